@@ -48,23 +48,24 @@ int runMain(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
 #define VELQUIN_DEV_CONCAT_INNER(a, b) a##b
 #define VELQUIN_DEV_CONCAT(a, b) VELQUIN_DEV_CONCAT_INNER(a, b)
 
-#define VELQUIN_DEV_COMMAND(ident, usage_text)                                                     \
-    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(::velquin::dev::DevContext & ctx,            \
-                                                      const std::vector<std::string>& args);       \
-    [[maybe_unused]] static const bool VELQUIN_DEV_CONCAT(devCommandRegistered_, ident) =           \
-        ::velquin::dev::registerCommand(                                                          \
-            {#ident, usage_text, &VELQUIN_DEV_CONCAT(devCommand_, ident)});                        \
-    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(                                             \
-        [[maybe_unused]] ::velquin::dev::DevContext & ctx,                                         \
+#define VELQUIN_DEV_COMMAND(ident, usage_text)                                               \
+    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(::velquin::dev::DevContext & ctx,      \
+                                                      const std::vector<std::string>& args); \
+    [[maybe_unused]] static const bool VELQUIN_DEV_CONCAT(devCommandRegistered_, ident) =    \
+        ::velquin::dev::registerCommand(                                                     \
+            {#ident, usage_text, &VELQUIN_DEV_CONCAT(devCommand_, ident)});                  \
+    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(                                       \
+        [[maybe_unused]] ::velquin::dev::DevContext & ctx,                                   \
         [[maybe_unused]] const std::vector<std::string>& args)
 
-// For command names that are not identifiers ("db-init"): VELQUIN_DEV_COMMAND_NAMED(db_init, "db-init", ...)
-#define VELQUIN_DEV_COMMAND_NAMED(ident, name_text, usage_text)                                    \
-    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(::velquin::dev::DevContext & ctx,            \
-                                                      const std::vector<std::string>& args);       \
-    [[maybe_unused]] static const bool VELQUIN_DEV_CONCAT(devCommandRegistered_, ident) =           \
-        ::velquin::dev::registerCommand(                                                          \
-            {name_text, usage_text, &VELQUIN_DEV_CONCAT(devCommand_, ident)});                     \
-    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(                                             \
-        [[maybe_unused]] ::velquin::dev::DevContext & ctx,                                         \
+// For command names that are not identifiers ("db-init"): VELQUIN_DEV_COMMAND_NAMED(db_init,
+// "db-init", ...)
+#define VELQUIN_DEV_COMMAND_NAMED(ident, name_text, usage_text)                              \
+    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(::velquin::dev::DevContext & ctx,      \
+                                                      const std::vector<std::string>& args); \
+    [[maybe_unused]] static const bool VELQUIN_DEV_CONCAT(devCommandRegistered_, ident) =    \
+        ::velquin::dev::registerCommand(                                                     \
+            {name_text, usage_text, &VELQUIN_DEV_CONCAT(devCommand_, ident)});               \
+    static int VELQUIN_DEV_CONCAT(devCommand_, ident)(                                       \
+        [[maybe_unused]] ::velquin::dev::DevContext & ctx,                                   \
         [[maybe_unused]] const std::vector<std::string>& args)

@@ -16,8 +16,8 @@ VELQUIN_DEV_COMMAND_NAMED(echo_home, "test-echo-home", "test-echo-home  prints -
 
 TEST(VelquinDev, GlobalHomeOptionReachesTheCommand) {
     std::ostringstream out, err;
-    int rc = velquin::dev::runMain({"velquin-dev", "--home", "/tmp/h", "test-echo-home", "a", "--b"},
-                                   out, err);
+    int rc = velquin::dev::runMain(
+        {"velquin-dev", "--home", "/tmp/h", "test-echo-home", "a", "--b"}, out, err);
     EXPECT_EQ(rc, 7);
     EXPECT_EQ(out.str(), "/tmp/h a --b");
 }
