@@ -151,12 +151,14 @@ public:
 
     sqlite3* handle() const { return db_; }
 
-private:
-    explicit Connection(sqlite3* db);
-    Statement& prepare(std::string_view sql);
+    // The steps of transaction(), for transactions that span several jobs.
     void begin();
     void commit();
     void rollback();
+
+private:
+    explicit Connection(sqlite3* db);
+    Statement& prepare(std::string_view sql);
     static void onUpdate(void* self, int op, const char* dbName, const char* table,
                          long long rowid);
     static void onRollback(void* self);
