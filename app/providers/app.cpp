@@ -208,3 +208,50 @@ const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryProvider
     });
 
 }  // namespace velquin
+
+namespace velquin {
+
+std::string toString(ViewMode mode) {
+    switch (mode) {
+        case ViewMode::mobile:
+            return "ViewMode.mobile";
+        case ViewMode::laptop:
+            return "ViewMode.laptop";
+        case ViewMode::desktop:
+            return "ViewMode.desktop";
+    }
+    return "ViewMode.?";
+}
+
+ViewMode viewModeOf(double width) {
+    if (width <= 600) {
+        return ViewMode::mobile;
+    }
+    if (width <= 840) {
+        return ViewMode::laptop;
+    }
+    return ViewMode::desktop;  // NaN lands here too: every comparison above is false
+}
+
+const reactive::Provider<double> viewWidthProvider(
+    "viewWidthProvider",
+    [](reactive::Ref& ref) {
+        return ref.watch(viewSizeProvider, [](const ViewSize& s) { return s.width; });
+    },
+    reactive::Lifetime::keepAlive);
+const reactive::Provider<ViewMode> viewModeProvider(
+    "viewModeProvider", [](reactive::Ref& ref) { return viewModeOf(ref.watch(viewWidthProvider)); },
+    reactive::Lifetime::keepAlive);
+const reactive::Provider<bool> isMobileViewProvider(
+    "isMobileViewProvider",
+    [](reactive::Ref& ref) { return ref.watch(viewModeProvider) == ViewMode::mobile; },
+    reactive::Lifetime::keepAlive);
+const reactive::Provider<double> overlayTopOffsetProvider("overlayTopOffsetProvider",
+                                                          [](reactive::Ref& ref) {
+                                                              ref.watch(isMobileViewProvider);
+                                                              ref.watch(versionProvider);
+                                                              ref.watch(viewSizeProvider);
+                                                              return 91.0;
+                                                          });
+
+}  // namespace velquin

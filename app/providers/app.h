@@ -130,3 +130,17 @@ extern const reactive::Provider<bool> platformOnlyProvider;
 extern const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryProvider;
 
 }  // namespace velquin
+
+namespace velquin {
+
+enum class ViewMode { mobile, laptop, desktop };
+std::string toString(ViewMode mode);
+// mobile up to 600, laptop up to 840, desktop beyond (and for a width that is not a number).
+ViewMode viewModeOf(double width);
+
+extern const reactive::Provider<double> viewWidthProvider;
+extern const reactive::Provider<ViewMode> viewModeProvider;
+extern const reactive::Provider<bool> isMobileViewProvider;
+extern const reactive::Provider<double> overlayTopOffsetProvider;
+
+}  // namespace velquin
