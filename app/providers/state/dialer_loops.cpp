@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "app/common/print.h"
+
 namespace velquin {
 
 namespace {
@@ -183,6 +185,63 @@ DialLoops::DialLoops(const std::vector<DialerGroup>& groups, const DialerMap& di
             loops_.insert(proxy);
         }
     }
+}
+
+namespace {
+std::string proxyName(const nlohmann::ordered_json& definition) {
+    auto it = definition.find("name");
+    if (it == definition.end() || it->is_null()) {
+        return "";
+    }
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+}  // namespace
+
+std::vector<nlohmann::ordered_json> appProxiesPayload(
+    const std::vector<AppProxy>& proxies,
+    const std::vector<std::pair<int64_t, std::string>>& dialers,
+    const std::vector<DialerGroup>& groups) {
+    auto members = memberSet(groups);
+    std::unordered_map<int64_t, std::string> targetOf;
+    for (const auto& [id, target] : dialers) {
+        targetOf[id] = target;
+    }
+    DialerMap dialerMap;
+    for (const auto& p : proxies) {
+        std::string name = proxyName(p.definition);
+        auto t = targetOf.find(p.id);
+        if (members.count(name) && t != targetOf.end()) {
+            setDialer(dialerMap, name, t->second);
+        }
+    }
+    DialLoops loops(groups, dialerMap);
+    std::vector<nlohmann::ordered_json> out;
+    for (const auto& p : proxies) {
+        std::string name = proxyName(p.definition);
+        if (!members.count(name)) {
+            continue;
+        }
+        nlohmann::ordered_json copy =
+            p.definition.is_object() ? p.definition : nlohmann::ordered_json::object();
+        const std::string* target = nullptr;
+        for (const auto& [n, t] : dialerMap) {
+            if (n == name) {
+                target = &t;
+            }
+        }
+        if (target && !loops.loops().count(name)) {
+            copy["dialer-proxy"] = *target;  // an existing entry keeps its place
+        } else {
+            if (target) {
+                commonPrint.log(
+                    "Dropped the dialer of " + name + ": " + *target + " leads back to it",
+                    base::LogLevel::warning);
+            }
+            copy.erase("dialer-proxy");
+        }
+        out.push_back(std::move(copy));
+    }
+    return out;
 }
 
 }  // namespace velquin

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace velquin {
 
 // What loop detection reads of a stored proxy group.
@@ -52,6 +54,20 @@ public:
 private:
     std::unordered_set<std::string> loops_;
 };
+
+// What the proxies payload reads of a stored custom proxy.
+struct AppProxy {
+    int64_t id = 0;
+    nlohmann::ordered_json definition;  // a Clash proxy map with its "name"
+};
+
+// The proxy definitions of a profile built from the database: only proxies that some group
+// lists, each with its dialer ("dialer-proxy") from `dialers` (proxy id -> target) unless the
+// link would lead back to the proxy; such links are dropped and logged.
+std::vector<nlohmann::ordered_json> appProxiesPayload(
+    const std::vector<AppProxy>& proxies,
+    const std::vector<std::pair<int64_t, std::string>>& dialers,
+    const std::vector<DialerGroup>& groups);
 
 // Strongly connected components (Tarjan), numbered in the order they complete. Iterative,
 // so a long dialer chain cannot exhaust the stack.

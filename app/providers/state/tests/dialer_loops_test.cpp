@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
+
 namespace velquin {
 namespace {
 
@@ -62,6 +64,36 @@ TEST(DialerLoopsTest, LongChainNeedsNoDeepRecursion) {
     dialers.emplace_back(names[n - 1], names[0]);  // closes one big loop
     DialLoops loops({listing("G", names)}, dialers);
     EXPECT_EQ(loops.loops().size(), static_cast<std::size_t>(n));
+}
+
+TEST(DialerLoopsTest, PayloadKeepsListedProxiesAndDropsLoopingDialers) {
+    using Json = nlohmann::ordered_json;
+    base::RecordingLogSink logs;
+    std::vector<AppProxy> proxies{
+        {1, Json::parse(R"({"name":"A","type":"ss","dialer-proxy":"old"})")},
+        {2, Json::parse(R"({"name":"B","type":"ss"})")},
+        {3, Json::parse(R"({"name":"C","type":"ss","dialer-proxy":"X"})")},
+        {4, Json::parse(R"({"name":"Unlisted","type":"ss"})")},
+        {5, Json::parse(R"({"name":"D","type":"ss"})")},
+    };
+    DialerGroup all;
+    all.name = "All";
+    all.includeAllProxies = true;
+    std::vector<DialerGroup> groups{listing("G", {"A", "B", "C", "D"}), all};
+    // A dials B and B dials A: both dropped. D dials a plain name: kept. C has no link.
+    auto out = appProxiesPayload(proxies, {{1, "B"}, {2, "A"}, {5, "Exit"}}, groups);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].dump(), R"({"name":"A","type":"ss"})");
+    EXPECT_EQ(out[1].dump(), R"({"name":"B","type":"ss"})");
+    EXPECT_EQ(out[2].dump(), R"({"name":"C","type":"ss"})");
+    EXPECT_EQ(out[3].dump(), R"({"name":"D","type":"ss","dialer-proxy":"Exit"})");
+    EXPECT_TRUE(logs.contains("Dropped the dialer of A: B leads back to it"));
+    EXPECT_TRUE(logs.contains("Dropped the dialer of B: A leads back to it"));
+
+    // The unlisted proxy stays out although the include-all group takes in every proxy.
+    for (const auto& p : out) {
+        EXPECT_NE(p["name"], "Unlisted");
+    }
 }
 
 TEST(DialerLoopsTest, ComponentsCompleteSinksFirst) {
