@@ -24,7 +24,7 @@ std::string jsonText(const Json& v) {
 }
 
 bool isSecretFieldName(std::string_view name) {
-    return name == "password" || name == "secret";
+    return name == "password" || name == "secret" || name == "authentication";
 }
 
 }  // namespace velquin::detail

@@ -261,6 +261,11 @@ public:
                 out_ += "***";
                 return;
             }
+        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            if (isSecretFieldName(name) && !value.empty()) {
+                out_ += "***";
+                return;
+            }
         }
         appendValue(out_, value);
     }
