@@ -9,7 +9,7 @@ int& salvageProbingDepth() {
 
 void logDiscarded(const std::string& text) {
     if (salvageProbingDepth() < 1)
-        CommonPrint::log(text, LogLevel::warning);
+        commonPrint.log(text, base::LogLevel::warning);
 }
 
 std::string joinPaths(const std::vector<std::string>& paths) {

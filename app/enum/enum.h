@@ -5,12 +5,14 @@
 #include <span>
 #include <string_view>
 
+#include "app/enum/mode.h"
+#include "app/enum/page_label.h"
 #include "app/models/enum_traits.h"
+#include "app/models/platform_sync_step.h"
 
 namespace velquin {
 
 // --- core settings ---
-enum class Mode { rule, global, direct };
 VELQUIN_ENUM_TRAITS(Mode, VELQUIN_ENUM_N(rule), VELQUIN_ENUM_N(global), VELQUIN_ENUM_N(direct));
 
 enum class LogLevel { debug, info, warning, error, silent };
@@ -298,10 +300,11 @@ enum class TrafficUnit { B, KB, MB, GB, TB };
 VELQUIN_ENUM_TRAITS(TrafficUnit, VELQUIN_ENUM_N(B), VELQUIN_ENUM_N(KB), VELQUIN_ENUM_N(MB),
                     VELQUIN_ENUM_N(GB), VELQUIN_ENUM_N(TB));
 
-enum class PageLabel { dashboard, proxies, simpleConnection, simpleLines, simpleStore, simpleMe };
-VELQUIN_ENUM_TRAITS(PageLabel, VELQUIN_ENUM_N(dashboard), VELQUIN_ENUM_N(proxies),
-                    VELQUIN_ENUM_N(simpleConnection), VELQUIN_ENUM_N(simpleLines),
-                    VELQUIN_ENUM_N(simpleStore), VELQUIN_ENUM_N(simpleMe));
+VELQUIN_ENUM_TRAITS(PageLabel, VELQUIN_ENUM_N(simpleConnection), VELQUIN_ENUM_N(simpleLines),
+                    VELQUIN_ENUM_N(simpleStore), VELQUIN_ENUM_N(simpleMe),
+                    VELQUIN_ENUM_N(dashboard), VELQUIN_ENUM_N(proxies), VELQUIN_ENUM_N(profiles),
+                    VELQUIN_ENUM_N(tools), VELQUIN_ENUM_N(logs), VELQUIN_ENUM_N(requests),
+                    VELQUIN_ENUM_N(resources), VELQUIN_ENUM_N(dnsQueries));
 
 // --- stored definitions ---
 enum class LoadBalanceStrategy { consistentHashing, roundRobin, stickySessions };
@@ -466,7 +469,6 @@ std::string_view ipQualitySourceHost(IpQualitySource source);
 enum class QueryTag { access };
 VELQUIN_ENUM_TRAITS(QueryTag, VELQUIN_ENUM_N(access));
 
-enum class PlatformSyncStep { session, signIn, account, profile, lines };
 VELQUIN_ENUM_TRAITS(PlatformSyncStep, VELQUIN_ENUM_N(session), VELQUIN_ENUM_N(signIn),
                     VELQUIN_ENUM_N(account), VELQUIN_ENUM_N(profile), VELQUIN_ENUM_N(lines));
 

@@ -2,15 +2,6 @@
 
 namespace velquin {
 
-Json CoreOptions::toJson() const {
-    Json o = Json::object();
-    o["test-url"] = testUrl;
-    o["skip-cert-verify"] = skipCertVerify;
-    o["delay-test-timeout"] = delayTestTimeout;
-    o["mitm-capture"] = mitmCapture;
-    return o;
-}
-
 Json UpdateParams::toJson() const {
     Json o = Json::object();
     o["tun"] = tun.coreJson();
@@ -31,7 +22,7 @@ Json UpdateParams::toJson() const {
     o["geo-auto-update"] = geoAutoUpdate;
     o["geo-update-interval"] = geoUpdateInterval;
     o["geox-url"] = geoXUrlRaw(geoXUrl);
-    o["options"] = options.toJson();
+    o["options"] = velquin::toJson(options);
     return o;
 }
 

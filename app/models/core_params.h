@@ -6,19 +6,9 @@
 #include <vector>
 
 #include "app/models/clash_config.h"
+#include "app/models/core_payload.h"
 
 namespace velquin {
-
-struct CoreOptions {
-    std::string testUrl = kDefaultTestUrl;
-    bool skipCertVerify = false;
-    int64_t delayTestTimeout = 8000;
-    bool mitmCapture = false;
-
-    Json toJson() const;
-    bool operator==(const CoreOptions&) const = default;
-};
-VELQUIN_RECORD(CoreOptions, testUrl, skipCertVerify, delayTestTimeout, mitmCapture)
 
 struct UpdateParams {
     Tun tun{};

@@ -1,7 +1,6 @@
 #include "app/models/json_read.h"
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace velquin {
@@ -176,55 +175,6 @@ std::vector<int64_t> readIntList(const Json& o, std::string_view key, std::vecto
     for (const auto& item : *v)
         out.push_back(jsonToInt(item, key));
     return out;
-}
-
-bool jsonEqualUnordered(const Json& a, const Json& b) {
-    if (a.is_number() && b.is_number()) {
-        if (a.is_number_float() || b.is_number_float())
-            return a.get<double>() == b.get<double>();
-        return a == b;
-    }
-    if (a.type() != b.type())
-        return false;
-    if (a.is_object()) {
-        if (a.size() != b.size())
-            return false;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            auto other = b.find(it.key());
-            if (other == b.end() || !jsonEqualUnordered(it.value(), *other))
-                return false;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!jsonEqualUnordered(a[i], b[i]))
-                return false;
-        return true;
-    }
-    return a == b;
-}
-
-std::size_t jsonHashUnordered(const Json& v) {
-    if (v.is_number()) {
-        double d = v.get<double>();
-        return std::hash<double>{}(d == 0 ? 0.0 : d);
-    }
-    if (v.is_object()) {
-        std::size_t h = 0x51ed27;
-        for (auto it = v.begin(); it != v.end(); ++it)
-            h += std::hash<std::string>{}(it.key()) * 31 + jsonHashUnordered(it.value());
-        return h;
-    }
-    if (v.is_array()) {
-        std::size_t h = 0xa11;
-        for (const auto& item : v)
-            h = h * 1000003 ^ jsonHashUnordered(item);
-        return h;
-    }
-    return std::hash<std::string>{}(v.dump());
 }
 
 }  // namespace velquin

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/models/core_payload.h"
+
 namespace velquin {
 
 using Json = nlohmann::ordered_json;
@@ -52,9 +54,5 @@ template <class T>
 Json optToJson(const std::optional<T>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
-
-// Deep equality and hash that ignore the member order of objects.
-bool jsonEqualUnordered(const Json& a, const Json& b);
-std::size_t jsonHashUnordered(const Json& v);
 
 }  // namespace velquin

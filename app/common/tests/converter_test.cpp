@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/common/tests/log_capture.h"
+
 namespace velquin {
 namespace {
 

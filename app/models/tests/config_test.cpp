@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/common/print.h"
+#include "app/common/tests/log_capture.h"
 
 namespace velquin {
 namespace {
