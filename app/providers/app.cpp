@@ -212,15 +212,7 @@ const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryProvider
 namespace velquin {
 
 std::string toString(ViewMode mode) {
-    switch (mode) {
-        case ViewMode::mobile:
-            return "ViewMode.mobile";
-        case ViewMode::laptop:
-            return "ViewMode.laptop";
-        case ViewMode::desktop:
-            return "ViewMode.desktop";
-    }
-    return "ViewMode.?";
+    return enumToString(mode);
 }
 
 ViewMode viewModeOf(double width) {

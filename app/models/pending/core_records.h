@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace velquin {
+#include "app/enum/enum.h"
 
-enum class GroupType { Selector, URLTest, Fallback, LoadBalance, Relay };
+namespace velquin {
 
 struct Proxy {
     std::string name;
@@ -63,7 +63,5 @@ inline std::string getCurrentSelectedName(const Group& g, const std::string& rem
     }
     return g.now.value_or("");
 }
-
-enum class ProxiesSortType { none, delay, name };
 
 }  // namespace velquin
