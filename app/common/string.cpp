@@ -99,8 +99,7 @@ std::optional<QByteArray> getBase64(const QString& text) {
     auto decoded = QByteArray::fromBase64Encoding(match.captured(1).toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
-        commonPrint.log("invalid base64 data FormatException: Invalid base64 data",
-                        base::LogLevel::debug);
+        commonPrint.log("invalid base64 data malformed Base64 text", base::LogLevel::debug);
         return std::nullopt;
     }
     return *decoded;
