@@ -94,7 +94,10 @@ std::string Indexing::midpoint(std::string_view fraction) {
     if (62 - d > 1) {
         return std::string(1, kDigits[static_cast<size_t>((d + 63) / 2)]);
     }
-    return "z" + midpoint(fraction.substr(1));
+    // Appending, not "z" + …: GCC 12 warns falsely (-Wrestrict) on that at -O3.
+    std::string out = "z";
+    out += midpoint(fraction.substr(1));
+    return out;
 }
 
 std::vector<std::string> Indexing::generateNKeysBetween(int count) const {
