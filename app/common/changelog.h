@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/update_errors.h"  // ReleaseNotVerifiedException
 #include "base/json.h"
 
 namespace velquin {
@@ -85,18 +86,5 @@ QString scopeReleaseNotes(const QString& text);
 // pre-releases), then the build number after "+". Throws std::invalid_argument when a core
 // piece or the build number is not an integer.
 int compareVersions(const QString& a, const QString& b);
-
-// The downloaded release file failed its checksum.
-class ReleaseNotVerifiedException : public std::runtime_error {
-public:
-    explicit ReleaseNotVerifiedException(QString fileName)
-        : std::runtime_error("ReleaseNotVerifiedException: " + fileName.toStdString()),
-          fileName_(std::move(fileName)) {}
-    const QString& fileName() const { return fileName_; }
-    QString toString() const { return QString::fromUtf8(what()); }
-
-private:
-    QString fileName_;
-};
 
 }  // namespace velquin

@@ -118,7 +118,7 @@ TEST(ReleaseNotes, UnsupportedOrBrokenChangelogsYieldNothingWithAWarning) {
 
 TEST(ReleaseNotVerified, TextForm) {
     velquin::ReleaseNotVerifiedException e("Velquin-1.4.0-setup.exe");
-    EXPECT_EQ(e.toString(), "ReleaseNotVerifiedException: Velquin-1.4.0-setup.exe");
+    EXPECT_STREQ(e.what(), "ReleaseNotVerifiedException: Velquin-1.4.0-setup.exe");
 }
 
 }  // namespace
