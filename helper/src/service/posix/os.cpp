@@ -152,7 +152,10 @@ bool readWholeFile(const std::filesystem::path& path, std::string& out) {
 // Written to a temporary beside the target and moved over it, so readers see whole files.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& text, mode_t mode) {
     std::filesystem::path tmp = path;
-    tmp += "." + std::to_string(::getpid()) + ".tmp";
+    std::string suffix = ".";  // appended piecewise: GCC 12 warns falsely on "." + s + ".tmp"
+    suffix += std::to_string(::getpid());
+    suffix += ".tmp";
+    tmp += suffix;
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.get() < 0) {
         throwErrno();
@@ -463,9 +466,21 @@ namespace {
 // byte for byte what was hashed, whatever happens to the file on disk meanwhile.
 class PosixCoreImage final : public CoreImage {
 public:
-    PosixCoreImage(Fd file, Fd copy) : file_(std::move(file)), copy_(std::move(copy)) {}
+    explicit PosixCoreImage(Fd file) : file_(std::move(file)) {}
 
     std::size_t read(void* buffer, std::size_t size) override {
+        if (copy_.get() < 0) {
+            // Made on the first read: a ping only opens the file.
+            int copy = static_cast<int>(::syscall(SYS_memfd_create, "VelquinCore",
+                                                  MFD_CLOEXEC | MFD_ALLOW_SEALING | kMfdExec));
+            if (copy < 0 && errno == EINVAL) {
+                copy = ::memfd_create("VelquinCore", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+            }
+            if (copy < 0) {
+                throwErrno();
+            }
+            copy_.reset(copy);
+        }
         for (;;) {
             ssize_t n = ::read(file_.get(), buffer, size);
             if (n < 0 && errno == EINTR) {
@@ -497,7 +512,7 @@ public:
 
     // A read-only descriptor of the sealed copy.
     Fd sealedImage() {
-        if (!complete_) {
+        if (!complete_ || copy_.get() < 0) {
             throw Failure("core image was not read to its end");
         }
         if (::fcntl(copy_.get(), F_ADD_SEALS,
@@ -591,15 +606,7 @@ std::unique_ptr<CoreImage> openCoreImage(const std::filesystem::path& path) {
     if (!S_ISREG(st.st_mode)) {
         throw Failure::os(EACCES);
     }
-    int copy = static_cast<int>(
-        ::syscall(SYS_memfd_create, "VelquinCore", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMfdExec));
-    if (copy < 0 && errno == EINVAL) {
-        copy = ::memfd_create("VelquinCore", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    }
-    if (copy < 0) {
-        throwErrno();
-    }
-    return std::make_unique<PosixCoreImage>(std::move(file), Fd(copy));
+    return std::make_unique<PosixCoreImage>(std::move(file));
 }
 
 LaunchedCore launchCore(CoreImage& image, const std::filesystem::path& path,
