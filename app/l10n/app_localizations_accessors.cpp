@@ -2335,7 +2335,7 @@ QString AppLocalizations::platformAccountSuspended() const {
 }
 
 QString AppLocalizations::platformAuthAgreement() const {
-    return lookup("platformAuthAgreement", u"I've read and agree to the");
+    return lookup("platformAuthAgreement", u"I've read and agree to");
 }
 
 QString AppLocalizations::platformAuthInviteOptional() const {

@@ -1925,7 +1925,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"showNotificationStopAction", u"Botón Detener en la notificación"},
     {"showPassword", u"Mostrar contraseña"},
     {"sidebar", u"Barra lateral"},
-    {"silentLaunch", u"Iniciar minimizado"},
+    {"silentLaunch", u"Inicio silencioso"},
     {"simpleAllLines", u"Todas las líneas"},
     {"simpleAutoConnect", u"Conectar automáticamente al iniciar"},
     {"simpleAutoSelect", u"Selección automática"},

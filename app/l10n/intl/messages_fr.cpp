@@ -2216,7 +2216,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingTitle", u"Paiement reçu. Activation…"},
     {"storePaymentQrTip", u"Scannez le code QR avec votre téléphone pour payer."},
     {"storePaymentReadyNotice", {}, &m136, 1},
-    {"storePaymentRefresh", u"Actualiser le statut"},
+    {"storePaymentRefresh", u"Vérifier le paiement"},
     {"storePaymentRemaining", {}, &m137, 1},
     {"storePaymentStatusCompleted", u"Terminée"},
     {"storePaymentStatusConfirm", u"À confirmer"},
