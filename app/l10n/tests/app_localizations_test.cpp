@@ -89,6 +89,9 @@ TEST_F(L10n, PluralAccessorsFallBackToEnglishFormsUnderTheCurrentRules) {
     EXPECT_EQ(l10n.secondsCount(1), u"1 second");
     EXPECT_EQ(l10n.secondsCount(2), u"2 seconds");
     EXPECT_EQ(l10n.minutesAgoShort(1), u"1m ago");
+    EXPECT_EQ(l10n.daysAgoShort(std::size_t{3}), u"3d ago");
+    EXPECT_EQ(l10n.aboutBuildVersion(std::int64_t{42}), u"Build 42");
+    EXPECT_EQ(l10n.aboutBuildVersion(QStringLiteral("1.2")), u"Build 1.2");
     EXPECT_EQ(l10n.inviteDaysUnit(1), u"day");
     EXPECT_EQ(l10n.inviteDaysUnit(3), u"days");
     EXPECT_EQ(l10n.storeSubscriptionMonths(1), u"Pay once for 1 month");
