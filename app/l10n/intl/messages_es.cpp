@@ -2315,7 +2315,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"unknownNetworkError", u"Error de red desconocido"},
     {"unmaximize", u"Restaurar tamaño"},
     {"unnamed", u"Sin nombre"},
-    {"unpinWindow", u"Desfijar ventana"},
+    {"unpinWindow", u"Dejar de fijar la ventana"},
     {"update", u"Actualizar"},
     {"updateDownloadFailed", u"No se pudo descargar la actualización."},
     {"updateDownloadStarted",
