@@ -8,7 +8,9 @@ namespace {
 thread_local Executor* tCurrent = nullptr;
 }
 
-Executor::~Executor() = default;
+Executor::~Executor() {
+    *alive_ = false;
+}
 
 Executor& Executor::current() {
     if (tCurrent == nullptr) {

@@ -5,6 +5,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 
 #include "base/clock.h"
@@ -43,12 +44,19 @@ public:
     void adoptDetached(std::coroutine_handle<> frame);
     void releaseDetached(std::coroutine_handle<> frame);
 
+    // False once the executor is gone: lets long-lived objects (a process-wide debouncer's
+    // timers) outlive a test's loop without calling into it.
+    std::shared_ptr<const bool> liveness() const { return alive_; }
+
 protected:
-    // Concrete executors call this first in their destructor (it needs cancel()).
+    // Concrete executors call this first in their destructor (it needs cancel()), then
+    // markDestroyed().
     void destroyDetachedTasks();
+    void markDestroyed() { *alive_ = false; }
 
 private:
     std::unordered_set<void*> detached_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Installs an executor as this thread's current one for a scope.

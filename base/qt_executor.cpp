@@ -15,6 +15,7 @@ QtExecutor::~QtExecutor() {
         idle_.wait(lock, [this] { return externalWork_ == 0; });
     }
     destroyDetachedTasks();
+    markDestroyed();
     for (auto& [id, timer] : timers_) {
         delete timer;
     }

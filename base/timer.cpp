@@ -6,7 +6,7 @@ namespace base {
 
 Timer::Timer() : Timer(Executor::current()) {}
 
-Timer::Timer(Executor& executor) : executor_(&executor) {}
+Timer::Timer(Executor& executor) : executor_(&executor), executorAlive_(executor.liveness()) {}
 
 Timer::~Timer() {
     stop();
@@ -27,13 +27,16 @@ void Timer::startPeriodic(Millis interval, std::function<void()> fn) {
 }
 
 void Timer::stop() {
-    if (id_ != 0) {
+    if (id_ != 0 && *executorAlive_) {
         executor_->cancel(id_);
-        id_ = 0;
     }
+    id_ = 0;
 }
 
 void Timer::schedule(TimePoint due) {
+    if (!*executorAlive_) {
+        return;
+    }
     Millis delay = std::max(due - executor_->clock().now(), Millis{0});
     id_ = executor_->postDelayed(delay, [this, due] {
         id_ = 0;

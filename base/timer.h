@@ -1,9 +1,10 @@
 #pragma once
 // Timer: a one-shot or periodic timer on an executor (the current one by default).
 // Stops on destruction; start() while running restarts it. The callback may stop,
-// restart or destroy its own timer.
+// restart or destroy its own timer. A timer that outlives its executor is inert.
 
 #include <functional>
+#include <memory>
 
 #include "base/clock.h"
 #include "base/executor.h"
@@ -29,6 +30,7 @@ private:
     void schedule(TimePoint due);
 
     Executor* executor_;
+    std::shared_ptr<const bool> executorAlive_;
     TimerId id_ = 0;
     Millis interval_{0};
     std::function<void()> fn_;

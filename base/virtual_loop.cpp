@@ -13,6 +13,7 @@ VirtualLoop::~VirtualLoop() {
         changed_.wait(lock, [this] { return externalWork_ == 0; });
     }
     destroyDetachedTasks();
+    markDestroyed();
     // Pending callbacks may own coroutine state; drop them while the loop is still current.
     std::deque<std::function<void()>> posted;
     {
