@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/common/app_localizations.h"
 #include "app/database/db_log.h"
 
 namespace velquin::db {
@@ -37,9 +38,17 @@ std::string errorText(std::exception_ptr error) {
 void reportOptimisticFailure(std::exception_ptr error) {
     logWarning("Optimistic database write failed: " + errorText(error) + ", " + kNoStack);
     const auto& r = reporting();
-    const std::string text =
-        r.writeFailedText ? r.writeFailedText()
-                          : std::string("Failed to save the change; it has been rolled back");
+    std::string text;
+    if (r.writeFailedText) {
+        text = r.writeFailedText();
+    } else {
+        try {
+            text = currentAppLocalizations().databaseWriteFailedTip().toStdString();
+        } catch (const std::logic_error&) {
+            // Before the locale is loaded.
+            text = "Failed to save the change; it has been rolled back";
+        }
+    }
     if (r.showErrorBanner) {
         r.showErrorBanner(text);
     }
