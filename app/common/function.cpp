@@ -66,7 +66,10 @@ std::string toString(const FunctionKey& key) {
     if (!key.name) {
         return toString(key.tag);
     }
-    return "(" + toString(key.tag) + ", " + key.name->toStdString() + ")";
+    std::string text = "(";  // appended: see the -Wrestrict note in indexing.cpp
+    text += toString(key.tag);
+    text += ", " + key.name->toStdString() + ")";
+    return text;
 }
 
 void applyAndReport(const FunctionKey& key, const ScheduledTaskFn& fn) {
