@@ -1,4 +1,5 @@
 #include "engine/embedding/window_host.h"
+#include <cstdio>
 
 #include <QExposeEvent>
 #include <QKeyEvent>
@@ -77,6 +78,7 @@ bool WindowHost::event(QEvent* e) {
 }
 
 void WindowHost::renderFrame() {
+    framePending_ = false;
     if (!isExposed())
         return;
     syncConfiguration();
