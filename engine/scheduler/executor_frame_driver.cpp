@@ -17,15 +17,16 @@ void ExecutorFrameDriver::requestFrame() {
     int64_t interval = scheduler_ ? scheduler_->frameInterval().count() : 16667;
     interval = std::max<int64_t>(1000, interval);
     int64_t nowUs = now().count();
-    // The next boundary strictly after now (and after the last frame), in whole milliseconds
-    // because executor timers are.
-    int64_t next = (nowUs / interval + 1) * interval;
-    if (next <= lastFrame_.count())
-        next = lastFrame_.count() + interval;
-    int64_t delayMs = (next - nowUs + 999) / 1000;
-    timer_ = executor_.postDelayed(base::Millis(delayMs), [this] {
+    // The next vsync boundary after now and after the last frame. Executor timers count
+    // whole milliseconds, so the timer fires at the boundary rounded to the nearest one;
+    // the frame's time stamp is the exact boundary.
+    int64_t k = std::max(nowUs / interval + 1, lastBoundary_ + 1);
+    int64_t targetUs = k * interval;
+    int64_t delayMs = std::max<int64_t>(0, (targetUs + 500) / 1000 - nowUs / 1000);
+    timer_ = executor_.postDelayed(base::Millis(delayMs), [this, k, targetUs] {
         timer_ = 0;
-        fire();
+        lastBoundary_ = k;
+        fire(Duration(targetUs));
     });
 }
 
@@ -34,14 +35,16 @@ bool ExecutorFrameDriver::runPendingFrameNow() {
         return false;
     executor_.cancel(timer_);
     timer_ = 0;
-    fire();
+    int64_t interval =
+        scheduler_ ? std::max<int64_t>(1000, scheduler_->frameInterval().count()) : 16667;
+    lastBoundary_ = now().count() / interval;
+    fire(now());
     return true;
 }
 
-void ExecutorFrameDriver::fire() {
-    lastFrame_ = now();
+void ExecutorFrameDriver::fire(Duration at) {
     if (scheduler_)
-        scheduler_->handleFrame(lastFrame_);
+        scheduler_->handleFrame(at);
 }
 
 }  // namespace engine

@@ -21,12 +21,12 @@ public:
     bool pending() const { return timer_ != 0; }
 
 private:
-    void fire();
+    void fire(Duration at);
     base::Executor& executor_;
     std::shared_ptr<const bool> executorAlive_ = executor_.liveness();
     Scheduler* scheduler_ = nullptr;
     base::TimerId timer_ = 0;
-    Duration lastFrame_{-1};
+    int64_t lastBoundary_ = -1;
 };
 
 }  // namespace engine

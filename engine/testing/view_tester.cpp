@@ -1,17 +1,34 @@
 #include "engine/testing/view_tester.h"
 
+#include <QGuiApplication>
+
 #include "engine/views/basic.h"
 
 namespace engine {
 
 namespace {
+// Text and images need a QGuiApplication; tests get an offscreen one on first use.
+void ensureGuiApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "engine-tester";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
 base::VirtualLoop* currentVirtualLoop() {
     return dynamic_cast<base::VirtualLoop*>(base::Executor::currentOrNull());
 }
 }  // namespace
 
 ViewTester::ViewTester(Size logicalSize, double dpr)
-    : ownLoop_(currentVirtualLoop() ? nullptr : std::make_unique<base::VirtualLoop>()),
+    : ownLoop_((ensureGuiApplication(), currentVirtualLoop())
+                   ? nullptr
+                   : std::make_unique<base::VirtualLoop>()),
       loop_(ownLoop_ ? ownLoop_.get() : currentVirtualLoop()),
       driver_(std::make_unique<ExecutorFrameDriver>(*loop_)) {
     host_ = std::make_unique<FrameHost>(*driver_, ViewConfiguration{logicalSize, dpr});
