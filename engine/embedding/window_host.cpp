@@ -88,7 +88,8 @@ void WindowHost::renderFrame() {
     if (root && (!hasFrame_ || root->version() != rasterizedVersion_ ||
                  frame_.size() != QSize(int(std::ceil(width() * devicePixelRatio())),
                                         int(std::ceil(height() * devicePixelRatio()))))) {
-        frame_ = host_->rasterize(&frame_);
+        frame_ = QImage();  // not shared while the host draws into its frame
+        frame_ = host_->rasterize();
         rasterizedVersion_ = root->version();
         hasFrame_ = true;
     }

@@ -116,20 +116,31 @@ TEST(RenderingTest, RepaintOnlyTheDirtyBoundary) {
     EXPECT_EQ(t.host().pipeline().stats().repaints, 1);
 }
 
-TEST(RenderingTest, RepaintedBoundaryStillRastersCorrectly) {
+TEST(RenderingTest, RasterRedrawsOnlyDamageAndReusesCachedBoundaries) {
     ViewTester t(Size(100, 100));
-    std::shared_ptr<RenderCounter> a;
-    t.pumpView(make<Align>(Alignment::topLeft(), make<RepaintBoundary>(counter({40, 40}, &a))));
+    std::shared_ptr<RenderCounter> a, plain;
+    t.pumpView(column({make<RepaintBoundary>(counter({40, 40}, &a)), counter({40, 40}, &plain)},
+                      columnConfig(MainAxisAlignment::start, CrossAxisAlignment::start)));
     QImage first = t.render();
-    t.render();  // the boundary's layer is cached from here on
-    QImage cached = t.render();
-    EXPECT_EQ(first, cached);
+    EXPECT_EQ(QColor(first.pixel(20, 20)), QColor(Qt::red));
+    // Nothing changed: nothing is rastered.
+    t.render();
+    EXPECT_EQ(t.host().lastRasterStats().picturesDrawn, 0);
+    // The root repaints around the unchanged boundary, whose layer is rastered once more and
+    // then drawn from its cached image.
+    QImage img;
+    for (int i = 0; i < 2; ++i) {
+        plain->touch();
+        t.pump();
+        img = t.render();
+    }
     EXPECT_GT(t.host().lastRasterStats().cachedLayersDrawn, 0);
-    EXPECT_EQ(QColor(cached.pixel(20, 20)), QColor(Qt::red));
-    a->setPreferred({80, 80});
+    EXPECT_EQ(img, first);
+    a->setPreferred({80, 30});
     t.pump();
     QImage grown = t.render();
-    EXPECT_EQ(QColor(grown.pixel(70, 70)), QColor(Qt::red));
+    EXPECT_EQ(QColor(grown.pixel(70, 20)), QColor(Qt::red));
+    EXPECT_EQ(QColor::fromRgba(grown.pixel(70, 50)).alpha(), 0);
 }
 
 TEST(RenderingTest, FlexIntrinsicSizes) {
