@@ -6,7 +6,6 @@
 
 namespace engine {
 
-namespace {
 // Text and images need a QGuiApplication; tests get an offscreen one on first use.
 void ensureGuiApplication() {
     if (QCoreApplication::instance())
@@ -20,6 +19,7 @@ void ensureGuiApplication() {
     (void)app;
 }
 
+namespace {
 base::VirtualLoop* currentVirtualLoop() {
     return dynamic_cast<base::VirtualLoop*>(base::Executor::currentOrNull());
 }

@@ -12,6 +12,9 @@
 
 namespace engine {
 
+// Makes an offscreen QGuiApplication unless an application exists (text needs one).
+void ensureGuiApplication();
+
 class ViewTester {
 public:
     // Runs on the current base::VirtualLoop, or on its own when there is none, so app

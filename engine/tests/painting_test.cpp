@@ -144,6 +144,7 @@ TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
 }
 
 TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
+    ensureGuiApplication();
     TextStyle s;
     s.fontSize = 14;
     ParagraphStyle ps;
@@ -168,6 +169,7 @@ TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
 }
 
 TEST(PaintingTest, SpansKeepTheirOwnFamilies) {
+    ensureGuiApplication();
     TextStyle mono;
     mono.fontFamily = QStringLiteral("JetBrains Mono");
     TextSpan root{"iiii", {}, {TextSpan{"iiii", mono, {}}}};
