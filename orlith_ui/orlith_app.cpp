@@ -1,9 +1,11 @@
 #include "orlith_ui/orlith_app.h"
 
+#include <QGuiApplication>
 #include <stdexcept>
 
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
+#include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/layout_metrics.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/measure.h"
@@ -17,6 +19,13 @@ namespace {
 
 class OrlithAppState final : public engine::State<OrlithApp> {
 public:
+    void initState() override {
+        // Windows family names resolve to installed stand-ins where they are missing.
+        if (QGuiApplication::instance()) {
+            installFontStandIns();
+        }
+    }
+
     engine::ViewPtr build(engine::BuildContext&) override {
         auto app = std::static_pointer_cast<const OrlithApp>(view().self());
         // The wrapper runs in its own builder so that it sees the media above the app.

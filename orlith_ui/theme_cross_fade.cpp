@@ -60,7 +60,7 @@ private:
     const engine::AnimationControllerPtr& controller() {
         if (!controller_) {
             engine::AnimationController::Options o;
-            o.duration = engine::fromMillis(200);
+            o.duration = view().duration;
             controller_ = std::make_shared<engine::AnimationController>(*this, o);
             auto weak = this->weak(this);
             controller_->addStatusListener([weak](engine::AnimationStatus status) {
