@@ -52,8 +52,12 @@ engine::Duration motionDuration(engine::BuildContext& context, engine::Duration 
 }
 
 std::function<engine::Duration(engine::Duration)> motionDurationFn(engine::BuildContext& context) {
-    engine::BuildContext* c = &context;
-    return [c](engine::Duration d) { return motionDuration(*c, d); };
+    // A callback may outlive the view that made it; then nothing asks for reduced motion.
+    auto weak = context.weak();
+    return [weak](engine::Duration d) {
+        engine::Element* e = weak.get();
+        return e && e->mounted() ? motionDuration(*e, d) : d;
+    };
 }
 
 }  // namespace BuildContextExtension

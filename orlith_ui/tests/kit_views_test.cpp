@@ -259,6 +259,7 @@ TEST_F(KitViewsTest, MotionOnTheContext) {
     auto page = probe([&](engine::BuildContext& c) {
         frame = ext::frameIntervalOf(c);
         duration = ext::motionDuration(c, engine::fromMillis(300));
+        bound = ext::motionDurationFn(c);
     });
     tester.pumpView(make<MediaQuery>(media, page));
     EXPECT_EQ(frame, std::chrono::microseconds(6944));
@@ -268,9 +269,12 @@ TEST_F(KitViewsTest, MotionOnTheContext) {
     tester.pumpView(make<MediaQuery>(media, page));
     EXPECT_EQ(frame, std::chrono::microseconds(0));
     EXPECT_EQ(duration, engine::Duration(0));
+    EXPECT_EQ(bound(engine::fromMillis(617)), engine::Duration(0));
     tester.pumpView(page);  // no media at all
     EXPECT_EQ(frame, std::chrono::microseconds(0));
     EXPECT_EQ(duration, engine::fromMillis(300));
+    tester.pumpView(make<engine::SizedBox>(0.0, 0.0));  // the view that made it is gone
+    EXPECT_EQ(bound(engine::fromMillis(617)), engine::fromMillis(617));
 }
 
 }  // namespace
