@@ -40,7 +40,7 @@ public:
 
 private:
     static Task<T> awaitState(std::shared_ptr<State> state) {
-        co_return co_await typename State::Awaiter{std::move(state)};
+        co_return co_await typename State::Awaiter(std::move(state));
     }
 
     std::shared_ptr<State> state_;

@@ -61,6 +61,11 @@ void FileOps::writeAtomic(const fs::path& path, std::string_view data) {
         }
         throw;
     }
+    // Makes the rename itself durable; the new content is in place either way.
+    try {
+        sync(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    } catch (const FileError&) {
+    }
 }
 
 std::string RealFileOps::readAll(const fs::path& path) {

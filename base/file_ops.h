@@ -40,7 +40,7 @@ public:
     virtual void createDirectories(const std::filesystem::path& path) = 0;
     // The entries of a folder (files and folders), sorted by name.
     virtual std::vector<std::filesystem::path> list(const std::filesystem::path& dir) = 0;
-    // Flushes a file's data to the disk.
+    // Flushes a file's (or a folder's) data to the disk.
     virtual void sync(const std::filesystem::path& path) = 0;
     virtual uint64_t fileSize(const std::filesystem::path& path) = 0;
 

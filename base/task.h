@@ -11,6 +11,12 @@
 //
 // A lambda coroutine reads its captures through the lambda object: a capturing lambda must
 // outlive the task it made (keep it in a variable; never call a capturing temporary).
+//
+// GCC 12 destroys twice a lambda or a braced aggregate that is made as a temporary inside
+// a full-expression holding a co_await (co_await onWorker([s] {...}), co_await f(Rec{x})).
+// With captures or members that own memory this is a double free. Name it first:
+//     auto job = [s] { ... };
+//     auto value = co_await base::onWorker(std::move(job));
 
 #include <cassert>
 #include <coroutine>

@@ -1,7 +1,10 @@
 #pragma once
 // onWorker: runs fn on the worker pool and delivers its result (or exception) back on the
 // current executor's thread. fn must work on immutable or owned inputs only: it runs on
-// another thread while the UI thread goes on.
+// another thread while the UI thread goes on. Build the lambda before the co_await line
+// (see the GCC 12 note in base/task.h):
+//     auto build = [input = std::move(input)] { return buildGroups(input); };
+//     auto groups = co_await base::onWorker(std::move(build));
 
 #include <condition_variable>
 #include <deque>

@@ -66,7 +66,10 @@ std::string toString(const FunctionKey& key) {
     if (!key.name) {
         return toString(key.tag);
     }
-    return "(" + toString(key.tag) + ", " + key.name->toStdString() + ")";
+    std::string text = "(";  // appended: see the -Wrestrict note in indexing.cpp
+    text += toString(key.tag);
+    text += ", " + key.name->toStdString() + ")";
+    return text;
 }
 
 void applyAndReport(const FunctionKey& key, const ScheduledTaskFn& fn) {
@@ -111,7 +114,8 @@ void Debouncer::cancelAll() {
 }
 
 bool Throttler::start(const FunctionKey& key, ScheduledTaskFn fn, base::Millis window) {
-    if (windows_.count(key) != 0) {
+    // A window whose loop is gone (a finished test's) is closed.
+    if (auto it = windows_.find(key); it != windows_.end() && it->second->isActive()) {
         return true;
     }
     applyAndReport(key, fn);

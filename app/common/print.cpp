@@ -1,16 +1,44 @@
 #include "app/common/print.h"
 
 #include <QDateTime>
-#include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "app/common/datetime.h"
+#include "base/executor.h"
 
 namespace velquin {
 namespace {
 
-std::atomic<AppLogTarget*>& target() {
-    static std::atomic<AppLogTarget*> t{nullptr};
-    return t;
+// The target and the UI thread's executor it lives on; lines logged on other threads (worker
+// jobs) are posted there, since the state container is the UI thread's alone.
+struct Installed {
+    AppLogTarget* target = nullptr;
+    base::Executor* executor = nullptr;
+    std::shared_ptr<const bool> executorAlive;
+};
+
+std::mutex& installedMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Installed& installed() {
+    static Installed i;
+    return i;
+}
+
+Installed snapshot() {
+    std::lock_guard lock(installedMutex());
+    return installed();
+}
+
+void deliver(AppLogTarget* expected, base::LogLevel level, const std::string& line,
+             const std::string& when) {
+    Installed now = snapshot();
+    if (now.target == expected && expected != nullptr && expected->attached()) {
+        expected->addLog(level, line, when);
+    }
 }
 
 }  // namespace
@@ -20,11 +48,24 @@ void CommonPrint::log(std::string_view text, base::LogLevel level) const {
         std::string line = "[APP] ";
         line.append(text);
         base::log(level, line);
-        AppLogTarget* t = target().load();
-        if (t == nullptr || !t->attached()) {
+        Installed where = snapshot();
+        if (where.target == nullptr) {
             return;
         }
-        t->addLog(level, line, showFull(currentDateTime()).toStdString());
+        base::Executor* here = base::Executor::currentOrNull();
+        if (where.executor == nullptr || here == where.executor) {
+            deliver(where.target, level, line, showFull(currentDateTime()).toStdString());
+        } else if (*where.executorAlive) {
+            std::string when =
+                showFull(QDateTime::fromMSecsSinceEpoch(where.executor->clock().wallMillis()))
+                    .toStdString();
+            where.executor->post([target = where.target, level, line, when] {
+                try {
+                    deliver(target, level, line, when);
+                } catch (...) {
+                }
+            });
+        }
     } catch (...) {
         // The log never fails its caller; the line has reached the debug output.
     }
@@ -43,7 +84,13 @@ void CommonPrint::log(const std::optional<std::string>& text, base::LogLevel lev
 }
 
 AppLogTarget* CommonPrint::setTarget(AppLogTarget* t) {
-    return target().exchange(t);
+    std::lock_guard lock(installedMutex());
+    Installed& i = installed();
+    AppLogTarget* previous = i.target;
+    i.target = t;
+    i.executor = t != nullptr ? base::Executor::currentOrNull() : nullptr;
+    i.executorAlive = i.executor != nullptr ? i.executor->liveness() : nullptr;
+    return previous;
 }
 
 std::string compactError(const std::exception& error) {

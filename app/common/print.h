@@ -25,7 +25,8 @@ public:
                         const std::string& dateTime) = 0;
 };
 
-// Holds no state; commonPrint is the one instance. Never throws to its caller.
+// Holds no state; commonPrint is the one instance. Never throws to its caller. Safe from
+// any thread.
 class CommonPrint {
 public:
     constexpr CommonPrint() = default;
@@ -40,7 +41,8 @@ public:
     void log(const std::optional<std::string>& text,
              base::LogLevel level = base::LogLevel::info) const;
 
-    // nullptr removes the target. Returns the previous one.
+    // Installs the target on the calling (UI) thread; lines logged on other threads reach
+    // it through that thread's executor. nullptr removes it. Returns the previous one.
     static AppLogTarget* setTarget(AppLogTarget* target);
 };
 

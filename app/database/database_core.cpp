@@ -5,7 +5,8 @@
 namespace velquin::db {
 
 base::Task<void> Tx::batch(Batch b) {
-    co_await run([b = std::move(b)](Connection& c) { b.runOn(c); });
+    auto task = run([b = std::move(b)](Connection& c) { b.runOn(c); });
+    co_await std::move(task);
 }
 
 Connection& DatabaseCore::Shared::connect() {
@@ -66,6 +67,9 @@ void DatabaseCore::post(std::function<void(Connection&)> job,
         }
         if (c != nullptr) {
             job(*c);
+            c = shared->connection.get();  // close() drops it
+        }
+        if (c != nullptr) {
             if (!c->inTransaction()) {
                 auto tables = c->takeChangedTables();
                 if (!tables.empty()) {
@@ -109,14 +113,16 @@ void DatabaseCore::release() {
 }
 
 base::Task<void> DatabaseCore::batch(Batch b) {
-    co_await run([b = std::move(b)](Connection& c) { b.runOn(c); });
+    auto task = run([b = std::move(b)](Connection& c) { b.runOn(c); });
+    co_await std::move(task);
 }
 
 base::Task<void> DatabaseCore::close() {
-    co_await run([shared = shared_](Connection&) {
+    auto task = run([shared = shared_](Connection&) {
         shared->connection.reset();
         shared->closed = true;
     });
+    co_await std::move(task);
 }
 
 }  // namespace velquin::db

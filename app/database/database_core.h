@@ -102,6 +102,8 @@ private:
 };
 
 // ---- templates ----
+// Note: tasks are made in their own statement before being awaited; GCC 12 mishandles
+// temporaries with destructors inside a co_await full-expression.
 
 template <class R, class F>
 base::Task<R> DatabaseCore::submitJob(F fn, bool bypassHold) {
@@ -140,7 +142,8 @@ base::Task<T> DatabaseCore::transaction(std::function<base::Task<T>(Tx&)> work) 
     Tx tx(this);
     std::exception_ptr error;
     try {
-        co_await tx.run([](Connection& c) { c.begin(); });
+        auto begin = tx.run([](Connection& c) { c.begin(); });
+        co_await std::move(begin);
     } catch (...) {
         error = std::current_exception();
     }
@@ -150,13 +153,16 @@ base::Task<T> DatabaseCore::transaction(std::function<base::Task<T>(Tx&)> work) 
     }
     if constexpr (std::is_void_v<T>) {
         try {
-            co_await work(tx);
-            co_await tx.run([](Connection& c) { c.commit(); });
+            auto body = work(tx);
+            co_await std::move(body);
+            auto commit = tx.run([](Connection& c) { c.commit(); });
+            co_await std::move(commit);
         } catch (...) {
             error = std::current_exception();
         }
         if (error) {
-            co_await tx.run([](Connection& c) { c.rollback(); });
+            auto rollback = tx.run([](Connection& c) { c.rollback(); });
+            co_await std::move(rollback);
             release();
             std::rethrow_exception(error);
         }
@@ -164,13 +170,16 @@ base::Task<T> DatabaseCore::transaction(std::function<base::Task<T>(Tx&)> work) 
     } else {
         std::optional<T> result;
         try {
-            result.emplace(co_await work(tx));
-            co_await tx.run([](Connection& c) { c.commit(); });
+            auto body = work(tx);
+            result.emplace(co_await std::move(body));
+            auto commit = tx.run([](Connection& c) { c.commit(); });
+            co_await std::move(commit);
         } catch (...) {
             error = std::current_exception();
         }
         if (error) {
-            co_await tx.run([](Connection& c) { c.rollback(); });
+            auto rollback = tx.run([](Connection& c) { c.rollback(); });
+            co_await std::move(rollback);
             release();
             std::rethrow_exception(error);
         }

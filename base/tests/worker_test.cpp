@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "base/delay.h"
@@ -32,6 +33,16 @@ TEST(OnWorker, RunsOffTheLoopThreadAndResumesOnIt) {
     EXPECT_NE(jobThread, uiThread);
     EXPECT_EQ(resumeThread, uiThread);
     EXPECT_EQ(loop.elapsed(), 0ms);  // worker time is not virtual time
+}
+
+TEST(OnWorker, OwnedInputsMoveToTheWorkerAndResultsBack) {
+    base::VirtualLoop loop;
+    auto body = [](std::string text) -> base::Task<std::string> {
+        auto job = [text = std::move(text)] { return text + text; };  // named: see task.h
+        std::string doubled = co_await base::onWorker(std::move(job));
+        co_return doubled;
+    };
+    EXPECT_EQ(loop.run(body(std::string(100, 'x'))), std::string(200, 'x'));
 }
 
 TEST(OnWorker, ExceptionsComeBackToTheAwaiter) {

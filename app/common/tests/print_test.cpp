@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <stdexcept>
 
+#include <thread>
 #include "app/models/fixed_list.h"
 #include "base/virtual_loop.h"
+#include "base/worker.h"
 
 namespace {
 
@@ -21,11 +23,13 @@ class FakeTarget : public velquin::AppLogTarget {
 public:
     bool isAttached = false;
     velquin::FixedList<Entry> logs{5000};
+    std::thread::id addedOn;
 
     bool attached() const override { return isAttached; }
     void addLog(base::LogLevel level, const std::string& payload,
                 const std::string& dateTime) override {
         logs = logs.append({level, payload, dateTime});
+        addedOn = std::this_thread::get_id();
     }
 };
 
@@ -54,6 +58,22 @@ TEST(CommonPrint, LinesReachTheInAppListOnlyAfterAttach) {
                         .toLocalTime()
                         .toString("yyyy-MM-dd HH:mm:ss")
                         .toStdString());
+}
+
+TEST(CommonPrint, LinesFromWorkersReachTheListOnTheUiThread) {
+    base::RecordingLogSink out;
+    base::VirtualLoop loop;
+    FakeTarget target;
+    target.isAttached = true;
+    auto* previous = velquin::CommonPrint::setTarget(&target);
+    auto job = [] { velquin::commonPrint.log("from a worker"); };
+    auto t = base::onWorker(job);
+    loop.run(t);
+    velquin::CommonPrint::setTarget(previous);
+    ASSERT_EQ(target.logs.size(), 1u);
+    EXPECT_EQ(target.logs[0].payload, "[APP] from a worker");
+    EXPECT_EQ(target.addedOn, std::this_thread::get_id());
+    EXPECT_TRUE(out.contains("[APP] from a worker"));
 }
 
 TEST(CommonPrint, TheInAppListKeepsTheNewest5000) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/database/db_log.h"
 #include "app/database/sql/table.h"
 
 namespace velquin::db::testing {
@@ -64,27 +63,22 @@ std::vector<std::string> columns(Connection& c, const std::string& table) {
     return columnsOf(c, table);
 }
 
-struct WarningRecorder::State {
-    std::mutex m;
-    std::vector<std::string> lines;
-    WarningSink previous;
-};
-
-WarningRecorder::WarningRecorder() : state_(std::make_shared<State>()) {
-    auto s = state_;
-    state_->previous = setWarningSink([s](const std::string& line) {
-        std::lock_guard lock(s->m);
-        s->lines.push_back(line);
-    });
-}
-
-WarningRecorder::~WarningRecorder() {
-    setWarningSink(std::move(state_->previous));
-}
+WarningRecorder::WarningRecorder() : sink_(std::make_unique<base::RecordingLogSink>()) {}
+WarningRecorder::~WarningRecorder() = default;
 
 std::vector<std::string> WarningRecorder::lines() const {
-    std::lock_guard lock(state_->m);
-    return state_->lines;
+    std::vector<std::string> out;
+    for (const auto& line : sink_->lines()) {
+        if (line.level != base::LogLevel::warning) {
+            continue;
+        }
+        std::string text = line.text;
+        if (text.starts_with("[APP] ")) {
+            text = text.substr(6);
+        }
+        out.push_back(text);
+    }
+    return out;
 }
 
 }  // namespace velquin::db::testing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/database/sql/connection.h"
+#include "base/log.h"
 
 namespace velquin::db::testing {
 
@@ -38,8 +39,7 @@ public:
     std::vector<std::string> lines() const;
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    std::unique_ptr<base::RecordingLogSink> sink_;
 };
 
 }  // namespace velquin::db::testing
