@@ -132,9 +132,10 @@ base::Task<std::string> Script::path() const {
     return appPath().getScriptPath(std::to_string(id));
 }
 
-base::Task<std::optional<std::string>> Script::content() const {
-    std::string file = co_await path();
-    co_return co_await base::onWorker([file]() -> std::optional<std::string> {
+namespace {
+// Not a coroutine: the job owns its input and goes straight to the worker.
+base::Task<std::optional<std::string>> readTextFileTask(std::string file) {
+    return base::onWorker([file = std::move(file)]() -> std::optional<std::string> {
         std::ifstream in(file, std::ios::binary);
         if (!in)
             return std::nullopt;
@@ -142,6 +143,13 @@ base::Task<std::optional<std::string>> Script::content() const {
         text << in.rdbuf();
         return text.str();
     });
+}
+}  // namespace
+
+base::Task<std::optional<std::string>> Script::content() const {
+    std::string file = co_await path();
+    std::optional<std::string> text = co_await readTextFileTask(std::move(file));
+    co_return text;
 }
 
 base::Task<Script> Script::save(std::string text) const {

@@ -87,3 +87,33 @@ TEST(IpQualityRecord, ReadWrite) {
 
 }  // namespace
 }  // namespace velquin
+
+#include "app/common/path.h"
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+TEST(StoredResources, ScriptFilesUnderTheHomeFolder) {
+    auto home = std::filesystem::temp_directory_path() / "velquin-script-home";
+    std::filesystem::remove_all(home);
+    AppPath::supportDirectory = [home]() -> base::Task<std::filesystem::path> { co_return home; };
+    appPath().rebind();
+    base::VirtualLoop loop;
+    Script script{.id = 42, .label = "s"};
+    EXPECT_EQ(loop.run(script.path()), (home / "scripts" / "42.js").string());
+    EXPECT_FALSE(loop.run(script.content()));
+    Script saved = loop.run(script.save("main = 1"));
+    EXPECT_NE(saved.lastUpdateTime, script.lastUpdateTime);
+    EXPECT_EQ(loop.run(saved.content()), "main = 1");
+    ClashProvider p{.id = 7, .url = "U"};
+    EXPECT_EQ(loop.run(p.path()), (home / "providers" / "rules" / p.fileName()).string());
+    EXPECT_EQ(loop.run(appPath().getProviderDirPath(123, "rules")),
+              (home / "profiles" / "providers" / "123" / "rules").string());
+    EXPECT_EQ(loop.run(appPath().sharedPreferencesPath()),
+              (home / "shared_preferences.json").string());
+    std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace velquin
