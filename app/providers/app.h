@@ -15,6 +15,8 @@
 #include "app/common/proxy_selection.h"
 #include "app/enum/launch_step.h"
 #include "app/enum/page_label.h"
+#include "app/enum/query_tag.h"
+#include "app/enum/view_mode.h"
 #include "app/l10n/locale.h"
 #include "app/models/core_payload.h"
 #include "app/state.h"
@@ -32,7 +34,6 @@ std::string toString(const ViewSize& size);
 
 enum class UpdatingScope { local, core };
 std::string toString(UpdatingScope scope);
-enum class QueryTag { access };
 std::string toString(QueryTag tag);
 
 // Safe mode and the platform-only layout are decided by start-up (command line) before the
@@ -133,7 +134,6 @@ extern const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryP
 
 namespace velquin {
 
-enum class ViewMode { mobile, laptop, desktop };
 std::string toString(ViewMode mode);
 // mobile up to 600, laptop up to 840, desktop beyond (and for a width that is not a number).
 ViewMode viewModeOf(double width);
