@@ -84,6 +84,34 @@ TEST_F(CatalogueLocales, TextsKeepEveryCharacter) {
         {"ja", "daysAgo", {t("abc")}, "abc 日前"},
         {"ja", "portTip", {t("ポート")}, "ポート は 1024〜49151 の範囲で指定してください"},
         {"ja", "agentWithdrawalLine", {t("a"), t("b")}, "a · b"},
+        // Simplified Chinese: full-width marks, spaces around arguments and Latin words.
+        {"zh_CN", "cacheCorrupt", {}, "缓存已损坏，是否清除？"},
+        {"zh_CN", "qrcodeTooLongTip", {}, "链接过长，无法生成二维码，请改用“复制链接”。"},
+        {"zh_CN", "entries", {}, "个条目"},
+        {"zh_CN", "inviteInviteeGiftLabel", {}, "好友也有礼："},
+        {"zh_CN", "simpleRemainingLessOne", {}, "剩余不足1%"},
+        {"zh_CN", "stop", {}, "暂停"},
+        {"zh_CN", "platformAuthTagline", {}, "轻轻一点，\n世界近一点。"},
+        {"zh_CN", "socks5ChainHelpRoute", {}, "你的设备 → 维尔昆线路 → 住宅代理 → 海外服务"},
+        {"zh_CN", "storePaymentProcessingTitle", {}, "收到付款，正在开通"},
+        {"zh_CN", "agentRulesLevel", {t("X"), t("Y"), t("Z")}, "LX 满 Z 人 Y；"},
+        {"zh_CN",
+         "customIssueDialerLoop",
+         {t("A"), t("B")},
+         "A 经 B 拨号，而 B 又会回到 A，形成环路"},
+        {"zh_CN",
+         "storeReplaceOrderConfirm",
+         {t("月付"), t("年付")},
+         "将取消“月付”的待付订单，并重新核对“年付”的金额与优惠。"},
+        {"zh_CN", "inviteDays", {n(1)}, "1 天"},
+        {"zh_CN", "inviteMonthsUnit", {n(5)}, "个月"},
+        {"zh_CN",
+         "inviteRemind",
+         {n(2), t("7 天")},
+         "还有 2 位好友没下单，提醒 TA 首单可领 7 天 新人礼"},
+        {"zh_CN", "accessControlSelectedCount", {t("3")}, "已选 3"},
+        {"zh_CN", "invalidSubRule", {t("x")}, "x 是一个无效的SUB_RULE"},
+        {"zh_CN", "agentWithdrawalLine", {t("a"), t("b")}, "a · b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(c.locale, c.key, c.args), QString::fromUtf8(c.expected))
@@ -117,6 +145,11 @@ TEST_F(CatalogueLocales, SharedTextsAreEqual) {
                   QString(text(locale, "platformAuthTagline")).remove(u'\n'))
             << locale;
     }
+    // The Chinese title drops its comma before the break.
+    EXPECT_EQ(text("zh_CN", "inviteBannerTitle"),
+              QString(text("zh_CN", "inviteHeroTitle")).replace(u'\n', u'，'));
+    EXPECT_EQ(text("zh_CN", "platformBrandTagline"),
+              QString(text("zh_CN", "platformAuthTagline")).remove(u'\n'));
 }
 
 // Only the plural functions test their count; the functions that join a count take any value.
@@ -126,9 +159,8 @@ TEST_F(CatalogueLocales, PluralFunctionsRefuseATextCount) {
         const char* key;
         int arity;
     } cases[] = {
-        {"ja", "inviteDaysUnit", 1},
-        {"ja", "inviteRemind", 2},
-        {"ja", "lotteryPlusHours", 1},
+        {"ja", "inviteDaysUnit", 1},  {"ja", "inviteRemind", 2},    {"ja", "lotteryPlusHours", 1},
+        {"zh_CN", "inviteMonths", 1}, {"zh_CN", "inviteRemind", 2},
     };
     for (const auto& c : cases) {
         MessageArgs args(static_cast<std::size_t>(c.arity), t("3"));
