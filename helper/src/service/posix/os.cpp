@@ -393,9 +393,19 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
         if (*end != '\0' || pid == 0) {
             continue;
         }
-        std::string fdDir = std::string("/proc/") + e->d_name + "/fd";
-        DIR* fds = ::opendir(fdDir.c_str());
+        // Relative lookups: each /proc path component costs, and there are many descriptors.
+        int pidDir = ::openat(::dirfd(proc), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (pidDir < 0) {
+            continue;
+        }
+        int fdDir = ::openat(pidDir, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(pidDir);
+        if (fdDir < 0) {
+            continue;
+        }
+        DIR* fds = ::fdopendir(fdDir);
         if (!fds) {
+            ::close(fdDir);
             continue;
         }
         while (dirent* f = ::readdir(fds)) {
@@ -403,8 +413,7 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
                 continue;
             }
             char target[64];
-            std::string link = fdDir + "/" + f->d_name;
-            ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            ssize_t n = ::readlinkat(fdDir, f->d_name, target, sizeof target - 1);
             if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)) == wanted) {
                 found = static_cast<std::uint32_t>(pid);
                 break;
