@@ -1,0 +1,56 @@
+#pragma once
+// Turns a failed network request (of the app's HTTP client, or one the proxy core made for a
+// core command) into one short localised text.
+
+#include "app/l10n/app_localizations.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace velquin {
+
+// The error beneath a client failure, as the transport reported it.
+struct TransportError {
+    enum class Kind { tls, timeout, socket, httpProtocol, other };
+    Kind kind = Kind::other;
+    QString message;
+};
+
+// A failed request of the app's HTTP client.
+class HttpClientException : public std::runtime_error {
+public:
+    enum class Type {
+        connectionTimeout,
+        sendTimeout,
+        receiveTimeout,
+        badCertificate,
+        cancelled,
+        badResponse,  // a status that the request did not accept
+        connectionError,
+        unknown,
+    };
+    struct Fields {
+        Type type = Type::unknown;
+        QString message;
+        std::optional<int> statusCode;  // of the response, when one was read
+        std::optional<TransportError> transport;
+    };
+
+    explicit HttpClientException(Fields fields)
+        : std::runtime_error(fields.message.toStdString()), fields_(std::move(fields)) {}
+
+    const Fields& fields() const { return fields_; }
+
+private:
+    Fields fields_;
+};
+
+// The network text of an error, or none when the error is no network failure (an error of the
+// operator's service included).
+std::optional<QString> networkErrorMessage(const std::exception_ptr& error,
+                                           const AppLocalizations& l10n);
+
+}  // namespace velquin

@@ -1,0 +1,53 @@
+#pragma once
+// Errors of the operator's service. Their text form is their message alone.
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+namespace velquin {
+
+// A user-facing error whose message is shown as it is.
+class MessageException : public std::runtime_error {
+public:
+    explicit MessageException(QString message)
+        : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
+
+    const QString& message() const { return message_; }
+    QString toString() const { return message_; }
+
+private:
+    QString message_;
+};
+
+class PlatformApiException : public std::runtime_error {
+public:
+    struct Fields {
+        QString message;
+        bool sessionEnded = false;
+        std::optional<QString> code;
+        std::optional<int> statusCode;
+        std::optional<nlohmann::json> data;  // an object when present
+        nlohmann::json errors = nlohmann::json::object();
+    };
+
+    explicit PlatformApiException(Fields fields)
+        : std::runtime_error(fields.message.toStdString()), fields_(std::move(fields)) {}
+
+    const QString& message() const { return fields_.message; }
+    bool sessionEnded() const { return fields_.sessionEnded; }
+    const std::optional<QString>& code() const { return fields_.code; }
+    std::optional<int> statusCode() const { return fields_.statusCode; }
+    const std::optional<nlohmann::json>& data() const { return fields_.data; }
+    const nlohmann::json& errors() const { return fields_.errors; }
+
+    QString toString() const { return fields_.message; }
+
+private:
+    Fields fields_;
+};
+
+}  // namespace velquin

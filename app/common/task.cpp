@@ -1,0 +1,27 @@
+#include "app/common/task.h"
+
+#include <QStringDecoder>
+#include <stdexcept>
+
+#include "base/worker.h"
+
+namespace velquin {
+
+base::Task<std::optional<QString>> readTextFileTask(std::filesystem::path path,
+                                                    base::FileOps& files) {
+    return base::onWorker([path = std::move(path), &files]() -> std::optional<QString> {
+        auto bytes = files.readIfExists(path);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text =
+            decoder(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
+        if (decoder.hasError()) {
+            throw std::runtime_error("malformed UTF-8 in " + path.string());
+        }
+        return text;
+    });
+}
+
+}  // namespace velquin

@@ -1,0 +1,251 @@
+// Locale loading, the accessors' fallbacks, user-facing error texts and value labels.
+
+#include "app/common/app_localizations.h"
+#include "app/common/l10n_labels.h"
+#include "app/common/network_error_message.h"
+#include "app/common/platform_api_exception.h"
+#include "app/common/update_errors.h"
+#include "app/core/age_secret_key_required_exception.h"
+#include "app/core/core_launch_policy.h"
+#include "app/core/core_method_exception.h"
+#include "app/core/desktop/desktop_core_failure.h"
+#include "app/core/desktop/helper_exception.h"
+#include "app/core/desktop/process_start_exception.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/intl/intl.h"
+#include "app/l10n/intl/messages_all.h"
+
+#include "app/l10n/tests/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+class L10n : public ::testing::Test {
+protected:
+    void SetUp() override {
+        intl::testing::resetFacility();
+        intl::testing::resetRegistry();
+        smartAppControlStateReader() = readSmartAppControlState;
+    }
+    void TearDown() override { SetUp(); }
+
+    static AppLocalizations loadName(const char* name) {
+        return AppLocalizations::load(*getLocaleForString(QString::fromLatin1(name)));
+    }
+};
+
+TEST_F(L10n, LoadResolvesTheLocaleNameAndItsCatalogue) {
+    struct Case {
+        Locale locale;
+        const char* name;         // the current locale name after the load
+        const char* connectText;  // simpleConnection in that state
+    };
+    const Case cases[] = {
+        {{"zh", std::nullopt, "CN"}, "zh_CN", "Connect"},  // empty catalogue until it is filled
+        {{"zh", "Hant", "TW"}, "zh_Hant_TW", "Connect"},
+        {{"zh", "Hans", "CN"}, "zh_Hans_CN", "Connect"},
+        {{"fr", std::nullopt, "CA"}, "fr_CA", "Connexion"},
+        {{"en", std::nullopt, ""}, "en", "Connect"},
+        {{"en", std::nullopt, std::nullopt}, "en", "Connect"},
+        {{"es", std::nullopt, "419"}, "es_419", "Conexión"},
+        {{"de", std::nullopt, "DE"}, "de_DE", "Connect"},
+    };
+    for (const Case& c : cases) {
+        const AppLocalizations l10n = AppLocalizations::load(c.locale);
+        EXPECT_EQ(intl::defaultLocale(), QString::fromLatin1(c.name));
+        EXPECT_EQ(l10n.simpleConnection(), QString::fromUtf8(c.connectText)) << c.name;
+    }
+}
+
+TEST_F(L10n, GetLocaleForStringSplitsAtUnderscores) {
+    EXPECT_EQ(getLocaleForString(QStringLiteral("zh_CN")),
+              (Locale{"zh", std::nullopt, QStringLiteral("CN")}));
+    EXPECT_EQ(getLocaleForString(QStringLiteral("en")), (Locale{"en", std::nullopt, std::nullopt}));
+    EXPECT_EQ(getLocaleForString(QStringLiteral("zh_Hant_TW")),
+              (Locale{"zh", QStringLiteral("Hant"), QStringLiteral("TW")}));
+    EXPECT_EQ(getLocaleForString(QStringLiteral("a_b_c_d")), std::nullopt);
+    EXPECT_EQ(getLocaleForString(std::nullopt), std::nullopt);
+    EXPECT_EQ(getLocaleForString(QString())->languageCode, QString());
+    EXPECT_TRUE(AppLocalizations::isSupported({"zh", std::nullopt, QStringLiteral("TW")}));
+    EXPECT_TRUE(AppLocalizations::isSupported({"en", std::nullopt, QStringLiteral("GB")}));
+    EXPECT_FALSE(AppLocalizations::isSupported({"pt", std::nullopt, QStringLiteral("BR")}));
+}
+
+TEST_F(L10n, LookupsBeforeAnyLoadAndWithoutCatalogueGiveTheEnglishText) {
+    const AppLocalizations english = loadName("en");
+    intl::testing::resetFacility();
+    EXPECT_EQ(english.connecting(), u"Connecting…");
+    EXPECT_EQ(english.connecting().size(), 11);
+    loadName("pt_BR");
+    EXPECT_EQ(english.cancel(), u"Cancel");
+    EXPECT_EQ(english.trafficTotal(QStringLiteral("3 GB")), u"Total 3 GB");
+}
+
+TEST_F(L10n, PluralAccessorsFallBackToEnglishFormsUnderTheCurrentRules) {
+    const AppLocalizations l10n = loadName("pt_BR");  // no catalogue
+    EXPECT_EQ(l10n.secondsCount(1), u"1 second");
+    EXPECT_EQ(l10n.secondsCount(2), u"2 seconds");
+    EXPECT_EQ(l10n.minutesAgoShort(1), u"1m ago");
+    EXPECT_EQ(l10n.daysAgoShort(std::size_t{3}), u"3d ago");
+    EXPECT_EQ(l10n.aboutBuildVersion(std::int64_t{42}), u"Build 42");
+    EXPECT_EQ(l10n.aboutBuildVersion(QStringLiteral("1.2")), u"Build 1.2");
+    EXPECT_EQ(l10n.inviteDaysUnit(1), u"day");
+    EXPECT_EQ(l10n.inviteDaysUnit(3), u"days");
+    EXPECT_EQ(l10n.storeSubscriptionMonths(1), u"Pay once for 1 month");
+    EXPECT_EQ(l10n.simplePlanExpiry(QStringLiteral("2026-01-31"), 3), u"2026-01-31 · 3 days left");
+    loadName("en");
+    EXPECT_EQ(l10n.secondsCount(0), u"0 seconds");
+    EXPECT_EQ(l10n.yearsAgoShort(AppLocalizations::Number(1.0)), u"1.0y ago");
+}
+
+TEST_F(L10n, TheGlobalInstanceFollowsLanguageChanges) {
+    loadName("en");
+    const AppLocalizations& global = currentAppLocalizations();
+    EXPECT_EQ(global.simpleConnection(), u"Connect");
+    loadName("fr");
+    EXPECT_EQ(global.simpleConnection(), u"Connexion");
+    EXPECT_EQ(global.storeSubscriptionMonths(1),
+              currentAppLocalizations().storeSubscriptionMonths(1));
+    loadName("es");
+    EXPECT_EQ(currentAppLocalizations().simpleConnection(), u"Conexión");
+}
+
+template <typename E>
+std::exception_ptr error(E e) {
+    return std::make_exception_ptr(std::move(e));
+}
+
+TEST_F(L10n, UserFacingErrorMessageForEachKindOfError) {
+    const AppLocalizations l10n = loadName("en");
+    smartAppControlStateReader() = [] { return SmartAppControlState::off; };
+    const auto blocked = [](int osError) {
+        DesktopCoreFailure::Fields f;
+        f.code = QStringLiteral("launch_failed");
+        f.cause = error(ProcessStartException(QStringLiteral("VelquinCore.exe"),
+                                              QStringLiteral("refused"), osError));
+        return error(DesktopCoreFailure(f));
+    };
+    const auto http = [](HttpClientException::Type type, std::optional<int> status = {},
+                         std::optional<TransportError> transport = {}) {
+        HttpClientException::Fields f;
+        f.type = type;
+        f.statusCode = status;
+        f.transport = std::move(transport);
+        return error(HttpClientException(f));
+    };
+    const auto platformError = [](const QString& message) {
+        PlatformApiException::Fields f;
+        f.message = message;
+        return error(PlatformApiException(f));
+    };
+    using Type = HttpClientException::Type;
+    struct Case {
+        std::exception_ptr error;
+        QString expected;
+    };
+    const Case cases[] = {
+        {error(CoreMethodException("rule_set_mixed", "mixed")),
+         QStringLiteral("The rule set mixes domains and IP ranges, so its type cannot be told")},
+        {error(CoreMethodException("rule_set_empty", "empty")),
+         QStringLiteral("The rule set has no usable entries")},
+        {error(CoreMethodException("rule_set_invalid", "bad")),
+         QStringLiteral("This mrs file cannot be read")},
+        {error(CoreMethodException("profile_invalid", "proxy 1: unknown type")),
+         QStringLiteral("proxy 1: unknown type")},
+        {error(CoreMethodException("request_error", "dial tcp: i/o timeout")),
+         QStringLiteral("Network request failed: dial tcp: i/o timeout")},
+        {error(CoreMethodException("request_error", "x", nlohmann::json{{"reason", "dns"}})),
+         l10n.networkHostLookupError()},
+        {error(CoreMethodException("request_bad_response", "404 Not Found")),
+         l10n.networkNotFoundError(404)},
+        {http(Type::badResponse, 407), l10n.networkAccessDeniedError(407)},
+        {http(Type::badResponse, 451),
+         QStringLiteral("The server rejected the request (HTTP 451)")},
+        {http(Type::cancelled), QStringLiteral("The request was cancelled")},
+        {http(Type::connectionError, std::nullopt,
+              TransportError{TransportError::Kind::socket,
+                             QStringLiteral("Failed host lookup: 'x.invalid'")}),
+         l10n.networkHostLookupError()},
+        {http(Type::connectionError, std::nullopt,
+              TransportError{TransportError::Kind::socket, QStringLiteral("Connection refused")}),
+         l10n.networkConnectionError()},
+        {http(Type::unknown), QStringLiteral("Unknown network error")},
+        {error(AgeSecretKeyRequiredException()),
+         QStringLiteral("This profile is encrypted with age and needs an age secret key to "
+                        "decrypt")},
+        {error(ReleaseNotVerifiedException(QStringLiteral("digest mismatch"))),
+         QStringLiteral("The downloaded update could not be verified.")},
+        {error(UpdateDownloadException(QStringLiteral("disk full"))),
+         QStringLiteral("The update could not be downloaded.")},
+        {blocked(1260), l10n.coreBlockedByPolicyTip(1260)},
+        {error(HelperException("processLaunchFailed", "start failed: os error 225")),
+         l10n.coreBlockedByPolicyTip(225)},
+        {error(HelperException("processLaunchFailed", "start failed",
+                               nlohmann::json{{"osError", 577}})),
+         l10n.coreBlockedByPolicyTip(577)},
+        {blocked(5), errorText(blocked(5))},
+        {platformError(QStringLiteral("Unable to contact the platform. "
+                                      "Please try again.")),
+         QStringLiteral("Unable to contact the platform. Please try again.")},
+        {error(std::runtime_error("plain failure")), QStringLiteral("plain failure")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(userFacingErrorMessage(c.error, l10n), c.expected)
+            << errorText(c.error).toStdString();
+    }
+    EXPECT_TRUE(l10n.coreBlockedByPolicyTip(1260).contains(u"(error 1260)"));
+
+    smartAppControlStateReader() = [] { return SmartAppControlState::evaluation; };
+    EXPECT_EQ(userFacingErrorMessage(blocked(1260), l10n), l10n.coreBlockedBySmartAppControlTip());
+    smartAppControlStateReader() = []() -> SmartAppControlState {
+        throw std::runtime_error("registry unreadable");
+    };
+    EXPECT_EQ(userFacingErrorMessage(blocked(577), l10n), l10n.coreBlockedByPolicyTip(577));
+    EXPECT_EQ(coreLaunchBlockedMessage(error(CoreMethodException("x", "y")), l10n), std::nullopt);
+}
+
+TEST_F(L10n, ErrorTextsAreLocalised) {
+    const AppLocalizations l10n = loadName("en");
+    const QString english = userFacingErrorMessage(error(AgeSecretKeyRequiredException()), l10n);
+    loadName("fr");
+    const QString french = userFacingErrorMessage(error(AgeSecretKeyRequiredException()), l10n);
+    EXPECT_EQ(french, l10n.ageSecretKeyRequiredTip());
+    EXPECT_NE(french, english);
+}
+
+TEST_F(L10n, DelayFailureAndValueLabels) {
+    const AppLocalizations l10n = loadName("en");
+    EXPECT_EQ(delayFailureText(-1, l10n), u"Timeout");
+    EXPECT_EQ(delayFailureText(0, l10n), u"Failed");
+    EXPECT_EQ(delayFailureText(-2, l10n), u"Failed");
+    EXPECT_EQ(PlatformPlanPeriodInviteL10n::inviteLabel(PlatformPlanPeriod::onetime), u"One-time");
+    EXPECT_EQ(PlatformPlanPeriodInviteL10n::inviteLabel(PlatformPlanPeriod::month),
+              u"monthly plan");
+    EXPECT_EQ(PlatformPlanPeriodL10n::label(PlatformPlanPeriod::month), u"Monthly");
+    EXPECT_EQ(SimpleModeL10n::simpleLabel(Mode::rule), u"Smart routing");
+    EXPECT_EQ(ModeL10n::label(Mode::global), u"Global");
+    EXPECT_EQ(PlatformSyncStepL10n::label(PlatformSyncStep::session), u"Restoring your sign-in…");
+    EXPECT_EQ(LocaleL10n::label({"zh", std::nullopt, QStringLiteral("CN")}), u"Simplified Chinese");
+    EXPECT_EQ(LocaleL10n::label({"en", std::nullopt, QStringLiteral("US")}), u"en_US");
+    EXPECT_EQ(PageLabelL10n::label(PageLabel::simpleLines), u"Locations");
+    EXPECT_EQ(LaunchStepL10n::label(LaunchStep::core), u"Starting the core…");
+    EXPECT_EQ(LineRegionL10n::label(LineRegion::europe), l10n.simpleRegionEurope());
+}
+
+TEST_F(L10n, DelegatesLoadThroughAppLocalizations) {
+    const AppUiLocalizations ui = AppUiLocalizationsDelegate().load({"fr", std::nullopt, "CA"});
+    EXPECT_EQ(intl::defaultLocale(), u"fr_CA");
+    EXPECT_EQ(ui.showLess(), loadName("fr").showLess());
+    EXPECT_EQ(ui.showMore(), AppLocalizations::lastLoaded()->showMore());
+    loadName("en");
+    EXPECT_EQ(ui.showLess(), u"Collapse");
+    EXPECT_EQ(ui.noSearchResults(), u"No matching results");
+    EXPECT_FALSE(AppLocalizationDelegate().shouldReload(AppLocalizationDelegate()));
+    EXPECT_EQ(AppLocalizationDelegate::supportedLocales().size(), 7u);
+}
+
+}  // namespace
+}  // namespace velquin

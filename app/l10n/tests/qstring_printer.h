@@ -1,0 +1,10 @@
+#pragma once
+// Prints QString values readably in test failures.
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The billing periods of the operator's plans.
+
+namespace velquin {
+
+enum class PlatformPlanPeriod {
+    month,
+    quarter,
+    halfYear,
+    year,
+    twoYear,
+    threeYear,
+    onetime,
+    resetTraffic,
+};
+
+}  // namespace velquin

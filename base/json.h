@@ -1,0 +1,45 @@
+#pragma once
+// JSON with member order kept (what we write is what the user and peers see), and typed
+// readers that never send a 64-bit integer through a double.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace base {
+
+using Json = nlohmann::ordered_json;
+
+class JsonError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses a whole document; throws JsonError with the parser's message.
+Json parseJson(std::string_view text);
+// nullopt for malformed text.
+std::optional<Json> tryParseJson(std::string_view text);
+
+// One line, no spaces, UTF-8 kept as-is; invalid UTF-8 is replaced, never thrown.
+std::string dumpCompact(const Json& value);
+// Indented (2 spaces by default), otherwise as dumpCompact.
+std::string dumpPretty(const Json& value, int indent = 2);
+
+// Member `key` of an object; nullptr when `object` is not an object or lacks the key.
+const Json* findMember(const Json& object, std::string_view key);
+
+// Typed readers: nullopt when the value is missing or of another type.
+std::optional<std::string> getString(const Json& object, std::string_view key);
+std::optional<bool> getBool(const Json& object, std::string_view key);
+std::optional<double> getDouble(const Json& object, std::string_view key);
+// Integers: exact 64-bit values; a float is taken only when integral and below 2^53 (any
+// larger float has already lost digits); out-of-range unsigned values give nullopt.
+std::optional<int64_t> getInt(const Json& object, std::string_view key);
+std::optional<int64_t> asInt(const Json& value);
+std::optional<uint64_t> asUnsigned(const Json& value);
+
+}  // namespace base

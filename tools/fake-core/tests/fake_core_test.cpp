@@ -1,0 +1,615 @@
+// Drives the real fake-core program over its pipe, as the app does, and sends real traffic
+// through its mixed proxy.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/pipe_path.h"
+#include "tools/fake-core/yaml_json.h"
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+bool waitReadable(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+bool readExact(int fd, void* data, size_t n, int ms) {
+    auto* p = static_cast<char*>(data);
+    while (n > 0) {
+        if (!waitReadable(fd, ms)) {
+            return false;
+        }
+        ssize_t got = ::read(fd, p, n);
+        if (got <= 0) {
+            return false;
+        }
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
+        ASSERT_GT(w, 0);
+        off += static_cast<size_t>(w);
+    }
+}
+
+uint16_t freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    uint16_t port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+int connectTcp(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A loopback server that answers every connection with a fixed HTTP response after reading
+// the request head (it also echoes the request line in the body, to show what arrived).
+class TestServer {
+public:
+    TestServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TestServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    uint16_t port() const { return port_; }
+
+private:
+    void serve() {
+        for (;;) {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) {
+                return;
+            }
+            std::string head;
+            char ch;
+            while (head.find("\r\n\r\n") == std::string::npos && waitReadable(c, 5000) &&
+                   ::read(c, &ch, 1) == 1) {
+                head.push_back(ch);
+            }
+            std::string first = head.substr(0, head.find("\r\n"));
+            std::string body = "hello from origin: " + first;
+            std::string resp = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + body;
+            (void)!::write(c, resp.data(), resp.size());
+            ::close(c);
+        }
+    }
+    int fd_;
+    uint16_t port_;
+    std::thread thread_;
+};
+
+std::string readAllFrom(int fd) {
+    std::string out;
+    char buf[4096];
+    while (waitReadable(fd, 5000)) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+// The app's side of the pipe: serves the socket, starts the core, talks to it.
+using Env = std::map<std::string, std::string>;
+
+class CoreSession {
+public:
+    explicit CoreSession(Env env = {}) {
+        root_ = fs::temp_directory_path() /
+                ("fake-core-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(root_ / "ipc");
+        fs::permissions(root_ / "ipc", fs::perms::owner_all);
+        home_ = root_ / "home";
+        pipeName_ = std::string(platform::posix::kPipePrefix) +
+                    "BrantelCore_0123456789abcdef0123456789abcdef";
+        ::setenv("VELQUIN_IPC_DIR", (root_ / "ipc").c_str(), 1);
+        auto path = platform::posix::pipeSocketPath(pipeName_);
+        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path->c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::listen(listenFd_, 1);
+
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e) {
+            envStrings.emplace_back(*e);
+        }
+        for (const auto& [k, v] : env) {
+            envStrings.push_back(k + "=" + v);
+        }
+        std::vector<char*> envp;
+        for (auto& s : envStrings) {
+            envp.push_back(s.data());
+        }
+        envp.push_back(nullptr);
+        std::string exe = FAKE_CORE_PATH;
+        std::vector<char*> argv = {exe.data(), pipeName_.data(), nullptr};
+        EXPECT_EQ(::posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    }
+
+    ~CoreSession() {
+        if (conn_ >= 0) {
+            ::close(conn_);
+        }
+        ::close(listenFd_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // Accepts the core's connection; returns the peer's pid, or -1 when none came in time.
+    pid_t accept(int ms = 10000) {
+        if (!waitReadable(listenFd_, ms)) {
+            return -1;
+        }
+        conn_ = ::accept(listenFd_, nullptr, nullptr);
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        ::getsockopt(conn_, SOL_SOCKET, SO_PEERCRED, &cred, &len);
+        return cred.pid;
+    }
+
+    void sendFrame(const Json& j) {
+        std::string body = j.dump();
+        writeAll(conn_,
+                 platform::posix::encodeFrameHeader(static_cast<uint32_t>(body.size())) + body);
+    }
+
+    std::optional<Json> readFrame(int ms = 10000) {
+        unsigned char header[4];
+        if (!readExact(conn_, header, 4, ms)) {
+            return std::nullopt;
+        }
+        std::string body(platform::posix::decodeFrameHeader(header), '\0');
+        if (!readExact(conn_, body.data(), body.size(), ms)) {
+            return std::nullopt;
+        }
+        return Json::parse(body);
+    }
+
+    // Sends a call and returns its response; events that arrive meanwhile are kept.
+    Json call(const std::string& method, Json args = nullptr) {
+        std::string id = std::to_string(++nextId_);
+        sendFrame(Json{{"id", id}, {"method", method}, {"arguments", args}});
+        for (;;) {
+            auto frame = readFrame();
+            if (!frame) {
+                ADD_FAILURE() << "no answer to " << method;
+                return nullptr;
+            }
+            if (frame->contains("method")) {
+                collectEvents(*frame);
+                continue;
+            }
+            if (frame->value("id", "") == id) {
+                return *frame;
+            }
+        }
+    }
+
+    Json result(const std::string& method, Json args = nullptr) {
+        Json r = call(method, std::move(args));
+        EXPECT_FALSE(r.contains("error")) << method << ": " << r.dump();
+        return r["result"];
+    }
+
+    void collectEvents(const Json& call) {
+        Json args = call["arguments"];
+        if (!args.is_array()) {
+            args = Json::array({args});
+        }
+        for (auto& e : args) {
+            events_.push_back(e);
+        }
+    }
+
+    // Reads frames until an event of the type arrives (or the time runs out).
+    std::optional<Json> waitEvent(const std::string& type, int ms = 5000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            for (auto it = events_.begin(); it != events_.end(); ++it) {
+                if ((*it)["type"] == type) {
+                    Json e = *it;
+                    events_.erase(it);
+                    return e;
+                }
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            auto frame = readFrame(static_cast<int>(left.count()));
+            if (!frame) {
+                return std::nullopt;
+            }
+            if (frame->contains("method")) {
+                collectEvents(*frame);
+            }
+        }
+    }
+
+    int waitExit(int ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1000;
+    }
+
+    fs::path writeFile(const std::string& name, const std::string& text) {
+        fs::create_directories(root_);
+        auto p = root_ / name;
+        std::ofstream(p) << text;
+        return p;
+    }
+
+    pid_t pid() const { return pid_; }
+    const fs::path& home() const { return home_; }
+    int connection() const { return conn_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path root_;
+    fs::path home_;
+    std::string pipeName_;
+    int listenFd_ = -1;
+    int conn_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int nextId_ = 0;
+    std::vector<Json> events_;
+};
+
+const char* kProfile = R"(proxies:
+  - {name: "node-a", type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}
+  - {name: "node-b", type: trojan, server: 127.0.0.1, port: 2, password: y}
+proxy-groups:
+  - name: PROXY
+    type: select
+    proxies: [node-a, node-b, DIRECT]
+  - name: AUTO
+    type: url-test
+    proxies: [node-a, node-b]
+rules:
+  - DOMAIN-SUFFIX,example.test,PROXY
+)";
+
+TEST(FakeCore, ConnectsAsTheStartedProcessAndInitialises) {
+    CoreSession core;
+    EXPECT_EQ(core.accept(), core.pid());
+    EXPECT_EQ(core.result("core.initialized"), false);
+    EXPECT_TRUE(
+        core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}}).is_null());
+    EXPECT_EQ(core.result("core.initialized"), true);
+
+    Json unknown = core.call("probe.services");
+    ASSERT_TRUE(unknown.contains("error"));
+    EXPECT_EQ(unknown["error"]["code"], "unsupported_method");
+}
+
+TEST(FakeCore, SetupWithBaseCarriesRealTrafficThroughTheMixedPort) {
+    TestServer origin;
+    CoreSession core;
+    ASSERT_GT(core.accept(), 0);
+    core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+    core.result("log.start");
+    auto profile = core.writeFile("profile.yaml", kProfile);
+
+    Json base = core.result("profile.base", {{"path", profile.string()}});
+    EXPECT_EQ(base["proxies"], 2);
+    EXPECT_EQ(base["proxy-groups"], 2);
+    EXPECT_EQ(base["fallback-target"], "PROXY");
+    EXPECT_EQ(base["digest"].get<std::string>().size(), 64u);
+
+    uint16_t port = freePort();
+    std::string overlay = "mixed-port: " + std::to_string(port) + "\nmode: rule\n";
+    core.result("config.setup",
+                {{"base",
+                  {{"path", profile.string()},
+                   {"overlay", overlay},
+                   {"fallback-target", "PROXY"},
+                   {"default-rules", Json::array({"GEOIP,LAN,DIRECT,no-resolve"})}}},
+                 {"selected-map", {{"PROXY", "node-b"}}},
+                 {"options", Json::object()}});
+    core.result("listener.start");
+    ASSERT_TRUE(core.waitEvent("routeChanged"));
+
+    Json proxies = core.result("proxy.list");
+    EXPECT_EQ(proxies["proxies"]["PROXY"]["type"], "Selector");
+    EXPECT_EQ(proxies["proxies"]["PROXY"]["now"], "node-b");
+    EXPECT_EQ(proxies["proxies"]["AUTO"]["type"], "URLTest");
+    EXPECT_EQ(proxies["proxies"]["node-a"]["type"], "Shadowsocks");
+    EXPECT_EQ(
+        core.result("proxy.select", {{"group-name", "PROXY"}, {"proxy-name", "node-a"}})["changed"],
+        true);
+    EXPECT_EQ(
+        core.result("proxy.select", {{"group-name", "PROXY"}, {"proxy-name", "node-a"}})["changed"],
+        false);
+
+    // HTTP CONNECT
+    int fd = connectTcp(port);
+    ASSERT_GE(fd, 0);
+    std::string target = "127.0.0.1:" + std::to_string(origin.port());
+    writeAll(fd, "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+    std::string established;
+    char ch;
+    while (established.find("\r\n\r\n") == std::string::npos && readExact(fd, &ch, 1, 5000)) {
+        established.push_back(ch);
+    }
+    EXPECT_EQ(established.rfind("HTTP/1.1 200", 0), 0u) << established;
+    writeAll(fd, "GET /tunnel HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(readAllFrom(fd).find("hello from origin: GET /tunnel"), std::string::npos);
+    ::close(fd);
+
+    // Plain HTTP proxying rewrites the absolute URI to its path.
+    fd = connectTcp(port);
+    writeAll(fd, "GET http://" + target + "/plain HTTP/1.1\r\nHost: " + target +
+                     "\r\nProxy-Connection: keep-alive\r\n\r\n");
+    EXPECT_NE(readAllFrom(fd).find("hello from origin: GET /plain HTTP/1.1"), std::string::npos);
+    ::close(fd);
+
+    // SOCKS5 with an IPv4 address.
+    fd = connectTcp(port);
+    writeAll(fd, std::string("\x05\x01\x00", 3));
+    char reply[10];
+    ASSERT_TRUE(readExact(fd, reply, 2, 5000));
+    EXPECT_EQ(reply[1], 0);
+    std::string req("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
+    req.push_back(static_cast<char>(origin.port() >> 8));
+    req.push_back(static_cast<char>(origin.port() & 0xFF));
+    writeAll(fd, req);
+    ASSERT_TRUE(readExact(fd, reply, 10, 5000));
+    EXPECT_EQ(reply[1], 0);
+    writeAll(fd, "GET /socks HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(readAllFrom(fd).find("hello from origin: GET /socks"), std::string::npos);
+    ::close(fd);
+
+    auto request = core.waitEvent("request");
+    ASSERT_TRUE(request);
+    EXPECT_EQ((*request)["data"]["metadata"]["destinationPort"], std::to_string(origin.port()));
+    EXPECT_TRUE(core.waitEvent("log"));
+    Json total = core.result("traffic.total", {{"only-proxy", false}});
+    EXPECT_GT(total["up"].get<int64_t>(), 0);
+    EXPECT_GT(total["down"].get<int64_t>(), 0);
+
+    Json delay = core.result(
+        "proxy.testDelay",
+        {{"proxy-name", "node-a"}, {"test-url", "http://" + target + "/"}, {"timeout", 2000}});
+    EXPECT_GT(delay["value"].get<int64_t>(), 0);
+
+    core.result("listener.stop");
+    EXPECT_LT(connectTcp(port), 0);
+}
+
+TEST(FakeCore, MixedPortAuthenticationRefusesWrongCredentials) {
+    TestServer origin;
+    CoreSession core;
+    ASSERT_GT(core.accept(), 0);
+    core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+    uint16_t port = freePort();
+    auto profile = core.writeFile("p.yaml", "mixed-port: " + std::to_string(port) + "\n");
+    core.result(
+        "config.setup",
+        {{"base", {{"path", profile.string()}, {"overlay", ""}, {"fallback-target", "DIRECT"}}},
+         {"selected-map", Json::object()},
+         {"options", Json::object()}});
+    core.result("config.update", {{"authentication", Json::array({"user:secret"})}});
+    core.result("listener.start");
+    std::string target = "127.0.0.1:" + std::to_string(origin.port());
+
+    int fd = connectTcp(port);
+    writeAll(fd, "CONNECT " + target + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readAllFrom(fd).rfind("HTTP/1.1 407", 0), 0u);
+    ::close(fd);
+
+    fd = connectTcp(port);  // "user:secret" in base64
+    writeAll(fd, "GET http://" + target +
+                     "/auth HTTP/1.1\r\nProxy-Authorization: Basic dXNlcjpzZWNyZXQ=\r\n\r\n");
+    EXPECT_NE(readAllFrom(fd).find("GET /auth"), std::string::npos);
+    ::close(fd);
+
+    fd = connectTcp(port);  // SOCKS5 without the user/password method is refused
+    writeAll(fd, std::string("\x05\x01\x00", 3));
+    char reply[2];
+    ASSERT_TRUE(readExact(fd, reply, 2, 5000));
+    EXPECT_EQ(static_cast<unsigned char>(reply[1]), 0xFF);
+    ::close(fd);
+}
+
+TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
+    CoreSession core;
+    ASSERT_GT(core.accept(), 0);
+    core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+    struct Case {
+        const char* yaml;
+        const char* fragment;
+    } cases[] = {
+        {"proxy-groups:\n  - {name: G, type: select, proxies: [missing]}\n",
+         "unknown member missing"},
+        {"proxy-groups:\n  - {name: G, type: weird, proxies: [DIRECT]}\n", "unknown type weird"},
+        {"mixed-port: 70000\n", "invalid mixed-port"},
+        {"rules: {a: 1}\n", "rules is not a list"},
+        {"proxies: [1, 2\n", "invalid YAML"},
+    };
+    for (const auto& c : cases) {
+        auto file = core.writeFile("bad.yaml", c.yaml);
+        EXPECT_NE(core.result("config.validate", {{"path", file.string()}})
+                      .get<std::string>()
+                      .find(c.fragment),
+                  std::string::npos)
+            << c.yaml;
+        Json r = core.call(
+            "config.setup",
+            {{"base", {{"path", file.string()}, {"overlay", ""}, {"fallback-target", "DIRECT"}}},
+             {"selected-map", Json::object()},
+             {"options", Json::object()}});
+        ASSERT_TRUE(r.contains("error")) << c.yaml;
+        EXPECT_EQ(r["error"]["code"], "config_rejected");
+    }
+    auto good = core.writeFile("good.yaml", kProfile);
+    EXPECT_TRUE(core.result("config.validate", {{"path", good.string()}}).is_null());
+    Json read = core.result("config.read", {{"path", good.string()}});
+    EXPECT_TRUE(read.contains("rule"));
+    EXPECT_FALSE(read.contains("rules"));
+
+    // Without a base the core loads config.yaml of its home folder.
+    std::ofstream(core.home() / "config.yaml") << kProfile;
+    EXPECT_TRUE(
+        core.result("config.setup", {{"selected-map", Json::object()}, {"options", Json::object()}})
+            .is_null());
+}
+
+TEST(FakeCore, SwitchesRejectSpillDieAndEmit) {
+    {
+        CoreSession core(Env{{"VELQUIN_FAKE_CORE_REJECT_CONFIG", "1"}});
+        ASSERT_GT(core.accept(), 0);
+        core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+        auto good = core.writeFile("good.yaml", kProfile);
+        Json r = core.call(
+            "config.setup",
+            {{"base", {{"path", good.string()}, {"overlay", ""}, {"fallback-target", "PROXY"}}},
+             {"selected-map", Json::object()},
+             {"options", Json::object()}});
+        EXPECT_EQ(r["error"]["code"], "config_rejected");
+    }
+    {
+        CoreSession core(Env{{"VELQUIN_FAKE_CORE_SPILL_BYTES", "100"}});
+        ASSERT_GT(core.accept(), 0);
+        core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+        auto good = core.writeFile("good.yaml", kProfile);
+        Json r = core.call("config.read", {{"path", good.string()}});
+        ASSERT_TRUE(r.contains("file")) << r.dump();
+        fs::path file = r["file"].get<std::string>();
+        EXPECT_EQ(file.parent_path(), core.home() / "responses");
+        std::ifstream in(file);
+        Json spilled = Json::parse(in);
+        EXPECT_TRUE(spilled["result"].contains("proxy-groups"));
+    }
+    {
+        CoreSession core(Env{{"VELQUIN_FAKE_CORE_EMIT_ALL", "1"}});
+        ASSERT_GT(core.accept(), 0);
+        core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+        for (const char* type : {"log", "delay", "request", "requestTraffic", "dns", "loaded",
+                                 "crash", "geoUpdate", "routeChanged", "dialerLoop"}) {
+            EXPECT_TRUE(core.waitEvent(type, 3000)) << type;
+        }
+    }
+    {
+        CoreSession core(Env{{"VELQUIN_FAKE_CORE_DIE_AFTER", "0.3"}});
+        ASSERT_GT(core.accept(), 0);
+        EXPECT_EQ(core.waitExit(5000), 3);
+        EXPECT_FALSE(core.readFrame(1000));
+    }
+    {
+        CoreSession core(Env{{"VELQUIN_FAKE_CORE_NEVER_CONNECT", "1"}});
+        EXPECT_EQ(core.accept(800), -1);
+    }
+    {
+        CoreSession core(Env{{"VELQUIN_FAKE_CORE_SLOW_MS", "300"}});
+        ASSERT_GT(core.accept(), 0);
+        auto start = std::chrono::steady_clock::now();
+        core.result("core.initialized");
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    }
+}
+
+TEST(FakeCore, ExitsWhenTheAppClosesThePipe) {
+    CoreSession core;
+    ASSERT_GT(core.accept(), 0);
+    ::shutdown(core.connection(), SHUT_RDWR);
+    EXPECT_EQ(core.waitExit(5000), 0);
+}
+
+TEST(FakeCoreYaml, TypesPlainScalarsOnlyAndRoundTrips) {
+    Json j = fakecore::yamlToJson("a: 1\nb: '1'\nc: true\nd: ~\ne: 1.5\nf: text\ng: [x, 'no']\n");
+    EXPECT_EQ(j["a"], 1);
+    EXPECT_EQ(j["b"], "1");
+    EXPECT_EQ(j["c"], true);
+    EXPECT_TRUE(j["d"].is_null());
+    EXPECT_EQ(j["e"], 1.5);
+    EXPECT_EQ(j["g"][1], "no");
+    EXPECT_EQ(fakecore::yamlToJson(fakecore::jsonToYaml(j)), j);
+}
+
+TEST(PipePath, OnlyPlainPipeNamesMapToTheRuntimeFolder) {
+    using platform::posix::pipeFinalName;
+    EXPECT_EQ(pipeFinalName(R"(\\.\pipe\BrantelCore_00ff)"), "BrantelCore_00ff");
+    EXPECT_FALSE(pipeFinalName(R"(\\.\pipe\..)"));
+    EXPECT_FALSE(pipeFinalName(R"(\\.\pipe\a/b)"));
+    EXPECT_FALSE(pipeFinalName(R"(\\.\pipe\)"));
+    EXPECT_FALSE(pipeFinalName("BrantelCore_00ff"));
+    EXPECT_EQ(platform::posix::decodeFrameHeader(reinterpret_cast<const unsigned char*>(
+                  platform::posix::encodeFrameHeader(0x01020304).data())),
+              0x01020304u);
+}
+
+}  // namespace
