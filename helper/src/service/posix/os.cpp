@@ -21,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <openssl/evp.h>
 
@@ -731,6 +732,7 @@ namespace {
 
 std::mutex controlLock;
 std::function<std::uint32_t(std::uint32_t)> controlHandler;
+bool stopBeforeHandler = false;  // a signal that came before the handler was registered
 
 std::filesystem::path serviceFile(const char* suffix) {
     return registryFolder() / (std::string("VelquinHelperService") + suffix);
@@ -782,6 +784,7 @@ void runServiceDispatcher(std::function<void()> serviceMain) {
             {
                 std::lock_guard guard(controlLock);
                 handler = controlHandler;
+                stopBeforeHandler = !handler;
             }
             if (handler) {
                 handler(kControlStop);
@@ -793,8 +796,15 @@ void runServiceDispatcher(std::function<void()> serviceMain) {
 
 std::unique_ptr<StatusHandle> registerControlHandler(
     std::function<std::uint32_t(std::uint32_t)> handler) {
-    std::lock_guard guard(controlLock);
-    controlHandler = std::move(handler);
+    bool stopNow = false;
+    {
+        std::lock_guard guard(controlLock);
+        controlHandler = handler;
+        stopNow = std::exchange(stopBeforeHandler, false);
+    }
+    if (stopNow) {
+        handler(kControlStop);
+    }
     return std::make_unique<FileStatusHandle>();
 }
 
