@@ -24,7 +24,7 @@ public:
     // Runs fn every `interval` (at least 1 ms), measured from the start, without drift.
     void startPeriodic(Millis interval, std::function<void()> fn);
     void stop();
-    bool isActive() const { return id_ != 0; }
+    bool isActive() const { return id_ != 0 && *executorAlive_; }
 
 private:
     void schedule(TimePoint due);

@@ -114,7 +114,8 @@ void Debouncer::cancelAll() {
 }
 
 bool Throttler::start(const FunctionKey& key, ScheduledTaskFn fn, base::Millis window) {
-    if (windows_.count(key) != 0) {
+    // A window whose loop is gone (a finished test's) is closed.
+    if (auto it = windows_.find(key); it != windows_.end() && it->second->isActive()) {
         return true;
     }
     applyAndReport(key, fn);

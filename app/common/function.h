@@ -89,7 +89,10 @@ public:
     // Drops the key's pending call.
     void cancel(const FunctionKey& key);
     void cancelAll();
-    bool isPending(const FunctionKey& key) const { return pending_.count(key) != 0; }
+    bool isPending(const FunctionKey& key) const {
+        auto it = pending_.find(key);
+        return it != pending_.end() && it->second.timer->isActive();
+    }
 
 private:
     void schedule(const FunctionKey& key, ScheduledTaskFn fn, base::Millis duration);

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,9 +21,8 @@ public:
     // A count that may be whole or real; callers pass whole numbers.
     struct Number {
         intl::MessageArg value;
-        Number(int v) : value(static_cast<std::int64_t>(v)) {}
-        Number(long v) : value(static_cast<std::int64_t>(v)) {}
-        Number(long long v) : value(static_cast<std::int64_t>(v)) {}
+        template <std::integral T>
+        Number(T v) : value(static_cast<std::int64_t>(v)) {}
         Number(double v) : value(v) {}
     };
 

@@ -638,7 +638,7 @@ QString AppLocalizations::aboutChannelsLoadFailed() const {
 }
 
 QString AppLocalizations::aboutOfficialChannels() const {
-    return lookup("aboutOfficialChannels", u"About official channels");
+    return lookup("aboutOfficialChannels", u"Official channels");
 }
 
 QString AppLocalizations::account() const {
@@ -704,15 +704,15 @@ QString AppLocalizations::agentApplyReviewHint() const {
 }
 
 QString AppLocalizations::agentApplySubmit() const {
-    return lookup("agentApplySubmit", u"Agent apply submit");
+    return lookup("agentApplySubmit", u"Submit application");
 }
 
 QString AppLocalizations::agentApplyTitle() const {
-    return lookup("agentApplyTitle", u"Agent apply title");
+    return lookup("agentApplyTitle", u"Apply to become an agent");
 }
 
 QString AppLocalizations::agentAvailableBalance() const {
-    return lookup("agentAvailableBalance", u"Agent available balance");
+    return lookup("agentAvailableBalance", u"Available to withdraw");
 }
 
 QString AppLocalizations::agentBackupLink(const QString& a1) const {
@@ -757,11 +757,11 @@ QString AppLocalizations::agentCommissionSettled() const {
 }
 
 QString AppLocalizations::agentCommissions() const {
-    return lookup("agentCommissions", u"Agent commissions");
+    return lookup("agentCommissions", u"Commissions");
 }
 
 QString AppLocalizations::agentCommissionsEmpty() const {
-    return lookup("agentCommissionsEmpty", u"Agent commissions empty");
+    return lookup("agentCommissionsEmpty", u"No commissions yet");
 }
 
 QString AppLocalizations::agentContactHint() const {
@@ -777,7 +777,7 @@ QString AppLocalizations::agentContactRequired() const {
 }
 
 QString AppLocalizations::agentContactSupport() const {
-    return lookup("agentContactSupport", u"Agent contact support");
+    return lookup("agentContactSupport", u"Contact support");
 }
 
 QString AppLocalizations::agentDomainActive() const {
@@ -785,7 +785,7 @@ QString AppLocalizations::agentDomainActive() const {
 }
 
 QString AppLocalizations::agentDomainChange() const {
-    return lookup("agentDomainChange", u"Agent domain change");
+    return lookup("agentDomainChange", u"Change subdomain");
 }
 
 QString AppLocalizations::agentDomainChangeAvailable(const QString& a1) const {
@@ -803,7 +803,7 @@ QString AppLocalizations::agentDomainChangePending(const QString& a1) const {
 }
 
 QString AppLocalizations::agentDomainChangeSubmit() const {
-    return lookup("agentDomainChangeSubmit", u"Agent domain change submit");
+    return lookup("agentDomainChangeSubmit", u"Submit change");
 }
 
 QString AppLocalizations::agentDomainChangeSubmitted() const {
@@ -819,7 +819,7 @@ QString AppLocalizations::agentDomainSuspended() const {
 }
 
 QString AppLocalizations::agentDomainTitle() const {
-    return lookup("agentDomainTitle", u"Agent domain title");
+    return lookup("agentDomainTitle", u"Promo subdomain");
 }
 
 QString AppLocalizations::agentEligibilityHint(std::int64_t a1, std::int64_t a2) const {
@@ -854,7 +854,7 @@ QString AppLocalizations::agentFrozenTitle() const {
 }
 
 QString AppLocalizations::agentInviteLink() const {
-    return lookup("agentInviteLink", u"Agent invite link");
+    return lookup("agentInviteLink", u"My invite link");
 }
 
 QString AppLocalizations::agentInviteeConfirming() const {
@@ -884,11 +884,11 @@ QString AppLocalizations::agentInviteeUnpaid() const {
 }
 
 QString AppLocalizations::agentInvitees() const {
-    return lookup("agentInvitees", u"Agent invitees");
+    return lookup("agentInvitees", u"Invitees");
 }
 
 QString AppLocalizations::agentInviteesEmpty() const {
-    return lookup("agentInviteesEmpty", u"Agent invitees empty");
+    return lookup("agentInviteesEmpty", u"No invitees yet");
 }
 
 QString AppLocalizations::agentLevelMaxed(const QString& a1) const {
@@ -904,11 +904,11 @@ QString AppLocalizations::agentLevelNext(std::int64_t a1, std::int64_t a2,
 }
 
 QString AppLocalizations::agentLevelProgress() const {
-    return lookup("agentLevelProgress", u"Agent level progress");
+    return lookup("agentLevelProgress", u"Level progress");
 }
 
 QString AppLocalizations::agentLoadMore() const {
-    return lookup("agentLoadMore", u"Agent load more");
+    return lookup("agentLoadMore", u"Load more");
 }
 
 QString AppLocalizations::agentLoginRequired() const {
@@ -916,7 +916,7 @@ QString AppLocalizations::agentLoginRequired() const {
 }
 
 QString AppLocalizations::agentMonthCommission() const {
-    return lookup("agentMonthCommission", u"Agent month commission");
+    return lookup("agentMonthCommission", u"This month");
 }
 
 QString AppLocalizations::agentNoMore() const {
@@ -924,7 +924,7 @@ QString AppLocalizations::agentNoMore() const {
 }
 
 QString AppLocalizations::agentPaidInvitees() const {
-    return lookup("agentPaidInvitees", u"Agent paid invitees");
+    return lookup("agentPaidInvitees", u"Paying invitees");
 }
 
 QString AppLocalizations::agentPaidInviteesCount(std::int64_t a1, std::int64_t a2) const {
@@ -961,11 +961,11 @@ QString AppLocalizations::agentQrSaved() const {
 }
 
 QString AppLocalizations::agentQrTitle() const {
-    return lookup("agentQrTitle", u"Agent qr title");
+    return lookup("agentQrTitle", u"Promo QR code");
 }
 
 QString AppLocalizations::agentRates() const {
-    return lookup("agentRates", u"Agent rates");
+    return lookup("agentRates", u"Agent commission");
 }
 
 QString AppLocalizations::agentRatesHint() const {
@@ -975,7 +975,7 @@ QString AppLocalizations::agentRatesHint() const {
 }
 
 QString AppLocalizations::agentReapply() const {
-    return lookup("agentReapply", u"Agent reapply");
+    return lookup("agentReapply", u"Apply again");
 }
 
 QString AppLocalizations::agentRejectedReason(const QString& a1) const {
@@ -1095,7 +1095,7 @@ QString AppLocalizations::agentRulesWithdrawRate(const QString& a1) const {
 }
 
 QString AppLocalizations::agentShare() const {
-    return lookup("agentShare", u"Agent share");
+    return lookup("agentShare", u"Share");
 }
 
 QString AppLocalizations::agentShareCopied() const {
@@ -1194,7 +1194,7 @@ QString AppLocalizations::agentSuspendedTitle() const {
 }
 
 QString AppLocalizations::agentWithdraw() const {
-    return lookup("agentWithdraw", u"Agent withdraw");
+    return lookup("agentWithdraw", u"Withdraw");
 }
 
 QString AppLocalizations::agentWithdrawAddressHint() const {
@@ -1236,7 +1236,7 @@ QString AppLocalizations::agentWithdrawExceeds() const {
 }
 
 QString AppLocalizations::agentWithdrawFee() const {
-    return lookup("agentWithdrawFee", u"Agent withdraw fee");
+    return lookup("agentWithdrawFee", u"Fee");
 }
 
 QString AppLocalizations::agentWithdrawFeeWaived() const {
@@ -1256,11 +1256,11 @@ QString AppLocalizations::agentWithdrawPayout() const {
 }
 
 QString AppLocalizations::agentWithdrawRecords() const {
-    return lookup("agentWithdrawRecords", u"Agent withdraw records");
+    return lookup("agentWithdrawRecords", u"Withdrawal history");
 }
 
 QString AppLocalizations::agentWithdrawSubmit() const {
-    return lookup("agentWithdrawSubmit", u"Agent withdraw submit");
+    return lookup("agentWithdrawSubmit", u"Request withdrawal");
 }
 
 QString AppLocalizations::agentWithdrawSubmitted() const {
@@ -1298,11 +1298,11 @@ QString AppLocalizations::agentWithdrawalTxid(const QString& a1) const {
 }
 
 QString AppLocalizations::agentWithdrawals() const {
-    return lookup("agentWithdrawals", u"Agent withdrawals");
+    return lookup("agentWithdrawals", u"Withdrawals");
 }
 
 QString AppLocalizations::agentWithdrawalsEmpty() const {
-    return lookup("agentWithdrawalsEmpty", u"Agent withdrawals empty");
+    return lookup("agentWithdrawalsEmpty", u"No withdrawals yet");
 }
 
 QString AppLocalizations::agentWithdrawingAmount(const QString& a1) const {
@@ -1310,7 +1310,7 @@ QString AppLocalizations::agentWithdrawingAmount(const QString& a1) const {
 }
 
 QString AppLocalizations::allowLan() const {
-    return lookup("allowLan", u"Allow lan");
+    return lookup("allowLan", u"Allow LAN connections");
 }
 
 QString AppLocalizations::auto_() const {
@@ -1318,7 +1318,7 @@ QString AppLocalizations::auto_() const {
 }
 
 QString AppLocalizations::autoLaunch() const {
-    return lookup("autoLaunch", u"Auto launch");
+    return lookup("autoLaunch", u"Launch at startup");
 }
 
 QString AppLocalizations::back() const {
@@ -1330,7 +1330,7 @@ QString AppLocalizations::brandName() const {
 }
 
 QString AppLocalizations::bypassPrivateRoute() const {
-    return lookup("bypassPrivateRoute", u"Bypass private route");
+    return lookup("bypassPrivateRoute", u"Bypass private networks");
 }
 
 QString AppLocalizations::cacheCorrupt() const {
@@ -1381,7 +1381,7 @@ QString AppLocalizations::changelogReverts() const {
 }
 
 QString AppLocalizations::checkUpdate() const {
-    return lookup("checkUpdate", u"Check update");
+    return lookup("checkUpdate", u"Check for updates");
 }
 
 QString AppLocalizations::checkUpdateError() const {
@@ -1471,7 +1471,7 @@ QString AppLocalizations::daysAgoShort(const Number& a1) const {
 }
 
 QString AppLocalizations::defaultText() const {
-    return lookup("defaultText", u"Default text");
+    return lookup("defaultText", u"Default");
 }
 
 QString AppLocalizations::delay() const {
@@ -1515,7 +1515,7 @@ QString AppLocalizations::discoverNewVersion() const {
 }
 
 QString AppLocalizations::dnsQueries() const {
-    return lookup("dnsQueries", u"Dns queries");
+    return lookup("dnsQueries", u"DNS queries");
 }
 
 QString AppLocalizations::domain() const {
@@ -1527,7 +1527,7 @@ QString AppLocalizations::domainRouting() const {
 }
 
 QString AppLocalizations::domainRoutingAdd() const {
-    return lookup("domainRoutingAdd", u"Domain routing add");
+    return lookup("domainRoutingAdd", u"Add domain");
 }
 
 QString AppLocalizations::domainRoutingCurrentLine() const {
@@ -1539,11 +1539,13 @@ QString AppLocalizations::domainRoutingDuplicate() const {
 }
 
 QString AppLocalizations::domainRoutingHint() const {
-    return lookup("domainRoutingHint", u"Domain routing hint");
+    return lookup("domainRoutingHint",
+                  u"Use a domain and its subdomains directly or through the current line. Use "
+                  u"*.example.com for subdomains only. Applies in Smart mode.");
 }
 
 QString AppLocalizations::domainRoutingInvalid() const {
-    return lookup("domainRoutingInvalid", u"Enter a domain such as ");
+    return lookup("domainRoutingInvalid", u"Enter a domain such as example.com or *.example.com.");
 }
 
 QString AppLocalizations::domainRoutingLoadFailed() const {
@@ -1599,7 +1601,7 @@ QString AppLocalizations::exitFullScreen() const {
 }
 
 QString AppLocalizations::expireTime() const {
-    return lookup("expireTime", u"Expire time");
+    return lookup("expireTime", u"Expiry date");
 }
 
 QString AppLocalizations::externalLink() const {
@@ -1668,7 +1670,7 @@ QString AppLocalizations::installUpdate() const {
 }
 
 QString AppLocalizations::intranetIP() const {
-    return lookup("intranetIP", u"Intranet IP");
+    return lookup("intranetIP", u"LAN address");
 }
 
 QString AppLocalizations::invalidIconSet() const {
@@ -1685,7 +1687,7 @@ QString AppLocalizations::inviteAutofilledHint() const {
 }
 
 QString AppLocalizations::inviteBannerAction() const {
-    return lookup("inviteBannerAction", u"Invite banner action");
+    return lookup("inviteBannerAction", u"Invite now");
 }
 
 QString AppLocalizations::inviteBannerSubtitle(const QString& a1, const QString& a2) const {
@@ -1698,11 +1700,11 @@ QString AppLocalizations::inviteBannerTitle() const {
 }
 
 QString AppLocalizations::inviteCopyCode() const {
-    return lookup("inviteCopyCode", u"Invite copy code");
+    return lookup("inviteCopyCode", u"Copy code");
 }
 
 QString AppLocalizations::inviteCopyLink() const {
-    return lookup("inviteCopyLink", u"Invite copy link");
+    return lookup("inviteCopyLink", u"Copy link");
 }
 
 QString AppLocalizations::inviteDays(std::int64_t a1) const {
@@ -1714,7 +1716,7 @@ QString AppLocalizations::inviteDaysUnit(std::int64_t a1) const {
 }
 
 QString AppLocalizations::inviteEntryBadge() const {
-    return lookup("inviteEntryBadge", u"Invite entry badge");
+    return lookup("inviteEntryBadge", u"Free time");
 }
 
 QString AppLocalizations::inviteFilterAll() const {
@@ -1734,7 +1736,7 @@ QString AppLocalizations::inviteFriends() const {
 }
 
 QString AppLocalizations::inviteHeroBadge() const {
-    return lookup("inviteHeroBadge", u"Invite hero badge");
+    return lookup("inviteHeroBadge", u"More invites, more time");
 }
 
 QString AppLocalizations::inviteHeroSubtitle() const {
@@ -1760,7 +1762,7 @@ QString AppLocalizations::inviteInviteeGiftLabel() const {
 }
 
 QString AppLocalizations::inviteMakePoster() const {
-    return lookup("inviteMakePoster", u"Invite make poster");
+    return lookup("inviteMakePoster", u"Make a poster");
 }
 
 QString AppLocalizations::inviteMonths(std::int64_t a1) const {
@@ -1772,11 +1774,11 @@ QString AppLocalizations::inviteMonthsUnit(std::int64_t a1) const {
 }
 
 QString AppLocalizations::inviteMyCode() const {
-    return lookup("inviteMyCode", u"Invite my code");
+    return lookup("inviteMyCode", u"My invitation code");
 }
 
 QString AppLocalizations::inviteMyStats() const {
-    return lookup("inviteMyStats", u"Invite my stats");
+    return lookup("inviteMyStats", u"My invitations");
 }
 
 QString AppLocalizations::invitePendingNote(const QString& a1) const {
@@ -1820,11 +1822,11 @@ QString AppLocalizations::invitePosterScan() const {
 }
 
 QString AppLocalizations::invitePosterSubtitle() const {
-    return lookup("invitePosterSubtitle", u"Invite poster subtitle");
+    return lookup("invitePosterSubtitle", u"Enter my code when you sign up");
 }
 
 QString AppLocalizations::invitePosterTitle() const {
-    return lookup("invitePosterTitle", u"Invite poster title");
+    return lookup("invitePosterTitle", u"Share poster");
 }
 
 QString AppLocalizations::inviteRecordBought(const QString& a1, const QString& a2) const {
@@ -1837,19 +1839,19 @@ QString AppLocalizations::inviteRecordRegistered(const QString& a1) const {
 }
 
 QString AppLocalizations::inviteRecords() const {
-    return lookup("inviteRecords", u"Invite records");
+    return lookup("inviteRecords", u"Invitations");
 }
 
 QString AppLocalizations::inviteRecordsEmpty() const {
-    return lookup("inviteRecordsEmpty", u"Invite records empty");
+    return lookup("inviteRecordsEmpty", u"No invitations yet. Send your link to a friend.");
 }
 
 QString AppLocalizations::inviteRecordsFilteredEmpty() const {
-    return lookup("inviteRecordsFilteredEmpty", u"Invite records filtered empty");
+    return lookup("inviteRecordsFilteredEmpty", u"No matching invitations");
 }
 
 QString AppLocalizations::inviteRecordsTotal() const {
-    return lookup("inviteRecordsTotal", u"Invite records total");
+    return lookup("inviteRecordsTotal", u"Total time earned");
 }
 
 QString AppLocalizations::inviteRemind(std::int64_t a1, const QString& a2) const {
@@ -1858,11 +1860,11 @@ QString AppLocalizations::inviteRemind(std::int64_t a1, const QString& a2) const
 }
 
 QString AppLocalizations::inviteRemindAction() const {
-    return lookup("inviteRemindAction", u"Invite remind action");
+    return lookup("inviteRemindAction", u"Remind them");
 }
 
 QString AppLocalizations::inviteRewardsTitle() const {
-    return lookup("inviteRewardsTitle", u"Invite rewards title");
+    return lookup("inviteRewardsTitle", u"Friends buy, you earn time");
 }
 
 QString AppLocalizations::inviteRuleAuto() const {
@@ -1889,19 +1891,19 @@ QString AppLocalizations::inviteRuleSelf() const {
 }
 
 QString AppLocalizations::inviteRules() const {
-    return lookup("inviteRules", u"Invite rules");
+    return lookup("inviteRules", u"Rules");
 }
 
 QString AppLocalizations::inviteRulesConfirm() const {
-    return lookup("inviteRulesConfirm", u"Invite rules confirm");
+    return lookup("inviteRulesConfirm", u"Got it");
 }
 
 QString AppLocalizations::inviteRulesDetail() const {
-    return lookup("inviteRulesDetail", u"Invite rules detail");
+    return lookup("inviteRulesDetail", u"How rewards work");
 }
 
 QString AppLocalizations::inviteRulesFriendBuys() const {
-    return lookup("inviteRulesFriendBuys", u"Invite rules friend buys");
+    return lookup("inviteRulesFriendBuys", u"Friend buys");
 }
 
 QString AppLocalizations::inviteRulesIntro(const QString& a1) const {
@@ -1909,7 +1911,7 @@ QString AppLocalizations::inviteRulesIntro(const QString& a1) const {
 }
 
 QString AppLocalizations::inviteRulesTitle() const {
-    return lookup("inviteRulesTitle", u"Invite rules title");
+    return lookup("inviteRulesTitle", u"Invitation rules");
 }
 
 QString AppLocalizations::inviteRulesYouGet() const {
@@ -1934,7 +1936,7 @@ QString AppLocalizations::inviteShareTextPlain(const QString& a1, const QString&
 }
 
 QString AppLocalizations::inviteShareTo() const {
-    return lookup("inviteShareTo", u"Invite share to");
+    return lookup("inviteShareTo", u"Share");
 }
 
 QString AppLocalizations::inviteStatAwaiting() const {
@@ -1990,7 +1992,7 @@ QString AppLocalizations::inviteStepsTitle() const {
 }
 
 QString AppLocalizations::inviteTopTier() const {
-    return lookup("inviteTopTier", u"Invite top tier");
+    return lookup("inviteTopTier", u"Best reward");
 }
 
 QString AppLocalizations::inviteUnavailable() const {
@@ -2008,7 +2010,7 @@ QString AppLocalizations::inviteeGiftBody() const {
 }
 
 QString AppLocalizations::inviteeGiftTitle() const {
-    return lookup("inviteeGiftTitle", u"Invitee gift title");
+    return lookup("inviteeGiftTitle", u"A welcome gift from your friend");
 }
 
 QString AppLocalizations::ja() const {
@@ -2070,11 +2072,11 @@ QString AppLocalizations::lotteryComeBackTomorrow() const {
 }
 
 QString AppLocalizations::lotteryConnectNow() const {
-    return lookup("lotteryConnectNow", u"Lottery connect now");
+    return lookup("lotteryConnectNow", u"Connect now");
 }
 
 QString AppLocalizations::lotteryContinueConnect() const {
-    return lookup("lotteryContinueConnect", u"Lottery continue connect");
+    return lookup("lotteryContinueConnect", u"Keep connecting");
 }
 
 QString AppLocalizations::lotteryCouponAmountOff(const QString& a1) const {
@@ -2102,11 +2104,11 @@ QString AppLocalizations::lotteryDrawAgain() const {
 }
 
 QString AppLocalizations::lotteryGoStore() const {
-    return lookup("lotteryGoStore", u"Lottery go store");
+    return lookup("lotteryGoStore", u"Go to store");
 }
 
 QString AppLocalizations::lotteryHistory() const {
-    return lookup("lotteryHistory", u"Lottery history");
+    return lookup("lotteryHistory", u"Draw history");
 }
 
 QString AppLocalizations::lotteryHistoryAll() const {
@@ -2114,15 +2116,15 @@ QString AppLocalizations::lotteryHistoryAll() const {
 }
 
 QString AppLocalizations::lotteryHistoryCoupons() const {
-    return lookup("lotteryHistoryCoupons", u"Lottery history coupons");
+    return lookup("lotteryHistoryCoupons", u"Coupons");
 }
 
 QString AppLocalizations::lotteryHistoryCouponsEmpty() const {
-    return lookup("lotteryHistoryCouponsEmpty", u"Lottery history coupons empty");
+    return lookup("lotteryHistoryCouponsEmpty", u"No coupons won yet");
 }
 
 QString AppLocalizations::lotteryHistoryEmpty() const {
-    return lookup("lotteryHistoryEmpty", u"Lottery history empty");
+    return lookup("lotteryHistoryEmpty", u"No draws yet");
 }
 
 QString AppLocalizations::lotteryOpening() const {
@@ -2185,15 +2187,15 @@ QString AppLocalizations::lotterySoldOut() const {
 }
 
 QString AppLocalizations::lotteryStart() const {
-    return lookup("lotteryStart", u"Lottery start");
+    return lookup("lotteryStart", u"Draw");
 }
 
 QString AppLocalizations::lotteryTitle() const {
-    return lookup("lotteryTitle", u"Lottery title");
+    return lookup("lotteryTitle", u"Daily draw");
 }
 
 QString AppLocalizations::lotteryToday() const {
-    return lookup("lotteryToday", u"Lottery today");
+    return lookup("lotteryToday", u"Today");
 }
 
 QString AppLocalizations::lotteryUpsell() const {
@@ -2289,7 +2291,7 @@ QString AppLocalizations::noNetwork() const {
 }
 
 QString AppLocalizations::noSearchResults() const {
-    return lookup("noSearchResults", u"No search results");
+    return lookup("noSearchResults", u"No matching results");
 }
 
 QString AppLocalizations::notSelectedTip() const {
@@ -2313,7 +2315,7 @@ QString AppLocalizations::paste() const {
 }
 
 QString AppLocalizations::pickFromAlbum() const {
-    return lookup("pickFromAlbum", u"Pick from album");
+    return lookup("pickFromAlbum", u"Choose from album");
 }
 
 QString AppLocalizations::pinWindow() const {
@@ -2325,7 +2327,7 @@ QString AppLocalizations::platformAbout() const {
 }
 
 QString AppLocalizations::platformAccount() const {
-    return lookup("platformAccount", u"Platform account");
+    return lookup("platformAccount", u"Account");
 }
 
 QString AppLocalizations::platformAccountSuspended() const {
@@ -2333,11 +2335,11 @@ QString AppLocalizations::platformAccountSuspended() const {
 }
 
 QString AppLocalizations::platformAuthAgreement() const {
-    return lookup("platformAuthAgreement", u"Platform auth agreement");
+    return lookup("platformAuthAgreement", u"I've read and agree to");
 }
 
 QString AppLocalizations::platformAuthInviteOptional() const {
-    return lookup("platformAuthInviteOptional", u"Platform auth invite optional");
+    return lookup("platformAuthInviteOptional", u"Invitation code (optional)");
 }
 
 QString AppLocalizations::platformAuthTagline() const {
@@ -2345,11 +2347,11 @@ QString AppLocalizations::platformAuthTagline() const {
 }
 
 QString AppLocalizations::platformAuthWelcome() const {
-    return lookup("platformAuthWelcome", u"Platform auth welcome");
+    return lookup("platformAuthWelcome", u"Welcome");
 }
 
 QString AppLocalizations::platformBackToLogin() const {
-    return lookup("platformBackToLogin", u"Platform back to login");
+    return lookup("platformBackToLogin", u"Back to sign-in");
 }
 
 QString AppLocalizations::platformCodeSent() const {
@@ -2397,11 +2399,11 @@ QString AppLocalizations::platformConfirmNeedsSelect() const {
 }
 
 QString AppLocalizations::platformConfirmNewPassword() const {
-    return lookup("platformConfirmNewPassword", u"Platform confirm new password");
+    return lookup("platformConfirmNewPassword", u"Confirm new password");
 }
 
 QString AppLocalizations::platformConfirmPassword() const {
-    return lookup("platformConfirmPassword", u"Platform confirm password");
+    return lookup("platformConfirmPassword", u"Confirm password");
 }
 
 QString AppLocalizations::platformConfirmSelfLogoutAccept() const {
@@ -2418,7 +2420,7 @@ QString AppLocalizations::platformConfirmTitle() const {
 }
 
 QString AppLocalizations::platformContinueBrowser() const {
-    return lookup("platformContinueBrowser", u"Platform continue browser");
+    return lookup("platformContinueBrowser", u"Continue in browser");
 }
 
 QString AppLocalizations::platformCurrentPlan() const {
@@ -2498,7 +2500,7 @@ QString AppLocalizations::platformDeviceRemoved(const QString& a1) const {
 }
 
 QString AppLocalizations::platformDeviceSignedIn() const {
-    return lookup("platformDeviceSignedIn", u"Platform device signed in");
+    return lookup("platformDeviceSignedIn", u"Signed-in devices");
 }
 
 QString AppLocalizations::platformDeviceTypeDesktop() const {
@@ -2518,7 +2520,7 @@ QString AppLocalizations::platformDeviceUnlimitedHint() const {
 }
 
 QString AppLocalizations::platformDevices() const {
-    return lookup("platformDevices", u"Platform devices");
+    return lookup("platformDevices", u"Devices");
 }
 
 QString AppLocalizations::platformDevicesLoginRequired() const {
@@ -2526,15 +2528,15 @@ QString AppLocalizations::platformDevicesLoginRequired() const {
 }
 
 QString AppLocalizations::platformEmail() const {
-    return lookup("platformEmail", u"Platform email");
+    return lookup("platformEmail", u"Email");
 }
 
 QString AppLocalizations::platformEmailCode() const {
-    return lookup("platformEmailCode", u"Platform email code");
+    return lookup("platformEmailCode", u"Email code");
 }
 
 QString AppLocalizations::platformForgotPassword() const {
-    return lookup("platformForgotPassword", u"Platform forgot password");
+    return lookup("platformForgotPassword", u"Forgot password");
 }
 
 QString AppLocalizations::platformForgotPasswordSubtitle() const {
@@ -2588,11 +2590,11 @@ QString AppLocalizations::platformGoogleCancelled() const {
 }
 
 QString AppLocalizations::platformGoogleContinue() const {
-    return lookup("platformGoogleContinue", u"Platform google continue");
+    return lookup("platformGoogleContinue", u"Continue with Google");
 }
 
 QString AppLocalizations::platformGoogleDivider() const {
-    return lookup("platformGoogleDivider", u"Platform google divider");
+    return lookup("platformGoogleDivider", u"or");
 }
 
 QString AppLocalizations::platformGoogleTermsHint() const {
@@ -2663,7 +2665,7 @@ QString AppLocalizations::platformLimitThisDevice(const QString& a1) const {
 }
 
 QString AppLocalizations::platformLiveSupport() const {
-    return lookup("platformLiveSupport", u"Platform live support");
+    return lookup("platformLiveSupport", u"Live support");
 }
 
 QString AppLocalizations::platformLogin() const {
@@ -2675,7 +2677,7 @@ QString AppLocalizations::platformLoginPasswordTab() const {
 }
 
 QString AppLocalizations::platformLoginQrTab() const {
-    return lookup("platformLoginQrTab", u"Platform login qr tab");
+    return lookup("platformLoginQrTab", u"QR code");
 }
 
 QString AppLocalizations::platformLoginRequired() const {
@@ -2688,11 +2690,11 @@ QString AppLocalizations::platformLoginStorageFailed() const {
 }
 
 QString AppLocalizations::platformLogout() const {
-    return lookup("platformLogout", u"Platform logout");
+    return lookup("platformLogout", u"Sign out");
 }
 
 QString AppLocalizations::platformNewPassword() const {
-    return lookup("platformNewPassword", u"Platform new password");
+    return lookup("platformNewPassword", u"New password");
 }
 
 QString AppLocalizations::platformNoPlan() const {
@@ -2705,7 +2707,7 @@ QString AppLocalizations::platformNotConfigured() const {
 }
 
 QString AppLocalizations::platformNotificationAcknowledge() const {
-    return lookup("platformNotificationAcknowledge", u"Platform notification acknowledge");
+    return lookup("platformNotificationAcknowledge", u"Got it");
 }
 
 QString AppLocalizations::platformNotificationAnnouncement() const {
@@ -2713,11 +2715,11 @@ QString AppLocalizations::platformNotificationAnnouncement() const {
 }
 
 QString AppLocalizations::platformNotificationCenter() const {
-    return lookup("platformNotificationCenter", u"Platform notification center");
+    return lookup("platformNotificationCenter", u"Notification center");
 }
 
 QString AppLocalizations::platformNotificationDetail() const {
-    return lookup("platformNotificationDetail", u"Platform notification detail");
+    return lookup("platformNotificationDetail", u"Notification");
 }
 
 QString AppLocalizations::platformNotificationEmpty() const {
@@ -2729,7 +2731,7 @@ QString AppLocalizations::platformNotificationImportant() const {
 }
 
 QString AppLocalizations::platformNotificationMarkAllRead() const {
-    return lookup("platformNotificationMarkAllRead", u"Platform notification mark all read");
+    return lookup("platformNotificationMarkAllRead", u"Mark all as read");
 }
 
 QString AppLocalizations::platformNotificationPermissionDenied() const {
@@ -2742,8 +2744,7 @@ QString AppLocalizations::platformNotificationSystem() const {
 }
 
 QString AppLocalizations::platformNotificationSystemNotifications() const {
-    return lookup("platformNotificationSystemNotifications",
-                  u"Platform notification system notifications");
+    return lookup("platformNotificationSystemNotifications", u"System notifications");
 }
 
 QString AppLocalizations::platformNotificationUnread() const {
@@ -2751,11 +2752,11 @@ QString AppLocalizations::platformNotificationUnread() const {
 }
 
 QString AppLocalizations::platformNotificationViewDetails() const {
-    return lookup("platformNotificationViewDetails", u"Platform notification view details");
+    return lookup("platformNotificationViewDetails", u"View details");
 }
 
 QString AppLocalizations::platformNotifications() const {
-    return lookup("platformNotifications", u"Platform notifications");
+    return lookup("platformNotifications", u"Notifications");
 }
 
 QString AppLocalizations::platformPassword() const {
@@ -2779,7 +2780,7 @@ QString AppLocalizations::platformPermanent() const {
 }
 
 QString AppLocalizations::platformPrivacyPolicy() const {
-    return lookup("platformPrivacyPolicy", u"Platform privacy policy");
+    return lookup("platformPrivacyPolicy", u"Privacy policy");
 }
 
 QString AppLocalizations::platformPurchaseSyncNotice() const {
@@ -2865,7 +2866,7 @@ QString AppLocalizations::platformQrNeedsConfirmHint() const {
 }
 
 QString AppLocalizations::platformQrRefresh() const {
-    return lookup("platformQrRefresh", u"Platform qr refresh");
+    return lookup("platformQrRefresh", u"Refresh QR code");
 }
 
 QString AppLocalizations::platformQrScanned() const {
@@ -2895,7 +2896,7 @@ QString AppLocalizations::platformQrWaitingHint() const {
 }
 
 QString AppLocalizations::platformRegister() const {
-    return lookup("platformRegister", u"Platform register");
+    return lookup("platformRegister", u"Create account");
 }
 
 QString AppLocalizations::platformRegisterSubtitle() const {
@@ -2907,11 +2908,11 @@ QString AppLocalizations::platformRegistering() const {
 }
 
 QString AppLocalizations::platformRememberPassword() const {
-    return lookup("platformRememberPassword", u"Platform remember password");
+    return lookup("platformRememberPassword", u"Remember password");
 }
 
 QString AppLocalizations::platformRenewPlan() const {
-    return lookup("platformRenewPlan", u"Platform renew plan");
+    return lookup("platformRenewPlan", u"Renew plan");
 }
 
 QString AppLocalizations::platformRequestFailed() const {
@@ -2919,7 +2920,7 @@ QString AppLocalizations::platformRequestFailed() const {
 }
 
 QString AppLocalizations::platformResetPassword() const {
-    return lookup("platformResetPassword", u"Platform reset password");
+    return lookup("platformResetPassword", u"Reset password");
 }
 
 QString AppLocalizations::platformResettingPassword() const {
@@ -2949,7 +2950,7 @@ QString AppLocalizations::platformScanTitle() const {
 }
 
 QString AppLocalizations::platformSendCode() const {
-    return lookup("platformSendCode", u"Platform send code");
+    return lookup("platformSendCode", u"Send code");
 }
 
 QString AppLocalizations::platformSessionInvalid() const {
@@ -2970,11 +2971,11 @@ QString AppLocalizations::platformSubscriptionActive() const {
 }
 
 QString AppLocalizations::platformSupport() const {
-    return lookup("platformSupport", u"Platform support");
+    return lookup("platformSupport", u"Support");
 }
 
 QString AppLocalizations::platformSupportTickets() const {
-    return lookup("platformSupportTickets", u"Platform support tickets");
+    return lookup("platformSupportTickets", u"Support tickets");
 }
 
 QString AppLocalizations::platformSyncAccount() const {
@@ -2998,7 +2999,7 @@ QString AppLocalizations::platformSyncSignIn() const {
 }
 
 QString AppLocalizations::platformTerms() const {
-    return lookup("platformTerms", u"Platform terms");
+    return lookup("platformTerms", u"Terms of service");
 }
 
 QString AppLocalizations::platformTermsRequired() const {
@@ -3010,15 +3011,15 @@ QString AppLocalizations::platformTrafficExhausted() const {
 }
 
 QString AppLocalizations::platformUpdateSubscription() const {
-    return lookup("platformUpdateSubscription", u"Platform update subscription");
+    return lookup("platformUpdateSubscription", u"Refresh plan");
 }
 
 QString AppLocalizations::platformUpgradePlan() const {
-    return lookup("platformUpgradePlan", u"Platform upgrade plan");
+    return lookup("platformUpgradePlan", u"Upgrade plan");
 }
 
 QString AppLocalizations::platformVisitStore() const {
-    return lookup("platformVisitStore", u"Platform visit store");
+    return lookup("platformVisitStore", u"Go to store");
 }
 
 QString AppLocalizations::platformWebVerification() const {
@@ -3052,7 +3053,7 @@ QString AppLocalizations::proxies() const {
 }
 
 QString AppLocalizations::qrcode() const {
-    return lookup("qrcode", u"Qrcode");
+    return lookup("qrcode", u"QR code");
 }
 
 QString AppLocalizations::refresh() const {
@@ -3129,11 +3130,11 @@ QString AppLocalizations::show() const {
 }
 
 QString AppLocalizations::showLess() const {
-    return lookup("showLess", u"Show less");
+    return lookup("showLess", u"Collapse");
 }
 
 QString AppLocalizations::showMore() const {
-    return lookup("showMore", u"Show more");
+    return lookup("showMore", u"Expand");
 }
 
 QString AppLocalizations::showPassword() const {
@@ -3141,7 +3142,7 @@ QString AppLocalizations::showPassword() const {
 }
 
 QString AppLocalizations::simpleAllLines() const {
-    return lookup("simpleAllLines", u"Simple all lines");
+    return lookup("simpleAllLines", u"All lines");
 }
 
 QString AppLocalizations::simpleAutoConnect() const {
@@ -3169,7 +3170,7 @@ QString AppLocalizations::simpleChoosePlanToConnect() const {
 }
 
 QString AppLocalizations::simpleConnect() const {
-    return lookup("simpleConnect", u"Simple connect");
+    return lookup("simpleConnect", u"Connect");
 }
 
 QString AppLocalizations::simpleConnection() const {
@@ -3181,7 +3182,7 @@ QString AppLocalizations::simpleConnectionFailed() const {
 }
 
 QString AppLocalizations::simpleCurrentLine() const {
-    return lookup("simpleCurrentLine", u"Simple current line");
+    return lookup("simpleCurrentLine", u"Current line");
 }
 
 QString AppLocalizations::simpleDirect() const {
@@ -3193,7 +3194,7 @@ QString AppLocalizations::simpleDirectRunning() const {
 }
 
 QString AppLocalizations::simpleDisconnect() const {
-    return lookup("simpleDisconnect", u"Simple disconnect");
+    return lookup("simpleDisconnect", u"Disconnect");
 }
 
 QString AppLocalizations::simpleExhaustedNotice(const QString& a1) const {
@@ -3205,7 +3206,7 @@ QString AppLocalizations::simpleExpiredNotice() const {
 }
 
 QString AppLocalizations::simpleFreeLines() const {
-    return lookup("simpleFreeLines", u"Simple free lines");
+    return lookup("simpleFreeLines", u"Free lines");
 }
 
 QString AppLocalizations::simpleGlobal() const {
@@ -3297,51 +3298,51 @@ QString AppLocalizations::simplePlanExpiry(const QString& a1, std::int64_t a2) c
 }
 
 QString AppLocalizations::simpleRegionAfrica() const {
-    return lookup("simpleRegionAfrica", u"Simple region africa");
+    return lookup("simpleRegionAfrica", u"Africa");
 }
 
 QString AppLocalizations::simpleRegionAll() const {
-    return lookup("simpleRegionAll", u"Simple region all");
+    return lookup("simpleRegionAll", u"All");
 }
 
 QString AppLocalizations::simpleRegionCentralAsia() const {
-    return lookup("simpleRegionCentralAsia", u"Simple region central asia");
+    return lookup("simpleRegionCentralAsia", u"Central Asia");
 }
 
 QString AppLocalizations::simpleRegionEastAsia() const {
-    return lookup("simpleRegionEastAsia", u"Simple region east asia");
+    return lookup("simpleRegionEastAsia", u"East Asia");
 }
 
 QString AppLocalizations::simpleRegionEurope() const {
-    return lookup("simpleRegionEurope", u"Simple region europe");
+    return lookup("simpleRegionEurope", u"Europe");
 }
 
 QString AppLocalizations::simpleRegionMiddleEast() const {
-    return lookup("simpleRegionMiddleEast", u"Simple region middle east");
+    return lookup("simpleRegionMiddleEast", u"Middle East");
 }
 
 QString AppLocalizations::simpleRegionNorthAmerica() const {
-    return lookup("simpleRegionNorthAmerica", u"Simple region north america");
+    return lookup("simpleRegionNorthAmerica", u"North America");
 }
 
 QString AppLocalizations::simpleRegionOceania() const {
-    return lookup("simpleRegionOceania", u"Simple region oceania");
+    return lookup("simpleRegionOceania", u"Oceania");
 }
 
 QString AppLocalizations::simpleRegionOther() const {
-    return lookup("simpleRegionOther", u"Simple region other");
+    return lookup("simpleRegionOther", u"Other regions");
 }
 
 QString AppLocalizations::simpleRegionSouthAmerica() const {
-    return lookup("simpleRegionSouthAmerica", u"Simple region south america");
+    return lookup("simpleRegionSouthAmerica", u"South America");
 }
 
 QString AppLocalizations::simpleRegionSouthAsia() const {
-    return lookup("simpleRegionSouthAsia", u"Simple region south asia");
+    return lookup("simpleRegionSouthAsia", u"South Asia");
 }
 
 QString AppLocalizations::simpleRegionSoutheastAsia() const {
-    return lookup("simpleRegionSoutheastAsia", u"Simple region southeast asia");
+    return lookup("simpleRegionSoutheastAsia", u"Southeast Asia");
 }
 
 QString AppLocalizations::simpleRemainingLessOne() const {
@@ -3353,7 +3354,7 @@ QString AppLocalizations::simpleRemainingPercent(std::int64_t a1) const {
 }
 
 QString AppLocalizations::simpleRemainingTraffic() const {
-    return lookup("simpleRemainingTraffic", u"Simple remaining traffic");
+    return lookup("simpleRemainingTraffic", u"Remaining data");
 }
 
 QString AppLocalizations::simpleResetCountdown() const {
@@ -3361,7 +3362,7 @@ QString AppLocalizations::simpleResetCountdown() const {
 }
 
 QString AppLocalizations::simpleRouting() const {
-    return lookup("simpleRouting", u"Simple routing");
+    return lookup("simpleRouting", u"Routing");
 }
 
 QString AppLocalizations::simpleRule() const {
@@ -3369,7 +3370,7 @@ QString AppLocalizations::simpleRule() const {
 }
 
 QString AppLocalizations::simpleSearchLines() const {
-    return lookup("simpleSearchLines", u"Simple search lines");
+    return lookup("simpleSearchLines", u"Search locations");
 }
 
 QString AppLocalizations::simpleSignedOut() const {
@@ -3381,7 +3382,7 @@ QString AppLocalizations::simpleStore() const {
 }
 
 QString AppLocalizations::simpleStoreRenew() const {
-    return lookup("simpleStoreRenew", u"Simple store renew");
+    return lookup("simpleStoreRenew", u"Renew");
 }
 
 QString AppLocalizations::simpleSubscription() const {
@@ -3389,11 +3390,11 @@ QString AppLocalizations::simpleSubscription() const {
 }
 
 QString AppLocalizations::simpleSwitchLine() const {
-    return lookup("simpleSwitchLine", u"Simple switch line");
+    return lookup("simpleSwitchLine", u"Switch line");
 }
 
 QString AppLocalizations::simpleThisSession() const {
-    return lookup("simpleThisSession", u"Simple this session");
+    return lookup("simpleThisSession", u"This session");
 }
 
 QString AppLocalizations::simpleTodayAt(const QString& a1) const {
@@ -3417,7 +3418,7 @@ QString AppLocalizations::simpleUpdatedAt(const QString& a1) const {
 }
 
 QString AppLocalizations::simpleUsedTraffic() const {
-    return lookup("simpleUsedTraffic", u"Simple used traffic");
+    return lookup("simpleUsedTraffic", u"Used");
 }
 
 QString AppLocalizations::simpleWelcome() const {
@@ -3476,7 +3477,7 @@ QString AppLocalizations::socks5ChainHelpAiTitle() const {
 }
 
 QString AppLocalizations::socks5ChainHelpButton() const {
-    return lookup("socks5ChainHelpButton", u"Socks5 chain help button");
+    return lookup("socks5ChainHelpButton", u"User guide");
 }
 
 QString AppLocalizations::socks5ChainHelpExit() const {
@@ -3537,7 +3538,7 @@ QString AppLocalizations::socks5ChainHelpResidentialTitle() const {
 }
 
 QString AppLocalizations::socks5ChainHelpReturn() const {
-    return lookup("socks5ChainHelpReturn", u"Socks5 chain help return");
+    return lookup("socks5ChainHelpReturn", u"Back to settings");
 }
 
 QString AppLocalizations::socks5ChainHelpRoute() const {
@@ -3643,7 +3644,7 @@ QString AppLocalizations::storeActivationTimeout() const {
 }
 
 QString AppLocalizations::storeAfterCredit() const {
-    return lookup("storeAfterCredit", u"Store after credit");
+    return lookup("storeAfterCredit", u"After credit");
 }
 
 QString AppLocalizations::storeBalanceDeducted() const {
@@ -3651,11 +3652,11 @@ QString AppLocalizations::storeBalanceDeducted() const {
 }
 
 QString AppLocalizations::storeBalanceDeduction() const {
-    return lookup("storeBalanceDeduction", u"Store balance deduction");
+    return lookup("storeBalanceDeduction", u"Balance deduction");
 }
 
 QString AppLocalizations::storeBalancePayment() const {
-    return lookup("storeBalancePayment", u"Store balance payment");
+    return lookup("storeBalancePayment", u"Pay with balance");
 }
 
 QString AppLocalizations::storeBenefitsTitle(const intl::MessageArg& a1) const {
@@ -3663,7 +3664,7 @@ QString AppLocalizations::storeBenefitsTitle(const intl::MessageArg& a1) const {
 }
 
 QString AppLocalizations::storeBestValue() const {
-    return lookup("storeBestValue", u"Store best value");
+    return lookup("storeBestValue", u"Best value");
 }
 
 QString AppLocalizations::storeBoundPaymentUnavailable() const {
@@ -3673,15 +3674,15 @@ QString AppLocalizations::storeBoundPaymentUnavailable() const {
 }
 
 QString AppLocalizations::storeBuy() const {
-    return lookup("storeBuy", u"Store buy");
+    return lookup("storeBuy", u"Buy");
 }
 
 QString AppLocalizations::storeBuyNow() const {
-    return lookup("storeBuyNow", u"Store buy now");
+    return lookup("storeBuyNow", u"Buy now");
 }
 
 QString AppLocalizations::storeCancelAction() const {
-    return lookup("storeCancelAction", u"Store cancel action");
+    return lookup("storeCancelAction", u"Cancel order");
 }
 
 QString AppLocalizations::storeCancelOrder() const {
@@ -3695,35 +3696,35 @@ QString AppLocalizations::storeCancelRefund() const {
 }
 
 QString AppLocalizations::storeChange() const {
-    return lookup("storeChange", u"Store change");
+    return lookup("storeChange", u"Change plan");
 }
 
 QString AppLocalizations::storeChangeExpiry() const {
-    return lookup("storeChangeExpiry", u"Store change expiry");
+    return lookup("storeChangeExpiry", u"Expiry after the change");
 }
 
 QString AppLocalizations::storeChannelPaid() const {
-    return lookup("storeChannelPaid", u"Store channel paid");
+    return lookup("storeChannelPaid", u"Paid through the provider");
 }
 
 QString AppLocalizations::storeChooseCycle() const {
-    return lookup("storeChooseCycle", u"Store choose cycle");
+    return lookup("storeChooseCycle", u"Choose a billing period");
 }
 
 QString AppLocalizations::storeConfirmChange() const {
-    return lookup("storeConfirmChange", u"Store confirm change");
+    return lookup("storeConfirmChange", u"Confirm change");
 }
 
 QString AppLocalizations::storeConfirmOrder() const {
-    return lookup("storeConfirmOrder", u"Store confirm order");
+    return lookup("storeConfirmOrder", u"Confirm");
 }
 
 QString AppLocalizations::storeConfirmPurchase() const {
-    return lookup("storeConfirmPurchase", u"Store confirm purchase");
+    return lookup("storeConfirmPurchase", u"Confirm purchase");
 }
 
 QString AppLocalizations::storeConfirmRenewal() const {
-    return lookup("storeConfirmRenewal", u"Store confirm renewal");
+    return lookup("storeConfirmRenewal", u"Confirm renewal");
 }
 
 QString AppLocalizations::storeConfirmedHandlingFee(const QString& a1) const {
@@ -3732,19 +3733,19 @@ QString AppLocalizations::storeConfirmedHandlingFee(const QString& a1) const {
 }
 
 QString AppLocalizations::storeCoupon() const {
-    return lookup("storeCoupon", u"Store coupon");
+    return lookup("storeCoupon", u"Coupon");
 }
 
 QString AppLocalizations::storeCouponApply() const {
-    return lookup("storeCouponApply", u"Store coupon apply");
+    return lookup("storeCouponApply", u"Validate and apply");
 }
 
 QString AppLocalizations::storeCouponInput() const {
-    return lookup("storeCouponInput", u"Store coupon input");
+    return lookup("storeCouponInput", u"Enter a coupon code");
 }
 
 QString AppLocalizations::storeCouponNone() const {
-    return lookup("storeCouponNone", u"Store coupon none");
+    return lookup("storeCouponNone", u"No coupon");
 }
 
 QString AppLocalizations::storeCouponSingleHint() const {
@@ -3753,15 +3754,15 @@ QString AppLocalizations::storeCouponSingleHint() const {
 }
 
 QString AppLocalizations::storeCreatedAt() const {
-    return lookup("storeCreatedAt", u"Store created at");
+    return lookup("storeCreatedAt", u"Created");
 }
 
 QString AppLocalizations::storeCredit() const {
-    return lookup("storeCredit", u"Store credit");
+    return lookup("storeCredit", u"Credit");
 }
 
 QString AppLocalizations::storeCreditRemainder() const {
-    return lookup("storeCreditRemainder", u"Store credit remainder");
+    return lookup("storeCreditRemainder", u"Remaining credit");
 }
 
 QString AppLocalizations::storeCreditRemainderDone() const {
@@ -3779,19 +3780,19 @@ QString AppLocalizations::storeDeviceUnit() const {
 }
 
 QString AppLocalizations::storeDevicesCaption() const {
-    return lookup("storeDevicesCaption", u"Store devices caption");
+    return lookup("storeDevicesCaption", u"Devices");
 }
 
 QString AppLocalizations::storeDiscount() const {
-    return lookup("storeDiscount", u"Store discount");
+    return lookup("storeDiscount", u"Discount");
 }
 
 QString AppLocalizations::storeExpectedExpiry() const {
-    return lookup("storeExpectedExpiry", u"Store expected expiry");
+    return lookup("storeExpectedExpiry", u"Expected expiry");
 }
 
 QString AppLocalizations::storeHandlingFee() const {
-    return lookup("storeHandlingFee", u"Store handling fee");
+    return lookup("storeHandlingFee", u"Handling fee");
 }
 
 QString AppLocalizations::storeHandlingFeeDetails(const QString& a1, const QString& a2) const {
@@ -3808,7 +3809,7 @@ QString AppLocalizations::storeMonthlyEquivalent(const QString& a1) const {
 }
 
 QString AppLocalizations::storeMostPopular() const {
-    return lookup("storeMostPopular", u"Store most popular");
+    return lookup("storeMostPopular", u"Most popular");
 }
 
 QString AppLocalizations::storeNoExtraPayment() const {
@@ -3832,35 +3833,35 @@ QString AppLocalizations::storeOrderConfirmed() const {
 }
 
 QString AppLocalizations::storeOrderDetails() const {
-    return lookup("storeOrderDetails", u"Store order details");
+    return lookup("storeOrderDetails", u"Order details");
 }
 
 QString AppLocalizations::storeOrderNumber() const {
-    return lookup("storeOrderNumber", u"Store order number");
+    return lookup("storeOrderNumber", u"Order number");
 }
 
 QString AppLocalizations::storeOrderSummary() const {
-    return lookup("storeOrderSummary", u"Store order summary");
+    return lookup("storeOrderSummary", u"Order summary");
 }
 
 QString AppLocalizations::storeOrders() const {
-    return lookup("storeOrders", u"Store orders");
+    return lookup("storeOrders", u"Orders");
 }
 
 QString AppLocalizations::storeOriginalExpiry() const {
-    return lookup("storeOriginalExpiry", u"Store original expiry");
+    return lookup("storeOriginalExpiry", u"Current expiry");
 }
 
 QString AppLocalizations::storeOriginalPrice() const {
-    return lookup("storeOriginalPrice", u"Store original price");
+    return lookup("storeOriginalPrice", u"Original price");
 }
 
 QString AppLocalizations::storePaidAt() const {
-    return lookup("storePaidAt", u"Store paid at");
+    return lookup("storePaidAt", u"Paid");
 }
 
 QString AppLocalizations::storePayMonthly() const {
-    return lookup("storePayMonthly", u"Store pay monthly");
+    return lookup("storePayMonthly", u"Monthly payment");
 }
 
 QString AppLocalizations::storePaymentActivationCheck() const {
@@ -3880,7 +3881,7 @@ QString AppLocalizations::storePaymentConfirmedTitle() const {
 }
 
 QString AppLocalizations::storePaymentContinueExisting() const {
-    return lookup("storePaymentContinueExisting", u"Store payment continue existing");
+    return lookup("storePaymentContinueExisting", u"Continue the unpaid order");
 }
 
 QString AppLocalizations::storePaymentDevices(std::int64_t a1) const {
@@ -3902,7 +3903,7 @@ QString AppLocalizations::storePaymentInvalid() const {
 }
 
 QString AppLocalizations::storePaymentMethod() const {
-    return lookup("storePaymentMethod", u"Store payment method");
+    return lookup("storePaymentMethod", u"Payment method");
 }
 
 QString AppLocalizations::storePaymentMethodLocked() const {
@@ -3912,15 +3913,15 @@ QString AppLocalizations::storePaymentMethodLocked() const {
 }
 
 QString AppLocalizations::storePaymentOpen() const {
-    return lookup("storePaymentOpen", u"Store payment open");
+    return lookup("storePaymentOpen", u"Open payment page");
 }
 
 QString AppLocalizations::storePaymentOrderAmount() const {
-    return lookup("storePaymentOrderAmount", u"Store payment order amount");
+    return lookup("storePaymentOrderAmount", u"Order amount");
 }
 
 QString AppLocalizations::storePaymentPaidAmount() const {
-    return lookup("storePaymentPaidAmount", u"Store payment paid amount");
+    return lookup("storePaymentPaidAmount", u"Amount paid");
 }
 
 QString AppLocalizations::storePaymentPendingHint() const {
@@ -3948,7 +3949,7 @@ QString AppLocalizations::storePaymentReadyNotice(const QString& a1) const {
 }
 
 QString AppLocalizations::storePaymentRefresh() const {
-    return lookup("storePaymentRefresh", u"Store payment refresh");
+    return lookup("storePaymentRefresh", u"Refresh status");
 }
 
 QString AppLocalizations::storePaymentRemaining(const QString& a1) const {
@@ -3999,7 +4000,7 @@ QString AppLocalizations::storePaymentSyncFailed() const {
 }
 
 QString AppLocalizations::storePaymentSyncRetry() const {
-    return lookup("storePaymentSyncRetry", u"Store payment sync retry");
+    return lookup("storePaymentSyncRetry", u"Refresh account");
 }
 
 QString AppLocalizations::storePaymentTimeout() const {
@@ -4007,7 +4008,7 @@ QString AppLocalizations::storePaymentTimeout() const {
 }
 
 QString AppLocalizations::storePaymentValidity() const {
-    return lookup("storePaymentValidity", u"Store payment validity");
+    return lookup("storePaymentValidity", u"Valid for");
 }
 
 QString AppLocalizations::storePaymentWaitingNotice() const {
@@ -4053,7 +4054,7 @@ QString AppLocalizations::storePeriodYear() const {
 }
 
 QString AppLocalizations::storePlanTotal() const {
-    return lookup("storePlanTotal", u"Store plan total");
+    return lookup("storePlanTotal", u"Plan total");
 }
 
 QString AppLocalizations::storePreviewHint() const {
@@ -4067,7 +4068,7 @@ QString AppLocalizations::storeQuoteChanged() const {
 }
 
 QString AppLocalizations::storeRenewalExpiry() const {
-    return lookup("storeRenewalExpiry", u"Store renewal expiry");
+    return lookup("storeRenewalExpiry", u"Expiry after renewal");
 }
 
 QString AppLocalizations::storeReplaceOrderConfirm(const QString& a1, const QString& a2) const {
@@ -4094,15 +4095,15 @@ QString AppLocalizations::storeSavedAmounts() const {
 }
 
 QString AppLocalizations::storeSelectPeriod() const {
-    return lookup("storeSelectPeriod", u"Store select period");
+    return lookup("storeSelectPeriod", u"Billing period");
 }
 
 QString AppLocalizations::storeSpeedCaption() const {
-    return lookup("storeSpeedCaption", u"Store speed caption");
+    return lookup("storeSpeedCaption", u"Speed");
 }
 
 QString AppLocalizations::storeStillPay() const {
-    return lookup("storeStillPay", u"Store still pay");
+    return lookup("storeStillPay", u"Still to pay");
 }
 
 QString AppLocalizations::storeSubscriptionMonths(std::int64_t a1) const {
@@ -4130,7 +4131,7 @@ QString AppLocalizations::storeTrafficNever() const {
 }
 
 QString AppLocalizations::storeTrafficQuota() const {
-    return lookup("storeTrafficQuota", u"Store traffic quota");
+    return lookup("storeTrafficQuota", u"Data allowance");
 }
 
 QString AppLocalizations::storeTrafficYearly() const {
@@ -4147,7 +4148,7 @@ QString AppLocalizations::storeUnlimitedSpeed() const {
 }
 
 QString AppLocalizations::storeViewExistingOrder() const {
-    return lookup("storeViewExistingOrder", u"Store view existing order");
+    return lookup("storeViewExistingOrder", u"View unpaid order");
 }
 
 QString AppLocalizations::suspended() const {
@@ -4175,7 +4176,7 @@ QString AppLocalizations::tools() const {
 }
 
 QString AppLocalizations::torch() const {
-    return lookup("torch", u"Torch");
+    return lookup("torch", u"Flashlight");
 }
 
 QString AppLocalizations::trafficTotal(const QString& a1) const {
@@ -4207,7 +4208,7 @@ QString AppLocalizations::unknownNetworkError() const {
 }
 
 QString AppLocalizations::unmaximize() const {
-    return lookup("unmaximize", u"Unmaximize");
+    return lookup("unmaximize", u"Restore down");
 }
 
 QString AppLocalizations::unpinWindow() const {
@@ -4254,7 +4255,7 @@ QString AppLocalizations::upload() const {
 }
 
 QString AppLocalizations::usedTraffic() const {
-    return lookup("usedTraffic", u"Used traffic");
+    return lookup("usedTraffic", u"Traffic used");
 }
 
 QString AppLocalizations::username() const {

@@ -373,6 +373,51 @@ RouteSnapshot routeSnapshotFromJson(const PayloadJson& json) {
     return out;
 }
 
+PayloadJson toJson(const ExternalProvider& v) {
+    PayloadJson j = PayloadJson::object();
+    j["name"] = v.name;
+    j["type"] = v.type;
+    j["path"] = v.path ? PayloadJson(*v.path) : PayloadJson(nullptr);
+    j["count"] = v.count;
+    j["subscription-info"] =
+        v.subscriptionInfo ? toJson(*v.subscriptionInfo) : PayloadJson(nullptr);
+    j["vehicle-type"] = v.vehicleType;
+    j["update-at"] = v.updateAt.toString(Qt::ISODateWithMs).toStdString();
+    return j;
+}
+
+ExternalProvider externalProviderFromJson(const PayloadJson& json) {
+    using namespace payload_json;
+    requireObject(json, "ExternalProvider");
+    ExternalProvider out;
+    out.name = requireString(json, "name");
+    out.type = requireString(json, "type");
+    out.path = optionalString(json, "path");
+    out.count = requireInt(json, "count");
+    if (auto it = json.find("subscription-info"); it != json.end() && !it->is_null()) {
+        if (!it->is_object()) {
+            throw PayloadTypeError("\"subscription-info\" is not a map");
+        }
+        out.subscriptionInfo = subscriptionInfoFormCore(&*it);
+    }
+    out.vehicleType = requireString(json, "vehicle-type");
+    std::string at = requireString(json, "update-at");
+    out.updateAt = QDateTime::fromString(QString::fromStdString(at), Qt::ISODateWithMs);
+    if (!out.updateAt.isValid()) {
+        throw PayloadFormatError("\"update-at\" is not an ISO-8601 date-time: " + at);
+    }
+    return out;
+}
+
+std::string toString(const ExternalProvider& v) {
+    return "ExternalProvider(name: " + v.name + ", type: " + v.type +
+           ", path: " + v.path.value_or("null") + ", count: " + std::to_string(v.count) +
+           ", subscriptionInfo: " +
+           (v.subscriptionInfo ? toString(*v.subscriptionInfo) : std::string("null")) +
+           ", vehicleType: " + v.vehicleType +
+           ", updateAt: " + v.updateAt.toString(Qt::ISODateWithMs).toStdString() + ")";
+}
+
 std::string toString(const InitParams& v) {
     return "InitParams(homeDir: " + v.homeDir + ", version: " + std::to_string(v.version) + ")";
 }

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
+
 #include <nlohmann/json.hpp>
+
+#include "app/models/subscription_info.h"
 
 namespace velquin {
 
@@ -122,6 +126,23 @@ struct RouteSnapshot {
 
     bool operator==(const RouteSnapshot&) const = default;
 };
+
+struct ExternalProvider {
+    std::string name;
+    std::string type;
+    std::optional<std::string> path;
+    int64_t count = 0;
+    std::optional<SubscriptionInfo> subscriptionInfo;
+    std::string vehicleType;
+    QDateTime updateAt;
+
+    bool operator==(const ExternalProvider&) const = default;
+};
+
+PayloadJson toJson(const ExternalProvider& v);
+// "update-at" that is not an ISO-8601 date-time fails with PayloadFormatError.
+ExternalProvider externalProviderFromJson(const PayloadJson& json);
+std::string toString(const ExternalProvider& v);
 
 PayloadJson toJson(const InitParams& v);
 PayloadJson toJson(const CoreOptions& v);

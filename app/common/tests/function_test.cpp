@@ -200,6 +200,24 @@ TEST_F(TimingTest, RunAfterFrameFallsBackToTheNextTurn) {
     EXPECT_EQ(ran, 2);
 }
 
+TEST(SharedInstances, OutliveATestsLoopWithoutHarm) {
+    base::RecordingLogSink logs;
+    {
+        base::VirtualLoop loop;
+        velquin::debouncer().call(FunctionTag::savePreferences, [] {});
+        EXPECT_FALSE(velquin::throttler().call(FunctionTag::coreErrorNotifier, [] {}));
+    }
+    base::VirtualLoop next;
+    int runs = 0;
+    EXPECT_FALSE(velquin::debouncer().isPending(FunctionTag::savePreferences));
+    velquin::debouncer().call(FunctionTag::savePreferences, [&] { ++runs; });
+    EXPECT_FALSE(velquin::throttler().call(FunctionTag::coreErrorNotifier, [&] { ++runs; }));
+    next.advance(600ms);
+    EXPECT_EQ(runs, 2);
+    velquin::debouncer().cancelAll();
+    velquin::throttler().cancelAll();
+}
+
 TEST(FunctionKey, TextForms) {
     EXPECT_EQ(velquin::toString(FunctionKey(FunctionTag::savePreferences)),
               "FunctionTag.savePreferences");

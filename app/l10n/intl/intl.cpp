@@ -223,10 +223,13 @@ std::optional<QString> lookupMessage(std::string_view key, const MessageArgs& ar
     if (catalogue == nullptr) {
         return std::nullopt;
     }
-    const QByteArray textKey = defaultText.toUtf8();
-    const std::string_view effectiveKey =
-        key.empty() ? std::string_view(textKey.constData(), textKey.size()) : key;
-    const CatalogueEntry* entry = catalogue->find(effectiveKey);
+    const CatalogueEntry* entry = nullptr;
+    if (key.empty()) {
+        const QByteArray textKey = defaultText.toUtf8();
+        entry = catalogue->find(std::string_view(textKey.constData(), textKey.size()));
+    } else {
+        entry = catalogue->find(key);
+    }
     if (entry == nullptr) {
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include "app/core/desktop/helper_exception.h"
 #include "app/core/desktop/process_start_exception.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/intl/intl.h"
 #include "app/l10n/intl/messages_all.h"
 
@@ -88,6 +89,9 @@ TEST_F(L10n, PluralAccessorsFallBackToEnglishFormsUnderTheCurrentRules) {
     EXPECT_EQ(l10n.secondsCount(1), u"1 second");
     EXPECT_EQ(l10n.secondsCount(2), u"2 seconds");
     EXPECT_EQ(l10n.minutesAgoShort(1), u"1m ago");
+    EXPECT_EQ(l10n.daysAgoShort(std::size_t{3}), u"3d ago");
+    EXPECT_EQ(l10n.aboutBuildVersion(std::int64_t{42}), u"Build 42");
+    EXPECT_EQ(l10n.aboutBuildVersion(QStringLiteral("1.2")), u"Build 1.2");
     EXPECT_EQ(l10n.inviteDaysUnit(1), u"day");
     EXPECT_EQ(l10n.inviteDaysUnit(3), u"days");
     EXPECT_EQ(l10n.storeSubscriptionMonths(1), u"Pay once for 1 month");
@@ -229,6 +233,18 @@ TEST_F(L10n, DelayFailureAndValueLabels) {
     EXPECT_EQ(PageLabelL10n::label(PageLabel::simpleLines), u"Locations");
     EXPECT_EQ(LaunchStepL10n::label(LaunchStep::core), u"Starting the core…");
     EXPECT_EQ(LineRegionL10n::label(LineRegion::europe), l10n.simpleRegionEurope());
+}
+
+TEST_F(L10n, DelegatesLoadThroughAppLocalizations) {
+    const AppUiLocalizations ui = AppUiLocalizationsDelegate().load({"fr", std::nullopt, "CA"});
+    EXPECT_EQ(intl::defaultLocale(), u"fr_CA");
+    EXPECT_EQ(ui.showLess(), loadName("fr").showLess());
+    EXPECT_EQ(ui.showMore(), AppLocalizations::lastLoaded()->showMore());
+    loadName("en");
+    EXPECT_EQ(ui.showLess(), u"Collapse");
+    EXPECT_EQ(ui.noSearchResults(), u"No matching results");
+    EXPECT_FALSE(AppLocalizationDelegate().shouldReload(AppLocalizationDelegate()));
+    EXPECT_EQ(AppLocalizationDelegate::supportedLocales().size(), 7u);
 }
 
 }  // namespace

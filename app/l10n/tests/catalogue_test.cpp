@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -113,6 +114,16 @@ TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
         }
     }
     EXPECT_EQ(methods, 109u);
+}
+
+// The generated sources must be what the generator makes of the data files now.
+TEST(Catalogues, GeneratedSourcesAreUpToDate) {
+    if (std::system(
+            "command -v python3 >/dev/null 2>&1 && command -v clang-format >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 or clang-format is missing";
+    }
+    const std::string command = "python3 " VELQUIN_SOURCE_DIR "/scripts/gen-l10n --check";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "run scripts/gen-l10n";
 }
 
 }  // namespace

@@ -80,6 +80,28 @@ TEST(CorePayloadTest, ReadersRejectMissingOrMistypedRequiredKeys) {
     EXPECT_NO_THROW(proxiesDataFromJson(Json::parse(R"({"proxies":{},"all":[]})")));
 }
 
+TEST(CorePayloadTest, ExternalProviderAndCoreSubscriptionInfo) {
+    auto p = externalProviderFromJson(Json::parse(
+        R"({"name":"sub","type":"Proxy","count":3.7,"vehicle-type":"HTTP",)"
+        R"("update-at":"2026-05-01T10:00:00.000Z","subscription-info":{"Upload":1.5,"download":9}})"));
+    EXPECT_EQ(p.count, 3);
+    ASSERT_TRUE(p.subscriptionInfo);
+    EXPECT_EQ(*p.subscriptionInfo, (SubscriptionInfo{1, 0, 0, 0}));  // lower-case keys unread
+    EXPECT_FALSE(p.path);
+    // The writer uses the record's own form, lower-case keys.
+    EXPECT_EQ(toJson(p)["subscription-info"].dump(),
+              R"({"upload":1,"download":0,"total":0,"expire":0})");
+    EXPECT_EQ(toJson(p)["update-at"], "2026-05-01T10:00:00.000Z");
+
+    auto noInfo = Json::parse(
+        R"({"name":"s","type":"Rule","count":0,"vehicle-type":"File","update-at":"2026-05-01T10:00:00Z","subscription-info":null})");
+    EXPECT_FALSE(externalProviderFromJson(noInfo).subscriptionInfo);
+    noInfo["update-at"] = "yesterday";
+    EXPECT_THROW(externalProviderFromJson(noInfo), PayloadFormatError);
+    noInfo.erase("count");
+    EXPECT_THROW(externalProviderFromJson(noInfo), PayloadTypeError);
+}
+
 TEST(CorePayloadTest, TextForms) {
     EXPECT_EQ(toString(ChangeProxyParams{"G", "n"}),
               "ChangeProxyParams(groupName: G, proxyName: n)");

@@ -1,0 +1,36 @@
+#pragma once
+// File helpers shared by the preferences store, the profile store and the migration: an
+// atomic replacement that survives a target held open for a moment, writes and copies that
+// create missing folders, deletions that ignore what is already gone.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/file_ops.h"
+#include "base/task.h"
+
+namespace velquin {
+
+inline constexpr int kAtomicRenameAttempts = 10;
+inline constexpr int kAtomicRenameRetryMillis = 50;
+
+// Writes "<target>.<pid>.tmp" (folders created, flushed), then renames it over the target,
+// retrying a refused rename 10 times 50 ms apart. On failure the temporary file is removed
+// and the error passed on.
+base::Task<void> writeAsStringAtomically(base::FileOps& files, std::filesystem::path target,
+                                         std::string text);
+
+// Creates the file with its missing folders when absent, then replaces its content.
+void safeWriteAsString(base::FileOps& files, const std::filesystem::path& file,
+                       std::string_view data);
+// Copies, creating the target with its folders; a missing source is created empty instead.
+void safeCopy(base::FileOps& files, const std::filesystem::path& source,
+              const std::filesystem::path& target);
+// True when the file starts with the age armour header.
+bool isAgeEncrypted(base::FileOps& files, const std::filesystem::path& file);
+// Deletes a file, or a folder with its contents when `recursive`; a missing path is no error.
+void safeDelete(const std::filesystem::path& path, bool recursive = false);
+void safeDeletePath(const std::filesystem::path& path);
+
+}  // namespace velquin

@@ -1,0 +1,368 @@
+#include "app/common/preferences.h"
+
+#include <openssl/evp.h>
+
+#include "app/common/converter.h"
+#include "app/common/file_ext.h"
+#include "app/common/print.h"
+#include "base/json.h"
+
+namespace velquin {
+
+// ---------------------------------------------------------------- file store
+
+namespace {
+base::Task<bool> completedTrue() {
+    co_return true;
+}
+bool hasPrefix(const std::string& key) {
+    return key.rfind(kPreferencesPrefix, 0) == 0;
+}
+}  // namespace
+
+AtomicFilePreferencesStore::AtomicFilePreferencesStore(base::FileOps& files, PathResolver path)
+    : files_(files), path_(std::move(path)), writeChain_(completedTrue()) {}
+
+base::Task<Json*> AtomicFilePreferencesStore::read() {
+    if (cached_)
+        co_return &*cached_;
+    std::filesystem::path path = co_await path_.value();
+    Json map = Json::object();
+    if (auto text = files_.readIfExists(path); text && !text->empty()) {
+        // Not JSON (or not UTF-8): fails, and the next operation reads the file again.
+        Json decoded = Json::parse(*text);
+        if (decoded.is_object())
+            map = std::move(decoded);
+    }
+    cached_ = std::move(map);
+    co_return &*cached_;
+}
+
+base::Task<Json> AtomicFilePreferencesStore::getAll() {
+    Json* map = co_await read();
+    Json out = Json::object();
+    for (auto it = map->begin(); it != map->end(); ++it)
+        if (hasPrefix(it.key()))
+            out[it.key()] = *it;
+    co_return out;
+}
+
+base::Task<bool> AtomicFilePreferencesStore::update(std::function<void(Json&)> change) {
+    Json* map = co_await read();
+    change(*map);
+    // The snapshot of this moment is what the write stores, whatever changes follow.
+    std::string snapshot = base::dumpCompact(*map);
+    writeChain_ = base::Shared<bool>(chainedWrite(writeChain_, std::move(snapshot)));
+    co_return co_await writeChain_.get();
+}
+
+base::Task<bool> AtomicFilePreferencesStore::chainedWrite(base::Shared<bool> previous,
+                                                          std::string snapshot) {
+    co_await previous.get();
+    co_return co_await writeSnapshot(std::move(snapshot));
+}
+
+base::Task<bool> AtomicFilePreferencesStore::writeSnapshot(std::string snapshot) {
+    std::string error;
+    try {
+        std::filesystem::path path = co_await path_.value();
+        co_await writeAsStringAtomically(files_, path, std::move(snapshot));
+        co_return true;
+    } catch (const std::exception& e) {
+        error = compactError(e);
+    }
+    commonPrint.log("Save preferences failed: " + error, base::LogLevel::warning);
+    co_return false;
+}
+
+base::Task<bool> AtomicFilePreferencesStore::setValue(std::string key, Json value) {
+    return update(
+        [key = std::move(key), value = std::move(value)](Json& map) { map[key] = value; });
+}
+
+base::Task<bool> AtomicFilePreferencesStore::remove(std::string key) {
+    return update([key = std::move(key)](Json& map) { map.erase(key); });
+}
+
+base::Task<bool> AtomicFilePreferencesStore::clear() {
+    return update([](Json& map) {
+        Json kept = Json::object();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            if (!hasPrefix(it.key()))
+                kept[it.key()] = *it;
+        map = std::move(kept);
+    });
+}
+
+// ---------------------------------------------------------------- key-value interface
+
+base::Task<std::unique_ptr<SharedPreferences>> SharedPreferences::open(
+    AtomicFilePreferencesStore& store) {
+    Json all = co_await store.getAll();
+    Json values = Json::object();
+    std::size_t prefix = std::string_view(kPreferencesPrefix).size();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        values[it.key().substr(prefix)] = *it;
+    co_return std::unique_ptr<SharedPreferences>(new SharedPreferences(store, std::move(values)));
+}
+
+const Json* SharedPreferences::get(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &*it;
+}
+
+base::Task<bool> SharedPreferences::set(std::string key, Json value) {
+    values_[key] = value;
+    return store_.setValue(kPreferencesPrefix + key, std::move(value));
+}
+
+base::Task<bool> SharedPreferences::remove(std::string key) {
+    values_.erase(key);
+    return store_.remove(kPreferencesPrefix + key);
+}
+
+base::Task<bool> SharedPreferences::clear() {
+    values_ = Json::object();
+    return store_.clear();
+}
+
+// ---------------------------------------------------------------- secrets at rest
+
+namespace {
+
+std::string base64Encode(std::string_view bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::string out(3 * text.size() / 4, '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+    if (n < 0)
+        return std::nullopt;
+    std::size_t pad = 0;
+    if (!text.empty() && text.back() == '=')
+        ++pad;
+    if (text.size() > 1 && text[text.size() - 2] == '=')
+        ++pad;
+    out.resize(static_cast<std::size_t>(n) - pad);
+    return out;
+}
+
+// The three secret values of the settings: the proxy password, the controller secret and
+// the WebDAV password (in its stored form).
+const std::vector<std::vector<std::string>>& secretPaths() {
+    static const std::vector<std::vector<std::string>> paths = {
+        {"networkProps", "authentication", "password"},
+        {"patchClashConfig", "secret"},
+        {"davProps", "password"},
+    };
+    return paths;
+}
+
+Json* locate(Json& root, const std::vector<std::string>& path) {
+    Json* node = &root;
+    for (const auto& key : path) {
+        if (!node->is_object())
+            return nullptr;
+        auto it = node->find(key);
+        if (it == node->end())
+            return nullptr;
+        node = &*it;
+    }
+    return node;
+}
+
+}  // namespace
+
+Json protectConfigSecrets(Json config, platform::DataProtection* protection) {
+    for (const auto& path : secretPaths()) {
+        Json* value = locate(config, path);
+        if (!value || !value->is_string() || value->get_ref<const std::string&>().empty())
+            continue;
+        std::string plain = value->get<std::string>();
+        try {
+            if (!protection)
+                throw platform::DataProtectionError("no data protection");
+            *value = kProtectedValuePrefix + base64Encode(protection->protect(plain));
+        } catch (const std::exception& e) {
+            // Never written in the clear: without protection the value is not saved.
+            *value = "";
+            commonPrint.log("A secret setting was not saved: " + compactError(e),
+                            base::LogLevel::warning);
+        }
+    }
+    return config;
+}
+
+Json unprotectConfigSecrets(Json config, platform::DataProtection* protection) {
+    for (const auto& path : secretPaths()) {
+        Json* value = locate(config, path);
+        if (!value || !value->is_string())
+            continue;
+        const std::string& text = value->get_ref<const std::string&>();
+        if (text.rfind(kProtectedValuePrefix, 0) != 0)
+            continue;  // plain, from older settings
+        std::string plain;
+        try {
+            auto bytes = base64Decode(std::string_view(text).substr(4));
+            if (bytes && protection)
+                plain = protection->unprotect(*bytes);
+        } catch (const std::exception&) {
+            // Protected for another account or machine: reads as empty.
+        }
+        *value = plain;
+    }
+    return config;
+}
+
+// ---------------------------------------------------------------- facade
+
+Preferences::Preferences(Opener opener, std::shared_ptr<platform::DataProtection> protection)
+    : resolver_([opener = std::move(opener)]() -> base::Task<std::shared_ptr<SharedPreferences>> {
+          try {
+              co_return std::shared_ptr<SharedPreferences>(co_await opener());
+          } catch (...) {
+              // A damaged file: the facade stays unavailable; start-up reports it.
+          }
+          co_return nullptr;
+      }),
+      protection_(std::move(protection)) {}
+
+base::Task<SharedPreferences*> Preferences::prefs() {
+    co_return (co_await resolver_.value()).get();
+}
+
+base::Task<bool> Preferences::isInit() {
+    co_return co_await prefs() != nullptr;
+}
+
+base::Task<bool> Preferences::saveConfig(Config config) {
+    SharedPreferences* p = co_await prefs();
+    if (!p)
+        co_return false;
+    Json stored = protectConfigSecrets(config.toJson(), protection_.get());
+    co_return co_await p->set("config", base::dumpCompact(stored));
+}
+
+base::Task<std::optional<Json>> Preferences::getJsonMap(const char* key, const char* label) {
+    SharedPreferences* p = co_await prefs();
+    if (!p)
+        co_return std::nullopt;
+    const Json* value = p->get(key);
+    if (!value)
+        co_return std::nullopt;
+    std::string error;
+    try {
+        if (!value->is_string())
+            throwTypeError(key, "String", *value);
+        Json decoded = Json::parse(value->get_ref<const std::string&>());
+        if (!decoded.is_object())
+            throwTypeError(key, "Map<String, dynamic>", decoded);
+        co_return unprotectConfigSecrets(std::move(decoded), protection_.get());
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    commonPrint.log(std::string(label) + " error " + error, base::LogLevel::warning);
+    co_return std::nullopt;
+}
+
+base::Task<std::optional<Json>> Preferences::getConfigMap() {
+    return getJsonMap("config", "getConfigMap");
+}
+
+base::Task<std::optional<Json>> Preferences::getClashConfigMap() {
+    return getJsonMap("clash_config", "getClashConfigMap");
+}
+
+base::Task<void> Preferences::clearClashConfig() {
+    SharedPreferences* p = co_await prefs();
+    if (!p)
+        co_return;
+    std::string error;
+    try {
+        co_await p->remove("clash_config");
+        co_return;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    commonPrint.log("clearClashConfig error " + error, base::LogLevel::warning);
+}
+
+base::Task<int64_t> Preferences::getInteger(const char* key) {
+    SharedPreferences* p = co_await prefs();
+    if (!p)
+        co_return 0;
+    const Json* value = p->get(key);
+    if (!value || value->is_null())
+        co_return 0;
+    // A damaged version is damaged data like any other: default and a warning, never a
+    // failed start-up.
+    co_return decodeOrRestoreDefault(
+        key,
+        [&]() -> int64_t {
+            if (!value->is_number_integer())
+                throwTypeError(key, "int", *value);
+            return jsonToInt(*value, key);
+        },
+        [] { return int64_t{0}; });
+}
+
+base::Task<int64_t> Preferences::getVersion() {
+    return getInteger("version");
+}
+base::Task<int64_t> Preferences::getUpgradeVersion() {
+    return getInteger("upgradeVersion");
+}
+
+base::Task<void> Preferences::setVersion() {
+    if (SharedPreferences* p = co_await prefs())
+        co_await p->set("version", 1);
+}
+
+base::Task<void> Preferences::setUpgradeVersion() {
+    if (SharedPreferences* p = co_await prefs())
+        co_await p->set("upgradeVersion", 7);
+}
+
+base::Task<std::optional<std::string>> Preferences::getAppliedConfigMd5() {
+    SharedPreferences* p = co_await prefs();
+    if (!p)
+        co_return std::nullopt;
+    const Json* value = p->get("applied_config_md5");
+    if (!value || !value->is_string())
+        co_return std::nullopt;
+    co_return value->get<std::string>();
+}
+
+base::Task<void> Preferences::clearPreferences() {
+    if (SharedPreferences* p = co_await prefs())
+        co_await p->clear();
+}
+
+namespace {
+std::unique_ptr<Preferences>& installed() {
+    static std::unique_ptr<Preferences> p;
+    return p;
+}
+}  // namespace
+
+Preferences& Preferences::instance() {
+    if (!installed())
+        throw std::logic_error("Preferences::install has not run");
+    return *installed();
+}
+
+void Preferences::install(std::unique_ptr<Preferences> preferences) {
+    installed() = std::move(preferences);
+}
+
+}  // namespace velquin

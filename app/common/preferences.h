@@ -1,0 +1,107 @@
+#pragma once
+// The preferences: the file store that keeps every preference of the app in one JSON file
+// (rewritten atomically, one write after the other), the key-value interface over it, and
+// the typed facade for the settings record and the data-version keys.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/common/function.h"
+#include "app/models/config.h"
+#include "base/file_ops.h"
+#include "base/shared.h"
+#include "base/task.h"
+#include "platform/data_protection.h"
+
+namespace velquin {
+
+// The key prefix of every preference; fixed, since written files use it.
+inline constexpr const char* kPreferencesPrefix = "velquin.";
+
+class AtomicFilePreferencesStore {
+public:
+    using PathResolver = std::function<base::Task<std::filesystem::path>()>;
+
+    AtomicFilePreferencesStore(base::FileOps& files, PathResolver path);
+
+    // Entries whose key begins with the fixed prefix (the filter is not consulted).
+    base::Task<Json> getAll();
+    base::Task<bool> setValue(std::string key, Json value);
+    base::Task<bool> remove(std::string key);
+    base::Task<bool> clear();
+
+private:
+    base::Task<Json*> read();
+    base::Task<bool> update(std::function<void(Json&)> change);
+    base::Task<bool> chainedWrite(base::Shared<bool> previous, std::string snapshot);
+    base::Task<bool> writeSnapshot(std::string snapshot);
+
+    base::FileOps& files_;
+    ResolveOnce<std::filesystem::path> path_;
+    std::optional<Json> cached_;
+    base::Shared<bool> writeChain_;
+};
+
+// The key-value interface: values without the prefix, cached in memory; setters update the
+// cache first, then queue the store's write.
+class SharedPreferences {
+public:
+    static base::Task<std::unique_ptr<SharedPreferences>> open(AtomicFilePreferencesStore& store);
+
+    const Json* get(const std::string& key) const;  // nullptr when absent
+    base::Task<bool> set(std::string key, Json value);
+    base::Task<bool> remove(std::string key);
+    base::Task<bool> clear();
+
+private:
+    SharedPreferences(AtomicFilePreferencesStore& store, Json values)
+        : store_(store), values_(std::move(values)) {}
+    AtomicFilePreferencesStore& store_;
+    Json values_;
+};
+
+// Typed access to the start-up preferences. A store that fails to open makes it unavailable
+// for the whole run: reads give none or 0, writes do nothing.
+class Preferences {
+public:
+    using Opener = std::function<base::Task<std::unique_ptr<SharedPreferences>>()>;
+    // `protection` keeps the secret settings values protected at rest; nullptr means none
+    // is available, and then those values are not written at all.
+    Preferences(Opener opener, std::shared_ptr<platform::DataProtection> protection);
+
+    base::Task<bool> isInit();
+    base::Task<bool> saveConfig(Config config);
+    base::Task<std::optional<Json>> getConfigMap();
+    base::Task<std::optional<Json>> getClashConfigMap();
+    base::Task<void> clearClashConfig();
+    base::Task<int64_t> getVersion();
+    base::Task<void> setVersion();
+    base::Task<int64_t> getUpgradeVersion();
+    base::Task<void> setUpgradeVersion();
+    base::Task<std::optional<std::string>> getAppliedConfigMd5();
+    base::Task<void> clearPreferences();
+
+    // The process-wide instance, installed at start-up.
+    static Preferences& instance();
+    static void install(std::unique_ptr<Preferences> preferences);
+
+private:
+    base::Task<SharedPreferences*> prefs();
+    base::Task<std::optional<Json>> getJsonMap(const char* key, const char* label);
+    base::Task<int64_t> getInteger(const char* key);
+
+    ResolveOnce<std::shared_ptr<SharedPreferences>> resolver_;
+    std::shared_ptr<platform::DataProtection> protection_;
+};
+
+// The protected text form of a secret inside the settings JSON.
+inline constexpr const char* kProtectedValuePrefix = "dp1:";
+// Replaces the secret values of a Config JSON by their protected form (or by empty text
+// when they cannot be protected); the reverse turns them back (empty when that fails).
+Json protectConfigSecrets(Json config, platform::DataProtection* protection);
+Json unprotectConfigSecrets(Json config, platform::DataProtection* protection);
+
+}  // namespace velquin

@@ -1,0 +1,146 @@
+#pragma once
+// Run-time providers: what the app knows while it runs and never saves.
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/common/proxy_selection.h"
+#include "app/enum/launch_step.h"
+#include "app/enum/page_label.h"
+#include "app/l10n/locale.h"
+#include "app/models/core_payload.h"
+#include "app/state.h"
+#include "orlith_ui/color_scheme.h"
+#include "reactive/reactive.h"
+
+namespace velquin {
+
+struct ViewSize {
+    double width = 0;
+    double height = 0;
+    bool operator==(const ViewSize&) const = default;
+};
+std::string toString(const ViewSize& size);
+
+enum class UpdatingScope { local, core };
+std::string toString(UpdatingScope scope);
+enum class QueryTag { access };
+std::string toString(QueryTag tag);
+
+// Safe mode and the platform-only layout are decided by start-up (command line) before the
+// container is built; the providers read them and watch nothing.
+struct RunFlags {
+    bool safeMode = false;
+    bool platformOnly = true;
+};
+void setRunFlags(RunFlags flags);
+RunFlags runFlags();
+
+extern const reactive::StateProvider<int64_t> dnsQueryCountProvider;
+extern const reactive::StateProvider<int64_t> requestCountProvider;
+// Milliseconds since the connection started; none while not started.
+extern const reactive::StateProvider<std::optional<int64_t>> runTimeProvider;
+extern const reactive::StateProvider<bool> initProvider;
+extern const reactive::StateProvider<bool> appVisibleProvider;
+extern const reactive::StateProvider<CoreStatus> coreStatusProvider;
+
+// The keys of resources being updated. A key stays until its last token stops.
+class UpdatingKeys : public reactive::Notifier<std::set<std::string>> {
+public:
+    std::set<std::string> build(reactive::Ref& ref) override;
+    int64_t start(const std::string& key, UpdatingScope scope = UpdatingScope::local);
+    void stop(const std::string& key, int64_t token);
+    void stopKeys(const std::vector<std::string>& keys);
+
+private:
+    void discard(const std::vector<std::string>& keys);
+
+    std::map<std::string, std::set<int64_t>> tokens_;
+    std::map<std::string, UpdatingScope> scopes_;
+    int64_t counter_ = 0;
+};
+extern const reactive::NotifierProvider<UpdatingKeys> updatingKeysProvider;
+extern const reactive::Family<std::string, reactive::Provider<bool>> isUpdatingProvider;
+
+// A published view of the delay data. Views share the notifier's storage: a reader sees the
+// newest delays; each publication compares unequal to the one before.
+class DelayMapView {
+public:
+    DelayMapView() : map_(std::make_shared<DelayMap>()) {}
+    explicit DelayMapView(DelayMap map) : map_(std::make_shared<DelayMap>(std::move(map))) {}
+    const DelayMap& map() const { return *map_; }
+    std::optional<int64_t> delay(const std::string& url, const std::string& name) const;
+    bool operator==(const DelayMapView& o) const {
+        return map_ == o.map_ && version_ == o.version_;
+    }
+
+private:
+    friend class DelayDataSource;
+    DelayMapView(std::shared_ptr<DelayMap> map, uint64_t version)
+        : map_(std::move(map)), version_(version) {}
+    std::shared_ptr<DelayMap> map_;
+    uint64_t version_ = 0;
+};
+
+class DelayDataSource : public reactive::Notifier<DelayMapView> {
+public:
+    DelayMapView build(reactive::Ref&) override { return DelayMapView(); }
+    void setDelays(const std::vector<Delay>& delays);
+
+private:
+    std::shared_ptr<DelayMap> own_;
+    std::optional<DelayMapView> published_;
+};
+extern const reactive::NotifierProvider<DelayDataSource> delayDataSourceProvider;
+
+extern const reactive::StateProvider<std::set<std::string>> delayTestingGroupsProvider;
+// Adds the group; false when it was already under test.
+bool startDelayTestingGroup(reactive::Container& container, const std::string& group);
+void stopDelayTestingGroup(reactive::Container& container, const std::string& group);
+
+class SortNum : public reactive::Notifier<int64_t> {
+public:
+    int64_t build(reactive::Ref&) override { return 0; }
+    // Returns the number before the increment.
+    int64_t add();
+};
+extern const reactive::NotifierProvider<SortNum> sortNumProvider;
+
+extern const reactive::StateProvider<int64_t> versionProvider;
+extern const reactive::StateProvider<std::optional<QString>> localIpProvider;
+extern const reactive::StateProvider<orlith::Brightness> systemBrightnessProvider;
+extern const reactive::StateProvider<ViewSize> viewSizeProvider;
+extern const reactive::StateProvider<double> sideWidthProvider;
+extern const reactive::StateProvider<std::optional<double>> windowBlurProvider;
+extern const reactive::StateProvider<std::optional<LaunchStep>> currentLaunchStepProvider;
+extern const reactive::StateProvider<bool> hotKeyRecordingProvider;
+extern const reactive::StateProvider<std::optional<QString>> currentSSIDProvider;
+extern const reactive::StateProvider<std::optional<Locale>> loadedLocaleProvider;
+extern const reactive::StateProvider<PageLabel> currentPageLabelProvider;
+extern const reactive::Provider<bool> safeModeProvider;
+extern const reactive::Provider<bool> platformOnlyProvider;
+extern const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryProvider;
+
+}  // namespace velquin
+
+namespace velquin {
+
+enum class ViewMode { mobile, laptop, desktop };
+std::string toString(ViewMode mode);
+// mobile up to 600, laptop up to 840, desktop beyond (and for a width that is not a number).
+ViewMode viewModeOf(double width);
+
+extern const reactive::Provider<double> viewWidthProvider;
+extern const reactive::Provider<ViewMode> viewModeProvider;
+extern const reactive::Provider<bool> isMobileViewProvider;
+extern const reactive::Provider<double> overlayTopOffsetProvider;
+
+}  // namespace velquin

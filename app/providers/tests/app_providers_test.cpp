@@ -1,0 +1,73 @@
+#include "app/providers/app.h"
+
+#include <gtest/gtest.h>
+
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+class AppProvidersTest : public ::testing::Test {
+protected:
+    base::VirtualLoop loop;
+    std::unique_ptr<reactive::Container> c = makeContainer({});
+};
+
+TEST_F(AppProvidersTest, UpdatingKeysTokensAndCoreScope) {
+    auto& keys = c->notifier(updatingKeysProvider);
+    auto t1 = keys.start("script_1");
+    auto t2 = keys.start("script_1");
+    keys.start("geo_resource_GEOIP", UpdatingScope::core);
+    keys.stop("script_1", t1);
+    EXPECT_TRUE(c->read(isUpdatingProvider("script_1")));
+    keys.stop("script_1", t2);
+    EXPECT_FALSE(c->read(isUpdatingProvider("script_1")));
+
+    EXPECT_TRUE(c->read(isUpdatingProvider("geo_resource_GEOIP")));
+    keys.start("rule_provider_9");
+    c->notifier(coreStatusProvider).setState(CoreStatus::connecting);
+    EXPECT_FALSE(c->read(isUpdatingProvider("geo_resource_GEOIP")));
+    EXPECT_TRUE(c->read(isUpdatingProvider("rule_provider_9")));
+    keys.stopKeys({"rule_provider_9"});
+    EXPECT_TRUE(c->read(updatingKeysProvider).empty());
+}
+
+TEST_F(AppProvidersTest, SetDelaysNotifiesOnlyOnChangeAndRestartsAfterReset) {
+    int changes = 0;
+    auto sub = c->listen<DelayMapView>(delayDataSourceProvider,
+                                       [&](const auto&, const auto&) { ++changes; });
+    auto& source = c->notifier(delayDataSourceProvider);
+    source.setDelays({Delay{"a", "u", 10}, Delay{"b", "u", std::nullopt}});
+    EXPECT_EQ(changes, 1);
+    source.setDelays({Delay{"a", "u", 10}});
+    EXPECT_EQ(changes, 1);
+    source.setDelays({Delay{"a", "u", 20}});
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(c->read(delayDataSourceProvider).delay("u", "a"), 20);
+
+    source.setState(DelayMapView());  // the full setup's reset
+    source.setDelays({Delay{"c", "v", 5}});
+    const auto& now = c->read(delayDataSourceProvider).map();
+    EXPECT_EQ(now.size(), 1u);
+    EXPECT_EQ(now.at("v").at("c"), 5);
+}
+
+TEST_F(AppProvidersTest, SmallNotifiers) {
+    EXPECT_TRUE(startDelayTestingGroup(*c, "G"));
+    int changes = 0;
+    auto sub = c->listen<std::set<std::string>>(delayTestingGroupsProvider,
+                                                [&](const auto&, const auto&) { ++changes; });
+    EXPECT_FALSE(startDelayTestingGroup(*c, "G"));
+    EXPECT_EQ(changes, 0);
+    stopDelayTestingGroup(*c, "G");
+    EXPECT_EQ(changes, 1);
+
+    EXPECT_EQ(c->notifier(sortNumProvider).add(), 0);
+    EXPECT_EQ(c->read(sortNumProvider), 1);
+    EXPECT_EQ(c->read(coreStatusProvider), CoreStatus::disconnected);
+    EXPECT_EQ(c->read(currentPageLabelProvider), PageLabel::simpleConnection);
+    EXPECT_EQ(queryProvider(QueryTag::access).name(), "queryProvider(QueryTag.access)");
+}
+
+}  // namespace
+}  // namespace velquin

@@ -1,0 +1,119 @@
+#include "bridge/native_bridge.h"
+
+#include <mutex>
+
+#include "base/executor.h"
+#include "base/worker.h"
+
+namespace velquin {
+namespace {
+
+// Both halves are built from this tree, so the interface digest always agrees; the check
+// stays so that a bridge built separately is refused.
+constexpr uint32_t kInterfaceDigest = 0x56515031;  // "VQP1"
+uint32_t nativeInterfaceDigest() {
+    return kInterfaceDigest;
+}
+
+bool gInitialized = false;
+platform::IpcServerFactory gFactory;
+
+}  // namespace
+
+base::Task<void> NativeBridge::init() {
+    if (gInitialized) {
+        co_return;
+    }
+    if (nativeInterfaceDigest() != kInterfaceDigest) {
+        throw StateError("Native bridge was built for another interface");
+    }
+    gInitialized = true;
+}
+
+bool NativeBridge::initialized() {
+    return gInitialized;
+}
+
+void NativeBridge::requireInitialized() {
+    if (!gInitialized) {
+        throw StateError("Native bridge is not initialised");
+    }
+}
+
+void NativeBridge::setIpcServerFactory(platform::IpcServerFactory factory) {
+    gFactory = std::move(factory);
+}
+
+void NativeBridge::resetForTesting() {
+    gInitialized = false;
+    gFactory = nullptr;
+}
+
+platform::IpcServerFactory NativeBridge::ipcServerFactory() {
+    return gFactory ? gFactory : platform::IpcServerFactory(&platform::bindIpcServer);
+}
+
+struct IpcServer::State {
+    std::shared_ptr<platform::IpcServerNative> native;
+    base::Stream<IpcStreamItem> events;
+    bool listening = false;
+    bool closed = false;
+};
+
+base::Task<IpcServer> IpcServer::bind(std::string pipeName) {
+    NativeBridge::requireInitialized();
+    auto factory = NativeBridge::ipcServerFactory();
+    std::shared_ptr<platform::IpcServerNative> native;
+    try {
+        // Binding touches the file system: off the UI thread.
+        // A named job: GCC 12 mishandles lambda temporaries inside co_await expressions.
+        auto job = [factory, pipeName] { return factory(pipeName); };
+        native = co_await base::onWorker(std::move(job));
+    } catch (const std::exception& e) {
+        throw NativeError(e.what());
+    }
+    auto state = std::make_shared<State>();
+    state->native = native;
+    // Events arrive on the server's thread and are posted to the UI thread in order. The
+    // executor's liveness guards against a loop that is gone before the server.
+    base::Executor& ui = base::Executor::current();
+    std::weak_ptr<State> weak = state;
+    auto alive = ui.liveness();
+    auto deliver = [&ui, weak, alive](IpcStreamItem item) {
+        if (!*alive) {
+            return;
+        }
+        ui.post([weak, item = std::move(item)] {
+            if (auto s = weak.lock()) {
+                s->events.publish(item);
+            }
+        });
+    };
+    native->listen(
+        platform::IpcSink{[deliver](platform::IpcEvent e) { deliver(IpcStreamItem(std::move(e))); },
+                          [deliver] { deliver(IpcStreamItem(IpcStreamDone{})); }});
+    co_return IpcServer(state);
+}
+
+base::Stream<IpcStreamItem>& IpcServer::events() const {
+    return state_->events;
+}
+
+void IpcServer::send(const std::string& message) const {
+    NativeBridge::requireInitialized();
+    try {
+        state_->native->send(message);
+    } catch (const std::exception& e) {
+        throw NativeError(e.what());
+    }
+}
+
+base::Task<void> IpcServer::close() const {
+    if (!state_->closed) {
+        state_->closed = true;
+        state_->native->close();
+    }
+    co_return;
+}
+
+}  // namespace velquin

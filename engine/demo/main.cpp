@@ -1,0 +1,35 @@
+// engine-demo: shows the sample view tree in a window, or renders one frame offscreen with
+// --png FILE.
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/demo/sample.h"
+#include "engine/embedding/window_host.h"
+#include "engine/testing/view_tester.h"
+
+int main(int argc, char** argv) {
+    const char* png = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+            png = argv[++i];
+    if (png) {
+        // Offscreen: no display needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        engine::ViewTester tester(engine::Size(640, 560), 2.0);
+        tester.pumpView(engine::sample::sampleApp());
+        tester.pump(engine::fromMillis(500));
+        if (!tester.saveFrame(QString::fromLocal8Bit(png))) {
+            std::fprintf(stderr, "engine-demo: cannot write %s\n", png);
+            return 1;
+        }
+        return 0;
+    }
+    QGuiApplication app(argc, argv);
+    engine::WindowHost window(engine::Size(640, 560));
+    window.setTitle("Velquin engine demo");
+    window.setRootView(engine::sample::sampleApp());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,52 @@
+// Hosts a view tree in a QWindow: frames on demand from the display (requestUpdate),
+// raster presentation through a QBackingStore, Qt input translated to engine events, and
+// the window's device pixel ratio followed.
+#pragma once
+
+#include <QBackingStore>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <memory>
+
+#include "engine/views/host.h"
+
+namespace engine {
+
+class WindowHost final : public QWindow, private FrameDriver {
+public:
+    explicit WindowHost(Size logicalSize = {800, 600}, QWindow* parent = nullptr);
+    ~WindowHost() override;
+    void setRootView(ViewPtr view);
+    FrameHost& host() { return *host_; }
+
+protected:
+    bool event(QEvent* e) override;
+    void exposeEvent(QExposeEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    Duration now() const override;
+    void requestFrame() override;
+    void renderFrame();
+    void present();
+    void syncConfiguration();
+    PointerEvent pointerFrom(QMouseEvent* e, PointerEventType type) const;
+
+    QElapsedTimer clock_;
+    QBackingStore store_;
+    std::unique_ptr<FrameHost> host_;
+    QImage frame_;
+    uint64_t rasterizedVersion_ = 0;
+    bool hasFrame_ = false;
+    int pointer_ = 0;
+    bool pressed_ = false;
+    Offset lastPosition_;
+};
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+// Geometry values the engine speaks in: logical pixels, 2D offsets, sizes, rectangles,
+// rounded rectangles and affine/projective transforms.
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+using Offset = QPointF;
+using Size = QSizeF;
+using Rect = QRectF;
+using Matrix = QTransform;
+using Color = QColor;
+
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+inline bool isFiniteSize(const Size& s) {
+    return std::isfinite(s.width()) && std::isfinite(s.height());
+}
+
+inline double lerpDouble(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+Color lerpColor(const Color& a, const Color& b, double t);
+inline Offset lerpOffset(const Offset& a, const Offset& b, double t) {
+    return a + (b - a) * t;
+}
+
+// Argb from a 32-bit 0xAARRGGBB value, as colours are written in code.
+inline Color colorFromArgb(uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+Color withOpacity(const Color& c, double opacity);
+
+struct Radius {
+    double x = 0;
+    double y = 0;
+    static Radius circular(double r) { return {r, r}; }
+    bool isZero() const { return x <= 0 || y <= 0; }
+    bool operator==(const Radius&) const = default;
+};
+
+// Rounded rectangle with independent corner radii.
+struct RRect {
+    Rect rect;
+    Radius topLeft, topRight, bottomRight, bottomLeft;
+
+    static RRect fromRectAndRadius(const Rect& r, Radius rad) { return {r, rad, rad, rad, rad}; }
+    static RRect fromRectAndCorners(const Rect& r, Radius tl, Radius tr, Radius br, Radius bl) {
+        return {r, tl, tr, br, bl};
+    }
+    bool isRect() const {
+        return topLeft.isZero() && topRight.isZero() && bottomRight.isZero() && bottomLeft.isZero();
+    }
+    bool hasUniformRadius() const {
+        return topLeft == topRight && topLeft == bottomRight && topLeft == bottomLeft;
+    }
+    RRect shifted(const Offset& o) const {
+        RRect r = *this;
+        r.rect.translate(o);
+        return r;
+    }
+    RRect inflated(double d) const;
+    // Radii scaled down so adjacent corners never overlap.
+    RRect normalized() const;
+    QPainterPath toPath() const;
+    bool contains(const Offset& p) const;
+    bool operator==(const RRect&) const = default;
+};
+
+// Rounded superellipse: corners follow a continuous-curvature curve instead of circular arcs.
+struct RSuperellipse {
+    Rect rect;
+    Radius topLeft, topRight, bottomRight, bottomLeft;
+    static RSuperellipse fromRectAndRadius(const Rect& r, Radius rad) {
+        return {r, rad, rad, rad, rad};
+    }
+    QPainterPath toPath() const;
+    bool operator==(const RSuperellipse&) const = default;
+};
+
+struct EdgeInsets {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    static EdgeInsets all(double v) { return {v, v, v, v}; }
+    static EdgeInsets symmetric(double horizontal, double vertical) {
+        return {horizontal, vertical, horizontal, vertical};
+    }
+    static EdgeInsets only(double l, double t, double r, double b) { return {l, t, r, b}; }
+    double horizontal() const { return left + right; }
+    double vertical() const { return top + bottom; }
+    Offset topLeft() const { return {left, top}; }
+    Rect deflateRect(const Rect& r) const { return r.adjusted(left, top, -right, -bottom); }
+    Size deflateSize(const Size& s) const {
+        return {std::max(0.0, s.width() - horizontal()), std::max(0.0, s.height() - vertical())};
+    }
+    EdgeInsets operator+(const EdgeInsets& o) const {
+        return {left + o.left, top + o.top, right + o.right, bottom + o.bottom};
+    }
+    bool operator==(const EdgeInsets&) const = default;
+};
+
+// A point within a box: (-1,-1) is the top left corner, (1,1) the bottom right.
+struct Alignment {
+    double x = 0, y = 0;
+    static constexpr Alignment topLeft() { return {-1, -1}; }
+    static constexpr Alignment topCenter() { return {0, -1}; }
+    static constexpr Alignment topRight() { return {1, -1}; }
+    static constexpr Alignment centerLeft() { return {-1, 0}; }
+    static constexpr Alignment center() { return {0, 0}; }
+    static constexpr Alignment centerRight() { return {1, 0}; }
+    static constexpr Alignment bottomLeft() { return {-1, 1}; }
+    static constexpr Alignment bottomCenter() { return {0, 1}; }
+    static constexpr Alignment bottomRight() { return {1, 1}; }
+    // Offset of a child of `inner` size inside `outer` size at this alignment.
+    Offset alongOffset(const Size& delta) const {
+        return {delta.width() / 2 * (1 + x), delta.height() / 2 * (1 + y)};
+    }
+    Offset withinRect(const Rect& r) const { return r.topLeft() + alongOffset(r.size()); }
+    Rect inscribe(const Size& size, const Rect& r) const {
+        Offset o = r.topLeft() + alongOffset(r.size() - size);
+        return {o, size};
+    }
+    bool operator==(const Alignment&) const = default;
+};
+
+enum class Axis { horizontal, vertical };
+inline Axis flipAxis(Axis a) {
+    return a == Axis::horizontal ? Axis::vertical : Axis::horizontal;
+}
+enum class TextDirection { ltr, rtl };
+enum class TextBaseline { alphabetic, ideographic };
+enum class Clip { none, hardEdge, antiAlias, antiAliasWithSaveLayer };
+
+}  // namespace engine

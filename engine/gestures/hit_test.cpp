@@ -1,0 +1,1 @@
+#include "engine/gestures/hit_test.h"

@@ -1,0 +1,382 @@
+#include "engine/painting/layer.h"
+
+#include <cmath>
+
+namespace engine {
+
+namespace {
+uint64_t g_layerVersion = 0;
+}
+
+void Layer::markChanged() {
+    uint64_t v = ++g_layerVersion;
+    for (Layer* l = this; l; l = l->parent_)
+        l->version_ = v;
+}
+
+void Layer::remove() {
+    if (!parent_)
+        return;
+    auto& kids = parent_->children_;
+    ContainerLayer* p = parent_;
+    parent_ = nullptr;
+    std::erase_if(kids, [this](const LayerPtr& c) { return c.get() == this; });
+    p->markChanged();
+}
+
+void PictureLayer::setPicture(PicturePtr p) {
+    picture_ = std::move(p);
+    markChanged();
+}
+
+void PictureLayer::raster(RasterContext& ctx) {
+    if (picture_)
+        ctx.drawPicture(*picture_);
+}
+
+Rect PictureLayer::paintBounds() const {
+    return picture_ ? picture_->bounds() : Rect();
+}
+
+void ContainerLayer::append(LayerPtr child) {
+    if (child->parent_)
+        child->remove();
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+    markChanged();
+}
+
+void ContainerLayer::removeAllChildren() {
+    if (children_.empty())
+        return;
+    for (auto& c : children_)
+        c->parent_ = nullptr;
+    children_.clear();
+    markChanged();
+}
+
+void ContainerLayer::rasterChildren(RasterContext& ctx) {
+    for (auto& c : children_)
+        c->raster(ctx);
+}
+
+Rect ContainerLayer::childrenBounds() const {
+    Rect r;
+    for (auto& c : children_) {
+        Rect b = c->paintBounds();
+        if (b.isEmpty())
+            continue;
+        r = r.isEmpty() ? b : r.united(b);
+    }
+    return r;
+}
+
+Rect ContainerLayer::paintBounds() const {
+    return childrenBounds();
+}
+
+QImage ContainerLayer::toImage(const Rect& bounds, double dpr) {
+    QSize size(std::max(1, int(std::ceil(bounds.width() * dpr))),
+               std::max(1, int(std::ceil(bounds.height() * dpr))));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(dpr, dpr);
+    p.translate(-bounds.topLeft());
+    RasterContext ctx(p, dpr);
+    raster(ctx);
+    p.end();
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+void OffsetLayer::setOffset(Offset o) {
+    if (o == offset_)
+        return;
+    offset_ = o;
+    // Moving changes what the parent shows, not this layer's own (cached) content.
+    if (parent())
+        static_cast<Layer*>(parent())->markChanged();
+}
+
+void OffsetLayer::raster(RasterContext& ctx) {
+    QPainter& p = ctx.painter();
+    p.save();
+    p.translate(offset_);
+    if (cacheable_) {
+        if (version() != stableVersion_) {
+            stableVersion_ = version();
+            stableFrames_ = 0;
+            cache_.reset();
+        } else {
+            stableFrames_++;
+        }
+        const QTransform t = p.transform();
+        QPointF o = t.map(QPointF(0, 0));
+        bool integral = std::abs(o.x() - std::round(o.x())) < 0.01 &&
+                        std::abs(o.y() - std::round(o.y())) < 0.01;
+        // Cache once the subtree survived a frame unchanged, so a boundary that changes every
+        // frame is never rasterised twice per frame.
+        if (stableFrames_ >= 1 && t.type() <= QTransform::TxScale && integral) {
+            QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
+            if (!cache_ || cache_->scale != scaleOnly) {
+                QRect dev = scaleOnly.mapRect(childrenBounds()).toAlignedRect();
+                QSize target(p.device()->width(), p.device()->height());
+                bool fits = dev.width() > 0 && dev.height() > 0 &&
+                            double(dev.width()) * dev.height() <=
+                                2.0 * target.width() * target.height() + 65536;
+                if (fits) {
+                    QImage img(dev.size(), QImage::Format_ARGB32_Premultiplied);
+                    img.fill(Qt::transparent);
+                    QPainter cp(&img);
+                    cp.setRenderHints(p.renderHints());
+                    cp.setTransform(scaleOnly * QTransform::fromTranslate(-dev.x(), -dev.y()));
+                    RasterContext sub(cp, ctx.dpr(), &ctx.cache());
+                    rasterChildren(sub);
+                    cp.end();
+                    cache_ = Cache{std::move(img), dev.topLeft(), version(), scaleOnly};
+                    ctx.stats().layersCached++;
+                }
+            }
+            if (cache_) {
+                QPoint at(int(std::lround(o.x())) + cache_->deviceOffset.x(),
+                          int(std::lround(o.y())) + cache_->deviceOffset.y());
+                ctx.drawDeviceImage(cache_->image, at);
+                ctx.stats().cachedLayersDrawn++;
+                p.restore();
+                return;
+            }
+        }
+    }
+    rasterChildren(ctx);
+    p.restore();
+}
+
+void TransformLayer::setTransform(const Matrix& m) {
+    if (m == transform_)
+        return;
+    transform_ = m;
+    markChanged();
+}
+
+void TransformLayer::raster(RasterContext& ctx) {
+    QPainter& p = ctx.painter();
+    p.save();
+    p.setTransform(transform_, true);
+    rasterChildren(ctx);
+    p.restore();
+}
+
+void OpacityLayer::setAlpha(int a) {
+    if (a == alpha_)
+        return;
+    alpha_ = a;
+    markChanged();
+}
+
+void OpacityLayer::setOffset(Offset o) {
+    if (o == offset_)
+        return;
+    offset_ = o;
+    markChanged();
+}
+
+void OpacityLayer::raster(RasterContext& ctx) {
+    if (alpha_ <= 0)
+        return;
+    QPainter& p = ctx.painter();
+    p.save();
+    p.translate(offset_);
+    if (alpha_ >= 255) {
+        rasterChildren(ctx);
+    } else {
+        // Children composite together first, then fade as one: overlapping children must
+        // not show through each other.
+        double a = alpha_ / 255.0;
+        ctx.offscreen(
+            childrenBounds(), [&] { rasterChildren(ctx); },
+            [&](QImage& img, QPoint at) { ctx.drawDeviceImage(img, at, a); });
+    }
+    p.restore();
+}
+
+void ColorFilterLayer::setFilter(const ColorFilter& f) {
+    if (f == filter_)
+        return;
+    filter_ = f;
+    markChanged();
+}
+
+void ColorFilterLayer::raster(RasterContext& ctx) {
+    ctx.offscreen(
+        childrenBounds(), [&] { rasterChildren(ctx); },
+        [&](QImage& img, QPoint at) {
+            applyColorFilter(img, filter_);
+            ctx.drawDeviceImage(img, at);
+        });
+}
+
+void ImageFilterLayer::setFilter(const ImageFilter& f) {
+    if (f == filter_)
+        return;
+    filter_ = f;
+    markChanged();
+}
+
+Rect ImageFilterLayer::paintBounds() const {
+    Rect b = childrenBounds();
+    if (filter_.kind == ImageFilter::Kind::blur) {
+        double px = filter_.sigmaX * 3, py = filter_.sigmaY * 3;
+        b.adjust(-px, -py, px, py);
+    } else {
+        b = filter_.transform.mapRect(b);
+    }
+    return b.translated(offset_);
+}
+
+void ImageFilterLayer::raster(RasterContext& ctx) {
+    QPainter& p = ctx.painter();
+    p.save();
+    p.translate(offset_);
+    if (filter_.kind == ImageFilter::Kind::matrix) {
+        p.setTransform(filter_.transform, true);
+        rasterChildren(ctx);
+    } else {
+        Rect b = childrenBounds();
+        double px = filter_.sigmaX * 3, py = filter_.sigmaY * 3;
+        b.adjust(-px, -py, px, py);
+        double s = std::sqrt(std::abs(p.transform().determinant()));
+        ctx.offscreen(
+            b, [&] { rasterChildren(ctx); },
+            [&](QImage& img, QPoint at) {
+                ctx.drawDeviceImage(gaussianBlur(img, filter_.sigmaX * s, filter_.sigmaY * s), at);
+            });
+    }
+    p.restore();
+}
+
+void BackdropFilterLayer::setFilter(const ImageFilter& f) {
+    if (f == filter_)
+        return;
+    filter_ = f;
+    markChanged();
+}
+
+void BackdropFilterLayer::raster(RasterContext& ctx) {
+    QPainter& p = ctx.painter();
+    auto* target = dynamic_cast<QImage*>(p.device());
+    if (target && filter_.kind == ImageFilter::Kind::blur && !bounds_.isEmpty()) {
+        QRect dev =
+            p.transform().mapRect(bounds_).toAlignedRect().intersected(ctx.visibleDeviceRect());
+        if (!dev.isEmpty()) {
+            double s = std::sqrt(std::abs(p.transform().determinant()));
+            int pad = int(std::ceil(3 * s * std::max(filter_.sigmaX, filter_.sigmaY)));
+            QRect src = dev.adjusted(-pad, -pad, pad, pad).intersected(target->rect());
+            QImage blurred =
+                gaussianBlur(target->copy(src), filter_.sigmaX * s, filter_.sigmaY * s);
+            QTransform saved = p.worldTransform();
+            p.setWorldTransform(QTransform());
+            p.save();
+            p.setClipRect(dev, Qt::IntersectClip);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(src.topLeft(), blurred);
+            p.restore();
+            p.setWorldTransform(saved);
+        }
+    }
+    rasterChildren(ctx);
+}
+
+void ClipLayer::setBehavior(Clip c) {
+    if (c == behavior_)
+        return;
+    behavior_ = c;
+    markChanged();
+}
+
+void ClipLayer::raster(RasterContext& ctx) {
+    QPainter& p = ctx.painter();
+    if (behavior_ == Clip::none)
+        return rasterChildren(ctx);
+    bool hard = behavior_ == Clip::hardEdge;
+    if (!hard && isRect() && p.transform().type() <= QTransform::TxScale) {
+        QRectF dev = p.transform().mapRect(clipBounds());
+        auto aligned = [](double v) { return std::abs(v - std::round(v)) < 1e-3; };
+        hard = aligned(dev.left()) && aligned(dev.top()) && aligned(dev.right()) &&
+               aligned(dev.bottom());
+    }
+    if (hard) {
+        p.save();
+        if (isRect())
+            p.setClipRect(clipBounds(), Qt::IntersectClip);
+        else
+            p.setClipPath(clipPath(), Qt::IntersectClip);
+        rasterChildren(ctx);
+        p.restore();
+        return;
+    }
+    // QPainter's raster clips are aliased; an anti-aliased clip renders the children
+    // offscreen and keeps only the shape's coverage.
+    QPainterPath devPath = p.transform().map(clipPath());
+    ctx.offscreen(
+        childrenBounds().intersected(clipBounds()), [&] { rasterChildren(ctx); },
+        [&](QImage& img, QPoint at) {
+            applyPathMask(img, at, devPath);
+            ctx.drawDeviceImage(img, at);
+        });
+}
+
+void ClipRectLayer::setRect(const Rect& r) {
+    if (r == rect_)
+        return;
+    rect_ = r;
+    markChanged();
+}
+
+QPainterPath ClipRectLayer::clipPath() const {
+    QPainterPath p;
+    p.addRect(rect_);
+    return p;
+}
+
+void ClipRRectLayer::setRRect(const RRect& r) {
+    if (r == rrect_)
+        return;
+    rrect_ = r;
+    markChanged();
+}
+
+void ClipRSuperellipseLayer::setShape(const RSuperellipse& r) {
+    if (r == shape_)
+        return;
+    shape_ = r;
+    markChanged();
+}
+
+void ClipPathLayer::setPath(const Path& p) {
+    if (p == path_)
+        return;
+    path_ = p;
+    markChanged();
+}
+
+void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                   RasterStats* stats, std::optional<QRect> deviceClip) {
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (deviceClip)
+        p.setClipRect(*deviceClip);
+    p.scale(dpr, dpr);
+    RasterContext ctx(p, dpr, cache);
+    root.raster(ctx);
+    p.end();
+    if (stats)
+        *stats = ctx.stats();
+    if (cache)
+        cache->trim();
+}
+
+}  // namespace engine

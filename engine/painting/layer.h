@@ -1,0 +1,242 @@
+// The retained layer tree that painting produces and the rasteriser replays. Repaint
+// boundaries keep their layers between frames; a layer's version changes whenever it or any
+// descendant changes, which is what the raster cache keys on.
+#pragma once
+
+#include <QImage>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/painting/picture.h"
+#include "engine/painting/raster.h"
+
+namespace engine {
+
+class ContainerLayer;
+
+class Layer : public std::enable_shared_from_this<Layer> {
+public:
+    virtual ~Layer() = default;
+    ContainerLayer* parent() const { return parent_; }
+    uint64_t version() const { return version_; }
+    void remove();
+    virtual void raster(RasterContext& ctx) = 0;
+    // Bounds of what this layer draws, in its parent's coordinates.
+    virtual Rect paintBounds() const = 0;
+    virtual const char* name() const = 0;
+    // Bumps the version of this layer and every ancestor.
+    void markChanged();
+
+private:
+    friend class ContainerLayer;
+    ContainerLayer* parent_ = nullptr;
+    uint64_t version_ = 0;
+};
+using LayerPtr = std::shared_ptr<Layer>;
+
+class PictureLayer final : public Layer {
+public:
+    explicit PictureLayer(PicturePtr picture = nullptr) : picture_(std::move(picture)) {}
+    const PicturePtr& picture() const { return picture_; }
+    void setPicture(PicturePtr p);
+    void raster(RasterContext& ctx) override;
+    Rect paintBounds() const override;
+    const char* name() const override { return "PictureLayer"; }
+
+private:
+    PicturePtr picture_;
+};
+
+class ContainerLayer : public Layer {
+public:
+    void append(LayerPtr child);
+    void removeAllChildren();
+    const std::vector<LayerPtr>& children() const { return children_; }
+    void raster(RasterContext& ctx) override { rasterChildren(ctx); }
+    Rect paintBounds() const override;
+    const char* name() const override { return "ContainerLayer"; }
+    // Renders this layer's subtree to an image covering `bounds` (in this layer's
+    // coordinates) at `dpr`, synchronously.
+    QImage toImage(const Rect& bounds, double dpr);
+
+protected:
+    void rasterChildren(RasterContext& ctx);
+    Rect childrenBounds() const;
+
+private:
+    friend class Layer;
+    std::vector<LayerPtr> children_;
+};
+
+// Children drawn at an offset. Repaint boundaries own one; when `cacheable`, its rasterised
+// subtree is kept and reused while nothing in it changes.
+class OffsetLayer : public ContainerLayer {
+public:
+    explicit OffsetLayer(Offset o = {}) : offset_(o) {}
+    Offset offset() const { return offset_; }
+    void setOffset(Offset o);
+    void setCacheable(bool c) { cacheable_ = c; }
+    void raster(RasterContext& ctx) override;
+    Rect paintBounds() const override { return childrenBounds().translated(offset_); }
+    const char* name() const override { return "OffsetLayer"; }
+
+private:
+    Offset offset_;
+    bool cacheable_ = false;
+    struct Cache {
+        QImage image;
+        QPoint deviceOffset;  // from the layer's device origin to the image
+        uint64_t version = 0;
+        QTransform scale;
+    };
+    std::optional<Cache> cache_;
+    uint64_t stableVersion_ = 0;
+    int stableFrames_ = 0;
+};
+
+class TransformLayer final : public ContainerLayer {
+public:
+    explicit TransformLayer(Matrix m = {}) : transform_(m) {}
+    const Matrix& transform() const { return transform_; }
+    void setTransform(const Matrix& m);
+    void raster(RasterContext& ctx) override;
+    Rect paintBounds() const override { return transform_.mapRect(childrenBounds()); }
+    const char* name() const override { return "TransformLayer"; }
+
+private:
+    Matrix transform_;
+};
+
+class OpacityLayer final : public ContainerLayer {
+public:
+    OpacityLayer(int alpha = 255, Offset o = {}) : alpha_(alpha), offset_(o) {}
+    int alpha() const { return alpha_; }
+    void setAlpha(int a);
+    void setOffset(Offset o);
+    void raster(RasterContext& ctx) override;
+    Rect paintBounds() const override { return childrenBounds().translated(offset_); }
+    const char* name() const override { return "OpacityLayer"; }
+
+private:
+    int alpha_;
+    Offset offset_;
+};
+
+class ColorFilterLayer final : public ContainerLayer {
+public:
+    explicit ColorFilterLayer(ColorFilter f) : filter_(f) {}
+    void setFilter(const ColorFilter& f);
+    void raster(RasterContext& ctx) override;
+    const char* name() const override { return "ColorFilterLayer"; }
+
+private:
+    ColorFilter filter_;
+};
+
+class ImageFilterLayer final : public ContainerLayer {
+public:
+    explicit ImageFilterLayer(ImageFilter f, Offset o = {}) : filter_(f), offset_(o) {}
+    void setFilter(const ImageFilter& f);
+    void raster(RasterContext& ctx) override;
+    Rect paintBounds() const override;
+    const char* name() const override { return "ImageFilterLayer"; }
+
+private:
+    ImageFilter filter_;
+    Offset offset_;
+};
+
+// Filters what is already drawn beneath its clip (frosted glass), then draws its children.
+class BackdropFilterLayer final : public ContainerLayer {
+public:
+    explicit BackdropFilterLayer(ImageFilter f) : filter_(f) {}
+    void setFilter(const ImageFilter& f);
+    void setBounds(const Rect& r) { bounds_ = r; }
+    void raster(RasterContext& ctx) override;
+    const char* name() const override { return "BackdropFilterLayer"; }
+
+private:
+    ImageFilter filter_;
+    Rect bounds_;
+};
+
+class ClipLayer : public ContainerLayer {
+public:
+    explicit ClipLayer(Clip behavior) : behavior_(behavior) {}
+    Clip clipBehavior() const { return behavior_; }
+    void raster(RasterContext& ctx) override;
+    Rect paintBounds() const override { return childrenBounds().intersected(clipBounds()); }
+
+protected:
+    virtual QPainterPath clipPath() const = 0;
+    virtual Rect clipBounds() const = 0;
+    virtual bool isRect() const { return false; }
+    void setBehavior(Clip c);
+
+private:
+    Clip behavior_;
+};
+
+class ClipRectLayer final : public ClipLayer {
+public:
+    ClipRectLayer(Rect r, Clip c = Clip::hardEdge) : ClipLayer(c), rect_(r) {}
+    void setRect(const Rect& r);
+    const char* name() const override { return "ClipRectLayer"; }
+
+protected:
+    QPainterPath clipPath() const override;
+    Rect clipBounds() const override { return rect_; }
+    bool isRect() const override { return true; }
+
+private:
+    Rect rect_;
+};
+
+class ClipRRectLayer final : public ClipLayer {
+public:
+    ClipRRectLayer(RRect r, Clip c = Clip::antiAlias) : ClipLayer(c), rrect_(r) {}
+    void setRRect(const RRect& r);
+    const char* name() const override { return "ClipRRectLayer"; }
+
+protected:
+    QPainterPath clipPath() const override { return rrect_.toPath(); }
+    Rect clipBounds() const override { return rrect_.rect; }
+
+private:
+    RRect rrect_;
+};
+
+class ClipRSuperellipseLayer final : public ClipLayer {
+public:
+    ClipRSuperellipseLayer(RSuperellipse r, Clip c = Clip::antiAlias) : ClipLayer(c), shape_(r) {}
+    void setShape(const RSuperellipse& r);
+    const char* name() const override { return "ClipRSuperellipseLayer"; }
+
+protected:
+    QPainterPath clipPath() const override { return shape_.toPath(); }
+    Rect clipBounds() const override { return shape_.rect; }
+
+private:
+    RSuperellipse shape_;
+};
+
+class ClipPathLayer final : public ClipLayer {
+public:
+    ClipPathLayer(Path p, Clip c = Clip::antiAlias) : ClipLayer(c), path_(std::move(p)) {}
+    void setPath(const Path& p);
+    const char* name() const override { return "ClipPathLayer"; }
+
+protected:
+    QPainterPath clipPath() const override { return path_; }
+    Rect clipBounds() const override { return path_.boundingRect(); }
+
+private:
+    Path path_;
+};
+
+// Rasterises a layer tree into `target` (whose pixels are device pixels).
+void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                   RasterStats* stats = nullptr, std::optional<QRect> deviceClip = std::nullopt);
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+#include "engine/painting/paint.h"
+
+#include <QConicalGradient>
+#include <QLinearGradient>
+#include <QRadialGradient>
+#include <cmath>
+
+namespace engine {
+
+Shader Shader::linear(Offset from, Offset to, std::vector<Color> colors, std::vector<double> stops,
+                      TileMode tile) {
+    Shader s;
+    s.kind = Kind::linear;
+    s.from = from;
+    s.to = to;
+    s.colors = std::move(colors);
+    s.stops = std::move(stops);
+    s.tileMode = tile;
+    return s;
+}
+
+Shader Shader::radial(Offset center, double radius, std::vector<Color> colors,
+                      std::vector<double> stops, TileMode tile) {
+    Shader s;
+    s.kind = Kind::radial;
+    s.from = center;
+    s.radius = radius;
+    s.colors = std::move(colors);
+    s.stops = std::move(stops);
+    s.tileMode = tile;
+    return s;
+}
+
+Shader Shader::sweep(Offset center, std::vector<Color> colors, std::vector<double> stops,
+                     double startAngle, double endAngle) {
+    Shader s;
+    s.kind = Kind::sweep;
+    s.from = center;
+    s.colors = std::move(colors);
+    s.stops = std::move(stops);
+    s.startAngle = startAngle;
+    s.endAngle = endAngle;
+    return s;
+}
+
+QBrush Shader::toBrush() const {
+    QGradientStops qs;
+    size_t n = colors.size();
+    for (size_t i = 0; i < n; ++i) {
+        double at = stops.size() == n ? stops[i] : (n > 1 ? double(i) / double(n - 1) : 0.0);
+        if (kind == Kind::sweep) {
+            // Qt's conical gradient runs counter-clockwise over a full turn; map our clockwise
+            // span into it.
+            double span = (endAngle - startAngle) / (2 * M_PI);
+            at = 1.0 - std::clamp(at * span, 0.0, 1.0);
+        }
+        qs.append({std::clamp(at, 0.0, 1.0), colors[i]});
+    }
+    if (kind == Kind::sweep)
+        std::reverse(qs.begin(), qs.end());
+    QGradient::Spread spread = tileMode == TileMode::repeated ? QGradient::RepeatSpread
+                               : tileMode == TileMode::mirror ? QGradient::ReflectSpread
+                                                              : QGradient::PadSpread;
+    switch (kind) {
+        case Kind::linear: {
+            QLinearGradient g(from, to);
+            g.setStops(qs);
+            g.setSpread(spread);
+            return QBrush(g);
+        }
+        case Kind::radial: {
+            QRadialGradient g(from, radius);
+            g.setStops(qs);
+            g.setSpread(spread);
+            return QBrush(g);
+        }
+        case Kind::sweep: {
+            QConicalGradient g(from, -startAngle * 180 / M_PI);
+            g.setStops(qs);
+            return QBrush(g);
+        }
+    }
+    return {};
+}
+
+ColorFilter ColorFilter::identity() {
+    return fromMatrix({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0});
+}
+
+ColorFilter ColorFilter::saturation(double s) {
+    float r = float(0.2126 * (1 - s)), g = float(0.7152 * (1 - s)), b = float(0.0722 * (1 - s));
+    float fs = float(s);
+    return fromMatrix({r + fs, g, b, 0, 0, r, g + fs, b, 0, 0, r, g, b + fs, 0, 0, 0, 0, 0, 1, 0});
+}
+
+void applyColorFilter(QImage& image, const ColorFilter& f) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (f.kind == ColorFilter::Kind::mode) {
+        QPainter p(&image);
+        p.setCompositionMode(f.mode);
+        p.fillRect(image.rect(), f.color);
+        // Keep the source's coverage: a mode filter tints, it does not paint outside.
+        return;
+    }
+    const auto& m = f.matrix;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb px = line[x];
+            int a = qAlpha(px);
+            float r = 0, g = 0, b = 0;
+            if (a > 0) {
+                r = qRed(px) * 255.0f / a;
+                g = qGreen(px) * 255.0f / a;
+                b = qBlue(px) * 255.0f / a;
+            }
+            float fa = float(a);
+            float nr = m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4];
+            float ng = m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9];
+            float nb = m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14];
+            float na = m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19];
+            auto clamp = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+            int ia = clamp(na);
+            line[x] = qRgba(clamp(nr) * ia / 255, clamp(ng) * ia / 255, clamp(nb) * ia / 255, ia);
+        }
+    }
+}
+
+namespace {
+
+// One box-blur pass of radius r along rows (horizontal) or columns, on premultiplied ARGB.
+void boxBlur(QImage& img, int r, bool horizontal) {
+    if (r <= 0)
+        return;
+    const int w = img.width(), h = img.height();
+    const int lines = horizontal ? h : w, len = horizontal ? w : h;
+    std::vector<uint32_t> buf(len);
+    const int div = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> QRgb& {
+            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i]
+                              : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+        };
+        for (int i = 0; i < len; ++i)
+            buf[i] = at(i);
+        int sa = 0, sr = 0, sg = 0, sb = 0;
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= len)
+                return;
+            QRgb p = buf[i];
+            sa += sign * qAlpha(p);
+            sr += sign * qRed(p);
+            sg += sign * qGreen(p);
+            sb += sign * qBlue(p);
+        };
+        for (int i = -r; i <= r; ++i)
+            add(i, 1);
+        for (int i = 0; i < len; ++i) {
+            at(i) = qRgba(sr / div, sg / div, sb / div, sa / div);
+            add(i - r, -1);
+            add(i + r + 1, 1);
+        }
+    }
+}
+
+// Three box radii whose passes approximate a Gaussian of `sigma`.
+std::array<int, 3> boxesForGauss(double sigma) {
+    std::array<int, 3> out{};
+    if (sigma <= 0)
+        return out;
+    double wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int wl = int(std::floor(wIdeal));
+    if (wl % 2 == 0)
+        wl--;
+    int wu = wl + 2;
+    double mIdeal = (12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4.0 * wl - 4);
+    int m = int(std::round(mIdeal));
+    for (int i = 0; i < 3; ++i)
+        out[i] = ((i < m ? wl : wu) - 1) / 2;
+    return out;
+}
+
+}  // namespace
+
+QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY) {
+    if (src.isNull() || (sigmaX <= 0 && sigmaY <= 0))
+        return src;
+    // Blur a copy down-sampled so the remaining sigma is about 2 pixels: the result is
+    // indistinguishable and the cost falls with the square of the factor.
+    double maxSigma = std::max(sigmaX, sigmaY);
+    double factor = std::clamp(maxSigma / 2.0, 1.0, 16.0);
+    QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QSize full = img.size();
+    if (factor > 1.0) {
+        QSize small(std::max(1, int(full.width() / factor)),
+                    std::max(1, int(full.height() / factor)));
+        img = img.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    double fx = double(full.width()) / img.width(), fy = double(full.height()) / img.height();
+    auto bx = boxesForGauss(sigmaX / fx), by = boxesForGauss(sigmaY / fy);
+    for (int i = 0; i < 3; ++i) {
+        boxBlur(img, bx[i], true);
+        boxBlur(img, by[i], false);
+    }
+    if (img.size() != full)
+        img = img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return img;
+}
+
+}  // namespace engine

@@ -1,0 +1,295 @@
+#include "engine/painting/paragraph.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLine>
+#include <cmath>
+
+namespace engine {
+
+TextStyle TextStyle::merge(const TextStyle& o) const {
+    TextStyle r = *this;
+    if (o.color)
+        r.color = o.color;
+    if (o.fontSize)
+        r.fontSize = o.fontSize;
+    if (o.fontWeight)
+        r.fontWeight = o.fontWeight;
+    if (o.italic)
+        r.italic = o.italic;
+    if (o.fontFamily)
+        r.fontFamily = o.fontFamily;
+    if (o.fontFamilyFallback)
+        r.fontFamilyFallback = o.fontFamilyFallback;
+    if (o.letterSpacing)
+        r.letterSpacing = o.letterSpacing;
+    if (o.height)
+        r.height = o.height;
+    if (o.decoration)
+        r.decoration = o.decoration;
+    if (o.backgroundColor)
+        r.backgroundColor = o.backgroundColor;
+    return r;
+}
+
+QFont TextStyle::toFont() const {
+    QFont f;
+    QStringList families;
+    families << fontFamily.value_or(QStringLiteral("Noto Sans"));
+    if (fontFamilyFallback)
+        for (const auto& fam : *fontFamilyFallback)
+            families << fam;
+    f.setFamilies(families);
+    // Font sizes are logical pixels, independent of the screen's dpi.
+    f.setPixelSize(std::max(1, int(std::lround(fontSize.value_or(14.0)))));
+    f.setWeight(QFont::Weight(int(fontWeight.value_or(FontWeight::w400))));
+    f.setItalic(italic.value_or(false));
+    if (letterSpacing)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
+    if (decoration == TextDecoration::underline)
+        f.setUnderline(true);
+    if (decoration == TextDecoration::lineThrough)
+        f.setStrikeOut(true);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QString TextSpan::toPlainText() const {
+    QString s = text;
+    for (const auto& c : children)
+        s += c.toPlainText();
+    return s;
+}
+
+namespace {
+void flatten(const TextSpan& span, const TextStyle& inherited, QString& text,
+             std::vector<std::tuple<int, int, TextStyle>>& runs) {
+    TextStyle style = inherited.merge(span.style);
+    if (!span.text.isEmpty()) {
+        runs.emplace_back(int(text.size()), int(span.text.size()), style);
+        text += span.text;
+    }
+    for (const auto& c : span.children)
+        flatten(c, style, text, runs);
+}
+}  // namespace
+
+Paragraph::Paragraph(TextSpan root, TextStyle base, ParagraphStyle style)
+    : root_(std::move(root)), base_(std::move(base)), style_(std::move(style)) {
+    std::vector<std::tuple<int, int, TextStyle>> runs;
+    TextStyle scaledBase = base_;
+    flatten(root_, scaledBase, text_, runs);
+    for (auto& [s, l, st] : runs) {
+        if (style_.textScale != 1.0)
+            st.fontSize = st.fontSize.value_or(14.0) * style_.textScale;
+        runs_.push_back({s, l, st});
+    }
+    // Newlines become line separators so QTextLayout breaks there.
+    text_.replace(QChar('\n'), QChar::LineSeparator);
+}
+
+void Paragraph::build(QTextLayout& l, const QString& text, double width, int* lines) const {
+    l.setText(text);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Qt::Alignment a = Qt::AlignLeft;
+    bool rtl = style_.direction == TextDirection::rtl;
+    switch (style_.align) {
+        case TextAlign::start:
+            a = rtl ? Qt::AlignRight : Qt::AlignLeft;
+            break;
+        case TextAlign::end:
+            a = rtl ? Qt::AlignLeft : Qt::AlignRight;
+            break;
+        case TextAlign::left:
+            a = Qt::AlignLeft;
+            break;
+        case TextAlign::right:
+            a = Qt::AlignRight;
+            break;
+        case TextAlign::center:
+            a = Qt::AlignHCenter;
+            break;
+        case TextAlign::justify:
+            a = Qt::AlignJustify;
+            break;
+    }
+    opt.setAlignment(a);
+    opt.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    l.setTextOption(opt);
+    QList<QTextLayout::FormatRange> formats;
+    TextStyle first = runs_.empty() ? base_ : runs_.front().style;
+    l.setFont(first.toFont());
+    for (const Run& r : runs_) {
+        if (r.start >= text.size())
+            break;
+        QTextLayout::FormatRange fr;
+        fr.start = r.start;
+        fr.length = std::min<int>(r.length, int(text.size()) - r.start);
+        fr.format.setFont(r.style.toFont());
+        fr.format.setForeground(r.style.color.value_or(Qt::black));
+        if (r.style.backgroundColor)
+            fr.format.setBackground(*r.style.backgroundColor);
+        formats.append(fr);
+    }
+    // The ellipsis, appended past the runs, takes the style of the last shown run.
+    if (!formats.isEmpty()) {
+        auto& last = formats.back();
+        int end = last.start + last.length;
+        if (end < text.size())
+            last.length = int(text.size()) - last.start;
+    }
+    l.setFormats(formats);
+    l.beginLayout();
+    double y = 0;
+    int count = 0;
+    double lineWidth = std::isfinite(width) ? std::max(0.0, width) : 1e9;
+    while (true) {
+        QTextLine line = l.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        double h = line.height();
+        // A line height multiple spreads the extra space above and below the glyphs.
+        double fs = first.fontSize.value_or(14.0) * style_.textScale;
+        if (first.height)
+            h = *first.height * fs;
+        double lead = (h - line.height()) / 2;
+        line.setPosition(QPointF(0, y + lead));
+        y += h;
+        ++count;
+    }
+    l.endLayout();
+    if (lines)
+        *lines = count;
+}
+
+void Paragraph::layout(double width) {
+    // Unbounded: lay out at the natural width, so alignment has a real line to work in.
+    if (!std::isfinite(width))
+        width = maxIntrinsicWidth();
+    if (layout_ && width == laidOutWidth_)
+        return;
+    laidOutWidth_ = width;
+    layout_ = std::make_unique<QTextLayout>();
+    int lines = 0;
+    shownText_ = text_;
+    build(*layout_, text_, width, &lines);
+    exceeded_ = false;
+    if (style_.maxLines && lines > *style_.maxLines) {
+        exceeded_ = true;
+        int maxLines = *style_.maxLines;
+        QTextLine lastLine = layout_->lineAt(maxLines - 1);
+        int cut = lastLine.textStart() + lastLine.textLength();
+        if (!style_.ellipsis.isEmpty()) {
+            // Longest prefix that, with the ellipsis, still fits in max lines.
+            int lo = lastLine.textStart(), hi = cut;
+            auto fits = [&](int n) {
+                QTextLayout probe;
+                int pl = 0;
+                QString t = text_.left(n);
+                while (t.endsWith(' '))
+                    t.chop(1);
+                build(probe, t + style_.ellipsis, width, &pl);
+                return pl <= maxLines;
+            };
+            while (lo < hi) {
+                int mid = (lo + hi + 1) / 2;
+                if (fits(mid))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            QString t = text_.left(lo);
+            while (t.endsWith(' '))
+                t.chop(1);
+            shownText_ = t + style_.ellipsis;
+        } else {
+            shownText_ = text_.left(cut);
+        }
+        layout_ = std::make_unique<QTextLayout>();
+        build(*layout_, shownText_, width, &lines);
+    }
+    height_ = 0;
+    longestLine_ = 0;
+    for (int i = 0; i < layout_->lineCount(); ++i) {
+        QTextLine line = layout_->lineAt(i);
+        longestLine_ = std::max(longestLine_, line.naturalTextWidth());
+    }
+    if (layout_->lineCount() > 0) {
+        QTextLine last = layout_->lineAt(layout_->lineCount() - 1);
+        QTextLine first = layout_->lineAt(0);
+        double fs = (runs_.empty() ? base_ : runs_.front().style).fontSize.value_or(14.0) *
+                    style_.textScale;
+        auto h = (runs_.empty() ? base_ : runs_.front().style).height;
+        double lh = h ? *h * fs : last.height();
+        double lead = (lh - last.height()) / 2;
+        height_ = last.y() - lead + lh;
+        alphabeticBaseline_ = first.y() + first.ascent();
+        ideographicBaseline_ = first.y() + first.ascent() + first.descent();
+    } else {
+        QFontMetricsF fm(base_.toFont());
+        height_ = fm.height();
+        alphabeticBaseline_ = fm.ascent();
+        ideographicBaseline_ = fm.height();
+    }
+    width_ = width;
+}
+
+int Paragraph::lineCount() const {
+    return layout_ ? layout_->lineCount() : 0;
+}
+
+double Paragraph::measureIntrinsic(bool minimum) {
+    QTextLayout l;
+    int lines = 0;
+    // The narrowest width breaks at every opportunity; the longest word is the widest line.
+    build(l, text_, minimum ? 0.0 : kInfinity, &lines);
+    double w = 0;
+    for (int i = 0; i < l.lineCount(); ++i)
+        w = std::max(w, l.lineAt(i).naturalTextWidth());
+    return std::ceil(w);
+}
+
+double Paragraph::minIntrinsicWidth() {
+    if (!minIntrinsic_)
+        minIntrinsic_ = measureIntrinsic(true);
+    return *minIntrinsic_;
+}
+
+double Paragraph::maxIntrinsicWidth() {
+    if (!maxIntrinsic_)
+        maxIntrinsic_ = measureIntrinsic(false);
+    return *maxIntrinsic_;
+}
+
+void Paragraph::paint(QPainter& p, Offset at) const {
+    if (!layout_)
+        return;
+    // QTextLayout aligns within the line width; an unbounded layout is drawn left-aligned.
+    layout_->draw(&p, at);
+}
+
+int Paragraph::positionForOffset(Offset local) const {
+    if (!layout_ || layout_->lineCount() == 0)
+        return 0;
+    for (int i = 0; i < layout_->lineCount(); ++i) {
+        QTextLine line = layout_->lineAt(i);
+        if (local.y() < line.y() + line.height() || i == layout_->lineCount() - 1)
+            return line.xToCursor(local.x());
+    }
+    return 0;
+}
+
+Rect Paragraph::caretRect(int position) const {
+    if (!layout_ || layout_->lineCount() == 0)
+        return {0, 0, 1, height_};
+    QTextLine line =
+        layout_->lineForTextPosition(std::clamp<int>(position, 0, int(shownText_.size())));
+    if (!line.isValid())
+        line = layout_->lineAt(layout_->lineCount() - 1);
+    double x = line.cursorToX(position);
+    return {x, line.y(), 1, line.height()};
+}
+
+}  // namespace engine

@@ -1,0 +1,501 @@
+#include "engine/painting/raster.h"
+
+#include <cmath>
+
+#include "engine/painting/paragraph.h"
+
+namespace engine {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+void hashCombine(size_t& seed, size_t v) {
+    seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+size_t pathShapeKey(const Path& path, const Matrix& m, double sigma, QRgb color) {
+    // Shape relative to its own device bounds, so the same card anywhere shares one mask.
+    QPainterPath dev = m.map(path);
+    QRectF b = dev.boundingRect();
+    size_t h = 0;
+    for (int i = 0; i < dev.elementCount(); ++i) {
+        auto e = dev.elementAt(i);
+        hashCombine(h, std::hash<long>{}(std::lround((e.x - b.x()) * 8)));
+        hashCombine(h, std::hash<long>{}(std::lround((e.y - b.y()) * 8)));
+        hashCombine(h, size_t(e.type));
+    }
+    // Sub-pixel phase changes the anti-aliasing, so it is part of the key.
+    hashCombine(h, std::hash<long>{}(std::lround((b.x() - std::floor(b.x())) * 4)));
+    hashCombine(h, std::hash<long>{}(std::lround((b.y() - std::floor(b.y())) * 4)));
+    hashCombine(h, std::hash<long>{}(std::lround(sigma * 16)));
+    hashCombine(h, color);
+    return h;
+}
+
+bool isAxisAligned(const Matrix& m) {
+    return m.type() <= QTransform::TxScale;
+}
+
+}  // namespace
+
+const QImage& ShapeCache::cornerTile(int radius, QRgb color, int quadrant) {
+    uint64_t key = (uint64_t(color) << 24) | (uint64_t(radius & 0xfffff) << 2) | uint64_t(quadrant);
+    auto it = tiles_.find(key);
+    if (it != tiles_.end())
+        return it->second;
+    QImage tile(radius, radius, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    {
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(color));
+        // Quadrant 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
+        double cx = (quadrant == 1 || quadrant == 2) ? 0 : radius;
+        double cy = (quadrant == 2 || quadrant == 3) ? 0 : radius;
+        p.drawEllipse(QPointF(cx, cy), radius, radius);
+    }
+    return tiles_.emplace(key, std::move(tile)).first->second;
+}
+
+const QImage* ShapeCache::blurredMask(size_t key) const {
+    auto it = masks_.find(key);
+    return it == masks_.end() ? nullptr : &it->second;
+}
+
+void ShapeCache::storeBlurredMask(size_t key, QImage image) {
+    if (masks_.size() > 512)
+        masks_.clear();
+    masks_[key] = std::move(image);
+}
+
+void ShapeCache::trim() {
+    if (tiles_.size() > 1024)
+        tiles_.clear();
+    if (masks_.size() > 512)
+        masks_.clear();
+}
+
+RasterContext::RasterContext(QPainter& painter, double dpr, ShapeCache* cache)
+    : painter_(&painter), dpr_(dpr), cache_(cache ? cache : &ownCache_) {}
+
+QRect RasterContext::visibleDeviceRect() const {
+    QRect dev(QPoint(0, 0), QSize(painter_->device()->width(), painter_->device()->height()));
+    if (painter_->hasClipping()) {
+        QRectF clip = painter_->transform().mapRect(painter_->clipBoundingRect());
+        dev = dev.intersected(clip.toAlignedRect());
+    }
+    return dev;
+}
+
+void RasterContext::drawDeviceImage(const QImage& img, QPoint origin, double opacity,
+                                    BlendMode mode) {
+    QPainter& p = *painter_;
+    QTransform saved = p.worldTransform();
+    double savedOpacity = p.opacity();
+    auto savedMode = p.compositionMode();
+    p.setWorldTransform(QTransform());
+    p.setOpacity(savedOpacity * opacity);
+    p.setCompositionMode(mode);
+    p.drawImage(origin, img);
+    p.setCompositionMode(savedMode);
+    p.setOpacity(savedOpacity);
+    p.setWorldTransform(saved);
+}
+
+void RasterContext::offscreen(const Rect& localBounds, const std::function<void()>& body,
+                              const std::function<void(QImage&, QPoint)>& composite) {
+    QRect dev = painter_->transform().mapRect(localBounds).toAlignedRect();
+    dev = dev.intersected(visibleDeviceRect());
+    if (dev.isEmpty())
+        return;
+    QImage img(dev.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHints(painter_->renderHints());
+        p.setTransform(painter_->transform() * QTransform::fromTranslate(-dev.x(), -dev.y()));
+        QPainter* saved = painter_;
+        painter_ = &p;
+        body();
+        painter_ = saved;
+    }
+    composite(img, dev.topLeft());
+}
+
+void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
+    // Composition modes only touch pixels under the source, so the mask is a full image.
+    QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.translate(-origin);
+        mp.fillPath(devicePath, Qt::black);
+    }
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+}
+
+QPen penFor(const Paint& p) {
+    if (p.style == PaintingStyle::fill)
+        return Qt::NoPen;
+    QPen pen(brushFor(p), p.strokeWidth);
+    pen.setCosmetic(p.strokeWidth == 0);
+    pen.setCapStyle(p.strokeCap == StrokeCap::round    ? Qt::RoundCap
+                    : p.strokeCap == StrokeCap::square ? Qt::SquareCap
+                                                       : Qt::FlatCap);
+    pen.setJoinStyle(p.strokeJoin == StrokeJoin::round   ? Qt::RoundJoin
+                     : p.strokeJoin == StrokeJoin::bevel ? Qt::BevelJoin
+                                                         : Qt::MiterJoin);
+    pen.setMiterLimit(p.strokeMiterLimit);
+    return pen;
+}
+
+QBrush brushFor(const Paint& p) {
+    if (p.shader)
+        return p.shader->toBrush();
+    return QBrush(p.color);
+}
+
+// Replays one picture. Save layers and anti-aliased clips open offscreen frames that are
+// composited when the save that owns them is restored.
+class Replayer {
+public:
+    explicit Replayer(RasterContext& ctx) : ctx_(ctx) {}
+
+    void run(const Picture& pic) {
+        int baseDepth = int(saves_.size());
+        ctx_.painter().save();
+        for (const DrawOp& o : pic.ops())
+            apply(o);
+        while (int(saves_.size()) > baseDepth)
+            restore();
+        closeMasksAbove(-1);
+        ctx_.painter().restore();
+    }
+
+private:
+    struct Frame {
+        enum class Kind { layer, mask } kind;
+        QImage image;
+        QPoint origin;
+        std::unique_ptr<QPainter> painter;
+        QPainter* parent;
+        Paint paint;
+        QPainterPath deviceMask;  // mask frames: clip in device coordinates
+        int saveDepth;            // closed when the save stack drops below this
+    };
+
+    QPainter& p() { return ctx_.painter(); }
+
+    void pushFrame(Frame::Kind kind, QRect dev, Paint paint, QPainterPath mask) {
+        auto f = std::make_unique<Frame>();
+        f->kind = kind;
+        f->image = QImage(dev.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        f->image.fill(Qt::transparent);
+        f->origin = dev.topLeft();
+        f->painter = std::make_unique<QPainter>(&f->image);
+        f->painter->setRenderHints(p().renderHints());
+        f->painter->setTransform(p().transform() * QTransform::fromTranslate(-dev.x(), -dev.y()));
+        f->parent = ctx_.painter_;
+        f->paint = std::move(paint);
+        f->deviceMask = std::move(mask);
+        f->saveDepth = int(saves_.size());
+        ctx_.painter_ = f->painter.get();
+        frames_.push_back(std::move(f));
+    }
+
+    void popFrame() {
+        auto f = std::move(frames_.back());
+        frames_.pop_back();
+        f->painter->end();
+        ctx_.painter_ = f->parent;
+        QImage& img = f->image;
+        if (f->kind == Frame::Kind::mask) {
+            applyPathMask(img, f->origin, f->deviceMask);
+            ctx_.drawDeviceImage(img, f->origin);
+            return;
+        }
+        const Paint& paint = f->paint;
+        QPoint origin = f->origin;
+        if (paint.imageFilter && paint.imageFilter->kind == ImageFilter::Kind::blur) {
+            double s = ctx_.dpr();
+            img = gaussianBlur(img, paint.imageFilter->sigmaX * s, paint.imageFilter->sigmaY * s);
+        }
+        if (paint.colorFilter)
+            applyColorFilter(img, *paint.colorFilter);
+        ctx_.drawDeviceImage(img, origin, paint.color.alphaF(), paint.blendMode);
+    }
+
+    void closeMasksAbove(int depth) {
+        while (!frames_.empty() && frames_.back()->saveDepth > depth)
+            popFrame();
+    }
+
+    void restore() {
+        if (saves_.empty())
+            return;
+        bool isLayer = saves_.back();
+        saves_.pop_back();
+        int depth = int(saves_.size());
+        // Mask frames opened inside this save end with it.
+        while (!frames_.empty() && frames_.back()->kind == Frame::Kind::mask &&
+               frames_.back()->saveDepth > depth)
+            popFrame();
+        if (isLayer) {
+            popFrame();
+        } else {
+            p().restore();
+        }
+    }
+
+    void clipAntiAliased(const QPainterPath& local) {
+        QPainterPath dev = p().transform().map(local);
+        QRect bounds = dev.boundingRect().toAlignedRect().intersected(ctx_.visibleDeviceRect());
+        pushFrame(Frame::Kind::mask, bounds, Paint{}, dev);
+    }
+
+    void clipRectOp(const Rect& r, bool aa) {
+        QRectF dev = p().transform().mapRect(r);
+        bool pixelAligned = isAxisAligned(p().transform()) &&
+                            std::abs(dev.x() - std::round(dev.x())) < 1e-3 &&
+                            std::abs(dev.y() - std::round(dev.y())) < 1e-3 &&
+                            std::abs(dev.right() - std::round(dev.right())) < 1e-3 &&
+                            std::abs(dev.bottom() - std::round(dev.bottom())) < 1e-3;
+        if (!aa || pixelAligned) {
+            p().setClipRect(r, Qt::IntersectClip);
+            return;
+        }
+        QPainterPath path;
+        path.addRect(r);
+        clipAntiAliased(path);
+    }
+
+    bool tryNinePatch(const RRect& rr, const Paint& paint) {
+        if (paint.shader || paint.maskBlurSigma > 0 || paint.style != PaintingStyle::fill ||
+            paint.blendMode != QPainter::CompositionMode_SourceOver || !paint.antiAlias ||
+            paint.colorFilter)
+            return false;
+        const Matrix& m = p().transform();
+        if (!isAxisAligned(m) || !rr.hasUniformRadius() || rr.topLeft.x != rr.topLeft.y)
+            return false;
+        if (std::abs(std::abs(m.m11()) - std::abs(m.m22())) > 1e-6)
+            return false;
+        QRect dev = m.mapRect(rr.rect).toRect();
+        int radius = int(std::lround(rr.topLeft.x * std::abs(m.m11())));
+        if (radius < 1 || 2 * radius > dev.width() || 2 * radius > dev.height())
+            return false;
+        QRgb color = paint.color.rgba();
+        QTransform saved = p().worldTransform();
+        p().setWorldTransform(QTransform());
+        int x = dev.x(), y = dev.y(), w = dev.width(), h = dev.height();
+        auto& cache = ctx_.cache();
+        p().drawImage(QPoint(x, y), cache.cornerTile(radius, color, 0));
+        p().drawImage(QPoint(x + w - radius, y), cache.cornerTile(radius, color, 1));
+        p().drawImage(QPoint(x + w - radius, y + h - radius), cache.cornerTile(radius, color, 2));
+        p().drawImage(QPoint(x, y + h - radius), cache.cornerTile(radius, color, 3));
+        QColor c = paint.color;
+        p().fillRect(QRect(x + radius, y, w - 2 * radius, h), c);
+        p().fillRect(QRect(x, y + radius, radius, h - 2 * radius), c);
+        p().fillRect(QRect(x + w - radius, y + radius, radius, h - 2 * radius), c);
+        p().setWorldTransform(saved);
+        ctx_.stats().tileHits++;
+        return true;
+    }
+
+    // Fills `path` blurred by `sigma` logical pixels, from the mask cache when possible.
+    void drawBlurred(const QPainterPath& path, const QBrush& brush, QRgb keyColor, double sigma,
+                     Offset shift = {}) {
+        const Matrix m = QTransform::fromTranslate(shift.x(), shift.y()) * p().transform();
+        double scale = std::sqrt(std::abs(m.determinant()));
+        double devSigma = sigma * scale;
+        QPainterPath dev = m.map(path);
+        QRectF b = dev.boundingRect();
+        int pad = int(std::ceil(devSigma * 3)) + 1;
+        QPoint origin(int(std::floor(b.x())) - pad, int(std::floor(b.y())) - pad);
+        size_t key = pathShapeKey(path, m, devSigma, keyColor);
+        ShapeCache& cache = ctx_.cache();
+        const QImage* hit = cache.blurredMask(key);
+        if (!hit) {
+            QSize sz(int(std::ceil(b.right())) - origin.x() + pad,
+                     int(std::ceil(b.bottom())) - origin.y() + pad);
+            QImage img(sz, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            {
+                QPainter ip(&img);
+                ip.setRenderHint(QPainter::Antialiasing);
+                ip.translate(-origin);
+                ip.fillPath(dev,
+                            brush.style() == Qt::SolidPattern ? brush : QBrush(QColor(keyColor)));
+            }
+            cache.storeBlurredMask(key, gaussianBlur(img, devSigma, devSigma));
+            hit = cache.blurredMask(key);
+        } else {
+            ctx_.stats().shadowCacheHits++;
+        }
+        ctx_.drawDeviceImage(*hit, origin);
+    }
+
+    void fillOrStroke(const QPainterPath& path, const Paint& paint) {
+        if (paint.maskBlurSigma > 0 && paint.style == PaintingStyle::fill) {
+            drawBlurred(path, brushFor(paint), paint.color.rgba(), paint.maskBlurSigma);
+            return;
+        }
+        withPaint(paint, [&] {
+            if (paint.style == PaintingStyle::fill)
+                p().fillPath(path, brushFor(paint));
+            else
+                p().strokePath(path, penFor(paint));
+        });
+    }
+
+    template <class F>
+    void withPaint(const Paint& paint, F&& draw) {
+        auto mode = p().compositionMode();
+        bool aa = p().testRenderHint(QPainter::Antialiasing);
+        if (paint.blendMode != mode)
+            p().setCompositionMode(paint.blendMode);
+        if (aa != paint.antiAlias)
+            p().setRenderHint(QPainter::Antialiasing, paint.antiAlias);
+        draw();
+        if (paint.blendMode != mode)
+            p().setCompositionMode(mode);
+        if (aa != paint.antiAlias)
+            p().setRenderHint(QPainter::Antialiasing, aa);
+    }
+
+    void apply(const DrawOp& o) {
+        std::visit(
+            Overloaded{
+                [&](const op::Save&) {
+                    saves_.push_back(false);
+                    p().save();
+                },
+                [&](const op::SaveLayer& s) {
+                    Rect local =
+                        s.bounds
+                            ? *s.bounds
+                            : p().transform().inverted().mapRect(QRectF(ctx_.visibleDeviceRect()));
+                    QRect dev = p().transform().mapRect(local).toAlignedRect();
+                    if (s.paint.imageFilter &&
+                        s.paint.imageFilter->kind == ImageFilter::Kind::blur) {
+                        int pad = int(std::ceil(
+                            3 * ctx_.dpr() *
+                            std::max(s.paint.imageFilter->sigmaX, s.paint.imageFilter->sigmaY)));
+                        dev.adjust(-pad, -pad, pad, pad);
+                    }
+                    dev = dev.intersected(ctx_.visibleDeviceRect());
+                    saves_.push_back(true);
+                    pushFrame(Frame::Kind::layer, dev, s.paint, {});
+                },
+                [&](const op::Restore&) { restore(); },
+                [&](const op::Transform& t) { p().setTransform(t.matrix, true); },
+                [&](const op::ClipRect& c) { clipRectOp(c.rect, c.antiAlias); },
+                [&](const op::ClipRRect& c) {
+                    if (c.antiAlias)
+                        clipAntiAliased(c.rrect.toPath());
+                    else
+                        p().setClipPath(c.rrect.toPath(), Qt::IntersectClip);
+                },
+                [&](const op::ClipPath& c) {
+                    if (c.antiAlias)
+                        clipAntiAliased(c.path);
+                    else
+                        p().setClipPath(c.path, Qt::IntersectClip);
+                },
+                [&](const op::DrawColor& d) {
+                    auto mode = p().compositionMode();
+                    p().setCompositionMode(d.mode);
+                    QTransform saved = p().worldTransform();
+                    p().setWorldTransform(QTransform());
+                    p().fillRect(ctx_.visibleDeviceRect(), d.color);
+                    p().setWorldTransform(saved);
+                    p().setCompositionMode(mode);
+                },
+                [&](const op::DrawRect& d) {
+                    if (d.paint.maskBlurSigma > 0 || d.paint.style == PaintingStyle::stroke) {
+                        QPainterPath path;
+                        path.addRect(d.rect);
+                        fillOrStroke(path, d.paint);
+                        return;
+                    }
+                    withPaint(d.paint, [&] { p().fillRect(d.rect, brushFor(d.paint)); });
+                },
+                [&](const op::DrawRRect& d) {
+                    if (d.rrect.isRect() && d.paint.maskBlurSigma <= 0 &&
+                        d.paint.style == PaintingStyle::fill) {
+                        withPaint(d.paint, [&] { p().fillRect(d.rrect.rect, brushFor(d.paint)); });
+                        return;
+                    }
+                    if (tryNinePatch(d.rrect, d.paint))
+                        return;
+                    fillOrStroke(d.rrect.toPath(), d.paint);
+                },
+                [&](const op::DrawDRRect& d) {
+                    QPainterPath path = d.outer.toPath();
+                    path.addPath(d.inner.toPath());
+                    path.setFillRule(Qt::OddEvenFill);
+                    fillOrStroke(path, d.paint);
+                },
+                [&](const op::DrawOval& d) {
+                    QPainterPath path;
+                    path.addEllipse(d.rect);
+                    fillOrStroke(path, d.paint);
+                },
+                [&](const op::DrawLine& d) {
+                    withPaint(d.paint, [&] {
+                        Paint s = d.paint;
+                        s.style = PaintingStyle::stroke;
+                        p().setPen(penFor(s));
+                        p().drawLine(d.p1, d.p2);
+                    });
+                },
+                [&](const op::DrawPath& d) { fillOrStroke(d.path, d.paint); },
+                [&](const op::DrawImage& d) {
+                    withPaint(d.paint, [&] {
+                        double opacity = p().opacity();
+                        p().setOpacity(opacity * d.paint.color.alphaF());
+                        p().setRenderHint(QPainter::SmoothPixmapTransform, true);
+                        p().drawImage(d.dst, d.image, d.src);
+                        p().setOpacity(opacity);
+                    });
+                },
+                [&](const op::DrawParagraph& d) { d.paragraph->paint(p(), d.offset); },
+                [&](const op::DrawShadow& d) {
+                    // One soft shadow, offset down by a third of the elevation.
+                    double sigma = d.elevation * 0.5;
+                    drawBlurred(d.path, QBrush(d.color), d.color.rgba(), sigma,
+                                Offset(0, d.elevation / 3));
+                },
+                [&](const op::DrawPicture& d) {
+                    Replayer inner(ctx_);
+                    inner.run(*d.picture);
+                },
+            },
+            o);
+    }
+
+    RasterContext& ctx_;
+    std::vector<bool> saves_;  // true: a save layer
+    std::vector<std::unique_ptr<Frame>> frames_;
+};
+
+void RasterContext::drawPicture(const Picture& picture) {
+    // Cull pictures entirely outside the visible area.
+    QRectF dev = painter_->transform().mapRect(picture.bounds());
+    if (!dev.intersects(QRectF(visibleDeviceRect())))
+        return;
+    stats_.picturesDrawn++;
+    Replayer r(*this);
+    r.run(picture);
+}
+
+}  // namespace engine

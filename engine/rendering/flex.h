@@ -1,0 +1,68 @@
+// Row and column layout: inflexible children first, then flexible children share what is left.
+#pragma once
+
+#include "engine/rendering/box.h"
+
+namespace engine {
+
+enum class MainAxisAlignment { start, end, center, spaceBetween, spaceAround, spaceEvenly };
+enum class MainAxisSize { min, max };
+enum class CrossAxisAlignment { start, end, center, stretch, baseline };
+enum class FlexFit { tight, loose };
+
+struct FlexParentData : BoxParentData {
+    int flex = 0;
+    FlexFit fit = FlexFit::tight;
+};
+
+struct FlexConfig {
+    Axis direction = Axis::horizontal;
+    MainAxisAlignment mainAxisAlignment = MainAxisAlignment::start;
+    MainAxisSize mainAxisSize = MainAxisSize::max;
+    CrossAxisAlignment crossAxisAlignment = CrossAxisAlignment::center;
+    TextBaseline textBaseline = TextBaseline::alphabetic;
+    double spacing = 0;
+    Clip clipBehavior = Clip::none;
+    bool operator==(const FlexConfig&) const = default;
+};
+
+class RenderFlex final : public RenderBoxContainer {
+public:
+    explicit RenderFlex(FlexConfig c = {}) : config_(c) {}
+    const FlexConfig& config() const { return config_; }
+    void setConfig(const FlexConfig& c);
+    void setupParentData(RenderObject& child) override;
+    void performLayout() override;
+    void paint(PaintingContext& context, Offset offset) override;
+    bool hitTestChildren(HitTestResult& result, Offset position) override {
+        return defaultHitTestChildren(result, position);
+    }
+    // How far children overflow the main axis after layout (0 when they fit).
+    double overflow() const { return overflow_; }
+
+protected:
+    double computeMinIntrinsicWidth(double h) override;
+    double computeMaxIntrinsicWidth(double h) override;
+    double computeMinIntrinsicHeight(double w) override;
+    double computeMaxIntrinsicHeight(double w) override;
+    Size computeDryLayout(const BoxConstraints& c) override;
+    std::optional<double> computeDistanceToActualBaseline(TextBaseline b) override;
+
+private:
+    struct Sizes {
+        double main = 0, cross = 0, allocated = 0;
+    };
+    Sizes computeSizes(const BoxConstraints& c, bool dry);
+    double intrinsic(Axis sizingDirection, double extent, bool minimum);
+    double mainOf(Size s) const {
+        return config_.direction == Axis::horizontal ? s.width() : s.height();
+    }
+    double crossOf(Size s) const {
+        return config_.direction == Axis::horizontal ? s.height() : s.width();
+    }
+    FlexConfig config_;
+    double overflow_ = 0;
+    std::shared_ptr<ClipRectLayer> clipLayer_;
+};
+
+}  // namespace engine

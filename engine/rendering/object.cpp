@@ -1,0 +1,548 @@
+#include "engine/rendering/object.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+QString BoxConstraints::toString() const {
+    return QString("BoxConstraints(%1<=w<=%2, %3<=h<=%4)")
+        .arg(minWidth)
+        .arg(maxWidth)
+        .arg(minHeight)
+        .arg(maxHeight);
+}
+
+// ---- PipelineOwner ----
+
+PipelineOwner::PipelineOwner(std::function<void()> cb) : onNeedVisualUpdate_(std::move(cb)) {}
+
+void PipelineOwner::setRoot(RenderObject* root) {
+    if (root_ == root)
+        return;
+    if (root_)
+        root_->detach();
+    root_ = root;
+    if (root_) {
+        root_->attach(this);
+        root_->isRelayoutBoundary_ = true;
+        root_->needsLayout_ = true;
+        root_->needsPaint_ = true;
+        needingLayout_.push_back(root_->self());
+        needingPaint_.push_back(root_->self());
+        requestVisualUpdate();
+    }
+}
+
+bool PipelineOwner::hasDirtyNodes() const {
+    return !needingLayout_.empty() || !needingPaint_.empty() || !needingBits_.empty();
+}
+
+namespace {
+std::vector<std::shared_ptr<RenderObject>> take(std::vector<std::weak_ptr<RenderObject>>& list) {
+    std::vector<std::shared_ptr<RenderObject>> out;
+    for (auto& w : list)
+        if (auto s = w.lock())
+            out.push_back(std::move(s));
+    list.clear();
+    return out;
+}
+}  // namespace
+
+void PipelineOwner::flushLayout() {
+    inLayout_ = true;
+    // Layout may dirty further nodes (layout-time builders); loop until settled.
+    while (!needingLayout_.empty()) {
+        auto dirty = take(needingLayout_);
+        std::sort(dirty.begin(), dirty.end(),
+                  [](auto& a, auto& b) { return a->depth() < b->depth(); });
+        for (auto& node : dirty)
+            if (node->needsLayout_ && node->owner_ == this)
+                node->layoutWithoutResize();
+    }
+    inLayout_ = false;
+}
+
+void PipelineOwner::flushCompositingBits() {
+    auto dirty = take(needingBits_);
+    std::sort(dirty.begin(), dirty.end(), [](auto& a, auto& b) { return a->depth() < b->depth(); });
+    for (auto& node : dirty)
+        if (node->needsCompositingBitsUpdate_ && node->owner_ == this)
+            node->updateCompositingBits();
+}
+
+void PipelineOwner::flushPaint() {
+    auto dirty = take(needingPaint_);
+    // Deepest first: a parent repainted afterwards finds its boundaries already clean.
+    std::sort(dirty.begin(), dirty.end(), [](auto& a, auto& b) { return a->depth() > b->depth(); });
+    for (auto& node : dirty) {
+        if (!node->needsPaint_ || node->owner_ != this)
+            continue;
+        if (node->layer_ && node->layer_->parent() == nullptr && node.get() != root_) {
+            // Its layer is not in the tree: an ancestor will repaint it when it composites.
+            // Happens when an ancestor is dirty too, or the boundary was just added.
+            RenderObject* p = node->parent_;
+            bool ancestorDirty = false;
+            for (; p; p = p->parent_)
+                if (p->needsPaint_)
+                    ancestorDirty = true;
+            if (ancestorDirty)
+                continue;
+        }
+        PaintingContext::repaintCompositedChild(*node);
+    }
+}
+
+void PipelineOwner::setSemanticsEnabled(bool e) {
+    semanticsEnabled_ = e;
+    semanticsDirty_ = e;
+    if (!e)
+        semanticsRoot_.reset();
+    if (e)
+        requestVisualUpdate();
+}
+
+namespace {
+void buildSemantics(RenderObject& node, const Matrix& toRoot, SemanticsNode& parent, int& nextId) {
+    SemanticsConfiguration config;
+    node.describeSemanticsConfiguration(config);
+    if (config.isHidden)
+        return;
+    SemanticsNode* target = &parent;
+    if (config.hasContent() || config.isSemanticBoundary) {
+        auto n = std::make_unique<SemanticsNode>();
+        n->id = nextId++;
+        n->rect = toRoot.mapRect(node.semanticBounds());
+        n->config = std::move(config);
+        target = n.get();
+        parent.children.push_back(std::move(n));
+    }
+    node.visitChildren([&](RenderObject& child) {
+        Matrix m;
+        node.applyPaintTransform(child, m);
+        buildSemantics(child, m * toRoot, *target, nextId);
+    });
+}
+}  // namespace
+
+void PipelineOwner::flushSemantics() {
+    if (!semanticsEnabled_ || !semanticsDirty_ || !root_)
+        return;
+    semanticsDirty_ = false;
+    auto rootNode = std::make_unique<SemanticsNode>();
+    int nextId = 1;
+    rootNode->rect = root_->semanticBounds();
+    buildSemantics(*root_, Matrix(), *rootNode, nextId);
+    semanticsRoot_ = std::move(rootNode);
+    stats_.semanticsBuilds++;
+}
+
+// ---- RenderObject ----
+
+RenderObject::RenderObject() = default;
+RenderObject::~RenderObject() = default;
+
+void RenderObject::setupParentData(RenderObject& child) {
+    if (!child.parentData_)
+        child.parentData_ = std::make_unique<ParentData>();
+}
+
+void RenderObject::adoptChild(RenderObject& child) {
+    assert(child.parent_ == nullptr);
+    setupParentData(child);
+    child.parent_ = this;
+    if (child.depth_ <= depth_) {
+        child.depth_ = depth_ + 1;
+        child.redepthChildren();
+    }
+    if (owner_)
+        child.attach(owner_);
+    markNeedsLayout();
+    markNeedsCompositingBitsUpdate();
+    markNeedsSemanticsUpdate();
+}
+
+void RenderObject::dropChild(RenderObject& child) {
+    assert(child.parent_ == this);
+    if (child.layer_)
+        child.layer_->remove();
+    child.parentData_.reset();
+    child.parent_ = nullptr;
+    if (child.owner_)
+        child.detach();
+    markNeedsLayout();
+    markNeedsCompositingBitsUpdate();
+    markNeedsSemanticsUpdate();
+}
+
+void RenderObject::redepthChildren() {
+    visitChildren([this](RenderObject& c) {
+        if (c.depth_ <= depth_) {
+            c.depth_ = depth_ + 1;
+            c.redepthChildren();
+        }
+    });
+}
+
+void RenderObject::attach(PipelineOwner* owner) {
+    owner_ = owner;
+    // Work requested while detached is queued now.
+    if (needsLayout_ && isRelayoutBoundary_) {
+        needsLayout_ = false;
+        markNeedsLayout();
+    }
+    if (needsCompositingBitsUpdate_) {
+        needsCompositingBitsUpdate_ = false;
+        markNeedsCompositingBitsUpdate();
+    }
+    if (needsPaint_ && layer_) {
+        needsPaint_ = false;
+        markNeedsPaint();
+    }
+    visitChildren([owner](RenderObject& c) { c.attach(owner); });
+}
+
+void RenderObject::detach() {
+    owner_ = nullptr;
+    visitChildren([](RenderObject& c) { c.detach(); });
+}
+
+void RenderObject::markParentNeedsLayout() {
+    needsLayout_ = true;
+    if (parent_)
+        parent_->markNeedsLayout();
+}
+
+void RenderObject::markNeedsLayout() {
+    if (needsLayout_)
+        return;
+    markNeedsLayoutForCachedData();
+    if (!isRelayoutBoundary_ && parent_) {
+        markParentNeedsLayout();
+        return;
+    }
+    needsLayout_ = true;
+    if (owner_) {
+        owner_->needingLayout_.push_back(
+            std::static_pointer_cast<RenderObject>(shared_from_this()));
+        owner_->requestVisualUpdate();
+    }
+}
+
+void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
+    isRelayoutBoundary_ = !parentUsesSize || sizedByParent() || c.isTight() || !parent_;
+    if (!needsLayout_ && constraints_ && constraints_->equals(c))
+        return;
+    constraints_ = c.clone();
+    if (sizedByParent())
+        performResize();
+    if (owner_)
+        owner_->stats_.layouts++;
+    performLayout();
+    needsLayout_ = false;
+    markNeedsPaint();
+    markNeedsSemanticsUpdate();
+}
+
+void RenderObject::layoutWithoutResize() {
+    if (owner_)
+        owner_->stats_.layouts++;
+    performLayout();
+    needsLayout_ = false;
+    markNeedsPaint();
+    markNeedsSemanticsUpdate();
+}
+
+void RenderObject::markNeedsCompositingBitsUpdate() {
+    if (needsCompositingBitsUpdate_)
+        return;
+    needsCompositingBitsUpdate_ = true;
+    if (parent_) {
+        if (parent_->needsCompositingBitsUpdate_)
+            return;
+        if (!isRepaintBoundary() && !parent_->isRepaintBoundary()) {
+            parent_->markNeedsCompositingBitsUpdate();
+            return;
+        }
+    }
+    if (owner_)
+        owner_->needingBits_.push_back(std::static_pointer_cast<RenderObject>(shared_from_this()));
+}
+
+void RenderObject::updateCompositingBits() {
+    if (!needsCompositingBitsUpdate_)
+        return;
+    bool old = needsCompositing_;
+    needsCompositing_ = false;
+    visitChildren([this](RenderObject& c) {
+        c.updateCompositingBits();
+        if (c.needsCompositing_)
+            needsCompositing_ = true;
+    });
+    if (isRepaintBoundary() || alwaysNeedsCompositing())
+        needsCompositing_ = true;
+    // A node that stops being a boundary must not keep a stale layer handle.
+    if (!isRepaintBoundary() && wasRepaintBoundary_) {
+        needsPaint_ = false;
+        layer_.reset();
+        markNeedsPaint();
+    } else if (old != needsCompositing_) {
+        needsPaint_ = false;
+        markNeedsPaint();
+    }
+    wasRepaintBoundary_ = isRepaintBoundary();
+    needsCompositingBitsUpdate_ = false;
+}
+
+void RenderObject::markNeedsPaint() {
+    if (needsPaint_)
+        return;
+    needsPaint_ = true;
+    if (isRepaintBoundary() && wasRepaintBoundary_) {
+        if (owner_) {
+            owner_->needingPaint_.push_back(
+                std::static_pointer_cast<RenderObject>(shared_from_this()));
+            owner_->requestVisualUpdate();
+        }
+    } else if (parent_) {
+        parent_->markNeedsPaint();
+    } else if (owner_) {
+        owner_->needingPaint_.push_back(std::static_pointer_cast<RenderObject>(shared_from_this()));
+        owner_->requestVisualUpdate();
+    }
+}
+
+void RenderObject::markNeedsSemanticsUpdate() {
+    if (owner_ && owner_->semanticsEnabled_) {
+        owner_->semanticsDirty_ = true;
+    }
+}
+
+void RenderObject::applyPaintTransform(const RenderObject& child, Matrix& transform) const {
+    (void)child;
+    (void)transform;
+}
+
+Matrix RenderObject::getTransformTo(const RenderObject* ancestor) const {
+    Matrix m;
+    const RenderObject* node = this;
+    while (node->parent_ && node != ancestor) {
+        Matrix step;
+        node->parent_->applyPaintTransform(*node, step);
+        m = m * step;
+        node = node->parent_;
+    }
+    return m;
+}
+
+void RenderObject::paintWithContext(PaintingContext& context, Offset offset) {
+    if (needsLayout_)
+        return;
+    needsPaint_ = false;
+    paint(context, offset);
+}
+
+// ---- PaintingContext ----
+
+PaintingContext::PaintingContext(ContainerLayer* container, Rect estimatedBounds)
+    : container_(container), estimatedBounds_(estimatedBounds) {}
+
+PaintingContext::~PaintingContext() {
+    stopRecordingIfNeeded();
+}
+
+void PaintingContext::startRecording() {
+    currentLayer_ = std::make_shared<PictureLayer>();
+    canvas_ = std::make_unique<Canvas>();
+    container_->append(currentLayer_);
+}
+
+Canvas& PaintingContext::canvas() {
+    if (!canvas_)
+        startRecording();
+    return *canvas_;
+}
+
+void PaintingContext::stopRecordingIfNeeded() {
+    if (!canvas_)
+        return;
+    currentLayer_->setPicture(canvas_->endRecording());
+    canvas_.reset();
+    currentLayer_.reset();
+}
+
+void PaintingContext::addLayer(LayerPtr layer) {
+    stopRecordingIfNeeded();
+    container_->append(std::move(layer));
+}
+
+void PaintingContext::paintChild(RenderObject& child, Offset offset) {
+    if (child.isRepaintBoundary()) {
+        stopRecordingIfNeeded();
+        compositeChild(child, offset);
+    } else {
+        child.paintWithContext(*this, offset);
+    }
+}
+
+void PaintingContext::compositeChild(RenderObject& child, Offset offset) {
+    if (child.needsPaint_ || !child.layer_)
+        repaintCompositedChild(child);
+    auto* layer = static_cast<OffsetLayer*>(child.layer_.get());
+    layer->setOffset(offset);
+    container_->append(child.layer_);
+}
+
+void PaintingContext::repaintCompositedChild(RenderObject& child) {
+    if (!child.layer_) {
+        auto layer = std::make_shared<OffsetLayer>();
+        // The root's layer changes every frame something does; only inner boundaries cache.
+        layer->setCacheable(child.parent_ != nullptr);
+        child.layer_ = layer;
+    }
+    child.wasRepaintBoundary_ = true;
+    child.layer_->removeAllChildren();
+    if (child.owner_)
+        child.owner_->stats_.repaints++;
+    PaintingContext ctx(child.layer_.get(), child.paintBounds());
+    child.paintWithContext(ctx, Offset());
+    ctx.stopRecordingIfNeeded();
+}
+
+void PaintingContext::pushLayer(const std::shared_ptr<ContainerLayer>& child,
+                                const Painter& painter, Offset offset,
+                                std::optional<Rect> childBounds) {
+    child->removeAllChildren();
+    addLayer(child);
+    PaintingContext ctx(child.get(), childBounds.value_or(estimatedBounds_));
+    painter(ctx, offset);
+    ctx.stopRecordingIfNeeded();
+}
+
+std::shared_ptr<ClipRectLayer> PaintingContext::pushClipRect(bool needsCompositing, Offset offset,
+                                                             Rect clip, const Painter& painter,
+                                                             Clip behavior,
+                                                             std::shared_ptr<ClipRectLayer> old) {
+    Rect r = clip.translated(offset);
+    if (behavior == Clip::none) {
+        painter(*this, offset);
+        return nullptr;
+    }
+    if (needsCompositing) {
+        auto layer = old ? old : std::make_shared<ClipRectLayer>(r, behavior);
+        layer->setRect(r);
+        pushLayer(layer, painter, offset, r);
+        return layer;
+    }
+    canvas().save();
+    canvas().clipRect(r, behavior != Clip::hardEdge);
+    painter(*this, offset);
+    canvas().restore();
+    return nullptr;
+}
+
+std::shared_ptr<ClipRRectLayer> PaintingContext::pushClipRRect(
+    bool needsCompositing, Offset offset, Rect bounds, RRect clip, const Painter& painter,
+    Clip behavior, std::shared_ptr<ClipRRectLayer> old) {
+    RRect r = clip.shifted(offset);
+    if (behavior == Clip::none) {
+        painter(*this, offset);
+        return nullptr;
+    }
+    if (needsCompositing) {
+        auto layer = old ? old : std::make_shared<ClipRRectLayer>(r, behavior);
+        layer->setRRect(r);
+        pushLayer(layer, painter, offset, bounds.translated(offset));
+        return layer;
+    }
+    canvas().save();
+    canvas().clipRRect(r, behavior != Clip::hardEdge);
+    painter(*this, offset);
+    canvas().restore();
+    return nullptr;
+}
+
+std::shared_ptr<ClipRSuperellipseLayer> PaintingContext::pushClipRSuperellipse(
+    bool needsCompositing, Offset offset, Rect bounds, RSuperellipse clip, const Painter& painter,
+    Clip behavior, std::shared_ptr<ClipRSuperellipseLayer> old) {
+    RSuperellipse r = clip;
+    r.rect.translate(offset);
+    if (behavior == Clip::none) {
+        painter(*this, offset);
+        return nullptr;
+    }
+    if (needsCompositing) {
+        auto layer = old ? old : std::make_shared<ClipRSuperellipseLayer>(r, behavior);
+        layer->setShape(r);
+        pushLayer(layer, painter, offset, bounds.translated(offset));
+        return layer;
+    }
+    canvas().save();
+    canvas().clipPath(r.toPath(), behavior != Clip::hardEdge);
+    painter(*this, offset);
+    canvas().restore();
+    return nullptr;
+}
+
+std::shared_ptr<ClipPathLayer> PaintingContext::pushClipPath(bool needsCompositing, Offset offset,
+                                                             Rect bounds, Path clip,
+                                                             const Painter& painter, Clip behavior,
+                                                             std::shared_ptr<ClipPathLayer> old) {
+    Path p = clip.translated(offset);
+    if (behavior == Clip::none) {
+        painter(*this, offset);
+        return nullptr;
+    }
+    if (needsCompositing) {
+        auto layer = old ? old : std::make_shared<ClipPathLayer>(p, behavior);
+        layer->setPath(p);
+        pushLayer(layer, painter, offset, bounds.translated(offset));
+        return layer;
+    }
+    canvas().save();
+    canvas().clipPath(p, behavior != Clip::hardEdge);
+    painter(*this, offset);
+    canvas().restore();
+    return nullptr;
+}
+
+std::shared_ptr<TransformLayer> PaintingContext::pushTransform(
+    bool needsCompositing, Offset offset, const Matrix& transform, const Painter& painter,
+    std::shared_ptr<TransformLayer> old) {
+    Matrix effective = Matrix::fromTranslate(-offset.x(), -offset.y()) * transform *
+                       Matrix::fromTranslate(offset.x(), offset.y());
+    if (needsCompositing) {
+        auto layer = old ? old : std::make_shared<TransformLayer>(effective);
+        layer->setTransform(effective);
+        bool ok = true;
+        Matrix inv = effective.inverted(&ok);
+        pushLayer(layer, painter, offset, ok ? inv.mapRect(estimatedBounds_) : estimatedBounds_);
+        return layer;
+    }
+    canvas().save();
+    canvas().transform(effective);
+    painter(*this, offset);
+    canvas().restore();
+    return nullptr;
+}
+
+std::shared_ptr<OpacityLayer> PaintingContext::pushOpacity(Offset offset, int alpha,
+                                                           const Painter& painter,
+                                                           std::shared_ptr<OpacityLayer> old) {
+    auto layer = old ? old : std::make_shared<OpacityLayer>(alpha, offset);
+    layer->setAlpha(alpha);
+    layer->setOffset(offset);
+    pushLayer(layer, painter, Offset());
+    return layer;
+}
+
+std::shared_ptr<ColorFilterLayer> PaintingContext::pushColorFilter(
+    Offset offset, const ColorFilter& filter, const Painter& painter,
+    std::shared_ptr<ColorFilterLayer> old) {
+    auto layer = old ? old : std::make_shared<ColorFilterLayer>(filter);
+    layer->setFilter(filter);
+    pushLayer(layer, painter, offset);
+    return layer;
+}
+
+}  // namespace engine

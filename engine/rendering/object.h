@@ -1,0 +1,239 @@
+// Render objects lay out, paint and hit-test. A PipelineOwner keeps the dirty lists for
+// layout, compositing bits, paint and semantics; a PaintingContext records paint into layers.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/gestures/hit_test.h"
+#include "engine/painting/layer.h"
+#include "engine/rendering/box_constraints.h"
+#include "engine/rendering/semantics.h"
+
+namespace engine {
+
+class RenderObject;
+class PipelineOwner;
+class PaintingContext;
+
+// Data a parent stores on each child (its offset, flex factor, stack position...).
+class ParentData {
+public:
+    virtual ~ParentData() = default;
+};
+
+struct FrameStats {
+    int layouts = 0;   // performLayout calls
+    int repaints = 0;  // repaint boundaries repainted
+    int semanticsBuilds = 0;
+};
+
+class PipelineOwner {
+public:
+    explicit PipelineOwner(std::function<void()> onNeedVisualUpdate = {});
+    void setRoot(RenderObject* root);
+    RenderObject* root() const { return root_; }
+
+    void flushLayout();
+    void flushCompositingBits();
+    void flushPaint();
+    void flushSemantics();
+    bool hasDirtyNodes() const;
+
+    void requestVisualUpdate() {
+        if (onNeedVisualUpdate_)
+            onNeedVisualUpdate_();
+    }
+    // Semantics are only computed while someone listens (a test, an accessibility bridge).
+    void setSemanticsEnabled(bool e);
+    bool semanticsEnabled() const { return semanticsEnabled_; }
+    const SemanticsNode* semanticsRoot() const { return semanticsRoot_.get(); }
+
+    FrameStats& stats() { return stats_; }
+    void resetStats() { stats_ = {}; }
+
+private:
+    friend class RenderObject;
+    friend class PaintingContext;
+    std::function<void()> onNeedVisualUpdate_;
+    RenderObject* root_ = nullptr;
+    std::vector<std::weak_ptr<RenderObject>> needingLayout_, needingPaint_, needingBits_;
+    bool semanticsDirty_ = false;
+    bool semanticsEnabled_ = false;
+    std::unique_ptr<SemanticsNode> semanticsRoot_;
+    FrameStats stats_;
+    bool inLayout_ = false;
+};
+
+class RenderObject : public HitTestTarget {
+public:
+    RenderObject();
+    ~RenderObject() override;
+    RenderObject(const RenderObject&) = delete;
+    RenderObject& operator=(const RenderObject&) = delete;
+
+    std::shared_ptr<RenderObject> self() {
+        return std::static_pointer_cast<RenderObject>(shared_from_this());
+    }
+
+    // Tree.
+    RenderObject* parent() const { return parent_; }
+    ParentData* parentData() const { return parentData_.get(); }
+    template <class T>
+    T* parentDataAs() const {
+        return static_cast<T*>(parentData_.get());
+    }
+    virtual void setupParentData(RenderObject& child);
+    virtual void visitChildren(const std::function<void(RenderObject&)>& fn) const { (void)fn; }
+    int depth() const { return depth_; }
+    PipelineOwner* owner() const { return owner_; }
+    bool attached() const { return owner_ != nullptr; }
+    virtual void attach(PipelineOwner* owner);
+    virtual void detach();
+    void redepthChildren();
+
+    // Layout.
+    void layout(const Constraints& c, bool parentUsesSize = false);
+    void markNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    const Constraints* constraintsBase() const { return constraints_.get(); }
+    virtual bool sizedByParent() const { return false; }
+    virtual void performResize() {}
+    virtual void performLayout() = 0;
+    // Lets a layout-time builder mutate the tree below this node while it lays out.
+    void invokeLayoutCallback(const std::function<void()>& fn) { fn(); }
+    // Lays out again without the parent (the root, or a dirty relayout boundary).
+    void layoutWithoutResize();
+
+    // Paint.
+    virtual bool isRepaintBoundary() const { return false; }
+    virtual bool alwaysNeedsCompositing() const { return false; }
+    bool needsCompositing() const { return needsCompositing_; }
+    void markNeedsPaint();
+    bool needsPaint() const { return needsPaint_; }
+    void markNeedsCompositingBitsUpdate();
+    virtual void paint(PaintingContext& context, Offset offset) {
+        (void)context;
+        (void)offset;
+    }
+    // Maps the child's coordinates into this object's (child-to-parent transform).
+    virtual void applyPaintTransform(const RenderObject& child, Matrix& transform) const;
+    // Child-to-ancestor transform; ancestor null means the root.
+    Matrix getTransformTo(const RenderObject* ancestor) const;
+    virtual Rect paintBounds() const = 0;
+    // The retained layer of a repaint boundary (or of an object that pushed its own layer).
+    const std::shared_ptr<ContainerLayer>& layer() const { return layer_; }
+    void setLayer(std::shared_ptr<ContainerLayer> l) { layer_ = std::move(l); }
+
+    // Semantics.
+    void markNeedsSemanticsUpdate();
+    virtual void describeSemanticsConfiguration(SemanticsConfiguration& config) const {
+        (void)config;
+    }
+    virtual Rect semanticBounds() const { return paintBounds(); }
+
+    void handleEvent(const PointerEvent& event, const HitTestEntry& entry) override {
+        (void)event;
+        (void)entry;
+    }
+
+protected:
+    static void setParentData(RenderObject& child, std::unique_ptr<ParentData> pd) {
+        child.parentData_ = std::move(pd);
+    }
+    void adoptChild(RenderObject& child);
+    void dropChild(RenderObject& child);
+    virtual void markNeedsLayoutForCachedData() {}
+    void markParentNeedsLayout();
+
+private:
+    friend class PipelineOwner;
+    friend class PaintingContext;
+    void updateCompositingBits();
+    void paintWithContext(PaintingContext& context, Offset offset);
+
+    RenderObject* parent_ = nullptr;
+    std::unique_ptr<ParentData> parentData_;
+    PipelineOwner* owner_ = nullptr;
+    int depth_ = 0;
+    std::unique_ptr<Constraints> constraints_;
+    bool needsLayout_ = true;
+    bool isRelayoutBoundary_ = false;
+    bool needsPaint_ = true;
+    bool needsCompositing_ = false;
+    bool needsCompositingBitsUpdate_ = true;
+    bool wasRepaintBoundary_ = false;
+    std::shared_ptr<ContainerLayer> layer_;
+};
+using RenderObjectPtr = std::shared_ptr<RenderObject>;
+
+// Child management the views layer drives without knowing the concrete render object.
+class SingleChildHost {
+public:
+    virtual ~SingleChildHost() = default;
+    virtual void setChildObject(RenderObjectPtr child) = 0;
+    virtual RenderObject* childObject() const = 0;
+};
+
+class MultiChildHost {
+public:
+    virtual ~MultiChildHost() = default;
+    virtual void insertChildObject(RenderObjectPtr child) = 0;
+    virtual void removeChildObject(RenderObject& child) = 0;
+    // Puts the children in this order; every listed child is already a child.
+    virtual void setChildObjectOrder(const std::vector<RenderObject*>& order) = 0;
+};
+
+class PaintingContext {
+public:
+    PaintingContext(ContainerLayer* container, Rect estimatedBounds);
+    ~PaintingContext();
+    Canvas& canvas();
+    const Rect& estimatedBounds() const { return estimatedBounds_; }
+    void paintChild(RenderObject& child, Offset offset);
+    void stopRecordingIfNeeded();
+    void addLayer(LayerPtr layer);
+
+    using Painter = std::function<void(PaintingContext&, Offset)>;
+    // Paints `painter` into `child` layer (reusing it between frames), appended here.
+    void pushLayer(const std::shared_ptr<ContainerLayer>& child, const Painter& painter,
+                   Offset offset, std::optional<Rect> childBounds = std::nullopt);
+    // Each push returns the layer it used (or null when it painted onto the canvas instead),
+    // which the caller keeps and passes back as `old` on the next paint.
+    std::shared_ptr<ClipRectLayer> pushClipRect(bool needsCompositing, Offset offset, Rect clip,
+                                                const Painter& painter, Clip behavior,
+                                                std::shared_ptr<ClipRectLayer> old);
+    std::shared_ptr<ClipRRectLayer> pushClipRRect(bool needsCompositing, Offset offset, Rect bounds,
+                                                  RRect clip, const Painter& painter, Clip behavior,
+                                                  std::shared_ptr<ClipRRectLayer> old);
+    std::shared_ptr<ClipRSuperellipseLayer> pushClipRSuperellipse(
+        bool needsCompositing, Offset offset, Rect bounds, RSuperellipse clip,
+        const Painter& painter, Clip behavior, std::shared_ptr<ClipRSuperellipseLayer> old);
+    std::shared_ptr<ClipPathLayer> pushClipPath(bool needsCompositing, Offset offset, Rect bounds,
+                                                Path clip, const Painter& painter, Clip behavior,
+                                                std::shared_ptr<ClipPathLayer> old);
+    std::shared_ptr<TransformLayer> pushTransform(bool needsCompositing, Offset offset,
+                                                  const Matrix& transform, const Painter& painter,
+                                                  std::shared_ptr<TransformLayer> old);
+    std::shared_ptr<OpacityLayer> pushOpacity(Offset offset, int alpha, const Painter& painter,
+                                              std::shared_ptr<OpacityLayer> old);
+    std::shared_ptr<ColorFilterLayer> pushColorFilter(Offset offset, const ColorFilter& filter,
+                                                      const Painter& painter,
+                                                      std::shared_ptr<ColorFilterLayer> old);
+
+    // Repaints a repaint boundary into its own retained layer.
+    static void repaintCompositedChild(RenderObject& child);
+
+private:
+    void startRecording();
+    void compositeChild(RenderObject& child, Offset offset);
+
+    ContainerLayer* container_;
+    Rect estimatedBounds_;
+    std::shared_ptr<PictureLayer> currentLayer_;
+    std::unique_ptr<Canvas> canvas_;
+};
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#include "engine/scheduler/scheduler.h"
+
+#include <cassert>
+
+namespace engine {
+
+namespace {
+Scheduler* g_current = nullptr;
+}
+
+Scheduler::Scheduler(FrameDriver* driver) : driver_(driver) {}
+Scheduler::~Scheduler() {
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Scheduler* Scheduler::current() {
+    return g_current;
+}
+
+int Scheduler::scheduleFrameCallback(FrameCallback cb) {
+    int id = nextId_++;
+    transient_.emplace(id, std::move(cb));
+    scheduleFrame();
+    return id;
+}
+
+void Scheduler::cancelFrameCallback(int id) {
+    transient_.erase(id);
+}
+
+void Scheduler::addPersistentFrameCallback(FrameCallback cb) {
+    persistent_.push_back(std::move(cb));
+}
+
+void Scheduler::addPostFrameCallback(FrameCallback cb) {
+    postFrame_.push_back(std::move(cb));
+}
+
+void Scheduler::scheduleFrame() {
+    if (frameScheduled_)
+        return;
+    frameScheduled_ = true;
+    driver_->requestFrame();
+}
+
+void Scheduler::handleFrame(Duration timeStamp) {
+    frameScheduled_ = false;
+    frameTime_ = timeStamp;
+
+    phase_ = SchedulerPhase::transientCallbacks;
+    auto callbacks = std::move(transient_);
+    transient_.clear();
+    for (auto& [id, cb] : callbacks)
+        cb(timeStamp);
+
+    phase_ = SchedulerPhase::persistentCallbacks;
+    for (size_t i = 0; i < persistent_.size(); ++i)
+        persistent_[i](timeStamp);
+
+    phase_ = SchedulerPhase::postFrameCallbacks;
+    auto post = std::move(postFrame_);
+    postFrame_.clear();
+    for (auto& cb : post)
+        cb(timeStamp);
+    phase_ = SchedulerPhase::idle;
+}
+
+ScopedScheduler::ScopedScheduler(Scheduler* s) : previous_(g_current) {
+    g_current = s;
+}
+ScopedScheduler::~ScopedScheduler() {
+    g_current = previous_;
+}
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#include "engine/testing/view_tester.h"
+
+#include "engine/views/basic.h"
+
+namespace engine {
+
+ViewTester::ViewTester(Size logicalSize, double dpr) {
+    host_ = std::make_unique<FrameHost>(driver_, ViewConfiguration{logicalSize, dpr});
+}
+
+ViewTester::~ViewTester() {
+    host_.reset();
+}
+
+void ViewTester::runFrame(Duration at) {
+    driver_.clearPending();
+    host_->scheduler().handleFrame(at);
+    ++frames_;
+}
+
+void ViewTester::pumpView(ViewPtr view, Duration after) {
+    host_->setRootView(std::move(view));
+    pump();
+    if (after.count() > 0)
+        pump(after);
+}
+
+void ViewTester::pump(Duration d) {
+    if (d.count() <= 0) {
+        if (scheduler().hasScheduledFrame())
+            runFrame(driver_.now());
+        return;
+    }
+    Duration target = driver_.now() + d;
+    int64_t interval = std::max<int64_t>(1, vsync().count());
+    while (true) {
+        int64_t nowUs = driver_.now().count();
+        Duration next((nowUs / interval + 1) * interval);
+        if (next > target)
+            break;
+        driver_.setNow(next);
+        if (scheduler().hasScheduledFrame())
+            runFrame(next);
+    }
+    driver_.setNow(target);
+}
+
+int ViewTester::pumpAndSettle(Duration timeout) {
+    int start = frames_;
+    Duration end = driver_.now() + timeout;
+    pump();
+    while (scheduler().hasScheduledFrame() && driver_.now() < end)
+        pump(vsync());
+    return frames_ - start;
+}
+
+void ViewTester::setSize(Size logicalSize, double dpr) {
+    host_->setConfiguration(ViewConfiguration{logicalSize, dpr});
+}
+
+std::vector<Element*> ViewTester::findAll(const std::function<bool(Element&)>& match) const {
+    std::vector<Element*> out;
+    std::function<void(Element&)> walk = [&](Element& e) {
+        if (match(e))
+            out.push_back(&e);
+        e.visitChildren(walk);
+    };
+    if (Element* root = host_->rootElement())
+        walk(*root);
+    return out;
+}
+
+std::vector<Element*> ViewTester::findByKey(const KeyPtr& key) const {
+    return findAll([&](Element& e) { return keysEqual(e.view().key(), key); });
+}
+
+std::vector<Element*> ViewTester::findByText(const QString& text) const {
+    return findAll([&](Element& e) {
+        if (auto* t = dynamic_cast<const RichText*>(&e.view()))
+            return t->config.text.toPlainText() == text;
+        return false;
+    });
+}
+
+Element* ViewTester::find(const std::vector<Element*>& found) const {
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+RenderBox* ViewTester::renderBox(Element* e) const {
+    return e ? dynamic_cast<RenderBox*>(e->findRenderObject()) : nullptr;
+}
+
+Rect ViewTester::globalRect(Element* e) const {
+    RenderBox* box = renderBox(e);
+    if (!box)
+        return {};
+    return box->getTransformTo(nullptr).mapRect(Rect(Offset(), box->size()));
+}
+
+void ViewTester::tap(Element* e) {
+    tapAt(globalRect(e).center());
+}
+
+void ViewTester::tapAt(Offset position) {
+    int p = pointerDown(position);
+    pointerUp(p, position);
+}
+
+int ViewTester::pointerDown(Offset position, int buttons) {
+    int id = nextPointer_++;
+    PointerEvent e;
+    e.type = PointerEventType::down;
+    e.pointer = id;
+    e.position = position;
+    e.buttons = buttons;
+    e.timeStamp = driver_.now();
+    pointerPositions_[id] = position;
+    host_->dispatchPointer(e);
+    return id;
+}
+
+void ViewTester::pointerMove(int pointer, Offset position) {
+    PointerEvent e;
+    e.type = PointerEventType::move;
+    e.pointer = pointer;
+    e.position = position;
+    e.delta = position - pointerPositions_[pointer];
+    e.buttons = kPrimaryButton;
+    e.timeStamp = driver_.now();
+    pointerPositions_[pointer] = position;
+    host_->dispatchPointer(e);
+}
+
+void ViewTester::pointerUp(int pointer, Offset position) {
+    PointerEvent e;
+    e.type = PointerEventType::up;
+    e.pointer = pointer;
+    e.position = position;
+    e.timeStamp = driver_.now();
+    pointerPositions_.erase(pointer);
+    host_->dispatchPointer(e);
+}
+
+void ViewTester::hover(Offset position) {
+    PointerEvent e;
+    e.type = PointerEventType::hover;
+    e.position = position;
+    e.timeStamp = driver_.now();
+    host_->dispatchPointer(e);
+}
+
+void ViewTester::scroll(Offset position, Offset delta) {
+    PointerEvent e;
+    e.type = PointerEventType::scroll;
+    e.position = position;
+    e.scrollDelta = delta;
+    e.timeStamp = driver_.now();
+    host_->dispatchPointer(e);
+}
+
+bool ViewTester::sendKey(int key, Qt::KeyboardModifiers mods, QString text) {
+    KeyEvent down{KeyEventType::down, key, text, mods, driver_.now()};
+    bool handled = host_->dispatchKey(down);
+    KeyEvent up{KeyEventType::up, key, {}, mods, driver_.now()};
+    host_->dispatchKey(up);
+    return handled;
+}
+
+QImage ViewTester::render() {
+    return host_->rasterize();
+}
+
+bool ViewTester::saveFrame(const QString& path) {
+    return render().save(path, "PNG");
+}
+
+const SemanticsNode* ViewTester::semantics() {
+    PipelineOwner& p = host_->pipeline();
+    if (!p.semanticsEnabled()) {
+        p.setSemanticsEnabled(true);
+        pump();
+    }
+    p.flushSemantics();
+    return p.semanticsRoot();
+}
+
+}  // namespace engine

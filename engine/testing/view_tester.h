@@ -1,0 +1,89 @@
+// Offscreen testing: mount a view on virtual time, pump frames, find elements, inject input
+// and render frames to images.
+#pragma once
+
+#include <QImage>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/views/host.h"
+
+namespace engine {
+
+// Frames on virtual time: a requested frame waits for the next vsync boundary.
+class VirtualFrameDriver final : public FrameDriver {
+public:
+    Duration now() const override { return now_; }
+    void requestFrame() override { pending_ = true; }
+    bool pending() const { return pending_; }
+    void setNow(Duration t) { now_ = t; }
+    void clearPending() { pending_ = false; }
+
+private:
+    Duration now_{0};
+    bool pending_ = false;
+};
+
+class ViewTester {
+public:
+    explicit ViewTester(Size logicalSize = {800, 600}, double devicePixelRatio = 1.0);
+    ~ViewTester();
+
+    FrameHost& host() { return *host_; }
+    Scheduler& scheduler() { return host_->scheduler(); }
+    Duration now() const { return driver_.now(); }
+    int framesRun() const { return frames_; }
+
+    // Mounts `view` as the root and runs a frame at once.
+    void pumpView(ViewPtr view, Duration after = Duration(0));
+    // Zero: runs the pending frame now, if any. Otherwise advances virtual time by `d`,
+    // running a frame at each vsync boundary passed while one is requested.
+    void pump(Duration d = Duration(0));
+    // Pumps until no frame is requested; returns the number of frames run.
+    int pumpAndSettle(Duration timeout = std::chrono::seconds(10));
+    void setSize(Size logicalSize, double devicePixelRatio = 1.0);
+
+    // Finders (depth-first, in tree order).
+    std::vector<Element*> findAll(const std::function<bool(Element&)>& match) const;
+    std::vector<Element*> findByKey(const KeyPtr& key) const;
+    std::vector<Element*> findByText(const QString& text) const;
+    template <class V>
+    std::vector<Element*> findByType() const {
+        return findAll([](Element& e) { return typeid(e.view()) == typeid(V); });
+    }
+    Element* find(const std::vector<Element*>& found) const;  // exactly one, else null
+
+    RenderBox* renderBox(Element* e) const;
+    // The element's box in root logical pixels (through every transform).
+    Rect globalRect(Element* e) const;
+
+    // Input.
+    void tap(Element* e);
+    void tapAt(Offset position);
+    int pointerDown(Offset position, int buttons = kPrimaryButton);
+    void pointerMove(int pointer, Offset position);
+    void pointerUp(int pointer, Offset position);
+    void hover(Offset position);
+    void scroll(Offset position, Offset delta);
+    bool sendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, QString text = {});
+
+    // Rendering.
+    QImage render();
+    bool saveFrame(const QString& path);
+
+    // Semantics are computed from the first call on.
+    const SemanticsNode* semantics();
+
+private:
+    void runFrame(Duration at);
+    Duration vsync() const { return scheduler().frameInterval(); }
+    Scheduler& scheduler() const { return host_->scheduler(); }
+
+    VirtualFrameDriver driver_;
+    std::unique_ptr<FrameHost> host_;
+    int frames_ = 0;
+    int nextPointer_ = 1;
+    std::map<int, Offset> pointerPositions_;
+};
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+// Ties a view tree to a frame pipeline: scheduler, build owner, pipeline owner, render
+// view and input dispatch. The window host and the offscreen tester each own one.
+#pragma once
+
+#include <QImage>
+#include <map>
+
+#include "engine/rendering/view.h"
+#include "engine/views/framework.h"
+
+namespace engine {
+
+struct FrameTimings {
+    double buildMs = 0, layoutMs = 0, paintMs = 0, rasterMs = 0;
+};
+
+class FrameHost {
+public:
+    FrameHost(FrameDriver& driver, ViewConfiguration config);
+    ~FrameHost();
+    FrameHost(const FrameHost&) = delete;
+    FrameHost& operator=(const FrameHost&) = delete;
+
+    Scheduler& scheduler() { return scheduler_; }
+    BuildOwner& buildOwner() { return buildOwner_; }
+    PipelineOwner& pipeline() { return pipeline_; }
+    RenderView& renderView() { return *renderView_; }
+    Element* rootElement() const { return root_.get(); }
+
+    void setRootView(ViewPtr view);
+    void setConfiguration(const ViewConfiguration& c);
+    const ViewConfiguration& configuration() const { return renderView_->configuration(); }
+
+    // The pipeline part of a frame (build, layout, compositing bits, paint, semantics,
+    // finalize); the scheduler runs it after the transient callbacks.
+    void drawFrame();
+    // Rasterises the current layer tree at the device pixel ratio. When `reuse` holds an
+    // image of the right size it is drawn into; otherwise a new image is made.
+    QImage rasterize(QImage* reuse = nullptr);
+    ShapeCache& shapeCache() { return shapeCache_; }
+    const RasterStats& lastRasterStats() const { return rasterStats_; }
+    const FrameTimings& lastTimings() const { return timings_; }
+
+    // Input, in logical pixels of the root view.
+    void dispatchPointer(PointerEvent event);
+    // Keys go to the handler (the focus system, when present); returns whether handled.
+    bool dispatchKey(const KeyEvent& event);
+    std::function<bool(const KeyEvent&)> keyHandler;
+    // Called with every pointer event and its hit path before the targets see it (gesture
+    // arena hook).
+    std::function<void(const PointerEvent&, const HitTestResult&)> pointerRoute;
+    HitTestResult hitTest(Offset position);
+
+private:
+    FrameDriver& driver_;
+    Scheduler scheduler_;
+    ScopedScheduler scopedScheduler_;
+    BuildOwner buildOwner_;
+    PipelineOwner pipeline_;
+    std::shared_ptr<RenderView> renderView_;
+    ElementPtr root_;
+    ShapeCache shapeCache_;
+    RasterStats rasterStats_;
+    FrameTimings timings_;
+    std::map<int, HitTestResult> downPaths_;
+};
+
+}  // namespace engine

@@ -1,0 +1,240 @@
+// The helper's speed: /ping latency under 50 concurrent loopback clients, against the real
+// service process, and verifying a 50 MB core next to sha256sum of the same file.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "helper/src/service/peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velquin::helper::digestCoreImage;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string digestOf(const fs::path& p) {
+    auto image = velquin::helper::os::openCoreImage(p);
+    return digestCoreImage(*image);
+}
+
+// The helper in its foreground service mode, from a folder of its own.
+class Service {
+public:
+    Service() {
+        std::string tmpl = (fs::temp_directory_path() / "velquin-helper-bench.XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            throw std::runtime_error("mkdtemp");
+        }
+        dir_ = tmpl;
+        fs::copy_file(VELQUIN_HELPER_BINARY, dir_ / "VelquinHelperService");
+        fs::copy_file(VELQUIN_HELPER_BENCH_CORE, dir_ / "VelquinCore.exe");
+        digest_ = digestOf(dir_ / "VelquinCore.exe");
+        std::string sid = "S-1-22-1-" + std::to_string(::geteuid());
+        std::string exe = (dir_ / "VelquinHelperService").string();
+        std::string runtime = (dir_ / "run").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("VELQUIN_HELPER_RUNTIME_DIR", runtime.c_str(), 1);
+            ::execl(exe.c_str(), exe.c_str(), "--owner-sid", sid.c_str(), nullptr);
+            ::_exit(127);
+        }
+        fs::path port = dir_ / "run" / "Runtime" / "Port";
+        for (int i = 0; i < 500 && !fs::exists(port); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        port_ = std::stoi(readFile(port));
+    }
+    ~Service() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        fs::remove_all(dir_);
+    }
+    int port() const { return port_; }
+    const std::string& digest() const { return digest_; }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string digest_;
+};
+
+int connectTo(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        throw std::runtime_error("connect");
+    }
+    return fd;
+}
+
+// Sends one request and reads its whole reply (the length from Content-Length).
+bool roundTrip(int fd, const std::string& request) {
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        return false;
+    }
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return false;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+        auto end = data.find("\r\n\r\n");
+        if (end == std::string::npos) {
+            continue;
+        }
+        auto cl = data.find("Content-Length: ");
+        std::size_t length = cl == std::string::npos ? 0 : std::stoul(data.substr(cl + 16));
+        if (data.size() >= end + 4 + length) {
+            return data.compare(0, 12, "HTTP/1.1 200") == 0;
+        }
+    }
+}
+
+void pingLatency(benchmark::State& state, bool keepAlive) {
+    static Service service;
+    const int clients = 50;
+    const int perClient = static_cast<int>(state.range(0));
+    std::string request = "GET /ping?coreSha256=" + service.digest() +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                          (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
+    std::vector<double> all;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> latencies(clients);
+        std::vector<std::thread> threads;
+        std::atomic<int> failures{0};
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                int fd = keepAlive ? connectTo(service.port()) : -1;
+                for (int i = 0; i < perClient; ++i) {
+                    auto t0 = std::chrono::steady_clock::now();
+                    if (!keepAlive) {
+                        fd = connectTo(service.port());
+                    }
+                    if (!roundTrip(fd, request)) {
+                        ++failures;
+                    }
+                    if (!keepAlive) {
+                        ::close(fd);
+                    }
+                    latencies[c].push_back(std::chrono::duration<double, std::micro>(
+                                               std::chrono::steady_clock::now() - t0)
+                                               .count());
+                }
+                if (keepAlive) {
+                    ::close(fd);
+                }
+            });
+        }
+        for (auto& t : threads) {
+            t.join();
+        }
+        if (failures) {
+            state.SkipWithError("a ping failed");
+        }
+        for (auto& l : latencies) {
+            all.insert(all.end(), l.begin(), l.end());
+        }
+    }
+    std::sort(all.begin(), all.end());
+    auto at = [&](double q) { return all[static_cast<std::size_t>(q * (all.size() - 1))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["pings"] =
+        benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
+}
+
+void BM_Ping50ClientsKeepAlive(benchmark::State& state) {
+    pingLatency(state, true);
+}
+void BM_Ping50ClientsNewConnection(benchmark::State& state) {
+    pingLatency(state, false);
+}
+BENCHMARK(BM_Ping50ClientsKeepAlive)
+    ->Arg(200)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Ping50ClientsNewConnection)
+    ->Arg(40)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+const fs::path& bigCore() {
+    static fs::path path = [] {
+        fs::path p =
+            fs::temp_directory_path() / ("velquin-helper-bench-core-" + std::to_string(::getpid()));
+        std::mt19937_64 rng(42);
+        std::vector<std::uint64_t> block(1 << 16);
+        std::ofstream out(p, std::ios::binary);
+        for (int i = 0; i < 100; ++i) {  // 100 x 512 KiB = 50 MiB
+            for (auto& v : block) {
+                v = rng();
+            }
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(block.size() * 8));
+        }
+        std::atexit([] { fs::remove(bigCore()); });
+        return p;
+    }();
+    return path;
+}
+
+// What the start road does: stream the file in 4096-byte chunks through SHA-256, keeping the
+// sealed copy that is then started.
+void BM_VerifyCore50MB(benchmark::State& state) {
+    const fs::path& p = bigCore();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(digestOf(p));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(p)));
+}
+BENCHMARK(BM_VerifyCore50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sha256sum50MB(benchmark::State& state) {
+    const fs::path& p = bigCore();
+    std::string command = "sha256sum '" + p.string() + "' > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("sha256sum failed");
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(p)));
+}
+BENCHMARK(BM_Sha256sum50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,959 @@
+#include "helper/src/service/hub.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+namespace velquin::helper {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+
+namespace {
+
+constexpr std::string_view kAllowedHosts[] = {"127.0.0.1", "localhost", "VelquinHelperService"};
+
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isHexDigit(char c) {
+    return isDigit(c) || (foldAscii(c) >= 'a' && foldAscii(c) <= 'f');
+}
+bool isUnreserved(char c) {
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+bool isSubDelim(char c) {
+    return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+// Unreserved, sub-delims, percent-encodings and the extra characters given.
+bool isUriText(std::string_view text, std::string_view extra) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) {
+                return false;
+            }
+            i += 2;
+        } else if (!isUnreserved(c) && !isSubDelim(c) && extra.find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isPrintableHeader(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u == '\t' || (u >= 0x20 && u <= 0x7e);
+    });
+}
+
+std::string formDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) &&
+                   isHexDigit(text[i + 2])) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return toValidUtf8(out);
+}
+
+// Accepts one flat object of string members, each key once, and nothing else.
+class FlatObjectSax : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::map<std::string, std::string> members;
+    bool ok = true;
+
+    bool null() override { return fail(); }
+    bool boolean(bool) override { return fail(); }
+    bool number_integer(number_integer_t) override { return fail(); }
+    bool number_unsigned(number_unsigned_t) override { return fail(); }
+    bool number_float(number_float_t, const string_t&) override { return fail(); }
+    bool string(string_t& value) override {
+        if (depth_ != 1 || !pendingKey_) {
+            return fail();
+        }
+        members.emplace(std::move(*pendingKey_), std::move(value));
+        pendingKey_.reset();
+        return true;
+    }
+    bool binary(binary_t&) override { return fail(); }
+    bool start_object(std::size_t) override {
+        if (depth_ != 0 || started_) {
+            return fail();
+        }
+        started_ = true;
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& key) override {
+        if (members.count(key) != 0) {
+            return fail();
+        }
+        pendingKey_ = std::move(key);
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override { return fail(); }
+    bool end_array() override { return fail(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return fail();
+    }
+
+private:
+    bool fail() {
+        ok = false;
+        return false;
+    }
+    int depth_ = 0;
+    bool started_ = false;
+    std::optional<std::string> pendingKey_;
+};
+
+std::optional<std::map<std::string, std::string>> parseFlatObject(
+    std::string_view body, std::initializer_list<std::string_view> keys) {
+    FlatObjectSax sax;
+    bool parsed = nlohmann::json::sax_parse(body.begin(), body.end(), &sax,
+                                            nlohmann::json::input_format_t::json, true);
+    if (!parsed || !sax.ok || sax.members.size() != keys.size()) {
+        return std::nullopt;
+    }
+    for (std::string_view k : keys) {
+        if (sax.members.count(std::string(k)) == 0) {
+            return std::nullopt;
+        }
+    }
+    return std::move(sax.members);
+}
+
+std::string dumpJson(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldAscii(a[i]) != foldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSidString(std::string_view text) {
+    if (text.size() < 4 || text.substr(0, 4) != "S-1-") {
+        return false;
+    }
+    std::string_view rest = text.substr(4);
+    int parts = 0;
+    for (;;) {
+        std::size_t dash = rest.find('-');
+        std::string_view part = rest.substr(0, dash);
+        if (part.empty() || !std::all_of(part.begin(), part.end(), isDigit) || ++parts > 16) {
+            return false;
+        }
+        if (dash == std::string_view::npos) {
+            return true;
+        }
+        rest = rest.substr(dash + 1);
+    }
+}
+
+bool isAllowedHost(std::string_view value) {
+    if (value.empty()) {
+        return false;
+    }
+    std::string_view hostPort = value;
+    std::size_t at = value.rfind('@');
+    if (at != std::string_view::npos) {
+        if (!isUriText(value.substr(0, at), ":")) {
+            return false;
+        }
+        hostPort = value.substr(at + 1);
+    }
+    std::string_view host;
+    std::string_view rest;
+    if (!hostPort.empty() && hostPort.front() == '[') {
+        std::size_t close = hostPort.find(']');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        host = hostPort.substr(0, close + 1);
+        std::string_view inside = host.substr(1, host.size() - 2);
+        if (inside.empty() || !std::all_of(inside.begin(), inside.end(), [](char c) {
+                return isHexDigit(c) || c == ':' || c == '.';
+            })) {
+            return false;
+        }
+        rest = hostPort.substr(close + 1);
+    } else {
+        std::size_t colon = hostPort.find(':');
+        host = hostPort.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : hostPort.substr(colon);
+        if (host.empty() || !isUriText(host, "")) {
+            return false;
+        }
+    }
+    if (!rest.empty()) {
+        std::string_view port = rest.substr(1);
+        if (rest.front() != ':' || !std::all_of(port.begin(), port.end(), isDigit) ||
+            port.size() > 5 || (!port.empty() && std::stoul(std::string(port)) > 65535)) {
+            return false;
+        }
+    }
+    return std::any_of(
+        std::begin(kAllowedHosts), std::end(kAllowedHosts),
+        [&](std::string_view allowed) { return equalsIgnoringAsciiCase(host, allowed); });
+}
+
+std::optional<std::string> parsePingQuery(std::string_view query) {
+    std::optional<std::string> digest;
+    while (!query.empty()) {
+        std::size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty()) {
+            continue;
+        }
+        std::size_t eq = pair.find('=');
+        std::string key = formDecode(pair.substr(0, eq));
+        std::string value =
+            eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
+        if (key != "coreSha256" || digest) {
+            return std::nullopt;
+        }
+        digest = std::move(value);
+    }
+    return digest;
+}
+
+std::optional<StartParams> parseStartParams(std::string_view body) {
+    auto members = parseFlatObject(body, {"address", "sessionId"});
+    if (!members) {
+        return std::nullopt;
+    }
+    return StartParams{(*members)["address"], (*members)["sessionId"]};
+}
+
+std::optional<StopParams> parseStopParams(std::string_view body) {
+    auto members = parseFlatObject(body, {"sessionId"});
+    if (!members) {
+        return std::nullopt;
+    }
+    return StopParams{(*members)["sessionId"]};
+}
+
+std::string errorJson(const std::string& code, const std::string& message,
+                      std::optional<int> osError) {
+    nlohmann::ordered_json j;
+    j["code"] = code;
+    j["message"] = message;
+    if (osError) {
+        j["details"] = nlohmann::ordered_json{{"osError", *osError}};
+    }
+    return dumpJson(j);
+}
+
+std::string stopJson(const StopReply& reply) {
+    nlohmann::ordered_json j;
+    j["sessionId"] = reply.sessionId;
+    j["stopped"] = reply.stopped;
+    if (reply.reason) {
+        j["reason"] = *reply.reason;
+    }
+    return dumpJson(j);
+}
+
+std::string startJson(const StartReply& reply) {
+    nlohmann::ordered_json j;
+    j["sessionId"] = reply.sessionId;
+    j["pid"] = reply.pid;
+    return dumpJson(j);
+}
+
+void StopSignal::set() {
+    std::vector<std::function<void()>> waiters;
+    {
+        std::lock_guard guard(lock_);
+        if (value_) {
+            return;
+        }
+        value_ = true;
+        waiters.swap(waiters_);
+    }
+    for (auto& w : waiters) {
+        w();
+    }
+}
+
+bool StopSignal::isSet() const {
+    std::lock_guard guard(lock_);
+    return value_;
+}
+
+void StopSignal::onSet(std::function<void()> fn) {
+    {
+        std::lock_guard guard(lock_);
+        if (!value_) {
+            waiters_.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server
+
+namespace {
+
+using Response = http::response<http::string_body>;
+
+std::atomic<bool> refusalLogged{false};
+
+std::string errorText(const boost::system::error_code& ec) {
+    if (ec.category() == boost::system::system_category()) {
+        return Failure::os(ec.value()).message();
+    }
+    return ec.message();
+}
+
+Response makeReply(int status, std::string contentType, std::string body) {
+    Response res{static_cast<http::status>(status), 11};
+    res.set(http::field::content_type, contentType);
+    res.body() = std::move(body);
+    return res;
+}
+
+Response jsonReply(std::string json, int status) {
+    return makeReply(status, "application/json", std::move(json));
+}
+
+Response errorReply(const std::string& code, const std::string& message, int status,
+                    std::optional<int> osError = std::nullopt) {
+    return jsonReply(errorJson(code, message, osError), status);
+}
+
+Response textReply(int status, std::string text) {
+    return makeReply(status, "text/plain; charset=utf-8", std::move(text));
+}
+
+Response withProtocol(Response res) {
+    res.set(kProtocolHeader, kProtocolVersion);
+    return res;
+}
+
+Response withClose(Response res) {
+    res.set(http::field::connection, "close");
+    return res;
+}
+
+bool isJsonMediaType(std::string_view value) {
+    if (!isPrintableHeader(value)) {
+        return false;
+    }
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+            s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+            s.remove_suffix(1);
+        return s;
+    };
+    std::size_t semi = value.find(';');
+    std::string_view type = trim(value.substr(0, semi));
+    if (!equalsIgnoringAsciiCase(type, "application/json")) {
+        return false;
+    }
+    while (semi != std::string_view::npos) {
+        value = value.substr(semi + 1);
+        semi = value.find(';');
+        std::string_view param = trim(value.substr(0, semi));
+        std::size_t eq = param.find('=');
+        if (eq == 0 || eq == std::string_view::npos || eq + 1 == param.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Session {
+    explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
+    beast::tcp_stream stream;
+    bool idle = false;  // touched on the session's strand only
+};
+
+struct Server {
+    const ServerConfig& config;
+    asio::io_context& io;
+    asio::thread_pool& blocking;
+    std::mutex lock;
+    std::set<std::shared_ptr<Session>> sessions;
+    std::atomic<bool> stopping{false};
+
+    void closeSessions(bool idleOnly) {
+        std::vector<std::shared_ptr<Session>> all;
+        {
+            std::lock_guard guard(lock);
+            all.assign(sessions.begin(), sessions.end());
+        }
+        for (auto& s : all) {
+            asio::post(s->stream.get_executor(), [s, idleOnly] {
+                if (!idleOnly || s->idle) {
+                    boost::system::error_code ignored;
+                    s->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                    s->stream.socket().close(ignored);
+                }
+            });
+        }
+    }
+
+    std::size_t openSessions() {
+        std::lock_guard guard(lock);
+        return sessions.size();
+    }
+};
+
+// Runs `fn` on a blocking worker and resumes here with its result or its exception. Only
+// trivially destructible temporaries appear in the co_await expression: GCC 12 destroys
+// non-trivial ones there twice.
+template <typename Fn>
+awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
+    using R = std::invoke_result_t<Fn>;
+    auto executor = co_await asio::this_coro::executor;
+    auto* executorRef = &executor;
+    Fn* fnRef = &fn;
+    Server* serverRef = &server;
+    co_return co_await asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, R)>(
+        [serverRef, executorRef, fnRef](auto handler) {
+            asio::post(serverRef->blocking, [handler = std::move(handler), work = Fn(*fnRef),
+                                             executor = *executorRef]() mutable {
+                std::exception_ptr error;
+                R result{};
+                try {
+                    result = work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                asio::post(executor, [handler = std::move(handler), error,
+                                      result = std::move(result)]() mutable {
+                    std::move(handler)(error, std::move(result));
+                });
+            });
+        },
+        use_awaitable);
+}
+
+std::string describe(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+Response pingWork(CoreManager& core, const std::string& digest) {
+    if (digest.size() != 64 || digest != core.digest()) {
+        core.log().push("Helper ping rejected a Core SHA256 mismatch");
+        return withProtocol(errorReply("coreSha256Mismatch", "Core SHA256 mismatch", 409));
+    }
+    try {
+        std::filesystem::path corePath = core.coreExecutablePath();
+        os::openCoreImage(corePath).reset();
+        std::string self = os::pathTextLossy(os::currentExecutable());
+        return withProtocol(textReply(200, self));
+    } catch (const Failure& f) {
+        core.log().push("Helper ping failed: " + f.message());
+        return withProtocol(textReply(409, f.message()));
+    }
+}
+
+Response startWork(CoreManager& core, const StartParams& params) {
+    auto outcome = core.handleStart(params.address, params.sessionId);
+    if (auto* reply = std::get_if<StartReply>(&outcome)) {
+        return jsonReply(startJson(*reply), 200);
+    }
+    auto& e = std::get<ApiError>(outcome);
+    return errorReply(e.code, e.message, e.status, e.osError);
+}
+
+Response stopWork(CoreManager& core, const StopParams& params) {
+    auto outcome = core.handleStop(params.sessionId);
+    if (auto* reply = std::get_if<StopReply>(&outcome)) {
+        return jsonReply(stopJson(*reply), reply->status);
+    }
+    auto& e = std::get<ApiError>(outcome);
+    return errorReply(e.code, e.message, e.status, e.osError);
+}
+
+struct Handled {
+    Response response;
+    bool close = false;
+};
+
+class RequestHandler {
+public:
+    RequestHandler(Server& server, Session& session, beast::flat_buffer& buffer,
+                   http::request_parser<http::empty_body>& header)
+        : server_(server), session_(session), buffer_(buffer), header_(header) {}
+
+    awaitable<Handled> handle() {
+        auto& req = header_.get();
+        // Guard: Origin and Host.
+        bool forbidden = false;
+        for (const auto& field : req) {
+            bool isOrigin = field.name() == http::field::origin;
+            bool isHost = field.name() == http::field::host;
+            if (!isOrigin && !isHost) {
+                continue;
+            }
+            std::string_view value(field.value().data(), field.value().size());
+            if (!isPrintableHeader(value)) {
+                Response reply = errorReply("invalidRequest", "invalid request header", 400);
+                co_return co_await finish(reply);
+            }
+            if (isOrigin || !isAllowedHost(value)) {
+                forbidden = true;
+            }
+        }
+        if (forbidden) {
+            co_return Handled{
+                withClose(errorReply("invalidRequest",
+                                     "browser origins and non-local hosts are not allowed", 403)),
+                true};
+        }
+
+        std::string_view target(req.target().data(), req.target().size());
+        std::size_t q = target.find('?');
+        std::string_view path = target.substr(0, q);
+        std::optional<std::string_view> query;
+        if (q != std::string_view::npos) {
+            query = target.substr(q + 1);
+        }
+        auto is = [&](std::string_view segment) {
+            return path == segment ||
+                   (path.size() == segment.size() + 1 &&
+                    path.substr(0, segment.size()) == segment && path.back() == '/');
+        };
+        auto wrongMethod = [] {
+            return errorReply("invalidRequest", "Helper endpoint does not accept this method", 405);
+        };
+
+        if (is("/ping")) {
+            if (req.method() != http::verb::get) {
+                Response reply = wrongMethod();
+                co_return co_await finish(reply);
+            }
+            auto digest = parsePingQuery(query.value_or(std::string_view()));
+            if (!digest) {
+                Response reply =
+                    withProtocol(errorReply("invalidRequest", "invalid ping query", 400));
+                co_return co_await finish(reply);
+            }
+            Handled discarded = co_await discardBody();
+            CoreManager& core = *server_.config.core;
+            Response res;
+            try {
+                auto work = [&core, d = *digest] { return pingWork(core, d); };
+                res = co_await onBlocking(server_, work);
+            } catch (...) {
+                res = withProtocol(textReply(
+                    409, "Helper ping task failed: " + describe(std::current_exception())));
+            }
+            co_return Handled{std::move(res), discarded.close};
+        }
+        bool start = is("/start");
+        if (start || is("/stop")) {
+            if (req.method() != http::verb::post) {
+                Response reply = wrongMethod();
+                co_return co_await finish(reply);
+            }
+            auto length = header_.content_length();
+            if (!length) {
+                Response res = errorReply("invalidRequest", "request body length is required", 411);
+                // A chunked body is left unread: the connection cannot carry another request.
+                co_return Handled{std::move(res), header_.chunked()};
+            }
+            if (*length > kBodyLimit) {
+                co_return Handled{
+                    withClose(errorReply("invalidRequest", "request body exceeds 4096 bytes", 413)),
+                    true};
+            }
+            auto type = req.find(http::field::content_type);
+            if (type != req.end() &&
+                !isJsonMediaType(std::string_view(type->value().data(), type->value().size()))) {
+                Response reply =
+                    errorReply("internalError", "unhandled Helper request rejection", 500);
+                co_return co_await finish(reply);
+            }
+            std::optional<std::string> body = co_await readBody();
+            if (!body) {
+                co_return Handled{
+                    errorReply("internalError", "unhandled Helper request rejection", 500), true};
+            }
+            CoreManager& core = *server_.config.core;
+            Response res;
+            if (start) {
+                auto params = parseStartParams(*body);
+                if (!params) {
+                    co_return Handled{
+                        errorReply("invalidRequest", "invalid JSON request body", 400)};
+                }
+                try {
+                    auto work = [&core, p = *params] { return startWork(core, p); };
+                    res = co_await onBlocking(server_, work);
+                } catch (...) {
+                    res = errorReply(
+                        "internalError",
+                        "Core start task failed: " + describe(std::current_exception()), 500);
+                }
+            } else {
+                auto params = parseStopParams(*body);
+                if (!params) {
+                    co_return Handled{
+                        errorReply("invalidRequest", "invalid JSON request body", 400)};
+                }
+                try {
+                    auto work = [&core, p = *params] { return stopWork(core, p); };
+                    res = co_await onBlocking(server_, work);
+                } catch (...) {
+                    res = errorReply("internalError",
+                                     "Core stop task failed: " + describe(std::current_exception()),
+                                     500);
+                }
+            }
+            co_return Handled{std::move(res)};
+        }
+        if (is("/logs")) {
+            if (req.method() != http::verb::get) {
+                Response reply = wrongMethod();
+                co_return co_await finish(reply);
+            }
+            std::string text;
+            for (const auto& line : server_.config.core->log().snapshot()) {
+                text.append(line).push_back('\n');
+            }
+            if (!text.empty()) {
+                text.pop_back();
+            }
+            Response res = textReply(200, std::move(text));
+            res.set(http::field::cache_control, "no-store");
+            Response reply = std::move(res);
+            co_return co_await finish(reply);
+        }
+        Response reply = errorReply("notFound", "Helper endpoint not found", 404);
+        co_return co_await finish(reply);
+    }
+
+private:
+    // A reply to a request whose body is still unread: a small declared body is read and
+    // dropped so the connection stays usable; anything else closes it.
+    awaitable<Handled> finish(Response& res) {
+        Handled discarded = co_await discardBody();
+        co_return Handled{std::move(res), discarded.close};
+    }
+
+    awaitable<Handled> discardBody() {
+        if (header_.is_done()) {
+            co_return Handled{{}, false};
+        }
+        auto length = header_.content_length();
+        if (!length || *length > kBodyLimit) {
+            co_return Handled{{}, true};
+        }
+        bool ok = (co_await readBody()).has_value();
+        co_return Handled{{}, !ok};
+    }
+
+    awaitable<std::optional<std::string>> readBody() {
+        if (header_.is_done()) {
+            co_return std::string();
+        }
+        http::request_parser<http::string_body> parser(std::move(header_));
+        parser.body_limit(kBodyLimit);
+        session_.stream.expires_after(
+            std::chrono::milliseconds(server_.config.requestReadTimeoutMs));
+        boost::system::error_code ec;
+        co_await http::async_read(session_.stream, buffer_, parser,
+                                  asio::redirect_error(use_awaitable, ec));
+        if (ec) {
+            co_return std::nullopt;
+        }
+        co_return std::move(parser.get().body());
+    }
+
+    Server& server_;
+    Session& session_;
+    beast::flat_buffer& buffer_;
+    http::request_parser<http::empty_body>& header_;
+};
+
+awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
+    beast::flat_buffer buffer;
+    boost::system::error_code ec;
+    for (;;) {
+        if (server.stopping) {
+            break;
+        }
+        if (buffer.size() == 0) {
+            // Idle: no byte of the next request yet. A stop closes the connection here.
+            session->idle = true;
+            session->stream.expires_after(std::chrono::milliseconds(server.config.idleTimeoutMs));
+            std::size_t n = co_await session->stream.async_read_some(
+                buffer.prepare(1024), asio::redirect_error(use_awaitable, ec));
+            session->idle = false;
+            if (ec) {
+                break;
+            }
+            buffer.commit(n);
+        }
+        http::request_parser<http::empty_body> header;
+        header.header_limit(8192);
+        session->stream.expires_after(
+            std::chrono::milliseconds(server.config.requestReadTimeoutMs));
+        co_await http::async_read_header(session->stream, buffer, header,
+                                         asio::redirect_error(use_awaitable, ec));
+        if (ec) {
+            break;
+        }
+        bool keepAlive = header.get().keep_alive();
+        RequestHandler handler(server, *session, buffer, header);
+        Handled handled = co_await handler.handle();
+        if (handled.close || !keepAlive) {
+            handled.response.keep_alive(false);
+        }
+        handled.response.prepare_payload();
+        session->stream.expires_after(
+            std::chrono::milliseconds(server.config.requestReadTimeoutMs));
+        co_await http::async_write(session->stream, handled.response,
+                                   asio::redirect_error(use_awaitable, ec));
+        if (ec || handled.close || !keepAlive) {
+            break;
+        }
+    }
+    session->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    session->stream.socket().close(ec);
+}
+
+os::Ipv4Endpoint toEndpoint(const tcp::endpoint& e) {
+    os::Ipv4Endpoint out;
+    auto bytes = e.address().to_v4().to_bytes();
+    std::memcpy(&out.address, bytes.data(), 4);  // network byte order as stored
+    out.port = e.port();
+    return out;
+}
+
+bool ownerCheck(tcp::socket& socket, const std::string& ownerSid) {
+    boost::system::error_code ec1, ec2;
+    tcp::endpoint peer = socket.remote_endpoint(ec1);
+    tcp::endpoint local = socket.local_endpoint(ec2);
+    if (ec1 || ec2 || !peer.address().is_v4() || !local.address().is_v4()) {
+        return false;
+    }
+    try {
+        auto pid = os::tcpClientProcess(toEndpoint(peer), toEndpoint(local));
+        if (!pid || *pid == 0) {
+            return false;
+        }
+        return equalsIgnoringAsciiCase(os::processAccountSid(*pid), ownerSid);
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
+    for (;;) {
+        tcp::socket socket(asio::make_strand(server.io));
+        boost::system::error_code ec;
+        co_await acceptor.async_accept(socket, asio::redirect_error(use_awaitable, ec));
+        if (server.stopping) {
+            co_return;
+        }
+        if (ec) {
+            server.config.core->log().push("Helper could not accept a connection: " +
+                                           errorText(ec));
+            asio::steady_timer pause(server.io, std::chrono::seconds(1));
+            co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+            if (server.stopping) {
+                co_return;
+            }
+            continue;
+        }
+        if (!ownerCheck(socket, server.config.ownerSid)) {
+            socket.close(ec);
+            if (!refusalLogged.exchange(true)) {
+                server.config.core->log().push(
+                    "Helper refused a connection from an account other than its owner");
+            }
+            continue;
+        }
+        auto session = std::make_shared<Session>(std::move(socket));
+        {
+            std::lock_guard guard(server.lock);
+            server.sessions.insert(session);
+        }
+        auto executor = session->stream.get_executor();
+        asio::co_spawn(executor, serveSession(server, session),
+                       [&server, session](std::exception_ptr) {
+                           std::lock_guard guard(server.lock);
+                           server.sessions.erase(session);
+                       });
+    }
+}
+
+awaitable<void> serve(Server& server, tcp::acceptor& acceptor) {
+    const ServerConfig& config = server.config;
+    auto executor = co_await asio::this_coro::executor;
+    asio::co_spawn(executor, acceptLoop(server, acceptor), asio::detached);
+
+    auto wake =
+        std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
+    config.stop->onSet([wake, executor] { asio::post(executor, [wake] { wake->cancel(); }); });
+    boost::system::error_code ec;
+    while (!config.stop->isSet()) {
+        co_await wake->async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+
+    if (config.status) {
+        try {
+            config.status->report({os::ServiceState::StopPending, 0, 0, 1, 10000});
+        } catch (const Failure&) {
+        }
+    }
+    server.stopping = true;
+    acceptor.close(ec);
+    server.closeSessions(true);
+    // Requests in flight may finish, but only within a bound: a client that never completes
+    // its request must not hold the service.
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(config.drainLimitMs);
+    asio::steady_timer poll(executor);
+    while (server.openSessions() != 0 && std::chrono::steady_clock::now() < deadline) {
+        poll.expires_after(std::chrono::milliseconds(10));
+        co_await poll.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+    server.closeSessions(false);
+
+    os::deleteRuntimeKey();
+    CoreManager& core = *config.core;
+    auto release = [&core] {
+        core.releaseOnShutdown();
+        return 0;
+    };
+    co_await onBlocking(server, release);
+}
+
+}  // namespace
+
+void runServer(const ServerConfig& config) {
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::optional<asio::io_context> io;
+    std::optional<asio::thread_pool> blocking;
+    try {
+        io.emplace(static_cast<int>(threads));
+        blocking.emplace(std::max<std::size_t>(4, threads));
+    } catch (const boost::system::system_error& e) {
+        throw Failure::context("create helper runtime", Failure(errorText(e.code())));
+    }
+
+    tcp::acceptor acceptor(*io);
+    boost::system::error_code ec;
+    acceptor.open(tcp::v4(), ec);
+    if (!ec) {
+        os::setNotInheritable(static_cast<std::intptr_t>(acceptor.native_handle()));
+        acceptor.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0), ec);
+    }
+    if (!ec) {
+        acceptor.listen(128, ec);
+    }
+    if (ec) {
+        throw Failure("bind helper server: " + errorText(ec));
+    }
+    tcp::endpoint bound = acceptor.local_endpoint(ec);
+    if (ec || !bound.address().is_v4()) {
+        throw Failure("read helper server port: " +
+                      (ec ? errorText(ec) : "not an internet address"));
+    }
+    try {
+        os::publishPort(bound.port());
+    } catch (const Failure& f) {
+        throw Failure("publish helper server port: " + f.message(), f.osError());
+    }
+    if (config.status) {
+        try {
+            config.status->report({os::ServiceState::Running, os::kAcceptStop, 0, 0, 0});
+        } catch (const Failure& f) {
+            os::deleteRuntimeKey();
+            throw Failure::context("report helper service running", f);
+        }
+    }
+    if (config.onListening) {
+        config.onListening(bound.port());
+    }
+
+    Server server{config, *io, *blocking, {}, {}, {}};
+    std::exception_ptr failure;
+    bool done = false;
+    asio::co_spawn(*io, serve(server, acceptor), [&](std::exception_ptr e) {
+        failure = e;
+        done = true;
+        io->stop();
+    });
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i) {
+        workers.emplace_back([&] { io->run(); });
+    }
+    io->run();
+    for (auto& t : workers) {
+        t.join();
+    }
+    blocking->join();
+    if (!done) {
+        // The server's work was dropped unfinished: the port must not stay published.
+        os::deleteRuntimeKey();
+    }
+    blocking.reset();
+    io.reset();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace velquin::helper

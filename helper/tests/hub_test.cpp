@@ -1,0 +1,117 @@
+// The request guard's and parsers' rules, case by case.
+#include <gtest/gtest.h>
+
+#include "helper/src/service/hub.h"
+
+namespace velquin::helper {
+namespace {
+
+TEST(SidTest, SyntaxOfAccountIdentifiers) {
+    struct {
+        const char* text;
+        bool sid;
+    } cases[] = {
+        {"S-1-5-21-1004336348-1177238915-682003330-512", true},
+        {"S-1-22-1-1000", true},
+        {"S-1-0", true},
+        {"S-1-00012", true},
+        {"S-1-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16", true},
+        {"S-1-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16-17", false},
+        {"S-1-", false},
+        {"S-1-5-", false},
+        {"S-1-5--1", false},
+        {"s-1-5-18", false},
+        {"S-1-5-x8", false},
+        {"S-2-5-18", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSidString(c.text), c.sid) << c.text;
+    }
+    EXPECT_TRUE(equalsIgnoringAsciiCase("S-1-5-18", "s-1-5-18"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("S-1-5-18", "S-1-5-180"));
+}
+
+TEST(HostTest, OnlyLoopbackNamesPass) {
+    struct {
+        const char* host;
+        bool allowed;
+    } cases[] = {
+        {"127.0.0.1", true},
+        {"127.0.0.1:47890", true},
+        {"localhost", true},
+        {"LOCALHOST:47890", true},
+        {"user:pw@localhost", true},
+        {"a@b@localhost:1", false},
+        {"velquinhelperservice", true},
+        {"VelquinHelperService:80", true},
+        {"localhost:", true},
+        {"[::1]:47890", false},
+        {"[::1]", false},
+        {"127.0.0.2", false},
+        {"localhost.", false},
+        {"evil.com", false},
+        {"localhost:99999", false},
+        {"localhost:8x", false},
+        {"local host", false},
+        {"", false},
+        {"[::1", false},
+        {"localhost/x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isAllowedHost(c.host), c.allowed) << c.host;
+    }
+}
+
+TEST(PingQueryTest, ExactlyOneDigest) {
+    EXPECT_EQ(parsePingQuery("coreSha256=ab"), "ab");
+    EXPECT_EQ(parsePingQuery("coreSha256=a%62+c"), "ab c");
+    EXPECT_EQ(parsePingQuery("coreSha256="), "");
+    EXPECT_EQ(parsePingQuery(""), std::nullopt);
+    EXPECT_EQ(parsePingQuery("coreSha256=a&coreSha256=a"), std::nullopt);
+    EXPECT_EQ(parsePingQuery("coreSha256=a&x=1"), std::nullopt);
+    EXPECT_EQ(parsePingQuery("coresha256=a"), std::nullopt);
+}
+
+TEST(BodyTest, ParsedStrictly) {
+    auto start = parseStartParams(R"({"address":"a","sessionId":"b"})");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->address, "a");
+    EXPECT_EQ(start->sessionId, "b");
+    EXPECT_TRUE(parseStopParams(R"( {"sessionId":"b"} )"));
+    for (const char* bad :
+         {"", "{}", "[]", "null", R"({"sessionId":"b"}x)", R"({"sessionId":"b","x":"y"})",
+          R"({"sessionId":"b","sessionId":"b"})", R"({"sessionId":1})", R"({"sessionId":null})",
+          R"({"sessionId":{"a":"b"}})", R"({"SessionId":"b"})", "{\"sessionId\":\"\xff\"}",
+          R"({"sessionId":"b"}{"sessionId":"b"})"}) {
+        EXPECT_FALSE(parseStopParams(bad)) << bad;
+    }
+    EXPECT_FALSE(parseStartParams(R"({"address":"a"})"));
+}
+
+TEST(ReplyTest, CompactWithKeysInOrder) {
+    EXPECT_EQ(errorJson("notFound", "Helper endpoint not found"),
+              R"({"code":"notFound","message":"Helper endpoint not found"})");
+    EXPECT_EQ(errorJson("processLaunchFailed", "a \"b\"\n", -5),
+              R"({"code":"processLaunchFailed","message":"a \"b\"\n","details":{"osError":-5}})");
+    EXPECT_EQ(stopJson({200, "s", false, "notRunning"}),
+              R"({"sessionId":"s","stopped":false,"reason":"notRunning"})");
+    EXPECT_EQ(stopJson({200, "s", true, std::nullopt}), R"({"sessionId":"s","stopped":true})");
+    EXPECT_EQ(startJson({"s", 4242}), R"({"sessionId":"s","pid":4242})");
+}
+
+TEST(StopSignalTest, WakesEveryWaiterOnce) {
+    StopSignal signal;
+    int woken = 0;
+    signal.onSet([&] { ++woken; });
+    signal.onSet([&] { ++woken; });
+    EXPECT_FALSE(signal.isSet());
+    signal.set();
+    signal.set();
+    EXPECT_EQ(woken, 2);
+    signal.onSet([&] { ++woken; });
+    EXPECT_EQ(woken, 3);
+}
+
+}  // namespace
+}  // namespace velquin::helper

@@ -1,0 +1,45 @@
+#pragma once
+// Secure key-value storage of the operating system (Windows Credential Store, the Linux
+// Secret Service). Never a plain file.
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "base/task.h"
+
+namespace platform {
+
+class SecureStorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SecureStorage {
+public:
+    virtual ~SecureStorage() = default;
+    // nullopt when the key holds nothing; throws SecureStorageError when the store fails.
+    virtual base::Task<std::optional<std::string>> read(std::string key) = 0;
+    virtual base::Task<void> write(std::string key, std::string value) = 0;
+    virtual base::Task<void> remove(std::string key) = 0;
+};
+
+// For tests: keeps the values in memory.
+class InMemorySecureStorage final : public SecureStorage {
+public:
+    base::Task<std::optional<std::string>> read(std::string key) override;
+    base::Task<void> write(std::string key, std::string value) override;
+    base::Task<void> remove(std::string key) override;
+
+    const std::map<std::string, std::string>& values() const { return values_; }
+    bool failing = false;  // every operation fails while set
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+// QtKeychain under the given service name; needs a running Qt event loop.
+std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service);
+
+}  // namespace platform
