@@ -135,6 +135,9 @@ TEST_F(Intl, PluralSelectionUsesTheExactOneRuleThenTheDefaultLocalesRules) {
         {"ja", std::int64_t{1}, "one"},
         {"ja", std::int64_t{2}, "other"},
         {"tlh", std::int64_t{2}, "other"},
+        // "iw" has rules only through its swap to "he"; category two takes the few form.
+        {"iw", std::int64_t{2}, "few"},
+        {"iw_IL", std::int64_t{3}, "other"},
     };
     for (const Case& c : cases) {
         setDefaultLocale(QString::fromLatin1(c.locale));
