@@ -16,6 +16,8 @@
 #include "app/enum/enum.h"
 #include "app/enum/launch_step.h"
 #include "app/enum/page_label.h"
+#include "app/enum/query_tag.h"
+#include "app/enum/view_mode.h"
 #include "app/l10n/locale.h"
 #include "app/models/app_state.h"
 #include "app/models/core_payload.h"
