@@ -58,6 +58,39 @@ TEST(AnimationTest, ControllerRunsForwardAndReverseWithStatus) {
     EXPECT_DOUBLE_EQ(c.value(), 1.0);
 }
 
+TEST(AnimationTest, FinishedTellsARunThatEndedFromOneThatWasStopped) {
+    ViewTester t;
+    AnimationController::Options o;
+    o.duration = fromMillis(200);
+    AnimationController c(DefaultTickerProvider::instance(), o);
+    auto await = [](AnimationController& ctl) -> base::Task<int> {
+        bool ranToEnd = co_await ctl.finished();
+        co_return ranToEnd ? 1 : 2;
+    };
+    c.forward();
+    base::Task<int> whole = await(c);
+    t.pump(fromMillis(100));
+    EXPECT_FALSE(whole.done());
+    t.pump(fromMillis(150));
+    ASSERT_TRUE(whole.done());
+    EXPECT_EQ(whole.result(), 1);
+
+    c.reverse();
+    base::Task<int> stopped = await(c);
+    t.pump(fromMillis(50));
+    c.forward();  // replaces the reverse run
+    t.pump();
+    ASSERT_TRUE(stopped.done());
+    EXPECT_EQ(stopped.result(), 2);
+    base::Task<int> idle = [&]() -> base::Task<int> {
+        c.stop();
+        co_return co_await c.finished() ? 1 : 2;
+    }();
+    t.pump();
+    ASSERT_TRUE(idle.done());
+    EXPECT_EQ(idle.result(), 1);
+}
+
 TEST(AnimationTest, ReducedMotionShortensRuns) {
     ViewTester t;
     t.scheduler().setReducedMotion(true);
