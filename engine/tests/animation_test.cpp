@@ -197,5 +197,47 @@ TEST(AnimationTest, AnimatedBuilderRebuildsPerFrameAndStopsWithTheView) {
     EXPECT_EQ(builds, after);
 }
 
+// A state with a repeating controller, counting its ticks.
+struct Spinner final : StatefulView {
+    explicit Spinner(int* ticks) : ticks(ticks) {}
+    int* ticks;
+    std::shared_ptr<StateBase> createState() const override;
+};
+struct SpinnerState final : TickerProviderState<Spinner> {
+    AnimationControllerPtr c;
+    ListenerId id = 0;
+    void initState() override {
+        AnimationController::Options o;
+        o.duration = fromMillis(1000);
+        c = std::make_shared<AnimationController>(*this, o);
+        id = c->addListener([this] { ++*view().ticks; });
+        c->repeat();
+    }
+    void dispose() override { c.reset(); }
+    ViewPtr build(BuildContext&) override { return make<SizedBox>(1.0, 1.0); }
+};
+std::shared_ptr<StateBase> Spinner::createState() const {
+    return std::make_shared<SpinnerState>();
+}
+
+TEST(AnimationTest, TickerModeMutesTheTickersBelowIt) {
+    ViewTester t;
+    int ticks = 0;
+    auto spinner = make<Spinner>(&ticks);
+    auto tree = [&](bool outer, bool inner) {
+        return make<TickerMode>(outer, make<TickerMode>(inner, spinner));
+    };
+    struct Case {
+        bool outer, inner, ticking;
+    };
+    for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false},
+                   Case{true, true, true}}) {
+        t.pumpView(tree(c.outer, c.inner));
+        int before = ticks;
+        t.pump(fromMillis(100));
+        EXPECT_EQ(ticks > before, c.ticking) << c.outer << c.inner;
+    }
+}
+
 }  // namespace
 }  // namespace engine
