@@ -326,6 +326,9 @@ TEST_F(OrlithAppTest, MidFadeShot) {
     engine::ViewTester tester({420, 260}, 2.0);
     tester.pumpView(view(ThemeMode::light));
     tester.pumpView(view(ThemeMode::dark));
+    // The old frame is read back at the window's pixel ratio, not the media's default of 1.
+    ASSERT_TRUE(crossFadeOf(tester)->snapshot());
+    EXPECT_EQ(crossFadeOf(tester)->snapshot()->size(), QSize(840, 520));
     tester.pump(milliseconds(100));
     const QImage frame = tester.render();
     ASSERT_FALSE(frame.isNull());
