@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "app/models/fixed_list.h"
 #include "bench/alloc_counter.h"
@@ -34,20 +35,25 @@ void BM_FixedListAppendAtCapacity(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedListAppendAtCapacity)->Arg(500)->Arg(5000)->Arg(50000)->Complexity();
 
-// A log line moved in: the list itself allocates nothing; the strings are the caller's.
+// Log lines moved in, made in batches outside the timing: the list itself allocates
+// nothing; the strings are the caller's.
 void BM_FixedListAppendLogLineAtCapacity(benchmark::State& state) {
+    constexpr int kBatch = 1000;
     velquin::FixedList<LogLine> list(5000);
     const std::string payload(80, 'x');
     for (int i = 0; i < 5000; ++i) {
         list = list.append({1, payload, "2026-01-01 00:00:00"});
     }
+    std::vector<LogLine> batch;
     long listAllocations = 0;
-    for (auto _ : state) {
+    while (state.KeepRunningBatch(kBatch)) {
         state.PauseTiming();
-        LogLine line{1, payload, "2026-01-01 00:00:00"};
+        batch.assign(kBatch, LogLine{1, payload, "2026-01-01 00:00:00"});
         long before = gAllocations.load();
         state.ResumeTiming();
-        list = list.append(std::move(line));
+        for (auto& line : batch) {
+            list = list.append(std::move(line));
+        }
         listAllocations += gAllocations.load() - before;
         benchmark::DoNotOptimize(list);
     }

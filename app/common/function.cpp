@@ -150,7 +150,7 @@ void runAfterFrame(std::function<void()> callback) {
         scheduler->scheduleFrame();
         return;
     }
-    base::Executor::current().postDelayed(0ms, std::move(callback));
+    base::Executor::current().postDelayed(base::Millis{0}, std::move(callback));
 }
 
 }  // namespace velquin

@@ -21,8 +21,6 @@
 
 namespace velquin {
 
-using namespace std::chrono_literals;
-
 enum class FunctionTag {
     applyProfile,
     autoLaunch,
@@ -79,7 +77,7 @@ ScheduledTaskFn toScheduledTask(F&& fn) {
 
 class Debouncer {
 public:
-    static constexpr base::Millis kDefaultDuration = 600ms;
+    static constexpr base::Millis kDefaultDuration{600};
 
     // Runs only the last call of a burst, `duration` after that call.
     template <class F>
@@ -106,7 +104,7 @@ private:
 
 class Throttler {
 public:
-    static constexpr base::Millis kWindow = 3s;
+    static constexpr base::Millis kWindow{3000};
 
     // Runs fn at once and opens the key's quiet window; returns true (dropped, not queued)
     // while the window is open, false when fn was started.
@@ -140,11 +138,11 @@ base::Task<T> retry(std::function<base::Task<T>()> task, std::function<bool(cons
         if (!retryIf(result) || attempt == kAttempts) {
             co_return result;
         }
-        co_await base::delay(200ms);
+        co_await base::delay(base::Millis{200});
     }
 }
 
-inline constexpr base::Millis kDefaultTimeout = 180s;
+inline constexpr base::Millis kDefaultTimeout{180000};
 
 // Waits for the task at most `timeout`; then the result is onTimeout's (which may throw)
 // and the task's late result is ignored. Without onTimeout it throws base::TimeoutException.

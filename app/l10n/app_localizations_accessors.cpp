@@ -3170,7 +3170,7 @@ QString AppLocalizations::simpleChoosePlanToConnect() const {
 }
 
 QString AppLocalizations::simpleConnect() const {
-    return lookup("simpleConnect", u"Connect");
+    return lookup("simpleConnect", u"Connect now");
 }
 
 QString AppLocalizations::simpleConnection() const {

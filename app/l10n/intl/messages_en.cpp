@@ -1900,7 +1900,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAutoSelectRecommended", u"Automatic (recommended)"},
     {"simpleChoosePlanNotice", u"Choose a plan to connect"},
     {"simpleChoosePlanToConnect", u"Choose a plan to connect"},
-    {"simpleConnect", u"Connect"},
+    {"simpleConnect", u"Connect now"},
     {"simpleConnection", u"Connect"},
     {"simpleConnectionFailed", u"Connection failed"},
     {"simpleCurrentLine", u"Current line"},

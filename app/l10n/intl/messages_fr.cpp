@@ -2141,7 +2141,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmedHandlingFee", {}, &m130, 1},
     {"storeCoupon", u"Coupon"},
     {"storeCouponApply", u"Valider et appliquer"},
-    {"storeCouponInput", u"Saisissez un code promo"},
+    {"storeCouponInput", u"Saisissez le code du coupon"},
     {"storeCouponNone", u"Aucun coupon"},
     {"storeCouponSingleHint",
      u"Le code validé s’applique à cette commande. Un coupon par commande."},

@@ -79,8 +79,7 @@ TEST_F(Intl, RegisteringALocaleEmptiesACachedMiss) {
 TEST_F(Intl, ZhHansCnIsServedByTheSimplifiedChineseCatalogue) {
     ASSERT_TRUE(initializeMessages(QStringLiteral("zh_Hans_CN")));
     setDefaultLocale(QStringLiteral("zh_Hans_CN"));
-    // Until its data file arrives the catalogue is empty, so the default text serves.
-    EXPECT_EQ(text("about"), u"<default>");
+    EXPECT_EQ(text("about"), u"关于");
     EXPECT_EQ(findExact(QStringLiteral("zh_CN"))->localeName(), u"zh_CN");
 }
 
@@ -135,6 +134,9 @@ TEST_F(Intl, PluralSelectionUsesTheExactOneRuleThenTheDefaultLocalesRules) {
         {"ja", std::int64_t{1}, "one"},
         {"ja", std::int64_t{2}, "other"},
         {"tlh", std::int64_t{2}, "other"},
+        // "iw" has rules only through its swap to "he"; category two takes the few form.
+        {"iw", std::int64_t{2}, "few"},
+        {"iw_IL", std::int64_t{3}, "other"},
     };
     for (const Case& c : cases) {
         setDefaultLocale(QString::fromLatin1(c.locale));

@@ -4,12 +4,15 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+// winsock2.h before windows.h, and windows.h before the headers that need it.
+#include <winsock2.h>
+
+#include <windows.h>
+
 #include <bcrypt.h>
 #include <iphlpapi.h>
 #include <sddl.h>
 #include <shellapi.h>
-#include <windows.h>
-#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <cstring>
