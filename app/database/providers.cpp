@@ -83,7 +83,7 @@ void ClashProvidersNotifier::put(const RawClashProvider& provider) {
                 // what the core reads.
                 ProfilesNotifier::Store::RewriteMap map;
                 for (int64_t id : ids) {
-                    map[id] = [](const RawProfile& p) { return p; };
+                    map[id] = [](const Profile& p) { return p; };
                 }
                 co_return map;
             }(&tx, row, old);

@@ -10,7 +10,7 @@
 #include "app/database/database.h"
 #include "app/database/optimistic.h"
 #include "app/database/profile_store.h"
-#include "app/database/raw_profile_traits.h"
+#include "app/database/profile_traits.h"
 #include "reactive/async_value.h"
 #include "reactive/notifier.h"
 
@@ -191,19 +191,20 @@ protected:
     Selectable<RawClashProvider> query() override { return appDatabase().clashProvidersQuery(); }
 };
 
-using ProfileList = std::vector<RawProfile>;
+using ProfileList = std::vector<Profile>;
 
 // The profile list (see ProfileStore); its state is the list.
 class ProfilesNotifier : public reactive::Notifier<ProfileList> {
 public:
-    using Store = ProfileStore<RawProfile, RawProfileTraits>;
-    void put(const RawProfile& p) { store_->put(p); }
+    using Store = ProfileStore<Profile, ProfileTraits>;
+    // The list holds the profile (under its unique label) when put returns.
+    void put(const Profile& p) { store_->put(p); }
     base::Task<void> del(int64_t id) { return store_->del(id); }
     void reorder(const ProfileList& list) { store_->reorder(list); }
     base::Task<void> rewriteCustom(std::function<base::Task<Store::RewriteMap>(Tx&)> build) {
         return store_->rewriteCustom(std::move(build));
     }
-    RawProfile labeled(const RawProfile& p) const { return store_->labeled(p); }
+    Profile labeled(const Profile& p) const { return store_->labeled(p); }
 
 protected:
     ProfileList build(reactive::Ref& ref) override;
