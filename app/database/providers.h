@@ -13,6 +13,7 @@
 #include "app/database/profile_traits.h"
 #include "reactive/async_value.h"
 #include "reactive/notifier.h"
+#include "reactive/provider.h"
 
 namespace velquin::db {
 
@@ -219,5 +220,8 @@ extern const reactive::NotifierProvider<MitmModulesNotifier> mitmModulesProvider
 extern const reactive::NotifierProvider<GlobalRulesNotifier> globalRulesProvider;
 extern const reactive::NotifierProvider<ClashProvidersNotifier> clashProvidersProvider;
 extern const reactive::NotifierProvider<ProfilesNotifier> profilesProvider;
+// The stored profiles in query order, again after every write to the table; disposed when
+// nothing listens.
+extern const reactive::AsyncProvider<ProfileList> profilesStreamProvider;
 
 }  // namespace velquin::db
