@@ -2085,7 +2085,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentAutoSyncHint", u"구매 후 요금제와 회선이 이 계정으로 자동 동기화됩니다."},
     {"storePaymentCancelled", u"주문이 취소되었습니다."},
     {"storePaymentCancelledTitle", u"주문이 취소됐어요"},
-    {"storePaymentCheck", u"결제했습니다"},
+    {"storePaymentCheck", u"결제 완료"},
     {"storePaymentConfirmedTitle", u"결제 확인됨"},
     {"storePaymentContinue", u"결제 계속하기"},
     {"storePaymentContinueExisting", u"미결제 주문 계속하기"},

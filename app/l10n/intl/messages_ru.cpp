@@ -1210,7 +1210,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"floating", u"Плавающая"},
     {"fontFamily", u"Шрифт"},
     {"fontSize", u"Размер"},
-    {"forceDnsMapping", u"Принудительное сопоставление DNS"},
+    {"forceDnsMapping", u"Принудительное применение DNS-сопоставлений"},
     {"forceDomain", u"Принудительные домены"},
     {"fr", u"Французский"},
     {"general", u"Общие"},
