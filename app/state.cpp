@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/common/app_localizations.h"
+#include "app/providers/config.h"
 #include "base/executor.h"
 
 namespace velquin {
@@ -137,6 +138,21 @@ base::Task<bool> GlobalState::loadingRunVoid(std::function<base::Task<void>()> t
                                              std::optional<LoadingTag> tag, bool silence,
                                              std::optional<QString> title) {
     return safeRunVoid(std::move(task), loadingOptions(tag, silence, std::move(title)));
+}
+
+QString packageUserAgent(const PackageInfo& info) {
+    return "Meta/1.19.33 Velquin/v" + info.version + " Platform/windows";
+}
+
+QString GlobalState::ua() const {
+    const auto& globalUa = container().read(patchClashConfigProvider).globalUa;
+    if (globalUa) {
+        QString trimmed = QString::fromStdString(*globalUa).trimmed();
+        if (!trimmed.isEmpty()) {
+            return trimmed;
+        }
+    }
+    return packageUserAgent(packageInfo());
 }
 
 GlobalState& globalState() {

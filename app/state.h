@@ -76,6 +76,10 @@ public:
     // Set once at start-up; tests replace it between cases.
     void setContainer(std::unique_ptr<reactive::Container> container);
 
+    // The user agent of the app's downloads: the core settings' global one when not blank
+    // (trimmed), else packageUserAgent().
+    QString ua() const;
+
     bool startupPending = true;
     std::optional<std::string> appliedConfigMd5;
     bool attached = false;
@@ -132,6 +136,9 @@ private:
 };
 
 GlobalState& globalState();
+
+// "Meta/1.19.33 Velquin/v<version> Platform/windows"
+QString packageUserAgent(const PackageInfo& info);
 
 // The loading flag of one tag: on from start() until at least 1,000 ms after the latest
 // start(), then off at the first stop().

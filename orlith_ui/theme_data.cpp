@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/seeded_color_scheme.h"
 
 namespace orlith {
@@ -54,6 +55,35 @@ std::string ThemeData::baseFontFamily(bool display) const {
 
 std::optional<std::vector<std::string>> ThemeData::baseFontFamilyFallback(bool display) const {
     return fontFamilyFallback_ ? fontFamilyFallback_ : systemFontOf(platform_, display).fallback;
+}
+
+engine::TextStyle ThemeData::makeBaseTextStyle(bool display) const {
+    engine::TextStyle style;
+    style.color = toEngineColor(colorScheme_->onSurface);
+    style.decoration = engine::TextDecoration::none;
+    style.fontFamily = QString::fromStdString(baseFontFamily(display));
+    if (auto fallback = baseFontFamilyFallback(display)) {
+        std::vector<QString> families;
+        for (const std::string& f : *fallback) {
+            families.push_back(QString::fromStdString(f));
+        }
+        style.fontFamilyFallback = std::move(families);
+    }
+    return style;
+}
+
+const engine::TextStyle& ThemeData::displayTextStyle() const {
+    if (!displayTextStyle_) {
+        displayTextStyle_ = makeBaseTextStyle(true);
+    }
+    return *displayTextStyle_;
+}
+
+const engine::TextStyle& ThemeData::bodyTextStyle() const {
+    if (!bodyTextStyle_) {
+        bodyTextStyle_ = makeBaseTextStyle(false);
+    }
+    return *bodyTextStyle_;
 }
 
 ColorSchemePtr ThemeData::defaultColorScheme(Brightness brightness) {

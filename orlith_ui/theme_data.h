@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/painting/paragraph.h"
 #include "orlith_ui/color.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/theme_enums.h"
@@ -72,6 +73,11 @@ public:
     std::string baseFontFamily(bool display) const;
     std::optional<std::vector<std::string>> baseFontFamilyFallback(bool display) const;
 
+    // Base styles of large and of body type, built on first read: colour onSurface, the base
+    // family and fallbacks, no decoration. The type ramp adds size, weight and height.
+    const engine::TextStyle& displayTextStyle() const;
+    const engine::TextStyle& bodyTextStyle() const;
+
     // The seeded scheme of 0xFF6750A4 in the soft style; built once per brightness.
     static ColorSchemePtr defaultColorScheme(Brightness brightness);
     // The page surface level: surfaceContainer in light schemes, surface in dark ones.
@@ -97,6 +103,10 @@ private:
     TapTargetSize tapTargetSize_;
     Color scaffoldBackgroundColor_;
     ColorSchemePtr elevatedColorScheme_;
+    mutable std::optional<engine::TextStyle> displayTextStyle_;
+    mutable std::optional<engine::TextStyle> bodyTextStyle_;
+
+    engine::TextStyle makeBaseTextStyle(bool display) const;
 };
 
 // Which of the two themes the root view uses.

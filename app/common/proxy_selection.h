@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/models/pending/core_records.h"
+#include "app/models/core_records.h"
 
 namespace velquin {
 

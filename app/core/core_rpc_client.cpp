@@ -334,7 +334,7 @@ void CoreRpcClient::handleTransportEvent(const DesktopTransportEvent& event) {
         failPending(coreError("transport_disconnected", "Core transport disconnected"));
     } else if (const auto* failed = std::get_if<TransportFailed>(&event)) {
         failPending(coreError("transport_error", "Core transport failed",
-                              nlohmann::json(errorText(failed->error))));
+                              nlohmann::json(describeError(failed->error))));
     }
 }
 

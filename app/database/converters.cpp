@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/common/converter.h"
 #include "app/database/db_log.h"
 
 namespace velquin::db {
@@ -39,29 +40,7 @@ std::vector<std::string> readStringArray(const std::string& text) {
     return out;
 }
 
-int64_t figure(const Json& o, const char* key) {
-    const Json* v = base::findMember(o, key);
-    if (v == nullptr || v->is_null()) {
-        return 0;
-    }
-    if (v->is_number_integer()) {
-        return v->get<int64_t>();
-    }
-    if (v->is_number_float()) {
-        const double d = std::trunc(v->get<double>());
-        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) {
-            throw std::runtime_error(std::string(key) + " is out of range");
-        }
-        return static_cast<int64_t>(d);
-    }
-    throw std::runtime_error(std::string(key) + " is not a number");
-}
-
 }  // namespace
-
-void logDiscarded(const std::string& label, const std::string& error) {
-    logWarning("Discarded damaged " + label + " and restored defaults: " + error);
-}
 
 std::string StringMapConverter::toSql(const StringMap& value) {
     Json o = Json::object();
@@ -72,7 +51,7 @@ std::string StringMapConverter::toSql(const StringMap& value) {
 }
 
 StringMap StringMapConverter::fromSql(const std::string& text) {
-    return decodeOrRestoreDefault<StringMap>(
+    return velquin::decodeOrRestoreDefault(
         "string map",
         [&] {
             Json j = parse(text);
@@ -97,7 +76,7 @@ std::string StringListConverter::toSql(const StringList& value) {
 }
 
 StringList StringListConverter::fromSql(const std::string& text) {
-    return decodeOrRestoreDefault<StringList>(
+    return velquin::decodeOrRestoreDefault(
         "string list", [&] { return readStringArray(text); }, [] { return StringList{}; });
 }
 
@@ -106,7 +85,7 @@ std::string StringSetConverter::toSql(const StringSet& value) {
 }
 
 StringSet StringSetConverter::fromSql(const std::string& text) {
-    return decodeOrRestoreDefault<StringSet>(
+    return velquin::decodeOrRestoreDefault(
         "string set",
         [&] {
             StringSet out;
@@ -133,10 +112,7 @@ base::Json JsonMapConverter::fromSql(const std::string& text) {
 }
 
 SubscriptionFigures SubscriptionInfoConverter::fromJson(const base::Json& o) {
-    if (!o.is_object()) {
-        throw std::runtime_error("expected a JSON object, got " + std::string(o.type_name()));
-    }
-    return {figure(o, "upload"), figure(o, "download"), figure(o, "total"), figure(o, "expire")};
+    return subscriptionInfoFromJson(o);
 }
 
 std::optional<std::string> SubscriptionInfoConverter::toSql(
@@ -157,7 +133,7 @@ std::optional<SubscriptionFigures> SubscriptionInfoConverter::fromSql(
     if (!text) {
         return std::nullopt;
     }
-    return decodeOrRestoreDefault<std::optional<SubscriptionFigures>>(
+    return velquin::decodeOrRestoreDefault(
         "subscription info",
         [&]() -> std::optional<SubscriptionFigures> { return fromJson(parse(*text)); },
         [] { return std::optional<SubscriptionFigures>{}; });

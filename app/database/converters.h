@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/models/subscription_info.h"
 #include "base/json.h"
 
 namespace velquin::db {
@@ -18,20 +19,7 @@ using StringMap = std::vector<std::pair<std::string, std::string>>;  // in inser
 using StringList = std::vector<std::string>;
 using StringSet = std::vector<std::string>;  // unique, in insertion order
 
-struct SubscriptionFigures {
-    int64_t upload = 0;
-    int64_t download = 0;
-    int64_t total = 0;
-    int64_t expire = 0;
-    bool operator==(const SubscriptionFigures&) const = default;
-};
-
-// Gives decode()'s result; on any error logs "Discarded damaged <label> and restored
-// defaults: <error>" and gives fallback().
-template <class T>
-T decodeOrRestoreDefault(const std::string& label, const std::function<T()>& decode,
-                         const std::function<T()>& fallback);
-void logDiscarded(const std::string& label, const std::string& error);
+using SubscriptionFigures = SubscriptionInfo;
 
 struct StringMapConverter {
     static std::string toSql(const StringMap& value);
@@ -72,20 +60,5 @@ struct IpQualityConverter {
     static std::string toSql(const base::Json& quality);
     static base::Json fromSql(const std::string& text);
 };
-
-// ---- templates ----
-
-template <class T>
-T decodeOrRestoreDefault(const std::string& label, const std::function<T()>& decode,
-                         const std::function<T()>& fallback) {
-    try {
-        return decode();
-    } catch (const std::exception& e) {
-        logDiscarded(label, e.what());
-    } catch (...) {
-        logDiscarded(label, "unknown error");
-    }
-    return fallback();
-}
 
 }  // namespace velquin::db

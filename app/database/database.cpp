@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/user_data_protection.h"
+
 namespace velquin::db {
 namespace {
 
@@ -111,6 +113,12 @@ base::Task<void> Database::restore(RestoreData data) {
         return [](RestoreData) -> base::Task<void> { co_return; }(std::move(data));
     }
     return core_.run([data = std::move(data)](Connection& c) { db::restore(c, data); });
+}
+
+base::Task<void> installUserDataProtection(platform::SecureStorage& storage) {
+    auto open = platform::openUserDataProtection(storage);
+    std::unique_ptr<platform::DataProtection> protection = co_await std::move(open);
+    setDataProtection(std::shared_ptr<platform::DataProtection>(std::move(protection)));
 }
 
 }  // namespace velquin::db

@@ -9,6 +9,7 @@
 #include "app/database/daos.h"
 #include "app/database/database_core.h"
 #include "app/database/query.h"
+#include "platform/secure_storage.h"
 
 namespace velquin::db {
 
@@ -50,5 +51,8 @@ public:
 private:
     DatabaseCore core_;
 };
+
+// Loads (or creates) the user's data protection and makes it protect profiles' age keys.
+base::Task<void> installUserDataProtection(platform::SecureStorage& storage);
 
 }  // namespace velquin::db

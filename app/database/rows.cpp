@@ -73,8 +73,8 @@ std::mutex& protectorMutex() {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<SecretProtector>& protectorSlot() {
-    static std::shared_ptr<SecretProtector> p;
+std::shared_ptr<platform::DataProtection>& protectorSlot() {
+    static std::shared_ptr<platform::DataProtection> p;
     return p;
 }
 
@@ -88,18 +88,18 @@ const std::string& checkMember(const std::string& value, const std::vector<std::
     return value;
 }
 
-void setSecretProtector(std::shared_ptr<SecretProtector> protector) {
+void setDataProtection(std::shared_ptr<platform::DataProtection> protection) {
     std::lock_guard lock(protectorMutex());
-    protectorSlot() = std::move(protector);
+    protectorSlot() = std::move(protection);
 }
 
-std::shared_ptr<SecretProtector> secretProtector() {
+std::shared_ptr<platform::DataProtection> dataProtection() {
     std::lock_guard lock(protectorMutex());
     return protectorSlot();
 }
 
 std::string protectAgeKey(const std::string& key) {
-    auto p = secretProtector();
+    auto p = dataProtection();
     if (!p) {
         throw SqlError(0, "no data protection available to store a profile's age key");
     }
@@ -114,10 +114,14 @@ std::optional<std::string> readAgeKey(const std::optional<std::string>& stored) 
         return stored;  // written in the clear by an older version; protected on next write
     }
     auto bytes = unbase64(stored->substr(std::char_traits<char>::length(kProtectedPrefix)));
-    auto p = secretProtector();
+    auto p = dataProtection();
     std::optional<std::string> key;
     if (bytes && p) {
-        key = p->unprotect(*bytes);
+        try {
+            key = p->unprotect(*bytes);
+        } catch (const platform::DataProtectionError&) {
+            key.reset();
+        }
     }
     if (!key) {
         // A copy from another user or machine: the profile keeps working without its key.

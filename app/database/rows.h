@@ -12,6 +12,7 @@
 #include "app/database/schema.h"
 #include "app/database/sql/connection.h"
 #include "app/database/sql/table.h"
+#include "platform/data_protection.h"
 
 namespace velquin::db {
 
@@ -177,17 +178,10 @@ struct RawMitmModule {
 const std::string& checkMember(const std::string& value, const std::vector<std::string>& members,
                                const char* column);
 
-// The stored form of a profile's age key. Installed once by the app (the platform's per-user
-// data protection); without one, keys are refused rather than stored in the clear.
-class SecretProtector {
-public:
-    virtual ~SecretProtector() = default;
-    virtual std::string protect(const std::string& secret) = 0;
-    // nullopt when the protected bytes cannot be turned back (another user or machine).
-    virtual std::optional<std::string> unprotect(const std::string& stored) = 0;
-};
-void setSecretProtector(std::shared_ptr<SecretProtector> protector);
-std::shared_ptr<SecretProtector> secretProtector();
+// The protection of profiles' age keys at rest: the user's data protection, installed once by
+// start-up. Without one, a key is refused rather than stored in the clear.
+void setDataProtection(std::shared_ptr<platform::DataProtection> protection);
+std::shared_ptr<platform::DataProtection> dataProtection();
 
 // "dp1:" + base64 of the protected bytes; anything else is a key an older version stored
 // in the clear.

@@ -7,6 +7,8 @@
 
 #include "app/enum/mode.h"
 #include "app/enum/page_label.h"
+#include "app/enum/query_tag.h"
+#include "app/enum/view_mode.h"
 #include "app/models/enum_traits.h"
 #include "app/models/platform_sync_step.h"
 
@@ -292,7 +294,6 @@ enum class ProxyCardType { loose, standard, compact };
 VELQUIN_ENUM_TRAITS(ProxyCardType, VELQUIN_ENUM_N(loose), VELQUIN_ENUM_N(standard),
                     VELQUIN_ENUM_N(compact));
 
-enum class ViewMode { mobile, laptop, desktop };
 VELQUIN_ENUM_TRAITS(ViewMode, VELQUIN_ENUM_N(mobile), VELQUIN_ENUM_N(laptop),
                     VELQUIN_ENUM_N(desktop));
 
@@ -466,7 +467,6 @@ VELQUIN_ENUM_TRAITS(IpQualitySource, VELQUIN_ENUM_N(ipapi), VELQUIN_ENUM_N(ipinf
                     VELQUIN_ENUM_N(ipqualityscore), VELQUIN_ENUM_N(scamalytics));
 std::string_view ipQualitySourceHost(IpQualitySource source);
 
-enum class QueryTag { access };
 VELQUIN_ENUM_TRAITS(QueryTag, VELQUIN_ENUM_N(access));
 
 VELQUIN_ENUM_TRAITS(PlatformSyncStep, VELQUIN_ENUM_N(session), VELQUIN_ENUM_N(signIn),

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/common/cidr.h"
 #include "app/common/random_secret.h"
 
 namespace velquin {
@@ -150,6 +151,13 @@ ProfileOverrides overAppTun(const ProfileOverrides& profile, const ProfileTun& a
     out.tun = ProfileTun::fromJson(merged);
     out.tunOverrideKeys = std::move(keys);
     return out;
+}
+
+base::Task<std::vector<std::string>> vpnRouteAddress(const Tun& tun, bool bypassPrivateRoute) {
+    std::vector<std::string> excluded = tun.excludedRoutes(bypassPrivateRoute);
+    if (tun.routeAddress.empty() && excluded.empty())
+        co_return std::vector<std::string>{};
+    co_return co_await subtractCidrsTask(tun.routeAddress, std::move(excluded));
 }
 
 PatchClashConfig setupOnly(const PatchClashConfig& c) {

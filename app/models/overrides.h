@@ -4,6 +4,7 @@
 
 #include "app/models/clash_config.h"
 #include "app/models/core_params.h"
+#include "base/task.h"
 
 namespace velquin {
 
@@ -69,6 +70,10 @@ Json mergeSnifferOverride(const Json& base, const Json& override);
 // A profile's overrides with the app-wide TUN override beneath its own TUN keys.
 ProfileOverrides overAppTun(const ProfileOverrides& profile, const ProfileTun& appTun,
                             const OrderedSet<TunOverrideKey>& appKeys);
+
+// The routes of the virtual adapter: the TUN routes minus its excluded ones (and the
+// private blocks when they bypass the tunnel); computed on a worker unless both are empty.
+base::Task<std::vector<std::string>> vpnRouteAddress(const Tun& tun, bool bypassPrivateRoute);
 
 // --- overlay projections ---
 // The overlay without what "config.update" and the core options carry.

@@ -6,7 +6,7 @@ namespace {
 RunFlags currentRunFlags;
 }  // namespace
 
-std::string toString(const ViewSize& size) {
+std::string toString(const ViewSize& size) {  // NOLINT: declared with the record
     return "Size(" + std::to_string(size.width) + ", " + std::to_string(size.height) + ")";
 }
 
@@ -177,8 +177,8 @@ int64_t SortNum::add() {
 
 const reactive::NotifierProvider<SortNum> sortNumProvider("sortNumProvider");
 const reactive::StateProvider<int64_t> versionProvider("versionProvider", 0);
-const reactive::StateProvider<std::optional<QString>> localIpProvider("localIpProvider",
-                                                                      std::nullopt);
+const reactive::StateProvider<std::optional<std::string>> localIpProvider("localIpProvider",
+                                                                          std::nullopt);
 const reactive::StateProvider<orlith::Brightness> systemBrightnessProvider(
     "systemBrightnessProvider", orlith::Brightness::dark);
 const reactive::StateProvider<ViewSize> viewSizeProvider("viewSizeProvider", ViewSize{});
@@ -188,8 +188,8 @@ const reactive::StateProvider<std::optional<double>> windowBlurProvider("windowB
 const reactive::StateProvider<std::optional<LaunchStep>> currentLaunchStepProvider(
     "currentLaunchStepProvider", std::nullopt);
 const reactive::StateProvider<bool> hotKeyRecordingProvider("hotKeyRecordingProvider", false);
-const reactive::StateProvider<std::optional<QString>> currentSSIDProvider("currentSSIDProvider",
-                                                                          std::nullopt);
+const reactive::StateProvider<std::optional<std::string>> currentSSIDProvider("currentSSIDProvider",
+                                                                              std::nullopt);
 const reactive::StateProvider<std::optional<Locale>> loadedLocaleProvider("loadedLocaleProvider",
                                                                           std::nullopt);
 const reactive::StateProvider<PageLabel> currentPageLabelProvider("currentPageLabelProvider",
@@ -201,10 +201,10 @@ const reactive::Provider<bool> platformOnlyProvider(
     "platformOnlyProvider", [](reactive::Ref&) { return runFlags().platformOnly; },
     reactive::Lifetime::keepAlive);
 
-const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryProvider(
+const reactive::Family<QueryTag, reactive::StateProvider<std::string>> queryProvider(
     "queryProvider", [](const QueryTag&, std::string name) {
-        return std::make_unique<reactive::StateProvider<QString>>(std::move(name), QString(),
-                                                                  reactive::Lifetime::autoDispose);
+        return std::make_unique<reactive::StateProvider<std::string>>(
+            std::move(name), std::string(), reactive::Lifetime::autoDispose);
     });
 
 }  // namespace velquin
@@ -212,15 +212,7 @@ const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryProvider
 namespace velquin {
 
 std::string toString(ViewMode mode) {
-    switch (mode) {
-        case ViewMode::mobile:
-            return "ViewMode.mobile";
-        case ViewMode::laptop:
-            return "ViewMode.laptop";
-        case ViewMode::desktop:
-            return "ViewMode.desktop";
-    }
-    return "ViewMode.?";
+    return enumToString(mode);
 }
 
 ViewMode viewModeOf(double width) {
@@ -253,5 +245,109 @@ const reactive::Provider<double> overlayTopOffsetProvider("overlayTopOffsetProvi
                                                               ref.watch(viewSizeProvider);
                                                               return 91.0;
                                                           });
+
+}  // namespace velquin
+
+#include "app/providers/config.h"
+
+namespace velquin {
+
+void Requests::updateTraffic(const std::map<std::string, std::pair<int64_t, int64_t>>& traffic) {
+    if (!mounted() || traffic.empty()) {
+        return;
+    }
+    auto working = traffic;
+    std::map<size_t, TrackerInfo> changed;
+    const auto& list = state();
+    for (size_t i = list.size(); i-- > 0 && !working.empty();) {
+        auto it = working.find(list[i].id);
+        if (it == working.end()) {
+            continue;
+        }
+        TrackerInfo updated = list[i];
+        updated.download = it->second.first;
+        updated.upload = it->second.second;
+        changed.emplace(i, std::move(updated));
+        working.erase(it);
+    }
+    if (!changed.empty()) {
+        FixedList<TrackerInfo> shared = state();
+        setState(shared.replace(std::move(changed)));
+    }
+}
+
+void Traffics::clear() {
+    if (!mounted()) {
+        return;
+    }
+    FixedList<Traffic> fresh = state().copyWith();
+    fresh.clear();
+    setState(std::move(fresh));
+}
+
+base::Task<void> Providers::syncProviders(
+    std::function<base::Task<std::vector<ExternalProvider>>()> fetch) {
+    auto list = co_await fetch();
+    if (mounted()) {
+        setState(std::move(list));
+    }
+}
+
+void Providers::setProvider(const std::optional<ExternalProvider>& provider) {
+    if (!provider || !mounted()) {
+        return;
+    }
+    auto list = state();
+    for (auto& entry : list) {
+        if (entry.name == provider->name) {
+            entry = *provider;
+            setState(std::move(list));
+            return;
+        }
+    }
+}
+
+AccessControlProps AccessControlState::build(reactive::Ref& ref) {
+    return ref.read(vpnSettingProvider).accessControlProps;
+}
+
+const reactive::NotifierProvider<Logs> logsProvider("logsProvider");
+const reactive::NotifierProvider<Requests> requestsProvider("requestsProvider");
+const reactive::NotifierProvider<DnsQueries> dnsQueriesProvider("dnsQueriesProvider");
+const reactive::NotifierProvider<Traffics> trafficsProvider("trafficsProvider");
+const reactive::StateProvider<Traffic> totalTrafficProvider("totalTrafficProvider", Traffic{});
+const reactive::NotifierProvider<Providers> providersProvider("providersProvider");
+const reactive::StateProvider<std::vector<Group>> groupsProvider("groupsProvider", {});
+const reactive::StateProvider<std::map<HotAction, std::string>> hotKeyFailuresProvider(
+    "hotKeyFailuresProvider", {});
+const reactive::StateProvider<TunAuthorizationState> authorizedTunEnableProvider(
+    "authorizedTunEnableProvider", TunAuthorizationState::none);
+const reactive::StateProvider<std::optional<VpnOptions>> runningVpnOptionsProvider(
+    "runningVpnOptionsProvider", std::nullopt);
+const reactive::NotifierProvider<AccessControlState> accessControlStateProvider(
+    "accessControlStateProvider", reactive::Lifetime::autoDispose);
+
+std::vector<reactive::Override> buildAppStateOverrides(const AppState& s) {
+    return {
+        initProvider.overrideWithValue(s.isInit),
+        currentPageLabelProvider.overrideWithValue(s.pageLabel),
+        sortNumProvider.overrideWithValue(s.sortNum),
+        viewSizeProvider.overrideWithValue(s.viewSize),
+        sideWidthProvider.overrideWithValue(s.sideWidth),
+        delayDataSourceProvider.overrideWithValue(DelayMapView(s.delayMap)),
+        groupsProvider.overrideWithValue(s.groups),
+        systemBrightnessProvider.overrideWithValue(s.brightness),
+        runTimeProvider.overrideWithValue(s.runTime),
+        providersProvider.overrideWithValue(s.providers),
+        localIpProvider.overrideWithValue(s.localIp),
+        requestsProvider.overrideWithValue(s.requests),
+        versionProvider.overrideWithValue(s.version),
+        logsProvider.overrideWithValue(s.logs),
+        trafficsProvider.overrideWithValue(s.traffics),
+        totalTrafficProvider.overrideWithValue(s.totalTraffic),
+        authorizedTunEnableProvider.overrideWithValue(s.tunAuthorization),
+        coreStatusProvider.overrideWithValue(s.coreStatus),
+    };
+}
 
 }  // namespace velquin

@@ -13,26 +13,23 @@
 #include <vector>
 
 #include "app/common/proxy_selection.h"
+#include "app/enum/enum.h"
 #include "app/enum/launch_step.h"
 #include "app/enum/page_label.h"
+#include "app/enum/query_tag.h"
+#include "app/enum/view_mode.h"
 #include "app/l10n/locale.h"
+#include "app/models/app_state.h"
 #include "app/models/core_payload.h"
+#include "app/models/vpn_options.h"
 #include "app/state.h"
 #include "orlith_ui/color_scheme.h"
 #include "reactive/reactive.h"
 
 namespace velquin {
 
-struct ViewSize {
-    double width = 0;
-    double height = 0;
-    bool operator==(const ViewSize&) const = default;
-};
-std::string toString(const ViewSize& size);
-
 enum class UpdatingScope { local, core };
 std::string toString(UpdatingScope scope);
-enum class QueryTag { access };
 std::string toString(QueryTag tag);
 
 // Safe mode and the platform-only layout are decided by start-up (command line) before the
@@ -115,25 +112,24 @@ public:
 extern const reactive::NotifierProvider<SortNum> sortNumProvider;
 
 extern const reactive::StateProvider<int64_t> versionProvider;
-extern const reactive::StateProvider<std::optional<QString>> localIpProvider;
+extern const reactive::StateProvider<std::optional<std::string>> localIpProvider;
 extern const reactive::StateProvider<orlith::Brightness> systemBrightnessProvider;
 extern const reactive::StateProvider<ViewSize> viewSizeProvider;
 extern const reactive::StateProvider<double> sideWidthProvider;
 extern const reactive::StateProvider<std::optional<double>> windowBlurProvider;
 extern const reactive::StateProvider<std::optional<LaunchStep>> currentLaunchStepProvider;
 extern const reactive::StateProvider<bool> hotKeyRecordingProvider;
-extern const reactive::StateProvider<std::optional<QString>> currentSSIDProvider;
+extern const reactive::StateProvider<std::optional<std::string>> currentSSIDProvider;
 extern const reactive::StateProvider<std::optional<Locale>> loadedLocaleProvider;
 extern const reactive::StateProvider<PageLabel> currentPageLabelProvider;
 extern const reactive::Provider<bool> safeModeProvider;
 extern const reactive::Provider<bool> platformOnlyProvider;
-extern const reactive::Family<QueryTag, reactive::StateProvider<QString>> queryProvider;
+extern const reactive::Family<QueryTag, reactive::StateProvider<std::string>> queryProvider;
 
 }  // namespace velquin
 
 namespace velquin {
 
-enum class ViewMode { mobile, laptop, desktop };
 std::string toString(ViewMode mode);
 // mobile up to 600, laptop up to 840, desktop beyond (and for a width that is not a number).
 ViewMode viewModeOf(double width);
@@ -142,5 +138,88 @@ extern const reactive::Provider<double> viewWidthProvider;
 extern const reactive::Provider<ViewMode> viewModeProvider;
 extern const reactive::Provider<bool> isMobileViewProvider;
 extern const reactive::Provider<double> overlayTopOffsetProvider;
+
+}  // namespace velquin
+
+namespace velquin {
+
+template <class T>
+class BoundedListNotifier : public reactive::Notifier<FixedList<T>> {
+public:
+    explicit BoundedListNotifier(int64_t bound) : bound_(bound) {}
+    FixedList<T> build(reactive::Ref&) override { return FixedList<T>(bound_); }
+
+protected:
+    // Appends in place and publishes the next version; dropped once disposed.
+    void append(T item) {
+        if (this->mounted()) {
+            FixedList<T> list = this->state();  // shares the storage
+            this->setState(list.append(std::move(item)));
+        }
+    }
+
+private:
+    int64_t bound_;
+};
+
+class Logs : public BoundedListNotifier<Log> {
+public:
+    Logs() : BoundedListNotifier(5000) {}
+    void add(Log log) { append(std::move(log)); }
+};
+
+class Requests : public BoundedListNotifier<TrackerInfo> {
+public:
+    Requests() : BoundedListNotifier(2000) {}
+    void addRequest(TrackerInfo info) { append(std::move(info)); }
+    // Connection id -> (download, upload); scans from the newest connection and stops when
+    // every id was matched. Ids no connection carries are ignored.
+    void updateTraffic(const std::map<std::string, std::pair<int64_t, int64_t>>& traffic);
+};
+
+class DnsQueries : public BoundedListNotifier<DnsQuery> {
+public:
+    DnsQueries() : BoundedListNotifier(3000) {}
+    void addQuery(DnsQuery query) { append(std::move(query)); }
+};
+
+class Traffics : public BoundedListNotifier<Traffic> {
+public:
+    Traffics() : BoundedListNotifier(30) {}
+    void addTraffic(Traffic traffic) { append(std::move(traffic)); }
+    // An independent empty list with the same bound.
+    void clear();
+};
+
+class Providers : public reactive::Notifier<std::vector<ExternalProvider>> {
+public:
+    std::vector<ExternalProvider> build(reactive::Ref&) override { return {}; }
+    // Sets the list the core reports; a failure reaches the caller and keeps the list.
+    base::Task<void> syncProviders(
+        std::function<base::Task<std::vector<ExternalProvider>>()> fetch);
+    // Replaces the entry of the same name; nothing for none or an unknown name.
+    void setProvider(const std::optional<ExternalProvider>& provider);
+};
+
+class AccessControlState : public reactive::Notifier<AccessControlProps> {
+public:
+    // Read once from the VPN settings when the entry is made; not watched.
+    AccessControlProps build(reactive::Ref& ref) override;
+};
+
+extern const reactive::NotifierProvider<Logs> logsProvider;
+extern const reactive::NotifierProvider<Requests> requestsProvider;
+extern const reactive::NotifierProvider<DnsQueries> dnsQueriesProvider;
+extern const reactive::NotifierProvider<Traffics> trafficsProvider;
+extern const reactive::StateProvider<Traffic> totalTrafficProvider;
+extern const reactive::NotifierProvider<Providers> providersProvider;
+extern const reactive::StateProvider<std::vector<Group>> groupsProvider;
+extern const reactive::StateProvider<std::map<HotAction, std::string>> hotKeyFailuresProvider;
+extern const reactive::StateProvider<TunAuthorizationState> authorizedTunEnableProvider;
+extern const reactive::StateProvider<std::optional<VpnOptions>> runningVpnOptionsProvider;
+extern const reactive::NotifierProvider<AccessControlState> accessControlStateProvider;
+
+// Seeds of the run-time notifiers from the start-up record, in the record's order.
+std::vector<reactive::Override> buildAppStateOverrides(const AppState& state);
 
 }  // namespace velquin

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "app/providers/config.h"
 #include "base/delay.h"
 #include "base/log.h"
 #include "base/virtual_loop.h"
@@ -139,6 +140,20 @@ TEST_F(StateTest, LoadingRunWithoutTagTouchesNoFlag) {
     loop.runUntilIdle();
     EXPECT_TRUE(run.result());
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(StateTest, UserAgentPrefersANonBlankGlobalOne) {
+    globalState().setPackageInfo(PackageInfo{"Velquin VPN", "velquin", "2.4.0", "7"});
+    auto& core = globalState().container().notifier(patchClashConfigProvider);
+    auto withUa = [&](std::optional<std::string> ua) {
+        auto next = core.state();
+        next.globalUa = std::move(ua);
+        core.setState(next);
+        return globalState().ua();
+    };
+    EXPECT_EQ(withUa(std::nullopt), "Meta/1.19.33 Velquin/v2.4.0 Platform/windows");
+    EXPECT_EQ(withUa("   "), "Meta/1.19.33 Velquin/v2.4.0 Platform/windows");
+    EXPECT_EQ(withUa(" X "), "X");
 }
 
 TEST(GlobalStateFacts, ReadingUnsetFactsFails) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/qt_executor.h"
 #include "engine/demo/sample.h"
 #include "engine/embedding/window_host.h"
 #include "engine/testing/view_tester.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QGuiApplication app(argc, argv);
+    base::QtExecutor executor;
     engine::WindowHost window(engine::Size(640, 560));
     window.setTitle("Velquin engine demo");
     window.setRootView(engine::sample::sampleApp());

@@ -175,7 +175,8 @@ ViewPtr sampleApp() {
 }
 
 ViewPtr benchTree(int count) {
-    const int perRow = 10;
+    // 25 rows of 20 fill a 1280x880 frame without overflowing it.
+    const int perRow = 20;
     std::vector<ViewPtr> rows;
     Color ink = colorFromArgb(0xFF1C1B1F);
     for (int start = 0; start < count; start += perRow) {
@@ -187,20 +188,20 @@ ViewPtr benchTree(int count) {
                     item = make<DecoratedBox>(
                         rounded(colorFromArgb(0xFFE8DEF8), 12),
                         make<Padding>(EdgeInsets::symmetric(8, 4),
-                                      text(QString("Card %1").arg(i), style(13, ink))));
+                                      text(QString("C%1").arg(i), style(12, ink))));
                     break;
                 case 1:
                     item = make<Padding>(EdgeInsets::all(4),
-                                         text(QString("Label %1").arg(i), style(13, ink)));
+                                         text(QString("L%1").arg(i), style(12, ink)));
                     break;
                 case 2:
-                    item = pill(QString("Chip %1").arg(i), colorFromArgb(0xFFD0BCFF),
+                    item = pill(QString("%1").arg(i), colorFromArgb(0xFFD0BCFF),
                                 colorFromArgb(0xFF21005D));
                     break;
                 default:
                     item =
                         make<Opacity>(0.9, make<DecoratedBox>(rounded(colorFromArgb(0xFFB3E5FC), 8),
-                                                              make<SizedBox>(60.0, 20.0)));
+                                                              make<SizedBox>(40.0, 18.0)));
                     break;
             }
             items.push_back(make<Expanded>(

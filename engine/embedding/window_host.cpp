@@ -1,4 +1,5 @@
 #include "engine/embedding/window_host.h"
+#include <cstdio>
 
 #include <QExposeEvent>
 #include <QKeyEvent>
@@ -6,21 +7,21 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
+
+#include "base/executor.h"
 
 namespace engine {
 
 WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), store_(this) {
-    clock_.start();
     setSurfaceType(QSurface::RasterSurface);
     resize(int(logicalSize.width()), int(logicalSize.height()));
     host_ = std::make_unique<FrameHost>(static_cast<FrameDriver&>(*this),
                                         ViewConfiguration{logicalSize, devicePixelRatio()});
-    if (QScreen* s = screen())
-        host_->scheduler().setFrameInterval(fromMillis(1000.0 / s->refreshRate()));
+    followScreen(screen());
     connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
-        if (s)
-            host_->scheduler().setFrameInterval(fromMillis(1000.0 / s->refreshRate()));
+        followScreen(s);
         syncConfiguration();
     });
 }
@@ -29,16 +30,37 @@ WindowHost::~WindowHost() {
     host_.reset();
 }
 
+void WindowHost::followScreen(QScreen* s) {
+    // Virtual displays may report no refresh rate; assume 60 Hz then.
+    double hz = s && s->refreshRate() >= 1.0 ? s->refreshRate() : 60.0;
+    host_->scheduler().setFrameInterval(fromMillis(1000.0 / hz));
+}
+
 void WindowHost::setRootView(ViewPtr view) {
     host_->setRootView(std::move(view));
 }
 
 Duration WindowHost::now() const {
-    return Duration(clock_.nsecsElapsed() / 1000);
+    // The frame clock is the app's clock, so animations and app timers agree.
+    base::Executor* e = base::Executor::currentOrNull();
+    base::Clock& c = e ? e->clock() : base::SystemClock::instance();
+    return std::chrono::duration_cast<Duration>(c.now().time_since_epoch());
 }
 
 void WindowHost::requestFrame() {
+    if (framePending_)
+        return;
+    framePending_ = true;
     requestUpdate();
+    // Some platforms (X11 without a compositor) never deliver the update request; a timer
+    // at the frame interval stands in. Whichever comes first draws the frame.
+    // (Called from the FrameHost constructor too, before host_ is set.)
+    auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(
+        host_ ? host_->scheduler().frameInterval() : Duration(16667));
+    QTimer::singleShot(std::max<int64_t>(1, interval.count()), Qt::PreciseTimer, this, [this] {
+        if (framePending_)
+            renderFrame();
+    });
 }
 
 void WindowHost::syncConfiguration() {
@@ -56,6 +78,7 @@ bool WindowHost::event(QEvent* e) {
 }
 
 void WindowHost::renderFrame() {
+    framePending_ = false;
     if (!isExposed())
         return;
     syncConfiguration();
@@ -65,7 +88,8 @@ void WindowHost::renderFrame() {
     if (root && (!hasFrame_ || root->version() != rasterizedVersion_ ||
                  frame_.size() != QSize(int(std::ceil(width() * devicePixelRatio())),
                                         int(std::ceil(height() * devicePixelRatio()))))) {
-        frame_ = host_->rasterize(&frame_);
+        frame_ = QImage();  // not shared while the host draws into its frame
+        frame_ = host_->rasterize();
         rasterizedVersion_ = root->version();
         hasFrame_ = true;
     }
@@ -92,10 +116,8 @@ void WindowHost::present() {
 void WindowHost::exposeEvent(QExposeEvent*) {
     if (!isExposed())
         return;
-    syncConfiguration();
-    if (hasFrame_)
-        present();
-    host_->scheduler().scheduleFrame();
+    // Draw at once: a frame requested while the window was hidden went nowhere.
+    renderFrame();
 }
 
 void WindowHost::resizeEvent(QResizeEvent*) {

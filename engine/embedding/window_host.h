@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QBackingStore>
-#include <QElapsedTimer>
 #include <QWindow>
 #include <memory>
 
@@ -36,14 +35,15 @@ private:
     void renderFrame();
     void present();
     void syncConfiguration();
+    void followScreen(QScreen* s);
     PointerEvent pointerFrom(QMouseEvent* e, PointerEventType type) const;
 
-    QElapsedTimer clock_;
     QBackingStore store_;
     std::unique_ptr<FrameHost> host_;
     QImage frame_;
     uint64_t rasterizedVersion_ = 0;
     bool hasFrame_ = false;
+    bool framePending_ = false;
     int pointer_ = 0;
     bool pressed_ = false;
     Offset lastPosition_;

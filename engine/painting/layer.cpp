@@ -75,6 +75,13 @@ Rect ContainerLayer::paintBounds() const {
     return childrenBounds();
 }
 
+bool ContainerLayer::readsBackdrop() const {
+    for (auto& c : children_)
+        if (c->readsBackdrop())
+            return true;
+    return false;
+}
+
 QImage ContainerLayer::toImage(const Rect& bounds, double dpr) {
     QSize size(std::max(1, int(std::ceil(bounds.width() * dpr))),
                std::max(1, int(std::ceil(bounds.height() * dpr))));
@@ -86,7 +93,9 @@ QImage ContainerLayer::toImage(const Rect& bounds, double dpr) {
     p.scale(dpr, dpr);
     p.translate(-bounds.topLeft());
     RasterContext ctx(p, dpr);
-    raster(ctx);
+    // The layer's own offset or transform places it in its parent; the snapshot is of
+    // its content in its own coordinates.
+    rasterChildren(ctx);
     p.end();
     img.setDevicePixelRatio(dpr);
     return img;
@@ -119,7 +128,8 @@ void OffsetLayer::raster(RasterContext& ctx) {
                         std::abs(o.y() - std::round(o.y())) < 0.01;
         // Cache once the subtree survived a frame unchanged, so a boundary that changes every
         // frame is never rasterised twice per frame.
-        if (stableFrames_ >= 1 && t.type() <= QTransform::TxScale && integral) {
+        if (stableFrames_ >= 1 && t.type() <= QTransform::TxScale && integral &&
+            (cache_ || !readsBackdrop())) {
             QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
             if (!cache_ || cache_->scale != scaleOnly) {
                 QRect dev = scaleOnly.mapRect(childrenBounds()).toAlignedRect();

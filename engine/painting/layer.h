@@ -25,6 +25,9 @@ public:
     // Bounds of what this layer draws, in its parent's coordinates.
     virtual Rect paintBounds() const = 0;
     virtual const char* name() const = 0;
+    // True when rastering this layer reads what is already drawn beneath it, which rules
+    // out caching it (or an ancestor) as an image.
+    virtual bool readsBackdrop() const { return false; }
     // Bumps the version of this layer and every ancestor.
     void markChanged();
 
@@ -53,7 +56,10 @@ public:
     void append(LayerPtr child);
     void removeAllChildren();
     const std::vector<LayerPtr>& children() const { return children_; }
+    // Bounds of the children, in this layer's own coordinates.
+    Rect contentBounds() const { return childrenBounds(); }
     void raster(RasterContext& ctx) override { rasterChildren(ctx); }
+    bool readsBackdrop() const override;
     Rect paintBounds() const override;
     const char* name() const override { return "ContainerLayer"; }
     // Renders this layer's subtree to an image covering `bounds` (in this layer's
@@ -154,6 +160,7 @@ public:
     void setFilter(const ImageFilter& f);
     void setBounds(const Rect& r) { bounds_ = r; }
     void raster(RasterContext& ctx) override;
+    bool readsBackdrop() const override { return true; }
     const char* name() const override { return "BackdropFilterLayer"; }
 
 private:

@@ -372,7 +372,35 @@ private:
             p().setRenderHint(QPainter::Antialiasing, aa);
     }
 
+    // A draw op whose paint has a colour filter draws through a filtered layer of its own.
+    static const Paint* paintOf(const DrawOp& o) {
+        return std::visit(
+            [](const auto& x) -> const Paint* {
+                if constexpr (requires { x.paint; }) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, op::SaveLayer>)
+                        return &x.paint;
+                }
+                return nullptr;
+            },
+            o);
+    }
+
     void apply(const DrawOp& o) {
+        if (const Paint* pt = paintOf(o); pt && pt->colorFilter) {
+            Paint layer;
+            layer.colorFilter = pt->colorFilter;
+            apply(op::SaveLayer{std::nullopt, layer});
+            DrawOp plain = o;
+            std::visit(
+                [](auto& x) {
+                    if constexpr (requires { x.paint; })
+                        x.paint.colorFilter.reset();
+                },
+                plain);
+            apply(plain);
+            apply(op::Restore{});
+            return;
+        }
         std::visit(
             Overloaded{
                 [&](const op::Save&) {

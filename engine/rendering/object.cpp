@@ -93,6 +93,21 @@ void PipelineOwner::flushPaint() {
     }
 }
 
+void PipelineOwner::addDamage(const Rect& r) {
+    if (fullDamage_ || r.isEmpty())
+        return;
+    damage_ = damage_.isEmpty() ? r : damage_.united(r);
+}
+
+std::optional<Rect> PipelineOwner::takeDamage() {
+    std::optional<Rect> r;
+    if (!fullDamage_)
+        r = damage_;
+    fullDamage_ = false;
+    damage_ = Rect();
+    return r;
+}
+
 void PipelineOwner::setSemanticsEnabled(bool e) {
     semanticsEnabled_ = e;
     semanticsDirty_ = e;
@@ -401,12 +416,18 @@ void PaintingContext::repaintCompositedChild(RenderObject& child) {
         child.layer_ = layer;
     }
     child.wasRepaintBoundary_ = true;
+    // What the layer showed before and shows after both need rastering again.
+    Matrix toRoot = child.getTransformTo(nullptr);
+    if (child.owner_)
+        child.owner_->addDamage(toRoot.mapRect(child.layer_->contentBounds()));
     child.layer_->removeAllChildren();
     if (child.owner_)
         child.owner_->stats_.repaints++;
     PaintingContext ctx(child.layer_.get(), child.paintBounds());
     child.paintWithContext(ctx, Offset());
     ctx.stopRecordingIfNeeded();
+    if (child.owner_)
+        child.owner_->addDamage(toRoot.mapRect(child.layer_->contentBounds()));
 }
 
 void PaintingContext::pushLayer(const std::shared_ptr<ContainerLayer>& child,

@@ -51,6 +51,12 @@ public:
     bool semanticsEnabled() const { return semanticsEnabled_; }
     const SemanticsNode* semanticsRoot() const { return semanticsRoot_.get(); }
 
+    // The area (root logical pixels) whose pixels changed since the last take; nullopt when
+    // everything must be rastered again.
+    void addDamage(const Rect& r);
+    void markFullDamage() { fullDamage_ = true; }
+    std::optional<Rect> takeDamage();
+
     FrameStats& stats() { return stats_; }
     void resetStats() { stats_ = {}; }
 
@@ -65,6 +71,8 @@ private:
     std::unique_ptr<SemanticsNode> semanticsRoot_;
     FrameStats stats_;
     bool inLayout_ = false;
+    bool fullDamage_ = true;
+    Rect damage_;
 };
 
 class RenderObject : public HitTestTarget {

@@ -45,8 +45,26 @@ void RenderParagraph::performLayout() {
     if (!paragraph_)
         paragraph_ = make();
     const BoxConstraints& c = constraints();
-    double w = widthFor(c, *paragraph_);
-    paragraph_->layout(w);
+    bool wraps = config_.softWrap || config_.overflow == TextOverflow::ellipsis;
+    double maxW = std::max(c.minWidth, c.maxWidth);
+    double w = 0;
+    if (wraps && std::isfinite(maxW)) {
+        // One layout at the widest allowed width tells both the lines and, for text that
+        // fits on one line, its natural width; no separate intrinsic measurement.
+        paragraph_->layout(maxW);
+        bool oneLine = paragraph_->lineCount() <= 1 && !paragraph_->didExceedMaxLines();
+        w = oneLine ? std::clamp(std::ceil(paragraph_->longestLine()), c.minWidth, maxW) : maxW;
+        bool rtl = config_.direction == TextDirection::rtl;
+        bool leftAligned = config_.align == TextAlign::left ||
+                           (config_.align == TextAlign::start && !rtl) ||
+                           (config_.align == TextAlign::end && rtl);
+        // Left-aligned lines do not move when the box shrinks to them; others re-align.
+        if (w != maxW && !leftAligned)
+            paragraph_->layout(w);
+    } else {
+        w = widthFor(c, *paragraph_);
+        paragraph_->layout(w);
+    }
     Size natural(w, std::ceil(paragraph_->height()));
     setSize(c.constrain(natural));
     needsClip_ = paragraph_->didExceedMaxLines() || natural.height() > size().height() ||

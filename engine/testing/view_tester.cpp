@@ -1,21 +1,43 @@
 #include "engine/testing/view_tester.h"
 
+#include <QGuiApplication>
+
 #include "engine/views/basic.h"
 
 namespace engine {
 
-ViewTester::ViewTester(Size logicalSize, double dpr) {
-    host_ = std::make_unique<FrameHost>(driver_, ViewConfiguration{logicalSize, dpr});
+// Text and images need a QGuiApplication; tests get an offscreen one on first use.
+void ensureGuiApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "engine-tester";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+namespace {
+base::VirtualLoop* currentVirtualLoop() {
+    return dynamic_cast<base::VirtualLoop*>(base::Executor::currentOrNull());
+}
+}  // namespace
+
+ViewTester::ViewTester(Size logicalSize, double dpr)
+    : ownLoop_((ensureGuiApplication(), currentVirtualLoop())
+                   ? nullptr
+                   : std::make_unique<base::VirtualLoop>()),
+      loop_(ownLoop_ ? ownLoop_.get() : currentVirtualLoop()),
+      driver_(std::make_unique<ExecutorFrameDriver>(*loop_)) {
+    host_ = std::make_unique<FrameHost>(*driver_, ViewConfiguration{logicalSize, dpr});
+    driver_->setScheduler(&host_->scheduler());
+    host_->scheduler().addPersistentFrameCallback([this](Duration) { ++frames_; });
 }
 
 ViewTester::~ViewTester() {
     host_.reset();
-}
-
-void ViewTester::runFrame(Duration at) {
-    driver_.clearPending();
-    host_->scheduler().handleFrame(at);
-    ++frames_;
 }
 
 void ViewTester::pumpView(ViewPtr view, Duration after) {
@@ -27,30 +49,20 @@ void ViewTester::pumpView(ViewPtr view, Duration after) {
 
 void ViewTester::pump(Duration d) {
     if (d.count() <= 0) {
-        if (scheduler().hasScheduledFrame())
-            runFrame(driver_.now());
+        loop_->runUntilIdle();
+        driver_->runPendingFrameNow();
+        loop_->runUntilIdle();
         return;
     }
-    Duration target = driver_.now() + d;
-    int64_t interval = std::max<int64_t>(1, vsync().count());
-    while (true) {
-        int64_t nowUs = driver_.now().count();
-        Duration next((nowUs / interval + 1) * interval);
-        if (next > target)
-            break;
-        driver_.setNow(next);
-        if (scheduler().hasScheduledFrame())
-            runFrame(next);
-    }
-    driver_.setNow(target);
+    loop_->advance(std::chrono::duration_cast<base::Millis>(d));
 }
 
 int ViewTester::pumpAndSettle(Duration timeout) {
     int start = frames_;
-    Duration end = driver_.now() + timeout;
+    Duration end = now() + timeout;
     pump();
-    while (scheduler().hasScheduledFrame() && driver_.now() < end)
-        pump(vsync());
+    while (host_->scheduler().hasScheduledFrame() && now() < end)
+        pump(host_->scheduler().frameInterval());
     return frames_ - start;
 }
 
@@ -113,7 +125,7 @@ int ViewTester::pointerDown(Offset position, int buttons) {
     e.pointer = id;
     e.position = position;
     e.buttons = buttons;
-    e.timeStamp = driver_.now();
+    e.timeStamp = now();
     pointerPositions_[id] = position;
     host_->dispatchPointer(e);
     return id;
@@ -126,7 +138,7 @@ void ViewTester::pointerMove(int pointer, Offset position) {
     e.position = position;
     e.delta = position - pointerPositions_[pointer];
     e.buttons = kPrimaryButton;
-    e.timeStamp = driver_.now();
+    e.timeStamp = now();
     pointerPositions_[pointer] = position;
     host_->dispatchPointer(e);
 }
@@ -136,7 +148,7 @@ void ViewTester::pointerUp(int pointer, Offset position) {
     e.type = PointerEventType::up;
     e.pointer = pointer;
     e.position = position;
-    e.timeStamp = driver_.now();
+    e.timeStamp = now();
     pointerPositions_.erase(pointer);
     host_->dispatchPointer(e);
 }
@@ -145,7 +157,7 @@ void ViewTester::hover(Offset position) {
     PointerEvent e;
     e.type = PointerEventType::hover;
     e.position = position;
-    e.timeStamp = driver_.now();
+    e.timeStamp = now();
     host_->dispatchPointer(e);
 }
 
@@ -154,14 +166,14 @@ void ViewTester::scroll(Offset position, Offset delta) {
     e.type = PointerEventType::scroll;
     e.position = position;
     e.scrollDelta = delta;
-    e.timeStamp = driver_.now();
+    e.timeStamp = now();
     host_->dispatchPointer(e);
 }
 
 bool ViewTester::sendKey(int key, Qt::KeyboardModifiers mods, QString text) {
-    KeyEvent down{KeyEventType::down, key, text, mods, driver_.now()};
+    KeyEvent down{KeyEventType::down, key, text, mods, now()};
     bool handled = host_->dispatchKey(down);
-    KeyEvent up{KeyEventType::up, key, {}, mods, driver_.now()};
+    KeyEvent up{KeyEventType::up, key, {}, mods, now()};
     host_->dispatchKey(up);
     return handled;
 }

@@ -6,38 +6,32 @@
 #include <typeinfo>
 #include <vector>
 
+#include "base/virtual_loop.h"
+#include "engine/scheduler/executor_frame_driver.h"
 #include "engine/views/host.h"
 
 namespace engine {
 
-// Frames on virtual time: a requested frame waits for the next vsync boundary.
-class VirtualFrameDriver final : public FrameDriver {
-public:
-    Duration now() const override { return now_; }
-    void requestFrame() override { pending_ = true; }
-    bool pending() const { return pending_; }
-    void setNow(Duration t) { now_ = t; }
-    void clearPending() { pending_ = false; }
-
-private:
-    Duration now_{0};
-    bool pending_ = false;
-};
+// Makes an offscreen QGuiApplication unless an application exists (text needs one).
+void ensureGuiApplication();
 
 class ViewTester {
 public:
+    // Runs on the current base::VirtualLoop, or on its own when there is none, so app
+    // timers and frames share one virtual clock.
     explicit ViewTester(Size logicalSize = {800, 600}, double devicePixelRatio = 1.0);
     ~ViewTester();
 
     FrameHost& host() { return *host_; }
     Scheduler& scheduler() { return host_->scheduler(); }
-    Duration now() const { return driver_.now(); }
+    Duration now() const { return driver_->now(); }
+    base::VirtualLoop& loop() { return *loop_; }
     int framesRun() const { return frames_; }
 
     // Mounts `view` as the root and runs a frame at once.
     void pumpView(ViewPtr view, Duration after = Duration(0));
-    // Zero: runs the pending frame now, if any. Otherwise advances virtual time by `d`,
-    // running a frame at each vsync boundary passed while one is requested.
+    // Zero: runs the pending frame (and due tasks) now. Otherwise advances virtual time by
+    // `d`, running a frame at each vsync boundary passed while one is requested.
     void pump(Duration d = Duration(0));
     // Pumps until no frame is requested; returns the number of frames run.
     int pumpAndSettle(Duration timeout = std::chrono::seconds(10));
@@ -75,11 +69,9 @@ public:
     const SemanticsNode* semantics();
 
 private:
-    void runFrame(Duration at);
-    Duration vsync() const { return scheduler().frameInterval(); }
-    Scheduler& scheduler() const { return host_->scheduler(); }
-
-    VirtualFrameDriver driver_;
+    std::unique_ptr<base::VirtualLoop> ownLoop_;
+    base::VirtualLoop* loop_;
+    std::unique_ptr<ExecutorFrameDriver> driver_;
     std::unique_ptr<FrameHost> host_;
     int frames_ = 0;
     int nextPointer_ = 1;

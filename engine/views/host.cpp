@@ -47,16 +47,8 @@ FrameHost::~FrameHost() {
 }
 
 void FrameHost::setRootView(ViewPtr view) {
-    auto rootView = make<RootView>(renderView_, std::move(view));
-    buildOwner_.buildScope([&] {
-        if (!root_) {
-            root_ = rootView->createElement();
-            buildOwner_.adoptRoot(*root_);
-            root_->mount(nullptr, 0);
-        } else {
-            root_->update(rootView);
-        }
-    });
+    // Mounted in the next frame's build phase.
+    pendingRoot_ = make<RootView>(renderView_, std::move(view));
     scheduler_.scheduleFrame();
 }
 
@@ -67,7 +59,19 @@ void FrameHost::setConfiguration(const ViewConfiguration& c) {
 
 void FrameHost::drawFrame() {
     auto t0 = std::chrono::steady_clock::now();
-    buildOwner_.buildScope();
+    buildOwner_.buildScope([this] {
+        if (!pendingRoot_)
+            return;
+        ViewPtr next = std::move(pendingRoot_);
+        pendingRoot_.reset();
+        if (!root_) {
+            root_ = next->createElement();
+            buildOwner_.adoptRoot(*root_);
+            root_->mount(nullptr, 0);
+        } else {
+            root_->update(next);
+        }
+    });
     timings_.buildMs = msSince(t0);
     auto t1 = std::chrono::steady_clock::now();
     pipeline_.flushLayout();
@@ -80,22 +84,34 @@ void FrameHost::drawFrame() {
     buildOwner_.finalizeTree();
 }
 
-QImage FrameHost::rasterize(QImage* reuse) {
+QImage FrameHost::rasterize() {
     auto t0 = std::chrono::steady_clock::now();
     const ViewConfiguration& c = renderView_->configuration();
     QSize px(int(std::ceil(c.logicalSize.width() * c.devicePixelRatio)),
              int(std::ceil(c.logicalSize.height() * c.devicePixelRatio)));
-    QImage img;
-    if (reuse && reuse->size() == px && reuse->format() == QImage::Format_ARGB32_Premultiplied)
-        img = *reuse;
-    else
-        img = QImage(px, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(1.0);
-    img.fill(Qt::transparent);
-    if (ContainerLayer* root = renderView_->rootLayer())
-        rasterizeTree(*root, img, c.devicePixelRatio, &shapeCache_, &rasterStats_);
+    std::optional<Rect> damage = pipeline_.takeDamage();
+    ContainerLayer* root = renderView_->rootLayer();
+    rasterStats_ = {};
+    if (!damage || frame_.size() != px) {
+        frame_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        frame_.fill(Qt::transparent);
+        if (root)
+            rasterizeTree(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_);
+    } else if (!damage->isEmpty() && root) {
+        // Only the changed area; a pixel of margin for anti-aliased edges.
+        Rect dev(damage->topLeft() * c.devicePixelRatio, damage->size() * c.devicePixelRatio);
+        QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(frame_.rect());
+        if (!clip.isEmpty()) {
+            {
+                QPainter p(&frame_);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(clip, Qt::transparent);
+            }
+            rasterizeTree(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_, clip);
+        }
+    }
     timings_.rasterMs = msSince(t0);
-    return img;
+    return frame_;
 }
 
 HitTestResult FrameHost::hitTest(Offset position) {

@@ -34,9 +34,9 @@ public:
     // The pipeline part of a frame (build, layout, compositing bits, paint, semantics,
     // finalize); the scheduler runs it after the transient callbacks.
     void drawFrame();
-    // Rasterises the current layer tree at the device pixel ratio. When `reuse` holds an
-    // image of the right size it is drawn into; otherwise a new image is made.
-    QImage rasterize(QImage* reuse = nullptr);
+    // Rasterises the current layer tree at the device pixel ratio into the host's frame
+    // image, redrawing only the area that changed since the previous call.
+    QImage rasterize();
     ShapeCache& shapeCache() { return shapeCache_; }
     const RasterStats& lastRasterStats() const { return rasterStats_; }
     const FrameTimings& lastTimings() const { return timings_; }
@@ -59,6 +59,8 @@ private:
     PipelineOwner pipeline_;
     std::shared_ptr<RenderView> renderView_;
     ElementPtr root_;
+    ViewPtr pendingRoot_;
+    QImage frame_;
     ShapeCache shapeCache_;
     RasterStats rasterStats_;
     FrameTimings timings_;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,6 +133,27 @@ TEST_F(InstallTest, RefusesAnotherInstallationAndAnotherOwner) {
     ::waitpid(stranger, nullptr, 0);
     EXPECT_EQ(run(folder, {"uninstall"}).exitCode, 0);
     EXPECT_TRUE(eventually([&] { return !processAlive(service); }));
+}
+
+TEST_F(InstallTest, AServiceThatCannotPublishItsPortFailsTheInstallationAtOnce) {
+    // A runtime folder that others could change is refused, so the server cannot start.
+    fs::create_directories(folder.runtime());
+    fs::permissions(folder.runtime(), fs::perms::all);
+    auto started = std::chrono::steady_clock::now();
+    RunResult failed = run(folder, {"install", "--owner-pid", std::to_string(::getpid())});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.output, "Error: helper service stopped during startup\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
+    EXPECT_EQ(readText(folder.path() / "registry" / "VelquinHelperService.status").substr(0, 1),
+              "1");
+    EXPECT_TRUE(fs::exists(registered()));  // left for the next installation to replace
+
+    fs::permissions(folder.runtime(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+    RunResult fixed = run(folder, {"install", "--owner-pid", std::to_string(::getpid())});
+    EXPECT_EQ(fixed.exitCode, 0) << fixed.output;
+    EXPECT_TRUE(fs::exists(folder.portFile()));
 }
 
 TEST_F(InstallTest, ErrorsNameTheStepAndItsCause) {

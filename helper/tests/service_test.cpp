@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -242,6 +243,29 @@ TEST_F(HelperServiceTest, CoreOutputIsKeptLossilyAndBounded) {
     EXPECT_EQ(*(at + 3), std::string(8192, 'x'));
     EXPECT_EQ(*(at + 4), "short");
     EXPECT_THAT(post(service.port(), "/stop", stopBody()).body, HasSubstr("notRunning"));
+}
+
+TEST_F(HelperServiceTest, ACoreThatClosesItsErrorOutputStaysManaged) {
+    folder.setCoreBehaviour("closeerr");
+    HelperService service(folder);
+    HttpReply started = post(service.port(), "/start", startBody());
+    ASSERT_EQ(started.status, 200);
+    pid_t core = nlohmann::json::parse(started.body)["pid"].get<pid_t>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(processAlive(core));
+    EXPECT_EQ(post(service.port(), "/stop", stopBody()).body,
+              R"({"sessionId":")" + kSession + R"(","stopped":true})");
+    EXPECT_THAT(service.logs(), ::testing::Not(Contains(HasSubstr("exited on its own"))));
+}
+
+TEST_F(HelperServiceTest, TheCoreEndsWithTheHelper) {
+    HelperService service(folder);
+    HttpReply started = post(service.port(), "/start", startBody());
+    ASSERT_EQ(started.status, 200);
+    pid_t core = nlohmann::json::parse(started.body)["pid"].get<pid_t>();
+    ::kill(service.pid(), SIGKILL);
+    service.stop();
+    EXPECT_TRUE(eventually([&] { return !processAlive(core); }));
 }
 
 TEST_F(HelperServiceTest, RefusesClientsOfAnotherAccountWithoutAnswering) {

@@ -1,49 +1,36 @@
 #pragma once
 // Motion primitives of the kit: an easing curve that follows a damped spring yet starts at
-// exactly 0 and ends at exactly 1, the droplet spring, and frame-interval arithmetic.
+// exactly 0 and ends at exactly 1, the droplet spring, the display's frame interval and the
+// reduced-motion operations.
 
 #include <chrono>
+#include <functional>
 #include <optional>
+
+#include "engine/animation/curves.h"
+#include "engine/animation/simulation.h"
+#include "engine/views/framework.h"
 
 namespace orlith {
 
-// Mass, stiffness and damping of a spring.
-struct SpringDescription {
-    double mass = 1.0;
-    double stiffness = 100.0;
-    double damping = 10.0;
+using engine::SpringDescription;
 
-    // damping = ratio × 2 √(stiffness × mass).
-    static SpringDescription withDampingRatio(double mass, double stiffness, double ratio);
-};
-
-// Position over time of a spring moving from 0 to 1, starting at rest.
-class UnitSpring {
-public:
-    explicit UnitSpring(SpringDescription spring);
-    double x(double seconds) const;
-
-private:
-    enum class Kind { critical, over, under };
-    Kind kind_;
-    double r1_ = 0, r2_ = 0, c1_ = 0, c2_ = 0, w_ = 0;
-};
-
-class SpringCurve {
+class SpringCurve final : public engine::Curve {
 public:
     // `span` is the number of simulated seconds that the curve's input 0..1 covers.
     SpringCurve(SpringDescription spring, double span);
 
     // x(span·t) + residual·t, where the residual is what the spring still lacks (or
-    // overshoots) at the end of the span: exactly 0 at t = 0 and exactly 1 at t = 1.
-    double transform(double t) const;
+    // overshoots) at the end of the span. transform() gives exactly 0 and 1 at the ends.
+    double transformInternal(double t) const override;
 
     double span() const { return span_; }
     // 1 - x(span), computed on first use.
     double residual() const;
+    const engine::SpringSimulation& simulation() const { return simulation_; }
 
 private:
-    UnitSpring spring_;
+    engine::SpringSimulation simulation_;
     double span_;
     mutable std::optional<double> residual_;
 };
@@ -61,5 +48,19 @@ template <typename Duration>
 constexpr Duration motionDurationFor(bool disableAnimations, Duration duration) {
     return disableAnimations ? Duration::zero() : duration;
 }
+
+// On the build context.
+namespace BuildContextExtension {
+
+// The frame length of the display showing the context's view; zero without one.
+std::chrono::microseconds frameIntervalOf(engine::BuildContext& context);
+// The platform's disable-animations flag for the context.
+bool disableAnimations(engine::BuildContext& context);
+// Zero when the platform asks for animations to be disabled, else `duration`.
+engine::Duration motionDuration(engine::BuildContext& context, engine::Duration duration);
+// The same operation bound to the context, for code that takes it as a callback.
+std::function<engine::Duration(engine::Duration)> motionDurationFn(engine::BuildContext& context);
+
+}  // namespace BuildContextExtension
 
 }  // namespace orlith

@@ -20,7 +20,7 @@ IpcBinder defaultBinder() {
 
 }  // namespace
 
-std::string errorText(std::exception_ptr error) {
+std::string describeError(std::exception_ptr error) {
     if (!error) {
         return "null";
     }
@@ -167,7 +167,7 @@ void IpcCoreTransport::fail(std::exception_ptr error, std::string stack) {
     if (state_ == DesktopTransportState::failed || state_ == DesktopTransportState::closed) {
         return;
     }
-    commonPrint.log("IPC error: " + errorText(error), base::LogLevel::debug);
+    commonPrint.log("IPC error: " + describeError(error), base::LogLevel::debug);
     connection_.reset();
     failure_ = TransportFailed{error, std::move(stack)};
     state_ = DesktopTransportState::failed;

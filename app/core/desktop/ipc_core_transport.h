@@ -42,7 +42,7 @@ using DesktopTransportEvent =
     std::variant<TransportReady, TransportConnected, TransportDisconnected, TransportFailed>;
 
 // The text of an error held in an exception_ptr.
-std::string errorText(std::exception_ptr error);
+std::string describeError(std::exception_ptr error);
 
 using IpcBinder = std::function<base::Task<IpcServer>(std::string pipeName)>;
 

@@ -4,6 +4,7 @@
 #include "app/database/daos.h"
 #include "app/database/open.h"
 #include "app/database/tests/db_test_support.h"
+#include "platform/user_data_protection.h"
 
 namespace velquin::db {
 namespace {
@@ -14,17 +15,11 @@ using ::testing::IsEmpty;
 using testing::rows;
 using testing::TempDir;
 
-// Reverses the bytes; enough to tell a protected value from the clear key.
-class ReversingProtector : public SecretProtector {
-public:
-    std::string protect(const std::string& s) override { return {s.rbegin(), s.rend()}; }
-    std::optional<std::string> unprotect(const std::string& s) override {
-        if (s.starts_with("!")) {
-            return std::nullopt;
-        }
-        return std::string(s.rbegin(), s.rend());
-    }
-};
+std::shared_ptr<platform::DataProtection> protectionWithKey(uint8_t fill) {
+    std::array<uint8_t, 32> key{};
+    key.fill(fill);
+    return std::make_shared<platform::AesGcmDataProtection>(key);
+}
 
 RawRule rule(int64_t id, std::optional<int64_t> profile, std::string action) {
     RawRule r;
@@ -48,8 +43,8 @@ protected:
     TempDir dir;
     std::unique_ptr<Connection> c = openAppDatabase(dir.file("database.sqlite"));
 
-    void SetUp() override { setSecretProtector(std::make_shared<ReversingProtector>()); }
-    void TearDown() override { setSecretProtector(nullptr); }
+    void SetUp() override { setDataProtection(protectionWithKey(1)); }
+    void TearDown() override { setDataProtection(nullptr); }
 
     void addProfile(int64_t id, const std::string& type = "url") {
         c->execute(
@@ -192,8 +187,12 @@ TEST_F(DaoTest, AgeKeyIsStoredProtectedAndMaskedInTextForms) {
     // A key an older version stored in the clear reads as the key.
     c->execute("UPDATE profiles SET age_secret_key = 'AGE-SECRET-KEY-1OLD'");
     EXPECT_EQ(profiles_dao::get(*c, 7)->ageSecretKey, "AGE-SECRET-KEY-1OLD");
-    // One that cannot be unprotected here reads as no key, with a warning.
-    c->execute("UPDATE profiles SET age_secret_key = 'dp1:IWFiYw=='");  // "!abc"
+    // One protected for another user (another key) reads as no key, with a warning.
+    setDataProtection(protectionWithKey(2));
+    RawProfile other = p;
+    other.ageSecretKey = "AGE-SECRET-KEY-1OTHER";
+    put(*c, other.toCompanion());
+    setDataProtection(protectionWithKey(1));
     testing::WarningRecorder warnings;
     EXPECT_FALSE(profiles_dao::get(*c, 7)->ageSecretKey.has_value());
     EXPECT_EQ(warnings.lines().size(), 1u);

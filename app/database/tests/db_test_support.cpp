@@ -16,7 +16,8 @@ TempDir::TempDir() {
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance();
     (void)info;
-    path_ = std::filesystem::current_path() /
+    // The system temp folder, never the folder the test was started from (a source tree).
+    path_ = std::filesystem::temp_directory_path() /
             ("dbtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

@@ -6,8 +6,2245 @@
 namespace velquin::intl::messages_ja {
 namespace {
 
-// No data file yet: an empty catalogue, so every lookup gives the default text.
-constexpr std::span<const CatalogueEntry> kEntries;
+namespace intl = ::velquin::intl;
+
+QString m0(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"ビルド "), intl::argText(a[0])});
+}
+
+QString m1(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 件選択済み")});
+}
+
+QString m2(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" をローカルプロキシに追加しました")});
+}
+
+QString m3(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"予備の招待リンク："), intl::argText(a[0])});
+}
+
+QString m4(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · 注文 "), intl::argText(a[1]),
+                       QStringView(u" · "), intl::argText(a[2])});
+}
+
+QString m5(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 以降に再変更できます")});
+}
+
+QString m6(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" への変更を審査中")});
+}
+
+QString m7(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"あと "), intl::argText(a[0]),
+         QStringView(u" 人の友達が支払いを完了すると（"), intl::argText(a[1]),
+         QStringView(u" 日間の確認期間後にカウント）、エージェントに申請できます。")});
+}
+
+QString m8(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 登録 · "), intl::argText(a[1])});
+}
+
+QString m9(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"支払い合計 "), intl::argText(a[0]), QStringView(u" · 報酬 "),
+                       intl::argText(a[1])});
+}
+
+QString m10(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"最高レベルです · 新しい友達の初回注文は常に "), intl::argText(a[0])});
+}
+
+QString m11(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"あと "), intl::argText(a[0]),
+                       QStringView(u" 人の有料の友達で L"), intl::argText(a[1]),
+                       QStringView(u" · 新しい友達の初回注文は常に "), intl::argText(a[2])});
+}
+
+QString m12(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有効な有料招待 "), intl::argText(a[0]), QStringView(u" / "),
+                       intl::argText(a[1])});
+}
+
+QString m13(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 人")});
+}
+
+QString m14(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"理由："), intl::argText(a[0])});
+}
+
+QString m15(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"初回 "), intl::argText(a[0])});
+}
+
+QString m16(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"レベル "), intl::argText(a[0])});
+}
+
+QString m17(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"注文の返金 · "), intl::argText(a[0])});
+}
+
+QString m18(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有料招待が "), intl::argText(a[0]),
+                       QStringView(u" 人に達したら、エージェントセンターで申請してください。承認さ"
+                                   u"れると専用サブドメインが開設されます。")});
+}
+
+QString m19(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"例：友達 A が初めて "), intl::argText(a[0]),
+                       QStringView(u" を支払うと、あなたは "), intl::argText(a[1]),
+                       QStringView(u" を獲得。A が後に "), intl::argText(a[2]),
+                       QStringView(u" で更新し、その時あなたが L"), intl::argText(a[3]),
+                       QStringView(u" なら、さらに "), intl::argText(a[4]),
+                       QStringView(u" を獲得します。")});
+}
+
+QString m20(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"友達ごとの初回支払いは "), intl::argText(a[0]),
+                       QStringView(u"、以降はエージェントレベルの率になります；")});
+}
+
+QString m21(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u"："),
+                       intl::argText(a[2]), QStringView(u" 人で "), intl::argText(a[1]),
+                       QStringView(u"；")});
+}
+
+QString m22(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u"：開設時から "),
+                       intl::argText(a[1]), QStringView(u"；")});
+}
+
+QString m23(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"注文完了から "), intl::argText(a[0]),
+                       QStringView(u" 日後に残高へ確定し、出金できます。")});
+}
+
+QString m24(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" 未満は "), intl::argText(a[1]),
+         QStringView(u" USDT の手数料、以上は無料。USDT を保有したことのないアドレスはさらに "),
+         intl::argText(a[2]), QStringView(u" USDT；")});
+}
+
+QString m25(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"USDT（TRC20）で、最低 "), intl::argText(a[0]), QStringView(u"；")});
+}
+
+QString m26(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"1 USDT = ¥"), intl::argText(a[0]), QStringView(u"；")});
+}
+
+QString m27(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" は使用できます")});
+}
+
+QString m28(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" に申請")});
+}
+
+QString m29(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"最低 "), intl::argText(a[0]), QStringView(u" · "),
+                       intl::argText(a[1]), QStringView(u" 以上は手数料無料")});
+}
+
+QString m30(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"換算（1 USDT = ¥"), intl::argText(a[0]), QStringView(u"）")});
+}
+
+QString m31(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"このアドレスが USDT を保有したことがない場合、送金時にさらに "),
+         intl::argText(a[0]),
+         QStringView(u" USDT を差し引きます。審査時の金額が適用され、7 日以内に着金します。")});
+}
+
+QString m32(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" から出金できます")});
+}
+
+QString m33(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
+}
+
+QString m34(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"却下理由："), intl::argText(a[0])});
+}
+
+QString m35(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"トランザクション："), intl::argText(a[0])});
+}
+
+QString m36(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"出金処理中 "), intl::argText(a[0])});
+}
+
+QString m37(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" はすでにローカルプロキシにあります")});
+}
+
+QString m38(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"データを消去できませんでした："), intl::argText(a[0])});
+}
+
+QString m39(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Windows が VelquinCore.exe の実行を拒否しました（エラー "),
+         intl::argText(a[0]),
+         QStringView(u"）。スマート アプリ コントロールや AppLocker "
+                     u"などのアプリ制御ポリシーは未署名のプログラムをブロックします。ポリシーで "
+                     u"Velquin VPN を許可するか、ポリシーを無効にしてから再試行してください。")});
+}
+
+QString m40(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"アプリの起動が2回連続で完了しませんでした。クラッシュループを"
+                                   u"断ち切るため、プロファイル "),
+                       intl::argText(a[0]),
+                       QStringView(u" の選択を解除し、今回の自動セットアップをスキップしました。い"
+                                   u"つでも選択し直せます。")});
+}
+
+QString m41(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"コアがこのプロキシを解析できません："), intl::argText(a[0])});
+}
+
+QString m42(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" は "), intl::argText(a[1]),
+                       QStringView(u" 経由で接続しますが、"), intl::argText(a[1]),
+                       QStringView(u" から再び "), intl::argText(a[0]),
+                       QStringView(u" に戻るため、ループになります")});
+}
+
+QString m43(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"名前 "), intl::argText(a[0]),
+                       QStringView(u" は他のプロキシまたはプロキシグループで使用されています")});
+}
+
+QString m44(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"プロキシグループが循環参照しています："), intl::argText(a[0])});
+}
+
+QString m45(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"空グループのフォールバックはプロキシである必要がありますが、"),
+                       intl::argText(a[0]), QStringView(u" は存在しないかプロキシグループです")});
+}
+
+QString m46(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"は有効な正規表現ではありません："),
+                       intl::argText(a[1])});
+}
+
+QString m47(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"ダイヤラープロキシ "), intl::argText(a[0]),
+                       QStringView(u" が存在しません")});
+}
+
+QString m48(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"次のプロキシプロバイダーは存在しません："), intl::argText(a[0])});
+}
+
+QString m49(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"次のプロキシまたはポリシーは存在しません："), intl::argText(a[0])});
+}
+
+QString m50(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" は組み込みポリシー名のため使用できません")});
+}
+
+QString m51(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 日前")});
+}
+
+QString m52(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 日前")});
+}
+
+QString m53(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"選択した"), intl::argText(a[0]),
+                       QStringView(u"を削除してもよろしいですか？")});
+}
+
+QString m54(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"の詳細")});
+}
+
+QString m55(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]),
+         QStringView(u" 経由の接続が使用元のプロキシに戻るため、接続を中止しました")});
+}
+
+QString m56(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"は空にできません")});
+}
+
+QString m57(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"はすでに存在します")});
+}
+
+QString m58(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 件が失敗しました。タップして表示")});
+}
+
+QString m59(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"："), intl::argText(a[1])});
+}
+
+QString m60(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" はすでに最新です")});
+}
+
+QString m61(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" を更新しました")});
+}
+
+QString m62(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 時間前")});
+}
+
+QString m63(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 時間前")});
+}
+
+QString m64(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" は無効なポリシーです")});
+}
+
+QString m65(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" は無効なルールセットです")});
+}
+
+QString m66(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" は無効な SUB_RULE です")});
+}
+
+QString m67(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"友達が"), intl::argText(a[0]), QStringView(u"を購入すると"),
+                       intl::argText(a[1])});
+}
+
+QString m68(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"日")})});
+}
+
+QString m69(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
+                                                      .few = std::nullopt,
+                                                      .many = std::nullopt,
+                                                      .other = QStringView(u"日").toString()});
+}
+
+QString m70(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"友達が"), intl::argText(a[0]), QStringView(u"を購入")});
+}
+
+QString m71(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"あなたの招待コードで初回購入に"), intl::argText(a[0]),
+                       QStringView(u"追加")});
+}
+
+QString m72(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"か月")})});
+}
+
+QString m73(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
+                                                      .few = std::nullopt,
+                                                      .many = std::nullopt,
+                                                      .other = QStringView(u"か月").toString()});
+}
+
+QString m74(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"さらに"), intl::argText(a[0]),
+                       QStringView(u"が保留中です。次にプランを開始すると追加されます")});
+}
+
+QString m75(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Velquin VPNを使っています\n"), intl::argText(a[0]),
+                       QStringView(u"分プレゼント")});
+}
+
+QString m76(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"を購入 · "), intl::argText(a[1])});
+}
+
+QString m77(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"登録済み · "), intl::argText(a[0])});
+}
+
+QString m78(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0], intl::PluralForms{.one = std::nullopt,
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({QStringView(u"まだ"), intl::argText(a[0]),
+                                                          QStringView(u"人の友達が未購入です")})}),
+         QStringView(u"。初回購入で"), intl::argText(a[1]),
+         QStringView(u"もらえることを伝えましょう")});
+}
+
+QString m79(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"友達の初回購入には"), intl::argText(a[0]),
+                       QStringView(u"のウェルカム特典")});
+}
+
+QString m80(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"友達が登録時に招待コード "), intl::argText(a[0]),
+                       QStringView(u" を入力すると紐付けされます。その後、友達が購入するたびに対応"
+                                   u"する期間を獲得できます。")});
+}
+
+QString m81(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Velquin VPNを使っています。招待コード "), intl::argText(a[0]),
+                       QStringView(u" で登録すると初回購入に"), intl::argText(a[1]),
+                       QStringView(u"追加："), intl::argText(a[2])});
+}
+
+QString m82(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Velquin VPNを使っています。招待コード "), intl::argText(a[0]),
+                       QStringView(u" で登録してね："), intl::argText(a[1])});
+}
+
+QString m83(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 件")});
+}
+
+QString m84(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"行目："), intl::argText(a[1])});
+}
+
+QString m85(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" オフ")});
+}
+
+QString m86(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" まで有効")});
+}
+
+QString m87(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"% オフ")});
+}
+
+QString m88(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 日")})});
+}
+
+QString m89(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 時間")})});
+}
+
+QString m90(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 分")})});
+}
+
+QString m91(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"会員期間 "), intl::argText(a[0]), QStringView(u"、"),
+                       intl::argText(a[1]), QStringView(u" まで延長されました")});
+}
+
+QString m92(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"の "), intl::argText(a[1]),
+                       QStringView(u" 日間体験が有効になりました。"), intl::argText(a[2]),
+                       QStringView(u" に終了")});
+}
+
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"明日この端末の容量が "), intl::argText(a[0]),
+                       QStringView(u"。忘れずに接続してね")});
+}
+
+QString m94(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" を今日の容量に追加しました（0 時まで有効）")});
+}
+
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" は "), intl::argText(a[1]),
+                       QStringView(u" にこの端末の容量に追加されます")});
+}
+
+QString m96(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"は最大"), intl::argText(a[1]),
+                       QStringView(u"文字です")});
+}
+
+QString m97(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 分前")});
+}
+
+QString m98(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 分前")});
+}
+
+QString m99(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Chrome と Firefox は独自の証明書ストアを使うため、certutil が必要です："),
+         intl::argText(a[0])});
+}
+
+QString m100(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"ファイルが "), intl::argText(a[0]), QStringView(u" MB を超えています")});
+}
+
+QString m101(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" のスクリプトが変更されたためオフにしました")});
+}
+
+QString m102(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" か月前")});
+}
+
+QString m103(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" か月前")});
+}
+
+QString m104(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"サーバーがアクセスを拒否しました（HTTP "), intl::argText(a[0]),
+         QStringView(u"）。リンクの期限切れか、認証情報が誤っている可能性があります")});
+}
+
+QString m105(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"サーバーがリクエストを拒否しました（HTTP "),
+                       intl::argText(a[0]), QStringView(u"）")});
+}
+
+QString m106(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"このアドレスには何も見つかりませんでした（HTTP "),
+                       intl::argText(a[0]), QStringView(u"）。URL が正しいか確認してください")});
+}
+
+QString m107(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"ネットワークリクエストに失敗しました："), intl::argText(a[0])});
+}
+
+QString m108(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"サーバーで問題が発生しました（HTTP "), intl::argText(a[0]),
+                       QStringView(u"）。しばらくしてから再試行してください")});
+}
+
+QString m109(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"最終アクティブ "), intl::argText(a[0])});
+}
+
+QString m110(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
+}
+
+QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"現在 "), intl::argText(a[0]),
+                       QStringView(u" 台でログイン中です。デバイスの上限は "), intl::argText(a[1]),
+                       QStringView(u" 台です。")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" を削除しました。枠が解放されました。")});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"既存のアカウントを連携するには "), intl::argText(a[0]),
+                       QStringView(u" を確認してください。")});
+}
+
+QString m114(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"このプランは最大 "), intl::argText(a[0]),
+                       QStringView(u" 台です。少なくとも "), intl::argText(a[1]),
+                       QStringView(u" 台を選んでログアウトしてください。")});
+}
+
+QString m115(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"ログイン中 · "), intl::argText(a[0])});
+}
+
+QString m116(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u" 秒")});
+}
+
+QString m117(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" は 1024〜49151 の範囲で指定してください")});
+}
+
+QString m118(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"（セーフモード）")});
+}
+
+QString m119(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
+}
+
+QString m120(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+}
+
+QString m121(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"残量 "), intl::argText(a[0]), QStringView(u"。ストアをご確認ください")});
+}
+
+QString m122(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"を更新すると"), intl::argText(a[1]),
+                       QStringView(u"を利用できます")});
+}
+
+QString m123(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"にアップグレードすると"),
+                       intl::argText(a[1]), QStringView(u"を利用できます")});
+}
+
+QString m124(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · 残り "), intl::argText(a[1]), QStringView(u" 日")});
+}
+
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u"%")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"今日 "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"データ更新："), intl::argText(a[0])});
+}
+
+QString m128(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"は1項目のみ指定できます")});
+}
+
+QString m129(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"の特典")});
+}
+
+QString m130(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"確定した手数料 "), intl::argText(a[0])});
+}
+
+QString m131(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+}
+
+QString m132(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"プラン")});
+}
+
+QString m133(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"手数料 "), intl::argText(a[0]), QStringView(u"（"),
+                       intl::argText(a[1]), QStringView(u"）")});
+}
+
+QString m134(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"月あたり約 "), intl::argText(a[0])});
+}
+
+QString m135(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 台のデバイスに対応")});
+}
+
+QString m136(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" が有効になりました。接続できます。")});
+}
+
+QString m137(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"お支払いの残り時間 "), intl::argText(a[0])});
+}
+
+QString m138(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"か月")});
+}
+
+QString m139(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"「"), intl::argText(a[0]),
+                       QStringView(u"」の未払い注文をキャンセルし、「"), intl::argText(a[1]),
+                       QStringView(u"」の金額と割引を再確認します。")});
+}
+
+QString m140(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" か月分を一括払い")});
+}
+
+QString m141(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"ピーク "), intl::argText(a[0])});
+}
+
+QString m142(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"累計 "), intl::argText(a[0])});
+}
+
+QString m143(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"はURLである必要があります")});
+}
+
+QString m144(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有効期限 "), intl::argText(a[0])});
+}
+
+QString m145(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+}
+
+constexpr CatalogueEntry kEntries[] = {
+    {"about", u"このアプリについて"},
+    {"aboutBuildVersion", {}, &m0, 1},
+    {"aboutChannelsLoadFailed", u"公式チャンネルを読み込めませんでした"},
+    {"aboutOfficialChannels", u"公式チャンネル"},
+    {"aboutOpenSource", u"オープンソースとクレジット"},
+    {"accessControl", u"アクセス制御"},
+    {"accessControlAllowDesc", u"選択したアプリのみ VPN を使用します"},
+    {"accessControlDisabledDesc", u"アプリのアクセス制御はオフです"},
+    {"accessControlNotAllowDesc", u"選択したアプリを VPN から除外します"},
+    {"accessControlSelectedCount", {}, &m1, 1},
+    {"account", u"アカウント"},
+    {"action", u"操作"},
+    {"actionDelayTest", u"遅延をテスト"},
+    {"actionDirectMode", u"ダイレクトモード"},
+    {"actionGlobalMode", u"グローバルモード"},
+    {"actionMode", u"モード切替"},
+    {"actionProxy", u"システムプロキシ"},
+    {"actionRuleMode", u"ルールモード"},
+    {"actionStart", u"開始/停止"},
+    {"actionTun", u"TUN モード"},
+    {"actionUpdateProfiles", u"プロファイルを更新"},
+    {"actionView", u"表示/非表示"},
+    {"add", u"追加"},
+    {"addRule", u"ルールを追加"},
+    {"addToLocalProxies", u"ローカルプロキシに追加"},
+    {"addedRules", u"追加したルール"},
+    {"addedToLocalProxies", {}, &m2, 1},
+    {"additionalPrefix", u"追加プレフィックス"},
+    {"additionalSuffix", u"追加サフィックス"},
+    {"address", u"アドレス"},
+    {"advancedSettings", u"詳細設定"},
+    {"advancedSettingsAllowLanDesc",
+     u"システムプロキシは不要です。接続後、同じ LAN "
+     u"内の他のデバイスから下のアドレスを利用できます。"},
+    {"advancedSettingsAppRoutingDesc", u"VPN 経由で接続するアプリを選択します。"},
+    {"advancedSettingsApplicationsAndNetwork", u"アプリとネットワーク"},
+    {"advancedSettingsBypassPrivateDesc",
+     u"ルーターや NAS などのプライベートネットワークの通信は直接接続します。"},
+    {"advancedSettingsDescription", u"プランに含まれるアプリ振り分けとネットワーク設定。"},
+    {"advancedSettingsLocked", u"非対応"},
+    {"advancedSettingsLoginRequired",
+     u"ログインすると、プランに詳細設定が含まれているか確認できます。"},
+    {"advancedSettingsProfessionalRequired", u"現在のプランには詳細設定が含まれていません。"},
+    {"advancedSettingsUpgradeHint",
+     u"アプリ振り分け、IPv6、プライベートネットワークへのアクセス、LAN "
+     u"共有を変更するには、詳細設定を含むプランにアップグレードしてください。"},
+    {"ageEncryptedProfile", u"暗号化されたプロファイル"},
+    {"ageSecretKey", u"age 秘密鍵"},
+    {"ageSecretKeyRequiredTip",
+     u"このプロファイルは age で暗号化されているため、復号には age 秘密鍵が必要です"},
+    {"agentApplied", u"申請を送信しました"},
+    {"agentApplyReviewHint",
+     u"審査は通常 1 営業日以内に完了し、承認後にサブドメインが自動で開設されます。"},
+    {"agentApplySubmit", u"申請を送信"},
+    {"agentApplyTitle", u"エージェントに申請"},
+    {"agentAvailableBalance", u"出金可能額"},
+    {"agentBackupLink", {}, &m3, 1},
+    {"agentCenter", u"エージェントセンター"},
+    {"agentChannelHint", u"例：登録者約 3,000 人の Telegram チャンネル"},
+    {"agentChannelLabel", u"宣伝するチャンネル"},
+    {"agentCommissionConfirming", u"確認待ち"},
+    {"agentCommissionHeld", u"保留中"},
+    {"agentCommissionLine", {}, &m4, 3},
+    {"agentCommissionReversed", u"取り消し"},
+    {"agentCommissionSettled", u"確定済み"},
+    {"agentCommissions", u"報酬"},
+    {"agentCommissionsEmpty", u"報酬はまだありません"},
+    {"agentContactHint", u"Telegram、WeChat またはメール"},
+    {"agentContactLabel", u"連絡先（スタッフのみ閲覧可）"},
+    {"agentContactRequired", u"連絡先を入力してください"},
+    {"agentContactSupport", u"サポートに連絡"},
+    {"agentDomainActive", u"有効"},
+    {"agentDomainChange", u"サブドメインを変更"},
+    {"agentDomainChangeAvailable", {}, &m5, 1},
+    {"agentDomainChangeHint",
+     u"変更には再審査が必要で、30 日に 1 回までです。旧アドレスは 30 "
+     u"日間新アドレスへ転送されます。"},
+    {"agentDomainChangePending", {}, &m6, 1},
+    {"agentDomainChangeSubmit", u"変更を申請"},
+    {"agentDomainChangeSubmitted", u"変更申請を送信しました"},
+    {"agentDomainProvisioning", u"開設中"},
+    {"agentDomainSuspended", u"一時停止中"},
+    {"agentDomainTitle", u"宣伝用サブドメイン"},
+    {"agentEligibilityHint", {}, &m7, 2},
+    {"agentEligibleBadge", u"申請可能"},
+    {"agentEligibleTitle", u"申請できます"},
+    {"agentFilterAll", u"すべて"},
+    {"agentFirstOrder", u"初回注文"},
+    {"agentFrozenHint",
+     u"残高は凍結され、報酬と出金は保留中です。ご不明な点はサポートまでご連絡ください。"},
+    {"agentFrozenTitle", u"エージェントは凍結されています"},
+    {"agentInviteLink", u"招待リンク"},
+    {"agentInviteeConfirming", u"確認待ち"},
+    {"agentInviteeHeld", u"確認中"},
+    {"agentInviteeLine", {}, &m8, 2},
+    {"agentInviteePaid", u"支払い済み"},
+    {"agentInviteePaidTotal", {}, &m9, 2},
+    {"agentInviteeUnpaid", u"未払い"},
+    {"agentInvitees", u"招待した友達"},
+    {"agentInviteesEmpty", u"招待した友達はまだいません"},
+    {"agentLevelMaxed", {}, &m10, 1},
+    {"agentLevelNext", {}, &m11, 3},
+    {"agentLevelProgress", u"レベルの進捗"},
+    {"agentLoadMore", u"さらに読み込む"},
+    {"agentLoginRequired", u"先にログインしてください"},
+    {"agentMonthCommission", u"今月"},
+    {"agentNoMore", u"これ以上ありません"},
+    {"agentPaidInvitees", u"有料の招待"},
+    {"agentPaidInviteesCount", {}, &m12, 2},
+    {"agentPendingConfirm", u"確認待ち"},
+    {"agentPendingHint", u"結果は通知センターでお知らせします。"},
+    {"agentPendingTitle", u"申請は審査中です"},
+    {"agentPeople", {}, &m13, 1},
+    {"agentQrSave", u"画像を保存"},
+    {"agentQrSaveFailed", u"画像を保存できませんでした"},
+    {"agentQrSaved", u"画像を保存しました"},
+    {"agentQrTitle", u"宣伝用 QR コード"},
+    {"agentRates", u"エージェント報酬"},
+    {"agentRatesHint",
+     u"継続報酬：友達のその後の支払いにも、その時点のレベルの率で報酬が付きます。"},
+    {"agentReapply", u"再申請"},
+    {"agentRejectedReason", {}, &m14, 1},
+    {"agentRejectedTitle", u"申請は承認されませんでした"},
+    {"agentRevokedHint",
+     u"新しい招待には通常の招待特典が付きます。ご不明な点はサポートまでご連絡ください。"},
+    {"agentRevokedTitle", u"エージェント資格は取り消されました"},
+    {"agentRuleFirst", {}, &m15, 1},
+    {"agentRuleLevel", {}, &m16, 1},
+    {"agentRuleReversal", {}, &m17, 1},
+    {"agentRules", u"エージェントルール"},
+    {"agentRulesBecome", u"一、エージェントになるには"},
+    {"agentRulesBecomeBody", {}, &m18, 1},
+    {"agentRulesExample", {}, &m19, 5},
+    {"agentRulesFirstOrder", {}, &m20, 1},
+    {"agentRulesLevel", {}, &m21, 3},
+    {"agentRulesLevelBase", {}, &m22, 2},
+    {"agentRulesNotice", u"四、注意事項"},
+    {"agentRulesNoticeBody",
+     u"自己招待や架空注文などの不正行為は残高の凍結となり、利用停止になる場合があります。友達が返金"
+     u"を受けた場合、報酬は取り消されます。"},
+    {"agentRulesRates", u"二、報酬率"},
+    {"agentRulesRecurring", u"継続報酬：友達のその後の支払いにも報酬が付きます；"},
+    {"agentRulesSettle", {}, &m23, 1},
+    {"agentRulesWithdraw", u"三、出金ルール"},
+    {"agentRulesWithdrawArrival",
+     u"7 日以内に着金します。上位エージェントは優先して支払われます。"},
+    {"agentRulesWithdrawFee", {}, &m24, 3},
+    {"agentRulesWithdrawMethod", {}, &m25, 1},
+    {"agentRulesWithdrawRate", {}, &m26, 1},
+    {"agentShare", u"共有"},
+    {"agentShareCopied", u"リンクをコピーしました。貼り付けて共有できます"},
+    {"agentSlugAvailable", {}, &m27, 1},
+    {"agentSlugChecking", u"確認中…"},
+    {"agentSlugCooldown", u"このサブドメインは最近解放されたため、まだ使用できません"},
+    {"agentSlugInvalid", u"無効です：両端にハイフンを置いたり、ハイフンを 2 つ続けたりできません"},
+    {"agentSlugLabel", u"サブドメイン"},
+    {"agentSlugNotReady", u"先に使用可能なサブドメインを選んでください"},
+    {"agentSlugReserved", u"この名前は予約されています"},
+    {"agentSlugRule", u"小文字・数字・ハイフンで 1〜20 文字"},
+    {"agentSlugTaken", u"このサブドメインは使用されています"},
+    {"agentSlugUnavailable", u"このサブドメインは使用できません"},
+    {"agentSourceDomain", u"専用サブドメイン"},
+    {"agentSourceForm", u"招待コード"},
+    {"agentSourceLink", u"招待リンク"},
+    {"agentStatusActive", u"有効"},
+    {"agentStatusFrozen", u"凍結中"},
+    {"agentStatusPending", u"審査中"},
+    {"agentStatusRejected", u"不承認"},
+    {"agentStatusRevoked", u"取り消し済み"},
+    {"agentStatusSuspended", u"一時停止中"},
+    {"agentSubmittedAt", {}, &m28, 1},
+    {"agentSuspendedHint",
+     u"新しい報酬は保留され、現在は出金できません。ご不明な点はサポートまでご連絡ください。"},
+    {"agentSuspendedTitle", u"エージェントは一時停止されています"},
+    {"agentWithdraw", u"出金"},
+    {"agentWithdrawAddressHint",
+     u"TRON ネットワークのみ対応です。他のネットワークで送金した資金は回収できません"},
+    {"agentWithdrawAddressInvalid", u"有効な TRC20 アドレスではありません"},
+    {"agentWithdrawAddressLabel", u"TRC20 アドレス"},
+    {"agentWithdrawAmountEmpty", u"金額を入力してください"},
+    {"agentWithdrawAmountHint", {}, &m29, 2},
+    {"agentWithdrawAmountLabel", u"出金額（人民元）"},
+    {"agentWithdrawAmountPlaceholder", u"金額を入力"},
+    {"agentWithdrawConversion", {}, &m30, 1},
+    {"agentWithdrawExceeds", u"出金可能額を超えています"},
+    {"agentWithdrawFee", u"手数料"},
+    {"agentWithdrawFeeWaived", u"免除"},
+    {"agentWithdrawInactiveNote", {}, &m31, 1},
+    {"agentWithdrawMinimum", {}, &m32, 1},
+    {"agentWithdrawPayout", u"受取額"},
+    {"agentWithdrawRecords", u"出金履歴"},
+    {"agentWithdrawSubmit", u"出金を申請"},
+    {"agentWithdrawSubmitted", u"出金を申請しました"},
+    {"agentWithdrawalApproved", u"承認済み"},
+    {"agentWithdrawalLine", {}, &m33, 2},
+    {"agentWithdrawalPaid", u"送金済み"},
+    {"agentWithdrawalPending", u"審査中"},
+    {"agentWithdrawalRejectReason", {}, &m34, 1},
+    {"agentWithdrawalRejected", u"却下"},
+    {"agentWithdrawalTxid", {}, &m35, 1},
+    {"agentWithdrawals", u"出金一覧"},
+    {"agentWithdrawalsEmpty", u"出金はまだありません"},
+    {"agentWithdrawingAmount", {}, &m36, 1},
+    {"allowBypass", u"アプリによる VPN のバイパスを許可"},
+    {"allowLan", u"LANプロキシ"},
+    {"allowedIps", u"許可する IP"},
+    {"alreadyInLocalProxies", {}, &m37, 1},
+    {"answers", u"回答"},
+    {"app", u"アプリ"},
+    {"appAccessControl", u"アプリのアクセス制御"},
+    {"appIconDesign", u"アプリアイコンのデザイン"},
+    {"appendSystemDns", u"システム DNS を追加"},
+    {"applied", u"適用済み"},
+    {"arguments", u"引数"},
+    {"authentication", u"認証"},
+    {"authorize", u"承認する"},
+    {"authorized", u"権限付与済み"},
+    {"auto", u"自動"},
+    {"autoCheckUpdate", u"アップデートを自動で確認"},
+    {"autoLaunch", u"ログイン時に起動"},
+    {"autoRun", u"起動時に接続"},
+    {"autoSetSystemDns", u"システム DNS を自動設定"},
+    {"autoUpdate", u"自動更新"},
+    {"back", u"戻る"},
+    {"backup", u"バックアップ"},
+    {"batchLineInputTip", u"1 行に 1 項目"},
+    {"bind", u"バインド"},
+    {"blacklistMode", u"ブラックリストモード"},
+    {"bodyRewrite", u"ボディの書き換え"},
+    {"brandName", u"Velquin VPN"},
+    {"brightness", u"明るさ"},
+    {"bypassDomain", u"バイパスするドメイン"},
+    {"bypassPrivateRoute", u"プライベートネットワークをバイパス"},
+    {"cache", u"キャッシュ"},
+    {"cacheAlgorithm", u"キャッシュアルゴリズム"},
+    {"cacheCorrupt", u"キャッシュが破損しています。クリアしますか？"},
+    {"cacheMaxSize", u"キャッシュの最大サイズ"},
+    {"cameraPermissionDesc",
+     u"QR コードをスキャンするには、システム設定でカメラへのアクセスを許可するか、アルバムから QR "
+     u"コード画像を選択してください。"},
+    {"cameraPermissionRequired", u"カメラの権限が必要です"},
+    {"cameraUnavailable", u"カメラを使用できません"},
+    {"cancel", u"キャンセル"},
+    {"cancelSelectAll", u"すべて選択解除"},
+    {"cannotSave", u"保存できません"},
+    {"certificate", u"証明書"},
+    {"changeProxyFailedTip", u"プロキシの切り替えに失敗したため、前回の選択に戻しました"},
+    {"changelogBreaking", u"互換性のない変更"},
+    {"changelogFeatures", u"新機能"},
+    {"changelogFixes", u"バグ修正"},
+    {"changelogPerformance", u"パフォーマンス"},
+    {"changelogReverts", u"取り消された変更"},
+    {"checkCertificate", u"TLS証明書を検証"},
+    {"checkUpdate", u"アップデートを確認"},
+    {"checkUpdateError", u"アプリはすでに最新です"},
+    {"cipher", u"暗号方式"},
+    {"clearData", u"データを消去"},
+    {"clearDataAndExitTip",
+     u"すべてのプロファイル、設定、ローカルデータを削除してアプリを閉じます。もう一度開くと初期状態"
+     u"から始まります。"},
+    {"clearDataFailed", {}, &m38, 1},
+    {"clearDnsCache", u"DNSキャッシュをクリア"},
+    {"clearSearch", u"検索をクリア"},
+    {"clientFingerprint", u"クライアントフィンガープリント"},
+    {"clipboardExport", u"クリップボードにエクスポート"},
+    {"clipboardImport", u"クリップボードからインポート"},
+    {"clipboardNoPackageNames", u"クリップボードに有効なパッケージ名がありません"},
+    {"clipboardWriteFailed",
+     u"クリップボードにコピーできませんでした。選択範囲が大きすぎる可能性があります"},
+    {"close", u"閉じる"},
+    {"closeConnection", u"接続を閉じる"},
+    {"closeConnections", u"接続を閉じる"},
+    {"color", u"カラー"},
+    {"colorStyle", u"カラースタイル"},
+    {"columns", u"列数"},
+    {"compact", u"コンパクト"},
+    {"compatible", u"互換モード"},
+    {"confirm", u"OK"},
+    {"congestionController", u"TCP 輻輳制御"},
+    {"connected", u"接続済み"},
+    {"connecting", u"接続中…"},
+    {"connection", u"接続"},
+    {"connectionStats", u"接続の統計"},
+    {"connections", u"接続"},
+    {"content", u"内容"},
+    {"copy", u"コピー"},
+    {"copyEnvVar", u"環境変数をコピー"},
+    {"copySuccess", u"コピーしました"},
+    {"core", u"コア"},
+    {"coreBlockedByPolicyTip", {}, &m39, 1},
+    {"coreBlockedBySmartAppControlTip",
+     u"Windows のスマート アプリ コントロールが、署名されていない VelquinCore.exe "
+     u"をブロックしました。Windows セキュリティ → アプリとブラウザーの制御 → スマート アプリ "
+     u"コントロールの設定で「オフ」を選び、Velquin VPN "
+     u"を再起動してください。一度オフにすると、Windows "
+     u"を再インストールしない限り再度オンにはできません。"},
+    {"coreStatus", u"コアの状態"},
+    {"country", u"国"},
+    {"crashDetected", u"クラッシュを検出しました"},
+    {"crashDetectedTip", {}, &m40, 1},
+    {"create", u"作成"},
+    {"custom", u"カスタム"},
+    {"customIssueCoreRejected", {}, &m41, 1},
+    {"customIssueDialerLoop", {}, &m42, 2},
+    {"customIssueDuplicateName", {}, &m43, 1},
+    {"customIssueEmptyName", u"名前が空です"},
+    {"customIssueGroupLoop", {}, &m44, 1},
+    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
+    {"customIssueInvalidFilter", {}, &m46, 2},
+    {"customIssueMissingDialer", {}, &m47, 1},
+    {"customIssueMissingProviders", {}, &m48, 1},
+    {"customIssueMissingProxies", {}, &m49, 1},
+    {"customIssueNoProxySource",
+     u"プロキシもプロキシプロバイダーも選択されていないため、コアはこのグループを拒否します"},
+    {"customIssueReservedName", {}, &m50, 1},
+    {"cut", u"切り取り"},
+    {"dark", u"ダーク"},
+    {"dashboard", u"ダッシュボード"},
+    {"databaseWriteFailedTip", u"変更の保存に失敗したため、元に戻しました"},
+    {"daysAgo", {}, &m51, 1},
+    {"daysAgoShort", {}, &m52, 1},
+    {"decryptUntrusted", u"信頼されていない接続を復号"},
+    {"defaultSelected", u"デフォルトで選択"},
+    {"defaultText", u"デフォルト"},
+    {"delay", u"遅延"},
+    {"delayFailed", u"失敗"},
+    {"delayTest", u"遅延テスト"},
+    {"delayTestTimeout", u"遅延テストのタイムアウト"},
+    {"delete", u"削除"},
+    {"deleteMultipTip", {}, &m53, 1},
+    {"desc",
+     u"Clash "
+     u"系のプロキシコアをベースにしたマルチプラットフォームのプロキシクライアントです。シンプルで使"
+     u"いやすく、オープンソースで広告もありません"},
+    {"destination", u"宛先"},
+    {"destinationGeoIP", u"宛先 GeoIP"},
+    {"destinationIPASN", u"宛先 IP ASN"},
+    {"details", {}, &m54, 1},
+    {"developerMode", u"開発者モード"},
+    {"developerModeEnableTip", u"開発者モードが有効になりました。"},
+    {"dialerProxy", u"ダイヤラープロキシ"},
+    {"dialerProxyLoopStopped", {}, &m55, 1},
+    {"dialog", u"ダイアログ"},
+    {"direct", u"ダイレクト"},
+    {"disableIcmpForwarding", u"ICMP 転送を無効化"},
+    {"disableKeepAlive", u"TCP キープアライブを無効化"},
+    {"disableUDP", u"UDP を無効化"},
+    {"disabled", u"無効"},
+    {"discardChanges", u"変更を破棄しますか？"},
+    {"disclaimer",
+     u"本ソフトウェアは現状のまま提供され、いかなる保証もありません。お住まいの国または地域の法令に"
+     u"従ってご利用ください。"},
+    {"disconnected", u"未接続"},
+    {"discoverNewVersion", u"新しいバージョンがあります"},
+    {"dnsHijacking", u"DNSハイジャック"},
+    {"dnsMode", u"DNSモード"},
+    {"dnsQueries", u"DNSクエリ"},
+    {"docked", u"ドッキング"},
+    {"domain", u"ドメイン"},
+    {"domainRouting", u"ドメイン振り分け"},
+    {"domainRoutingAdd", u"ドメインを追加"},
+    {"domainRoutingCurrentLine", u"現在の回線"},
+    {"domainRoutingDuplicate", u"このドメインはすでに存在します。"},
+    {"domainRoutingHint",
+     u"ドメインとそのサブドメインを直接接続、または現在の回線経由で接続します。サブドメインのみを対"
+     u"象にするには *.example.com と入力します。スマート振り分けで有効です。"},
+    {"domainRoutingInvalid", u"example.com や *.example.com のようにドメインを入力してください。"},
+    {"domainRoutingLoadFailed", u"ドメイン振り分けを読み込めませんでした。"},
+    {"domainRoutingLocked", u"有効な有料プランで利用できます。"},
+    {"domainRoutingSaveFailed", u"ドメイン振り分けを保存できませんでした。"},
+    {"done", u"完了"},
+    {"download", u"ダウンロード"},
+    {"downloadingUpdate", u"アップデートをダウンロード中"},
+    {"duration", u"所要時間"},
+    {"edit", u"編集"},
+    {"editorUnavailable", u"エディターを使用できません"},
+    {"elapsed", u"所要"},
+    {"emptyFallback", u"空のフォールバック"},
+    {"emptyTip", {}, &m56, 1},
+    {"en", u"英語"},
+    {"enabled", u"有効"},
+    {"entries", u" 件"},
+    {"error", u"エラー"},
+    {"errorDetails", u"エラーの詳細"},
+    {"es", u"スペイン語"},
+    {"exclude", u"最近のタスクから隠す"},
+    {"excludeDstPort", u"除外する宛先ポート"},
+    {"excludeFilter", u"除外フィルター"},
+    {"excludeInterface", u"除外するインターフェース"},
+    {"excludeSrcPort", u"除外する送信元ポート"},
+    {"excludeUid", u"除外するユーザー ID"},
+    {"existsTip", {}, &m57, 1},
+    {"exit", u"終了"},
+    {"exitFullScreen", u"全画面表示を終了"},
+    {"expectedStatus", u"期待するステータス"},
+    {"expireTime", u"有効期限"},
+    {"exportLogs", u"ログをエクスポート"},
+    {"externalController", u"外部コントローラー"},
+    {"externalLink", u"外部リンク"},
+    {"extraLarge", u"特大"},
+    {"fade", u"フェード"},
+    {"failedCount", {}, &m58, 1},
+    {"failedItem", {}, &m59, 2},
+    {"fallbackFilter", u"フォールバックフィルター"},
+    {"file", u"ファイル"},
+    {"filter", u"フィルター"},
+    {"filters", u"フィルター"},
+    {"findProcessMode", u"プロセス検索"},
+    {"floating", u"フローティング"},
+    {"fontFamily", u"フォント"},
+    {"fontSize", u"サイズ"},
+    {"forceDnsMapping", u"DNS マッピングを強制"},
+    {"forceDomain", u"強制するドメイン"},
+    {"fr", u"フランス語"},
+    {"general", u"一般"},
+    {"generateCertificate", u"証明書を生成"},
+    {"geoSkipped", {}, &m60, 1},
+    {"geoUpdated", {}, &m61, 1},
+    {"geodataLoader", u"省メモリ Geo モード"},
+    {"global", u"グローバル"},
+    {"go", u"移動"},
+    {"goDownload", u"ダウンロードへ"},
+    {"grid", u"グリッド"},
+    {"headerRewrite", u"ヘッダーの書き換え"},
+    {"healthCheck", u"ヘルスチェック"},
+    {"helperCorruptTip",
+     u"Helper サービスが利用できないため、TUN モードを有効にできません。Velquin VPN "
+     u"を再インストールしてください。"},
+    {"hex", u"16 進数"},
+    {"hideIp", u"IP を隠す"},
+    {"hidePassword", u"パスワードを隠す"},
+    {"hideTimeoutProxies", u"タイムアウトしたプロキシを隠す"},
+    {"hopInterval", u"ホップ間隔"},
+    {"host", u"ホスト"},
+    {"hostname", u"ホスト名"},
+    {"hours", u"時間"},
+    {"hoursAgo", {}, &m62, 1},
+    {"hoursAgoShort", {}, &m63, 1},
+    {"hue", u"色相"},
+    {"icon", u"アイコン"},
+    {"iconRecords", u"アイコンの記録"},
+    {"iconSets", u"アイコンセット"},
+    {"iconStyle", u"アイコンスタイル"},
+    {"iconUrl", u"アイコン URL"},
+    {"import", u"インポート"},
+    {"importConfigInvalid", u"このファイルはインポートできる設定ではありません"},
+    {"importFile", u"ファイルからインポート"},
+    {"importUrl", u"URL からインポート"},
+    {"inbound", u"インバウンド"},
+    {"includeInterface", u"含めるインターフェース"},
+    {"includeUid", u"含めるユーザー ID"},
+    {"init", u"初期化"},
+    {"initFailed", u"起動に失敗しました"},
+    {"initFailedTip",
+     u"Velquin VPN "
+     u"の起動中にエラーが発生したため、続行できません。詳細をコピーして問題を報告できます。繰り返し"
+     u"発生する場合は、データを消去すると起動できるようになることがあります。"},
+    {"initiator", u"発信元"},
+    {"installUpdate", u"アップデートをインストール"},
+    {"installedAppsPermissionDeniedMessage",
+     u"アプリ一覧の権限が拒否されたため、インストール済みアプリを表示できません。システム設定で手動"
+     u"で許可してください。"},
+    {"installedAppsPermissionDesc",
+     u"このシステムでは、権限を許可するまでインストール済みアプリの一覧が表示されません。アプリごと"
+     u"のプロキシを設定するには許可してください。"},
+    {"installedAppsPermissionRequired", u"アプリ一覧の権限が必要です"},
+    {"intelligentSelected", u"スマート選択"},
+    {"interfaceName", u"インターフェース名"},
+    {"interfaceNameMode", u"インターフェース名モード"},
+    {"internet", u"インターネット"},
+    {"interval", u"間隔"},
+    {"intranetIP", u"LAN アドレス"},
+    {"invalidCidrContent", u"192.168.0.0/16 のような CIDR 形式で IP 範囲を入力してください"},
+    {"invalidDscpContent", u"DSCP マークは 63 以下にしてください"},
+    {"invalidHostContent", u"ドメインまたは IP アドレスを入力してください"},
+    {"invalidIconSet", u"有効なアイコンセットではありません"},
+    {"invalidListenContent", u"0.0.0.0:1053 のようにアドレスとポートを入力してください"},
+    {"invalidNetworkContent", u"tcp または udp のみ対応しています"},
+    {"invalidPolicy", {}, &m64, 1},
+    {"invalidPortRangeContent", u"443 や 8000-9000 のようにポートまたは範囲を入力してください"},
+    {"invalidProfileQrcode", u"この QR コードにはプロファイルのリンクが含まれていません"},
+    {"invalidRangeContent",
+     u"80 や 8000-9000 のように数値または範囲を / で区切って入力してください"},
+    {"invalidRuleSet", {}, &m65, 1},
+    {"invalidSubRule", {}, &m66, 1},
+    {"inviteAutofilled", u"入力済み"},
+    {"inviteAutofilledHint", u"友達のリンクから入力されました。変更することもできます"},
+    {"inviteBannerAction", u"今すぐ招待"},
+    {"inviteBannerSubtitle", {}, &m67, 2},
+    {"inviteBannerTitle", u"友達を招待して無料で延長"},
+    {"inviteCopyCode", u"コードをコピー"},
+    {"inviteCopyLink", u"リンクをコピー"},
+    {"inviteDays", {}, &m68, 1},
+    {"inviteDaysUnit", {}, &m69, 1},
+    {"inviteEntryBadge", u"無料期間"},
+    {"inviteFilterAll", u"すべて"},
+    {"inviteFilterRewarded", u"付与済み"},
+    {"inviteFriendBuys", {}, &m70, 1},
+    {"inviteFriends", u"友達を招待"},
+    {"inviteHeroBadge", u"招待するほど期間が延びる"},
+    {"inviteHeroSubtitle",
+     u"友達がプランを購入するたびに、同じ期間があなたのプランに自動で追加されます。"},
+    {"inviteHeroTitle", u"友達を招待して\n無料で延長"},
+    {"inviteImageSaved", u"画像を保存しました"},
+    {"inviteInviteeGift", {}, &m71, 1},
+    {"inviteInviteeGiftLabel", u"友達にもプレゼント："},
+    {"inviteMakePoster", u"ポスターを作成"},
+    {"inviteMonths", {}, &m72, 1},
+    {"inviteMonthsUnit", {}, &m73, 1},
+    {"inviteMyCode", u"私の招待コード"},
+    {"inviteMyStats", u"招待の実績"},
+    {"invitePendingNote", {}, &m74, 1},
+    {"invitePeriodHalfYear", u"6か月プラン"},
+    {"invitePeriodMonth", u"月額プラン"},
+    {"invitePeriodQuarter", u"3か月プラン"},
+    {"invitePeriodThreeYear", u"3年プラン"},
+    {"invitePeriodTwoYear", u"2年プラン"},
+    {"invitePeriodYear", u"年額プラン"},
+    {"invitePosterHeadline", {}, &m75, 1},
+    {"invitePosterHeadlinePlain", u"Velquin VPNを使っています\n一緒に使おう"},
+    {"invitePosterScan", u"スキャンして登録・コード"},
+    {"invitePosterSubtitle", u"登録時に私の招待コードを入力してね"},
+    {"invitePosterTitle", u"ポスターを共有"},
+    {"inviteRecordBought", {}, &m76, 2},
+    {"inviteRecordRegistered", {}, &m77, 1},
+    {"inviteRecords", u"招待履歴"},
+    {"inviteRecordsEmpty", u"まだ招待はありません。友達にリンクを送りましょう"},
+    {"inviteRecordsFilteredEmpty", u"該当する招待はありません"},
+    {"inviteRecordsTotal", u"獲得した合計期間"},
+    {"inviteRemind", {}, &m78, 2},
+    {"inviteRemindAction", u"リマインドする"},
+    {"inviteRewardsTitle", u"友達が購入すると期間がもらえる"},
+    {"inviteRuleAuto", u"友達が支払うと特典が自動で付与され、現在のプランが延長されます"},
+    {"inviteRuleBonus", {}, &m79, 1},
+    {"inviteRulePending",
+     u"有効なプランがない場合、特典は保留され、次のプラン開始時に追加されます"},
+    {"inviteRuleRefund", u"友達の注文が返金された場合、その特典は取り消されます"},
+    {"inviteRuleSelf", u"自分の招待コードは使用できません"},
+    {"inviteRules", u"ルール"},
+    {"inviteRulesConfirm", u"わかりました"},
+    {"inviteRulesDetail", u"特典の仕組み"},
+    {"inviteRulesFriendBuys", u"友達の購入"},
+    {"inviteRulesIntro", {}, &m80, 1},
+    {"inviteRulesTitle", u"招待ルール"},
+    {"inviteRulesYouGet", u"獲得期間"},
+    {"inviteSaveImage", u"画像を保存"},
+    {"inviteShareText", {}, &m81, 3},
+    {"inviteShareTextPlain", {}, &m82, 2},
+    {"inviteShareTo", u"共有先"},
+    {"inviteStatAwaiting", u"未購入"},
+    {"inviteStatGranted", u"獲得済みの期間"},
+    {"inviteStatInvited", u"招待済み"},
+    {"inviteStatPaid", u"購入済み"},
+    {"inviteStatusPending", u"保留中"},
+    {"inviteStatusRevoked", u"取り消し済み"},
+    {"inviteStep1Body", u"どのチャットアプリや SNS でも大丈夫です"},
+    {"inviteStep1Title", u"リンクやポスターを友達に送る"},
+    {"inviteStep2Body", u"リンクから登録するとコードが自動入力されます"},
+    {"inviteStep2Title", u"友達が登録時にコードを入力"},
+    {"inviteStep3Body", u"現在のプランの有効期限が延長されます"},
+    {"inviteStep3Title", u"購入ごとに自動で特典を獲得"},
+    {"inviteStepsTitle", u"3ステップで特典を獲得"},
+    {"inviteTopTier", u"最大の特典"},
+    {"inviteUnavailable", u"現在、招待はご利用いただけません"},
+    {"inviteYouGet", u"あなたがもらえる期間"},
+    {"inviteeGiftBody",
+     u"友達のコードで登録すると、初めてのプランに追加期間が付きます。お支払い後に追加されます"},
+    {"inviteeGiftTitle", u"友達からのウェルカムギフト"},
+    {"ipVersion", u"IP バージョン"},
+    {"ipv6Desc", u"IPv6 の通信は IPv6 がオンの間のみ受信します。"},
+    {"ipv6Timeout", u"IPv6タイムアウト（ms）"},
+    {"itemsCount", {}, &m83, 1},
+    {"ja", u"日本語"},
+    {"justNow", u"たった今"},
+    {"keepAliveIdle", u"TCP キープアライブのアイドル時間"},
+    {"key", u"キー"},
+    {"ko", u"韓国語"},
+    {"label", u"ラベル"},
+    {"language", u"言語"},
+    {"large", u"大"},
+    {"launchInterrupted", u"前回の起動が完了しませんでした"},
+    {"launchInterruptedTip",
+     u"前回の起動中にアプリが予期せず終了しました。今回の起動では自動セットアップをスキップしました"
+     u"。手動で開始して再試行できます。"},
+    {"launchStepAccount", u"アカウントを読み込んでいます…"},
+    {"launchStepCore", u"コアを起動しています…"},
+    {"launchStepLineTest", u"回線速度をテストしています…"},
+    {"launchStepSetup", u"接続設定を適用しています…"},
+    {"layout", u"レイアウト"},
+    {"light", u"ライト"},
+    {"lineIssueTip", {}, &m84, 2},
+    {"lineWrap", u"折り返し"},
+    {"link", u"リンク"},
+    {"liquidGlass", u"リキッドグラス"},
+    {"list", u"リスト"},
+    {"listen", u"リッスン"},
+    {"listenRoutingMark", u"リッスンのルーティングマーク"},
+    {"loading", u"読み込み中…"},
+    {"local", u"ローカル"},
+    {"localNetworkDeniedTip",
+     u"ローカルネットワークの権限が拒否されたため gvisor スタックを使用します。LAN "
+     u"にはアクセスできません。"},
+    {"log", u"ログ"},
+    {"logLevel", u"ログレベル"},
+    {"logs", u"ログ"},
+    {"loopback", u"UWP ループバック解除"},
+    {"loose", u"ゆったり"},
+    {"lotteryComeBackTomorrow", u"明日 0 時にまた来てね"},
+    {"lotteryConnectNow", u"今すぐ接続"},
+    {"lotteryContinueConnect", u"接続を続ける"},
+    {"lotteryCouponAmountOff", {}, &m85, 1},
+    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponExpired", u"期限切れ"},
+    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponUsed", u"使用済み"},
+    {"lotteryDrawAgain", u"もう一度引く"},
+    {"lotteryGoStore", u"ストアへ"},
+    {"lotteryHistory", u"抽選履歴"},
+    {"lotteryHistoryAll", u"すべて"},
+    {"lotteryHistoryCoupons", u"クーポン"},
+    {"lotteryHistoryCouponsEmpty", u"獲得したクーポンはまだありません"},
+    {"lotteryHistoryEmpty", u"抽選履歴はまだありません"},
+    {"lotteryOpening", u"抽選中…"},
+    {"lotteryPlusDays", {}, &m88, 1},
+    {"lotteryPlusHours", {}, &m89, 1},
+    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryResultExtraDraw", u"もう一回！"},
+    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultNone", u"今回はハズレ。また明日どうぞ"},
+    {"lotteryResultPlanTrial", {}, &m92, 3},
+    {"lotteryResultTomorrow", {}, &m93, 1},
+    {"lotteryResultTraffic", {}, &m94, 1},
+    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryRules", u"1日1回、どのマスも当たるチャンスあり、一部の賞品は1日の数量限定"},
+    {"lotterySoldOut", u"本日分は終了しました"},
+    {"lotteryStart", u"抽選する"},
+    {"lotteryTitle", u"デイリー抽選"},
+    {"lotteryToday", u"今日"},
+    {"lotteryUpsell", u"毎日引くのは面倒？無制限プランにアップグレード"},
+    {"mandatoryUpdateTip", u"アプリを引き続き使用するには、このアップデートが必要です。"},
+    {"mapLocal", u"ローカルにマップ"},
+    {"matchCase", u"大文字と小文字を区別"},
+    {"matchTarget", u"MATCH-TARGET"},
+    {"maxFailedTimes", u"最大失敗回数"},
+    {"maxLengthTip", {}, &m96, 2},
+    {"maximize", u"最大化"},
+    {"memoryInfo", u"メモリ使用量"},
+    {"method", u"メソッド"},
+    {"minimize", u"最小化"},
+    {"minimizeOnExit", u"終了時に最小化"},
+    {"minutes", u"分"},
+    {"minutesAgo", {}, &m97, 1},
+    {"minutesAgoShort", {}, &m98, 1},
+    {"mitm", u"MITM"},
+    {"mitmAttachments", u"添付ファイル"},
+    {"mitmCertutilMissing", {}, &m99, 1},
+    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmModule", u"モジュール"},
+    {"mitmModuleInvalid",
+     u"Surge モジュール、Loon プラグイン、Quantumult X スニペット、Stash "
+     u"オーバーライドのいずれでもありません"},
+    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModules", u"モジュール"},
+    {"mitmRunScript", u"スクリプトを実行"},
+    {"mitmSystemStoreFailed", u"システムの信頼されたルートへの証明書の追加に失敗しました"},
+    {"mixedPort", u"Mixedポート"},
+    {"mode", u"モード"},
+    {"monochromeIcon", u"モノクロアイコン"},
+    {"monochromeScheme", u"モノクロ"},
+    {"monthsAgo", {}, &m102, 1},
+    {"monthsAgoShort", {}, &m103, 1},
+    {"more", u"その他"},
+    {"name", u"名前"},
+    {"network", u"ネットワーク"},
+    {"networkAccessDeniedError", {}, &m104, 1},
+    {"networkBadResponseError", {}, &m105, 1},
+    {"networkCancelledError", u"リクエストはキャンセルされました"},
+    {"networkConnectionError",
+     u"サーバーに接続できませんでした。ネットワーク接続またはプロキシ設定を確認してください"},
+    {"networkHostLookupError",
+     u"サーバーのアドレスを解決できませんでした。URL が正しいこと、DNS "
+     u"が機能していることを確認してください"},
+    {"networkNotFoundError", {}, &m106, 1},
+    {"networkRateLimitedError",
+     u"リクエストが多すぎます（HTTP 429）。しばらく待ってから再試行してください"},
+    {"networkRequestFailed", {}, &m107, 1},
+    {"networkServerError", {}, &m108, 1},
+    {"networkSpeed", u"ネットワーク速度"},
+    {"networkTakeover", u"ネットワーク引き継ぎ"},
+    {"networkTimeoutError",
+     u"リクエストがタイムアウトしました。ネットワークまたはプロキシを確認してから再試行してくださ"
+     u"い"},
+    {"networkTlsError",
+     u"安全な接続に失敗しました。サーバー証明書が無効か、接続が傍受されている可能性があります"},
+    {"nextMatch", u"次の一致"},
+    {"no", u"いいえ"},
+    {"noData", u"データなし"},
+    {"noNetwork", u"ネットワークなし"},
+    {"noNetworkApp", u"ネットワークにアクセスしないアプリ"},
+    {"noResolve", u"名前解決しない"},
+    {"noSearchResults", u"一致する結果はありません"},
+    {"nodes", u"ノード"},
+    {"none", u"なし"},
+    {"notRunning", u"停止中"},
+    {"notSelectedTip", u"現在のプロキシグループは選択できません"},
+    {"obfs", u"難読化"},
+    {"obfsHost", u"難読化ホスト"},
+    {"obfsMode", u"難読化モード"},
+    {"obfsParam", u"難読化パラメータ"},
+    {"obfsPassword", u"難読化パスワード"},
+    {"onlyStatisticsProxy", u"プロキシの通信量のみ集計"},
+    {"openInBrowser", u"ブラウザーで開く"},
+    {"optional", u"任意"},
+    {"options", u"オプション"},
+    {"originalUrl", u"元の URL"},
+    {"other", u"その他"},
+    {"otherContributors", u"その他の貢献者"},
+    {"outbound", u"アウトバウンド"},
+    {"outboundExit", u"出口"},
+    {"outboundIp", u"出口 IP"},
+    {"outboundMode", u"アウトバウンドモード"},
+    {"overview", u"概要"},
+    {"parsePureIp", u"純粋な IP を解析"},
+    {"password", u"パスワード"},
+    {"paste", u"貼り付け"},
+    {"peers", u"ピア"},
+    {"pickFromAlbum", u"アルバムから選択"},
+    {"pinWindow", u"最前面に固定"},
+    {"platformAbout", u"Velquin VPNについて"},
+    {"platformAcceptTerms", u"利用規約とプライバシーポリシーに同意します。"},
+    {"platformAccount", u"アカウント情報"},
+    {"platformAccountBanned", u"アカウント停止"},
+    {"platformAccountSuspended", u"アカウントは停止されています。サポートに連絡してください。"},
+    {"platformAuthAgreement", u"以下を読み、同意します"},
+    {"platformAuthInviteOptional", u"招待コード（任意）"},
+    {"platformAuthTagline", u"ワンタップで、\n世界がもっと近くに。"},
+    {"platformAuthWelcome", u"おかえりなさい"},
+    {"platformBackToLogin", u"ログインに戻る"},
+    {"platformBrandTagline", u"ワンタップで、世界がもっと近くに。"},
+    {"platformCodeSent", u"認証コードを送信しました。メールを確認してください。"},
+    {"platformConfigUnavailable",
+     u"利用できる接続先がありません。プランを更新するか、サポートに連絡してください。"},
+    {"platformConfirmAction", u"ログインを承認"},
+    {"platformConfirmApprovedHint", u"承認しました。パソコンの応答を待っています。"},
+    {"platformConfirmBusy", u"承認中…"},
+    {"platformConfirmDesktop", u"パソコン"},
+    {"platformConfirmDone",
+     u"パソコンがログインしました。このスマートフォンは引き続き使用できます。"},
+    {"platformConfirmDoneSelf",
+     u"パソコンがログインしました。このスマートフォンはログアウトしました。"},
+    {"platformConfirmHint", u"承認すると、パソコンがあなたのアカウントにログインします。"},
+    {"platformConfirmNeedsSelect",
+     u"すべての枠が使用中です。ログアウトするデバイスを選んでください。"},
+    {"platformConfirmNewPassword", u"新しいパスワードを確認"},
+    {"platformConfirmPassword", u"パスワードを確認"},
+    {"platformConfirmSelfLogoutAccept", u"このスマートフォンがログアウトすることを理解しました"},
+    {"platformConfirmSelfLogoutHint",
+     u"承認すると、このスマートフォンはログアウトし、このアカウントのプランを利用できなくなります"
+     u"。"},
+    {"platformConfirmTitle", u"パソコンのログインを承認"},
+    {"platformContinueBrowser", u"ブラウザーで続行"},
+    {"platformCurrentPlan", u"現在のプラン"},
+    {"platformDeviceCurrent", u"このデバイス"},
+    {"platformDeviceGone",
+     u"そのデバイスは別のセッションですでに削除されています。一覧と上限は最新です。"},
+    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLoading", u"デバイスを読み込み中"},
+    {"platformDeviceOffline", u"オフライン"},
+    {"platformDeviceOfflineNote",
+     u"オフラインのデバイスも、ログアウトまたは削除されるまで枠を使用します。"},
+    {"platformDeviceOnline", u"オンライン"},
+    {"platformDeviceOnlyCurrent",
+     u"ログインしているのはこのデバイスのみです。他に削除できるデバイスはありません。"},
+    {"platformDevicePlanNotice", u"プランが有効でなくても、ログインしてデバイスを管理できます。"},
+    {"platformDeviceQuotaLabel", u"台のデバイスがログイン中"},
+    {"platformDeviceQuotaShort", {}, &m110, 2},
+    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceRefreshFailed",
+     u"デバイス一覧を更新できませんでした。前回同期した結果を表示しています。"},
+    {"platformDeviceRemove", u"削除"},
+    {"platformDeviceRemoveMessage",
+     u"このデバイスはログアウトして切断され、このアカウントのプランを利用できなくなります。"},
+    {"platformDeviceRemoveTitle", u"このデバイスを削除しますか？"},
+    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceSignedIn", u"ログイン中のデバイス"},
+    {"platformDeviceTypeDesktop", u"パソコン"},
+    {"platformDeviceTypeMobile", u"スマートフォン"},
+    {"platformDeviceUnlimited", u"無制限"},
+    {"platformDeviceUnlimitedHint", u"このプランではログインできるデバイス数に制限はありません。"},
+    {"platformDeviceUsed", u"今期の使用数"},
+    {"platformDevices", u"デバイス"},
+    {"platformDevicesLoginRequired", u"デバイスを管理するにはログインしてください。"},
+    {"platformEmail", u"メールアドレス"},
+    {"platformEmailCode", u"メール認証コード"},
+    {"platformForgotPassword", u"パスワードを忘れた"},
+    {"platformForgotPasswordSubtitle", u"メールアドレスを入力すると、認証コードをお送りします。"},
+    {"platformGoogleCallbackBadge", u"安全なログイン"},
+    {"platformGoogleCallbackCancelledHint",
+     u"今回の Google 認証はキャンセルされました。アプリに戻ってもう一度お試しください。"},
+    {"platformGoogleCallbackCloseHint",
+     u"このページは閉じてかまいません。ログインの進行状況はアプリで確認してください。"},
+    {"platformGoogleCallbackHint",
+     u"ウィンドウが表示されない場合は、上のボタンかタスクバー、Dock からアプリを開いてください。"},
+    {"platformGoogleCallbackInvalid", u"無効な認証リンク"},
+    {"platformGoogleCallbackInvalidHint",
+     u"アプリに戻り、もう一度 Google でログインしてください。"},
+    {"platformGoogleCallbackOpenApp", u"アプリに戻る"},
+    {"platformGoogleCallbackReceived", u"Google 認証が完了しました"},
+    {"platformGoogleCallbackReturning", u"アプリに戻ってログインを完了します。"},
+    {"platformGoogleCancelled", u"Google ログインはキャンセルされました。"},
+    {"platformGoogleContinue", u"Google で続行"},
+    {"platformGoogleDivider", u"または"},
+    {"platformGoogleTermsHint", u"Google で登録するには、上の規約に同意してください。"},
+    {"platformGoogleTimedOut", u"Google ログインがタイムアウトしました。もう一度お試しください。"},
+    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleWaiting", u"ブラウザで続行してください…"},
+    {"platformInvalidEmail", u"有効なメールアドレスを入力してください。"},
+    {"platformInvalidEmailCode", u"6桁の認証コードを入力してください。"},
+    {"platformInviteCode", u"招待コード"},
+    {"platformInviteRequired", u"招待コードを入力してください。"},
+    {"platformLimitAvailable", u"枠が空きました"},
+    {"platformLimitBack", u"パスワードを再入力"},
+    {"platformLimitBusy", u"ログインしています…"},
+    {"platformLimitFull", u"デバイスの枠がすべて使用中です"},
+    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHintReady",
+     u"別のデバイスがログアウトしました。このデバイスでログインできます。"},
+    {"platformLimitSelect", u"ログアウトするデバイスを選択"},
+    {"platformLimitSubmit", u"選択したデバイスをログアウトして続行"},
+    {"platformLimitSubmitIdle", u"このデバイスでログイン"},
+    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLiveSupport", u"ライブサポート"},
+    {"platformLogin", u"ログイン"},
+    {"platformLoginPasswordTab", u"パスワード"},
+    {"platformLoginQrTab", u"QR コード"},
+    {"platformLoginRequired", u"プランを同期するにはログインしてください。"},
+    {"platformLoginStorageFailed", u"ログイン設定を保存できませんでした。もう一度お試しください。"},
+    {"platformLogout", u"ログアウト"},
+    {"platformLogoutNotice", u"ログアウトしますか？"},
+    {"platformNewPassword", u"新しいパスワード"},
+    {"platformNoNodes", u"利用できるサーバーがありません"},
+    {"platformNoPlan", u"プランなし"},
+    {"platformNotConfigured", u"プラットフォームサービスのアドレスが設定されていません。"},
+    {"platformNotificationAcknowledge", u"確認しました"},
+    {"platformNotificationAllRead", u"すべて確認済みです。"},
+    {"platformNotificationAnnouncement", u"お知らせ"},
+    {"platformNotificationCenter", u"通知センター"},
+    {"platformNotificationDetail", u"通知"},
+    {"platformNotificationEmpty", u"通知はまだありません。"},
+    {"platformNotificationImportant", u"重要"},
+    {"platformNotificationMarkAllRead", u"すべて既読にする"},
+    {"platformNotificationOpenStore", u"ストアを開く"},
+    {"platformNotificationPermissionDenied", u"システム通知の権限が許可されていません。"},
+    {"platformNotificationSystem", u"システム"},
+    {"platformNotificationSystemNotifications", u"システム通知"},
+    {"platformNotificationSystemNotificationsDesc",
+     u"お知らせとアカウントの通知をシステムの通知領域に表示します。"},
+    {"platformNotificationUnread", u"未読"},
+    {"platformNotificationViewDetails", u"詳細を見る"},
+    {"platformNotifications", u"通知一覧"},
+    {"platformPassword", u"パスワード"},
+    {"platformPasswordMinLength", u"パスワードは8文字以上です。"},
+    {"platformPasswordMismatch", u"パスワードが一致しません。"},
+    {"platformPasswordUpdated",
+     u"パスワードを更新しました。新しいパスワードでログインしてください。"},
+    {"platformPermanent", u"無期限"},
+    {"platformPrivacyPolicy", u"プライバシーポリシー"},
+    {"platformPurchaseSyncNotice", u"購入後、プランと接続先はこのアカウントに自動で同期されます。"},
+    {"platformQrApproved", u"スマートフォンで承認されました"},
+    {"platformQrApprovedHint", u"このパソコンをログインさせています。"},
+    {"platformQrCancelled", u"この QR ログインはキャンセルされました"},
+    {"platformQrCancelledHint", u"このパソコンはログインしていません。"},
+    {"platformQrConflict", u"スキャンセッションが変更されました"},
+    {"platformQrConflictHint", u"QR コードを更新し、同じスマートフォンでスキャンしてください。"},
+    {"platformQrCreateFailed", u"QR コードを作成できませんでした"},
+    {"platformQrCreateFailedHint", u"接続を確認して、もう一度お試しください。"},
+    {"platformQrCreating", u"QR コードを作成中"},
+    {"platformQrCreatingHint", u"少々お待ちください。"},
+    {"platformQrExchanging", u"ログインを完了中"},
+    {"platformQrExchangingHint", u"認可を確認しています。少々お待ちください。"},
+    {"platformQrExpired", u"QR コードの有効期限が切れました"},
+    {"platformQrExpiredHint", u"更新してもう一度スキャンしてください。"},
+    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrInvalidated", u"スマートフォンの承認が無効になりました"},
+    {"platformQrInvalidatedHint",
+     u"有効なスマートフォンのセッションでもう一度スキャンしてください。"},
+    {"platformQrNeedsConfirm", u"スマートフォンで再確認が必要です"},
+    {"platformQrNeedsConfirmHint",
+     u"デバイスの上限が変わりました。スマートフォンでデバイスを選び直してください。"},
+    {"platformQrRefresh", u"QR コードを更新"},
+    {"platformQrScanned", u"スキャン済み"},
+    {"platformQrScannedHint", u"スマートフォンでログインを承認してください。"},
+    {"platformQrUnknown", u"結果はまだ確認されていません"},
+    {"platformQrUnknownHint", u"もう一度ログインを開始してください。"},
+    {"platformQrWaiting", u"スマートフォンでスキャンツールを開いてください"},
+    {"platformQrWaitingHint",
+     u"ログイン済みのアプリで「マイ」を開き、右上の「スキャン」からこのパソコンを承認してください"
+     u"。"},
+    {"platformRegister", u"アカウントを作成"},
+    {"platformRegisterSubtitle", u"アカウントを作成して Velquin VPN を始めましょう。"},
+    {"platformRegistering", u"アカウントを作成しています…"},
+    {"platformRememberPassword", u"パスワードを保存"},
+    {"platformRenewPlan", u"プランを更新"},
+    {"platformRequestFailed", u"通信に失敗しました。再試行してください。"},
+    {"platformResetPassword", u"パスワードをリセット"},
+    {"platformResettingPassword", u"パスワードをリセットしています…"},
+    {"platformScanDeviceDescription",
+     u"パソコンのログイン用QRコードをスキャンして、パソコンでログインします。"},
+    {"platformScanHint", u"パソコンのログイン画面のQRコードにカメラを向けてください"},
+    {"platformScanInvalid", u"ログイン用のQRコードではありません"},
+    {"platformScanLoginRequired", u"スキャンする前にアカウントにログインしてください。"},
+    {"platformScanTitle", u"スキャン"},
+    {"platformSendCode", u"コードを送信"},
+    {"platformSessionInvalid",
+     u"ログインの有効期限が切れました。アカウントを確認して続行してください。"},
+    {"platformSignInToConnect", u"ログインして接続"},
+    {"platformSigningIn", u"ログイン中…"},
+    {"platformSubscriptionActive", u"プラン有効"},
+    {"platformSubscriptionExpired", u"プランの期限切れ"},
+    {"platformSubscriptionRequired", u"有効なプラットフォームのプランが必要です。"},
+    {"platformSupport", u"サポート"},
+    {"platformSupportTickets", u"サポートチケット"},
+    {"platformSyncAccount", u"アカウント情報を取得しています…"},
+    {"platformSyncLines", u"接続先一覧を取得しています…"},
+    {"platformSyncProfile", u"サーバー情報を取得中…"},
+    {"platformSyncSession", u"ログイン状態を復元しています…"},
+    {"platformSyncSignIn", u"ログインしています…"},
+    {"platformTerms", u"利用規約"},
+    {"platformTermsRequired", u"利用規約とプライバシーポリシーを読んで同意してください。"},
+    {"platformTrafficExhausted", u"データ容量を使い切りました"},
+    {"platformUpdateSubscription", u"プランを更新"},
+    {"platformUpgradePlan", u"プランをアップグレード"},
+    {"platformVisitStore", u"ストアへ"},
+    {"platformWebVerification",
+     u"ブラウザでプラットフォームのウェブ認証を完了してから、ログインに戻ってください。"},
+    {"pleaseUploadValidQrcode", u"有効な QR コードをアップロードしてください"},
+    {"plugin", u"プラグイン"},
+    {"pluginHost", u"プラグインホスト"},
+    {"pluginMode", u"プラグインモード"},
+    {"pluginPassword", u"プラグインパスワード"},
+    {"pluginPath", u"プラグインパス"},
+    {"pluginUsername", u"プラグインユーザー名"},
+    {"port", u"ポート"},
+    {"portTip", {}, &m117, 1},
+    {"ports", u"ポート"},
+    {"preSharedKey", u"事前共有鍵"},
+    {"preferred", u"優先"},
+    {"preview", u"プレビュー"},
+    {"previousMatch", u"前の一致"},
+    {"privateKey", u"秘密鍵"},
+    {"privateKeyPassphrase", u"秘密鍵のパスフレーズ"},
+    {"process", u"プロセス"},
+    {"profile", u"プロファイル"},
+    {"profiles", u"プロファイル"},
+    {"project", u"プロジェクト"},
+    {"protocol", u"プロトコル"},
+    {"protocolParam", u"プロトコルパラメータ"},
+    {"protocolVersion", u"プロトコルバージョン"},
+    {"providers", u"プロバイダー"},
+    {"proxies", u"プロキシ"},
+    {"proxyGroup", u"プロキシグループ"},
+    {"proxyProviders", u"プロキシプロバイダー"},
+    {"publicKey", u"公開鍵"},
+    {"pureBlack", u"ピュアブラック"},
+    {"qrcode", u"QRコード"},
+    {"qrcodeDesc", u"QR コードをスキャンしてプロファイルを取得"},
+    {"qrcodeTooLongTip",
+     u"このリンクは長すぎて QR コードにできません。「リンクをコピー」を使ってください。"},
+    {"quickEdit", u"クイック編集"},
+    {"redirPort", u"Redir ポート"},
+    {"redo", u"やり直す"},
+    {"refresh", u"更新"},
+    {"regex", u"正規表現"},
+    {"remote", u"リモート"},
+    {"remoteDestination", u"リモート宛先"},
+    {"remoteDnsResolve", u"DNS をリモートで解決"},
+    {"remove", u"削除"},
+    {"rename", u"名前を変更"},
+    {"replace", u"置換"},
+    {"replaceAll", u"すべて置換"},
+    {"request", u"リクエスト"},
+    {"requests", u"リクエスト"},
+    {"required", u"必須"},
+    {"reset", u"リセット"},
+    {"resetPageChangesTip", u"このページには変更があります。リセットしてもよろしいですか？"},
+    {"resources", u"リソース"},
+    {"respectRules", u"ルールに従う"},
+    {"response", u"レスポンス"},
+    {"restart", u"再起動"},
+    {"restore", u"復元"},
+    {"restoreStrategy", u"復元方法"},
+    {"restoreStrategyCompatible", u"互換"},
+    {"restoreStrategyOverride", u"上書き"},
+    {"result", u"結果"},
+    {"retry", u"再試行"},
+    {"root", u"Root"},
+    {"routeAddress", u"ルートアドレス"},
+    {"routeExcludeAddress", u"除外するルートアドレス"},
+    {"routingMark", u"ルーティングマーク"},
+    {"ru", u"ロシア語"},
+    {"rule", u"ルール"},
+    {"ruleActionAndDesc", u"論理 AND ルール"},
+    {"ruleActionDomainDesc", u"完全なドメインにマッチ"},
+    {"ruleActionDomainKeywordDesc", u"ドメインのキーワードにマッチ"},
+    {"ruleActionDomainRegexDesc", u"ドメインの正規表現にマッチ"},
+    {"ruleActionDomainSuffixDesc", u"ドメインのサフィックスにマッチ"},
+    {"ruleActionDomainWildcardDesc", u"ワイルドカードでマッチ（* と ? のみ対応）"},
+    {"ruleActionDscpDesc", u"DSCPマークにマッチ（tproxyのUDPインバウンドのみ）"},
+    {"ruleActionDstPortDesc", u"宛先ポート範囲にマッチ"},
+    {"ruleActionGeoipDesc", u"IPの国コードにマッチ"},
+    {"ruleActionGeositeDesc", u"Geositeのドメインにマッチ"},
+    {"ruleActionInNameDesc", u"インバウンド名にマッチ"},
+    {"ruleActionInPortDesc", u"インバウンドポートにマッチ"},
+    {"ruleActionInTypeDesc", u"インバウンドの種類にマッチ"},
+    {"ruleActionInUserDesc", u"インバウンドのユーザー名にマッチ（複数の場合は / で区切る）"},
+    {"ruleActionIpAsnDesc", u"IPのASNにマッチ"},
+    {"ruleActionIpCidr6Desc", u"IPアドレス範囲にマッチ（IP-CIDR6 は別名です）"},
+    {"ruleActionIpCidrDesc", u"IPアドレス範囲にマッチ"},
+    {"ruleActionIpSuffixDesc", u"IPサフィックス範囲にマッチ"},
+    {"ruleActionMatchDesc", u"条件なしですべてのリクエストにマッチ"},
+    {"ruleActionNetworkDesc", u"TCPまたはUDPにマッチ"},
+    {"ruleActionNotDesc", u"論理 NOT ルール"},
+    {"ruleActionOrDesc", u"論理 OR ルール"},
+    {"ruleActionProcessNameDesc", u"プロセス名にマッチ（Android ではパッケージ名）"},
+    {"ruleActionProcessNameRegexDesc", u"正規表現でプロセス名にマッチ（Android ではパッケージ名）"},
+    {"ruleActionProcessNameWildcardDesc", u"ワイルドカードでプロセス名にマッチ（* と ? のみ対応）"},
+    {"ruleActionProcessPathDesc", u"プロセスのフルパスにマッチ"},
+    {"ruleActionProcessPathRegexDesc", u"正規表現でプロセスパスにマッチ"},
+    {"ruleActionProcessPathWildcardDesc",
+     u"ワイルドカードでプロセスパスにマッチ（* と ? のみ対応）"},
+    {"ruleActionRematchNameDesc", u"再マッチ名にマッチ（複数の場合は / で区切る）"},
+    {"ruleActionRuleSetDesc", u"ルールセットを参照（rule-providers が必要）"},
+    {"ruleActionSrcGeoipDesc", u"送信元IPの国コードにマッチ"},
+    {"ruleActionSrcIpAsnDesc", u"送信元IPのASNにマッチ"},
+    {"ruleActionSrcIpCidrDesc", u"送信元IPアドレス範囲にマッチ"},
+    {"ruleActionSrcIpSuffixDesc", u"送信元IPサフィックス範囲にマッチ"},
+    {"ruleActionSrcPortDesc", u"送信元ポート範囲にマッチ"},
+    {"ruleActionSubRuleDesc", u"サブルールにマッチ（括弧に注意）"},
+    {"ruleActionUidDesc", u"LinuxのユーザーIDにマッチ"},
+    {"ruleProviders", u"ルールプロバイダー"},
+    {"ruleSet", u"ルールセット"},
+    {"ruleSetEmptyTip", u"ルールセットに使用できるエントリがありません"},
+    {"ruleSetInvalidTip", u"この mrs ファイルは読み込めません"},
+    {"ruleSetMixedTip",
+     u"ルールセットにドメインと IP 範囲が混在しているため、種類を判別できません"},
+    {"ruleTarget", u"ルールの宛先"},
+    {"ruleTextInvalid",
+     u"ルールは対応している種類で始める必要があります。例：DOMAIN,example.com,DIRECT"},
+    {"rules", u"ルール"},
+    {"runTime", u"実行時間"},
+    {"running", u"実行中"},
+    {"safeMode", u"セーフモード"},
+    {"safeModeAppTitle", {}, &m118, 1},
+    {"saturation", u"彩度"},
+    {"save", u"保存"},
+    {"saveChanges", u"変更を保存しますか？"},
+    {"script", u"スクリプト"},
+    {"search", u"検索"},
+    {"seconds", u"秒"},
+    {"secondsCount", {}, &m119, 1},
+    {"secretKey", u"キー"},
+    {"select", u"選択"},
+    {"selectAll", u"すべて選択"},
+    {"send", u"送信"},
+    {"server", u"サーバー"},
+    {"serviceStatus", u"サービスの状態"},
+    {"settings", u"設定"},
+    {"show", u"表示"},
+    {"showLess", u"折りたたむ"},
+    {"showMore", u"展開"},
+    {"showNotificationStopAction", u"通知に停止ボタンを表示"},
+    {"showPassword", u"パスワードを表示"},
+    {"sidebar", u"サイドバー"},
+    {"silentLaunch", u"バックグラウンドで起動"},
+    {"simpleAllLines", u"すべての接続先"},
+    {"simpleAutoConnect", u"起動時に自動で接続"},
+    {"simpleAutoSelect", u"自動選択"},
+    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectDescription", u"遅延の少ない回線を自動で選択"},
+    {"simpleAutoSelectRecommended", u"自動選択（おすすめ）"},
+    {"simpleChoosePlanNotice", u"接続するにはプランを選んでください"},
+    {"simpleChoosePlanToConnect", u"プランを選んで接続"},
+    {"simpleConnect", u"接続する"},
+    {"simpleConnection", u"接続"},
+    {"simpleConnectionFailed", u"接続に失敗しました"},
+    {"simpleCurrentLine", u"現在の接続先"},
+    {"simpleDirect", u"すべて直接接続"},
+    {"simpleDirectLines", u"ダイレクトモードではサーバーは不要です。"},
+    {"simpleDirectRunning", u"ダイレクトモードで動作中"},
+    {"simpleDisconnect", u"切断する"},
+    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExpiredNotice", u"プランの有効期限が切れました。接続するには更新してください"},
+    {"simpleFailoverDescription", u"回線に障害が起きたら自動で切り替え"},
+    {"simpleFreeLines", u"無料回線"},
+    {"simpleGlobal", u"すべてプロキシ経由"},
+    {"simpleGuestPurchaseNotice",
+     u"購入するにはログインしてください。プランはアカウントに同期されます"},
+    {"simpleLineDirect", u"直結"},
+    {"simpleLineLocked", u"ロック中"},
+    {"simpleLineRelay", u"中継"},
+    {"simpleLineRenewMessage", {}, &m122, 2},
+    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLines", u"接続先"},
+    {"simpleLinesAfterConnect", u"接続すると利用できる回線を読み込みます"},
+    {"simpleLinesLoading", u"回線を読み込み中…"},
+    {"simpleLinesSyncNotice",
+     u"利用できる接続先がありません。プランを更新してもう一度お試しください"},
+    {"simpleLocalOnly", u"ローカルプロキシのみ"},
+    {"simpleLoginAccount", u"ログイン"},
+    {"simpleLoginPobbi", u"Velquin VPNにログイン"},
+    {"simpleLoginSyncNotice", u"ログイン後、プランと接続先は自動で同期されます"},
+    {"simpleLoginToViewLines", u"ログインして接続先を表示"},
+    {"simpleMe", u"マイページ"},
+    {"simpleNoAvailableLine", u"利用できる接続先がありません"},
+    {"simpleNoUsablePlan", u"利用できるプランはまだありません"},
+    {"simpleNotSubscribed", u"プランなし"},
+    {"simpleNotUpdated", u"未更新"},
+    {"simplePlanExpired", u"期限切れ"},
+    {"simplePlanExpiry", {}, &m124, 2},
+    {"simpleRegionAfrica", u"アフリカ"},
+    {"simpleRegionAll", u"すべて"},
+    {"simpleRegionCentralAsia", u"中央アジア"},
+    {"simpleRegionEastAsia", u"東アジア"},
+    {"simpleRegionEurope", u"ヨーロッパ"},
+    {"simpleRegionMiddleEast", u"中東"},
+    {"simpleRegionNorthAmerica", u"北米"},
+    {"simpleRegionOceania", u"オセアニア"},
+    {"simpleRegionOther", u"その他の地域"},
+    {"simpleRegionSouthAmerica", u"南米"},
+    {"simpleRegionSouthAsia", u"南アジア"},
+    {"simpleRegionSoutheastAsia", u"東南アジア"},
+    {"simpleRemainingLessOne", u"残り1%未満"},
+    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingTraffic", u"残りのデータ容量"},
+    {"simpleResetCountdown", u"リセットまで"},
+    {"simpleRouting", u"振り分け"},
+    {"simpleRule", u"スマート振り分け"},
+    {"simpleSearchLines", u"接続先を検索"},
+    {"simpleSignedOut", u"未ログイン"},
+    {"simpleStore", u"ストア"},
+    {"simpleStoreExhausted", u"データ容量を使い切りました。下のプランをご確認ください。"},
+    {"simpleStoreRenew", u"更新"},
+    {"simpleSubscription", u"現在のプラン"},
+    {"simpleSwitchLine", u"接続先を切り替え"},
+    {"simpleThisSession", u"今回のセッション"},
+    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayFreeTraffic", u"今日の無料データ"},
+    {"simpleTotalTraffic", u"合計"},
+    {"simpleUnlockLines", u"アップグレードで解除"},
+    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUsedTraffic", u"使用済み"},
+    {"simpleWelcome", u"Velquin VPNへようこそ"},
+    {"singleValueTip", {}, &m128, 1},
+    {"size", u"サイズ"},
+    {"skipCertVerify", u"証明書の検証をスキップ"},
+    {"skipDomain", u"スキップするドメイン"},
+    {"skipDstAddress", u"スキップする宛先アドレス"},
+    {"skipServerCertVerify", u"サーバー証明書の検証をスキップ"},
+    {"skipSrcAddress", u"スキップする送信元アドレス"},
+    {"skipThisVersion", u"このバージョンをスキップ"},
+    {"slide", u"スライド"},
+    {"sliders", u"スライダ"},
+    {"sniffer", u"スニファー"},
+    {"socks5ChainAuthenticationHint",
+     u"認証情報はこのアカウント用にこのデバイスへ安全に保存されます。IP "
+     u"許可リスト認証の場合は両方を空にしてください。保存するとチェーンが有効になります。"},
+    {"socks5ChainBlocked",
+     u"現在アクセスできません。チェーンが有効な間はプロキシ通信がブロックされます。通常のノードを使"
+     u"うにはオフにしてください。"},
+    {"socks5ChainDescription",
+     u"Velquin "
+     u"のノードを経由し、指定したプロキシで海外サービスに接続します。住宅プロキシを設定すると、その"
+     u" IP がサイトへの出口になります。"},
+    {"socks5ChainEnable", u"プロキシチェーンを有効にする"},
+    {"socks5ChainEndpoint", u"出口プロキシ"},
+    {"socks5ChainHelpAccounts",
+     u"海外 SNS アカウントの日々のログイン、コンテンツ管理、コメントやメッセージに。同じ出口 IP "
+     u"を保つ必要がある場合は固定の住宅プロキシを選んでください。"},
+    {"socks5ChainHelpAccountsTitle", u"クリエイターとアカウント運用"},
+    {"socks5ChainHelpAi",
+     u"AI "
+     u"とのチャット、文章作成、コーディング、コンテンツ制作に住宅の出口を使えます。事前にサービスの"
+     u"対応地域とアカウント要件を確認してください。"},
+    {"socks5ChainHelpAiTitle", u"海外の AI モデルとツール"},
+    {"socks5ChainHelpButton", u"使い方ガイド"},
+    {"socks5ChainHelpExit",
+     u"Velquin "
+     u"が最初の接続を担当し、住宅プロキシが最終的な出口になります。地域、固定・ローテーション "
+     u"IP、通信量はプロバイダーにより異なります。"},
+    {"socks5ChainHelpIntro",
+     u"指定した住宅 IP を通じて海外サービスにアクセスします。Velquin "
+     u"のノードと、ご自身の住宅プロキシをつなぐ機能です。"},
+    {"socks5ChainHelpLive",
+     u"ライブ配信用に住宅の出口を接続します。LIVE "
+     u"を始める前にアップロード速度、遅延、安定性をテストしてください。TikTok "
+     u"の利用資格の要件は引き続き適用されます。"},
+    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
+    {"socks5ChainHelpNotice",
+     u"結果はプロバイダーの品質、IP の評価、使い方によって異なります。住宅 IP "
+     u"でも認証やアカウント制限を受けないとは限りません。アクセスと LIVE "
+     u"の利用資格は各プラットフォームが管理します。出口が使えない場合も通常のノードに切り替わること"
+     u"はありません。"},
+    {"socks5ChainHelpNoticeTitle", u"接続する前に"},
+    {"socks5ChainHelpPrepare",
+     u"プロバイダーからプロキシのアドレス、ポート、認証情報を入手してください。地域と、IP "
+     u"が固定かローテーションかを確認してください。ユーザー名とパスワードは両方入力するか、両方空に"
+     u"してください。"},
+    {"socks5ChainHelpPrepareTitle", u"必要なもの"},
+    {"socks5ChainHelpResidential",
+     u"住宅 IP "
+     u"は家庭用ブロードバンドなどのネットワークから提供され、サーバーのデータセンターとは異なる種類"
+     u"の出口です。特定の出口の種類、地域、固定 IP "
+     u"が必要な作業には住宅プロキシを接続してください。"},
+    {"socks5ChainHelpResidentialTitle", u"住宅 IP を使う理由"},
+    {"socks5ChainHelpReturn", u"設定に戻る"},
+    {"socks5ChainHelpRoute", u"端末 → Velquin ノード → 住宅プロキシ → 海外サービス"},
+    {"socks5ChainHelpScenarios", u"どんな場面で役立ちますか？"},
+    {"socks5ChainHelpTikTok",
+     u"選んだ地域の住宅の出口で、日々の閲覧、動画の投稿、交流を行えます。使い続けられるネットワーク"
+     u"環境を保てます。"},
+    {"socks5ChainHelpTikTokTitle", u"TikTok のコンテンツ投稿"},
+    {"socks5ChainHelpTitle", u"プロキシチェーンでできること"},
+    {"socks5ChainHelpWhitelist",
+     u"IP 許可リスト認証では、最初の Velquin ノードの公開出口 IP を登録してください。"},
+    {"socks5ChainInvalidAuth",
+     u"ユーザー名とパスワードを両方入力するか、両方空にしてください。各項目は UTF-8 で 255 "
+     u"バイト以内です。"},
+    {"socks5ChainInvalidHost",
+     u"プロトコル、ポート、パスを付けずにホスト名または IP アドレスを入力してください。"},
+    {"socks5ChainLoadFailed",
+     u"保存されたプロキシ設定を読み込めませんでした。接続する前に再試行してください。"},
+    {"socks5ChainLocked",
+     u"プロキシチェーンを含むプランでログインしてください。アクセスはプラットフォームが管理します"
+     u"。"},
+    {"socks5ChainNotConfigured", u"住宅プロキシを追加"},
+    {"socks5ChainProtocolHint",
+     u"現在は SOCKS5 と TCP "
+     u"通信に対応しています。ライブ配信などのサービスで使う前に互換性をテストしてください。"},
+    {"socks5ChainSaveFailed",
+     u"設定を保存または適用できませんでした。この接続を使う前に再試行してください。"},
+    {"socks5ChainSupplyHint",
+     u"現在はご自身で住宅プロキシをご用意ください。住宅 IP "
+     u"は今後プラットフォームで購入できるようになる予定です。"},
+    {"socks5ChainTitle", u"プロキシチェーン"},
+    {"socksPort", u"SOCKS ポート"},
+    {"softStyle", u"ソフト"},
+    {"sort", u"並べ替え"},
+    {"source", u"送信元"},
+    {"sourceIp", u"送信元 IP"},
+    {"specialProxy", u"特別なプロキシ"},
+    {"specialRules", u"特別なルール"},
+    {"speedStatistics", u"速度の統計"},
+    {"stackTrace", u"スタックトレース"},
+    {"standard", u"標準"},
+    {"start", u"開始"},
+    {"startVpn", u"VPNを起動しています…"},
+    {"status", u"ステータス"},
+    {"stop", u"停止"},
+    {"stopVpn", u"VPNを停止しています…"},
+    {"storeActivationComplete", u"プランが有効になりました。アカウントと接続先を同期しています。"},
+    {"storeActivationStep", u"プランを有効化"},
+    {"storeActivationTimeout",
+     u"支払いは確認されましたが、有効化はまだ確認されていません。有効化の状態を確認し、再度支払わな"
+     u"いでください。"},
+    {"storeAfterCredit", u"充当後"},
+    {"storeBalanceDeducted", u"残高から差し引き済み"},
+    {"storeBalanceDeduction", u"残高の差し引き"},
+    {"storeBalancePayment", u"残高で支払う"},
+    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBestValue", u"最もお得"},
+    {"storeBoundPaymentUnavailable",
+     u"この注文に紐付いた支払い方法は利用できません。後で再試行するか、この未払い注文をキャンセルし"
+     u"て新しく注文してください。"},
+    {"storeBuy", u"購入"},
+    {"storeBuyNow", u"今すぐ購入"},
+    {"storeCancelAction", u"注文をキャンセル"},
+    {"storeCancelOrder", u"この注文をキャンセルしますか？"},
+    {"storeCancelRefund",
+     u"キャンセル後、差し引かれた残高は返還されます。確認を待ってから選び直してください。"},
+    {"storeChange", u"プランを変更"},
+    {"storeChangeExpiry", u"変更後の有効期限"},
+    {"storeChannelPaid", u"決済事業者経由で支払い済み"},
+    {"storeCheckoutHint", u"プランを確認して、新しい旅を始めましょう。"},
+    {"storeCheckoutTitle", u"世界をもっと身近に。"},
+    {"storeChooseCycle", u"支払いサイクルを選択"},
+    {"storeConfirmChange", u"変更を確定"},
+    {"storeConfirmOrder", u"確定"},
+    {"storeConfirmPurchase", u"購入を確定"},
+    {"storeConfirmRenewal", u"更新を確定"},
+    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeCoupon", u"クーポン"},
+    {"storeCouponApply", u"確認して適用"},
+    {"storeCouponInput", u"クーポンコードを入力"},
+    {"storeCouponNone", u"クーポンなし"},
+    {"storeCouponSingleHint",
+     u"確認済みのコードをこの注文に適用します。1注文につき1枚のみ使用できます。"},
+    {"storeCreatedAt", u"作成日時"},
+    {"storeCredit", u"充当額"},
+    {"storeCreditRemainder", u"充当の残額"},
+    {"storeCreditRemainderDone", u"充当の残額は有効化後に残高へ追加されました。"},
+    {"storeCreditRemainderHint", u"充当の残額は有効化後に残高へ追加されます。"},
+    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeDeviceUnit", u"台"},
+    {"storeDevicesCaption", u"デバイス数"},
+    {"storeDiscount", u"割引"},
+    {"storeExpectedExpiry", u"予定の有効期限"},
+    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeHandlingFee", u"手数料"},
+    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeIntro", u"プランを選んでから、支払いサイクルを選んでください。"},
+    {"storeLongerCheaper", u"長期ほど月額がお得"},
+    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMostPopular", u"人気"},
+    {"storeNoExtraPayment", u"追加の支払いなし"},
+    {"storeNoHandlingFee", u"手数料なし"},
+    {"storeNoPaymentMethods", u"現在利用できる支払い方法はありません。"},
+    {"storeNoPlans", u"現在利用できるプランはありません。"},
+    {"storeOperation", u"操作内容"},
+    {"storeOrderConfirmed", u"注文を確定しました"},
+    {"storeOrderDetails", u"注文の詳細"},
+    {"storeOrderNumber", u"注文番号"},
+    {"storeOrderSummary", u"注文の概要"},
+    {"storeOrders", u"注文履歴"},
+    {"storeOriginalExpiry", u"現在の有効期限"},
+    {"storeOriginalPrice", u"通常価格"},
+    {"storePaidAt", u"支払日時"},
+    {"storePayMonthly", u"月々の支払い"},
+    {"storePaymentActivationCheck", u"有効化の状態を確認"},
+    {"storePaymentAmount", u"お支払い金額"},
+    {"storePaymentAutoSyncHint", u"購入後、プランと接続先がこのアカウントに自動で同期されます。"},
+    {"storePaymentCancelled", u"注文はキャンセルされました。"},
+    {"storePaymentCancelledTitle", u"注文キャンセル済み"},
+    {"storePaymentCheck", u"支払いました"},
+    {"storePaymentConfirmedTitle", u"入金を確認しました"},
+    {"storePaymentContinue", u"支払いを続ける"},
+    {"storePaymentContinueExisting", u"未払いの注文を続ける"},
+    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDiscounted",
+     u"この注文は充当として適用されました。アカウントで現在のプランを確認してください。"},
+    {"storePaymentExpired", u"お支払いの期限が切れました。新しく注文してください。"},
+    {"storePaymentInvalid", u"支払い情報が無効です。再試行するか、この注文を確認してください。"},
+    {"storePaymentMethod", u"支払い方法"},
+    {"storePaymentMethodLocked",
+     u"この注文は支払い方法が固定されているため変更できません。別の方法を使うには、未払いの注文をキ"
+     u"ャンセルして新しく注文してください。"},
+    {"storePaymentOpen", u"支払いページを開く"},
+    {"storePaymentOrderAmount", u"注文金額"},
+    {"storePaymentPaidAmount", u"支払い済み金額"},
+    {"storePaymentPending", u"お支払いをお待ちしています…"},
+    {"storePaymentPendingHint",
+     u"支払いページで支払いを完了してから戻り、状態を更新してください。"},
+    {"storePaymentPendingTitle", u"お支払いを待っています"},
+    {"storePaymentPollingPaused",
+     u"自動確認は一時停止しています。支払いページを開き直すか、注文の状態を確認できます。注文の期限"
+     u"切れを意味するものではありません。"},
+    {"storePaymentProcessing",
+     u"支払いを確認しました。プランを有効化しています。再度支払わないでください。"},
+    {"storePaymentProcessingHint", u"プランと接続先を同期しています。しばらくお待ちください。"},
+    {"storePaymentProcessingTitle", u"入金確認済み・有効化中"},
+    {"storePaymentQrTip", u"スマートフォンでQRコードをスキャンしてお支払いください。"},
+    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentRefresh", u"状態を更新"},
+    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentStatusCompleted", u"完了"},
+    {"storePaymentStatusConfirm", u"確認待ち"},
+    {"storePaymentStatusCredited", u"充当済み"},
+    {"storePaymentStatusPending", u"支払い待ち"},
+    {"storePaymentStatusProcessing", u"有効化中"},
+    {"storePaymentStatusSync", u"同期待ち"},
+    {"storePaymentStep", u"支払い"},
+    {"storePaymentSuccess", u"支払いが完了しました。プラン情報は同期済みです。"},
+    {"storePaymentSuccessHint", u"支払いが完了しました。プランと接続先は同期済みです。"},
+    {"storePaymentSuccessTitle", u"プランが有効になりました"},
+    {"storePaymentSyncFailed",
+     u"支払いは確認されましたが、プランの同期に失敗しました。アカウントを更新し、再度支払わないでく"
+     u"ださい。"},
+    {"storePaymentSyncFailedTitle", u"有効化にもう少し時間がかかります"},
+    {"storePaymentSyncHint", u"入金を確認しました。プランの同期はまだ完了していません。"},
+    {"storePaymentSyncRetry", u"アカウントを更新"},
+    {"storePaymentTimeout",
+     u"支払いはまだ確認されていません。しばらくしてから再度確認してください。"},
+    {"storePaymentTimeoutTitle", u"支払いはまだ確認されていません"},
+    {"storePaymentUnavailableTitle", u"現在お支払いはご利用いただけません"},
+    {"storePaymentValidity", u"有効期間"},
+    {"storePaymentWaitingNotice",
+     u"支払い後、プランは有効化され、このアカウントに自動で同期されます。"},
+    {"storePeriodHalfYear", u"半年払い"},
+    {"storePeriodMonth", u"月払い"},
+    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodOnetime", u"買い切り"},
+    {"storePeriodQuarter", u"3か月払い"},
+    {"storePeriodResetTraffic", u"データ容量のリセット"},
+    {"storePeriodThreeYear", u"3年払い"},
+    {"storePeriodTwoYear", u"2年払い"},
+    {"storePeriodYear", u"年払い"},
+    {"storePlanTotal", u"プランの合計"},
+    {"storePreviewHint", u"確定するまで請求されません。残高は自動で適用されます。"},
+    {"storeQuoteChanged",
+     u"金額または差し引き額が変わりました。内容を確認して、もう一度確定してください。"},
+    {"storeRenewalExpiry", u"更新後の有効期限"},
+    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceUnpaidOrder", u"未払いの注文をキャンセルしてこの選択を続ける"},
+    {"storeRestricted",
+     u"このオプションは現在のプランでは利用できません。別のオプションを選ぶか、サポートへご連絡くだ"
+     u"さい。"},
+    {"storeSameBenefits", u"どの支払いサイクルでも特典は同じ"},
+    {"storeSavedAmounts", u"注文時の金額"},
+    {"storeSelectPeriod", u"支払いサイクル"},
+    {"storeSpeedCaption", u"速度"},
+    {"storeStillPay", u"残りの支払額"},
+    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeTotal", u"合計"},
+    {"storeTrafficDaily", u"毎日午前0時にリセット"},
+    {"storeTrafficFirstDayMonth", u"毎月1日にリセット"},
+    {"storeTrafficFirstDayYear", u"毎年1月1日にリセット"},
+    {"storeTrafficMonthly", u"データ容量は毎月リセット"},
+    {"storeTrafficNever", u"データ容量はリセットされません"},
+    {"storeTrafficQuota", u"データ容量"},
+    {"storeTrafficYearly", u"データ容量は毎年リセット"},
+    {"storeUnfinishedOrder", u"選び直す前に、未完了の注文を続けるかキャンセルしてください。"},
+    {"storeUnlimitedSpeed", u"速度無制限"},
+    {"storeViewExistingOrder", u"未払いの注文を見る"},
+    {"strategy", u"戦略"},
+    {"strictRoute", u"厳格なルーティング"},
+    {"style", u"スタイル"},
+    {"submit", u"送信"},
+    {"subscriptionInfo", u"プラン情報"},
+    {"sudoPasswordTitle", u"sudo のパスワードを入力"},
+    {"suspended", u"一時停止中…"},
+    {"sync", u"同期"},
+    {"system", u"システム"},
+    {"systemApp", u"システムアプリ"},
+    {"systemProxy", u"システムプロキシ"},
+    {"tab", u"タブ"},
+    {"tabAnimation", u"タブのアニメーション"},
+    {"target", u"宛先"},
+    {"tcpConcurrent", u"TCP 同時接続"},
+    {"testUrl", u"テスト URL"},
+    {"textScale", u"文字の大きさ"},
+    {"theme", u"テーマ"},
+    {"themeMode", u"テーマモード"},
+    {"tight", u"コンパクト"},
+    {"time", u"時刻"},
+    {"timeout", u"タイムアウト"},
+    {"tintedStyle", u"ティント"},
+    {"tip", u"ヒント"},
+    {"toggle", u"切り替え"},
+    {"tolerance", u"許容範囲"},
+    {"tools", u"ツール"},
+    {"torch", u"ライト"},
+    {"total", u"合計"},
+    {"totalTraffic", u"総通信量"},
+    {"tproxyPort", u"TProxy ポート"},
+    {"traffic", u"トラフィック"},
+    {"trafficPeak", {}, &m141, 1},
+    {"trafficTotal", {}, &m142, 1},
+    {"trafficUsage", u"トラフィック使用量"},
+    {"transport", u"トランスポート"},
+    {"tun", u"TUN モード"},
+    {"tunAuthorizationFailed", u"TUN モードの権限を取得できなかったため、オフにしました。"},
+    {"tunDesc",
+     u"仮想ネットワークアダプターでデバイスの通信を転送します。システムプロキシを使用しないアプリに"
+     u"も有効です。初回有効化時に管理者権限が必要な場合があります。"},
+    {"turnOff", u"オフにする"},
+    {"turnOn", u"オンにする"},
+    {"udpRelayMode", u"UDP リレーモード"},
+    {"udpTimeout", u"UDP タイムアウト"},
+    {"ultra", u"ウルトラ"},
+    {"undo", u"元に戻す"},
+    {"unifiedDelay", u"統一遅延"},
+    {"unknown", u"不明"},
+    {"unknownNetworkError", u"不明なネットワークエラー"},
+    {"unmaximize", u"元に戻す"},
+    {"unnamed", u"名前なし"},
+    {"unpinWindow", u"固定を解除"},
+    {"update", u"更新"},
+    {"updateDownloadFailed", u"アップデートをダウンロードできませんでした。"},
+    {"updateDownloadStarted",
+     u"アップデートをダウンロードしています。進行状況は接続ページで確認できます。"},
+    {"updateDownloadTest", u"アップデートのダウンロードテスト"},
+    {"updateFailed", u"更新に失敗しました"},
+    {"updateInstallFailed",
+     u"アップデートをインストールできませんでした。代わりにリリースページからダウンロードできます"
+     u"。"},
+    {"updateNotVerified", u"ダウンロードしたアップデートを検証できませんでした。"},
+    {"updateReady", u"アップデートのインストール準備ができました"},
+    {"updateReadyTip",
+     u"アップデートのダウンロードが完了しました。タップしてインストールしてください。"},
+    {"upload", u"アップロード"},
+    {"url", u"URL"},
+    {"urlRewrite", u"URL の書き換え"},
+    {"urlTip", {}, &m143, 1},
+    {"useHosts", u"Hosts を使用"},
+    {"useSystemHosts", u"システムの Hosts を使用"},
+    {"usedTraffic", u"使用した通信量"},
+    {"userAgent", u"User-Agent"},
+    {"username", u"ユーザー名"},
+    {"validUntil", {}, &m144, 1},
+    {"value", u"値"},
+    {"view", u"表示"},
+    {"vividStyle", u"ビビッド"},
+    {"vpnConfigChangeDetected", u"VPN関連の設定が変更されました。タップして再起動"},
+    {"whitelistMode", u"ホワイトリストモード"},
+    {"writeToSystem", u"システムに書き込む"},
+    {"yearsAgo", {}, &m145, 1},
+    {"yearsAgoShort", {}, &m146, 1},
+    {"yes", u"はい"},
+    {"zhCN", u"簡体字中国語"},
+};
 
 }  // namespace
 

@@ -6,8 +6,2095 @@
 namespace velquin::intl::messages_zh_CN {
 namespace {
 
-// No data file yet: an empty catalogue, so every lookup gives the default text.
-constexpr std::span<const CatalogueEntry> kEntries;
+namespace intl = ::velquin::intl;
+
+QString m0(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"构建版本 "), intl::argText(a[0])});
+}
+
+QString m1(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"已选 "), intl::argText(a[0])});
+}
+
+QString m2(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"已将 "), intl::argText(a[0]), QStringView(u" 添加到本地代理")});
+}
+
+QString m3(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"备用邀请链接："), intl::argText(a[0])});
+}
+
+QString m4(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · 订单 "), intl::argText(a[1]),
+                       QStringView(u" · "), intl::argText(a[2])});
+}
+
+QString m5(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 后可再次更换")});
+}
+
+QString m6(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"更换为 "), intl::argText(a[0]), QStringView(u" 审核中")});
+}
+
+QString m7(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"再邀请 "), intl::argText(a[0]),
+                       QStringView(u" 位好友完成付费（"), intl::argText(a[1]),
+                       QStringView(u" 天确认期后计入），即可申请成为代理。")});
+}
+
+QString m8(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 注册 · "), intl::argText(a[1])});
+}
+
+QString m9(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"累计实付 "), intl::argText(a[0]), QStringView(u" · 贡献返利 "),
+                       intl::argText(a[1])});
+}
+
+QString m10(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"已达最高等级 · 新好友首单始终返 "), intl::argText(a[0])});
+}
+
+QString m11(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"再邀请 "), intl::argText(a[0]),
+                       QStringView(u" 位付费好友升至 L"), intl::argText(a[1]),
+                       QStringView(u" · 新好友首单始终返 "), intl::argText(a[2])});
+}
+
+QString m12(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有效付费邀请 "), intl::argText(a[0]), QStringView(u" / "),
+                       intl::argText(a[1])});
+}
+
+QString m13(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 人")});
+}
+
+QString m14(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"原因："), intl::argText(a[0])});
+}
+
+QString m15(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"首单 "), intl::argText(a[0])});
+}
+
+QString m16(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"等级 "), intl::argText(a[0])});
+}
+
+QString m17(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"订单退款 · "), intl::argText(a[0])});
+}
+
+QString m18(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有效付费邀请满 "), intl::argText(a[0]),
+                       QStringView(u" 人后，在代理中心提交申请，审核通过即开通专属子域。")});
+}
+
+QString m19(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"举例：好友 A 首次付费 "), intl::argText(a[0]),
+                       QStringView(u"，你获得 "), intl::argText(a[1]),
+                       QStringView(u"；A 之后续费 "), intl::argText(a[2]),
+                       QStringView(u"，若你此时为 L"), intl::argText(a[3]),
+                       QStringView(u"，再获得 "), intl::argText(a[4]), QStringView(u"。")});
+}
+
+QString m20(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"每位好友首笔付费返利 "), intl::argText(a[0]),
+                       QStringView(u"，后续按代理等级返利；")});
+}
+
+QString m21(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u" 满 "),
+                       intl::argText(a[2]), QStringView(u" 人 "), intl::argText(a[1]),
+                       QStringView(u"；")});
+}
+
+QString m22(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u" 开通即享 "),
+                       intl::argText(a[1]), QStringView(u"；")});
+}
+
+QString m23(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"订单完成 "), intl::argText(a[0]),
+                       QStringView(u" 天后结算到余额，可提现。")});
+}
+
+QString m24(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 以下扣 "), intl::argText(a[1]),
+                       QStringView(u" USDT，以上免；地址无 USDT 另扣 "), intl::argText(a[2]),
+                       QStringView(u" USDT；")});
+}
+
+QString m25(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"USDT（TRC20），最低 "), intl::argText(a[0]), QStringView(u"；")});
+}
+
+QString m26(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"1 USDT = ¥"), intl::argText(a[0]), QStringView(u"；")});
+}
+
+QString m27(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 可以使用")});
+}
+
+QString m28(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 提交")});
+}
+
+QString m29(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"最低 "), intl::argText(a[0]), QStringView(u" · "),
+                       intl::argText(a[1]), QStringView(u" 及以上免手续费")});
+}
+
+QString m30(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"折算（1 USDT = ¥"), intl::argText(a[0]), QStringView(u"）")});
+}
+
+QString m31(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"若该地址从未持有 USDT，打款时再扣 "), intl::argText(a[0]),
+                       QStringView(u" USDT。以审核时为准，7 天内到账。")});
+}
+
+QString m32(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"满 "), intl::argText(a[0]), QStringView(u" 可提现")});
+}
+
+QString m33(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
+}
+
+QString m34(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"驳回原因："), intl::argText(a[0])});
+}
+
+QString m35(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"交易哈希："), intl::argText(a[0])});
+}
+
+QString m36(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"提现中 "), intl::argText(a[0])});
+}
+
+QString m37(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"本地代理中已有 "), intl::argText(a[0])});
+}
+
+QString m38(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"清除数据失败："), intl::argText(a[0])});
+}
+
+QString m39(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Windows 拒绝运行 VelquinCore.exe（错误 "), intl::argText(a[0]),
+         QStringView(
+             u"）。智能应用控制、AppLocker 等应用控制策略会拦截未签名程序，请在该策略中放行 "
+             u"Velquin VPN 或关闭策略后重试。")});
+}
+
+QString m40(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"应用连续两次未能完成启动。为打断崩溃循环，已取消选中配置 "),
+                       intl::argText(a[0]),
+                       QStringView(u"，并跳过本次自动配置，你可以随时重新选中它。")});
+}
+
+QString m41(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"内核无法解析该代理："), intl::argText(a[0])});
+}
+
+QString m42(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 经 "), intl::argText(a[1]),
+                       QStringView(u" 拨号，而 "), intl::argText(a[1]), QStringView(u" 又会回到 "),
+                       intl::argText(a[0]), QStringView(u"，形成环路")});
+}
+
+QString m43(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"名称 "), intl::argText(a[0]), QStringView(u" 已被其他代理或策略组使用")});
+}
+
+QString m44(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"策略组之间存在循环引用："), intl::argText(a[0])});
+}
+
+QString m45(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"空组兜底只能是代理，"), intl::argText(a[0]),
+                       QStringView(u" 不存在或是策略组")});
+}
+
+QString m46(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"不是有效的正则："), intl::argText(a[1])});
+}
+
+QString m47(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"拨号代理 "), intl::argText(a[0]), QStringView(u" 不存在")});
+}
+
+QString m48(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"以下代理集不存在："), intl::argText(a[0])});
+}
+
+QString m49(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"以下代理或策略不存在："), intl::argText(a[0])});
+}
+
+QString m50(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 是内置策略名，不能在此使用")});
+}
+
+QString m51(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 天前")});
+}
+
+QString m52(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 天前")});
+}
+
+QString m53(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"确定删除选中的"), intl::argText(a[0]), QStringView(u"吗？")});
+}
+
+QString m54(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"详情")});
+}
+
+QString m55(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"经 "), intl::argText(a[0]),
+                       QStringView(u" 拨号会绕回使用它的代理，连接已中止")});
+}
+
+QString m56(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"不能为空")});
+}
+
+QString m57(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"当前已存在")});
+}
+
+QString m58(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 项失败，点击查看")});
+}
+
+QString m59(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"："), intl::argText(a[1])});
+}
+
+QString m60(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 已是最新版本")});
+}
+
+QString m61(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 已更新")});
+}
+
+QString m62(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 小时前")});
+}
+
+QString m63(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 小时前")});
+}
+
+QString m64(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 是一个无效的策略")});
+}
+
+QString m65(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 不是有效的规则集")});
+}
+
+QString m66(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 是一个无效的SUB_RULE")});
+}
+
+QString m67(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"好友买"), intl::argText(a[0]), QStringView(u"，你得 "),
+                       intl::argText(a[1])});
+}
+
+QString m68(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u" 天")})});
+}
+
+QString m69(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
+                                                      .few = std::nullopt,
+                                                      .many = std::nullopt,
+                                                      .other = QStringView(u"天").toString()});
+}
+
+QString m70(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"好友买"), intl::argText(a[0])});
+}
+
+QString m71(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"填你的邀请码，首单再送 TA "), intl::argText(a[0])});
+}
+
+QString m72(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u" 个月")})});
+}
+
+QString m73(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
+                                                      .few = std::nullopt,
+                                                      .many = std::nullopt,
+                                                      .other = QStringView(u"个月").toString()});
+}
+
+QString m74(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"另有 "), intl::argText(a[0]),
+                       QStringView(u" 待使用，下次开通套餐时一并加上")});
+}
+
+QString m75(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"我在用 Velquin VPN\n送你 "), intl::argText(a[0]), QStringView(u" 会员")});
+}
+
+QString m76(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"购买"), intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
+}
+
+QString m77(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"已注册 · "), intl::argText(a[0])});
+}
+
+QString m78(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join(
+                                                        {QStringView(u"还有 "), intl::argText(a[0]),
+                                                         QStringView(u" 位好友没下单")})}),
+         QStringView(u"，提醒 TA 首单可领 "), intl::argText(a[1]), QStringView(u" 新人礼")});
+}
+
+QString m79(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"好友首单额外送 TA "), intl::argText(a[0]), QStringView(u" 新人礼")});
+}
+
+QString m80(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"好友注册时填写邀请码 "), intl::argText(a[0]),
+                       QStringView(u" 即绑定成功。之后好友每次购买会员，你都获得对应时长。")});
+}
+
+QString m81(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"我在用 Velquin VPN，注册时填写我的邀请码 "),
+                       intl::argText(a[0]), QStringView(u"，首单多送 "), intl::argText(a[1]),
+                       QStringView(u"："), intl::argText(a[2])});
+}
+
+QString m82(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"我在用 Velquin VPN，注册时填写我的邀请码 "),
+                       intl::argText(a[0]), QStringView(u"："), intl::argText(a[1])});
+}
+
+QString m83(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 项")});
+}
+
+QString m84(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"第 "), intl::argText(a[0]), QStringView(u" 行："), intl::argText(a[1])});
+}
+
+QString m85(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"立减 "), intl::argText(a[0])});
+}
+
+QString m86(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 前有效")});
+}
+
+QString m87(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"减 "), intl::argText(a[0]), QStringView(u"%")});
+}
+
+QString m88(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 天")})});
+}
+
+QString m89(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 小时")})});
+}
+
+QString m90(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 分钟")})});
+}
+
+QString m91(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"会员时长 "), intl::argText(a[0]), QStringView(u"，已延长到 "),
+                       intl::argText(a[1])});
+}
+
+QString m92(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"体验 "), intl::argText(a[1]),
+                       QStringView(u" 天，已生效，"), intl::argText(a[2]), QStringView(u" 到期")});
+}
+
+QString m93(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"明天这台设备额度 "), intl::argText(a[0]), QStringView(u"，记得回来连接")});
+}
+
+QString m94(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 已加到今天的额度（0 点前有效）")});
+}
+
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 将在 "), intl::argText(a[1]),
+                       QStringView(u" 加到这台设备的额度")});
+}
+
+QString m96(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u"最多"), intl::argText(a[1]), QStringView(u"个字符")});
+}
+
+QString m97(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
+}
+
+QString m98(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
+}
+
+QString m99(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Chrome 和 Firefox 使用自己的证书库，需要 certutil："), intl::argText(a[0])});
+}
+
+QString m100(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"文件大于 "), intl::argText(a[0]), QStringView(u" MB")});
+}
+
+QString m101(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 的脚本有变化，已关闭")});
+}
+
+QString m102(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+}
+
+QString m103(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+}
+
+QString m104(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"服务器拒绝访问（HTTP "), intl::argText(a[0]),
+                       QStringView(u"），链接可能已过期或凭据有误")});
+}
+
+QString m105(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"服务器拒绝了请求（HTTP "), intl::argText(a[0]), QStringView(u"）")});
+}
+
+QString m106(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"该地址下没有内容（HTTP "), intl::argText(a[0]),
+                       QStringView(u"），请确认链接是否正确")});
+}
+
+QString m107(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"网络请求失败："), intl::argText(a[0])});
+}
+
+QString m108(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"服务器出现问题（HTTP "), intl::argText(a[0]),
+                       QStringView(u"），请稍后再试")});
+}
+
+QString m109(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"最后活跃 "), intl::argText(a[0])});
+}
+
+QString m110(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
+}
+
+QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"当前已登录 "), intl::argText(a[0]),
+                       QStringView(u" 台，设备上限 "), intl::argText(a[1]), QStringView(u" 台。")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 已移除，设备名额已释放。")});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"请验证 "), intl::argText(a[0]), QStringView(u"，以关联已有账户。")});
+}
+
+QString m114(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"当前套餐最多登录 "), intl::argText(a[0]),
+                       QStringView(u" 台设备，请选择至少 "), intl::argText(a[1]),
+                       QStringView(u" 台退出。")});
+}
+
+QString m115(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"即将登录 · "), intl::argText(a[0])});
+}
+
+QString m116(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 秒后过期")});
+}
+
+QString m117(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 必须在 1024 到 49151 之间")});
+}
+
+QString m118(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"（安全模式）")});
+}
+
+QString m119(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
+}
+
+QString m120(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
+}
+
+QString m121(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"剩余流量 "), intl::argText(a[0]), QStringView(u"，请前往商店")});
+}
+
+QString m122(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"续费 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
+                       intl::argText(a[1])});
+}
+
+QString m123(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"升级到 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
+                       intl::argText(a[1])});
+}
+
+QString m124(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · 剩余 "), intl::argText(a[1]), QStringView(u" 天")});
+}
+
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"剩余 "), intl::argText(a[0]), QStringView(u"%")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"今天 "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"数据更新于 "), intl::argText(a[0])});
+}
+
+QString m128(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"只能是一项")});
+}
+
+QString m129(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"权益")});
+}
+
+QString m130(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"已确认手续费 "), intl::argText(a[0])});
+}
+
+QString m131(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
+}
+
+QString m132(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"套餐")});
+}
+
+QString m133(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"手续费 "), intl::argText(a[0]), QStringView(u"（"),
+                       intl::argText(a[1]), QStringView(u"）")});
+}
+
+QString m134(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"约 "), intl::argText(a[0]), QStringView(u"/月")});
+}
+
+QString m135(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"支持 "), intl::argText(a[0]), QStringView(u" 台设备")});
+}
+
+QString m136(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"已开通，现在就可以连接。")});
+}
+
+QString m137(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"支付剩余时间 "), intl::argText(a[0])});
+}
+
+QString m138(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" 个月")});
+}
+
+QString m139(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"将取消“"), intl::argText(a[0]),
+                       QStringView(u"”的待付订单，并重新核对“"), intl::argText(a[1]),
+                       QStringView(u"”的金额与优惠。")});
+}
+
+QString m140(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"一次支付，享用 "), intl::argText(a[0]), QStringView(u" 个月")});
+}
+
+QString m141(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"峰值 "), intl::argText(a[0])});
+}
+
+QString m142(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"累计 "), intl::argText(a[0])});
+}
+
+QString m143(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"必须为URL")});
+}
+
+QString m144(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有效期至 "), intl::argText(a[0])});
+}
+
+QString m145(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+}
+
+constexpr CatalogueEntry kEntries[] = {
+    {"about", u"关于"},
+    {"aboutBuildVersion", {}, &m0, 1},
+    {"aboutChannelsLoadFailed", u"无法加载官方频道"},
+    {"aboutOfficialChannels", u"官方频道"},
+    {"aboutOpenSource", u"开源与致谢"},
+    {"accessControl", u"访问控制"},
+    {"accessControlAllowDesc", u"只允许选中应用进入VPN"},
+    {"accessControlDisabledDesc", u"应用访问控制已关闭"},
+    {"accessControlNotAllowDesc", u"选中的应用不进入VPN"},
+    {"accessControlSelectedCount", {}, &m1, 1},
+    {"account", u"账号"},
+    {"action", u"操作"},
+    {"actionDelayTest", u"测试延迟"},
+    {"actionDirectMode", u"直连模式"},
+    {"actionGlobalMode", u"全局模式"},
+    {"actionMode", u"切换模式"},
+    {"actionProxy", u"系统代理"},
+    {"actionRuleMode", u"规则模式"},
+    {"actionStart", u"启动/停止"},
+    {"actionTun", u"TUN 模式"},
+    {"actionUpdateProfiles", u"更新配置"},
+    {"actionView", u"显示/隐藏"},
+    {"add", u"添加"},
+    {"addRule", u"添加规则"},
+    {"addToLocalProxies", u"添加到本地代理"},
+    {"addedRules", u"已添加的规则"},
+    {"addedToLocalProxies", {}, &m2, 1},
+    {"additionalPrefix", u"附加前缀"},
+    {"additionalSuffix", u"附加后缀"},
+    {"address", u"地址"},
+    {"advancedSettings", u"高级设置"},
+    {"advancedSettingsAllowLanDesc",
+     u"无需开启系统代理。连接后，同一局域网内的其他设备可以使用下方地址。"},
+    {"advancedSettingsAppRoutingDesc", u"选择哪些应用通过 VPN 连接。"},
+    {"advancedSettingsApplicationsAndNetwork", u"应用与网络"},
+    {"advancedSettingsBypassPrivateDesc", u"路由器、NAS 等私有网络流量保持直连。"},
+    {"advancedSettingsDescription", u"你的套餐所含的应用分流与网络选项。"},
+    {"advancedSettingsLocked", u"未包含"},
+    {"advancedSettingsLoginRequired", u"登录后即可查看你的套餐是否包含高级设置。"},
+    {"advancedSettingsProfessionalRequired", u"当前套餐不包含高级设置。"},
+    {"advancedSettingsUpgradeHint",
+     u"升级到包含高级设置的套餐后，即可更改应用分流、IPv6、私有网络访问和局域网共享。"},
+    {"ageEncryptedProfile", u"加密配置"},
+    {"ageSecretKey", u"age 私钥"},
+    {"ageSecretKeyRequiredTip", u"该配置已使用 age 加密，需要 age 私钥才能解密"},
+    {"agentApplied", u"申请已提交"},
+    {"agentApplyReviewHint", u"审核通常 1 个工作日内完成，通过后子域自动开通。"},
+    {"agentApplySubmit", u"提交申请"},
+    {"agentApplyTitle", u"申请成为代理"},
+    {"agentAvailableBalance", u"可提现"},
+    {"agentBackupLink", {}, &m3, 1},
+    {"agentCenter", u"代理中心"},
+    {"agentChannelHint", u"例如：约 3 千订阅的 Telegram 频道"},
+    {"agentChannelLabel", u"推广渠道"},
+    {"agentCommissionConfirming", u"待确认"},
+    {"agentCommissionHeld", u"挂起"},
+    {"agentCommissionLine", {}, &m4, 3},
+    {"agentCommissionReversed", u"已冲正"},
+    {"agentCommissionSettled", u"已结算"},
+    {"agentCommissions", u"返利明细"},
+    {"agentCommissionsEmpty", u"暂无返利"},
+    {"agentContactHint", u"Telegram、微信或邮箱"},
+    {"agentContactLabel", u"联系方式（仅工作人员可见）"},
+    {"agentContactRequired", u"请填写联系方式"},
+    {"agentContactSupport", u"联系客服"},
+    {"agentDomainActive", u"已生效"},
+    {"agentDomainChange", u"更换子域"},
+    {"agentDomainChangeAvailable", {}, &m5, 1},
+    {"agentDomainChangeHint", u"更换需重新审核，每 30 天限一次；旧地址会跳转到新地址 30 天。"},
+    {"agentDomainChangePending", {}, &m6, 1},
+    {"agentDomainChangeSubmit", u"提交更换"},
+    {"agentDomainChangeSubmitted", u"更换申请已提交"},
+    {"agentDomainProvisioning", u"开通中"},
+    {"agentDomainSuspended", u"已暂停"},
+    {"agentDomainTitle", u"推广子域"},
+    {"agentEligibilityHint", {}, &m7, 2},
+    {"agentEligibleBadge", u"可申请"},
+    {"agentEligibleTitle", u"你已可以申请"},
+    {"agentFilterAll", u"全部"},
+    {"agentFirstOrder", u"首单"},
+    {"agentFrozenHint", u"余额已冻结，返利和提现暂停。如有疑问请联系客服。"},
+    {"agentFrozenTitle", u"代理已冻结"},
+    {"agentInviteLink", u"我的邀请链接"},
+    {"agentInviteeConfirming", u"待确认"},
+    {"agentInviteeHeld", u"审核期"},
+    {"agentInviteeLine", {}, &m8, 2},
+    {"agentInviteePaid", u"已付费"},
+    {"agentInviteePaidTotal", {}, &m9, 2},
+    {"agentInviteeUnpaid", u"未付费"},
+    {"agentInvitees", u"邀请的好友"},
+    {"agentInviteesEmpty", u"暂无邀请的好友"},
+    {"agentLevelMaxed", {}, &m10, 1},
+    {"agentLevelNext", {}, &m11, 3},
+    {"agentLevelProgress", u"等级进度"},
+    {"agentLoadMore", u"加载更多"},
+    {"agentLoginRequired", u"请先登录"},
+    {"agentMonthCommission", u"本月"},
+    {"agentNoMore", u"没有更多了"},
+    {"agentPaidInvitees", u"付费好友"},
+    {"agentPaidInviteesCount", {}, &m12, 2},
+    {"agentPendingConfirm", u"待确认"},
+    {"agentPendingHint", u"审核结果会发送到通知中心。"},
+    {"agentPendingTitle", u"申请审核中"},
+    {"agentPeople", {}, &m13, 1},
+    {"agentQrSave", u"保存图片"},
+    {"agentQrSaveFailed", u"图片保存失败"},
+    {"agentQrSaved", u"图片已保存"},
+    {"agentQrTitle", u"推广二维码"},
+    {"agentRates", u"代理返利"},
+    {"agentRatesHint", u"循环返利：好友之后的每笔付费，都按你当时的等级返利。"},
+    {"agentReapply", u"重新申请"},
+    {"agentRejectedReason", {}, &m14, 1},
+    {"agentRejectedTitle", u"申请未通过"},
+    {"agentRevokedHint", u"新邀请将按普通邀请奖励计算。如有疑问请联系客服。"},
+    {"agentRevokedTitle", u"代理资格已撤销"},
+    {"agentRuleFirst", {}, &m15, 1},
+    {"agentRuleLevel", {}, &m16, 1},
+    {"agentRuleReversal", {}, &m17, 1},
+    {"agentRules", u"代理规则"},
+    {"agentRulesBecome", u"一、如何成为代理"},
+    {"agentRulesBecomeBody", {}, &m18, 1},
+    {"agentRulesExample", {}, &m19, 5},
+    {"agentRulesFirstOrder", {}, &m20, 1},
+    {"agentRulesLevel", {}, &m21, 3},
+    {"agentRulesLevelBase", {}, &m22, 2},
+    {"agentRulesNotice", u"四、特别说明"},
+    {"agentRulesNoticeBody",
+     u"自邀、刷单等违规行为将冻结余额，严重者封号；好友退款时相应返利将被扣回。"},
+    {"agentRulesRates", u"二、返利比例"},
+    {"agentRulesRecurring", u"循环返利，好友后续付费都有返利；"},
+    {"agentRulesSettle", {}, &m23, 1},
+    {"agentRulesWithdraw", u"三、提现规则"},
+    {"agentRulesWithdrawArrival", u"7 天内到账，高等级代理优先打款。"},
+    {"agentRulesWithdrawFee", {}, &m24, 3},
+    {"agentRulesWithdrawMethod", {}, &m25, 1},
+    {"agentRulesWithdrawRate", {}, &m26, 1},
+    {"agentShare", u"分享"},
+    {"agentShareCopied", u"链接已复制，粘贴即可分享"},
+    {"agentSlugAvailable", {}, &m27, 1},
+    {"agentSlugChecking", u"正在检查…"},
+    {"agentSlugCooldown", u"该子域刚被释放，暂时无法使用"},
+    {"agentSlugInvalid", u"格式无效：首尾不能是连字符，也不能连续使用两个"},
+    {"agentSlugLabel", u"专属子域"},
+    {"agentSlugNotReady", u"请先选择一个可用的子域"},
+    {"agentSlugReserved", u"该名称为保留名称"},
+    {"agentSlugRule", u"1–20 位小写字母、数字或连字符"},
+    {"agentSlugTaken", u"该子域已被占用"},
+    {"agentSlugUnavailable", u"该子域不可用"},
+    {"agentSourceDomain", u"子域"},
+    {"agentSourceForm", u"邀请码"},
+    {"agentSourceLink", u"邀请链接"},
+    {"agentStatusActive", u"已开通"},
+    {"agentStatusFrozen", u"已冻结"},
+    {"agentStatusPending", u"审核中"},
+    {"agentStatusRejected", u"未通过"},
+    {"agentStatusRevoked", u"已撤销"},
+    {"agentStatusSuspended", u"已暂停"},
+    {"agentSubmittedAt", {}, &m28, 1},
+    {"agentSuspendedHint", u"新的返利暂时挂起，暂不可提现。如有疑问请联系客服。"},
+    {"agentSuspendedTitle", u"代理已暂停"},
+    {"agentWithdraw", u"提现"},
+    {"agentWithdrawAddressHint", u"仅支持 TRON 网络，转错网络无法找回"},
+    {"agentWithdrawAddressInvalid", u"不是有效的 TRC20 地址"},
+    {"agentWithdrawAddressLabel", u"TRC20 收款地址"},
+    {"agentWithdrawAmountEmpty", u"请输入金额"},
+    {"agentWithdrawAmountHint", {}, &m29, 2},
+    {"agentWithdrawAmountLabel", u"提现金额（元）"},
+    {"agentWithdrawAmountPlaceholder", u"输入金额"},
+    {"agentWithdrawConversion", {}, &m30, 1},
+    {"agentWithdrawExceeds", u"超出可提现余额"},
+    {"agentWithdrawFee", u"手续费"},
+    {"agentWithdrawFeeWaived", u"已免除"},
+    {"agentWithdrawInactiveNote", {}, &m31, 1},
+    {"agentWithdrawMinimum", {}, &m32, 1},
+    {"agentWithdrawPayout", u"实际到账"},
+    {"agentWithdrawRecords", u"提现记录"},
+    {"agentWithdrawSubmit", u"申请提现"},
+    {"agentWithdrawSubmitted", u"提现申请已提交"},
+    {"agentWithdrawalApproved", u"待打款"},
+    {"agentWithdrawalLine", {}, &m33, 2},
+    {"agentWithdrawalPaid", u"已到账"},
+    {"agentWithdrawalPending", u"审核中"},
+    {"agentWithdrawalRejectReason", {}, &m34, 1},
+    {"agentWithdrawalRejected", u"已驳回"},
+    {"agentWithdrawalTxid", {}, &m35, 1},
+    {"agentWithdrawals", u"提现明细"},
+    {"agentWithdrawalsEmpty", u"暂无提现"},
+    {"agentWithdrawingAmount", {}, &m36, 1},
+    {"allowBypass", u"允许应用绕过VPN"},
+    {"allowLan", u"局域网代理"},
+    {"allowedIps", u"允许的 IP"},
+    {"alreadyInLocalProxies", {}, &m37, 1},
+    {"answers", u"应答"},
+    {"app", u"应用"},
+    {"appAccessControl", u"应用访问控制"},
+    {"appIconDesign", u"应用图标设计"},
+    {"appendSystemDns", u"追加系统DNS"},
+    {"applied", u"已应用"},
+    {"arguments", u"参数"},
+    {"authentication", u"认证"},
+    {"authorize", u"授权"},
+    {"authorized", u"已授权"},
+    {"auto", u"自动"},
+    {"autoCheckUpdate", u"自动检查更新"},
+    {"autoLaunch", u"自启动"},
+    {"autoRun", u"启动后自动连接"},
+    {"autoSetSystemDns", u"自动设置系统DNS"},
+    {"autoUpdate", u"自动更新"},
+    {"back", u"返回"},
+    {"backup", u"备份"},
+    {"batchLineInputTip", u"每行一项"},
+    {"bind", u"绑定"},
+    {"blacklistMode", u"黑名单模式"},
+    {"bodyRewrite", u"Body 重写"},
+    {"brandName", u"Velquin VPN"},
+    {"brightness", u"亮度"},
+    {"bypassDomain", u"绕过域名"},
+    {"bypassPrivateRoute", u"绕过私有网络"},
+    {"cache", u"缓存"},
+    {"cacheAlgorithm", u"缓存算法"},
+    {"cacheCorrupt", u"缓存已损坏，是否清除？"},
+    {"cacheMaxSize", u"最大缓存大小"},
+    {"cameraPermissionDesc", u"请在系统设置中允许访问相机以扫描二维码，或从相册选择二维码图片。"},
+    {"cameraPermissionRequired", u"需要相机权限"},
+    {"cameraUnavailable", u"相机不可用"},
+    {"cancel", u"取消"},
+    {"cancelSelectAll", u"取消全选"},
+    {"cannotSave", u"无法保存"},
+    {"certificate", u"证书"},
+    {"changeProxyFailedTip", u"切换代理失败，已恢复上一次的选择"},
+    {"changelogBreaking", u"不兼容变更"},
+    {"changelogFeatures", u"新功能"},
+    {"changelogFixes", u"问题修复"},
+    {"changelogPerformance", u"性能优化"},
+    {"changelogReverts", u"回退"},
+    {"checkCertificate", u"校验 TLS 证书"},
+    {"checkUpdate", u"检查更新"},
+    {"checkUpdateError", u"当前已是最新版本"},
+    {"cipher", u"加密方式"},
+    {"clearData", u"清除数据"},
+    {"clearDataAndExitTip",
+     u"这将删除所有配置、设置和本地数据，然后关闭应用。重新打开即可从头开始。"},
+    {"clearDataFailed", {}, &m38, 1},
+    {"clearDnsCache", u"清除DNS缓存"},
+    {"clearSearch", u"清除搜索"},
+    {"clientFingerprint", u"客户端指纹"},
+    {"clipboardExport", u"导出到剪贴板"},
+    {"clipboardImport", u"从剪贴板导入"},
+    {"clipboardNoPackageNames", u"剪贴板中没有有效的包名"},
+    {"clipboardWriteFailed", u"无法复制到剪贴板，所选内容可能过大"},
+    {"close", u"关闭"},
+    {"closeConnection", u"关闭连接"},
+    {"closeConnections", u"关闭连接"},
+    {"color", u"颜色"},
+    {"colorStyle", u"颜色风格"},
+    {"columns", u"列数"},
+    {"compact", u"紧凑"},
+    {"compatible", u"兼容模式"},
+    {"confirm", u"确定"},
+    {"congestionController", u"拥塞控制"},
+    {"connected", u"已连接"},
+    {"connecting", u"连接中…"},
+    {"connection", u"连接"},
+    {"connectionStats", u"连接统计"},
+    {"connections", u"连接"},
+    {"content", u"内容"},
+    {"copy", u"复制"},
+    {"copyEnvVar", u"复制环境变量"},
+    {"copySuccess", u"复制成功"},
+    {"core", u"内核"},
+    {"coreBlockedByPolicyTip", {}, &m39, 1},
+    {"coreBlockedBySmartAppControlTip",
+     u"Windows 智能应用控制拦截了未签名的 VelquinCore.exe。请打开 Windows 安全中心 → "
+     u"应用和浏览器控制 → 智能应用控制设置，选择「关闭」后重新启动 Velquin "
+     u"VPN。智能应用控制关闭后无法再开启，除非重装 Windows。"},
+    {"coreStatus", u"核心状态"},
+    {"country", u"国家"},
+    {"crashDetected", u"检测到崩溃"},
+    {"crashDetectedTip", {}, &m40, 1},
+    {"create", u"创建"},
+    {"custom", u"自定义"},
+    {"customIssueCoreRejected", {}, &m41, 1},
+    {"customIssueDialerLoop", {}, &m42, 2},
+    {"customIssueDuplicateName", {}, &m43, 1},
+    {"customIssueEmptyName", u"名称为空"},
+    {"customIssueGroupLoop", {}, &m44, 1},
+    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
+    {"customIssueInvalidFilter", {}, &m46, 2},
+    {"customIssueMissingDialer", {}, &m47, 1},
+    {"customIssueMissingProviders", {}, &m48, 1},
+    {"customIssueMissingProxies", {}, &m49, 1},
+    {"customIssueNoProxySource", u"未选择任何代理或代理集，内核会拒绝该策略组"},
+    {"customIssueReservedName", {}, &m50, 1},
+    {"cut", u"剪切"},
+    {"dark", u"深色"},
+    {"dashboard", u"仪表盘"},
+    {"databaseWriteFailedTip", u"保存更改失败，已回滚"},
+    {"daysAgo", {}, &m51, 1},
+    {"daysAgoShort", {}, &m52, 1},
+    {"decryptUntrusted", u"解密不受信任的连接"},
+    {"defaultSelected", u"默认选中"},
+    {"defaultText", u"默认"},
+    {"delay", u"延迟"},
+    {"delayFailed", u"失败"},
+    {"delayTest", u"延迟测试"},
+    {"delayTestTimeout", u"延迟测试超时"},
+    {"delete", u"删除"},
+    {"deleteMultipTip", {}, &m53, 1},
+    {"desc", u"基于 Clash 内核的多平台代理客户端。简单易用，开源且无广告"},
+    {"destination", u"目标地址"},
+    {"destinationGeoIP", u"目标 GeoIP"},
+    {"destinationIPASN", u"目标IP ASN"},
+    {"details", {}, &m54, 1},
+    {"developerMode", u"开发者模式"},
+    {"developerModeEnableTip", u"开发者模式已开启。"},
+    {"dialerProxy", u"拨号代理"},
+    {"dialerProxyLoopStopped", {}, &m55, 1},
+    {"dialog", u"对话框"},
+    {"direct", u"直连"},
+    {"disableIcmpForwarding", u"禁用ICMP转发"},
+    {"disableKeepAlive", u"禁用TCP保活"},
+    {"disableUDP", u"禁用UDP"},
+    {"disabled", u"已禁用"},
+    {"discardChanges", u"是否放弃更改？"},
+    {"disclaimer",
+     u"本软件按原样提供，不附带任何形式的担保。请在遵守你所在国家或地区法律法规的前提下使用。"},
+    {"disconnected", u"已断开"},
+    {"discoverNewVersion", u"发现新版本"},
+    {"dnsHijacking", u"DNS劫持"},
+    {"dnsMode", u"DNS模式"},
+    {"dnsQueries", u"DNS查询"},
+    {"docked", u"停靠"},
+    {"domain", u"域名"},
+    {"domainRouting", u"域名代理"},
+    {"domainRoutingAdd", u"添加域名"},
+    {"domainRoutingCurrentLine", u"当前线路"},
+    {"domainRoutingDuplicate", u"该域名已存在。"},
+    {"domainRoutingHint",
+     u"让域名及其子域名直连或通过当前线路访问。使用 *.example.com "
+     u"仅匹配子域名。在智能分流下生效。"},
+    {"domainRoutingInvalid", u"请输入域名，例如 example.com 或 *.example.com。"},
+    {"domainRoutingLoadFailed", u"无法加载域名代理。"},
+    {"domainRoutingLocked", u"仅有效的付费会员可使用。"},
+    {"domainRoutingSaveFailed", u"无法保存域名代理。"},
+    {"done", u"完成"},
+    {"download", u"下载"},
+    {"downloadingUpdate", u"正在下载更新"},
+    {"duration", u"时长"},
+    {"edit", u"编辑"},
+    {"editorUnavailable", u"编辑器不可用"},
+    {"elapsed", u"耗时"},
+    {"emptyFallback", u"空组回退"},
+    {"emptyTip", {}, &m56, 1},
+    {"en", u"英语"},
+    {"enabled", u"已启用"},
+    {"entries", u"个条目"},
+    {"error", u"错误"},
+    {"errorDetails", u"错误详情"},
+    {"es", u"西班牙语"},
+    {"exclude", u"从最近任务中隐藏"},
+    {"excludeDstPort", u"排除的目标端口"},
+    {"excludeFilter", u"排除过滤"},
+    {"excludeInterface", u"排除的网卡"},
+    {"excludeSrcPort", u"排除的源端口"},
+    {"excludeUid", u"排除的用户 ID"},
+    {"existsTip", {}, &m57, 1},
+    {"exit", u"退出"},
+    {"exitFullScreen", u"退出全屏"},
+    {"expectedStatus", u"期望状态码"},
+    {"expireTime", u"到期时间"},
+    {"exportLogs", u"导出日志"},
+    {"externalController", u"外部控制器"},
+    {"externalLink", u"外部链接"},
+    {"extraLarge", u"特大"},
+    {"fade", u"淡入淡出"},
+    {"failedCount", {}, &m58, 1},
+    {"failedItem", {}, &m59, 2},
+    {"fallbackFilter", u"Fallback过滤"},
+    {"file", u"文件"},
+    {"filter", u"筛选"},
+    {"filters", u"筛选"},
+    {"findProcessMode", u"进程查找"},
+    {"floating", u"悬浮"},
+    {"fontFamily", u"字体"},
+    {"fontSize", u"大小"},
+    {"forceDnsMapping", u"强制DNS映射"},
+    {"forceDomain", u"强制域名"},
+    {"fr", u"法语"},
+    {"general", u"常规"},
+    {"generateCertificate", u"生成证书"},
+    {"geoSkipped", {}, &m60, 1},
+    {"geoUpdated", {}, &m61, 1},
+    {"geodataLoader", u"Geo低内存模式"},
+    {"global", u"全局"},
+    {"go", u"前往"},
+    {"goDownload", u"前往下载"},
+    {"grid", u"网格"},
+    {"headerRewrite", u"Header 重写"},
+    {"healthCheck", u"健康检查"},
+    {"helperCorruptTip", u"Helper 服务不可用，无法启用 TUN 模式，请重新安装 Velquin VPN。"},
+    {"hex", u"十六进制"},
+    {"hideIp", u"隐藏 IP"},
+    {"hidePassword", u"隐藏密码"},
+    {"hideTimeoutProxies", u"隐藏超时代理"},
+    {"hopInterval", u"跳跃间隔"},
+    {"host", u"主机"},
+    {"hostname", u"主机名"},
+    {"hours", u"小时"},
+    {"hoursAgo", {}, &m62, 1},
+    {"hoursAgoShort", {}, &m63, 1},
+    {"hue", u"色相"},
+    {"icon", u"图标"},
+    {"iconRecords", u"图标记录"},
+    {"iconSets", u"图标集"},
+    {"iconStyle", u"图标样式"},
+    {"iconUrl", u"图标链接"},
+    {"import", u"导入"},
+    {"importConfigInvalid", u"该文件不是可导入的配置"},
+    {"importFile", u"从文件导入"},
+    {"importUrl", u"通过URL导入"},
+    {"inbound", u"入站"},
+    {"includeInterface", u"包含的网卡"},
+    {"includeUid", u"包含的用户 ID"},
+    {"init", u"初始化"},
+    {"initFailed", u"启动失败"},
+    {"initFailedTip",
+     u"Velquin VPN "
+     u"启动时出错，无法继续运行。可以复制错误详情用于反馈；如果问题反复出现，清除数据后通常可以重新"
+     u"启动。"},
+    {"initiator", u"发起方"},
+    {"installUpdate", u"安装更新"},
+    {"installedAppsPermissionDeniedMessage",
+     u"应用列表权限被拒绝，无法获取已安装的应用。请在系统设置中手动授权。"},
+    {"installedAppsPermissionDesc",
+     u"该系统在授权前会隐藏已安装应用列表。请授权以配置分应用代理。"},
+    {"installedAppsPermissionRequired", u"需要应用列表权限"},
+    {"intelligentSelected", u"智能选择"},
+    {"interfaceName", u"网卡名称"},
+    {"interfaceNameMode", u"网卡名称模式"},
+    {"internet", u"互联网"},
+    {"interval", u"间隔"},
+    {"intranetIP", u"局域网地址"},
+    {"invalidCidrContent", u"请输入 CIDR 格式的 IP 段，例如 192.168.0.0/16"},
+    {"invalidDscpContent", u"DSCP 标记不能超过 63"},
+    {"invalidHostContent", u"请输入域名或 IP 地址"},
+    {"invalidIconSet", u"不是有效的图标集"},
+    {"invalidListenContent", u"请输入地址和端口，例如 0.0.0.0:1053"},
+    {"invalidNetworkContent", u"仅支持 tcp 或 udp"},
+    {"invalidPolicy", {}, &m64, 1},
+    {"invalidPortRangeContent", u"请输入端口或范围，例如 443 或 8000-9000"},
+    {"invalidProfileQrcode", u"该二维码不包含配置链接"},
+    {"invalidRangeContent", u"多个用 / 分隔"},
+    {"invalidRuleSet", {}, &m65, 1},
+    {"invalidSubRule", {}, &m66, 1},
+    {"inviteAutofilled", u"已填入"},
+    {"inviteAutofilledHint", u"已从好友的链接填入，仍可修改"},
+    {"inviteBannerAction", u"立即邀请"},
+    {"inviteBannerSubtitle", {}, &m67, 2},
+    {"inviteBannerTitle", u"邀请好友，免费续会员"},
+    {"inviteCopyCode", u"复制邀请码"},
+    {"inviteCopyLink", u"复制链接"},
+    {"inviteDays", {}, &m68, 1},
+    {"inviteDaysUnit", {}, &m69, 1},
+    {"inviteEntryBadge", u"免费时长"},
+    {"inviteFilterAll", u"全部"},
+    {"inviteFilterRewarded", u"已到账"},
+    {"inviteFriendBuys", {}, &m70, 1},
+    {"inviteFriends", u"邀请好友"},
+    {"inviteHeroBadge", u"邀请越多 · 时长越长"},
+    {"inviteHeroSubtitle", u"好友每购买一次套餐，对应时长都会自动加到你的套餐上。"},
+    {"inviteHeroTitle", u"邀请好友\n免费续会员"},
+    {"inviteImageSaved", u"图片已保存"},
+    {"inviteInviteeGift", {}, &m71, 1},
+    {"inviteInviteeGiftLabel", u"好友也有礼："},
+    {"inviteMakePoster", u"生成海报"},
+    {"inviteMonths", {}, &m72, 1},
+    {"inviteMonthsUnit", {}, &m73, 1},
+    {"inviteMyCode", u"我的邀请码"},
+    {"inviteMyStats", u"我的邀请"},
+    {"invitePendingNote", {}, &m74, 1},
+    {"invitePeriodHalfYear", u"半年卡"},
+    {"invitePeriodMonth", u"月卡"},
+    {"invitePeriodQuarter", u"季卡"},
+    {"invitePeriodThreeYear", u"三年卡"},
+    {"invitePeriodTwoYear", u"两年卡"},
+    {"invitePeriodYear", u"年卡"},
+    {"invitePosterHeadline", {}, &m75, 1},
+    {"invitePosterHeadlinePlain", u"我在用 Velquin VPN\n邀你一起用"},
+    {"invitePosterScan", u"扫码注册 · 邀请码"},
+    {"invitePosterSubtitle", u"注册时填写我的邀请码"},
+    {"invitePosterTitle", u"分享海报"},
+    {"inviteRecordBought", {}, &m76, 2},
+    {"inviteRecordRegistered", {}, &m77, 1},
+    {"inviteRecords", u"邀请记录"},
+    {"inviteRecordsEmpty", u"还没有邀请记录，把链接发给好友吧"},
+    {"inviteRecordsFilteredEmpty", u"没有符合条件的邀请"},
+    {"inviteRecordsTotal", u"累计获得时长"},
+    {"inviteRemind", {}, &m78, 2},
+    {"inviteRemindAction", u"提醒 TA"},
+    {"inviteRewardsTitle", u"好友买会员，你得时长"},
+    {"inviteRuleAuto", u"好友付款后奖励自动到账，并延长你当前的套餐"},
+    {"inviteRuleBonus", {}, &m79, 1},
+    {"inviteRulePending", u"没有有效套餐时，奖励会先保留，在下一个套餐开通时加上"},
+    {"inviteRuleRefund", u"好友订单退款时，对应奖励会被收回"},
+    {"inviteRuleSelf", u"不能使用自己的邀请码"},
+    {"inviteRules", u"规则"},
+    {"inviteRulesConfirm", u"知道了"},
+    {"inviteRulesDetail", u"奖励说明"},
+    {"inviteRulesFriendBuys", u"好友购买"},
+    {"inviteRulesIntro", {}, &m80, 1},
+    {"inviteRulesTitle", u"邀请规则"},
+    {"inviteRulesYouGet", u"你获得"},
+    {"inviteSaveImage", u"保存图片"},
+    {"inviteShareText", {}, &m81, 3},
+    {"inviteShareTextPlain", {}, &m82, 2},
+    {"inviteShareTo", u"分享到"},
+    {"inviteStatAwaiting", u"未下单"},
+    {"inviteStatGranted", u"已获时长"},
+    {"inviteStatInvited", u"已邀请"},
+    {"inviteStatPaid", u"已付费"},
+    {"inviteStatusPending", u"待使用"},
+    {"inviteStatusRevoked", u"已撤回"},
+    {"inviteStep1Body", u"任意聊天应用或社交平台都可以"},
+    {"inviteStep1Title", u"把链接或海报发给好友"},
+    {"inviteStep2Body", u"通过你的链接注册会自动填入"},
+    {"inviteStep2Title", u"好友注册时填写邀请码"},
+    {"inviteStep3Body", u"时长会延长你当前套餐的到期时间"},
+    {"inviteStep3Title", u"每次购买自动获得奖励"},
+    {"inviteStepsTitle", u"三步领取奖励"},
+    {"inviteTopTier", u"最高奖励"},
+    {"inviteUnavailable", u"邀请功能暂不可用"},
+    {"inviteYouGet", u"你得"},
+    {"inviteeGiftBody", u"使用好友的邀请码注册，首个会员套餐额外赠送时长，付款后到账"},
+    {"inviteeGiftTitle", u"好友送你的新人礼"},
+    {"ipVersion", u"IP 版本"},
+    {"ipv6Desc", u"仅在开启 IPv6 时接收 IPv6 流量。"},
+    {"ipv6Timeout", u"IPv6超时（毫秒）"},
+    {"itemsCount", {}, &m83, 1},
+    {"ja", u"日语"},
+    {"justNow", u"刚刚"},
+    {"keepAliveIdle", u"TCP 保活空闲时间"},
+    {"key", u"键"},
+    {"ko", u"韩语"},
+    {"label", u"标签"},
+    {"language", u"语言"},
+    {"large", u"大"},
+    {"launchInterrupted", u"上次启动未完成"},
+    {"launchInterruptedTip",
+     u"上次启动过程中应用意外退出。本次启动已跳过自动配置，你可以手动启动重试。"},
+    {"launchStepAccount", u"正在加载账号…"},
+    {"launchStepCore", u"正在启动核心…"},
+    {"launchStepLineTest", u"正在测试线路速度…"},
+    {"launchStepSetup", u"正在应用连接设置…"},
+    {"layout", u"布局"},
+    {"light", u"浅色"},
+    {"lineIssueTip", {}, &m84, 2},
+    {"lineWrap", u"自动换行"},
+    {"link", u"链接"},
+    {"liquidGlass", u"液态玻璃"},
+    {"list", u"列表"},
+    {"listen", u"监听"},
+    {"listenRoutingMark", u"监听路由标记"},
+    {"loading", u"加载中…"},
+    {"local", u"本地"},
+    {"localNetworkDeniedTip", u"本地网络权限被拒绝：已改用 gvisor 栈，局域网无法访问。"},
+    {"log", u"日志"},
+    {"logLevel", u"日志等级"},
+    {"logs", u"日志"},
+    {"loopback", u"UWP 回环解锁"},
+    {"loose", u"宽松"},
+    {"lotteryComeBackTomorrow", u"明天 0 点再来"},
+    {"lotteryConnectNow", u"立即连接"},
+    {"lotteryContinueConnect", u"继续连接"},
+    {"lotteryCouponAmountOff", {}, &m85, 1},
+    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponExpired", u"已过期"},
+    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponUsed", u"已使用"},
+    {"lotteryDrawAgain", u"再抽一次"},
+    {"lotteryGoStore", u"去商店"},
+    {"lotteryHistory", u"抽奖记录"},
+    {"lotteryHistoryAll", u"全部"},
+    {"lotteryHistoryCoupons", u"优惠券"},
+    {"lotteryHistoryCouponsEmpty", u"还没有抽到优惠券"},
+    {"lotteryHistoryEmpty", u"还没有抽奖记录"},
+    {"lotteryOpening", u"抽奖中…"},
+    {"lotteryPlusDays", {}, &m88, 1},
+    {"lotteryPlusHours", {}, &m89, 1},
+    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryResultExtraDraw", u"再抽一次！"},
+    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultNone", u"这次没中，明天再来"},
+    {"lotteryResultPlanTrial", {}, &m92, 3},
+    {"lotteryResultTomorrow", {}, &m93, 1},
+    {"lotteryResultTraffic", {}, &m94, 1},
+    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryRules", u"每天 1 次，每格都有机会中奖，部分奖品每日限量"},
+    {"lotterySoldOut", u"今日已抽完"},
+    {"lotteryStart", u"抽奖"},
+    {"lotteryTitle", u"每日抽奖"},
+    {"lotteryToday", u"今天"},
+    {"lotteryUpsell", u"不想每天抽？升级不限流量"},
+    {"mandatoryUpdateTip", u"必须安装此更新才能继续使用应用。"},
+    {"mapLocal", u"本地映射"},
+    {"matchCase", u"区分大小写"},
+    {"matchTarget", u"MATCH-TARGET"},
+    {"maxFailedTimes", u"最大失败次数"},
+    {"maxLengthTip", {}, &m96, 2},
+    {"maximize", u"最大化"},
+    {"memoryInfo", u"内存占用"},
+    {"method", u"方法"},
+    {"minimize", u"最小化"},
+    {"minimizeOnExit", u"退出时最小化"},
+    {"minutes", u"分钟"},
+    {"minutesAgo", {}, &m97, 1},
+    {"minutesAgoShort", {}, &m98, 1},
+    {"mitm", u"MITM"},
+    {"mitmAttachments", u"附件"},
+    {"mitmCertutilMissing", {}, &m99, 1},
+    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmModule", u"模块"},
+    {"mitmModuleInvalid", u"这不是 Surge 模块、Loon 插件、Quantumult X 片段或 Stash 覆写"},
+    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModules", u"模块"},
+    {"mitmRunScript", u"运行脚本"},
+    {"mitmSystemStoreFailed", u"无法将证书添加到系统受信任的根证书"},
+    {"mixedPort", u"混合端口"},
+    {"mode", u"模式"},
+    {"monochromeIcon", u"单色图标"},
+    {"monochromeScheme", u"单色"},
+    {"monthsAgo", {}, &m102, 1},
+    {"monthsAgoShort", {}, &m103, 1},
+    {"more", u"更多"},
+    {"name", u"名称"},
+    {"network", u"网络"},
+    {"networkAccessDeniedError", {}, &m104, 1},
+    {"networkBadResponseError", {}, &m105, 1},
+    {"networkCancelledError", u"请求已取消"},
+    {"networkConnectionError", u"无法连接到服务器，请检查网络连接或代理设置"},
+    {"networkHostLookupError", u"无法解析服务器地址，请检查 URL 是否正确以及 DNS 是否正常"},
+    {"networkNotFoundError", {}, &m106, 1},
+    {"networkRateLimitedError", u"请求过于频繁（HTTP 429），请稍后再试"},
+    {"networkRequestFailed", {}, &m107, 1},
+    {"networkServerError", {}, &m108, 1},
+    {"networkSpeed", u"网速"},
+    {"networkTakeover", u"网络接管"},
+    {"networkTimeoutError", u"请求超时，请检查网络或代理后重试"},
+    {"networkTlsError", u"安全连接失败，服务器证书可能无效，或连接被拦截"},
+    {"nextMatch", u"下一个匹配"},
+    {"no", u"否"},
+    {"noData", u"暂无数据"},
+    {"noNetwork", u"无网络"},
+    {"noNetworkApp", u"无网络访问的应用"},
+    {"noResolve", u"不解析IP"},
+    {"noSearchResults", u"没有匹配的结果"},
+    {"nodes", u"节点"},
+    {"none", u"无"},
+    {"notRunning", u"未运行"},
+    {"notSelectedTip", u"当前策略组无法选择"},
+    {"obfs", u"混淆"},
+    {"obfsHost", u"混淆主机"},
+    {"obfsMode", u"混淆模式"},
+    {"obfsParam", u"混淆参数"},
+    {"obfsPassword", u"混淆密码"},
+    {"onlyStatisticsProxy", u"仅统计代理流量"},
+    {"openInBrowser", u"在浏览器中打开"},
+    {"optional", u"可选"},
+    {"options", u"选项"},
+    {"originalUrl", u"原始链接"},
+    {"other", u"其他"},
+    {"otherContributors", u"其他贡献者"},
+    {"outbound", u"出站"},
+    {"outboundExit", u"出口"},
+    {"outboundIp", u"出口 IP"},
+    {"outboundMode", u"出站模式"},
+    {"overview", u"概览"},
+    {"parsePureIp", u"解析纯IP"},
+    {"password", u"密码"},
+    {"paste", u"粘贴"},
+    {"peers", u"初始节点"},
+    {"pickFromAlbum", u"从相册选择"},
+    {"pinWindow", u"窗口置顶"},
+    {"platformAbout", u"关于Velquin VPN"},
+    {"platformAcceptTerms", u"我已阅读并同意服务条款和隐私政策。"},
+    {"platformAccount", u"账号信息"},
+    {"platformAccountBanned", u"账号已封禁"},
+    {"platformAccountSuspended", u"你的账号已被停用，请联系支持。"},
+    {"platformAuthAgreement", u"我已阅读并同意"},
+    {"platformAuthInviteOptional", u"邀请码（选填）"},
+    {"platformAuthTagline", u"轻轻一点，\n世界近一点。"},
+    {"platformAuthWelcome", u"欢迎回来"},
+    {"platformBackToLogin", u"返回登录"},
+    {"platformBrandTagline", u"轻轻一点，世界近一点。"},
+    {"platformCodeSent", u"验证码已发送，请查收邮件。"},
+    {"platformConfigUnavailable", u"暂无可用线路，请更新套餐或联系支持。"},
+    {"platformConfirmAction", u"确认登录"},
+    {"platformConfirmApprovedHint", u"已确认，正在等待电脑端登录。"},
+    {"platformConfirmBusy", u"正在确认…"},
+    {"platformConfirmDesktop", u"电脑"},
+    {"platformConfirmDone", u"电脑已登录，这台手机可继续使用。"},
+    {"platformConfirmDoneSelf", u"电脑已登录，这台手机已退出登录。"},
+    {"platformConfirmHint", u"确认后，电脑将登录你的账号。"},
+    {"platformConfirmNeedsSelect", u"设备名额已满，请选择要退出登录的设备。"},
+    {"platformConfirmNewPassword", u"确认新密码"},
+    {"platformConfirmPassword", u"确认密码"},
+    {"platformConfirmSelfLogoutAccept", u"我已知晓这台手机将退出登录"},
+    {"platformConfirmSelfLogoutHint", u"确认后，这台手机将退出登录，并失去本账号的套餐。"},
+    {"platformConfirmTitle", u"确认电脑登录"},
+    {"platformContinueBrowser", u"在浏览器中继续"},
+    {"platformCurrentPlan", u"当前套餐"},
+    {"platformDeviceCurrent", u"本机"},
+    {"platformDeviceGone", u"该设备已在其他会话中移除，列表和名额已更新。"},
+    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLoading", u"正在加载设备"},
+    {"platformDeviceOffline", u"离线"},
+    {"platformDeviceOfflineNote", u"离线设备在退出登录或被移除前仍占用名额。"},
+    {"platformDeviceOnline", u"在线"},
+    {"platformDeviceOnlyCurrent", u"当前只有本机登录，没有可移除的设备。"},
+    {"platformDevicePlanNotice", u"即使套餐未生效，也可以登录并管理设备。"},
+    {"platformDeviceQuotaLabel", u"台设备已登录"},
+    {"platformDeviceQuotaShort", {}, &m110, 2},
+    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceRefreshFailed", u"无法刷新设备列表，显示的是上次同步的结果。"},
+    {"platformDeviceRemove", u"移除"},
+    {"platformDeviceRemoveMessage", u"这台设备将退出登录、断开代理，并移除本账号套餐。"},
+    {"platformDeviceRemoveTitle", u"移除这台设备？"},
+    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceSignedIn", u"已登录设备"},
+    {"platformDeviceTypeDesktop", u"电脑"},
+    {"platformDeviceTypeMobile", u"手机"},
+    {"platformDeviceUnlimited", u"不限"},
+    {"platformDeviceUnlimitedHint", u"此套餐不限制登录设备数量。"},
+    {"platformDeviceUsed", u"本期已用"},
+    {"platformDevices", u"设备"},
+    {"platformDevicesLoginRequired", u"请登录后管理你的设备。"},
+    {"platformEmail", u"邮箱"},
+    {"platformEmailCode", u"邮箱验证码"},
+    {"platformForgotPassword", u"忘记密码"},
+    {"platformForgotPasswordSubtitle", u"输入你的邮箱，我们会发送验证码。"},
+    {"platformGoogleCallbackBadge", u"安全登录"},
+    {"platformGoogleCallbackCancelledHint", u"你已取消本次 Google 授权，请返回客户端重试。"},
+    {"platformGoogleCallbackCloseHint", u"可以关闭此页面，请在客户端中查看登录进度。"},
+    {"platformGoogleCallbackHint",
+     u"如果窗口没有出现，请使用上方按钮，或从任务栏或 Dock 打开客户端。"},
+    {"platformGoogleCallbackInvalid", u"授权链接无效"},
+    {"platformGoogleCallbackInvalidHint", u"请返回客户端，重新发起 Google 登录。"},
+    {"platformGoogleCallbackOpenApp", u"返回客户端"},
+    {"platformGoogleCallbackReceived", u"Google 授权完成"},
+    {"platformGoogleCallbackReturning", u"正在返回客户端完成登录。"},
+    {"platformGoogleCancelled", u"已取消 Google 登录。"},
+    {"platformGoogleContinue", u"使用 Google 继续"},
+    {"platformGoogleDivider", u"或"},
+    {"platformGoogleTermsHint", u"请先同意上方条款，再使用 Google 注册。"},
+    {"platformGoogleTimedOut", u"Google 登录超时，请重试。"},
+    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleWaiting", u"请在浏览器中继续…"},
+    {"platformInvalidEmail", u"请输入有效的邮箱地址。"},
+    {"platformInvalidEmailCode", u"请输入 6 位邮箱验证码。"},
+    {"platformInviteCode", u"邀请码"},
+    {"platformInviteRequired", u"请输入邀请码。"},
+    {"platformLimitAvailable", u"已有空余名额"},
+    {"platformLimitBack", u"重新输入密码"},
+    {"platformLimitBusy", u"正在登录…"},
+    {"platformLimitFull", u"登录设备已满"},
+    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHintReady", u"另一台设备已退出登录，现在可以登录这台设备。"},
+    {"platformLimitSelect", u"选择要退出登录的设备"},
+    {"platformLimitSubmit", u"退出所选设备并继续"},
+    {"platformLimitSubmitIdle", u"登录这台设备"},
+    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLiveSupport", u"在线客服"},
+    {"platformLogin", u"登录"},
+    {"platformLoginPasswordTab", u"账号密码登录"},
+    {"platformLoginQrTab", u"扫码登录"},
+    {"platformLoginRequired", u"请登录以同步你的套餐。"},
+    {"platformLoginStorageFailed", u"无法保存登录偏好，请重试。"},
+    {"platformLogout", u"退出登录"},
+    {"platformLogoutNotice", u"确定退出登录？"},
+    {"platformNewPassword", u"新密码"},
+    {"platformNoNodes", u"暂无可用线路"},
+    {"platformNoPlan", u"暂无套餐"},
+    {"platformNotConfigured", u"尚未配置平台服务地址。"},
+    {"platformNotificationAcknowledge", u"我知道了"},
+    {"platformNotificationAllRead", u"已全部读完。"},
+    {"platformNotificationAnnouncement", u"公告"},
+    {"platformNotificationCenter", u"通知中心"},
+    {"platformNotificationDetail", u"通知详情"},
+    {"platformNotificationEmpty", u"暂无通知"},
+    {"platformNotificationImportant", u"重要"},
+    {"platformNotificationMarkAllRead", u"全部标为已读"},
+    {"platformNotificationOpenStore", u"打开商店"},
+    {"platformNotificationPermissionDenied", u"未获得系统通知权限。"},
+    {"platformNotificationSystem", u"系统"},
+    {"platformNotificationSystemNotifications", u"系统通知"},
+    {"platformNotificationSystemNotificationsDesc", u"在系统通知栏显示公告和账号提醒。"},
+    {"platformNotificationUnread", u"未读"},
+    {"platformNotificationViewDetails", u"查看详情"},
+    {"platformNotifications", u"通知"},
+    {"platformPassword", u"密码"},
+    {"platformPasswordMinLength", u"密码至少需要 8 位。"},
+    {"platformPasswordMismatch", u"两次输入的密码不一致。"},
+    {"platformPasswordUpdated", u"密码已更新，请使用新密码登录。"},
+    {"platformPermanent", u"永久有效"},
+    {"platformPrivacyPolicy", u"隐私政策"},
+    {"platformPurchaseSyncNotice", u"购买后，套餐与线路会自动同步到此账号。"},
+    {"platformQrApproved", u"手机已确认"},
+    {"platformQrApprovedHint", u"正在登录这台电脑。"},
+    {"platformQrCancelled", u"本次扫码登录已取消"},
+    {"platformQrCancelledHint", u"这台电脑未登录。"},
+    {"platformQrConflict", u"扫码会话已变更"},
+    {"platformQrConflictHint", u"请刷新二维码，并使用同一台手机扫描。"},
+    {"platformQrCreateFailed", u"无法生成二维码"},
+    {"platformQrCreateFailedHint", u"请检查网络连接后重试。"},
+    {"platformQrCreating", u"正在生成二维码"},
+    {"platformQrCreatingHint", u"请稍候。"},
+    {"platformQrExchanging", u"正在完成登录"},
+    {"platformQrExchangingHint", u"正在验证授权，请稍候。"},
+    {"platformQrExpired", u"二维码已过期"},
+    {"platformQrExpiredHint", u"请刷新后重新扫描。"},
+    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrInvalidated", u"手机端的确认已失效"},
+    {"platformQrInvalidatedHint", u"请使用有效的手机登录状态重新扫描。"},
+    {"platformQrNeedsConfirm", u"需要在手机上重新确认"},
+    {"platformQrNeedsConfirmHint", u"设备名额已变化，请在手机上重新选择设备。"},
+    {"platformQrRefresh", u"刷新二维码"},
+    {"platformQrScanned", u"已扫描"},
+    {"platformQrScannedHint", u"请在手机上确认登录。"},
+    {"platformQrUnknown", u"结果尚未确认"},
+    {"platformQrUnknownHint", u"请重新发起登录。"},
+    {"platformQrWaiting", u"请打开手机上的扫一扫"},
+    {"platformQrWaitingHint",
+     u"在已登录的手机版「我的」中点击右上角「扫一扫」，扫描并确认电脑资料。"},
+    {"platformRegister", u"注册账号"},
+    {"platformRegisterSubtitle", u"创建账号，开始使用Velquin VPN。"},
+    {"platformRegistering", u"正在创建账号…"},
+    {"platformRememberPassword", u"记住密码"},
+    {"platformRenewPlan", u"续费套餐"},
+    {"platformRequestFailed", u"平台请求失败，请稍后重试。"},
+    {"platformResetPassword", u"重置密码"},
+    {"platformResettingPassword", u"正在重置密码…"},
+    {"platformScanDeviceDescription", u"扫描电脑端的登录二维码，即可在电脑上登录。"},
+    {"platformScanHint", u"将相机对准电脑端登录页的二维码"},
+    {"platformScanInvalid", u"这不是登录二维码"},
+    {"platformScanLoginRequired", u"扫码前请先登录你的账号。"},
+    {"platformScanTitle", u"扫一扫"},
+    {"platformSendCode", u"发送验证码"},
+    {"platformSessionInvalid", u"登录已失效，请验证账号后继续。"},
+    {"platformSignInToConnect", u"登录后连接"},
+    {"platformSigningIn", u"正在登录…"},
+    {"platformSubscriptionActive", u"套餐生效中"},
+    {"platformSubscriptionExpired", u"套餐已过期"},
+    {"platformSubscriptionRequired", u"需要有效的平台套餐。"},
+    {"platformSupport", u"客户支持"},
+    {"platformSupportTickets", u"工单"},
+    {"platformSyncAccount", u"正在获取账号信息…"},
+    {"platformSyncLines", u"正在获取线路列表…"},
+    {"platformSyncProfile", u"正在获取节点配置…"},
+    {"platformSyncSession", u"正在恢复登录状态…"},
+    {"platformSyncSignIn", u"正在登录…"},
+    {"platformTerms", u"服务条款"},
+    {"platformTermsRequired", u"请阅读并同意服务条款和隐私政策。"},
+    {"platformTrafficExhausted", u"流量已用尽"},
+    {"platformUpdateSubscription", u"刷新套餐"},
+    {"platformUpgradePlan", u"升级套餐"},
+    {"platformVisitStore", u"前往商店"},
+    {"platformWebVerification", u"请在浏览器中完成平台的网页验证，然后返回 App 登录。"},
+    {"pleaseUploadValidQrcode", u"请上传有效的二维码"},
+    {"plugin", u"插件"},
+    {"pluginHost", u"插件主机"},
+    {"pluginMode", u"插件模式"},
+    {"pluginPassword", u"插件密码"},
+    {"pluginPath", u"插件路径"},
+    {"pluginUsername", u"插件用户名"},
+    {"port", u"端口"},
+    {"portTip", {}, &m117, 1},
+    {"ports", u"端口"},
+    {"preSharedKey", u"预共享密钥"},
+    {"preferred", u"首选"},
+    {"preview", u"预览"},
+    {"previousMatch", u"上一个匹配"},
+    {"privateKey", u"私钥"},
+    {"privateKeyPassphrase", u"私钥密码"},
+    {"process", u"进程"},
+    {"profile", u"配置"},
+    {"profiles", u"配置"},
+    {"project", u"项目"},
+    {"protocol", u"协议"},
+    {"protocolParam", u"协议参数"},
+    {"protocolVersion", u"协议版本"},
+    {"providers", u"提供者"},
+    {"proxies", u"代理"},
+    {"proxyGroup", u"策略组"},
+    {"proxyProviders", u"代理集"},
+    {"publicKey", u"公钥"},
+    {"pureBlack", u"纯黑"},
+    {"qrcode", u"二维码"},
+    {"qrcodeDesc", u"扫描二维码获取配置"},
+    {"qrcodeTooLongTip", u"链接过长，无法生成二维码，请改用“复制链接”。"},
+    {"quickEdit", u"快速编辑"},
+    {"redirPort", u"Redir端口"},
+    {"redo", u"重做"},
+    {"refresh", u"刷新"},
+    {"regex", u"正则"},
+    {"remote", u"远程"},
+    {"remoteDestination", u"远程目标"},
+    {"remoteDnsResolve", u"远程 DNS 解析"},
+    {"remove", u"移除"},
+    {"rename", u"重命名"},
+    {"replace", u"替换"},
+    {"replaceAll", u"全部替换"},
+    {"request", u"请求"},
+    {"requests", u"请求"},
+    {"required", u"必填"},
+    {"reset", u"重置"},
+    {"resetPageChangesTip", u"当前页面存在更改，确定重置吗？"},
+    {"resources", u"资源"},
+    {"respectRules", u"遵循规则"},
+    {"response", u"响应"},
+    {"restart", u"重启"},
+    {"restore", u"恢复"},
+    {"restoreStrategy", u"恢复策略"},
+    {"restoreStrategyCompatible", u"兼容"},
+    {"restoreStrategyOverride", u"覆盖"},
+    {"result", u"结果"},
+    {"retry", u"重试"},
+    {"root", u"Root"},
+    {"routeAddress", u"路由地址"},
+    {"routeExcludeAddress", u"排除的路由地址"},
+    {"routingMark", u"路由标记"},
+    {"ru", u"俄语"},
+    {"rule", u"规则"},
+    {"ruleActionAndDesc", u"逻辑与规则"},
+    {"ruleActionDomainDesc", u"匹配完整域名"},
+    {"ruleActionDomainKeywordDesc", u"匹配域名关键字"},
+    {"ruleActionDomainRegexDesc", u"使用正则匹配域名"},
+    {"ruleActionDomainSuffixDesc", u"匹配域名后缀"},
+    {"ruleActionDomainWildcardDesc", u"使用通配符匹配，仅支持 * 和 ?"},
+    {"ruleActionDscpDesc", u"匹配DSCP标记（仅限 tproxy udp 入站）"},
+    {"ruleActionDstPortDesc", u"匹配目标端口范围"},
+    {"ruleActionGeoipDesc", u"匹配 IP 所属国家代码"},
+    {"ruleActionGeositeDesc", u"匹配 Geosite 域名"},
+    {"ruleActionInNameDesc", u"匹配入站名称"},
+    {"ruleActionInPortDesc", u"匹配入站端口"},
+    {"ruleActionInTypeDesc", u"匹配入站类型"},
+    {"ruleActionInUserDesc", u"匹配入站用户名，多个用户用 / 分隔"},
+    {"ruleActionIpAsnDesc", u"匹配 IP 所属 ASN"},
+    {"ruleActionIpCidr6Desc", u"匹配 IP 地址范围，IP-CIDR6 只是别名"},
+    {"ruleActionIpCidrDesc", u"匹配 IP 地址范围"},
+    {"ruleActionIpSuffixDesc", u"匹配 IP 后缀范围"},
+    {"ruleActionMatchDesc", u"匹配所有请求，无需条件"},
+    {"ruleActionNetworkDesc", u"匹配 TCP 或 UDP"},
+    {"ruleActionNotDesc", u"逻辑非规则"},
+    {"ruleActionOrDesc", u"逻辑或规则"},
+    {"ruleActionProcessNameDesc", u"匹配进程名称，在Android平台可以匹配包名"},
+    {"ruleActionProcessNameRegexDesc", u"使用正则匹配进程名称，在Android平台可以匹配包名"},
+    {"ruleActionProcessNameWildcardDesc", u"使用通配符匹配进程名称，仅支持 * 和 ?"},
+    {"ruleActionProcessPathDesc", u"匹配完整进程路径"},
+    {"ruleActionProcessPathRegexDesc", u"使用正则匹配进程路径"},
+    {"ruleActionProcessPathWildcardDesc", u"使用通配符匹配进程路径，仅支持 * 和 ?"},
+    {"ruleActionRematchNameDesc", u"多个名称用/分隔"},
+    {"ruleActionRuleSetDesc", u"引用规则集合，需配置rule-providers"},
+    {"ruleActionSrcGeoipDesc", u"匹配源 IP 所属国家代码"},
+    {"ruleActionSrcIpAsnDesc", u"匹配源 IP 所属 ASN"},
+    {"ruleActionSrcIpCidrDesc", u"匹配源 IP 地址范围"},
+    {"ruleActionSrcIpSuffixDesc", u"匹配源 IP 后缀范围"},
+    {"ruleActionSrcPortDesc", u"匹配源端口范围"},
+    {"ruleActionSubRuleDesc", u"匹配子规则，注意括号"},
+    {"ruleActionUidDesc", u"匹配 Linux 用户 ID"},
+    {"ruleProviders", u"规则集"},
+    {"ruleSet", u"规则集"},
+    {"ruleSetEmptyTip", u"规则集中没有可用条目"},
+    {"ruleSetInvalidTip", u"无法读取该 mrs 文件"},
+    {"ruleSetMixedTip", u"规则集混合了域名和 IP 段，无法判断类型"},
+    {"ruleTarget", u"规则目标"},
+    {"ruleTextInvalid", u"规则必须以支持的类型开头，例如 DOMAIN,example.com,DIRECT"},
+    {"rules", u"规则"},
+    {"runTime", u"运行时长"},
+    {"running", u"运行中"},
+    {"safeMode", u"安全模式"},
+    {"safeModeAppTitle", {}, &m118, 1},
+    {"saturation", u"饱和度"},
+    {"save", u"保存"},
+    {"saveChanges", u"是否保存更改？"},
+    {"script", u"脚本"},
+    {"search", u"搜索"},
+    {"seconds", u"秒"},
+    {"secondsCount", {}, &m119, 1},
+    {"secretKey", u"密钥"},
+    {"select", u"选择"},
+    {"selectAll", u"全选"},
+    {"send", u"发送"},
+    {"server", u"服务器"},
+    {"serviceStatus", u"服务状态"},
+    {"settings", u"设置"},
+    {"show", u"显示"},
+    {"showLess", u"收起"},
+    {"showMore", u"展开"},
+    {"showNotificationStopAction", u"通知中显示停止按钮"},
+    {"showPassword", u"显示密码"},
+    {"sidebar", u"侧边栏"},
+    {"silentLaunch", u"静默启动"},
+    {"simpleAllLines", u"全部线路"},
+    {"simpleAutoConnect", u"启动时自动连接"},
+    {"simpleAutoSelect", u"自动选择"},
+    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectDescription", u"自动选择低延迟线路"},
+    {"simpleAutoSelectRecommended", u"自动选择（推荐）"},
+    {"simpleChoosePlanNotice", u"选择套餐后即可连接"},
+    {"simpleChoosePlanToConnect", u"选择套餐后连接"},
+    {"simpleConnect", u"一键连接"},
+    {"simpleConnection", u"连接"},
+    {"simpleConnectionFailed", u"连接失败"},
+    {"simpleCurrentLine", u"当前线路"},
+    {"simpleDirect", u"全部直连"},
+    {"simpleDirectLines", u"当前使用直连，无需选择线路"},
+    {"simpleDirectRunning", u"直连运行"},
+    {"simpleDisconnect", u"断开连接"},
+    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExpiredNotice", u"套餐已到期，请续费后使用"},
+    {"simpleFailoverDescription", u"线路异常时自动切换"},
+    {"simpleFreeLines", u"免费线路"},
+    {"simpleGlobal", u"全局路由"},
+    {"simpleGuestPurchaseNotice", u"登录后购买，套餐会同步到你的账号"},
+    {"simpleLineDirect", u"直连"},
+    {"simpleLineLocked", u"未解锁"},
+    {"simpleLineRelay", u"中转"},
+    {"simpleLineRenewMessage", {}, &m122, 2},
+    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLines", u"线路"},
+    {"simpleLinesAfterConnect", u"连接后加载可用线路"},
+    {"simpleLinesLoading", u"正在加载线路…"},
+    {"simpleLinesSyncNotice", u"暂无可用线路，请更新套餐后重试"},
+    {"simpleLocalOnly", u"仅本地代理"},
+    {"simpleLoginAccount", u"登录账号"},
+    {"simpleLoginPobbi", u"登录Velquin VPN"},
+    {"simpleLoginSyncNotice", u"登录后套餐与线路会自动同步"},
+    {"simpleLoginToViewLines", u"登录后查看线路"},
+    {"simpleMe", u"我的"},
+    {"simpleNoAvailableLine", u"暂无可用线路"},
+    {"simpleNoUsablePlan", u"暂无可用套餐"},
+    {"simpleNotSubscribed", u"未购买套餐"},
+    {"simpleNotUpdated", u"尚未更新"},
+    {"simplePlanExpired", u"已到期"},
+    {"simplePlanExpiry", {}, &m124, 2},
+    {"simpleRegionAfrica", u"非洲"},
+    {"simpleRegionAll", u"全部"},
+    {"simpleRegionCentralAsia", u"中亚"},
+    {"simpleRegionEastAsia", u"东亚"},
+    {"simpleRegionEurope", u"欧洲"},
+    {"simpleRegionMiddleEast", u"中东"},
+    {"simpleRegionNorthAmerica", u"北美洲"},
+    {"simpleRegionOceania", u"大洋洲"},
+    {"simpleRegionOther", u"其他地区"},
+    {"simpleRegionSouthAmerica", u"南美洲"},
+    {"simpleRegionSouthAsia", u"南亚"},
+    {"simpleRegionSoutheastAsia", u"东南亚"},
+    {"simpleRemainingLessOne", u"剩余不足1%"},
+    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingTraffic", u"剩余流量"},
+    {"simpleResetCountdown", u"距离重置"},
+    {"simpleRouting", u"上网方式"},
+    {"simpleRule", u"智能分流"},
+    {"simpleSearchLines", u"搜索线路"},
+    {"simpleSignedOut", u"未登录"},
+    {"simpleStore", u"商店"},
+    {"simpleStoreExhausted", u"流量已用完，请查看下方可选方案。"},
+    {"simpleStoreRenew", u"续费"},
+    {"simpleSubscription", u"当前套餐"},
+    {"simpleSwitchLine", u"切换线路"},
+    {"simpleThisSession", u"本次连接"},
+    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayFreeTraffic", u"今日免费流量"},
+    {"simpleTotalTraffic", u"总量"},
+    {"simpleUnlockLines", u"升级解锁"},
+    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUsedTraffic", u"已用"},
+    {"simpleWelcome", u"欢迎使用Velquin VPN"},
+    {"singleValueTip", {}, &m128, 1},
+    {"size", u"尺寸"},
+    {"skipCertVerify", u"跳过证书验证"},
+    {"skipDomain", u"跳过的域名"},
+    {"skipDstAddress", u"跳过的目标地址"},
+    {"skipServerCertVerify", u"跳过服务器证书验证"},
+    {"skipSrcAddress", u"跳过的源地址"},
+    {"skipThisVersion", u"跳过此版本"},
+    {"slide", u"滑动"},
+    {"sliders", u"滑块"},
+    {"sniffer", u"域名嗅探"},
+    {"socks5ChainAuthenticationHint",
+     u"认证信息会安全保存在本机的此账号下。使用 IP 白名单认证时两项都留空。保存后即启用链式代理。"},
+    {"socks5ChainBlocked",
+     u"当前无法访问。启用链式代理期间代理流量会被拦截，关闭后即可使用普通节点。"},
+    {"socks5ChainDescription",
+     u"先通过维尔昆线路连接，再使用你指定的代理访问海外服务。接入住宅代理后，可将它作为网站看到的网"
+     u"络出口。"},
+    {"socks5ChainEnable", u"启用链式代理"},
+    {"socks5ChainEndpoint", u"出口代理"},
+    {"socks5ChainHelpAccounts",
+     u"适用于海外社交账号的日常登录、内容管理、评论与私信。如需保持相同的出口 "
+     u"IP，请选择固定住宅代理。"},
+    {"socks5ChainHelpAccountsTitle", u"创作者与账号运营"},
+    {"socks5ChainHelpAi",
+     u"使用住宅出口进行 AI 对话、写作、编程和内容创作。请先确认服务支持的地区和账号要求。"},
+    {"socks5ChainHelpAiTitle", u"海外 AI 模型与工具"},
+    {"socks5ChainHelpButton", u"使用指南"},
+    {"socks5ChainHelpExit",
+     u"维尔昆负责第一段连接，住宅代理提供最终访问网站的出口。住宅 IP "
+     u"的地区、是否固定及使用额度，由你的代理供应商决定。"},
+    {"socks5ChainHelpIntro",
+     u"让海外服务通过你指定的住宅 IP 访问。链式代理把维尔昆线路与你自己的住宅代理连接起来。"},
+    {"socks5ChainHelpLive",
+     u"为直播接入住宅出口。开播前请测试上传速度、延迟和稳定性；TikTok 的开播资格要求仍然适用。"},
+    {"socks5ChainHelpLiveTitle", u"TikTok 直播"},
+    {"socks5ChainHelpNotice",
+     u"效果取决于供应商质量、IP 信誉和使用方式。住宅 IP "
+     u"不能保证免于验证或账号限制。各平台自行管控访问和直播资格。出口不可用时不会回退到普通节点。"},
+    {"socks5ChainHelpNoticeTitle", u"连接前须知"},
+    {"socks5ChainHelpPrepare",
+     u"从你的代理供应商获取代理地址、端口和认证信息，并确认地区以及 IP "
+     u"是固定还是轮换。用户名和密码两项同时填写，或同时留空。"},
+    {"socks5ChainHelpPrepareTitle", u"需要准备什么？"},
+    {"socks5ChainHelpResidential",
+     u"住宅 IP "
+     u"来自家庭宽带等网络，与服务器机房是不同类型的出口。当你的业务需要特定出口类型、地区或固定 IP "
+     u"时，请接入住宅代理。"},
+    {"socks5ChainHelpResidentialTitle", u"为什么要用住宅 IP？"},
+    {"socks5ChainHelpReturn", u"返回配置"},
+    {"socks5ChainHelpRoute", u"你的设备 → 维尔昆线路 → 住宅代理 → 海外服务"},
+    {"socks5ChainHelpScenarios", u"适合哪些场景？"},
+    {"socks5ChainHelpTikTok",
+     u"使用你选定地区的住宅出口进行日常浏览、视频发布和互动，保持可持续使用的网络环境。"},
+    {"socks5ChainHelpTikTokTitle", u"TikTok 内容发布"},
+    {"socks5ChainHelpTitle", u"链式代理能做什么？"},
+    {"socks5ChainHelpWhitelist", u"使用 IP 白名单认证时，需要授权第一层维尔昆节点的公网出口 IP。"},
+    {"socks5ChainInvalidAuth", u"用户名和密码请同时填写或同时留空，每项不超过 255 个 UTF-8 字节。"},
+    {"socks5ChainInvalidHost", u"请输入主机名或 IP 地址，不要带协议、端口或路径。"},
+    {"socks5ChainLoadFailed", u"无法读取已保存的代理设置，请在连接前重试。"},
+    {"socks5ChainLocked", u"请登录包含链式代理的套餐。访问权限由平台控制。"},
+    {"socks5ChainNotConfigured", u"添加你的住宅代理"},
+    {"socks5ChainProtocolHint", u"目前支持 SOCKS5 和 TCP 流量。用于直播等服务前请先测试兼容性。"},
+    {"socks5ChainSaveFailed", u"无法保存或应用设置，请在使用此连接前重试。"},
+    {"socks5ChainSupplyHint", u"目前请自备住宅代理，今后平台将提供住宅 IP 购买。"},
+    {"socks5ChainTitle", u"链式代理"},
+    {"socksPort", u"Socks端口"},
+    {"softStyle", u"柔和"},
+    {"sort", u"排序"},
+    {"source", u"来源"},
+    {"sourceIp", u"源IP"},
+    {"specialProxy", u"特殊代理"},
+    {"specialRules", u"特殊规则"},
+    {"speedStatistics", u"速度统计"},
+    {"stackTrace", u"堆栈跟踪"},
+    {"standard", u"标准"},
+    {"start", u"启动"},
+    {"startVpn", u"正在启动VPN…"},
+    {"status", u"状态"},
+    {"stop", u"暂停"},
+    {"stopVpn", u"正在停止VPN…"},
+    {"storeActivationComplete", u"套餐已开通，正在同步账号和线路。"},
+    {"storeActivationStep", u"开通套餐"},
+    {"storeActivationTimeout", u"付款已确认，但开通尚未确认。请检查开通状态，不要重复支付。"},
+    {"storeAfterCredit", u"折抵后"},
+    {"storeBalanceDeducted", u"已扣除余额"},
+    {"storeBalanceDeduction", u"余额抵扣"},
+    {"storeBalancePayment", u"余额支付"},
+    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBestValue", u"最划算"},
+    {"storeBoundPaymentUnavailable",
+     u"该订单绑定的支付方式不可用，请稍后重试，或取消这笔未支付订单后重新下单。"},
+    {"storeBuy", u"购买"},
+    {"storeBuyNow", u"立即购买"},
+    {"storeCancelAction", u"取消订单"},
+    {"storeCancelOrder", u"取消这笔订单？"},
+    {"storeCancelRefund", u"取消后，已抵扣的余额将退回账户。请等待确认后再重新选择。"},
+    {"storeChange", u"变更套餐"},
+    {"storeChangeExpiry", u"变更后到期时间"},
+    {"storeChannelPaid", u"已通过支付渠道付款"},
+    {"storeCheckoutHint", u"确认套餐，开启新的旅程。"},
+    {"storeCheckoutTitle", u"让世界，近一点。"},
+    {"storeChooseCycle", u"选择付费周期"},
+    {"storeConfirmChange", u"确认变更"},
+    {"storeConfirmOrder", u"确认"},
+    {"storeConfirmPurchase", u"确认购买"},
+    {"storeConfirmRenewal", u"确认续费"},
+    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeCoupon", u"优惠券"},
+    {"storeCouponApply", u"验证并使用"},
+    {"storeCouponInput", u"输入优惠码"},
+    {"storeCouponNone", u"不使用优惠券"},
+    {"storeCouponSingleHint", u"已验证的优惠码将用于此订单，每笔订单限用一张。"},
+    {"storeCreatedAt", u"创建时间"},
+    {"storeCredit", u"折抵金额"},
+    {"storeCreditRemainder", u"剩余折抵额"},
+    {"storeCreditRemainderDone", u"剩余折抵额已在开通后转入账户余额。"},
+    {"storeCreditRemainderHint", u"剩余折抵额将在开通后转入账户余额。"},
+    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeDeviceUnit", u"台"},
+    {"storeDevicesCaption", u"设备数"},
+    {"storeDiscount", u"优惠"},
+    {"storeExpectedExpiry", u"预计到期时间"},
+    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeHandlingFee", u"手续费"},
+    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeIntro", u"先选择套餐，再选择付费周期。"},
+    {"storeLongerCheaper", u"周期越长，月均越低"},
+    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMostPopular", u"最受欢迎"},
+    {"storeNoExtraPayment", u"无需额外支付"},
+    {"storeNoHandlingFee", u"无手续费"},
+    {"storeNoPaymentMethods", u"当前没有可用的支付方式。"},
+    {"storeNoPlans", u"当前没有可购买的套餐。"},
+    {"storeOperation", u"操作类型"},
+    {"storeOrderConfirmed", u"订单已确认"},
+    {"storeOrderDetails", u"订单详情"},
+    {"storeOrderNumber", u"订单号"},
+    {"storeOrderSummary", u"订单摘要"},
+    {"storeOrders", u"我的订单"},
+    {"storeOriginalExpiry", u"当前到期时间"},
+    {"storeOriginalPrice", u"原价"},
+    {"storePaidAt", u"支付时间"},
+    {"storePayMonthly", u"按月付款"},
+    {"storePaymentActivationCheck", u"检查开通状态"},
+    {"storePaymentAmount", u"应付金额"},
+    {"storePaymentAutoSyncHint", u"购买后，套餐与线路将自动同步到此账号。"},
+    {"storePaymentCancelled", u"订单已取消。"},
+    {"storePaymentCancelledTitle", u"订单已取消"},
+    {"storePaymentCheck", u"我已支付"},
+    {"storePaymentConfirmedTitle", u"已收到付款"},
+    {"storePaymentContinue", u"继续支付"},
+    {"storePaymentContinueExisting", u"继续未支付订单"},
+    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDiscounted", u"此订单已作为折抵使用，请在账号中查看当前套餐。"},
+    {"storePaymentExpired", u"支付已超时，请重新下单。"},
+    {"storePaymentInvalid", u"支付信息无效，请重试或检查此订单。"},
+    {"storePaymentMethod", u"支付方式"},
+    {"storePaymentMethodLocked",
+     u"此订单已绑定支付方式，无法切换。如需使用其他方式，请取消未支付订单后重新下单。"},
+    {"storePaymentOpen", u"打开支付页面"},
+    {"storePaymentOrderAmount", u"订单金额"},
+    {"storePaymentPaidAmount", u"实付金额"},
+    {"storePaymentPending", u"等待支付…"},
+    {"storePaymentPendingHint", u"请在支付页面完成付款，然后返回刷新状态。"},
+    {"storePaymentPendingTitle", u"等待你完成支付"},
+    {"storePaymentPollingPaused",
+     u"自动查询已暂停。你可以重新打开支付页面或查询订单状态，这不代表订单已过期。"},
+    {"storePaymentProcessing", u"付款已确认，正在开通套餐，请勿重复支付。"},
+    {"storePaymentProcessingHint", u"正在同步套餐与线路，请稍候。"},
+    {"storePaymentProcessingTitle", u"收到付款，正在开通"},
+    {"storePaymentQrTip", u"请用手机扫描二维码完成支付。"},
+    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentRefresh", u"刷新状态"},
+    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentStatusCompleted", u"已完成"},
+    {"storePaymentStatusConfirm", u"待确认"},
+    {"storePaymentStatusCredited", u"已折抵"},
+    {"storePaymentStatusPending", u"待付款"},
+    {"storePaymentStatusProcessing", u"开通中"},
+    {"storePaymentStatusSync", u"待同步"},
+    {"storePaymentStep", u"支付"},
+    {"storePaymentSuccess", u"支付完成，套餐信息已同步。"},
+    {"storePaymentSuccessHint", u"支付完成，套餐与线路已同步。"},
+    {"storePaymentSuccessTitle", u"套餐已开通"},
+    {"storePaymentSyncFailed", u"付款已确认，但套餐同步失败。请刷新账号，不要重复支付。"},
+    {"storePaymentSyncFailedTitle", u"开通还需要一点时间"},
+    {"storePaymentSyncHint", u"已收到付款，套餐尚未同步完成。"},
+    {"storePaymentSyncRetry", u"刷新账号"},
+    {"storePaymentTimeout", u"付款尚未确认，请稍后再次检查。"},
+    {"storePaymentTimeoutTitle", u"付款尚未确认"},
+    {"storePaymentUnavailableTitle", u"暂时无法支付"},
+    {"storePaymentValidity", u"有效期"},
+    {"storePaymentWaitingNotice", u"付款后，套餐将自动开通并同步到此账号。"},
+    {"storePeriodHalfYear", u"半年付"},
+    {"storePeriodMonth", u"月付"},
+    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodOnetime", u"一次性"},
+    {"storePeriodQuarter", u"季付"},
+    {"storePeriodResetTraffic", u"流量重置"},
+    {"storePeriodThreeYear", u"三年付"},
+    {"storePeriodTwoYear", u"两年付"},
+    {"storePeriodYear", u"年付"},
+    {"storePlanTotal", u"套餐总价"},
+    {"storePreviewHint", u"确认前不会扣款；余额自动抵扣。"},
+    {"storeQuoteChanged", u"金额或抵扣已变化，请核对后重新确认。"},
+    {"storeRenewalExpiry", u"续费后到期时间"},
+    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceUnpaidOrder", u"取消未支付订单并保留当前选择"},
+    {"storeRestricted", u"当前套餐无法选择此方案，请选择其他方案或联系客服。"},
+    {"storeSameBenefits", u"各付费周期权益相同"},
+    {"storeSavedAmounts", u"下单时的金额"},
+    {"storeSelectPeriod", u"付费周期"},
+    {"storeSpeedCaption", u"速度"},
+    {"storeStillPay", u"还需支付"},
+    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeTotal", u"合计"},
+    {"storeTrafficDaily", u"每日 0 点重置"},
+    {"storeTrafficFirstDayMonth", u"每月 1 日重置"},
+    {"storeTrafficFirstDayYear", u"每年 1 月 1 日重置"},
+    {"storeTrafficMonthly", u"流量每月重置"},
+    {"storeTrafficNever", u"流量不重置"},
+    {"storeTrafficQuota", u"流量额度"},
+    {"storeTrafficYearly", u"流量每年重置"},
+    {"storeUnfinishedOrder", u"请先继续或取消未完成的订单，再重新选择。"},
+    {"storeUnlimitedSpeed", u"不限速"},
+    {"storeViewExistingOrder", u"查看未支付订单"},
+    {"strategy", u"策略"},
+    {"strictRoute", u"严格路由"},
+    {"style", u"风格"},
+    {"submit", u"提交"},
+    {"subscriptionInfo", u"套餐信息"},
+    {"sudoPasswordTitle", u"输入 sudo 密码"},
+    {"suspended", u"挂起中…"},
+    {"sync", u"同步"},
+    {"system", u"系统"},
+    {"systemApp", u"系统应用"},
+    {"systemProxy", u"系统代理"},
+    {"tab", u"标签页"},
+    {"tabAnimation", u"标签页动画"},
+    {"target", u"目标"},
+    {"tcpConcurrent", u"TCP并发"},
+    {"testUrl", u"测速链接"},
+    {"textScale", u"文字缩放"},
+    {"theme", u"主题"},
+    {"themeMode", u"主题模式"},
+    {"tight", u"紧凑"},
+    {"time", u"时间"},
+    {"timeout", u"超时"},
+    {"tintedStyle", u"着色"},
+    {"tip", u"提示"},
+    {"toggle", u"切换"},
+    {"tolerance", u"容差"},
+    {"tools", u"工具"},
+    {"torch", u"手电筒"},
+    {"total", u"总计"},
+    {"totalTraffic", u"总流量"},
+    {"tproxyPort", u"Tproxy端口"},
+    {"traffic", u"流量"},
+    {"trafficPeak", {}, &m141, 1},
+    {"trafficTotal", {}, &m142, 1},
+    {"trafficUsage", u"流量使用"},
+    {"transport", u"传输"},
+    {"tun", u"TUN 模式"},
+    {"tunAuthorizationFailed", u"无法授权 TUN 模式，已将其关闭。"},
+    {"tunDesc",
+     u"通过虚拟网卡接管设备流量；可代理不识别系统代理的应用。首次开启可能需要管理员授权。"},
+    {"turnOff", u"关闭"},
+    {"turnOn", u"开启"},
+    {"udpRelayMode", u"UDP 转发模式"},
+    {"udpTimeout", u"UDP 超时"},
+    {"ultra", u"超高"},
+    {"undo", u"撤销"},
+    {"unifiedDelay", u"统一延迟"},
+    {"unknown", u"未知"},
+    {"unknownNetworkError", u"未知网络错误"},
+    {"unmaximize", u"向下还原"},
+    {"unnamed", u"未命名"},
+    {"unpinWindow", u"取消置顶"},
+    {"update", u"更新"},
+    {"updateDownloadFailed", u"无法下载更新。"},
+    {"updateDownloadStarted", u"正在下载更新，可在连接页查看进度"},
+    {"updateDownloadTest", u"更新下载测试"},
+    {"updateFailed", u"更新失败"},
+    {"updateInstallFailed", u"无法安装更新。你可以改为从发布页面下载。"},
+    {"updateNotVerified", u"无法验证下载的更新。"},
+    {"updateReady", u"更新已可安装"},
+    {"updateReadyTip", u"更新已下载完成，点击安装"},
+    {"upload", u"上传"},
+    {"url", u"URL"},
+    {"urlRewrite", u"URL 重写"},
+    {"urlTip", {}, &m143, 1},
+    {"useHosts", u"使用Hosts"},
+    {"useSystemHosts", u"使用系统Hosts"},
+    {"usedTraffic", u"已用流量"},
+    {"userAgent", u"用户代理"},
+    {"username", u"用户名"},
+    {"validUntil", {}, &m144, 1},
+    {"value", u"值"},
+    {"view", u"查看"},
+    {"vividStyle", u"鲜艳"},
+    {"vpnConfigChangeDetected", u"VPN 相关配置已改动，点击重启"},
+    {"whitelistMode", u"白名单模式"},
+    {"writeToSystem", u"写入系统"},
+    {"yearsAgo", {}, &m145, 1},
+    {"yearsAgoShort", {}, &m146, 1},
+    {"yes", u"是"},
+    {"zhCN", u"中文简体"},
+};
 
 }  // namespace
 

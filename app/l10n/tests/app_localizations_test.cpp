@@ -44,9 +44,9 @@ TEST_F(L10n, LoadResolvesTheLocaleNameAndItsCatalogue) {
         const char* connectText;  // simpleConnection in that state
     };
     const Case cases[] = {
-        {{"zh", std::nullopt, "CN"}, "zh_CN", "Connect"},  // empty catalogue until it is filled
+        {{"zh", std::nullopt, "CN"}, "zh_CN", "连接"},
         {{"zh", "Hant", "TW"}, "zh_Hant_TW", "Connect"},
-        {{"zh", "Hans", "CN"}, "zh_Hans_CN", "Connect"},
+        {{"zh", "Hans", "CN"}, "zh_Hans_CN", "连接"},
         {{"fr", std::nullopt, "CA"}, "fr_CA", "Connexion"},
         {{"en", std::nullopt, ""}, "en", "Connect"},
         {{"en", std::nullopt, std::nullopt}, "en", "Connect"},

@@ -79,8 +79,7 @@ TEST_F(Intl, RegisteringALocaleEmptiesACachedMiss) {
 TEST_F(Intl, ZhHansCnIsServedByTheSimplifiedChineseCatalogue) {
     ASSERT_TRUE(initializeMessages(QStringLiteral("zh_Hans_CN")));
     setDefaultLocale(QStringLiteral("zh_Hans_CN"));
-    // Until its data file arrives the catalogue is empty, so the default text serves.
-    EXPECT_EQ(text("about"), u"<default>");
+    EXPECT_EQ(text("about"), u"关于");
     EXPECT_EQ(findExact(QStringLiteral("zh_CN"))->localeName(), u"zh_CN");
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "app/common/cidr.h"
+#include "base/virtual_loop.h"
+
 namespace velquin {
 namespace {
 
@@ -124,6 +129,30 @@ TEST(OverlayProjections, GeneralOverrideJsonAndControllerSecret) {
     for (char ch : secured.secret)
         EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch)));
     EXPECT_EQ(ensureControllerSecret(secured), secured);
+}
+
+}  // namespace
+}  // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST(VpnRoutes, SubtractionAndPrivateBypass) {
+    EXPECT_EQ(subtractCidrs({"10.0.0.0/8"}, {"10.1.0.0/16"}),
+              (std::vector<std::string>{"10.0.0.0/16", "10.2.0.0/15", "10.4.0.0/14", "10.8.0.0/13",
+                                        "10.16.0.0/12", "10.32.0.0/11", "10.64.0.0/10",
+                                        "10.128.0.0/9", "::/0"}));
+    EXPECT_EQ(subtractCidrs({"10.0.0.5/8", "bogus", "1.2.3.4"}, {}),
+              (std::vector<std::string>{"10.0.0.0/8", "::/0"}));
+    base::VirtualLoop loop;
+    EXPECT_TRUE(loop.run(vpnRouteAddress(Tun{}, false)).empty());
+    auto routes = loop.run(vpnRouteAddress(Tun{}, true));
+    EXPECT_EQ(routes.front(), "1.0.0.0/8");
+    EXPECT_EQ(std::find(routes.begin(), routes.end(), "10.0.0.0/8"), routes.end());
+    auto v6 = std::find(routes.begin(), routes.end(), "::/1");
+    EXPECT_EQ(std::vector<std::string>(v6, routes.end()),
+              (std::vector<std::string>{"::/1", "8000::/2", "c000::/3", "e000::/4", "f000::/5",
+                                        "f800::/6", "fe00::/9", "fec0::/10"}));
 }
 
 }  // namespace

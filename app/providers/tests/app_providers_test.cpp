@@ -69,5 +69,65 @@ TEST_F(AppProvidersTest, SmallNotifiers) {
     EXPECT_EQ(queryProvider(QueryTag::access).name(), "queryProvider(QueryTag.access)");
 }
 
+TEST_F(AppProvidersTest, BoundedListsAndConnectionCounters) {
+    auto& logs = c->notifier(logsProvider);
+    for (int i = 0; i < 5001; ++i) {
+        logs.add(Log::app("line " + std::to_string(i)));
+    }
+    EXPECT_EQ(c->read(logsProvider).size(), 5000u);
+    EXPECT_EQ(c->read(logsProvider)[0].payload, "line 1");
+
+    auto& requests = c->notifier(requestsProvider);
+    TrackerInfo a, b;
+    a.id = "a";
+    b.id = "b";
+    b.uploadSpeed = 9;
+    requests.addRequest(a);
+    requests.addRequest(b);
+    int changes = 0;
+    auto sub = c->listen<FixedList<TrackerInfo>>(requestsProvider,
+                                                 [&](const auto&, const auto&) { ++changes; });
+    requests.updateTraffic({{"zzz", {1, 2}}});
+    EXPECT_EQ(changes, 0);
+    requests.updateTraffic({{"b", {100, 50}}, {"zzz", {1, 2}}});
+    EXPECT_EQ(changes, 1);
+    const auto& list = c->read(requestsProvider);
+    EXPECT_EQ(list[1].download, 100);
+    EXPECT_EQ(list[1].upload, 50);
+    EXPECT_EQ(list[1].uploadSpeed, 9);
+    EXPECT_EQ(list[0].download, 0);
+
+    c->notifier(trafficsProvider).addTraffic(Traffic{1, 2});
+    c->notifier(trafficsProvider).clear();
+    EXPECT_TRUE(c->read(trafficsProvider).empty());
+    EXPECT_EQ(c->read(trafficsProvider).maxLength(), 30);
+}
+
+TEST_F(AppProvidersTest, SetProviderReplacesOnlyAKnownName) {
+    ExternalProvider p;
+    p.name = "sub";
+    p.count = 1;
+    c->notifier(providersProvider).setState({p});
+    ExternalProvider other = p;
+    other.name = "unknown";
+    other.count = 5;
+    c->notifier(providersProvider).setProvider(other);
+    EXPECT_EQ(c->read(providersProvider)[0].count, 1);
+    p.count = 3;
+    c->notifier(providersProvider).setProvider(p);
+    EXPECT_EQ(c->read(providersProvider)[0].count, 3);
+}
+
+TEST(AppStateSeedTest, StartUpValues) {
+    base::VirtualLoop loop;
+    auto c = makeContainer(buildAppStateOverrides(startupAppState(orlith::Brightness::light, 10)));
+    EXPECT_FALSE(c->read(runTimeProvider).has_value());
+    EXPECT_EQ(c->read(coreStatusProvider), CoreStatus::connecting);
+    EXPECT_EQ(c->read(currentPageLabelProvider), PageLabel::dashboard);
+    EXPECT_EQ(c->read(versionProvider), 10);
+    EXPECT_EQ(c->read(systemBrightnessProvider), orlith::Brightness::light);
+    EXPECT_EQ(c->read(requestsProvider).maxLength(), 2000);
+}
+
 }  // namespace
 }  // namespace velquin

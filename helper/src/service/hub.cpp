@@ -706,11 +706,23 @@ private:
         if (header_.is_done()) {
             co_return std::string();
         }
-        http::request_parser<http::string_body> parser(std::move(header_));
-        parser.body_limit(kBodyLimit);
+        boost::system::error_code ec;
         session_.stream.expires_after(
             std::chrono::milliseconds(server_.config.requestReadTimeoutMs));
-        boost::system::error_code ec;
+        auto expect = header_.get().find(http::field::expect);
+        if (expect != header_.get().end() &&
+            equalsIgnoringAsciiCase(
+                std::string_view(expect->value().data(), expect->value().size()), "100-continue")) {
+            // Clients that wait for this would otherwise stall before sending the body.
+            http::response<http::empty_body> goOn{http::status::continue_, 11};
+            co_await http::async_write(session_.stream, goOn,
+                                       asio::redirect_error(use_awaitable, ec));
+            if (ec) {
+                co_return std::nullopt;
+            }
+        }
+        http::request_parser<http::string_body> parser(std::move(header_));
+        parser.body_limit(kBodyLimit);
         co_await http::async_read(session_.stream, buffer_, parser,
                                   asio::redirect_error(use_awaitable, ec));
         if (ec) {

@@ -31,7 +31,7 @@ TEST(SpringCurveTest, EndsAreExact) {
 TEST(SpringCurveTest, SpreadsTheResidualLinearly) {
     const SpringDescription s{1, 300, 30};
     const SpringCurve curve(s, 0.45);
-    const UnitSpring spring(s);
+    const engine::SpringSimulation spring(s, 0, 1, 0);
     EXPECT_DOUBLE_EQ(curve.residual(), 1.0 - spring.x(0.45));
     EXPECT_DOUBLE_EQ(curve.transform(0.5), spring.x(0.225) + curve.residual() * 0.5);
     EXPECT_GT(std::fabs(curve.residual()), 1e-4);  // it overshoots a little at 0.45 s
@@ -41,7 +41,7 @@ TEST(SpringCurveTest, SettledSpringIsFollowedUnchanged) {
     const SpringDescription s{1, 300, 30};
     const SpringCurve curve(s, 5.0);
     EXPECT_NEAR(curve.residual(), 0.0, 1e-12);
-    const UnitSpring spring(s);
+    const engine::SpringSimulation spring(s, 0, 1, 0);
     EXPECT_NEAR(curve.transform(0.02), spring.x(0.1), 1e-12);
 }
 
@@ -54,23 +54,12 @@ TEST(SpringCurveTest, UnderdampedSpringKeepsItsOvershoot) {
     EXPECT_GT(peak, 1.01);
 }
 
-TEST(SpringCurveTest, SolutionsMatchTheSpringEquation) {
-    // m x'' + c x' + k (x - 1) = 0 with x(0) = 0, x'(0) = 0, checked by finite differences.
-    for (const SpringDescription& s :
-         {SpringDescription{1, 300, 30}, SpringDescription{1, 100, 20},
-          SpringDescription{2, 100, 40}, SpringDescription{3, 50, 4}}) {
-        const UnitSpring spring(s);
-        EXPECT_NEAR(spring.x(0), 0.0, 1e-12);
-        const double h = 1e-4;
-        EXPECT_NEAR((spring.x(h) - spring.x(0)) / h, 0.0, 0.05);
-        for (double t : {0.05, 0.2, 0.6}) {
-            const double v = (spring.x(t + h) - spring.x(t - h)) / (2 * h);
-            const double a = (spring.x(t + h) - 2 * spring.x(t) + spring.x(t - h)) / (h * h);
-            EXPECT_NEAR(s.mass * a + s.damping * v + s.stiffness * (spring.x(t) - 1.0), 0.0,
-                        1e-2 * s.stiffness)
-                << s.mass << " " << t;
-        }
-    }
+TEST(SpringCurveTest, FlipsLikeAnyCurve) {
+    const auto curve = std::make_shared<const SpringCurve>(dropletSpring(), 0.6);
+    const auto flipped = engine::flipped(curve);
+    EXPECT_EQ(flipped->transform(0.0), 0.0);
+    EXPECT_EQ(flipped->transform(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(flipped->transform(0.3), 1.0 - curve->transform(0.7));
 }
 
 TEST(MotionTest, DropletSpring) {

@@ -66,7 +66,7 @@ TEST_F(TransportTest, OpensOnceAndTracksConnections) {
     ASSERT_EQ(countOf<TransportDisconnected>(events), 1);
     auto d = std::get<TransportDisconnected>(events.back());
     EXPECT_EQ(d.generation, 2);
-    EXPECT_EQ(errorText(d.error), "IPC error: broken");
+    EXPECT_EQ(describeError(d.error), "IPC error: broken");
 }
 
 TEST_F(TransportTest, CloseDuringStartingClosesTheLateServer) {
@@ -126,7 +126,7 @@ TEST_F(TransportTest, ReplaceWhileConnectedFailsOnceThenCarriesTheNewTransport) 
         binding.events().listen([&](const DesktopTransportEvent& e) { events.push_back(e); });
     loop.run(binding.replace(IpcCoreTransport::create("p")));
     EXPECT_EQ(countOf<TransportFailed>(events), 1);
-    EXPECT_EQ(errorText(std::get<TransportFailed>(events[0]).error),
+    EXPECT_EQ(describeError(std::get<TransportFailed>(events[0]).error),
               "Connected IPC transport was replaced");
     EXPECT_TRUE(firstServer->closed);
 

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <openssl/evp.h>
 
@@ -393,9 +394,19 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
         if (*end != '\0' || pid == 0) {
             continue;
         }
-        std::string fdDir = std::string("/proc/") + e->d_name + "/fd";
-        DIR* fds = ::opendir(fdDir.c_str());
+        // Relative lookups: each /proc path component costs, and there are many descriptors.
+        int pidDir = ::openat(::dirfd(proc), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (pidDir < 0) {
+            continue;
+        }
+        int fdDir = ::openat(pidDir, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(pidDir);
+        if (fdDir < 0) {
+            continue;
+        }
+        DIR* fds = ::fdopendir(fdDir);
         if (!fds) {
+            ::close(fdDir);
             continue;
         }
         while (dirent* f = ::readdir(fds)) {
@@ -403,8 +414,7 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
                 continue;
             }
             char target[64];
-            std::string link = fdDir + "/" + f->d_name;
-            ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            ssize_t n = ::readlinkat(fdDir, f->d_name, target, sizeof target - 1);
             if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)) == wanted) {
                 found = static_cast<std::uint32_t>(pid);
                 break;
@@ -722,6 +732,7 @@ namespace {
 
 std::mutex controlLock;
 std::function<std::uint32_t(std::uint32_t)> controlHandler;
+bool stopBeforeHandler = false;  // a signal that came before the handler was registered
 
 std::filesystem::path serviceFile(const char* suffix) {
     return registryFolder() / (std::string("VelquinHelperService") + suffix);
@@ -773,6 +784,7 @@ void runServiceDispatcher(std::function<void()> serviceMain) {
             {
                 std::lock_guard guard(controlLock);
                 handler = controlHandler;
+                stopBeforeHandler = !handler;
             }
             if (handler) {
                 handler(kControlStop);
@@ -784,8 +796,15 @@ void runServiceDispatcher(std::function<void()> serviceMain) {
 
 std::unique_ptr<StatusHandle> registerControlHandler(
     std::function<std::uint32_t(std::uint32_t)> handler) {
-    std::lock_guard guard(controlLock);
-    controlHandler = std::move(handler);
+    bool stopNow = false;
+    {
+        std::lock_guard guard(controlLock);
+        controlHandler = handler;
+        stopNow = std::exchange(stopBeforeHandler, false);
+    }
+    if (stopNow) {
+        handler(kControlStop);
+    }
     return std::make_unique<FileStatusHandle>();
 }
 

@@ -4,7 +4,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-// Winsock before windows.h, and windows.h before the rest: the SDK headers need that order.
+// winsock2.h before windows.h, and windows.h before the headers that need it.
 #include <winsock2.h>
 
 #include <windows.h>

@@ -1,0 +1,246 @@
+// Display lists, rasterisation, filters, text and the sample tree rendered offscreen.
+#include <gtest/gtest.h>
+
+#include "engine/demo/sample.h"
+#include "engine/painting/paragraph.h"
+#include "engine/testing/view_tester.h"
+
+namespace engine {
+namespace {
+
+QColor at(const QImage& img, int x, int y) {
+    return QColor::fromRgba(img.pixel(x, y));
+}
+
+ContainerLayer& pictureRoot(const PicturePtr& pic, std::shared_ptr<OffsetLayer>& holder) {
+    holder = std::make_shared<OffsetLayer>();
+    holder->append(std::make_shared<PictureLayer>(pic));
+    return *holder;
+}
+
+TEST(PaintingTest, CanvasRecordsOpsWithBounds) {
+    Canvas c;
+    c.translate(10, 20);
+    c.drawRect(Rect(0, 0, 30, 40), Paint::fill(Qt::red));
+    c.save();
+    c.clipRect(Rect(0, 0, 5, 5));
+    c.drawCircle({0, 0}, 100, Paint::fill(Qt::blue));
+    c.restore();
+    PicturePtr pic = c.endRecording();
+    EXPECT_EQ(pic->bounds(), Rect(10, 20, 30, 40));
+    ASSERT_EQ(pic->ops().size(), 6u);
+    EXPECT_TRUE(std::holds_alternative<op::DrawRect>(pic->ops()[1]));
+}
+
+TEST(PaintingTest, AntiAliasedRoundedClipLeavesCornersEmpty) {
+    ViewTester t(Size(100, 100));
+    BoxDecoration red;
+    red.color = Qt::red;
+    for (double dpr : {1.0, 2.0}) {
+        t.setSize(Size(100, 100), dpr);
+        t.pumpView(make<Center>(make<SizedBox>(
+            80.0, 80.0, make<ClipRRect>(Radius::circular(30), make<DecoratedBox>(red)))));
+        QImage img = t.render();
+        ASSERT_EQ(img.width(), int(100 * dpr));
+        auto px = [&](double x, double y) { return at(img, int(x * dpr), int(y * dpr)); };
+        EXPECT_EQ(px(11, 11).alpha(), 0) << dpr;
+        EXPECT_EQ(px(50, 50), QColor(Qt::red)) << dpr;
+        EXPECT_EQ(px(50, 11), QColor(Qt::red)) << dpr;
+        // The arc's edge is blended, not stepped.
+        bool partial = false;
+        for (int i = 0; i < int(30 * dpr); ++i) {
+            int a = at(img, int(10 * dpr) + i, int(10 * dpr) + i).alpha();
+            partial |= a > 0 && a < 255;
+        }
+        EXPECT_TRUE(partial) << dpr;
+    }
+}
+
+TEST(PaintingTest, NinePatchRoundedRectMatchesThePathFill) {
+    auto draw = [](bool tiles) {
+        Canvas c;
+        Paint p = Paint::fill(QColor(20, 120, 220));
+        if (!tiles)
+            p.shader = Shader::linear({0, 0}, {1, 0}, {QColor(20, 120, 220), QColor(20, 120, 220)});
+        c.drawRRect(RRect::fromRectAndRadius(Rect(10, 10, 120, 44), Radius::circular(12)), p);
+        std::shared_ptr<OffsetLayer> holder;
+        QImage img(150, 70, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        RasterStats stats;
+        rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, nullptr, &stats);
+        return std::make_pair(img, stats);
+    };
+    auto [tiled, tiledStats] = draw(true);
+    auto [path, pathStats] = draw(false);
+    EXPECT_EQ(tiledStats.tileHits, 1);
+    EXPECT_EQ(pathStats.tileHits, 0);
+    int maxDiff = 0;
+    for (int y = 0; y < tiled.height(); ++y)
+        for (int x = 0; x < tiled.width(); ++x)
+            maxDiff =
+                std::max(maxDiff, std::abs(qAlpha(tiled.pixel(x, y)) - qAlpha(path.pixel(x, y))));
+    EXPECT_LE(maxDiff, 40);
+}
+
+TEST(PaintingTest, BlurredShadowIsSoftAndCached) {
+    Canvas c;
+    Paint p = Paint::fill(Qt::black);
+    p.maskBlurSigma = 6;
+    c.drawRRect(RRect::fromRectAndRadius(Rect(30, 30, 60, 40), Radius::circular(8)), p);
+    c.drawRRect(RRect::fromRectAndRadius(Rect(130, 30, 60, 40), Radius::circular(8)), p);
+    std::shared_ptr<OffsetLayer> holder;
+    QImage img(220, 100, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    RasterStats stats;
+    ShapeCache cache;
+    rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, &cache, &stats);
+    EXPECT_EQ(stats.shadowCacheHits, 1);  // the second card reuses the first one's mask
+    EXPECT_GT(at(img, 60, 50).alpha(), 200);
+    int edge = at(img, 30, 50).alpha();
+    EXPECT_GT(edge, 60);
+    EXPECT_LT(edge, 200);
+    EXPECT_GT(at(img, 22, 50).alpha(), 0);
+    EXPECT_EQ(at(img, 5, 50).alpha(), 0);
+    // Both copies look the same.
+    EXPECT_EQ(img.pixel(30, 50), img.pixel(130, 50));
+}
+
+TEST(PaintingTest, GaussianBlurKeepsMassAndSpreads) {
+    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter(&img).fillRect(QRect(24, 24, 16, 16), Qt::white);
+    for (double sigma : {1.5, 8.0}) {
+        QImage b = gaussianBlur(img, sigma, sigma);
+        double before = 0, after = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                before += qAlpha(img.pixel(x, y));
+                after += qAlpha(b.pixel(x, y));
+            }
+        EXPECT_NEAR(after / before, 1.0, 0.12) << sigma;
+        // One sigma outside the square some coverage arrives; inside it is less than full.
+        EXPECT_GT(qAlpha(b.pixel(int(24 - sigma), 32)), 0) << sigma;
+        EXPECT_LT(qAlpha(b.pixel(24, 32)), 200) << sigma;
+    }
+}
+
+TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
+    Canvas c;
+    Paint layer;
+    layer.color = QColor(0, 0, 0, 128);
+    layer.colorFilter = ColorFilter::saturation(0);
+    c.saveLayer(Rect(0, 0, 20, 20), layer);
+    c.drawRect(Rect(0, 0, 20, 20), Paint::fill(QColor(255, 0, 0)));
+    c.restore();
+    std::shared_ptr<OffsetLayer> holder;
+    QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, nullptr);
+    QColor px = at(img, 10, 10);
+    // Grey (red's luminance) at half opacity over white.
+    EXPECT_NEAR(px.red(), px.green(), 2);
+    EXPECT_NEAR(px.green(), px.blue(), 2);
+    EXPECT_NEAR(px.red(), (255 + 54) / 2, 6);
+}
+
+TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
+    ensureGuiApplication();
+    TextStyle s;
+    s.fontSize = 14;
+    ParagraphStyle ps;
+    ps.maxLines = 2;
+    ps.ellipsis = QStringLiteral("\u2026");
+    QString longText =
+        "The quick brown fox jumps over the lazy dog. " + QString("word ").repeated(40);
+    Paragraph p({longText, {}, {}}, s, ps);
+    p.layout(200);
+    EXPECT_TRUE(p.didExceedMaxLines());
+    EXPECT_EQ(p.lineCount(), 2);
+    EXPECT_TRUE(p.shownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(p.longestLine(), 200.5);
+
+    Paragraph shortP({"fits", {}, {}}, s, ps);
+    shortP.layout(200);
+    EXPECT_FALSE(shortP.didExceedMaxLines());
+    EXPECT_EQ(shortP.lineCount(), 1);
+    EXPECT_GT(shortP.alphabeticBaseline(), 0);
+    EXPECT_LT(shortP.alphabeticBaseline(), shortP.height());
+    EXPECT_LE(shortP.minIntrinsicWidth(), shortP.maxIntrinsicWidth());
+}
+
+TEST(PaintingTest, SpansKeepTheirOwnFamilies) {
+    ensureGuiApplication();
+    TextStyle mono;
+    mono.fontFamily = QStringLiteral("JetBrains Mono");
+    TextSpan root{"iiii", {}, {TextSpan{"iiii", mono, {}}}};
+    TextStyle base;
+    base.fontSize = 20;
+    Paragraph p(root, base, {});
+    Paragraph plain({"iiiiiiii", {}, {}}, base, {});
+    p.layout(kInfinity);
+    plain.layout(kInfinity);
+    // Monospace 'i's are wider than proportional ones.
+    EXPECT_GT(p.maxIntrinsicWidth(), plain.maxIntrinsicWidth() + 5);
+}
+
+TEST(PaintingTest, SnapshotOfASubtreeAtADevicePixelRatio) {
+    ViewTester t(Size(200, 200));
+    BoxDecoration d;
+    d.color = Qt::blue;
+    t.pumpView(make<Align>(
+        Alignment::topLeft(),
+        make<Padding>(EdgeInsets::all(20),
+                      make<RepaintBoundary>(make<SizedBox>(40.0, 30.0, make<DecoratedBox>(d))))));
+    auto* boundary = t.renderBox(t.find(t.findByType<RepaintBoundary>()));
+    ASSERT_NE(boundary->layer(), nullptr);
+    QImage snap = boundary->layer()->toImage(Rect(0, 0, 40, 30), 3.0);
+    EXPECT_EQ(snap.size(), QSize(120, 90));
+    EXPECT_EQ(at(snap, 60, 45), QColor(Qt::blue));
+}
+
+TEST(PaintingTest, SampleRendersAndAnimatesUnderPump) {
+    ViewTester t(Size(640, 560));
+    t.pumpView(sample::sampleApp());
+    QImage first = t.render();
+    // Background, card gradient ends, and the texts are there.
+    EXPECT_EQ(at(first, 5, 5), colorFromArgb(0xFFF6F4FA));
+    EXPECT_EQ(t.findByText("Velquin").size(), 1u);
+    EXPECT_EQ(t.findByText("Frankfurt").size(), 1u);
+    Rect card = t.globalRect(t.find(t.findByType<ClipRRect>()));
+    QColor left = at(first, int(card.left() + 30), int(card.center().y()));
+    QColor right = at(first, int(card.right() - 30), int(card.bottom() - 10));
+    EXPECT_GT(left.red(), right.red());
+    EXPECT_GT(right.blue(), 200);
+    // The clip rounds the card's corners: the very corner shows the (shadowed) background.
+    EXPECT_GT(at(first, int(card.left() + 1), int(card.top() + 1)).lightness(), 200);
+    EXPECT_LT(at(first, int(card.left() + 20), int(card.top() + 20)).lightness(), 160);
+    auto* ellipsized = t.renderBox(t.find(t.findAll([](Element& e) {
+        auto* rt = dynamic_cast<const RichText*>(&e.view());
+        return rt && rt->config.text.text.startsWith("Traffic");
+    })));
+    ASSERT_NE(ellipsized, nullptr);
+    EXPECT_TRUE(static_cast<RenderParagraph*>(ellipsized)->didExceedMaxLines());
+
+    // Frame by frame, only the animated box's boundary repaints.
+    Rect box = t.globalRect(t.find(t.findByKey(sample::animatedBoxKey())));
+    std::vector<QImage> crops;
+    for (int i = 0; i < 3; ++i) {
+        t.host().pipeline().resetStats();
+        int frames = t.framesRun();
+        t.pump(fromMillis(100));
+        int ran = t.framesRun() - frames;
+        EXPECT_EQ(ran, 6);
+        // At most the box's own boundary per frame (a frame whose value did not move the
+        // box repaints nothing).
+        EXPECT_LE(t.host().pipeline().stats().repaints, ran);
+        EXPECT_GE(t.host().pipeline().stats().repaints, ran - 1);
+        EXPECT_EQ(t.host().pipeline().stats().layouts, 0);
+        crops.push_back(t.render().copy(box.toAlignedRect()));
+    }
+    EXPECT_NE(crops[0], crops[1]);
+    EXPECT_NE(crops[1], crops[2]);
+    EXPECT_TRUE(t.scheduler().hasScheduledFrame());
+}
+
+}  // namespace
+}  // namespace engine

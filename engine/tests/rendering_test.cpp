@@ -1,0 +1,285 @@
+// Layout, relayout and repaint boundaries, intrinsic sizes, baselines and hit testing.
+#include <gtest/gtest.h>
+
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+
+namespace engine {
+namespace {
+
+// A leaf box that counts its layouts and paints.
+class RenderCounter final : public RenderBox {
+public:
+    Size preferred;
+    int layouts = 0, paints = 0, hits = 0;
+    void performLayout() override {
+        ++layouts;
+        setSize(constraints().constrain(preferred));
+    }
+    void paint(PaintingContext& c, Offset o) override {
+        ++paints;
+        c.canvas().drawRect(Rect(o, size()), Paint::fill(Qt::red));
+    }
+    bool hitTestSelf(Offset) override { return true; }
+    void handleEvent(const PointerEvent& e, const HitTestEntry&) override {
+        if (e.type == PointerEventType::down) {
+            ++hits;
+            lastLocal = e.localPosition;
+        }
+    }
+    Offset lastLocal;
+    void setPreferred(Size s) {
+        if (s == preferred)
+            return;
+        preferred = s;
+        markNeedsLayout();
+    }
+    void touch() { markNeedsPaint(); }
+
+protected:
+    double computeMinIntrinsicWidth(double) override { return preferred.width(); }
+    double computeMaxIntrinsicWidth(double) override { return preferred.width(); }
+    double computeMinIntrinsicHeight(double) override { return preferred.height(); }
+    double computeMaxIntrinsicHeight(double) override { return preferred.height(); }
+    Size computeDryLayout(const BoxConstraints& c) override { return c.constrain(preferred); }
+};
+
+struct Counter final : LeafRenderObjectView {
+    Counter(Size s, std::shared_ptr<RenderCounter>* out) : size(s), out(out) {}
+    Size size;
+    std::shared_ptr<RenderCounter>* out;
+    RenderObjectPtr createRenderObject(BuildContext&) const override {
+        auto r = std::make_shared<RenderCounter>();
+        r->preferred = size;
+        if (out)
+            *out = r;
+        return r;
+    }
+    void updateRenderObject(BuildContext&, RenderObject& ro) const override {
+        static_cast<RenderCounter&>(ro).setPreferred(size);
+    }
+};
+
+ViewPtr counter(Size s, std::shared_ptr<RenderCounter>* out = nullptr) {
+    return make<Counter>(s, out);
+}
+
+TEST(RenderingTest, RelayoutStopsAtABoundary) {
+    ViewTester t(Size(400, 300));
+    std::shared_ptr<RenderCounter> inside, sibling;
+    // The SizedBox gives tight constraints, so what is inside cannot change its parent's
+    // layout: the box is a relayout boundary.
+    t.pumpView(column({make<SizedBox>(100.0, 50.0, make<Center>(counter({10, 10}, &inside))),
+                       counter({20, 20}, &sibling)}));
+    int siblingLayouts = sibling->layouts;
+    t.host().pipeline().resetStats();
+    inside->setPreferred({30, 30});
+    t.pump();
+    EXPECT_EQ(inside->layouts, 2);
+    EXPECT_EQ(sibling->layouts, siblingLayouts);
+    // The Center (the boundary) and the counter.
+    EXPECT_EQ(t.host().pipeline().stats().layouts, 2);
+    EXPECT_EQ(inside->size(), Size(30, 30));
+
+    // The sibling's parent uses its size, so the change reaches the column (the root's child,
+    // tightly constrained); the column's other child keeps its constraints and is skipped.
+    t.host().pipeline().resetStats();
+    sibling->setPreferred({25, 25});
+    t.pump();
+    EXPECT_EQ(t.host().pipeline().stats().layouts, 2);
+    EXPECT_EQ(inside->layouts, 2);
+    EXPECT_EQ(sibling->size(), Size(25, 25));
+}
+
+TEST(RenderingTest, RepaintOnlyTheDirtyBoundary) {
+    ViewTester t(Size(400, 300));
+    std::shared_ptr<RenderCounter> a, b, plain;
+    t.pumpView(column({make<RepaintBoundary>(counter({50, 50}, &a)),
+                       make<RepaintBoundary>(counter({50, 50}, &b)), counter({50, 50}, &plain)}));
+    t.render();
+    ASSERT_EQ(a->paints, 1);
+    t.host().pipeline().resetStats();
+    a->touch();
+    t.pump();
+    EXPECT_EQ(a->paints, 2);
+    EXPECT_EQ(b->paints, 1);
+    EXPECT_EQ(plain->paints, 1);
+    EXPECT_EQ(t.host().pipeline().stats().repaints, 1);
+
+    // A child without a boundary repaints with the root, which reuses both boundaries' layers.
+    t.host().pipeline().resetStats();
+    plain->touch();
+    t.pump();
+    EXPECT_EQ(plain->paints, 2);
+    EXPECT_EQ(a->paints, 2);
+    EXPECT_EQ(b->paints, 1);
+    EXPECT_EQ(t.host().pipeline().stats().repaints, 1);
+}
+
+TEST(RenderingTest, RasterRedrawsOnlyDamageAndReusesCachedBoundaries) {
+    ViewTester t(Size(100, 100));
+    std::shared_ptr<RenderCounter> a, plain;
+    t.pumpView(column({make<RepaintBoundary>(counter({40, 40}, &a)), counter({40, 40}, &plain)},
+                      columnConfig(MainAxisAlignment::start, CrossAxisAlignment::start)));
+    QImage first = t.render();
+    EXPECT_EQ(QColor(first.pixel(20, 20)), QColor(Qt::red));
+    // Nothing changed: nothing is rastered.
+    t.render();
+    EXPECT_EQ(t.host().lastRasterStats().picturesDrawn, 0);
+    // The root repaints around the unchanged boundary, whose layer is rastered once more and
+    // then drawn from its cached image.
+    QImage img;
+    for (int i = 0; i < 2; ++i) {
+        plain->touch();
+        t.pump();
+        img = t.render();
+    }
+    EXPECT_GT(t.host().lastRasterStats().cachedLayersDrawn, 0);
+    EXPECT_EQ(img, first);
+    a->setPreferred({80, 30});
+    t.pump();
+    QImage grown = t.render();
+    EXPECT_EQ(QColor(grown.pixel(70, 20)), QColor(Qt::red));
+    EXPECT_EQ(QColor::fromRgba(grown.pixel(70, 50)).alpha(), 0);
+}
+
+TEST(RenderingTest, FlexIntrinsicSizes) {
+    // Inflexible children add up; flexible children need flex * the largest size per flex.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, int>> children;  // width, flex
+        double spacing;
+        double minWidth;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"inflexible", {{10, 0}, {20, 0}, {30, 0}}, 0, 60},
+             {"spacing", {{10, 0}, {20, 0}}, 5, 35},
+             {"flex", {{10, 0}, {30, 1}, {10, 2}}, 0, 10 + 30 * 3},
+             {"empty", {}, 7, 0},
+         }) {
+        ViewTester t(Size(800, 100));
+        std::vector<ViewPtr> kids;
+        for (auto [w, flex] : c.children) {
+            ViewPtr k = counter({w, w / 2});
+            kids.push_back(flex ? make<Flexible>(k, flex, FlexFit::loose) : k);
+        }
+        FlexConfig cfg = rowConfig();
+        cfg.spacing = c.spacing;
+        t.pumpView(make<Align>(Alignment::topLeft(), row(kids, cfg)));
+        auto* flex = dynamic_cast<RenderFlex*>(t.renderBox(t.find(t.findByType<Flex>())));
+        ASSERT_NE(flex, nullptr) << c.name;
+        EXPECT_DOUBLE_EQ(flex->getMinIntrinsicWidth(kInfinity), c.minWidth) << c.name;
+        EXPECT_DOUBLE_EQ(flex->getMaxIntrinsicWidth(kInfinity), c.minWidth) << c.name;
+        double tallest = 0;
+        for (auto [w, flex] : c.children)
+            tallest = std::max(tallest, w / 2);
+        EXPECT_DOUBLE_EQ(flex->getMaxIntrinsicHeight(kInfinity), tallest) << c.name;
+    }
+}
+
+TEST(RenderingTest, ColumnIntrinsicWidthOfTextIsItsLongestLine) {
+    ViewTester t(Size(800, 600));
+    t.pumpView(make<Align>(Alignment::topLeft(),
+                           column({text("short"), text("a considerably longer line")},
+                                  columnConfig(MainAxisAlignment::start, CrossAxisAlignment::start,
+                                               MainAxisSize::min))));
+    auto* flex = t.renderBox(t.find(t.findByType<Flex>()));
+    auto* longLine = t.renderBox(t.find(t.findByText("a considerably longer line")));
+    EXPECT_DOUBLE_EQ(flex->getMaxIntrinsicWidth(kInfinity),
+                     longLine->getMaxIntrinsicWidth(kInfinity));
+    EXPECT_DOUBLE_EQ(flex->size().width(), longLine->size().width());
+}
+
+TEST(RenderingTest, FlexDistributesSpaceAndAlignsBaselines) {
+    ViewTester t(Size(300, 100));
+    std::shared_ptr<RenderCounter> fixed, one, two;
+    t.pumpView(make<Align>(
+        Alignment::topLeft(),
+        make<SizedBox>(300.0, 50.0,
+                       row({counter({60, 10}, &fixed), make<Expanded>(counter({0, 10}, &one), 1),
+                            make<Expanded>(counter({0, 10}, &two), 2)}))));
+    EXPECT_DOUBLE_EQ(one->size().width(), 80);
+    EXPECT_DOUBLE_EQ(two->size().width(), 160);
+    EXPECT_DOUBLE_EQ(t.globalRect(t.find(t.findByType<Counter>())).left(), 0);
+
+    TextStyle big, small;
+    big.fontSize = 30;
+    small.fontSize = 12;
+    FlexConfig cfg = rowConfig(MainAxisAlignment::start, CrossAxisAlignment::baseline);
+    t.pumpView(
+        make<Align>(Alignment::topLeft(), row({text("Big", big), text("small", small)}, cfg)));
+    auto* bigBox = t.renderBox(t.find(t.findByText("Big")));
+    auto* smallBox = t.renderBox(t.find(t.findByText("small")));
+    double bigBaseline = t.globalRect(t.find(t.findByText("Big"))).top() +
+                         *bigBox->getDistanceToBaseline(TextBaseline::alphabetic);
+    double smallBaseline = t.globalRect(t.find(t.findByText("small"))).top() +
+                           *smallBox->getDistanceToBaseline(TextBaseline::alphabetic);
+    EXPECT_NEAR(bigBaseline, smallBaseline, 0.01);
+    EXPECT_GT(t.globalRect(t.find(t.findByText("small"))).top(), 1.0);
+}
+
+TEST(RenderingTest, HitTestingThroughATransform) {
+    ViewTester t(Size(400, 400));
+    std::shared_ptr<RenderCounter> box;
+    // A 100x100 box at (100,100), scaled by 2 and rotated 90 degrees about its centre.
+    Matrix m;
+    m.rotate(90);
+    m.scale(2, 2);
+    t.pumpView(make<Align>(
+        Alignment::topLeft(),
+        make<Padding>(EdgeInsets::all(100), make<Transform>(m, counter({100, 100}, &box)))));
+    // The corners of the untransformed box are outside the rotated square's reach only where
+    // the scale does not cover them; (60, 60) is inside the 200x200 transformed square.
+    struct Case {
+        Offset at;
+        bool hit;
+    };
+    for (Case c : {Case{{150, 150}, true}, Case{{60, 60}, true}, Case{{40, 150}, false},
+                   Case{{260, 150}, false}, Case{{150, 260}, false}}) {
+        int before = box->hits;
+        t.tapAt(c.at);
+        EXPECT_EQ(box->hits - before, c.hit ? 1 : 0) << c.at.x() << "," << c.at.y();
+    }
+    // The event arrives in the box's own coordinates: the centre maps to the centre.
+    t.tapAt({150, 150});
+    EXPECT_NEAR(box->lastLocal.x(), 50, 1e-6);
+    EXPECT_NEAR(box->lastLocal.y(), 50, 1e-6);
+    // Rotated by 90 degrees: moving right on screen moves down in the box.
+    t.tapAt({170, 150});
+    EXPECT_NEAR(box->lastLocal.x(), 50, 1e-6);
+    EXPECT_NEAR(box->lastLocal.y(), 40, 1e-6);
+}
+
+TEST(RenderingTest, StackPlacesPositionedChildrenByInsets) {
+    ViewTester t(Size(200, 200));
+    std::shared_ptr<RenderCounter> a, b;
+    t.pumpView(make<Align>(
+        Alignment::topLeft(),
+        make<SizedBox>(100.0, 100.0,
+                       make<Stack>(std::vector<ViewPtr>{
+                           make<Positioned>(Positioned::Insets{10.0, {}, 10.0, 5.0, {}, 20.0},
+                                            counter({1, 1}, &a)),
+                           make<Positioned>(Positioned::Insets{{}, {}, 0.0, 0.0, {}, {}},
+                                            counter({30, 30}, &b))}))));
+    EXPECT_EQ(a->size(), Size(80, 20));
+    EXPECT_EQ(a->localToGlobal({}), Offset(10, 75));
+    EXPECT_EQ(b->localToGlobal({}), Offset(70, 70));
+}
+
+TEST(RenderingTest, SemanticsTreeCarriesLabels) {
+    ViewTester t(Size(200, 200));
+    SemanticsConfiguration button;
+    button.isButton = true;
+    button.label = "Connect";
+    t.pumpView(column({text("Title"), make<Semantics>(button, make<SizedBox>(50.0, 20.0))}));
+    const SemanticsNode* root = t.semantics();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->findByLabel("Title"), nullptr);
+    const SemanticsNode* b = root->findByLabel("Connect");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->config.isButton);
+    EXPECT_EQ(b->rect.size(), Size(50, 20));
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// What the platform says about the window the views are shown in: size, pixel ratio, text
+// scale, brightness, reduced motion, insets, refresh rate and the app's lifecycle state. The
+// engine has no such scope yet, so the kit carries its own; the root view overrides the text
+// scale for its subtree.
+
+#include <optional>
+#include <set>
+
+#include "engine/foundation/geometry.h"
+#include "engine/views/framework.h"
+#include "orlith_ui/color_scheme.h"
+
+namespace orlith {
+
+enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+
+struct MediaQueryData {
+    engine::Size size{800, 600};
+    double devicePixelRatio = 1.0;
+    double textScale = 1.0;  // linear
+    Brightness platformBrightness = Brightness::light;
+    bool disableAnimations = false;
+    engine::EdgeInsets padding;
+    double refreshRate = 60.0;  // hertz; 0 when unknown
+    AppLifecycleState lifecycle = AppLifecycleState::resumed;
+
+    MediaQueryData withTextScale(double scale) const {
+        MediaQueryData d = *this;
+        d.textScale = scale;
+        return d;
+    }
+    friend bool operator==(const MediaQueryData&, const MediaQueryData&) = default;
+};
+
+enum class MediaQueryAspect {
+    size,
+    devicePixelRatio,
+    textScale,
+    platformBrightness,
+    disableAnimations,
+    padding,
+    refreshRate,
+    lifecycle,
+};
+
+class MediaQuery final : public engine::InheritedView {
+public:
+    MediaQuery(MediaQueryData data, engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : InheritedView(std::move(child), std::move(key)), data(data) {}
+    MediaQueryData data;
+
+    bool updateShouldNotify(const engine::InheritedView& old) const override;
+    bool updateShouldNotifyDependent(const engine::InheritedView& old,
+                                     const std::set<int>& aspects) const override;
+
+    // Registers for everything; none without a scope.
+    static const MediaQueryData* maybeOf(engine::BuildContext& context);
+    // Registers for one aspect only.
+    static const MediaQueryData* maybeOf(engine::BuildContext& context, MediaQueryAspect aspect);
+    // The text scale (1 without a scope), registering for it alone.
+    static double textScaleOf(engine::BuildContext& context);
+};
+
+}  // namespace orlith

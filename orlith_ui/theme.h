@@ -1,0 +1,34 @@
+#pragma once
+// Hands a ThemeData down the view tree. Dependants are told when the theme is a different
+// object (identity, not content).
+
+#include "engine/views/framework.h"
+#include "orlith_ui/theme_data.h"
+
+namespace orlith {
+
+class InheritedTheme final : public engine::InheritedView {
+public:
+    InheritedTheme(ThemeDataPtr data, engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : InheritedView(std::move(child), std::move(key)), data(std::move(data)) {}
+    ThemeDataPtr data;
+    bool updateShouldNotify(const engine::InheritedView& old) const override {
+        return static_cast<const InheritedTheme&>(old).data != data;
+    }
+};
+
+class Theme final : public engine::StatelessView {
+public:
+    Theme(ThemeDataPtr data, engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), data(std::move(data)), child(std::move(child)) {}
+    ThemeDataPtr data;
+    engine::ViewPtr child;
+
+    engine::ViewPtr build(engine::BuildContext& context) const override;
+
+    // The nearest theme, registering the dependency; the platform's fallback theme without.
+    static ThemeDataPtr of(engine::BuildContext& context);
+    static Brightness brightnessOf(engine::BuildContext& context);
+};
+
+}  // namespace orlith
