@@ -1067,8 +1067,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"delete", u"削除"},
     {"deleteMultipTip", {}, &m53, 1},
     {"desc",
-     u"Clash "
-     u"系のプロキシコアをベースにしたマルチプラットフォームのプロキシクライアントです。シンプルで使"
+     u"外部のプロキシコアを基盤とするマルチプラットフォームのプロキシクライアントです。シンプルで使"
      u"いやすく、オープンソースで広告もありません"},
     {"destination", u"宛先"},
     {"destinationGeoIP", u"宛先 GeoIP"},

@@ -1017,7 +1017,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"delayTestTimeout", u"延迟测试超时"},
     {"delete", u"删除"},
     {"deleteMultipTip", {}, &m53, 1},
-    {"desc", u"基于 Clash 内核的多平台代理客户端。简单易用，开源且无广告"},
+    {"desc", u"简介"},
     {"destination", u"目标地址"},
     {"destinationGeoIP", u"目标 GeoIP"},
     {"destinationIPASN", u"目标IP ASN"},
