@@ -172,3 +172,55 @@ const reactive::Provider<WindowBlurRequest> windowBlurRequestProvider(
     });
 
 }  // namespace velquin
+
+#include "app/common/print.h"
+
+namespace velquin {
+
+namespace {
+
+class LogsTarget final : public AppLogTarget {
+public:
+    bool attached() const override {
+        return globalState().attached && globalState().hasContainer();
+    }
+    void addLog(base::LogLevel level, const std::string& payload,
+                const std::string& dateTime) override {
+        Log log;
+        switch (level) {
+            case base::LogLevel::debug:
+                log.logLevel = LogLevel::debug;
+                break;
+            case base::LogLevel::info:
+                log.logLevel = LogLevel::info;
+                break;
+            case base::LogLevel::warning:
+                log.logLevel = LogLevel::warning;
+                break;
+            case base::LogLevel::error:
+                log.logLevel = LogLevel::error;
+                break;
+        }
+        log.payload = payload;
+        log.dateTime = dateTime;
+        globalState().container().notifier(logsProvider).add(std::move(log));
+    }
+};
+
+}  // namespace
+
+reactive::Container& initGlobalContainer(const AppState& state, const Config& config,
+                                         DynamicColors colors) {
+    auto overrides = buildAppStateOverrides(state);
+    for (auto& o : buildConfigOverrides(config)) {
+        overrides.push_back(std::move(o));
+    }
+    globalState().setContainer(makeContainer(std::move(overrides)));
+    auto& container = globalState().container();
+    container.notifier(dynamicColorProvider).setState(colors);
+    static LogsTarget target;
+    CommonPrint::setTarget(&target);
+    return container;
+}
+
+}  // namespace velquin

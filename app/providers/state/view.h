@@ -88,3 +88,15 @@ extern const reactive::Provider<orlith::Brightness> currentBrightnessProvider;
 extern const reactive::Provider<WindowBlurRequest> windowBlurRequestProvider;
 
 }  // namespace velquin
+
+namespace velquin {
+
+struct AppState;
+
+// Builds the one container from the start-up record and settings (run-time seeds, then the
+// setting seeds), stores it in globalState, sets the system accent colours and routes the app
+// log into logsProvider once attached.
+reactive::Container& initGlobalContainer(const AppState& state, const Config& config,
+                                         DynamicColors colors);
+
+}  // namespace velquin

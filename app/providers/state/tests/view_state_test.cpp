@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/common/print.h"
+#include "app/models/app_state.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/color_scheme_cache.h"
@@ -107,6 +109,32 @@ TEST(ViewStateTest, ColorSchemeSeedsAndBrightness) {
     EXPECT_EQ(c->read(currentBrightnessProvider), orlith::Brightness::light);
     EXPECT_EQ(genColorSchemeProvider(orlith::Brightness::dark).name(),
               "genColorSchemeProvider(Brightness.dark)");
+}
+
+}  // namespace
+}  // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST(GlobalContainerTest, SeedsColoursAndLogsOnceAttached) {
+    base::VirtualLoop loop;
+    Config config;
+    config.currentProfileId = 5;
+    auto& c = initGlobalContainer(startupAppState(orlith::Brightness::dark, 11), config,
+                                  DynamicColors{0xFF112233u, std::nullopt, std::nullopt});
+    EXPECT_EQ(c.read(configProvider), config);
+    EXPECT_EQ(c.read(dynamicColorProvider).accentColor, 0xFF112233u);
+    EXPECT_EQ(c.read(versionProvider), 11);
+    commonPrint.log("before attach");
+    EXPECT_TRUE(c.read(logsProvider).empty());
+    globalState().attached = true;
+    commonPrint.log("after attach");
+    ASSERT_EQ(c.read(logsProvider).size(), 1u);
+    EXPECT_EQ(c.read(logsProvider)[0].payload, "[APP] after attach");
+    globalState().attached = false;
+    CommonPrint::setTarget(nullptr);
+    globalState().setContainer(nullptr);
 }
 
 }  // namespace
