@@ -1,5 +1,6 @@
 #pragma once
-// Splits a rule line of a version-1 database into the columns of the rules table.
+// Splits a rule line of a version-1 database into the columns of the rules table (through
+// Rule::parse).
 
 #include <cstdint>
 #include <optional>

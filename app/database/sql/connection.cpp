@@ -50,6 +50,10 @@ std::string sqlValueText(const SqlValue& v) {
 
 // ---- Statement ----
 
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
 void Statement::bind(const std::vector<SqlValue>& args) {
     const int expected = sqlite3_bind_parameter_count(stmt_);
     if (expected != static_cast<int>(args.size())) {
@@ -90,7 +94,7 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-const std::unordered_map<std::string, int>& Statement::names() const {
+const ColumnIndex& Statement::names() const {
     if (!namesBuilt_) {
         const int n = sqlite3_column_count(stmt_);
         for (int i = 0; i < n; ++i) {
@@ -109,7 +113,7 @@ int Row::columnCount() const {
 
 int Row::indexOf(std::string_view name) const {
     const auto& names = s_.names();
-    auto it = names.find(std::string(name));
+    auto it = names.find(name);
     return it == names.end() ? -1 : it->second;
 }
 
@@ -215,9 +219,6 @@ Connection::Connection(sqlite3* db) : db_(db) {
 }
 
 Connection::~Connection() {
-    for (auto& [sql, st] : cache_) {
-        sqlite3_finalize(st->handle());
-    }
     cache_.clear();
     sqlite3_close_v2(db_);
 }
@@ -230,11 +231,11 @@ void Connection::onRollback(void* self) {
     static_cast<Connection*>(self)->pending_.clear();
 }
 
-Statement& Connection::prepare(std::string_view sql) {
+std::shared_ptr<Statement> Connection::prepare(std::string_view sql) {
     std::string key(sql);
     auto it = cache_.find(key);
-    if (it != cache_.end()) {
-        return *it->second;
+    if (it != cache_.end() && !it->second->busy) {
+        return it->second;
     }
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -250,24 +251,27 @@ Statement& Connection::prepare(std::string_view sql) {
         sqlite3_finalize(st);
         throw SqlError(0, "more than one statement: " + shortSql(sql));
     }
-    auto owned = std::make_unique<Statement>(db_, st);
-    Statement& ref = *owned;
-    // Schema changes invalidate nothing here: sqlite3_prepare_v2 statements re-prepare
-    // themselves. Only statements that run often are worth keeping; the cap bounds memory.
+    auto owned = std::make_shared<Statement>(db_, st);
+    if (it != cache_.end()) {
+        return owned;  // the cached one is running (a nested use): a copy of its own
+    }
+    // sqlite3_prepare_v2 statements re-prepare themselves after schema changes. The cap
+    // bounds memory; callers keep their statement alive while they run it.
     if (cache_.size() > 256) {
-        for (auto& [s, old] : cache_) {
-            sqlite3_finalize(old->handle());
-        }
         cache_.clear();
     }
-    cache_.emplace(std::move(key), std::move(owned));
-    return ref;
+    cache_.emplace(std::move(key), owned);
+    return owned;
 }
 
 namespace {
 struct ResetGuard {
     Statement& s;
-    ~ResetGuard() { s.reset(); }
+    explicit ResetGuard(Statement& st) : s(st) { s.busy = true; }
+    ~ResetGuard() {
+        s.reset();
+        s.busy = false;
+    }
 };
 }  // namespace
 
@@ -275,7 +279,8 @@ int64_t Connection::execute(std::string_view sql, const std::vector<SqlValue>& a
     if (hook_) {
         hook_(sql);
     }
-    Statement& st = prepare(sql);
+    auto owned = prepare(sql);
+    Statement& st = *owned;
     try {
         ResetGuard guard{st};
         st.bind(args);
@@ -317,7 +322,8 @@ void Connection::query(std::string_view sql, const std::vector<SqlValue>& args,
     if (hook_) {
         hook_(sql);
     }
-    Statement& st = prepare(sql);
+    auto owned = prepare(sql);
+    Statement& st = *owned;
     ResetGuard guard{st};
     st.bind(args);
     Row row(st);

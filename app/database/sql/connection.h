@@ -82,20 +82,32 @@ private:
     const Statement& s_;
 };
 
+// Column-name lookup without building a string per call.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using ColumnIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+
 class Statement {
 public:
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    // Set while a caller steps it; a nested use of the same SQL prepares its own copy.
+    bool busy = false;
     void bind(const std::vector<SqlValue>& args);
     // Steps once; true while a row is available.
     bool step();
     void reset();
     sqlite3_stmt* handle() const { return stmt_; }
-    const std::unordered_map<std::string, int>& names() const;
+    const ColumnIndex& names() const;
 
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_;
-    mutable std::unordered_map<std::string, int> names_;
+    mutable ColumnIndex names_;
     mutable bool namesBuilt_ = false;
 };
 
@@ -158,13 +170,13 @@ public:
 
 private:
     explicit Connection(sqlite3* db);
-    Statement& prepare(std::string_view sql);
+    std::shared_ptr<Statement> prepare(std::string_view sql);
     static void onUpdate(void* self, int op, const char* dbName, const char* table,
                          long long rowid);
     static void onRollback(void* self);
 
     sqlite3* db_;
-    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+    std::unordered_map<std::string, std::shared_ptr<Statement>> cache_;
     int depth_ = 0;
     std::set<std::string> pending_;
     std::set<std::string> committed_;

@@ -70,6 +70,20 @@ protected:
     }
 };
 
+TEST_F(DaoTest, NestedUseOfTheSameStatementKeepsBothRunning) {
+    addProfile(1);
+    addProfile(2);
+    std::vector<std::string> pairs;
+    const std::string sql = "SELECT id FROM profiles ORDER BY id";
+    c->query(sql, {}, [&](const Row& outer) {
+        const int64_t a = outer.int64("id");
+        c->query(sql, {}, [&](const Row& inner) {
+            pairs.push_back(std::to_string(a) + "-" + std::to_string(inner.int64("id")));
+        });
+    });
+    EXPECT_THAT(pairs, ElementsAre("1-1", "1-2", "2-1", "2-2"));
+}
+
 TEST_F(DaoTest, AddedRulesAreOwnRulesFirstThenGlobalOnesNotDisabled) {
     addProfile(1);
     addRule(10, 1, "DOMAIN", "a", std::nullopt, "a1");

@@ -63,7 +63,7 @@ TEST_F(SetupStateTest, KindsOfProfiles) {
     Profile standard;
     standard.id = 1;
     standard.matchTarget = "Proxy";
-    standard.lastUpdateDateMillis = 1700000000123.9;
+    standard.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000123);
     Profile scripted;
     scripted.id = 2;
     scripted.extendType = ExtendType::script;
