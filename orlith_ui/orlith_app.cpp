@@ -49,7 +49,9 @@ public:
                 app->themeFor(media ? media->platformBrightness : Brightness::light);
             return engine::make<Theme>(theme, inner);
         });
-        return engine::make<engine::DefaultTextStyle>(OrlithApp::fallbackTextStyle(), wrapper);
+        return engine::make<UiLocalizationsScope>(
+            view().options.uiLocalizations,
+            engine::make<engine::DefaultTextStyle>(OrlithApp::fallbackTextStyle(), wrapper));
     }
 };
 

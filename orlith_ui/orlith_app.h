@@ -5,7 +5,8 @@
 // kit surface a loud warning style.
 //
 // The engine does not yet offer a navigator, overlay, localisations, banner host, glass host,
-// focus adapter or selection style; those steps join this view as their views land.
+// focus adapter or selection style; those steps join this view as their views land. Until
+// then the kit's texts are placed by a scope of their own.
 
 #include <QRegularExpression>
 #include <QString>
@@ -18,6 +19,7 @@
 #include "engine/views/framework.h"
 #include "orlith_ui/theme_data.h"
 #include "orlith_ui/theme_enums.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace orlith {
 
@@ -39,6 +41,8 @@ public:
         double minTextScale = 0.0;
         double maxTextScale = std::numeric_limits<double>::infinity();
         std::optional<EmojiFontSpec> emojiFont;
+        // The kit's texts in the app's language; views that need one fail without it.
+        UiLocalizationsPtr uiLocalizations;
     };
 
     explicit OrlithApp(Options options, engine::KeyPtr key = nullptr);

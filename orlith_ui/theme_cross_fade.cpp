@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "engine/rendering/view.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/motion/spring_curve.h"
@@ -90,8 +91,7 @@ private:
         if (!render) {
             return;
         }
-        const MediaQueryData* ratio = MediaQuery::maybeOf(ctx, MediaQueryAspect::devicePixelRatio);
-        std::optional<QImage> image = render->capture(ratio ? ratio->devicePixelRatio : 1.0);
+        std::optional<QImage> image = render->capture(devicePixelRatioOf(ctx, *render));
         if (!image) {
             return;
         }
@@ -99,6 +99,17 @@ private:
         snapshot_ = std::move(image);
         snapshotSize_ = render->size();
         controller()->forward(0.0);
+    }
+
+    // The ratio of the window that shows the view; the media's when no window is above.
+    static double devicePixelRatioOf(engine::BuildContext& ctx, engine::RenderObject& render) {
+        for (engine::RenderObject* r = &render; r; r = r->parent()) {
+            if (auto* view = dynamic_cast<engine::RenderView*>(r)) {
+                return view->configuration().devicePixelRatio;
+            }
+        }
+        const MediaQueryData* media = MediaQuery::maybeOf(ctx, MediaQueryAspect::devicePixelRatio);
+        return media ? media->devicePixelRatio : 1.0;
     }
 
     void drop() {

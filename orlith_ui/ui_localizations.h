@@ -1,8 +1,12 @@
 #pragma once
 // The few user-visible texts the kit asks the app to translate. The app implements this and
-// registers it with the root view's localisations; looking it up without one is an error.
+// hands it to the root view, which places it for the whole tree; looking it up without one is
+// an error, never a silent default.
 
 #include <QString>
+#include <memory>
+
+#include "engine/views/framework.h"
 
 namespace orlith {
 
@@ -25,6 +29,24 @@ public:
     virtual QString selectAll() const = 0;        // text selection menu
     virtual QString showLess() const = 0;         // navigation sidebar collapse toggle
     virtual QString showMore() const = 0;         // navigation sidebar expand toggle
+
+    // The instance placed above the context; throws std::logic_error without one.
+    static const UiLocalizations& of(engine::BuildContext& context);
+};
+
+using UiLocalizationsPtr = std::shared_ptr<const UiLocalizations>;
+
+// Carries the app's kit texts. The engine has no localisations scope yet; the root view
+// places this one instead, and it notifies when the instance is a different object.
+class UiLocalizationsScope final : public engine::InheritedView {
+public:
+    UiLocalizationsScope(UiLocalizationsPtr texts, engine::ViewPtr child,
+                         engine::KeyPtr key = nullptr)
+        : InheritedView(std::move(child), std::move(key)), texts(std::move(texts)) {}
+    UiLocalizationsPtr texts;
+    bool updateShouldNotify(const engine::InheritedView& old) const override {
+        return static_cast<const UiLocalizationsScope&>(old).texts != texts;
+    }
 };
 
 }  // namespace orlith

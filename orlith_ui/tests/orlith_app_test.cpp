@@ -173,6 +173,46 @@ TEST_F(OrlithAppTest, EmojiFontIsPlacedWhenGiven) {
     EXPECT_EQ(family, "Twemoji");
 }
 
+class EnglishTexts final : public UiLocalizations {
+public:
+    QString back() const override { return "Back"; }
+    QString cancel() const override { return "Cancel"; }
+    QString clearSearch() const override { return "Clear search"; }
+    QString close() const override { return "Close"; }
+    QString copy() const override { return "Copy"; }
+    QString cut() const override { return "Cut"; }
+    QString dialog() const override { return "Dialog"; }
+    QString more() const override { return "More"; }
+    QString noSearchResults() const override { return "No results"; }
+    QString paste() const override { return "Paste"; }
+    QString search() const override { return "Search"; }
+    QString select() const override { return "Select"; }
+    QString selectAll() const override { return "Select all"; }
+    QString showLess() const override { return "Show less"; }
+    QString showMore() const override { return "Show more"; }
+};
+
+TEST_F(OrlithAppTest, KitTextsAreRequired) {
+    Harness h;
+    OrlithApp::Options o = h.both();
+    QString back;
+    bool threw = false;
+    o.builder = [&](engine::BuildContext& c, ViewPtr child) {
+        try {
+            back = UiLocalizations::of(c).back();
+        } catch (const std::logic_error&) {
+            threw = true;
+        }
+        return child;
+    };
+    engine::ViewTester tester({100, 100});
+    tester.pumpView(h.app(o));
+    EXPECT_TRUE(threw);
+    o.uiLocalizations = std::make_shared<const EnglishTexts>();
+    tester.pumpView(h.app(o));
+    EXPECT_EQ(back, "Back");
+}
+
 // ---- Theme cross-fade ----
 
 RenderThemeCrossFade* crossFadeOf(engine::ViewTester& tester) {
@@ -286,6 +326,9 @@ TEST_F(OrlithAppTest, MidFadeShot) {
     engine::ViewTester tester({420, 260}, 2.0);
     tester.pumpView(view(ThemeMode::light));
     tester.pumpView(view(ThemeMode::dark));
+    // The old frame is read back at the window's pixel ratio, not the media's default of 1.
+    ASSERT_TRUE(crossFadeOf(tester)->snapshot());
+    EXPECT_EQ(crossFadeOf(tester)->snapshot()->size(), QSize(840, 520));
     tester.pump(milliseconds(100));
     const QImage frame = tester.render();
     ASSERT_FALSE(frame.isNull());
