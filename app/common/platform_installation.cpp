@@ -201,8 +201,9 @@ base::Json platformInstallationFields(const PlatformInstallation& i,
     f["installation_key"] = i.key;
     if (i.deviceFingerprint)
         f["device_fingerprint"] = *i.deviceFingerprint;
-    for (auto& [k, v] : profile.fields().items())
-        f[k] = v;
+    const base::Json device = profile.fields();
+    for (auto it = device.begin(); it != device.end(); ++it)
+        f[it.key()] = it.value();
     return f;
 }
 

@@ -1,0 +1,134 @@
+// The service client against the operator double over real HTTPS on loopback.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/common/net/http_client.h"
+#include "app/common/platform_service.h"
+#include "base/virtual_loop.h"
+#include "tools/fake-operator/operator.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OperatorTest : public ::testing::Test {
+protected:
+    OperatorTest() {
+        home_ = fs::temp_directory_path() /
+                ("velquin-operator-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home_);
+        config_ =
+            std::make_shared<PlatformConfig>(PlatformConfig::decode(operator_.builtInConfig()));
+    }
+    ~OperatorTest() override { fs::remove_all(home_); }
+
+    std::shared_ptr<net::HttpClient> client() {
+        net::CurlClientOptions o;
+        o.resolve = operator_.resolveEntries();
+        o.extraRootsPem = operator_.caPem();
+        return net::makeCurlHttpClient(o);
+    }
+    std::unique_ptr<PlatformService> service() {
+        return std::make_unique<PlatformService>(config_, home_ / "platform-discovery", storage_,
+                                                 client(), client());
+    }
+    std::vector<std::string> apiRequests() {
+        std::vector<std::string> out;
+        for (const auto& r : operator_.requests()) {
+            if (r.find("/api/v1/") != std::string::npos)
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    fake::FakeOperator operator_{fake::OperatorOptions{}};
+    base::VirtualLoop loop_;
+    platform::InMemorySecureStorage storage_;
+    PlatformConfigPtr config_;
+    fs::path home_;
+};
+
+TEST_F(OperatorTest, GetFailsOverToTheNextOriginAndStaysThere) {
+    operator_.setFault("api-a", "503");
+    auto s = service();
+    EXPECT_EQ(loop_.run(s->api().request("client/config", {}))["served_by"], "api-b");
+    EXPECT_EQ(loop_.run(s->api().request("client/config", {}))["served_by"], "api-b");
+    EXPECT_THAT(apiRequests(), ::testing::ElementsAre("api-a GET /api/v1/client/config",
+                                                      "api-b GET /api/v1/client/config",
+                                                      "api-b GET /api/v1/client/config"));
+    s->close();
+}
+
+TEST_F(OperatorTest, PostAnswered502IsNotRetried) {
+    auto s = service();
+    // The probe confirms api-a, then the POST meets the fault.
+    PlatformCall call;
+    call.data = base::Json{{"n", 1}};
+    EXPECT_EQ(loop_.run(s->api().request("client/echo", call))["served_by"], "api-a");
+    operator_.setFault("api-a", "502");
+    try {
+        loop_.run(s->api().request("client/echo", call));
+        FAIL();
+    } catch (const PlatformApiException& e) {
+        EXPECT_EQ(e.statusCode(), 502);
+    }
+    const auto posts = apiRequests();
+    EXPECT_EQ(std::count(posts.begin(), posts.end(), "api-a POST /api/v1/client/echo"), 2);
+    EXPECT_EQ(std::count(posts.begin(), posts.end(), "api-b POST /api/v1/client/echo"), 0);
+    s->close();
+}
+
+TEST_F(OperatorTest, DiscoveryPlainAndEncryptedReplaceTheOrigins) {
+    operator_.setDiscovery(3, {operator_.origin("api-c")}, 3600);
+    auto discovery =
+        PlatformDiscovery::create(home_ / "platform-discovery", config_, storage_, client());
+    const auto snapshot = loop_.run(discovery->refresh());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->origins, std::vector<std::string>{operator_.origin("api-c")});
+    EXPECT_EQ(snapshot->version, 3);
+    // Either source alone is enough: the encrypted one on boot-b.
+    operator_.setFault("boot-a", "503");
+    operator_.setDiscovery(4, {operator_.origin("api-b")}, 3600);
+    EXPECT_EQ(loop_.run(discovery->refresh())->version, 4);
+    discovery->close();
+}
+
+TEST_F(OperatorTest, ClientFailures) {
+    auto http = client();
+    net::HttpRequest r;
+    r.url = operator_.origin("api-a") + "/api/v1/client/config";
+    r.maxBodyBytes = 65536;
+    operator_.setFault("api-a", "oversize");
+    EXPECT_THROW(loop_.run(http->send(r)), net::BodyTooLargeException);
+
+    // A client without the test CA refuses the certificate.
+    net::CurlClientOptions plain;
+    plain.resolve = operator_.resolveEntries();
+    auto untrusting = net::makeCurlHttpClient(plain);
+    operator_.setFault("api-a", "");
+    try {
+        loop_.run(untrusting->send(r));
+        FAIL();
+    } catch (const HttpClientException& e) {
+        EXPECT_EQ(e.type(), HttpClientException::Type::badCertificate);
+    }
+    // ... unless the certificate callback accepts it.
+    plain.badCertificate = [](const net::CertificateInfo& info) {
+        return info.issuer.find("Velquin Test CA") != std::string::npos;
+    };
+    EXPECT_EQ(loop_.run(net::makeCurlHttpClient(plain)->send(r)).statusCode, 200);
+
+    r.url = "https://api-a.velquin.test:1/";
+    try {
+        loop_.run(http->send(r));
+        FAIL();
+    } catch (const HttpClientException& e) {
+        EXPECT_EQ(e.type(), HttpClientException::Type::connectionError);
+    }
+}
+
+}  // namespace
+}  // namespace velquin
