@@ -1,0 +1,17 @@
+#pragma once
+// The desktop's system proxy: points it at the app's local mixed port and restores what was
+// there before. Off Windows it works where the desktop keeps a proxy setting (GNOME's
+// gsettings, KDE's kioslaverc) and answers false ("unsupported") elsewhere.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Blocking; call from a worker. True when the desktop now uses 127.0.0.1:port.
+bool startSystemProxy(int port, const std::vector<std::string>& bypass);
+// Restores the settings recorded by the last start; true when done (or nothing to restore).
+bool stopSystemProxy();
+
+}  // namespace platform
