@@ -93,8 +93,7 @@ void setSetupStateQueries(std::shared_ptr<const SetupStateQueries> queries) {
 ProfileOverrides setupOverridesFor(const std::optional<Profile>& profile,
                                    const PatchClashConfig& core) {
     if (profile && profile->type == ProfileType::custom) {
-        return overAppTun(profile->overrides.value_or(ProfileOverrides{}), core.tunOverride,
-                          core.tunOverrideKeys);
+        return overAppTun(profile->overrides, core.tunOverride, core.tunOverrideKeys);
     }
     ProfileOverrides o;
     o.dns = core.dns;
@@ -116,9 +115,8 @@ const reactive::Family<std::optional<int64_t>, reactive::AsyncProvider<SetupStat
                 auto profile = ref.watch(profileProvider(id));
                 SetupState s;
                 s.profileId = id;
-                if (profile && profile->lastUpdateDateMillis) {
-                    s.profileLastUpdateDate =
-                        static_cast<int64_t>(std::floor(*profile->lastUpdateDateMillis));
+                if (profile && profile->lastUpdateDate && profile->lastUpdateDate->isValid()) {
+                    s.profileLastUpdateDate = profile->lastUpdateDate->toMSecsSinceEpoch();
                 }
                 s.profileType = profile ? profile->type : ProfileType::file;
                 s.extendType = profile ? profile->extendType : ExtendType::standard;
@@ -134,8 +132,8 @@ const reactive::Family<std::optional<int64_t>, reactive::AsyncProvider<SetupStat
                 }
                 if (profile && s.profileType != ProfileType::custom &&
                     s.extendType == ExtendType::script && profile->scriptId) {
-                    s.script = Script{*profile->scriptId, "", std::nullopt, std::nullopt,
-                                      std::nullopt};  // replaced by the stored row
+                    s.script = Script{};
+                    s.script->id = *profile->scriptId;  // replaced by the stored row
                 }
                 readStored(installedQueries(), std::move(s), r).detach();
             });
