@@ -122,6 +122,7 @@ VELQUIN_DEV_COMMAND(state,
         seed.groups = groups;
         seed.runTime = runTime;
         auto overrides = buildAppStateOverrides(seed);
+        overrides.push_back(db::profilesProvider.overrideWithValue(db::ProfileList{}));
         for (auto& o : buildConfigOverrides(config)) {
             overrides.push_back(std::move(o));
         }
@@ -133,7 +134,7 @@ VELQUIN_DEV_COMMAND(state,
             Profile profile;
             profile.id = config.currentProfileId.value_or(1);
             profile.selectedMap = selections;
-            c.notifier(profilesProvider).setState({profile});
+            c.notifier(db::profilesProvider).setState({profile});
             c.notifier(currentProfileIdProvider).setState(profile.id);
         }
 

@@ -27,7 +27,7 @@ std::optional<Profile> findProfile(const std::vector<Profile>& profiles,
     return std::nullopt;
 }
 
-std::string trimmed(const std::string& s) {
+std::string trimText(const std::string& s) {
     return QString::fromStdString(s).trimmed().toStdString();
 }
 
@@ -54,7 +54,7 @@ const reactive::Provider<bool> suspendProvider("suspendProvider", [](reactive::R
 const reactive::Provider<std::optional<Profile>> currentProfileProvider(
     "currentProfileProvider", [](reactive::Ref& ref) {
         auto id = ref.watch(currentProfileIdProvider);
-        return ref.watch(profilesProvider,
+        return ref.watch(db::profilesProvider,
                          [id](const std::vector<Profile>& all) { return findProfile(all, id); });
     });
 
@@ -62,7 +62,7 @@ const reactive::Family<std::optional<int64_t>, reactive::Provider<std::optional<
     profileProvider("profileProvider", [](const std::optional<int64_t>& id, std::string name) {
         return std::make_unique<reactive::Provider<std::optional<Profile>>>(
             std::move(name), [id](reactive::Ref& ref) {
-                return ref.watch(profilesProvider, [id](const std::vector<Profile>& all) {
+                return ref.watch(db::profilesProvider, [id](const std::vector<Profile>& all) {
                     return findProfile(all, id);
                 });
             });
@@ -71,13 +71,13 @@ const reactive::Family<std::optional<int64_t>, reactive::Provider<std::optional<
 const reactive::Provider<ProfileLabelMap> profileProvidersProvider(
     "profileProvidersProvider", [](reactive::Ref& ref) {
         ProfileLabelMap labels;
-        for (const auto& p : ref.watch(profilesProvider)) {
+        for (const auto& p : ref.watch(db::profilesProvider)) {
             if (p.type == ProfileType::custom) {
                 continue;
             }
-            std::string key = trimmed(p.label);
+            std::string key = trimText(p.label);
             if (key.empty()) {
-                key = trimmed(defaultLabel(p));
+                key = trimText(defaultLabel(p));
             }
             labels.set(key, p.id);  // a later profile with the same key wins
         }

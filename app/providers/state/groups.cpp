@@ -8,18 +8,18 @@ namespace velquin {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
+std::string trimText(const std::string& s) {
     return QString::fromStdString(s).trimmed().toStdString();
 }
 
 std::string effectiveUrl(const SelectedProxyState& real, const std::string& url) {
     if (real.testUrl) {
-        std::string t = trimmed(*real.testUrl);
+        std::string t = trimText(*real.testUrl);
         if (!t.empty()) {
             return t;
         }
     }
-    return trimmed(url);
+    return trimText(url);
 }
 
 }  // namespace
@@ -135,13 +135,13 @@ const reactive::Family<std::optional<std::string>, reactive::Provider<std::strin
         return std::make_unique<reactive::Provider<std::string>>(
             std::move(name), [url](reactive::Ref& ref) {
                 if (url) {
-                    std::string t = trimmed(*url);
+                    std::string t = trimText(*url);
                     if (!t.empty()) {
                         return t;
                     }
                 }
                 return ref.watch(patchClashConfigProvider,
-                                 [](const PatchClashConfig& c) { return trimmed(c.testUrl); });
+                                 [](const PatchClashConfig& c) { return trimText(c.testUrl); });
             });
     });
 

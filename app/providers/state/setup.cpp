@@ -115,7 +115,7 @@ const reactive::Family<std::optional<int64_t>, reactive::AsyncProvider<SetupStat
                 auto profile = ref.watch(profileProvider(id));
                 SetupState s;
                 s.profileId = id;
-                if (profile && profile->lastUpdateDate) {
+                if (profile && profile->lastUpdateDate && profile->lastUpdateDate->isValid()) {
                     s.profileLastUpdateDate = profile->lastUpdateDate->toMSecsSinceEpoch();
                 }
                 s.profileType = profile ? profile->type : ProfileType::file;
@@ -132,8 +132,8 @@ const reactive::Family<std::optional<int64_t>, reactive::AsyncProvider<SetupStat
                 }
                 if (profile && s.profileType != ProfileType::custom &&
                     s.extendType == ExtendType::script && profile->scriptId) {
-                    s.script = Script{*profile->scriptId, "", std::nullopt, std::nullopt,
-                                      std::nullopt};  // replaced by the stored row
+                    s.script = Script{};
+                    s.script->id = *profile->scriptId;  // replaced by the stored row
                 }
                 readStored(installedQueries(), std::move(s), r).detach();
             });

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "app/models/clash_config.h"
-#include "app/models/pending/profile.h"
 #include "app/models/pending/stored_resources.h"
+#include "app/models/profile.h"
 #include "app/models/profile_records.h"
+#include "app/models/resources.h"
 #include "app/providers/state/dialer_loops.h"
 #include "base/task.h"
 #include "reactive/reactive.h"

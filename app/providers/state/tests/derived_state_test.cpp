@@ -50,7 +50,8 @@ protected:
     int count(int i) const { return *counts_[i]; }
 
     base::VirtualLoop loop;
-    std::unique_ptr<reactive::Container> c = makeContainer({});
+    std::unique_ptr<reactive::Container> c =
+        makeContainer({db::profilesProvider.overrideWithValue(db::ProfileList{})});
     std::vector<std::unique_ptr<int>> counts_;
     std::vector<reactive::Subscription> subs_;
 };
@@ -128,7 +129,7 @@ TEST_F(DerivedStateTest, SelectionsAndProfiles) {
     Profile custom;
     custom.id = 4;
     custom.type = ProfileType::custom;
-    c->notifier(profilesProvider).setState({a, b, same, custom});
+    c->notifier(db::profilesProvider).setState({a, b, same, custom});
     c->notifier(currentProfileIdProvider).setState(int64_t{1});
     EXPECT_EQ(c->read(selectedMapProvider), (SelectedMap{{"H", "hk"}, {"J", "jp"}}));
     const auto& labels = c->read(profileProvidersProvider);
@@ -171,13 +172,13 @@ TEST_F(DerivedStateTest, SelectedNamesDelaysAndPhases) {
     p.id = 1;
     p.selectedMap.set("Proxy", "gone");
     p.selectedMap.set("Auto", "sg");
-    c->notifier(profilesProvider).setState({p});
+    c->notifier(db::profilesProvider).setState({p});
     c->notifier(currentProfileIdProvider).setState(int64_t{1});
     EXPECT_EQ(c->read(selectedProxyNameProvider("Proxy")), "hk");  // not a member any more
     EXPECT_EQ(c->read(selectedProxyNameProvider("Auto")), "jp");   // the core decides
 
     p.selectedMap.set("Proxy", "Auto");
-    c->notifier(profilesProvider).setState({p});
+    c->notifier(db::profilesProvider).setState({p});
     EXPECT_EQ(c->read(realSelectedProxyStateProvider("Proxy")).proxyName, "jp");
 
     core([](PatchClashConfig& c) { c.testUrl = " https://t "; });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/database/providers.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "base/virtual_loop.h"
@@ -34,7 +35,10 @@ protected:
         };
         q->script = [this](int64_t id) -> base::Task<std::optional<Script>> {
             calls.push_back("script " + std::to_string(id));
-            co_return Script{id, "s", std::nullopt, std::nullopt, std::nullopt};
+            Script s;
+            s.id = id;
+            s.label = "s";
+            co_return s;
         };
         setSetupStateQueries(q);
     }
@@ -46,7 +50,8 @@ protected:
     }
 
     base::VirtualLoop loop;
-    std::unique_ptr<reactive::Container> c = makeContainer({});
+    std::unique_ptr<reactive::Container> c =
+        makeContainer({db::profilesProvider.overrideWithValue(db::ProfileList{})});
     std::vector<std::string> calls;
 };
 
@@ -70,7 +75,7 @@ TEST_F(SetupStateTest, KindsOfProfiles) {
     Profile custom;
     custom.id = 3;
     custom.type = ProfileType::custom;
-    c->notifier(profilesProvider).setState({standard, scripted, custom});
+    c->notifier(db::profilesProvider).setState({standard, scripted, custom});
 
     const auto& a = read(int64_t{1});
     EXPECT_EQ(a.addedRules.size(), 1u);
@@ -94,7 +99,7 @@ TEST_F(SetupStateTest, OnlyTheProjectedSettingsRebuildIt) {
     Profile custom;
     custom.id = 3;
     custom.type = ProfileType::custom;
-    c->notifier(profilesProvider).setState({standard, custom});
+    c->notifier(db::profilesProvider).setState({standard, custom});
     int builds1 = 0, builds3 = 0;
     auto s1 = c->listen<reactive::AsyncValue<SetupState>>(
         setupStateProvider(int64_t{1}),
