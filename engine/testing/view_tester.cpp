@@ -1,6 +1,7 @@
 #include "engine/testing/view_tester.h"
 
 #include <QGuiApplication>
+#include <cmath>
 
 #include "engine/views/basic.h"
 
@@ -128,6 +129,7 @@ int ViewTester::pointerDown(Offset position, int buttons) {
     e.timeStamp = now();
     pointerPositions_[id] = position;
     host_->dispatchPointer(e);
+    loop_->runUntilIdle();
     return id;
 }
 
@@ -141,6 +143,7 @@ void ViewTester::pointerMove(int pointer, Offset position) {
     e.timeStamp = now();
     pointerPositions_[pointer] = position;
     host_->dispatchPointer(e);
+    loop_->runUntilIdle();
 }
 
 void ViewTester::pointerUp(int pointer, Offset position) {
@@ -151,6 +154,47 @@ void ViewTester::pointerUp(int pointer, Offset position) {
     e.timeStamp = now();
     pointerPositions_.erase(pointer);
     host_->dispatchPointer(e);
+    loop_->runUntilIdle();
+}
+
+void ViewTester::pointerCancel(int pointer) {
+    pointerPositions_.erase(pointer);
+    host_->cancelPointer(pointer);
+    loop_->runUntilIdle();
+}
+
+void ViewTester::dragFrom(Offset start, Offset offset, int steps, Duration stepTime) {
+    steps = std::max(steps, 1);
+    int p = pointerDown(start);
+    for (int i = 1; i <= steps; ++i) {
+        pump(stepTime);
+        pointerMove(p, start + offset * (double(i) / steps));
+    }
+    pointerUp(p, start + offset);
+}
+
+void ViewTester::drag(Element* e, Offset offset, int steps) {
+    dragFrom(globalRect(e).center(), offset, steps);
+}
+
+void ViewTester::flingFrom(Offset start, Offset offset, double speed) {
+    // Whole milliseconds per move (virtual time has that grain), about 8 apart; the
+    // release follows the last move at once, as a real fling does.
+    double length = std::hypot(offset.x(), offset.y());
+    double ms = speed > 0 ? length / speed * 1000 : 0;
+    int steps = std::max(1, int(std::lround(ms / 8)));
+    int stepMs = std::max(1, int(std::lround(ms / steps)));
+    dragFrom(start, offset, steps, std::chrono::milliseconds(stepMs));
+}
+
+void ViewTester::fling(Element* e, Offset offset, double speed) {
+    flingFrom(globalRect(e).center(), offset, speed);
+}
+
+void ViewTester::longPressAt(Offset position, Duration hold) {
+    int p = pointerDown(position);
+    pump(hold);
+    pointerUp(p, position);
 }
 
 void ViewTester::hover(Offset position) {
@@ -159,6 +203,7 @@ void ViewTester::hover(Offset position) {
     e.position = position;
     e.timeStamp = now();
     host_->dispatchPointer(e);
+    loop_->runUntilIdle();
 }
 
 void ViewTester::scroll(Offset position, Offset delta) {
@@ -168,6 +213,7 @@ void ViewTester::scroll(Offset position, Offset delta) {
     e.scrollDelta = delta;
     e.timeStamp = now();
     host_->dispatchPointer(e);
+    loop_->runUntilIdle();
 }
 
 bool ViewTester::sendKey(int key, Qt::KeyboardModifiers mods, QString text) {

@@ -57,6 +57,18 @@ public:
     int pointerDown(Offset position, int buttons = kPrimaryButton);
     void pointerMove(int pointer, Offset position);
     void pointerUp(int pointer, Offset position);
+    // A cancel from the system for a pointer that is down.
+    void pointerCancel(int pointer);
+    // Down at `start`, `steps` moves evenly to start + offset, `stepTime` of virtual time
+    // apart, then up.
+    void dragFrom(Offset start, Offset offset, int steps = 10,
+                  Duration stepTime = std::chrono::milliseconds(16));
+    void drag(Element* e, Offset offset, int steps = 10);
+    // A drag over `offset` at `speed` logical pixels per second, released while moving.
+    void flingFrom(Offset start, Offset offset, double speed);
+    void fling(Element* e, Offset offset, double speed);
+    // Down, held for `hold` (the long-press timeout and a bit by default), then up.
+    void longPressAt(Offset position, Duration hold = std::chrono::milliseconds(600));
     void hover(Offset position);
     void scroll(Offset position, Offset delta);
     bool sendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, QString text = {});

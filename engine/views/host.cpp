@@ -126,6 +126,7 @@ void FrameHost::dispatchPointer(PointerEvent e) {
         case PointerEventType::down:
             path = hitTest(e.position);
             downPaths_[e.pointer] = path;
+            lastEvents_[e.pointer] = e;
             break;
         case PointerEventType::move:
         case PointerEventType::up:
@@ -134,17 +135,35 @@ void FrameHost::dispatchPointer(PointerEvent e) {
             if (it == downPaths_.end())
                 return;
             path = it->second;
-            if (e.type != PointerEventType::move)
+            if (e.type != PointerEventType::move) {
                 downPaths_.erase(it);
+                lastEvents_.erase(e.pointer);
+            } else {
+                lastEvents_[e.pointer] = e;
+            }
             break;
         }
         default:
             path = hitTest(e.position);
             break;
     }
+    GestureBinding::Scope scope(&gestures_);
     if (pointerRoute)
         pointerRoute(e, path);
     dispatchToPath(e, path);
+    gestures_.handleEvent(e);
+}
+
+void FrameHost::cancelPointer(int pointer) {
+    auto it = lastEvents_.find(pointer);
+    if (it == lastEvents_.end())
+        return;
+    PointerEvent e = it->second;
+    e.type = PointerEventType::cancel;
+    e.delta = {};
+    e.buttons = 0;
+    e.timeStamp = scheduler_.now();
+    dispatchPointer(e);
 }
 
 bool FrameHost::dispatchKey(const KeyEvent& e) {

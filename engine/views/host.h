@@ -5,6 +5,7 @@
 #include <QImage>
 #include <map>
 
+#include "engine/gestures/binding.h"
 #include "engine/rendering/view.h"
 #include "engine/views/framework.h"
 
@@ -50,6 +51,10 @@ public:
     // arena hook).
     std::function<void(const PointerEvent&, const HitTestResult&)> pointerRoute;
     HitTestResult hitTest(Offset position);
+    // Ends a press sequence as if the system cancelled it: a cancel event at the last known
+    // position goes to its targets and routes, and its arena is emptied.
+    void cancelPointer(int pointer);
+    GestureBinding& gestures() { return gestures_; }
 
 private:
     FrameDriver& driver_;
@@ -65,6 +70,8 @@ private:
     RasterStats rasterStats_;
     FrameTimings timings_;
     std::map<int, HitTestResult> downPaths_;
+    std::map<int, PointerEvent> lastEvents_;
+    GestureBinding gestures_;
 };
 
 }  // namespace engine

@@ -1,0 +1,67 @@
+// Per-host pointer routing: recognisers route a pointer's events to themselves, and the
+// binding runs the arena after each event has reached the hit-test path and the routes.
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "engine/gestures/arena.h"
+#include "engine/gestures/events.h"
+
+namespace engine {
+
+class PointerRouter {
+public:
+    using Route = std::function<void(const PointerEvent&)>;
+    // One route per (pointer, owner); adding again replaces it.
+    void addRoute(int pointer, const void* owner, Route route, Matrix transform = {});
+    void removeRoute(int pointer, const void* owner);
+    void route(const PointerEvent& event);
+    bool hasRoutes(int pointer) const { return routes_.count(pointer) != 0; }
+
+private:
+    struct Entry {
+        const void* owner;
+        Route route;
+        Matrix transform;
+        uint64_t serial;
+    };
+    std::map<int, std::vector<Entry>> routes_;
+    uint64_t serial_ = 0;
+};
+
+class GestureBinding {
+public:
+    GestureBinding();
+    ~GestureBinding();
+    GestureBinding(const GestureBinding&) = delete;
+    GestureBinding& operator=(const GestureBinding&) = delete;
+
+    PointerRouter& router() { return router_; }
+    GestureArenaManager& arena() { return arena_; }
+    WeakRef<GestureBinding> weak() { return liveness_.weak(this); }
+
+    // After the hit-test path saw the event: routes it, then closes the arena on down and
+    // sweeps it on up; a cancel rejects everyone still in it.
+    void handleEvent(const PointerEvent& event);
+
+    // The binding whose events are being dispatched on this thread, else the last made.
+    static GestureBinding* current();
+
+    // Makes `binding` current for a scope (the host does so around a dispatch).
+    class Scope {
+    public:
+        explicit Scope(GestureBinding* b);
+        ~Scope();
+
+    private:
+        GestureBinding* previous_;
+    };
+
+private:
+    PointerRouter router_;
+    GestureArenaManager arena_;
+    Liveness liveness_;
+};
+
+}  // namespace engine
