@@ -75,7 +75,15 @@ public:
 
     void resolve(T value) const { deliver(AsyncValue<T>::data(std::move(value))); }
     void reject(std::exception_ptr error) const {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 misreads the empty optional of an error without earlier data as uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
         deliver(AsyncValue<T>::error(std::move(error), std::nullopt));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
 
 private:

@@ -152,6 +152,28 @@ QString messageOf(const Failure& failure, const AppLocalizations& l10n) {
 
 }  // namespace
 
+std::string HttpClientException::failureKindName() const {
+    switch (fields_.type) {
+        case Type::connectionTimeout:
+            return "connectionTimeout";
+        case Type::sendTimeout:
+            return "sendTimeout";
+        case Type::receiveTimeout:
+            return "receiveTimeout";
+        case Type::badCertificate:
+            return "badCertificate";
+        case Type::cancelled:
+            return "cancelled";
+        case Type::badResponse:
+            return "badResponse";
+        case Type::connectionError:
+            return "connectionError";
+        case Type::unknown:
+            return "unknown";
+    }
+    return "unknown";
+}
+
 std::optional<QString> networkErrorMessage(const std::exception_ptr& error,
                                            const AppLocalizations& l10n) {
     if (!error) {

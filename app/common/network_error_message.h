@@ -2,6 +2,7 @@
 // Turns a failed network request (of the app's HTTP client, or one the proxy core made for a
 // core command) into one short localised text.
 
+#include "app/common/print.h"
 #include "app/l10n/app_localizations.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ struct TransportError {
 };
 
 // A failed request of the app's HTTP client.
-class HttpClientException : public std::runtime_error {
+class HttpClientException : public std::runtime_error, public HttpErrorDescription {
 public:
     enum class Type {
         connectionTimeout,
@@ -43,6 +44,11 @@ public:
         : std::runtime_error(fields.message.toStdString()), fields_(std::move(fields)) {}
 
     const Fields& fields() const { return fields_; }
+    Type type() const { return fields_.type; }
+
+    std::string errorTypeWord() const override { return "HttpException"; }
+    std::string failureKindName() const override;
+    std::optional<int> httpStatus() const override { return fields_.statusCode; }
 
 private:
     Fields fields_;

@@ -167,9 +167,17 @@ CoreMethodResponse CoreMethodResponse::fromJson(const base::Json& json) {
     CoreMethodResponse response;
     response.id = optionalText(json, "id");
     response.result = memberOrNull(json, "result");
-    // Only an error object is an error; the text, null or number some cores send is not.
-    if (const base::Json* e = base::findMember(json, "error"); e != nullptr && e->is_object()) {
-        response.error = CoreMethodError::fromJson(*e);
+    // A malformed error is still a failure: taking it for success would hand the caller a
+    // result the core never gave. Only a missing or null "error" means success.
+    if (const base::Json* e = base::findMember(json, "error"); e != nullptr && !e->is_null()) {
+        if (e->is_object()) {
+            response.error = CoreMethodError::fromJson(*e);
+        } else if (e->is_string()) {
+            response.error = CoreMethodError{"core_error", e->get<std::string>(), nullptr};
+        } else {
+            response.error =
+                CoreMethodError{"core_error", "Core answered with a malformed error", *e};
+        }
     }
     response.file = optionalText(json, "file");
     return response;

@@ -163,7 +163,7 @@ base::Task<base::Json> CoreRpcClient::invoke(base::Json arguments, CoreMethod me
     std::string wire(wireName(method));
 
     try {
-        if (binding_.state() != DesktopTransportState::connected) {
+        if (!binding_.canSend()) {
             // Whichever comes first: the connection, or a transport event failing the waiter.
             base::Completer<bool> race;
             auto connectWait = [](DesktopCoreTransportBinding& binding, base::Millis limit,

@@ -83,7 +83,7 @@ void ClashProvidersNotifier::put(const RawClashProvider& provider) {
                 // what the core reads.
                 ProfilesNotifier::Store::RewriteMap map;
                 for (int64_t id : ids) {
-                    map[id] = [](const RawProfile& p) { return p; };
+                    map[id] = [](const Profile& p) { return p; };
                 }
                 co_return map;
             }(&tx, row, old);
@@ -111,5 +111,20 @@ const reactive::NotifierProvider<GlobalRulesNotifier> globalRulesProvider(
 const reactive::NotifierProvider<ClashProvidersNotifier> clashProvidersProvider(
     "clashProvidersProvider", reactive::Lifetime::autoDispose);
 const reactive::NotifierProvider<ProfilesNotifier> profilesProvider("profilesProvider");
+
+const reactive::AsyncProvider<ProfileList> profilesStreamProvider(
+    "profilesStreamProvider", [](reactive::Ref& ref, reactive::AsyncResolver<ProfileList> r) {
+        auto handle = std::make_shared<WatchHandle>(appDatabase().profilesQuery().watch(
+            [r](const std::vector<RawProfile>& rows) {
+                ProfileList list;
+                list.reserve(rows.size());
+                for (const auto& row : rows) {
+                    list.push_back(toProfile(row));
+                }
+                r.resolve(std::move(list));
+            },
+            [r](std::exception_ptr error) { r.reject(error); }));
+        ref.onDispose([handle] { handle->cancel(); });
+    });
 
 }  // namespace velquin::db

@@ -10,9 +10,10 @@
 #include "app/database/database.h"
 #include "app/database/optimistic.h"
 #include "app/database/profile_store.h"
-#include "app/database/raw_profile_traits.h"
+#include "app/database/profile_traits.h"
 #include "reactive/async_value.h"
 #include "reactive/notifier.h"
+#include "reactive/provider.h"
 
 namespace velquin::db {
 
@@ -191,19 +192,20 @@ protected:
     Selectable<RawClashProvider> query() override { return appDatabase().clashProvidersQuery(); }
 };
 
-using ProfileList = std::vector<RawProfile>;
+using ProfileList = std::vector<Profile>;
 
 // The profile list (see ProfileStore); its state is the list.
 class ProfilesNotifier : public reactive::Notifier<ProfileList> {
 public:
-    using Store = ProfileStore<RawProfile, RawProfileTraits>;
-    void put(const RawProfile& p) { store_->put(p); }
+    using Store = ProfileStore<Profile, ProfileTraits>;
+    // The list holds the profile (under its unique label) when put returns.
+    void put(const Profile& p) { store_->put(p); }
     base::Task<void> del(int64_t id) { return store_->del(id); }
     void reorder(const ProfileList& list) { store_->reorder(list); }
     base::Task<void> rewriteCustom(std::function<base::Task<Store::RewriteMap>(Tx&)> build) {
         return store_->rewriteCustom(std::move(build));
     }
-    RawProfile labeled(const RawProfile& p) const { return store_->labeled(p); }
+    Profile labeled(const Profile& p) const { return store_->labeled(p); }
 
 protected:
     ProfileList build(reactive::Ref& ref) override;
@@ -218,5 +220,8 @@ extern const reactive::NotifierProvider<MitmModulesNotifier> mitmModulesProvider
 extern const reactive::NotifierProvider<GlobalRulesNotifier> globalRulesProvider;
 extern const reactive::NotifierProvider<ClashProvidersNotifier> clashProvidersProvider;
 extern const reactive::NotifierProvider<ProfilesNotifier> profilesProvider;
+// The stored profiles in query order, again after every write to the table; disposed when
+// nothing listens.
+extern const reactive::AsyncProvider<ProfileList> profilesStreamProvider;
 
 }  // namespace velquin::db

@@ -764,11 +764,13 @@ Json NetworkProps::toJson() const {
 
 namespace {
 
-Json withLegacyRouteMode(const Json& object) {
+// The legacy rewrites give nothing when the object needs no change, so that probes of the
+// settings salvage do not copy the whole object twice each.
+std::optional<Json> withLegacyRouteMode(const Json& object) {
     const Json* network = jsonField(object, "networkProps");
     if (!network || !network->is_object() || !jsonHas(*network, "routeMode") ||
         jsonHas(*network, "bypassPrivateRoute"))
-        return object;
+        return std::nullopt;
     const Json& mode = (*network)["routeMode"];
     bool bypass = mode.is_string() && mode.get<std::string>() == "bypassPrivate";
     Json copy = object;
@@ -781,18 +783,17 @@ Json withLegacyRouteMode(const Json& object) {
     return copy;
 }
 
-Json withLegacyTestUrl(const Json& object) {
+std::optional<Json> withLegacyTestUrl(const Json& object) {
     const Json* app = jsonField(object, "appSettingProps");
     const Json* url = app && app->is_object() ? jsonField(*app, "testUrl") : nullptr;
     if (!url || !url->is_string() || url->get_ref<const std::string&>().empty())
-        return object;
+        return std::nullopt;
     const Json* patch = jsonField(object, "patchClashConfig");
-    Json patchValue = patch ? *patch : Json::object();
-    if (!patchValue.is_object() || jsonHas(patchValue, "test-url"))
-        return object;
-    patchValue["test-url"] = *url;
+    if (patch && (!patch->is_object() || jsonHas(*patch, "test-url")))
+        return std::nullopt;
     Json copy = object;
-    copy["patchClashConfig"] = std::move(patchValue);
+    copy["patchClashConfig"] = patch ? *patch : Json::object();
+    copy["patchClashConfig"]["test-url"] = *url;
     return copy;
 }
 
@@ -826,7 +827,10 @@ Config withLegacyOverrideDns(const Json& original, Config config) {
 
 Config Config::strictFromJson(const Json& original) {
     jsonToObject(original, "config");
-    const Json o = withLegacyTestUrl(withLegacyRouteMode(original));
+    std::optional<Json> routeFixed = withLegacyRouteMode(original);
+    const Json& step = routeFixed ? *routeFixed : original;
+    std::optional<Json> urlFixed = withLegacyTestUrl(step);
+    const Json& o = urlFixed ? *urlFixed : step;
     Config c;
     c.currentProfileId = readOptInt(o, "currentProfileId");
     if (const Json* v = jsonField(o, "hotKeyActions")) {

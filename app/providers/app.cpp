@@ -146,6 +146,83 @@ void DelayDataSource::setDelays(const std::vector<Delay>& delays) {
 const reactive::NotifierProvider<DelayDataSource> delayDataSourceProvider(
     "delayDataSourceProvider");
 
+std::optional<DelayTestPhase> PendingDelayTestsView::phase(const std::string& key) const {
+    auto it = phases_->find(key);
+    return it == phases_->end() ? std::nullopt : std::optional<DelayTestPhase>(it->second);
+}
+
+void PendingDelayTests::apply(const std::vector<std::string>& acquired,
+                              const std::vector<std::string>& started,
+                              const std::vector<std::string>& finished,
+                              const std::vector<std::string>& released) {
+    std::set<std::string> touched;
+    for (const auto* list : {&acquired, &started, &finished, &released}) {
+        touched.insert(list->begin(), list->end());
+    }
+    auto decrement = [](std::unordered_map<std::string, int>& counts, const std::string& key) {
+        auto it = counts.find(key);
+        if (it != counts.end() && --it->second < 1) {
+            counts.erase(it);
+        }
+    };
+    for (const auto& k : acquired) {
+        ++queued_[k];
+    }
+    for (const auto& k : started) {
+        if (queued_.count(k)) {  // a start that was never acquired is ignored
+            ++running_[k];
+        }
+    }
+    for (const auto& k : finished) {
+        decrement(running_, k);
+        decrement(queued_, k);
+    }
+    for (const auto& k : released) {
+        decrement(queued_, k);
+    }
+    bool changed = false;
+    for (const auto& k : touched) {
+        std::optional<DelayTestPhase> phase;
+        if (queued_.count(k)) {
+            phase = running_.count(k) ? DelayTestPhase::running : DelayTestPhase::queued;
+        }
+        auto it = phases_.find(k);
+        std::optional<DelayTestPhase> stored =
+            it == phases_.end() ? std::nullopt : std::optional<DelayTestPhase>(it->second);
+        if (phase != stored) {
+            if (phase) {
+                phases_[k] = *phase;
+            } else {
+                phases_.erase(k);
+            }
+            changed = true;
+        }
+    }
+    if (changed) {
+        publish();
+    }
+}
+
+void PendingDelayTests::clear() {
+    if (queued_.empty()) {
+        return;
+    }
+    queued_.clear();
+    running_.clear();
+    phases_.clear();
+    publish();
+}
+
+void PendingDelayTests::publish() {
+    if (mounted()) {
+        setState(PendingDelayTestsView(
+            std::make_shared<const std::unordered_map<std::string, DelayTestPhase>>(phases_)));
+    }
+}
+
+const reactive::NotifierProvider<PendingDelayTests> pendingDelayTestsProvider(
+    "pendingDelayTestsProvider");
+
 const reactive::StateProvider<std::set<std::string>> delayTestingGroupsProvider(
     "delayTestingGroupsProvider", {});
 

@@ -98,6 +98,37 @@ private:
 };
 extern const reactive::NotifierProvider<DelayDataSource> delayDataSourceProvider;
 
+// A published view of the pending delay-test phases (a new one on every change).
+class PendingDelayTestsView {
+public:
+    PendingDelayTestsView()
+        : phases_(std::make_shared<const std::unordered_map<std::string, DelayTestPhase>>()) {}
+    explicit PendingDelayTestsView(
+        std::shared_ptr<const std::unordered_map<std::string, DelayTestPhase>> phases)
+        : phases_(std::move(phases)) {}
+    std::optional<DelayTestPhase> phase(const std::string& key) const;
+    const std::unordered_map<std::string, DelayTestPhase>& phases() const { return *phases_; }
+    bool operator==(const PendingDelayTestsView& o) const { return phases_ == o.phases_; }
+
+private:
+    std::shared_ptr<const std::unordered_map<std::string, DelayTestPhase>> phases_;
+};
+
+class PendingDelayTests : public reactive::Notifier<PendingDelayTestsView> {
+public:
+    PendingDelayTestsView build(reactive::Ref&) override { return {}; }
+    void apply(const std::vector<std::string>& acquired, const std::vector<std::string>& started,
+               const std::vector<std::string>& finished, const std::vector<std::string>& released);
+    void clear();
+
+private:
+    void publish();
+    std::unordered_map<std::string, int> queued_;
+    std::unordered_map<std::string, int> running_;
+    std::unordered_map<std::string, DelayTestPhase> phases_;
+};
+extern const reactive::NotifierProvider<PendingDelayTests> pendingDelayTestsProvider;
+
 extern const reactive::StateProvider<std::set<std::string>> delayTestingGroupsProvider;
 // Adds the group; false when it was already under test.
 bool startDelayTestingGroup(reactive::Container& container, const std::string& group);

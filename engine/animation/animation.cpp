@@ -108,6 +108,16 @@ std::shared_ptr<AnimationController> AnimationController::unbounded(TickerProvid
 
 AnimationController::~AnimationController() {
     ticker_.reset();
+    if (run_)
+        run_->complete(false);
+}
+
+base::Task<bool> AnimationController::finished() const {
+    if (run_)
+        return run_->task();
+    base::Completer<bool> done;
+    done.complete(true);
+    return done.task();
 }
 
 void AnimationController::resync(TickerProvider& vsync) {
@@ -221,6 +231,9 @@ void AnimationController::animateWith(SimulationPtr simulation) {
 }
 
 void AnimationController::startSimulation(SimulationPtr sim) {
+    if (run_)
+        run_->complete(false);
+    run_.emplace();
     simulation_ = std::move(sim);
     lastElapsed_ = 0.0;
     value_ = std::clamp(simulation_->x(0), lower_, upper_);
@@ -231,6 +244,10 @@ void AnimationController::startSimulation(SimulationPtr sim) {
 }
 
 void AnimationController::stop() {
+    if (run_) {
+        run_->complete(false);
+        run_.reset();
+    }
     simulation_.reset();
     lastElapsed_.reset();
     if (ticker_)
@@ -249,6 +266,10 @@ void AnimationController::tick(Duration elapsed) {
         // A run that settles between the bounds is complete in its direction.
         simulation_.reset();
         ticker_->stop();
+        if (run_) {
+            run_->complete(true);
+            run_.reset();
+        }
     }
     notifyListeners();
     checkStatusChanged();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/completer.h"
 #include "engine/animation/curves.h"
 #include "engine/animation/simulation.h"
 #include "engine/foundation/geometry.h"
@@ -100,6 +101,10 @@ public:
     void stop();
     void resync(TickerProvider& vsync);
     bool isTicking() const { return ticker_ && ticker_->isTicking(); }
+    // Finishes when the current run ends: true when it ran to its end, false when it was
+    // stopped or replaced by another run. Without a run, finishes at once with true.
+    // Awaiting code checks that its owner is still there afterwards.
+    base::Task<bool> finished() const;
     // Seconds since the current run started; for tests and debugging.
     std::optional<double> lastElapsed() const { return lastElapsed_; }
 
@@ -119,6 +124,7 @@ private:
     Direction direction_ = Direction::forward;
     SimulationPtr simulation_;
     std::optional<double> lastElapsed_;
+    std::optional<base::Completer<bool>> run_;
 };
 using AnimationControllerPtr = std::shared_ptr<AnimationController>;
 

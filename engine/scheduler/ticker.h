@@ -27,6 +27,7 @@ public:
     void setMuted(bool m);
     // Takes over the start time of another ticker, so a replaced ticker's animation continues.
     void absorb(Ticker& other);
+    WeakRef<Ticker> weak() { return liveness_.weak(this); }
 
 private:
     void scheduleTick();

@@ -58,6 +58,39 @@ TEST(AnimationTest, ControllerRunsForwardAndReverseWithStatus) {
     EXPECT_DOUBLE_EQ(c.value(), 1.0);
 }
 
+TEST(AnimationTest, FinishedTellsARunThatEndedFromOneThatWasStopped) {
+    ViewTester t;
+    AnimationController::Options o;
+    o.duration = fromMillis(200);
+    AnimationController c(DefaultTickerProvider::instance(), o);
+    auto await = [](AnimationController& ctl) -> base::Task<int> {
+        bool ranToEnd = co_await ctl.finished();
+        co_return ranToEnd ? 1 : 2;
+    };
+    c.forward();
+    base::Task<int> whole = await(c);
+    t.pump(fromMillis(100));
+    EXPECT_FALSE(whole.done());
+    t.pump(fromMillis(150));
+    ASSERT_TRUE(whole.done());
+    EXPECT_EQ(whole.result(), 1);
+
+    c.reverse();
+    base::Task<int> stopped = await(c);
+    t.pump(fromMillis(50));
+    c.forward();  // replaces the reverse run
+    t.pump();
+    ASSERT_TRUE(stopped.done());
+    EXPECT_EQ(stopped.result(), 2);
+    base::Task<int> idle = [&]() -> base::Task<int> {
+        c.stop();
+        co_return co_await c.finished() ? 1 : 2;
+    }();
+    t.pump();
+    ASSERT_TRUE(idle.done());
+    EXPECT_EQ(idle.result(), 1);
+}
+
 TEST(AnimationTest, ReducedMotionShortensRuns) {
     ViewTester t;
     t.scheduler().setReducedMotion(true);
@@ -162,6 +195,48 @@ TEST(AnimationTest, AnimatedBuilderRebuildsPerFrameAndStopsWithTheView) {
     c->reverse();
     t.pump(fromMillis(150));
     EXPECT_EQ(builds, after);
+}
+
+// A state with a repeating controller, counting its ticks.
+struct Spinner final : StatefulView {
+    explicit Spinner(int* ticks) : ticks(ticks) {}
+    int* ticks;
+    std::shared_ptr<StateBase> createState() const override;
+};
+struct SpinnerState final : TickerProviderState<Spinner> {
+    AnimationControllerPtr c;
+    ListenerId id = 0;
+    void initState() override {
+        AnimationController::Options o;
+        o.duration = fromMillis(1000);
+        c = std::make_shared<AnimationController>(*this, o);
+        id = c->addListener([this] { ++*view().ticks; });
+        c->repeat();
+    }
+    void dispose() override { c.reset(); }
+    ViewPtr build(BuildContext&) override { return make<SizedBox>(1.0, 1.0); }
+};
+std::shared_ptr<StateBase> Spinner::createState() const {
+    return std::make_shared<SpinnerState>();
+}
+
+TEST(AnimationTest, TickerModeMutesTheTickersBelowIt) {
+    ViewTester t;
+    int ticks = 0;
+    auto spinner = make<Spinner>(&ticks);
+    auto tree = [&](bool outer, bool inner) {
+        return make<TickerMode>(outer, make<TickerMode>(inner, spinner));
+    };
+    struct Case {
+        bool outer, inner, ticking;
+    };
+    for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false},
+                   Case{true, true, true}}) {
+        t.pumpView(tree(c.outer, c.inner));
+        int before = ticks;
+        t.pump(fromMillis(100));
+        EXPECT_EQ(ticks > before, c.ticking) << c.outer << c.inner;
+    }
 }
 
 }  // namespace

@@ -469,6 +469,27 @@ void StateBase::setState(const std::function<void()>& fn) {
         element_->markNeedsBuild();
 }
 
+namespace {
+class EffectiveTickerMode final : public InheritedView {
+public:
+    EffectiveTickerMode(bool enabled, ViewPtr child)
+        : InheritedView(std::move(child)), enabled(enabled) {}
+    bool enabled;
+    bool updateShouldNotify(const InheritedView& old) const override {
+        return static_cast<const EffectiveTickerMode&>(old).enabled != enabled;
+    }
+};
+}  // namespace
+
+ViewPtr TickerMode::build(BuildContext& context) const {
+    return make<EffectiveTickerMode>(enabled && of(context), child);
+}
+
+bool TickerMode::of(BuildContext& context) {
+    auto* mode = context.dependOnInheritedViewOfExactType<EffectiveTickerMode>();
+    return mode ? mode->enabled : true;
+}
+
 // ---- Proxies ----
 
 void ProxyElement::update(ViewPtr newView) {

@@ -279,14 +279,41 @@ public:
     void didUpdateViewBase(const View& old) final { didUpdateView(static_cast<const V&>(old)); }
 };
 
-// State that makes tickers for its animation controllers. Tickers follow the state's
-// scheduler; a later focus/visibility layer can mute them.
+// Enables or mutes the tickers of the states below it (an offstage route, a hidden page).
+// Tickers run only where every enclosing TickerMode is enabled.
+class TickerMode final : public StatelessView {
+public:
+    TickerMode(bool enabled, ViewPtr child, KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), enabled(enabled), child(std::move(child)) {}
+    bool enabled;
+    ViewPtr child;
+    ViewPtr build(BuildContext& context) const override;
+    // Whether tickers are enabled at `context`; registers a dependency.
+    static bool of(BuildContext& context);
+};
+
+// State that makes tickers for its animation controllers. Its tickers follow the state's
+// scheduler and are muted while an enclosing TickerMode is disabled.
 template <class V>
 class TickerProviderState : public State<V>, public TickerProvider {
 public:
     std::unique_ptr<Ticker> createTicker(TickerCallback onTick) override {
-        return std::make_unique<Ticker>(std::move(onTick), this->context().scheduler());
+        auto t = std::make_unique<Ticker>(std::move(onTick), this->context().scheduler());
+        t->setMuted(!enabled_);
+        tickers_.push_back(t->weak());
+        return t;
     }
+    // Subclasses that override this call it too.
+    void didChangeDependencies() override {
+        enabled_ = TickerMode::of(this->context());
+        std::erase_if(tickers_, [](const WeakRef<Ticker>& w) { return !w; });
+        for (auto& w : tickers_)
+            w->setMuted(!enabled_);
+    }
+
+private:
+    bool enabled_ = true;
+    std::vector<WeakRef<Ticker>> tickers_;
 };
 
 class StatefulElement final : public ComponentElement {

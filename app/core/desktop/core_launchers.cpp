@@ -109,6 +109,11 @@ DirectCoreLauncher::DirectCoreLauncher(std::string corePath, ProcessStarter star
       extraEnvironment_(std::move(extraEnvironment)) {}
 
 base::Task<LeasePtr> DirectCoreLauncher::start(std::string address, std::string sessionId) {
+    if (verify_ && !co_await verify_(corePath_)) {
+        throw ProcessStartException(QString::fromStdString(corePath_),
+                                    QStringLiteral("Core executable does not match manifest.json"),
+                                    0);
+    }
     platform::ProcessOptions options;
     options.extraEnvironment = extraEnvironment_;
     options.onStderr = [](const std::string& chunk) {

@@ -47,11 +47,16 @@ public:
     explicit DirectCoreLauncher(std::string corePath, ProcessStarter starter = {},
                                 std::vector<std::string> extraEnvironment = {});
     base::Task<LeasePtr> start(std::string address, std::string sessionId) override;
+    // Checked before every start: a core file that fails it is never run.
+    void setVerification(std::function<base::Task<bool>(std::string corePath)> verify) {
+        verify_ = std::move(verify);
+    }
 
 private:
     std::string corePath_;
     ProcessStarter starter_;
     std::vector<std::string> extraEnvironment_;
+    std::function<base::Task<bool>(std::string)> verify_;
 };
 
 // What the launchers need of the helper service's client.

@@ -32,7 +32,11 @@ std::string createCoreSessionId() {
 
 DesktopCoreLifecycle::DesktopCoreLifecycle(std::shared_ptr<HelperLauncherResolver> resolver,
                                            TransportFactory transportFactory)
-    : resolver_(std::move(resolver)), transportFactory_(std::move(transportFactory)) {
+    : resolver_(std::move(resolver)), transportFactory_([make = std::move(transportFactory)] {
+          auto transport = make();
+          transport->requireVerifiedPeer();
+          return transport;
+      }) {
     binding_ = std::make_unique<DesktopCoreTransportBinding>(transportFactory_());
     transportSubscription_ = binding_->events().listen(
         [this](const DesktopTransportEvent& event) { handleTransportEvent(event); });
@@ -367,6 +371,7 @@ base::Task<bool> DesktopCoreLifecycle::startSession(int64_t revision) {
                                                                  std::to_string(lease->pid()) +
                                                                  ", connected " + peer)));
             }
+            binding_->current()->markPeerVerified(connected->generation);
             DesktopCoreSession session{sessionId, lease, connected->generation};
             session_ = session;
             disconnect_ = SessionDisconnect{sessionId, connected->generation, {}};

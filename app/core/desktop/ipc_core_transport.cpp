@@ -181,11 +181,29 @@ void IpcCoreTransport::send(const std::string& message) {
     if (!server_) {
         throw StateError("IPC transport is not open");
     }
+    if (requireVerified_ && !canSend()) {
+        throw StateError("Core connection is not verified");
+    }
     server_->send(message);
 }
 
+bool IpcCoreTransport::canSend() const {
+    if (state_ != DesktopTransportState::connected || !connection_) {
+        return false;
+    }
+    return !requireVerified_ || verifiedGeneration_ == connection_->generation;
+}
+
+void IpcCoreTransport::markPeerVerified(int64_t generation) {
+    if (!connection_ || connection_->generation != generation) {
+        return;
+    }
+    verifiedGeneration_ = generation;
+    verified_.publish(*connection_);
+}
+
 base::Task<TransportConnected> IpcCoreTransport::waitUntilConnected(base::Millis limit) {
-    if (connection_) {
+    if (connection_ && (!requireVerified_ || canSend())) {
         co_return *connection_;
     }
     if (state_ == DesktopTransportState::failed) {
@@ -196,9 +214,14 @@ base::Task<TransportConnected> IpcCoreTransport::waitUntilConnected(base::Millis
     }
     auto self = shared_from_this();
     base::Completer<TransportConnected> result;
-    auto onEvent = events_.listen([result](const DesktopTransportEvent& e) mutable {
+    auto onVerified =
+        verified_.listen([result](const TransportConnected& c) mutable { result.complete(c); });
+    const bool verify = requireVerified_;
+    auto onEvent = events_.listen([result, verify](const DesktopTransportEvent& e) mutable {
         if (const auto* c = std::get_if<TransportConnected>(&e)) {
-            result.complete(*c);
+            if (!verify) {
+                result.complete(*c);
+            }
         } else if (const auto* f = std::get_if<TransportFailed>(&e)) {
             result.fail(f->error);
         }

@@ -65,6 +65,13 @@ public:
     const std::string& pipeName() const { return pipeName_; }
     const std::optional<TransportConnected>& connection() const { return connection_; }
 
+    // Once required, nothing is sent to a connection until its peer is marked verified, so a
+    // client that connected first never receives a call.
+    void requireVerifiedPeer() { requireVerified_ = true; }
+    void markPeerVerified(int64_t generation);
+    // Connected, and verified when that is required.
+    bool canSend() const;
+
 private:
     IpcCoreTransport(std::string pipeName, IpcBinder binder);
     base::Task<void> doOpen();
@@ -87,6 +94,9 @@ private:
     base::Stream<DesktopTransportEvent> events_;
     base::Stream<std::string> frames_;
     base::Stream<bool> ended_;
+    base::Stream<TransportConnected> verified_;
+    bool requireVerified_ = false;
+    std::optional<int64_t> verifiedGeneration_;
 };
 
 class DesktopCoreTransportBinding {
@@ -99,6 +109,7 @@ public:
         return current_->waitUntilConnected(limit);
     }
     DesktopTransportState state() const { return current_->state(); }
+    bool canSend() const { return current_->canSend(); }
     const std::shared_ptr<IpcCoreTransport>& current() const { return current_; }
 
     base::Stream<DesktopTransportEvent>& events() { return events_; }

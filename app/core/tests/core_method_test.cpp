@@ -29,9 +29,18 @@ TEST(CoreMethod, FramesKeepKeyOrderAndReadTolerantly) {
     CoreMethodCall stop{"7", CoreMethod::logStop, nullptr};
     EXPECT_EQ(encodeCoreCall(stop), R"({"id":"7","method":"log.stop","arguments":null})");
 
+    // A malformed error stays an error; only a missing or null one is a success.
     auto textError = CoreMethodResponse::fromJson(base::Json::parse(R"({"id":"1","error":"x"})"));
-    EXPECT_FALSE(textError.error);
-    EXPECT_TRUE(textError.result.is_null());
+    ASSERT_TRUE(textError.error);
+    EXPECT_EQ(textError.error->code, "core_error");
+    EXPECT_EQ(textError.error->message, "x");
+    auto numberError = CoreMethodResponse::fromJson(base::Json::parse(R"({"id":"1","error":3})"));
+    ASSERT_TRUE(numberError.error);
+    EXPECT_EQ(numberError.error->details, base::Json(3));
+    auto nullError =
+        CoreMethodResponse::fromJson(base::Json::parse(R"({"id":"1","error":null,"result":5})"));
+    EXPECT_FALSE(nullError.error);
+    EXPECT_EQ(nullError.result, base::Json(5));
 
     auto partial = CoreMethodResponse::fromJson(
         base::Json::parse(R"({"id":"2","error":{"code":"c","message":"m"}})"));

@@ -165,5 +165,29 @@ TEST_F(ProvidersTest, ProviderRenameReachesCustomRulesInTheSameTransaction) {
     EXPECT_TRUE(banners.empty());
 }
 
+TEST_F(ProvidersTest, ProfileListAndStreamFollowTheTable) {
+    std::vector<size_t> streamed;
+    auto streamSub = container->listen<reactive::AsyncValue<ProfileList>>(
+        profilesStreamProvider, [&](const auto&, const reactive::AsyncValue<ProfileList>& v) {
+            if (v.valueOrNull()) {
+                streamed.push_back(v.valueOrNull()->size());
+            }
+        });
+    auto listSub =
+        container->listen<ProfileList>(profilesProvider, [](const auto&, const ProfileList&) {});
+    auto& profiles = container->notifier(profilesProvider);
+    profiles.put(Profile::normal(1, "Work", "https://a.example/sub"));
+    profiles.put(Profile::normal(2, "Work", ""));
+    EXPECT_EQ(container->read(profilesProvider).size(), 2u);
+    EXPECT_EQ(container->read(profilesProvider)[1].label, "Work(1)");
+    loop.runUntilIdle();
+    ASSERT_FALSE(streamed.empty());
+    EXPECT_EQ(streamed.front(), 0u);
+    EXPECT_EQ(streamed.back(), 2u);
+    profiles.reorder(container->read(profilesProvider));
+    loop.runUntilIdle();
+    EXPECT_EQ(container->read(profilesProvider)[1].order, 1);
+}
+
 }  // namespace
 }  // namespace velquin::db

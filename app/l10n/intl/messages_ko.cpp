@@ -6,8 +6,2256 @@
 namespace velquin::intl::messages_ko {
 namespace {
 
-// No data file yet: an empty catalogue, so every lookup gives the default text.
-constexpr std::span<const CatalogueEntry> kEntries;
+namespace intl = ::velquin::intl;
+
+QString m0(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"빌드 "), intl::argText(a[0])});
+}
+
+QString m1(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"개 선택됨")});
+}
+
+QString m2(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 로컬 프록시에 추가했습니다")});
+}
+
+QString m3(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"예비 초대 링크: "), intl::argText(a[0])});
+}
+
+QString m4(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · 주문 "), intl::argText(a[1]),
+                       QStringView(u" · "), intl::argText(a[2])});
+}
+
+QString m5(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 이후 다시 변경할 수 있습니다")});
+}
+
+QString m6(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"(으)로 변경 심사 중")});
+}
+
+QString m7(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"친구 "), intl::argText(a[0]),
+                       QStringView(u"명이 더 결제하면("), intl::argText(a[1]),
+                       QStringView(u"일 확인 기간 후 반영) 에이전트를 신청할 수 있습니다.")});
+}
+
+QString m8(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 가입 · "), intl::argText(a[1])});
+}
+
+QString m9(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"누적 결제 "), intl::argText(a[0]),
+                       QStringView(u" · 리베이트 "), intl::argText(a[1])});
+}
+
+QString m10(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"최고 등급 달성 · 새 친구 첫 주문은 항상 "), intl::argText(a[0])});
+}
+
+QString m11(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"유료 친구 "), intl::argText(a[0]),
+                       QStringView(u"명 더 초대 시 L"), intl::argText(a[1]),
+                       QStringView(u" · 새 친구 첫 주문은 항상 "), intl::argText(a[2])});
+}
+
+QString m12(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"유효 유료 초대 "), intl::argText(a[0]), QStringView(u" / "),
+                       intl::argText(a[1])});
+}
+
+QString m13(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"명")});
+}
+
+QString m14(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"사유: "), intl::argText(a[0])});
+}
+
+QString m15(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"첫 주문 "), intl::argText(a[0])});
+}
+
+QString m16(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"등급 "), intl::argText(a[0])});
+}
+
+QString m17(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"주문 환불 · "), intl::argText(a[0])});
+}
+
+QString m18(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"유효 유료 초대가 "), intl::argText(a[0]),
+         QStringView(
+             u"명이 되면 에이전트 센터에서 신청하세요. 승인되면 전용 서브도메인이 개설됩니다.")});
+}
+
+QString m19(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"예: 친구 A가 처음 "), intl::argText(a[0]),
+                       QStringView(u"를 결제하면 "), intl::argText(a[1]),
+                       QStringView(u"를 받습니다. A가 나중에 "), intl::argText(a[2]),
+                       QStringView(u"로 갱신할 때 L"), intl::argText(a[3]), QStringView(u"이면 "),
+                       intl::argText(a[4]), QStringView(u"를 더 받습니다.")});
+}
+
+QString m20(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"친구마다 첫 결제는 "), intl::argText(a[0]),
+                       QStringView(u", 이후에는 에이전트 등급 비율로 지급됩니다;")});
+}
+
+QString m21(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": "),
+                       intl::argText(a[2]), QStringView(u"명 이상 "), intl::argText(a[1]),
+                       QStringView(u";")});
+}
+
+QString m22(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": 개설 즉시 "),
+                       intl::argText(a[1]), QStringView(u";")});
+}
+
+QString m23(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"주문 완료 "), intl::argText(a[0]),
+                       QStringView(u"일 후 잔액으로 정산되며 출금할 수 있습니다.")});
+}
+
+QString m24(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 미만은 "), intl::argText(a[1]),
+                       QStringView(u" USDT 차감, 이상은 면제. USDT를 보유한 적 없는 주소는 "),
+                       intl::argText(a[2]), QStringView(u" USDT 추가 차감;")});
+}
+
+QString m25(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"USDT(TRC20), 최소 "), intl::argText(a[0]), QStringView(u";")});
+}
+
+QString m26(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"1 USDT = ¥"), intl::argText(a[0]), QStringView(u";")});
+}
+
+QString m27(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 사용할 수 있습니다")});
+}
+
+QString m28(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 제출")});
+}
+
+QString m29(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"최소 "), intl::argText(a[0]), QStringView(u" · "),
+                       intl::argText(a[1]), QStringView(u" 이상 수수료 면제")});
+}
+
+QString m30(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"환산(1 USDT = ¥"), intl::argText(a[0]), QStringView(u")")});
+}
+
+QString m31(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"이 주소가 USDT를 보유한 적이 없으면 송금 시 "), intl::argText(a[0]),
+         QStringView(u" USDT를 추가로 차감합니다. 심사 시점 기준이며 7일 이내에 입금됩니다.")});
+}
+
+QString m32(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"부터 출금할 수 있습니다")});
+}
+
+QString m33(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
+}
+
+QString m34(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"반려 사유: "), intl::argText(a[0])});
+}
+
+QString m35(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"트랜잭션: "), intl::argText(a[0])});
+}
+
+QString m36(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"출금 중 "), intl::argText(a[0])});
+}
+
+QString m37(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 이미 로컬 프록시에 있습니다")});
+}
+
+QString m38(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"데이터를 지우지 못했습니다: "), intl::argText(a[0])});
+}
+
+QString m39(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Windows에서 VelquinCore.exe 실행을 거부했습니다(오류 "), intl::argText(a[0]),
+         QStringView(
+             u"). Smart App Control이나 AppLocker와 같은 앱 제어 정책이 서명되지 않은 프로그램을 "
+             u"차단합니다. 해당 정책에서 Velquin VPN를 허용하거나 정책을 끈 후 다시 시도하세요.")});
+}
+
+QString m40(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"앱이 두 번 연속 시작을 완료하지 못했습니다. 반복을 끊기 위해 프로필 "),
+         intl::argText(a[0]),
+         QStringView(
+             u"의 선택을 해제하고 자동 설정을 건너뛰었습니다. 언제든지 다시 선택할 수 있습니다.")});
+}
+
+QString m41(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"코어가 이 프록시를 해석할 수 없습니다: "), intl::argText(a[0])});
+}
+
+QString m42(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"이(가) "), intl::argText(a[1]),
+                       QStringView(u"을(를) 거쳐 다시 "), intl::argText(a[0]),
+                       QStringView(u"(으)로 돌아오므로 다이얼이 순환합니다")});
+}
+
+QString m43(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"다른 프록시 또는 프록시 그룹이 이미 사용 중인 이름입니다: "),
+                       intl::argText(a[0])});
+}
+
+QString m44(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"프록시 그룹이 서로를 순환 참조합니다: "), intl::argText(a[0])});
+}
+
+QString m45(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"빈 폴백은 프록시여야 하지만 존재하지 않거나 프록시 그룹입니다: "),
+         intl::argText(a[0])});
+}
+
+QString m46(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"올바른 정규식이 아닙니다("), intl::argText(a[0]),
+                       QStringView(u"): "), intl::argText(a[1])});
+}
+
+QString m47(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"존재하지 않는 다이얼러 프록시: "), intl::argText(a[0])});
+}
+
+QString m48(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"존재하지 않는 프록시 공급자: "), intl::argText(a[0])});
+}
+
+QString m49(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"존재하지 않는 프록시 또는 정책: "), intl::argText(a[0])});
+}
+
+QString m50(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"내장 정책 이름이라 여기에서 사용할 수 없습니다: "), intl::argText(a[0])});
+}
+
+QString m51(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"일 전")})});
+}
+
+QString m52(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"일 전")})});
+}
+
+QString m53(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"선택한 "), intl::argText(a[0]), QStringView(u"을(를) 삭제하시겠습니까?")});
+}
+
+QString m54(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 상세 정보")});
+}
+
+QString m55(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]),
+         QStringView(
+             u"을(를) 거치는 다이얼이 이를 사용하는 프록시로 되돌아와 연결을 중단했습니다")});
+}
+
+QString m56(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 입력하세요")});
+}
+
+QString m57(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"이(가) 이미 있습니다")});
+}
+
+QString m58(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"개 항목 실패. 눌러서 보기")});
+}
+
+QString m59(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
+}
+
+QString m60(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u": 이미 최신 상태입니다")});
+}
+
+QString m61(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u": 업데이트됨")});
+}
+
+QString m62(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = std::nullopt,
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u"시간 전")})});
+}
+
+QString m63(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = std::nullopt,
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u"시간 전")})});
+}
+
+QString m64(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"올바르지 않은 정책: "), intl::argText(a[0])});
+}
+
+QString m65(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"올바르지 않은 규칙 세트: "), intl::argText(a[0])});
+}
+
+QString m66(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"올바르지 않은 SUB_RULE: "), intl::argText(a[0])});
+}
+
+QString m67(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"친구가 "), intl::argText(a[0]), QStringView(u" 구매 시 "),
+                       intl::argText(a[1]), QStringView(u" 지급")});
+}
+
+QString m68(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"일")})});
+}
+
+QString m69(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
+                                                      .few = std::nullopt,
+                                                      .many = std::nullopt,
+                                                      .other = QStringView(u"일").toString()});
+}
+
+QString m70(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"친구 "), intl::argText(a[0]), QStringView(u" 구매")});
+}
+
+QString m71(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"내 초대 코드로 첫 구매 시 "), intl::argText(a[0]), QStringView(u" 추가")});
+}
+
+QString m72(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"개월")})});
+}
+
+QString m73(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
+                                                      .few = std::nullopt,
+                                                      .many = std::nullopt,
+                                                      .other = QStringView(u"개월").toString()});
+}
+
+QString m74(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]),
+                       QStringView(u"이(가) 대기 중이며 다음 플랜 개통 시 함께 추가됩니다")});
+}
+
+QString m75(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Velquin VPN 쓰는 중\n"), intl::argText(a[0]), QStringView(u" 선물해요")});
+}
+
+QString m76(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 구매 · "), intl::argText(a[1])});
+}
+
+QString m77(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"가입함 · "), intl::argText(a[0])});
+}
+
+QString m78(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0], intl::PluralForms{.one = std::nullopt,
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {QStringView(u"아직 "), intl::argText(a[0]),
+                                          QStringView(u"명의 친구가 구매하지 않았어요")})}),
+         QStringView(u". 첫 구매 시 "), intl::argText(a[1]),
+         QStringView(u"을(를) 받는다고 알려 주세요")});
+}
+
+QString m79(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"친구 첫 구매 시 "), intl::argText(a[0]), QStringView(u" 웰컴 선물 지급")});
+}
+
+QString m80(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"친구가 가입할 때 초대 코드 "), intl::argText(a[0]),
+         QStringView(u"를 입력하면 연결됩니다. 이후 친구가 구매할 때마다 해당 기간을 받아요.")});
+}
+
+QString m81(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Velquin VPN 쓰는 중이에요. 초대 코드 "), intl::argText(a[0]),
+                       QStringView(u"로 가입하면 첫 구매 시 "), intl::argText(a[1]),
+                       QStringView(u" 추가: "), intl::argText(a[2])});
+}
+
+QString m82(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Velquin VPN 쓰는 중이에요. 초대 코드 "), intl::argText(a[0]),
+                       QStringView(u"로 가입해 주세요: "), intl::argText(a[1])});
+}
+
+QString m83(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"항목 "), intl::argText(a[0]),
+                                                     QStringView(u"개")})});
+}
+
+QString m84(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"행: "), intl::argText(a[1])});
+}
+
+QString m85(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 할인")});
+}
+
+QString m86(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
+}
+
+QString m87(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"% 할인")});
+}
+
+QString m88(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join(
+                                    {QStringView(u"+"), intl::argText(a[0]), QStringView(u"일")})});
+}
+
+QString m89(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u"시간")})});
+}
+
+QString m90(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join(
+                                    {QStringView(u"+"), intl::argText(a[0]), QStringView(u"분")})});
+}
+
+QString m91(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"멤버십 "), intl::argText(a[0]), QStringView(u", "),
+                       intl::argText(a[1]), QStringView(u"까지 연장되었습니다")});
+}
+
+QString m92(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" "), intl::argText(a[1]),
+                       QStringView(u"일 체험이 적용되었습니다. "), intl::argText(a[2]),
+                       QStringView(u" 종료")});
+}
+
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"내일 이 기기 한도 "), intl::argText(a[0]),
+                       QStringView(u", 잊지 말고 연결하세요")});
+}
+
+QString m94(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u"이(가) 오늘 한도에 추가되었습니다(자정까지 유효)")});
+}
+
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"이(가) "), intl::argText(a[1]),
+                       QStringView(u"에 이 기기의 한도에 추가됩니다")});
+}
+
+QString m96(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 최대 "), intl::argText(a[1]),
+                       QStringView(u"자까지 입력할 수 있습니다")});
+}
+
+QString m97(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"분 전")})});
+}
+
+QString m98(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"분 전")})});
+}
+
+QString m99(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(
+             u"Chrome과 Firefox는 자체 인증서 저장소를 쓰며, 여기에는 certutil이 필요합니다: "),
+         intl::argText(a[0])});
+}
+
+QString m100(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"파일이 "), intl::argText(a[0]), QStringView(u"MB보다 큽니다")});
+}
+
+QString m101(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"의 스크립트가 변경되어 껐습니다")});
+}
+
+QString m102(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = std::nullopt,
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u"개월 전")})});
+}
+
+QString m103(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = std::nullopt,
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u"개월 전")})});
+}
+
+QString m104(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"서버가 접근을 거부했습니다(HTTP "), intl::argText(a[0]),
+                       QStringView(u"). 링크가 만료되었거나 자격 증명이 잘못되었을 수 있습니다")});
+}
+
+QString m105(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"서버가 요청을 거부했습니다(HTTP "), intl::argText(a[0]), QStringView(u")")});
+}
+
+QString m106(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"이 주소에서 아무것도 찾지 못했습니다(HTTP "),
+                       intl::argText(a[0]), QStringView(u"). URL이 올바른지 확인하세요")});
+}
+
+QString m107(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"네트워크 요청 실패: "), intl::argText(a[0])});
+}
+
+QString m108(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"서버에 문제가 발생했습니다(HTTP "), intl::argText(a[0]),
+                       QStringView(u"). 나중에 다시 시도하세요")});
+}
+
+QString m109(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"마지막 활동 "), intl::argText(a[0])});
+}
+
+QString m110(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 대")});
+}
+
+QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"현재 "), intl::argText(a[0]),
+                       QStringView(u"대에 로그인되어 있습니다. 기기 한도는 "), intl::argText(a[1]),
+                       QStringView(u"대입니다.")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 기기를 제거하고 자리를 해제했습니다.")});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"기존 계정을 연결하려면 "), intl::argText(a[0]),
+                       QStringView(u"을 인증하세요.")});
+}
+
+QString m114(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"이 요금제는 최대 "), intl::argText(a[0]),
+                       QStringView(u"대까지 가능합니다. 최소 "), intl::argText(a[1]),
+                       QStringView(u"대를 선택해 로그아웃하세요.")});
+}
+
+QString m115(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"로그인 중 · "), intl::argText(a[0])});
+}
+
+QString m116(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"초 후 만료")});
+}
+
+QString m117(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 1024에서 49151 사이여야 합니다")});
+}
+
+QString m118(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" (안전 모드)")});
+}
+
+QString m119(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"초")})});
+}
+
+QString m120(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
+}
+
+QString m121(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"남은 데이터 "), intl::argText(a[0]), QStringView(u". 스토어를 방문하세요")});
+}
+
+QString m122(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 갱신하면 "), intl::argText(a[1]),
+                       QStringView(u"을(를) 사용할 수 있습니다")});
+}
+
+QString m123(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"(으)로 업그레이드하면 "),
+                       intl::argText(a[1]), QStringView(u"을(를) 사용할 수 있습니다")});
+}
+
+QString m124(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"일 남음")});
+}
+
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"% 남음")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"오늘 "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"데이터 업데이트: "), intl::argText(a[0])});
+}
+
+QString m128(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 하나만 입력해야 합니다")});
+}
+
+QString m129(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 혜택")});
+}
+
+QString m130(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"확정된 수수료 "), intl::argText(a[0])});
+}
+
+QString m131(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
+}
+
+QString m132(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 요금제")});
+}
+
+QString m133(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"수수료 "), intl::argText(a[0]), QStringView(u" ("),
+                       intl::argText(a[1]), QStringView(u")")});
+}
+
+QString m134(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"월 약 "), intl::argText(a[0])});
+}
+
+QString m135(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"기기 "), intl::argText(a[0]), QStringView(u"대 지원")});
+}
+
+QString m136(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" 활성화가 완료되었어요. 이제 연결할 수 있어요.")});
+}
+
+QString m137(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"결제 남은 시간 "), intl::argText(a[0])});
+}
+
+QString m138(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"개월")});
+}
+
+QString m139(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"“"), intl::argText(a[0]),
+                       QStringView(u"”의 미결제 주문을 취소하고 “"), intl::argText(a[1]),
+                       QStringView(u"”의 금액과 할인을 다시 확인합니다.")});
+}
+
+QString m140(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"개월 이용료 일시불 결제")});
+}
+
+QString m141(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"최고 "), intl::argText(a[0])});
+}
+
+QString m142(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"합계 "), intl::argText(a[0])});
+}
+
+QString m143(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) URL이어야 합니다")});
+}
+
+QString m144(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
+}
+
+QString m145(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"년 전")})});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"년 전")})});
+}
+
+constexpr CatalogueEntry kEntries[] = {
+    {"about", u"정보"},
+    {"aboutBuildVersion", {}, &m0, 1},
+    {"aboutChannelsLoadFailed", u"공식 채널을 불러올 수 없음"},
+    {"aboutOfficialChannels", u"공식 채널"},
+    {"aboutOpenSource", u"오픈 소스 및 크레딧"},
+    {"accessControl", u"접근 제어"},
+    {"accessControlAllowDesc", u"선택한 앱만 VPN을 거칩니다"},
+    {"accessControlDisabledDesc", u"앱 접근 제어가 꺼져 있음"},
+    {"accessControlNotAllowDesc", u"선택한 앱은 VPN에서 제외됩니다"},
+    {"accessControlSelectedCount", {}, &m1, 1},
+    {"account", u"계정"},
+    {"action", u"동작"},
+    {"actionDelayTest", u"지연 시간 테스트"},
+    {"actionDirectMode", u"직접 모드"},
+    {"actionGlobalMode", u"전역 모드"},
+    {"actionMode", u"모드 전환"},
+    {"actionProxy", u"시스템 프록시"},
+    {"actionRuleMode", u"규칙 모드"},
+    {"actionStart", u"시작/중지"},
+    {"actionTun", u"TUN 모드"},
+    {"actionUpdateProfiles", u"프로필 업데이트"},
+    {"actionView", u"표시/숨기기"},
+    {"add", u"추가"},
+    {"addRule", u"규칙 추가"},
+    {"addToLocalProxies", u"로컬 프록시에 추가"},
+    {"addedRules", u"추가한 규칙"},
+    {"addedToLocalProxies", {}, &m2, 1},
+    {"additionalPrefix", u"추가 접두사"},
+    {"additionalSuffix", u"추가 접미사"},
+    {"address", u"주소"},
+    {"advancedSettings", u"고급 설정"},
+    {"advancedSettingsAllowLanDesc",
+     u"시스템 프록시가 필요하지 않습니다. 연결되면 같은 LAN의 다른 기기에서 아래 주소를 사용할 수 "
+     u"있습니다."},
+    {"advancedSettingsAppRoutingDesc", u"VPN을 사용할 앱을 선택합니다."},
+    {"advancedSettingsApplicationsAndNetwork", u"앱 및 네트워크"},
+    {"advancedSettingsBypassPrivateDesc",
+     u"공유기, NAS 등 사설 네트워크 트래픽은 직접 연결합니다."},
+    {"advancedSettingsDescription", u"내 플랜에 포함된 앱 라우팅 및 네트워크 옵션입니다."},
+    {"advancedSettingsLocked", u"포함되지 않음"},
+    {"advancedSettingsLoginRequired",
+     u"로그인하면 플랜에 고급 설정이 포함되어 있는지 확인할 수 있습니다."},
+    {"advancedSettingsProfessionalRequired", u"현재 플랜에는 고급 설정이 포함되어 있지 않습니다."},
+    {"advancedSettingsUpgradeHint",
+     u"앱 라우팅, IPv6, 사설 네트워크 접근, LAN 공유를 변경하려면 고급 설정이 포함된 플랜으로 "
+     u"업그레이드하세요."},
+    {"ageEncryptedProfile", u"암호화된 프로필"},
+    {"ageSecretKey", u"age 비밀 키"},
+    {"ageSecretKeyRequiredTip",
+     u"이 프로필은 age로 암호화되어 있어 복호화하려면 age 비밀 키가 필요합니다"},
+    {"agentApplied", u"신청 완료"},
+    {"agentApplyReviewHint",
+     u"심사는 보통 영업일 기준 1일이 걸리며, 승인되면 서브도메인이 개설됩니다."},
+    {"agentApplySubmit", u"신청 제출"},
+    {"agentApplyTitle", u"에이전트 신청"},
+    {"agentAvailableBalance", u"출금 가능 금액"},
+    {"agentBackupLink", {}, &m3, 1},
+    {"agentCenter", u"에이전트 센터"},
+    {"agentChannelHint", u"예: 구독자 약 3천 명의 Telegram 채널"},
+    {"agentChannelLabel", u"홍보할 채널"},
+    {"agentCommissionConfirming", u"확인 대기"},
+    {"agentCommissionHeld", u"보류"},
+    {"agentCommissionLine", {}, &m4, 3},
+    {"agentCommissionReversed", u"취소됨"},
+    {"agentCommissionSettled", u"정산 완료"},
+    {"agentCommissions", u"리베이트 내역"},
+    {"agentCommissionsEmpty", u"리베이트 내역 없음"},
+    {"agentContactHint", u"Telegram, WeChat 또는 이메일"},
+    {"agentContactLabel", u"연락처(운영팀만 볼 수 있음)"},
+    {"agentContactRequired", u"연락처를 입력하세요"},
+    {"agentContactSupport", u"고객센터 문의"},
+    {"agentDomainActive", u"운영 중"},
+    {"agentDomainChange", u"서브도메인 변경"},
+    {"agentDomainChangeAvailable", {}, &m5, 1},
+    {"agentDomainChangeHint",
+     u"변경 시 다시 심사를 받으며 30일에 한 번만 가능합니다. 이전 주소는 30일 동안 새 주소로 "
+     u"연결됩니다."},
+    {"agentDomainChangePending", {}, &m6, 1},
+    {"agentDomainChangeSubmit", u"변경 신청"},
+    {"agentDomainChangeSubmitted", u"변경 요청 제출됨"},
+    {"agentDomainProvisioning", u"개설 중"},
+    {"agentDomainSuspended", u"일시 중지됨"},
+    {"agentDomainTitle", u"홍보용 서브도메인"},
+    {"agentEligibilityHint", {}, &m7, 2},
+    {"agentEligibleBadge", u"신청 가능"},
+    {"agentEligibleTitle", u"지금 신청할 수 있음"},
+    {"agentFilterAll", u"전체"},
+    {"agentFirstOrder", u"첫 주문"},
+    {"agentFrozenHint",
+     u"잔액이 동결되어 리베이트와 출금이 보류됩니다. 궁금한 점은 고객센터에 문의하세요."},
+    {"agentFrozenTitle", u"에이전트 계정 동결됨"},
+    {"agentInviteLink", u"내 초대 링크"},
+    {"agentInviteeConfirming", u"확인 대기"},
+    {"agentInviteeHeld", u"검토 중"},
+    {"agentInviteeLine", {}, &m8, 2},
+    {"agentInviteePaid", u"결제함"},
+    {"agentInviteePaidTotal", {}, &m9, 2},
+    {"agentInviteeUnpaid", u"미결제"},
+    {"agentInvitees", u"초대한 친구"},
+    {"agentInviteesEmpty", u"초대한 친구 없음"},
+    {"agentLevelMaxed", {}, &m10, 1},
+    {"agentLevelNext", {}, &m11, 3},
+    {"agentLevelProgress", u"등급 진행률"},
+    {"agentLoadMore", u"더 보기"},
+    {"agentLoginRequired", u"먼저 로그인하세요"},
+    {"agentMonthCommission", u"이번 달"},
+    {"agentNoMore", u"모두 불러옴"},
+    {"agentPaidInvitees", u"결제한 친구"},
+    {"agentPaidInviteesCount", {}, &m12, 2},
+    {"agentPendingConfirm", u"확인 대기"},
+    {"agentPendingHint", u"결과는 알림 센터로 알려 드립니다."},
+    {"agentPendingTitle", u"신청 심사 중"},
+    {"agentPeople", {}, &m13, 1},
+    {"agentQrSave", u"이미지 저장"},
+    {"agentQrSaveFailed", u"이미지를 저장할 수 없음"},
+    {"agentQrSaved", u"이미지 저장됨"},
+    {"agentQrTitle", u"홍보용 QR 코드"},
+    {"agentRates", u"에이전트 리베이트"},
+    {"agentRatesHint",
+     u"반복 리베이트: 친구의 이후 결제마다 당시 내 등급의 비율로 리베이트가 지급됩니다."},
+    {"agentReapply", u"다시 신청"},
+    {"agentRejectedReason", {}, &m14, 1},
+    {"agentRejectedTitle", u"신청 반려됨"},
+    {"agentRevokedHint",
+     u"새 초대에는 일반 초대 보상이 적용됩니다. 궁금한 점은 고객센터에 문의하세요."},
+    {"agentRevokedTitle", u"에이전트 자격 취소됨"},
+    {"agentRuleFirst", {}, &m15, 1},
+    {"agentRuleLevel", {}, &m16, 1},
+    {"agentRuleReversal", {}, &m17, 1},
+    {"agentRules", u"에이전트 규칙"},
+    {"agentRulesBecome", u"1. 에이전트가 되는 방법"},
+    {"agentRulesBecomeBody", {}, &m18, 1},
+    {"agentRulesExample", {}, &m19, 5},
+    {"agentRulesFirstOrder", {}, &m20, 1},
+    {"agentRulesLevel", {}, &m21, 3},
+    {"agentRulesLevelBase", {}, &m22, 2},
+    {"agentRulesNotice", u"4. 유의 사항"},
+    {"agentRulesNoticeBody",
+     u"자기 초대, 허위 주문 등 부정 행위가 확인되면 잔액이 동결되고 이용이 정지될 수 있으며, "
+     u"친구가 환불받으면 리베이트가 회수됩니다."},
+    {"agentRulesRates", u"2. 리베이트 비율"},
+    {"agentRulesRecurring", u"반복 리베이트: 친구의 이후 결제에도 리베이트가 지급됩니다;"},
+    {"agentRulesSettle", {}, &m23, 1},
+    {"agentRulesWithdraw", u"3. 출금 규칙"},
+    {"agentRulesWithdrawArrival", u"7일 이내에 입금되며, 상위 에이전트가 우선 지급됩니다."},
+    {"agentRulesWithdrawFee", {}, &m24, 3},
+    {"agentRulesWithdrawMethod", {}, &m25, 1},
+    {"agentRulesWithdrawRate", {}, &m26, 1},
+    {"agentShare", u"공유"},
+    {"agentShareCopied", u"링크를 복사했습니다. 붙여 넣어 공유하세요"},
+    {"agentSlugAvailable", {}, &m27, 1},
+    {"agentSlugChecking", u"확인 중…"},
+    {"agentSlugCooldown", u"최근에 해제된 서브도메인이라 아직 사용할 수 없습니다"},
+    {"agentSlugInvalid",
+     u"유효하지 않음: 양 끝에 하이픈을 쓰거나 하이픈을 연속으로 쓸 수 없습니다"},
+    {"agentSlugLabel", u"서브도메인"},
+    {"agentSlugNotReady", u"먼저 사용 가능한 서브도메인을 선택하세요"},
+    {"agentSlugReserved", u"예약된 이름입니다"},
+    {"agentSlugRule", u"소문자, 숫자, 하이픈 1~20자"},
+    {"agentSlugTaken", u"이미 사용 중인 서브도메인입니다"},
+    {"agentSlugUnavailable", u"사용할 수 없는 서브도메인입니다"},
+    {"agentSourceDomain", u"전용 서브도메인"},
+    {"agentSourceForm", u"초대 코드"},
+    {"agentSourceLink", u"초대 링크"},
+    {"agentStatusActive", u"활성"},
+    {"agentStatusFrozen", u"동결됨"},
+    {"agentStatusPending", u"심사 중"},
+    {"agentStatusRejected", u"반려됨"},
+    {"agentStatusRevoked", u"취소됨"},
+    {"agentStatusSuspended", u"일시 중지됨"},
+    {"agentSubmittedAt", {}, &m28, 1},
+    {"agentSuspendedHint",
+     u"새 리베이트는 보류되며 지금은 출금할 수 없습니다. 궁금한 점은 고객센터에 문의하세요."},
+    {"agentSuspendedTitle", u"에이전트 계정 일시 중지됨"},
+    {"agentWithdraw", u"출금"},
+    {"agentWithdrawAddressHint",
+     u"TRON 네트워크만 지원하며, 다른 네트워크로 보내면 되찾을 수 없습니다"},
+    {"agentWithdrawAddressInvalid", u"유효한 TRC20 주소가 아님"},
+    {"agentWithdrawAddressLabel", u"TRC20 주소"},
+    {"agentWithdrawAmountEmpty", u"금액을 입력하세요"},
+    {"agentWithdrawAmountHint", {}, &m29, 2},
+    {"agentWithdrawAmountLabel", u"출금 금액(위안)"},
+    {"agentWithdrawAmountPlaceholder", u"금액 입력"},
+    {"agentWithdrawConversion", {}, &m30, 1},
+    {"agentWithdrawExceeds", u"출금 가능 금액 초과"},
+    {"agentWithdrawFee", u"수수료"},
+    {"agentWithdrawFeeWaived", u"면제"},
+    {"agentWithdrawInactiveNote", {}, &m31, 1},
+    {"agentWithdrawMinimum", {}, &m32, 1},
+    {"agentWithdrawPayout", u"실수령액"},
+    {"agentWithdrawRecords", u"출금 기록"},
+    {"agentWithdrawSubmit", u"출금 신청"},
+    {"agentWithdrawSubmitted", u"출금 신청 완료"},
+    {"agentWithdrawalApproved", u"승인됨"},
+    {"agentWithdrawalLine", {}, &m33, 2},
+    {"agentWithdrawalPaid", u"지급 완료"},
+    {"agentWithdrawalPending", u"심사 중"},
+    {"agentWithdrawalRejectReason", {}, &m34, 1},
+    {"agentWithdrawalRejected", u"반려됨"},
+    {"agentWithdrawalTxid", {}, &m35, 1},
+    {"agentWithdrawals", u"출금 내역"},
+    {"agentWithdrawalsEmpty", u"출금 내역 없음"},
+    {"agentWithdrawingAmount", {}, &m36, 1},
+    {"allowBypass", u"앱이 VPN을 우회하도록 허용"},
+    {"allowLan", u"LAN 연결 허용"},
+    {"allowedIps", u"허용된 IP"},
+    {"alreadyInLocalProxies", {}, &m37, 1},
+    {"answers", u"응답"},
+    {"app", u"앱"},
+    {"appAccessControl", u"앱 접근 제어"},
+    {"appIconDesign", u"앱 아이콘 디자인"},
+    {"appendSystemDns", u"시스템 DNS 추가"},
+    {"applied", u"적용됨"},
+    {"arguments", u"인수"},
+    {"authentication", u"인증"},
+    {"authorize", u"권한 부여"},
+    {"authorized", u"권한 부여됨"},
+    {"auto", u"자동"},
+    {"autoCheckUpdate", u"자동으로 업데이트 확인"},
+    {"autoLaunch", u"시작 시 실행"},
+    {"autoRun", u"실행 시 연결"},
+    {"autoSetSystemDns", u"시스템 DNS 자동 설정"},
+    {"autoUpdate", u"자동 업데이트"},
+    {"back", u"뒤로"},
+    {"backup", u"백업"},
+    {"batchLineInputTip", u"한 줄에 한 항목"},
+    {"bind", u"연결"},
+    {"blacklistMode", u"블랙리스트 모드"},
+    {"bodyRewrite", u"본문 재작성"},
+    {"brandName", u"Velquin VPN"},
+    {"brightness", u"밝기"},
+    {"bypassDomain", u"우회 도메인"},
+    {"bypassPrivateRoute", u"사설 네트워크 우회"},
+    {"cache", u"캐시"},
+    {"cacheAlgorithm", u"캐시 알고리즘"},
+    {"cacheCorrupt", u"캐시가 손상되었습니다. 지우시겠습니까?"},
+    {"cacheMaxSize", u"최대 캐시 크기"},
+    {"cameraPermissionDesc",
+     u"QR 코드를 스캔하려면 시스템 설정에서 카메라 접근을 허용하거나 앨범에서 QR 코드 이미지를 "
+     u"선택하세요."},
+    {"cameraPermissionRequired", u"카메라 권한 필요"},
+    {"cameraUnavailable", u"카메라를 사용할 수 없음"},
+    {"cancel", u"취소"},
+    {"cancelSelectAll", u"전체 선택 해제"},
+    {"cannotSave", u"저장할 수 없음"},
+    {"certificate", u"인증서"},
+    {"changeProxyFailedTip", u"프록시를 전환하지 못해 이전 선택을 복원했습니다"},
+    {"changelogBreaking", u"호환성이 깨지는 변경"},
+    {"changelogFeatures", u"새 기능"},
+    {"changelogFixes", u"버그 수정"},
+    {"changelogPerformance", u"성능"},
+    {"changelogReverts", u"되돌린 변경"},
+    {"checkCertificate", u"TLS 인증서 검증"},
+    {"checkUpdate", u"업데이트 확인"},
+    {"checkUpdateError", u"이미 최신 버전입니다"},
+    {"cipher", u"암호화 방식"},
+    {"clearData", u"데이터 지우기"},
+    {"clearDataAndExitTip",
+     u"모든 프로필, 설정, 로컬 데이터를 삭제하고 앱을 닫습니다. 다시 열면 처음부터 시작합니다."},
+    {"clearDataFailed", {}, &m38, 1},
+    {"clearDnsCache", u"DNS 캐시 지우기"},
+    {"clearSearch", u"검색 지우기"},
+    {"clientFingerprint", u"클라이언트 지문"},
+    {"clipboardExport", u"클립보드로 내보내기"},
+    {"clipboardImport", u"클립보드에서 가져오기"},
+    {"clipboardNoPackageNames", u"클립보드에 유효한 패키지 이름이 없습니다"},
+    {"clipboardWriteFailed", u"클립보드에 복사하지 못했습니다. 선택한 내용이 너무 클 수 있습니다"},
+    {"close", u"닫기"},
+    {"closeConnection", u"연결 닫기"},
+    {"closeConnections", u"모든 연결 닫기"},
+    {"color", u"색상"},
+    {"colorStyle", u"색상 스타일"},
+    {"columns", u"열"},
+    {"compact", u"좁게"},
+    {"compatible", u"호환 모드"},
+    {"confirm", u"확인"},
+    {"congestionController", u"혼잡 제어"},
+    {"connected", u"연결됨"},
+    {"connecting", u"연결 중…"},
+    {"connection", u"연결"},
+    {"connectionStats", u"연결 통계"},
+    {"connections", u"연결"},
+    {"content", u"내용"},
+    {"copy", u"복사"},
+    {"copyEnvVar", u"환경 변수 복사"},
+    {"copySuccess", u"복사됨"},
+    {"core", u"코어"},
+    {"coreBlockedByPolicyTip", {}, &m39, 1},
+    {"coreBlockedBySmartAppControlTip",
+     u"서명되지 않아 Windows Smart App Control이 VelquinCore.exe를 차단했습니다. Windows 보안 → 앱 "
+     u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN를 다시 "
+     u"시작하세요. Smart App Control은 Windows를 다시 설치하지 않으면 다시 켤 수 없습니다."},
+    {"coreStatus", u"코어 상태"},
+    {"country", u"국가"},
+    {"crashDetected", u"충돌 감지됨"},
+    {"crashDetectedTip", {}, &m40, 1},
+    {"create", u"만들기"},
+    {"custom", u"사용자 지정"},
+    {"customIssueCoreRejected", {}, &m41, 1},
+    {"customIssueDialerLoop", {}, &m42, 2},
+    {"customIssueDuplicateName", {}, &m43, 1},
+    {"customIssueEmptyName", u"이름이 비어 있습니다"},
+    {"customIssueGroupLoop", {}, &m44, 1},
+    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
+    {"customIssueInvalidFilter", {}, &m46, 2},
+    {"customIssueMissingDialer", {}, &m47, 1},
+    {"customIssueMissingProviders", {}, &m48, 1},
+    {"customIssueMissingProxies", {}, &m49, 1},
+    {"customIssueNoProxySource",
+     u"프록시나 프록시 공급자가 선택되지 않아 코어가 이 그룹을 거부합니다"},
+    {"customIssueReservedName", {}, &m50, 1},
+    {"cut", u"잘라내기"},
+    {"dark", u"어둡게"},
+    {"dashboard", u"대시보드"},
+    {"databaseWriteFailedTip", u"변경 사항을 저장하지 못해 되돌렸습니다"},
+    {"daysAgo", {}, &m51, 1},
+    {"daysAgoShort", {}, &m52, 1},
+    {"decryptUntrusted", u"신뢰할 수 없는 연결 복호화"},
+    {"defaultSelected", u"기본 선택"},
+    {"defaultText", u"기본값"},
+    {"delay", u"지연 시간"},
+    {"delayFailed", u"실패"},
+    {"delayTest", u"지연 시간 측정"},
+    {"delayTestTimeout", u"지연 시간 측정 제한 시간"},
+    {"delete", u"삭제"},
+    {"deleteMultipTip", {}, &m53, 1},
+    {"desc", u"설명"},
+    {"destination", u"목적지"},
+    {"destinationGeoIP", u"목적지 GeoIP"},
+    {"destinationIPASN", u"목적지 IP ASN"},
+    {"details", {}, &m54, 1},
+    {"developerMode", u"개발자 모드"},
+    {"developerModeEnableTip", u"개발자 모드가 켜졌습니다."},
+    {"dialerProxy", u"다이얼러 프록시"},
+    {"dialerProxyLoopStopped", {}, &m55, 1},
+    {"dialog", u"대화 상자"},
+    {"direct", u"직접"},
+    {"disableIcmpForwarding", u"ICMP 전달 끄기"},
+    {"disableKeepAlive", u"TCP 킵얼라이브 끄기"},
+    {"disableUDP", u"UDP 끄기"},
+    {"disabled", u"꺼짐"},
+    {"discardChanges", u"변경 사항을 취소하시겠습니까?"},
+    {"disclaimer",
+     u"이 소프트웨어는 어떠한 보증도 없이 있는 그대로 제공됩니다. 거주 국가 또는 지역의 법률과 "
+     u"규정에 따라 사용하세요."},
+    {"disconnected", u"연결 끊김"},
+    {"discoverNewVersion", u"새 버전 발견"},
+    {"dnsHijacking", u"DNS 하이재킹"},
+    {"dnsMode", u"DNS 모드"},
+    {"dnsQueries", u"DNS 쿼리"},
+    {"docked", u"고정됨"},
+    {"domain", u"도메인"},
+    {"domainRouting", u"도메인 라우팅"},
+    {"domainRoutingAdd", u"도메인 추가"},
+    {"domainRoutingCurrentLine", u"현재 회선"},
+    {"domainRoutingDuplicate", u"이미 있는 도메인입니다."},
+    {"domainRoutingHint",
+     u"도메인과 하위 도메인을 직접 연결하거나 현재 회선을 통해 연결합니다. 하위 도메인만 "
+     u"지정하려면 *.example.com을 사용하세요. 스마트 라우팅에서 적용됩니다."},
+    {"domainRoutingInvalid", u"example.com 또는 *.example.com 형식으로 도메인을 입력하세요."},
+    {"domainRoutingLoadFailed", u"도메인 라우팅을 불러올 수 없습니다."},
+    {"domainRoutingLocked", u"유효한 유료 요금제에서 사용할 수 있습니다."},
+    {"domainRoutingSaveFailed", u"도메인 라우팅을 저장할 수 없습니다."},
+    {"done", u"완료"},
+    {"download", u"다운로드"},
+    {"downloadingUpdate", u"업데이트 다운로드 중"},
+    {"duration", u"소요 시간"},
+    {"edit", u"편집"},
+    {"editorUnavailable", u"편집기를 사용할 수 없음"},
+    {"elapsed", u"걸린 시간"},
+    {"emptyFallback", u"빈 그룹 대체"},
+    {"emptyTip", {}, &m56, 1},
+    {"en", u"영어"},
+    {"enabled", u"켜짐"},
+    {"entries", u"개 항목"},
+    {"error", u"오류"},
+    {"errorDetails", u"오류 세부 정보"},
+    {"es", u"스페인어"},
+    {"exclude", u"최근 항목에서 숨기기"},
+    {"excludeDstPort", u"제외할 목적지 포트"},
+    {"excludeFilter", u"제외 필터"},
+    {"excludeInterface", u"제외할 인터페이스"},
+    {"excludeSrcPort", u"제외할 출발지 포트"},
+    {"excludeUid", u"제외할 사용자 ID"},
+    {"existsTip", {}, &m57, 1},
+    {"exit", u"종료"},
+    {"exitFullScreen", u"전체 화면 종료"},
+    {"expectedStatus", u"예상 상태"},
+    {"expireTime", u"만료일"},
+    {"exportLogs", u"로그 내보내기"},
+    {"externalController", u"외부 컨트롤러"},
+    {"externalLink", u"외부 링크"},
+    {"extraLarge", u"아주 크게"},
+    {"fade", u"페이드"},
+    {"failedCount", {}, &m58, 1},
+    {"failedItem", {}, &m59, 2},
+    {"fallbackFilter", u"대체 필터"},
+    {"file", u"파일"},
+    {"filter", u"필터"},
+    {"filters", u"필터"},
+    {"findProcessMode", u"프로세스 찾기"},
+    {"floating", u"플로팅"},
+    {"fontFamily", u"글꼴"},
+    {"fontSize", u"크기"},
+    {"forceDnsMapping", u"DNS 매핑 강제"},
+    {"forceDomain", u"강제 도메인"},
+    {"fr", u"프랑스어"},
+    {"general", u"일반"},
+    {"generateCertificate", u"인증서 생성"},
+    {"geoSkipped", {}, &m60, 1},
+    {"geoUpdated", {}, &m61, 1},
+    {"geodataLoader", u"저메모리 Geo 모드"},
+    {"global", u"전역"},
+    {"go", u"이동"},
+    {"goDownload", u"다운로드"},
+    {"grid", u"격자"},
+    {"headerRewrite", u"헤더 재작성"},
+    {"healthCheck", u"상태 확인"},
+    {"helperCorruptTip",
+     u"헬퍼 서비스를 사용할 수 없어 TUN 모드를 켤 수 없습니다. Velquin VPN를 다시 설치하여 "
+     u"복구하세요."},
+    {"hex", u"16진수"},
+    {"hideIp", u"IP 숨기기"},
+    {"hidePassword", u"비밀번호 숨기기"},
+    {"hideTimeoutProxies", u"시간 초과된 프록시 숨기기"},
+    {"hopInterval", u"홉 간격"},
+    {"host", u"호스트"},
+    {"hostname", u"호스트 이름"},
+    {"hours", u"시간"},
+    {"hoursAgo", {}, &m62, 1},
+    {"hoursAgoShort", {}, &m63, 1},
+    {"hue", u"색조"},
+    {"icon", u"아이콘"},
+    {"iconRecords", u"아이콘 기록"},
+    {"iconSets", u"아이콘 세트"},
+    {"iconStyle", u"아이콘 스타일"},
+    {"iconUrl", u"아이콘 URL"},
+    {"import", u"가져오기"},
+    {"importConfigInvalid", u"가져올 수 있는 구성 파일이 아닙니다"},
+    {"importFile", u"파일에서 가져오기"},
+    {"importUrl", u"URL에서 가져오기"},
+    {"inbound", u"인바운드"},
+    {"includeInterface", u"포함할 인터페이스"},
+    {"includeUid", u"포함할 사용자 ID"},
+    {"init", u"초기화"},
+    {"initFailed", u"시작 실패"},
+    {"initFailedTip",
+     u"Velquin VPN를 시작하는 중 오류가 발생하여 계속할 수 없습니다. 세부 정보를 복사하여 문제를 "
+     u"보고하세요. 문제가 계속되면 데이터를 지우면 대개 앱이 다시 시작됩니다."},
+    {"initiator", u"시작한 곳"},
+    {"installUpdate", u"업데이트 설치"},
+    {"installedAppsPermissionDeniedMessage",
+     u"앱 목록 권한이 거부되어 설치된 앱을 표시할 수 없습니다. 시스템 설정에서 직접 허용하세요."},
+    {"installedAppsPermissionDesc",
+     u"이 시스템은 권한을 허용하기 전까지 설치된 앱 목록을 숨깁니다. 앱별 프록시를 설정하려면 "
+     u"허용하세요."},
+    {"installedAppsPermissionRequired", u"앱 목록 권한 필요"},
+    {"intelligentSelected", u"스마트 선택"},
+    {"interfaceName", u"인터페이스 이름"},
+    {"interfaceNameMode", u"인터페이스 이름 모드"},
+    {"internet", u"인터넷"},
+    {"interval", u"간격"},
+    {"intranetIP", u"LAN 주소"},
+    {"invalidCidrContent", u"192.168.0.0/16처럼 CIDR 형식의 IP 범위를 입력하세요"},
+    {"invalidDscpContent", u"DSCP 마크는 63을 넘을 수 없습니다"},
+    {"invalidHostContent", u"도메인이나 IP 주소를 입력하세요"},
+    {"invalidIconSet", u"유효한 아이콘 세트가 아닙니다"},
+    {"invalidListenContent", u"0.0.0.0:1053처럼 주소와 포트를 입력하세요"},
+    {"invalidNetworkContent", u"tcp 또는 udp만 지원합니다"},
+    {"invalidPolicy", {}, &m64, 1},
+    {"invalidPortRangeContent", u"443 또는 8000-9000처럼 포트나 범위를 입력하세요"},
+    {"invalidProfileQrcode", u"이 QR 코드에는 프로필 링크가 없습니다"},
+    {"invalidRangeContent", u"80 또는 8000-9000처럼 숫자나 범위를 /로 구분해 입력하세요"},
+    {"invalidRuleSet", {}, &m65, 1},
+    {"invalidSubRule", {}, &m66, 1},
+    {"inviteAutofilled", u"입력됨"},
+    {"inviteAutofilledHint", u"친구의 링크에서 자동으로 입력됐어요. 필요하면 바꿀 수 있어요"},
+    {"inviteBannerAction", u"지금 초대"},
+    {"inviteBannerSubtitle", {}, &m67, 2},
+    {"inviteBannerTitle", u"친구 초대하고 무료로 연장"},
+    {"inviteCopyCode", u"코드 복사"},
+    {"inviteCopyLink", u"링크 복사"},
+    {"inviteDays", {}, &m68, 1},
+    {"inviteDaysUnit", {}, &m69, 1},
+    {"inviteEntryBadge", u"무료 기간"},
+    {"inviteFilterAll", u"전체"},
+    {"inviteFilterRewarded", u"지급 완료"},
+    {"inviteFriendBuys", {}, &m70, 1},
+    {"inviteFriends", u"친구 초대"},
+    {"inviteHeroBadge", u"초대할수록 늘어나는 기간"},
+    {"inviteHeroSubtitle",
+     u"친구가 플랜을 구매할 때마다 해당 기간이 내 플랜에 자동으로 추가됩니다."},
+    {"inviteHeroTitle", u"친구 초대하고\n무료로 연장"},
+    {"inviteImageSaved", u"이미지를 저장했어요"},
+    {"inviteInviteeGift", {}, &m71, 1},
+    {"inviteInviteeGiftLabel", u"친구도 혜택: "},
+    {"inviteMakePoster", u"포스터 만들기"},
+    {"inviteMonths", {}, &m72, 1},
+    {"inviteMonthsUnit", {}, &m73, 1},
+    {"inviteMyCode", u"내 초대 코드"},
+    {"inviteMyStats", u"내 초대 현황"},
+    {"invitePendingNote", {}, &m74, 1},
+    {"invitePeriodHalfYear", u"6개월 플랜"},
+    {"invitePeriodMonth", u"월간 플랜"},
+    {"invitePeriodQuarter", u"3개월 플랜"},
+    {"invitePeriodThreeYear", u"3년 플랜"},
+    {"invitePeriodTwoYear", u"2년 플랜"},
+    {"invitePeriodYear", u"연간 플랜"},
+    {"invitePosterHeadline", {}, &m75, 1},
+    {"invitePosterHeadlinePlain", u"Velquin VPN 쓰는 중\n같이 써요"},
+    {"invitePosterScan", u"스캔하여 가입 · 코드"},
+    {"invitePosterSubtitle", u"가입할 때 내 초대 코드를 입력해 주세요"},
+    {"invitePosterTitle", u"포스터 공유"},
+    {"inviteRecordBought", {}, &m76, 2},
+    {"inviteRecordRegistered", {}, &m77, 1},
+    {"inviteRecords", u"초대 기록"},
+    {"inviteRecordsEmpty", u"아직 초대 기록이 없어요. 친구에게 링크를 보내 보세요"},
+    {"inviteRecordsFilteredEmpty", u"조건에 맞는 초대가 없어요"},
+    {"inviteRecordsTotal", u"받은 총 기간"},
+    {"inviteRemind", {}, &m78, 2},
+    {"inviteRemindAction", u"알려 주기"},
+    {"inviteRewardsTitle", u"친구가 구매하면 기간 적립"},
+    {"inviteRuleAuto", u"친구가 결제하면 보상이 자동으로 지급되어 현재 플랜이 연장돼요"},
+    {"inviteRuleBonus", {}, &m79, 1},
+    {"inviteRulePending",
+     u"이용 중인 플랜이 없으면 보상이 보류되었다가 다음 플랜이 시작될 때 추가돼요"},
+    {"inviteRuleRefund", u"친구의 주문이 환불되면 해당 보상은 회수돼요"},
+    {"inviteRuleSelf", u"본인의 초대 코드는 사용할 수 없어요"},
+    {"inviteRules", u"규칙"},
+    {"inviteRulesConfirm", u"알겠어요"},
+    {"inviteRulesDetail", u"보상 방식"},
+    {"inviteRulesFriendBuys", u"친구 구매"},
+    {"inviteRulesIntro", {}, &m80, 1},
+    {"inviteRulesTitle", u"초대 규칙"},
+    {"inviteRulesYouGet", u"받는 기간"},
+    {"inviteSaveImage", u"이미지 저장"},
+    {"inviteShareText", {}, &m81, 3},
+    {"inviteShareTextPlain", {}, &m82, 2},
+    {"inviteShareTo", u"공유 대상"},
+    {"inviteStatAwaiting", u"미구매"},
+    {"inviteStatGranted", u"적립된 기간"},
+    {"inviteStatInvited", u"초대함"},
+    {"inviteStatPaid", u"결제함"},
+    {"inviteStatusPending", u"대기 중"},
+    {"inviteStatusRevoked", u"회수됨"},
+    {"inviteStep1Body", u"메신저나 SNS 어디든 가능해요"},
+    {"inviteStep1Title", u"친구에게 링크나 포스터 보내기"},
+    {"inviteStep2Body", u"내 링크로 가입하면 코드가 자동으로 입력돼요"},
+    {"inviteStep2Title", u"친구가 가입할 때 코드 입력"},
+    {"inviteStep3Body", u"받은 기간만큼 현재 플랜의 만료일이 늘어나요"},
+    {"inviteStep3Title", u"구매할 때마다 자동으로 보상 지급"},
+    {"inviteStepsTitle", u"3단계로 보상 받기"},
+    {"inviteTopTier", u"최고 보상"},
+    {"inviteUnavailable", u"지금은 초대 이벤트를 이용할 수 없어요"},
+    {"inviteYouGet", u"내가 받는 기간"},
+    {"inviteeGiftBody",
+     u"친구의 코드로 가입하면 첫 플랜에 추가 기간이 더해져요. 결제 후에 지급돼요"},
+    {"inviteeGiftTitle", u"친구가 보낸 환영 선물"},
+    {"ipVersion", u"IP 버전"},
+    {"ipv6Desc", u"IPv6 트래픽은 IPv6가 켜져 있을 때만 수신됩니다."},
+    {"ipv6Timeout", u"IPv6 타임아웃(ms)"},
+    {"itemsCount", {}, &m83, 1},
+    {"ja", u"일본어"},
+    {"justNow", u"방금"},
+    {"keepAliveIdle", u"TCP 킵얼라이브 유휴 시간"},
+    {"key", u"키"},
+    {"ko", u"한국어"},
+    {"label", u"레이블"},
+    {"language", u"언어"},
+    {"large", u"크게"},
+    {"launchInterrupted", u"시작이 완료되지 않음"},
+    {"launchInterruptedTip",
+     u"지난번 시작하는 동안 앱이 예기치 않게 종료되었습니다. 이번 실행에서는 자동 설정을 "
+     u"건너뛰었으며, 직접 시작하여 다시 시도할 수 있습니다."},
+    {"launchStepAccount", u"계정을 불러오는 중…"},
+    {"launchStepCore", u"코어를 시작하는 중…"},
+    {"launchStepLineTest", u"회선 속도 테스트 중…"},
+    {"launchStepSetup", u"연결 설정을 적용하는 중…"},
+    {"layout", u"레이아웃"},
+    {"light", u"밝게"},
+    {"lineIssueTip", {}, &m84, 2},
+    {"lineWrap", u"줄 바꿈"},
+    {"link", u"링크"},
+    {"liquidGlass", u"Liquid Glass"},
+    {"list", u"목록"},
+    {"listen", u"수신 대기"},
+    {"listenRoutingMark", u"수신 라우팅 마크"},
+    {"loading", u"불러오는 중…"},
+    {"local", u"로컬"},
+    {"localNetworkDeniedTip",
+     u"로컬 네트워크 권한이 거부되었습니다. gvisor 스택을 사용하므로 LAN에 연결할 수 없습니다."},
+    {"log", u"로그"},
+    {"logLevel", u"로그 수준"},
+    {"logs", u"로그"},
+    {"loopback", u"UWP 루프백 예외"},
+    {"loose", u"넓게"},
+    {"lotteryComeBackTomorrow", u"내일 0시에 다시 오세요"},
+    {"lotteryConnectNow", u"지금 연결"},
+    {"lotteryContinueConnect", u"계속 연결"},
+    {"lotteryCouponAmountOff", {}, &m85, 1},
+    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponExpired", u"만료됨"},
+    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponUsed", u"사용됨"},
+    {"lotteryDrawAgain", u"다시 뽑기"},
+    {"lotteryGoStore", u"스토어로 이동"},
+    {"lotteryHistory", u"추첨 기록"},
+    {"lotteryHistoryAll", u"전체"},
+    {"lotteryHistoryCoupons", u"쿠폰"},
+    {"lotteryHistoryCouponsEmpty", u"아직 받은 쿠폰이 없어요"},
+    {"lotteryHistoryEmpty", u"아직 추첨 기록이 없어요"},
+    {"lotteryOpening", u"추첨 중…"},
+    {"lotteryPlusDays", {}, &m88, 1},
+    {"lotteryPlusHours", {}, &m89, 1},
+    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryResultExtraDraw", u"한 번 더!"},
+    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultNone", u"이번엔 꽝이에요. 내일 다시 오세요"},
+    {"lotteryResultPlanTrial", {}, &m92, 3},
+    {"lotteryResultTomorrow", {}, &m93, 1},
+    {"lotteryResultTraffic", {}, &m94, 1},
+    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryRules", u"하루 1회, 모든 칸에 당첨 기회, 일부 경품은 하루 수량 한정"},
+    {"lotterySoldOut", u"오늘 수량 소진"},
+    {"lotteryStart", u"뽑기"},
+    {"lotteryTitle", u"매일 추첨"},
+    {"lotteryToday", u"오늘"},
+    {"lotteryUpsell", u"매일 뽑기가 번거롭다면 무제한 데이터로 업그레이드"},
+    {"mandatoryUpdateTip", u"앱을 계속 사용하려면 이 업데이트가 필요합니다."},
+    {"mapLocal", u"로컬 매핑"},
+    {"matchCase", u"대소문자 구분"},
+    {"matchTarget", u"MATCH-TARGET"},
+    {"maxFailedTimes", u"최대 실패 횟수"},
+    {"maxLengthTip", {}, &m96, 2},
+    {"maximize", u"최대화"},
+    {"memoryInfo", u"메모리 사용량"},
+    {"method", u"방식"},
+    {"minimize", u"최소화"},
+    {"minimizeOnExit", u"종료 시 최소화"},
+    {"minutes", u"분"},
+    {"minutesAgo", {}, &m97, 1},
+    {"minutesAgoShort", {}, &m98, 1},
+    {"mitm", u"MITM"},
+    {"mitmAttachments", u"첨부 파일"},
+    {"mitmCertutilMissing", {}, &m99, 1},
+    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmModule", u"모듈"},
+    {"mitmModuleInvalid",
+     u"Surge 모듈, Loon 플러그인, Quantumult X 스니펫, Stash 오버라이드가 아닙니다"},
+    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModules", u"모듈"},
+    {"mitmRunScript", u"스크립트 실행"},
+    {"mitmSystemStoreFailed", u"시스템 신뢰할 수 있는 루트에 인증서를 추가하지 못했습니다"},
+    {"mixedPort", u"혼합 포트"},
+    {"mode", u"모드"},
+    {"monochromeIcon", u"단색 아이콘"},
+    {"monochromeScheme", u"단색"},
+    {"monthsAgo", {}, &m102, 1},
+    {"monthsAgoShort", {}, &m103, 1},
+    {"more", u"더 보기"},
+    {"name", u"이름"},
+    {"network", u"네트워크"},
+    {"networkAccessDeniedError", {}, &m104, 1},
+    {"networkBadResponseError", {}, &m105, 1},
+    {"networkCancelledError", u"요청이 취소되었습니다"},
+    {"networkConnectionError",
+     u"서버에 연결할 수 없습니다. 네트워크 연결이나 프록시 설정을 확인하세요"},
+    {"networkHostLookupError",
+     u"서버 주소를 확인할 수 없습니다. URL이 올바른지, DNS가 작동하는지 확인하세요"},
+    {"networkNotFoundError", {}, &m106, 1},
+    {"networkRateLimitedError", u"요청이 너무 많습니다(HTTP 429). 잠시 후 다시 시도하세요"},
+    {"networkRequestFailed", {}, &m107, 1},
+    {"networkServerError", {}, &m108, 1},
+    {"networkSpeed", u"네트워크 속도"},
+    {"networkTakeover", u"네트워크 인계"},
+    {"networkTimeoutError",
+     u"요청 시간이 초과되었습니다. 네트워크나 프록시를 확인한 후 다시 시도하세요"},
+    {"networkTlsError",
+     u"보안 연결에 실패했습니다. 서버 인증서가 유효하지 않거나 연결이 가로채졌을 수 있습니다"},
+    {"nextMatch", u"다음 일치 항목"},
+    {"no", u"아니요"},
+    {"noData", u"데이터 없음"},
+    {"noNetwork", u"네트워크 없음"},
+    {"noNetworkApp", u"네트워크에 접근하지 않는 앱"},
+    {"noResolve", u"확인하지 않음"},
+    {"noSearchResults", u"일치하는 결과 없음"},
+    {"nodes", u"노드"},
+    {"none", u"없음"},
+    {"notRunning", u"실행 중 아님"},
+    {"notSelectedTip", u"현재 프록시 그룹은 선택할 수 없습니다"},
+    {"obfs", u"난독화"},
+    {"obfsHost", u"난독화 호스트"},
+    {"obfsMode", u"난독화 모드"},
+    {"obfsParam", u"난독화 매개변수"},
+    {"obfsPassword", u"난독화 비밀번호"},
+    {"onlyStatisticsProxy", u"프록시 트래픽만 집계"},
+    {"openInBrowser", u"브라우저에서 열기"},
+    {"optional", u"선택 사항"},
+    {"options", u"옵션"},
+    {"originalUrl", u"원본 URL"},
+    {"other", u"기타"},
+    {"otherContributors", u"기타 기여자"},
+    {"outbound", u"아웃바운드"},
+    {"outboundExit", u"출구"},
+    {"outboundIp", u"출구 IP"},
+    {"outboundMode", u"아웃바운드 모드"},
+    {"overview", u"개요"},
+    {"parsePureIp", u"순수 IP 해석"},
+    {"password", u"비밀번호"},
+    {"paste", u"붙여넣기"},
+    {"peers", u"피어"},
+    {"pickFromAlbum", u"앨범에서 선택"},
+    {"pinWindow", u"창 고정"},
+    {"platformAbout", u"Velquin VPN 정보"},
+    {"platformAcceptTerms", u"서비스 약관과 개인정보 처리방침에 동의합니다."},
+    {"platformAccount", u"계정 정보"},
+    {"platformAccountBanned", u"계정 정지됨"},
+    {"platformAccountSuspended", u"계정이 정지되었습니다. 지원팀에 문의하세요."},
+    {"platformAuthAgreement", u"다음 내용을 읽고 동의합니다"},
+    {"platformAuthInviteOptional", u"초대 코드 (선택 사항)"},
+    {"platformAuthTagline", u"한 번의 터치로,\n세상이 더 가까이."},
+    {"platformAuthWelcome", u"다시 만나 반가워요"},
+    {"platformBackToLogin", u"로그인으로 돌아가기"},
+    {"platformBrandTagline", u"한 번의 터치로, 세상이 더 가까이."},
+    {"platformCodeSent", u"인증 코드를 보냈습니다. 이메일을 확인하세요."},
+    {"platformConfigUnavailable",
+     u"사용 가능한 서버가 없습니다. 요금제를 업데이트하거나 지원팀에 문의하세요."},
+    {"platformConfirmAction", u"로그인 승인"},
+    {"platformConfirmApprovedHint", u"승인했습니다. 컴퓨터의 응답을 기다리고 있습니다."},
+    {"platformConfirmBusy", u"승인 중…"},
+    {"platformConfirmDesktop", u"컴퓨터"},
+    {"platformConfirmDone", u"컴퓨터가 로그인했습니다. 이 휴대폰은 계속 사용할 수 있습니다."},
+    {"platformConfirmDoneSelf", u"컴퓨터가 로그인했습니다. 이 휴대폰은 로그아웃되었습니다."},
+    {"platformConfirmHint", u"승인하면 컴퓨터가 계정에 로그인합니다."},
+    {"platformConfirmNeedsSelect", u"기기 자리가 모두 찼습니다. 로그아웃할 기기를 선택하세요."},
+    {"platformConfirmNewPassword", u"새 비밀번호 확인"},
+    {"platformConfirmPassword", u"비밀번호 확인"},
+    {"platformConfirmSelfLogoutAccept", u"이 휴대폰이 로그아웃된다는 것을 이해했습니다"},
+    {"platformConfirmSelfLogoutHint",
+     u"승인하면 이 휴대폰은 로그아웃되고 이 계정의 요금제를 더 이상 이용할 수 없습니다."},
+    {"platformConfirmTitle", u"컴퓨터 로그인 승인"},
+    {"platformContinueBrowser", u"브라우저에서 계속"},
+    {"platformCurrentPlan", u"현재 요금제"},
+    {"platformDeviceCurrent", u"이 기기"},
+    {"platformDeviceGone",
+     u"다른 세션에서 이미 해당 기기를 제거했습니다. 목록과 한도가 최신 상태입니다."},
+    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLoading", u"기기를 불러오는 중"},
+    {"platformDeviceOffline", u"오프라인"},
+    {"platformDeviceOfflineNote",
+     u"오프라인 기기도 로그아웃하거나 제거될 때까지 자리를 차지합니다."},
+    {"platformDeviceOnline", u"온라인"},
+    {"platformDeviceOnlyCurrent", u"이 기기만 로그인되어 있어 제거할 다른 기기가 없습니다."},
+    {"platformDevicePlanNotice",
+     u"요금제가 활성 상태가 아니어도 로그인하고 기기를 관리할 수 있습니다."},
+    {"platformDeviceQuotaLabel", u"대 기기 로그인됨"},
+    {"platformDeviceQuotaShort", {}, &m110, 2},
+    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceRefreshFailed",
+     u"기기 목록을 새로 고치지 못해 마지막으로 동기화한 결과를 표시합니다."},
+    {"platformDeviceRemove", u"제거"},
+    {"platformDeviceRemoveMessage",
+     u"이 기기는 로그아웃되고 연결이 끊기며 이 계정의 요금제를 더 이상 이용할 수 없습니다."},
+    {"platformDeviceRemoveTitle", u"이 기기를 제거할까요?"},
+    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceSignedIn", u"로그인된 기기"},
+    {"platformDeviceTypeDesktop", u"컴퓨터"},
+    {"platformDeviceTypeMobile", u"휴대폰"},
+    {"platformDeviceUnlimited", u"제한 없음"},
+    {"platformDeviceUnlimitedHint", u"이 요금제는 로그인 기기 수를 제한하지 않습니다."},
+    {"platformDeviceUsed", u"이번 기간 사용"},
+    {"platformDevices", u"기기"},
+    {"platformDevicesLoginRequired", u"기기를 관리하려면 로그인하세요."},
+    {"platformEmail", u"이메일"},
+    {"platformEmailCode", u"이메일 인증 코드"},
+    {"platformForgotPassword", u"비밀번호 찾기"},
+    {"platformForgotPasswordSubtitle", u"이메일을 입력하면 인증 코드를 보내 드립니다."},
+    {"platformGoogleCallbackBadge", u"안전한 로그인"},
+    {"platformGoogleCallbackCancelledHint",
+     u"이번 Google 인증을 취소했습니다. 앱으로 돌아가 다시 시도하세요."},
+    {"platformGoogleCallbackCloseHint",
+     u"이 페이지를 닫아도 됩니다. 로그인 진행 상황은 앱에서 확인하세요."},
+    {"platformGoogleCallbackHint",
+     u"창이 나타나지 않으면 위의 버튼을 사용하거나 작업 표시줄 또는 Dock에서 앱을 여세요."},
+    {"platformGoogleCallbackInvalid", u"유효하지 않은 인증 링크"},
+    {"platformGoogleCallbackInvalidHint", u"앱으로 돌아가 Google 로그인을 다시 시작하세요."},
+    {"platformGoogleCallbackOpenApp", u"앱으로 돌아가기"},
+    {"platformGoogleCallbackReceived", u"Google 인증 완료"},
+    {"platformGoogleCallbackReturning", u"앱으로 돌아가 로그인을 마칩니다."},
+    {"platformGoogleCancelled", u"Google 로그인이 취소되었습니다."},
+    {"platformGoogleContinue", u"Google로 계속"},
+    {"platformGoogleDivider", u"또는"},
+    {"platformGoogleTermsHint", u"Google로 가입하려면 위의 약관에 동의하세요."},
+    {"platformGoogleTimedOut", u"Google 로그인 시간이 초과되었습니다. 다시 시도하세요."},
+    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleWaiting", u"브라우저에서 진행하기를 기다리는 중…"},
+    {"platformInvalidEmail", u"유효한 이메일 주소를 입력하세요."},
+    {"platformInvalidEmailCode", u"6자리 이메일 인증 코드를 입력하세요."},
+    {"platformInviteCode", u"초대 코드"},
+    {"platformInviteRequired", u"초대 코드를 입력하세요."},
+    {"platformLimitAvailable", u"자리가 비었음"},
+    {"platformLimitBack", u"비밀번호 다시 입력"},
+    {"platformLimitBusy", u"로그인 중…"},
+    {"platformLimitFull", u"기기 자리가 모두 참"},
+    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHintReady", u"다른 기기가 로그아웃했습니다. 이 기기로 로그인할 수 있습니다."},
+    {"platformLimitSelect", u"로그아웃할 기기 선택"},
+    {"platformLimitSubmit", u"선택한 기기 로그아웃 후 계속"},
+    {"platformLimitSubmitIdle", u"이 기기로 로그인"},
+    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLiveSupport", u"실시간 상담"},
+    {"platformLogin", u"로그인"},
+    {"platformLoginPasswordTab", u"비밀번호"},
+    {"platformLoginQrTab", u"QR 코드 로그인"},
+    {"platformLoginRequired", u"요금제를 동기화하려면 로그인하세요."},
+    {"platformLoginStorageFailed", u"로그인 설정을 저장할 수 없습니다. 다시 시도하세요."},
+    {"platformLogout", u"로그아웃"},
+    {"platformLogoutNotice", u"로그아웃할까요?"},
+    {"platformNewPassword", u"새 비밀번호"},
+    {"platformNoNodes", u"사용 가능한 서버 없음"},
+    {"platformNoPlan", u"요금제 없음"},
+    {"platformNotConfigured", u"플랫폼 서비스 주소가 설정되지 않았습니다."},
+    {"platformNotificationAcknowledge", u"확인"},
+    {"platformNotificationAllRead", u"모든 알림을 확인했습니다."},
+    {"platformNotificationAnnouncement", u"공지"},
+    {"platformNotificationCenter", u"알림 센터"},
+    {"platformNotificationDetail", u"알림 상세"},
+    {"platformNotificationEmpty", u"아직 알림이 없습니다."},
+    {"platformNotificationImportant", u"중요"},
+    {"platformNotificationMarkAllRead", u"모두 읽음으로 표시"},
+    {"platformNotificationOpenStore", u"스토어 열기"},
+    {"platformNotificationPermissionDenied", u"시스템 알림 권한이 허용되지 않았습니다."},
+    {"platformNotificationSystem", u"시스템"},
+    {"platformNotificationSystemNotifications", u"시스템 알림"},
+    {"platformNotificationSystemNotificationsDesc",
+     u"공지와 계정 알림을 시스템 알림 영역에 표시합니다."},
+    {"platformNotificationUnread", u"읽지 않음"},
+    {"platformNotificationViewDetails", u"자세히 보기"},
+    {"platformNotifications", u"알림"},
+    {"platformPassword", u"비밀번호"},
+    {"platformPasswordMinLength", u"비밀번호는 8자 이상이어야 합니다."},
+    {"platformPasswordMismatch", u"비밀번호가 일치하지 않습니다."},
+    {"platformPasswordUpdated", u"비밀번호가 변경되었습니다. 새 비밀번호로 로그인하세요."},
+    {"platformPermanent", u"만료 없음"},
+    {"platformPrivacyPolicy", u"개인정보 처리방침"},
+    {"platformPurchaseSyncNotice", u"구매 후 요금제와 회선이 이 계정에 자동으로 동기화됩니다."},
+    {"platformQrApproved", u"휴대폰에서 승인됨"},
+    {"platformQrApprovedHint", u"이 컴퓨터를 로그인하는 중입니다."},
+    {"platformQrCancelled", u"QR 로그인이 취소됨"},
+    {"platformQrCancelledHint", u"이 컴퓨터는 로그인되지 않았습니다."},
+    {"platformQrConflict", u"스캔 세션이 변경됨"},
+    {"platformQrConflictHint", u"QR 코드를 새로 고치고 같은 휴대폰으로 스캔하세요."},
+    {"platformQrCreateFailed", u"QR 코드를 만들 수 없음"},
+    {"platformQrCreateFailedHint", u"연결을 확인하고 다시 시도하세요."},
+    {"platformQrCreating", u"QR 코드 만드는 중"},
+    {"platformQrCreatingHint", u"잠시만 기다려 주세요."},
+    {"platformQrExchanging", u"로그인 마무리 중"},
+    {"platformQrExchangingHint", u"승인을 확인하는 동안 잠시 기다려 주세요."},
+    {"platformQrExpired", u"QR 코드 만료됨"},
+    {"platformQrExpiredHint", u"새로 고친 후 다시 스캔하세요."},
+    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrInvalidated", u"휴대폰 승인이 더 이상 유효하지 않음"},
+    {"platformQrInvalidatedHint", u"유효한 휴대폰 세션으로 다시 스캔하세요."},
+    {"platformQrNeedsConfirm", u"휴대폰에서 다시 확인 필요"},
+    {"platformQrNeedsConfirmHint", u"기기 한도가 바뀌었습니다. 휴대폰에서 기기를 다시 선택하세요."},
+    {"platformQrRefresh", u"QR 코드 새로 고침"},
+    {"platformQrScanned", u"스캔됨"},
+    {"platformQrScannedHint", u"휴대폰에서 로그인을 승인하세요."},
+    {"platformQrUnknown", u"결과가 아직 확인되지 않음"},
+    {"platformQrUnknownHint", u"로그인을 다시 시작하세요."},
+    {"platformQrWaiting", u"휴대폰에서 스캔 도구를 여세요"},
+    {"platformQrWaitingHint",
+     u"로그인된 앱에서 '내 정보'를 열고 오른쪽 위 '스캔'을 눌러 이 컴퓨터를 승인하세요."},
+    {"platformRegister", u"계정 만들기"},
+    {"platformRegisterSubtitle", u"계정을 만들고 Velquin VPN를 시작하세요."},
+    {"platformRegistering", u"계정을 만드는 중…"},
+    {"platformRememberPassword", u"비밀번호 기억"},
+    {"platformRenewPlan", u"요금제 갱신"},
+    {"platformRequestFailed", u"플랫폼에 연결할 수 없습니다. 다시 시도하세요."},
+    {"platformResetPassword", u"비밀번호 재설정"},
+    {"platformResettingPassword", u"비밀번호를 재설정하는 중…"},
+    {"platformScanDeviceDescription", u"컴퓨터의 로그인 QR 코드를 스캔해 컴퓨터에서 로그인합니다."},
+    {"platformScanHint", u"컴퓨터 로그인 화면의 QR 코드에 카메라를 맞추세요"},
+    {"platformScanInvalid", u"로그인용 QR 코드가 아님"},
+    {"platformScanLoginRequired", u"스캔하기 전에 계정에 로그인하세요."},
+    {"platformScanTitle", u"스캔"},
+    {"platformSendCode", u"코드 보내기"},
+    {"platformSessionInvalid", u"로그인이 만료되었습니다. 계정을 확인한 뒤 계속하세요."},
+    {"platformSignInToConnect", u"로그인하고 연결"},
+    {"platformSigningIn", u"로그인 중…"},
+    {"platformSubscriptionActive", u"요금제 이용 중"},
+    {"platformSubscriptionExpired", u"요금제 만료"},
+    {"platformSubscriptionRequired", u"활성화된 플랫폼 요금제가 필요합니다."},
+    {"platformSupport", u"지원"},
+    {"platformSupportTickets", u"지원 티켓"},
+    {"platformSyncAccount", u"계정 정보를 가져오는 중…"},
+    {"platformSyncLines", u"회선 목록을 가져오는 중…"},
+    {"platformSyncProfile", u"서버 정보를 가져오는 중…"},
+    {"platformSyncSession", u"로그인 상태를 복원하는 중…"},
+    {"platformSyncSignIn", u"로그인하는 중…"},
+    {"platformTerms", u"서비스 약관"},
+    {"platformTermsRequired", u"서비스 약관과 개인정보 처리방침을 읽고 동의하세요."},
+    {"platformTrafficExhausted", u"트래픽 한도 소진"},
+    {"platformUpdateSubscription", u"요금제 새로 고침"},
+    {"platformUpgradePlan", u"요금제 업그레이드"},
+    {"platformVisitStore", u"스토어 방문"},
+    {"platformWebVerification", u"브라우저에서 플랫폼 웹 인증을 완료한 후 돌아와 로그인하세요."},
+    {"pleaseUploadValidQrcode", u"유효한 QR 코드를 업로드하세요"},
+    {"plugin", u"플러그인"},
+    {"pluginHost", u"플러그인 호스트"},
+    {"pluginMode", u"플러그인 모드"},
+    {"pluginPassword", u"플러그인 비밀번호"},
+    {"pluginPath", u"플러그인 경로"},
+    {"pluginUsername", u"플러그인 사용자 이름"},
+    {"port", u"포트"},
+    {"portTip", {}, &m117, 1},
+    {"ports", u"포트"},
+    {"preSharedKey", u"사전 공유 키"},
+    {"preferred", u"우선"},
+    {"preview", u"미리 보기"},
+    {"previousMatch", u"이전 일치 항목"},
+    {"privateKey", u"개인 키"},
+    {"privateKeyPassphrase", u"개인 키 암호"},
+    {"process", u"프로세스"},
+    {"profile", u"프로필"},
+    {"profiles", u"프로필"},
+    {"project", u"프로젝트"},
+    {"protocol", u"프로토콜"},
+    {"protocolParam", u"프로토콜 매개변수"},
+    {"protocolVersion", u"프로토콜 버전"},
+    {"providers", u"공급자"},
+    {"proxies", u"프록시"},
+    {"proxyGroup", u"프록시 그룹"},
+    {"proxyProviders", u"프록시 공급자"},
+    {"publicKey", u"공개 키"},
+    {"pureBlack", u"완전한 검정"},
+    {"qrcode", u"QR 코드"},
+    {"qrcodeDesc", u"QR 코드를 스캔해 프로필 가져오기"},
+    {"qrcodeTooLongTip",
+     u"링크가 너무 길어 QR 코드로 만들 수 없습니다. 대신 링크 복사를 사용하세요."},
+    {"quickEdit", u"빠른 편집"},
+    {"redirPort", u"Redir 포트"},
+    {"redo", u"다시 실행"},
+    {"refresh", u"새로 고침"},
+    {"regex", u"정규식"},
+    {"remote", u"원격"},
+    {"remoteDestination", u"원격 목적지"},
+    {"remoteDnsResolve", u"원격 DNS 확인"},
+    {"remove", u"제거"},
+    {"rename", u"이름 바꾸기"},
+    {"replace", u"바꾸기"},
+    {"replaceAll", u"모두 바꾸기"},
+    {"request", u"요청"},
+    {"requests", u"요청"},
+    {"required", u"필수"},
+    {"reset", u"초기화"},
+    {"resetPageChangesTip", u"이 페이지에 변경 사항이 있습니다. 초기화하시겠습니까?"},
+    {"resources", u"리소스"},
+    {"respectRules", u"규칙 준수"},
+    {"response", u"응답"},
+    {"restart", u"다시 시작"},
+    {"restore", u"복원"},
+    {"restoreStrategy", u"복원 방식"},
+    {"restoreStrategyCompatible", u"호환"},
+    {"restoreStrategyOverride", u"덮어쓰기"},
+    {"result", u"결과"},
+    {"retry", u"재시도"},
+    {"root", u"Root"},
+    {"routeAddress", u"라우팅 주소"},
+    {"routeExcludeAddress", u"제외할 라우팅 주소"},
+    {"routingMark", u"라우팅 마크"},
+    {"ru", u"러시아어"},
+    {"rule", u"규칙"},
+    {"ruleActionAndDesc", u"논리 AND 규칙"},
+    {"ruleActionDomainDesc", u"전체 도메인과 일치"},
+    {"ruleActionDomainKeywordDesc", u"도메인 키워드와 일치"},
+    {"ruleActionDomainRegexDesc", u"도메인 정규식과 일치"},
+    {"ruleActionDomainSuffixDesc", u"도메인 접미사와 일치"},
+    {"ruleActionDomainWildcardDesc", u"와일드카드로 일치, * 와 ? 만 지원"},
+    {"ruleActionDscpDesc", u"DSCP 마크와 일치(tproxy UDP 인바운드 전용)"},
+    {"ruleActionDstPortDesc", u"목적지 포트 범위와 일치"},
+    {"ruleActionGeoipDesc", u"IP의 국가 코드와 일치"},
+    {"ruleActionGeositeDesc", u"Geosite 도메인과 일치"},
+    {"ruleActionInNameDesc", u"인바운드 이름과 일치"},
+    {"ruleActionInPortDesc", u"인바운드 포트와 일치"},
+    {"ruleActionInTypeDesc", u"인바운드 유형과 일치"},
+    {"ruleActionInUserDesc", u"인바운드 사용자 이름과 일치, 여러 사용자는 /로 구분"},
+    {"ruleActionIpAsnDesc", u"IP의 ASN과 일치"},
+    {"ruleActionIpCidr6Desc", u"IP 주소 범위와 일치, IP-CIDR6은 별칭일 뿐임"},
+    {"ruleActionIpCidrDesc", u"IP 주소 범위와 일치"},
+    {"ruleActionIpSuffixDesc", u"IP 접미사 범위와 일치"},
+    {"ruleActionMatchDesc", u"조건 없이 모든 요청과 일치"},
+    {"ruleActionNetworkDesc", u"TCP 또는 UDP와 일치"},
+    {"ruleActionNotDesc", u"논리 NOT 규칙"},
+    {"ruleActionOrDesc", u"논리 OR 규칙"},
+    {"ruleActionProcessNameDesc", u"프로세스 이름으로 일치, Android에서는 패키지 이름과 일치"},
+    {"ruleActionProcessNameRegexDesc",
+     u"정규식으로 프로세스 이름과 일치, Android에서는 패키지 이름과 일치"},
+    {"ruleActionProcessNameWildcardDesc", u"와일드카드로 프로세스 이름과 일치, * 와 ? 만 지원"},
+    {"ruleActionProcessPathDesc", u"전체 프로세스 경로와 일치"},
+    {"ruleActionProcessPathRegexDesc", u"정규식으로 프로세스 경로와 일치"},
+    {"ruleActionProcessPathWildcardDesc", u"와일드카드로 프로세스 경로와 일치, * 와 ? 만 지원"},
+    {"ruleActionRematchNameDesc", u"재일치 이름과 일치, 여러 이름은 /로 구분"},
+    {"ruleActionRuleSetDesc", u"규칙 세트 참조, rule-providers 필요"},
+    {"ruleActionSrcGeoipDesc", u"출발지 IP의 국가 코드와 일치"},
+    {"ruleActionSrcIpAsnDesc", u"출발지 IP의 ASN과 일치"},
+    {"ruleActionSrcIpCidrDesc", u"출발지 IP 주소 범위와 일치"},
+    {"ruleActionSrcIpSuffixDesc", u"출발지 IP 접미사 범위와 일치"},
+    {"ruleActionSrcPortDesc", u"출발지 포트 범위와 일치"},
+    {"ruleActionSubRuleDesc", u"하위 규칙과 일치, 괄호에 주의"},
+    {"ruleActionUidDesc", u"Linux 사용자 ID와 일치"},
+    {"ruleProviders", u"규칙 공급자"},
+    {"ruleSet", u"규칙 세트"},
+    {"ruleSetEmptyTip", u"규칙 세트에 사용할 수 있는 항목이 없습니다"},
+    {"ruleSetInvalidTip", u"이 mrs 파일을 읽을 수 없습니다"},
+    {"ruleSetMixedTip", u"규칙 세트에 도메인과 IP 범위가 섞여 있어 유형을 판단할 수 없습니다"},
+    {"ruleTarget", u"규칙 대상"},
+    {"ruleTextInvalid", u"규칙은 DOMAIN,example.com,DIRECT처럼 지원되는 유형으로 시작해야 합니다"},
+    {"rules", u"규칙"},
+    {"runTime", u"실행 시간"},
+    {"running", u"실행 중"},
+    {"safeMode", u"안전 모드"},
+    {"safeModeAppTitle", {}, &m118, 1},
+    {"saturation", u"채도"},
+    {"save", u"저장"},
+    {"saveChanges", u"변경 사항을 저장하시겠습니까?"},
+    {"script", u"스크립트"},
+    {"search", u"검색"},
+    {"seconds", u"초"},
+    {"secondsCount", {}, &m119, 1},
+    {"secretKey", u"키"},
+    {"select", u"선택"},
+    {"selectAll", u"전체 선택"},
+    {"send", u"보내기"},
+    {"server", u"서버"},
+    {"serviceStatus", u"서비스 상태"},
+    {"settings", u"설정"},
+    {"show", u"표시"},
+    {"showLess", u"접기"},
+    {"showMore", u"펼치기"},
+    {"showNotificationStopAction", u"알림에 중지 버튼 표시"},
+    {"showPassword", u"비밀번호 표시"},
+    {"sidebar", u"사이드바"},
+    {"silentLaunch", u"백그라운드로 시작"},
+    {"simpleAllLines", u"전체 회선"},
+    {"simpleAutoConnect", u"시작 시 자동 연결"},
+    {"simpleAutoSelect", u"자동 선택"},
+    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectDescription", u"지연 시간이 짧은 회선 자동 선택"},
+    {"simpleAutoSelectRecommended", u"자동 선택(추천)"},
+    {"simpleChoosePlanNotice", u"연결하려면 요금제를 선택하세요"},
+    {"simpleChoosePlanToConnect", u"요금제 선택 후 연결"},
+    {"simpleConnect", u"바로 연결"},
+    {"simpleConnection", u"연결"},
+    {"simpleConnectionFailed", u"연결 실패"},
+    {"simpleCurrentLine", u"현재 서버"},
+    {"simpleDirect", u"모두 직접 연결"},
+    {"simpleDirectLines", u"직접 모드에서는 서버가 필요하지 않습니다."},
+    {"simpleDirectRunning", u"직접 모드로 실행 중"},
+    {"simpleDisconnect", u"연결 해제"},
+    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExpiredNotice", u"요금제가 만료되었습니다. 연결하려면 갱신하세요"},
+    {"simpleFailoverDescription", u"회선에 문제가 생기면 자동 전환"},
+    {"simpleFreeLines", u"무료 회선"},
+    {"simpleGlobal", u"모두 프록시 사용"},
+    {"simpleGuestPurchaseNotice", u"로그인 후 구매하세요. 요금제는 계정에 동기화됩니다"},
+    {"simpleLineDirect", u"직결"},
+    {"simpleLineLocked", u"잠김"},
+    {"simpleLineRelay", u"중계"},
+    {"simpleLineRenewMessage", {}, &m122, 2},
+    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLines", u"서버"},
+    {"simpleLinesAfterConnect", u"연결하면 사용 가능한 서버를 불러옵니다"},
+    {"simpleLinesLoading", u"회선 불러오는 중…"},
+    {"simpleLinesSyncNotice",
+     u"사용 가능한 회선이 없습니다. 요금제를 업데이트한 후 다시 시도하세요"},
+    {"simpleLocalOnly", u"로컬 프록시만"},
+    {"simpleLoginAccount", u"로그인"},
+    {"simpleLoginPobbi", u"Velquin VPN 로그인"},
+    {"simpleLoginSyncNotice", u"로그인하면 요금제와 회선이 자동으로 동기화됩니다"},
+    {"simpleLoginToViewLines", u"로그인하고 회선 보기"},
+    {"simpleMe", u"내 정보"},
+    {"simpleNoAvailableLine", u"이용 가능한 회선 없음"},
+    {"simpleNoUsablePlan", u"아직 사용 가능한 요금제 없음"},
+    {"simpleNotSubscribed", u"요금제 없음"},
+    {"simpleNotUpdated", u"아직 업데이트되지 않음"},
+    {"simplePlanExpired", u"만료됨"},
+    {"simplePlanExpiry", {}, &m124, 2},
+    {"simpleRegionAfrica", u"아프리카"},
+    {"simpleRegionAll", u"전체"},
+    {"simpleRegionCentralAsia", u"중앙아시아"},
+    {"simpleRegionEastAsia", u"동아시아"},
+    {"simpleRegionEurope", u"유럽"},
+    {"simpleRegionMiddleEast", u"중동"},
+    {"simpleRegionNorthAmerica", u"북아메리카"},
+    {"simpleRegionOceania", u"오세아니아"},
+    {"simpleRegionOther", u"기타 지역"},
+    {"simpleRegionSouthAmerica", u"남아메리카"},
+    {"simpleRegionSouthAsia", u"남아시아"},
+    {"simpleRegionSoutheastAsia", u"동남아시아"},
+    {"simpleRemainingLessOne", u"1% 미만 남음"},
+    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingTraffic", u"남은 데이터"},
+    {"simpleResetCountdown", u"초기화까지"},
+    {"simpleRouting", u"연결 방식"},
+    {"simpleRule", u"스마트 라우팅"},
+    {"simpleSearchLines", u"위치 검색"},
+    {"simpleSignedOut", u"로그아웃됨"},
+    {"simpleStore", u"스토어"},
+    {"simpleStoreExhausted", u"데이터를 모두 사용했습니다. 아래 요금제를 확인하세요."},
+    {"simpleStoreRenew", u"갱신"},
+    {"simpleSubscription", u"현재 요금제"},
+    {"simpleSwitchLine", u"회선 전환"},
+    {"simpleThisSession", u"이번 세션"},
+    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayFreeTraffic", u"오늘의 무료 데이터"},
+    {"simpleTotalTraffic", u"총 데이터"},
+    {"simpleUnlockLines", u"업그레이드하여 잠금 해제"},
+    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUsedTraffic", u"사용한 데이터"},
+    {"simpleWelcome", u"Velquin VPN에 오신 것을 환영합니다"},
+    {"singleValueTip", {}, &m128, 1},
+    {"size", u"크기"},
+    {"skipCertVerify", u"인증서 검증 건너뛰기"},
+    {"skipDomain", u"건너뛸 도메인"},
+    {"skipDstAddress", u"건너뛸 목적지 주소"},
+    {"skipServerCertVerify", u"서버 인증서 검증 건너뛰기"},
+    {"skipSrcAddress", u"건너뛸 출발지 주소"},
+    {"skipThisVersion", u"이 버전 건너뛰기"},
+    {"slide", u"슬라이드"},
+    {"sliders", u"슬라이더"},
+    {"sniffer", u"스니퍼"},
+    {"socks5ChainAuthenticationHint",
+     u"인증 정보는 이 계정용으로 이 기기에 안전하게 저장됩니다. IP 허용 목록 인증을 사용하려면 둘 "
+     u"다 비워 두세요. 저장하면 체인이 켜집니다."},
+    {"socks5ChainBlocked",
+     u"지금은 접속할 수 없습니다. 체인이 켜져 있는 동안 프록시 트래픽이 차단됩니다. 일반 노드를 "
+     u"사용하려면 끄세요."},
+    {"socks5ChainDescription",
+     u"Velquin 노드를 거쳐 지정한 프록시로 해외 서비스에 연결합니다. 주거용 프록시를 연결하면 해당 "
+     u"IP를 웹사이트에 보이는 출구로 사용할 수 있습니다."},
+    {"socks5ChainEnable", u"프록시 체인 사용"},
+    {"socks5ChainEndpoint", u"출구 프록시"},
+    {"socks5ChainHelpAccounts",
+     u"해외 SNS 계정의 일상적인 로그인, 콘텐츠 관리, 댓글과 메시지에 적합합니다. 같은 출구 IP를 "
+     u"유지해야 한다면 고정 주거용 프록시를 선택하세요."},
+    {"socks5ChainHelpAccountsTitle", u"크리에이터 및 계정 운영"},
+    {"socks5ChainHelpAi",
+     u"AI 채팅, 글쓰기, 코딩, 콘텐츠 제작에 주거용 출구를 사용합니다. 먼저 서비스의 지원 지역과 "
+     u"계정 요건을 확인하세요."},
+    {"socks5ChainHelpAiTitle", u"해외 AI 모델 및 도구"},
+    {"socks5ChainHelpButton", u"사용 가이드"},
+    {"socks5ChainHelpExit",
+     u"Velquin은 첫 연결을, 주거용 프록시는 최종 출구를 제공합니다. 지역, 고정·회전 IP 여부와 "
+     u"사용량은 공급업체에 따라 다릅니다."},
+    {"socks5ChainHelpIntro",
+     u"지정한 주거용 IP로 해외 서비스에 접속합니다. Velquin 노드와 직접 준비한 주거용 프록시를 "
+     u"연결하는 기능입니다."},
+    {"socks5ChainHelpLive",
+     u"라이브 방송에 주거용 출구를 연결합니다. LIVE를 시작하기 전에 업로드 속도, 지연 시간, "
+     u"안정성을 테스트하세요. TikTok의 자격 요건은 그대로 적용됩니다."},
+    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
+    {"socks5ChainHelpNotice",
+     u"결과는 공급업체의 품질, IP 평판, 사용 방식에 따라 달라집니다. 주거용 IP라고 해서 인증이나 "
+     u"계정 제한을 피할 수 있는 것은 아닙니다. 접속과 LIVE 자격은 각 플랫폼이 관리합니다. 출구를 "
+     u"사용할 수 없어도 일반 노드로 전환되지 않습니다."},
+    {"socks5ChainHelpNoticeTitle", u"연결하기 전에"},
+    {"socks5ChainHelpPrepare",
+     u"공급업체에서 프록시 주소, 포트, 인증 정보를 받고 지역과 고정·회전 IP 여부를 확인하세요. "
+     u"사용자 이름과 비밀번호는 모두 입력하거나 모두 비워 두세요."},
+    {"socks5ChainHelpPrepareTitle", u"무엇이 필요한가요?"},
+    {"socks5ChainHelpResidential",
+     u"주거용 IP는 가정용 인터넷 등에서 제공되며 서버 데이터 센터와는 다른 유형의 출구입니다. 특정 "
+     u"출구 유형, 지역, 고정 IP가 필요한 작업이라면 주거용 프록시를 연결하세요."},
+    {"socks5ChainHelpResidentialTitle", u"주거용 IP를 사용하는 이유"},
+    {"socks5ChainHelpReturn", u"설정으로 돌아가기"},
+    {"socks5ChainHelpRoute", u"내 기기 → Velquin 노드 → 주거용 프록시 → 해외 서비스"},
+    {"socks5ChainHelpScenarios", u"언제 유용한가요?"},
+    {"socks5ChainHelpTikTok",
+     u"선택한 지역의 주거용 출구로 일상적인 탐색, 동영상 게시, 소통을 하며 계속 쓸 수 있는 "
+     u"네트워크 환경을 유지합니다."},
+    {"socks5ChainHelpTikTokTitle", u"TikTok 콘텐츠 게시"},
+    {"socks5ChainHelpTitle", u"프록시 체인으로 무엇을 할 수 있나요?"},
+    {"socks5ChainHelpWhitelist",
+     u"IP 허용 목록 인증 시 첫 번째 Velquin 노드의 공인 출구 IP를 등록하세요."},
+    {"socks5ChainInvalidAuth",
+     u"사용자 이름과 비밀번호를 모두 입력하거나 모두 비워 두세요. 각각 UTF-8 기준 255바이트 "
+     u"이내여야 합니다."},
+    {"socks5ChainInvalidHost", u"프로토콜, 포트, 경로 없이 호스트 이름이나 IP 주소를 입력하세요."},
+    {"socks5ChainLoadFailed",
+     u"저장된 프록시 설정을 읽을 수 없습니다. 연결하기 전에 다시 시도하세요."},
+    {"socks5ChainLocked",
+     u"프록시 체인이 포함된 요금제로 로그인하세요. 접근 권한은 플랫폼이 관리합니다."},
+    {"socks5ChainNotConfigured", u"주거용 프록시 추가"},
+    {"socks5ChainProtocolHint",
+     u"현재 SOCKS5와 TCP 트래픽을 지원합니다. 라이브 방송 등의 서비스에 사용하기 전에 호환성을 "
+     u"테스트하세요."},
+    {"socks5ChainSaveFailed",
+     u"설정을 저장하거나 적용할 수 없습니다. 이 연결을 사용하기 전에 다시 시도하세요."},
+    {"socks5ChainSupplyHint",
+     u"지금은 주거용 프록시를 직접 준비하세요. 주거용 IP는 앞으로 플랫폼에서 구매할 수 있게 "
+     u"됩니다."},
+    {"socks5ChainTitle", u"프록시 체인"},
+    {"socksPort", u"SOCKS 포트"},
+    {"softStyle", u"부드럽게"},
+    {"sort", u"정렬"},
+    {"source", u"출발지"},
+    {"sourceIp", u"출발지 IP"},
+    {"specialProxy", u"특수 프록시"},
+    {"specialRules", u"특수 규칙"},
+    {"speedStatistics", u"속도 통계"},
+    {"stackTrace", u"스택 추적"},
+    {"standard", u"표준"},
+    {"start", u"시작"},
+    {"startVpn", u"VPN 시작 중…"},
+    {"status", u"상태"},
+    {"stop", u"중지"},
+    {"stopVpn", u"VPN 중지 중…"},
+    {"storeActivationComplete", u"요금제가 활성화되었습니다. 계정과 회선을 동기화하고 있습니다."},
+    {"storeActivationStep", u"요금제 활성화"},
+    {"storeActivationTimeout",
+     u"결제는 확인됐지만 아직 활성화가 확인되지 않았어요. 활성화 상태를 확인하고 다시 결제하지 "
+     u"마세요."},
+    {"storeAfterCredit", u"차감 후"},
+    {"storeBalanceDeducted", u"잔액 차감 완료"},
+    {"storeBalanceDeduction", u"잔액 차감"},
+    {"storeBalancePayment", u"잔액으로 결제"},
+    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBestValue", u"최고 혜택"},
+    {"storeBoundPaymentUnavailable",
+     u"이 주문에 연결된 결제 수단을 사용할 수 없습니다. 나중에 다시 시도하거나 미결제 주문을 "
+     u"취소하고 새로 주문하세요."},
+    {"storeBuy", u"구매"},
+    {"storeBuyNow", u"지금 구매"},
+    {"storeCancelAction", u"주문 취소"},
+    {"storeCancelOrder", u"이 주문을 취소할까요?"},
+    {"storeCancelRefund",
+     u"취소하면 차감된 잔액이 반환됩니다. 확인될 때까지 기다린 후 다시 선택하세요."},
+    {"storeChange", u"요금제 변경"},
+    {"storeChangeExpiry", u"변경 후 만료일"},
+    {"storeChannelPaid", u"결제 대행사를 통해 결제됨"},
+    {"storeCheckoutHint", u"요금제를 확인하고 새로운 여정을 시작하세요."},
+    {"storeCheckoutTitle", u"세상을 더 가까이."},
+    {"storeChooseCycle", u"결제 주기 선택"},
+    {"storeConfirmChange", u"변경 확인"},
+    {"storeConfirmOrder", u"주문 확인"},
+    {"storeConfirmPurchase", u"구매 확인"},
+    {"storeConfirmRenewal", u"갱신 확인"},
+    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeCoupon", u"쿠폰"},
+    {"storeCouponApply", u"확인 후 적용"},
+    {"storeCouponInput", u"쿠폰 코드 입력"},
+    {"storeCouponNone", u"쿠폰 없음"},
+    {"storeCouponSingleHint",
+     u"확인된 코드는 이 주문에 적용됩니다. 주문당 쿠폰 1장만 사용할 수 있습니다."},
+    {"storeCreatedAt", u"생성 시간"},
+    {"storeCredit", u"차감액"},
+    {"storeCreditRemainder", u"남은 차감액"},
+    {"storeCreditRemainderDone", u"남은 차감액은 활성화 후 잔액에 추가되었습니다."},
+    {"storeCreditRemainderHint", u"남은 차감액은 활성화 후 잔액에 추가됩니다."},
+    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeDeviceUnit", u"대"},
+    {"storeDevicesCaption", u"기기 수"},
+    {"storeDiscount", u"할인"},
+    {"storeExpectedExpiry", u"예상 만료일"},
+    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeHandlingFee", u"수수료"},
+    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeIntro", u"요금제를 선택한 다음 결제 주기를 선택하세요."},
+    {"storeLongerCheaper", u"기간이 길수록 월 요금이 저렴해요"},
+    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMostPopular", u"가장 인기"},
+    {"storeNoExtraPayment", u"추가 결제 없음"},
+    {"storeNoHandlingFee", u"수수료 없음"},
+    {"storeNoPaymentMethods", u"지금 사용할 수 있는 결제 수단이 없습니다."},
+    {"storeNoPlans", u"지금 구매할 수 있는 요금제가 없습니다."},
+    {"storeOperation", u"작업"},
+    {"storeOrderConfirmed", u"주문 확인됨"},
+    {"storeOrderDetails", u"주문 상세"},
+    {"storeOrderNumber", u"주문 번호"},
+    {"storeOrderSummary", u"주문 요약"},
+    {"storeOrders", u"주문 내역"},
+    {"storeOriginalExpiry", u"현재 만료일"},
+    {"storeOriginalPrice", u"정가"},
+    {"storePaidAt", u"결제 시간"},
+    {"storePayMonthly", u"월별 결제"},
+    {"storePaymentActivationCheck", u"활성화 상태 확인"},
+    {"storePaymentAmount", u"결제 금액"},
+    {"storePaymentAutoSyncHint", u"구매 후 요금제와 회선이 이 계정으로 자동 동기화됩니다."},
+    {"storePaymentCancelled", u"주문이 취소되었습니다."},
+    {"storePaymentCancelledTitle", u"주문이 취소됐어요"},
+    {"storePaymentCheck", u"결제 완료"},
+    {"storePaymentConfirmedTitle", u"결제 확인됨"},
+    {"storePaymentContinue", u"결제 계속하기"},
+    {"storePaymentContinueExisting", u"미결제 주문 계속하기"},
+    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDiscounted",
+     u"이 주문은 차감액으로 적용되었습니다. 계정에서 현재 요금제를 확인하세요."},
+    {"storePaymentExpired", u"결제 시간이 만료되었습니다. 새로 주문하세요."},
+    {"storePaymentInvalid",
+     u"결제 정보가 유효하지 않습니다. 다시 시도하거나 이 주문을 확인하세요."},
+    {"storePaymentMethod", u"결제 수단"},
+    {"storePaymentMethodLocked",
+     u"이 주문은 결제 수단이 정해져 있어 바꿀 수 없습니다. 다른 수단을 사용하려면 미결제 주문을 "
+     u"취소하고 새로 주문하세요."},
+    {"storePaymentOpen", u"결제 페이지 열기"},
+    {"storePaymentOrderAmount", u"주문 금액"},
+    {"storePaymentPaidAmount", u"결제 금액"},
+    {"storePaymentPending", u"결제를 기다리는 중…"},
+    {"storePaymentPendingHint", u"결제 페이지에서 결제를 마친 후 돌아와 상태를 새로 고치세요."},
+    {"storePaymentPendingTitle", u"결제를 기다리고 있어요"},
+    {"storePaymentPollingPaused",
+     u"자동 확인이 일시 중지되었습니다. 결제 페이지를 다시 열거나 주문 상태를 확인할 수 있으며, "
+     u"주문이 만료되었다는 뜻은 아닙니다."},
+    {"storePaymentProcessing",
+     u"결제가 확인되었습니다. 요금제를 활성화 중이니 다시 결제하지 마세요."},
+    {"storePaymentProcessingHint", u"요금제와 서버를 동기화하고 있어요. 잠시만 기다려 주세요."},
+    {"storePaymentProcessingTitle", u"결제 확인됨 · 활성화 중"},
+    {"storePaymentQrTip", u"휴대폰으로 QR 코드를 스캔해 결제하세요."},
+    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentRefresh", u"상태 새로 고침"},
+    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentStatusCompleted", u"완료"},
+    {"storePaymentStatusConfirm", u"확인 대기"},
+    {"storePaymentStatusCredited", u"차감 적용됨"},
+    {"storePaymentStatusPending", u"결제 대기"},
+    {"storePaymentStatusProcessing", u"활성화 중"},
+    {"storePaymentStatusSync", u"동기화 대기"},
+    {"storePaymentStep", u"결제"},
+    {"storePaymentSuccess", u"결제가 완료되고 요금제 정보가 동기화되었습니다."},
+    {"storePaymentSuccessHint", u"결제가 완료되고 요금제와 서버가 동기화되었어요."},
+    {"storePaymentSuccessTitle", u"요금제 활성화됨"},
+    {"storePaymentSyncFailed",
+     u"결제는 확인되었지만 요금제 동기화에 실패했습니다. 계정을 새로 고치고 다시 결제하지 마세요."},
+    {"storePaymentSyncFailedTitle", u"활성화에 조금 더 시간이 걸려요"},
+    {"storePaymentSyncHint", u"결제는 확인됐어요. 요금제 동기화가 아직 끝나지 않았어요."},
+    {"storePaymentSyncRetry", u"계정 새로 고침"},
+    {"storePaymentTimeout", u"결제가 아직 확인되지 않았습니다. 잠시 후 다시 확인하세요."},
+    {"storePaymentTimeoutTitle", u"결제가 아직 확인되지 않았어요"},
+    {"storePaymentUnavailableTitle", u"지금은 결제할 수 없어요"},
+    {"storePaymentValidity", u"이용 기간"},
+    {"storePaymentWaitingNotice", u"결제하면 요금제가 활성화되고 이 계정으로 자동 동기화돼요."},
+    {"storePeriodHalfYear", u"6개월 결제"},
+    {"storePeriodMonth", u"월 결제"},
+    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodOnetime", u"일회성 결제"},
+    {"storePeriodQuarter", u"3개월 결제"},
+    {"storePeriodResetTraffic", u"트래픽 초기화"},
+    {"storePeriodThreeYear", u"3년 결제"},
+    {"storePeriodTwoYear", u"2년 결제"},
+    {"storePeriodYear", u"연 결제"},
+    {"storePlanTotal", u"요금제 합계"},
+    {"storePreviewHint", u"확인하기 전에는 결제되지 않습니다. 잔액은 자동으로 적용됩니다."},
+    {"storeQuoteChanged", u"금액이나 차감액이 변경되었습니다. 확인 후 다시 확정하세요."},
+    {"storeRenewalExpiry", u"갱신 후 만료일"},
+    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceUnpaidOrder", u"미결제 주문을 취소하고 이 선택 유지"},
+    {"storeRestricted",
+     u"현재 요금제에서는 이 옵션을 사용할 수 없습니다. 다른 옵션을 선택하거나 지원팀에 "
+     u"문의하세요."},
+    {"storeSameBenefits", u"모든 결제 주기의 혜택이 같음"},
+    {"storeSavedAmounts", u"주문 당시 금액"},
+    {"storeSelectPeriod", u"결제 주기"},
+    {"storeSpeedCaption", u"속도"},
+    {"storeStillPay", u"남은 결제 금액"},
+    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeTotal", u"합계"},
+    {"storeTrafficDaily", u"매일 자정 초기화"},
+    {"storeTrafficFirstDayMonth", u"매월 1일 초기화"},
+    {"storeTrafficFirstDayYear", u"매년 1월 1일 초기화"},
+    {"storeTrafficMonthly", u"데이터 매월 초기화"},
+    {"storeTrafficNever", u"데이터 초기화 없음"},
+    {"storeTrafficQuota", u"데이터 용량"},
+    {"storeTrafficYearly", u"데이터 매년 초기화"},
+    {"storeUnfinishedOrder", u"다시 선택하기 전에 완료되지 않은 주문을 계속하거나 취소하세요."},
+    {"storeUnlimitedSpeed", u"속도 무제한"},
+    {"storeViewExistingOrder", u"미결제 주문 보기"},
+    {"strategy", u"전략"},
+    {"strictRoute", u"엄격한 라우팅"},
+    {"style", u"스타일"},
+    {"submit", u"제출"},
+    {"subscriptionInfo", u"요금제 정보"},
+    {"sudoPasswordTitle", u"sudo 비밀번호를 입력하세요"},
+    {"suspended", u"일시 중지됨…"},
+    {"sync", u"동기화"},
+    {"system", u"시스템"},
+    {"systemApp", u"시스템 앱"},
+    {"systemProxy", u"시스템 프록시"},
+    {"tab", u"탭"},
+    {"tabAnimation", u"탭 애니메이션"},
+    {"target", u"대상"},
+    {"tcpConcurrent", u"TCP 동시 연결"},
+    {"testUrl", u"테스트 URL"},
+    {"textScale", u"글자 크기"},
+    {"theme", u"테마"},
+    {"themeMode", u"테마 모드"},
+    {"tight", u"빽빽하게"},
+    {"time", u"시간"},
+    {"timeout", u"제한 시간"},
+    {"tintedStyle", u"틴트"},
+    {"tip", u"팁"},
+    {"toggle", u"전환"},
+    {"tolerance", u"허용 오차"},
+    {"tools", u"도구"},
+    {"torch", u"손전등"},
+    {"total", u"합계"},
+    {"totalTraffic", u"총 트래픽"},
+    {"tproxyPort", u"TProxy 포트"},
+    {"traffic", u"트래픽"},
+    {"trafficPeak", {}, &m141, 1},
+    {"trafficTotal", {}, &m142, 1},
+    {"trafficUsage", u"트래픽 사용량"},
+    {"transport", u"전송"},
+    {"tun", u"TUN 모드"},
+    {"tunAuthorizationFailed", u"TUN 모드 권한을 얻지 못해 꺼졌습니다."},
+    {"tunDesc",
+     u"가상 네트워크 어댑터로 기기 트래픽을 전달합니다. 시스템 프록시를 무시하는 앱도 사용할 수 "
+     u"있습니다. 처음 켤 때 관리자 권한이 필요할 수 있습니다."},
+    {"turnOff", u"끄기"},
+    {"turnOn", u"켜기"},
+    {"udpRelayMode", u"UDP 릴레이 모드"},
+    {"udpTimeout", u"UDP 제한 시간"},
+    {"ultra", u"최고"},
+    {"undo", u"실행 취소"},
+    {"unifiedDelay", u"통합 지연 시간"},
+    {"unknown", u"알 수 없음"},
+    {"unknownNetworkError", u"알 수 없는 네트워크 오류"},
+    {"unmaximize", u"이전 크기로 복원"},
+    {"unnamed", u"이름 없음"},
+    {"unpinWindow", u"창 고정 해제"},
+    {"update", u"업데이트"},
+    {"updateDownloadFailed", u"업데이트를 다운로드할 수 없습니다."},
+    {"updateDownloadStarted",
+     u"업데이트를 다운로드하고 있습니다. 연결 페이지에서 진행 상황을 확인하세요."},
+    {"updateDownloadTest", u"업데이트 다운로드 테스트"},
+    {"updateFailed", u"업데이트 실패"},
+    {"updateInstallFailed",
+     u"업데이트를 설치할 수 없습니다. 대신 릴리스 페이지에서 다운로드할 수 있습니다."},
+    {"updateNotVerified", u"다운로드한 업데이트를 검증할 수 없습니다."},
+    {"updateReady", u"업데이트 설치 준비 완료"},
+    {"updateReadyTip", u"업데이트를 다운로드했습니다. 눌러서 설치하세요."},
+    {"upload", u"업로드"},
+    {"url", u"URL"},
+    {"urlRewrite", u"URL 재작성"},
+    {"urlTip", {}, &m143, 1},
+    {"useHosts", u"Hosts 사용"},
+    {"useSystemHosts", u"시스템 Hosts 사용"},
+    {"usedTraffic", u"사용한 트래픽"},
+    {"userAgent", u"User-Agent"},
+    {"username", u"사용자 이름"},
+    {"validUntil", {}, &m144, 1},
+    {"value", u"값"},
+    {"view", u"보기"},
+    {"vividStyle", u"선명하게"},
+    {"vpnConfigChangeDetected", u"VPN 관련 구성이 변경되었습니다. 눌러서 재시작"},
+    {"whitelistMode", u"화이트리스트 모드"},
+    {"writeToSystem", u"시스템에 쓰기"},
+    {"yearsAgo", {}, &m145, 1},
+    {"yearsAgoShort", {}, &m146, 1},
+    {"yes", u"예"},
+    {"zhCN", u"중국어 간체"},
+};
 
 }  // namespace
 

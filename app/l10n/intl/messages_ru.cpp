@@ -6,8 +6,2297 @@
 namespace velquin::intl::messages_ru {
 namespace {
 
-// No data file yet: an empty catalogue, so every lookup gives the default text.
-constexpr std::span<const CatalogueEntry> kEntries;
+namespace intl = ::velquin::intl;
+
+QString m0(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сборка "), intl::argText(a[0])});
+}
+
+QString m1(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Выбрано: "), intl::argText(a[0])});
+}
+
+QString m2(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» добавлен в локальные прокси")});
+}
+
+QString m3(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Запасная ссылка: "), intl::argText(a[0])});
+}
+
+QString m4(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · заказ "), intl::argText(a[1]),
+                       QStringView(u" · "), intl::argText(a[2])});
+}
+
+QString m5(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Снова сменить можно после "), intl::argText(a[0])});
+}
+
+QString m6(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Смена на "), intl::argText(a[0]), QStringView(u" на проверке")});
+}
+
+QString m7(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пригласите ещё "), intl::argText(a[0]),
+                       QStringView(u" друзей, которые оплатят подписку (учитываются после "),
+                       intl::argText(a[1]),
+                       QStringView(u" дней проверки), чтобы подать заявку на роль агента.")});
+}
+
+QString m8(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Регистрация "), intl::argText(a[0]), QStringView(u" · "),
+                       intl::argText(a[1])});
+}
+
+QString m9(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Оплачено "), intl::argText(a[0]),
+                       QStringView(u" · принёс вам "), intl::argText(a[1])});
+}
+
+QString m10(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Максимальный уровень · первый заказ всегда "), intl::argText(a[0])});
+}
+
+QString m11(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ещё "), intl::argText(a[0]),
+                       QStringView(u" платящих друзей до L"), intl::argText(a[1]),
+                       QStringView(u" · первый заказ всегда "), intl::argText(a[2])});
+}
+
+QString m12(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Оплаченные приглашения: "), intl::argText(a[0]),
+                       QStringView(u" / "), intl::argText(a[1])});
+}
+
+QString m13(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" чел.")});
+}
+
+QString m14(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Причина: "), intl::argText(a[0])});
+}
+
+QString m15(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Первый заказ "), intl::argText(a[0])});
+}
+
+QString m16(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Уровень "), intl::argText(a[0])});
+}
+
+QString m17(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Возврат заказа · "), intl::argText(a[0])});
+}
+
+QString m18(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Когда "), intl::argText(a[0]),
+                       QStringView(u" приглашённых оплатят подписку, подайте заявку в центре "
+                                   u"агента; после одобрения откроется ваш поддомен.")});
+}
+
+QString m19(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пример: друг A впервые платит "), intl::argText(a[0]),
+                       QStringView(u", вы получаете "), intl::argText(a[1]),
+                       QStringView(u"; позже A продлевает за "), intl::argText(a[2]),
+                       QStringView(u", и если вы к тому времени на L"), intl::argText(a[3]),
+                       QStringView(u", вы получаете ещё "), intl::argText(a[4]),
+                       QStringView(u".")});
+}
+
+QString m20(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Первая оплата каждого друга приносит "), intl::argText(a[0]),
+                       QStringView(u", дальше — по ставке вашего уровня;")});
+}
+
+QString m21(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": "),
+                       intl::argText(a[1]), QStringView(u" от "), intl::argText(a[2]),
+                       QStringView(u" оплаченных приглашений;")});
+}
+
+QString m22(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": "),
+                       intl::argText(a[1]), QStringView(u" сразу после подключения;")});
+}
+
+QString m23(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Комиссия зачисляется на баланс через "), intl::argText(a[0]),
+                       QStringView(u" дней после завершения заказа, затем её можно вывести.")});
+}
+
+QString m24(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ниже "), intl::argText(a[0]), QStringView(u" комиссия "),
+                       intl::argText(a[1]), QStringView(u" USDT, от "), intl::argText(a[0]),
+                       QStringView(u" — без неё; за адрес без истории USDT удерживается ещё "),
+                       intl::argText(a[2]), QStringView(u" USDT;")});
+}
+
+QString m25(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"В USDT (TRC20), минимум "), intl::argText(a[0]), QStringView(u";")});
+}
+
+QString m26(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"1 USDT = ¥"), intl::argText(a[0]), QStringView(u";")});
+}
+
+QString m27(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" свободен")});
+}
+
+QString m28(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Подана "), intl::argText(a[0])});
+}
+
+QString m29(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Минимум "), intl::argText(a[0]),
+                       QStringView(u" · без комиссии от "), intl::argText(a[1])});
+}
+
+QString m30(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"По курсу (1 USDT = ¥"), intl::argText(a[0]), QStringView(u")")});
+}
+
+QString m31(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Если на адресе никогда не было USDT, при выплате удержат ещё "),
+         intl::argText(a[0]),
+         QStringView(
+             u" USDT. Действуют суммы на момент проверки; деньги придут в течение 7 дней.")});
+}
+
+QString m32(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Вывод от "), intl::argText(a[0])});
+}
+
+QString m33(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
+}
+
+QString m34(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Причина: "), intl::argText(a[0])});
+}
+
+QString m35(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Транзакция: "), intl::argText(a[0])});
+}
+
+QString m36(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Выводится "), intl::argText(a[0])});
+}
+
+QString m37(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» уже есть в локальных прокси")});
+}
+
+QString m38(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Не удалось очистить данные: "), intl::argText(a[0])});
+}
+
+QString m39(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Windows отказалась запускать VelquinCore.exe (ошибка "), intl::argText(a[0]),
+         QStringView(u"). Политики контроля приложений, такие как Smart App Control или AppLocker, "
+                     u"блокируют неподписанные программы; разрешите Velquin VPN в этой политике "
+                     u"или отключите её и повторите попытку.")});
+}
+
+QString m40(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Приложение два раза подряд не смогло завершить запуск. Чтобы "
+                                   u"разорвать цикл, профиль "),
+                       intl::argText(a[0]),
+                       QStringView(u" снят с выбора, а автоматическая настройка пропущена. Вы "
+                                   u"можете выбрать его снова в любой момент.")});
+}
+
+QString m41(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ядро не может разобрать этот прокси: "), intl::argText(a[0])});
+}
+
+QString m42(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" подключается через "),
+                       intl::argText(a[1]), QStringView(u", а "), intl::argText(a[1]),
+                       QStringView(u" снова ведёт к "), intl::argText(a[0]),
+                       QStringView(u", поэтому подключение зацикливается")});
+}
+
+QString m43(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Имя "), intl::argText(a[0]),
+                       QStringView(u" уже занято другим прокси или группой прокси")});
+}
+
+QString m44(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Группы прокси ссылаются друг на друга по кругу: "), intl::argText(a[0])});
+}
+
+QString m45(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Резервом для пустой группы может быть только прокси, а "),
+                       intl::argText(a[0]),
+                       QStringView(u" не существует или является группой прокси")});
+}
+
+QString m46(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u": недопустимое регулярное выражение: "),
+                       intl::argText(a[1])});
+}
+
+QString m47(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Прокси для подключения "), intl::argText(a[0]),
+                       QStringView(u" не существует")});
+}
+
+QString m48(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Эти провайдеры прокси не существуют: "), intl::argText(a[0])});
+}
+
+QString m49(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Эти прокси или политики не существуют: "), intl::argText(a[0])});
+}
+
+QString m50(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" — встроенное имя политики, его нельзя использовать")});
+}
+
+QString m51(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" день назад")}),
+                          .few = intl::join({intl::argText(a[0]), QStringView(u" дня назад")}),
+                          .many = intl::join({intl::argText(a[0]), QStringView(u" дней назад")}),
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" дня назад")})});
+}
+
+QString m52(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" дн. назад")});
+}
+
+QString m53(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Вы уверены, что хотите удалить выбранные элементы ("),
+                       intl::argText(a[0]), QStringView(u")?")});
+}
+
+QString m54(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сведения: "), intl::argText(a[0])});
+}
+
+QString m55(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Подключение через "), intl::argText(a[0]),
+         QStringView(
+             u" ведёт обратно к прокси, который его использует, поэтому соединение остановлено")});
+}
+
+QString m56(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Поле «"), intl::argText(a[0]), QStringView(u"» не может быть пустым")});
+}
+
+QString m57(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"«"), intl::argText(a[0]), QStringView(u"» уже существует")});
+}
+
+QString m58(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ошибок: "), intl::argText(a[0]),
+                       QStringView(u". Нажмите, чтобы посмотреть")});
+}
+
+QString m59(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
+}
+
+QString m60(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u": уже последняя версия")});
+}
+
+QString m61(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u": обновлено")});
+}
+
+QString m62(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" час назад")}),
+                          .few = intl::join({intl::argText(a[0]), QStringView(u" часа назад")}),
+                          .many = intl::join({intl::argText(a[0]), QStringView(u" часов назад")}),
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" часа назад")})});
+}
+
+QString m63(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" ч назад")});
+}
+
+QString m64(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" — недопустимая политика")});
+}
+
+QString m65(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" — недопустимый набор правил")});
+}
+
+QString m66(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" — недопустимый SUB_RULE")});
+}
+
+QString m67(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Друг покупает "), intl::argText(a[0]), QStringView(u" — вам "),
+                       intl::argText(a[1])});
+}
+
+QString m68(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" день")}),
+                                .few = intl::join({intl::argText(a[0]), QStringView(u" дня")}),
+                                .many = intl::join({intl::argText(a[0]), QStringView(u" дней")}),
+                                .other = intl::join({intl::argText(a[0]), QStringView(u" дня")})});
+}
+
+QString m69(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"день").toString(),
+                                                      .few = QStringView(u"дня").toString(),
+                                                      .many = QStringView(u"дней").toString(),
+                                                      .other = QStringView(u"дня").toString()});
+}
+
+QString m70(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Друг берёт "), intl::argText(a[0])});
+}
+
+QString m71(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"по вашему коду первая покупка даст ещё "), intl::argText(a[0])});
+}
+
+QString m72(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" месяц")}),
+                          .few = intl::join({intl::argText(a[0]), QStringView(u" месяца")}),
+                          .many = intl::join({intl::argText(a[0]), QStringView(u" месяцев")}),
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" месяца")})});
+}
+
+QString m73(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"месяц").toString(),
+                                                      .few = QStringView(u"месяца").toString(),
+                                                      .many = QStringView(u"месяцев").toString(),
+                                                      .other = QStringView(u"месяца").toString()});
+}
+
+QString m74(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ещё "), intl::argText(a[0]),
+                       QStringView(u" ждут и добавятся со следующим тарифом")});
+}
+
+QString m75(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Я пользуюсь Velquin VPN.\nДарю тебе "), intl::argText(a[0])});
+}
+
+QString m76(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Купил "), intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
+}
+
+QString m77(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Зарегистрировался · "), intl::argText(a[0])});
+}
+
+QString m78(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" друг ещё не купил")}),
+                 .few = intl::join({intl::argText(a[0]), QStringView(u" друга ещё не купили")}),
+                 .many = intl::join({intl::argText(a[0]), QStringView(u" друзей ещё не купили")}),
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" друга ещё не купили")})}),
+         QStringView(u". Первая покупка даст "), intl::argText(a[1]), QStringView(u".")});
+}
+
+QString m79(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Первая покупка друга приносит ему "), intl::argText(a[0]),
+                       QStringView(u" в подарок")});
+}
+
+QString m80(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Друг, указавший код "), intl::argText(a[0]),
+                       QStringView(u" при регистрации, привязывается к вам. За каждую его покупку "
+                                   u"вы получаете соответствующие дни.")});
+}
+
+QString m81(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Я пользуюсь Velquin VPN. Зарегистрируйся с кодом "),
+                       intl::argText(a[0]), QStringView(u", и первая покупка даст ещё "),
+                       intl::argText(a[1]), QStringView(u": "), intl::argText(a[2])});
+}
+
+QString m82(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Я пользуюсь Velquin VPN. Зарегистрируйся с кодом "),
+                       intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
+}
+
+QString m83(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" элемент")}),
+                          .few = intl::join({intl::argText(a[0]), QStringView(u" элемента")}),
+                          .many = intl::join({intl::argText(a[0]), QStringView(u" элементов")}),
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" элемента")})});
+}
+
+QString m84(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Строка "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
+}
+
+QString m85(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Скидка "), intl::argText(a[0])});
+}
+
+QString m86(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Действует до "), intl::argText(a[0])});
+}
+
+QString m87(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Скидка "), intl::argText(a[0]), QStringView(u"%")});
+}
+
+QString m88(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{
+            .one = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" день")}),
+            .few = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" дня")}),
+            .many = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" дней")}),
+            .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" дня")})});
+}
+
+QString m89(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{
+            .one = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" час")}),
+            .few = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" часа")}),
+            .many = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" часов")}),
+            .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" часа")})});
+}
+
+QString m90(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{
+            .one = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" минута")}),
+            .few = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" минуты")}),
+            .many = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" минут")}),
+            .other =
+                intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" минуты")})});
+}
+
+QString m91(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Подписка "), intl::argText(a[0]), QStringView(u", теперь до "),
+                       intl::argText(a[1])});
+}
+
+QString m92(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
+                       intl::argText(a[1]), QStringView(u" дн. активен до "), intl::argText(a[2])});
+}
+
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Завтра лимит этого устройства "), intl::argText(a[0]),
+                       QStringView(u". Не забудьте подключиться")});
+}
+
+QString m94(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" добавлено к сегодняшнему лимиту (до полуночи)")});
+}
+
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]),
+                       QStringView(u" будет добавлено к лимиту этого устройства "),
+                       intl::argText(a[1])});
+}
+
+QString m96(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — не более "),
+                       intl::argText(a[1]), QStringView(u" символов")});
+}
+
+QString m97(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{
+                  .one = intl::join({intl::argText(a[0]), QStringView(u" минуту назад")}),
+                  .few = intl::join({intl::argText(a[0]), QStringView(u" минуты назад")}),
+                  .many = intl::join({intl::argText(a[0]), QStringView(u" минут назад")}),
+                  .other = intl::join({intl::argText(a[0]), QStringView(u" минуты назад")})});
+}
+
+QString m98(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" мин назад")});
+}
+
+QString m99(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Chrome и Firefox используют собственные хранилища "
+                                   u"сертификатов, для которых нужен certutil: "),
+                       intl::argText(a[0])});
+}
+
+QString m100(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Файл больше "), intl::argText(a[0]), QStringView(u" МБ")});
+}
+
+QString m101(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Скрипты модуля "), intl::argText(a[0]),
+                       QStringView(u" изменились, модуль выключен")});
+}
+
+QString m102(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{
+                  .one = intl::join({intl::argText(a[0]), QStringView(u" месяц назад")}),
+                  .few = intl::join({intl::argText(a[0]), QStringView(u" месяца назад")}),
+                  .many = intl::join({intl::argText(a[0]), QStringView(u" месяцев назад")}),
+                  .other = intl::join({intl::argText(a[0]), QStringView(u" месяца назад")})});
+}
+
+QString m103(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" мес. назад")});
+}
+
+QString m104(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сервер запретил доступ (HTTP "), intl::argText(a[0]),
+                       QStringView(u"). Возможно, ссылка устарела или учётные данные неверны")});
+}
+
+QString m105(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Сервер отклонил запрос (HTTP "), intl::argText(a[0]), QStringView(u")")});
+}
+
+QString m106(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"По этому адресу ничего не найдено (HTTP "),
+                       intl::argText(a[0]), QStringView(u"). Проверьте правильность URL")});
+}
+
+QString m107(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сетевой запрос не выполнен: "), intl::argText(a[0])});
+}
+
+QString m108(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"На сервере произошла ошибка (HTTP "), intl::argText(a[0]),
+                       QStringView(u"). Повторите попытку позже")});
+}
+
+QString m109(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Последняя активность "), intl::argText(a[0])});
+}
+
+QString m110(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+}
+
+QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сейчас выполнен вход на "), intl::argText(a[0]),
+                       QStringView(u" устройствах; лимит устройств: "), intl::argText(a[1]),
+                       QStringView(u".")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" удалено, место освобождено.")});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Подтвердите "), intl::argText(a[0]),
+                       QStringView(u", чтобы связать существующий аккаунт.")});
+}
+
+QString m114(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Тариф допускает "), intl::argText(a[0]),
+                       QStringView(u" устройств; выберите не менее "), intl::argText(a[1]),
+                       QStringView(u" для выхода.")});
+}
+
+QString m115(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Вход · "), intl::argText(a[0])});
+}
+
+QString m116(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Истекает через "), intl::argText(a[0]), QStringView(u" с")});
+}
+
+QString m117(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Значение «"), intl::argText(a[0]),
+                       QStringView(u"» должно быть от 1024 до 49151")});
+}
+
+QString m118(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" (Безопасный режим)")});
+}
+
+QString m119(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" секунда")}),
+                          .few = intl::join({intl::argText(a[0]), QStringView(u" секунды")}),
+                          .many = intl::join({intl::argText(a[0]), QStringView(u" секунд")}),
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" секунды")})});
+}
+
+QString m120(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
+}
+
+QString m121(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u". Перейдите в магазин")});
+}
+
+QString m122(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Продлите "), intl::argText(a[0]),
+                       QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
+}
+
+QString m123(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Перейдите на "), intl::argText(a[0]),
+                       QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
+}
+
+QString m124(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" · осталось "), intl::argText(a[1]),
+                       QStringView(u" дн.")});
+}
+
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u"%")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сегодня "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Данные обновлены "), intl::argText(a[0])});
+}
+
+QString m128(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — только одно значение")});
+}
+
+QString m129(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Условия: "), intl::argText(a[0])});
+}
+
+QString m130(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Подтверждённая комиссия "), intl::argText(a[0])});
+}
+
+QString m131(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
+}
+
+QString m132(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" планы")});
+}
+
+QString m133(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Комиссия "), intl::argText(a[0]), QStringView(u" ("),
+                       intl::argText(a[1]), QStringView(u")")});
+}
+
+QString m134(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Около "), intl::argText(a[0]), QStringView(u"/мес.")});
+}
+
+QString m135(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"До "), intl::argText(a[0]), QStringView(u" устройств")});
+}
+
+QString m136(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Тариф "), intl::argText(a[0]),
+                       QStringView(u" активирован. Можно подключаться.")});
+}
+
+QString m137(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Время на оплату: "), intl::argText(a[0])});
+}
+
+QString m138(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" мес.")});
+}
+
+QString m139(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Отмените неоплаченный заказ «"), intl::argText(a[0]),
+                       QStringView(u"», затем проверьте цену и скидки для «"), intl::argText(a[1]),
+                       QStringView(u"».")});
+}
+
+QString m140(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Оплата сразу за "), intl::argText(a[0]), QStringView(u" мес.")});
+}
+
+QString m141(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пик "), intl::argText(a[0])});
+}
+
+QString m142(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Всего "), intl::argText(a[0])});
+}
+
+QString m143(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Значение «"), intl::argText(a[0]), QStringView(u"» должно быть URL")});
+}
+
+QString m144(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Действителен до "), intl::argText(a[0])});
+}
+
+QString m145(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" год назад")}),
+                          .few = intl::join({intl::argText(a[0]), QStringView(u" года назад")}),
+                          .many = intl::join({intl::argText(a[0]), QStringView(u" лет назад")}),
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" года назад")})});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" г. назад")}),
+                          .few = intl::join({intl::argText(a[0]), QStringView(u" г. назад")}),
+                          .many = intl::join({intl::argText(a[0]), QStringView(u" л. назад")}),
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" г. назад")})});
+}
+
+constexpr CatalogueEntry kEntries[] = {
+    {"about", u"О приложении"},
+    {"aboutBuildVersion", {}, &m0, 1},
+    {"aboutChannelsLoadFailed", u"Не удалось загрузить официальные каналы"},
+    {"aboutOfficialChannels", u"Официальные каналы"},
+    {"aboutOpenSource", u"Открытый код и благодарности"},
+    {"accessControl", u"Контроль доступа"},
+    {"accessControlAllowDesc", u"VPN используют только выбранные приложения"},
+    {"accessControlDisabledDesc", u"Контроль доступа приложений выключен"},
+    {"accessControlNotAllowDesc", u"Выбранные приложения исключены из VPN"},
+    {"accessControlSelectedCount", {}, &m1, 1},
+    {"account", u"Аккаунт"},
+    {"action", u"Действие"},
+    {"actionDelayTest", u"Проверить задержку"},
+    {"actionDirectMode", u"Прямой режим"},
+    {"actionGlobalMode", u"Глобальный режим"},
+    {"actionMode", u"Сменить режим"},
+    {"actionProxy", u"Системный прокси"},
+    {"actionRuleMode", u"Режим правил"},
+    {"actionStart", u"Старт/Стоп"},
+    {"actionTun", u"Режим TUN"},
+    {"actionUpdateProfiles", u"Обновить профили"},
+    {"actionView", u"Показать/Скрыть"},
+    {"add", u"Добавить"},
+    {"addRule", u"Добавить правило"},
+    {"addToLocalProxies", u"Добавить в локальные прокси"},
+    {"addedRules", u"Добавленные правила"},
+    {"addedToLocalProxies", {}, &m2, 1},
+    {"additionalPrefix", u"Дополнительный префикс"},
+    {"additionalSuffix", u"Дополнительный суффикс"},
+    {"address", u"Адрес"},
+    {"advancedSettings", u"Расширенные настройки"},
+    {"advancedSettingsAllowLanDesc",
+     u"Системный прокси не нужен. После подключения другие устройства в этой локальной сети могут "
+     u"использовать адрес ниже."},
+    {"advancedSettingsAppRoutingDesc", u"Выберите, какие приложения подключаются через VPN."},
+    {"advancedSettingsApplicationsAndNetwork", u"Приложения и сеть"},
+    {"advancedSettingsBypassPrivateDesc",
+     u"Трафик роутеров, NAS и других устройств частной сети идёт напрямую."},
+    {"advancedSettingsDescription",
+     u"Маршрутизация приложений и сетевые параметры, входящие в ваш тариф."},
+    {"advancedSettingsLocked", u"Недоступно"},
+    {"advancedSettingsLoginRequired",
+     u"Войдите, чтобы проверить, включает ли ваш тариф расширенные настройки."},
+    {"advancedSettingsProfessionalRequired",
+     u"Ваш текущий тариф не включает расширенные настройки."},
+    {"advancedSettingsUpgradeHint",
+     u"Перейдите на тариф с расширенными настройками, чтобы менять маршрутизацию приложений, IPv6, "
+     u"доступ к частной сети и общий доступ в локальной сети."},
+    {"ageEncryptedProfile", u"Зашифрованный профиль"},
+    {"ageSecretKey", u"Секретный ключ age"},
+    {"ageSecretKeyRequiredTip",
+     u"Профиль зашифрован с помощью age, для расшифровки нужен секретный ключ age"},
+    {"agentApplied", u"Заявка отправлена"},
+    {"agentApplyReviewHint",
+     u"Проверка обычно занимает один рабочий день; после одобрения поддомен будет настроен."},
+    {"agentApplySubmit", u"Отправить заявку"},
+    {"agentApplyTitle", u"Стать агентом"},
+    {"agentAvailableBalance", u"Доступно к выводу"},
+    {"agentBackupLink", {}, &m3, 1},
+    {"agentCenter", u"Центр агента"},
+    {"agentChannelHint", u"Например, Telegram-канал примерно на 3000 подписчиков"},
+    {"agentChannelLabel", u"Где вы будете продвигать"},
+    {"agentCommissionConfirming", u"Ожидает"},
+    {"agentCommissionHeld", u"Удержано"},
+    {"agentCommissionLine", {}, &m4, 3},
+    {"agentCommissionReversed", u"Списано"},
+    {"agentCommissionSettled", u"Начислено"},
+    {"agentCommissions", u"Начисления"},
+    {"agentCommissionsEmpty", u"Начислений пока нет"},
+    {"agentContactHint", u"Telegram, WeChat или почта"},
+    {"agentContactLabel", u"Контакт (виден только сотрудникам)"},
+    {"agentContactRequired", u"Введите контакт"},
+    {"agentContactSupport", u"Написать в поддержку"},
+    {"agentDomainActive", u"Работает"},
+    {"agentDomainChange", u"Сменить поддомен"},
+    {"agentDomainChangeAvailable", {}, &m5, 1},
+    {"agentDomainChangeHint",
+     u"Смена проходит повторную проверку и возможна раз в 30 дней; старый адрес 30 дней "
+     u"перенаправляет на новый."},
+    {"agentDomainChangePending", {}, &m6, 1},
+    {"agentDomainChangeSubmit", u"Отправить смену"},
+    {"agentDomainChangeSubmitted", u"Запрос на смену отправлен"},
+    {"agentDomainProvisioning", u"Настраивается"},
+    {"agentDomainSuspended", u"Приостановлен"},
+    {"agentDomainTitle", u"Промо-поддомен"},
+    {"agentEligibilityHint", {}, &m7, 2},
+    {"agentEligibleBadge", u"Можно подать"},
+    {"agentEligibleTitle", u"Вы можете подать заявку"},
+    {"agentFilterAll", u"Все"},
+    {"agentFirstOrder", u"Первый заказ"},
+    {"agentFrozenHint",
+     u"Ваш баланс заморожен; комиссия и выводы приостановлены. С вопросами обращайтесь в "
+     u"поддержку."},
+    {"agentFrozenTitle", u"Аккаунт агента заморожен"},
+    {"agentInviteLink", u"Моя пригласительная ссылка"},
+    {"agentInviteeConfirming", u"Ожидает"},
+    {"agentInviteeHeld", u"На проверке"},
+    {"agentInviteeLine", {}, &m8, 2},
+    {"agentInviteePaid", u"Оплатил"},
+    {"agentInviteePaidTotal", {}, &m9, 2},
+    {"agentInviteeUnpaid", u"Не оплатил"},
+    {"agentInvitees", u"Приглашённые"},
+    {"agentInviteesEmpty", u"Приглашённых пока нет"},
+    {"agentLevelMaxed", {}, &m10, 1},
+    {"agentLevelNext", {}, &m11, 3},
+    {"agentLevelProgress", u"Прогресс уровня"},
+    {"agentLoadMore", u"Загрузить ещё"},
+    {"agentLoginRequired", u"Сначала войдите"},
+    {"agentMonthCommission", u"Этот месяц"},
+    {"agentNoMore", u"Больше ничего нет"},
+    {"agentPaidInvitees", u"Платящие приглашённые"},
+    {"agentPaidInviteesCount", {}, &m12, 2},
+    {"agentPendingConfirm", u"Ожидает"},
+    {"agentPendingHint", u"Результат придёт в центр уведомлений."},
+    {"agentPendingTitle", u"Заявка на рассмотрении"},
+    {"agentPeople", {}, &m13, 1},
+    {"agentQrSave", u"Сохранить изображение"},
+    {"agentQrSaveFailed", u"Не удалось сохранить изображение"},
+    {"agentQrSaved", u"Изображение сохранено"},
+    {"agentQrTitle", u"Промо QR-код"},
+    {"agentRates", u"Комиссия агента"},
+    {"agentRatesHint",
+     u"Повторная комиссия: каждый следующий платёж ваших друзей приносит комиссию по вашему уровню "
+     u"на тот момент."},
+    {"agentReapply", u"Подать снова"},
+    {"agentRejectedReason", {}, &m14, 1},
+    {"agentRejectedTitle", u"Заявка отклонена"},
+    {"agentRevokedHint",
+     u"Новые приглашения приносят обычную награду за приглашение. С вопросами обращайтесь в "
+     u"поддержку."},
+    {"agentRevokedTitle", u"Статус агента отозван"},
+    {"agentRuleFirst", {}, &m15, 1},
+    {"agentRuleLevel", {}, &m16, 1},
+    {"agentRuleReversal", {}, &m17, 1},
+    {"agentRules", u"Правила агента"},
+    {"agentRulesBecome", u"1. Как стать агентом"},
+    {"agentRulesBecomeBody", {}, &m18, 1},
+    {"agentRulesExample", {}, &m19, 5},
+    {"agentRulesFirstOrder", {}, &m20, 1},
+    {"agentRulesLevel", {}, &m21, 3},
+    {"agentRulesLevelBase", {}, &m22, 2},
+    {"agentRulesNotice", u"4. Обратите внимание"},
+    {"agentRulesNoticeBody",
+     u"Самоприглашения, фиктивные заказы и другие злоупотребления замораживают баланс и могут "
+     u"привести к блокировке; при возврате средств другу комиссия списывается."},
+    {"agentRulesRates", u"2. Ставки комиссии"},
+    {"agentRulesRecurring", u"Комиссия начисляется за каждый следующий платёж ваших друзей;"},
+    {"agentRulesSettle", {}, &m23, 1},
+    {"agentRulesWithdraw", u"3. Вывод средств"},
+    {"agentRulesWithdrawArrival",
+     u"Средства поступают в течение 7 дней; лучшим агентам выплаты идут первыми."},
+    {"agentRulesWithdrawFee", {}, &m24, 3},
+    {"agentRulesWithdrawMethod", {}, &m25, 1},
+    {"agentRulesWithdrawRate", {}, &m26, 1},
+    {"agentShare", u"Поделиться"},
+    {"agentShareCopied", u"Ссылка скопирована; вставьте её, чтобы поделиться"},
+    {"agentSlugAvailable", {}, &m27, 1},
+    {"agentSlugChecking", u"Проверяем…"},
+    {"agentSlugCooldown", u"Этот поддомен недавно освободился и пока недоступен"},
+    {"agentSlugInvalid",
+     u"Неверный формат: дефис не может стоять в начале, в конце или дважды подряд"},
+    {"agentSlugLabel", u"Поддомен"},
+    {"agentSlugNotReady", u"Сначала выберите доступный поддомен"},
+    {"agentSlugReserved", u"Это имя зарезервировано"},
+    {"agentSlugRule", u"1–20 строчных латинских букв, цифр или дефисов"},
+    {"agentSlugTaken", u"Этот поддомен занят"},
+    {"agentSlugUnavailable", u"Этот поддомен недоступен"},
+    {"agentSourceDomain", u"Поддомен"},
+    {"agentSourceForm", u"Код приглашения"},
+    {"agentSourceLink", u"Ссылка"},
+    {"agentStatusActive", u"Активно"},
+    {"agentStatusFrozen", u"Заморожено"},
+    {"agentStatusPending", u"На проверке"},
+    {"agentStatusRejected", u"Отклонено"},
+    {"agentStatusRevoked", u"Отозвано"},
+    {"agentStatusSuspended", u"Приостановлено"},
+    {"agentSubmittedAt", {}, &m28, 1},
+    {"agentSuspendedHint",
+     u"Новая комиссия удерживается, вывод пока недоступен. С вопросами обращайтесь в поддержку."},
+    {"agentSuspendedTitle", u"Аккаунт агента приостановлен"},
+    {"agentWithdraw", u"Вывести"},
+    {"agentWithdrawAddressHint", u"Только сеть TRON; средства в другой сети не вернуть"},
+    {"agentWithdrawAddressInvalid", u"Неверный адрес TRC20"},
+    {"agentWithdrawAddressLabel", u"Адрес TRC20"},
+    {"agentWithdrawAmountEmpty", u"Введите сумму"},
+    {"agentWithdrawAmountHint", {}, &m29, 2},
+    {"agentWithdrawAmountLabel", u"Сумма (юани)"},
+    {"agentWithdrawAmountPlaceholder", u"Введите сумму"},
+    {"agentWithdrawConversion", {}, &m30, 1},
+    {"agentWithdrawExceeds", u"Больше доступного баланса"},
+    {"agentWithdrawFee", u"Комиссия"},
+    {"agentWithdrawFeeWaived", u"Без комиссии"},
+    {"agentWithdrawInactiveNote", {}, &m31, 1},
+    {"agentWithdrawMinimum", {}, &m32, 1},
+    {"agentWithdrawPayout", u"Вы получите"},
+    {"agentWithdrawRecords", u"История выводов"},
+    {"agentWithdrawSubmit", u"Запросить вывод"},
+    {"agentWithdrawSubmitted", u"Запрос на вывод отправлен"},
+    {"agentWithdrawalApproved", u"Одобрено"},
+    {"agentWithdrawalLine", {}, &m33, 2},
+    {"agentWithdrawalPaid", u"Выплачено"},
+    {"agentWithdrawalPending", u"На проверке"},
+    {"agentWithdrawalRejectReason", {}, &m34, 1},
+    {"agentWithdrawalRejected", u"Отклонено"},
+    {"agentWithdrawalTxid", {}, &m35, 1},
+    {"agentWithdrawals", u"Выводы"},
+    {"agentWithdrawalsEmpty", u"Выводов пока нет"},
+    {"agentWithdrawingAmount", {}, &m36, 1},
+    {"allowBypass", u"Разрешить приложениям обходить VPN"},
+    {"allowLan", u"Разрешить LAN"},
+    {"allowedIps", u"Разрешённые IP"},
+    {"alreadyInLocalProxies", {}, &m37, 1},
+    {"answers", u"Ответы"},
+    {"app", u"Приложение"},
+    {"appAccessControl", u"Контроль доступа приложений"},
+    {"appIconDesign", u"Дизайн значка приложения"},
+    {"appendSystemDns", u"Добавлять системный DNS"},
+    {"applied", u"Применено"},
+    {"arguments", u"Аргументы"},
+    {"authentication", u"Аутентификация"},
+    {"authorize", u"Авторизовать"},
+    {"authorized", u"Авторизовано"},
+    {"auto", u"Авто"},
+    {"autoCheckUpdate", u"Автопроверка обновлений"},
+    {"autoLaunch", u"Автозапуск"},
+    {"autoRun", u"Автоподключение при запуске"},
+    {"autoSetSystemDns", u"Автонастройка системного DNS"},
+    {"autoUpdate", u"Автообновление"},
+    {"back", u"Назад"},
+    {"backup", u"Резервная копия"},
+    {"batchLineInputTip", u"Один элемент в строке"},
+    {"bind", u"Привязать"},
+    {"blacklistMode", u"Режим чёрного списка"},
+    {"bodyRewrite", u"Перезапись тела"},
+    {"brandName", u"Velquin VPN"},
+    {"brightness", u"Яркость"},
+    {"bypassDomain", u"Домены в обход"},
+    {"bypassPrivateRoute", u"Обходить частные сети"},
+    {"cache", u"Кэш"},
+    {"cacheAlgorithm", u"Алгоритм кэша"},
+    {"cacheCorrupt", u"Кэш повреждён. Очистить его?"},
+    {"cacheMaxSize", u"Максимальный размер кэша"},
+    {"cameraPermissionDesc",
+     u"Разрешите доступ к камере в настройках системы, чтобы сканировать QR-коды, или выберите "
+     u"изображение QR-кода из альбома."},
+    {"cameraPermissionRequired", u"Нужен доступ к камере"},
+    {"cameraUnavailable", u"Камера недоступна"},
+    {"cancel", u"Отмена"},
+    {"cancelSelectAll", u"Снять выделение"},
+    {"cannotSave", u"Невозможно сохранить"},
+    {"certificate", u"Сертификат"},
+    {"changeProxyFailedTip", u"Не удалось переключить прокси; восстановлен предыдущий выбор"},
+    {"changelogBreaking", u"Несовместимые изменения"},
+    {"changelogFeatures", u"Новые функции"},
+    {"changelogFixes", u"Исправления ошибок"},
+    {"changelogPerformance", u"Производительность"},
+    {"changelogReverts", u"Откаты"},
+    {"checkCertificate", u"Проверять TLS-сертификаты"},
+    {"checkUpdate", u"Проверить обновления"},
+    {"checkUpdateError", u"У вас уже последняя версия"},
+    {"cipher", u"Шифр"},
+    {"clearData", u"Очистить данные"},
+    {"clearDataAndExitTip",
+     u"Все профили, настройки и локальные данные будут удалены, затем приложение закроется. "
+     u"Откройте его снова, чтобы начать с нуля."},
+    {"clearDataFailed", {}, &m38, 1},
+    {"clearDnsCache", u"Очистить кэш DNS"},
+    {"clearSearch", u"Очистить поиск"},
+    {"clientFingerprint", u"Отпечаток клиента"},
+    {"clipboardExport", u"Экспорт в буфер обмена"},
+    {"clipboardImport", u"Импорт из буфера обмена"},
+    {"clipboardNoPackageNames", u"В буфере обмена нет допустимых имён пакетов"},
+    {"clipboardWriteFailed",
+     u"Не удалось скопировать в буфер обмена. Возможно, выделено слишком много"},
+    {"close", u"Закрыть"},
+    {"closeConnection", u"Закрыть соединение"},
+    {"closeConnections", u"Закрыть соединения"},
+    {"color", u"Цвет"},
+    {"colorStyle", u"Стиль цвета"},
+    {"columns", u"Столбцы"},
+    {"compact", u"Компактно"},
+    {"compatible", u"Режим совместимости"},
+    {"confirm", u"Подтвердить"},
+    {"congestionController", u"Управление перегрузкой"},
+    {"connected", u"Подключено"},
+    {"connecting", u"Подключение…"},
+    {"connection", u"Соединение"},
+    {"connectionStats", u"Статистика подключений"},
+    {"connections", u"Соединения"},
+    {"content", u"Содержимое"},
+    {"copy", u"Копировать"},
+    {"copyEnvVar", u"Копировать переменные окружения"},
+    {"copySuccess", u"Скопировано"},
+    {"core", u"Ядро"},
+    {"coreBlockedByPolicyTip", {}, &m39, 1},
+    {"coreBlockedBySmartAppControlTip",
+     u"Smart App Control в Windows заблокировал неподписанный VelquinCore.exe. Откройте "
+     u"Безопасность Windows → Управление приложениями и браузером → Параметры Smart App Control, "
+     u"выберите «Выкл.» и снова запустите Velquin VPN. Повторно включить Smart App Control без "
+     u"переустановки Windows нельзя."},
+    {"coreStatus", u"Состояние ядра"},
+    {"country", u"Страна"},
+    {"crashDetected", u"Обнаружен сбой"},
+    {"crashDetectedTip", {}, &m40, 1},
+    {"create", u"Создать"},
+    {"custom", u"Своё"},
+    {"customIssueCoreRejected", {}, &m41, 1},
+    {"customIssueDialerLoop", {}, &m42, 2},
+    {"customIssueDuplicateName", {}, &m43, 1},
+    {"customIssueEmptyName", u"Имя не указано"},
+    {"customIssueGroupLoop", {}, &m44, 1},
+    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
+    {"customIssueInvalidFilter", {}, &m46, 2},
+    {"customIssueMissingDialer", {}, &m47, 1},
+    {"customIssueMissingProviders", {}, &m48, 1},
+    {"customIssueMissingProxies", {}, &m49, 1},
+    {"customIssueNoProxySource",
+     u"Не выбраны ни прокси, ни провайдеры прокси, поэтому ядро отклоняет эту группу"},
+    {"customIssueReservedName", {}, &m50, 1},
+    {"cut", u"Вырезать"},
+    {"dark", u"Тёмная"},
+    {"dashboard", u"Панель"},
+    {"databaseWriteFailedTip", u"Не удалось сохранить изменение; оно отменено"},
+    {"daysAgo", {}, &m51, 1},
+    {"daysAgoShort", {}, &m52, 1},
+    {"decryptUntrusted", u"Расшифровывать недоверенные соединения"},
+    {"defaultSelected", u"Выбрано по умолчанию"},
+    {"defaultText", u"По умолчанию"},
+    {"delay", u"Задержка"},
+    {"delayFailed", u"Сбой"},
+    {"delayTest", u"Проверка задержки"},
+    {"delayTestTimeout", u"Тайм-аут проверки задержки"},
+    {"delete", u"Удалить"},
+    {"deleteMultipTip", {}, &m53, 1},
+    {"desc", u"Описание"},
+    {"destination", u"Назначение"},
+    {"destinationGeoIP", u"GeoIP назначения"},
+    {"destinationIPASN", u"ASN IP назначения"},
+    {"details", {}, &m54, 1},
+    {"developerMode", u"Режим разработчика"},
+    {"developerModeEnableTip", u"Режим разработчика включён."},
+    {"dialerProxy", u"Прокси для набора"},
+    {"dialerProxyLoopStopped", {}, &m55, 1},
+    {"dialog", u"Диалог"},
+    {"direct", u"Прямой"},
+    {"disableIcmpForwarding", u"Отключить пересылку ICMP"},
+    {"disableKeepAlive", u"Отключить TCP keep-alive"},
+    {"disableUDP", u"Отключить UDP"},
+    {"disabled", u"Выключено"},
+    {"discardChanges", u"Отменить изменения?"},
+    {"disclaimer",
+     u"Программа предоставляется в исходном виде, без каких-либо гарантий. Используйте её в "
+     u"соответствии с законами и правилами вашей страны или региона."},
+    {"disconnected", u"Отключено"},
+    {"discoverNewVersion", u"Найдена новая версия"},
+    {"dnsHijacking", u"Перехват DNS"},
+    {"dnsMode", u"Режим DNS"},
+    {"dnsQueries", u"DNS-запросы"},
+    {"docked", u"Закреплённая"},
+    {"domain", u"Домен"},
+    {"domainRouting", u"Маршрутизация доменов"},
+    {"domainRoutingAdd", u"Добавить домен"},
+    {"domainRoutingCurrentLine", u"Текущий маршрут"},
+    {"domainRoutingDuplicate", u"Такой домен уже есть."},
+    {"domainRoutingHint",
+     u"Выберите прямое подключение или текущий маршрут для домена и его поддоменов. Шаблон "
+     u"*.example.com охватывает только поддомены. Действует в режиме умной маршрутизации."},
+    {"domainRoutingInvalid", u"Введите домен, например example.com или *.example.com."},
+    {"domainRoutingLoadFailed", u"Не удалось загрузить маршрутизацию доменов."},
+    {"domainRoutingLocked", u"Доступно с активным платным тарифом."},
+    {"domainRoutingSaveFailed", u"Не удалось сохранить маршрутизацию доменов."},
+    {"done", u"Готово"},
+    {"download", u"Загрузка"},
+    {"downloadingUpdate", u"Загрузка обновления"},
+    {"duration", u"Длительность"},
+    {"edit", u"Редактировать"},
+    {"editorUnavailable", u"Редактор недоступен"},
+    {"elapsed", u"Время"},
+    {"emptyFallback", u"Резерв для пустой группы"},
+    {"emptyTip", {}, &m56, 1},
+    {"en", u"Английский"},
+    {"enabled", u"Включено"},
+    {"entries", u" записей"},
+    {"error", u"Ошибка"},
+    {"errorDetails", u"Подробности ошибки"},
+    {"es", u"Испанский"},
+    {"exclude", u"Скрыть из недавних задач"},
+    {"excludeDstPort", u"Исключённые порты назначения"},
+    {"excludeFilter", u"Фильтр исключения"},
+    {"excludeInterface", u"Исключённые интерфейсы"},
+    {"excludeSrcPort", u"Исключённые порты источника"},
+    {"excludeUid", u"Исключённые ID пользователей"},
+    {"existsTip", {}, &m57, 1},
+    {"exit", u"Выход"},
+    {"exitFullScreen", u"Выйти из полноэкранного режима"},
+    {"expectedStatus", u"Ожидаемый статус"},
+    {"expireTime", u"Срок действия"},
+    {"exportLogs", u"Экспорт логов"},
+    {"externalController", u"Внешний контроллер"},
+    {"externalLink", u"Внешняя ссылка"},
+    {"extraLarge", u"Очень крупный"},
+    {"fade", u"Затухание"},
+    {"failedCount", {}, &m58, 1},
+    {"failedItem", {}, &m59, 2},
+    {"fallbackFilter", u"Фильтр fallback"},
+    {"file", u"Файл"},
+    {"filter", u"Фильтр"},
+    {"filters", u"Фильтры"},
+    {"findProcessMode", u"Поиск процессов"},
+    {"floating", u"Плавающая"},
+    {"fontFamily", u"Шрифт"},
+    {"fontSize", u"Размер"},
+    {"forceDnsMapping", u"Принудительное применение DNS-сопоставлений"},
+    {"forceDomain", u"Принудительные домены"},
+    {"fr", u"Французский"},
+    {"general", u"Общие"},
+    {"generateCertificate", u"Создать сертификат"},
+    {"geoSkipped", {}, &m60, 1},
+    {"geoUpdated", {}, &m61, 1},
+    {"geodataLoader", u"Geo: экономия памяти"},
+    {"global", u"Глобальный"},
+    {"go", u"Перейти"},
+    {"goDownload", u"Скачать"},
+    {"grid", u"Сетка"},
+    {"headerRewrite", u"Перезапись заголовков"},
+    {"healthCheck", u"Проверка доступности"},
+    {"helperCorruptTip",
+     u"Служба Helper недоступна, поэтому TUN-режим включить нельзя. Переустановите Velquin VPN."},
+    {"hex", u"Hex"},
+    {"hideIp", u"Скрыть IP"},
+    {"hidePassword", u"Скрыть пароль"},
+    {"hideTimeoutProxies", u"Скрывать прокси с таймаутом"},
+    {"hopInterval", u"Интервал смены порта"},
+    {"host", u"Хост"},
+    {"hostname", u"Имя хоста"},
+    {"hours", u"часов"},
+    {"hoursAgo", {}, &m62, 1},
+    {"hoursAgoShort", {}, &m63, 1},
+    {"hue", u"Оттенок"},
+    {"icon", u"Значок"},
+    {"iconRecords", u"Записи значков"},
+    {"iconSets", u"Наборы значков"},
+    {"iconStyle", u"Стиль значков"},
+    {"iconUrl", u"URL значка"},
+    {"import", u"Импорт"},
+    {"importConfigInvalid", u"Этот файл не является конфигурацией для импорта"},
+    {"importFile", u"Импорт из файла"},
+    {"importUrl", u"Импорт по URL"},
+    {"inbound", u"Входящие"},
+    {"includeInterface", u"Включённые интерфейсы"},
+    {"includeUid", u"Включённые ID пользователей"},
+    {"init", u"Инициализация"},
+    {"initFailed", u"Ошибка запуска"},
+    {"initFailedTip",
+     u"При запуске Velquin VPN произошла ошибка, и работа не может быть продолжена. Скопируйте "
+     u"подробности, чтобы сообщить о проблеме. Если ошибка повторяется, очистка данных обычно "
+     u"позволяет снова запустить приложение."},
+    {"initiator", u"Инициатор"},
+    {"installUpdate", u"Установить обновление"},
+    {"installedAppsPermissionDeniedMessage",
+     u"Доступ к списку приложений запрещён, поэтому установленные приложения показать нельзя. "
+     u"Разрешите его вручную в настройках системы."},
+    {"installedAppsPermissionDesc",
+     u"Система скрывает список установленных приложений, пока не выдано разрешение. Разрешите "
+     u"доступ, чтобы настроить прокси для отдельных приложений."},
+    {"installedAppsPermissionRequired", u"Нужен доступ к списку приложений"},
+    {"intelligentSelected", u"Умный выбор"},
+    {"interfaceName", u"Имя интерфейса"},
+    {"interfaceNameMode", u"Режим имени интерфейса"},
+    {"internet", u"Интернет"},
+    {"interval", u"Интервал"},
+    {"intranetIP", u"Адрес в локальной сети"},
+    {"invalidCidrContent", u"Введите диапазон IP в формате CIDR, например 192.168.0.0/16"},
+    {"invalidDscpContent", u"Метка DSCP не может быть больше 63"},
+    {"invalidHostContent", u"Введите домен или IP-адрес"},
+    {"invalidIconSet", u"Недопустимый набор значков"},
+    {"invalidListenContent", u"Введите адрес и порт, например 0.0.0.0:1053"},
+    {"invalidNetworkContent", u"Поддерживается только tcp или udp"},
+    {"invalidPolicy", {}, &m64, 1},
+    {"invalidPortRangeContent", u"Введите порт или диапазон, например 443 или 8000-9000"},
+    {"invalidProfileQrcode", u"В этом QR-коде нет ссылки на профиль"},
+    {"invalidRangeContent", u"Введите числа или диапазоны, например 80 или 8000-9000, через /"},
+    {"invalidRuleSet", {}, &m65, 1},
+    {"invalidSubRule", {}, &m66, 1},
+    {"inviteAutofilled", u"Заполнено"},
+    {"inviteAutofilledHint", u"Заполнено по ссылке друга; вы можете изменить код"},
+    {"inviteBannerAction", u"Пригласить"},
+    {"inviteBannerSubtitle", {}, &m67, 2},
+    {"inviteBannerTitle", u"Приглашайте друзей и продлевайте бесплатно"},
+    {"inviteCopyCode", u"Копировать код"},
+    {"inviteCopyLink", u"Копировать ссылку"},
+    {"inviteDays", {}, &m68, 1},
+    {"inviteDaysUnit", {}, &m69, 1},
+    {"inviteEntryBadge", u"Бесплатные дни"},
+    {"inviteFilterAll", u"Все"},
+    {"inviteFilterRewarded", u"Начислено"},
+    {"inviteFriendBuys", {}, &m70, 1},
+    {"inviteFriends", u"Пригласить друзей"},
+    {"inviteHeroBadge", u"Больше друзей — больше дней"},
+    {"inviteHeroSubtitle",
+     u"Каждый раз, когда друг покупает тариф, столько же времени автоматически добавляется к "
+     u"вашему тарифу."},
+    {"inviteHeroTitle", u"Приглашайте друзей —\nпродлевайте бесплатно"},
+    {"inviteImageSaved", u"Изображение сохранено"},
+    {"inviteInviteeGift", {}, &m71, 1},
+    {"inviteInviteeGiftLabel", u"Подарок и другу: "},
+    {"inviteMakePoster", u"Создать постер"},
+    {"inviteMonths", {}, &m72, 1},
+    {"inviteMonthsUnit", {}, &m73, 1},
+    {"inviteMyCode", u"Мой код приглашения"},
+    {"inviteMyStats", u"Мои результаты"},
+    {"invitePendingNote", {}, &m74, 1},
+    {"invitePeriodHalfYear", u"тариф на 6 месяцев"},
+    {"invitePeriodMonth", u"месячный тариф"},
+    {"invitePeriodQuarter", u"квартальный тариф"},
+    {"invitePeriodThreeYear", u"тариф на 3 года"},
+    {"invitePeriodTwoYear", u"тариф на 2 года"},
+    {"invitePeriodYear", u"годовой тариф"},
+    {"invitePosterHeadline", {}, &m75, 1},
+    {"invitePosterHeadlinePlain", u"Я пользуюсь Velquin VPN.\nПрисоединяйся"},
+    {"invitePosterScan", u"Сканируйте · Код"},
+    {"invitePosterSubtitle", u"Укажи мой код при регистрации"},
+    {"invitePosterTitle", u"Поделиться постером"},
+    {"inviteRecordBought", {}, &m76, 2},
+    {"inviteRecordRegistered", {}, &m77, 1},
+    {"inviteRecords", u"Приглашения"},
+    {"inviteRecordsEmpty", u"Приглашений пока нет. Отправьте ссылку другу"},
+    {"inviteRecordsFilteredEmpty", u"Подходящих приглашений нет"},
+    {"inviteRecordsTotal", u"Всего получено дней"},
+    {"inviteRemind", {}, &m78, 2},
+    {"inviteRemindAction", u"Напомнить"},
+    {"inviteRewardsTitle", u"Друг покупает — вы получаете дни"},
+    {"inviteRuleAuto",
+     u"Награда начисляется автоматически после оплаты друга и продлевает ваш текущий тариф"},
+    {"inviteRuleBonus", {}, &m79, 1},
+    {"inviteRulePending",
+     u"Без активного тарифа награды ждут и добавляются, когда начнётся следующий тариф"},
+    {"inviteRuleRefund", u"Если заказ друга возвращён, награда за него списывается"},
+    {"inviteRuleSelf", u"Свой код приглашения использовать нельзя"},
+    {"inviteRules", u"Правила"},
+    {"inviteRulesConfirm", u"Понятно, пригласить"},
+    {"inviteRulesDetail", u"Подробнее"},
+    {"inviteRulesFriendBuys", u"Друг покупает"},
+    {"inviteRulesIntro", {}, &m80, 1},
+    {"inviteRulesTitle", u"Правила приглашений"},
+    {"inviteRulesYouGet", u"Вы получаете"},
+    {"inviteSaveImage", u"Сохранить"},
+    {"inviteShareText", {}, &m81, 3},
+    {"inviteShareTextPlain", {}, &m82, 2},
+    {"inviteShareTo", u"Поделиться"},
+    {"inviteStatAwaiting", u"Ещё не купили"},
+    {"inviteStatGranted", u"Получено дней"},
+    {"inviteStatInvited", u"Приглашено"},
+    {"inviteStatPaid", u"Оплатили"},
+    {"inviteStatusPending", u"Ожидает"},
+    {"inviteStatusRevoked", u"Отозвано"},
+    {"inviteStep1Body", u"Подойдёт любой мессенджер или соцсеть"},
+    {"inviteStep1Title", u"Отправьте другу ссылку или постер"},
+    {"inviteStep2Body", u"При регистрации по вашей ссылке код подставляется сам"},
+    {"inviteStep2Title", u"Друг вводит код при регистрации"},
+    {"inviteStep3Body", u"Дни продлевают срок вашего текущего тарифа"},
+    {"inviteStep3Title", u"Каждая покупка приносит награду автоматически"},
+    {"inviteStepsTitle", u"Три шага к награде"},
+    {"inviteTopTier", u"Лучшая награда"},
+    {"inviteUnavailable", u"Приглашения сейчас недоступны"},
+    {"inviteYouGet", u"Вам"},
+    {"inviteeGiftBody",
+     u"Зарегистрируйтесь по коду друга — первый тариф придёт с дополнительными днями после оплаты"},
+    {"inviteeGiftTitle", u"Приветственный подарок от друга"},
+    {"ipVersion", u"Версия IP"},
+    {"ipv6Desc", u"Трафик IPv6 принимается только при включённом IPv6."},
+    {"ipv6Timeout", u"Тайм-аут IPv6 (мс)"},
+    {"itemsCount", {}, &m83, 1},
+    {"ja", u"Японский"},
+    {"justNow", u"Только что"},
+    {"keepAliveIdle", u"Простой TCP keep-alive"},
+    {"key", u"Ключ"},
+    {"ko", u"Корейский"},
+    {"label", u"Метка"},
+    {"language", u"Язык"},
+    {"large", u"Крупный"},
+    {"launchInterrupted", u"Запуск не завершился"},
+    {"launchInterruptedTip",
+     u"В прошлый раз приложение неожиданно закрылось во время запуска. Автоматическая настройка "
+     u"при этом запуске пропущена; вы можете запустить её вручную."},
+    {"launchStepAccount", u"Загружаем аккаунт…"},
+    {"launchStepCore", u"Запускаем ядро…"},
+    {"launchStepLineTest", u"Проверяем скорость линий…"},
+    {"launchStepSetup", u"Применяем параметры подключения…"},
+    {"layout", u"Макет"},
+    {"light", u"Светлая"},
+    {"lineIssueTip", {}, &m84, 2},
+    {"lineWrap", u"Перенос строк"},
+    {"link", u"Ссылка"},
+    {"liquidGlass", u"Жидкое стекло"},
+    {"list", u"Список"},
+    {"listen", u"Прослушивание"},
+    {"listenRoutingMark", u"Метка маршрутизации"},
+    {"loading", u"Загрузка…"},
+    {"local", u"Локальный"},
+    {"localNetworkDeniedTip",
+     u"Доступ к локальной сети запрещён: используется стек gvisor, локальная сеть недоступна."},
+    {"log", u"Лог"},
+    {"logLevel", u"Уровень лога"},
+    {"logs", u"Логи"},
+    {"loopback", u"Снятие ограничения loopback для UWP"},
+    {"loose", u"Свободно"},
+    {"lotteryComeBackTomorrow", u"Возвращайтесь завтра в 00:00"},
+    {"lotteryConnectNow", u"Подключиться"},
+    {"lotteryContinueConnect", u"Продолжить подключение"},
+    {"lotteryCouponAmountOff", {}, &m85, 1},
+    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponExpired", u"Истёк"},
+    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponUsed", u"Использован"},
+    {"lotteryDrawAgain", u"Тянуть ещё раз"},
+    {"lotteryGoStore", u"В магазин"},
+    {"lotteryHistory", u"История розыгрышей"},
+    {"lotteryHistoryAll", u"Все"},
+    {"lotteryHistoryCoupons", u"Купоны"},
+    {"lotteryHistoryCouponsEmpty", u"Выигранных купонов пока нет"},
+    {"lotteryHistoryEmpty", u"Розыгрышей пока нет"},
+    {"lotteryOpening", u"Розыгрыш…"},
+    {"lotteryPlusDays", {}, &m88, 1},
+    {"lotteryPlusHours", {}, &m89, 1},
+    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryResultExtraDraw", u"Ещё одна попытка!"},
+    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultNone", u"В этот раз без приза. Возвращайтесь завтра"},
+    {"lotteryResultPlanTrial", {}, &m92, 3},
+    {"lotteryResultTomorrow", {}, &m93, 1},
+    {"lotteryResultTraffic", {}, &m94, 1},
+    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryRules",
+     u"Один розыгрыш в день, выиграть может любая клетка, часть призов ограничена на день"},
+    {"lotterySoldOut", u"На сегодня всё разобрали"},
+    {"lotteryStart", u"Тянуть"},
+    {"lotteryTitle", u"Ежедневный розыгрыш"},
+    {"lotteryToday", u"Сегодня"},
+    {"lotteryUpsell", u"Надоело каждый день? Безлимит в платном тарифе"},
+    {"mandatoryUpdateTip", u"Это обновление обязательно для дальнейшей работы приложения."},
+    {"mapLocal", u"Локальная подмена"},
+    {"matchCase", u"Учитывать регистр"},
+    {"matchTarget", u"MATCH-TARGET"},
+    {"maxFailedTimes", u"Макс. число неудач"},
+    {"maxLengthTip", {}, &m96, 2},
+    {"maximize", u"Развернуть"},
+    {"memoryInfo", u"Использование памяти"},
+    {"method", u"Метод"},
+    {"minimize", u"Свернуть"},
+    {"minimizeOnExit", u"Сворачивать при выходе"},
+    {"minutes", u"минут"},
+    {"minutesAgo", {}, &m97, 1},
+    {"minutesAgoShort", {}, &m98, 1},
+    {"mitm", u"MITM"},
+    {"mitmAttachments", u"Вложения"},
+    {"mitmCertutilMissing", {}, &m99, 1},
+    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmModule", u"Модуль"},
+    {"mitmModuleInvalid",
+     u"Это не модуль Surge, не плагин Loon, не фрагмент Quantumult X и не переопределение Stash"},
+    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModules", u"Модули"},
+    {"mitmRunScript", u"Запускать скрипты"},
+    {"mitmSystemStoreFailed",
+     u"Не удалось добавить сертификат в доверенные корневые сертификаты системы"},
+    {"mixedPort", u"Смешанный порт"},
+    {"mode", u"Режим"},
+    {"monochromeIcon", u"Монохромный значок"},
+    {"monochromeScheme", u"Монохромная"},
+    {"monthsAgo", {}, &m102, 1},
+    {"monthsAgoShort", {}, &m103, 1},
+    {"more", u"Ещё"},
+    {"name", u"Имя"},
+    {"network", u"Сеть"},
+    {"networkAccessDeniedError", {}, &m104, 1},
+    {"networkBadResponseError", {}, &m105, 1},
+    {"networkCancelledError", u"Запрос отменён"},
+    {"networkConnectionError",
+     u"Не удалось подключиться к серверу. Проверьте подключение к сети или настройки прокси"},
+    {"networkHostLookupError",
+     u"Не удалось определить адрес сервера. Проверьте правильность URL и работу DNS"},
+    {"networkNotFoundError", {}, &m106, 1},
+    {"networkRateLimitedError",
+     u"Слишком много запросов (HTTP 429). Подождите немного и повторите попытку"},
+    {"networkRequestFailed", {}, &m107, 1},
+    {"networkServerError", {}, &m108, 1},
+    {"networkSpeed", u"Скорость сети"},
+    {"networkTakeover", u"Перехват сети"},
+    {"networkTimeoutError",
+     u"Время ожидания запроса истекло. Проверьте сеть или прокси и повторите попытку"},
+    {"networkTlsError",
+     u"Не удалось установить защищённое соединение. Сертификат сервера может быть недействителен, "
+     u"или соединение перехватывается"},
+    {"nextMatch", u"Следующее совпадение"},
+    {"no", u"Нет"},
+    {"noData", u"Нет данных"},
+    {"noNetwork", u"Нет сети"},
+    {"noNetworkApp", u"Приложения без доступа к сети"},
+    {"noResolve", u"Не разрешать IP"},
+    {"noSearchResults", u"Ничего не найдено"},
+    {"nodes", u"Узлы"},
+    {"none", u"Нет"},
+    {"notRunning", u"Не запущено"},
+    {"notSelectedTip", u"Текущую группу прокси нельзя выбрать"},
+    {"obfs", u"Обфускация"},
+    {"obfsHost", u"Хост обфускации"},
+    {"obfsMode", u"Режим обфускации"},
+    {"obfsParam", u"Параметр обфускации"},
+    {"obfsPassword", u"Пароль обфускации"},
+    {"onlyStatisticsProxy", u"Учитывать только трафик прокси"},
+    {"openInBrowser", u"Открыть в браузере"},
+    {"optional", u"Необязательно"},
+    {"options", u"Параметры"},
+    {"originalUrl", u"Исходный URL"},
+    {"other", u"Другое"},
+    {"otherContributors", u"Другие участники"},
+    {"outbound", u"Исходящие"},
+    {"outboundExit", u"Выход"},
+    {"outboundIp", u"Выходной IP"},
+    {"outboundMode", u"Режим исходящих"},
+    {"overview", u"Обзор"},
+    {"parsePureIp", u"Разбирать чистые IP"},
+    {"password", u"Пароль"},
+    {"paste", u"Вставить"},
+    {"peers", u"Пиры"},
+    {"pickFromAlbum", u"Выбрать из альбома"},
+    {"pinWindow", u"Закрепить поверх всех окон"},
+    {"platformAbout", u"О Velquin VPN"},
+    {"platformAcceptTerms", u"Я принимаю условия и политику конфиденциальности."},
+    {"platformAccount", u"Мой профиль"},
+    {"platformAccountBanned", u"Аккаунт заблокирован"},
+    {"platformAccountSuspended", u"Ваш аккаунт заблокирован. Обратитесь в поддержку."},
+    {"platformAuthAgreement", u"Я прочитал и принимаю"},
+    {"platformAuthInviteOptional", u"Код приглашения (необязательно)"},
+    {"platformAuthTagline", u"Одно касание —\nи мир чуть ближе."},
+    {"platformAuthWelcome", u"С возвращением"},
+    {"platformBackToLogin", u"Назад ко входу"},
+    {"platformBrandTagline", u"Одно касание — и мир чуть ближе."},
+    {"platformCodeSent", u"Код подтверждения отправлен. Проверьте почту."},
+    {"platformConfigUnavailable",
+     u"Нет доступных линий. Обновите тариф или обратитесь в поддержку."},
+    {"platformConfirmAction", u"Подтвердить вход"},
+    {"platformConfirmApprovedHint", u"Подтверждено. Ждём компьютер."},
+    {"platformConfirmBusy", u"Подтверждаем…"},
+    {"platformConfirmDesktop", u"Компьютер"},
+    {"platformConfirmDone", u"Компьютер вошёл в систему; этот телефон продолжает работать."},
+    {"platformConfirmDoneSelf", u"Компьютер вошёл в систему; этот телефон вышел из неё."},
+    {"platformConfirmHint", u"После подтверждения компьютер войдёт в вашу учётную запись."},
+    {"platformConfirmNeedsSelect", u"Все места заняты; выберите устройства для выхода."},
+    {"platformConfirmNewPassword", u"Подтвердите новый пароль"},
+    {"platformConfirmPassword", u"Подтвердите пароль"},
+    {"platformConfirmSelfLogoutAccept", u"Я понимаю, что этот телефон выйдет из системы"},
+    {"platformConfirmSelfLogoutHint",
+     u"После подтверждения этот телефон выйдет из системы и потеряет тариф этой учётной записи."},
+    {"platformConfirmTitle", u"Подтвердить вход на компьютере"},
+    {"platformContinueBrowser", u"Продолжить в браузере"},
+    {"platformCurrentPlan", u"Текущий тариф"},
+    {"platformDeviceCurrent", u"Это устройство"},
+    {"platformDeviceGone",
+     u"Это устройство уже удалено в другом сеансе; список и лимит обновлены."},
+    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLoading", u"Загрузка устройств"},
+    {"platformDeviceOffline", u"Не в сети"},
+    {"platformDeviceOfflineNote",
+     u"Устройства не в сети занимают место, пока не выйдут или не будут удалены."},
+    {"platformDeviceOnline", u"В сети"},
+    {"platformDeviceOnlyCurrent", u"В систему вошло только это устройство; удалять больше нечего."},
+    {"platformDevicePlanNotice",
+     u"Входить и управлять устройствами можно, даже если тариф не активен."},
+    {"platformDeviceQuotaLabel", u"устройств в системе"},
+    {"platformDeviceQuotaShort", {}, &m110, 2},
+    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceRefreshFailed",
+     u"Не удалось обновить список устройств; показан последний синхронизированный результат."},
+    {"platformDeviceRemove", u"Удалить"},
+    {"platformDeviceRemoveMessage",
+     u"Устройство выйдет из системы, отключится и потеряет тариф этой учетной записи."},
+    {"platformDeviceRemoveTitle", u"Удалить это устройство?"},
+    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceSignedIn", u"Устройства в системе"},
+    {"platformDeviceTypeDesktop", u"Компьютер"},
+    {"platformDeviceTypeMobile", u"Телефон"},
+    {"platformDeviceUnlimited", u"Без ограничений"},
+    {"platformDeviceUnlimitedHint", u"Этот тариф не ограничивает число устройств в системе."},
+    {"platformDeviceUsed", u"Использовано за период"},
+    {"platformDevices", u"Устройства"},
+    {"platformDevicesLoginRequired", u"Войдите, чтобы управлять своими устройствами."},
+    {"platformEmail", u"Электронная почта"},
+    {"platformEmailCode", u"Код из письма"},
+    {"platformForgotPassword", u"Забыли пароль"},
+    {"platformForgotPasswordSubtitle", u"Введите почту, и мы отправим код подтверждения."},
+    {"platformGoogleCallbackBadge", u"Безопасный вход"},
+    {"platformGoogleCallbackCancelledHint",
+     u"Вы отменили эту авторизацию Google. Вернитесь в приложение, чтобы попробовать снова."},
+    {"platformGoogleCallbackCloseHint",
+     u"Эту страницу можно закрыть. Следите за входом в приложении."},
+    {"platformGoogleCallbackHint",
+     u"Если окно не появилось, нажмите кнопку выше или откройте приложение через панель задач или "
+     u"Dock."},
+    {"platformGoogleCallbackInvalid", u"Недействительная ссылка авторизации"},
+    {"platformGoogleCallbackInvalidHint",
+     u"Вернитесь в приложение и снова начните вход через Google."},
+    {"platformGoogleCallbackOpenApp", u"Вернуться в приложение"},
+    {"platformGoogleCallbackReceived", u"Авторизация Google завершена"},
+    {"platformGoogleCallbackReturning", u"Возвращаемся в приложение, чтобы завершить вход."},
+    {"platformGoogleCancelled", u"Вход через Google отменён."},
+    {"platformGoogleContinue", u"Продолжить с Google"},
+    {"platformGoogleDivider", u"или"},
+    {"platformGoogleTermsHint", u"Примите условия выше, чтобы зарегистрироваться через Google."},
+    {"platformGoogleTimedOut", u"Время входа через Google истекло. Повторите попытку."},
+    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleWaiting", u"Продолжите в браузере…"},
+    {"platformInvalidEmail", u"Введите действительный адрес почты."},
+    {"platformInvalidEmailCode", u"Введите шестизначный код из письма."},
+    {"platformInviteCode", u"Код приглашения"},
+    {"platformInviteRequired", u"Введите код приглашения."},
+    {"platformLimitAvailable", u"Место освободилось"},
+    {"platformLimitBack", u"Введите пароль ещё раз"},
+    {"platformLimitBusy", u"Входим…"},
+    {"platformLimitFull", u"Все места для устройств заняты"},
+    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHintReady", u"Другое устройство вышло; можно войти на этом."},
+    {"platformLimitSelect", u"Выберите устройства для выхода"},
+    {"platformLimitSubmit", u"Выйти на выбранных устройствах и продолжить"},
+    {"platformLimitSubmitIdle", u"Войти на этом устройстве"},
+    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLiveSupport", u"Поддержка онлайн"},
+    {"platformLogin", u"Войти"},
+    {"platformLoginPasswordTab", u"Пароль"},
+    {"platformLoginQrTab", u"Вход по QR"},
+    {"platformLoginRequired", u"Войдите, чтобы синхронизировать тариф."},
+    {"platformLoginStorageFailed", u"Не удалось сохранить настройки входа. Повторите попытку."},
+    {"platformLogout", u"Выйти"},
+    {"platformLogoutNotice", u"Выйти?"},
+    {"platformNewPassword", u"Новый пароль"},
+    {"platformNoNodes", u"Нет доступных серверов"},
+    {"platformNoPlan", u"Нет тарифа"},
+    {"platformNotConfigured", u"Адрес сервиса платформы не настроен."},
+    {"platformNotificationAcknowledge", u"Понятно"},
+    {"platformNotificationAllRead", u"Вы всё прочитали."},
+    {"platformNotificationAnnouncement", u"Объявление"},
+    {"platformNotificationCenter", u"Центр уведомлений"},
+    {"platformNotificationDetail", u"Уведомление"},
+    {"platformNotificationEmpty", u"Уведомлений пока нет."},
+    {"platformNotificationImportant", u"Важное"},
+    {"platformNotificationMarkAllRead", u"Отметить все как прочитанные"},
+    {"platformNotificationOpenStore", u"Открыть магазин"},
+    {"platformNotificationPermissionDenied", u"Разрешение на системные уведомления не выдано."},
+    {"platformNotificationSystem", u"Система"},
+    {"platformNotificationSystemNotifications", u"Системные уведомления"},
+    {"platformNotificationSystemNotificationsDesc",
+     u"Показывать объявления и оповещения аккаунта в области уведомлений системы."},
+    {"platformNotificationUnread", u"Непрочитанные"},
+    {"platformNotificationViewDetails", u"Подробнее"},
+    {"platformNotifications", u"Уведомления"},
+    {"platformPassword", u"Пароль"},
+    {"platformPasswordMinLength", u"Пароль должен содержать не менее 8 символов."},
+    {"platformPasswordMismatch", u"Пароли не совпадают."},
+    {"platformPasswordUpdated", u"Пароль обновлён. Войдите с новым паролем."},
+    {"platformPermanent", u"Бессрочно"},
+    {"platformPrivacyPolicy", u"Политика конфиденциальности"},
+    {"platformPurchaseSyncNotice",
+     u"После покупки тариф и маршруты синхронизируются с этим аккаунтом автоматически."},
+    {"platformQrApproved", u"Телефон подтвердил вход"},
+    {"platformQrApprovedHint", u"Выполняем вход на этом компьютере."},
+    {"platformQrCancelled", u"Вход по QR-коду отменён"},
+    {"platformQrCancelledHint", u"На этом компьютере вход не выполнен."},
+    {"platformQrConflict", u"Сеанс сканирования изменился"},
+    {"platformQrConflictHint", u"Обновите QR-код и отсканируйте его тем же телефоном."},
+    {"platformQrCreateFailed", u"Не удалось создать QR-код"},
+    {"platformQrCreateFailedHint", u"Проверьте связь и повторите попытку."},
+    {"platformQrCreating", u"Создание QR-кода"},
+    {"platformQrCreatingHint", u"Секунду."},
+    {"platformQrExchanging", u"Завершение входа"},
+    {"platformQrExchangingHint", u"Секунду, проверяем разрешение."},
+    {"platformQrExpired", u"Срок QR-кода истёк"},
+    {"platformQrExpiredHint", u"Обновите его и отсканируйте снова."},
+    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrInvalidated", u"Подтверждение с телефона больше не действует"},
+    {"platformQrInvalidatedHint", u"Отсканируйте снова из действующего сеанса на телефоне."},
+    {"platformQrNeedsConfirm", u"Телефон должен подтвердить снова"},
+    {"platformQrNeedsConfirmHint",
+     u"Лимит устройств изменился; выберите устройства заново на телефоне."},
+    {"platformQrRefresh", u"Обновить QR-код"},
+    {"platformQrScanned", u"Отсканировано"},
+    {"platformQrScannedHint", u"Подтвердите вход на телефоне."},
+    {"platformQrUnknown", u"Результат ещё не подтверждён"},
+    {"platformQrUnknownHint", u"Начните вход заново."},
+    {"platformQrWaiting", u"Откройте сканер на телефоне"},
+    {"platformQrWaitingHint",
+     u"В приложении с активным входом откройте «Профиль» и нажмите «Сканировать», затем "
+     u"подтвердите этот компьютер."},
+    {"platformRegister", u"Создать аккаунт"},
+    {"platformRegisterSubtitle", u"Создайте аккаунт, чтобы начать пользоваться Velquin VPN."},
+    {"platformRegistering", u"Создаём аккаунт…"},
+    {"platformRememberPassword", u"Запомнить пароль"},
+    {"platformRenewPlan", u"Продлить тариф"},
+    {"platformRequestFailed", u"Не удалось связаться с платформой. Повторите попытку."},
+    {"platformResetPassword", u"Сбросить пароль"},
+    {"platformResettingPassword", u"Сбрасываем пароль…"},
+    {"platformScanDeviceDescription", u"Отсканируйте QR-код входа на компьютере, чтобы войти там."},
+    {"platformScanHint", u"Наведите камеру на QR-код на экране входа компьютера"},
+    {"platformScanInvalid", u"Это не QR-код для входа"},
+    {"platformScanLoginRequired", u"Перед сканированием войдите в учётную запись."},
+    {"platformScanTitle", u"Сканировать"},
+    {"platformSendCode", u"Отправить код"},
+    {"platformSessionInvalid", u"Сеанс истёк. Подтвердите учётную запись и продолжите."},
+    {"platformSignInToConnect", u"Войдите, чтобы подключиться"},
+    {"platformSigningIn", u"Вход…"},
+    {"platformSubscriptionActive", u"Тариф активен"},
+    {"platformSubscriptionExpired", u"Тариф истёк"},
+    {"platformSubscriptionRequired", u"Нужен активный тариф платформы."},
+    {"platformSupport", u"Поддержка"},
+    {"platformSupportTickets", u"Обращения в поддержку"},
+    {"platformSyncAccount", u"Получаем аккаунт…"},
+    {"platformSyncLines", u"Получаем список линий…"},
+    {"platformSyncProfile", u"Получение серверов…"},
+    {"platformSyncSession", u"Восстанавливаем вход…"},
+    {"platformSyncSignIn", u"Выполняем вход…"},
+    {"platformTerms", u"Условия использования"},
+    {"platformTermsRequired", u"Прочитайте и примите условия и политику конфиденциальности."},
+    {"platformTrafficExhausted", u"Лимит трафика исчерпан"},
+    {"platformUpdateSubscription", u"Обновить тариф"},
+    {"platformUpgradePlan", u"Улучшить тариф"},
+    {"platformVisitStore", u"В магазин"},
+    {"platformWebVerification",
+     u"Пройдите веб-проверку платформы в браузере, затем вернитесь ко входу."},
+    {"pleaseUploadValidQrcode", u"Загрузите действительный QR-код"},
+    {"plugin", u"Плагин"},
+    {"pluginHost", u"Хост плагина"},
+    {"pluginMode", u"Режим плагина"},
+    {"pluginPassword", u"Пароль плагина"},
+    {"pluginPath", u"Путь плагина"},
+    {"pluginUsername", u"Имя пользователя плагина"},
+    {"port", u"Порт"},
+    {"portTip", {}, &m117, 1},
+    {"ports", u"Порты"},
+    {"preSharedKey", u"Предварительный общий ключ"},
+    {"preferred", u"Предпочтительный"},
+    {"preview", u"Предпросмотр"},
+    {"previousMatch", u"Предыдущее совпадение"},
+    {"privateKey", u"Закрытый ключ"},
+    {"privateKeyPassphrase", u"Пароль закрытого ключа"},
+    {"process", u"Процесс"},
+    {"profile", u"Профиль"},
+    {"profiles", u"Профили"},
+    {"project", u"Проект"},
+    {"protocol", u"Протокол"},
+    {"protocolParam", u"Параметр протокола"},
+    {"protocolVersion", u"Версия протокола"},
+    {"providers", u"Провайдеры"},
+    {"proxies", u"Прокси"},
+    {"proxyGroup", u"Группа прокси"},
+    {"proxyProviders", u"Провайдеры прокси"},
+    {"publicKey", u"Открытый ключ"},
+    {"pureBlack", u"Чисто чёрный"},
+    {"qrcode", u"QR-код"},
+    {"qrcodeDesc", u"Сканируйте QR-код, чтобы получить профиль"},
+    {"qrcodeTooLongTip", u"Ссылка слишком длинная для QR-кода. Используйте «Копировать ссылку»."},
+    {"quickEdit", u"Быстрое редактирование"},
+    {"redirPort", u"Порт Redir"},
+    {"redo", u"Повторить"},
+    {"refresh", u"Обновить"},
+    {"regex", u"Регулярное выражение"},
+    {"remote", u"Удалённый"},
+    {"remoteDestination", u"Удалённое назначение"},
+    {"remoteDnsResolve", u"Разрешать DNS удалённо"},
+    {"remove", u"Убрать"},
+    {"rename", u"Переименовать"},
+    {"replace", u"Заменить"},
+    {"replaceAll", u"Заменить все"},
+    {"request", u"Запрос"},
+    {"requests", u"Запросы"},
+    {"required", u"Обязательно"},
+    {"reset", u"Сбросить"},
+    {"resetPageChangesTip",
+     u"На этой странице есть изменения. Вы уверены, что хотите выполнить сброс?"},
+    {"resources", u"Ресурсы"},
+    {"respectRules", u"Соблюдать правила"},
+    {"response", u"Ответ"},
+    {"restart", u"Перезапустить"},
+    {"restore", u"Восстановить"},
+    {"restoreStrategy", u"Способ восстановления"},
+    {"restoreStrategyCompatible", u"Совместимый"},
+    {"restoreStrategyOverride", u"Перезапись"},
+    {"result", u"Результат"},
+    {"retry", u"Повторить"},
+    {"root", u"Root"},
+    {"routeAddress", u"Адреса маршрутов"},
+    {"routeExcludeAddress", u"Исключённые адреса маршрутов"},
+    {"routingMark", u"Метка маршрутизации"},
+    {"ru", u"Русский"},
+    {"rule", u"Правило"},
+    {"ruleActionAndDesc", u"Логическое правило AND"},
+    {"ruleActionDomainDesc", u"Сопоставить полный домен"},
+    {"ruleActionDomainKeywordDesc", u"Сопоставить ключевое слово домена"},
+    {"ruleActionDomainRegexDesc", u"Сопоставить домен по регулярному выражению"},
+    {"ruleActionDomainSuffixDesc", u"Сопоставить суффикс домена"},
+    {"ruleActionDomainWildcardDesc", u"Сопоставить по шаблону; поддерживаются только * и ?"},
+    {"ruleActionDscpDesc", u"Сопоставить метку DSCP (только входящий UDP tproxy)"},
+    {"ruleActionDstPortDesc", u"Сопоставить диапазон портов назначения"},
+    {"ruleActionGeoipDesc", u"Сопоставить код страны IP"},
+    {"ruleActionGeositeDesc", u"Сопоставить домены Geosite"},
+    {"ruleActionInNameDesc", u"Сопоставить имя входящего подключения"},
+    {"ruleActionInPortDesc", u"Сопоставить входящий порт"},
+    {"ruleActionInTypeDesc", u"Сопоставить тип входящего подключения"},
+    {"ruleActionInUserDesc",
+     u"Сопоставить имя пользователя входящего подключения; несколько имён разделяйте /"},
+    {"ruleActionIpAsnDesc", u"Сопоставить ASN IP"},
+    {"ruleActionIpCidr6Desc", u"Сопоставить диапазон IP-адресов; IP-CIDR6 — просто псевдоним"},
+    {"ruleActionIpCidrDesc", u"Сопоставить диапазон IP-адресов"},
+    {"ruleActionIpSuffixDesc", u"Сопоставить диапазон суффиксов IP"},
+    {"ruleActionMatchDesc", u"Сопоставить любой запрос без условий"},
+    {"ruleActionNetworkDesc", u"Сопоставить TCP или UDP"},
+    {"ruleActionNotDesc", u"Логическое правило NOT"},
+    {"ruleActionOrDesc", u"Логическое правило OR"},
+    {"ruleActionProcessNameDesc", u"Сопоставить имя процесса; в Android имя пакета"},
+    {"ruleActionProcessNameRegexDesc",
+     u"Сопоставить имя процесса по регулярному выражению; в Android по имени пакета"},
+    {"ruleActionProcessNameWildcardDesc",
+     u"Сопоставить имя процесса по шаблону; поддерживаются только * и ?"},
+    {"ruleActionProcessPathDesc", u"Сопоставить полный путь процесса"},
+    {"ruleActionProcessPathRegexDesc", u"Сопоставить путь процесса по регулярному выражению"},
+    {"ruleActionProcessPathWildcardDesc",
+     u"Сопоставить путь процесса по шаблону; поддерживаются только * и ?"},
+    {"ruleActionRematchNameDesc",
+     u"Сопоставить имя повторного сопоставления; несколько имён разделяйте /"},
+    {"ruleActionRuleSetDesc", u"Ссылка на набор правил; нужны rule-providers"},
+    {"ruleActionSrcGeoipDesc", u"Сопоставить код страны IP источника"},
+    {"ruleActionSrcIpAsnDesc", u"Сопоставить ASN IP источника"},
+    {"ruleActionSrcIpCidrDesc", u"Сопоставить диапазон IP-адресов источника"},
+    {"ruleActionSrcIpSuffixDesc", u"Сопоставить диапазон суффиксов IP источника"},
+    {"ruleActionSrcPortDesc", u"Сопоставить диапазон портов источника"},
+    {"ruleActionSubRuleDesc", u"Сопоставить подправило; следите за скобками"},
+    {"ruleActionUidDesc", u"Сопоставить Linux USER ID"},
+    {"ruleProviders", u"Провайдеры правил"},
+    {"ruleSet", u"Набор правил"},
+    {"ruleSetEmptyTip", u"В наборе правил нет пригодных записей"},
+    {"ruleSetInvalidTip", u"Не удаётся прочитать этот файл mrs"},
+    {"ruleSetMixedTip",
+     u"В наборе правил смешаны домены и диапазоны IP, поэтому тип определить нельзя"},
+    {"ruleTarget", u"Цель правила"},
+    {"ruleTextInvalid",
+     u"Правило должно начинаться с поддерживаемого типа, например DOMAIN,example.com,DIRECT"},
+    {"rules", u"Правила"},
+    {"runTime", u"Время работы"},
+    {"running", u"Работает"},
+    {"safeMode", u"Безопасный режим"},
+    {"safeModeAppTitle", {}, &m118, 1},
+    {"saturation", u"Насыщенность"},
+    {"save", u"Сохранить"},
+    {"saveChanges", u"Сохранить изменения?"},
+    {"script", u"Скрипт"},
+    {"search", u"Поиск"},
+    {"seconds", u"секунд"},
+    {"secondsCount", {}, &m119, 1},
+    {"secretKey", u"Ключ"},
+    {"select", u"Выбрать"},
+    {"selectAll", u"Выбрать все"},
+    {"send", u"Отправить"},
+    {"server", u"Сервер"},
+    {"serviceStatus", u"Состояние службы"},
+    {"settings", u"Настройки"},
+    {"show", u"Показать"},
+    {"showLess", u"Свернуть"},
+    {"showMore", u"Развернуть"},
+    {"showNotificationStopAction", u"Кнопка остановки в уведомлении"},
+    {"showPassword", u"Показать пароль"},
+    {"sidebar", u"Боковая панель"},
+    {"silentLaunch", u"Тихий запуск"},
+    {"simpleAllLines", u"Все линии"},
+    {"simpleAutoConnect", u"Подключаться автоматически при запуске"},
+    {"simpleAutoSelect", u"Автовыбор"},
+    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectDescription", u"Автоматически выбирать линию с низкой задержкой"},
+    {"simpleAutoSelectRecommended", u"Автовыбор (рекомендуется)"},
+    {"simpleChoosePlanNotice", u"Выберите тариф для подключения"},
+    {"simpleChoosePlanToConnect", u"Выберите тариф для подключения"},
+    {"simpleConnect", u"Подключиться"},
+    {"simpleConnection", u"Подключение"},
+    {"simpleConnectionFailed", u"Ошибка подключения"},
+    {"simpleCurrentLine", u"Текущий сервер"},
+    {"simpleDirect", u"Всё напрямую"},
+    {"simpleDirectLines", u"В прямом режиме сервер не нужен."},
+    {"simpleDirectRunning", u"Работает в прямом режиме"},
+    {"simpleDisconnect", u"Отключиться"},
+    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExpiredNotice", u"Срок вашего тарифа истёк. Продлите его, чтобы подключиться"},
+    {"simpleFailoverDescription", u"Переключаться автоматически при сбое линии"},
+    {"simpleFreeLines", u"Бесплатные линии"},
+    {"simpleGlobal", u"Всё через прокси"},
+    {"simpleGuestPurchaseNotice",
+     u"Войдите, чтобы купить. Тариф синхронизируется с вашим аккаунтом"},
+    {"simpleLineDirect", u"Напрямую"},
+    {"simpleLineLocked", u"Заблокирована"},
+    {"simpleLineRelay", u"Через ретранслятор"},
+    {"simpleLineRenewMessage", {}, &m122, 2},
+    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLines", u"Серверы"},
+    {"simpleLinesAfterConnect", u"Подключитесь, чтобы загрузить доступные линии"},
+    {"simpleLinesLoading", u"Загрузка линий…"},
+    {"simpleLinesSyncNotice", u"Нет доступных линий. Обновите тариф и повторите попытку"},
+    {"simpleLocalOnly", u"Только локальный прокси"},
+    {"simpleLoginAccount", u"Войти"},
+    {"simpleLoginPobbi", u"Войти в Velquin VPN"},
+    {"simpleLoginSyncNotice", u"После входа тариф и линии синхронизируются автоматически"},
+    {"simpleLoginToViewLines", u"Войдите, чтобы увидеть линии"},
+    {"simpleMe", u"Профиль пользователя"},
+    {"simpleNoAvailableLine", u"Нет доступной линии"},
+    {"simpleNoUsablePlan", u"Доступного тарифа пока нет"},
+    {"simpleNotSubscribed", u"Нет тарифа"},
+    {"simpleNotUpdated", u"Ещё не обновлялось"},
+    {"simplePlanExpired", u"Истёк"},
+    {"simplePlanExpiry", {}, &m124, 2},
+    {"simpleRegionAfrica", u"Африка"},
+    {"simpleRegionAll", u"Все"},
+    {"simpleRegionCentralAsia", u"Центральная Азия"},
+    {"simpleRegionEastAsia", u"Восточная Азия"},
+    {"simpleRegionEurope", u"Европа"},
+    {"simpleRegionMiddleEast", u"Ближний Восток"},
+    {"simpleRegionNorthAmerica", u"Северная Америка"},
+    {"simpleRegionOceania", u"Океания"},
+    {"simpleRegionOther", u"Другие регионы"},
+    {"simpleRegionSouthAmerica", u"Южная Америка"},
+    {"simpleRegionSouthAsia", u"Южная Азия"},
+    {"simpleRegionSoutheastAsia", u"Юго-Восточная Азия"},
+    {"simpleRemainingLessOne", u"Осталось менее 1%"},
+    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingTraffic", u"Остаток трафика"},
+    {"simpleResetCountdown", u"Сброс через"},
+    {"simpleRouting", u"Маршрутизация"},
+    {"simpleRule", u"Умная маршрутизация"},
+    {"simpleSearchLines", u"Поиск локаций"},
+    {"simpleSignedOut", u"Вход не выполнен"},
+    {"simpleStore", u"Магазин"},
+    {"simpleStoreExhausted", u"Вы израсходовали трафик. Посмотрите доступные тарифы ниже."},
+    {"simpleStoreRenew", u"Продлить"},
+    {"simpleSubscription", u"Текущий тариф"},
+    {"simpleSwitchLine", u"Сменить линию"},
+    {"simpleThisSession", u"Этот сеанс"},
+    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayFreeTraffic", u"Бесплатный трафик сегодня"},
+    {"simpleTotalTraffic", u"Всего"},
+    {"simpleUnlockLines", u"Улучшите тариф, чтобы открыть"},
+    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUsedTraffic", u"Использовано"},
+    {"simpleWelcome", u"Добро пожаловать в Velquin VPN"},
+    {"singleValueTip", {}, &m128, 1},
+    {"size", u"Размер"},
+    {"skipCertVerify", u"Пропускать проверку сертификата"},
+    {"skipDomain", u"Пропускаемые домены"},
+    {"skipDstAddress", u"Пропускаемые адреса назначения"},
+    {"skipServerCertVerify", u"Пропускать проверку сертификата сервера"},
+    {"skipSrcAddress", u"Пропускаемые адреса источника"},
+    {"skipThisVersion", u"Пропустить эту версию"},
+    {"slide", u"Сдвиг"},
+    {"sliders", u"Ползунки"},
+    {"sniffer", u"Сниффер"},
+    {"socks5ChainAuthenticationHint",
+     u"Учётные данные надёжно хранятся на этом устройстве для этого аккаунта. Оставьте оба поля "
+     u"пустыми для авторизации по списку IP. Сохранение включает цепочку."},
+    {"socks5ChainBlocked",
+     u"Доступ недоступен. Пока цепочка включена, трафик прокси блокируется. Выключите её, чтобы "
+     u"пользоваться обычными узлами."},
+    {"socks5ChainDescription",
+     u"Подключайтесь через узел Velquin, затем через выбранный прокси к зарубежным сервисам. "
+     u"Резидентный прокси может предоставить выходной IP, видимый сайтам."},
+    {"socks5ChainEnable", u"Включить цепочку прокси"},
+    {"socks5ChainEndpoint", u"Выходной прокси"},
+    {"socks5ChainHelpAccounts",
+     u"Для ежедневных входов, управления контентом, комментариев и сообщений в зарубежных "
+     u"соцсетях. Выберите постоянный резидентный прокси, если нужно сохранять тот же выходной IP."},
+    {"socks5ChainHelpAccountsTitle", u"Авторы и ведение аккаунтов"},
+    {"socks5ChainHelpAi",
+     u"Используйте резидентный выход для чатов с ИИ, текстов, кода и создания контента. Сначала "
+     u"проверьте поддерживаемые регионы и требования к аккаунту."},
+    {"socks5ChainHelpAiTitle", u"Зарубежные модели и инструменты ИИ"},
+    {"socks5ChainHelpButton", u"Руководство"},
+    {"socks5ChainHelpExit",
+     u"Velquin обеспечивает первое соединение, ваш прокси — конечный выход. Регион, постоянный или "
+     u"сменный IP и лимит трафика зависят от поставщика."},
+    {"socks5ChainHelpIntro",
+     u"Обращайтесь к зарубежным сервисам через выбранный резидентный IP. Цепочка соединяет узел "
+     u"Velquin с вашим собственным резидентным прокси."},
+    {"socks5ChainHelpLive",
+     u"Подключите резидентный выход для прямых трансляций. Проверьте скорость отдачи, задержку и "
+     u"стабильность перед выходом в эфир; требования TikTok к допуску по-прежнему действуют."},
+    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
+    {"socks5ChainHelpNotice",
+     u"Результат зависит от качества поставщика, репутации IP и способа использования. Резидентный "
+     u"IP не гарантирует отсутствия проверок или ограничений аккаунта. Доступ и допуск к LIVE "
+     u"определяет каждая платформа. Недоступный выход никогда не переключается на обычный узел."},
+    {"socks5ChainHelpNoticeTitle", u"Перед подключением"},
+    {"socks5ChainHelpPrepare",
+     u"Получите у поставщика адрес прокси, порт и данные авторизации. Уточните регион и то, "
+     u"постоянный IP или сменный. Укажите и имя пользователя, и пароль или оставьте оба поля "
+     u"пустыми."},
+    {"socks5ChainHelpPrepareTitle", u"Что нужно?"},
+    {"socks5ChainHelpResidential",
+     u"Резидентные IP принадлежат домашнему интернету и похожим сетям, это другой тип выхода, чем "
+     u"серверы дата-центров. Подключайте резидентный прокси, когда задаче нужен особый тип выхода, "
+     u"регион или постоянный IP."},
+    {"socks5ChainHelpResidentialTitle", u"Зачем резидентный IP?"},
+    {"socks5ChainHelpReturn", u"Назад к настройкам"},
+    {"socks5ChainHelpRoute", u"Устройство → Узел Velquin → Резидентный прокси → Зарубежный сервис"},
+    {"socks5ChainHelpScenarios", u"Когда это полезно?"},
+    {"socks5ChainHelpTikTok",
+     u"Используйте резидентный выход в выбранном регионе для ежедневного просмотра, публикации "
+     u"видео и общения в стабильной сетевой среде."},
+    {"socks5ChainHelpTikTokTitle", u"Публикация контента в TikTok"},
+    {"socks5ChainHelpTitle", u"Что даёт цепочка прокси?"},
+    {"socks5ChainHelpWhitelist",
+     u"При авторизации по списку IP разрешите публичный выходной IP первого узла Velquin."},
+    {"socks5ChainInvalidAuth",
+     u"Укажите имя пользователя и пароль или оставьте оба поля пустыми. Каждое поле — до 255 байт "
+     u"UTF-8."},
+    {"socks5ChainInvalidHost", u"Введите имя хоста или IP-адрес без протокола, порта и пути."},
+    {"socks5ChainLoadFailed",
+     u"Не удалось прочитать сохранённые настройки прокси. Повторите попытку перед подключением."},
+    {"socks5ChainLocked",
+     u"Войдите с тарифом, включающим цепочку прокси. Доступом управляет платформа."},
+    {"socks5ChainNotConfigured", u"Добавьте резидентный прокси"},
+    {"socks5ChainProtocolHint",
+     u"Сейчас поддерживаются SOCKS5 и трафик TCP. Проверьте совместимость перед прямыми "
+     u"трансляциями и похожими сервисами."},
+    {"socks5ChainSaveFailed",
+     u"Не удалось сохранить или применить настройки. Повторите попытку перед использованием этого "
+     u"соединения."},
+    {"socks5ChainSupplyHint",
+     u"Пока используйте собственный резидентный прокси. Покупка резидентных IP появится на "
+     u"платформе позже."},
+    {"socks5ChainTitle", u"Цепочка прокси"},
+    {"socksPort", u"Порт SOCKS"},
+    {"softStyle", u"Мягкий"},
+    {"sort", u"Сортировка"},
+    {"source", u"Источник"},
+    {"sourceIp", u"IP источника"},
+    {"specialProxy", u"Особый прокси"},
+    {"specialRules", u"Особые правила"},
+    {"speedStatistics", u"Статистика скорости"},
+    {"stackTrace", u"Трассировка стека"},
+    {"standard", u"Стандартный"},
+    {"start", u"Запустить"},
+    {"startVpn", u"Запуск VPN…"},
+    {"status", u"Статус"},
+    {"stop", u"Остановить"},
+    {"stopVpn", u"Остановка VPN…"},
+    {"storeActivationComplete", u"План активирован. Синхронизируем аккаунт и маршруты."},
+    {"storeActivationStep", u"Активация"},
+    {"storeActivationTimeout",
+     u"Оплата подтверждена, но активация ещё не подтверждена. Проверьте статус активации; не "
+     u"платите повторно."},
+    {"storeAfterCredit", u"После зачёта"},
+    {"storeBalanceDeducted", u"Баланс уже списан"},
+    {"storeBalanceDeduction", u"Списание с баланса"},
+    {"storeBalancePayment", u"Оплатить с баланса"},
+    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBestValue", u"Лучшая цена"},
+    {"storeBoundPaymentUnavailable",
+     u"Способ оплаты, привязанный к этому заказу, недоступен. Повторите попытку позже или отмените "
+     u"неоплаченный заказ и оформите новый."},
+    {"storeBuy", u"Купить"},
+    {"storeBuyNow", u"Купить сейчас"},
+    {"storeCancelAction", u"Отменить заказ"},
+    {"storeCancelOrder", u"Отменить заказ?"},
+    {"storeCancelRefund",
+     u"После отмены списанный баланс вернётся. Дождитесь подтверждения, прежде чем выбирать "
+     u"снова."},
+    {"storeChange", u"Смена плана"},
+    {"storeChangeExpiry", u"Срок после смены"},
+    {"storeChannelPaid", u"Оплачено через платёжного провайдера"},
+    {"storeCheckoutHint", u"Подтвердите тариф и начните новое путешествие."},
+    {"storeCheckoutTitle", u"Мир становится ближе."},
+    {"storeChooseCycle", u"Выберите период оплаты"},
+    {"storeConfirmChange", u"Подтвердить смену плана"},
+    {"storeConfirmOrder", u"Подтверждение"},
+    {"storeConfirmPurchase", u"Подтвердить покупку"},
+    {"storeConfirmRenewal", u"Подтвердить продление"},
+    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeCoupon", u"Купон"},
+    {"storeCouponApply", u"Проверить и применить"},
+    {"storeCouponInput", u"Введите промокод"},
+    {"storeCouponNone", u"Без купона"},
+    {"storeCouponSingleHint",
+     u"Проверенные промокоды применяются к этому заказу. Один купон на заказ."},
+    {"storeCreatedAt", u"Создан"},
+    {"storeCredit", u"Зачёт за план"},
+    {"storeCreditRemainder", u"Остаток зачёта"},
+    {"storeCreditRemainderDone", u"Остаток зачёта добавлен на баланс после активации."},
+    {"storeCreditRemainderHint", u"Остаток зачёта добавляется на баланс после активации."},
+    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeDeviceUnit", u"устр."},
+    {"storeDevicesCaption", u"Число устройств"},
+    {"storeDiscount", u"Скидка"},
+    {"storeExpectedExpiry", u"Ожидаемый срок"},
+    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeHandlingFee", u"Комиссия"},
+    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeIntro", u"Выберите тариф, затем период оплаты."},
+    {"storeLongerCheaper", u"Дольше срок — ниже цена в месяц"},
+    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMostPopular", u"Популярный"},
+    {"storeNoExtraPayment", u"Без доплаты"},
+    {"storeNoHandlingFee", u"Без комиссии"},
+    {"storeNoPaymentMethods", u"Сейчас нет доступных способов оплаты."},
+    {"storeNoPlans", u"Сейчас нет доступных тарифов."},
+    {"storeOperation", u"Операция"},
+    {"storeOrderConfirmed", u"Заказ подтверждён"},
+    {"storeOrderDetails", u"Детали заказа"},
+    {"storeOrderNumber", u"Номер заказа"},
+    {"storeOrderSummary", u"Ваш тариф"},
+    {"storeOrders", u"Заказы"},
+    {"storeOriginalExpiry", u"Текущий срок"},
+    {"storeOriginalPrice", u"Цена плана без скидки"},
+    {"storePaidAt", u"Оплачен"},
+    {"storePayMonthly", u"Ежемесячный платёж"},
+    {"storePaymentActivationCheck", u"Проверить статус активации"},
+    {"storePaymentAmount", u"К оплате"},
+    {"storePaymentAutoSyncHint",
+     u"После покупки тариф и маршруты автоматически синхронизируются с этим аккаунтом."},
+    {"storePaymentCancelled", u"Заказ отменён."},
+    {"storePaymentCancelledTitle", u"Заказ отменён"},
+    {"storePaymentCheck", u"Я оплатил"},
+    {"storePaymentConfirmedTitle", u"Оплата получена"},
+    {"storePaymentContinue", u"Продолжить оплату"},
+    {"storePaymentContinueExisting", u"Продолжить неоплаченный заказ"},
+    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDiscounted",
+     u"Этот заказ применён как зачёт. Проверьте текущий тариф в аккаунте."},
+    {"storePaymentExpired", u"Время на оплату истекло. Оформите новый заказ."},
+    {"storePaymentInvalid",
+     u"Неверные платёжные данные. Повторите попытку или проверьте этот заказ."},
+    {"storePaymentMethod", u"Способ оплаты"},
+    {"storePaymentMethodLocked",
+     u"Этот заказ привязан к способу оплаты, сменить его нельзя. Чтобы оплатить иначе, отмените "
+     u"неоплаченный заказ и оформите новый."},
+    {"storePaymentOpen", u"Открыть страницу оплаты"},
+    {"storePaymentOrderAmount", u"Сумма заказа"},
+    {"storePaymentPaidAmount", u"Оплаченная сумма"},
+    {"storePaymentPending", u"Ждём оплату…"},
+    {"storePaymentPendingHint",
+     u"Завершите оплату на странице оплаты, затем вернитесь и обновите статус."},
+    {"storePaymentPendingTitle", u"Ожидаем вашу оплату"},
+    {"storePaymentPollingPaused",
+     u"Автоматическая проверка приостановлена. Вы можете снова открыть страницу оплаты или "
+     u"проверить статус заказа; это не значит, что заказ истёк."},
+    {"storePaymentProcessing", u"Оплата подтверждена. Тариф активируется; не платите повторно."},
+    {"storePaymentProcessingHint", u"Синхронизируем тариф и маршруты. Подождите."},
+    {"storePaymentProcessingTitle", u"Оплата получена. Активируем…"},
+    {"storePaymentQrTip", u"Отсканируйте QR-код телефоном, чтобы оплатить."},
+    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentRefresh", u"Обновить статус"},
+    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentStatusCompleted", u"Завершён"},
+    {"storePaymentStatusConfirm", u"Подтверждение"},
+    {"storePaymentStatusCredited", u"Зачтён"},
+    {"storePaymentStatusPending", u"Не оплачен"},
+    {"storePaymentStatusProcessing", u"Активация"},
+    {"storePaymentStatusSync", u"Синхронизация"},
+    {"storePaymentStep", u"Оплата"},
+    {"storePaymentSuccess", u"Оплата завершена. Данные тарифа синхронизированы."},
+    {"storePaymentSuccessHint", u"Оплата завершена. Тариф и маршруты синхронизированы."},
+    {"storePaymentSuccessTitle", u"План активирован"},
+    {"storePaymentSyncFailed",
+     u"Оплата подтверждена, но синхронизировать тариф не удалось. Обновите аккаунт; не платите "
+     u"повторно."},
+    {"storePaymentSyncFailedTitle", u"Активации нужно чуть больше времени"},
+    {"storePaymentSyncHint", u"Оплата получена. Синхронизация тарифа ещё не завершена."},
+    {"storePaymentSyncRetry", u"Обновить аккаунт"},
+    {"storePaymentTimeout", u"Оплата ещё не подтверждена. Проверьте чуть позже."},
+    {"storePaymentTimeoutTitle", u"Оплата ещё не подтверждена"},
+    {"storePaymentUnavailableTitle", u"Оплата сейчас недоступна"},
+    {"storePaymentValidity", u"Срок действия"},
+    {"storePaymentWaitingNotice",
+     u"После оплаты тариф активируется и автоматически синхронизируется с этим аккаунтом."},
+    {"storePeriodHalfYear", u"Раз в полгода"},
+    {"storePeriodMonth", u"Ежемесячно"},
+    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodOnetime", u"Разовый платёж"},
+    {"storePeriodQuarter", u"Ежеквартально"},
+    {"storePeriodResetTraffic", u"Сброс трафика"},
+    {"storePeriodThreeYear", u"Три года"},
+    {"storePeriodTwoYear", u"Два года"},
+    {"storePeriodYear", u"Ежегодно"},
+    {"storePlanTotal", u"Итого за план"},
+    {"storePreviewHint",
+     u"До подтверждения деньги не списываются. Баланс применяется автоматически."},
+    {"storeQuoteChanged", u"Сумма или списания изменились. Проверьте и подтвердите ещё раз."},
+    {"storeRenewalExpiry", u"Срок после продления"},
+    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceUnpaidOrder", u"Отменить неоплаченный заказ и сохранить этот выбор"},
+    {"storeRestricted",
+     u"Этот вариант недоступен для вашего текущего тарифа. Выберите другой вариант или обратитесь "
+     u"в поддержку."},
+    {"storeSameBenefits", u"Одинаковые преимущества для любого периода"},
+    {"storeSavedAmounts", u"Суммы на момент заказа"},
+    {"storeSelectPeriod", u"Период оплаты"},
+    {"storeSpeedCaption", u"Скорость соединения"},
+    {"storeStillPay", u"Осталось оплатить"},
+    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeTotal", u"Итого"},
+    {"storeTrafficDaily", u"Обновляется ежедневно в 00:00"},
+    {"storeTrafficFirstDayMonth", u"Обновляется 1-го числа месяца"},
+    {"storeTrafficFirstDayYear", u"Обновляется 1 января"},
+    {"storeTrafficMonthly", u"Трафик обновляется ежемесячно"},
+    {"storeTrafficNever", u"Трафик не обновляется"},
+    {"storeTrafficQuota", u"Лимит трафика"},
+    {"storeTrafficYearly", u"Трафик обновляется ежегодно"},
+    {"storeUnfinishedOrder",
+     u"Продолжите или отмените незавершённый заказ, прежде чем выбирать снова."},
+    {"storeUnlimitedSpeed", u"Без ограничений"},
+    {"storeViewExistingOrder", u"Посмотреть неоплаченный заказ"},
+    {"strategy", u"Стратегия"},
+    {"strictRoute", u"Строгая маршрутизация"},
+    {"style", u"Стиль"},
+    {"submit", u"Отправить"},
+    {"subscriptionInfo", u"Сведения о тарифе"},
+    {"sudoPasswordTitle", u"Введите пароль для sudo"},
+    {"suspended", u"Приостановка…"},
+    {"sync", u"Синхронизация"},
+    {"system", u"Система"},
+    {"systemApp", u"Системные приложения"},
+    {"systemProxy", u"Системный прокси"},
+    {"tab", u"Вкладка"},
+    {"tabAnimation", u"Анимация вкладок"},
+    {"target", u"Цель"},
+    {"tcpConcurrent", u"Параллельный TCP"},
+    {"testUrl", u"URL для проверки"},
+    {"textScale", u"Масштаб текста"},
+    {"theme", u"Тема"},
+    {"themeMode", u"Режим темы"},
+    {"tight", u"Плотно"},
+    {"time", u"Время"},
+    {"timeout", u"Тайм-аут"},
+    {"tintedStyle", u"Тонированный"},
+    {"tip", u"Подсказка"},
+    {"toggle", u"Переключить"},
+    {"tolerance", u"Допуск"},
+    {"tools", u"Инструменты"},
+    {"torch", u"Фонарик"},
+    {"total", u"Всего"},
+    {"totalTraffic", u"Общий трафик"},
+    {"tproxyPort", u"Порт TProxy"},
+    {"traffic", u"Трафик"},
+    {"trafficPeak", {}, &m141, 1},
+    {"trafficTotal", {}, &m142, 1},
+    {"trafficUsage", u"Использованный трафик"},
+    {"transport", u"Транспорт"},
+    {"tun", u"Режим TUN"},
+    {"tunAuthorizationFailed", u"Не удалось получить права для режима TUN, поэтому он выключен."},
+    {"tunDesc",
+     u"Использует виртуальный сетевой адаптер для маршрутизации трафика устройства. Работает и с "
+     u"приложениями, игнорирующими системный прокси. При первом включении могут потребоваться "
+     u"права администратора."},
+    {"turnOff", u"Выключить"},
+    {"turnOn", u"Включить"},
+    {"udpRelayMode", u"Режим ретрансляции UDP"},
+    {"udpTimeout", u"Тайм-аут UDP"},
+    {"ultra", u"Ультра"},
+    {"undo", u"Отменить"},
+    {"unifiedDelay", u"Единая задержка"},
+    {"unknown", u"Неизвестно"},
+    {"unknownNetworkError", u"Неизвестная ошибка сети"},
+    {"unmaximize", u"Свернуть в окно"},
+    {"unnamed", u"Без имени"},
+    {"unpinWindow", u"Открепить окно"},
+    {"update", u"Обновить"},
+    {"updateDownloadFailed", u"Не удалось загрузить обновление."},
+    {"updateDownloadStarted",
+     u"Загрузка обновления началась. Следите за ходом на странице «Подключение»."},
+    {"updateDownloadTest", u"Проверка загрузки обновления"},
+    {"updateFailed", u"Не удалось обновить"},
+    {"updateInstallFailed",
+     u"Не удалось установить обновление. Вместо этого его можно скачать со страницы релиза."},
+    {"updateNotVerified", u"Не удалось проверить загруженное обновление."},
+    {"updateReady", u"Обновление готово к установке"},
+    {"updateReadyTip", u"Обновление загружено. Нажмите, чтобы установить."},
+    {"upload", u"Отдача"},
+    {"url", u"URL"},
+    {"urlRewrite", u"Перезапись URL"},
+    {"urlTip", {}, &m143, 1},
+    {"useHosts", u"Использовать hosts"},
+    {"useSystemHosts", u"Использовать системный hosts"},
+    {"usedTraffic", u"Израсходованный трафик"},
+    {"userAgent", u"User-Agent"},
+    {"username", u"Имя пользователя"},
+    {"validUntil", {}, &m144, 1},
+    {"value", u"Значение"},
+    {"view", u"Просмотр"},
+    {"vividStyle", u"Яркий"},
+    {"vpnConfigChangeDetected", u"Настройки VPN изменились. Нажмите, чтобы перезапустить"},
+    {"whitelistMode", u"Режим белого списка"},
+    {"writeToSystem", u"Записывать в систему"},
+    {"yearsAgo", {}, &m145, 1},
+    {"yearsAgoShort", {}, &m146, 1},
+    {"yes", u"Да"},
+    {"zhCN", u"Упрощённый китайский"},
+};
 
 }  // namespace
 

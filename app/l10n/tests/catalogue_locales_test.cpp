@@ -112,6 +112,40 @@ TEST_F(CatalogueLocales, TextsKeepEveryCharacter) {
         {"zh_CN", "accessControlSelectedCount", {t("3")}, "已选 3"},
         {"zh_CN", "invalidSubRule", {t("x")}, "x 是一个无效的SUB_RULE"},
         {"zh_CN", "agentWithdrawalLine", {t("a"), t("b")}, "a · b"},
+        // Korean: both particle forms after an argument, ASCII marks, counters without a space.
+        {"ko", "addedToLocalProxies", {t("X")}, "X을(를) 로컬 프록시에 추가했습니다"},
+        {"ko", "emptyTip", {t("")}, "을(를) 입력하세요"},
+        {"ko", "aboutBuildVersion", {t("")}, "빌드 "},
+        {"ko", "agentRulesLevel", {n(2), t("R"), n(5)}, "L2: 5명 이상 R;"},
+        {"ko", "daysAgo", {n(1)}, "1일 전"},
+        {"ko", "daysAgo", {n(1000)}, "1000일 전"},
+        {"ko", "lotteryPlusHours", {n(1)}, "+1시간"},
+        {"ko", "itemsCount", {n(3)}, "항목 3개"},
+        {"ko", "inviteDaysUnit", {n(1)}, "일"},
+        {"ko",
+         "inviteRemind",
+         {n(2), t("X")},
+         "아직 2명의 친구가 구매하지 않았어요. 첫 구매 시 X을(를) 받는다고 알려 주세요"},
+        {"ko", "accessControlSelectedCount", {t("3")}, "3개 선택됨"},
+        {"ko",
+         "platformQrWaitingHint",
+         {},
+         "로그인된 앱에서 '내 정보'를 열고 오른쪽 위 '스캔'을 눌러 이 컴퓨터를 승인하세요."},
+        {"ko", "entries", {}, "개 항목"},
+        {"ko", "inviteInviteeGiftLabel", {}, "친구도 혜택: "},
+        {"ko", "simpleLoginPobbi", {}, "Velquin VPN 로그인"},
+        {"ko", "platformRegisterSubtitle", {}, "계정을 만들고 Velquin VPN를 시작하세요."},
+        {"ko", "inviteHeroTitle", {}, "친구 초대하고\n무료로 연장"},
+        {"ko", "checkUpdateError", {}, "이미 최신 버전입니다"},
+        // Russian: guillemets, the em dash, a count joined without a choice.
+        {"ru", "emptyTip", {t("")}, "Поле «» не может быть пустым"},
+        {"ru", "entries", {}, " записей"},
+        {"ru", "inviteInviteeGiftLabel", {}, "Подарок и другу: "},
+        {"ru", "storeDeviceUnit", {}, "устр."},
+        {"ru", "platformAuthTagline", {}, "Одно касание —\nи мир чуть ближе."},
+        {"ru", "agentSlugRule", {}, "1–20 строчных латинских букв, цифр или дефисов"},
+        {"ru", "daysAgoShort", {t("5")}, "5 дн. назад"},
+        {"ru", "accessControlSelectedCount", {t("3")}, "Выбрано: 3"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(c.locale, c.key, c.args), QString::fromUtf8(c.expected))
@@ -127,6 +161,17 @@ TEST_F(CatalogueLocales, SharedTextsAreEqual) {
         {"ja", {"delete", "remove", "platformDeviceRemove"}},
         {"ja", {"daysAgo", "daysAgoShort"}},
         {"ja", {"simpleAutoSelectCurrent", "storeCurrentPlan"}},
+        {"zh_CN", {"connection", "connections", "simpleConnection"}},
+        {"zh_CN", {"close", "turnOff"}},
+        {"zh_CN", {"platformLimitBusy", "platformSigningIn", "platformSyncSignIn"}},
+        {"zh_CN", {"yearsAgo", "yearsAgoShort"}},
+        {"ko", {"bind", "connection", "connections", "simpleConnection"}},
+        {"ko", {"lotteryCouponEnds", "validUntil"}},
+        {"ko", {"hoursAgo", "hoursAgoShort"}},
+        {"ru", {"redo", "retry"}},
+        {"ru", {"no", "none"}},
+        {"ru", {"maximize", "showMore"}},
+        {"ru", {"agentRejectedReason", "agentWithdrawalRejectReason"}},
     };
     for (const auto& [locale, keys] : groups) {
         for (const char* key : keys) {
@@ -152,6 +197,47 @@ TEST_F(CatalogueLocales, SharedTextsAreEqual) {
               QString(text("zh_CN", "platformAuthTagline")).remove(u'\n'));
 }
 
+// Russian passes one, few, many and other; the CLDR rules of "ru" choose among them, and a
+// real count with a fraction takes the other form.
+TEST_F(CatalogueLocales, RussianPluralFormsFollowTheCount) {
+    const struct {
+        MessageArg count;
+        const char* daysAgo;
+        const char* yearsAgoShort;
+        const char* inviteDaysUnit;
+    } cases[] = {
+        {n(1), "1 день назад", "1 г. назад", "день"},
+        {n(2), "2 дня назад", "2 г. назад", "дня"},
+        {n(5), "5 дней назад", "5 л. назад", "дней"},
+        {n(11), "11 дней назад", "11 л. назад", "дней"},
+        {n(21), "21 день назад", "21 г. назад", "день"},
+        {n(22), "22 дня назад", "22 г. назад", "дня"},
+        {n(0), "0 дней назад", "0 л. назад", "дней"},
+        {n(112), "112 дней назад", "112 л. назад", "дней"},
+        {MessageArg(1.5), "1.5 дня назад", "1.5 г. назад", "дня"},
+        {MessageArg(2.0), "2.0 дня назад", "2.0 г. назад", "дня"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = argText(c.count).toStdString();
+        EXPECT_EQ(text("ru", "daysAgo", {c.count}), QString::fromUtf8(c.daysAgo)) << label;
+        EXPECT_EQ(text("ru", "yearsAgoShort", {c.count}), QString::fromUtf8(c.yearsAgoShort))
+            << label;
+        EXPECT_EQ(text("ru", "inviteDaysUnit", {c.count}), QString::fromUtf8(c.inviteDaysUnit))
+            << label;
+    }
+    EXPECT_EQ(text("ru", "lotteryPlusMinutes", {n(1)}), QStringLiteral("+1 минута"));
+    EXPECT_EQ(text("ru", "lotteryPlusMinutes", {n(22)}), QStringLiteral("+22 минуты"));
+    EXPECT_EQ(text("ru", "lotteryPlusMinutes", {n(25)}), QStringLiteral("+25 минут"));
+    EXPECT_EQ(text("ru", "inviteRemind", {n(1), t("7 дней")}),
+              QStringLiteral("1 друг ещё не купил. Первая покупка даст 7 дней."));
+    EXPECT_EQ(text("ru", "inviteRemind", {n(3), t("7 дней")}),
+              QStringLiteral("3 друга ещё не купили. Первая покупка даст 7 дней."));
+    const QString loop = text("ru", "customIssueDialerLoop", {t("P"), t("Q")});
+    EXPECT_EQ(loop.count(u'P'), 2) << loop.toStdString();
+    EXPECT_EQ(loop.count(u'Q'), 2) << loop.toStdString();
+    EXPECT_LT(loop.indexOf(u'P'), loop.indexOf(u'Q'));
+}
+
 // Only the plural functions test their count; the functions that join a count take any value.
 TEST_F(CatalogueLocales, PluralFunctionsRefuseATextCount) {
     const struct {
@@ -159,8 +245,10 @@ TEST_F(CatalogueLocales, PluralFunctionsRefuseATextCount) {
         const char* key;
         int arity;
     } cases[] = {
-        {"ja", "inviteDaysUnit", 1},  {"ja", "inviteRemind", 2},    {"ja", "lotteryPlusHours", 1},
-        {"zh_CN", "inviteMonths", 1}, {"zh_CN", "inviteRemind", 2},
+        {"ja", "inviteDaysUnit", 1},  {"ja", "inviteRemind", 2},     {"ja", "lotteryPlusHours", 1},
+        {"zh_CN", "inviteMonths", 1}, {"zh_CN", "inviteRemind", 2},  {"ko", "daysAgo", 1},
+        {"ko", "secondsCount", 1},    {"ko", "inviteMonthsUnit", 1}, {"ru", "daysAgo", 1},
+        {"ru", "inviteDaysUnit", 1},
     };
     for (const auto& c : cases) {
         MessageArgs args(static_cast<std::size_t>(c.arity), t("3"));

@@ -47,7 +47,7 @@ std::vector<KeyRow> keyRows() {
     return rows;
 }
 
-const char* const kFullCatalogues[] = {"en", "es", "fr", "ja", "zh_CN"};
+const char* const kFullCatalogues[] = {"en", "es", "fr", "ja", "ko", "ru", "zh_CN"};
 
 TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
     const auto rows = keyRows();

@@ -97,7 +97,7 @@ TEST(CatalogueTexts, SharedTextsAreEqualAndBannerTitlesMatchTheirHeroTitles) {
 // the form in the two "unit" messages) and never gives an empty text.
 TEST(CatalogueTexts, MessageFunctionsInsertEveryArgument) {
     const QStringList markers = {"‹a›", "‹b›", "‹c›", "‹d›", "‹e›"};
-    for (const char* locale : {"en", "es", "fr", "ja", "zh_CN"}) {
+    for (const char* locale : {"en", "es", "fr", "ja", "ko", "ru", "zh_CN"}) {
         setDefaultLocale(QString::fromLatin1(locale));
         for (const CatalogueEntry& entry : findExact(QString::fromLatin1(locale))->entries()) {
             if (entry.isPlain()) {

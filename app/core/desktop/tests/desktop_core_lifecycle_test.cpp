@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/core/core_rpc_client.h"
+
 #include "app/core/desktop/desktop_core_lifecycle.h"
 #include "app/core/desktop/tests/fake_ipc_server.h"
 #include "base/virtual_loop.h"
@@ -114,6 +118,32 @@ TEST_F(LifecycleTest, ARogueClientIsRefusedAndTheLaunchedCoreStopped) {
     }
     EXPECT_EQ(launcher->leases[0]->stops, 1);
     EXPECT_EQ(lifecycle->state().phase, DesktopCorePhase::failed);
+}
+
+TEST_F(LifecycleTest, NothingIsSentBeforeThePeerIsVerified) {
+    auto home = std::filesystem::temp_directory_path() / "lifecycle-verify-test";
+    CoreRpcClient client(lifecycle->binding(), home);
+    auto call = client.invoke(nullptr, CoreMethod::coreInitialized);
+    auto started = lifecycle->start();
+    loop.runUntilIdle();
+    auto server = factory.last;
+    // A rogue client that connected first gets nothing, not even a direct send.
+    server->connect(4242);
+    EXPECT_FALSE(lifecycle->binding().canSend());
+    EXPECT_THROW(lifecycle->binding().send("{}"), std::exception);
+    loop.runUntilIdle();
+    EXPECT_TRUE(server->sent.empty());
+    EXPECT_EQ(failureCode(started), "peer_pid_mismatch");
+
+    auto again = lifecycle->start();
+    loop.runUntilIdle();
+    auto second = client.invoke(nullptr, CoreMethod::coreInitialized);
+    connectCore();
+    ASSERT_TRUE(again.done());
+    EXPECT_TRUE(lifecycle->binding().canSend());
+    ASSERT_EQ(factory.last->sent.size(), 1u);
+    EXPECT_NE(factory.last->sent[0].find("core.initialized"), std::string::npos);
+    loop.run(client.close());
 }
 
 TEST_F(LifecycleTest, NoConnectionWithinTenSecondsFailsTheStart) {

@@ -1,0 +1,503 @@
+// libcurl behind HttpClient: one process-wide I/O thread drives a curl multi handle; callers
+// resume on their own executor through a Completer.
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include "app/common/net/http_client.h"
+#include "base/completer.h"
+#include "base/executor.h"
+
+namespace velquin::net {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Type = HttpClientException::Type;
+
+std::string lowerCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::exception_ptr clientError(Type type, std::string message,
+                               std::optional<TransportError> transport = std::nullopt) {
+    return std::make_exception_ptr(HttpClientException(
+        {type, QString::fromStdString(message), std::nullopt, std::move(transport)}));
+}
+
+struct ClientShared {
+    CurlClientOptions options;
+};
+
+using Outcome = std::variant<HttpResponse, std::exception_ptr>;
+
+struct Transfer {
+    uint64_t id = 0;
+    uint64_t clientId = 0;
+    HttpRequest request;
+    std::shared_ptr<const ClientShared> client;
+    std::function<void(Outcome)> finish;  // called once, on the I/O thread
+
+    // I/O thread only.
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_slist* resolveList = nullptr;
+    HttpResponse response;
+    bool tooLarge = false;
+    bool connected = false;
+    Steady::time_point lastActivity;
+    curl_off_t lastUploaded = 0;
+    std::optional<Type> timedOut;
+    std::string error;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+int sslIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+std::string nameOf(X509_NAME* name) {
+    if (name == nullptr)
+        return {};
+    char buffer[512];
+    X509_NAME_oneline(name, buffer, sizeof buffer);
+    return buffer;
+}
+
+int verifyCallback(int preverified, X509_STORE_CTX* store) {
+    if (preverified == 1)
+        return 1;
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* transfer =
+        ssl ? static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), sslIndex()))
+            : nullptr;
+    if (transfer == nullptr || !transfer->client->options.badCertificate)
+        return 0;
+    X509* cert = X509_STORE_CTX_get_current_cert(store);
+    CertificateInfo info;
+    if (cert != nullptr) {
+        info.subject = nameOf(X509_get_subject_name(cert));
+        info.issuer = nameOf(X509_get_issuer_name(cert));
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_X509(bio, cert);
+        char* data = nullptr;
+        const long n = BIO_get_mem_data(bio, &data);
+        info.pem.assign(data, static_cast<size_t>(n));
+        BIO_free(bio);
+    }
+    bool accepted = false;
+    try {
+        accepted = transfer->client->options.badCertificate(info);
+    } catch (...) {
+        accepted = false;
+    }
+    if (accepted)
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+    return accepted ? 1 : 0;
+}
+
+CURLcode sslContextCallback(CURL*, void* sslCtx, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+    const auto& options = transfer->client->options;
+    if (!options.extraRootsPem.empty()) {
+        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+        BIO* bio = BIO_new_mem_buf(options.extraRootsPem.data(),
+                                   static_cast<int>(options.extraRootsPem.size()));
+        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(store, cert);
+            X509_free(cert);
+        }
+        BIO_free(bio);
+    }
+    if (options.badCertificate) {
+        SSL_CTX_set_ex_data(ctx, sslIndex(), transfer);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verifyCallback);
+    }
+    return CURLE_OK;
+}
+
+size_t writeCallback(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const uint64_t cap = t->request.maxBodyBytes;
+    if (cap > 0 && t->response.body.size() + n > cap) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->response.body.append(data, n);
+    t->lastActivity = Steady::now();
+    return n;
+}
+
+size_t headerCallback(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    t->lastActivity = Steady::now();
+    if (line.rfind("HTTP/", 0) == 0) {
+        t->response.headers.clear();  // a new response (redirect or interim)
+        return n;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return n;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        value.remove_suffix(1);
+    t->response.headers.emplace_back(lowerCase(line.substr(0, colon)), std::string(value));
+    return n;
+}
+
+// The process-wide I/O thread.
+class Engine {
+public:
+    static Engine& instance() {
+        static Engine engine;
+        return engine;
+    }
+
+    void submit(std::shared_ptr<Transfer> t) {
+        {
+            std::lock_guard lock(mutex_);
+            incoming_.push_back(std::move(t));
+        }
+        curl_multi_wakeup(multi_);
+    }
+    void cancel(uint64_t id) {
+        {
+            std::lock_guard lock(mutex_);
+            cancels_.push_back(id);
+        }
+        curl_multi_wakeup(multi_);
+    }
+    void cancelClient(uint64_t clientId) {
+        {
+            std::lock_guard lock(mutex_);
+            clientCancels_.push_back(clientId);
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+private:
+    Engine() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Engine() {
+        stopping_ = true;
+        curl_multi_wakeup(multi_);
+        thread_.join();
+        curl_multi_cleanup(multi_);
+    }
+
+    void start(const std::shared_ptr<Transfer>& t) {
+        const HttpRequest& r = t->request;
+        CURL* e = curl_easy_init();
+        t->easy = e;
+        curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeCallback);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(r.maxRedirects));
+        if (r.connectTimeout.count() > 0)
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                             static_cast<long>(r.connectTimeout.count()));
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        if (r.method == "HEAD")
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        if (r.body) {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(r.body->size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body->data());
+        }
+        for (const auto& [name, value] : r.headers)
+            t->headerList = curl_slist_append(t->headerList, (name + ": " + value).c_str());
+        t->headerList = curl_slist_append(t->headerList, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+        if (r.proxy == "DIRECT" || r.proxy.empty()) {
+            curl_easy_setopt(e, CURLOPT_PROXY, "");
+        } else {
+            const size_t space = r.proxy.find(' ');
+            const std::string kind = lowerCase(r.proxy.substr(0, space));
+            const std::string address = space == std::string::npos ? "" : r.proxy.substr(space + 1);
+            const std::string scheme = kind == "socks5" ? "socks5h://" : "http://";
+            curl_easy_setopt(e, CURLOPT_PROXY, (scheme + address).c_str());
+            if (r.proxyUsername)
+                curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, r.proxyUsername->c_str());
+            if (r.proxyPassword)
+                curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, r.proxyPassword->c_str());
+        }
+        const auto& options = t->client->options;
+        for (const auto& entry : options.resolve)
+            t->resolveList = curl_slist_append(t->resolveList, entry.c_str());
+        if (t->resolveList != nullptr)
+            curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolveList);
+        if (!options.extraRootsPem.empty() || options.badCertificate) {
+            // The added roots must not leak into a shared, cached store.
+            curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t.get());
+        }
+        t->lastActivity = Steady::now();
+        active_[t->id] = t;
+        curl_multi_add_handle(multi_, e);
+    }
+
+    void finish(uint64_t id, Outcome outcome) {
+        auto it = active_.find(id);
+        if (it == active_.end())
+            return;
+        std::shared_ptr<Transfer> t = it->second;
+        active_.erase(it);
+        curl_multi_remove_handle(multi_, t->easy);
+        curl_easy_cleanup(t->easy);
+        curl_slist_free_all(t->headerList);
+        curl_slist_free_all(t->resolveList);
+        t->easy = nullptr;
+        auto done = std::move(t->finish);
+        if (done)
+            done(std::move(outcome));
+    }
+
+    Outcome outcomeOf(Transfer& t, CURLcode code) {
+        const std::string detail = t.errorBuffer[0] != 0 ? t.errorBuffer : curl_easy_strerror(code);
+        if (code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            t.response.statusCode = static_cast<int>(status);
+            return std::move(t.response);
+        }
+        if (t.timedOut)
+            return clientError(*t.timedOut, *t.timedOut == Type::sendTimeout
+                                                ? "Sending the request timed out"
+                                                : "Receiving the response timed out");
+        if (t.tooLarge)
+            return std::make_exception_ptr(BodyTooLargeException());
+        switch (code) {
+            case CURLE_OPERATION_TIMEDOUT:
+                // Only the connect phase has a curl time-out; the others are ours.
+                return clientError(
+                    Type::connectionTimeout, detail,
+                    TransportError{TransportError::Kind::timeout, QString::fromStdString(detail)});
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_RESOLVE_PROXY:
+                return clientError(
+                    Type::connectionError, "",
+                    TransportError{TransportError::Kind::socket,
+                                   QString::fromStdString("Failed host lookup: " + detail)});
+            case CURLE_PEER_FAILED_VERIFICATION:
+#if LIBCURL_VERSION_NUM < 0x073e00
+            case CURLE_SSL_CACERT:
+#endif
+                return clientError(
+                    Type::badCertificate, detail,
+                    TransportError{TransportError::Kind::tls, QString::fromStdString(detail)});
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_SSL_CERTPROBLEM:
+            case CURLE_SSL_CIPHER:
+                return clientError(
+                    Type::connectionError, "",
+                    TransportError{TransportError::Kind::tls, QString::fromStdString(detail)});
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+                return clientError(
+                    Type::connectionError, "",
+                    TransportError{TransportError::Kind::socket, QString::fromStdString(detail)});
+            case CURLE_TOO_MANY_REDIRECTS:
+            case CURLE_WEIRD_SERVER_REPLY:
+            case CURLE_UNSUPPORTED_PROTOCOL:
+                return clientError(Type::connectionError, "",
+                                   TransportError{TransportError::Kind::httpProtocol,
+                                                  QString::fromStdString(detail)});
+            default:
+                return clientError(Type::unknown, detail);
+        }
+    }
+
+    void checkTimers() {
+        const auto now = Steady::now();
+        std::vector<uint64_t> expired;
+        for (auto& [id, t] : active_) {
+            if (!t->connected) {
+                curl_off_t connectTime = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+                if (connectTime <= 0)
+                    continue;
+                curl_off_t appConnect = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_APPCONNECT_TIME_T, &appConnect);
+                if (t->request.url.rfind("https:", 0) == 0 && appConnect <= 0)
+                    continue;
+                t->connected = true;
+                t->lastActivity = now;
+            }
+            curl_off_t uploaded = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+            if (uploaded != t->lastUploaded) {
+                t->lastUploaded = uploaded;
+                t->lastActivity = now;
+            }
+            const bool sending =
+                t->request.body && static_cast<size_t>(uploaded) < t->request.body->size();
+            const base::Millis limit = sending ? t->request.sendTimeout : t->request.receiveTimeout;
+            if (limit.count() > 0 && now - t->lastActivity > limit) {
+                t->timedOut = sending ? Type::sendTimeout : Type::receiveTimeout;
+                expired.push_back(id);
+            }
+        }
+        for (uint64_t id : expired)
+            finish(id, outcomeOf(*active_.at(id), CURLE_OPERATION_TIMEDOUT));
+    }
+
+    void run() {
+        while (!stopping_) {
+            std::deque<std::shared_ptr<Transfer>> incoming;
+            std::vector<uint64_t> cancels;
+            std::vector<uint64_t> clientCancels;
+            {
+                std::lock_guard lock(mutex_);
+                incoming.swap(incoming_);
+                cancels.swap(cancels_);
+                clientCancels.swap(clientCancels_);
+            }
+            for (auto& t : incoming)
+                start(t);
+            for (uint64_t id : cancels)
+                finish(id, clientError(Type::cancelled, "The request was cancelled"));
+            for (uint64_t clientId : clientCancels) {
+                std::vector<uint64_t> ids;
+                for (const auto& [id, t] : active_) {
+                    if (t->clientId == clientId)
+                        ids.push_back(id);
+                }
+                for (uint64_t id : ids)
+                    finish(id, clientError(Type::cancelled, "The client was closed"));
+            }
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+                if (msg->msg != CURLMSG_DONE)
+                    continue;
+                Transfer* raw = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+                const CURLcode code = msg->data.result;
+                if (raw != nullptr)
+                    finish(raw->id, outcomeOf(*raw, code));
+            }
+            checkTimers();
+            curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 1000 : 50, nullptr);
+        }
+        std::vector<uint64_t> ids;
+        for (const auto& [id, t] : active_)
+            ids.push_back(id);
+        for (uint64_t id : ids)
+            finish(id, clientError(Type::cancelled, "The client was closed"));
+    }
+
+    CURLM* multi_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<Transfer>> incoming_;
+    std::vector<uint64_t> cancels_;
+    std::vector<uint64_t> clientCancels_;
+    std::map<uint64_t, std::shared_ptr<Transfer>> active_;
+};
+
+std::atomic<uint64_t> nextId{1};
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(CurlClientOptions options)
+        : shared_(std::make_shared<ClientShared>(ClientShared{std::move(options)})),
+          id_(nextId++) {}
+    ~CurlHttpClient() override { close(); }
+
+    base::Task<HttpResponse> send(HttpRequest request, base::CancellationToken cancel) override {
+        if (closed_ || cancel.isCancelled())
+            std::rethrow_exception(clientError(Type::cancelled, "The request was cancelled"));
+        auto transfer = std::make_shared<Transfer>();
+        transfer->id = nextId++;
+        transfer->clientId = id_;
+        transfer->request = std::move(request);
+        transfer->client = shared_;
+        base::Completer<HttpResponse> done;
+        base::Executor* executor = &base::Executor::current();
+        executor->beginExternalWork();
+        transfer->finish = [executor, done](Outcome outcome) {
+            executor->post([done, outcome = std::move(outcome)]() mutable {
+                if (auto* response = std::get_if<HttpResponse>(&outcome))
+                    done.complete(std::move(*response));
+                else
+                    done.fail(std::get<std::exception_ptr>(outcome));
+            });
+            executor->endExternalWork();
+        };
+        const uint64_t transferId = transfer->id;
+        Engine::instance().submit(std::move(transfer));
+        base::CancellationRegistration registration =
+            cancel.onCancel([transferId] { Engine::instance().cancel(transferId); });
+        co_return co_await done;
+    }
+
+    void close() override {
+        if (closed_)
+            return;
+        closed_ = true;
+        Engine::instance().cancelClient(id_);
+    }
+
+private:
+    std::shared_ptr<const ClientShared> shared_;
+    uint64_t id_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    const std::string wanted = lowerCase(name);
+    for (const auto& [n, v] : headers) {
+        if (n == wanted)
+            return v;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<HttpClient> makeCurlHttpClient(CurlClientOptions options) {
+    return std::make_shared<CurlHttpClient>(std::move(options));
+}
+
+}  // namespace velquin::net

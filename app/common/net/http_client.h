@@ -1,0 +1,90 @@
+#pragma once
+// The app's HTTP client: one request at a time per send(), answers of every status handed
+// back, failures as HttpClientException (app/common/network_error_message.h). The curl
+// implementation runs every transfer on one I/O thread and resumes callers on the executor
+// they called from.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/common/network_error_message.h"
+#include "base/cancellation.h"
+#include "base/clock.h"
+#include "base/task.h"
+
+namespace velquin::net {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    Headers headers;
+    std::optional<std::string> body;
+    // "DIRECT", or "PROXY host:port" / "SOCKS5 host:port".
+    std::string proxy = "DIRECT";
+    std::optional<std::string> proxyUsername;
+    std::optional<std::string> proxyPassword;
+    bool followRedirects = false;
+    int maxRedirects = 5;
+    // Zero means no limit. Receive: the longest silence while waiting for the answer.
+    base::Millis connectTimeout{0};
+    base::Millis sendTimeout{0};
+    base::Millis receiveTimeout{0};
+    // Zero means no cap; a longer body fails with BodyTooLargeException.
+    uint64_t maxBodyBytes = 0;
+};
+
+struct HttpResponse {
+    int statusCode = 0;
+    Headers headers;  // names in lower case
+    std::string body;
+
+    // The first value of a header (name compared case-insensitively).
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// A body over the request's cap; the transfer was stopped at the cap.
+class BodyTooLargeException : public HttpClientException {
+public:
+    BodyTooLargeException()
+        : HttpClientException({HttpClientException::Type::unknown,
+                               QStringLiteral("Response body exceeds size limit"), std::nullopt,
+                               std::nullopt}) {}
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Cancelling the token ends the request with an HttpClientException of type cancelled.
+    virtual base::Task<HttpResponse> send(HttpRequest request,
+                                          base::CancellationToken cancel = {}) = 0;
+    // Cancels open requests; later sends fail as cancelled.
+    virtual void close() = 0;
+};
+
+struct CertificateInfo {
+    std::string subject;
+    std::string issuer;
+    std::string pem;
+};
+
+struct CurlClientOptions {
+    // "host:port:address" entries (CURLOPT_RESOLVE): tests send operator names to loopback
+    // while TLS still checks the name.
+    std::vector<std::string> resolve;
+    // PEM roots trusted besides the system's.
+    std::string extraRootsPem;
+    // Asked about a certificate that failed validation; true accepts it. Runs on the I/O
+    // thread. Without it such certificates are refused.
+    std::function<bool(const CertificateInfo&)> badCertificate;
+};
+
+std::shared_ptr<HttpClient> makeCurlHttpClient(CurlClientOptions options = {});
+
+}  // namespace velquin::net

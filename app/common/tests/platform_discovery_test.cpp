@@ -1,0 +1,195 @@
+#include "app/common/platform_discovery.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "app/common/net/fake_http_client.h"
+#include "app/common/tests/platform_fixtures.h"
+#include "base/delay.h"
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PlatformKeys;
+
+struct Source {
+    int status = 200;
+    std::string body;
+    int delayMs = 0;
+};
+
+class PlatformDiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::temp_directory_path() /
+                ("velquin-discovery-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home_);
+        base::Json sources = {"https://s1.velquin.test/b.json", "https://s2.velquin.test/b.json",
+                              "https://s3.velquin.test/b.json"};
+        config_ = std::make_shared<PlatformConfig>(
+            PlatformConfig::fromJson(testing::platformDocument(keys_, 3, "velquin-test", sources)));
+        http_ = std::make_shared<net::FakeHttpClient>(
+            [this](net::HttpRequest r) { return respond(this, std::move(r)); });
+        discovery_ =
+            PlatformDiscovery::create(home_ / "platform-discovery", config_, storage_, http_);
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    static base::Task<net::HttpResponse> respond(PlatformDiscoveryTest* self, net::HttpRequest r) {
+        const std::string host = r.url.substr(8, r.url.find('/', 8) - 8);
+        Source s = self->sources_[host];
+        if (s.delayMs > 0)
+            co_await base::delay(base::Millis(s.delayMs));
+        net::HttpResponse response;
+        response.statusCode = s.status;
+        response.body = s.body;
+        co_return response;
+    }
+
+    std::string payload(int64_t version, const std::string& origin = "https://api-c.velquin.test",
+                        const std::string& platformId = "velquin-test", int64_t ttlMs = 3'600'000) {
+        base::Json p = base::Json::object();
+        p["platform_id"] = platformId;
+        p["version"] = version;
+        p["expires_at"] =
+            QDateTime::fromMSecsSinceEpoch(loop_.clock().wallMillis() + ttlMs, Qt::UTC)
+                .toString(Qt::ISODateWithMs)
+                .toStdString();
+        p["api_origins"] = {origin};
+        return base::dumpCompact(p);
+    }
+    std::string envelope(const std::string& payloadText, bool encrypted = false,
+                         std::string signingKeyId = "disc-1") {
+        DiscoverySealKeys k{signingKeyId, keys_.discovery.privateKey, std::nullopt};
+        if (signingKeyId == "cfg-1")
+            k.signingPrivateKey = keys_.config.privateKey;
+        if (encrypted)
+            k.encryption = std::make_pair(std::string("aes-1"), keys_.aes);
+        return sealPlatformDiscovery(payloadText, k);
+    }
+    std::optional<PlatformDiscoverySnapshot> refresh() { return loop_.run(discovery_->refresh()); }
+    std::optional<base::Json> floor() {
+        auto it = storage_.values().find("velquin.discovery.v1.velquin-test");
+        if (it == storage_.values().end())
+            return std::nullopt;
+        return base::parseJson(it->second);
+    }
+    std::string openError(const std::string& text) {
+        try {
+            openPlatformDiscovery(text, *config_);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(opened)";
+    }
+
+    base::VirtualLoop loop_;
+    PlatformKeys keys_;
+    platform::InMemorySecureStorage storage_;
+    fs::path home_;
+    PlatformConfigPtr config_;
+    std::map<std::string, Source> sources_;
+    std::shared_ptr<net::FakeHttpClient> http_;
+    std::shared_ptr<PlatformDiscovery> discovery_;
+};
+
+TEST_F(PlatformDiscoveryTest, EnvelopeChecks) {
+    const std::string p = payload(1);
+    EXPECT_EQ(openPlatformDiscovery(envelope(p), *config_), p);
+    EXPECT_EQ(openPlatformDiscovery(envelope(p, true), *config_), p);
+    EXPECT_EQ(openError(envelope(p, false, "cfg-1")), "Untrusted platform signature key");
+
+    base::Json plainWithKey = base::parseJson(envelope(p));
+    plainWithKey["key_id"] = "aes-1";
+    EXPECT_EQ(openError(base::dumpCompact(plainWithKey)),
+              "Invalid discovery encryption parameters");
+
+    DiscoverySealKeys unknown{"disc-1", keys_.discovery.privateKey,
+                              std::make_pair(std::string("aes-9"), keys_.aes)};
+    EXPECT_EQ(openError(sealPlatformDiscovery(p, unknown)), "Unknown discovery encryption key");
+
+    base::Json tampered = base::parseJson(envelope(p, true));
+    tampered["nonce"] = encodeBase64(std::string(12, 'n'));
+    EXPECT_EQ(openError(base::dumpCompact(tampered)), "Invalid platform signature");
+    EXPECT_EQ(openError(R"({"format":"other","key_id":"","signing_key_id":"x"})"),
+              "Unsupported discovery format");
+}
+
+TEST_F(PlatformDiscoveryTest, NewestSourceWinsIsCachedAndRaisesTheFloor) {
+    sources_["s1.velquin.test"] = {200, envelope(payload(4, "https://api-d.velquin.test"))};
+    sources_["s2.velquin.test"] = {200, envelope(payload(6, "https://api-f.velquin.test"), true)};
+    sources_["s3.velquin.test"] = {301, ""};
+    const auto s = refresh();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->version, 6);
+    EXPECT_EQ(s->origins, std::vector<std::string>{"https://api-f.velquin.test"});
+    EXPECT_EQ((*floor())["version"], 6);
+    EXPECT_TRUE(fs::exists(discovery_->cacheFile()));
+    EXPECT_EQ(http_->requests().size(), 3u);
+    EXPECT_FALSE(http_->requests()[0].followRedirects);
+
+    // The cache serves the next run.
+    auto next = PlatformDiscovery::create(home_ / "platform-discovery", config_, storage_, http_);
+    EXPECT_EQ(loop_.run(next->loadCached())->version, 6);
+}
+
+TEST_F(PlatformDiscoveryTest, SameVersionWithAnotherPayloadFailsTheRefresh) {
+    sources_["s1.velquin.test"] = {200, envelope(payload(5))};
+    ASSERT_TRUE(refresh());
+    // Against the stored floor the other payload is only a silent source failure.
+    sources_["s1.velquin.test"] = {200, envelope(payload(5, "https://api-x.velquin.test"))};
+    EXPECT_EQ(refresh()->origins, std::vector<std::string>{"https://api-c.velquin.test"});
+    // Without a floor (read before the cache restores it) the two version-5 documents clash.
+    loop_.run(storage_.remove("velquin.discovery.v1.velquin-test"));
+    EXPECT_THROW(refresh(), PlatformDiscoveryUnavailableException);
+    // Re-signing the same payload is fine; an older one is ignored.
+    const std::string same = payload(7);
+    sources_["s1.velquin.test"] = {200, envelope(same)};
+    sources_["s2.velquin.test"] = {200, envelope(same, true)};
+    sources_["s3.velquin.test"] = {200, envelope(payload(4))};
+    EXPECT_EQ(refresh()->version, 7);
+}
+
+TEST_F(PlatformDiscoveryTest, AFloorWithoutItsCacheIsUnavailable) {
+    sources_["s1.velquin.test"] = {200, envelope(payload(5))};
+    ASSERT_TRUE(refresh());
+    fs::remove(discovery_->cacheFile());
+    EXPECT_THROW(loop_.run(discovery_->loadCached()), PlatformDiscoveryUnavailableException);
+}
+
+TEST_F(PlatformDiscoveryTest, SilentSourcesAndTheBudget) {
+    sources_["s1.velquin.test"] = {200, envelope(payload(2)), 20'000};
+    sources_["s2.velquin.test"] = {200, envelope(payload(3)), 20'000};
+    sources_["s3.velquin.test"] = {200, envelope(payload(4))};
+    const auto start = loop_.elapsed();
+    const auto s = refresh();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->version, 4);
+    EXPECT_LE(loop_.elapsed() - start, base::Millis(6'000));
+}
+
+TEST_F(PlatformDiscoveryTest, SizeLimitAndWrongPlatform) {
+    sources_["s1.velquin.test"] = {200,
+                                   envelope(payload(9, "https://api-c.velquin.test", "other"))};
+    sources_["s2.velquin.test"] = {200, std::string(65537, ' ')};
+    EXPECT_THROW(refresh(), PlatformDiscoveryUnavailableException);
+    EXPECT_EQ(http_->requests()[1].maxBodyBytes, 65536u);
+    std::string exact = envelope(payload(1));
+    exact += std::string(65536 - exact.size(), ' ');
+    EXPECT_EQ(openPlatformDiscovery(exact, *config_).empty(), false);
+}
+
+TEST_F(PlatformDiscoveryTest, NoSourcesNoFloorGivesNone) {
+    auto doc = testing::platformDocument(keys_, 3);
+    auto config = std::make_shared<PlatformConfig>(PlatformConfig::fromJson(doc));
+    auto d = PlatformDiscovery::create(home_, config, storage_, http_);
+    EXPECT_EQ(loop_.run(d->refresh()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velquin

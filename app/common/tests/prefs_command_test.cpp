@@ -1,0 +1,64 @@
+// The velquin-dev "prefs" command on a damaged preferences file.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
+        out.append(buf, n);
+    ::pclose(pipe);
+    return out;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(PrefsCommand, LoadShowsWarningsAndSaveWritesNoPassword) {
+    fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+    if (!fs::exists(tool))
+        GTEST_SKIP() << "velquin-dev is not built";
+    fs::path dir = fs::temp_directory_path() / ("velquin-prefs-cmd-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "shared_preferences.json";
+    std::ofstream(file)
+        << R"({"other":1,"velquin.version":"x","velquin.config":"{\"currentProfileId\":\"12\",)"
+           R"(\"excludeSSIDs\":[\"home\",5],\"networkProps\":{\"authentication\":{\"enable\":true,)"
+           R"(\"username\":\"bob\",\"password\":\"hunter2-secret\"}}}"})";
+
+    std::string load = run(tool.string() + " prefs load --no-keychain " + file.string() + " 2>&1");
+    EXPECT_NE(load.find("Config(currentProfileId: null"), std::string::npos) << load;
+    EXPECT_NE(load.find("excludeSSIDs: [home]"), std::string::npos);
+    EXPECT_NE(load.find("Discarded damaged config values currentProfileId, excludeSSIDs[1]: "),
+              std::string::npos);
+    EXPECT_NE(load.find("Discarded damaged version and restored defaults"), std::string::npos);
+    EXPECT_EQ(load.find("hunter2-secret"), std::string::npos);
+
+    std::string save = run(tool.string() + " prefs save --no-keychain " + file.string() + " 2>&1");
+    EXPECT_NE(save.find("saved "), std::string::npos) << save;
+    std::string written = readFile(file);
+    EXPECT_EQ(written.find("hunter2-secret"), std::string::npos);
+    EXPECT_NE(written.find("\"other\":1"), std::string::npos);
+    EXPECT_NE(written.find("excludeSSIDs"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "app/core/desktop/core_service.h"
+
+#include "app/common/path.h"
+#include "app/common/print.h"
+#include "app/core/core_event.h"
+#include "app/core/desktop/helper_client.h"
+
+namespace velquin {
+
+CoreService::CoreService(std::unique_ptr<DesktopCoreLifecycle> lifecycle,
+                         std::filesystem::path homeDir)
+    : lifecycle_(std::move(lifecycle)) {
+    rpcClient_ = std::make_unique<CoreRpcClient>(
+        lifecycle_->binding(), std::move(homeDir),
+        [](const base::Json& arguments) { coreEventManager().sendMessage(arguments); });
+    failures_ =
+        lifecycle_->failures().listen([](const std::shared_ptr<const DesktopCoreFailure>& f) {
+            std::string text = f && f->cause() ? describeError(f->cause()) : "core done";
+            coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, base::Json(text)});
+        });
+}
+
+CoreService::~CoreService() = default;
+
+base::Task<base::Json> CoreService::call(CoreMethod method, base::Json arguments,
+                                         std::optional<base::Millis> timeout) {
+    co_return co_await rpcClient_->invoke(std::move(arguments), method, timeout);
+}
+
+base::Task<CoreLifecycleResult> CoreService::close() {
+    if (!closing_.valid()) {
+        closing_ = base::Shared<CoreLifecycleResult>(doClose());
+    }
+    auto current = closing_;
+    co_return co_await current.get();
+}
+
+base::Task<CoreLifecycleResult> CoreService::doClose() {
+    std::exception_ptr failure;
+    CoreLifecycleResult result{};
+    try {
+        result = co_await lifecycle_->close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await rpcClient_->close();
+    failures_.cancel();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return result;
+}
+
+std::unique_ptr<CoreService> makeCoreService(std::filesystem::path homeDir) {
+    auto direct = std::make_shared<DirectCoreLauncher>(appPath().corePath());
+    // The app never runs a core file that differs from the one its manifest names.
+    direct->setVerification([](std::string corePath) -> base::Task<bool> {
+        std::string digest = co_await helperClient()->manifestDigest();
+        if (digest.empty()) {
+            commonPrint.log("Core manifest is missing or invalid; refusing to start the Core",
+                            base::LogLevel::warning);
+            co_return false;
+        }
+        bool matches = co_await fileMatchesSha256(corePath, digest);
+        if (!matches) {
+            commonPrint.log("Core executable does not match manifest.json",
+                            base::LogLevel::warning);
+        }
+        co_return matches;
+    });
+    auto helper = std::make_shared<HelperLauncher>(helperClient());
+    auto resolver = std::make_shared<HelperLauncherResolver>(
+        direct, helper,
+        []() -> base::Task<bool> { co_return co_await helperClient()->readiness(); });
+    auto lifecycle = std::make_unique<DesktopCoreLifecycle>(
+        resolver, [] { return IpcCoreTransport::create(windowsPipeName()); });
+    return std::make_unique<CoreService>(std::move(lifecycle), std::move(homeDir));
+}
+
+}  // namespace velquin

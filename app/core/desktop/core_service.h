@@ -1,0 +1,45 @@
+#pragma once
+// The object behind the core command API: owns the core lifecycle and the RPC client, hands
+// the core's events to coreEventManager and turns lost sessions into "crash" events.
+
+#include <memory>
+#include <optional>
+
+#include "app/core/core_controller.h"
+#include "app/core/core_rpc_client.h"
+#include "app/core/desktop/desktop_core_lifecycle.h"
+#include "base/shared.h"
+
+namespace velquin {
+
+class CoreService final : public CoreHandlerInterface {
+public:
+    CoreService(std::unique_ptr<DesktopCoreLifecycle> lifecycle, std::filesystem::path homeDir);
+    ~CoreService() override;
+
+    base::Task<CoreLifecycleResult> start() { return lifecycle_->start(); }
+    base::Task<CoreLifecycleResult> restart() { return lifecycle_->restart(); }
+    // The first call closes the lifecycle, then the RPC client; later calls share its result.
+    base::Task<CoreLifecycleResult> close();
+
+    DesktopCoreLifecycle& lifecycle() { return *lifecycle_; }
+    CoreRpcClient& rpcClient() { return *rpcClient_; }
+
+protected:
+    base::Task<base::Json> call(CoreMethod method, base::Json arguments,
+                                std::optional<base::Millis> timeout) override;
+
+private:
+    base::Task<CoreLifecycleResult> doClose();
+
+    std::unique_ptr<DesktopCoreLifecycle> lifecycle_;
+    std::unique_ptr<CoreRpcClient> rpcClient_;
+    base::Subscription failures_;
+    base::Shared<CoreLifecycleResult> closing_;
+};
+
+// The production wiring: direct launcher (with the core digest check), helper launcher over
+// helperClient(), the resolver asking the helper's readiness, a new transport per start.
+std::unique_ptr<CoreService> makeCoreService(std::filesystem::path homeDir);
+
+}  // namespace velquin

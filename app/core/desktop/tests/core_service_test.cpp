@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/core/core_event.h"
+#include "app/core/desktop/core_service.h"
+#include "app/core/desktop/tests/fake_ipc_server.h"
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Lease final : public CoreProcessLease {
+public:
+    Lease(std::string id, int64_t pid) : id_(std::move(id)), pid_(pid) {}
+    const std::string& sessionId() const override { return id_; }
+    int64_t pid() const override { return pid_; }
+    CoreProcessOwner owner() const override { return CoreProcessOwner::direct; }
+    base::Task<CoreProcessStopResult> stop(base::Millis) override {
+        ++stops;
+        co_return CoreProcessStopResult{true, true};
+    }
+    int stops = 0;
+
+private:
+    std::string id_;
+    int64_t pid_;
+};
+
+class Launcher final : public CoreProcessLauncher {
+public:
+    base::Task<LeasePtr> start(std::string, std::string sessionId) override {
+        leases.push_back(std::make_shared<Lease>(sessionId, 77));
+        co_return leases.back();
+    }
+    std::vector<std::shared_ptr<Lease>> leases;
+};
+
+struct Crashes : CoreEventListener {
+    std::vector<std::string> messages;
+    std::vector<std::string> loaded;
+    void onCrash(const std::string& m) override { messages.push_back(m); }
+    void onLoaded(const std::string& name) override { loaded.push_back(name); }
+};
+
+struct ServiceTest : ::testing::Test {
+    base::VirtualLoop loop;
+    testing::FakeIpcFactory factory;
+    std::shared_ptr<Launcher> launcher = std::make_shared<Launcher>();
+    std::unique_ptr<CoreService> service;
+    Crashes listener;
+
+    void SetUp() override {
+        loop.run(NativeBridge::init());
+        auto resolver = std::make_shared<HelperLauncherResolver>(launcher, nullptr, nullptr);
+        auto lifecycle = std::make_unique<DesktopCoreLifecycle>(
+            resolver, [] { return IpcCoreTransport::create(R"(\\.\pipe\BrantelCore_svc)"); });
+        service = std::make_unique<CoreService>(std::move(lifecycle),
+                                                std::filesystem::temp_directory_path());
+        coreEventManager().addListener(&listener);
+    }
+    void TearDown() override {
+        coreEventManager().removeListener(&listener);
+        auto c = service->close();
+        loop.runUntilIdle();
+        loop.advance(1s);
+    }
+    void startCore() {
+        auto started = service->start();
+        loop.runUntilIdle();
+        factory.last->connect(77);
+        loop.runUntilIdle();
+        ASSERT_TRUE(started.done());
+    }
+};
+
+TEST_F(ServiceTest, CoreEventsReachTheManagerAndALostSessionIsACrash) {
+    startCore();
+    factory.last->message(R"({"method":"message","arguments":{"type":"loaded","data":"geo"}})");
+    loop.runUntilIdle();
+    EXPECT_EQ(listener.loaded, std::vector<std::string>{"geo"});
+
+    auto isInit = service->isInit();
+    loop.runUntilIdle();
+    ASSERT_EQ(factory.last->sent.size(), 1u);
+    auto id = base::Json::parse(factory.last->sent[0])["id"].get<std::string>();
+    factory.last->message(R"({"id":")" + id + R"(","result":true})");
+    loop.runUntilIdle();
+    EXPECT_TRUE(isInit.result());
+
+    factory.last->disconnect();
+    loop.runUntilIdle();
+    EXPECT_EQ(listener.messages, std::vector<std::string>{"core done"});
+}
+
+TEST_F(ServiceTest, CloseTwiceClosesOnceAndRefusesLaterCalls) {
+    startCore();
+    auto first = service->close();
+    auto second = service->close();
+    loop.runUntilIdle();
+    loop.advance(1s);
+    ASSERT_TRUE(first.done());
+    ASSERT_TRUE(second.done());
+    EXPECT_EQ(first.result(), second.result());
+    EXPECT_EQ(launcher->leases[0]->stops, 1);
+    auto late = service->isInit();
+    loop.runUntilIdle();
+    EXPECT_THROW(late.result(), CoreMethodException);
+}
+
+}  // namespace
+}  // namespace velquin

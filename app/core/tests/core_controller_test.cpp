@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "app/common/path.h"
+#include "app/core/core_controller.h"
+#include "app/core/core_method_exception.h"
+#include "base/log.h"
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sent {
+    std::string method;
+    base::Json arguments;
+    std::optional<base::Millis> timeout;
+};
+
+class FakeHandler final : public CoreHandlerInterface {
+public:
+    std::vector<Sent> sent;
+    std::deque<base::Json> answers;  // null answers unless given
+    std::function<base::Task<base::Json>(CoreMethod)> override;
+
+protected:
+    base::Task<base::Json> call(CoreMethod method, base::Json arguments,
+                                std::optional<base::Millis> timeout) override {
+        sent.push_back({std::string(wireName(method)), arguments, timeout});
+        if (override)
+            co_return co_await override(method);
+        base::Json answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        co_return answer;
+    }
+};
+
+std::string errorCode(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const CoreMethodException& c) {
+        return c.code().toStdString();
+    } catch (const std::exception& x) {
+        return x.what();
+    }
+}
+
+template <class T>
+std::string failureOf(base::VirtualLoop& loop, base::Task<T> task) {
+    try {
+        loop.run(std::move(task));
+    } catch (...) {
+        return errorCode(std::current_exception());
+    }
+    return "none";
+}
+
+TEST(CoreHandler, SendsWireMethodsWithTheirArguments) {
+    base::VirtualLoop loop;
+    FakeHandler h;
+    h.answers = {base::Json(true), base::Json::parse(R"({"name":"n","url":"u","value":5})"),
+                 base::Json::parse(R"({"behavior":"ipcidr","format":"mrs"})")};
+    EXPECT_TRUE(loop.run(h.isInit()));
+    EXPECT_EQ(loop.run(h.testDelay({"p", "http://t", 500})).value, 5);
+    auto rs = loop.run(h.compileRuleSet("r", "http://u"));
+    EXPECT_EQ(rs.first, RuleProviderBehavior::ipcidr);
+    EXPECT_EQ(rs.second, RuleProviderFormat::mrs);
+    loop.run(h.clearEffect(7));
+    EXPECT_EQ(loop.run(h.validateConfig("/p")), std::nullopt);
+    EXPECT_EQ(loop.run(h.getExternalProvider("x")), std::nullopt);
+    loop.run(h.stopListener());
+    ASSERT_EQ(h.sent.size(), 7u);
+    EXPECT_EQ(h.sent[0].method, "core.initialized");
+    EXPECT_TRUE(h.sent[0].arguments.is_null());
+    EXPECT_EQ(h.sent[1].method, "proxy.testDelay");
+    EXPECT_EQ(h.sent[1].timeout, base::Millis(30000));
+    EXPECT_EQ(h.sent[2].arguments.dump(), R"({"name":"r","url":"http://u"})");
+    EXPECT_EQ(h.sent[3].arguments.dump(), R"({"profile-id":7})");
+    EXPECT_EQ(h.sent[4].method, "config.validate");
+    EXPECT_EQ(h.sent[5].method, "provider.get");
+    EXPECT_EQ(h.sent[6].method, "listener.stop");
+    EXPECT_FALSE(h.sent[0].timeout);
+}
+
+TEST(CoreHandler, EmptyAnswersShapesAndUnobservedFailures) {
+    base::VirtualLoop loop;
+    FakeHandler h;
+    EXPECT_EQ(failureOf(loop, h.isInit()), "empty_result");
+    h.answers = {base::Json("yes")};
+    EXPECT_NE(failureOf(loop, h.isInit()), "none");  // a text is no truth value
+    h.answers = {base::Json::parse(R"({"behavior":"nope","format":"yaml"})")};
+    EXPECT_NE(failureOf(loop, h.compileRuleSet("r", "u")).find("Invalid argument"),
+              std::string::npos);
+
+    base::RecordingLogSink sink;
+    h.override = [](CoreMethod) -> base::Task<base::Json> {
+        throw CoreMethodException(QStringLiteral("transport_disconnected"),
+                                  QStringLiteral("Core RPC client is closed"));
+        co_return nullptr;
+    };
+    loop.run(h.resetTraffic());
+    h.override = [](CoreMethod) -> base::Task<base::Json> {
+        throw CoreMethodException(QStringLiteral("boom"), QStringLiteral("bad"));
+        co_return nullptr;
+    };
+    loop.run(h.stopLog());
+    EXPECT_EQ(failureOf(loop, h.closeConnections()), "boom");
+    auto lines = sink.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, base::LogLevel::debug);
+    EXPECT_NE(lines[0].text.find("traffic.reset failed: "), std::string::npos);
+    EXPECT_EQ(lines[1].level, base::LogLevel::warning);
+    EXPECT_NE(lines[1].text.find("log.stop failed: "), std::string::npos);
+}
+
+struct ControllerTest : ::testing::Test {
+    base::VirtualLoop loop;
+    FakeHandler h;
+    CoreController controller{h};
+    fs::path home = fs::temp_directory_path() / ("core-ctl-" + std::to_string(::getpid()));
+
+    void SetUp() override {
+        fs::remove_all(home);
+        auto dir = home;
+        AppPath::supportDirectory = [dir]() -> base::Task<fs::path> { co_return dir; };
+        appPath().rebind();
+    }
+    void TearDown() override { fs::remove_all(home); }
+};
+
+TEST_F(ControllerTest, ReadConfigMovesRuleToRules) {
+    h.answers = {base::Json::parse(R"({"rule":["MATCH,DIRECT"],"rules":5,"a":1})"),
+                 base::Json::parse(R"({"rules":5})")};
+    auto config = loop.run(controller.readConfig(3));
+    EXPECT_EQ(config.dump(), R"({"rules":["MATCH,DIRECT"],"a":1})");
+    EXPECT_EQ(h.sent[0].arguments["path"], (home / "profiles" / "3.yaml").string());
+    auto bare = loop.run(controller.readConfig(3));
+    EXPECT_TRUE(bare.contains("rules"));
+    EXPECT_TRUE(bare["rules"].is_null());
+}
+
+TEST_F(ControllerTest, GetProfileBaseDropsRule) {
+    h.answers = {base::Json::parse(
+        R"({"config":{"rule":[1],"x":2},"digest":"d","match-rules":[],"fallback-target":"",
+            "proxies":1,"proxy-groups":0,"rules":0})")};
+    auto [base, path] = loop.run(controller.getProfileBase(9));
+    EXPECT_FALSE(base.config.contains("rule"));
+    EXPECT_EQ(base.config["x"], 2);
+    EXPECT_EQ(path, (home / "profiles" / "9.yaml").string());
+}
+
+TEST_F(ControllerTest, SetupAlongsideWaitsForBothAndCarriesBothOutcomes) {
+    base::Completer<base::Json> setupAnswer;
+    h.override = [&](CoreMethod) -> base::Task<base::Json> { co_return co_await setupAnswer; };
+    bool secondStarted = false;
+    auto task = controller.setupConfig(SetupParams{}, [&]() -> base::Task<void> {
+        secondStarted = true;
+        throw std::runtime_error("listener failed");
+        co_return;
+    });
+    loop.runUntilIdle();
+    EXPECT_TRUE(secondStarted);
+    EXPECT_FALSE(task.done());
+    setupAnswer.complete(nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(task.done());
+    try {
+        task.result();
+        ADD_FAILURE();
+    } catch (const CoreSetupException& e) {
+        EXPECT_FALSE(e.setupError());
+        EXPECT_TRUE(e.alongsideError());
+    }
+    EXPECT_EQ(h.sent[0].method, "config.setup");
+}
+
+TEST_F(ControllerTest, InitCopiesMissingGeoFilesOnlyThenInitialises) {
+    fs::path assets = home / "assets";
+    fs::create_directories(assets);
+    for (const char* name : {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"})
+        std::ofstream(assets / name) << "asset";
+    fs::create_directories(home);
+    std::ofstream(home / "GEOIP.dat") << "mine";
+    initGeo(home, assets);
+    std::ifstream kept(home / "GEOIP.dat");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "mine");
+    EXPECT_TRUE(fs::exists(home / "ASN.mmdb"));
+
+    base::RecordingLogSink sink;
+    fs::path empty = home / "other-home";
+    fs::create_directories(empty);
+    EXPECT_THROW(initGeo(empty, home / "no-assets"), std::runtime_error);
+    EXPECT_TRUE(sink.contains("Failed to initialize geo data: "));
+}
+
+}  // namespace
+}  // namespace velquin
