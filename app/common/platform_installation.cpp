@@ -1,7 +1,7 @@
 #include "app/common/platform_installation.h"
 
-#include <QSysInfo>
 #include <QString>
+#include <QSysInfo>
 
 #include <fstream>
 #include <sstream>
@@ -109,8 +109,8 @@ std::optional<std::string> usableMachineIdentifier(std::optional<std::string> te
         return std::nullopt;
     const std::string v = QString::fromStdString(*text).trimmed().toLower().toStdString();
     if (v.empty() || v == "00000000-0000-0000-0000-000000000000" ||
-        v == "ffffffff-ffff-ffff-ffff-ffffffffffff" || v == "03000200-0400-0500-0006-000700080009" ||
-        v == "00020003-0004-0005-0006-000700080009")
+        v == "ffffffff-ffff-ffff-ffff-ffffffffffff" ||
+        v == "03000200-0400-0500-0006-000700080009" || v == "00020003-0004-0005-0006-000700080009")
         return std::nullopt;
     return v;
 }
@@ -126,7 +126,8 @@ std::optional<std::string> smbiosSystemUuid(std::string_view data) {
     const int major = u(1);
     const int minor = u(2);
     const uint64_t length = u(4) | (u(5) << 8) | (u(6) << 16) | (uint64_t(u(7)) << 24);
-    const size_t end = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(8 + length, 8), data.size()));
+    const size_t end =
+        static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(8 + length, 8), data.size()));
     size_t offset = 8;
     while (offset + 4 <= end) {
         const int type = u(offset);
@@ -178,7 +179,8 @@ std::string clipDeviceText(const std::string& text, int limit, const std::string
 PlatformDeviceProfile readPlatformDeviceProfile(const std::string& appVersion) {
     PlatformDeviceProfile p;
     p.model = clipDeviceText(QSysInfo::machineHostName().trimmed().toStdString(), 120, "windows");
-    p.osVersion = clipDeviceText(QSysInfo::prettyProductName().trimmed().toStdString(), 64, "windows");
+    p.osVersion =
+        clipDeviceText(QSysInfo::prettyProductName().trimmed().toStdString(), 64, "windows");
     p.appVersion = clipDeviceText(appVersion, 64, "1.0.0");
     return p;
 }
