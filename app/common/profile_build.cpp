@@ -76,11 +76,19 @@ RuleHead ruleHead(std::string_view line) {
 }
 
 bool isMatchRule(std::string_view line) {
-    // Cheap pre-check: most rules are not MATCH rules.
-    std::string_view t = trim(line);
-    if (t.size() < 5)
+    // Without allocating: most rules are not MATCH rules.
+    std::string_view action = trim(line.substr(0, line.find(',')));
+    if (action.size() != 5)
         return false;
-    return ruleHead(line).action == "MATCH";
+    static constexpr std::string_view kMatch = "MATCH";
+    for (size_t i = 0; i < 5; ++i) {
+        char c = action[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != kMatch[i])
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::string> textList(const Json* value, const char* what) {
