@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <stdexcept>
 
+#include "app/common/yaml_writer.h"
 #include "base/worker.h"
 
 namespace velquin {
@@ -22,6 +23,10 @@ base::Task<std::optional<QString>> readTextFileTask(std::filesystem::path path,
         }
         return text;
     });
+}
+
+base::Task<std::string> encodeYamlTask(base::Json value) {
+    return base::onWorker([value = std::move(value)] { return yaml.encode(value); });
 }
 
 }  // namespace velquin

@@ -10,6 +10,7 @@
 
 #include "base/completer.h"
 #include "base/file_ops.h"
+#include "base/json.h"
 #include "base/shared.h"
 #include "base/task.h"
 
@@ -54,5 +55,8 @@ private:
 // unreadable files and malformed UTF-8.
 base::Task<std::optional<QString>> readTextFileTask(
     std::filesystem::path path, base::FileOps& files = base::RealFileOps::instance());
+
+// The YAML text of the value (writeYaml) encoded on a worker.
+base::Task<std::string> encodeYamlTask(base::Json value);
 
 }  // namespace velquin

@@ -1,0 +1,173 @@
+// velquin-dev build: runs the core configuration build over a profile file and a settings
+// file, as the setup command would, and prints the counts, the digest and the YAML.
+#include <fstream>
+#include <sstream>
+
+#include "app/common/platform_api_exception.h"
+#include "app/common/profile_build.h"
+#include "app/common/profile_setup.h"
+#include "app/common/yaml.h"
+#include "base/virtual_loop.h"
+#include "tools/velquin-dev/command.h"
+
+namespace velquin {
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The core's "profile.base" done locally: the profile without its rules, and what the core
+// reports about them.
+ProfileBaseAnswer localProfileBase(const std::string& text, const Json& profile,
+                                   const std::string& path) {
+    ProfileBaseAnswer answer;
+    answer.path = path;
+    answer.base.config = profile;
+    answer.base.config.erase("rules");
+    answer.base.digest = md5Hex(text);
+    std::vector<std::string> rules;
+    if (const Json* r = base::findMember(profile, "rules"); r && r->is_array())
+        for (const auto& line : *r)
+            if (line.is_string())
+                rules.push_back(line.get<std::string>());
+    for (const auto& line : rules)
+        if (line.rfind("MATCH", 0) == 0)
+            answer.base.matchRules.push_back(line);
+    answer.base.fallbackTarget = lastMatchTarget(rules).value_or("");
+    ConfigCounts counts = configCountsOf(profile);
+    answer.base.proxies = counts.proxies;
+    answer.base.proxyGroups = counts.groups;
+    answer.base.rules = counts.rules;
+    return answer;
+}
+
+class NoScripts : public ScriptEvaluator {
+public:
+    base::Task<std::string> evaluate(std::string, std::string) override {
+        throw MessageException(QStringLiteral("velquin-dev build evaluates no scripts"));
+        co_return std::string();
+    }
+};
+
+class LocalSources : public ProfileSetupSources {
+public:
+    LocalSources(std::string text, Json profile, std::string path, const Json& settings)
+        : text_(std::move(text)), profile_(std::move(profile)), path_(std::move(path)) {
+        if (const Json* c = base::findMember(settings, "socks5Chain"))
+            chain_ = Socks5ChainConfig::fromJson(*c);
+        allowed_ = settings.value("socks5ChainAllowed", false);
+        safeMode_ = settings.value("safeMode", false);
+    }
+    base::Task<ProfileBaseAnswer> getProfileBase(int64_t) override {
+        co_return localProfileBase(text_, profile_, path_);
+    }
+    base::Task<Json> readConfig(int64_t) override { co_return profile_; }
+    base::Task<std::optional<Socks5ChainConfig>> socks5Chain() override { co_return chain_; }
+    bool socks5ChainAllowed() override { return allowed_; }
+    bool safeMode() override { return safeMode_; }
+    ScriptEvaluator& scriptEvaluator() override { return scripts_; }
+
+private:
+    std::string text_;
+    Json profile_;
+    std::string path_;
+    std::optional<Socks5ChainConfig> chain_;
+    bool allowed_ = false;
+    bool safeMode_ = false;
+    NoScripts scripts_;
+};
+
+std::vector<Rule> rulesOf(const Json& settings, const char* key) {
+    std::vector<Rule> out;
+    if (const Json* list = base::findMember(settings, key); list && list->is_array())
+        for (const auto& line : *list)
+            out.push_back(Rule::parse(line.get<std::string>()));
+    return out;
+}
+
+}  // namespace
+}  // namespace velquin
+
+VELQUIN_DEV_COMMAND(build,
+                    "build --profile P.yaml [--config C.json] [--mode base|full]\n"
+                    "              build the core configuration; C.json may hold patchClashConfig, "
+                    "overrides, addedRules, matchTarget, domainRoutes, domainRoutesExpireAt, "
+                    "socks5Chain, socks5ChainAllowed, safeMode, bypassPrivateRoute, "
+                    "appendSystemDns, authentication, profileId") {
+    using namespace velquin;
+    std::string profilePath;
+    std::string configPath;
+    std::string mode = "base";
+    for (size_t i = 0; i < args.size(); ++i) {
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(args[i] + " needs a value");
+            return args[++i];
+        };
+        try {
+            if (args[i] == "--profile")
+                profilePath = value();
+            else if (args[i] == "--config")
+                configPath = value();
+            else if (args[i] == "--mode")
+                mode = value();
+            else
+                throw std::invalid_argument("unknown option " + args[i]);
+        } catch (const std::exception& e) {
+            ctx.err << "build: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    if (profilePath.empty() || (mode != "base" && mode != "full")) {
+        ctx.err << "usage: velquin-dev build --profile P.yaml [--config C.json] "
+                   "[--mode base|full]\n";
+        return 2;
+    }
+    try {
+        std::string text = readFile(profilePath);
+        Json profile = yamlToJson(text);
+        if (!profile.is_object())
+            throw std::runtime_error("the profile is not a mapping");
+        Json settings = configPath.empty() ? Json::object() : base::parseJson(readFile(configPath));
+        ProfileSetupInput input;
+        input.profileId = settings.value("profileId", int64_t{1});
+        if (const Json* pc = base::findMember(settings, "patchClashConfig"))
+            input.coreSettings = PatchClashConfig::fromJson(*pc);
+        if (const Json* ov = base::findMember(settings, "overrides"))
+            input.overrides = ProfileOverrides::fromJson(*ov);
+        input.addedRules = rulesOf(settings, "addedRules");
+        if (auto target = base::getString(settings, "matchTarget"))
+            input.matchTarget = *target;
+        if (const Json* routes = base::findMember(settings, "domainRoutes"))
+            input.domainRouting.routes = decodeDomainRoutes(base::dumpCompact(*routes));
+        input.domainRouting.expiresAt = base::getInt(settings, "domainRoutesExpireAt");
+        input.bypassPrivateRoute = settings.value("bypassPrivateRoute", false);
+        input.appendSystemDns = settings.value("appendSystemDns", false);
+        if (const Json* auth = base::findMember(settings, "authentication"))
+            input.authentication = auth->get<std::vector<std::string>>();
+        input.defaultUA = settings.value("defaultUA", std::string("velquin-dev"));
+        std::filesystem::path home =
+            ctx.home ? *ctx.home : std::filesystem::temp_directory_path() / "velquin-dev-build";
+        input.profilesPath = (home / "profiles").string();
+        input.preferFull = mode == "full";
+        LocalSources sources(text, profile, profilePath, settings);
+        base::VirtualLoop loop;
+        ProfileSetupResult result = loop.run(getProfile(std::move(input), sources));
+        ctx.out << "mode: " << (result.base ? "base" : "full") << "\n";
+        ctx.out << "groups: " << result.counts.groups << "\nproxies: " << result.counts.proxies
+                << "\nrules: " << result.counts.rules << "\n";
+        ctx.out << "md5: " << result.md5 << "\n---\n" << result.yaml;
+        if (mode == "base" && !result.base)
+            ctx.err << "build: the settings need the whole configuration (full mode)\n";
+    } catch (const std::exception& e) {
+        ctx.err << "build: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

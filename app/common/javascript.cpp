@@ -1,0 +1,38 @@
+#include "app/common/javascript.h"
+
+#include <QString>
+
+#include "app/common/platform_api_exception.h"
+#include "base/timeout.h"
+
+namespace velquin {
+
+base::Task<base::Json> handleEvaluate(ScriptEvaluator& evaluator, std::string script,
+                                      base::Json config) {
+    if (!config.is_object())
+        config = base::Json::object();
+    if (!config.contains("proxy-providers") || config["proxy-providers"].is_null())
+        config["proxy-providers"] = base::Json::object();
+    std::string answer;
+    std::optional<QString> failure;
+    try {
+        auto evaluation = evaluator.evaluate(std::move(script), base::dumpCompact(config));
+        answer = co_await base::withTimeout(std::move(evaluation), kScriptTimeout);
+    } catch (const base::TimeoutException&) {
+        failure =
+            QStringLiteral("script timed out after %1 s")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(kScriptTimeout).count());
+    } catch (const MessageException& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure)
+        throw MessageException(*failure);
+    base::Json result = base::parseJson(answer);
+    if (!result.is_object())
+        throw MessageException(QStringLiteral("script did not return a configuration object"));
+    co_return result;
+}
+
+}  // namespace velquin
