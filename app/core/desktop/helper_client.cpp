@@ -1,6 +1,7 @@
 #include "app/core/desktop/helper_client.h"
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
+#include <QFile>
 
 #include <unistd.h>
 #include <boost/asio/connect.hpp>
@@ -240,31 +241,13 @@ base::Task<std::optional<std::string>> readManifestCoreSha256() {
 
 base::Task<bool> fileMatchesSha256(std::string path, std::string digest) {
     auto job = [path = std::move(path), digest = std::move(digest)]() -> bool {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        QFile file(QString::fromStdString(path));
+        if (digest.empty() || !file.open(QIODevice::ReadOnly))
             return false;
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free);
-        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&file))
             return false;
-        std::vector<char> chunk(1 << 16);
-        while (in) {
-            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            if (in.gcount() > 0)
-                EVP_DigestUpdate(ctx.get(), chunk.data(), static_cast<size_t>(in.gcount()));
-        }
-        if (in.bad())
-            return false;
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        EVP_DigestFinal_ex(ctx.get(), md, &len);
-        static const char* hex = "0123456789abcdef";
-        std::string text;
-        for (unsigned i = 0; i < len; ++i) {
-            text += hex[md[i] >> 4];
-            text += hex[md[i] & 15];
-        }
-        return !digest.empty() && text == digest;
+        return hash.result().toHex().toStdString() == digest;
     };
     co_return co_await base::onWorker(std::move(job));
 }
