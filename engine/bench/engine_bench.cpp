@@ -5,6 +5,7 @@
 
 #include "engine/demo/sample.h"
 #include "engine/testing/view_tester.h"
+#include "engine/views/gesture_detector.h"
 
 namespace engine {
 namespace {
@@ -100,6 +101,43 @@ void BM_AnimatedFrame(benchmark::State& state) {
     state.counters["pictures_rastered"] = double(pictures) / n;
 }
 BENCHMARK(BM_AnimatedFrame)->Unit(benchmark::kMillisecond);
+
+// Hit testing a point in the first of a column of 5,000 listening boxes (children are
+// tested last first, so this is the longest walk).
+void BM_HitTest5000(benchmark::State& state) {
+    constexpr int kBoxes = 5000;
+    ViewTester tester(Size(200, 5000));
+    std::vector<ViewPtr> rows;
+    rows.reserve(kBoxes);
+    for (int i = 0; i < kBoxes; ++i)
+        rows.push_back(
+            make<Listener>(PointerCallbacks{}, make<SizedBox>(200, 1), HitTestBehavior::opaque));
+    tester.pumpView(column(std::move(rows)));
+    for (auto _ : state) {
+        HitTestResult r = tester.host().hitTest({100, 0.5});
+        benchmark::DoNotOptimize(r.path().data());
+    }
+}
+BENCHMARK(BM_HitTest5000)->Unit(benchmark::kMicrosecond);
+
+// A drag of 1,000 pointer moves through a pan recogniser competing with a tap.
+void BM_Drag1000Moves(benchmark::State& state) {
+    ViewTester tester(Size(400, 400));
+    double total = 0;
+    GestureCallbacks cb;
+    cb.onTap = [] {};
+    cb.onPanUpdate = [&](const DragUpdateDetails& d) { total += d.delta.x(); };
+    tester.pumpView(
+        make<GestureDetector>(std::move(cb), make<SizedBox>(400, 400), HitTestBehavior::opaque));
+    for (auto _ : state) {
+        int p = tester.pointerDown({10, 200});
+        for (int i = 1; i <= 1000; ++i)
+            tester.pointerMove(p, {10 + i * 0.38, 200});
+        tester.pointerUp(p, {390, 200});
+    }
+    benchmark::DoNotOptimize(total);
+}
+BENCHMARK(BM_Drag1000Moves)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine

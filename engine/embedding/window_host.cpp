@@ -19,6 +19,7 @@ WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), sto
     resize(int(logicalSize.width()), int(logicalSize.height()));
     host_ = std::make_unique<FrameHost>(static_cast<FrameDriver&>(*this),
                                         ViewConfiguration{logicalSize, devicePixelRatio()});
+    host_->mouseTracker().onCursorChanged = [this](MouseCursor c) { setCursor(toQtCursor(c)); };
     followScreen(screen());
     connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
         followScreen(s);
@@ -73,6 +74,13 @@ bool WindowHost::event(QEvent* e) {
     if (e->type() == QEvent::UpdateRequest) {
         renderFrame();
         return true;
+    }
+    if (e->type() == QEvent::Leave && !pressed_) {
+        PointerEvent p;
+        p.type = PointerEventType::exit;
+        p.position = lastPosition_;
+        p.timeStamp = now();
+        host_->dispatchPointer(p);
     }
     return QWindow::event(e);
 }

@@ -206,6 +206,14 @@ void ViewTester::hover(Offset position) {
     loop_->runUntilIdle();
 }
 
+void ViewTester::mouseExit() {
+    PointerEvent e;
+    e.type = PointerEventType::exit;
+    e.timeStamp = now();
+    host_->dispatchPointer(e);
+    loop_->runUntilIdle();
+}
+
 void ViewTester::scroll(Offset position, Offset delta) {
     PointerEvent e;
     e.type = PointerEventType::scroll;

@@ -70,6 +70,9 @@ public:
     // Down, held for `hold` (the long-press timeout and a bit by default), then up.
     void longPressAt(Offset position, Duration hold = std::chrono::milliseconds(600));
     void hover(Offset position);
+    // The mouse leaves the window.
+    void mouseExit();
+    MouseCursor mouseCursor() { return host_->mouseTracker().cursor(); }
     void scroll(Offset position, Offset delta);
     bool sendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, QString text = {});
 

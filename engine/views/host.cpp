@@ -30,7 +30,11 @@ FrameHost::FrameHost(FrameDriver& driver, ViewConfiguration config)
       renderView_(std::make_shared<RenderView>(config)) {
     buildOwner_.scheduler = &scheduler_;
     pipeline_.setRoot(renderView_.get());
-    scheduler_.addPersistentFrameCallback([this](Duration) { drawFrame(); });
+    scheduler_.addPersistentFrameCallback([this](Duration) {
+        drawFrame();
+        if (mouseTracker_.mouseIsConnected())
+            mouseTracker_.refresh([this](Offset p) { return hitTest(p); });
+    });
 }
 
 FrameHost::~FrameHost() {
@@ -147,6 +151,11 @@ void FrameHost::dispatchPointer(PointerEvent e) {
             path = hitTest(e.position);
             break;
     }
+    if (e.kind == PointerDeviceKind::mouse && e.type != PointerEventType::scroll)
+        mouseTracker_.update(e,
+                             e.type == PointerEventType::hover || e.type == PointerEventType::exit
+                                 ? path
+                                 : hitTest(e.position));
     GestureBinding::Scope scope(&gestures_);
     if (pointerRoute)
         pointerRoute(e, path);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/gestures/binding.h"
+#include "engine/gestures/mouse_tracker.h"
 #include "engine/rendering/view.h"
 #include "engine/views/framework.h"
 
@@ -55,6 +56,8 @@ public:
     // position goes to its targets and routes, and its arena is emptied.
     void cancelPointer(int pointer);
     GestureBinding& gestures() { return gestures_; }
+    // Mouse regions; the window host maps its cursor changes to the window's cursor.
+    MouseTracker& mouseTracker() { return mouseTracker_; }
 
 private:
     FrameDriver& driver_;
@@ -72,6 +75,7 @@ private:
     std::map<int, HitTestResult> downPaths_;
     std::map<int, PointerEvent> lastEvents_;
     GestureBinding gestures_;
+    MouseTracker mouseTracker_;
 };
 
 }  // namespace engine
