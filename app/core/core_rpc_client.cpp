@@ -206,7 +206,7 @@ base::Task<base::Json> CoreRpcClient::invoke(base::Json arguments, CoreMethod me
             commonPrint.log(
                 "Core method " + wire + " timed out after " + std::to_string(elapsed) + "ms",
                 base::LogLevel::warning);
-            removePending(id, waiter);
+            removePending(id);
             try {
                 std::rethrow_exception(error);
             } catch (const CoreTimeoutError&) {
@@ -221,7 +221,7 @@ base::Task<base::Json> CoreRpcClient::invoke(base::Json arguments, CoreMethod me
             pending_.erase(id);
             throw;
         } catch (const std::exception& e) {
-            removePending(id, waiter);
+            removePending(id);
             throw coreError("transport_error", "Unable to send " + wire + " to Core",
                             nlohmann::json(std::string(e.what())));
         }
@@ -348,7 +348,7 @@ void CoreRpcClient::failPending(const CoreMethodException& error) {
     }
 }
 
-void CoreRpcClient::removePending(uint64_t id, const base::Completer<base::Json>& waiter) {
+void CoreRpcClient::removePending(uint64_t id) {
     auto it = pending_.find(id);
     if (it == pending_.end()) {
         return;
@@ -359,7 +359,6 @@ void CoreRpcClient::removePending(uint64_t id, const base::Completer<base::Json>
     if (!removed.isCompleted()) {
         removed.complete(base::Json());
     }
-    (void)waiter;
 }
 
 base::Task<void> CoreRpcClient::close() {

@@ -52,7 +52,8 @@ private:
     void handleResponse(CoreMethodResponse response);
     void handleTransportEvent(const DesktopTransportEvent& event);
     void failPending(const CoreMethodException& error);
-    void removePending(uint64_t id, const base::Completer<base::Json>& waiter);
+    // Ids are never reused, so the entry under `id` is always this call's own waiter.
+    void removePending(uint64_t id);
     base::Task<void> completeFromSpill(CoreMethodResponse response, Pending entry);
 
     DesktopCoreTransportBinding& binding_;

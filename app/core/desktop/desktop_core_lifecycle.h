@@ -117,7 +117,6 @@ private:
     std::optional<SessionDisconnect> disconnect_;
     std::optional<base::Shared<void>> pendingOperation_;
     LeasePtr unconfirmedLease_;
-    std::optional<base::Task<CoreLifecycleResult>> closeResult_;
     std::optional<base::Shared<CoreLifecycleResult>> closeShared_;
     bool closed_ = false;
     base::Subscription transportSubscription_;
