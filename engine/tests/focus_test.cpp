@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/focus/focus_view.h"
+#include "engine/focus/actions.h"
 #include "engine/testing/view_tester.h"
 
 namespace engine {
@@ -260,6 +260,161 @@ TEST(FocusTest, AutofocusRemovalAndExclusion) {
     EXPECT_TRUE(t.focusManager().rootScope().hasFocus());
     a.unfocus();
     EXPECT_EQ(t.focusManager().primaryFocus(), &t.focusManager().rootScope());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ShortcutsTest, KeysTraverseAcrossScopes) {
+    struct Case {
+        QString start;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"x", {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier}}, "s2"},
+        {"s2", {{Qt::Key_Tab, Qt::NoModifier}}, "y"},
+        // Qt sends Shift+Tab as Backtab.
+        {"s1", {{Qt::Key_Backtab, Qt::ShiftModifier}}, "x"},
+        {"y", {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Left, Qt::NoModifier}}, "s1"},
+        {"s1", {{Qt::Key_Down, Qt::NoModifier}}, "y"},
+        {"x", {{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}}, "s2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        Nodes n;
+        ViewTester t(Size(400, 300));
+        t.pumpView(defaultShortcutsAndActions(nestedLayout(n, TraversalEdgeBehavior::parentScope)));
+        FocusNode* start = c.start == "s1"   ? &n.s1
+                           : c.start == "s2" ? &n.s2
+                           : c.start == "x"  ? &n.x
+                                             : &n.y;
+        start->requestFocus();
+        for (auto [key, mods] : c.keys)
+            EXPECT_TRUE(t.sendKey(key, mods));
+        EXPECT_EQ(focused(t), c.expected);
+    }
+}
+
+TEST(ShortcutsTest, EscapeReachesTheNearestEnabledDismissAction) {
+    struct Case {
+        bool innerEnabled;
+        bool handled;
+        std::vector<QString> ran;
+    };
+    // The nearest action decides; a disabled one lets the key go on unhandled.
+    const Case cases[] = {{true, true, {"inner"}}, {false, false, {}}};
+    for (const Case& c : cases) {
+        std::vector<QString> ran;
+        FocusNode field("field");
+        ViewTester t(Size(200, 200));
+        FocusOptions fo;
+        fo.focusNode = &field;
+        ActionMap outer{
+            onIntent<DismissIntent>([&](const DismissIntent&) { ran.push_back("outer"); })};
+        bool enabled = c.innerEnabled;
+        ActionMap inner{
+            onIntent<DismissIntent>([&](const DismissIntent&) { ran.push_back("inner"); },
+                                    [enabled] { return enabled; }),
+            onIntent<ActivateIntent>([&](const ActivateIntent&) { ran.push_back("activate"); })};
+        t.pumpView(defaultShortcutsAndActions(make<Actions>(
+            outer, make<Actions>(inner, make<Focus>(fo, make<SizedBox>(20.0, 20.0))))));
+        EXPECT_FALSE(t.sendKey(Qt::Key_Escape)) << "nothing focused: no action above";
+        field.requestFocus();
+        EXPECT_EQ(t.sendKey(Qt::Key_Escape), c.handled);
+        EXPECT_EQ(ran, c.ran);
+        ran.clear();
+        EXPECT_TRUE(t.sendKey(Qt::Key_Enter, Qt::KeypadModifier));
+        EXPECT_TRUE(t.sendKey(Qt::Key_Space));
+        EXPECT_FALSE(t.sendKey(Qt::Key_Space, Qt::ControlModifier)) << "modifiers must match";
+        EXPECT_EQ(ran, (std::vector<QString>{"activate", "activate"}));
+    }
+}
+
+TEST(ShortcutsTest, DetectorShowsFocusHighlightOnlyInTraditionalModeAndHoverWhileEnabled) {
+    std::vector<QString> log;
+    FocusNode node("button");
+    ViewTester t(Size(200, 200));
+    auto detector = [&](bool enabled) {
+        FocusableActionDetectorOptions o;
+        o.enabled = enabled;
+        o.focusNode = &node;
+        o.mouseCursor = MouseCursor::click;
+        o.onShowFocusHighlight = [&](bool v) { log.push_back(v ? "focus+" : "focus-"); };
+        o.onShowHoverHighlight = [&](bool v) { log.push_back(v ? "hover+" : "hover-"); };
+        return make<Center>(
+            make<FocusableActionDetector>(std::move(o), make<SizedBox>(50.0, 50.0)));
+    };
+    t.pumpView(detector(true));
+    node.requestFocus();
+    t.pump();
+    t.hover({100, 100});
+    EXPECT_EQ(t.mouseCursor(), MouseCursor::click);
+    t.pointerKind = PointerDeviceKind::touch;
+    t.tapAt({5, 5});  // touch anywhere: focus highlights hide
+    t.sendKey(Qt::Key_Shift);
+    t.hover({5, 5});
+    EXPECT_EQ(log, (std::vector<QString>{"focus+", "hover+", "focus-", "focus+", "hover-"}));
+    log.clear();
+    t.hover({100, 100});
+    t.pumpView(detector(false));
+    t.pump();
+    EXPECT_FALSE(node.canRequestFocus());
+    EXPECT_EQ(log, (std::vector<QString>{"hover+", "focus-", "hover-"}));
+}
+
+TEST(SemanticsQueryTest, FindsByLabelAndRoleWithFocusStates) {
+    FocusNode node("connect");
+    int taps = 0;
+    ViewTester t(Size(300, 200));
+    SemanticsConfiguration button;
+    button.isButton = true;
+    button.mergesDescendants = true;
+    button.isEnabled = true;
+    button.actions[SemanticsAction::tap] = [&] { ++taps; };
+    SemanticsConfiguration toggle;
+    toggle.label = "Auto-connect";
+    toggle.isToggled = true;
+    SemanticsConfiguration hidden;
+    hidden.isHidden = true;
+    FocusOptions fo;
+    fo.focusNode = &node;
+    t.pumpView(column({
+        text("Status"),
+        make<Semantics>(button, make<Focus>(fo, column({text("Connect"), text("now")}))),
+        make<Semantics>(toggle, make<SizedBox>(40.0, 20.0)),
+        make<Semantics>(hidden, text("Secret")),
+    }));
+    node.requestFocus();
+    t.pump();
+    const SemanticsNode* root = t.semantics();
+    ASSERT_NE(root, nullptr);
+    const SemanticsNode* b = root->find(SemanticsRole::button, "Connect\nnow");
+    ASSERT_NE(b, nullptr) << root->toString().toStdString();
+    EXPECT_TRUE(b->children.empty());
+    EXPECT_TRUE(b->config.isFocusable);
+    EXPECT_TRUE(b->config.isFocused);
+    EXPECT_EQ(b->config.isEnabled, true);
+    EXPECT_TRUE(b->perform(SemanticsAction::tap));
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(b->perform(SemanticsAction::longPress));
+    const SemanticsNode* s = root->find(SemanticsRole::toggle, "Auto-connect");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->config.isToggled, true);
+    EXPECT_EQ(root->findByRole(SemanticsRole::button).size(), 1u);
+    EXPECT_EQ(root->findByLabel("Secret"), nullptr);
+
+    // The focus action moves focus; the tree follows.
+    node.unfocus();
+    t.pump();
+    b = t.semantics()->find(SemanticsRole::button, "Connect\nnow");
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->config.isFocused);
+    EXPECT_TRUE(b->perform(SemanticsAction::focus));
+    EXPECT_TRUE(node.hasPrimaryFocus());
 }
 
 }  // namespace
