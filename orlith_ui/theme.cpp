@@ -1,10 +1,14 @@
 #include "orlith_ui/theme.h"
 
+#include "engine/views/icon_theme.h"
+#include "orlith_ui/engine_color.h"
+
 namespace orlith {
 
 engine::ViewPtr Theme::build(engine::BuildContext&) const {
-    // The engine has no icon theme yet; icons read ThemeData::iconColor.
-    return engine::make<InheritedTheme>(data, child);
+    engine::IconThemeData icons;
+    icons.color = toEngineColor(data->iconColor());
+    return engine::make<InheritedTheme>(data, engine::make<engine::IconTheme>(icons, child));
 }
 
 ThemeDataPtr Theme::of(engine::BuildContext& context) {

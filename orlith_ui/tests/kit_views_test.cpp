@@ -4,6 +4,7 @@
 
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "engine/views/icon_theme.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
@@ -57,6 +58,18 @@ TEST_F(KitViewsTest, ThemeOfFallsBackAndNotifiesOnIdentity) {
     tester.pumpView(make<Theme>(b, page));
     EXPECT_EQ(seen, b);
     EXPECT_GT(builds, before);
+}
+
+TEST_F(KitViewsTest, ThemePlacesTheIconColourOfItsBrightness) {
+    engine::IconThemeData icons;
+    auto page = probe([&](engine::BuildContext& c) { icons = engine::IconTheme::of(c); });
+    ThemeData::Options dark;
+    dark.brightness = Brightness::dark;
+    tester.pumpView(make<Theme>(ThemeData::create(), page));
+    EXPECT_EQ(icons.color->rgba(), 0xDD000000u);
+    EXPECT_EQ(icons.size, 24.0);
+    tester.pumpView(make<Theme>(ThemeData::create(dark), page));
+    EXPECT_EQ(icons.color->rgba(), 0xFFFFFFFFu);
 }
 
 TEST_F(KitViewsTest, RampOverTheBaseStyles) {
