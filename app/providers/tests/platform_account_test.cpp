@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/tests/account_fixture.h"
 
@@ -194,8 +195,9 @@ TEST(PlatformAccountTest, RefusalsShowTheirMessage) {
             EXPECT_EQ(w.state().loginLimit->limit, 1) << c.name;
             EXPECT_EQ(w.state().loginLimit->used, 0) << c.name;
         }
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(w.state().error(), QString(c.message)) << c.name;
+        }
         EXPECT_FALSE(w.account().token()) << c.name;
     }
 }
