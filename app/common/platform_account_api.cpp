@@ -41,8 +41,7 @@ base::Task<base::Json> PlatformAccountApi::post(std::string path, base::Json bod
     co_return co_await api_.request(std::move(path), std::move(call), expectTrue);
 }
 
-base::Task<base::Json> PlatformAccountApi::get(std::string path, std::string token,
-                                               Cancel cancel) {
+base::Task<base::Json> PlatformAccountApi::get(std::string path, std::string token, Cancel cancel) {
     PlatformCall call;
     call.token = std::move(token);
     call.cancel = cancel;
@@ -54,8 +53,9 @@ base::Task<PlatformAuthSession> PlatformAccountApi::login(std::string email, std
     base::Json body = base::Json::object();
     body["email"] = trimmed(email);
     body["password"] = password;
+    body = merged(std::move(body), fields);
     const base::Json data =
-        co_await post("passport/app/login", merged(std::move(body), fields), std::nullopt, cancel);
+        co_await post("passport/app/login", std::move(body), std::nullopt, cancel);
     co_return read<PlatformAuthSession>(data);
 }
 
@@ -90,7 +90,8 @@ base::Task<PlatformAuthSession> PlatformAccountApi::replaceDevices(std::string t
 }
 
 base::Task<void> PlatformAccountApi::logoutDevice(std::string token, Cancel cancel) {
-    co_await post("user/devices/logout", base::Json::object(), std::move(token), cancel, true);
+    base::Json empty = base::Json::object();
+    co_await post("user/devices/logout", std::move(empty), std::move(token), cancel, true);
 }
 
 base::Task<void> PlatformAccountApi::heartbeat(std::string token,
@@ -143,38 +144,43 @@ base::Task<PlatformQrCode> PlatformAccountApi::createQrCode(base::Json fields, C
 }
 
 base::Task<PlatformQrStatus> PlatformAccountApi::qrStatus(PlatformQrCode code) {
-    const base::Json data = co_await post(
-        "passport/app/qr/status", qrKeys(code.qrId, "poll_secret", code.pollSecret), std::nullopt,
-        {});
+    base::Json keys = qrKeys(code.qrId, "poll_secret", code.pollSecret);
+    const Cancel none;
+    const base::Json data =
+        co_await post("passport/app/qr/status", std::move(keys), std::nullopt, none);
     co_return read<PlatformQrStatus>(data);
 }
 
 base::Task<PlatformQrStatus> PlatformAccountApi::cancelQr(PlatformQrCode code) {
-    const base::Json data = co_await post(
-        "passport/app/qr/cancel", qrKeys(code.qrId, "poll_secret", code.pollSecret), std::nullopt,
-        {});
+    base::Json keys = qrKeys(code.qrId, "poll_secret", code.pollSecret);
+    const Cancel none;
+    const base::Json data =
+        co_await post("passport/app/qr/cancel", std::move(keys), std::nullopt, none);
     co_return read<PlatformQrStatus>(data);
 }
 
 base::Task<PlatformAuthSession> PlatformAccountApi::exchangeQr(PlatformQrCode code) {
-    const base::Json data = co_await post(
-        "passport/app/qr/exchange", qrKeys(code.qrId, "poll_secret", code.pollSecret),
-        std::nullopt, {});
+    base::Json keys = qrKeys(code.qrId, "poll_secret", code.pollSecret);
+    const Cancel none;
+    const base::Json data =
+        co_await post("passport/app/qr/exchange", std::move(keys), std::nullopt, none);
     co_return read<PlatformAuthSession>(data);
 }
 
 base::Task<PlatformQrStatus> PlatformAccountApi::qrScanStatus(PlatformQrPayload payload) {
+    base::Json keys = qrKeys(payload.qrId, "scan_secret", payload.scanSecret);
+    const Cancel none;
     const base::Json data =
-        co_await post("passport/app/qr/scan-status",
-                      qrKeys(payload.qrId, "scan_secret", payload.scanSecret), std::nullopt, {});
+        co_await post("passport/app/qr/scan-status", std::move(keys), std::nullopt, none);
     co_return read<PlatformQrStatus>(data);
 }
 
 base::Task<PlatformQrScan> PlatformAccountApi::scanQr(std::string token,
                                                       PlatformQrPayload payload) {
+    base::Json keys = qrKeys(payload.qrId, "scan_secret", payload.scanSecret);
+    const Cancel none;
     const base::Json data =
-        co_await post("user/devices/qr/scan",
-                      qrKeys(payload.qrId, "scan_secret", payload.scanSecret), std::move(token), {});
+        co_await post("user/devices/qr/scan", std::move(keys), std::move(token), none);
     co_return read<PlatformQrScan>(data);
 }
 
@@ -185,16 +191,18 @@ base::Task<PlatformQrStatus> PlatformAccountApi::confirmQr(std::string token,
     base::Json body = qrKeys(payload.qrId, "scan_secret", payload.scanSecret);
     body["revoke_device_ids"] = revokeIds;
     body["confirm_self_logout"] = confirmSelfLogout;
+    const Cancel none;
     const base::Json data =
-        co_await post("user/devices/qr/confirm", std::move(body), std::move(token), {});
+        co_await post("user/devices/qr/confirm", std::move(body), std::move(token), none);
     co_return read<PlatformQrStatus>(data);
 }
 
 base::Task<PlatformQrStatus> PlatformAccountApi::cancelMobileQr(std::string token,
                                                                 PlatformQrPayload payload) {
+    base::Json keys = qrKeys(payload.qrId, "scan_secret", payload.scanSecret);
+    const Cancel none;
     const base::Json data =
-        co_await post("user/devices/qr/cancel",
-                      qrKeys(payload.qrId, "scan_secret", payload.scanSecret), std::move(token), {});
+        co_await post("user/devices/qr/cancel", std::move(keys), std::move(token), none);
     co_return read<PlatformQrStatus>(data);
 }
 

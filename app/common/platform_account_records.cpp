@@ -355,8 +355,8 @@ PlatformQrScan PlatformQrScan::fromJson(const Json& json) {
     platformNumber(json, "expires_at");
     if (platformText(json, "target") != "web") {
         const Json* summary = base::findMember(json, "device_summary");
-        s.deviceSummary = PlatformDeviceSummary::fromJson(
-            summary && summary->is_object() ? *summary : json);
+        s.deviceSummary =
+            PlatformDeviceSummary::fromJson(summary && summary->is_object() ? *summary : json);
     }
     return s;
 }

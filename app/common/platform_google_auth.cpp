@@ -190,9 +190,12 @@ void serve(QTcpServer& server, const std::shared_ptr<Flow>& flow) {
 
 const char* toString(GoogleCallbackState state) {
     switch (state) {
-        case GoogleCallbackState::received: return "received";
-        case GoogleCallbackState::cancelled: return "cancelled";
-        case GoogleCallbackState::invalid: return "invalid";
+        case GoogleCallbackState::received:
+            return "received";
+        case GoogleCallbackState::cancelled:
+            return "cancelled";
+        case GoogleCallbackState::invalid:
+            return "invalid";
     }
     return "invalid";
 }
@@ -209,8 +212,8 @@ std::string googleCallbackPage(const std::optional<std::string>& logo, const std
                                     u"Returning to the app to finish signing in.");
             break;
         case GoogleCallbackState::cancelled:
-            heading = localized(&AppLocalizations::platformGoogleCancelled,
-                                u"Google sign-in cancelled.");
+            heading =
+                localized(&AppLocalizations::platformGoogleCancelled, u"Google sign-in cancelled.");
             description = localized(
                 &AppLocalizations::platformGoogleCallbackCancelledHint,
                 u"You cancelled this Google authorization. Return to the app to try again.");
@@ -272,13 +275,14 @@ std::string googleCallbackPage(const std::optional<std::string>& logo, const std
         html += "<img class=\"brand-logo\" alt=\"\" src=\"" + esc(QString::fromStdString(*logo)) +
                 "\">";
     html += esc(brand) + "</header>";
-    html += "<section class=\"card\" aria-labelledby=\"title\"><div class=\"badge\">"
-            "<svg width=\"16\" height=\"16\" viewBox=\"0 0 24 24\" aria-hidden=\"true\"><path "
-            "fill=\"currentColor\" d=\"M12 2 4 5v6c0 5 3.4 9.7 8 11 4.6-1.3 8-6 8-11V5l-8-3zm-1 "
-            "14-4-4 1.4-1.4L11 13.2l4.6-4.6L17 10l-6 6z\"/></svg>" +
-            esc(badge) + "</div>";
-    html += QString("<div class=\"status\" aria-hidden=\"true\">") + (ok ? "\u2713" : "!") +
-            "</div>";
+    html +=
+        "<section class=\"card\" aria-labelledby=\"title\"><div class=\"badge\">"
+        "<svg width=\"16\" height=\"16\" viewBox=\"0 0 24 24\" aria-hidden=\"true\"><path "
+        "fill=\"currentColor\" d=\"M12 2 4 5v6c0 5 3.4 9.7 8 11 4.6-1.3 8-6 8-11V5l-8-3zm-1 "
+        "14-4-4 1.4-1.4L11 13.2l4.6-4.6L17 10l-6 6z\"/></svg>" +
+        esc(badge) + "</div>";
+    html +=
+        QString("<div class=\"status\" aria-hidden=\"true\">") + (ok ? "\u2713" : "!") + "</div>";
     html += "<h1 id=\"title\">" + esc(heading) + "</h1>";
     html += "<p class=\"description\">" + esc(description) + "</p>";
     html += "<a class=\"open-app\" href=\"velquin://activate\">" + esc(open) + "</a>";

@@ -25,7 +25,8 @@ base::Task<void> after(base::Shared<void> previous, std::function<base::Task<voi
 }
 
 base::Task<void> writeValue(SharedPreferences* prefs, std::string key, std::string value) {
-    co_await prefs->set(std::move(key), base::Json(std::move(value)));
+    base::Json json(std::move(value));
+    co_await prefs->set(std::move(key), std::move(json));
 }
 
 base::Task<void> removeValue(SharedPreferences* prefs, std::string key) {

@@ -42,7 +42,8 @@ base::Task<void> afterVoid(base::Shared<void> previous, std::function<base::Task
 }
 
 base::Task<std::vector<SavedPlatformLogin>> afterList(
-    base::Shared<void> previous, std::function<base::Task<std::vector<SavedPlatformLogin>>()> body) {
+    base::Shared<void> previous,
+    std::function<base::Task<std::vector<SavedPlatformLogin>>()> body) {
     try {
         co_await previous;
     } catch (...) {
@@ -70,8 +71,7 @@ MessageException notSaved() {
 }  // namespace
 
 PlatformLoginStore::PlatformLoginStore(std::shared_ptr<platform::SecureStorage> storage,
-                                       std::string storageKey,
-                                       std::vector<std::string> legacyKeys)
+                                       std::string storageKey, std::vector<std::string> legacyKeys)
     : storage_(std::move(storage)),
       storageKey_(std::move(storageKey)),
       legacyKeys_(std::move(legacyKeys)),
@@ -88,9 +88,9 @@ std::shared_ptr<PlatformLoginStore> PlatformLoginStore::forApi(
             std::move(storage), platformCredentialKey("logins", config->platformId, 2), legacy);
     }
     const std::string origin = api.baseUri() ? originOf(*api.baseUri()) : std::string();
-    return std::make_shared<PlatformLoginStore>(
-        std::move(storage), "pobbi.platform.logins.v1." + sha256Hex(origin),
-        std::vector<std::string>{});
+    return std::make_shared<PlatformLoginStore>(std::move(storage),
+                                                "pobbi.platform.logins.v1." + sha256Hex(origin),
+                                                std::vector<std::string>{});
 }
 
 base::Task<std::vector<SavedPlatformLogin>> PlatformLoginStore::readList(PlatformLoginStore* self) {

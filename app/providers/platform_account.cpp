@@ -62,7 +62,7 @@ base::Task<void> completed() {
 }
 
 base::Task<void> removeCompanions(std::shared_ptr<platform::SecureStorage> storage,
-                                 std::string key) {
+                                  std::string key) {
     co_await storage->remove(key + ".profiles");
     co_await storage->remove(key + ".lines");
 }
@@ -269,12 +269,12 @@ PlatformAccountState PlatformAccount::build(reactive::Ref& ref) {
         retryTimer_.reset();
         heartbeatTimer_.reset();
     });
-    ref.listen<bool>(appVisibleProvider,
-                     [this](const std::optional<bool>&, const bool& visible) { onVisible(visible); });
-    ref.listen<PageLabel>(currentPageLabelProvider,
-                          [this](const std::optional<PageLabel>&, const PageLabel& page) {
-                              onPage(page);
-                          });
+    ref.listen<bool>(appVisibleProvider, [this](const std::optional<bool>&, const bool& visible) {
+        onVisible(visible);
+    });
+    ref.listen<PageLabel>(
+        currentPageLabelProvider,
+        [this](const std::optional<PageLabel>&, const PageLabel& page) { onPage(page); });
     ref.listen<PlatformLineKeyMap>(
         platformLineKeysProvider,
         [this](const std::optional<PlatformLineKeyMap>&, const PlatformLineKeyMap& map) {
@@ -335,7 +335,8 @@ base::Task<void> PlatformAccount::store(std::optional<std::string> token) {
 base::Task<void> PlatformAccount::revokeToken(std::string token) {
     auto api = this->api();
     try {
-        co_await api->logoutDevice(std::move(token), {});
+        const base::CancellationToken none;
+        co_await api->logoutDevice(std::move(token), none);
     } catch (const PlatformApiException&) {
         // The session may already be gone on the service.
     }
@@ -393,9 +394,10 @@ base::Task<void> PlatformAccount::restoreRun(Self self) {
             std::vector<std::string> old;
             for (const auto& origin : config->legacyOrigins)
                 old.push_back(platformCredentialKey("session", origin, 1));
-            co_await s.chain([storage, old, key]() {
+            std::function<base::Task<void>()> migrate = [storage, old, key]() {
                 return migratePlatformCredential(old, *storage, key, {".profiles"});
-            });
+            };
+            co_await s.chain(std::move(migrate));
             stopped = !s.current(g);
         }
         std::optional<std::string> token;
@@ -476,7 +478,9 @@ base::Task<void> PlatformAccount::logoutRun(Self self, bool revoke) {
         std::rethrow_exception(failure);
     if (revoke && old) {
         auto api = s.api();
-        co_await api->logoutDevice(*old, base::CancellationSource().token());
+        base::CancellationSource fresh;
+        const base::CancellationToken token = fresh.token();
+        co_await api->logoutDevice(*old, token);
     }
 }
 
@@ -609,8 +613,8 @@ base::Task<void> PlatformAccount::replaceRun(Self self, std::vector<int64_t> ids
     try {
         const base::CancellationToken cancel = s.freshCancel();
         auto api = s.api();
-        const PlatformAuthSession session = co_await api->replaceDevices(limit.loginTicket, ids,
-                                                                         cancel);
+        const PlatformAuthSession session =
+            co_await api->replaceDevices(limit.loginTicket, ids, cancel);
         if (!s.current(g)) {
             co_await s.revokeToken(session.authData);
             co_return;
@@ -881,7 +885,9 @@ base::Task<void> PlatformAccount::heartbeatRun(Self self) {
             std::optional<std::string> fingerprint;
             if (s.heartbeatToken_ != token)
                 fingerprint = identity.deviceFingerprint;
-            co_await api->heartbeat(token, fingerprint, base::CancellationSource().token());
+            base::CancellationSource fresh;
+            const base::CancellationToken cancel = fresh.token();
+            co_await api->heartbeat(token, fingerprint, cancel);
             s.heartbeatToken_ = token;
         }
     } catch (const PlatformApiException& e) {
@@ -897,8 +903,8 @@ base::Task<void> PlatformAccount::heartbeatRun(Self self) {
 
 // ---- the subscription profile ----
 
-base::Task<void> PlatformAccount::importSubscription(Self self, PlatformSubscription sub,
-                                                     int64_t g, bool force) {
+base::Task<void> PlatformAccount::importSubscription(Self self, PlatformSubscription sub, int64_t g,
+                                                     bool force) {
     PlatformAccount& s = *self;
     auto actions = s.profileActions();
     const std::vector<Profile> stored = co_await actions->loadProfiles();
@@ -913,8 +919,8 @@ base::Task<void> PlatformAccount::importSubscription(Self self, PlatformSubscrip
     }
     constexpr auto kInterval = std::chrono::seconds(kProfileFreshSeconds);
     if (!found) {
-        Profile fresh = Profile::normal(actions->newProfileId(), sub.planName.value_or(""),
-                                        sub.subscribeUrl);
+        Profile fresh =
+            Profile::normal(actions->newProfileId(), sub.planName.value_or(""), sub.subscribeUrl);
         fresh.autoUpdateDuration = kInterval;
         co_await s.rememberProfile(fresh.id);
         if (!s.current(g))
@@ -935,9 +941,9 @@ base::Task<void> PlatformAccount::importSubscription(Self self, PlatformSubscrip
     co_await s.rememberProfile(id);
     if (!s.current(g))
         co_return;
-    const bool fresh = copy.lastUpdateDate &&
-                       s.nowMillis() - copy.lastUpdateDate->toMSecsSinceEpoch() <
-                           kProfileFreshSeconds * 1000;
+    const bool fresh =
+        copy.lastUpdateDate &&
+        s.nowMillis() - copy.lastUpdateDate->toMSecsSinceEpoch() < kProfileFreshSeconds * 1000;
     if (!force && fresh)
         co_await actions->putProfile(copy);
     else
@@ -1011,7 +1017,10 @@ base::Task<void> PlatformAccount::clearPlatformProfiles(Self self) {
     }
     if (s.mounted())
         s.ref().notifier(platformLineKeysProvider).setValue({});
-    co_await s.chain([storage, key]() { return removeCompanions(storage, key); });
+    std::function<base::Task<void>()> remove = [storage, key]() {
+        return removeCompanions(storage, key);
+    };
+    co_await s.chain(std::move(remove));
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -40,9 +40,8 @@ PlatformDevicesState PlatformDevices::build(reactive::Ref& ref) {
             cancel_->cancel();
     });
     ref.listen<PlatformAccountState>(
-        platformAccountProvider,
-        [this](const std::optional<PlatformAccountState>& previous,
-               const PlatformAccountState& next) {
+        platformAccountProvider, [this](const std::optional<PlatformAccountState>& previous,
+                                        const PlatformAccountState& next) {
             auto emailOf = [](const PlatformAccountState& s) {
                 return s.subscription ? std::optional<std::string>(s.subscription->email)
                                       : std::nullopt;
@@ -151,7 +150,9 @@ base::Task<PlatformDeviceRemoval> PlatformDevices::revokeRun(Self self, int64_t 
     auto api = apiOf(s.ref());
     std::optional<PlatformApiException> apiError;
     try {
-        co_await api->revokeDevice(*token, id, base::CancellationSource().token());
+        base::CancellationSource fresh;
+        const base::CancellationToken cancel = fresh.token();
+        co_await api->revokeDevice(*token, id, cancel);
     } catch (const PlatformApiException& e) {
         apiError = e;
     }

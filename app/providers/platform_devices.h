@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/common/platform_account_records.h"
-#include "base/shared.h"
 #include "base/cancellation.h"
+#include "base/shared.h"
 #include "base/task.h"
 #include "reactive/reactive.h"
 

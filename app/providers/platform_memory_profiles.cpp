@@ -18,8 +18,8 @@ base::Task<Profile> MemoryProfileActions::downloadProfile(Profile profile) {
     ++downloads_;
     const std::string text = co_await download_(profile.url);
     files_[profile.id] = text;
-    profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(
-        base::Executor::current().clock().wallMillis(), Qt::UTC);
+    profile.lastUpdateDate =
+        QDateTime::fromMSecsSinceEpoch(base::Executor::current().clock().wallMillis(), Qt::UTC);
     co_return profile;
 }
 

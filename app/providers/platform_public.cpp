@@ -24,6 +24,21 @@ base::Task<void> aboutChannels(std::shared_ptr<PlatformAccountApi> api,
     }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 misreads the empty optional of an error without earlier data as uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+reactive::AsyncValue<base::Json> errorValue(std::exception_ptr error) {
+    return reactive::AsyncValue<base::Json>::error(std::move(error), std::nullopt);
+}
+reactive::AsyncValue<base::Json> loadingValue() {
+    return reactive::AsyncValue<base::Json>::loading(std::nullopt);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 const reactive::NotifierProvider<PlatformPublicConfig> platformPublicConfigProvider(
@@ -49,7 +64,7 @@ reactive::AsyncValue<base::Json> PlatformPublicConfig::build(reactive::Ref& ref)
     const int64_t g = ++generation_;
     refreshing_.reset();
     building_ = base::Shared<base::Json>(initial(shared_from_this(), g));
-    return reactive::AsyncValue<base::Json>::loading();
+    return loadingValue();
 }
 
 base::Task<base::Json> PlatformPublicConfig::load(Self self) {
@@ -70,7 +85,7 @@ base::Task<base::Json> PlatformPublicConfig::initial(Self self, int64_t g) {
     }
     if (self->mounted() && self->generation_ == g) {
         self->building_.reset();
-        self->setState(failure ? reactive::AsyncValue<base::Json>::error(failure)
+        self->setState(failure ? errorValue(failure)
                                : reactive::AsyncValue<base::Json>::data(data));
     }
     if (failure)
@@ -105,7 +120,7 @@ base::Task<base::Json> PlatformPublicConfig::refreshRun(Self self) {
         if (!failure)
             self->setState(reactive::AsyncValue<base::Json>::data(data));
         else if (!hadData)
-            self->setState(reactive::AsyncValue<base::Json>::error(failure));
+            self->setState(errorValue(failure));
     }
     if (failure)
         std::rethrow_exception(failure);

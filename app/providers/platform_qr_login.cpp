@@ -20,7 +20,8 @@ std::shared_ptr<PlatformAccountApi> apiOf(reactive::Ref& ref) {
 
 base::Task<void> revokeQuietly(std::shared_ptr<PlatformAccountApi> api, std::string token) {
     try {
-        co_await api->logoutDevice(std::move(token), {});
+        const base::CancellationToken none;
+        co_await api->logoutDevice(std::move(token), none);
     } catch (const PlatformApiException&) {
     }
 }
@@ -32,19 +33,32 @@ const reactive::NotifierProvider<PlatformQrLogin> platformQrLoginProvider(
 
 const char* toString(PlatformQrPhase phase) {
     switch (phase) {
-        case PlatformQrPhase::idle: return "idle";
-        case PlatformQrPhase::creating: return "creating";
-        case PlatformQrPhase::waiting: return "waiting";
-        case PlatformQrPhase::scanned: return "scanned";
-        case PlatformQrPhase::exchanging: return "exchanging";
-        case PlatformQrPhase::success: return "success";
-        case PlatformQrPhase::expired: return "expired";
-        case PlatformQrPhase::cancelled: return "cancelled";
-        case PlatformQrPhase::invalidated: return "invalidated";
-        case PlatformQrPhase::needsPhoneConfirm: return "needsPhoneConfirm";
-        case PlatformQrPhase::unknown: return "unknown";
-        case PlatformQrPhase::conflict: return "conflict";
-        case PlatformQrPhase::failed: return "failed";
+        case PlatformQrPhase::idle:
+            return "idle";
+        case PlatformQrPhase::creating:
+            return "creating";
+        case PlatformQrPhase::waiting:
+            return "waiting";
+        case PlatformQrPhase::scanned:
+            return "scanned";
+        case PlatformQrPhase::exchanging:
+            return "exchanging";
+        case PlatformQrPhase::success:
+            return "success";
+        case PlatformQrPhase::expired:
+            return "expired";
+        case PlatformQrPhase::cancelled:
+            return "cancelled";
+        case PlatformQrPhase::invalidated:
+            return "invalidated";
+        case PlatformQrPhase::needsPhoneConfirm:
+            return "needsPhoneConfirm";
+        case PlatformQrPhase::unknown:
+            return "unknown";
+        case PlatformQrPhase::conflict:
+            return "conflict";
+        case PlatformQrPhase::failed:
+            return "failed";
     }
     return "unknown";
 }
@@ -55,8 +69,10 @@ bool PlatformQrState::canRestart() const {
         case PlatformQrPhase::waiting:
         case PlatformQrPhase::scanned:
         case PlatformQrPhase::exchanging:
-        case PlatformQrPhase::success: return false;
-        default: return true;
+        case PlatformQrPhase::success:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -96,8 +112,8 @@ base::Task<void> PlatformQrLogin::startRun(Self self) {
             co_return;
         s.cancel_.emplace();
         auto api = apiOf(s.ref());
-        const PlatformQrCode code = co_await api->createQrCode(std::move(fields),
-                                                               s.cancel_->token());
+        const PlatformQrCode code =
+            co_await api->createQrCode(std::move(fields), s.cancel_->token());
         if (!s.current(g)) {
             base::Task<void> withdraw = abandon(self, code);
             withdraw.detach();

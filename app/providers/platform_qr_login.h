@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/common/platform_account_records.h"
-#include "base/timer.h"
 #include "base/cancellation.h"
 #include "base/task.h"
+#include "base/timer.h"
 #include "reactive/reactive.h"
 
 namespace velquin {

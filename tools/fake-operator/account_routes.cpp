@@ -180,8 +180,9 @@ struct FakeAccounts::State {
         const std::string token = "Bearer " + randomHex(24);
         sessions[token] = {QString::fromStdString(a.spec.email).toLower().toStdString(),
                            device->id};
-        return OperatorResponse::envelope(
-            {{"auth_data", token}, {"device_id", device->id}, {"expires_at", nowSeconds() + 86400}});
+        return OperatorResponse::envelope({{"auth_data", token},
+                                           {"device_id", device->id},
+                                           {"expires_at", nowSeconds() + 86400}});
     }
 
     Json subscription(const Account& a) const {
@@ -205,17 +206,17 @@ struct FakeAccounts::State {
         std::string names;
         std::string proxies;
         for (const auto& l : lines) {
-            proxies += "  - {name: \"" + l.name +
-                       "\", type: socks5, server: 127.0.0.1, port: 1080}\n";
+            proxies +=
+                "  - {name: \"" + l.name + "\", type: socks5, server: 127.0.0.1, port: 1080}\n";
             names += (names.empty() ? "\"" : ", \"") + l.name + "\"";
         }
-        return "proxies:\n" + proxies + "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" +
-               names + "]}\nrules:\n  - MATCH,Proxy\n";
+        return "proxies:\n" + proxies +
+               "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + names +
+               "]}\nrules:\n  - MATCH,Proxy\n";
     }
 
     void install(FakeOperator& op, const std::shared_ptr<State>& self) {
-        auto on = [&op, self](const std::string& method, const std::string& path,
-                              auto fn) {
+        auto on = [&op, self](const std::string& method, const std::string& path, auto fn) {
             op.route(method, "/api/v1/" + path, [self, fn](const OperatorRequest& r) {
                 std::lock_guard lock(self->mutex);
                 return fn(*self, r);
@@ -250,7 +251,8 @@ struct FakeAccounts::State {
             Account* a = s.accountOf(ticket.email);
             if (!a)
                 return failure(400, "TICKET_INVALID", "The sign-in ticket has expired");
-            if (const Json* ids = base::findMember(body, "revoke_device_ids"); ids && ids->is_array())
+            if (const Json* ids = base::findMember(body, "revoke_device_ids");
+                ids && ids->is_array())
                 for (const auto& id : *ids)
                     if (id.is_number_integer())
                         s.removeDevice(*a, id.get<int64_t>());
@@ -265,8 +267,8 @@ struct FakeAccounts::State {
         on("POST", "user/devices/heartbeat", [](State& s, const OperatorRequest& r) {
             if (!s.sessionOf(r))
                 return sessionInvalid();
-            return OperatorResponse::envelope({{"server_time", nowSeconds()},
-                                               {"heartbeat_seconds", 3}});
+            return OperatorResponse::envelope(
+                {{"server_time", nowSeconds()}, {"heartbeat_seconds", 3}});
         });
         on("GET", "user/getSubscribe", [](State& s, const OperatorRequest& r) {
             Session* session = s.sessionOf(r);
@@ -334,19 +336,21 @@ struct FakeAccounts::State {
         auto statusOf = [](const Grant& g) {
             return OperatorResponse::envelope({{"state", g.state}, {"expires_at", g.expiresAt}});
         };
-        on("POST", "passport/app/qr/status", [grantBy, statusOf](State& s, const OperatorRequest& r) {
-            Grant* g = grantBy(s, parse(r), "poll_secret");
-            if (!g)
-                return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
-            return statusOf(*g);
-        });
-        on("POST", "passport/app/qr/cancel", [grantBy, statusOf](State& s, const OperatorRequest& r) {
-            Grant* g = grantBy(s, parse(r), "poll_secret");
-            if (!g)
-                return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
-            g->state = "cancelled";
-            return statusOf(*g);
-        });
+        on("POST", "passport/app/qr/status",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Grant* g = grantBy(s, parse(r), "poll_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               return statusOf(*g);
+           });
+        on("POST", "passport/app/qr/cancel",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Grant* g = grantBy(s, parse(r), "poll_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               g->state = "cancelled";
+               return statusOf(*g);
+           });
         on("POST", "passport/app/qr/exchange", [grantBy](State& s, const OperatorRequest& r) {
             Grant* g = grantBy(s, parse(r), "poll_secret");
             if (!g)
@@ -366,13 +370,13 @@ struct FakeAccounts::State {
                               "Choose a device to sign out on your phone");
             return out;
         });
-        on("POST", "passport/app/qr/scan-status", [grantBy, statusOf](State& s,
-                                                                      const OperatorRequest& r) {
-            Grant* g = grantBy(s, parse(r), "scan_secret");
-            if (!g)
-                return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
-            return statusOf(*g);
-        });
+        on("POST", "passport/app/qr/scan-status",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Grant* g = grantBy(s, parse(r), "scan_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               return statusOf(*g);
+           });
         on("POST", "user/devices/qr/scan", [grantBy](State& s, const OperatorRequest& r) {
             Session* session = s.sessionOf(r);
             if (!session)
@@ -390,34 +394,35 @@ struct FakeAccounts::State {
                  {"desktop", desktop},
                  {"device_summary", s.summary(*s.accountOf(session->email), session->deviceId)}});
         });
-        on("POST", "user/devices/qr/confirm", [grantBy, statusOf](State& s,
-                                                                  const OperatorRequest& r) {
-            Session* session = s.sessionOf(r);
-            if (!session)
-                return sessionInvalid();
-            const Json body = parse(r);
-            Grant* g = grantBy(s, body, "scan_secret");
-            if (!g)
-                return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
-            g->state = "approved";
-            g->email = session->email;
-            g->revoke.clear();
-            if (const Json* ids = base::findMember(body, "revoke_device_ids"); ids && ids->is_array())
-                for (const auto& id : *ids)
-                    if (id.is_number_integer())
-                        g->revoke.push_back(id.get<int64_t>());
-            return statusOf(*g);
-        });
-        on("POST", "user/devices/qr/cancel", [grantBy, statusOf](State& s,
-                                                                 const OperatorRequest& r) {
-            if (!s.sessionOf(r))
-                return sessionInvalid();
-            Grant* g = grantBy(s, parse(r), "scan_secret");
-            if (!g)
-                return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
-            g->state = "cancelled";
-            return statusOf(*g);
-        });
+        on("POST", "user/devices/qr/confirm",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Session* session = s.sessionOf(r);
+               if (!session)
+                   return sessionInvalid();
+               const Json body = parse(r);
+               Grant* g = grantBy(s, body, "scan_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               g->state = "approved";
+               g->email = session->email;
+               g->revoke.clear();
+               if (const Json* ids = base::findMember(body, "revoke_device_ids");
+                   ids && ids->is_array())
+                   for (const auto& id : *ids)
+                       if (id.is_number_integer())
+                           g->revoke.push_back(id.get<int64_t>());
+               return statusOf(*g);
+           });
+        on("POST", "user/devices/qr/cancel",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               if (!s.sessionOf(r))
+                   return sessionInvalid();
+               Grant* g = grantBy(s, parse(r), "scan_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               g->state = "cancelled";
+               return statusOf(*g);
+           });
         on("POST", "passport/app/google/challenge", [](State& s, const OperatorRequest& r) {
             const Json body = parse(r);
             const std::string challenge = randomHex(32);
@@ -426,8 +431,7 @@ struct FakeAccounts::State {
             q.addQueryItem("client_id", "velquin-fake.apps.googleusercontent.com");
             q.addQueryItem("response_type", "code");
             q.addQueryItem("state", QString::fromStdString(challenge));
-            q.addQueryItem("redirect_uri",
-                           QString::fromStdString(body.value("redirect_uri", "")));
+            q.addQueryItem("redirect_uri", QString::fromStdString(body.value("redirect_uri", "")));
             q.addQueryItem("code_challenge",
                            QString::fromStdString(body.value("code_challenge", "")));
             q.addQueryItem("code_challenge_method", "S256");
@@ -456,16 +460,14 @@ struct FakeAccounts::State {
                 {{"is_email_verify", 0},
                  {"is_captcha", 0},
                  {"google_login_desktop", {{"enabled", true}}},
-                 {"about_channels",
-                  Json::array({{{"id", "web"},
-                                {"enabled", true},
-                                {"title", "Website"},
-                                {"url", "https://www.velquin.test/"},
-                                {"icon", "globe"}}})}});
+                 {"about_channels", Json::array({{{"id", "web"},
+                                                  {"enabled", true},
+                                                  {"title", "Website"},
+                                                  {"url", "https://www.velquin.test/"},
+                                                  {"icon", "globe"}}})}});
         });
-        op.route("GET", "/sub", [](const OperatorRequest&) {
-            return failure(404, "NOT_FOUND", "Not found");
-        });
+        op.route("GET", "/sub",
+                 [](const OperatorRequest&) { return failure(404, "NOT_FOUND", "Not found"); });
         for (const auto& [key, account] : accounts) {
             const std::string path = "/sub/" + account.subscriptionToken;
             op.route("GET", path, [self](const OperatorRequest&) {

@@ -133,5 +133,4 @@ private:
     base::Json info_;
 };
 
-
 }  // namespace velquin::devsupport

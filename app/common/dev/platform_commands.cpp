@@ -15,11 +15,11 @@
 #include <sstream>
 #include <thread>
 
+#include "app/common/dev/dev_support.h"
 #include "app/common/net/http_client.h"
 #include "app/common/platform_config_loader.h"
 #include "app/common/platform_service.h"
 #include "base/qt_executor.h"
-#include "app/common/dev/dev_support.h"
 #include "tools/velquin-dev/command.h"
 
 namespace {

@@ -14,12 +14,11 @@ TEST(PlatformAccountRecordsTest, SessionAnswers) {
         Json json;
         bool ok;
     };
-    for (const auto& c : {Case{{{"auth_data", "Bearer "}}, false},
-                          Case{{{"auth_data", "Bearer x"}}, true},
-                          Case{{{"auth_data", "Token xyz"}}, false},
-                          Case{{{"auth_data", "Bearer x"}, {"device_summary", {{"used", "2"}}}},
-                               false},
-                          Case{{{"auth_data", "Bearer x"}, {"expires_at", "soon"}}, false}}) {
+    for (const auto& c :
+         {Case{{{"auth_data", "Bearer "}}, false}, Case{{{"auth_data", "Bearer x"}}, true},
+          Case{{{"auth_data", "Token xyz"}}, false},
+          Case{{{"auth_data", "Bearer x"}, {"device_summary", {{"used", "2"}}}}, false},
+          Case{{{"auth_data", "Bearer x"}, {"expires_at", "soon"}}, false}}) {
         bool ok = true;
         try {
             PlatformAuthSession::fromJson(c.json);
@@ -31,9 +30,15 @@ TEST(PlatformAccountRecordsTest, SessionAnswers) {
 }
 
 TEST(PlatformAccountRecordsTest, SubscriptionStatus) {
-    Json base = {{"email", "a@b.c"},       {"is_free", false}, {"plan", {{"name", "Pro"}}},
-                 {"plan_id", 1},           {"u", 10},          {"d", 20},
-                 {"transfer_enable", 100}, {"expired_at", 2000}, {"subscribe_url", "https://x.test/s"}};
+    Json base = {{"email", "a@b.c"},
+                 {"is_free", false},
+                 {"plan", {{"name", "Pro"}}},
+                 {"plan_id", 1},
+                 {"u", 10},
+                 {"d", 20},
+                 {"transfer_enable", 100},
+                 {"expired_at", 2000},
+                 {"subscribe_url", "https://x.test/s"}};
     struct Case {
         const char* key;
         Json value;
@@ -45,7 +50,8 @@ TEST(PlatformAccountRecordsTest, SubscriptionStatus) {
         {"transfer_enable", 30, 1000, "exhausted"},
         {"u", -1, 1000, "unavailable"},
         {"expired_at", 2000, 2000, "expired"},
-        {"expired_at", 2000000, 2000, "expired"},  // milliseconds
+        {"expired_at", 1700000000000, 1700000000, "expired"},  // milliseconds
+        {"expired_at", 1700000000000, 1699999999, "active"},
         {"plan_id", nullptr, 1000, "no_subscription"},
     };
     for (const auto& c : cases) {
@@ -63,7 +69,8 @@ TEST(PlatformAccountRecordsTest, SubscriptionStatus) {
 
 TEST(PlatformAccountRecordsTest, DeviceSummaryWithout) {
     const auto s = PlatformDeviceSummary::fromJson(
-        {{"used", 0}, {"devices", {{{"id", 1}}, {{"id", 2}, {"status", "online"}, {"type", "desktop"}}}}});
+        {{"used", 0},
+         {"devices", {{{"id", 1}}, {{"id", 2}, {"status", "online"}, {"type", "desktop"}}}}});
     EXPECT_EQ(s.limit, 1);
     EXPECT_FALSE(s.devices[0].online());
     EXPECT_FALSE(s.devices[0].desktop());
@@ -72,8 +79,8 @@ TEST(PlatformAccountRecordsTest, DeviceSummaryWithout) {
     EXPECT_EQ(after.used, 0);
     EXPECT_EQ(after.remaining, std::nullopt);
     EXPECT_EQ(after.devices.size(), 1u);
-    const auto counted = PlatformDeviceSummary::fromJson({{"used", 2}, {"remaining", 0},
-                                                          {"devices", {{{"id", 1}}}}});
+    const auto counted = PlatformDeviceSummary::fromJson(
+        {{"used", 2}, {"remaining", 0}, {"devices", {{{"id", 1}}}}});
     EXPECT_EQ(counted.without(9), counted);
     EXPECT_EQ(counted.without(1).used, 1);
     EXPECT_EQ(counted.without(1).remaining, 1);

@@ -87,14 +87,13 @@ base::Task<fs::path> pathTask(fs::path p) {
 
 struct InviteStoreTest : ::testing::Test {
     InviteStoreTest() {
-        dir = fs::temp_directory_path() / ("velquin-invite-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name());
+        dir = fs::temp_directory_path() /
+              ("velquin-invite-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         file = dir / "shared_preferences.json";
-        files = std::make_unique<AtomicFilePreferencesStore>(real,
-                                                             [p = file] { return pathTask(p); });
+        files =
+            std::make_unique<AtomicFilePreferencesStore>(real, [p = file] { return pathTask(p); });
         prefs = loop.run(SharedPreferences::open(*files));
     }
     ~InviteStoreTest() override { fs::remove_all(dir); }
@@ -134,12 +133,12 @@ TEST_F(InviteStoreTest, CaptureRules) {
               std::nullopt);
     PlatformInviteStore again(prefs.get(), "https://api-a.test");
     EXPECT_EQ(loop.run(again.read()), max);
-    EXPECT_EQ(loop.run(again.selection("  ", true)),
-              (std::map<std::string, std::string>{{"invite_code", max},
-                                                  {"invite_source", "global"}}));
-    EXPECT_EQ(loop.run(again.selection("TYPED", true)),
-              (std::map<std::string, std::string>{{"invite_code", "TYPED"},
-                                                  {"invite_source", "form"}}));
+    EXPECT_EQ(
+        loop.run(again.selection("  ", true)),
+        (std::map<std::string, std::string>{{"invite_code", max}, {"invite_source", "global"}}));
+    EXPECT_EQ(
+        loop.run(again.selection("TYPED", true)),
+        (std::map<std::string, std::string>{{"invite_code", "TYPED"}, {"invite_source", "form"}}));
     EXPECT_EQ(loop.run(again.selection("TYPED", false)).at("invite_source"), "global");
 }
 

@@ -11,6 +11,8 @@
 #include "app/common/l10n_labels.h"
 #include "app/common/platform_google_auth.h"
 #include "app/common/platform_service.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
 #include "app/providers/app.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
@@ -53,10 +55,17 @@ base::Task<std::string> download(std::shared_ptr<net::HttpClient> http, std::str
     co_return response.body;
 }
 
+// The subscription URL carries the account's access token: only its origin and path stem.
+std::string masked(const std::string& url) {
+    const size_t slash = url.rfind('/');
+    return slash == std::string::npos ? std::string("***") : url.substr(0, slash + 1) + "***";
+}
+
 // One run of the app's account code over one double and one secure storage.
 class Session {
 public:
     Session(const std::vector<std::string>& args, std::ostream& out) : out_(out) {
+        AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
         for (size_t i = 0; i < args.size(); ++i) {
             if (args[i] == "--operator-dir" && i + 1 < args.size())
                 operatorDir_ = args[++i];
@@ -104,11 +113,11 @@ public:
         if (s.subscription) {
             const int64_t now = base::Executor::current().clock().wallMillis() / 1000;
             out_ << "subscription: " << s.subscription->email << ", "
-                 << s.subscription->planName.value_or("-") << ", "
-                 << s.subscription->status(now) << "\n";
+                 << s.subscription->planName.value_or("-") << ", " << s.subscription->status(now)
+                 << "\n";
         }
         for (const auto& p : actions_->profiles()) {
-            out_ << "profile: " << p.id << " \"" << p.label << "\" " << p.url
+            out_ << "profile: " << p.id << " \"" << p.label << "\" " << masked(p.url)
                  << (actions_->currentProfileId() == p.id ? " (current)" : "") << "\n";
         }
         if (const auto& lines = container_->read(platformLinesProvider)) {
@@ -290,8 +299,7 @@ base::Task<void> approve(std::shared_ptr<PlatformService> service, std::string p
         limit = PlatformLoginLimit::fromJson(base::Json::parse(e.data()->dump()));
     }
     if (limit) {
-        *out << "approver: device limit, signing out device " << limit->devices.front().id
-             << "\n";
+        *out << "approver: device limit, signing out device " << limit->devices.front().id << "\n";
         std::vector<int64_t> ids = {limit->devices.front().id};
         session = co_await api->replaceDevices(limit->loginTicket, ids);
     }
@@ -311,8 +319,8 @@ base::Task<void> approve(std::shared_ptr<PlatformService> service, std::string p
         }
         *out << "approver: account full, signing out device " << revoke.front() << "\n";
     }
-    const PlatformQrStatus status = co_await api->confirmQr(session->authData, *payload, revoke,
-                                                            false);
+    const PlatformQrStatus status =
+        co_await api->confirmQr(session->authData, *payload, revoke, false);
     *out << "approver: confirmed (" << status.state << ")\n";
 }
 
@@ -330,8 +338,7 @@ VELQUIN_DEV_COMMAND_NAMED(qr_login, "qr-login",
             [&](const std::optional<PlatformQrState>&, const PlatformQrState& st) {
                 if (st.phase != last)
                     ctx.out << "qr: " << toString(st.phase)
-                            << (st.message ? " (" + st.message->toStdString() + ")" : "")
-                            << "\n";
+                            << (st.message ? " (" + st.message->toStdString() + ")" : "") << "\n";
                 last = st.phase;
             });
         runOnQt(qr.start());
@@ -387,7 +394,8 @@ base::Task<void> googleSignIn(PlatformAccount* account, std::shared_ptr<Platform
     PlatformGoogleAuth::ShowClient show = []() -> base::Task<void> { co_return; };
     PlatformGoogleAuth google(open, show);
     const base::Json fields = co_await installation->fields();
-    base::Json body = co_await google.authorize(api, fields, {}, true, false);
+    const base::CancellationToken none;
+    base::Json body = co_await google.authorize(api, fields, none, true, false);
     for (auto it = fields.begin(); it != fields.end(); ++it)
         body[it.key()] = it.value();
     *out << "google: authorization code received, signing in\n";

@@ -47,6 +47,20 @@ base::Task<std::string> profileText(AccountWorld* world, std::string) {
 
 }  // namespace
 
+base::Task<std::optional<std::string>> TestStorage::read(std::string key) {
+    co_return co_await memory.read(std::move(key));
+}
+
+base::Task<void> TestStorage::write(std::string key, std::string value) {
+    if (writeDelayMs > 0)
+        co_await base::delay(base::Millis(writeDelayMs));
+    co_await memory.write(std::move(key), std::move(value));
+}
+
+base::Task<void> TestStorage::remove(std::string key) {
+    co_await memory.remove(std::move(key));
+}
+
 AccountWorld::AccountWorld(bool withConfig) {
     http = std::make_shared<net::FakeHttpClient>(
         [this](net::HttpRequest r) { return respond(std::move(r)); });
@@ -120,8 +134,8 @@ void AccountWorld::installDefaults() {
 base::Task<net::HttpResponse> AccountWorld::respond(net::HttpRequest request) {
     const std::string key = request.method + " " + pathOf(request.url);
     if (key == "GET client/health")
-        co_return net::jsonResponse(
-            200, R"({"data":{"status":"ok","platform_id":"velquin-test"}})");
+        co_return net::jsonResponse(200,
+                                    R"({"data":{"status":"ok","platform_id":"velquin-test"}})");
     auto it = routes.find(key);
     if (it == routes.end())
         co_return net::jsonResponse(404, R"({"code":"NOT_FOUND","message":"Not found"})");

@@ -23,6 +23,18 @@ struct Answer {
     int delayMs = 0;
 };
 
+// Secure storage in memory whose writes can take virtual time.
+class TestStorage final : public platform::SecureStorage {
+public:
+    base::Task<std::optional<std::string>> read(std::string key) override;
+    base::Task<void> write(std::string key, std::string value) override;
+    base::Task<void> remove(std::string key) override;
+    const std::map<std::string, std::string>& values() const { return memory.values(); }
+
+    platform::InMemorySecureStorage memory;
+    int writeDelayMs = 0;
+};
+
 class AccountWorld {
 public:
     using Route = std::function<Answer(const net::HttpRequest&, const base::Json& body)>;
@@ -31,14 +43,12 @@ public:
     ~AccountWorld();
 
     base::VirtualLoop loop;
-    std::shared_ptr<platform::InMemorySecureStorage> storage =
-        std::make_shared<platform::InMemorySecureStorage>();
+    std::shared_ptr<TestStorage> storage = std::make_shared<TestStorage>();
     std::shared_ptr<net::FakeHttpClient> http;
     std::shared_ptr<MemoryProfileActions> actions;
     std::unique_ptr<reactive::Container> container;
     std::map<std::string, Route> routes;  // "POST passport/app/login"
-    std::map<std::string, std::string> lineNames = {{"hk-1", "Hong Kong 01"},
-                                                    {"jp-1", "Tokyo 01"}};
+    std::map<std::string, std::string> lineNames = {{"hk-1", "Hong Kong 01"}, {"jp-1", "Tokyo 01"}};
     int sessions = 0;
     bool downloadFails = false;
 

@@ -18,17 +18,18 @@ TEST(PlatformPublicTest, OptionsLoadOnceJoinRefreshesAndKeepDataOnFailure) {
         ++answers;
         if (fail)
             return Answer{500, {{"message", "down"}}};
-        return Answer{200,
-                      {{"data",
-                        {{"is_email_verify", 1},
-                         {"about_channels",
-                          {{{"id", "x"}, {"enabled", true}, {"title", "X"},
-                            {"url", "https://x.test/"}}}}}}},
-                      100};
+        return Answer{
+            200,
+            {{"data",
+              {{"is_email_verify", 1},
+               {"about_channels",
+                {{{"id", "x"}, {"enabled", true}, {"title", "X"}, {"url", "https://x.test/"}}}}}}},
+            100};
     };
     w.run(preloadPlatformData(*w.container));
     EXPECT_EQ(answers, 1);
-    EXPECT_EQ(w.container->read(platformPublicConfigProvider).valueOrNull()->at("is_email_verify"), 1);
+    EXPECT_EQ(w.container->read(platformPublicConfigProvider).valueOrNull()->at("is_email_verify"),
+              1);
     auto& config = w.container->notifier(platformPublicConfigProvider);
     auto a = config.refresh();
     auto b = config.refresh();

@@ -91,9 +91,11 @@ TEST(PlatformQrLoginTest, TerminalStatusesAndErrors) {
          {200, {{"data", {{"state", "invalidated"}, {"failure_code", "X"}}}}},
          PlatformQrPhase::invalidated},
         {"expired code", {410, {{"code", "GRANT_EXPIRED"}}}, PlatformQrPhase::expired},
-        {"conflict", {409, {{"code", "QR_STATE_CONFLICT"}, {"message", "m"}}},
+        {"conflict",
+         {409, {{"code", "QR_STATE_CONFLICT"}, {"message", "m"}}},
          PlatformQrPhase::conflict},
-        {"other error keeps waiting", {500, {{"code", "BUSY"}, {"message", "busy"}}},
+        {"other error keeps waiting",
+         {500, {{"code", "BUSY"}, {"message", "busy"}}},
          PlatformQrPhase::waiting},
     };
     for (const auto& c : cases) {
@@ -126,16 +128,17 @@ TEST(PlatformQrLoginTest, ExpiryOnTheDesktopClockSendsNoStatus) {
 
 TEST(PlatformQrLoginTest, AbandonedFlowsWithdrawGrantsAndRevokeSessions) {
     {
-        // A grant that arrives after cancel is withdrawn.
+        // A cancel while the grant is being made aborts that request; nothing polls later.
         QrWorld w;
         w.createDelayMs = 1000;
         auto start = w.qr().start();
         w.loop.advance(base::Millis(10));
         w.run(w.qr().cancel());
         w.run(std::move(start));
-        w.loop.advance(base::Millis(2000));
+        w.loop.advance(base::Millis(5000));
         EXPECT_EQ(w.phase(), PlatformQrPhase::idle);
-        EXPECT_EQ(w.count("POST passport/app/qr/cancel"), 1u);
+        EXPECT_EQ(w.count("POST passport/app/qr/status"), 0u);
+        EXPECT_EQ(w.count("POST passport/app/qr/cancel"), 0u);
     }
     {
         // A session that arrives after cancel is revoked and idle stays.
@@ -158,11 +161,11 @@ TEST(PlatformQrLoginTest, PayloadParsing) {
         const char* text;
         bool ok;
     };
-    for (const Case c : {Case{R"({"version":1,"qr_id":"a","scan_secret":"b"})", true},
-                         Case{"not json", false}, Case{"[1]", false},
-                         Case{R"({"version":2,"qr_id":"a","scan_secret":"b"})", false},
-                         Case{R"({"version":"1","qr_id":"a","scan_secret":"b"})", false},
-                         Case{R"({"version":1,"qr_id":"","scan_secret":"b"})", false}}) {
+    for (const Case c :
+         {Case{R"({"version":1,"qr_id":"a","scan_secret":"b"})", true}, Case{"not json", false},
+          Case{"[1]", false}, Case{R"({"version":2,"qr_id":"a","scan_secret":"b"})", false},
+          Case{R"({"version":"1","qr_id":"a","scan_secret":"b"})", false},
+          Case{R"({"version":1,"qr_id":"","scan_secret":"b"})", false}}) {
         EXPECT_EQ(PlatformQrPayload::tryParse(c.text).has_value(), c.ok) << c.text;
     }
 }
