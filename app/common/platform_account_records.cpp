@@ -37,27 +37,6 @@ std::string textOr(const Json& object, const char* key, std::string fallback) {
     return platformText(object, key).value_or(std::move(fallback));
 }
 
-void requireObject(const Json& json, const char* what) {
-    if (!json.is_object())
-        throw PlatformFormatError(what);
-}
-
-std::optional<int64_t> parseExpiry(const Json& object, const char* key) {
-    const Json* v = base::findMember(object, key);
-    if (!v || v->is_null())
-        return std::nullopt;
-    if (!v->is_number())
-        throw PlatformFormatError("Invalid subscription expiry");
-    if (v->is_number_float() && !std::isfinite(v->get<double>()))
-        throw PlatformFormatError("Invalid subscription expiry");
-    const int64_t t = truncated(*v, key);
-    if (t <= 253402300799LL)
-        return t;
-    if (t <= 253402300799999LL)
-        return t / 1000;
-    throw PlatformFormatError("Invalid subscription expiry");
-}
-
 bool webUrl(const std::string& text, bool allowFragment) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     if (!url.isValid())
@@ -86,53 +65,6 @@ std::optional<std::string> platformText(const Json& object, const char* key) {
     if (!v->is_string())
         typeError(key);
     return v->get<std::string>();
-}
-
-PlatformSubscription PlatformSubscription::fromJson(const Json& json) {
-    constexpr const char* kInvalid = "Invalid platform subscription";
-    requireObject(json, kInvalid);
-    PlatformSubscription s;
-    try {
-        s.email = platformText(json, "email").value();
-        const Json* free = base::findMember(json, "is_free");
-        s.isFree = free && free->is_boolean() && free->get<bool>();
-        s.paid = free && free->is_boolean() && !free->get<bool>();
-        if (const Json* plan = base::findMember(json, "plan"); plan && !plan->is_null()) {
-            if (!plan->is_object())
-                typeError("plan");
-            s.planName = platformText(*plan, "name");
-            platformNumber(*plan, "level");
-            s.dailyReset = platformNumber(*plan, "reset_traffic_method") == 5;
-        }
-        s.advancedFeatures = literalTrue(json, "advanced_features_enabled");
-        s.socks5Chain = literalTrue(json, "socks5_chain_enabled");
-        s.planId = platformNumber(json, "plan_id");
-        s.upload = platformNumber(json, "u").value();
-        s.download = platformNumber(json, "d").value();
-        s.transferEnable = platformNumber(json, "transfer_enable").value();
-        s.subscribeUrl = platformText(json, "subscribe_url").value();
-    } catch (const PlatformFormatError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw PlatformFormatError(kInvalid);
-    }
-    s.expiredAt = parseExpiry(json, "expired_at");
-    s.nextResetAt = parseExpiry(json, "next_reset_at");
-    if (s.email.empty() || !webUrl(s.subscribeUrl, false))
-        throw PlatformFormatError(kInvalid);
-    return s;
-}
-
-std::string PlatformSubscription::status(int64_t nowSeconds) const {
-    if (!planId || !planName)
-        return "no_subscription";
-    if (transferEnable < 0 || upload < 0 || download < 0)
-        return "unavailable";
-    if (expiredAt && nowSeconds >= *expiredAt)
-        return "expired";
-    if (upload + download < transferEnable)
-        return "active";
-    return "exhausted";
 }
 
 void checkPlatformDevicePlan(const Json& json) {

@@ -1,5 +1,5 @@
 #pragma once
-// Records of the operator account: the subscription, sessions, devices and the device limit,
+// Records of the operator account: sessions, devices and the device limit,
 // the line catalog, QR sign-in grants and statuses, and the about channels. Readers are strict
 // where a key is required and lenient elsewhere; a failing reader throws PlatformFormatError
 // (a wrong type: std::invalid_argument), which the service calls turn into the generic error.
@@ -9,32 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/common/platform_subscription.h"
 #include "base/json.h"
 
 namespace velquin {
-
-struct PlatformSubscription {
-    std::string email;
-    bool isFree = false;
-    bool paid = false;
-    std::optional<std::string> planName;
-    bool advancedFeatures = false;
-    bool socks5Chain = false;
-    std::optional<int64_t> planId;
-    int64_t upload = 0;
-    int64_t download = 0;
-    int64_t transferEnable = 0;
-    std::optional<int64_t> expiredAt;
-    std::optional<int64_t> nextResetAt;
-    bool dailyReset = false;
-    std::string subscribeUrl;
-
-    static PlatformSubscription fromJson(const base::Json& json);
-    // "no_subscription", "unavailable", "expired", "active" or "exhausted" at `nowSeconds`.
-    std::string status(int64_t nowSeconds) const;
-    bool active(int64_t nowSeconds) const { return status(nowSeconds) == "active"; }
-    bool operator==(const PlatformSubscription&) const = default;
-};
 
 struct PlatformDevice {
     int64_t id = 0;

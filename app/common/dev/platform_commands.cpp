@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/common/dev/dev_support.h"
+#include "app/common/dev/operator_process.h"
 #include "app/common/net/http_client.h"
 #include "app/common/platform_config_loader.h"
 #include "app/common/platform_service.h"
@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace velquin;
-using namespace velquin::devsupport;
+using namespace velquin::dev;
 
 base::Task<std::string> textTask(std::string text) {
     co_return text;

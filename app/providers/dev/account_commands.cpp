@@ -1,13 +1,13 @@
-// velquin-dev commands of the operator account, against tools/fake-operator (a fresh one on
-// loopback, or a running one with --operator-dir DIR): e-mail sign-in with the device-limit
-// replacement, restore, sign-out, QR sign-in approved by a second client, Google sign-in with a
-// stand-in browser. Secure storage is in memory unless --keychain; "--then STEP" runs further
-// steps (restore, logout) in the same run, restore as after a restart of the app.
+// velquin-dev commands of the operator account, against a fresh tools/fake-operator on
+// loopback: e-mail sign-in with the device-limit replacement, restore, sign-out, QR sign-in
+// approved by a second client, Google sign-in with a stand-in browser. Secure storage is in
+// memory unless --keychain; "--then STEP" runs further steps (restore, logout) in the same run,
+// restore as after a restart of the app (each run starts its own double).
 
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "app/common/dev/dev_support.h"
+#include "app/common/dev/operator_process.h"
 #include "app/common/l10n_labels.h"
 #include "app/common/platform_google_auth.h"
 #include "app/common/platform_service.h"
@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace velquin;
-using namespace velquin::devsupport;
+using namespace velquin::dev;
 
 class FixedInstallation final : public PlatformInstallationSource {
 public:
@@ -67,17 +67,14 @@ public:
     Session(const std::vector<std::string>& args, std::ostream& out) : out_(out) {
         AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--operator-dir" && i + 1 < args.size())
-                operatorDir_ = args[++i];
-            else if (args[i] == "--keychain")
+            if (args[i] == "--keychain")
                 keychain_ = true;
             else if (args[i] == "--then" && i + 1 < args.size())
                 then_.push_back(args[++i]);
             else
                 positional_.push_back(args[i]);
         }
-        fake_ = operatorDir_ ? std::make_unique<OperatorProcess>(*operatorDir_)
-                             : std::make_unique<OperatorProcess>(std::vector<std::string>{});
+        fake_ = std::make_unique<OperatorProcess>(std::vector<std::string>{});
         options_ = fake_->clientOptions();
         config_ = std::make_shared<PlatformConfig>(PlatformConfig::decode(fake_->builtIn()));
         if (keychain_)
@@ -190,7 +187,6 @@ private:
     }
 
     std::ostream& out_;
-    std::optional<fs::path> operatorDir_;
     bool keychain_ = false;
     std::vector<std::string> then_;
     std::vector<std::string> positional_;
@@ -227,7 +223,7 @@ int guarded(const char* name, std::ostream& err, Body body) {
 }
 
 VELQUIN_DEV_COMMAND(login,
-                    "login EMAIL PASSWORD [--operator-dir DIR] [--keychain] [--then restore|logout]"
+                    "login EMAIL PASSWORD [--keychain] [--then restore|logout]"
                     "...   sign in to the operator account (tools/fake-operator) and import its "
                     "subscription; a device limit is resolved by signing out the oldest device") {
     auto app = ensureApp();
@@ -257,7 +253,7 @@ VELQUIN_DEV_COMMAND(login,
 }
 
 VELQUIN_DEV_COMMAND(restore,
-                    "restore [--operator-dir DIR] [--keychain]   bring the session back from "
+                    "restore [--keychain]   bring the session back from "
                     "secure storage and sync the account") {
     auto app = ensureApp();
     base::QtExecutor executor;
@@ -270,7 +266,7 @@ VELQUIN_DEV_COMMAND(restore,
 }
 
 VELQUIN_DEV_COMMAND(logout,
-                    "logout [--operator-dir DIR] [--keychain]   restore the stored session, then "
+                    "logout [--keychain]   restore the stored session, then "
                     "sign out: revoke it and remove the account's profiles and keys") {
     auto app = ensureApp();
     base::QtExecutor executor;
@@ -325,7 +321,7 @@ base::Task<void> approve(std::shared_ptr<PlatformService> service, std::string p
 }
 
 VELQUIN_DEV_COMMAND_NAMED(qr_login, "qr-login",
-                          "qr-login [--operator-dir DIR] [--keychain] [--then STEP]...   sign in "
+                          "qr-login [--keychain] [--then STEP]...   sign in "
                           "by QR code; a second client (demo account) scans and approves it") {
     auto app = ensureApp();
     base::QtExecutor executor;
@@ -409,7 +405,7 @@ base::Task<void> googleSignIn(PlatformAccount* account, std::shared_ptr<Platform
 }
 
 VELQUIN_DEV_COMMAND_NAMED(google_login, "google-login",
-                          "google-login [--operator-dir DIR] [--then STEP]...   sign in with "
+                          "google-login [--then STEP]...   sign in with "
                           "Google through the loopback callback; a stand-in browser answers") {
     auto app = ensureApp();
     base::QtExecutor executor;

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the velquin-dev commands that talk to the operator's service: running a
-// task on a Qt event loop, and a tools/fake-operator child process on loopback.
+// What the velquin-dev commands that talk to the operator share: running a task on a Qt loop,
+// and a tools/fake-operator child process on loopback with the client options that trust it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,7 +23,7 @@
 #include "base/json.h"
 #include "base/task.h"
 
-namespace velquin::devsupport {
+namespace velquin::dev {
 
 namespace fs = std::filesystem;
 
@@ -68,10 +68,6 @@ inline std::string readText(const fs::path& p) {
 // A fake-operator child process on loopback, stopped on destruction.
 class OperatorProcess {
 public:
-    // Attaches to a double already serving from `dir` (its operator.json); stops nothing.
-    explicit OperatorProcess(const fs::path& runningDir) : dir_(runningDir), own_(false) {
-        info_ = base::parseJson(readText(dir_ / "operator.json"));
-    }
     explicit OperatorProcess(const std::vector<std::string>& faults) {
         dir_ = fs::temp_directory_path() / ("velquin-operator-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -113,8 +109,7 @@ public:
             ::waitpid(pid_, &status, 0);
         }
         std::error_code ec;
-        if (own_)
-            fs::remove_all(dir_, ec);
+        fs::remove_all(dir_, ec);
     }
     net::CurlClientOptions clientOptions() const {
         net::CurlClientOptions o;
@@ -125,12 +120,14 @@ public:
     }
     std::string builtIn() const { return readText(dir_ / "builtin.json"); }
     int port() const { return info_["port"].get<int>(); }
+    std::string origin(const std::string& label) const {
+        return "https://" + label + ".velquin.test:" + std::to_string(port());
+    }
 
 private:
     fs::path dir_;
     pid_t pid_ = -1;
-    bool own_ = true;
     base::Json info_;
 };
 
-}  // namespace velquin::devsupport
+}  // namespace velquin::dev
