@@ -51,8 +51,12 @@ private:
 class AccountOverHttps : public ::testing::Test {
 protected:
     AccountOverHttps() {
-        config_ =
-            std::make_shared<PlatformConfig>(PlatformConfig::decode(operator_.builtInConfig()));
+        // Fixed origins: these flows are about the account, not about discovery.
+        PlatformConfig config = PlatformConfig::decode(operator_.builtInConfig());
+        config.discoverySources.clear();
+        config.discoveryKeys.clear();
+        config.decryptionKeys.clear();
+        config_ = std::make_shared<PlatformConfig>(std::move(config));
         net::CurlClientOptions o;
         o.resolve = operator_.resolveEntries();
         o.extraRootsPem = operator_.caPem();
