@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     velquin::fake::FakeOperator op(options);
+    // The demo account (demo@velquin.test) is a setting of the double, never of the app.
+    velquin::fake::FakeAccounts accounts(op);
     std::cout << "fake-operator listening on 127.0.0.1:" << op.port() << std::endl;
     int sig = 0;
     sigwait(&set, &sig);

@@ -1,0 +1,428 @@
+// velquin-dev commands of the operator account, against a fresh tools/fake-operator on
+// loopback: e-mail sign-in with the device-limit replacement, restore, sign-out, QR sign-in
+// approved by a second client, Google sign-in with a stand-in browser. Secure storage is in
+// memory unless --keychain; "--then STEP" runs further steps (restore, logout) in the same run,
+// restore as after a restart of the app (each run starts its own double).
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "app/common/dev/operator_process.h"
+#include "app/common/l10n_labels.h"
+#include "app/common/platform_google_auth.h"
+#include "app/common/platform_service.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
+#include "app/providers/app.h"
+#include "app/providers/platform.h"
+#include "app/providers/platform_account.h"
+#include "app/providers/platform_memory_profiles.h"
+#include "app/providers/platform_qr_login.h"
+#include "base/delay.h"
+#include "base/qt_executor.h"
+#include "tools/velquin-dev/command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velquin;
+using namespace velquin::dev;
+
+class FixedInstallation final : public PlatformInstallationSource {
+public:
+    FixedInstallation(std::string id, std::string model) : id_(std::move(id)), model_(model) {}
+    base::Task<PlatformInstallation> installation() override {
+        co_return PlatformInstallation{id_, "key-" + id_, std::nullopt};
+    }
+    base::Task<base::Json> fields() override {
+        co_return base::Json{{"installation_id", id_},
+                             {"installation_key", "key-" + id_},
+                             {"platform", "android"},
+                             {"model", model_}};
+    }
+
+private:
+    std::string id_;
+    std::string model_;
+};
+
+base::Task<std::string> download(std::shared_ptr<net::HttpClient> http, std::string url) {
+    net::HttpRequest request;
+    request.url = url;
+    const net::HttpResponse response = co_await http->send(request);
+    if (response.statusCode != 200)
+        throw std::runtime_error("download failed: HTTP " + std::to_string(response.statusCode));
+    co_return response.body;
+}
+
+// The subscription URL carries the account's access token: only its origin and path stem.
+std::string masked(const std::string& url) {
+    const size_t slash = url.rfind('/');
+    return slash == std::string::npos ? std::string("***") : url.substr(0, slash + 1) + "***";
+}
+
+// One run of the app's account code over one double and one secure storage.
+class Session {
+public:
+    Session(const std::vector<std::string>& args, std::ostream& out) : out_(out) {
+        AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--keychain")
+                keychain_ = true;
+            else if (args[i] == "--then" && i + 1 < args.size())
+                then_.push_back(args[++i]);
+            else
+                positional_.push_back(args[i]);
+        }
+        fake_ = std::make_unique<OperatorProcess>(std::vector<std::string>{});
+        options_ = fake_->clientOptions();
+        config_ = std::make_shared<PlatformConfig>(PlatformConfig::decode(fake_->builtIn()));
+        if (keychain_)
+            storage_ = platform::makeKeychainSecureStorage("Velquin VPN");
+        else
+            storage_ = std::make_shared<platform::InMemorySecureStorage>();
+        http_ = net::makeCurlHttpClient(options_);
+        service_ = std::make_shared<PlatformService>(
+            config_, fs::temp_directory_path() / "velquin-dev-account" / "platform-discovery",
+            *storage_, http_, net::makeCurlHttpClient(options_));
+        open();
+    }
+    ~Session() {
+        container_.reset();
+        service_->close();
+    }
+
+    const std::vector<std::string>& positional() const { return positional_; }
+    const std::vector<std::string>& then() const { return then_; }
+    reactive::Container& container() { return *container_; }
+    PlatformAccount& account() { return container_->notifier(platformAccountProvider); }
+    std::shared_ptr<PlatformService> service() { return service_; }
+
+    // A new container over the same storage and service: the app as after a restart.
+    void reopen() {
+        container_.reset();
+        open();
+    }
+
+    void report() {
+        const PlatformAccountState& s = container_->read(platformAccountProvider);
+        out_ << "signed in: " << (account().token() ? "yes" : "no") << "\n";
+        if (s.subscription) {
+            const int64_t now = base::Executor::current().clock().wallMillis() / 1000;
+            out_ << "subscription: " << s.subscription->email << ", "
+                 << s.subscription->planName.value_or("-") << ", " << s.subscription->status(now)
+                 << "\n";
+        }
+        for (const auto& p : actions_->profiles()) {
+            out_ << "profile: " << p.id << " \"" << p.label << "\" " << masked(p.url)
+                 << (actions_->currentProfileId() == p.id ? " (current)" : "") << "\n";
+        }
+        if (const auto& lines = container_->read(platformLinesProvider)) {
+            for (const auto& l : lines->lines)
+                out_ << "line: " << l.key << " " << l.name << "\n";
+        }
+        if (auto error = s.error())
+            out_ << "error: " << error->toStdString() << "\n";
+        out_ << "canConnect: " << (account().canConnect() ? "true" : "false") << "\n";
+    }
+
+    void restoreStep() {
+        out_ << "restore (a new run of the app over the same secure storage)\n";
+        reopen();
+        runOnQt(account().restore());
+        report();
+    }
+
+    void logoutStep() {
+        out_ << "logout\n";
+        const std::string key = account().storageKey();
+        runOnQt(account().logout());
+        report();
+        int left = 0;
+        for (const std::string suffix : {"", ".profiles", ".lines"}) {
+            if (runOnQt(storage_->read(key + suffix)))
+                ++left;
+        }
+        out_ << "stored session keys left: " << left << "\n";
+    }
+
+    int runThen() {
+        for (const auto& step : then_) {
+            if (step == "restore")
+                restoreStep();
+            else if (step == "logout")
+                logoutStep();
+            else
+                throw std::runtime_error("unknown step " + step);
+        }
+        return 0;
+    }
+
+    void waitFor(const std::function<bool()>& done, int seconds) {
+        for (int i = 0; i < seconds * 20 && !done(); ++i)
+            runOnQt(base::delay(base::Millis(50)));
+    }
+
+private:
+    void open() {
+        auto http = http_;
+        auto fetch = [http](std::string url) { return download(http, std::move(url)); };
+        container_ = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
+            platformStorageProvider.overrideWithValue(storage_),
+            platformApiProvider.overrideWithValue(service_),
+            platformProfileActionsProvider.overrideWith(
+                [this, fetch](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
+                    actions_ = std::make_shared<MemoryProfileActions>(ref.container(), fetch);
+                    return actions_;
+                })});
+        container_->notifier(appVisibleProvider).setState(true);
+        container_->read(platformProfileActionsProvider);
+        steps_ = container_->listen<PlatformAccountState>(
+            platformAccountProvider,
+            [this](const std::optional<PlatformAccountState>&, const PlatformAccountState& s) {
+                if (s.busy && s.step && s.step != lastStep_)
+                    out_ << "step: " << PlatformSyncStepL10n::label(*s.step).toStdString() << "\n";
+                lastStep_ = s.busy ? s.step : std::nullopt;
+            });
+    }
+
+    std::ostream& out_;
+    bool keychain_ = false;
+    std::vector<std::string> then_;
+    std::vector<std::string> positional_;
+    std::unique_ptr<OperatorProcess> fake_;
+    net::CurlClientOptions options_;
+    PlatformConfigPtr config_;
+    std::shared_ptr<platform::SecureStorage> storage_;
+    std::shared_ptr<net::HttpClient> http_;
+    std::shared_ptr<PlatformService> service_;
+    std::unique_ptr<reactive::Container> container_;
+    std::shared_ptr<MemoryProfileActions> actions_;
+    reactive::Subscription steps_;
+    std::optional<PlatformSyncStep> lastStep_;
+};
+
+void printLimit(std::ostream& out, const PlatformLoginLimit& limit) {
+    out << "device limit reached: " << limit.used << " of " << limit.limit << " devices\n";
+    for (const auto& d : limit.devices)
+        out << "  device " << d.id << " " << d.model << " (" << d.platform << ")\n";
+}
+
+template <class Body>
+int guarded(const char* name, std::ostream& err, Body body) {
+    try {
+        return body();
+    } catch (const PlatformApiException& e) {
+        err << name << ": " << e.message().toStdString() << "\n";
+    } catch (const MessageException& e) {
+        err << name << ": " << e.message().toStdString() << "\n";
+    } catch (const std::exception& e) {
+        err << name << ": " << e.what() << "\n";
+    }
+    return 1;
+}
+
+VELQUIN_DEV_COMMAND(login,
+                    "login EMAIL PASSWORD [--keychain] [--then restore|logout]"
+                    "...   sign in to the operator account (tools/fake-operator) and import its "
+                    "subscription; a device limit is resolved by signing out the oldest device") {
+    auto app = ensureApp();
+    base::QtExecutor executor;
+    return guarded("login", ctx.err, [&] {
+        Session s(args, ctx.out);
+        if (s.positional().size() != 2) {
+            ctx.err << "usage: login EMAIL PASSWORD\n";
+            return 2;
+        }
+        runOnQt(s.account().login(s.positional()[0], s.positional()[1]));
+        const PlatformAccountState state = s.container().read(platformAccountProvider);
+        if (state.loginLimit) {
+            printLimit(ctx.out, *state.loginLimit);
+            const auto& devices = state.loginLimit->devices;
+            if (devices.empty())
+                throw std::runtime_error("no device to replace");
+            ctx.out << "replacing device " << devices.front().id << " " << devices.front().model
+                    << "\n";
+            runOnQt(s.account().replaceDevices({devices.front().id}));
+        }
+        s.report();
+        if (!s.account().token())
+            return 1;
+        return s.runThen();
+    });
+}
+
+VELQUIN_DEV_COMMAND(restore,
+                    "restore [--keychain]   bring the session back from "
+                    "secure storage and sync the account") {
+    auto app = ensureApp();
+    base::QtExecutor executor;
+    return guarded("restore", ctx.err, [&] {
+        Session s(args, ctx.out);
+        runOnQt(s.account().restore());
+        s.report();
+        return s.runThen();
+    });
+}
+
+VELQUIN_DEV_COMMAND(logout,
+                    "logout [--keychain]   restore the stored session, then "
+                    "sign out: revoke it and remove the account's profiles and keys") {
+    auto app = ensureApp();
+    base::QtExecutor executor;
+    return guarded("logout", ctx.err, [&] {
+        Session s(args, ctx.out);
+        runOnQt(s.account().restore());
+        s.logoutStep();
+        return 0;
+    });
+}
+
+// The approving device: signs in as the demo account on its own installation, scans the code
+// and confirms, signing out a device when the account is full.
+base::Task<void> approve(std::shared_ptr<PlatformService> service, std::string payloadText,
+                         std::string email, std::string password, std::ostream* out) {
+    auto api = std::make_shared<PlatformAccountApi>(service->api(), service);
+    FixedInstallation phone("approver-installation", "Pixel 8");
+    const base::Json fields = co_await phone.fields();
+    std::optional<PlatformAuthSession> session;
+    std::optional<PlatformLoginLimit> limit;
+    try {
+        session = co_await api->login(email, password, fields);
+    } catch (const PlatformApiException& e) {
+        if (e.code() != u"DEVICE_LIMIT_EXCEEDED" || !e.data())
+            throw;
+        limit = PlatformLoginLimit::fromJson(base::Json::parse(e.data()->dump()));
+    }
+    if (limit) {
+        *out << "approver: device limit, signing out device " << limit->devices.front().id << "\n";
+        std::vector<int64_t> ids = {limit->devices.front().id};
+        session = co_await api->replaceDevices(limit->loginTicket, ids);
+    }
+    *out << "approver: signed in on Pixel 8\n";
+    const auto payload = PlatformQrPayload::tryParse(payloadText);
+    if (!payload)
+        throw std::runtime_error("unreadable QR payload");
+    const PlatformQrScan scan = co_await api->scanQr(session->authData, *payload);
+    *out << "approver: desktop asking is " << scan.model << " (" << scan.platform << ")\n";
+    std::vector<int64_t> revoke;
+    if (scan.deviceSummary && scan.deviceSummary->used >= scan.deviceSummary->limit) {
+        for (const auto& d : scan.deviceSummary->devices) {
+            if (!d.isCurrent) {
+                revoke.push_back(d.id);
+                break;
+            }
+        }
+        *out << "approver: account full, signing out device " << revoke.front() << "\n";
+    }
+    const PlatformQrStatus status =
+        co_await api->confirmQr(session->authData, *payload, revoke, false);
+    *out << "approver: confirmed (" << status.state << ")\n";
+}
+
+VELQUIN_DEV_COMMAND_NAMED(qr_login, "qr-login",
+                          "qr-login [--keychain] [--then STEP]...   sign in "
+                          "by QR code; a second client (demo account) scans and approves it") {
+    auto app = ensureApp();
+    base::QtExecutor executor;
+    return guarded("qr-login", ctx.err, [&] {
+        Session s(args, ctx.out);
+        auto& qr = s.container().notifier(platformQrLoginProvider);
+        std::optional<PlatformQrPhase> last;
+        reactive::Subscription phases = s.container().listen<PlatformQrState>(
+            platformQrLoginProvider,
+            [&](const std::optional<PlatformQrState>&, const PlatformQrState& st) {
+                if (st.phase != last)
+                    ctx.out << "qr: " << toString(st.phase)
+                            << (st.message ? " (" + st.message->toStdString() + ")" : "") << "\n";
+                last = st.phase;
+            });
+        runOnQt(qr.start());
+        const PlatformQrState shown = s.container().read(platformQrLoginProvider);
+        if (!shown.code)
+            throw std::runtime_error("no QR code");
+        ctx.out << "qr code " << shown.code->qrId << " shown, polling every "
+                << shown.code->pollSeconds << " s\n";
+        runOnQt(approve(s.service(), shown.code->payload(), "demo@velquin.test", "demo-password",
+                        &ctx.out));
+        s.waitFor(
+            [&] {
+                const auto p = s.container().read(platformQrLoginProvider).phase;
+                return p != PlatformQrPhase::waiting && p != PlatformQrPhase::scanned &&
+                       p != PlatformQrPhase::exchanging;
+            },
+            30);
+        s.waitFor([&] { return !s.container().read(platformAccountProvider).busy; }, 30);
+        s.report();
+        if (s.container().read(platformQrLoginProvider).phase != PlatformQrPhase::success)
+            return 1;
+        return s.runThen();
+    });
+}
+
+// Stands in for the user's browser: "signs in at Google" and follows the redirect.
+base::Task<bool> fakeBrowser(std::shared_ptr<net::HttpClient> http, std::string url,
+                             std::ostream* out) {
+    const QUrl auth(QString::fromStdString(url));
+    const QUrlQuery q(auth);
+    *out << "browser: opened " << auth.host().toStdString() << auth.path().toStdString() << "\n";
+    QUrl back(q.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    QUrlQuery answer;
+    answer.addQueryItem("state", q.queryItemValue("state", QUrl::FullyDecoded));
+    answer.addQueryItem("code", "demo-google-code");
+    back.setQuery(answer);
+    net::HttpRequest request;
+    request.url = back.toString(QUrl::FullyEncoded).toStdString();
+    const net::HttpResponse page = co_await http->send(request);
+    *out << "browser: callback page HTTP " << page.statusCode
+         << (page.body.find("data-state=\"received\"") != std::string::npos ? " (received)" : "")
+         << "\n";
+    co_return true;
+}
+
+base::Task<void> googleSignIn(PlatformAccount* account, std::shared_ptr<PlatformService> service,
+                              std::shared_ptr<PlatformInstallationSource> installation,
+                              std::shared_ptr<net::HttpClient> browserHttp, std::ostream* out) {
+    auto api = std::make_shared<PlatformAccountApi>(service->api(), service);
+    PlatformGoogleAuth::OpenBrowser open = [browserHttp, out](std::string url) {
+        return fakeBrowser(browserHttp, std::move(url), out);
+    };
+    PlatformGoogleAuth::ShowClient show = []() -> base::Task<void> { co_return; };
+    PlatformGoogleAuth google(open, show);
+    const base::Json fields = co_await installation->fields();
+    const base::CancellationToken none;
+    base::Json body = co_await google.authorize(api, fields, none, true, false);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        body[it.key()] = it.value();
+    *out << "google: authorization code received, signing in\n";
+    try {
+        const PlatformAuthSession session = co_await api->googleLogin(body);
+        co_await account->adoptSession(session);
+    } catch (const PlatformApiException& e) {
+        if (!account->acceptLoginLimit(e))
+            throw;
+    }
+}
+
+VELQUIN_DEV_COMMAND_NAMED(google_login, "google-login",
+                          "google-login [--then STEP]...   sign in with "
+                          "Google through the loopback callback; a stand-in browser answers") {
+    auto app = ensureApp();
+    base::QtExecutor executor;
+    return guarded("google-login", ctx.err, [&] {
+        Session s(args, ctx.out);
+        auto installation = s.container().read(platformInstallationProvider);
+        runOnQt(googleSignIn(&s.account(), s.service(), installation, net::makeCurlHttpClient(),
+                             &ctx.out));
+        const PlatformAccountState state = s.container().read(platformAccountProvider);
+        if (state.loginLimit) {
+            printLimit(ctx.out, *state.loginLimit);
+            ctx.out << "replacing device " << state.loginLimit->devices.front().id << "\n";
+            runOnQt(s.account().replaceDevices({state.loginLimit->devices.front().id}));
+        }
+        s.report();
+        return s.account().token() ? s.runThen() : 1;
+    });
+}
+
+}  // namespace

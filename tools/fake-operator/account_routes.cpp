@@ -1,0 +1,523 @@
+#include "tools/fake-operator/account_routes.h"
+
+#include <QDateTime>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "app/common/platform_crypto.h"
+
+namespace velquin::fake {
+namespace {
+
+using base::Json;
+
+int64_t nowSeconds() {
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+std::string randomHex(size_t bytes) {
+    return sha256Hex(secureRandomBytes(32)).substr(0, bytes * 2);
+}
+
+std::string base64Url(const std::string& raw) {
+    return QByteArray::fromStdString(raw)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString();
+}
+
+OperatorResponse failure(int status, const std::string& code, const std::string& message,
+                         const std::optional<Json>& data = std::nullopt) {
+    OperatorResponse r;
+    r.status = status;
+    Json body = Json::object();
+    body["code"] = code;
+    body["message"] = message;
+    if (data)
+        body["data"] = *data;
+    r.body = base::dumpCompact(body);
+    return r;
+}
+
+struct Line {
+    std::string key;
+    std::string name;
+    std::string country;
+};
+
+}  // namespace
+
+FakeAccountSpec demoAccount() {
+    FakeAccountSpec a;
+    a.email = "demo@velquin.test";
+    a.password = "demo-password";
+    a.deviceLimit = 2;
+    a.devices = {{101, "phone-installation", "mobile", "ios", "iPhone 15"},
+                 {102, "office-installation", "desktop", "windows", "Office PC"}};
+    return a;
+}
+
+struct FakeAccounts::State {
+    struct Account {
+        FakeAccountSpec spec;
+        std::string subscriptionToken;
+    };
+    struct Session {
+        std::string email;
+        int64_t deviceId = 0;
+    };
+    struct Grant {
+        std::string scanSecret;
+        std::string pollSecret;
+        std::string state = "pending";
+        Json desktop;
+        std::vector<int64_t> revoke;
+        std::string email;
+        int64_t expiresAt = 0;
+    };
+    struct Ticket {
+        std::string email;
+        Json fields;
+    };
+    struct Google {
+        std::string codeChallenge;
+        std::string flow;
+    };
+
+    mutable std::mutex mutex;
+    std::string origin;
+    std::map<std::string, Account> accounts;  // lower-case e-mail
+    std::map<std::string, Session> sessions;  // whole Authorization value
+    std::map<std::string, Grant> grants;
+    std::map<std::string, Ticket> tickets;
+    std::map<std::string, Google> google;
+    std::vector<Line> lines = {{"hk-1", "Hong Kong 01", "hk"}, {"jp-1", "Tokyo 01", "jp"}};
+    int64_t nextDevice = 500;
+
+    static Json parse(const OperatorRequest& r) {
+        return base::tryParseJson(r.body).value_or(Json::object());
+    }
+
+    Account* accountOf(const std::string& email) {
+        auto it = accounts.find(QString::fromStdString(email).trimmed().toLower().toStdString());
+        return it == accounts.end() ? nullptr : &it->second;
+    }
+
+    Session* sessionOf(const OperatorRequest& r) {
+        auto h = r.headers.find("authorization");
+        if (h == r.headers.end())
+            return nullptr;
+        auto it = sessions.find(h->second);
+        return it == sessions.end() ? nullptr : &it->second;
+    }
+
+    static OperatorResponse sessionInvalid() {
+        return failure(401, "SESSION_INVALID", "Your session has ended");
+    }
+
+    Json deviceJson(const FakeDevice& d, int64_t current) const {
+        bool online = false;
+        for (const auto& [token, s] : sessions)
+            online = online || s.deviceId == d.id;
+        return {{"id", d.id},
+                {"type", d.type},
+                {"platform", d.platform},
+                {"model", d.model},
+                {"is_current", d.id == current},
+                {"status", online ? "online" : "offline"},
+                {"last_active_at", nowSeconds()}};
+    }
+
+    Json summary(const Account& a, int64_t current) const {
+        Json devices = Json::array();
+        for (const auto& d : a.spec.devices)
+            devices.push_back(deviceJson(d, current));
+        const auto used = static_cast<int64_t>(a.spec.devices.size());
+        return {{"limit", a.spec.deviceLimit},
+                {"unlimited", false},
+                {"used", used},
+                {"remaining", std::max<int64_t>(0, a.spec.deviceLimit - used)},
+                {"server_time", nowSeconds()},
+                {"heartbeat_seconds", 3},
+                {"devices", devices}};
+    }
+
+    void removeDevice(Account& a, int64_t id) {
+        std::erase_if(a.spec.devices, [&](const FakeDevice& d) { return d.id == id; });
+        std::erase_if(sessions, [&](const auto& s) { return s.second.deviceId == id; });
+    }
+
+    // A session for the installation in `fields`, or the device-limit refusal.
+    OperatorResponse signIn(Account& a, const Json& fields) {
+        const std::string installation = fields.value("installation_id", "");
+        FakeDevice* device = nullptr;
+        for (auto& d : a.spec.devices) {
+            if (!installation.empty() && d.installationId == installation)
+                device = &d;
+        }
+        if (!device) {
+            if (static_cast<int64_t>(a.spec.devices.size()) >= a.spec.deviceLimit) {
+                const std::string ticket = "ticket-" + randomHex(12);
+                tickets[ticket] = {a.spec.email, fields};
+                Json data = summary(a, 0);
+                data["login_ticket"] = ticket;
+                data["ticket_expires_at"] = nowSeconds() + 600;
+                return failure(403, "DEVICE_LIMIT_EXCEEDED",
+                               "This account has reached its device limit", data);
+            }
+            FakeDevice d;
+            d.id = nextDevice++;
+            d.installationId = installation;
+            d.platform = fields.value("platform", "windows");
+            d.type = d.platform == "windows" ? "desktop" : "mobile";
+            d.model = fields.value("model", "Desktop");
+            a.spec.devices.push_back(d);
+            device = &a.spec.devices.back();
+        }
+        const std::string token = "Bearer " + randomHex(24);
+        sessions[token] = {QString::fromStdString(a.spec.email).toLower().toStdString(),
+                           device->id};
+        return OperatorResponse::envelope({{"auth_data", token},
+                                           {"device_id", device->id},
+                                           {"expires_at", nowSeconds() + 86400}});
+    }
+
+    Json subscription(const Account& a) const {
+        int64_t used = 3'000'000'000;
+        int64_t expires = nowSeconds() + 30 * 86400;
+        if (a.spec.status == "expired")
+            expires = nowSeconds() - 60;
+        const int64_t total = a.spec.status == "exhausted" ? used : 100'000'000'000;
+        return {{"email", a.spec.email},
+                {"is_free", false},
+                {"plan", {{"name", "Velquin Pro"}, {"level", 1}, {"reset_traffic_method", 0}}},
+                {"plan_id", 7},
+                {"u", 1'000'000'000},
+                {"d", used - 1'000'000'000},
+                {"transfer_enable", total},
+                {"expired_at", expires},
+                {"subscribe_url", origin + "/sub/" + a.subscriptionToken}};
+    }
+
+    std::string profileText() const {
+        std::string names;
+        std::string proxies;
+        for (const auto& l : lines) {
+            proxies +=
+                "  - {name: \"" + l.name + "\", type: socks5, server: 127.0.0.1, port: 1080}\n";
+            names += (names.empty() ? "\"" : ", \"") + l.name + "\"";
+        }
+        return "proxies:\n" + proxies +
+               "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + names +
+               "]}\nrules:\n  - MATCH,Proxy\n";
+    }
+
+    void install(FakeOperator& op, const std::shared_ptr<State>& self) {
+        auto on = [&op, self](const std::string& method, const std::string& path, auto fn) {
+            op.route(method, "/api/v1/" + path, [self, fn](const OperatorRequest& r) {
+                std::lock_guard lock(self->mutex);
+                return fn(*self, r);
+            });
+        };
+        on("POST", "passport/app/login", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            Account* a = s.accountOf(body.value("email", ""));
+            if (!a || a->spec.password != body.value("password", ""))
+                return failure(400, "INVALID_CREDENTIALS", "Incorrect e-mail or password");
+            return s.signIn(*a, body);
+        });
+        on("POST", "passport/app/register", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            const std::string email = body.value("email", "");
+            if (s.accountOf(email))
+                return failure(400, "EMAIL_TAKEN", "This e-mail address is already registered");
+            FakeAccountSpec spec;
+            spec.email = email;
+            spec.password = body.value("password", "");
+            const std::string key = QString::fromStdString(email).toLower().toStdString();
+            s.accounts[key] = {spec, randomHex(16)};
+            return s.signIn(s.accounts[key], body);
+        });
+        on("POST", "passport/app/replace", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            auto it = s.tickets.find(body.value("login_ticket", ""));
+            if (it == s.tickets.end())
+                return failure(400, "TICKET_INVALID", "The sign-in ticket has expired");
+            const Ticket ticket = it->second;
+            s.tickets.erase(it);
+            Account* a = s.accountOf(ticket.email);
+            if (!a)
+                return failure(400, "TICKET_INVALID", "The sign-in ticket has expired");
+            if (const Json* ids = base::findMember(body, "revoke_device_ids");
+                ids && ids->is_array())
+                for (const auto& id : *ids)
+                    if (id.is_number_integer())
+                        s.removeDevice(*a, id.get<int64_t>());
+            return s.signIn(*a, ticket.fields);
+        });
+        on("POST", "user/devices/logout", [](State& s, const OperatorRequest& r) {
+            if (!s.sessionOf(r))
+                return sessionInvalid();
+            s.sessions.erase(r.headers.at("authorization"));
+            return OperatorResponse::envelope(true);
+        });
+        on("POST", "user/devices/heartbeat", [](State& s, const OperatorRequest& r) {
+            if (!s.sessionOf(r))
+                return sessionInvalid();
+            return OperatorResponse::envelope(
+                {{"server_time", nowSeconds()}, {"heartbeat_seconds", 3}});
+        });
+        on("GET", "user/getSubscribe", [](State& s, const OperatorRequest& r) {
+            Session* session = s.sessionOf(r);
+            if (!session)
+                return sessionInvalid();
+            return OperatorResponse::envelope(s.subscription(*s.accountOf(session->email)));
+        });
+        on("GET", "user/app/catalog", [](State& s, const OperatorRequest& r) {
+            if (!s.sessionOf(r))
+                return sessionInvalid();
+            Json lines = Json::array();
+            int rank = 1;
+            for (const auto& l : s.lines)
+                lines.push_back({{"key", l.key},
+                                 {"name", l.name},
+                                 {"country_code", l.country},
+                                 {"tag", "Fast"},
+                                 {"rank", rank++},
+                                 {"available", true}});
+            return OperatorResponse::envelope(
+                {{"status", "active"}, {"current", {{"rank", 1}}}, {"lines", lines}});
+        });
+        on("GET", "user/devices", [](State& s, const OperatorRequest& r) {
+            Session* session = s.sessionOf(r);
+            if (!session)
+                return sessionInvalid();
+            return OperatorResponse::envelope(
+                s.summary(*s.accountOf(session->email), session->deviceId));
+        });
+        on("POST", "user/devices/revoke", [](State& s, const OperatorRequest& r) {
+            Session* session = s.sessionOf(r);
+            if (!session)
+                return sessionInvalid();
+            Account* a = s.accountOf(session->email);
+            const int64_t id = parse(r).value("device_id", int64_t(0));
+            const size_t before = a->spec.devices.size();
+            s.removeDevice(*a, id);
+            if (a->spec.devices.size() == before)
+                return failure(404, "DEVICE_NOT_FOUND", "No such device");
+            return OperatorResponse::envelope(true);
+        });
+        on("POST", "passport/app/qr/create", [](State& s, const OperatorRequest& r) {
+            const std::string id = "qr-" + randomHex(8);
+            Grant g;
+            g.scanSecret = randomHex(16);
+            g.pollSecret = randomHex(16);
+            g.desktop = parse(r);
+            g.expiresAt = nowSeconds() + 300;
+            s.grants[id] = g;
+            return OperatorResponse::envelope({{"qr_id", id},
+                                               {"scan_secret", g.scanSecret},
+                                               {"poll_secret", g.pollSecret},
+                                               {"expires_at", g.expiresAt},
+                                               {"poll_seconds", 1}});
+        });
+        auto grantBy = [](State& s, const Json& body, const char* secret) -> Grant* {
+            auto it = s.grants.find(body.value("qr_id", ""));
+            if (it == s.grants.end())
+                return nullptr;
+            const std::string expected = std::string(secret) == "poll_secret"
+                                             ? it->second.pollSecret
+                                             : it->second.scanSecret;
+            return body.value(secret, "") == expected ? &it->second : nullptr;
+        };
+        auto statusOf = [](const Grant& g) {
+            return OperatorResponse::envelope({{"state", g.state}, {"expires_at", g.expiresAt}});
+        };
+        on("POST", "passport/app/qr/status",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Grant* g = grantBy(s, parse(r), "poll_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               return statusOf(*g);
+           });
+        on("POST", "passport/app/qr/cancel",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Grant* g = grantBy(s, parse(r), "poll_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               g->state = "cancelled";
+               return statusOf(*g);
+           });
+        on("POST", "passport/app/qr/exchange", [grantBy](State& s, const OperatorRequest& r) {
+            Grant* g = grantBy(s, parse(r), "poll_secret");
+            if (!g)
+                return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+            if (g->state == "consumed")
+                return failure(409, "GRANT_USED", "This QR code was already used");
+            if (g->state != "approved")
+                return failure(409, "QR_STATE_CONFLICT", "This QR code is not approved");
+            Account* a = s.accountOf(g->email);
+            for (int64_t id : g->revoke)
+                s.removeDevice(*a, id);
+            OperatorResponse out = s.signIn(*a, g->desktop);
+            if (out.status == 200)
+                g->state = "consumed";
+            else
+                out = failure(403, "DEVICE_LIMIT_EXCEEDED",
+                              "Choose a device to sign out on your phone");
+            return out;
+        });
+        on("POST", "passport/app/qr/scan-status",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Grant* g = grantBy(s, parse(r), "scan_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               return statusOf(*g);
+           });
+        on("POST", "user/devices/qr/scan", [grantBy](State& s, const OperatorRequest& r) {
+            Session* session = s.sessionOf(r);
+            if (!session)
+                return sessionInvalid();
+            Grant* g = grantBy(s, parse(r), "scan_secret");
+            if (!g)
+                return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+            g->state = "scanned";
+            Json desktop = Json::object();
+            for (const char* k : {"platform", "model", "os_version", "app_version"})
+                desktop[k] = g->desktop.value(k, "");
+            return OperatorResponse::envelope(
+                {{"state", g->state},
+                 {"expires_at", g->expiresAt},
+                 {"desktop", desktop},
+                 {"device_summary", s.summary(*s.accountOf(session->email), session->deviceId)}});
+        });
+        on("POST", "user/devices/qr/confirm",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               Session* session = s.sessionOf(r);
+               if (!session)
+                   return sessionInvalid();
+               const Json body = parse(r);
+               Grant* g = grantBy(s, body, "scan_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               g->state = "approved";
+               g->email = session->email;
+               g->revoke.clear();
+               if (const Json* ids = base::findMember(body, "revoke_device_ids");
+                   ids && ids->is_array())
+                   for (const auto& id : *ids)
+                       if (id.is_number_integer())
+                           g->revoke.push_back(id.get<int64_t>());
+               return statusOf(*g);
+           });
+        on("POST", "user/devices/qr/cancel",
+           [grantBy, statusOf](State& s, const OperatorRequest& r) {
+               if (!s.sessionOf(r))
+                   return sessionInvalid();
+               Grant* g = grantBy(s, parse(r), "scan_secret");
+               if (!g)
+                   return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               g->state = "cancelled";
+               return statusOf(*g);
+           });
+        on("POST", "passport/app/google/challenge", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            const std::string challenge = randomHex(32);
+            s.google[challenge] = {body.value("code_challenge", ""), body.value("flow", "login")};
+            QUrlQuery q;
+            q.addQueryItem("client_id", "velquin-fake.apps.googleusercontent.com");
+            q.addQueryItem("response_type", "code");
+            q.addQueryItem("state", QString::fromStdString(challenge));
+            q.addQueryItem("redirect_uri", QString::fromStdString(body.value("redirect_uri", "")));
+            q.addQueryItem("code_challenge",
+                           QString::fromStdString(body.value("code_challenge", "")));
+            q.addQueryItem("code_challenge_method", "S256");
+            QUrl url("https://accounts.google.com/o/oauth2/v2/auth");
+            url.setQuery(q);
+            return OperatorResponse::envelope(
+                {{"challenge", challenge},
+                 {"authorization_url", url.toString(QUrl::FullyEncoded).toStdString()}});
+        });
+        on("POST", "passport/app/google/login", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            auto it = s.google.find(body.value("challenge", ""));
+            if (it == s.google.end() || body.value("code", "").empty())
+                return failure(400, "GOOGLE_INVALID", "Google sign-in could not be verified");
+            const std::string verifier = body.value("code_verifier", "");
+            if (base64Url(sha256(verifier)) != it->second.codeChallenge)
+                return failure(400, "GOOGLE_INVALID", "Google sign-in could not be verified");
+            s.google.erase(it);
+            Account* a = s.accountOf("demo@velquin.test");
+            if (!a)
+                a = &s.accounts.begin()->second;
+            return s.signIn(*a, body);
+        });
+        on("GET", "guest/comm/config", [](State&, const OperatorRequest&) {
+            return OperatorResponse::envelope(
+                {{"is_email_verify", 0},
+                 {"is_captcha", 0},
+                 {"google_login_desktop", {{"enabled", true}}},
+                 {"about_channels", Json::array({{{"id", "web"},
+                                                  {"enabled", true},
+                                                  {"title", "Website"},
+                                                  {"url", "https://www.velquin.test/"},
+                                                  {"icon", "globe"}}})}});
+        });
+        op.route("GET", "/sub",
+                 [](const OperatorRequest&) { return failure(404, "NOT_FOUND", "Not found"); });
+        for (const auto& [key, account] : accounts) {
+            const std::string path = "/sub/" + account.subscriptionToken;
+            op.route("GET", path, [self](const OperatorRequest&) {
+                std::lock_guard lock(self->mutex);
+                OperatorResponse out;
+                out.contentType = "text/yaml; charset=utf-8";
+                out.body = self->profileText();
+                out.headers.push_back({"subscription-userinfo",
+                                       "upload=1000000000; download=2000000000; "
+                                       "total=100000000000"});
+                return out;
+            });
+        }
+    }
+};
+
+FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts)
+    : state_(std::make_shared<State>()) {
+    state_->origin = op.origin("api-a");
+    for (auto& spec : accounts) {
+        const std::string key = QString::fromStdString(spec.email).toLower().toStdString();
+        state_->accounts[key] = {std::move(spec), randomHex(16)};
+    }
+    state_->install(op, state_);
+}
+
+FakeAccounts::~FakeAccounts() = default;
+
+void FakeAccounts::renameLine(const std::string& key, const std::string& newName) {
+    std::lock_guard lock(state_->mutex);
+    for (auto& l : state_->lines) {
+        if (l.key == key)
+            l.name = newName;
+    }
+}
+
+void FakeAccounts::endSession(const std::string& token) {
+    std::lock_guard lock(state_->mutex);
+    state_->sessions.erase(token);
+}
+
+size_t FakeAccounts::deviceCount(const std::string& email) const {
+    std::lock_guard lock(state_->mutex);
+    auto* a = state_->accountOf(email);
+    return a ? a->spec.devices.size() : 0;
+}
+
+size_t FakeAccounts::sessionCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->sessions.size();
+}
+
+}  // namespace velquin::fake

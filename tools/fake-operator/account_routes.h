@@ -1,0 +1,52 @@
+#pragma once
+// Account endpoints of the operator double: accounts with devices and a device limit, sessions,
+// the subscription with its profile download, the line catalog, QR grants that a second
+// signed-in client approves, Google sign-in with PKCE, and the public options.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/fake-operator/operator.h"
+
+namespace velquin::fake {
+
+struct FakeDevice {
+    int64_t id = 0;
+    std::string installationId;
+    std::string type = "desktop";
+    std::string platform = "windows";
+    std::string model;
+};
+
+struct FakeAccountSpec {
+    std::string email;
+    std::string password;
+    int64_t deviceLimit = 2;
+    std::vector<FakeDevice> devices;  // signed in elsewhere already
+    std::string status = "active";    // "active", "expired" or "exhausted"
+};
+
+// The demo account: demo@velquin.test / demo-password, two devices signed in, limit two.
+FakeAccountSpec demoAccount();
+
+class FakeAccounts {
+public:
+    // Installs the routes on `op`; the state lives as long as this object and the double.
+    FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts = {demoAccount()});
+    ~FakeAccounts();
+
+    // The service renames a catalog line (its key stays).
+    void renameLine(const std::string& key, const std::string& newName);
+    // Every later call with this token fails with SESSION_INVALID.
+    void endSession(const std::string& token);
+    size_t deviceCount(const std::string& email) const;
+    size_t sessionCount() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace velquin::fake

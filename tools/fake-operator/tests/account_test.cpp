@@ -1,0 +1,256 @@
+// The account's sign-in flows against the operator double over real HTTPS on loopback.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "app/common/dev/operator_process.h"
+#include "app/common/net/http_client.h"
+#include "app/common/platform_google_auth.h"
+#include "app/common/platform_service.h"
+#include "app/providers/app.h"
+#include "app/providers/platform.h"
+#include "app/providers/platform_account.h"
+#include "app/providers/platform_memory_profiles.h"
+#include "app/providers/platform_qr_login.h"
+#include "base/delay.h"
+#include "base/qt_executor.h"
+#include "base/virtual_loop.h"
+#include "tools/fake-operator/account_routes.h"
+#include "tools/fake-operator/operator.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+base::Task<std::string> fetch(std::shared_ptr<net::HttpClient> http, std::string url) {
+    net::HttpRequest r;
+    r.url = url;
+    const auto answer = co_await http->send(r);
+    co_return answer.body;
+}
+
+class Installation final : public PlatformInstallationSource {
+public:
+    explicit Installation(std::string id) : id_(std::move(id)) {}
+    base::Task<PlatformInstallation> installation() override {
+        co_return PlatformInstallation{id_, "k", "fp"};
+    }
+    base::Task<base::Json> fields() override {
+        co_return base::Json{{"installation_id", id_}, {"platform", "windows"}, {"model", id_}};
+    }
+
+private:
+    std::string id_;
+};
+
+class AccountOverHttps : public ::testing::Test {
+protected:
+    AccountOverHttps() {
+        // Fixed origins: these flows are about the account, not about discovery.
+        PlatformConfig config = PlatformConfig::decode(operator_.builtInConfig());
+        config.discoverySources.clear();
+        config.discoveryKeys.clear();
+        config.decryptionKeys.clear();
+        config_ = std::make_shared<PlatformConfig>(std::move(config));
+        net::CurlClientOptions o;
+        o.resolve = operator_.resolveEntries();
+        o.extraRootsPem = operator_.caPem();
+        http_ = net::makeCurlHttpClient(o);
+        service_ = std::make_shared<PlatformService>(
+            config_, fs::temp_directory_path() / "velquin-account-https", *storage_, http_, http_);
+    }
+    ~AccountOverHttps() override { service_->close(); }
+
+    std::unique_ptr<reactive::Container> app(const std::string& installation) {
+        auto http = http_;
+        auto download = [http](std::string url) { return fetch(http, std::move(url)); };
+        auto c = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
+            platformStorageProvider.overrideWithValue(storage_),
+            platformApiProvider.overrideWithValue(service_),
+            platformInstallationProvider.overrideWithValue(
+                std::make_shared<Installation>(installation)),
+            platformProfileActionsProvider.overrideWith(
+                [this, download](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
+                    actions_ = std::make_shared<MemoryProfileActions>(ref.container(), download);
+                    return actions_;
+                })});
+        c->notifier(appVisibleProvider).setState(true);
+        c->read(platformProfileActionsProvider);
+        return c;
+    }
+
+    fake::FakeOperator operator_{fake::OperatorOptions{}};
+    fake::FakeAccounts accounts_{operator_};
+    std::shared_ptr<platform::InMemorySecureStorage> storage_ =
+        std::make_shared<platform::InMemorySecureStorage>();
+    PlatformConfigPtr config_;
+    std::shared_ptr<net::HttpClient> http_;
+    std::shared_ptr<PlatformService> service_;
+    std::shared_ptr<MemoryProfileActions> actions_;
+};
+
+TEST_F(AccountOverHttps, LoginThroughTheDeviceLimitThenQrSignInOfASecondDesktop) {
+    base::VirtualLoop loop;
+    auto desk = app("desk-1");
+    auto& account = desk->notifier(platformAccountProvider);
+    loop.run(account.login("demo@velquin.test", "demo-password"));
+    const auto limit = desk->read(platformAccountProvider).loginLimit;
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(limit->devices.size(), 2u);
+    loop.run(account.replaceDevices({limit->devices.front().id}));
+    ASSERT_TRUE(account.token());
+    EXPECT_TRUE(account.canConnect());
+    ASSERT_EQ(actions_->files().size(), 1u);
+    EXPECT_THAT(actions_->files().begin()->second, ::testing::HasSubstr("Hong Kong 01"));
+
+    // A second desktop signs in by QR code; the first one approves and frees a slot.
+    auto other = app("desk-2");
+    auto& qr = other->notifier(platformQrLoginProvider);
+    loop.run(qr.start());
+    const auto code = other->read(platformQrLoginProvider).code;
+    ASSERT_TRUE(code);
+    auto api = std::make_shared<PlatformAccountApi>(service_->api(), service_);
+    const auto payload = *PlatformQrPayload::tryParse(code->payload());
+    const auto scan = loop.run(api->scanQr(*account.token(), payload));
+    EXPECT_EQ(scan.model, "desk-2");
+    ASSERT_TRUE(scan.deviceSummary);
+    std::vector<int64_t> revoke;
+    for (const auto& d : scan.deviceSummary->devices) {
+        if (!d.isCurrent)
+            revoke.push_back(d.id);
+    }
+    loop.run(api->confirmQr(*account.token(), payload, revoke, false));
+    for (int i = 0;
+         i < 20 && other->read(platformQrLoginProvider).phase != PlatformQrPhase::success; ++i)
+        loop.advance(base::Millis(1000));
+    EXPECT_EQ(other->read(platformQrLoginProvider).phase, PlatformQrPhase::success);
+    EXPECT_TRUE(other->notifier(platformAccountProvider).token());
+    EXPECT_EQ(accounts_.deviceCount("demo@velquin.test"), 2u);
+}
+
+// A browser stand-in: answers the authorization URL by calling the loopback redirect.
+base::Task<bool> browse(std::shared_ptr<net::HttpClient> http, std::string url,
+                        std::vector<std::pair<int, std::string>>* pages) {
+    const QUrlQuery q{QUrl(QString::fromStdString(url))};
+    const QString redirect = q.queryItemValue("redirect_uri", QUrl::FullyDecoded);
+    const QString state = q.queryItemValue("state", QUrl::FullyDecoded);
+    const QString authority = QUrl(redirect).authority();
+    struct Visit {
+        QString target;
+        std::string host;
+    };
+    const std::vector<Visit> visits = {
+        {"/favicon.ico", authority.toStdString()},
+        {"/oauth/google/callback?state=wrong&code=c", authority.toStdString()},
+        {"/oauth/google/callback?state=" + state + "&code=c",
+         "localhost:" + std::to_string(QUrl(redirect).port())},
+        {"/oauth/google/callback?state=" + state + "&code=c&code=d", authority.toStdString()},
+        {"/oauth/google/callback?state=" + state + "&code=the-code", authority.toStdString()},
+        {"/oauth/google/callback?state=" + state + "&code=again", authority.toStdString()},
+    };
+    for (const auto& v : visits) {
+        net::HttpRequest r;
+        r.url = "http://" + authority.toStdString() + v.target.toStdString();
+        r.headers.push_back({"Host", v.host});
+        const auto answer = co_await http->send(r);
+        pages->push_back({answer.statusCode, answer.body});
+    }
+    co_return true;
+}
+
+TEST_F(AccountOverHttps, GoogleSignInCompletesThroughTheLoopbackCallback) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication qapp(argc, argv);
+    base::QtExecutor executor;
+    auto plain = net::makeCurlHttpClient();
+    std::vector<std::pair<int, std::string>> pages;
+    int opened = 0;
+    PlatformGoogleAuth::OpenBrowser open = [&](std::string url) {
+        ++opened;
+        return browse(plain, std::move(url), &pages);
+    };
+    int shown = 0;
+    PlatformGoogleAuth::ShowClient show = [&shown]() -> base::Task<void> {
+        ++shown;
+        co_return;
+    };
+    PlatformGoogleAuth google(open, show);
+    auto api = std::make_shared<PlatformAccountApi>(service_->api(), service_);
+    const base::Json fields = {{"installation_id", "g-1"}, {"platform", "windows"}};
+    base::Json result = dev::runOnQt(google.authorize(api, fields, {}, true, false));
+    EXPECT_EQ(result["code"], "the-code");
+    EXPECT_EQ(result["flow"], "login");
+    EXPECT_EQ(result["code_verifier"].get<std::string>().size(), 43u);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(pages.size(), 6u);
+    const std::vector<int> statuses = {400, 400, 400, 400, 200, 400};
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i].first, statuses[i]) << i;
+    EXPECT_THAT(pages[4].second, ::testing::HasSubstr("data-state=\"received\""));
+    EXPECT_THAT(pages[0].second, ::testing::HasSubstr("data-state=\"invalid\""));
+    EXPECT_THAT(pages[4].second, ::testing::HasSubstr("history.replaceState"));
+    dev::runOnQt(base::delay(base::Millis(50)));
+    EXPECT_EQ(shown, 1);
+
+    // The service checks the verifier against the challenge; the demo account is full, so
+    // the answer is the device-limit refusal that the account shows.
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        result[it.key()] = it.value();
+    auto codeOf = [&](const base::Json& body) {
+        try {
+            dev::runOnQt(api->googleLogin(body));
+        } catch (const PlatformApiException& e) {
+            return e.code().value_or("").toStdString();
+        }
+        return std::string("ok");
+    };
+    EXPECT_EQ(codeOf(result), "DEVICE_LIMIT_EXCEEDED");
+    result["code_verifier"] = "x";
+    EXPECT_EQ(codeOf(result), "GOOGLE_INVALID");
+}
+
+TEST(GoogleAuthorizationUrlTest, OnlyGooglesEndpointWithTheFlowsValues) {
+    const std::string redirect = "http://127.0.0.1:5000/oauth/google/callback";
+    auto url = [&](const std::string& head) {
+        QUrlQuery q;
+        q.addQueryItem("state", "s");
+        q.addQueryItem("redirect_uri", QString::fromStdString(redirect));
+        q.addQueryItem("code_challenge", "c");
+        q.addQueryItem("code_challenge_method", "S256");
+        return head + "?" + q.toString(QUrl::FullyEncoded).toStdString();
+    };
+    struct Case {
+        std::string url;
+        bool ok;
+    };
+    for (const auto& c : {Case{url("https://accounts.google.com/o/oauth2/v2/auth"), true},
+                          Case{url("https://accounts.google.com:443/o/oauth2/v2/auth"), true},
+                          Case{url("https://accounts.google.com:8443/o/oauth2/v2/auth"), false},
+                          Case{url("https://u@accounts.google.com/o/oauth2/v2/auth"), false},
+                          Case{url("https://accounts.google.com/o/oauth2/auth"), false},
+                          Case{url("http://accounts.google.com/o/oauth2/v2/auth"), false},
+                          Case{url("https://evil.test/o/oauth2/v2/auth"), false}}) {
+        EXPECT_EQ(acceptableGoogleAuthorizationUrl(c.url, "s", redirect, "c"), c.ok) << c.url;
+    }
+    EXPECT_FALSE(acceptableGoogleAuthorizationUrl(
+        url("https://accounts.google.com/o/oauth2/v2/auth"), "other", redirect, "c"));
+}
+
+TEST(GoogleCallbackPageTest, EscapesAndStates) {
+    const std::string page =
+        googleCallbackPage(std::nullopt, "n<1", GoogleCallbackState::cancelled);
+    EXPECT_THAT(page, ::testing::HasSubstr("nonce=\"n&lt;1\""));
+    EXPECT_THAT(page, ::testing::HasSubstr("data-state=\"cancelled\""));
+    EXPECT_THAT(page, ::testing::Not(::testing::HasSubstr("<img")));
+    EXPECT_THAT(page, ::testing::HasSubstr("velquin://activate"));
+}
+
+}  // namespace
+}  // namespace velquin
