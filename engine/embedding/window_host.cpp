@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "base/executor.h"
+#include "engine/services/text_input.h"
 
 namespace engine {
 
@@ -73,6 +74,14 @@ void WindowHost::syncConfiguration() {
 bool WindowHost::event(QEvent* e) {
     if (e->type() == QEvent::UpdateRequest) {
         renderFrame();
+        return true;
+    }
+    // Input methods talk to the attached text field; the candidate window goes to its caret.
+    if (e->type() == QEvent::InputMethodQuery &&
+        TextInput::instance().handleQuery(static_cast<QInputMethodQueryEvent*>(e)))
+        return true;
+    if (e->type() == QEvent::InputMethod &&
+        TextInput::instance().handleEvent(static_cast<QInputMethodEvent*>(e))) {
         return true;
     }
     if (e->type() == QEvent::Leave && !pressed_) {

@@ -292,4 +292,40 @@ Rect Paragraph::caretRect(int position) const {
     return {x, line.y(), 1, line.height()};
 }
 
+std::pair<int, int> Paragraph::lineRangeAt(int position) const {
+    if (!layout_ || layout_->lineCount() == 0)
+        return {0, 0};
+    int p = std::clamp<int>(position, 0, int(shownText_.size()));
+    QTextLine line = layout_->lineForTextPosition(p);
+    if (!line.isValid())
+        line = layout_->lineAt(layout_->lineCount() - 1);
+    int start = line.textStart(), end = start + line.textLength();
+    // A line ends before its separator or trailing spaces, so the caret stays on it.
+    while (end > start && (shownText_[end - 1] == QChar::LineSeparator ||
+                           (end < shownText_.size() && shownText_[end - 1] == ' ')))
+        --end;
+    return {start, end};
+}
+
+std::vector<Rect> Paragraph::rangeRects(int start, int end) const {
+    std::vector<Rect> out;
+    if (!layout_ || start >= end)
+        return out;
+    for (int i = 0; i < layout_->lineCount(); ++i) {
+        QTextLine line = layout_->lineAt(i);
+        int ls = line.textStart(), le = ls + line.textLength();
+        if (le <= start || ls >= end) {
+            if (ls >= end)
+                break;
+            continue;
+        }
+        double x0 = line.cursorToX(std::max(start, ls));
+        double x1 = line.cursorToX(std::min(end, le));
+        if (x1 < x0)
+            std::swap(x0, x1);
+        out.push_back({x0, line.y(), std::max(1.0, x1 - x0), line.height()});
+    }
+    return out;
+}
+
 }  // namespace engine

@@ -1,0 +1,124 @@
+// Editable text: a field over a TextEditingController that takes typing and desktop editing
+// keys, input method compositions and the clipboard; SelectableText lets a paragraph be
+// selected and copied. Keys arrive through TextInput while the field is attached to it.
+#pragma once
+
+#include <QInputMethodEvent>
+
+#include "engine/services/text_input.h"
+#include "engine/text/editable_box.h"
+#include "engine/text/formatters.h"
+#include "engine/views/framework.h"
+
+namespace engine {
+
+class FrameHost;
+
+// What a secondary click offers; the kit builds its menu from it.
+struct ContextMenuRequest {
+    Offset position;  // root logical pixels
+    QString selectedText;
+    bool canCopy = false, canCut = false, canPaste = false, canSelectAll = false;
+    std::function<void()> copy, cut, paste, selectAll;
+};
+
+struct EditableTextOptions {
+    // None: the field keeps its own controller.
+    TextEditingControllerPtr controller;
+    TextStyle style;
+    TextAlign align = TextAlign::start;
+    bool obscureText = false;
+    std::optional<int> maxLines = 1;
+    int minLines = 1;
+    bool readOnly = false;
+    bool autofocus = false;
+    bool showCursor = true;
+    bool isTextField = true;
+    Color cursorColor = Qt::black;
+    Color selectionColor = QColor(0x33, 0x99, 0xff, 0x66);
+    double revealMargin = 20;
+    std::vector<TextInputFormatterPtr> inputFormatters;
+    std::function<void(const QString&)> onChanged;
+    std::function<void(const QString&)> onSubmitted;
+    std::function<void(const ContextMenuRequest&)> onContextMenu;
+    std::function<void(bool)> onFocusChanged;
+};
+
+class EditableText final : public StatefulView {
+public:
+    explicit EditableText(EditableTextOptions o, KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), options(std::move(o)) {}
+    EditableTextOptions options;
+    std::shared_ptr<StateBase> createState() const override;
+};
+
+class EditableTextState final : public State<EditableText>, public TextInputClient {
+public:
+    ~EditableTextState() override;
+    void initState() override;
+    void didUpdateView(const EditableText& old) override;
+    void dispose() override;
+    ViewPtr build(BuildContext& context) override;
+
+    const TextEditingController& controller() const { return *controller_; }
+    bool hasFocus() const { return TextInput::instance().isAttached(this); }
+    void requestFocus();
+    void unfocus();
+
+    bool copySelection();
+    bool cutSelection();
+    bool paste();
+    void selectAll();
+    bool undo();
+    bool redo();
+
+    // TextInputClient.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void inputMethodEvent(const QInputMethodEvent& event) override;
+    bool handleKey(const KeyEvent& event) override;
+    void connectionClosed() override;
+
+private:
+    enum class EditKind { typing, deleting, other };
+    const TextEditingValue& value() const { return controller_->value(); }
+    RenderEditable* box() const;
+    void listenTo(TextEditingControllerPtr c);
+    // A user's edit: formatted, recorded for undo, reported.
+    void edit(TextEditingValue next, EditKind kind);
+    void moveSelection(TextSelection s);
+    void setValueFromUser(const TextEditingValue& next);
+    bool handleShortcut(const KeyEvent& e);
+    void showContextMenu(Offset position);
+    std::vector<TextInputFormatterPtr> formatters() const;
+
+    TextEditingControllerPtr controller_;
+    TextEditingControllerPtr own_;  // when the view gives none
+    ListenerHandle listener_;
+    std::vector<TextEditingValue> undo_, redo_;
+    std::optional<EditKind> lastEdit_;
+    std::optional<TextEditingValue> beforeComposition_;
+    bool focused_ = false;
+};
+
+// A paragraph whose text can be selected (by drag, double or triple click, keys) and
+// copied, but not edited.
+class SelectableText final : public StatefulView {
+public:
+    SelectableText(QString text, TextStyle style = {},
+                   std::function<void(const ContextMenuRequest&)> onContextMenu = {},
+                   KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          text(std::move(text)),
+          style(std::move(style)),
+          onContextMenu(std::move(onContextMenu)) {}
+    QString text;
+    TextStyle style;
+    std::function<void(const ContextMenuRequest&)> onContextMenu;
+    std::shared_ptr<StateBase> createState() const override;
+};
+
+// Sends the host's keys to the text field attached to the text input: the hook until a
+// focus system routes them.
+void routeKeysToTextInput(FrameHost& host);
+
+}  // namespace engine
