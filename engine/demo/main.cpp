@@ -1,25 +1,30 @@
 // engine-demo: shows the sample view tree in a window, or renders one frame offscreen with
-// --png FILE.
+// --png FILE. --form shows the sign-in form instead.
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 
 #include "base/qt_executor.h"
+#include "engine/demo/form.h"
 #include "engine/demo/sample.h"
 #include "engine/embedding/window_host.h"
 #include "engine/testing/view_tester.h"
 
 int main(int argc, char** argv) {
     const char* png = nullptr;
-    for (int i = 1; i < argc; ++i)
+    bool form = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             png = argv[++i];
+        else if (std::strcmp(argv[i], "--form") == 0)
+            form = true;
+    }
     if (png) {
         // Offscreen: no display needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         engine::ViewTester tester(engine::Size(640, 560), 2.0);
-        tester.pumpView(engine::sample::sampleApp());
+        tester.pumpView(form ? engine::sample::formApp() : engine::sample::sampleApp());
         tester.pump(engine::fromMillis(500));
         if (!tester.saveFrame(QString::fromLocal8Bit(png))) {
             std::fprintf(stderr, "engine-demo: cannot write %s\n", png);
@@ -31,7 +36,9 @@ int main(int argc, char** argv) {
     base::QtExecutor executor;
     engine::WindowHost window(engine::Size(640, 560));
     window.setTitle("Velquin engine demo");
-    window.setRootView(engine::sample::sampleApp());
+    window.setRootView(form ? engine::sample::formApp() : engine::sample::sampleApp());
+    if (form)
+        engine::sample::routeFormKeys(window.host());
     window.show();
     return app.exec();
 }
