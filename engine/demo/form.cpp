@@ -23,11 +23,10 @@ void focusField(const FieldKey& k) {
         s->requestFocus();
 }
 
-// Tab order: name, password.
-bool moveFocus(bool backwards) {
+// Two fields: Tab and Shift+Tab both go to the other one.
+bool moveFocus() {
     auto* name = nameKey()->currentState();
-    bool onName = name && name->hasFocus();
-    focusField((onName != backwards) ? passwordKey() : nameKey());
+    focusField(name && name->hasFocus() ? passwordKey() : nameKey());
     return true;
 }
 
@@ -129,7 +128,7 @@ void routeFormKeys(FrameHost& host) {
         if (TextInput::instance().handleKey(e))
             return true;
         if (e.type != KeyEventType::up && (e.key == Qt::Key_Tab || e.key == Qt::Key_Backtab))
-            return moveFocus(e.key == Qt::Key_Backtab || (e.modifiers & Qt::ShiftModifier));
+            return moveFocus();
         return false;
     };
 }
