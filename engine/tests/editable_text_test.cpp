@@ -403,6 +403,61 @@ TEST(EditableTextTest, SelectableTextSelectsAndOffersCopy) {
     EXPECT_NE(t.semantics()->findByLabel("pick a word"), nullptr);
 }
 
+TEST(EditableTextTest, PaintsTheCaretTheSelectionAndTheComposingUnderline) {
+    EditableTextOptions o;
+    o.cursorColor = QColor(255, 0, 0);
+    o.selectionColor = QColor(0, 255, 0);
+    Field f(o, "abc def");
+    auto pixel = [&](Offset p) { return f.tester.render().pixelColor(p.toPoint()); };
+    Rect caret = f.box().caretRect(7);
+    EXPECT_EQ(pixel({caret.left() + 1, caret.center().y()}), QColor(255, 0, 0));
+    f.keys({{Qt::Key_Left, kCtrl | kShift}});
+    Rect sel = f.box().caretRect(4);
+    // Between the glyphs of the selected word, only the selection shows.
+    EXPECT_EQ(pixel({sel.left() + 3, sel.top() + 1}), QColor(0, 255, 0));
+    f.keys({{Qt::Key_End, kNone}});
+    EXPECT_NE(pixel({sel.left() + 3, sel.top() + 1}), QColor(0, 255, 0));
+    f.ime(QStringLiteral("xyz"), {}, 3);
+    Rect a = f.box().caretRect(8), b = f.box().caretRect(10);
+    QImage img = f.tester.render();
+    int dark = 0;
+    for (int y = int(a.bottom()) - 3; y <= int(a.bottom()); ++y)
+        dark += qGray(img.pixel(int((a.left() + b.left()) / 2), y)) < 128;
+    EXPECT_GT(dark, 0);  // the underline under "xyz"
+}
+
+TEST(EditableTextTest, FocusMovesBetweenFieldsAndEndsWithTheField) {
+    ViewTester t(Size(300, 200));
+    routeKeysToTextInput(t.host());
+    auto a = TextEditingController::withText(""), b = TextEditingController::withText("");
+    std::vector<QString> focus;
+    auto field = [&](TextEditingControllerPtr c, QString name, bool autofocus) {
+        EditableTextOptions o;
+        o.controller = std::move(c);
+        o.autofocus = autofocus;
+        o.onFocusChanged = [&focus, name](bool on) { focus.push_back(name + (on ? "+" : "-")); };
+        return make<SizedBox>(200, 30, make<EditableText>(std::move(o)));
+    };
+    t.pumpView(make<Align>(Alignment::topLeft(),
+                           column({field(a, "a", true), field(b, "b", false)},
+                                  columnConfig(MainAxisAlignment::start, CrossAxisAlignment::start,
+                                               MainAxisSize::min))));
+    t.sendKey(0, kNone, "1");
+    auto fields = t.findByType<EditableText>();
+    ASSERT_EQ(fields.size(), 2u);
+    t.tap(fields[1]);
+    t.sendKey(0, kNone, "2");
+    t.pump();
+    EXPECT_EQ(a->text(), "1");
+    EXPECT_EQ(b->text(), "2");
+    EXPECT_EQ(focus, (std::vector<QString>{"a+", "a-", "b+"}));
+    // A field that goes away while it has the keys lets go of them, quietly.
+    t.pumpView(make<SizedBox>(10, 10));
+    EXPECT_EQ(TextInput::instance().client(), nullptr);
+    EXPECT_FALSE(t.sendKey(0, kNone, "3"));
+    EXPECT_EQ(focus.size(), 3u);
+}
+
 TEST(EditableTextTest, BoundariesKeepCharactersWhole) {
     using namespace text_boundary;
     const QString s = QStringLiteral("e\u0301\U0001F600 ok");

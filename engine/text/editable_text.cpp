@@ -93,6 +93,8 @@ void EditableTextState::didUpdateView(const EditableText& old) {
 }
 
 void EditableTextState::dispose() {
+    // Going away is not a focus change to report, nor a reason to rebuild.
+    disposing_ = true;
     listener_.reset();
     TextInput::instance().detach(this);
 }
@@ -118,7 +120,7 @@ void EditableTextState::unfocus() {
 }
 
 void EditableTextState::connectionClosed() {
-    if (!focused_)
+    if (!focused_ || disposing_)
         return;
     focused_ = false;
     // A composition left open when focus goes is kept as typed.
@@ -377,8 +379,8 @@ QVariant EditableTextState::inputMethodQuery(Qt::InputMethodQuery q) const {
         case Qt::ImAnchorRectangle: {
             if (!ro || !ro->attached())
                 return QRectF();
-            int at = v.isComposing() ? v.selection.extent : v.selection.extent;
-            Rect r = ro->caretRect(q == Qt::ImAnchorRectangle ? v.selection.base : at);
+            Rect r =
+                ro->caretRect(q == Qt::ImAnchorRectangle ? v.selection.base : v.selection.extent);
             Offset tl = ro->localToGlobal(r.topLeft());
             return QRectF(tl, r.size());
         }

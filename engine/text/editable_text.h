@@ -98,6 +98,7 @@ private:
     std::optional<EditKind> lastEdit_;
     std::optional<TextEditingValue> beforeComposition_;
     bool focused_ = false;
+    bool disposing_ = false;
 };
 
 // A paragraph whose text can be selected (by drag, double or triple click, keys) and
