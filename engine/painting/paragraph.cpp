@@ -267,7 +267,8 @@ void Paragraph::paint(QPainter& p, Offset at) const {
     if (!layout_)
         return;
     // QTextLayout aligns within the line width; an unbounded layout is drawn left-aligned.
-    layout_->draw(&p, at);
+    // Lines outside the clip are skipped, not shaped and clipped away.
+    layout_->draw(&p, at, {}, p.hasClipping() ? p.clipBoundingRect() : QRectF());
 }
 
 int Paragraph::positionForOffset(Offset local) const {

@@ -316,7 +316,7 @@ TEST(EditableTextTest, ObscuredFieldKeepsItsTextToItself) {
     f.keys({{Qt::Key_End, kNone}});
     f.type("!");
     EXPECT_EQ(f.value().text, "secret!");
-    EXPECT_EQ(f.box().paragraph()->plainText(), QString(7, QChar(0x2022)));
+    EXPECT_EQ(f.box().shownText(), QString(7, QChar(0x2022)));
 }
 
 TEST(EditableTextTest, SwappingTheControllerKeepsTheValue) {
@@ -367,6 +367,12 @@ TEST(EditableTextTest, MultiLineScrollsToRevealTheCaret) {
     EXPECT_EQ(b.scrollOffset(), b.maxScrollOffset());  // caret at the end, on the empty last line
     f.keys({{Qt::Key_Home, kCtrl}});
     EXPECT_EQ(b.scrollOffset(), 0);
+    // A click on the second line, left of its text, puts the caret at its start.
+    Rect r = f.tester.globalRect(f.tester.find(f.tester.findByType<EditableText>()));
+    f.tester.tapAt(Offset(r.left() + 1, r.top() + b.caretRect(7).center().y()));
+    f.tester.pump();
+    EXPECT_EQ(f.value().selection, TextSelection::collapsed(7));
+    f.keys({{Qt::Key_Home, kCtrl}});
     f.keys({{Qt::Key_Down, kNone}, {Qt::Key_Down, kNone}, {Qt::Key_End, kNone}});
     EXPECT_EQ(f.value().selection, TextSelection::collapsed(20));  // end of "line 2"
     f.keys({{Qt::Key_Down, kNone}});

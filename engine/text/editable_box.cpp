@@ -28,9 +28,9 @@ void RenderEditable::setConfig(EditableConfig c) {
                      c.obscureText != config_.obscureText || c.isTextField != config_.isTextField;
     config_ = std::move(c);
     if (textChanged)
-        paragraph_.reset();
+        textChanged_ = true;
     // Revealing the caret may scroll, which is decided in layout (a cheap one when only the
-    // selection moved: the paragraph is kept).
+    // selection moved: the text's layout is kept).
     if (layoutChanged || revealPending_)
         markNeedsLayout();
     else
@@ -39,17 +39,21 @@ void RenderEditable::setConfig(EditableConfig c) {
         markNeedsSemanticsUpdate();
 }
 
-std::shared_ptr<Paragraph> RenderEditable::makeParagraph() const {
+std::unique_ptr<TextBlocks> RenderEditable::makeBlocks(const TextBlocks* previous) const {
     QString shown = config_.obscureText
                         ? QString(config_.value.text.size(), config_.obscuringCharacter)
                         : config_.value.text;
-    // A trailing line break opens an empty last line; something must be on it for the
-    // layout to make it (a zero-width space keeps offsets as they are).
-    if (shown.endsWith('\n'))
-        shown += QChar(0x200B);
-    ParagraphStyle ps;
-    ps.align = config_.align;
-    return std::make_shared<Paragraph>(TextSpan{shown, {}, {}}, config_.style, ps);
+    return std::make_unique<TextBlocks>(shown, config_.style, config_.align, isMultiline(),
+                                        previous);
+}
+
+void RenderEditable::layoutBlocks(TextBlocks& b, const BoxConstraints& c) const {
+    if (isMultiline()) {
+        double w = std::isfinite(c.maxWidth) ? c.maxWidth : b.maxIntrinsicWidth();
+        b.layout(std::max(0.0, w - config_.cursorWidth));
+    } else {
+        b.layout(kInfinity);
+    }
 }
 
 double RenderEditable::lineHeight() const {
@@ -58,7 +62,7 @@ double RenderEditable::lineHeight() const {
     return config_.style.height ? *config_.style.height * fs : fm.height();
 }
 
-Size RenderEditable::sizeFor(const BoxConstraints& c, Paragraph& p) const {
+Size RenderEditable::sizeFor(const BoxConstraints& c, const TextBlocks& p) const {
     double lh = lineHeight();
     double w = std::isfinite(c.maxWidth) ? c.maxWidth
                                          : std::ceil(p.maxIntrinsicWidth()) + config_.cursorWidth;
@@ -73,18 +77,15 @@ Size RenderEditable::sizeFor(const BoxConstraints& c, Paragraph& p) const {
 }
 
 void RenderEditable::performLayout() {
-    if (!paragraph_)
-        paragraph_ = makeParagraph();
-    const BoxConstraints& c = constraints();
-    if (isMultiline()) {
-        double w = std::isfinite(c.maxWidth) ? c.maxWidth : paragraph_->maxIntrinsicWidth();
-        paragraph_->layout(std::max(0.0, w - config_.cursorWidth));
-    } else {
-        paragraph_->layout(kInfinity);
+    if (textChanged_ || !blocks_) {
+        textChanged_ = false;
+        blocks_ = makeBlocks(blocks_.get());
     }
-    setSize(sizeFor(c, *paragraph_));
-    double content = isMultiline() ? paragraph_->height()
-                                   : std::ceil(paragraph_->longestLine()) + config_.cursorWidth;
+    const BoxConstraints& c = constraints();
+    layoutBlocks(*blocks_, c);
+    setSize(sizeFor(c, *blocks_));
+    double content =
+        isMultiline() ? blocks_->height() : std::ceil(blocks_->longestLine()) + config_.cursorWidth;
     double viewport = isMultiline() ? size().height() : size().width();
     maxScroll_ = std::max(0.0, content - viewport);
     if (revealPending_) {
@@ -97,7 +98,7 @@ void RenderEditable::performLayout() {
 void RenderEditable::revealCaret() {
     if (!config_.value.selection.isValid())
         return;
-    Rect caret = paragraph_->caretRect(config_.value.selection.extent);
+    Rect caret = blocks_->caretRect(config_.value.selection.extent);
     double margin = config_.revealMargin;
     double lo = isMultiline() ? caret.top() : caret.left();
     double hi = isMultiline() ? caret.bottom() : caret.right() + config_.cursorWidth;
@@ -112,7 +113,7 @@ void RenderEditable::revealCaret() {
 }
 
 void RenderEditable::paint(PaintingContext& context, Offset offset) {
-    if (!paragraph_)
+    if (!blocks_)
         return;
     Canvas& canvas = context.canvas();
     canvas.save();
@@ -120,18 +121,20 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
     Offset origin = offset - scrollVector();
     const TextEditingValue& v = config_.value;
     if (config_.focused && v.selection.isValid() && !v.selection.isCollapsed())
-        for (const Rect& r : paragraph_->rangeRects(v.selection.start(), v.selection.end()))
+        for (const Rect& r : blocks_->rangeRects(v.selection.start(), v.selection.end()))
             canvas.drawRect(r.translated(origin), Paint::fill(config_.selectionColor));
-    canvas.drawParagraph(paragraph_, origin);
+    // Only the lines in view are recorded (all of them for one line scrolled sideways).
+    double top = isMultiline() ? scroll_ : 0;
+    blocks_->paint(canvas, origin, top, top + size().height());
     if (v.isComposing()) {
         Color c = config_.style.color.value_or(Qt::black);
-        for (const Rect& r : paragraph_->rangeRects(v.composing.start, v.composing.end)) {
+        for (const Rect& r : blocks_->rangeRects(v.composing.start, v.composing.end)) {
             Rect u = r.translated(origin);
             canvas.drawRect(Rect(u.left(), u.bottom() - 1.5, u.width(), 1), Paint::fill(c));
         }
     }
     if (config_.focused && config_.showCursor && v.selection.isValid()) {
-        Rect caret = paragraph_->caretRect(v.selection.extent).translated(origin);
+        Rect caret = blocks_->caretRect(v.selection.extent).translated(origin);
         canvas.drawRect(Rect(caret.left(), caret.top(), config_.cursorWidth, caret.height()),
                         Paint::fill(config_.cursorColor));
     }
@@ -139,37 +142,37 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
 }
 
 int RenderEditable::positionForPoint(Offset local) const {
-    if (!paragraph_)
+    if (!blocks_)
         return 0;
-    int p = paragraph_->positionForOffset(local + scrollVector());
+    int p = blocks_->positionForOffset(local + scrollVector());
     return std::clamp<int>(p, 0, int(config_.value.text.size()));
 }
 
 Rect RenderEditable::caretRect(int position) const {
-    if (!paragraph_)
+    if (!blocks_)
         return {};
-    return paragraph_->caretRect(position).translated(-scrollVector());
+    return blocks_->caretRect(position).translated(-scrollVector());
 }
 
 TextRange RenderEditable::lineRange(int position) const {
     int n = int(config_.value.text.size());
-    if (!paragraph_ || !isMultiline())
+    if (!blocks_ || !isMultiline())
         return {0, n};
-    auto [s, e] = paragraph_->lineRangeAt(position);
-    return {std::clamp(s, 0, n), std::clamp(e, 0, n)};
+    TextRange r = blocks_->lineRangeAt(position);
+    return {std::clamp(r.start, 0, n), std::clamp(r.end, 0, n)};
 }
 
 int RenderEditable::verticalMove(int position, int lines) const {
     int n = int(config_.value.text.size());
-    if (!paragraph_)
+    if (!blocks_)
         return position;
-    Rect caret = paragraph_->caretRect(position);
+    Rect caret = blocks_->caretRect(position);
     double y = caret.center().y() + lines * caret.height();
     if (y < 0)
         return 0;
-    if (y > paragraph_->height())
+    if (y > blocks_->height())
         return n;
-    return std::clamp(paragraph_->positionForOffset(Offset(caret.left(), y)), 0, n);
+    return std::clamp(blocks_->positionForOffset(Offset(caret.left(), y)), 0, n);
 }
 
 void RenderEditable::handleEvent(const PointerEvent& e, const HitTestEntry&) {
@@ -261,8 +264,7 @@ double RenderEditable::computeMinIntrinsicWidth(double) {
 }
 
 double RenderEditable::computeMaxIntrinsicWidth(double) {
-    auto p = makeParagraph();
-    return std::ceil(p->maxIntrinsicWidth()) + config_.cursorWidth;
+    return std::ceil(makeBlocks(blocks_.get())->maxIntrinsicWidth()) + config_.cursorWidth;
 }
 
 double RenderEditable::computeMinIntrinsicHeight(double w) {
@@ -274,21 +276,17 @@ double RenderEditable::computeMaxIntrinsicHeight(double w) {
 }
 
 Size RenderEditable::computeDryLayout(const BoxConstraints& c) {
-    auto p = makeParagraph();
-    if (isMultiline()) {
-        double w = std::isfinite(c.maxWidth) ? c.maxWidth : p->maxIntrinsicWidth();
-        p->layout(std::max(0.0, w - config_.cursorWidth));
-    } else {
-        p->layout(kInfinity);
-    }
-    return sizeFor(c, *p);
+    // Fresh paragraphs: laying out the shown ones at another width would undo their layout.
+    auto b = makeBlocks();
+    layoutBlocks(*b, c);
+    return sizeFor(c, *b);
 }
 
 std::optional<double> RenderEditable::computeDistanceToActualBaseline(TextBaseline b) {
-    if (!paragraph_)
+    if (!blocks_)
         return std::nullopt;
-    double base = b == TextBaseline::alphabetic ? paragraph_->alphabeticBaseline()
-                                                : paragraph_->ideographicBaseline();
+    double base = b == TextBaseline::alphabetic ? blocks_->alphabeticBaseline()
+                                                : blocks_->ideographicBaseline();
     return base;
 }
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "engine/painting/paragraph.h"
 #include "engine/rendering/box.h"
+#include "engine/text/text_blocks.h"
 #include "engine/text/value.h"
 
 namespace engine {
@@ -65,7 +65,8 @@ public:
     // Scroll offset along the field's scroll axis (x for one line, y for several).
     double scrollOffset() const { return scroll_; }
     double maxScrollOffset() const { return maxScroll_; }
-    const Paragraph* paragraph() const { return paragraph_.get(); }
+    // The text as laid out (bullets for an obscured field).
+    QString shownText() const { return blocks_ ? blocks_->text() : QString(); }
     bool isMultiline() const { return config_.maxLines != 1; }
 
 protected:
@@ -77,14 +78,16 @@ protected:
     std::optional<double> computeDistanceToActualBaseline(TextBaseline b) override;
 
 private:
-    std::shared_ptr<Paragraph> makeParagraph() const;
+    std::unique_ptr<TextBlocks> makeBlocks(const TextBlocks* previous = nullptr) const;
+    void layoutBlocks(TextBlocks& b, const BoxConstraints& c) const;
     double lineHeight() const;
-    Size sizeFor(const BoxConstraints& c, Paragraph& p) const;
+    Size sizeFor(const BoxConstraints& c, const TextBlocks& b) const;
     Offset scrollVector() const { return isMultiline() ? Offset(0, scroll_) : Offset(scroll_, 0); }
     void revealCaret();
 
     EditableConfig config_;
-    std::shared_ptr<Paragraph> paragraph_;
+    std::unique_ptr<TextBlocks> blocks_;
+    bool textChanged_ = true;
     double scroll_ = 0, maxScroll_ = 0;
     bool revealPending_ = true;
     // Click counting for double and triple clicks.
