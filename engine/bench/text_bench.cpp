@@ -11,7 +11,6 @@ namespace {
 
 void BM_KeystrokeInLongField(benchmark::State& state) {
     ViewTester tester(Size(800, 600));
-    routeKeysToTextInput(tester.host());
     QString text;
     while (text.size() < 10000)
         text += QStringLiteral("The quick brown fox jumps over the lazy dog. ");

@@ -1,7 +1,7 @@
 #include "engine/demo/form.h"
 
+#include "engine/focus/actions.h"
 #include "engine/text/editable_text.h"
-#include "engine/views/host.h"
 
 namespace engine::sample {
 
@@ -21,13 +21,6 @@ FieldKey passwordKey() {
 void focusField(const FieldKey& k) {
     if (auto* s = k->currentState())
         s->requestFocus();
-}
-
-// Two fields: Tab and Shift+Tab both go to the other one.
-bool moveFocus() {
-    auto* name = nameKey()->currentState();
-    focusField(name && name->hasFocus() ? passwordKey() : nameKey());
-    return true;
 }
 
 TextStyle style(double size, Color color = colorFromArgb(0xff0f172a),
@@ -120,17 +113,8 @@ std::shared_ptr<StateBase> Form::createState() const {
 }  // namespace
 
 ViewPtr formApp() {
-    return make<Form>();
-}
-
-void routeFormKeys(FrameHost& host) {
-    host.keyHandler = [](const KeyEvent& e) {
-        if (TextInput::instance().handleKey(e))
-            return true;
-        if (e.type != KeyEventType::up && (e.key == Qt::Key_Tab || e.key == Qt::Key_Backtab))
-            return moveFocus();
-        return false;
-    };
+    // Tab and Shift+Tab move between the fields through the focus system.
+    return defaultShortcutsAndActions(make<Form>());
 }
 
 }  // namespace engine::sample

@@ -5,14 +5,8 @@
 
 #include "engine/views/basic.h"
 
-namespace engine {
-class FrameHost;
-}
-
 namespace engine::sample {
 
 ViewPtr formApp();
-// Routes the host's keys to the form (its fields, then Tab between them).
-void routeFormKeys(FrameHost& host);
 
 }  // namespace engine::sample

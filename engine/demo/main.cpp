@@ -1,10 +1,12 @@
 // engine-demo: shows the sample view tree in a window, or renders one frame offscreen with
-// --png FILE. --form shows the sign-in form instead.
+// --png FILE; --focus shows the input screen (drag, hover, focus and keys) instead, --form
+// the sign-in form.
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 
 #include "base/qt_executor.h"
+#include "engine/demo/focus_demo.h"
 #include "engine/demo/form.h"
 #include "engine/demo/sample.h"
 #include "engine/embedding/window_host.h"
@@ -12,19 +14,25 @@
 
 int main(int argc, char** argv) {
     const char* png = nullptr;
-    bool form = false;
-    for (int i = 1; i < argc; ++i) {
+    bool focus = false, form = false;
+    for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             png = argv[++i];
+        else if (std::strcmp(argv[i], "--focus") == 0)
+            focus = true;
         else if (std::strcmp(argv[i], "--form") == 0)
             form = true;
-    }
+    auto screen = [focus, form] {
+        return form    ? engine::sample::formApp()
+               : focus ? engine::sample::focusDemo()
+                       : engine::sample::sampleApp();
+    };
     if (png) {
         // Offscreen: no display needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         engine::ViewTester tester(engine::Size(640, 560), 2.0);
-        tester.pumpView(form ? engine::sample::formApp() : engine::sample::sampleApp());
+        tester.pumpView(screen());
         tester.pump(engine::fromMillis(500));
         if (!tester.saveFrame(QString::fromLocal8Bit(png))) {
             std::fprintf(stderr, "engine-demo: cannot write %s\n", png);
@@ -36,9 +44,7 @@ int main(int argc, char** argv) {
     base::QtExecutor executor;
     engine::WindowHost window(engine::Size(640, 560));
     window.setTitle("Velquin engine demo");
-    window.setRootView(form ? engine::sample::formApp() : engine::sample::sampleApp());
-    if (form)
-        engine::sample::routeFormKeys(window.host());
+    window.setRootView(screen());
     window.show();
     return app.exec();
 }

@@ -73,8 +73,4 @@ bool TextInput::handleEvent(QInputMethodEvent* event) {
     return true;
 }
 
-bool TextInput::handleKey(const KeyEvent& event) {
-    return client_ && client_->handleKey(event);
-}
-
 }  // namespace engine

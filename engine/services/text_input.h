@@ -1,13 +1,11 @@
 // The connection between the platform's input methods and the one text field that takes
-// typing. The window routes QInputMethodQueryEvent / QInputMethodEvent and keys here; the
-// attached client answers and edits. Attaching a client detaches the previous one.
+// typing (the focused one). The window routes QInputMethodQueryEvent / QInputMethodEvent
+// here; the attached client answers and edits. Attaching a client detaches the previous one.
 #pragma once
 
 #include <QInputMethodEvent>
 #include <QVariant>
 #include <functional>
-
-#include "engine/gestures/events.h"
 
 class QInputMethodQueryEvent;
 
@@ -18,8 +16,6 @@ public:
     virtual ~TextInputClient() = default;
     virtual QVariant inputMethodQuery(Qt::InputMethodQuery query) const = 0;
     virtual void inputMethodEvent(const QInputMethodEvent& event) = 0;
-    // Keys while attached; false lets them go on (to focus traversal, shortcuts).
-    virtual bool handleKey(const KeyEvent& event) = 0;
     // Another client took the connection, or it was closed.
     virtual void connectionClosed() = 0;
 };
@@ -40,7 +36,6 @@ public:
     // Window side. Each returns whether the event was for an attached client.
     bool handleQuery(QInputMethodQueryEvent* event) const;
     bool handleEvent(QInputMethodEvent* event);
-    bool handleKey(const KeyEvent& event);
 
     // Called with every attach/detach (the window host updates the input method).
     std::function<void()> onClientChanged;

@@ -2,6 +2,7 @@
 // clicks, the clipboard, obscured fields and swapping controllers.
 #include <gtest/gtest.h>
 
+#include "engine/focus/actions.h"
 #include "engine/services/clipboard.h"
 #include "engine/testing/view_tester.h"
 #include "engine/text/boundaries.h"
@@ -40,7 +41,6 @@ struct Field {
     std::vector<QString> changes, submits;
 
     explicit Field(EditableTextOptions o = {}, QString text = {}) {
-        routeKeysToTextInput(tester.host());
         controller->setText(text);
         if (!o.controller)
             o.controller = controller;
@@ -54,6 +54,7 @@ struct Field {
         tester.pumpView(
             make<Align>(Alignment::topLeft(),
                         make<SizedBox>(200, std::nullopt, make<EditableText>(std::move(o), key))));
+        tester.pump();  // autofocus lands after the first frame
     }
     EditableTextState& state() { return *key->currentState(); }
     const TextEditingValue& value() { return state().controller().value(); }
@@ -386,7 +387,6 @@ TEST(EditableTextTest, SelectableTextSelectsAndOffersCopy) {
     ViewTester t(Size(300, 100));
     FakeClipboard clipboard;
     ClipboardOverride useFake(clipboard);
-    routeKeysToTextInput(t.host());
     std::optional<ContextMenuRequest> menu;
     t.pumpView(make<Align>(Alignment::topLeft(),
                            make<SelectableText>("pick a word", TextStyle{},
@@ -434,7 +434,6 @@ TEST(EditableTextTest, PaintsTheCaretTheSelectionAndTheComposingUnderline) {
 
 TEST(EditableTextTest, FocusMovesBetweenFieldsAndEndsWithTheField) {
     ViewTester t(Size(300, 200));
-    routeKeysToTextInput(t.host());
     auto a = TextEditingController::withText(""), b = TextEditingController::withText("");
     std::vector<QString> focus;
     auto field = [&](TextEditingControllerPtr c, QString name, bool autofocus) {
@@ -444,24 +443,28 @@ TEST(EditableTextTest, FocusMovesBetweenFieldsAndEndsWithTheField) {
         o.onFocusChanged = [&focus, name](bool on) { focus.push_back(name + (on ? "+" : "-")); };
         return make<SizedBox>(200, 30, make<EditableText>(std::move(o)));
     };
-    t.pumpView(make<Align>(Alignment::topLeft(),
-                           column({field(a, "a", true), field(b, "b", false)},
-                                  columnConfig(MainAxisAlignment::start, CrossAxisAlignment::start,
-                                               MainAxisSize::min))));
+    t.pumpView(defaultShortcutsAndActions(make<Align>(
+        Alignment::topLeft(), column({field(a, "a", true), field(b, "b", false)},
+                                     columnConfig(MainAxisAlignment::start,
+                                                  CrossAxisAlignment::start, MainAxisSize::min)))));
     t.sendKey(0, kNone, "1");
     auto fields = t.findByType<EditableText>();
     ASSERT_EQ(fields.size(), 2u);
     t.tap(fields[1]);
     t.sendKey(0, kNone, "2");
+    t.sendKey(Qt::Key_Tab, kShift);  // back to the first field, through focus traversal
+    t.sendKey(0, kNone, "3");
     t.pump();
-    EXPECT_EQ(a->text(), "1");
+    EXPECT_EQ(a->text(), "13");
     EXPECT_EQ(b->text(), "2");
-    EXPECT_EQ(focus, (std::vector<QString>{"a+", "a-", "b+"}));
+    std::sort(focus.begin() + 1, focus.begin() + 3);
+    std::sort(focus.begin() + 3, focus.end());
+    EXPECT_EQ(focus, (std::vector<QString>{"a+", "a-", "b+", "a+", "b-"}));
     // A field that goes away while it has the keys lets go of them, quietly.
     t.pumpView(make<SizedBox>(10, 10));
     EXPECT_EQ(TextInput::instance().client(), nullptr);
-    EXPECT_FALSE(t.sendKey(0, kNone, "3"));
-    EXPECT_EQ(focus.size(), 3u);
+    EXPECT_FALSE(t.sendKey(0, kNone, "4"));
+    EXPECT_EQ(focus.size(), 5u);
 }
 
 TEST(EditableTextTest, BoundariesKeepCharactersWhole) {

@@ -1,8 +1,8 @@
 #include "engine/text/editable_text.h"
 
+#include "engine/focus/focus_view.h"
 #include "engine/services/clipboard.h"
 #include "engine/text/boundaries.h"
-#include "engine/views/host.h"
 
 namespace engine {
 
@@ -58,8 +58,12 @@ EditableTextState::~EditableTextState() {
 void EditableTextState::initState() {
     listenTo(view().options.controller ? view().options.controller
                                        : (own_ = std::make_shared<TextEditingController>()));
-    if (view().options.autofocus)
-        requestFocus();
+    if (!view().options.focusNode)
+        ownNode_ = std::make_unique<FocusNode>(QStringLiteral("EditableText"));
+}
+
+FocusNode& EditableTextState::focusNode() const {
+    return view().options.focusNode ? *view().options.focusNode : *ownNode_;
 }
 
 void EditableTextState::listenTo(TextEditingControllerPtr c) {
@@ -76,6 +80,8 @@ void EditableTextState::listenTo(TextEditingControllerPtr c) {
 
 void EditableTextState::didUpdateView(const EditableText& old) {
     const auto& next = view().options.controller;
+    if (!view().options.focusNode && !ownNode_)
+        ownNode_ = std::make_unique<FocusNode>(QStringLiteral("EditableText"));
     if (next != old.options.controller) {
         if (next) {
             own_.reset();
@@ -106,35 +112,43 @@ RenderEditable* EditableTextState::box() const {
 }
 
 void EditableTextState::requestFocus() {
-    if (hasFocus())
-        return;
-    TextInput::instance().attach(this);
-    focused_ = true;
-    if (view().options.onFocusChanged)
-        view().options.onFocusChanged(true);
-    setState();
+    focusNode().requestFocus();
 }
 
 void EditableTextState::unfocus() {
-    TextInput::instance().detach(this);
+    focusNode().unfocus();
 }
 
-void EditableTextState::connectionClosed() {
-    if (!focused_ || disposing_)
+void EditableTextState::focusChanged(bool focused) {
+    if (disposing_ || focused == focused_)
         return;
-    focused_ = false;
-    // A composition left open when focus goes is kept as typed.
-    if (value().isComposing()) {
-        TextEditingValue v = value();
-        v.composing = {};
-        controller_->setValue(v);
-        beforeComposition_.reset();
+    focused_ = focused;
+    // The field takes typing from the input method exactly while it has focus.
+    if (focused) {
+        TextInput::instance().attach(this);
+    } else {
+        TextInput::instance().detach(this);
+        endComposition();
     }
     lastEdit_.reset();
     if (view().options.onFocusChanged)
-        view().options.onFocusChanged(false);
-    if (mounted())
-        setState();
+        view().options.onFocusChanged(focused);
+    setState();
+}
+
+void EditableTextState::connectionClosed() {
+    if (!disposing_)
+        endComposition();
+}
+
+void EditableTextState::endComposition() {
+    // A composition left open is kept as typed.
+    if (!value().isComposing())
+        return;
+    TextEditingValue v = value();
+    v.composing = {};
+    controller_->setValue(v);
+    beforeComposition_.reset();
 }
 
 std::vector<TextInputFormatterPtr> EditableTextState::formatters() const {
@@ -515,7 +529,19 @@ ViewPtr EditableTextState::build(BuildContext&) {
         if (auto* self = w.get())
             self->showContextMenu(p);
     };
-    return make<EditableLeaf>(std::move(c), std::move(cb));
+    FocusOptions f;
+    f.focusNode = &focusNode();
+    f.autofocus = o.autofocus;
+    f.includeSemantics = false;  // the field says it is focused itself
+    f.onFocusChange = [w](bool has) {
+        if (auto* self = w.get())
+            self->focusChanged(has);
+    };
+    f.onKeyEvent = [w](FocusNode&, const KeyEvent& e) {
+        auto* self = w.get();
+        return self && self->handleKey(e) ? KeyEventResult::handled : KeyEventResult::ignored;
+    };
+    return make<Focus>(std::move(f), make<EditableLeaf>(std::move(c), std::move(cb)));
 }
 
 namespace {
@@ -544,10 +570,6 @@ class SelectableTextState final : public State<SelectableText> {
 
 std::shared_ptr<StateBase> SelectableText::createState() const {
     return std::make_shared<SelectableTextState>();
-}
-
-void routeKeysToTextInput(FrameHost& host) {
-    host.keyHandler = [](const KeyEvent& e) { return TextInput::instance().handleKey(e); };
 }
 
 }  // namespace engine

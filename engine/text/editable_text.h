@@ -1,18 +1,18 @@
 // Editable text: a field over a TextEditingController that takes typing and desktop editing
 // keys, input method compositions and the clipboard; SelectableText lets a paragraph be
-// selected and copied. Keys arrive through TextInput while the field is attached to it.
+// selected and copied. Keys come through the field's focus node; while it has focus the
+// field is the text input's client.
 #pragma once
 
 #include <QInputMethodEvent>
 
+#include "engine/focus/focus_manager.h"
 #include "engine/services/text_input.h"
 #include "engine/text/editable_box.h"
 #include "engine/text/formatters.h"
 #include "engine/views/framework.h"
 
 namespace engine {
-
-class FrameHost;
 
 // What a secondary click offers; the kit builds its menu from it.
 struct ContextMenuRequest {
@@ -25,6 +25,8 @@ struct ContextMenuRequest {
 struct EditableTextOptions {
     // None: the field keeps its own controller.
     TextEditingControllerPtr controller;
+    // None: the field keeps its own node.
+    FocusNode* focusNode = nullptr;
     TextStyle style;
     TextAlign align = TextAlign::start;
     bool obscureText = false;
@@ -61,7 +63,8 @@ public:
     ViewPtr build(BuildContext& context) override;
 
     const TextEditingController& controller() const { return *controller_; }
-    bool hasFocus() const { return TextInput::instance().isAttached(this); }
+    FocusNode& focusNode() const;
+    bool hasFocus() const { return focusNode().hasFocus(); }
     void requestFocus();
     void unfocus();
 
@@ -75,8 +78,10 @@ public:
     // TextInputClient.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void inputMethodEvent(const QInputMethodEvent& event) override;
-    bool handleKey(const KeyEvent& event) override;
     void connectionClosed() override;
+
+    // Keys from the focus node; false lets them go on (to traversal, shortcuts).
+    bool handleKey(const KeyEvent& event);
 
 private:
     enum class EditKind { typing, deleting, other };
@@ -89,11 +94,14 @@ private:
     void setValueFromUser(const TextEditingValue& next);
     bool handleShortcut(const KeyEvent& e);
     void showContextMenu(Offset position);
+    void focusChanged(bool focused);
+    void endComposition();
     std::vector<TextInputFormatterPtr> formatters() const;
 
     TextEditingControllerPtr controller_;
     TextEditingControllerPtr own_;  // when the view gives none
     ListenerHandle listener_;
+    std::unique_ptr<FocusNode> ownNode_;
     std::vector<TextEditingValue> undo_, redo_;
     std::optional<EditKind> lastEdit_;
     std::optional<TextEditingValue> beforeComposition_;
@@ -117,9 +125,5 @@ public:
     std::function<void(const ContextMenuRequest&)> onContextMenu;
     std::shared_ptr<StateBase> createState() const override;
 };
-
-// Sends the host's keys to the text field attached to the text input: the hook until a
-// focus system routes them.
-void routeKeysToTextInput(FrameHost& host);
 
 }  // namespace engine
