@@ -58,9 +58,7 @@ struct Field {
     }
     EditableTextState& state() { return *key->currentState(); }
     const TextEditingValue& value() { return state().controller().value(); }
-    RenderEditable& box() {
-        return dynamic_cast<RenderEditable&>(*key->currentContext()->findRenderObject());
-    }
+    RenderEditable& box() { return *state().box(); }
     void type(const QString& s) {
         for (QChar c : s)
             tester.sendKey(0, kNone, QString(c));
@@ -162,6 +160,9 @@ TEST(EditableTextTest, TypingReplacesTheSelectionReportsChangesAndSubmits) {
     // Tab and shortcuts the field has no use for go on to whoever handles them next.
     EXPECT_FALSE(f.tester.sendKey(Qt::Key_Tab, kNone, "\t"));
     EXPECT_FALSE(f.tester.sendKey(Qt::Key_Up, kNone));
+    EXPECT_FALSE(f.tester.sendKey(Qt::Key_F, Qt::AltModifier, "f"));          // a menu mnemonic
+    EXPECT_TRUE(f.tester.sendKey(Qt::Key_At, kCtrl | Qt::AltModifier, "@"));  // AltGr types
+    EXPECT_EQ(f.value().text, "bye@");
 }
 
 TEST(EditableTextTest, UndoAndRedoGoByTypingRuns) {
@@ -247,7 +248,10 @@ TEST(EditableTextTest, FormattersDenyPatternsAndKeepTheCaretInPlace) {
 }
 
 TEST(EditableTextTest, ClicksPlaceTheCaretAndSelectWordsAndLines) {
-    Field f({}, "alpha beta gamma");
+    std::vector<SelectionCause> causes;
+    EditableTextOptions o;
+    o.onSelectionChanged = [&](TextSelection, SelectionCause c) { causes.push_back(c); };
+    Field f(o, "alpha beta gamma");
     Rect r = f.tester.globalRect(f.tester.find(f.tester.findByType<EditableText>()));
     Offset inBeta(r.left() + f.box().caretRect(8).left(), r.center().y());
     f.tester.tapAt(inBeta);
@@ -268,6 +272,10 @@ TEST(EditableTextTest, ClicksPlaceTheCaretAndSelectWordsAndLines) {
     f.tester.pointerUp(p, inBeta);
     f.tester.pump();
     EXPECT_EQ(f.value().selection, (TextSelection{8, 16}));
+    f.keys({{Qt::Key_Left, kShift}});
+    using C = SelectionCause;
+    EXPECT_EQ(causes, (std::vector<C>{C::tap, C::doubleTap, C::tripleTap, C::tap, C::tap, C::drag,
+                                      C::keyboard}));
 }
 
 TEST(EditableTextTest, CopyCutAndPasteGoThroughTheClipboard) {
@@ -280,6 +288,39 @@ TEST(EditableTextTest, CopyCutAndPasteGoThroughTheClipboard) {
     EXPECT_EQ(f.clipboard.text(), "lo");
     f.keys({{Qt::Key_Home, kNone}, {Qt::Key_Insert, kShift}});
     EXPECT_EQ(f.value().text, "lohellohel");
+}
+
+TEST(EditableTextTest, ContextMenuListsWhatAppliesAndActsOnTheField) {
+    std::optional<ContextMenuRequest> menu;
+    EditableTextOptions o;
+    o.onContextMenu = [&](const ContextMenuRequest& r) { menu = r; };
+    Field f(o, "hello world");
+    auto kinds = [&] {
+        std::vector<ContextMenuItemKind> k;
+        for (const ContextMenuItem& i : menu->items)
+            k.push_back(i.kind);
+        return k;
+    };
+    using K = ContextMenuItemKind;
+    Rect r = f.tester.globalRect(f.tester.find(f.tester.findByType<EditableText>()));
+    Offset inHello(r.left() + f.box().caretRect(2).left(), r.center().y());
+    auto rightClick = [&] {
+        int p = f.tester.pointerDown(inHello, kSecondaryButton);
+        f.tester.pointerUp(p, inHello);
+        f.tester.pump();
+    };
+    rightClick();  // outside the selection: the caret moves there, nothing to copy
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(f.value().selection, TextSelection::collapsed(2));
+    EXPECT_EQ(kinds(), std::vector<K>{K::selectAll});  // an empty clipboard: no paste
+    f.clipboard.setText("X");
+    f.keys({{Qt::Key_A, kCtrl}});
+    rightClick();  // inside the selection: it stays
+    EXPECT_EQ(kinds(), (std::vector<K>{K::cut, K::copy, K::paste}));
+    menu->press(K::cut);
+    f.tester.pump();
+    EXPECT_EQ(f.clipboard.text(), "hello world");
+    EXPECT_EQ(f.value().text, "");
 }
 
 TEST(EditableTextTest, ObscuredFieldKeepsItsTextToItself) {
@@ -307,11 +348,10 @@ TEST(EditableTextTest, ObscuredFieldKeepsItsTextToItself) {
     int p = f.tester.pointerDown(r.center(), kSecondaryButton);
     f.tester.pointerUp(p, r.center());
     ASSERT_TRUE(menu);
-    EXPECT_FALSE(menu->canCopy);
-    EXPECT_FALSE(menu->canCut);
-    EXPECT_TRUE(menu->canPaste);
+    EXPECT_FALSE(menu->has(ContextMenuItemKind::copy));
+    EXPECT_FALSE(menu->has(ContextMenuItemKind::cut));
     EXPECT_TRUE(menu->selectedText.isEmpty());
-    menu->copy();
+    EXPECT_FALSE(f.state().copySelection());
     EXPECT_EQ(f.clipboard.writes, 0);
     // Typing still works, shown as bullets.
     f.keys({{Qt::Key_End, kNone}});
@@ -383,6 +423,21 @@ TEST(EditableTextTest, MultiLineScrollsToRevealTheCaret) {
     EXPECT_TRUE(f.submits.empty());
 }
 
+TEST(EditableTextTest, OneLineScrollsSidewaysToRevealTheCaret) {
+    Field f({}, QString(60, 'w'));
+    RenderEditable& b = f.box();
+    EXPECT_GT(b.maxScrollOffset(), 0);
+    EXPECT_EQ(b.scrollOffset(), b.maxScrollOffset());
+    f.keys({{Qt::Key_Home, kNone}});
+    EXPECT_EQ(b.scrollOffset(), 0);
+    // Moving right keeps the reveal margin ahead of the caret before the field scrolls.
+    for (int i = 0; i < 60 && b.scrollOffset() == 0; ++i)
+        f.keys({{Qt::Key_Right, kNone}});
+    Rect caret = b.caretRect(f.value().selection.extent);
+    EXPECT_GT(b.scrollOffset(), 0);
+    EXPECT_NEAR(b.size().width() - caret.right(), 20, 12);
+}
+
 TEST(EditableTextTest, SelectableTextSelectsAndOffersCopy) {
     ViewTester t(Size(300, 100));
     FakeClipboard clipboard;
@@ -400,10 +455,14 @@ TEST(EditableTextTest, SelectableTextSelectsAndOffersCopy) {
     t.pointerUp(p, inWord);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->selectedText, "pick");
-    EXPECT_TRUE(menu->canCopy);
-    EXPECT_FALSE(menu->canCut);
-    EXPECT_FALSE(menu->canPaste);
-    menu->copy();
+    EXPECT_EQ(menu->primaryAnchor, inWord);
+    std::vector<ContextMenuItemKind> kinds;
+    for (const ContextMenuItem& i : menu->items)
+        kinds.push_back(i.kind);
+    // Read-only: nothing to cut or paste into.
+    EXPECT_EQ(kinds, (std::vector<ContextMenuItemKind>{ContextMenuItemKind::copy,
+                                                       ContextMenuItemKind::selectAll}));
+    menu->press(ContextMenuItemKind::copy);
     EXPECT_EQ(clipboard.text(), "pick");
     t.sendKey(Qt::Key_X, kNone, "x");
     EXPECT_NE(t.semantics()->findByLabel("pick a word"), nullptr);

@@ -123,6 +123,12 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
     if (config_.focused && v.selection.isValid() && !v.selection.isCollapsed())
         for (const Rect& r : blocks_->rangeRects(v.selection.start(), v.selection.end()))
             canvas.drawRect(r.translated(origin), Paint::fill(config_.selectionColor));
+    // The caret goes under the text, so a glyph it touches stays readable.
+    if (config_.focused && config_.showCursor && v.selection.isValid()) {
+        Rect caret = blocks_->caretRect(v.selection.extent).translated(origin);
+        canvas.drawRect(Rect(caret.left(), caret.top(), config_.cursorWidth, caret.height()),
+                        Paint::fill(config_.cursorColor));
+    }
     // Only the lines in view are recorded (all of them for one line scrolled sideways).
     double top = isMultiline() ? scroll_ : 0;
     blocks_->paint(canvas, origin, top, top + size().height());
@@ -132,11 +138,6 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
             Rect u = r.translated(origin);
             canvas.drawRect(Rect(u.left(), u.bottom() - 1.5, u.width(), 1), Paint::fill(c));
         }
-    }
-    if (config_.focused && config_.showCursor && v.selection.isValid()) {
-        Rect caret = blocks_->caretRect(v.selection.extent).translated(origin);
-        canvas.drawRect(Rect(caret.left(), caret.top(), config_.cursorWidth, caret.height()),
-                        Paint::fill(config_.cursorColor));
     }
     canvas.restore();
 }

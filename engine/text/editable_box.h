@@ -30,7 +30,7 @@ struct EditableConfig {
     bool operator==(const EditableConfig&) const = default;
 };
 
-enum class SelectionCause { tap, doubleTap, tripleTap, drag, extend };
+enum class SelectionCause { tap, doubleTap, tripleTap, drag, extend, keyboard, toolbar };
 
 struct EditableCallbacks {
     std::function<void(TextSelection, SelectionCause)> onSelectionChanged;

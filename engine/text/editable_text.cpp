@@ -83,6 +83,10 @@ void EditableTextState::didUpdateView(const EditableText& old) {
     if (!view().options.focusNode && !ownNode_)
         ownNode_ = std::make_unique<FocusNode>(QStringLiteral("EditableText"));
     if (next != old.options.controller) {
+        // Undo steps belong to the text they were taken on.
+        undo_.clear();
+        redo_.clear();
+        lastEdit_.reset();
         if (next) {
             own_.reset();
             listenTo(next);
@@ -108,7 +112,17 @@ void EditableTextState::dispose() {
 RenderEditable* EditableTextState::box() const {
     if (!mounted())
         return nullptr;
-    return dynamic_cast<RenderEditable*>(context().findRenderObject());
+    // The focus view may wrap the box (in its semantics annotation): look down for it.
+    RenderObject* ro = context().findRenderObject();
+    while (ro && !dynamic_cast<RenderEditable*>(ro)) {
+        RenderObject* child = nullptr;
+        ro->visitChildren([&](RenderObject& c) {
+            if (!child)
+                child = &c;
+        });
+        ro = child;
+    }
+    return static_cast<RenderEditable*>(ro);
 }
 
 void EditableTextState::requestFocus() {
@@ -188,11 +202,16 @@ void EditableTextState::edit(TextEditingValue next, EditKind kind) {
     setValueFromUser(next);
 }
 
-void EditableTextState::moveSelection(TextSelection s) {
+void EditableTextState::moveSelection(TextSelection s, SelectionCause cause) {
     lastEdit_.reset();
     TextEditingValue v = value();
     v.selection = s;
+    v = v.clamped();
+    if (v.selection == value().selection)
+        return;
     controller_->setValue(v);
+    if (view().options.onSelectionChanged)
+        view().options.onSelectionChanged(value().selection, cause);
 }
 
 bool EditableTextState::copySelection() {
@@ -220,8 +239,8 @@ bool EditableTextState::paste() {
     return true;
 }
 
-void EditableTextState::selectAll() {
-    moveSelection({0, int(value().text.size())});
+void EditableTextState::selectAll(SelectionCause cause) {
+    moveSelection({0, int(value().text.size())}, cause);
 }
 
 bool EditableTextState::undo() {
@@ -349,11 +368,14 @@ bool EditableTextState::handleKey(const KeyEvent& e) {
             }
             if (o.onSubmitted)
                 o.onSubmitted(t);
+            if (o.onEditingComplete)
+                o.onEditingComplete();
             return true;
         default:
             break;
     }
-    if ((!ctrl || alt) && isPrintable(e.text) && !o.readOnly) {
+    // Ctrl+Alt is AltGr on Windows keyboards: it types. Alt alone is for menus.
+    if (ctrl == alt && isPrintable(e.text) && !o.readOnly) {
         EditKind kind = isWhitespace(e.text) ? EditKind::other : EditKind::typing;
         edit(v.replaced(sel.range(), e.text), kind);
         return true;
@@ -387,7 +409,7 @@ QVariant EditableTextState::inputMethodQuery(Qt::InputMethodQuery q) const {
                      Qt::ImhNoAutoUppercase;
             if (ro && ro->isMultiline())
                 h |= Qt::ImhMultiLine;
-            return int(h);
+            return int(h | o.inputMethodHints);
         }
         case Qt::ImCursorRectangle:
         case Qt::ImAnchorRectangle: {
@@ -415,6 +437,8 @@ QVariant EditableTextState::inputMethodQuery(Qt::InputMethodQuery q) const {
         case Qt::ImAbsolutePosition:
             return o.obscureText ? 0 : cursor;
         case Qt::ImEnterKeyType:
+            if (o.enterKeyType)
+                return int(*o.enterKeyType);
             return int(ro && ro->isMultiline() ? Qt::EnterKeyReturn : Qt::EnterKeyDone);
         default:
             return {};
@@ -468,35 +492,43 @@ void EditableTextState::inputMethodEvent(const QInputMethodEvent& e) {
     }
 }
 
+bool ContextMenuRequest::has(ContextMenuItemKind kind) const {
+    return std::any_of(items.begin(), items.end(),
+                       [kind](const ContextMenuItem& i) { return i.kind == kind; });
+}
+
+void ContextMenuRequest::press(ContextMenuItemKind kind) const {
+    for (const ContextMenuItem& i : items)
+        if (i.kind == kind && i.onPressed)
+            i.onPressed();
+}
+
 void EditableTextState::showContextMenu(Offset position) {
     const auto& o = view().options;
     if (!o.onContextMenu)
         return;
+    const TextEditingValue& v = value();
     ContextMenuRequest r;
-    r.position = position;
-    bool hasSelection = !value().selection.isCollapsed();
-    r.selectedText = o.obscureText ? QString() : value().selectedText();
-    r.canCopy = hasSelection && !o.obscureText;
-    r.canCut = r.canCopy && !o.readOnly;
-    r.canPaste = !o.readOnly;
-    r.canSelectAll = !value().text.isEmpty();
+    r.primaryAnchor = position;
+    r.value = v;
+    r.selectedText = o.obscureText ? QString() : v.selectedText();
+    bool copyable = !v.selection.isCollapsed() && !o.obscureText;
     auto w = weak(this);
-    r.copy = [w] {
-        if (auto* s = w.get())
-            s->copySelection();
+    auto item = [&](ContextMenuItemKind kind, void (*run)(EditableTextState&)) {
+        r.items.push_back({kind, [w, run] {
+                               if (auto* s = w.get())
+                                   run(*s);
+                           }});
     };
-    r.cut = [w] {
-        if (auto* s = w.get())
-            s->cutSelection();
-    };
-    r.paste = [w] {
-        if (auto* s = w.get())
-            s->paste();
-    };
-    r.selectAll = [w] {
-        if (auto* s = w.get())
-            s->selectAll();
-    };
+    if (copyable && !o.readOnly)
+        item(ContextMenuItemKind::cut, [](EditableTextState& s) { s.cutSelection(); });
+    if (copyable)
+        item(ContextMenuItemKind::copy, [](EditableTextState& s) { s.copySelection(); });
+    if (!o.readOnly && !Clipboard::current().text().isEmpty())
+        item(ContextMenuItemKind::paste, [](EditableTextState& s) { s.paste(); });
+    if (!v.text.isEmpty() && !(v.selection.start() == 0 && v.selection.end() == v.text.size()))
+        item(ContextMenuItemKind::selectAll,
+             [](EditableTextState& s) { s.selectAll(SelectionCause::toolbar); });
     o.onContextMenu(r);
 }
 
@@ -517,9 +549,9 @@ ViewPtr EditableTextState::build(BuildContext&) {
     c.revealMargin = o.revealMargin;
     EditableCallbacks cb;
     auto w = weak(this);
-    cb.onSelectionChanged = [w](TextSelection s, SelectionCause) {
+    cb.onSelectionChanged = [w](TextSelection s, SelectionCause cause) {
         if (auto* self = w.get())
-            self->moveSelection(s);
+            self->moveSelection(s, cause);
     };
     cb.onFocusRequest = [w] {
         if (auto* self = w.get())
@@ -532,7 +564,6 @@ ViewPtr EditableTextState::build(BuildContext&) {
     FocusOptions f;
     f.focusNode = &focusNode();
     f.autofocus = o.autofocus;
-    f.includeSemantics = false;  // the field says it is focused itself
     f.onFocusChange = [w](bool has) {
         if (auto* self = w.get())
             self->focusChanged(has);

@@ -14,12 +14,20 @@
 
 namespace engine {
 
-// What a secondary click offers; the kit builds its menu from it.
+// What a secondary click offers; the kit builds its menu from it. Only the items that
+// apply to the selection and the field are listed (an obscured field lists no cut or copy).
+enum class ContextMenuItemKind { cut, copy, paste, selectAll };
+struct ContextMenuItem {
+    ContextMenuItemKind kind;
+    std::function<void()> onPressed;
+};
 struct ContextMenuRequest {
-    Offset position;  // root logical pixels
-    QString selectedText;
-    bool canCopy = false, canCut = false, canPaste = false, canSelectAll = false;
-    std::function<void()> copy, cut, paste, selectAll;
+    Offset primaryAnchor;  // root logical pixels: where the click was
+    TextEditingValue value;
+    QString selectedText;  // empty for an obscured field
+    std::vector<ContextMenuItem> items;
+    bool has(ContextMenuItemKind kind) const;
+    void press(ContextMenuItemKind kind) const;
 };
 
 struct EditableTextOptions {
@@ -42,6 +50,12 @@ struct EditableTextOptions {
     std::vector<TextInputFormatterPtr> inputFormatters;
     std::function<void(const QString&)> onChanged;
     std::function<void(const QString&)> onSubmitted;
+    // Enter in a one-line field, after onSubmitted.
+    std::function<void()> onEditingComplete;
+    std::function<void(TextSelection, SelectionCause)> onSelectionChanged;
+    // Added to the field's own hints (the keyboard type, no suggestions, no capitals...).
+    Qt::InputMethodHints inputMethodHints = Qt::ImhNone;
+    std::optional<Qt::EnterKeyType> enterKeyType;
     std::function<void(const ContextMenuRequest&)> onContextMenu;
     std::function<void(bool)> onFocusChanged;
 };
@@ -63,6 +77,8 @@ public:
     ViewPtr build(BuildContext& context) override;
 
     const TextEditingController& controller() const { return *controller_; }
+    // The field's box, once laid out.
+    RenderEditable* box() const;
     FocusNode& focusNode() const;
     bool hasFocus() const { return focusNode().hasFocus(); }
     void requestFocus();
@@ -71,7 +87,7 @@ public:
     bool copySelection();
     bool cutSelection();
     bool paste();
-    void selectAll();
+    void selectAll(SelectionCause cause = SelectionCause::keyboard);
     bool undo();
     bool redo();
 
@@ -86,11 +102,10 @@ public:
 private:
     enum class EditKind { typing, deleting, other };
     const TextEditingValue& value() const { return controller_->value(); }
-    RenderEditable* box() const;
     void listenTo(TextEditingControllerPtr c);
     // A user's edit: formatted, recorded for undo, reported.
     void edit(TextEditingValue next, EditKind kind);
-    void moveSelection(TextSelection s);
+    void moveSelection(TextSelection s, SelectionCause cause = SelectionCause::keyboard);
     void setValueFromUser(const TextEditingValue& next);
     bool handleShortcut(const KeyEvent& e);
     void showContextMenu(Offset position);
