@@ -1,8 +1,14 @@
 // engine-demo: shows the sample view tree in a window, or renders one frame offscreen with
 // --png FILE; --focus shows the input screen (drag, hover, focus and keys) instead, --form
-// the sign-in form.
+// the sign-in form;
+// --grab FILE MS saves what the display shows MS milliseconds after start (for scripted
+// runs under a virtual display).
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/qt_executor.h"
@@ -15,6 +21,8 @@
 int main(int argc, char** argv) {
     const char* png = nullptr;
     bool focus = false, form = false;
+    const char* grab = nullptr;
+    int grabAfter = 0;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             png = argv[++i];
@@ -22,6 +30,10 @@ int main(int argc, char** argv) {
             focus = true;
         else if (std::strcmp(argv[i], "--form") == 0)
             form = true;
+        else if (std::strcmp(argv[i], "--grab") == 0 && i + 2 < argc) {
+            grab = argv[++i];
+            grabAfter = std::atoi(argv[++i]);
+        }
     auto screen = [focus, form] {
         return form    ? engine::sample::formApp()
                : focus ? engine::sample::focusDemo()
@@ -46,5 +58,11 @@ int main(int argc, char** argv) {
     window.setTitle("Velquin engine demo");
     window.setRootView(screen());
     window.show();
+    if (grab)
+        QTimer::singleShot(grabAfter, &window, [&window, grab] {
+            QPixmap shot = window.screen()->grabWindow(0);
+            if (!shot.save(QString::fromLocal8Bit(grab), "PNG"))
+                std::fprintf(stderr, "engine-demo: cannot write %s\n", grab);
+        });
     return app.exec();
 }

@@ -326,26 +326,25 @@ std::vector<FocusNode*> ReadingOrderTraversalPolicy::sortDescendants(std::vector
     std::vector<std::pair<FocusNode*, Rect>> rest;
     for (FocusNode* n : nodes)
         rest.emplace_back(n, n->rect());
+    std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) {
+        return a.second.top() < b.second.top() ||
+               (a.second.top() == b.second.top() && a.second.left() < b.second.left());
+    });
     std::vector<FocusNode*> out;
-    while (!rest.empty()) {
-        // The top-most (then left-most) node starts a row; every node overlapping its
-        // vertical extent belongs to that row.
-        auto top = std::min_element(rest.begin(), rest.end(), [](const auto& a, const auto& b) {
-            return a.second.top() < b.second.top() ||
-                   (a.second.top() == b.second.top() && a.second.left() < b.second.left());
-        });
-        Rect band = top->second;
-        std::vector<std::pair<FocusNode*, Rect>> row, others;
-        for (auto& p : rest) {
-            bool overlaps = p.second.top() < band.bottom() && p.second.bottom() > band.top();
-            (overlaps || p.first == top->first ? row : others).push_back(p);
-        }
-        std::stable_sort(row.begin(), row.end(), [](const auto& a, const auto& b) {
+    out.reserve(rest.size());
+    // The top-most remaining node starts a row; every node that begins above its bottom
+    // edge overlaps its vertical extent and joins the row, which reads left to right.
+    for (size_t i = 0; i < rest.size();) {
+        double bottom = rest[i].second.bottom();
+        size_t end = i + 1;
+        while (end < rest.size() && rest[end].second.top() < bottom)
+            ++end;
+        std::stable_sort(rest.begin() + i, rest.begin() + end, [](const auto& a, const auto& b) {
             return a.second.left() < b.second.left();
         });
-        for (auto& p : row)
-            out.push_back(p.first);
-        rest = std::move(others);
+        for (size_t k = i; k < end; ++k)
+            out.push_back(rest[k].first);
+        i = end;
     }
     return out;
 }

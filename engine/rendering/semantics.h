@@ -35,8 +35,8 @@ struct SemanticsConfiguration {
     // Folds the whole subtree into this one node (labels joined by newlines, flags and
     // actions combined), as a button does with its content.
     bool mergesDescendants = false;
-    // Makes no node of its own: adds its flags and actions to the first node below it (a
-    // focus annotation over the control it wraps).
+    // Makes no node of its own: adds its flags and actions to the first node made in each
+    // branch below it (a focus annotation over the control it wraps).
     bool annotatesChild = false;
     std::optional<bool> isEnabled, isChecked, isToggled;
     std::map<SemanticsAction, std::function<void()>> actions;

@@ -419,3 +419,45 @@ TEST(SemanticsQueryTest, FindsByLabelAndRoleWithFocusStates) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Right to left, bottom to top: the reverse of reading order.
+class ReversePolicy final : public ReadingOrderTraversalPolicy {
+public:
+    std::vector<FocusNode*> sortDescendants(std::vector<FocusNode*> nodes,
+                                            const FocusNode& current) const override {
+        auto v = ReadingOrderTraversalPolicy::sortDescendants(std::move(nodes), current);
+        std::reverse(v.begin(), v.end());
+        return v;
+    }
+};
+
+TEST(FocusTest, TraversalGroupsChooseThePolicyAndTraversalAsksToShowTheNode) {
+    Nodes n;
+    ViewTester t(Size(400, 300));
+    std::vector<std::pair<QString, ScrollAlignmentPolicy>> shown;
+    FocusTraversalPolicy::ensureVisibleHandler() = [&](FocusNode& node, ScrollAlignmentPolicy a) {
+        shown.emplace_back(node.debugLabel, a);
+    };
+    t.pumpView(make<FocusTraversalGroup>(
+        std::make_shared<ReversePolicy>(),
+        make<Stack>(std::vector<ViewPtr>{at(0, 0, 50, 20, n.a), at(100, 0, 50, 20, n.b),
+                                         at(0, 50, 50, 20, n.c)})));
+    n.a.requestFocus();
+    EXPECT_TRUE(n.a.nextFocus());
+    EXPECT_EQ(focused(t), "c");
+    EXPECT_TRUE(n.c.previousFocus());
+    EXPECT_EQ(focused(t), "a");
+    EXPECT_TRUE(n.a.focusInDirection(TraversalDirection::right));
+    EXPECT_EQ(focused(t), "b");
+    FocusTraversalPolicy::ensureVisibleHandler() = nullptr;
+    EXPECT_EQ(shown, (std::vector<std::pair<QString, ScrollAlignmentPolicy>>{
+                         {"c", ScrollAlignmentPolicy::keepVisibleAtEnd},
+                         {"a", ScrollAlignmentPolicy::keepVisibleAtStart},
+                         {"b", ScrollAlignmentPolicy::keepVisibleAtEnd}}));
+}
+
+}  // namespace
+}  // namespace engine
