@@ -1,5 +1,6 @@
 // engine-demo: shows the sample view tree in a window, or renders one frame offscreen with
-// --png FILE; --focus shows the input screen (drag, hover, focus and keys) instead;
+// --png FILE; --focus shows the input screen (drag, hover, focus and keys) instead, --form
+// the sign-in form;
 // --grab FILE MS saves what the display shows MS milliseconds after start (for scripted
 // runs under a virtual display).
 #include <QGuiApplication>
@@ -12,13 +13,14 @@
 
 #include "base/qt_executor.h"
 #include "engine/demo/focus_demo.h"
+#include "engine/demo/form.h"
 #include "engine/demo/sample.h"
 #include "engine/embedding/window_host.h"
 #include "engine/testing/view_tester.h"
 
 int main(int argc, char** argv) {
     const char* png = nullptr;
-    bool focus = false;
+    bool focus = false, form = false;
     const char* grab = nullptr;
     int grabAfter = 0;
     for (int i = 1; i < argc; ++i)
@@ -26,12 +28,16 @@ int main(int argc, char** argv) {
             png = argv[++i];
         else if (std::strcmp(argv[i], "--focus") == 0)
             focus = true;
+        else if (std::strcmp(argv[i], "--form") == 0)
+            form = true;
         else if (std::strcmp(argv[i], "--grab") == 0 && i + 2 < argc) {
             grab = argv[++i];
             grabAfter = std::atoi(argv[++i]);
         }
-    auto screen = [focus] {
-        return focus ? engine::sample::focusDemo() : engine::sample::sampleApp();
+    auto screen = [focus, form] {
+        return form    ? engine::sample::formApp()
+               : focus ? engine::sample::focusDemo()
+                       : engine::sample::sampleApp();
     };
     if (png) {
         // Offscreen: no display needed.

@@ -12,6 +12,7 @@
 
 #include "base/executor.h"
 #include "engine/focus/focus_manager.h"
+#include "engine/services/text_input.h"
 
 namespace engine {
 
@@ -75,6 +76,14 @@ void WindowHost::syncConfiguration() {
 bool WindowHost::event(QEvent* e) {
     if (e->type() == QEvent::UpdateRequest) {
         renderFrame();
+        return true;
+    }
+    // Input methods talk to the attached text field; the candidate window goes to its caret.
+    if (e->type() == QEvent::InputMethodQuery &&
+        TextInput::instance().handleQuery(static_cast<QInputMethodQueryEvent*>(e)))
+        return true;
+    if (e->type() == QEvent::InputMethod &&
+        TextInput::instance().handleEvent(static_cast<QInputMethodEvent*>(e))) {
         return true;
     }
     if (e->type() == QEvent::Leave && !pressed_) {

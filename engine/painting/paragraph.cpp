@@ -267,7 +267,8 @@ void Paragraph::paint(QPainter& p, Offset at) const {
     if (!layout_)
         return;
     // QTextLayout aligns within the line width; an unbounded layout is drawn left-aligned.
-    layout_->draw(&p, at);
+    // Lines outside the clip are skipped, not shaped and clipped away.
+    layout_->draw(&p, at, {}, p.hasClipping() ? p.clipBoundingRect() : QRectF());
 }
 
 int Paragraph::positionForOffset(Offset local) const {
@@ -290,6 +291,42 @@ Rect Paragraph::caretRect(int position) const {
         line = layout_->lineAt(layout_->lineCount() - 1);
     double x = line.cursorToX(position);
     return {x, line.y(), 1, line.height()};
+}
+
+std::pair<int, int> Paragraph::lineRangeAt(int position) const {
+    if (!layout_ || layout_->lineCount() == 0)
+        return {0, 0};
+    int p = std::clamp<int>(position, 0, int(shownText_.size()));
+    QTextLine line = layout_->lineForTextPosition(p);
+    if (!line.isValid())
+        line = layout_->lineAt(layout_->lineCount() - 1);
+    int start = line.textStart(), end = start + line.textLength();
+    // A line ends before its separator or trailing spaces, so the caret stays on it.
+    while (end > start && (shownText_[end - 1] == QChar::LineSeparator ||
+                           (end < shownText_.size() && shownText_[end - 1] == ' ')))
+        --end;
+    return {start, end};
+}
+
+std::vector<Rect> Paragraph::rangeRects(int start, int end) const {
+    std::vector<Rect> out;
+    if (!layout_ || start >= end)
+        return out;
+    for (int i = 0; i < layout_->lineCount(); ++i) {
+        QTextLine line = layout_->lineAt(i);
+        int ls = line.textStart(), le = ls + line.textLength();
+        if (le <= start || ls >= end) {
+            if (ls >= end)
+                break;
+            continue;
+        }
+        double x0 = line.cursorToX(std::max(start, ls));
+        double x1 = line.cursorToX(std::min(end, le));
+        if (x1 < x0)
+            std::swap(x0, x1);
+        out.push_back({x0, line.y(), std::max(1.0, x1 - x0), line.height()});
+    }
+    return out;
 }
 
 }  // namespace engine

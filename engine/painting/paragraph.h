@@ -86,6 +86,10 @@ public:
     // Caret offset in the text for a point, and the rect of a caret at `position`.
     int positionForOffset(Offset local) const;
     Rect caretRect(int position) const;
+    // The [start, end) text range of the laid-out line holding `position`.
+    std::pair<int, int> lineRangeAt(int position) const;
+    // One rect per line covered by the text range [start, end).
+    std::vector<Rect> rangeRects(int start, int end) const;
 
 private:
     void build(QTextLayout& l, const QString& text, double width, int* lines) const;
