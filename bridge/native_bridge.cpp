@@ -17,6 +17,29 @@ uint32_t nativeInterfaceDigest() {
 
 bool gInitialized = false;
 platform::IpcServerFactory gFactory;
+std::shared_ptr<platform::HotKeysNative> gHotKeys;
+
+struct HotKeyState {
+    base::Stream<uint32_t> events;
+    bool listening = false;
+};
+HotKeyState& hotKeyState() {
+    static HotKeyState state;
+    return state;
+}
+
+platform::HotKeysNative& hotKeysNative() {
+    if (!gHotKeys)
+        gHotKeys = platform::systemHotKeys();
+    return *gHotKeys;
+}
+
+// Scripts may run for their whole deadline: they get a thread of their own rather than one of
+// the shared pool's.
+base::WorkerPool& scriptPool() {
+    static base::WorkerPool pool(1);
+    return pool;
+}
 
 }  // namespace
 
@@ -44,9 +67,17 @@ void NativeBridge::setIpcServerFactory(platform::IpcServerFactory factory) {
     gFactory = std::move(factory);
 }
 
+void NativeBridge::setHotKeys(std::shared_ptr<platform::HotKeysNative> hotKeys) {
+    if (gHotKeys)
+        gHotKeys->listen(nullptr);
+    gHotKeys = std::move(hotKeys);
+    hotKeyState().listening = false;
+}
+
 void NativeBridge::resetForTesting() {
     gInitialized = false;
     gFactory = nullptr;
+    setHotKeys(nullptr);
 }
 
 platform::IpcServerFactory NativeBridge::ipcServerFactory() {
@@ -114,6 +145,51 @@ base::Task<void> IpcServer::close() const {
         state_->native->close();
     }
     co_return;
+}
+
+base::Task<std::vector<platform::HotKeyFailure>> setHotKeys(
+    std::vector<platform::HotKeySpec> specs) {
+    NativeBridge::requireInitialized();
+    try {
+        co_return hotKeysNative().setHotKeys(specs);
+    } catch (const std::exception& e) {
+        throw NativeError(e.what());
+    }
+}
+
+base::Stream<uint32_t>& hotKeyEvents() {
+    NativeBridge::requireInitialized();
+    HotKeyState& state = hotKeyState();
+    if (!state.listening) {
+        state.listening = true;
+        base::Executor& ui = base::Executor::current();
+        auto alive = ui.liveness();
+        hotKeysNative().listen([&ui, alive](uint32_t actionId) {
+            if (*alive)
+                ui.post([actionId] { hotKeyState().events.publish(actionId); });
+        });
+    }
+    return state.events;
+}
+
+platform::ScriptLimits defaultScriptLimits() {
+    platform::ScriptLimits limits;
+    limits.memoryBytes = size_t{256} << 20;
+    limits.deadline = std::chrono::milliseconds(30000);
+    return limits;
+}
+
+base::Task<std::string> evaluateScript(std::string script, std::string config,
+                                       platform::ScriptLimits limits) {
+    NativeBridge::requireInitialized();
+    auto job = [script = std::move(script), config = std::move(config), limits] {
+        return platform::evaluateScript(script, config, limits);
+    };
+    try {
+        co_return co_await base::onWorker(std::move(job), scriptPool());
+    } catch (const std::exception& e) {
+        throw NativeError(e.what());
+    }
 }
 
 }  // namespace velquin

@@ -8,10 +8,13 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/stream.h"
 #include "base/task.h"
+#include "platform/hot_keys.h"
 #include "platform/ipc_server.h"
+#include "platform/script_engine.h"
 
 namespace velquin {
 
@@ -35,8 +38,10 @@ public:
     // Throws StateError "Native bridge is not initialised" before init() completed.
     static void requireInitialized();
 
-    // Tests: the native server factory (default platform::bindIpcServer) and a reset.
+    // Tests: the native server factory (default platform::bindIpcServer), the hot keys
+    // (default platform::systemHotKeys()) and a reset.
     static void setIpcServerFactory(platform::IpcServerFactory factory);
+    static void setHotKeys(std::shared_ptr<platform::HotKeysNative> hotKeys);
     static void resetForTesting();
 
     static platform::IpcServerFactory ipcServerFactory();
@@ -67,5 +72,19 @@ private:
     explicit IpcServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
     std::shared_ptr<State> state_;
 };
+
+// Replaces the app's global hot keys with `specs` (empty: none) and returns the ones that
+// failed; NativeError when the call as a whole fails.
+base::Task<std::vector<platform::HotKeyFailure>> setHotKeys(
+    std::vector<platform::HotKeySpec> specs);
+// The action id of each press of a registered hot key, on the UI thread; returned at once.
+base::Stream<uint32_t>& hotKeyEvents();
+
+// What a configuration script may use; the deadline matches the build's own wait.
+platform::ScriptLimits defaultScriptLimits();
+// Runs the script over the configuration (JSON text) off the UI thread and returns the JSON
+// text of its result; NativeError with the engine's message when the script fails.
+base::Task<std::string> evaluateScript(std::string script, std::string config,
+                                       platform::ScriptLimits limits = defaultScriptLimits());
 
 }  // namespace velquin

@@ -4,8 +4,21 @@
 
 #include "app/common/platform_api_exception.h"
 #include "base/timeout.h"
+#include "bridge/native_bridge.h"
 
 namespace velquin {
+
+base::Task<std::string> NativeScriptEvaluator::evaluate(std::string script, std::string config) {
+    platform::ScriptLimits limits = defaultScriptLimits();
+    limits.deadline = kScriptTimeout;
+    auto evaluation = velquin::evaluateScript(std::move(script), std::move(config), limits);
+    co_return co_await std::move(evaluation);
+}
+
+ScriptEvaluator& scriptEvaluator() {
+    static NativeScriptEvaluator evaluator;
+    return evaluator;
+}
 
 base::Task<base::Json> handleEvaluate(ScriptEvaluator& evaluator, std::string script,
                                       base::Json config) {

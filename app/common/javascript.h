@@ -18,6 +18,16 @@ public:
     virtual base::Task<std::string> evaluate(std::string script, std::string config) = 0;
 };
 
+// The native bridge's sandboxed engine: the script defines main(config) and returns the new
+// configuration; no I/O, a memory cap and the deadline below.
+class NativeScriptEvaluator : public ScriptEvaluator {
+public:
+    base::Task<std::string> evaluate(std::string script, std::string config) override;
+};
+
+// The app's evaluator (the native one).
+ScriptEvaluator& scriptEvaluator();
+
 // Longest a script may run before the build gives up on it.
 inline constexpr std::chrono::milliseconds kScriptTimeout{30000};
 

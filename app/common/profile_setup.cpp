@@ -1,6 +1,10 @@
 #include "app/common/profile_setup.h"
 
+#include <algorithm>
+
+#include "app/common/path.h"
 #include "app/common/profile_build.h"
+#include "app/common/profile_references.h"
 
 namespace velquin {
 
@@ -42,6 +46,57 @@ ProfileSetupResult baseModeResult(const ProfileBuildResult& overlay, const Profi
     result.base = std::move(setup);
     result.yaml = overlay.yaml;
     return result;
+}
+
+base::Task<InjectedProviders> resolveInjectedProviders(const InjectedProviderSources& sources,
+                                                       const ProfileOverrides& overrides,
+                                                       bool custom,
+                                                       const std::vector<ProxyGroup>& groups,
+                                                       const std::vector<Rule>& rules,
+                                                       ProfileSetupSources& setup) {
+    std::vector<std::string> usedProviders;
+    for (const auto& group : groups)
+        if (group.use)
+            for (const auto& name : *group.use)
+                if (std::find(usedProviders.begin(), usedProviders.end(), name) ==
+                    usedProviders.end())
+                    usedProviders.push_back(name);
+    std::vector<std::string> usedRuleSets;
+    auto addRuleSets = [&](const std::vector<std::string>& names) {
+        for (const auto& name : names)
+            if (std::find(usedRuleSets.begin(), usedRuleSets.end(), name) == usedRuleSets.end())
+                usedRuleSets.push_back(name);
+    };
+    for (const auto& rule : rules)
+        addRuleSets(ruleSets(rule));
+    if (custom)
+        addRuleSets(ruleSets(overrides));
+    InjectedProviders out;
+    if (usedProviders.empty() && usedRuleSets.empty())
+        co_return out;
+    auto used = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const auto& [name, profileId] : sources.profileProviders) {
+        if (!used(usedProviders, name))
+            continue;
+        std::string path = co_await appPath().getProfilePath(std::to_string(profileId));
+        Json provider = {{"type", "file"}, {"path", path}};
+        if (const ProxyProviderOptions* options = overrides.proxyProviders.find(name)) {
+            const Json definition = options->definition();
+            for (const auto& [key, value] : definition.items())
+                provider[key] = value;
+        }
+        out.proxies[name] = std::move(provider);
+    }
+    for (const auto& stored : sources.clashProviders) {
+        if (!used(usedRuleSets, stored.label))
+            continue;
+        ClashProvider prepared = co_await setup.prepareRuleProvider(stored);
+        std::string path = co_await prepared.corePath();
+        out.rules[prepared.label] = prepared.definition(path);
+    }
+    co_return out;
 }
 
 base::Task<ProfileSetupResult> getProfile(ProfileSetupInput input, ProfileSetupSources& sources) {
@@ -104,8 +159,20 @@ base::Task<ProfileSetupResult> getProfile(ProfileSetupInput input, ProfileSetupS
     state.addedRules = input.addedRules;
     state.defaultUA = input.defaultUA;
     state.authentication = input.authentication;
+    // Named: the task holds references to its arguments until it ends.
+    const std::vector<ProxyGroup> usedGroups =
+        input.custom ? input.proxyGroups : std::vector<ProxyGroup>{};
+    const std::vector<Rule> usedRules = input.custom ? input.rules : std::vector<Rule>{};
+    auto resolve = resolveInjectedProviders(input.providerSources, input.overrides, input.custom,
+                                            usedGroups, usedRules, sources);
+    InjectedProviders injected = co_await std::move(resolve);
+    // Providers given directly (developer tools) stay unless a resolved one has their name.
     state.injectedProxyProviders = input.injectedProxyProviders;
     state.injectedRuleProviders = input.injectedRuleProviders;
+    for (auto& [name, provider] : injected.proxies.items())
+        state.injectedProxyProviders[name] = provider;
+    for (auto& [name, provider] : injected.rules.items())
+        state.injectedRuleProviders[name] = provider;
     if (full || !blank(input.matchTarget))
         state.matchTarget = input.matchTarget;
     else

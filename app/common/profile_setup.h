@@ -11,9 +11,22 @@
 #include "app/common/javascript.h"
 #include "app/models/core_payload.h"
 #include "app/models/make_real_profile_state.h"
+#include "app/models/resources.h"
 #include "base/task.h"
 
 namespace velquin {
+
+// What a custom profile may draw on besides its own proxies: other stored profiles serving as
+// proxy providers under their labels, and the app's rule providers.
+struct InjectedProviderSources {
+    std::vector<std::pair<std::string, int64_t>> profileProviders{};  // label -> profile id
+    std::vector<ClashProvider> clashProviders{};
+};
+
+struct InjectedProviders {
+    Json proxies = Json::object();  // provider name -> the core's provider map
+    Json rules = Json::object();
+};
 
 // What the setup command has read for the profile (its setup state and settings).
 struct ProfileSetupInput {
@@ -29,6 +42,8 @@ struct ProfileSetupInput {
     ProfileOverrides overrides{};
     Json injectedProxyProviders = Json::object();
     Json injectedRuleProviders = Json::object();
+    // Resolved into the two maps above for the providers the profile uses.
+    InjectedProviderSources providerSources{};
     std::optional<std::string> matchTarget{};
     std::vector<MitmModuleContent> mitmModules{};
     PatchClashConfig coreSettings{};
@@ -60,7 +75,21 @@ public:
     virtual bool socks5ChainAllowed() = 0;
     virtual bool safeMode() = 0;
     virtual ScriptEvaluator& scriptEvaluator() = 0;
+    // Makes sure the file of a used rule provider exists (it never fails: a provider that
+    // cannot be prepared comes back as it was). The default leaves it alone.
+    virtual base::Task<ClashProvider> prepareRuleProvider(ClashProvider provider) {
+        co_return provider;
+    }
 };
+
+// The providers the profile's groups ("use") and rules (RULE-SET, also nested) name, and for a
+// custom profile those its overrides name; nothing unless something is used.
+base::Task<InjectedProviders> resolveInjectedProviders(const InjectedProviderSources& sources,
+                                                       const ProfileOverrides& overrides,
+                                                       bool custom,
+                                                       const std::vector<ProxyGroup>& groups,
+                                                       const std::vector<Rule>& rules,
+                                                       ProfileSetupSources& setup);
 
 struct ProfileSetupResult {
     std::optional<SetupBase> base{};

@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/common/file_ext.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
+#include "app/common/task.h"
+#include "app/core/age_secret_key_required_exception.h"
+#include "app/core/compute_groups.h"
 #include "app/core/core_method_exception.h"
 #include "app/core/desktop/ipc_core_transport.h"
 #include "app/models/json_read.h"
@@ -261,6 +265,52 @@ base::Task<std::pair<ProfileBase, std::string>> CoreController::getProfileBase(i
     ProfileBase base = co_await handler_.getProfileBase(path);
     base.config.erase("rule");
     co_return std::pair{std::move(base), path};
+}
+
+base::Task<std::optional<std::string>> CoreController::validateProfile(std::string path,
+                                                                       std::string ageSecretKey) {
+    base::FileOps& files = base::RealFileOps::instance();
+    if (isAgeEncrypted(files, path)) {
+        if (ageSecretKey.empty())
+            throw AgeSecretKeyRequiredException();
+        std::string plain = co_await handler_.decryptConfig(path, ageSecretKey);
+        safeWriteAsString(files, path, plain);
+    }
+    std::optional<std::string> message = co_await handler_.validateConfig(path);
+    if (!message)
+        co_return std::nullopt;
+
+    // Perhaps a bare list of proxies. A core failure keeps the first verdict; an answer of the
+    // wrong shape is a fault of its own and goes up.
+    std::vector<base::Json> proxies;
+    try {
+        proxies = co_await handler_.convertProxies(path);
+    } catch (const JsonReadError&) {
+        throw;
+    } catch (const PayloadTypeError&) {
+        throw;
+    } catch (const std::exception&) {
+        co_return message;
+    }
+    if (proxies.empty())
+        co_return message;
+    base::Json profile = {{"proxies", std::move(proxies)}};
+    std::string yaml = co_await encodeYamlTask(std::move(profile));
+    safeWriteAsString(files, path, yaml);
+    co_return co_await handler_.validateConfig(path);
+}
+
+base::Task<std::vector<Group>> CoreController::getProxiesGroups(std::string defaultTestUrl,
+                                                                DelayMap delayMap,
+                                                                SelectedMap selectedMap,
+                                                                ProxiesSortType sortType) {
+    ComputeGroupsState state;
+    state.proxiesData = co_await handler_.getProxies();
+    state.sortType = sortType;
+    state.delayMap = std::move(delayMap);
+    state.selectedMap = std::move(selectedMap);
+    state.defaultTestUrl = std::move(defaultTestUrl);
+    co_return co_await toGroupsTask(std::move(state));
 }
 
 }  // namespace velquin

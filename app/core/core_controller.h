@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/common/proxy_selection.h"
 #include "app/core/core_method.h"
 #include "app/enum/enum.h"
 #include "app/models/core_params.h"
@@ -84,6 +85,16 @@ public:
     base::Task<base::Json> readConfig(int64_t profileId);
     // "profile.base" of the profile's file, without the key "rule", and the file's path.
     base::Task<std::pair<ProfileBase, std::string>> getProfileBase(int64_t profileId);
+
+    // The core's message when the file is no valid profile, none when it is. An age-encrypted
+    // file is decrypted in place first (AgeSecretKeyRequiredException without a key); a file
+    // that is a bare proxy list is rewritten as a profile holding those proxies.
+    base::Task<std::optional<std::string>> validateProfile(std::string path,
+                                                           std::string ageSecretKey);
+    // "proxy.list" turned into the sorted groups on a worker.
+    base::Task<std::vector<Group>> getProxiesGroups(std::string defaultTestUrl, DelayMap delayMap,
+                                                    SelectedMap selectedMap,
+                                                    ProxiesSortType sortType);
 
 private:
     CoreHandlerInterface& handler_;

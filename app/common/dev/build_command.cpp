@@ -8,6 +8,7 @@
 #include "app/common/profile_setup.h"
 #include "app/common/yaml.h"
 #include "base/virtual_loop.h"
+#include "bridge/native_bridge.h"
 #include "tools/velquin-dev/command.h"
 
 namespace velquin {
@@ -47,14 +48,6 @@ ProfileBaseAnswer localProfileBase(const std::string& text, const Json& profile,
     return answer;
 }
 
-class NoScripts : public ScriptEvaluator {
-public:
-    base::Task<std::string> evaluate(std::string, std::string) override {
-        throw MessageException(QStringLiteral("velquin-dev build evaluates no scripts"));
-        co_return std::string();
-    }
-};
-
 class LocalSources : public ProfileSetupSources {
 public:
     LocalSources(std::string text, Json profile, std::string path, const Json& settings)
@@ -71,7 +64,7 @@ public:
     base::Task<std::optional<Socks5ChainConfig>> socks5Chain() override { co_return chain_; }
     bool socks5ChainAllowed() override { return allowed_; }
     bool safeMode() override { return safeMode_; }
-    ScriptEvaluator& scriptEvaluator() override { return scripts_; }
+    ScriptEvaluator& scriptEvaluator() override { return velquin::scriptEvaluator(); }
 
 private:
     std::string text_;
@@ -80,7 +73,6 @@ private:
     std::optional<Socks5ChainConfig> chain_;
     bool allowed_ = false;
     bool safeMode_ = false;
-    NoScripts scripts_;
 };
 
 std::vector<Rule> rulesOf(const Json& settings, const char* key) {
@@ -95,14 +87,15 @@ std::vector<Rule> rulesOf(const Json& settings, const char* key) {
 }  // namespace velquin
 
 VELQUIN_DEV_COMMAND(build,
-                    "build --profile P.yaml [--config C.json] [--mode base|full]\n"
+                    "build --profile P.yaml [--config C.json] [--mode base|full] [--script S.js]\n"
                     "              build the core configuration; C.json may hold patchClashConfig, "
                     "overrides, addedRules, matchTarget, domainRoutes, domainRoutesExpireAt, "
                     "socks5Chain, socks5ChainAllowed, safeMode, bypassPrivateRoute, "
-                    "appendSystemDns, authentication, profileId") {
+                    "appendSystemDns, authentication, profileId; S.js defines main(config)") {
     using namespace velquin;
     std::string profilePath;
     std::string configPath;
+    std::string scriptPath;
     std::string mode = "base";
     for (size_t i = 0; i < args.size(); ++i) {
         auto value = [&]() -> std::string {
@@ -115,6 +108,8 @@ VELQUIN_DEV_COMMAND(build,
                 profilePath = value();
             else if (args[i] == "--config")
                 configPath = value();
+            else if (args[i] == "--script")
+                scriptPath = value();
             else if (args[i] == "--mode")
                 mode = value();
             else
@@ -126,7 +121,7 @@ VELQUIN_DEV_COMMAND(build,
     }
     if (profilePath.empty() || (mode != "base" && mode != "full")) {
         ctx.err << "usage: velquin-dev build --profile P.yaml [--config C.json] "
-                   "[--mode base|full]\n";
+                   "[--mode base|full] [--script S.js]\n";
         return 2;
     }
     try {
@@ -156,8 +151,11 @@ VELQUIN_DEV_COMMAND(build,
             ctx.home ? *ctx.home : std::filesystem::temp_directory_path() / "velquin-dev-build";
         input.profilesPath = (home / "profiles").string();
         input.preferFull = mode == "full";
+        if (!scriptPath.empty())
+            input.script = readFile(scriptPath);
         LocalSources sources(text, profile, profilePath, settings);
         base::VirtualLoop loop;
+        loop.run(NativeBridge::init());
         ProfileSetupResult result = loop.run(getProfile(std::move(input), sources));
         ctx.out << "mode: " << (result.base ? "base" : "full") << "\n";
         ctx.out << "groups: " << result.counts.groups << "\nproxies: " << result.counts.proxies

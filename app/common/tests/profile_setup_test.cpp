@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/common/path.h"
 #include "app/common/platform_api_exception.h"
 #include "app/common/profile_build.h"
 #include "base/virtual_loop.h"
+#include "bridge/native_bridge.h"
 
 namespace {
 
@@ -124,6 +128,110 @@ TEST(ProfileSetup, UnreadableChainSettingsRejectEveryNode) {
     EXPECT_EQ(sources.calls, std::vector<std::string>{"config.read"});
     EXPECT_NE(result.yaml.find("type: \"reject\""), std::string::npos);
     EXPECT_EQ(result.yaml.find("type: \"ss\""), std::string::npos);
+}
+
+// The build runs a real script in the sandboxed engine.
+TEST(ProfileSetup, ScriptRunsInTheSandboxedEngine) {
+    struct NativeSources : FakeSources {
+        NativeScriptEvaluator native;
+        ScriptEvaluator& scriptEvaluator() override { return native; }
+    };
+    base::VirtualLoop loop;
+    loop.run(NativeBridge::init());
+    struct Case {
+        const char* script;
+        const char* found;  // in the YAML, or the build's error
+    };
+    const Case cases[] = {
+        {"function main(c) {\n"
+         "  const extra = {name: 'extra', type: 'socks5', server: '127.0.0.1', port: 1080};\n"
+         "  return {...c, proxies: [...c.proxies, extra]};\n"
+         "}",
+         "name: \"extra\""},
+        {"function main(c) { throw new Error('no proxies here'); }",
+         "Error: no proxies here (line 1)"},
+        {"function main(c) { return [c]; }", "script did not return a configuration object"},
+        {"function main(c) { return globalThis.fetch ? c : {...c, sandboxed: true}; }",
+         "sandboxed: true"},
+    };
+    for (const auto& c : cases) {
+        NativeSources sources;
+        auto in = urlProfile();
+        in.script = c.script;
+        std::string outcome;
+        try {
+            auto result = loop.run(getProfile(in, sources));
+            outcome = result.yaml;
+            EXPECT_EQ(sources.calls, std::vector<std::string>{"config.read"});
+        } catch (const MessageException& e) {
+            outcome = e.message().toStdString();
+        }
+        EXPECT_NE(outcome.find(c.found), std::string::npos) << c.script << "\n" << outcome;
+    }
+    NativeBridge::resetForTesting();
+}
+
+TEST(ProfileSetup, InjectsOnlyTheProvidersACustomProfileUses) {
+    namespace fs = std::filesystem;
+    base::VirtualLoop loop;
+    fs::path home = fs::temp_directory_path() / ("setup-inject-" + std::to_string(::getpid()));
+    AppPath::supportDirectory = [home]() -> base::Task<fs::path> { co_return home; };
+    appPath().rebind();
+
+    InjectedProviderSources providers;
+    providers.profileProviders = {{"Sub", 5}, {"Unused", 6}};
+    ClashProvider ads;
+    ads.id = 1;
+    ads.label = "ads";
+    ads.behavior = RuleProviderBehavior::domain;
+    ads.format = RuleProviderFormat::text;
+    ClashProvider cn = ads;
+    cn.id = 2;
+    cn.label = "cn";
+    ClashProvider idle = ads;
+    idle.id = 3;
+    idle.label = "idle";
+    providers.clashProviders = {ads, cn, idle};
+    ProfileOverrides overrides;
+    ProxyProviderOptions options;
+    options.filter = "HK";
+    overrides.proxyProviders.set("Sub", options);
+    overrides.dns.nameserverPolicy.set("rule-set:cn", "114.114.114.114");
+    overrides.dnsOverrideKeys.insert(DnsOverrideKey::nameserverPolicy);
+    ProxyGroup group;
+    group.name = "G";
+    group.use = std::vector<std::string>{"Sub", "Missing"};
+    std::vector<Rule> rules = {Rule::parse("AND,((RULE-SET,ads),(NETWORK,UDP)),REJECT", 1)};
+
+    FakeSources sources;
+    auto resolved =
+        loop.run(resolveInjectedProviders(providers, overrides, true, {group}, rules, sources));
+    EXPECT_EQ(resolved.proxies.size(), 1u);
+    EXPECT_EQ(resolved.proxies["Sub"]["type"], "file");
+    EXPECT_EQ(resolved.proxies["Sub"]["path"], (home / "profiles" / "5.yaml").string());
+    EXPECT_EQ(resolved.proxies["Sub"]["filter"], "HK");
+    ASSERT_EQ(resolved.rules.size(), 2u);
+    EXPECT_EQ(resolved.rules["ads"]["behavior"], "domain");
+    EXPECT_EQ(resolved.rules["cn"]["type"], "file");
+    // The overrides of a profile that is not custom name nothing that is injected.
+    auto standard =
+        loop.run(resolveInjectedProviders(providers, overrides, false, {}, {}, sources));
+    EXPECT_TRUE(standard.proxies.empty());
+    EXPECT_TRUE(standard.rules.empty());
+
+    // The build carries them.
+    auto in = urlProfile();
+    in.custom = true;
+    in.appProxies = Json::array({{{"name", "c"}, {"type", "ss"}}});
+    in.proxyGroups = {group};
+    in.rules = rules;
+    in.overrides = overrides;
+    in.providerSources = providers;
+    auto result = loop.run(getProfile(in, sources));
+    EXPECT_NE(result.yaml.find((home / "profiles" / "5.yaml").string()), std::string::npos)
+        << result.yaml;
+    EXPECT_EQ(result.yaml.find("\"idle\""), std::string::npos) << result.yaml;
+    fs::remove_all(home);
 }
 
 }  // namespace

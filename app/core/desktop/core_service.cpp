@@ -77,4 +77,34 @@ std::unique_ptr<CoreService> makeCoreService(std::filesystem::path homeDir) {
     return std::make_unique<CoreService>(std::move(lifecycle), std::move(homeDir));
 }
 
+namespace {
+std::optional<std::filesystem::path>& serviceHome() {
+    static std::optional<std::filesystem::path> home;
+    return home;
+}
+}  // namespace
+
+void setCoreServiceHome(std::filesystem::path homeDir) {
+    serviceHome() = std::move(homeDir);
+}
+
+CoreService& coreService() {
+    static CoreService* service = [] {
+        if (!serviceHome())
+            throw std::logic_error("coreService used before its home folder was set");
+        // Kept until exit: the service outlives every caller.
+        return makeCoreService(*serviceHome()).release();
+    }();
+    return *service;
+}
+
+CoreController& coreController() {
+    static CoreController controller(coreService());
+    return controller;
+}
+
+const reactive::Provider<CoreController*> coreHandlerProvider(
+    "coreHandlerProvider", [](reactive::Ref&) { return &coreController(); },
+    reactive::Lifetime::keepAlive);
+
 }  // namespace velquin

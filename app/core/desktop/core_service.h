@@ -9,6 +9,7 @@
 #include "app/core/core_rpc_client.h"
 #include "app/core/desktop/desktop_core_lifecycle.h"
 #include "base/shared.h"
+#include "reactive/provider.h"
 
 namespace velquin {
 
@@ -41,5 +42,15 @@ private:
 // The production wiring: direct launcher (with the core digest check), helper launcher over
 // helperClient(), the resolver asking the helper's readiness, a new transport per start.
 std::unique_ptr<CoreService> makeCoreService(std::filesystem::path homeDir);
+
+// The process's one service, made by makeCoreService on first use and kept until exit. Its
+// home folder (the "responses" spill folder) is resolved asynchronously, so start-up names it
+// first; using the service before that is a programming error (std::logic_error).
+void setCoreServiceHome(std::filesystem::path homeDir);
+CoreService& coreService();
+// The same object seen through the composite operations.
+CoreController& coreController();
+// Keep-alive provider whose value is coreController().
+extern const reactive::Provider<CoreController*> coreHandlerProvider;
 
 }  // namespace velquin

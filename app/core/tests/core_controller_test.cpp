@@ -5,8 +5,11 @@
 #include <fstream>
 
 #include "app/common/path.h"
+#include "app/core/age_secret_key_required_exception.h"
+#include "app/core/compute_groups.h"
 #include "app/core/core_controller.h"
 #include "app/core/core_method_exception.h"
+#include "app/core/core_setup_sources.h"
 #include "base/log.h"
 #include "base/virtual_loop.h"
 
@@ -200,6 +203,168 @@ TEST_F(ControllerTest, InitCopiesMissingGeoFilesOnlyThenInitialises) {
     fs::create_directories(empty);
     EXPECT_THROW(initGeo(empty, home / "no-assets"), std::runtime_error);
     EXPECT_TRUE(sink.contains("Failed to initialize geo data: "));
+}
+
+namespace validate {
+
+// One scripted answer per wire method call: a value, or a failure.
+struct Answer {
+    base::Json value;
+    bool fails = false;
+};
+
+}  // namespace validate
+
+TEST_F(ControllerTest, ValidateProfileTriesDecryptionAndBareProxyLists) {
+    using validate::Answer;
+    const std::string age =
+        "-----BEGIN AGE ENCRYPTED FILE-----\nYWdl\n-----END AGE ENCRYPTED FILE-----\n";
+    const base::Json proxyList = base::Json::parse(R"([{"name":"n","type":"ss","port":1}])");
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string key;
+        std::vector<Answer> answers;
+        std::vector<std::string> sent;
+        std::string outcome;  // the message, "valid", or the error
+        std::string fileHas;  // text the file holds afterwards
+    };
+    const Case cases[] = {
+        {"valid", "mode: rule\n", "", {{nullptr}}, {"config.validate"}, "valid", "mode: rule"},
+        {"invalid, not proxies either",
+         "garbage\n",
+         "",
+         {{"bad yaml"}, {nullptr, true}},
+         {"config.validate", "proxy.convert"},
+         "bad yaml",
+         "garbage"},
+        {"invalid, no proxies in it",
+         "garbage\n",
+         "",
+         {{"bad yaml"}, {base::Json::array()}},
+         {"config.validate", "proxy.convert"},
+         "bad yaml",
+         "garbage"},
+        {"a bare proxy list becomes a profile",
+         "ss://abc\n",
+         "",
+         {{"bad yaml"}, {proxyList}, {nullptr}},
+         {"config.validate", "proxy.convert", "config.validate"},
+         "valid",
+         "proxies:"},
+        {"converted but still invalid",
+         "ss://abc\n",
+         "",
+         {{"bad yaml"}, {proxyList}, {"still bad"}},
+         {"config.validate", "proxy.convert", "config.validate"},
+         "still bad",
+         "proxies:"},
+        {"an answer of the wrong shape is a fault",
+         "ss://abc\n",
+         "",
+         {{"bad yaml"}, {"not a list"}},
+         {"config.validate", "proxy.convert"},
+         "error",
+         "ss://abc"},
+        {"encrypted without a key", age, "", {}, {}, "AgeSecretKeyRequiredException", "AGE"},
+        {"encrypted with a key",
+         age,
+         "AGE-SECRET-KEY-1X",
+         {{"mode: global\n"}, {nullptr}},
+         {"config.decrypt", "config.validate"},
+         "valid",
+         "mode: global"},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(home);
+        fs::path file = home / "p.yaml";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+        FakeHandler handler;
+        CoreController ctl{handler};
+        auto answers = std::make_shared<std::deque<Answer>>(c.answers.begin(), c.answers.end());
+        handler.override = [answers](CoreMethod) -> base::Task<base::Json> {
+            Answer a = answers->empty() ? Answer{} : answers->front();
+            if (!answers->empty())
+                answers->pop_front();
+            if (a.fails)
+                throw CoreMethodException(QStringLiteral("core_error"), QStringLiteral("no"));
+            co_return a.value;
+        };
+        std::string outcome;
+        try {
+            auto message = loop.run(ctl.validateProfile(file.string(), c.key));
+            outcome = message ? *message : "valid";
+        } catch (const AgeSecretKeyRequiredException& e) {
+            outcome = e.what();
+        } catch (const std::exception&) {
+            outcome = "error";
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        std::vector<std::string> sent;
+        for (const auto& s : handler.sent)
+            sent.push_back(s.method);
+        EXPECT_EQ(sent, c.sent) << c.name;
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.fileHas), std::string::npos) << c.name << ": " << text;
+        if (!handler.sent.empty() && !c.key.empty()) {
+            EXPECT_EQ(handler.sent[0].arguments["age-secret-key"], c.key);
+        }
+    }
+}
+
+TEST_F(ControllerTest, ProxiesGroupsKeepTheCoresOrderAndOnlyGroups) {
+    h.answers = {base::Json::parse(R"({"all":["G","DIRECT","H","x"],"proxies":{
+        "G":{"name":"G","type":"Selector","all":["b","missing","H","a"],"now":"b"},
+        "H":{"name":"H","type":"URLTest","all":"not a list"},
+        "DIRECT":{"name":"DIRECT","type":"Direct"},
+        "x":"not a map",
+        "a":{"name":"a","type":"Shadowsocks"},
+        "b":{"name":"b","type":"Trojan"}}})")};
+    h.answers.push_back(h.answers.front());
+    auto groups = loop.run(controller.getProxiesGroups("http://t", {}, {}, ProxiesSortType::none));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "G");
+    EXPECT_EQ(groups[0].type, GroupType::Selector);
+    std::vector<std::string> members;
+    for (const auto& p : groups[0].all)
+        members.push_back(p.name);
+    EXPECT_EQ(members, (std::vector<std::string>{"b", "H", "a"}));
+    EXPECT_EQ(groups[0].now, "b");
+    EXPECT_EQ(groups[1].name, "H");
+    EXPECT_TRUE(groups[1].all.empty());
+    auto byName = loop.run(controller.getProxiesGroups("http://t", {}, {}, ProxiesSortType::name));
+    members.clear();
+    for (const auto& p : byName[0].all)
+        members.push_back(p.name);
+    EXPECT_EQ(members, (std::vector<std::string>{"H", "a", "b"}));
+    EXPECT_EQ(h.sent[0].method, "proxy.list");
+    EXPECT_TRUE(buildGroups(ComputeGroupsState{}).empty());
+}
+
+TEST_F(ControllerTest, SetupSourcesAskTheCoreThroughTheController) {
+    h.answers = {base::Json::parse(R"({"config":{"rule":[1],"mode":"rule"},"digest":"d",
+            "match-rules":["MATCH,Auto"],"fallback-target":"","proxies":2,"proxy-groups":1,
+            "rules":3})"),
+                 base::Json::parse(R"({"rule":["MATCH,DIRECT"],"proxies":[]})")};
+    CoreSetupSources sources(controller);
+    ProfileSetupInput in;
+    in.profileId = 4;
+    auto base = loop.run(getProfile(in, sources));
+    ASSERT_TRUE(base.base);
+    EXPECT_EQ(base.base->path, (home / "profiles" / "4.yaml").string());
+    EXPECT_EQ(base.base->fallbackTarget, "Auto");
+    in.preferFull = true;
+    auto full = loop.run(getProfile(in, sources));
+    EXPECT_FALSE(full.base);
+    ASSERT_EQ(h.sent.size(), 2u);
+    EXPECT_EQ(h.sent[0].method, "profile.base");
+    EXPECT_EQ(h.sent[1].method, "config.read");
+    EXPECT_EQ(h.sent[1].arguments["path"], (home / "profiles" / "4.yaml").string());
+    // Without the account's answers: no chain, not allowed, no safe mode.
+    EXPECT_EQ(loop.run(sources.socks5Chain()), std::nullopt);
+    EXPECT_FALSE(sources.socks5ChainAllowed());
+    EXPECT_FALSE(sources.safeMode());
 }
 
 }  // namespace

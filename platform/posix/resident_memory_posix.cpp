@@ -1,0 +1,21 @@
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/script_engine.h"
+
+namespace platform {
+
+std::optional<size_t> residentMemoryBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return std::nullopt;
+    unsigned long size = 0, resident = 0;
+    int read = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    if (read != 2)
+        return std::nullopt;
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#include <windows.h>
+
+#include <psapi.h>
+
+#include "platform/script_engine.h"
+
+namespace platform {
+
+std::optional<size_t> residentMemoryBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return std::nullopt;
+    return static_cast<size_t>(counters.WorkingSetSize);
+}
+
+}  // namespace platform
