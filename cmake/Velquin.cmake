@@ -11,10 +11,14 @@ function(_velquin_common target)
 endfunction()
 
 # velquin_library(NAME SOURCES files... [DEPS targets...] [PRIVATE_DEPS targets...])
-# A static library; DEPS are public dependencies.
+# A static library (shared with VELQUIN_SHARED_LIBS); DEPS are public dependencies.
 function(velquin_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    if(VELQUIN_SHARED_LIBS)
+        add_library(${name} SHARED ${ARG_SOURCES})
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
     _velquin_common(${name})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
