@@ -3,11 +3,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/common/file_ext.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
+#include "app/common/yaml_writer.h"
+#include "app/core/age_secret_key_required_exception.h"
 #include "app/core/core_method_exception.h"
 #include "app/core/desktop/ipc_core_transport.h"
 #include "app/models/json_read.h"
+#include "base/file_ops.h"
+#include "base/worker.h"
 
 namespace velquin {
 
@@ -254,6 +259,42 @@ base::Task<base::Json> CoreController::readConfig(int64_t profileId) {
     config.erase("rule");
     config["rules"] = std::move(rules);
     co_return config;
+}
+
+base::Task<std::optional<std::string>> CoreController::validateProfile(std::string path,
+                                                                       std::string ageSecretKey) {
+    auto& files = base::RealFileOps::instance();
+    if (isAgeEncrypted(files, path)) {
+        if (ageSecretKey.empty()) {
+            throw AgeSecretKeyRequiredException();
+        }
+        std::string plain = co_await handler_.decryptConfig(path, ageSecretKey);
+        safeWriteAsString(files, path, plain);
+    }
+    std::optional<std::string> message = co_await handler_.validateConfig(path);
+    if (!message) {
+        co_return std::nullopt;
+    }
+    std::vector<base::Json> proxies;
+    bool converted = false;
+    try {
+        auto convert = handler_.convertProxies(path);
+        proxies = co_await std::move(convert);
+        converted = true;
+    } catch (const JsonReadError&) {
+        throw;
+    } catch (const std::exception&) {
+        // Not a proxy list either: the first answer stands.
+    }
+    if (!converted || proxies.empty()) {
+        co_return message;
+    }
+    base::Json document = base::Json::object();
+    document["proxies"] = base::Json(std::move(proxies));
+    auto encode = [document = std::move(document)] { return writeYaml(document); };
+    std::string text = co_await base::onWorker(std::move(encode));
+    safeWriteAsString(files, path, text);
+    co_return co_await handler_.validateConfig(path);
 }
 
 base::Task<std::pair<ProfileBase, std::string>> CoreController::getProfileBase(int64_t profileId) {

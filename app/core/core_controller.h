@@ -84,6 +84,11 @@ public:
     base::Task<base::Json> readConfig(int64_t profileId);
     // "profile.base" of the profile's file, without the key "rule", and the file's path.
     base::Task<std::pair<ProfileBase, std::string>> getProfileBase(int64_t profileId);
+    // The core's message when the downloaded file is no valid configuration, none when it is.
+    // An age-encrypted file is decrypted in place first (AgeSecretKeyRequiredException
+    // without a key); a file that is only a list of proxies is rewritten as a profile of them.
+    base::Task<std::optional<std::string>> validateProfile(std::string path,
+                                                           std::string ageSecretKey);
 
 private:
     CoreHandlerInterface& handler_;

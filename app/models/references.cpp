@@ -1,7 +1,6 @@
 #include "app/models/references.h"
 
 #include <optional>
-#include <regex>
 #include <utility>
 
 namespace velquin {
@@ -9,16 +8,76 @@ namespace {
 
 constexpr std::size_t kPrefixLength = 9;  // "rule-set:"
 
-const std::regex& nestedRuleSet() {
-    static const std::regex re(R"((\(\s*RULE-SET\s*,\s*)([^,()]+?)(\s*[,)]))",
-                               std::regex::ECMAScript | std::regex::icase);
-    return re;
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const std::regex& leadingRuleSet() {
-    static const std::regex re(R"(^(\s*RULE-SET\s*,\s*)([^,]+?)(\s*(?:,|$)))",
-                               std::regex::ECMAScript | std::regex::icase);
-    return re;
+// One RULE-SET reference: "(RULE-SET, name)" nested in a payload, or "RULE-SET,name" leading
+// a rule text. The prefix runs to nameBegin, the name to nameEnd, the separator to end.
+struct RuleSetMatch {
+    std::size_t begin = 0;
+    std::size_t nameBegin = 0;
+    std::size_t nameEnd = 0;
+    std::size_t end = 0;
+};
+
+// The references are matched as the patterns
+//   nested:  (\(\s*RULE-SET\s*,\s*)([^,()]+?)(\s*[,)])
+//   leading: ^(\s*RULE-SET\s*,\s*)([^,]+?)(\s*(?:,|$))
+// would match them (case ignored), backtracking included.
+std::optional<RuleSetMatch> matchAt(const std::string& t, std::size_t pos, bool nested) {
+    const std::size_t n = t.size();
+    std::size_t i = pos;
+    if (nested) {
+        if (i >= n || t[i] != '(') {
+            return std::nullopt;
+        }
+        ++i;
+    }
+    while (i < n && isSpace(t[i])) {
+        ++i;
+    }
+    static const char kWord[] = "rule-set";
+    for (std::size_t k = 0; k < 8; ++k, ++i) {
+        if (i >= n) {
+            return std::nullopt;
+        }
+        char c = t[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != kWord[k]) {
+            return std::nullopt;
+        }
+    }
+    while (i < n && isSpace(t[i])) {
+        ++i;
+    }
+    if (i >= n || t[i] != ',') {
+        return std::nullopt;
+    }
+    ++i;
+    const std::size_t wsStart = i;
+    while (i < n && isSpace(t[i])) {
+        ++i;
+    }
+    auto excluded = [nested](char c) { return c == ',' || (nested && (c == '(' || c == ')')); };
+    // The blanks after the comma are taken greedily, giving back one at a time.
+    for (std::size_t start = i + 1; start-- > wsStart;) {
+        for (std::size_t e = start; e < n && !excluded(t[e]); ++e) {
+            std::size_t j = e + 1;
+            while (j < n && isSpace(t[j])) {
+                ++j;
+            }
+            if (j < n && (t[j] == ',' || (nested && t[j] == ')'))) {
+                return RuleSetMatch{pos, start, e + 1, j + 1};
+            }
+            if (!nested && j == n) {
+                return RuleSetMatch{pos, start, e + 1, j};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 const std::string& renamed(const std::string& name, const RenameMap& renames) {
@@ -26,29 +85,44 @@ const std::string& renamed(const std::string& name, const RenameMap& renames) {
     return it == renames.end() ? name : it->second;
 }
 
-std::string renamedRuleText(const std::smatch& m, const RenameMap& renames) {
-    return m.str(1) + renamed(m.str(2), renames) + m.str(3);
+std::string renamedMatch(const std::string& t, const RuleSetMatch& m, const RenameMap& renames) {
+    return t.substr(m.begin, m.nameBegin - m.begin) +
+           renamed(t.substr(m.nameBegin, m.nameEnd - m.nameBegin), renames) +
+           t.substr(m.nameEnd, m.end - m.nameEnd);
 }
 
-std::string replaceAll(const std::string& text, const std::regex& re, const RenameMap& renames) {
-    std::string out;
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
-        out.append(last, (*it)[0].first);
-        out += renamedRuleText(*it, renames);
-        last = (*it)[0].second;
+std::vector<RuleSetMatch> nestedMatches(const std::string& t) {
+    std::vector<RuleSetMatch> out;
+    std::size_t pos = 0;
+    while (pos < t.size()) {
+        auto m = matchAt(t, pos, true);
+        if (m) {
+            out.push_back(*m);
+            pos = m->end;
+        } else {
+            ++pos;
+        }
     }
-    out.append(last, text.cend());
     return out;
 }
 
-std::string replaceFirst(const std::string& text, const std::regex& re,
-                         const RenameMap& renames) {
-    std::smatch m;
-    if (!std::regex_search(text, m, re)) {
-        return text;
+std::string replaceNested(const std::string& t, const RenameMap& renames) {
+    std::string out;
+    std::size_t last = 0;
+    for (const auto& m : nestedMatches(t)) {
+        out += t.substr(last, m.begin - last);
+        out += renamedMatch(t, m, renames);
+        last = m.end;
     }
-    return m.prefix().str() + renamedRuleText(m, renames) + m.suffix().str();
+    return out + t.substr(last);
+}
+
+std::string replaceLeading(const std::string& t, const RenameMap& renames) {
+    auto m = matchAt(t, 0, false);
+    if (!m) {
+        return t;
+    }
+    return renamedMatch(t, *m, renames) + t.substr(m->end);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> ruleSetRange(const std::string& text,
@@ -124,7 +198,8 @@ std::string renamedRuleSetsIn(const std::string& text, const RenameMap& renames,
     }
     std::string joined;
     bool first = true;
-    for (const auto& part : splitAtCommas(text.substr(range->first, range->second - range->first))) {
+    for (const auto& part :
+         splitAtCommas(text.substr(range->first, range->second - range->first))) {
         if (!first) {
             joined += ',';
         }
@@ -150,9 +225,8 @@ std::vector<std::string> ruleSets(const Rule& rule) {
     }
     const std::string content = rule.content.value_or("");
     std::vector<std::string> names;
-    for (std::sregex_iterator it(content.begin(), content.end(), nestedRuleSet()), end; it != end;
-         ++it) {
-        names.push_back(it->str(2));
+    for (const auto& m : nestedMatches(content)) {
+        names.push_back(content.substr(m.nameBegin, m.nameEnd - m.nameBegin));
     }
     return names;
 }
@@ -164,7 +238,7 @@ Rule renamedRuleSets(const Rule& rule, const RenameMap& renames) {
             out.ruleProvider = renamed(*rule.ruleProvider, renames);
         }
     } else if (nestsRules(rule.ruleAction) && rule.content) {
-        out.content = replaceAll(*rule.content, nestedRuleSet(), renames);
+        out.content = replaceNested(*rule.content, renames);
     }
     return out;
 }
@@ -225,8 +299,8 @@ ProfileOverrides renamedRuleSets(const ProfileOverrides& o, const RenameMap& ren
     out.dns.fakeIpFilter.clear();
     for (const auto& entry : o.dns.fakeIpFilter) {
         std::string text = detail::renamedRuleSetsIn(entry, renames);
-        text = replaceFirst(text, leadingRuleSet(), renames);
-        out.dns.fakeIpFilter.push_back(replaceAll(text, nestedRuleSet(), renames));
+        text = replaceLeading(text, renames);
+        out.dns.fakeIpFilter.push_back(replaceNested(text, renames));
     }
     out.sniffer.forceDomain = renamedList(o.sniffer.forceDomain, renames);
     out.sniffer.skipDomain = renamedList(o.sniffer.skipDomain, renames);

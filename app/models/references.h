@@ -24,8 +24,7 @@ namespace ProfileOverridesReferences {
 OrderedSet<std::string> ruleSets(const ProfileOverrides& overrides);
 // Renames in every part, selected or not.
 ProfileOverrides renamedRuleSets(const ProfileOverrides& overrides, const RenameMap& renames);
-ProfileOverrides renamedProxyProviders(const ProfileOverrides& overrides,
-                                       const RenameMap& renames);
+ProfileOverrides renamedProxyProviders(const ProfileOverrides& overrides, const RenameMap& renames);
 }  // namespace ProfileOverridesReferences
 
 namespace detail {
