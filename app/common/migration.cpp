@@ -16,6 +16,8 @@
 
 namespace velquin {
 
+namespace fs = std::filesystem;
+
 // ---------------------------------------------------------------- records
 
 std::string toString(const MigrationData& d) {
@@ -507,8 +509,33 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
         }
     }
     Config config = Config::realFromJson(data.configMap ? &*data.configMap : nullptr);
-    auto commit = store_.commitMigrated(config, std::move(data), mergedClashConfig);
-    co_await std::move(commit);
+    std::vector<std::string> written;
+    if (!data.scripts.empty() || !data.profiles.empty()) {
+        const fs::path home = co_await home_();
+        for (const auto& script : data.scripts) {
+            written.push_back(
+                AppPath::scriptPathIn((home / "scripts").string(), std::to_string(script.id)));
+        }
+        for (const auto& profile : data.profiles) {
+            written.push_back(
+                (home / "profiles" / (std::to_string(profile.id) + ".yaml")).string());
+        }
+    }
+    std::exception_ptr error;
+    try {
+        auto commit = store_.commitMigrated(config, std::move(data), mergedClashConfig);
+        co_await std::move(commit);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        // The next start converts again under new ids: the files of this attempt would be
+        // orphans.
+        for (const auto& path : written) {
+            safeDelete(path);
+        }
+        std::rethrow_exception(error);
+    }
     co_return config;
 }
 

@@ -160,6 +160,10 @@ TEST_F(MigrationTest, LegacyDataIsConvertedOnceEvenAfterAFailedSave) {
     EXPECT_EQ(failed.error, "Failed to save migrated preferences");
     EXPECT_TRUE(failed.profiles.empty()) << "rows visible without the version that says so";
     EXPECT_FALSE(failed.stored.contains("velquin.version"));
+    // Only the legacy file is left: the failed attempt's copies went with it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(home / "profiles"), fs::directory_iterator()),
+              1);
+    EXPECT_FALSE(fs::exists(home / "scripts") && !fs::is_empty(home / "scripts"));
 
     files.clearFaults();
     const Outcome o = start();

@@ -254,9 +254,14 @@ int migrateCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
         ctx.out << "failed: " << e.what() << "\n";
         status = 1;
     }
-    auto version = prefs.getVersion();
+    // Read back from the file, not from what this run holds in memory.
+    base::RealFileOps plain;
+    AtomicFilePreferencesStore stored(plain,
+                                      [home] { return pathOf(home / "shared_preferences.json"); });
+    Preferences written([&] { return SharedPreferences::open(stored); }, nullptr);
+    auto version = written.getVersion();
     pump(version, 5000);
-    auto upgrade = prefs.getUpgradeVersion();
+    auto upgrade = written.getUpgradeVersion();
     pump(upgrade, 5000);
     ctx.out << "version: " << version.result() << ", upgradeVersion: " << upgrade.result() << "\n";
     for (const auto& [label, sql] : std::vector<std::pair<std::string, std::string>>{
