@@ -84,6 +84,19 @@ base::Task<bool> AtomicFilePreferencesStore::remove(std::string key) {
     return update([key = std::move(key)](Json& map) { map.erase(key); });
 }
 
+base::Task<bool> AtomicFilePreferencesStore::setValues(
+    std::map<std::string, std::optional<Json>> changes) {
+    return update([changes = std::move(changes)](Json& map) {
+        for (const auto& [key, value] : changes) {
+            if (value) {
+                map[key] = *value;
+            } else {
+                map.erase(key);
+            }
+        }
+    });
+}
+
 base::Task<bool> AtomicFilePreferencesStore::clear() {
     return update([](Json& map) {
         Json kept = Json::object();
@@ -119,6 +132,19 @@ base::Task<bool> SharedPreferences::set(std::string key, Json value) {
 base::Task<bool> SharedPreferences::remove(std::string key) {
     values_.erase(key);
     return store_.remove(kPreferencesPrefix + key);
+}
+
+base::Task<bool> SharedPreferences::apply(std::map<std::string, std::optional<Json>> changes) {
+    std::map<std::string, std::optional<Json>> prefixed;
+    for (auto& [key, value] : changes) {
+        if (value) {
+            values_[key] = *value;
+        } else {
+            values_.erase(key);
+        }
+        prefixed[kPreferencesPrefix + key] = std::move(value);
+    }
+    return store_.setValues(std::move(prefixed));
 }
 
 base::Task<bool> SharedPreferences::clear() {
@@ -341,6 +367,37 @@ base::Task<std::optional<std::string>> Preferences::getAppliedConfigMd5() {
     if (!value || !value->is_string())
         co_return std::nullopt;
     co_return value->get<std::string>();
+}
+
+base::Task<bool> Preferences::saveMigratedConfig(Config config, bool clearClashConfig) {
+    SharedPreferences* p = co_await prefs();
+    if (!p)
+        co_return false;
+    Json stored = protectConfigSecrets(config.toJson(), protection_.get());
+    std::map<std::string, std::optional<Json>> changes;
+    changes["config"] = Json(base::dumpCompact(stored));
+    changes["version"] = Json(1);
+    if (clearClashConfig)
+        changes["clash_config"] = std::nullopt;
+    co_return co_await p->apply(std::move(changes));
+}
+
+base::Task<std::map<std::string, std::optional<Json>>> Preferences::rawValues(
+    std::vector<std::string> keys) {
+    std::map<std::string, std::optional<Json>> out;
+    SharedPreferences* p = co_await prefs();
+    for (const auto& key : keys) {
+        const Json* value = p ? p->get(key) : nullptr;
+        out[key] = value ? std::optional<Json>(*value) : std::nullopt;
+    }
+    co_return out;
+}
+
+base::Task<bool> Preferences::putRawValues(std::map<std::string, std::optional<Json>> values) {
+    SharedPreferences* p = co_await prefs();
+    if (!p)
+        co_return false;
+    co_return co_await p->apply(std::move(values));
 }
 
 base::Task<void> Preferences::clearPreferences() {

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/common/function.h"
 #include "app/models/config.h"
@@ -32,6 +34,8 @@ public:
     base::Task<bool> setValue(std::string key, Json value);
     base::Task<bool> remove(std::string key);
     base::Task<bool> clear();
+    // Sets (a value) or removes (none) several keys in one write of the file.
+    base::Task<bool> setValues(std::map<std::string, std::optional<Json>> changes);
 
 private:
     base::Task<Json*> read();
@@ -55,6 +59,8 @@ public:
     base::Task<bool> set(std::string key, Json value);
     base::Task<bool> remove(std::string key);
     base::Task<bool> clear();
+    // Several keys set (a value) or removed (none) in one write.
+    base::Task<bool> apply(std::map<std::string, std::optional<Json>> changes);
 
 private:
     SharedPreferences(AtomicFilePreferencesStore& store, Json values)
@@ -82,6 +88,13 @@ public:
     base::Task<int64_t> getUpgradeVersion();
     base::Task<void> setUpgradeVersion();
     base::Task<std::optional<std::string>> getAppliedConfigMd5();
+    // The migrated settings and the data version in one write of the file ("clash_config"
+    // removed in it when asked): either both are stored or neither.
+    base::Task<bool> saveMigratedConfig(Config config, bool clearClashConfig);
+    // The stored values of the keys as they are (none when absent), and their reinstatement
+    // in one write.
+    base::Task<std::map<std::string, std::optional<Json>>> rawValues(std::vector<std::string> keys);
+    base::Task<bool> putRawValues(std::map<std::string, std::optional<Json>> values);
     base::Task<void> clearPreferences();
 
     // The process-wide instance, installed at start-up.

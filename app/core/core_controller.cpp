@@ -9,9 +9,12 @@
 #include "app/common/task.h"
 #include "app/core/age_secret_key_required_exception.h"
 #include "app/core/compute_groups.h"
+#include "app/common/yaml_writer.h"
 #include "app/core/core_method_exception.h"
 #include "app/core/desktop/ipc_core_transport.h"
 #include "app/models/json_read.h"
+#include "base/file_ops.h"
+#include "base/worker.h"
 
 namespace velquin {
 

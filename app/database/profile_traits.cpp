@@ -1,5 +1,7 @@
 #include "app/database/profile_traits.h"
 
+#include "app/models/references.h"
+
 #include "app/common/converter.h"
 
 namespace velquin::db {
@@ -75,14 +77,8 @@ Profile toProfile(const RawProfile& r) {
 
 Profile ProfileTraits::withRenamedProxyProvider(Profile p, const std::string& oldName,
                                                 const std::string& newName) {
-    if (!p.overrides.proxyProviders.contains(oldName)) {
-        return p;
-    }
-    OrderedMap<std::string, ProxyProviderOptions> renamed;
-    for (const auto& [k, v] : p.overrides.proxyProviders) {
-        renamed.set(k == oldName ? newName : k, v);
-    }
-    p.overrides.proxyProviders = std::move(renamed);
+    p.overrides =
+        ProfileOverridesReferences::renamedProxyProviders(p.overrides, {{oldName, newName}});
     return p;
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/database/providers.h"
 
+#include "app/models/references.h"
+
 namespace velquin::db {
 namespace {
 
@@ -78,12 +80,14 @@ void ClashProvidersNotifier::put(const RawClashProvider& provider) {
                     return ids;
                 });
                 auto ids = co_await std::move(t);
-                // The rule-set references inside profile overrides are renamed by the records'
-                // own reference helper once profiles carry typed overrides; the rows above are
-                // what the core reads.
                 ProfilesNotifier::Store::RewriteMap map;
                 for (int64_t id : ids) {
-                    map[id] = [](const Profile& p) { return p; };
+                    map[id] = [renames = RenameMap{{old, row.label}}](const Profile& p) {
+                        Profile next = p;
+                        next.overrides =
+                            ProfileOverridesReferences::renamedRuleSets(p.overrides, renames);
+                        return next;
+                    };
                 }
                 co_return map;
             }(&tx, row, old);

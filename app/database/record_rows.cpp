@@ -277,4 +277,32 @@ Companion toCompanion(const MitmModule& module) {
     return toRawMitmModule(module).toCompanion();
 }
 
+ClashProvider toClashProvider(const RawClashProvider& row) {
+    ClashProvider p;
+    p.id = row.id;
+    p.label = row.label;
+    p.url = row.url;
+    p.behavior = row.behavior ? enumFromNameOpt<RuleProviderBehavior>(*row.behavior)
+                                    .value_or(RuleProviderBehavior::classical)
+                              : RuleProviderBehavior::classical;
+    p.format =
+        row.format
+            ? enumFromNameOpt<RuleProviderFormat>(*row.format).value_or(RuleProviderFormat::yaml)
+            : RuleProviderFormat::yaml;
+    p.order = row.order;
+    return p;
+}
+
+RawClashProvider toRawClashProvider(const ClashProvider& provider) {
+    RawClashProvider r;
+    r.id = provider.id;
+    r.kind = "rule";
+    r.label = provider.label;
+    r.url = provider.url;
+    r.behavior = std::string(enumName(provider.behavior));
+    r.format = std::string(enumName(provider.format));
+    r.order = provider.order;
+    return r;
+}
+
 }  // namespace velquin::db

@@ -15,6 +15,11 @@ Script toScript(const RawScript& row);
 RawScript toRawScript(const Script& script);
 Companion toCompanion(const Script& script);
 
+// NULL behaviour reads as classical, NULL format as yaml.
+ClashProvider toClashProvider(const RawClashProvider& row);
+// Always of kind rule.
+RawClashProvider toRawClashProvider(const ClashProvider& provider);
+
 IconSet toIconSet(const RawIconSet& row);
 RawIconSet toRawIconSet(const IconSet& set);
 Companion toCompanion(const IconSet& set);

@@ -1,5 +1,7 @@
 #include "app/models/resources.h"
 
+#include "app/common/pending/download_seam.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <QUrl>
@@ -150,6 +152,16 @@ base::Task<std::optional<std::string>> Script::content() const {
     std::string file = co_await path();
     std::optional<std::string> text = co_await readTextFileTask(std::move(file));
     co_return text;
+}
+
+base::Task<Script> Script::update() const {
+    if (!url) {
+        throw std::invalid_argument("Script " + std::to_string(id) + " has no url");
+    }
+    auto fetch = seam::downloads().getTextResponseForUrl(*url);
+    net::HttpResponse response = co_await std::move(fetch);
+    auto saved = save(std::move(response.body));
+    co_return co_await std::move(saved);
 }
 
 base::Task<Script> Script::save(std::string text) const {

@@ -73,6 +73,8 @@ struct Script {
     base::Task<std::optional<std::string>> content() const;
     // Writes the content (creating folders) and stamps the current local time.
     base::Task<Script> save(std::string content) const;
+    // Downloads the url as text and saves it; a script without url fails.
+    base::Task<Script> update() const;
     std::string updatingKey() const { return "script_" + std::to_string(id); }
     bool operator==(const Script&) const = default;
 };

@@ -23,6 +23,10 @@ nlohmann::ordered_json toJson(const SubscriptionInfo& info);
 // Missing or null keys give 0; numbers are truncated.
 SubscriptionInfo subscriptionInfoFromJson(const nlohmann::ordered_json& json);
 
+// Parses a "subscription-userinfo" header ("upload=1; download=2; …"); unreadable parts are
+// skipped and absent values are 0. No header gives all zeros.
+SubscriptionInfo subscriptionInfoFormHString(const std::optional<std::string>& header);
+
 // The core's form: capitalised keys ("Upload", …); none for an absent or null object.
 std::optional<SubscriptionInfo> subscriptionInfoFormCore(const nlohmann::ordered_json* json);
 

@@ -159,6 +159,68 @@ TEST_F(ControllerTest, GetProfileBaseDropsRule) {
     EXPECT_EQ(path, (home / "profiles" / "9.yaml").string());
 }
 
+TEST_F(ControllerTest, ValidateProfileDecryptsAndRetriesAsAProxyList) {
+    const fs::path file = home / "download.yaml";
+    auto write = [&](const std::string& text) {
+        fs::create_directories(home);
+        std::ofstream(file) << text;
+    };
+    auto read = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string key;
+        std::vector<base::Json> answers;
+        std::vector<std::string> wantSent;
+        std::optional<std::string> want;
+        std::string wantFile;  // empty: unchanged
+    };
+    const std::string armoured = "-----BEGIN AGE ENCRYPTED FILE-----\nxyz\n";
+    for (const auto& c : std::vector<Case>{
+             {"valid", "a: 1\n", "", {nullptr}, {"config.validate"}, std::nullopt, ""},
+             {"decrypted first",
+              armoured,
+              "AGE-SECRET-KEY-1",
+              {"plain: 1\n", nullptr},
+              {"config.decrypt", "config.validate"},
+              std::nullopt,
+              "plain: 1\n"},
+             {"no proxies either",
+              "x",
+              "",
+              {"bad", base::Json::array()},
+              {"config.validate", "proxy.convert"},
+              "bad",
+              ""},
+             {"a bare proxy list",
+              "ss://x",
+              "",
+              {"bad", base::Json::parse(R"([{"name":"a","type":"ss"}])"), nullptr},
+              {"config.validate", "proxy.convert", "config.validate"},
+              std::nullopt,
+              "proxies:\n  - name: \"a\"\n    type: \"ss\"\n"},
+         }) {
+        write(c.content);
+        h.sent.clear();
+        h.answers = std::deque<base::Json>(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(loop.run(controller.validateProfile(file.string(), c.key)), c.want) << c.name;
+        std::vector<std::string> sent;
+        for (const auto& m : h.sent) {
+            sent.push_back(m.method);
+        }
+        EXPECT_EQ(sent, c.wantSent) << c.name;
+        EXPECT_EQ(read(), c.wantFile.empty() ? c.content : c.wantFile) << c.name;
+    }
+    write(armoured);
+    h.sent.clear();
+    EXPECT_THROW(loop.run(controller.validateProfile(file.string(), "")),
+                 AgeSecretKeyRequiredException);
+    EXPECT_TRUE(h.sent.empty());
+}
+
 TEST_F(ControllerTest, SetupAlongsideWaitsForBothAndCarriesBothOutcomes) {
     base::Completer<base::Json> setupAnswer;
     h.override = [&](CoreMethod) -> base::Task<base::Json> { co_return co_await setupAnswer; };

@@ -139,12 +139,17 @@ TEST_F(ProvidersTest, ProviderRenameReachesCustomRulesInTheSameTransaction) {
         container->listen<ProfileList>(profilesProvider, [](const auto&, const ProfileList&) {});
     auto providersSub = container->listen<ClashProvidersNotifier::State>(
         clashProvidersProvider, [](const auto&, const auto&) {});
-    loop.run(db.core().run([](Connection& c) {
+    ProfileOverrides overrides;
+    overrides.dns.fakeIpFilter = {"rule-set:ads", "rule-set:adsX,Ads"};
+    const std::string overridesText = overrides.toJson().dump();
+    loop.run(db.core().run([overridesText](Connection& c) {
+        c.execute(
+            "INSERT INTO profiles (id, type, label, url, extend_type, auto_update_duration_millis, "
+            "auto_update, selected_map, unfold_set, overrides) VALUES "
+            "(1, 'custom', 'C', '', 'standard', 0, 0, '{}', '[]', ?), "
+            "(2, 'url', 'U', 'https://u', 'standard', 0, 0, '{}', '[]', ?)",
+            {overridesText, overridesText});
         c.executeScript(R"(
-            INSERT INTO profiles (id, type, label, url, extend_type, auto_update_duration_millis,
-                auto_update, selected_map, unfold_set) VALUES
-                (1, 'custom', 'C', '', 'standard', 0, 0, '{}', '[]'),
-                (2, 'url', 'U', 'https://u', 'standard', 0, 0, '{}', '[]');
             INSERT INTO clash_providers (id, kind, label, url) VALUES (7, 'rule', 'ads', '');
             INSERT INTO rules (id, profile_id, rule_action, rule_provider) VALUES
                 (10, 1, 'RULE_SET', 'ads'), (11, 2, 'RULE_SET', 'ads');)");
@@ -162,6 +167,17 @@ TEST_F(ProvidersTest, ProviderRenameReachesCustomRulesInTheSameTransaction) {
     }));
     EXPECT_THAT(rows, ElementsAre("10|blocked", "11|ads"));
     EXPECT_EQ(providers.value()[0].label, "blocked");
+    // The rule-set references of the custom profile's overrides follow, exactly.
+    const auto& list = container->read(profilesProvider);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_THAT(list[0].overrides.dns.fakeIpFilter,
+                ElementsAre("rule-set:blocked", "rule-set:adsX,Ads"));
+    EXPECT_EQ(list[1].overrides, overrides);
+    auto stored = loop.run(db.core().run([](Connection& c) {
+        return testing::rows(
+            c, "SELECT overrides LIKE '%rule-set:blocked%' FROM profiles ORDER BY id");
+    }));
+    EXPECT_THAT(stored, ElementsAre("1", "0"));
     EXPECT_TRUE(banners.empty());
 }
 

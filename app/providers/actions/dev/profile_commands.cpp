@@ -1,0 +1,303 @@
+// velquin-dev commands for the profile store and the start-up migration: add and update a
+// subscription with the stand-in core validating it, list the stored profiles, and migrate
+// the preferences and database of a home folder.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/common/file_ext.h"
+#include "app/common/migration.h"
+#include "app/common/path.h"
+#include "app/common/preferences.h"
+#include "app/common/snowflake.h"
+#include "app/core/desktop/core_service.h"
+#include "app/core/single_instance_lock.h"
+#include "app/database/providers.h"
+#include "app/database/sql/connection.h"
+#include "app/models/profile_ext.h"
+#include "app/providers/actions/profiles.h"
+#include "base/file_ops.h"
+#include "base/qt_executor.h"
+#include "bridge/native_bridge.h"
+#include "tools/velquin-dev/command.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+bool pump(base::Task<T>& task, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!task.done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return task.done();
+}
+
+void pumpFor(int ms, const std::function<bool()>& until = {}) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && !(until && until())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+std::string defaultCorePath() {
+    auto exe = fs::canonical("/proc/self/exe").parent_path();
+    return (exe.parent_path() / "fake-core" / "fake-core").string();
+}
+
+void useHome(const fs::path& home) {
+    AppPath::supportDirectory = [home]() -> base::Task<fs::path> { co_return home; };
+    appPath().rebind();
+}
+
+std::vector<std::string> tableRows(db::Database& database, const std::string& sql) {
+    auto t = database.core().run([sql](db::Connection& c) {
+        std::vector<std::string> out;
+        c.query(sql, {}, [&out](const db::Row& row) {
+            std::string line;
+            for (int i = 0; i < row.columnCount(); ++i) {
+                if (i > 0) {
+                    line += "|";
+                }
+                line += db::sqlValueText(row.value(i));
+            }
+            out.push_back(line);
+        });
+        return out;
+    });
+    pump(t, 10000);
+    return t.result();
+}
+
+void printFiles(std::ostream& out, const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        return;
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        out << "file " << fs::relative(f, folder.parent_path()).string() << " (" << fs::file_size(f)
+            << " bytes)\n";
+    }
+}
+
+int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
+    std::string corePath = defaultCorePath();
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--core" && i + 1 < args.size()) {
+            corePath = args[++i];
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    const bool add = rest.size() >= 2 && rest[0] == "add";
+    const bool update = rest.size() == 2 && rest[0] == "update";
+    const bool list = rest.size() == 1 && rest[0] == "list";
+    if (!ctx.home || !(add || update || list)) {
+        ctx.err << "usage: --home DIR profile [--core PATH] add URL [LABEL] | update ID | list\n";
+        return 2;
+    }
+    int argc = 1;
+    char name[] = "velquin-dev";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    base::QtExecutor executor;
+    const fs::path home = *ctx.home;
+    fs::create_directories(home);
+    useHome(home);
+    db::Database database([home] { return home / "database.sqlite"; });
+    db::setAppDatabase(&database);
+    reactive::ContainerOptions options;
+    options.schedule = [](std::function<void()> fn) { base::Executor::current().post(fn); };
+    auto container = std::make_unique<reactive::Container>(std::move(options));
+    auto& profiles = container->notifier(db::profilesProvider);
+    (void)profiles;
+    auto loaded = database.profilesQuery().get();
+    pump(loaded, 10000);
+    pumpFor(200);
+
+    std::unique_ptr<CoreService> core;
+    int status = 0;
+    auto finish = [&] {
+        // Lets the optimistic writes reach the database before the rows are read.
+        pumpFor(500);
+        for (const auto& row : tableRows(database,
+                                         "SELECT id, type, label, url, last_update_date, "
+                                         "subscription_info FROM profiles ORDER BY id")) {
+            ctx.out << "row " << row << "\n";
+        }
+        printFiles(ctx.out, home / "profiles");
+        if (core) {
+            auto closing = core->close();
+            pump(closing, 15000);
+        }
+        container.reset();
+        db::setAppDatabase(nullptr);
+        auto closed = database.close();
+        pump(closed, 5000);
+    };
+    if (list) {
+        finish();
+        return 0;
+    }
+    auto bridge = NativeBridge::init();
+    pump(bridge, 5000);
+    auto direct = std::make_shared<DirectCoreLauncher>(corePath);
+    auto resolver = std::make_shared<HelperLauncherResolver>(direct, nullptr, nullptr);
+    core = std::make_unique<CoreService>(
+        std::make_unique<DesktopCoreLifecycle>(
+            resolver, [] { return IpcCoreTransport::create(windowsPipeName()); }),
+        home);
+    auto started = core->start();
+    if (!pump(started, 30000)) {
+        ctx.err << "profile: the core did not start\n";
+        finish();
+        return 1;
+    }
+    CoreService* service = core.get();
+    actionHooks().core = [service]() -> CoreHandlerInterface* { return service; };
+    auto& action = container->notifier(profilesActionProvider);
+    try {
+        if (add) {
+            Profile fresh = Profile::normal(
+                snowflake().id(),
+                rest.size() > 2 ? std::optional<std::string>(rest[2]) : std::nullopt, rest[1]);
+            auto t = action.downloadProfile(fresh);
+            pump(t, 60000);
+            Profile downloaded = t.result();
+            action.putProfile(downloaded);
+            ctx.out << "added " << downloaded.id << " " << realLabel(downloaded) << "\n";
+        } else {
+            const int64_t id = std::stoll(rest[1]);
+            pumpFor(2000, [&] {
+                return ProfilesExt::getProfile(container->read(db::profilesProvider), id)
+                    .has_value();
+            });
+            auto stored = ProfilesExt::getProfile(container->read(db::profilesProvider), id);
+            if (!stored) {
+                ctx.err << "profile: no profile " << id << "\n";
+                status = 1;
+            } else {
+                auto t = action.updateProfile(*stored, true);
+                pump(t, 60000);
+                t.result();
+                ctx.out << "updated " << id << "\n";
+            }
+        }
+    } catch (const std::exception& e) {
+        ctx.out << "failed: " << e.what() << "\n";
+        status = 1;
+    }
+    actionHooks().core = {};
+    finish();
+    return status;
+}
+
+base::Task<fs::path> pathOf(fs::path p) {
+    co_return p;
+}
+
+int migrateCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
+    bool failSave = false;
+    for (const auto& a : args) {
+        if (a == "--fail-save") {
+            failSave = true;
+        } else {
+            ctx.err << "usage: --home DIR migrate [--fail-save]\n";
+            return 2;
+        }
+    }
+    if (!ctx.home) {
+        ctx.err << "usage: --home DIR migrate [--fail-save]\n";
+        return 2;
+    }
+    int argc = 1;
+    char name[] = "velquin-dev";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    base::QtExecutor executor;
+    const fs::path home = *ctx.home;
+    useHome(home);
+    base::RealFileOps real;
+    base::FaultyFileOps files(real);
+    if (failSave) {
+        // Every rename of the preferences file is refused: the save fails after its retries.
+        files.failRenames(1000);
+    }
+    AtomicFilePreferencesStore store(files,
+                                     [home] { return pathOf(home / "shared_preferences.json"); });
+    Preferences prefs([&] { return SharedPreferences::open(store); }, nullptr);
+    db::Database database([home] { return home / "database.sqlite"; });
+    AppMigrationStore migrationStore(prefs, database);
+    Migration migration(migrationStore);
+    int status = 0;
+    auto run = migration.run();
+    pump(run, 60000);
+    try {
+        Config config = run.result();
+        ctx.out << toString(config) << "\n";
+    } catch (const std::exception& e) {
+        ctx.out << "failed: " << e.what() << "\n";
+        status = 1;
+    }
+    // Read back from the file, not from what this run holds in memory.
+    base::RealFileOps plain;
+    AtomicFilePreferencesStore stored(plain,
+                                      [home] { return pathOf(home / "shared_preferences.json"); });
+    Preferences written([&] { return SharedPreferences::open(stored); }, nullptr);
+    auto version = written.getVersion();
+    pump(version, 5000);
+    auto upgrade = written.getUpgradeVersion();
+    pump(upgrade, 5000);
+    ctx.out << "version: " << version.result() << ", upgradeVersion: " << upgrade.result() << "\n";
+    for (const auto& [label, sql] : std::vector<std::pair<std::string, std::string>>{
+             {"profile",
+              "SELECT id, type, label, url, extend_type, script_id FROM profiles ORDER BY id"},
+             {"script", "SELECT id, label FROM scripts ORDER BY id"},
+             {"rule",
+              "SELECT id, profile_id, rule_action, content, rule_target FROM rules ORDER BY id"},
+             {"disabled", "SELECT profile_id, rule_id FROM disabled_rules ORDER BY rule_id"},
+         }) {
+        try {
+            for (const auto& row : tableRows(database, sql)) {
+                ctx.out << label << " " << row << "\n";
+            }
+        } catch (const std::exception& e) {
+            ctx.out << label << " rows unreadable: " << e.what() << "\n";
+        }
+    }
+    printFiles(ctx.out, home / "profiles");
+    printFiles(ctx.out, home / "scripts");
+    auto closed = database.close();
+    pump(closed, 5000);
+    return status;
+}
+
+}  // namespace
+}  // namespace velquin
+
+VELQUIN_DEV_COMMAND(profile,
+                    "profile [--core PATH] add URL [LABEL] | update ID | list  download, validate "
+                    "and store profiles (needs --home)") {
+    return velquin::profileCommand(ctx, args);
+}
+
+VELQUIN_DEV_COMMAND(migrate,
+                    "migrate [--fail-save]  run the start-up data migration on --home and print "
+                    "the settings, versions, rows and files") {
+    return velquin::migrateCommand(ctx, args);
+}

@@ -1,0 +1,258 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/common/path.h"
+#include "app/common/pending/download_seam.h"
+#include "app/common/platform_api_exception.h"
+#include "app/core/core_method_exception.h"
+#include "app/database/providers.h"
+#include "app/models/profile_ext.h"
+#include "app/providers/actions/profiles.h"
+#include "app/providers/app.h"
+#include "app/providers/config.h"
+#include "base/completer.h"
+#include "base/log.h"
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class FakeCore final : public CoreHandlerInterface {
+public:
+    std::vector<std::string> sent;
+    std::optional<std::string> rejection;  // the answer of "config.validate"
+    bool down = false;
+
+protected:
+    base::Task<base::Json> call(CoreMethod method, base::Json,
+                                std::optional<base::Millis>) override {
+        sent.push_back(std::string(wireName(method)));
+        if (down) {
+            throw CoreMethodException(QStringLiteral("core_unavailable"), QStringLiteral("down"));
+        }
+        if (method == CoreMethod::configValidate && rejection) {
+            co_return base::Json(*rejection);
+        }
+        if (method == CoreMethod::proxyConvert) {
+            co_return base::Json::array();  // not a proxy list either
+        }
+        co_return base::Json();
+    }
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ProfilesActionTest : public ::testing::Test {
+protected:
+    base::VirtualLoop loop;
+    fs::path home =
+        fs::temp_directory_path() / ("velquin-profiles-action-" + std::to_string(::getpid()));
+    std::unique_ptr<db::Database> database;
+    FakeCore core;
+    std::vector<std::string> events;
+    std::optional<int64_t> accountProfile;
+    std::vector<std::string> downloads;  // the URLs fetched
+    std::optional<base::Completer<void>> hold;
+    bool failDownloads = false;
+    std::string body = "proxies: []\n";
+    std::unique_ptr<reactive::Container> container;
+    seam::Downloads previous;
+
+    void SetUp() override {
+        fs::remove_all(home);
+        AppPath::supportDirectory = [h = home]() -> base::Task<fs::path> { co_return h; };
+        appPath().rebind();
+        database = std::make_unique<db::Database>([h = home] { return h / "database.sqlite"; });
+        db::setAppDatabase(database.get());
+        actionHooks() = {[this]() -> CoreHandlerInterface* { return &core; },
+                         [this](bool force) { events.push_back(force ? "apply force" : "apply"); },
+                         [this](bool running) { events.push_back(running ? "run" : "stop"); },
+                         [this] { return accountProfile; },
+                         [this](int64_t id, const std::string& g, const std::string& n) {
+                             events.push_back("line " + std::to_string(id) + " " + g + " " + n);
+                         }};
+        previous = seam::setDownloads(
+            {[this](std::string url) -> base::Task<net::HttpResponse> {
+                 downloads.push_back(url);
+                 if (hold) {
+                     co_await *hold;
+                 }
+                 if (failDownloads) {
+                     throw std::runtime_error("connection refused");
+                 }
+                 net::HttpResponse r;
+                 r.statusCode = 200;
+                 r.headers = {{"content-disposition", "attachment; filename=Downloaded"},
+                              {"subscription-userinfo", "upload=1; download=2"}};
+                 r.body = body;
+                 co_return r;
+             },
+             {}});
+        container = std::make_unique<reactive::Container>();
+        container->read(db::profilesProvider);
+        loop.runUntilIdle();
+    }
+    void TearDown() override {
+        loop.runUntilIdle();
+        container.reset();
+        actionHooks() = {};
+        seam::setDownloads(previous);
+        db::setAppDatabase(nullptr);
+        loop.run(database->close());
+        fs::remove_all(home);
+    }
+
+    ProfilesAction& action() { return container->notifier(profilesActionProvider); }
+    std::optional<int64_t> current() { return container->read(currentProfileIdProvider); }
+    std::vector<int64_t> ids() {
+        std::vector<int64_t> out;
+        for (const auto& p : container->read(db::profilesProvider)) {
+            out.push_back(p.id);
+        }
+        return out;
+    }
+    std::optional<Profile> stored(int64_t id) {
+        return ProfilesExt::getProfile(container->read(db::profilesProvider), id);
+    }
+    fs::path file(int64_t id) { return home / "profiles" / (std::to_string(id) + ".yaml"); }
+    void writeProfileFile(int64_t id, const std::string& text) {
+        fs::create_directories(file(id).parent_path());
+        std::ofstream(file(id)) << text;
+    }
+    Profile urlProfile(int64_t id, std::string label = "") {
+        return Profile::normal(id, label, "https://sub" + std::to_string(id) + ".example/s");
+    }
+};
+
+TEST_F(ProfilesActionTest, PutAndDeleteKeepACurrentProfile) {
+    action().putProfile(urlProfile(1, "A"));
+    action().putProfile(urlProfile(2, "B"));
+    action().putProfile(urlProfile(3, "C"));
+    EXPECT_EQ(current(), 1);
+    writeProfileFile(1, "x");
+
+    loop.run(action().deleteProfile(1));
+    EXPECT_FALSE(fs::exists(file(1)));
+    EXPECT_THAT(ids(), ElementsAre(2, 3));
+    EXPECT_EQ(current(), 2);
+    EXPECT_THAT(core.sent, Contains("profile.clearEffect"));
+
+    loop.run(action().deleteProfile(3));
+    EXPECT_EQ(current(), 2);
+    EXPECT_THAT(events, IsEmpty());
+
+    // A core that is not running: the file goes, the failure is only logged (debug).
+    core.down = true;
+    writeProfileFile(2, "x");
+    base::RecordingLogSink log;
+    loop.run(action().deleteProfile(2));
+    EXPECT_FALSE(fs::exists(file(2)));
+    EXPECT_EQ(current(), std::nullopt);
+    EXPECT_THAT(events, ElementsAre("stop"));
+    bool logged = false;
+    for (const auto& line : log.lines()) {
+        if (line.text.find("clearEffect(2) failed: ") != std::string::npos) {
+            logged = true;
+            EXPECT_EQ(line.level, base::LogLevel::debug);
+        }
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(ProfilesActionTest, UpdateMergesIntoWhatIsStoredByThen) {
+    action().putProfile(urlProfile(5));
+    hold.emplace();
+    auto running = action().updateProfile(urlProfile(5), true);
+    loop.runUntilIdle();
+    EXPECT_TRUE(container->read(updatingKeysProvider).count("profile_5"));
+    // A node chosen while the download runs survives the merge.
+    action().updateCurrentSelectedMap("Proxy", "Tokyo");
+    action().updateCurrentSelectedMap("Proxy", "Tokyo");
+    hold->complete();
+    hold.reset();
+    loop.run(running);
+    const auto p = stored(5);
+    ASSERT_TRUE(p);
+    // The stored label (the host, as the store labels an unnamed profile) wins.
+    EXPECT_EQ(p->label, "sub5.example");
+    EXPECT_EQ(p->selectedMap.find("Proxy") ? *p->selectedMap.find("Proxy") : "", "Tokyo");
+    EXPECT_EQ(p->subscriptionInfo, (SubscriptionInfo{1, 2, 0, 0}));
+    EXPECT_TRUE(p->lastUpdateDate);
+    EXPECT_FALSE(container->read(updatingKeysProvider).count("profile_5"));
+    EXPECT_THAT(events, ElementsAre("line 5 Proxy Tokyo", "apply"));
+    EXPECT_EQ(readFile(file(5)), "proxies: []\n");
+
+    // Rejected by the core: the old file stays, the text reaches the caller, the mark goes.
+    core.rejection = "proxy group x: unknown member y";
+    body = "proxy-groups: broken\n";
+    auto rejected = action().updateProfile(*stored(5), true);
+    try {
+        loop.run(rejected);
+        ADD_FAILURE() << "a rejected download was installed";
+    } catch (const MessageException& e) {
+        EXPECT_EQ(e.message().toStdString(), "proxy group x: unknown member y");
+    }
+    EXPECT_EQ(readFile(file(5)), "proxies: []\n");
+    EXPECT_FALSE(container->read(updatingKeysProvider).count("profile_5"));
+
+    failDownloads = true;
+    EXPECT_THROW(loop.run(action().updateProfile(*stored(5), true)), std::exception);
+    EXPECT_FALSE(container->read(updatingKeysProvider).count("profile_5"));
+}
+
+TEST_F(ProfilesActionTest, ProfileDeletedDuringItsDownloadLeavesNoFile) {
+    action().putProfile(urlProfile(6));
+    hold.emplace();
+    auto running = action().updateProfile(urlProfile(6));
+    loop.runUntilIdle();
+    loop.run(action().deleteProfile(6));
+    hold->complete();
+    hold.reset();
+    loop.run(running);
+    EXPECT_FALSE(fs::exists(file(6)));
+    EXPECT_THAT(ids(), IsEmpty());
+}
+
+TEST_F(ProfilesActionTest, OnlyTheAccountSubscriptionIsUpdatedWhenDue) {
+    const int64_t now = loop.clock().wallMillis();
+    struct Case {
+        const char* name;
+        std::optional<int64_t> updatedHoursAgo;
+        bool autoUpdate;
+        bool account;
+        bool wantDownload;
+    };
+    int64_t id = 100;
+    for (const auto& c : std::vector<Case>{
+             {"23 hours ago", 23, true, true, false},
+             {"25 hours ago", 25, true, true, true},
+             {"never", std::nullopt, true, true, true},
+             {"switched off", std::nullopt, false, true, false},
+             {"not the account's", std::nullopt, true, false, false},
+         }) {
+        Profile p = urlProfile(++id);
+        p.autoUpdate = c.autoUpdate;
+        if (c.updatedHoursAgo) {
+            p.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(now - *c.updatedHoursAgo * 3600000);
+        }
+        action().putProfile(p);
+        accountProfile = c.account ? std::optional<int64_t>(id) : std::nullopt;
+        downloads.clear();
+        loop.run(action().autoUpdateProfiles());
+        EXPECT_EQ(downloads.size(), c.wantDownload ? 1u : 0u) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace velquin
