@@ -1,0 +1,133 @@
+#pragma once
+// What the velquin-dev commands that talk to the operator share: running a task on a Qt loop,
+// and a tools/fake-operator child process on loopback with the client options that trust it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/common/net/http_client.h"
+#include "base/json.h"
+#include "base/task.h"
+
+namespace velquin::dev {
+
+namespace fs = std::filesystem;
+
+template <class T>
+T runOnQt(base::Task<T> task) {
+    if (!task.done()) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (task.done())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+    }
+    if constexpr (std::is_void_v<T>) {
+        task.result();
+    } else {
+        return std::move(task).result();
+    }
+}
+
+inline std::unique_ptr<QCoreApplication> ensureApp() {
+    static int argc = 1;
+    static char name[] = "velquin-dev";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+inline std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + p.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A fake-operator child process on loopback, stopped on destruction.
+class OperatorProcess {
+public:
+    explicit OperatorProcess(const std::vector<std::string>& faults) {
+        dir_ = fs::temp_directory_path() / ("velquin-operator-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::string program;
+        if (const char* env = std::getenv("VELQUIN_FAKE_OPERATOR"))
+            program = env;
+        else
+            program = (fs::canonical("/proc/self/exe").parent_path().parent_path() /
+                       "fake-operator" / "fake-operator")
+                          .string();
+        std::vector<std::string> argv = {program, "--dir", dir_.string()};
+        for (const auto& f : faults) {
+            argv.push_back("--fail");
+            argv.push_back(f);
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> raw;
+            for (auto& a : argv)
+                raw.push_back(a.data());
+            raw.push_back(nullptr);
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            if (devNull >= 0)
+                ::dup2(devNull, STDOUT_FILENO);
+            ::execv(raw[0], raw.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && !fs::exists(dir_ / "operator.json"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!fs::exists(dir_ / "operator.json"))
+            throw std::runtime_error("fake-operator did not start (" + program + ")");
+        info_ = base::parseJson(readText(dir_ / "operator.json"));
+    }
+    ~OperatorProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    net::CurlClientOptions clientOptions() const {
+        net::CurlClientOptions o;
+        for (const auto& r : info_["resolve"])
+            o.resolve.push_back(r.get<std::string>());
+        o.extraRootsPem = readText(dir_ / "ca.pem");
+        return o;
+    }
+    std::string builtIn() const { return readText(dir_ / "builtin.json"); }
+    int port() const { return info_["port"].get<int>(); }
+    std::string origin(const std::string& label) const {
+        return "https://" + label + ".velquin.test:" + std::to_string(port());
+    }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    base::Json info_;
+};
+
+}  // namespace velquin::dev
