@@ -15,17 +15,9 @@ constexpr base::Millis kProbeLimit{4000};
 
 using HttpType = HttpClientException::Type;
 
-QString localized(QString (AppLocalizations::*text)() const, const char16_t* english) {
-    try {
-        return (currentAppLocalizations().*text)();
-    } catch (const std::logic_error&) {
-        return QString::fromUtf16(english);
-    }
-}
-
 QString notConfiguredText() {
-    return localized(&AppLocalizations::platformNotConfigured,
-                     u"The platform service address has not been configured.");
+    return localizedPlatformText(&AppLocalizations::platformNotConfigured,
+                                 u"The platform service address has not been configured.");
 }
 
 HttpClientException clientFailure(HttpType type, const char* message) {
@@ -98,6 +90,14 @@ int64_t nowMillis() {
 
 }  // namespace
 
+QString localizedPlatformText(QString (AppLocalizations::*text)() const, const char16_t* english) {
+    try {
+        return (currentAppLocalizations().*text)();
+    } catch (const std::logic_error&) {
+        return QString::fromUtf16(english);
+    }
+}
+
 std::optional<std::string> PlatformResponse::header(std::string_view name) const {
     net::HttpResponse r;
     r.headers = headers;
@@ -106,8 +106,8 @@ std::optional<std::string> PlatformResponse::header(std::string_view name) const
 
 PlatformApiException genericPlatformError() {
     PlatformApiException::Fields f;
-    f.message = localized(&AppLocalizations::platformRequestFailed,
-                          u"Unable to contact the platform. Please try again.");
+    f.message = localizedPlatformText(&AppLocalizations::platformRequestFailed,
+                                      u"Unable to contact the platform. Please try again.");
     return PlatformApiException(std::move(f));
 }
 

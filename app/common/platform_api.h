@@ -24,6 +24,10 @@ bool isValidPlatformBaseUri(const std::optional<std::string>& uri);
 // The first API origin of the global configuration, else the built-in fallback origin.
 std::optional<std::string> resolvePlatformBaseUri();
 
+class AppLocalizations;
+// The text in the current language, the English text while no language is loaded.
+QString localizedPlatformText(QString (AppLocalizations::*text)() const, const char16_t* english);
+
 // The generic service error ("Unable to contact the platform. Please try again.").
 PlatformApiException genericPlatformError();
 

@@ -18,6 +18,7 @@ struct PlatformInstallation {
     std::string id;
     std::string key;
     std::optional<std::string> deviceFingerprint;
+    bool operator==(const PlatformInstallation&) const = default;
 };
 
 struct PlatformDeviceProfile {

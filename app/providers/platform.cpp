@@ -1,8 +1,33 @@
 #include "app/providers/platform.h"
 
 #include "app/common/net/http_client.h"
+#include "app/state.h"
 
 namespace velquin {
+namespace {
+
+base::Task<void> loadInstallation(std::shared_ptr<platform::SecureStorage> storage,
+                                  reactive::AsyncResolver<PlatformInstallation> resolver) {
+    std::exception_ptr error;
+    try {
+        PlatformInstallationStore store(*storage, readDesktopDeviceFingerprint);
+        resolver.resolve(co_await store.load());
+        co_return;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    resolver.reject(error);
+}
+
+std::string runningAppVersion() {
+    try {
+        return globalState().packageInfo().version.toStdString();
+    } catch (const std::logic_error&) {
+        return "";
+    }
+}
+
+}  // namespace
 
 const reactive::StateProvider<std::filesystem::path> platformHomeDirProvider(
     "platformHomeDirProvider", std::filesystem::path());
@@ -31,6 +56,28 @@ const reactive::Provider<std::shared_ptr<PlatformService>> platformApiProvider(
 const reactive::Provider<bool> platformConfiguredProvider(
     "platformConfiguredProvider",
     [](reactive::Ref& ref) { return ref.watch(platformApiProvider)->api().configured(); },
+    reactive::Lifetime::keepAlive);
+
+const reactive::AsyncProvider<PlatformInstallation> platformInstallationProvider(
+    "platformInstallationProvider",
+    [](reactive::Ref& ref, reactive::AsyncResolver<PlatformInstallation> resolver) {
+        loadInstallation(ref.watch(platformStorageProvider), std::move(resolver)).detach();
+    },
+    reactive::Lifetime::keepAlive);
+
+const reactive::AsyncProvider<base::Json> platformInstallationFieldsProvider(
+    "platformInstallationFieldsProvider",
+    [](reactive::Ref& ref, reactive::AsyncResolver<base::Json> resolver) {
+        const auto& installation = ref.watch(platformInstallationProvider);
+        if (installation.hasError()) {
+            resolver.reject(installation.errorOrNull());
+            return;
+        }
+        if (!installation.hasData())
+            return;  // loading until the identity is there
+        resolver.resolve(platformInstallationFields(
+            installation.requireValue(), readPlatformDeviceProfile(runningAppVersion())));
+    },
     reactive::Lifetime::keepAlive);
 
 }  // namespace velquin

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/common/platform_installation.h"
 #include "app/common/platform_service.h"
 #include "platform/secure_storage.h"
 #include "reactive/reactive.h"
@@ -17,5 +18,9 @@ extern const reactive::Provider<std::shared_ptr<platform::SecureStorage>> platfo
 // The service client over the global platform configuration; closed when disposed.
 extern const reactive::Provider<std::shared_ptr<PlatformService>> platformApiProvider;
 extern const reactive::Provider<bool> platformConfiguredProvider;
+// The installation identity, loaded from secure storage once (made on first run).
+extern const reactive::AsyncProvider<PlatformInstallation> platformInstallationProvider;
+// The installation fields that every sign-in request carries.
+extern const reactive::AsyncProvider<base::Json> platformInstallationFieldsProvider;
 
 }  // namespace velquin

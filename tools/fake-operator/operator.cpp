@@ -283,6 +283,7 @@ FakeOperator::FakeOperator(OperatorOptions options) : impl_(std::make_unique<Imp
     std::vector<std::string> names;
     for (const auto& label : hostLabels())
         names.push_back(label + kDomain);
+    names.push_back("localhost");  // reached through a local proxy, which resolves it itself
     m.pki = makeTestPki(names);
     m.tls.use_certificate_chain(asio::buffer(m.pki.certPem));
     m.tls.use_private_key(asio::buffer(m.pki.keyPem), asio::ssl::context::pem);
@@ -293,6 +294,7 @@ FakeOperator::FakeOperator(OperatorOptions options) : impl_(std::make_unique<Imp
     m.builtIn = base::dumpPretty(m.document(1));
     m.setDiscovery(1, {m.originOf("api-a"), m.originOf("api-b")}, 24 * 3600);
     m.installRoutes();
+    installDownloadRoutes(*this);
 
     if (!m.options.dir.empty()) {
         std::filesystem::create_directories(m.options.dir);

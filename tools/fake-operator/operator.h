@@ -79,4 +79,10 @@ private:
     uint16_t port_ = 0;
 };
 
+// The subscription, file and release routes (download_routes.cpp). The subscription is sealed
+// for kFakeSubscriptionToken; "user/app/subscribe" wants kFakeSessionToken.
+inline constexpr const char* kFakeSubscriptionToken = "fake-subscription-token";
+inline constexpr const char* kFakeSessionToken = "Bearer fake-session";
+void installDownloadRoutes(FakeOperator& op);
+
 }  // namespace velquin::fake

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -40,8 +41,20 @@ std::exception_ptr clientError(Type type, std::string message,
         {type, QString::fromStdString(message), std::nullopt, std::move(transport)}));
 }
 
+void releaseShare(CURLSH* share);
+
+// Each client keeps its own connection pool: a connection opened under one client's trust
+// (extra roots, a certificate callback that accepted) is never reused by another client.
 struct ClientShared {
+    explicit ClientShared(CurlClientOptions o) : options(std::move(o)), share(curl_share_init()) {
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
+    ~ClientShared() { releaseShare(share); }
+    ClientShared(const ClientShared&) = delete;
+    ClientShared& operator=(const ClientShared&) = delete;
+
     CurlClientOptions options;
+    CURLSH* share;
 };
 
 using Outcome = std::variant<HttpResponse, std::exception_ptr>;
@@ -101,6 +114,21 @@ int verifyCallback(int preverified, X509_STORE_CTX* store) {
         const long n = BIO_get_mem_data(bio, &data);
         info.pem.assign(data, static_cast<size_t>(n));
         BIO_free(bio);
+    }
+    char* effective = nullptr;
+    curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effective);
+    if (CURLU* u = curl_url(); u != nullptr) {
+        if (effective != nullptr && curl_url_set(u, CURLUPART_URL, effective, 0) == CURLUE_OK) {
+            char* host = nullptr;
+            char* port = nullptr;
+            if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+                info.host = host;
+            if (curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+                info.port = std::atoi(port);
+            curl_free(host);
+            curl_free(port);
+        }
+        curl_url_cleanup(u);
     }
     bool accepted = false;
     try {
@@ -190,6 +218,14 @@ public:
         }
         curl_multi_wakeup(multi_);
     }
+    // Pools are closed on the I/O thread, where their connections live.
+    void releaseShare(CURLSH* share) {
+        {
+            std::lock_guard lock(mutex_);
+            shares_.push_back(share);
+        }
+        curl_multi_wakeup(multi_);
+    }
     void cancelClient(uint64_t clientId) {
         {
             std::lock_guard lock(mutex_);
@@ -208,6 +244,8 @@ private:
         stopping_ = true;
         curl_multi_wakeup(multi_);
         thread_.join();
+        for (CURLSH* share : shares_)
+            curl_share_cleanup(share);
         curl_multi_cleanup(multi_);
     }
 
@@ -218,6 +256,7 @@ private:
         curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        curl_easy_setopt(e, CURLOPT_SHARE, t->client->share);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeCallback);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -385,12 +424,17 @@ private:
             std::deque<std::shared_ptr<Transfer>> incoming;
             std::vector<uint64_t> cancels;
             std::vector<uint64_t> clientCancels;
+            std::vector<CURLSH*> shares;
             {
                 std::lock_guard lock(mutex_);
                 incoming.swap(incoming_);
                 cancels.swap(cancels_);
                 clientCancels.swap(clientCancels_);
+                shares.swap(shares_);
             }
+            // A pool is released once its last transfer has ended, so nothing uses it now.
+            for (CURLSH* share : shares)
+                curl_share_cleanup(share);
             for (auto& t : incoming)
                 start(t);
             for (uint64_t id : cancels)
@@ -433,16 +477,20 @@ private:
     std::deque<std::shared_ptr<Transfer>> incoming_;
     std::vector<uint64_t> cancels_;
     std::vector<uint64_t> clientCancels_;
+    std::vector<CURLSH*> shares_;
     std::map<uint64_t, std::shared_ptr<Transfer>> active_;
 };
+
+void releaseShare(CURLSH* share) {
+    Engine::instance().releaseShare(share);
+}
 
 std::atomic<uint64_t> nextId{1};
 
 class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(CurlClientOptions options)
-        : shared_(std::make_shared<ClientShared>(ClientShared{std::move(options)})),
-          id_(nextId++) {}
+        : shared_(std::make_shared<ClientShared>(std::move(options))), id_(nextId++) {}
     ~CurlHttpClient() override { close(); }
 
     base::Task<HttpResponse> send(HttpRequest request, base::CancellationToken cancel) override {

@@ -72,6 +72,9 @@ struct CertificateInfo {
     std::string subject;
     std::string issuer;
     std::string pem;
+    // The server being connected to.
+    std::string host;
+    int port = 0;
 };
 
 struct CurlClientOptions {

@@ -1,0 +1,139 @@
+#include "app/common/platform_subscription.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+base::Json subscriptionJson() {
+    return base::parseJson(R"({
+        "email": "a@b.test", "is_free": false, "plan": {"name": "Pro", "level": 2,
+        "reset_traffic_method": 5}, "plan_id": 3, "u": 10, "d": 20, "transfer_enable": 100,
+        "expired_at": 1767225600, "subscribe_url": "https://api-a.velquin.test/s/tok"})");
+}
+
+TEST(PlatformSubscription, ExpiryIsReadInSecondsOrMilliseconds) {
+    const std::pair<const char*, std::optional<int64_t>> valid[] = {{"1767225600", 1767225600},
+                                                                    {"1767225600000", 1767225600},
+                                                                    {"1767225600.9", 1767225600},
+                                                                    {"-5", -5},
+                                                                    {"null", std::nullopt}};
+    for (const auto& [text, expected] : valid) {
+        const base::Json v = base::parseJson(text);
+        EXPECT_EQ(PlatformSubscription::parseExpiry(&v), expected) << text;
+    }
+    EXPECT_EQ(PlatformSubscription::parseExpiry(nullptr), std::nullopt);
+    for (const char* text : {"1000000000000000", "\"1767225600\"", "true"}) {
+        const base::Json v = base::parseJson(text);
+        EXPECT_THROW(PlatformSubscription::parseExpiry(&v), PlatformFormatError) << text;
+    }
+}
+
+TEST(PlatformSubscription, StatusFollowsPlanLimitsExpiryAndTraffic) {
+    struct Case {
+        const char* patch;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"{}", "active"},
+        {R"({"u": 40, "d": 60})", "exhausted"},
+        {R"({"transfer_enable": -1})", "unavailable"},
+        {R"({"plan_id": null})", "no_subscription"},
+        {R"({"plan": {"name": null}})", "no_subscription"},
+        {R"({"expired_at": 1767225599})", "expired"},
+        {R"({"u": 9223372036854775807, "d": 9223372036854775807})", "exhausted"},
+    };
+    for (const Case& c : cases) {
+        base::Json j = subscriptionJson();
+        j.merge_patch(base::parseJson(c.patch));
+        EXPECT_EQ(PlatformSubscription::fromJson(j).status(1767225599), c.status) << c.patch;
+    }
+    const PlatformSubscription s = PlatformSubscription::fromJson(subscriptionJson());
+    EXPECT_TRUE(s.paid);
+    EXPECT_FALSE(s.isFree);
+    EXPECT_TRUE(s.dailyReset);
+    base::Json unlabeled = subscriptionJson();
+    unlabeled.erase("is_free");
+    const PlatformSubscription u = PlatformSubscription::fromJson(unlabeled);
+    EXPECT_FALSE(u.paid);
+    EXPECT_FALSE(u.isFree);
+}
+
+TEST(PlatformSubscription, ASubscribeUrlThatIsNotAPlainWebAddressFailsTheRecord) {
+    for (const char* url : {"https://api-a.velquin.test/s/tok#frag", "https://u:p@api.test/s/t",
+                            "ftp://api-a.velquin.test/s/tok", "https:///s/tok"}) {
+        base::Json j = subscriptionJson();
+        j["subscribe_url"] = url;
+        EXPECT_THROW(PlatformSubscription::fromJson(j), PlatformFormatError) << url;
+    }
+    base::Json noEmail = subscriptionJson();
+    noEmail["email"] = "";
+    EXPECT_THROW(PlatformSubscription::fromJson(noEmail), PlatformFormatError);
+}
+
+TEST(SubscriptionEnvelope, DecryptsWithTheUrlsTokenAndRefusesEverythingElse) {
+    const std::string salt = "0123456789abcdef";
+    const std::string sealed = sealSubscription("proxies: []\n", "tok", salt);
+    base::VirtualLoop loop;
+    for (const char* url : {"https://api-a.velquin.test/s/tok",
+                            "https://api-a.velquin.test/api/v1/client/subscribe?token=tok"})
+        EXPECT_EQ(loop.run(decodeSubscriptionContent(sealed, url)), "proxies: []\n") << url;
+
+    struct Bad {
+        std::string body;
+        const char* url;
+    };
+    base::Json tampered = base::parseJson(sealed);
+    tampered["version"] = 2;
+    const Bad bad[] = {
+        {sealed, "https://api-a.velquin.test/s/other"},
+        {sealSubscription("x", "tok", salt.substr(1)), "https://api-a.velquin.test/s/tok"},
+        {sealSubscription("x", "", salt), "https://api-a.velquin.test"},
+        {base::dumpCompact(tampered), "https://api-a.velquin.test/s/tok"},
+        {R"({"format":"velquin-subscription","nonce":"!!"})", "https://api-a.velquin.test/s/tok"},
+    };
+    for (const Bad& b : bad) {
+        try {
+            loop.run(decodeSubscriptionContent(b.body, b.url));
+            ADD_FAILURE() << "decrypted " << b.body;
+        } catch (const PlatformFormatError& e) {
+            EXPECT_STREQ(e.what(), "Invalid encrypted subscription");
+        }
+    }
+    // Only the first 128 bytes decide whether a body is an envelope.
+    const std::string late = "{\"pad\":\"" + std::string(130, 'x') + "\"," + sealed.substr(1);
+    EXPECT_EQ(loop.run(decodeSubscriptionContent(late, "https://api-a.velquin.test/s/tok")), late);
+}
+
+std::string compressed(const std::string& text, int windowBits) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(DecompressUnlabeled, GzipAndZlibBodiesAreOpenedOthersKeptAndBombsStopped) {
+    const std::string text = "mixed-port: 7890\n";
+    const std::string gzip = compressed(text, 16 + MAX_WBITS);
+    EXPECT_EQ(decompressUnlabeled(gzip), text);
+    EXPECT_EQ(decompressUnlabeled(compressed(text, MAX_WBITS)), text);
+    for (const std::string& kept : {std::string("\x1f\x8bnot gzip at all"), gzip.substr(0, 12),
+                                    std::string("plain: yes"), std::string("\x1f")})
+        EXPECT_EQ(decompressUnlabeled(kept), kept);
+    const std::string bomb = compressed(std::string(4 << 20, '\0'), 16 + MAX_WBITS);
+    EXPECT_THROW(decompressUnlabeled(bomb, 1 << 20), DecompressedTooLargeError);
+}
+
+}  // namespace
+}  // namespace velquin

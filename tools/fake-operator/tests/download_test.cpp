@@ -1,0 +1,238 @@
+// The HTTP helper against the operator double over real HTTPS on loopback: encrypted
+// subscriptions, credentials across redirects, the certificate setting and verified releases.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/common/platform_subscription.h"
+#include "app/common/request.h"
+#include "app/common/tests/log_capture.h"
+#include "app/common/update_errors.h"
+#include "app/providers/app.h"
+#include "app/providers/config.h"
+#include "app/providers/platform.h"
+#include "base/virtual_loop.h"
+#include "tools/fake-core/mixed_proxy.h"
+#include "tools/fake-operator/operator.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DownloadTest : public ::testing::Test {
+protected:
+    DownloadTest() {
+        options_.resolve = operator_.resolveEntries();
+        options_.extraRootsPem = operator_.caPem();
+        config_ =
+            std::make_shared<PlatformConfig>(PlatformConfig::decode(operator_.builtInConfig()));
+        dir_ = fs::temp_directory_path() / ("velquin-download-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+    }
+    ~DownloadTest() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<Request> helper(net::CurlClientOptions options) {
+        Request::Options o;
+        o.factory = curlClientFactory(options);
+        o.platformApi = std::make_shared<PlatformApi>(net::makeCurlHttpClient(options_), config_);
+        o.appVersion = "1.0.0";
+        o.buildNumber = "1";
+        o.installed = true;
+        return std::make_unique<Request>(std::move(o));
+    }
+    void control(const base::Json& body) {
+        net::HttpRequest r;
+        r.method = "POST";
+        r.url = operator_.origin("api-a") + "/__control/subscription";
+        r.body = base::dumpCompact(body);
+        loop_.run(net::makeCurlHttpClient(options_)->send(std::move(r)));
+    }
+
+    fake::FakeOperator operator_{fake::OperatorOptions{}};
+    base::VirtualLoop loop_;
+    net::CurlClientOptions options_;
+    PlatformConfigPtr config_;
+    fs::path dir_;
+};
+
+TEST_F(DownloadTest, ServiceSubscriptionsArriveDecryptedWithTheirHeaders) {
+    struct Case {
+        std::string path;
+        bool decrypts;
+    };
+    const std::string token = fake::kFakeSubscriptionToken;
+    const Case cases[] = {
+        {"/api/v1/client/subscribe?token=" + token, true},
+        {"/s/" + token, true},
+        {"/api/v1/client/subscribe?token=guessed", false},
+    };
+    auto h = helper(options_);
+    for (const Case& c : cases) {
+        const std::string url = operator_.origin("api-b") + c.path;
+        try {
+            const net::HttpResponse r = loop_.run(h->getFileResponseForUrl(url));
+            EXPECT_TRUE(c.decrypts) << c.path;
+            EXPECT_EQ(decompressUnlabeled(r.body).rfind("mixed-port: 7890\n", 0), 0u) << c.path;
+            EXPECT_EQ(r.header("subscription-userinfo"),
+                      "upload=1024; download=2048; total=10737418240; expire=1767225600");
+            EXPECT_EQ(Request::getFileNameForDisposition(r.header("content-disposition")),
+                      "Velquin Fake.yaml");
+        } catch (const PlatformFormatError& e) {
+            EXPECT_FALSE(c.decrypts) << c.path;
+            EXPECT_STREQ(e.what(), "Invalid encrypted subscription");
+        }
+    }
+    // Fetched through the transport from the first API origin, not from the URL's host.
+    EXPECT_THAT(operator_.requests(), ::testing::Contains("api-a GET /s/" + token));
+    control({{"salt", "fifteen-chars!!"}});
+    EXPECT_THROW(loop_.run(h->getFileResponseForUrl(operator_.origin("api-a") + "/s/" + token)),
+                 PlatformFormatError);
+    h->close();
+}
+
+TEST_F(DownloadTest, UrlCredentialsReachOnlyTheirOwnHost) {
+    auto h = helper(options_);
+    const std::string base =
+        "https://user:pw@api-a.velquin.test:" + std::to_string(operator_.port()) +
+        "/files/redirect";
+    const auto same = base::parseJson(loop_.run(h->getTextResponseForUrl(base)).body);
+    EXPECT_EQ(same["data"]["host"], "api-a");
+    EXPECT_EQ(same["data"]["authorization"], "Basic dXNlcjpwdw==");
+    const auto away = base::parseJson(loop_.run(h->getTextResponseForUrl(base + "?to=www")).body);
+    EXPECT_EQ(away["data"]["host"], "www");
+    EXPECT_TRUE(away["data"]["authorization"].is_null());
+    h->close();
+}
+
+TEST_F(DownloadTest, FailedCertificatesAreAcceptedOnlyWithCheckingOff) {
+    net::CurlClientOptions untrusted;  // the double's CA is not among the roots
+    untrusted.resolve = operator_.resolveEntries();
+    platform::InMemorySecureStorage storage;
+    auto service = std::make_shared<PlatformService>(config_, dir_ / "discovery", storage,
+                                                     net::makeCurlHttpClient(options_),
+                                                     net::makeCurlHttpClient(options_));
+    reactive::Container container({platformApiProvider.overrideWithValue(service)});
+    const std::string url = operator_.origin("www") + "/files/profile.yaml";
+    for (bool check : {true, false}) {
+        AppSettingProps settings;
+        settings.checkCertificate = check;
+        container.notifier(appSettingProvider).setState(settings);
+        auto h = helper(untrusted);
+        h->setReader(&container);
+        ScopedLogCapture log;
+        try {
+            const net::HttpResponse r = loop_.run(h->getTextResponseForUrl(url));
+            EXPECT_FALSE(check);
+            EXPECT_EQ(r.body.rfind("mixed-port", 0), 0u);
+        } catch (const HttpClientException& e) {
+            EXPECT_TRUE(check);
+            EXPECT_EQ(e.type(), HttpClientException::Type::badCertificate);
+        }
+        const std::string ending = check ? ", check: true" : ", check: false";
+        EXPECT_THAT(log.warnings(),
+                    ::testing::Contains(::testing::AllOf(
+                        ::testing::StartsWith("untrusted certificate for www.velquin.test:" +
+                                              std::to_string(operator_.port()) + " issued by "),
+                        ::testing::EndsWith(ending))));
+        // Release packages never follow the setting.
+        PlatformUpdate update;
+        update.sha256 = std::string(64, '0');
+        update.downloadUrl = operator_.origin("www") + "/downloads/velquin-9.9.0.exe";
+        try {
+            loop_.run(h->downloadVerifiedRelease({}, dir_, "setup.exe", {}, update, "9.9.0"));
+            ADD_FAILURE() << "a release came from an untrusted server";
+        } catch (const HttpClientException& e) {
+            EXPECT_EQ(e.type(), HttpClientException::Type::badCertificate);
+        }
+        h->setReader(nullptr);
+        h->close();
+    }
+    service->close();
+}
+
+TEST_F(DownloadTest, WhileConnectedDownloadsCrossTheMixedPortWithItsCredentials) {
+    boost::asio::io_context io;
+    auto work = boost::asio::make_work_guard(io);
+    fakecore::MixedProxy proxy(io, {});
+    proxy.start("127.0.0.1", 0, {"user:pa@ss"});
+    std::thread ioThread([&io] { io.run(); });
+    platform::InMemorySecureStorage storage;
+    auto service = std::make_shared<PlatformService>(config_, dir_ / "discovery", storage,
+                                                     net::makeCurlHttpClient(options_),
+                                                     net::makeCurlHttpClient(options_));
+    struct Case {
+        bool started;
+        const char* password;
+        bool throughProxy;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {true, "pa@ss", true, true},
+        {true, "wrong", true, false},
+        {false, "pa@ss", false, true},
+    };
+    // "localhost" is routed like any other host; the proxy resolves it itself.
+    const std::string url =
+        "https://localhost:" + std::to_string(operator_.port()) + "/files/profile.yaml";
+    for (const Case& c : cases) {
+        reactive::Container container({platformApiProvider.overrideWithValue(service),
+                                       runTimeProvider.overrideWithValue(
+                                           c.started ? std::optional<int64_t>(1) : std::nullopt)});
+        PatchClashConfig core;
+        core.mixedPort = proxy.port();
+        container.notifier(patchClashConfigProvider).setState(core);
+        NetworkProps network;
+        network.authentication = {true, "user", c.password};
+        container.notifier(networkSettingProvider).setState(network);
+        auto h = helper(options_);
+        h->setReader(&container);
+        const size_t seen = operator_.requests().size();
+        proxy.resetTotals();
+        try {
+            const net::HttpResponse r = loop_.run(h->getTextResponseForUrl(url));
+            EXPECT_TRUE(c.succeeds) << c.password;
+            EXPECT_EQ(r.body.rfind("mixed-port", 0), 0u);
+        } catch (const HttpClientException& e) {
+            EXPECT_FALSE(c.succeeds) << c.password << " " << e.what();
+        }
+        EXPECT_EQ(proxy.totalDownload() > 0, c.throughProxy && c.succeeds) << c.password;
+        EXPECT_EQ(operator_.requests().size() - seen, c.succeeds ? 1u : 0u) << c.password;
+        h->setReader(nullptr);
+        h->close();
+    }
+    service->close();
+    work.reset();
+    proxy.stop();
+    io.stop();
+    ioThread.join();
+}
+
+TEST_F(DownloadTest, AReleaseIsKeptOnlyWhenItsDigestMatches) {
+    for (bool wrong : {false, true}) {
+        control({{"wrong_digest", wrong}});
+        auto h = helper(options_);
+        const auto release = loop_.run(h->checkForUpdate());
+        ASSERT_TRUE(release);
+        EXPECT_EQ(release->tagName, "9.9.0+1");
+        const std::string name = release->platformUpdate->filename;
+        try {
+            const fs::path path = loop_.run(h->downloadVerifiedRelease(
+                {}, dir_, name, {}, release->platformUpdate, release->tagName));
+            EXPECT_FALSE(wrong);
+            EXPECT_EQ(loop_.run(fileSha256(path)), release->platformUpdate->sha256);
+        } catch (const ReleaseNotVerifiedException& e) {
+            EXPECT_TRUE(wrong);
+            EXPECT_EQ(e.detail().toStdString(), name);
+            EXPECT_FALSE(fs::exists(dir_ / name));
+        }
+        loop_.run(clearUpdateDownloads(dir_));
+        EXPECT_FALSE(fs::exists(dir_));
+        h->close();
+    }
+}
+
+}  // namespace
+}  // namespace velquin
