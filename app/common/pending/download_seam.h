@@ -1,7 +1,6 @@
 #pragma once
-// TEMPORARY seam over the app's download helper until it lands: what the profile store and
-// the resource refreshes take from it. The default is a plain GET (redirects followed, at
-// most 20 s, 2xx only) through the app's HTTP client; tests install their own.
+// What the profile store and the resource refreshes take from the app's download helper
+// (request()), behind one seam so that tests can install their own downloads.
 
 #include <functional>
 #include <optional>
@@ -24,7 +23,7 @@ Downloads setDownloads(Downloads d);
 
 // The "filename*" value (percent-decoded after "''"), else "filename", else none.
 std::optional<std::string> getFileNameForDisposition(const std::optional<std::string>& value);
-// gzip or zlib data unpacked; anything else (or undecodable data) unchanged.
+// gzip or zlib data unpacked (size-capped); anything else (or undecodable data) unchanged.
 std::string decompressUnlabeled(std::string bytes);
 
 }  // namespace velquin::seam
