@@ -306,7 +306,8 @@ void NavigatorState::pushReplacement(RoutePtr route, QVariant result) {
         return;
     }
     keepOld->didComplete(result);
-    removeRoute(*keepOld);
+    remove(*keepOld, false);
+    notifyObservers([&](NavigatorObserver& o) { o.didReplace(arriving, keepOld.get()); });
 }
 
 void NavigatorState::routeArrived(Route& route) {
@@ -319,7 +320,7 @@ void NavigatorState::routeArrived(Route& route) {
     });
     for (auto& p : due) {
         p.old->didComplete(p.result);
-        removeRoute(*p.old);
+        remove(*p.old, false);
         notifyObservers([&](NavigatorObserver& o) { o.didReplace(&route, p.old.get()); });
     }
 }
@@ -420,6 +421,10 @@ void NavigatorState::finalizeRoute(Route& route) {
 }
 
 void NavigatorState::removeRoute(Route& route) {
+    remove(route, true);
+}
+
+void NavigatorState::remove(Route& route, bool notify) {
     auto it = std::find_if(history_.begin(), history_.end(),
                            [&](const Entry& e) { return e.route.get() == &route; });
     if (it == history_.end())
@@ -434,7 +439,7 @@ void NavigatorState::removeRoute(Route& route) {
     route.didComplete(QVariant());
     route.dispose();
     bury(keep);
-    if (wasActive)
+    if (wasActive && notify)
         notifyObservers([&](NavigatorObserver& o) { o.didRemove(keep.get(), previous); });
     changeNext(previous);
     if (Route* top = topActive(); top && previous != top)

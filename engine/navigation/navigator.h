@@ -217,6 +217,7 @@ private:
     OverlayEntry* lastEntryOfRouteBelow(size_t index) const;
     void notifyObservers(const std::function<void(NavigatorObserver&)>& fn);
     void routeArrived(Route& route);
+    void remove(Route& route, bool notify);
     void bury(RoutePtr route);
     void changeNext(Route* below);
 
