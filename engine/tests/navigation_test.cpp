@@ -268,6 +268,46 @@ TEST_F(NavigationTest, OverlayEntriesGoAboveOrBelowOthers) {
     EXPECT_TRUE(TickerMode::of(*t.findByText("c")[0]));
 }
 
+// A counter whose state survives only as long as its element does.
+class Counter final : public StatefulView {
+public:
+    std::shared_ptr<StateBase> createState() const override;
+};
+class CounterState final : public State<Counter> {
+public:
+    int clicks = 0;
+    ViewPtr build(BuildContext&) override { return text(QString("clicks %1").arg(clicks)); }
+};
+std::shared_ptr<StateBase> Counter::createState() const {
+    return std::make_shared<CounterState>();
+}
+
+TEST_F(NavigationTest, VisibilityKeepsStateOnlyWhenAskedTo) {
+    for (bool maintainState : {true, false}) {
+        auto show = [&](bool visible) {
+            t.pumpView(
+                make<Visibility>(visible, make<Counter>(), maintainState, text("replacement")));
+        };
+        show(true);
+        auto* state = dynamic_cast<CounterState*>(
+            &static_cast<StatefulElement*>(t.find(t.findByType<Counter>()))->state());
+        ASSERT_TRUE(state);
+        state->setState([&] { state->clicks = 3; });
+        t.pump();
+        show(false);
+        EXPECT_EQ(t.findByType<Counter>().size(), maintainState ? 1u : 0u);
+        EXPECT_EQ(t.findByText("replacement").size(), maintainState ? 0u : 1u);
+        if (maintainState) {
+            Element* hidden = t.find(t.findByText("clicks 3"));
+            ASSERT_TRUE(hidden);
+            EXPECT_FALSE(TickerMode::of(*hidden));
+        }
+        show(true);
+        EXPECT_EQ(t.findByText("clicks 3").size(), maintainState ? 1u : 0u);
+        t.pumpView(make<SizedBox>(0.0, 0.0));
+    }
+}
+
 TEST_F(NavigationTest, ANestedNavigatorTakesTheBackActionFirst) {
     auto innerRoutes = [](const QString& n) { return page(n); };
     auto outerRoutes = [innerRoutes](const QString& n) -> RoutePtr {
