@@ -711,8 +711,9 @@ void RenderSliverList::performLayout() {
             earliest = insertAndLayoutLeadingChild(cc);
             if (!earliest)
                 break;
+            // One row at a time: the rest are corrected when the offset reaches 0 again.
             double firstOffset = earliestOffset - paintExtentOf(*firstChild());
-            dataOf(*earliest).layoutOffset = firstOffset;
+            dataOf(*earliest).layoutOffset = 0.0;
             if (firstOffset < -kPrecision) {
                 setGeometry(SliverGeometry::correction(-firstOffset));
                 return;

@@ -336,3 +336,64 @@ TEST(RawScrollbarTest, ThumbFollowsTheListAndDragsIt) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Rows whose height the test changes; the list learns it only by laying them out again.
+double g_rowHeight = 50;
+
+ViewPtr sizedRows(ScrollControllerPtr primary) {
+    SliverChildBuilderDelegate d{[](BuildContext&, int i) -> ViewPtr {
+                                     return make<SizedBox>(std::nullopt, g_rowHeight,
+                                                           text(QString("row %1").arg(i)));
+                                 },
+                                 kRows, true};
+    ScrollViewOptions o;
+    o.primary = true;
+    return make<PrimaryScrollController>(std::move(primary),
+                                         make<ListView>(d, std::nullopt, std::nullopt, o));
+}
+
+TEST(ViewportTest, TallerRowsAboveAreCorrectedByRelayingOut) {
+    g_rowHeight = 50;
+    auto controller = std::make_shared<ScrollController>();
+    ViewTester t(kScreen);
+    t.pumpView(sizedRows(controller));
+    ASSERT_TRUE(controller->hasClients()) << "the primary controller drives the list";
+    for (int step = 0; step < 40; ++step) {
+        controller->jumpTo((step + 1) * 50);
+        t.pump();
+    }
+    // Rows above the window grew; the list still places them by their old extents.
+    g_rowHeight = 80;
+    t.pumpView(sizedRows(controller));
+    controller->jumpTo(0);
+    t.pump();
+    auto* viewport = dynamic_cast<RenderViewport*>(t.renderBox(t.find(t.findByType<Viewport>())));
+    ASSERT_TRUE(viewport);
+    EXPECT_GT(viewport->lastLayoutCycles(), 1) << "a sliver asked for a scroll-offset correction";
+    // Whatever the offset became, rows follow each other without gaps or overlaps.
+    std::vector<double> tops;
+    for (int i = 0; i < 200; ++i)
+        if (auto found = t.findByText(QString("row %1").arg(i)); found.size() == 1)
+            tops.push_back(t.globalRect(found[0]).top());
+    ASSERT_GT(tops.size(), 5u);
+    for (size_t i = 1; i < tops.size(); ++i)
+        EXPECT_DOUBLE_EQ(tops[i] - tops[i - 1], 80);
+    // Going back to the start corrects the rows above one at a time until row 0 is at 0.
+    int jumps = 0;
+    auto atStart = [&] {
+        auto found = t.findByText("row 0");
+        return controller->offset() == 0 && found.size() == 1 && t.globalRect(found[0]).top() == 0;
+    };
+    while (!atStart() && jumps < 60) {
+        controller->jumpTo(0);
+        t.pump();
+        ++jumps;
+    }
+    EXPECT_TRUE(atStart()) << "after " << jumps << " jumps";
+}
+
+}  // namespace
+}  // namespace engine
