@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace engine {
+class Element;
+}
+
 namespace velquin {
 
 class AppLocalizations {
@@ -37,6 +41,11 @@ public:
     // name (also when no catalogue serves it) and returns a new instance, which is also kept as
     // the last-loaded one. Completes at once.
     static AppLocalizations load(const Locale& locale);
+
+    // The instance of the nearest localisation scope above the context; a context without one
+    // is a programming error (std::logic_error). maybeOf gives none instead.
+    static AppLocalizations of(::engine::Element& context);
+    static std::optional<AppLocalizations> maybeOf(::engine::Element& context);
 
     // The last instance that load returned, if any.
     static std::optional<AppLocalizations> lastLoaded();

@@ -1,10 +1,17 @@
 // engine-demo: shows the sample view tree in a window, or renders one frame offscreen with
-// --png FILE. --screen lists shows the long list and dialog screen instead.
+// --png FILE; --focus shows the input screen (drag, hover, focus and keys) instead;
+// --screen lists shows the long list and dialog screen; --grab FILE MS saves what the display
+// shows MS milliseconds after start (for scripted runs under a virtual display).
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/qt_executor.h"
+#include "engine/demo/focus_demo.h"
 #include "engine/demo/lists_screen.h"
 #include "engine/demo/sample.h"
 #include "engine/embedding/window_host.h"
@@ -12,22 +19,31 @@
 
 int main(int argc, char** argv) {
     const char* png = nullptr;
-    bool lists = false;
-    for (int i = 1; i < argc; ++i) {
+    bool focus = false, lists = false;
+    const char* grab = nullptr;
+    int grabAfter = 0;
+    for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             png = argv[++i];
+        else if (std::strcmp(argv[i], "--focus") == 0)
+            focus = true;
         else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc)
             lists = std::strcmp(argv[++i], "lists") == 0;
-    }
-    auto root = [lists] {
-        return lists ? engine::sample::listsApp() : engine::sample::sampleApp();
+        else if (std::strcmp(argv[i], "--grab") == 0 && i + 2 < argc) {
+            grab = argv[++i];
+            grabAfter = std::atoi(argv[++i]);
+        }
+    auto screen = [focus, lists] {
+        return lists   ? engine::sample::listsApp()
+               : focus ? engine::sample::focusDemo()
+                       : engine::sample::sampleApp();
     };
     if (png) {
         // Offscreen: no display needed.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         engine::ViewTester tester(engine::Size(640, 560), 2.0);
-        tester.pumpView(root());
+        tester.pumpView(screen());
         tester.pump(engine::fromMillis(500));
         if (!tester.saveFrame(QString::fromLocal8Bit(png))) {
             std::fprintf(stderr, "engine-demo: cannot write %s\n", png);
@@ -39,7 +55,13 @@ int main(int argc, char** argv) {
     base::QtExecutor executor;
     engine::WindowHost window(engine::Size(640, 560));
     window.setTitle("Velquin engine demo");
-    window.setRootView(root());
+    window.setRootView(screen());
     window.show();
+    if (grab)
+        QTimer::singleShot(grabAfter, &window, [&window, grab] {
+            QPixmap shot = window.screen()->grabWindow(0);
+            if (!shot.save(QString::fromLocal8Bit(grab), "PNG"))
+                std::fprintf(stderr, "engine-demo: cannot write %s\n", grab);
+        });
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "base/executor.h"
+#include "engine/focus/focus_manager.h"
 
 namespace engine {
 
@@ -19,6 +20,7 @@ WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), sto
     resize(int(logicalSize.width()), int(logicalSize.height()));
     host_ = std::make_unique<FrameHost>(static_cast<FrameDriver&>(*this),
                                         ViewConfiguration{logicalSize, devicePixelRatio()});
+    focus_ = std::make_unique<FocusManager>(*host_);
     host_->mouseTracker().onCursorChanged = [this](MouseCursor c) { setCursor(toQtCursor(c)); };
     followScreen(screen());
     connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {

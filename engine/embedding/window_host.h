@@ -11,12 +11,15 @@
 
 namespace engine {
 
+class FocusManager;
+
 class WindowHost final : public QWindow, private FrameDriver {
 public:
     explicit WindowHost(Size logicalSize = {800, 600}, QWindow* parent = nullptr);
     ~WindowHost() override;
     void setRootView(ViewPtr view);
     FrameHost& host() { return *host_; }
+    FocusManager& focusManager() { return *focus_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -40,6 +43,7 @@ private:
 
     QBackingStore store_;
     std::unique_ptr<FrameHost> host_;
+    std::unique_ptr<FocusManager> focus_;
     QImage frame_;
     uint64_t rasterizedVersion_ = 0;
     bool hasFrame_ = false;

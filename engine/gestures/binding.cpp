@@ -32,7 +32,31 @@ void PointerRouter::removeRoute(int pointer, const void* owner) {
         routes_.erase(it);
 }
 
+void PointerRouter::addGlobalRoute(const void* owner, Route route) {
+    for (Entry& e : globalRoutes_)
+        if (e.owner == owner) {
+            e.route = std::move(route);
+            return;
+        }
+    globalRoutes_.push_back({owner, std::move(route), Matrix(), ++serial_});
+}
+
+void PointerRouter::removeGlobalRoute(const void* owner) {
+    std::erase_if(globalRoutes_, [&](const Entry& e) { return e.owner == owner; });
+}
+
 void PointerRouter::route(const PointerEvent& event) {
+    routePointer(event);
+    std::vector<Entry> copy = globalRoutes_;
+    for (const Entry& e : copy) {
+        bool present = std::any_of(globalRoutes_.begin(), globalRoutes_.end(),
+                                   [&](const Entry& x) { return x.serial == e.serial; });
+        if (present)
+            e.route(event);
+    }
+}
+
+void PointerRouter::routePointer(const PointerEvent& event) {
     auto it = routes_.find(event.pointer);
     if (it == routes_.end())
         return;

@@ -18,8 +18,13 @@ public:
     void removeRoute(int pointer, const void* owner);
     void route(const PointerEvent& event);
     bool hasRoutes(int pointer) const { return routes_.count(pointer) != 0; }
+    // Sees every pointer event, after the pointer's own routes (listeners outside any hit
+    // path: the focus highlight, "any press anywhere" watchers).
+    void addGlobalRoute(const void* owner, Route route);
+    void removeGlobalRoute(const void* owner);
 
 private:
+    void routePointer(const PointerEvent& event);
     struct Entry {
         const void* owner;
         Route route;
@@ -27,6 +32,7 @@ private:
         uint64_t serial;
     };
     std::map<int, std::vector<Entry>> routes_;
+    std::vector<Entry> globalRoutes_;
     uint64_t serial_ = 0;
 };
 

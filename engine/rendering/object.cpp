@@ -118,24 +118,54 @@ void PipelineOwner::setSemanticsEnabled(bool e) {
 }
 
 namespace {
-void buildSemantics(RenderObject& node, const Matrix& toRoot, SemanticsNode& parent, int& nextId) {
+// Folds a subtree's configurations into `into` (for nodes that merge their descendants).
+void mergeSemantics(RenderObject& node, SemanticsConfiguration& into) {
+    node.visitChildren([&](RenderObject& child) {
+        SemanticsConfiguration c;
+        child.describeSemanticsConfiguration(c);
+        if (c.isHidden)
+            return;
+        into.absorb(c);
+        mergeSemantics(child, into);
+    });
+}
+
+// `pending`: annotations from above that go into the first node made below.
+void buildSemantics(RenderObject& node, const Matrix& toRoot, SemanticsNode& parent, int& nextId,
+                    const SemanticsConfiguration* pending = nullptr) {
     SemanticsConfiguration config;
     node.describeSemanticsConfiguration(config);
     if (config.isHidden)
         return;
+    SemanticsConfiguration carried;
+    if (config.annotatesChild) {
+        if (pending)
+            carried = *pending;
+        carried.absorb(config);
+        pending = &carried;
+    }
     SemanticsNode* target = &parent;
-    if (config.hasContent() || config.isSemanticBoundary) {
+    if (!config.annotatesChild && (config.hasContent() || config.isSemanticBoundary)) {
         auto n = std::make_unique<SemanticsNode>();
         n->id = nextId++;
         n->rect = toRoot.mapRect(node.semanticBounds());
+        if (pending) {
+            config.absorb(*pending);
+            pending = nullptr;
+        }
+        bool merge = config.mergesDescendants;
         n->config = std::move(config);
+        if (merge)
+            mergeSemantics(node, n->config);
         target = n.get();
         parent.children.push_back(std::move(n));
+        if (merge)
+            return;
     }
     node.visitChildren([&](RenderObject& child) {
         Matrix m;
         node.applyPaintTransform(child, m);
-        buildSemantics(child, m * toRoot, *target, nextId);
+        buildSemantics(child, m * toRoot, *target, nextId, pending);
     });
 }
 }  // namespace

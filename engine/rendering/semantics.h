@@ -29,16 +29,29 @@ struct SemanticsConfiguration {
     bool explicitChildNodes = false;
     QString label, value, hint, tooltip;
     bool isButton = false, isHeader = false, isTextField = false, isLink = false, isImage = false,
-         isHidden = false, isFocused = false, isSelected = false;
+         isHidden = false, isFocused = false, isSelected = false, isFocusable = false;
+    // Route scopes: a node that holds a route's content and the node that names it.
+    bool scopesRoute = false, namesRoute = false;
+    // Folds the whole subtree into this one node (labels joined by newlines, flags and
+    // actions combined), as a button does with its content.
+    bool mergesDescendants = false;
+    // Makes no node of its own: adds its flags and actions to the first node made in each
+    // branch below it (a focus annotation over the control it wraps).
+    bool annotatesChild = false;
     std::optional<bool> isEnabled, isChecked, isToggled;
     std::map<SemanticsAction, std::function<void()>> actions;
 
     bool hasContent() const {
         return !label.isEmpty() || !value.isEmpty() || !hint.isEmpty() || !tooltip.isEmpty() ||
                isButton || isHeader || isTextField || isLink || isImage || isEnabled || isChecked ||
-               isToggled || !actions.empty();
+               isToggled || isFocusable || scopesRoute || namesRoute || !actions.empty();
     }
+    // Adds `other`'s content: labels joined by a newline, flags or-ed, actions kept when
+    // this one has none for the same action.
+    void absorb(const SemanticsConfiguration& other);
 };
+
+enum class SemanticsRole { button, header, textField, link, image, toggle, checkbox };
 
 struct SemanticsNode {
     int id = 0;
@@ -48,7 +61,19 @@ struct SemanticsNode {
 
     // Depth-first search by label (exact) among this node and its descendants.
     const SemanticsNode* findByLabel(const QString& label) const;
+    // Depth first, in tree order.
+    std::vector<const SemanticsNode*> findAll(
+        const std::function<bool(const SemanticsNode&)>& match) const;
+    std::vector<const SemanticsNode*> findByRole(SemanticsRole role) const;
+    // The first node with this role and label (none when there is none).
+    const SemanticsNode* find(SemanticsRole role, const QString& label) const;
+    bool hasRole(SemanticsRole role) const;
+    bool hasAction(SemanticsAction a) const { return config.actions.count(a) != 0; }
+    // Runs the action; false when the node does not offer it.
+    bool perform(SemanticsAction a) const;
     void visit(const std::function<void(const SemanticsNode&)>& fn) const;
+    // One line per node, indented by depth: role flags, label, value, states, actions.
+    QString toString(int depth = 0) const;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <cmath>
 
+#include "engine/focus/focus_manager.h"
 #include "engine/views/basic.h"
 
 namespace engine {
@@ -34,6 +35,7 @@ ViewTester::ViewTester(Size logicalSize, double dpr)
       driver_(std::make_unique<ExecutorFrameDriver>(*loop_)) {
     host_ = std::make_unique<FrameHost>(*driver_, ViewConfiguration{logicalSize, dpr});
     driver_->setScheduler(&host_->scheduler());
+    focus_ = std::make_unique<FocusManager>(*host_);
     host_->scheduler().addPersistentFrameCallback([this](Duration) { ++frames_; });
 }
 
@@ -123,6 +125,7 @@ int ViewTester::pointerDown(Offset position, int buttons) {
     int id = nextPointer_++;
     PointerEvent e;
     e.type = PointerEventType::down;
+    e.kind = pointerKind;
     e.pointer = id;
     e.position = position;
     e.buttons = buttons;
@@ -136,6 +139,7 @@ int ViewTester::pointerDown(Offset position, int buttons) {
 void ViewTester::pointerMove(int pointer, Offset position) {
     PointerEvent e;
     e.type = PointerEventType::move;
+    e.kind = pointerKind;
     e.pointer = pointer;
     e.position = position;
     e.delta = position - pointerPositions_[pointer];
@@ -149,6 +153,7 @@ void ViewTester::pointerMove(int pointer, Offset position) {
 void ViewTester::pointerUp(int pointer, Offset position) {
     PointerEvent e;
     e.type = PointerEventType::up;
+    e.kind = pointerKind;
     e.pointer = pointer;
     e.position = position;
     e.timeStamp = now();

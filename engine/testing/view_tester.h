@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class FocusManager;
+
 // Makes an offscreen QGuiApplication unless an application exists (text needs one).
 void ensureGuiApplication();
 
@@ -23,6 +25,8 @@ public:
     ~ViewTester();
 
     FrameHost& host() { return *host_; }
+    // Routes the host's keys to focus nodes; outlives the view tree.
+    FocusManager& focusManager() { return *focus_; }
     Scheduler& scheduler() { return host_->scheduler(); }
     Duration now() const { return driver_->now(); }
     base::VirtualLoop& loop() { return *loop_; }
@@ -51,7 +55,8 @@ public:
     // The element's box in root logical pixels (through every transform).
     Rect globalRect(Element* e) const;
 
-    // Input.
+    // Input. New presses come from this kind of device.
+    PointerDeviceKind pointerKind = PointerDeviceKind::mouse;
     void tap(Element* e);
     void tapAt(Offset position);
     int pointerDown(Offset position, int buttons = kPrimaryButton);
@@ -88,6 +93,7 @@ private:
     base::VirtualLoop* loop_;
     std::unique_ptr<ExecutorFrameDriver> driver_;
     std::unique_ptr<FrameHost> host_;
+    std::unique_ptr<FocusManager> focus_;
     int frames_ = 0;
     int nextPointer_ = 1;
     std::map<int, Offset> pointerPositions_;

@@ -236,13 +236,13 @@ TEST_F(L10n, DelayFailureAndValueLabels) {
 }
 
 TEST_F(L10n, DelegatesLoadThroughAppLocalizations) {
-    const AppUiLocalizations ui = AppUiLocalizationsDelegate().load({"fr", std::nullopt, "CA"});
+    const auto ui = AppUiLocalizationsDelegate().load({"fr", std::nullopt, "CA"});
     EXPECT_EQ(intl::defaultLocale(), u"fr_CA");
-    EXPECT_EQ(ui.showLess(), loadName("fr").showLess());
-    EXPECT_EQ(ui.showMore(), AppLocalizations::lastLoaded()->showMore());
+    EXPECT_EQ(ui->showLess(), loadName("fr").showLess());
+    EXPECT_EQ(ui->showMore(), AppLocalizations::lastLoaded()->showMore());
     loadName("en");
-    EXPECT_EQ(ui.showLess(), u"Collapse");
-    EXPECT_EQ(ui.noSearchResults(), u"No matching results");
+    EXPECT_EQ(ui->showLess(), u"Collapse");
+    EXPECT_EQ(ui->noSearchResults(), u"No matching results");
     EXPECT_FALSE(AppLocalizationDelegate().shouldReload(AppLocalizationDelegate()));
     EXPECT_EQ(AppLocalizationDelegate::supportedLocales().size(), 7u);
 }
