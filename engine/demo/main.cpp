@@ -1,6 +1,7 @@
 // engine-demo: shows the sample view tree in a window, or renders one frame offscreen with
 // --png FILE; --focus shows the input screen (drag, hover, focus and keys) instead, --form
 // the sign-in form;
+// --screen lists the long list and dialog screen;
 // --grab FILE MS saves what the display shows MS milliseconds after start (for scripted
 // runs under a virtual display).
 #include <QGuiApplication>
@@ -14,13 +15,14 @@
 #include "base/qt_executor.h"
 #include "engine/demo/focus_demo.h"
 #include "engine/demo/form.h"
+#include "engine/demo/lists_screen.h"
 #include "engine/demo/sample.h"
 #include "engine/embedding/window_host.h"
 #include "engine/testing/view_tester.h"
 
 int main(int argc, char** argv) {
     const char* png = nullptr;
-    bool focus = false, form = false;
+    bool focus = false, form = false, lists = false;
     const char* grab = nullptr;
     int grabAfter = 0;
     for (int i = 1; i < argc; ++i)
@@ -30,12 +32,15 @@ int main(int argc, char** argv) {
             focus = true;
         else if (std::strcmp(argv[i], "--form") == 0)
             form = true;
+        else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc)
+            lists = std::strcmp(argv[++i], "lists") == 0;
         else if (std::strcmp(argv[i], "--grab") == 0 && i + 2 < argc) {
             grab = argv[++i];
             grabAfter = std::atoi(argv[++i]);
         }
-    auto screen = [focus, form] {
-        return form    ? engine::sample::formApp()
+    auto screen = [focus, form, lists] {
+        return lists   ? engine::sample::listsApp()
+               : form  ? engine::sample::formApp()
                : focus ? engine::sample::focusDemo()
                        : engine::sample::sampleApp();
     };

@@ -1,0 +1,305 @@
+#include "engine/navigation/routes.h"
+
+#include "engine/views/gesture_detector.h"
+
+namespace engine {
+
+// ---- ProxyAnimation ----
+
+void ProxyAnimation::setParent(DoubleAnimationPtr parent) {
+    if (parent == parent_)
+        return;
+    AnimationStatus oldStatus = status();
+    double oldValue = value();
+    if (parent_) {
+        parent_->removeListener(valueId_);
+        parent_->removeStatusListener(statusId_);
+    }
+    parent_ = std::move(parent);
+    if (parent_) {
+        valueId_ = parent_->addListener([this] { notifyListeners(); });
+        statusId_ =
+            parent_->addStatusListener([this](AnimationStatus s) { notifyStatusListeners(s); });
+    }
+    if (value() != oldValue)
+        notifyListeners();
+    if (status() != oldStatus)
+        notifyStatusListeners(status());
+}
+
+// ---- TransitionRoute ----
+
+TransitionRoute::~TransitionRoute() {
+    if (controller_ && statusId_)
+        controller_->removeStatusListener(statusId_);
+    secondary_->setParent(nullptr);
+}
+
+void TransitionRoute::install() {
+    AnimationController::Options o;
+    o.duration = transitionDuration();
+    o.reverseDuration = reverseTransitionDuration();
+    controller_ = std::make_shared<AnimationController>(*navigator(), o);
+    // Raw `this`: removed in the destructor, which outlives the controller's use here.
+    statusId_ = controller_->addStatusListener([this](AnimationStatus s) { handleStatus(s); });
+    Route::install();
+}
+
+void TransitionRoute::handleStatus(AnimationStatus s) {
+    if (s == AnimationStatus::completed) {
+        if (!overlayEntries().empty())
+            overlayEntries().front()->setOpaque(opaque());
+        didFinishPush();
+    } else if (s == AnimationStatus::dismissed) {
+        if (lifecycle() == RouteLifecycle::popping)
+            finishPop();
+    }
+}
+
+void TransitionRoute::startEntry() {
+    if (lifecycle() != RouteLifecycle::pushing)
+        return;
+    if (transitionDuration().count() <= 0) {
+        controller_->setValue(1);
+        handleStatus(AnimationStatus::completed);
+        return;
+    }
+    controller_->forward();
+}
+
+void TransitionRoute::didPush() {
+    startEntry();
+}
+
+void TransitionRoute::didAdd() {
+    controller_->setValue(1);
+    if (!overlayEntries().empty())
+        overlayEntries().front()->setOpaque(opaque());
+    Route::didAdd();
+}
+
+bool TransitionRoute::didPop(const QVariant& result) {
+    if (willHandlePopInternally())
+        return Route::didPop(result);
+    if (!overlayEntries().empty())
+        overlayEntries().front()->setOpaque(false);
+    if (reverseTransitionDuration().count() <= 0 || controller_->isDismissed()) {
+        // Leaves as soon as the navigator is done with the pop (finishedWhenPopped).
+        controller_->stop();
+        Route::didPop(result);
+        controller_->setValue(0);
+        return true;
+    }
+    controller_->reverse();
+    return Route::didPop(result);
+}
+
+void TransitionRoute::followNext(Route* next) {
+    auto* t = dynamic_cast<TransitionRoute*>(next);
+    secondary_->setParent(t ? t->animation() : nullptr);
+}
+
+void TransitionRoute::didPopNext(Route* nextRoute) {
+    followNext(nextRoute);
+}
+
+void TransitionRoute::didChangeNext(Route* nextRoute) {
+    followNext(nextRoute);
+}
+
+void TransitionRoute::dispose() {
+    if (controller_)
+        controller_->stop();
+    Route::dispose();
+}
+
+// ---- ModalRoute ----
+
+namespace {
+
+class ModalScope final : public InheritedView {
+public:
+    ModalScope(ModalRoute* route, int version, ViewPtr child)
+        : InheritedView(std::move(child)), route(route), version(version) {}
+    ModalRoute* route;
+    int version;
+    bool updateShouldNotify(const InheritedView& old) const override {
+        auto& o = static_cast<const ModalScope&>(old);
+        return o.route != route || o.version != version;
+    }
+};
+
+}  // namespace
+
+ModalRoute* ModalRoute::of(BuildContext& context) {
+    auto* scope = context.dependOnInheritedViewOfExactType<ModalScope>();
+    return scope ? scope->route : nullptr;
+}
+
+void ModalRoute::setOffstage(bool v) {
+    if (v == offstage_)
+        return;
+    offstage_ = v;
+    changedInternalState();
+}
+
+void ModalRoute::didPush() {
+    // The first frame builds and lays the route out offstage; the transition starts after it.
+    setOffstage(true);
+    std::weak_ptr<Route> self = weak_from_this();
+    if (NavigatorState* n = navigator()) {
+        n->context().addPostFrameCallback([self] {
+            auto r = std::static_pointer_cast<ModalRoute>(self.lock());
+            if (!r || r->lifecycle() != RouteLifecycle::pushing)
+                return;
+            r->setOffstage(false);
+            r->startEntry();
+        });
+        if (Scheduler* s = n->context().scheduler())
+            s->scheduleFrame();
+    }
+}
+
+bool ModalRoute::didPop(const QVariant& result) {
+    offstage_ = false;
+    bool popped = TransitionRoute::didPop(result);
+    changedInternalState();
+    return popped;
+}
+
+RoutePopDisposition ModalRoute::popDisposition() const {
+    return TransitionRoute::popDisposition();
+}
+
+void ModalRoute::onPopInvoked(bool didPop, const QVariant& result) {
+    TransitionRoute::onPopInvoked(didPop, result);
+}
+
+void ModalRoute::changedInternalState() {
+    ++scopeVersion_;
+    for (auto& e : overlayEntries())
+        e->markNeedsBuild();
+}
+
+void ModalRoute::changedExternalState() {
+    for (auto& e : overlayEntries())
+        e->markNeedsBuild();
+}
+
+ViewPtr ModalRoute::buildModalBarrier(BuildContext&) {
+    std::shared_ptr<Animation<Color>> color;
+    if (auto c = barrierColor(); c && c->alpha() > 0)
+        color = animateTween<Color>(std::make_shared<CurvedAnimation>(animation(), barrierCurve()),
+                                    std::make_shared<const Tween<Color>>(withOpacity(*c, 0), *c));
+    std::weak_ptr<Route> self = weak_from_this();
+    ViewPtr barrier = make<ModalBarrier>(color, barrierDismissible(), barrierLabel(), [self] {
+        auto r = self.lock();
+        if (r && r->isCurrent() && r->navigator())
+            r->navigator()->maybePop();
+    });
+    return make<IgnorePointer>(barrier, lifecycle() == RouteLifecycle::popping || offstage());
+}
+
+std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
+    std::weak_ptr<Route> self = weak_from_this();
+    auto barrier = std::make_shared<OverlayEntry>([self](BuildContext& c) -> ViewPtr {
+        auto r = std::static_pointer_cast<ModalRoute>(self.lock());
+        if (!r || r->lifecycle() == RouteLifecycle::disposed)
+            return nullptr;
+        return make<Offstage>(r->offstage(), r->buildModalBarrier(c));
+    });
+    auto page = std::make_shared<OverlayEntry>(
+        [self](BuildContext&) -> ViewPtr {
+            auto r = std::static_pointer_cast<ModalRoute>(self.lock());
+            if (!r || r->lifecycle() == RouteLifecycle::disposed)
+                return nullptr;
+            ModalRoute* route = r.get();
+            ViewPtr page = make<Builder>([route](BuildContext& inner) -> ViewPtr {
+                DoubleAnimationPtr a = route->animation();
+                DoubleAnimationPtr s = route->secondaryAnimation();
+                return route->buildTransitions(inner, a, s, route->buildPage(inner, a, s));
+            });
+            page = make<IgnorePointer>(make<RepaintBoundary>(page),
+                                       route->lifecycle() == RouteLifecycle::popping);
+            return make<ModalScope>(route, route->scopeVersion_,
+                                    make<Offstage>(route->offstage(), page));
+        },
+        false, maintainState());
+    return {barrier, page};
+}
+
+ViewPtr RawDialogRoute::buildTransitions(BuildContext& c, const DoubleAnimationPtr& a,
+                                         const DoubleAnimationPtr& s, ViewPtr child) {
+    if (options.transitionBuilder)
+        return options.transitionBuilder(c, a, s, std::move(child));
+    return make<FadeTransition>(std::make_shared<CurvedAnimation>(a, curves::linear),
+                                std::move(child));
+}
+
+// ---- ModalBarrier ----
+
+ViewPtr ModalBarrier::build(BuildContext&) const {
+    ViewPtr fill;
+    if (color) {
+        auto c = color;
+        fill = make<AnimatedBuilder>(c, [c](BuildContext&, const ViewPtr&) -> ViewPtr {
+            return make<ColoredBox>(c->value());
+        });
+    } else {
+        fill = make<ColoredBox>(Color(Qt::transparent));
+    }
+    GestureCallbacks cb;
+    if (dismissible)
+        cb.onTap = onDismiss;
+    ViewPtr barrier = make<GestureDetector>(cb, fill, HitTestBehavior::opaque);
+    if (!label.isEmpty() && dismissible) {
+        SemanticsConfiguration config;
+        config.label = label;
+        if (onDismiss)
+            config.actions[SemanticsAction::tap] = onDismiss;
+        barrier = make<Semantics>(config, barrier);
+    }
+    return make<Listener>(PointerCallbacks{}, barrier, HitTestBehavior::opaque);
+}
+
+// ---- PopScope ----
+
+namespace {
+
+class PopScopeState final : public State<PopScope>, public PopGuard {
+public:
+    bool canPop() const override { return view().canPop; }
+    void onPopInvoked(bool didPop, const QVariant& result) override {
+        if (view().onPopInvoked)
+            view().onPopInvoked(didPop, result);
+    }
+    void didChangeDependencies() override {
+        ModalRoute* next = ModalRoute::of(context());
+        if (next == route_)
+            return;
+        if (auto r = routeRef_.lock())
+            r->removePopGuard(this);
+        route_ = next;
+        routeRef_ = next ? next->weak_from_this() : std::weak_ptr<Route>();
+        if (next)
+            next->addPopGuard(this);
+    }
+    void dispose() override {
+        if (auto r = routeRef_.lock())
+            r->removePopGuard(this);
+        route_ = nullptr;
+    }
+    ViewPtr build(BuildContext&) override { return view().child; }
+
+private:
+    ModalRoute* route_ = nullptr;
+    std::weak_ptr<Route> routeRef_;
+};
+
+}  // namespace
+
+std::shared_ptr<StateBase> PopScope::createState() const {
+    return std::make_shared<PopScopeState>();
+}
+
+}  // namespace engine

@@ -1,0 +1,383 @@
+#include "engine/scrolling/scrollable.h"
+
+#include <tuple>
+
+namespace engine {
+
+// ---- Viewport and slivers ----
+
+RenderObjectPtr Viewport::createRenderObject(BuildContext&) const {
+    return std::make_shared<RenderViewport>(offset, cacheExtent, clip);
+}
+
+void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {
+    auto& v = static_cast<RenderViewport&>(ro);
+    v.setOffset(offset);
+    v.setCacheExtent(cacheExtent);
+    v.setClip(clip);
+}
+
+RenderObjectPtr SliverPadding::createRenderObject(BuildContext&) const {
+    return std::make_shared<RenderSliverPadding>(padding);
+}
+
+void SliverPadding::updateRenderObject(BuildContext&, RenderObject& ro) const {
+    static_cast<RenderSliverPadding&>(ro).setPadding(padding);
+}
+
+void KeepAlive::applyParentData(RenderObject& ro) const {
+    auto* pd = dynamic_cast<SliverMultiBoxAdaptorParentData*>(ro.parentData());
+    if (!pd || pd->keepAlive == keepAlive)
+        return;
+    pd->keepAlive = keepAlive;
+    // A kept child let go of is removed at the list's next layout.
+    if (!keepAlive && pd->keptAlive && ro.parent())
+        ro.parent()->markNeedsLayout();
+}
+
+ElementPtr SliverMultiBoxAdaptorView::createElement() const {
+    return std::make_shared<SliverMultiBoxAdaptorElement>(self());
+}
+
+RenderObjectPtr SliverList::createRenderObject(BuildContext& context) const {
+    return std::make_shared<RenderSliverList>(static_cast<SliverMultiBoxAdaptorElement*>(&context));
+}
+
+RenderObjectPtr SliverFixedExtentList::createRenderObject(BuildContext& context) const {
+    return std::make_shared<RenderSliverFixedExtentList>(
+        static_cast<SliverMultiBoxAdaptorElement*>(&context), itemExtent);
+}
+
+void SliverFixedExtentList::updateRenderObject(BuildContext&, RenderObject& ro) const {
+    static_cast<RenderSliverFixedExtentList&>(ro).setItemExtent(itemExtent);
+}
+
+// ---- SliverMultiBoxAdaptorElement ----
+
+void SliverMultiBoxAdaptorElement::update(ViewPtr newView) {
+    RenderObjectElement::update(std::move(newView));
+    rebuildChildren();
+}
+
+void SliverMultiBoxAdaptorElement::performRebuild() {
+    RenderObjectElement::performRebuild();
+    rebuildChildren();
+}
+
+void SliverMultiBoxAdaptorElement::rebuildChildren() {
+    auto old = children_;
+    for (auto& [index, child] : old) {
+        ElementPtr next = updateChild(child, buildChild(index), index);
+        if (next)
+            children_[index] = next;
+        else
+            children_.erase(index);
+    }
+    ro().markNeedsLayout();
+}
+
+ViewPtr SliverMultiBoxAdaptorElement::buildChild(int index) {
+    auto& d = static_cast<const SliverMultiBoxAdaptorView&>(view()).delegate;
+    if (d.childCount && (index < 0 || index >= *d.childCount))
+        return nullptr;
+    ViewPtr child = d.builder ? d.builder(*this, index) : nullptr;
+    if (!child || !d.addRepaintBoundaries)
+        return child;
+    // The keep-alive marker must stay directly above the child's render object.
+    if (auto* k = dynamic_cast<const KeepAlive*>(child.get()))
+        return make<KeepAlive>(k->keepAlive, make<RepaintBoundary>(k->child));
+    return make<RepaintBoundary>(child);
+}
+
+void SliverMultiBoxAdaptorElement::visitChildren(const std::function<void(Element&)>& fn) const {
+    for (auto& [i, c] : children_)
+        fn(*c);
+}
+
+void SliverMultiBoxAdaptorElement::forgetChild(Element& child) {
+    for (auto it = children_.begin(); it != children_.end(); ++it)
+        if (it->second.get() == &child) {
+            children_.erase(it);
+            return;
+        }
+}
+
+void SliverMultiBoxAdaptorElement::insertRenderObjectChild(RenderObjectPtr child, int slot) {
+    ro().insertChild(std::static_pointer_cast<RenderBox>(std::move(child)), slot);
+}
+
+void SliverMultiBoxAdaptorElement::removeRenderObjectChild(RenderObject& child, int) {
+    ro().removeChildObject(child);
+}
+
+void SliverMultiBoxAdaptorElement::createChild(int index, RenderBox*) {
+    auto build = [&] {
+        auto it = children_.find(index);
+        ElementPtr old = it != children_.end() ? it->second : nullptr;
+        ElementPtr next = updateChild(old, buildChild(index), index);
+        if (next)
+            children_[index] = next;
+        else
+            children_.erase(index);
+    };
+    if (owner())
+        owner()->buildScope(build);
+    else
+        build();
+}
+
+void SliverMultiBoxAdaptorElement::removeChild(RenderBox& child) {
+    int index = RenderSliverMultiBoxAdaptor::indexOf(child);
+    auto it = children_.find(index);
+    if (it == children_.end())
+        return;
+    auto remove = [&] {
+        updateChild(it->second, nullptr, index);
+        children_.erase(it);
+    };
+    if (owner())
+        owner()->buildScope(remove);
+    else
+        remove();
+}
+
+std::optional<int> SliverMultiBoxAdaptorElement::childCount() const {
+    return static_cast<const SliverMultiBoxAdaptorView&>(view()).delegate.childCount;
+}
+
+// ---- Scrollable ----
+
+namespace {
+
+class ScrollableScope final : public InheritedView {
+public:
+    ScrollableScope(ScrollableState* state, ScrollPositionPtr position, ViewPtr child)
+        : InheritedView(std::move(child)), state(state), position(std::move(position)) {}
+    ScrollableState* state;
+    ScrollPositionPtr position;
+    bool updateShouldNotify(const InheritedView& old) const override {
+        return static_cast<const ScrollableScope&>(old).position != position;
+    }
+};
+
+// A wheel event reaches every scrollable under the pointer, innermost first; the first that
+// moves takes it and the ones around it leave it alone.
+struct ScrollSignal {
+    Duration time{-1};
+    Offset position, delta;
+    WeakRef<Element> taker;
+    bool sameEvent(const ScrollSignal& o) const {
+        return time == o.time && position == o.position && delta == o.delta;
+    }
+};
+ScrollSignal& lastClaimedSignal() {
+    static ScrollSignal s;
+    return s;
+}
+
+}  // namespace
+
+std::shared_ptr<StateBase> Scrollable::createState() const {
+    return std::make_shared<ScrollableState>();
+}
+
+ScrollableState* Scrollable::of(BuildContext& context) {
+    auto* scope = context.dependOnInheritedViewOfExactType<ScrollableScope>();
+    return scope ? scope->state : nullptr;
+}
+
+ScrollableState* Scrollable::maybeOf(const BuildContext& context) {
+    InheritedElement* e = context.getElementForInheritedViewOfExactType<ScrollableScope>();
+    return e ? static_cast<const ScrollableScope&>(e->view()).state : nullptr;
+}
+
+void Scrollable::ensureVisible(BuildContext& context, double alignment, Duration duration,
+                               CurvePtr curve) {
+    RenderObject* target = context.findRenderObject();
+    for (ScrollableState* s = maybeOf(context); s && target; s = maybeOf(s->context())) {
+        s->position()->ensureVisible(*target, alignment, duration, curve);
+        target = s->context().findRenderObject();
+    }
+}
+
+ScrollPhysicsPtr ScrollableState::effectivePhysics() const {
+    auto base = std::make_shared<const ClampingScrollPhysics>();
+    return view().physics ? view().physics->applyTo(base) : base;
+}
+
+ScrollController& ScrollableState::controller() const {
+    return *attachedTo_;
+}
+
+void ScrollableState::attachPosition(const ScrollPosition* old) {
+    attachedTo_ = view().controller;
+    if (!attachedTo_) {
+        if (!fallback_)
+            fallback_ = std::make_shared<ScrollController>();
+        attachedTo_ = fallback_;
+    }
+    position_ = attachedTo_->createScrollPosition(effectivePhysics(), this, old);
+    attachedTo_->attach(position_);
+}
+
+void ScrollableState::initState() {
+    attachPosition(nullptr);
+}
+
+void ScrollableState::didUpdateView(const Scrollable& old) {
+    if (old.controller != view().controller) {
+        ScrollPositionPtr previous = position_;
+        attachedTo_->detach(*previous);
+        previous->detachContext();
+        attachPosition(previous.get());
+        drag_.reset();
+        holding_ = false;
+    } else if (old.physics != view().physics) {
+        position_->setPhysics(effectivePhysics());
+    }
+}
+
+void ScrollableState::dispose() {
+    drag_.reset();
+    if (attachedTo_ && position_)
+        attachedTo_->detach(*position_);
+    if (position_)
+        position_->detachContext();
+}
+
+ViewPtr ScrollableState::build(BuildContext&) {
+    ViewPtr content = view().viewportBuilder(context(), position_);
+    // Scroll notifications from inner scrollables count the scrollables they pass.
+    content = make<NotificationListener<ScrollNotification>>(
+        [](const ScrollNotification& n) {
+            ++n.depth;
+            return false;
+        },
+        content);
+    auto self = weak(this);
+    std::vector<GestureRecognizerFactory> gestures;
+    gestures.push_back(GestureRecognizerFactory::of<DragGestureRecognizer>(
+        [] { return std::make_unique<DragGestureRecognizer>(DragAxis::vertical); },
+        [self](DragGestureRecognizer& r) {
+            r.onDown = [self](const DragDownDetails&) {
+                if (auto* s = self.get())
+                    s->handleDragDown();
+            };
+            r.onStart = [self](const DragStartDetails& d) {
+                if (auto* s = self.get())
+                    s->handleDragStart(d);
+            };
+            r.onUpdate = [self](const DragUpdateDetails& d) {
+                if (auto* s = self.get())
+                    s->handleDragUpdate(d);
+            };
+            r.onEnd = [self](const DragEndDetails& d) {
+                if (auto* s = self.get())
+                    s->handleDragEnd(d);
+            };
+            r.onCancel = [self] {
+                if (auto* s = self.get())
+                    s->handleDragCancel();
+            };
+        }));
+    content = make<RawGestureDetector>(std::move(gestures), content, HitTestBehavior::opaque);
+    PointerCallbacks wheel;
+    wheel.onScroll = [self](const PointerEvent& e) {
+        if (auto* s = self.get())
+            s->handlePointerScroll(e);
+    };
+    content = make<Listener>(std::move(wheel), content);
+    return make<ScrollableScope>(this, position_, content);
+}
+
+void ScrollableState::handleDragDown() {
+    holding_ = true;
+    position_->hold([self = weak(this)] {
+        if (auto* s = self.get())
+            s->holding_ = false;
+    });
+}
+
+void ScrollableState::handleDragStart(const DragStartDetails& d) {
+    if (!position_->physics()->shouldAcceptUserOffset(position_->metrics())) {
+        if (holding_)
+            position_->goBallistic(0);
+        return;
+    }
+    drag_ = position_->drag(d, {});
+}
+
+void ScrollableState::handleDragUpdate(const DragUpdateDetails& d) {
+    if (drag_)
+        drag_->update(d);
+}
+
+void ScrollableState::handleDragEnd(const DragEndDetails& d) {
+    if (auto drag = std::move(drag_))
+        drag->end(d);
+    else if (holding_)
+        position_->goBallistic(0);
+}
+
+void ScrollableState::handleDragCancel() {
+    if (auto drag = std::move(drag_))
+        drag->cancel();
+    else if (holding_)
+        position_->goBallistic(0);
+}
+
+bool ScrollableState::handlePointerScroll(const PointerEvent& e) {
+    double delta = e.scrollDelta.y();
+    if (delta == 0)
+        return false;
+    ScrollSignal signal{e.timeStamp, e.position, e.scrollDelta, context().weak()};
+    const ScrollSignal& last = lastClaimedSignal();
+    if (last.sameEvent(signal))
+        if (Element* taker = last.taker.get()) {
+            bool inside = false;
+            taker->visitAncestorElements([&](Element& a) {
+                inside = &a == &context();
+                return !inside;
+            });
+            if (inside)
+                return false;
+        }
+    ScrollMetrics m = position_->metrics();
+    if (!position_->physics()->shouldAcceptUserOffset(m))
+        return false;
+    double target = std::clamp(m.pixels + delta, m.minScrollExtent, m.maxScrollExtent);
+    if (target == m.pixels)
+        return false;
+    lastClaimedSignal() = signal;
+    position_->pointerScroll(delta);
+    return true;
+}
+
+ScrollControllerPtr PrimaryScrollController::of(BuildContext& context) {
+    auto* v = context.dependOnInheritedViewOfExactType<PrimaryScrollController>();
+    return v ? v->controller : nullptr;
+}
+
+ViewPtr CustomScrollView::build(BuildContext& context) const {
+    ScrollControllerPtr controller = options.controller;
+    if (!controller && options.primary)
+        controller = PrimaryScrollController::of(context);
+    auto slivers_ = slivers;
+    double cache = options.cacheExtent;
+    Clip clip = options.clip;
+    return make<Scrollable>(
+        [slivers_, cache, clip](BuildContext&, const ScrollPositionPtr& position) -> ViewPtr {
+            return make<Viewport>(position, slivers_, cache, clip);
+        },
+        controller, options.physics);
+}
+
+ViewPtr ListView::build(BuildContext&) const {
+    ViewPtr sliver = itemExtent ? ViewPtr(make<SliverFixedExtentList>(*itemExtent, delegate))
+                                : ViewPtr(make<SliverList>(delegate));
+    if (padding)
+        sliver = make<SliverPadding>(*padding, sliver);
+    return make<CustomScrollView>(std::vector<ViewPtr>{sliver}, options);
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+// A raw scroll bar: follows the metrics its child's scrollable reports and paints a thumb
+// (and an optional track) in the style it is given; the thumb can be dragged.
+#pragma once
+
+#include "engine/scrolling/scrollable.h"
+
+namespace engine {
+
+struct ScrollbarStyle {
+    double thickness = 6;
+    Radius radius = Radius::circular(3);
+    Color thumbColor = colorFromArgb(0x66000000);
+    std::optional<Color> trackColor;
+    double minThumbLength = 18;
+    double mainAxisMargin = 2;
+    double crossAxisMargin = 2;
+    bool operator==(const ScrollbarStyle&) const = default;
+};
+
+// Thumb and track rectangles for `metrics` in a box of `size`; no thumb when nothing scrolls.
+struct ScrollbarGeometry {
+    std::optional<Rect> thumb;
+    Rect track;
+    static ScrollbarGeometry compute(const ScrollMetrics& metrics, Size size,
+                                     const ScrollbarStyle& style);
+    // The scroll offset a thumb top at `thumbTop` (along the track) stands for.
+    static double pixelsForThumbTop(const ScrollMetrics& metrics, Size size,
+                                    const ScrollbarStyle& style, double thumbTop);
+};
+
+class ScrollbarPainter final : public CustomPainter {
+public:
+    ScrollbarPainter(ScrollMetrics metrics, ScrollbarStyle style, double opacity = 1)
+        : metrics(metrics), style(style), opacity(opacity) {}
+    ScrollMetrics metrics;
+    ScrollbarStyle style;
+    double opacity;
+    void paint(Canvas& canvas, Size size) const override;
+    bool shouldRepaint(const CustomPainter& old) const override;
+};
+
+class RawScrollbar final : public StatefulView {
+public:
+    RawScrollbar(ViewPtr child, ScrollbarStyle style = {}, bool thumbVisibility = true,
+                 bool interactive = true, KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          child(std::move(child)),
+          style(style),
+          thumbVisibility(thumbVisibility),
+          interactive(interactive) {}
+    ViewPtr child;
+    ScrollbarStyle style;
+    // Always shown; otherwise only while scrolling.
+    bool thumbVisibility;
+    bool interactive;
+    std::shared_ptr<StateBase> createState() const override;
+};
+
+}  // namespace engine

@@ -1,0 +1,368 @@
+// Navigation: pushes and pops with their transitions on virtual time, pop guards, barrier
+// dismissal, popups and portals over the root overlay, nested navigators and the back action.
+#include <gtest/gtest.h>
+
+#include "engine/navigation/routes.h"
+#include "engine/testing/view_tester.h"
+
+namespace engine {
+namespace {
+
+const Size kScreen(400, 600);
+
+struct Log : NavigatorObserver {
+    std::vector<std::string> events;
+    void didPush(Route* r, Route*) override { events.push_back("push " + name(r)); }
+    void didPop(Route* r, Route*) override { events.push_back("pop " + name(r)); }
+    void didRemove(Route* r, Route*) override { events.push_back("remove " + name(r)); }
+    void didReplace(Route* n, Route* o) override {
+        events.push_back("replace " + name(o) + " with " + name(n));
+    }
+    static std::string name(Route* r) { return r ? r->settings.name.toStdString() : "-"; }
+};
+
+ViewPtr labelled(const QString& label) {
+    return make<ColoredBox>(colorFromArgb(0xFFFFFFFF), make<Center>(text(label)));
+}
+
+// A page whose content fades and slides with its route.
+RoutePtr page(const QString& name, ViewPtr content = nullptr, Duration duration = fromMillis(300)) {
+    if (!content)
+        content = labelled(name);
+    return std::make_shared<PageRouteBuilder>(
+        [content](BuildContext&, const DoubleAnimationPtr&, const DoubleAnimationPtr&) {
+            return content;
+        },
+        RouteSettings{name, {}},
+        [](BuildContext&, const DoubleAnimationPtr& a, const DoubleAnimationPtr&, ViewPtr child) {
+            return ViewPtr(make<FadeTransition>(a, std::move(child)));
+        },
+        duration);
+}
+
+ViewPtr navigatorWith(std::shared_ptr<Log> log, std::function<RoutePtr(const QString&)> routes,
+                      QString initial = "/", KeyPtr key = nullptr) {
+    Navigator::Options o;
+    o.initialRoute = initial;
+    o.onGenerateRoute = [routes](const RouteSettings& s) { return routes(s.name); };
+    if (log)
+        o.observers.push_back(log);
+    return make<Navigator>(o, key);
+}
+
+NavigatorState* navigatorOf(ViewTester& t, const QString& textInside, bool root = false) {
+    auto found = t.findByText(textInside);
+    return found.empty() ? nullptr : Navigator::of(*found[0], root);
+}
+
+class NavigationTest : public ::testing::Test {
+protected:
+    ViewTester t{kScreen};
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+};
+
+TEST_F(NavigationTest, PushAndPopRunTheirTransitionsOnVirtualTime) {
+    std::vector<std::pair<bool, QVariant>> invoked;
+    auto key = globalKey<NavigatorState>();
+    t.pumpView(navigatorWith(
+        log, [](const QString& n) { return page(n); }, "/", key));
+    NavigatorState* nav = key->currentState();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(log->events, (std::vector<std::string>{"push /"}));
+
+    auto details = std::static_pointer_cast<PageRouteBuilder>(page(
+        "details", make<PopScope>(labelled("details"), true, [&](bool didPop, const QVariant& r) {
+            invoked.emplace_back(didPop, r);
+        })));
+    nav->push(details);
+    // The first frame lays the route out offstage; its transition starts after it.
+    EXPECT_TRUE(details->offstage());
+    t.pump();
+    EXPECT_FALSE(details->offstage());
+    EXPECT_EQ(details->lifecycle(), RouteLifecycle::pushing);
+    EXPECT_EQ(details->animation()->value(), 0);
+    ASSERT_EQ(t.findByText("details").size(), 1u);
+    EXPECT_TRUE(t.renderBox(t.findByText("details")[0])->hasSize());
+
+    t.pump(fromMillis(150));
+    EXPECT_FALSE(details->offstage());
+    double mid = details->animation()->value();
+    EXPECT_GT(mid, 0.2);
+    EXPECT_LT(mid, 0.8);
+    // The route below follows the new one through its secondary animation.
+    auto* home = dynamic_cast<TransitionRoute*>(nav->history().front());
+    EXPECT_DOUBLE_EQ(home->secondaryAnimation()->value(), mid);
+    EXPECT_EQ(t.findByText("/").size(), 1u) << "still drawn while the page comes in";
+
+    t.pump(fromMillis(200));
+    EXPECT_EQ(details->animation()->value(), 1);
+    EXPECT_EQ(details->lifecycle(), RouteLifecycle::idle);
+    EXPECT_TRUE(details->isCurrent());
+    // Covered by an opaque page: kept (state) but offstage, its tickers muted.
+    ASSERT_EQ(t.findByText("/").size(), 1u);
+    EXPECT_FALSE(TickerMode::of(*t.findByText("/")[0]));
+
+    nav->pop(QVariant(42));
+    t.pump(fromMillis(150));
+    EXPECT_EQ(details->lifecycle(), RouteLifecycle::popping);
+    EXPECT_GT(details->animation()->value(), 0);
+    EXPECT_LT(details->animation()->value(), 1);
+    EXPECT_TRUE(details->isCompleted());
+    EXPECT_TRUE(home->isCurrent());
+    t.pump(fromMillis(200));
+    EXPECT_EQ(details->lifecycle(), RouteLifecycle::disposed);
+    EXPECT_EQ(nav->history().size(), 1u);
+    EXPECT_TRUE(t.findByText("details").empty());
+    ASSERT_EQ(invoked.size(), 1u);
+    EXPECT_TRUE(invoked[0].first);
+    EXPECT_EQ(invoked[0].second.toInt(), 42);
+    EXPECT_EQ(log->events, (std::vector<std::string>{"push /", "push details", "pop details"}));
+}
+
+TEST_F(NavigationTest, GuardsVetoAUsersPopButNotAnExplicitOne) {
+    struct Case {
+        const char* name;
+        bool canPop;
+        bool localHistory;
+        bool expectPopped;
+        int expectVetoes;
+    };
+    for (Case c : {Case{"allowed", true, false, true, 0}, Case{"vetoed", false, false, false, 1},
+                   Case{"local history", true, true, false, 0}}) {
+        int vetoes = 0, localRemoved = 0;
+        auto key = globalKey<NavigatorState>();
+        t.pumpView(navigatorWith(
+            nullptr, [](const QString& n) { return page(n); }, "/", key));
+        NavigatorState* nav = key->currentState();
+        auto guarded = page("guarded", make<PopScope>(labelled("guarded"), c.canPop,
+                                                      [&](bool didPop, const QVariant&) {
+                                                          if (!didPop)
+                                                              ++vetoes;
+                                                      }));
+        nav->push(guarded);
+        t.pumpAndSettle();
+        if (c.localHistory)
+            guarded->addLocalHistoryEntry(
+                std::make_shared<LocalHistoryEntry>(LocalHistoryEntry{[&] { ++localRemoved; }}));
+        EXPECT_TRUE(nav->maybePop()) << c.name;
+        t.pumpAndSettle();
+        EXPECT_EQ(guarded->lifecycle() == RouteLifecycle::disposed, c.expectPopped) << c.name;
+        EXPECT_EQ(vetoes, c.expectVetoes) << c.name;
+        EXPECT_EQ(localRemoved, c.localHistory ? 1 : 0) << c.name;
+        // The first route bubbles a user's pop to whoever holds the navigator.
+        if (c.expectPopped) {
+            EXPECT_FALSE(nav->maybePop()) << c.name;
+        }
+        // pop() is not a user's request: guards do not see it.
+        if (nav->history().size() > 1)
+            nav->pop();
+        t.pumpAndSettle();
+        EXPECT_EQ(nav->history().size(), 1u) << c.name;
+        t.pumpView(make<SizedBox>(0.0, 0.0));
+    }
+}
+
+TEST_F(NavigationTest, ABarrierTapDismissesADismissibleDialog) {
+    for (bool dismissible : {true, false}) {
+        auto key = globalKey<NavigatorState>();
+        t.pumpView(navigatorWith(
+            nullptr, [](const QString& n) { return page(n); }, "/", key));
+        NavigatorState* nav = key->currentState();
+        RawDialogRoute::Options o;
+        o.barrierDismissible = dismissible;
+        o.barrierLabel = "Dismiss";
+        auto dialog = std::make_shared<RawDialogRoute>(
+            [](BuildContext&, const DoubleAnimationPtr&, const DoubleAnimationPtr&) -> ViewPtr {
+                return make<Center>(make<SizedBox>(200.0, 100.0, labelled("dialog")));
+            },
+            o, RouteSettings{"dialog", {}});
+        nav->push(dialog);
+        t.pumpAndSettle();
+        ASSERT_EQ(t.findByText("dialog").size(), 1u);
+        // Not opaque: the page below stays drawn.
+        EXPECT_TRUE(TickerMode::of(*t.findByText("/")[0]));
+        // A tap on the dialog itself never dismisses.
+        t.tapAt({200, 300});
+        t.pumpAndSettle();
+        EXPECT_TRUE(dialog->isActive());
+        t.tapAt({20, 20});
+        t.pumpAndSettle();
+        EXPECT_EQ(dialog->isActive(), !dismissible) << "dismissible " << dismissible;
+        EXPECT_EQ(t.findByText("dialog").empty(), dismissible);
+        t.pumpView(make<SizedBox>(0.0, 0.0));
+    }
+}
+
+TEST_F(NavigationTest, PopupsAndPortalsReachTheRootOverlayFromANestedNavigator) {
+    auto portal = std::make_shared<OverlayPortalController>();
+    auto inner = [portal](const QString&) -> RoutePtr {
+        return page("inner",
+                    make<OverlayPortal>(
+                        portal,
+                        [](BuildContext&) -> ViewPtr {
+                            return make<Stack>(std::vector<ViewPtr>{make<Positioned>(
+                                Positioned::Insets{5, 5, {}, {}, 30, 30},
+                                make<KeyedSubtree>(labelled("portal"), valueKey("portal box")))});
+                        },
+                        labelled("inner page"), true));
+    };
+    // The nested navigator sits 100 pixels in from the top left.
+    auto outer = [inner](const QString&) -> RoutePtr {
+        return page("outer",
+                    make<Padding>(EdgeInsets::only(100, 100, 0, 0), navigatorWith(nullptr, inner)));
+    };
+    t.pumpView(navigatorWith(nullptr, outer));
+    NavigatorState* nested = navigatorOf(t, "inner page");
+    NavigatorState* root = navigatorOf(t, "inner page", true);
+    ASSERT_TRUE(nested && root);
+    ASSERT_NE(nested, root);
+
+    auto popup = std::make_shared<RawDialogRoute>(
+        [](BuildContext&, const DoubleAnimationPtr&, const DoubleAnimationPtr&) -> ViewPtr {
+            return make<Stack>(std::vector<ViewPtr>{
+                make<Positioned>(Positioned::Insets{10, 20, {}, {}, 50, 40},
+                                 make<KeyedSubtree>(labelled("popup"), valueKey("popup box")))});
+        },
+        RawDialogRoute::Options{});
+    root->push(popup);
+    t.pumpAndSettle();
+    ASSERT_EQ(t.findByText("popup").size(), 1u);
+    EXPECT_EQ(t.globalRect(t.find(t.findByKey(valueKey("popup box")))), Rect(10, 20, 50, 40));
+    EXPECT_EQ(root->history().size(), 2u);
+    EXPECT_EQ(nested->history().size(), 1u);
+    EXPECT_EQ(Navigator::of(*t.findByText("popup")[0]), root);
+    root->pop();
+    t.pumpAndSettle();
+
+    portal->show();
+    t.pump();
+    ASSERT_EQ(t.findByText("portal").size(), 1u);
+    EXPECT_EQ(t.globalRect(t.find(t.findByKey(valueKey("portal box")))), Rect(5, 5, 30, 30));
+    EXPECT_EQ(Overlay::of(*t.findByText("portal")[0]), root->overlay());
+    portal->hide();
+    t.pump();
+    EXPECT_TRUE(t.findByText("portal").empty());
+}
+
+TEST_F(NavigationTest, OverlayEntriesGoAboveOrBelowOthers) {
+    auto key = globalKey<OverlayState>();
+    auto a = std::make_shared<OverlayEntry>([](BuildContext&) { return labelled("a"); });
+    t.pumpView(make<Overlay>(std::vector<OverlayEntryPtr>{a}, Clip::hardEdge, key));
+    auto b = std::make_shared<OverlayEntry>([](BuildContext&) { return labelled("b"); }, true);
+    auto c = std::make_shared<OverlayEntry>([](BuildContext&) { return labelled("c"); });
+    key->currentState()->insert(b, nullptr, a.get());
+    key->currentState()->insert(c, a.get());
+    t.pump();
+    auto order = key->currentState()->entries();
+    EXPECT_EQ(order, (std::vector<OverlayEntryPtr>{c, a, b}));
+    // b is opaque: a and c are not drawn, and not kept without maintainState.
+    EXPECT_TRUE(t.findByText("a").empty());
+    EXPECT_FALSE(key->currentState()->isOnstage(*c));
+    c->setMaintainState(true);
+    t.pump();
+    ASSERT_EQ(t.findByText("c").size(), 1u);
+    EXPECT_FALSE(TickerMode::of(*t.findByText("c")[0]));
+    b->remove();
+    t.pump();
+    EXPECT_EQ(t.findByText("a").size(), 1u);
+    EXPECT_TRUE(TickerMode::of(*t.findByText("c")[0]));
+}
+
+// A counter whose state survives only as long as its element does.
+class Counter final : public StatefulView {
+public:
+    std::shared_ptr<StateBase> createState() const override;
+};
+class CounterState final : public State<Counter> {
+public:
+    int clicks = 0;
+    ViewPtr build(BuildContext&) override { return text(QString("clicks %1").arg(clicks)); }
+};
+std::shared_ptr<StateBase> Counter::createState() const {
+    return std::make_shared<CounterState>();
+}
+
+TEST_F(NavigationTest, VisibilityKeepsStateOnlyWhenAskedTo) {
+    for (bool maintainState : {true, false}) {
+        auto show = [&](bool visible) {
+            t.pumpView(
+                make<Visibility>(visible, make<Counter>(), maintainState, text("replacement")));
+        };
+        show(true);
+        auto* state = dynamic_cast<CounterState*>(
+            &static_cast<StatefulElement*>(t.find(t.findByType<Counter>()))->state());
+        ASSERT_TRUE(state);
+        state->setState([&] { state->clicks = 3; });
+        t.pump();
+        show(false);
+        EXPECT_EQ(t.findByType<Counter>().size(), maintainState ? 1u : 0u);
+        EXPECT_EQ(t.findByText("replacement").size(), maintainState ? 0u : 1u);
+        if (maintainState) {
+            Element* hidden = t.find(t.findByText("clicks 3"));
+            ASSERT_TRUE(hidden);
+            EXPECT_FALSE(TickerMode::of(*hidden));
+        }
+        show(true);
+        EXPECT_EQ(t.findByText("clicks 3").size(), maintainState ? 1u : 0u);
+        t.pumpView(make<SizedBox>(0.0, 0.0));
+    }
+}
+
+TEST_F(NavigationTest, ANestedNavigatorTakesTheBackActionFirst) {
+    auto innerRoutes = [](const QString& n) { return page(n); };
+    auto outerRoutes = [innerRoutes](const QString& n) -> RoutePtr {
+        if (n == "/")
+            return page("/");
+        return page(n, navigatorWith(nullptr, innerRoutes, "/step1/step2"));
+    };
+    auto key = globalKey<NavigatorState>();
+    t.pumpView(navigatorWith(log, outerRoutes, "/", key));
+    NavigatorState* root = key->currentState();
+    root->pushNamed("wizard");
+    t.pumpAndSettle();
+    NavigatorState* nested = navigatorOf(t, "/step1/step2");
+    ASSERT_TRUE(nested);
+    ASSERT_EQ(nested->history().size(), 3u)
+        << "a deep initial route is reached through its parents";
+
+    EXPECT_TRUE(root->handleBack());
+    t.pumpAndSettle();
+    EXPECT_EQ(nested->history().size(), 2u);
+    EXPECT_EQ(root->history().size(), 2u);
+    EXPECT_TRUE(root->handleBack());
+    t.pumpAndSettle();
+    EXPECT_EQ(nested->history().size(), 1u);
+    // The nested navigator's first route bubbles: the outer one pops the wizard.
+    EXPECT_TRUE(root->handleBack());
+    t.pumpAndSettle();
+    EXPECT_EQ(root->history().size(), 1u);
+    EXPECT_FALSE(root->handleBack());
+}
+
+TEST_F(NavigationTest, ReplaceRemoveAndPushReplacement) {
+    auto key = globalKey<NavigatorState>();
+    t.pumpView(navigatorWith(
+        log, [](const QString& n) { return page(n); }, "/", key));
+    NavigatorState* nav = key->currentState();
+    nav->pushNamed("a");
+    t.pumpAndSettle();
+    auto b = page("b");
+    nav->pushReplacement(b, QVariant("done"));
+    t.pump(fromMillis(100));
+    EXPECT_EQ(nav->history().size(), 3u) << "a stays until b is in";
+    t.pumpAndSettle();
+    EXPECT_EQ(nav->history().size(), 2u);
+    nav->replace(*b, page("c"));
+    t.pump();
+    EXPECT_EQ(t.findByText("c").size(), 1u);
+    EXPECT_TRUE(t.findByText("b").empty());
+    nav->removeRoute(*nav->history().back());
+    t.pump();
+    EXPECT_EQ(nav->history().size(), 1u);
+    EXPECT_EQ(log->events,
+              (std::vector<std::string>{"push /", "push a", "push b", "replace a with b",
+                                        "replace b with c", "remove c"}));
+}
+
+}  // namespace
+}  // namespace engine
