@@ -1,5 +1,7 @@
 #include "app/providers/actions/headless_session.h"
 
+#include <fstream>
+
 #include "app/common/cidr.h"
 #include "app/common/file_ext.h"
 #include "app/common/path.h"
@@ -9,6 +11,8 @@
 #include "app/database/database.h"
 #include "app/database/providers.h"
 #include "app/database/schema.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
 #include "app/models/enum_traits.h"
 #include "app/providers/actions/action_support.h"
 #include "app/providers/actions/core.h"
@@ -19,6 +23,7 @@
 #include "app/providers/state/setup.h"
 #include "app/state.h"
 #include "base/file_ops.h"
+#include "bridge/native_bridge.h"
 
 namespace velquin {
 
@@ -78,6 +83,14 @@ base::Task<std::unique_ptr<HeadlessSession>> HeadlessSession::open(HeadlessOptio
     AppPath::supportDirectory = [home]() -> base::Task<std::filesystem::path> { co_return home; };
     appPath().rebind();
     std::filesystem::create_directories(home);
+    // The tools ship no geo data; the stand-in core reads none, so empty files stand in.
+    for (const char* geo : {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"}) {
+        if (!std::filesystem::exists(home / geo)) {
+            std::ofstream(home / geo).flush();
+        }
+    }
+    AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
+    co_await NativeBridge::init();
 
     session->database_ =
         std::make_unique<db::Database>([file = home / db::kDatabaseFileName] { return file; });
@@ -104,6 +117,7 @@ base::Task<std::unique_ptr<HeadlessSession>> HeadlessSession::open(HeadlessOptio
         connectGateProvider.overrideWithValue(std::make_shared<AlwaysConnect>()),
         patchClashConfigProvider.overrideWithValue(settings),
         currentProfileIdProvider.overrideWithValue(kProfileId),
+        appVisibleProvider.overrideWithValue(false),
     };
     globalState().setContainer(makeContainer(std::move(overrides)));
     auto& c = globalState().container();
