@@ -63,7 +63,7 @@ T pump(base::Task<T> task) {
     while (!task.done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    return task.result();
+    return std::move(task.result());
 }
 
 void pumpVoid(base::Task<void> task) {

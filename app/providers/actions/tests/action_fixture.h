@@ -76,6 +76,29 @@ public:
     int proxyReleases = 0;
     bool window = true;
     std::vector<QString> clipboard;
+    std::vector<QString> titles;               // of messages and alerts, in order
+    std::vector<std::optional<bool>> answers;  // given to the messages in order
+    bool elevate = false;
+    std::vector<QString> elevated;
+
+    base::Task<std::optional<bool>> showMessage(QString, QString title, std::optional<QString>,
+                                                std::optional<QString>) override {
+        titles.push_back(title);
+        std::optional<bool> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.erase(answers.begin());
+        }
+        co_return answer;
+    }
+    base::Task<void> showAlert(QString text, QString title) override {
+        titles.push_back(title + ": " + text);
+        co_return;
+    }
+    bool runElevated(const QString& file, const QString&) override {
+        elevated.push_back(file);
+        return elevate;
+    }
 
     void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
         banners.emplace_back(level, text);

@@ -200,5 +200,33 @@ TEST_F(SetupActionTest, RestartsAreCoalescedIntoOneLifecycleRestart) {
     EXPECT_EQ(c().read(coreStatusProvider), CoreStatus::connected);
 }
 
+TEST_F(SetupActionTest, ModeChangesCarryTheChosenLineIntoTheGlobalGroup) {
+    ASSERT_TRUE(finish(setup().setRunning(true, true)));
+    c().notifier(coreStatusProvider).setState(CoreStatus::connected);
+    std::vector<base::Json> selects;
+    core->handlers["proxy.select"] = [&selects](const base::Json& a) -> base::Task<base::Json> {
+        selects.push_back(a);
+        co_return base::Json{{"changed", true}};
+    };
+    finish(setup().changeMode(Mode::direct));
+    EXPECT_EQ(c().read(patchClashConfigProvider).mode, Mode::rule);
+
+    finish(setup().changeMode(Mode::global));
+    ASSERT_EQ(selects.size(), 1u);
+    EXPECT_EQ(selects[0]["group-name"], "GLOBAL");
+    EXPECT_EQ(selects[0]["proxy-name"], "A");
+    EXPECT_EQ(c().read(patchClashConfigProvider).mode, Mode::global);
+    EXPECT_EQ(c().read(currentProfileProvider)->currentGroupName,
+              std::optional<std::string>("GLOBAL"));
+
+    c().notifier(patchClashConfigProvider).update([](PatchClashConfig p) {
+        p.geoAutoUpdate = false;
+        p.mode = Mode::rule;
+        return p;
+    });
+    finish(setup().changeMode(Mode::rule));  // the stored mode is still stored
+    EXPECT_TRUE(c().read(patchClashConfigProvider).geoAutoUpdate);
+}
+
 }  // namespace
 }  // namespace velquin::testing
