@@ -112,12 +112,12 @@ void GlobalState::reportAndEnd(const std::exception_ptr& error, const SafeRunOpt
 
 base::Task<bool> GlobalState::safeRunVoid(std::function<base::Task<void>()> task,
                                           SafeRunOptions options) {
-    auto result = co_await safeRun<bool>(
-        [task = std::move(task)]() -> base::Task<bool> {
-            co_await task();
-            co_return true;
-        },
-        std::move(options));
+    // Named first: GCC 12 destroys a lambda made inside the co_await expression twice.
+    auto wrapped = [task = std::move(task)]() -> base::Task<bool> {
+        co_await task();
+        co_return true;
+    };
+    auto result = co_await safeRun<bool>(std::move(wrapped), std::move(options));
     co_return result.has_value();
 }
 

@@ -226,7 +226,8 @@ base::Task<void> CoreController::init(int64_t windowsVersion) {
     std::filesystem::path home = co_await appPath().homeDirPath();
     std::filesystem::create_directories(home);
     initGeo(home, geoAssetsDir());
-    co_await handler_.init(InitParams{home.string(), windowsVersion});
+    InitParams params{home.string(), windowsVersion};  // named: see the GCC note in base/task.h
+    co_await handler_.init(std::move(params));
 }
 
 base::Task<void> CoreController::setupConfig(SetupParams params,

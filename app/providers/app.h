@@ -56,6 +56,11 @@ public:
     int64_t start(const std::string& key, UpdatingScope scope = UpdatingScope::local);
     void stop(const std::string& key, int64_t token);
     void stopKeys(const std::vector<std::string>& keys);
+    // The scope the key was started with; local for a key that is not running.
+    UpdatingScope scopeOf(const std::string& key) const {
+        auto it = scopes_.find(key);
+        return it == scopes_.end() ? UpdatingScope::local : it->second;
+    }
 
 private:
     void discard(const std::vector<std::string>& keys);

@@ -24,6 +24,9 @@ CoreService::~CoreService() = default;
 
 base::Task<base::Json> CoreService::call(CoreMethod method, base::Json arguments,
                                          std::optional<base::Millis> timeout) {
+    if (callObserver_) {
+        callObserver_(method);
+    }
     co_return co_await rpcClient_->invoke(std::move(arguments), method, timeout);
 }
 

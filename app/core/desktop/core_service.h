@@ -2,6 +2,7 @@
 // The object behind the core command API: owns the core lifecycle and the RPC client, hands
 // the core's events to coreEventManager and turns lost sessions into "crash" events.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,10 @@ public:
     base::Task<CoreLifecycleResult> close();
 
     DesktopCoreLifecycle& lifecycle() { return *lifecycle_; }
+    // Sees every wire method as it is sent (developer tools print the wire order).
+    void setCallObserver(std::function<void(CoreMethod)> observer) {
+        callObserver_ = std::move(observer);
+    }
     CoreRpcClient& rpcClient() { return *rpcClient_; }
 
 protected:
@@ -37,6 +42,7 @@ private:
     std::unique_ptr<CoreRpcClient> rpcClient_;
     base::Subscription failures_;
     base::Shared<CoreLifecycleResult> closing_;
+    std::function<void(CoreMethod)> callObserver_;
 };
 
 // The production wiring: direct launcher (with the core digest check), helper launcher over

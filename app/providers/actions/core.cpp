@@ -1,0 +1,132 @@
+#include "app/providers/actions/core.h"
+
+#include "app/common/print.h"
+#include "app/core/core_method.h"
+#include "app/providers/actions/action_support.h"
+#include "app/providers/actions/proxies.h"
+#include "app/providers/app.h"
+#include "app/providers/state/connection.h"
+#include "app/providers/state/view.h"
+
+namespace velquin {
+
+const reactive::NotifierProvider<CoreAction> coreActionProvider("coreActionProvider");
+
+void CoreAction::setStatus(CoreStatus status) {
+    container().notifier(coreStatusProvider).setState(status);
+}
+
+base::Task<void> CoreAction::startCore() {
+    setStatus(CoreStatus::connecting);
+    std::exception_ptr error;
+    try {
+        CoreLifecycleResult result = co_await startLifecycle();
+        co_await applyLifecycleResult(result);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        setStatus(CoreStatus::disconnected);
+        commandShell().showBanner(QString::fromStdString(compactError(error)), BannerLevel::error);
+    }
+}
+
+base::Task<CoreLifecycleResult> CoreAction::startLifecycle() {
+    co_return co_await coreLifecycleOf(container()).start();
+}
+
+base::Task<CoreLifecycleResult> CoreAction::restartLifecycle() {
+    co_return co_await coreLifecycleOf(container()).restart();
+}
+
+base::Task<bool> CoreAction::applyLifecycleResult(CoreLifecycleResult result, bool statusFirst) {
+    if (result.outcome == CoreLifecycleOutcome::superseded) {
+        co_return false;
+    }
+    if (statusFirst) {
+        setStatus(CoreStatus::connected);
+        co_await initCore();
+    } else {
+        co_await initCore();
+        setStatus(CoreStatus::connected);
+    }
+    co_return true;
+}
+
+base::Task<void> CoreAction::initCore() {
+    auto& c = container();
+    bool initialised = co_await coreOf(c).isInit();
+    if (initialised) {
+        co_await c.notifier(proxiesActionProvider).updateGroups();
+        auto fetch = [&c]() { return coreOf(c).getExternalProviders(); };
+        co_await c.notifier(providersProvider).syncProviders(fetch);
+        co_return;
+    }
+    CoreController controller(coreOf(c));
+    co_await controller.init(c.read(versionProvider));
+}
+
+base::Task<bool> CoreAction::restartCore() {
+    ++restartRequests_;
+    if (!restartWorker_) {
+        restartWorker_ = base::Shared<bool>(runRestartWorker());
+    }
+    auto worker = *restartWorker_;
+    co_return co_await worker.get();
+}
+
+base::Task<bool> CoreAction::runRestartWorker() {
+    auto& c = container();
+    std::exception_ptr error;
+    bool result = true;
+    try {
+        setStatus(CoreStatus::connecting);
+        CoreLifecycleResult lifecycle = co_await restartLifecycle();
+        bool applied = co_await applyLifecycleResult(lifecycle, true);
+        if (!applied) {
+            restartWorker_.reset();
+            co_return false;
+        }
+        int64_t handled = 0;
+        while (handled < restartRequests_) {
+            handled = restartRequests_;
+            auto& setup = c.notifier(setupActionProvider);
+            if (c.read(isStartProvider)) {
+                if (canConnect(c)) {
+                    result = co_await setup.run(true, true);
+                } else {
+                    result = false;
+                }
+            } else {
+                result = co_await setup.applyProfile(true);
+            }
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    restartWorker_.reset();
+    if (error) {
+        setStatus(CoreStatus::disconnected);
+        std::rethrow_exception(error);
+    }
+    co_return result;
+}
+
+base::Task<void> CoreAction::reportNetworkChange() {
+    auto& c = container();
+    if (c.read(coreStatusProvider) != CoreStatus::connected) {
+        co_return;
+    }
+    std::exception_ptr error;
+    try {
+        co_await coreOf(c).reportNetworkChange();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        commonPrint.log("reportNetworkChange error: " + compactError(error),
+                        coreFailureLogLevel(error));
+    }
+}
+
+}  // namespace velquin
