@@ -131,12 +131,13 @@ private:
 
 }  // namespace
 
-const reactive::Provider<std::shared_ptr<PlatformInstallationSource>> platformInstallationProvider(
-    "platformInstallationProvider",
-    [](reactive::Ref& ref) -> std::shared_ptr<PlatformInstallationSource> {
-        return std::make_shared<DefaultInstallationSource>(ref.watch(platformStorageProvider));
-    },
-    reactive::Lifetime::keepAlive);
+const reactive::Provider<std::shared_ptr<PlatformInstallationSource>>
+    platformInstallationSourceProvider(
+        "platformInstallationSourceProvider",
+        [](reactive::Ref& ref) -> std::shared_ptr<PlatformInstallationSource> {
+            return std::make_shared<DefaultInstallationSource>(ref.watch(platformStorageProvider));
+        },
+        reactive::Lifetime::keepAlive);
 
 const reactive::Provider<std::shared_ptr<PlatformProfileActions>> platformProfileActionsProvider(
     "platformProfileActionsProvider",
@@ -531,7 +532,7 @@ base::Task<void> PlatformAccount::authenticate(Self self, Request request) {
         st.busy = true;
         st.step = PlatformSyncStep::signIn;
         s.setState(std::move(st));
-        auto installation = s.ref().read(platformInstallationProvider);
+        auto installation = s.ref().read(platformInstallationSourceProvider);
         Json fields = co_await installation->fields();
         if (!s.current(expected))
             co_return;
@@ -878,7 +879,7 @@ base::Task<void> PlatformAccount::heartbeatRun(Self self) {
     const std::string token = *s.token_;
     std::optional<std::string> ended;
     try {
-        auto installation = s.ref().read(platformInstallationProvider);
+        auto installation = s.ref().read(platformInstallationSourceProvider);
         const PlatformInstallation identity = co_await installation->installation();
         if (s.token_ == token && s.mounted()) {
             auto api = s.api();

@@ -33,7 +33,7 @@ public:
     virtual base::Task<base::Json> fields() = 0;
 };
 extern const reactive::Provider<std::shared_ptr<PlatformInstallationSource>>
-    platformInstallationProvider;
+    platformInstallationSourceProvider;
 
 // What the account needs of the profile store and the connection; the app wires it to the
 // profile commands, tests and velquin-dev to stand-ins.

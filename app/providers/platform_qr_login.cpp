@@ -106,7 +106,7 @@ base::Task<void> PlatformQrLogin::startRun(Self self) {
     s.set(PlatformQrPhase::creating, std::nullopt);
     std::optional<QString> failure;
     try {
-        auto installation = s.ref().read(platformInstallationProvider);
+        auto installation = s.ref().read(platformInstallationSourceProvider);
         base::Json fields = co_await installation->fields();
         if (!s.current(g))
             co_return;

@@ -23,15 +23,15 @@ base::Task<void> CoreServiceLifecycle::close() {
     co_await service_->close();
 }
 
-const reactive::StateProvider<std::shared_ptr<CoreHandlerInterface>> coreHandlerProvider(
-    "coreHandlerProvider", nullptr);
+const reactive::StateProvider<std::shared_ptr<CoreHandlerInterface>> commandCoreProvider(
+    "commandCoreProvider", nullptr);
 const reactive::StateProvider<std::shared_ptr<CoreLifecycleControl>> coreLifecycleProvider(
     "coreLifecycleProvider", nullptr);
 const reactive::StateProvider<std::shared_ptr<ConnectGate>> connectGateProvider(
     "connectGateProvider", nullptr);
 
 CoreHandlerInterface& coreOf(reactive::Container& container) {
-    const auto& handler = container.read(coreHandlerProvider);
+    const auto& handler = container.read(commandCoreProvider);
     if (!handler) {
         throw CoreMethodException(QStringLiteral("core_unavailable"),
                                   QStringLiteral("no core is attached"));

@@ -46,7 +46,8 @@ private:
     std::shared_ptr<CoreService> service_;
 };
 
-extern const reactive::StateProvider<std::shared_ptr<CoreHandlerInterface>> coreHandlerProvider;
+// The core the commands drive; start-up sets it, tests override it.
+extern const reactive::StateProvider<std::shared_ptr<CoreHandlerInterface>> commandCoreProvider;
 extern const reactive::StateProvider<std::shared_ptr<CoreLifecycleControl>> coreLifecycleProvider;
 
 // The command interface of the container's core; fails "core_unavailable" when none is set.

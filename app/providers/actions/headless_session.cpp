@@ -112,7 +112,7 @@ base::Task<std::unique_ptr<HeadlessSession>> HeadlessSession::open(HeadlessOptio
     PatchClashConfig settings;
     settings.mixedPort = options.mixedPort;
     std::vector<reactive::Override> overrides = {
-        coreHandlerProvider.overrideWithValue(core),
+        commandCoreProvider.overrideWithValue(core),
         coreLifecycleProvider.overrideWithValue(std::make_shared<CoreServiceLifecycle>(core)),
         connectGateProvider.overrideWithValue(std::make_shared<AlwaysConnect>()),
         patchClashConfigProvider.overrideWithValue(settings),

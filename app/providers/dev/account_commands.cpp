@@ -411,7 +411,7 @@ VELQUIN_DEV_COMMAND_NAMED(google_login, "google-login",
     base::QtExecutor executor;
     return guarded("google-login", ctx.err, [&] {
         Session s(args, ctx.out);
-        auto installation = s.container().read(platformInstallationProvider);
+        auto installation = s.container().read(platformInstallationSourceProvider);
         runOnQt(googleSignIn(&s.account(), s.service(), installation, net::makeCurlHttpClient(),
                              &ctx.out));
         const PlatformAccountState state = s.container().read(platformAccountProvider);

@@ -79,7 +79,7 @@ AccountWorld::AccountWorld(bool withConfig) {
     container = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
         platformStorageProvider.overrideWithValue(storage),
         platformApiProvider.overrideWithValue(service_),
-        platformInstallationProvider.overrideWithValue(std::make_shared<FixedInstallation>()),
+        platformInstallationSourceProvider.overrideWithValue(std::make_shared<FixedInstallation>()),
         platformProfileActionsProvider.overrideWith(
             [this, download](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
                 actions = std::make_shared<MemoryProfileActions>(ref.container(), download);

@@ -72,7 +72,7 @@ protected:
         auto c = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
             platformStorageProvider.overrideWithValue(storage_),
             platformApiProvider.overrideWithValue(service_),
-            platformInstallationProvider.overrideWithValue(
+            platformInstallationSourceProvider.overrideWithValue(
                 std::make_shared<Installation>(installation)),
             platformProfileActionsProvider.overrideWith(
                 [this, download](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {

@@ -168,7 +168,7 @@ void ActionTest::SetUp() {
     setCidrSubtractor(subtractCidrs);
 
     std::vector<reactive::Override> overrides = {
-        coreHandlerProvider.overrideWithValue(core),
+        commandCoreProvider.overrideWithValue(core),
         coreLifecycleProvider.overrideWithValue(lifecycle),
         connectGateProvider.overrideWithValue(gate),
         currentProfileIdProvider.overrideWithValue(kProfileId),
