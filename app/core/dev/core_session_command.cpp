@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/common/dev/dev_support.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/core/core_rpc_client.h"
@@ -15,24 +16,6 @@
 
 namespace velquin {
 namespace {
-
-template <class T>
-bool pump(base::Task<T>& task, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!task.done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return task.done();
-}
-
-void pumpFor(int ms, const std::function<bool()>& until = {}) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && !(until && until())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
 
 const char* phaseName(DesktopCorePhase p) {
     switch (p) {
@@ -50,12 +33,6 @@ const char* phaseName(DesktopCorePhase p) {
             return "Closed";
     }
     return "?";
-}
-
-std::string defaultCorePath() {
-    // Beside velquin-dev in the build tree, the stand-in core.
-    auto exe = std::filesystem::canonical("/proc/self/exe").parent_path();
-    return (exe.parent_path() / "fake-core" / "fake-core").string();
 }
 
 }  // namespace

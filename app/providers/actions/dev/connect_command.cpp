@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/common/dev/dev_support.h"
 #include "app/providers/actions/headless_session.h"
 #include "base/qt_executor.h"
 #include "tools/velquin-dev/command.h"
@@ -18,21 +19,6 @@ namespace {
 
 constexpr const char* kPortFile = "dev-connect.port";
 constexpr const char* kStopFile = "dev-disconnect";
-
-template <class T>
-bool pump(base::Task<T>& task, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!task.done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return task.done();
-}
-
-std::string defaultCorePath() {
-    auto exe = std::filesystem::canonical("/proc/self/exe").parent_path();
-    return (exe.parent_path() / "fake-core" / "fake-core").string();
-}
 
 bool portAccepts(int64_t port) {
     QTcpSocket socket;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/common/dev/dev_support.h"
 #include "app/common/file_ext.h"
 #include "app/common/migration.h"
 #include "app/common/path.h"
@@ -28,29 +29,6 @@ namespace velquin {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class T>
-bool pump(base::Task<T>& task, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!task.done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return task.done();
-}
-
-void pumpFor(int ms, const std::function<bool()>& until = {}) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && !(until && until())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
-std::string defaultCorePath() {
-    auto exe = fs::canonical("/proc/self/exe").parent_path();
-    return (exe.parent_path() / "fake-core" / "fake-core").string();
-}
 
 void useHome(const fs::path& home) {
     AppPath::supportDirectory = [home]() -> base::Task<fs::path> { co_return home; };
