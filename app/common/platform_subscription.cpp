@@ -340,6 +340,21 @@ base::Task<std::string> decodeSubscriptionContent(std::string body, std::string 
     co_return co_await base::onWorker(std::move(job));
 }
 
+std::string compressBody(std::string_view text, bool gzip) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, gzip ? 16 + MAX_WBITS : MAX_WBITS, 8,
+                 Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 std::string decompressUnlabeled(const std::string& bytes, size_t limit) {
     if (bytes.size() < 2)
         return bytes;

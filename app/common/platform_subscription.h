@@ -79,4 +79,7 @@ inline constexpr size_t kMaxDecompressedBytes = size_t{128} << 20;
 // body that does not decompress, unchanged. DecompressedTooLargeError over `limit`.
 std::string decompressUnlabeled(const std::string& bytes, size_t limit = kMaxDecompressedBytes);
 
+// The sending half, for tests and the double: `text` as a gzip body, or a zlib one.
+std::string compressBody(std::string_view text, bool gzip = true);
+
 }  // namespace velquin

@@ -2,8 +2,6 @@
 // subscription on the service's subscription paths, plain files, redirects that show whether
 // credentials travelled, and a release with its package.
 
-#include <zlib.h>
-
 #include <memory>
 #include <mutex>
 
@@ -13,20 +11,6 @@
 
 namespace velquin::fake {
 namespace {
-
-std::string gzip(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 std::string queryValue(const std::string& target, const std::string& name) {
     const size_t q = target.find('?');
@@ -65,7 +49,8 @@ OperatorResponse subscription(DownloadState& s) {
     std::lock_guard lock(s.mutex);
     if (s.body.empty()) {
         const std::string text = profileText(s.bytes == 0 ? 512 : s.bytes);
-        s.body = sealSubscription(s.gzip ? gzip(text) : text, kFakeSubscriptionToken, s.salt);
+        s.body =
+            sealSubscription(s.gzip ? compressBody(text) : text, kFakeSubscriptionToken, s.salt);
     }
     OperatorResponse r;
     r.contentType = "application/octet-stream";
@@ -111,7 +96,7 @@ void installDownloadRoutes(FakeOperator& op) {
     op.route("GET", "/files/profile.yaml.gz", [](const OperatorRequest&) {
         OperatorResponse r;
         r.contentType = "application/octet-stream";
-        r.body = gzip(profileText(256));
+        r.body = compressBody(profileText(256));
         return r;
     });
     // What the last hop was sent as authorisation.

@@ -1,7 +1,5 @@
 #include "app/common/platform_subscription.h"
 
-#include <zlib.h>
-
 #include <gtest/gtest.h>
 
 #include "base/virtual_loop.h"
@@ -109,29 +107,15 @@ TEST(SubscriptionEnvelope, DecryptsWithTheUrlsTokenAndRefusesEverythingElse) {
     EXPECT_EQ(loop.run(decodeSubscriptionContent(late, "https://api-a.velquin.test/s/tok")), late);
 }
 
-std::string compressed(const std::string& text, int windowBits) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 TEST(DecompressUnlabeled, GzipAndZlibBodiesAreOpenedOthersKeptAndBombsStopped) {
     const std::string text = "mixed-port: 7890\n";
-    const std::string gzip = compressed(text, 16 + MAX_WBITS);
+    const std::string gzip = compressBody(text);
     EXPECT_EQ(decompressUnlabeled(gzip), text);
-    EXPECT_EQ(decompressUnlabeled(compressed(text, MAX_WBITS)), text);
+    EXPECT_EQ(decompressUnlabeled(compressBody(text, false)), text);
     for (const std::string& kept : {std::string("\x1f\x8bnot gzip at all"), gzip.substr(0, 12),
                                     std::string("plain: yes"), std::string("\x1f")})
         EXPECT_EQ(decompressUnlabeled(kept), kept);
-    const std::string bomb = compressed(std::string(4 << 20, '\0'), 16 + MAX_WBITS);
+    const std::string bomb = compressBody(std::string(4 << 20, '\0'));
     EXPECT_THROW(decompressUnlabeled(bomb, 1 << 20), DecompressedTooLargeError);
 }
 

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "app/common/path.h"
 #include "app/common/pending/download_seam.h"
 #include "app/common/platform_api_exception.h"
+#include "app/common/platform_subscription.h"
 #include "app/models/profile_ext.h"
 #include "base/completer.h"
 #include "base/virtual_loop.h"
@@ -33,20 +33,6 @@ TEST(SubscriptionHeader, ParsesTrafficAndExpiry) {
          }) {
         EXPECT_EQ(subscriptionInfoFormHString(c.header), c.want) << c.header.value_or("none");
     }
-}
-
-std::string gzip(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 std::string readFile(const fs::path& p) {
@@ -159,7 +145,7 @@ TEST_F(ProfileFileTest, DownloadTakesLabelAndTrafficFromTheHeaders) {
     net::HttpResponse response;
     response.statusCode = 200;
     response.headers = {{"content-disposition", "attachment; filename*=UTF-8''My%20Sub.yaml"}};
-    response.body = gzip("proxies: []\n");
+    response.body = compressBody("proxies: []\n");
     serve(response);
     Profile unlabelled = Profile::normal(3, std::nullopt, "https://sub.example.com/x");
     Profile got = loop.run(ProfileExtension::update(unlabelled, answering({})));
