@@ -1,5 +1,7 @@
 #include "orlith_ui/layout_scopes.h"
 
+#include "engine/navigation/navigator.h"
+#include "engine/scrolling/scrollable.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/media_query.h"
@@ -135,6 +137,47 @@ std::shared_ptr<engine::StateBase> MemoBuilder::createState() const {
     return std::make_shared<MemoBuilderState>();
 }
 
+namespace {
+
+class KeepScopeState final : public engine::State<KeepScope> {
+public:
+    void initState() override { request(); }
+    void activate() override { request(); }
+    void deactivate() override { release(); }
+    void dispose() override { release(); }
+    engine::ViewPtr build(engine::BuildContext&) override { return view().child; }
+
+private:
+    void request() {
+        if (handle_) {
+            return;
+        }
+        handle_ = std::make_shared<engine::KeepAliveHandle>();
+        context().dispatchNotification(engine::KeepAliveNotification(handle_));
+    }
+    void release() {
+        if (auto h = std::move(handle_)) {
+            h->release();
+        }
+    }
+    engine::KeepAliveHandlePtr handle_;
+};
+
+}  // namespace
+
+std::shared_ptr<engine::StateBase> KeepScope::createState() const {
+    return std::make_shared<KeepScopeState>();
+}
+
+engine::ScrollControllerPtr sheetScrollController(engine::BuildContext& context) {
+    if (const SheetScrollControllerFactory* sheet = SheetScrollScope::of(context)) {
+        if (engine::ScrollControllerPtr controller = (*sheet)(0.0)) {
+            return controller;
+        }
+    }
+    return std::make_shared<engine::ScrollController>(0.0);
+}
+
 namespace BuildContextExtension {
 
 const ColorScheme& colorScheme(engine::BuildContext& context) {
@@ -178,8 +221,9 @@ double contentTopPadding(engine::BuildContext& context) {
     return appBarInset(context) + layout::kContentGap;
 }
 
-bool isInCompactSheet(engine::BuildContext&) {
-    return false;
+bool isInCompactSheet(engine::BuildContext& context) {
+    const SheetProvider* sheet = SheetProvider::of(context);
+    return sheet && (sheet->type == SheetType::bottomSheet || sheet->type == SheetType::formSheet);
 }
 
 double sectionsTopPadding(engine::BuildContext& context) {
@@ -220,6 +264,19 @@ double mAp(engine::BuildContext& context) {
 engine::EdgeInsets listHeaderPaddingOf(engine::BuildContext& context) {
     const Insets i = listHeaderPaddingFor(MediaQuery::textScaleOf(context));
     return {i.left, i.top, i.right, i.bottom};
+}
+
+void safeNestedPop(engine::BuildContext& context) {
+    SheetProvider::of(context);
+    // A navigator down to its first page would be left empty (a blank sheet or window): the
+    // pop goes to the navigator around it, and nowhere when none can pop.
+    for (engine::NavigatorState* navigator = engine::Navigator::of(context); navigator;
+         navigator = engine::Navigator::of(navigator->context())) {
+        if (navigator->canPop()) {
+            navigator->pop();
+            return;
+        }
+    }
 }
 
 }  // namespace BuildContextExtension

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "engine/painting/paragraph.h"
+#include "engine/scrolling/scroll_position.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/layout_metrics.h"
 #include "orlith_ui/measure.h"
+#include "orlith_ui/sheet_scope.h"
 
 namespace orlith {
 
@@ -128,6 +130,21 @@ public:
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
+// Keeps its child's state alive when a lazily built list would otherwise discard it: the
+// row it is in stays built while this is mounted.
+class KeepScope final : public engine::StatefulView {
+public:
+    explicit KeepScope(engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), child(std::move(child)) {}
+    engine::ViewPtr child;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+// The scroll controller for a page's content, at offset 0: inside a snap sheet the sheet's
+// own (shared with its drag handling, positions scrubbable), elsewhere a plain one. The caller
+// owns it.
+engine::ScrollControllerPtr sheetScrollController(engine::BuildContext& context);
+
 // Getters the kit adds to the build context.
 namespace BuildContextExtension {
 
@@ -137,7 +154,7 @@ bool isMobileView(engine::BuildContext& context);
 double bottomInset(engine::BuildContext& context);
 double appBarInset(engine::BuildContext& context);
 double contentTopPadding(engine::BuildContext& context);
-// No sheet presentation exists above any view yet, so this is false everywhere.
+// Inside a sheet presenting the page as a bottom or form sheet (registers on the sheet).
 bool isInCompactSheet(engine::BuildContext& context);
 double sectionsTopPadding(engine::BuildContext& context);
 engine::TextStyle listTitleStyle(engine::BuildContext& context);
@@ -148,6 +165,10 @@ engine::TextStyle listCaptionStyle(engine::BuildContext& context);
 double adaptiveScale(engine::BuildContext& context);
 double mAp(engine::BuildContext& context);
 engine::EdgeInsets listHeaderPaddingOf(engine::BuildContext& context);
+
+// Pops the nearest navigator that can pop (a sheet's own before the app's), without a result;
+// the context depends on the enclosing sheet, so it follows a change of presentation.
+void safeNestedPop(engine::BuildContext& context);
 
 }  // namespace BuildContextExtension
 

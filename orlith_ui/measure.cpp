@@ -74,4 +74,9 @@ engine::Size Measure::computeTextSize(const QString& text, const engine::TextSty
     return sizes_.insert(std::move(key), size);
 }
 
+engine::Size Measure::computeTextSize(const engine::Text& text) {
+    return computeTextSize(text.span.toPlainText(), text.options.style.merge(text.span.style),
+                           text.options.maxLines);
+}
+
 }  // namespace orlith

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/painting/paragraph.h"
+#include "engine/views/basic.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/detail/flushing_cache.h"
 #include "orlith_ui/theme_data.h"
@@ -48,6 +49,8 @@ public:
     // The laid-out size of the text with no width limit.
     engine::Size computeTextSize(const QString& text, const engine::TextStyle& style,
                                  std::optional<int> maxLines = std::nullopt);
+    // A text view's string, its own style (the span's over the view's) and line limit.
+    engine::Size computeTextSize(const engine::Text& text);
 
     std::size_t sizeCacheSize() const { return sizes_.size(); }
 

@@ -11,6 +11,10 @@ engine::ViewPtr Theme::build(engine::BuildContext&) const {
     return engine::make<InheritedTheme>(data, engine::make<engine::IconTheme>(icons, child));
 }
 
+engine::ViewPtr InheritedTheme::wrap(engine::BuildContext&, engine::ViewPtr child) const {
+    return engine::make<Theme>(data, std::move(child));
+}
+
 ThemeDataPtr Theme::of(engine::BuildContext& context) {
     if (const InheritedTheme* scope = context.dependOnInheritedViewOfExactType<InheritedTheme>()) {
         return scope->data;

@@ -1,5 +1,6 @@
 #include "engine/scrolling/scrollable.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace engine {
@@ -81,12 +82,74 @@ ViewPtr SliverMultiBoxAdaptorElement::buildChild(int index) {
     if (d.childCount && (index < 0 || index >= *d.childCount))
         return nullptr;
     ViewPtr child = d.builder ? d.builder(*this, index) : nullptr;
-    if (!child || !d.addRepaintBoundaries)
+    if (!child)
         return child;
     // The keep-alive marker must stay directly above the child's render object.
     if (auto* k = dynamic_cast<const KeepAlive*>(child.get()))
-        return make<KeepAlive>(k->keepAlive, make<RepaintBoundary>(k->child));
-    return make<RepaintBoundary>(child);
+        return d.addRepaintBoundaries
+                   ? make<KeepAlive>(k->keepAlive, make<RepaintBoundary>(k->child))
+                   : child;
+    if (d.addRepaintBoundaries)
+        child = make<RepaintBoundary>(child);
+    if (d.addAutomaticKeepAlives)
+        child = make<AutomaticKeepAlive>(child);
+    return child;
+}
+
+namespace {
+
+class AutomaticKeepAliveState final : public State<AutomaticKeepAlive> {
+public:
+    ~AutomaticKeepAliveState() override {
+        for (auto& [handle, id] : handles_)
+            if (auto h = handle.lock())
+                h->removeListener(id);
+    }
+    ViewPtr build(BuildContext&) override {
+        auto self = weak(this);
+        return make<NotificationListener<KeepAliveNotification>>(
+            [self](const KeepAliveNotification& n) {
+                if (auto* s = self.get())
+                    s->add(n.handle);
+                // Enclosing lists keep their child too, or this one would go with it.
+                return false;
+            },
+            make<KeepAlive>(!handles_.empty(), view().child));
+    }
+
+private:
+    void add(const KeepAliveHandlePtr& handle) {
+        if (!handle || handle->released())
+            return;
+        const KeepAliveHandle* key = handle.get();
+        auto self = weak(this);
+        ListenerId id = handle->addListener([self, key] {
+            if (auto* s = self.get())
+                s->remove(key);
+        });
+        bool was = !handles_.empty();
+        handles_.emplace_back(handle, id);
+        if (!was)
+            setState();
+    }
+    void remove(const KeepAliveHandle* key) {
+        auto it = std::find_if(handles_.begin(), handles_.end(),
+                               [key](const auto& e) { return e.first.lock().get() == key; });
+        if (it == handles_.end())
+            return;
+        if (auto h = it->first.lock())
+            h->removeListener(it->second);
+        handles_.erase(it);
+        if (handles_.empty() && mounted())
+            setState();
+    }
+    std::vector<std::pair<std::weak_ptr<KeepAliveHandle>, ListenerId>> handles_;
+};
+
+}  // namespace
+
+std::shared_ptr<StateBase> AutomaticKeepAlive::createState() const {
+    return std::make_shared<AutomaticKeepAliveState>();
 }
 
 void SliverMultiBoxAdaptorElement::visitChildren(const std::function<void(Element&)>& fn) const {

@@ -56,12 +56,47 @@ public:
     void applyParentData(RenderObject& ro) const override;
 };
 
+// A request, from anywhere inside a lazily built list's child, to keep that child built; it
+// holds while the handle is not released.
+class KeepAliveHandle final : public ChangeNotifier {
+public:
+    // Idempotent.
+    void release() {
+        if (!released_) {
+            released_ = true;
+            notifyListeners();
+        }
+    }
+    bool released() const { return released_; }
+
+private:
+    bool released_ = false;
+};
+using KeepAliveHandlePtr = std::shared_ptr<KeepAliveHandle>;
+
+class KeepAliveNotification final : public Notification {
+public:
+    explicit KeepAliveNotification(KeepAliveHandlePtr handle) : handle(std::move(handle)) {}
+    KeepAliveHandlePtr handle;
+};
+
+// Keeps its child alive (a KeepAlive right above it) while any request from below holds.
+class AutomaticKeepAlive final : public StatefulView {
+public:
+    explicit AutomaticKeepAlive(ViewPtr child, KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), child(std::move(child)) {}
+    ViewPtr child;
+    std::shared_ptr<StateBase> createState() const override;
+};
+
 // Builds a list's children by index; null past the end (when the count is not known).
 struct SliverChildBuilderDelegate {
     std::function<ViewPtr(BuildContext&, int index)> builder;
     std::optional<int> childCount;
     // Each child paints into its own layer, so scrolling repaints none of them.
     bool addRepaintBoundaries = true;
+    // Each child listens for keep-alive requests from inside it (AutomaticKeepAlive).
+    bool addAutomaticKeepAlives = true;
 };
 
 // The lazily built list views share their element, which is their child manager.

@@ -86,6 +86,11 @@ public:
             if (auto* s = self.get())
                 s->dragEnd();
         };
+        // A drag taken away (the pointer cancelled) ends like a release.
+        cb.onVerticalDragCancel = [self] {
+            if (auto* s = self.get())
+                s->dragEnd();
+        };
         ViewPtr thumbArea = make<GestureDetector>(cb, make<SizedBox>(std::nullopt, std::nullopt),
                                                   HitTestBehavior::opaque);
         Positioned::Insets at{{}, 0, 0, 0, st.thickness + 2 * st.crossAxisMargin, {}};
@@ -125,6 +130,8 @@ private:
                                                               : g.thumb->height() / 2;
         thumbTop_ = y - grab_;
         dragging_ = true;
+        if (view().onThumbDrag)
+            view().onThumbDrag(*p, true);
         p->jumpTo(
             ScrollbarGeometry::pixelsForThumbTop(p->metrics(), *size, view().style, thumbTop_));
     }
@@ -138,7 +145,11 @@ private:
             ScrollbarGeometry::pixelsForThumbTop(p->metrics(), *size, view().style, thumbTop_));
     }
     void dragEnd() {
+        if (!dragging_)
+            return;
         setState([&] { dragging_ = false; });
+        if (auto p = position_.lock(); p && view().onThumbDrag)
+            view().onThumbDrag(*p, false);
     }
 
     std::optional<ScrollMetrics> metrics_;

@@ -41,18 +41,22 @@ public:
 
 class RawScrollbar final : public StatefulView {
 public:
+    using ThumbDragCallback = std::function<void(ScrollPosition& position, bool dragging)>;
     RawScrollbar(ViewPtr child, ScrollbarStyle style = {}, bool thumbVisibility = true,
-                 bool interactive = true, KeyPtr key = nullptr)
+                 bool interactive = true, KeyPtr key = nullptr, ThumbDragCallback onThumbDrag = {})
         : StatefulView(std::move(key)),
           child(std::move(child)),
           style(style),
           thumbVisibility(thumbVisibility),
-          interactive(interactive) {}
+          interactive(interactive),
+          onThumbDrag(std::move(onThumbDrag)) {}
     ViewPtr child;
     ScrollbarStyle style;
     // Always shown; otherwise only while scrolling.
     bool thumbVisibility;
     bool interactive;
+    // Told when a drag of the thumb starts (true, before the position moves) and ends (false).
+    ThumbDragCallback onThumbDrag;
     std::shared_ptr<StateBase> createState() const override;
 };
 

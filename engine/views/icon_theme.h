@@ -6,6 +6,7 @@
 
 #include "engine/foundation/geometry.h"
 #include "engine/views/framework.h"
+#include "engine/views/inherited_theme.h"
 
 namespace engine {
 
@@ -27,13 +28,16 @@ struct IconThemeData {
     bool operator==(const IconThemeData&) const = default;
 };
 
-class IconTheme final : public InheritedView {
+class IconTheme final : public InheritedTheme {
 public:
     IconTheme(IconThemeData data, ViewPtr child, KeyPtr key = nullptr)
-        : InheritedView(std::move(child), std::move(key)), data(std::move(data)) {}
+        : InheritedTheme(std::move(child), std::move(key)), data(std::move(data)) {}
     IconThemeData data;
     bool updateShouldNotify(const InheritedView& old) const override {
         return !(static_cast<const IconTheme&>(old).data == data);
+    }
+    ViewPtr wrap(BuildContext&, ViewPtr child) const override {
+        return make<IconTheme>(data, std::move(child));
     }
 
     // The nearest icon theme with every value resolved.
