@@ -209,19 +209,69 @@ Json* locate(Json& root, const std::vector<std::string>& path) {
 
 }  // namespace
 
-Json protectConfigSecrets(Json config, platform::DataProtection* protection) {
+namespace {
+
+// A sealed text that this machine cannot open now (no keychain, another account).
+bool unreadableSealed(const Json* value, platform::DataProtection* protection) {
+    if (!value || !value->is_string())
+        return false;
+    const std::string& text = value->get_ref<const std::string&>();
+    if (text.rfind(kProtectedValuePrefix, 0) != 0)
+        return false;
+    try {
+        auto bytes = base64Decode(std::string_view(text).substr(4));
+        if (!bytes || !protection)
+            return true;
+        protection->unprotect(*bytes);
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool isSealed(const Json* value) {
+    return value && value->is_string() &&
+           value->get_ref<const std::string&>().rfind(kProtectedValuePrefix, 0) == 0;
+}
+
+// The config as the file holds it now, secrets still sealed.
+std::optional<Json> storedConfig(const SharedPreferences& prefs) {
+    const Json* value = prefs.get("config");
+    if (!value || !value->is_string())
+        return std::nullopt;
+    try {
+        Json decoded = Json::parse(value->get_ref<const std::string&>());
+        if (decoded.is_object())
+            return decoded;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Json protectConfigSecrets(Json config, platform::DataProtection* protection, const Json* previous) {
+    Json stored = previous ? *previous : Json();
     for (const auto& path : secretPaths()) {
         Json* value = locate(config, path);
-        if (!value || !value->is_string() || value->get_ref<const std::string&>().empty())
+        if (!value || !value->is_string())
             continue;
+        const Json* before = locate(stored, path);
+        if (value->get_ref<const std::string&>().empty()) {
+            // An unreadable secret reads as "": saving that back must not erase it for the
+            // day the keychain answers again.
+            if (unreadableSealed(before, protection))
+                *value = *before;
+            continue;
+        }
         std::string plain = value->get<std::string>();
         try {
             if (!protection)
                 throw platform::DataProtectionError("no data protection");
             *value = kProtectedValuePrefix + base64Encode(protection->protect(plain));
         } catch (const std::exception& e) {
-            // Never written in the clear: without protection the value is not saved.
-            *value = "";
+            // Never written in the clear: the stored sealed value, if any, stays.
+            *value = isSealed(before) ? *before : Json("");
             commonPrint.log("A secret setting was not saved: " + compactError(e),
                             base::LogLevel::warning);
         }
@@ -275,7 +325,9 @@ base::Task<bool> Preferences::saveConfig(Config config) {
     SharedPreferences* p = co_await prefs();
     if (!p)
         co_return false;
-    Json stored = protectConfigSecrets(config.toJson(), protection_.get());
+    std::optional<Json> previous = storedConfig(*p);
+    Json stored =
+        protectConfigSecrets(config.toJson(), protection_.get(), previous ? &*previous : nullptr);
     co_return co_await p->set("config", base::dumpCompact(stored));
 }
 
@@ -373,7 +425,9 @@ base::Task<bool> Preferences::saveMigratedConfig(Config config, bool clearClashC
     SharedPreferences* p = co_await prefs();
     if (!p)
         co_return false;
-    Json stored = protectConfigSecrets(config.toJson(), protection_.get());
+    std::optional<Json> previous = storedConfig(*p);
+    Json stored =
+        protectConfigSecrets(config.toJson(), protection_.get(), previous ? &*previous : nullptr);
     std::map<std::string, std::optional<Json>> changes;
     changes["config"] = Json(base::dumpCompact(stored));
     changes["version"] = Json(1);

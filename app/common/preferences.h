@@ -112,9 +112,12 @@ private:
 
 // The protected text form of a secret inside the settings JSON.
 inline constexpr const char* kProtectedValuePrefix = "dp1:";
-// Replaces the secret values of a Config JSON by their protected form (or by empty text
-// when they cannot be protected); the reverse turns them back (empty when that fails).
-Json protectConfigSecrets(Json config, platform::DataProtection* protection);
+// Replaces the secret values of a Config JSON by their protected form; the reverse turns them
+// back (empty when that fails). A secret that cannot be protected now, or that read as empty
+// because its sealed form in `previous` (the stored config) cannot be opened, keeps that
+// sealed form, so a save without the keychain loses nothing; it is never written in clear.
+Json protectConfigSecrets(Json config, platform::DataProtection* protection,
+                          const Json* previous = nullptr);
 Json unprotectConfigSecrets(Json config, platform::DataProtection* protection);
 
 }  // namespace velquin

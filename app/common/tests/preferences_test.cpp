@@ -228,6 +228,52 @@ TEST_F(FacadeTest, WithoutProtectionSecretsAreNotWritten) {
     EXPECT_EQ(capture.warnings().size(), 1u);
 }
 
+TEST_F(FacadeTest, SealedSecretsSurviveSavesWithoutTheKeychain) {
+    Config c;
+    c.networkProps.authentication = {true, "user", "proxy-pass-123"};
+    c.patchClashConfig.secret = "controller-secret-456";
+    ASSERT_TRUE(loop.run(makeFacade()->saveConfig(c)));
+    const Json sealed = Json::parse(fileJson()["velquin.config"].get<std::string>());
+
+    // Keychain gone: the secrets read as "" and a save of other changes, or of a new password
+    // that cannot be sealed, leaves the sealed forms as they were.
+    for (bool newPassword : {false, true}) {
+        SCOPED_TRACE(newPassword);
+        store = makeStore(real);
+        Preferences locked([this] { return SharedPreferences::open(*store); }, nullptr);
+        auto lockedMap = loop.run(locked.getConfigMap());
+        ASSERT_TRUE(lockedMap);
+        Config read = Config::realFromJson(&*lockedMap);
+        EXPECT_EQ(read.networkProps.authentication.password, "");
+        read.currentProfileId = 9;
+        if (newPassword)
+            read.networkProps.authentication.password = "typed-while-locked";
+        ASSERT_TRUE(loop.run(locked.saveConfig(read)));
+        const std::string text = fileText();
+        EXPECT_EQ(text.find("typed-while-locked"), std::string::npos);
+        Json now = Json::parse(fileJson()["velquin.config"].get<std::string>());
+        EXPECT_EQ(now["currentProfileId"], 9);
+        EXPECT_EQ(now["networkProps"]["authentication"]["password"],
+                  sealed["networkProps"]["authentication"]["password"]);
+        EXPECT_EQ(now["patchClashConfig"]["secret"], sealed["patchClashConfig"]["secret"]);
+    }
+
+    // With the keychain back they open again; clearing one then really clears it.
+    auto prefs = makeFacade();
+    auto backMap = loop.run(prefs->getConfigMap());
+    ASSERT_TRUE(backMap);
+    Config back = Config::realFromJson(&*backMap);
+    EXPECT_EQ(back.networkProps.authentication.password, "proxy-pass-123");
+    EXPECT_EQ(back.patchClashConfig.secret, "controller-secret-456");
+    back.patchClashConfig.secret = "";
+    ASSERT_TRUE(loop.run(prefs->saveConfig(back)));
+    auto clearedMap = loop.run(makeFacade()->getConfigMap());
+    ASSERT_TRUE(clearedMap);
+    Config cleared = Config::realFromJson(&*clearedMap);
+    EXPECT_EQ(cleared.patchClashConfig.secret, "");
+    EXPECT_EQ(cleared.networkProps.authentication.password, "proxy-pass-123");
+}
+
 TEST(DataProtection, AesGcmRoundTripAndTamper) {
     base::VirtualLoop loop;
     platform::InMemorySecureStorage keychain;
