@@ -10,13 +10,19 @@
 namespace velquin {
 
 base::Task<void> writeAsStringAtomically(base::FileOps& files, std::filesystem::path target,
-                                         std::string text) {
+                                         std::string text, bool ownerOnly) {
     std::filesystem::path temp = target;
     temp += "." + std::to_string(::getpid()) + ".tmp";
     std::exception_ptr failure;
     try {
         if (temp.has_parent_path())
             files.createDirectories(temp.parent_path());
+        if (ownerOnly) {
+            files.writeAll(temp, {});
+            std::filesystem::permissions(
+                temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace);
+        }
         files.writeAll(temp, text);
         files.sync(temp);
         for (int attempt = 1;; ++attempt) {

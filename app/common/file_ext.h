@@ -17,9 +17,10 @@ inline constexpr int kAtomicRenameRetryMillis = 50;
 
 // Writes "<target>.<pid>.tmp" (folders created, flushed), then renames it over the target,
 // retrying a refused rename 10 times 50 ms apart. On failure the temporary file is removed
-// and the error passed on.
+// and the error passed on. `ownerOnly`: the temporary file is restricted to its owner before
+// the text goes in (files holding secrets, on a real file system).
 base::Task<void> writeAsStringAtomically(base::FileOps& files, std::filesystem::path target,
-                                         std::string text);
+                                         std::string text, bool ownerOnly = false);
 
 // Creates the file with its missing folders when absent, then replaces its content.
 void safeWriteAsString(base::FileOps& files, const std::filesystem::path& file,

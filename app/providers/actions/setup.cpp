@@ -26,10 +26,6 @@
 
 namespace velquin {
 
-const reactive::StateProvider<DomainRoutingPatch> domainRoutingPatchProvider(
-    "domainRoutingPatchProvider", DomainRoutingPatch{});
-const reactive::StateProvider<Socks5ChainPatch> socks5ChainPatchProvider("socks5ChainPatchProvider",
-                                                                         Socks5ChainPatch{});
 const reactive::NotifierProvider<SetupAction> setupActionProvider("setupActionProvider");
 
 namespace {
@@ -86,8 +82,8 @@ std::optional<QString> rejectedMessage(std::exception_ptr error) {
 // What a build asks of the core and the add-ons, read from the container.
 class ContainerSetupSources final : public ProfileSetupSources {
 public:
-    ContainerSetupSources(reactive::Container& c, Socks5ChainPatch chain)
-        : container_(c), chain_(std::move(chain)) {}
+    ContainerSetupSources(reactive::Container& c, std::optional<int64_t> profileId)
+        : container_(c), profileId_(profileId) {}
     base::Task<ProfileBaseAnswer> getProfileBase(int64_t profileId) override {
         CoreController controller(coreOf(container_));
         auto [base, path] = co_await controller.getProfileBase(profileId);
@@ -97,8 +93,10 @@ public:
         CoreController controller(coreOf(container_));
         co_return co_await controller.readConfig(profileId);
     }
-    base::Task<std::optional<Socks5ChainConfig>> socks5Chain() override { co_return chain_.chain; }
-    bool socks5ChainAllowed() override { return chain_.allowed; }
+    base::Task<std::optional<Socks5ChainConfig>> socks5Chain() override {
+        return socks5ChainForBuild(container_, profileId_);
+    }
+    bool socks5ChainAllowed() override { return container_.read(socks5ChainAllowedProvider); }
     bool safeMode() override { return container_.read(safeModeProvider); }
     ScriptEvaluator& scriptEvaluator() override {
         return installedEvaluator ? *installedEvaluator : noScripts;
@@ -106,7 +104,7 @@ public:
 
 private:
     reactive::Container& container_;
-    Socks5ChainPatch chain_;
+    std::optional<int64_t> profileId_;
 };
 
 }  // namespace
@@ -555,7 +553,8 @@ base::Task<void> SetupAction::handOver(ProfileSetupResult built, SetupParams par
         const auto writeStarted = Steady::now();
         if (!params.base) {
             std::string path = co_await appPath().configFilePath();
-            co_await writeAsStringAtomically(base::RealFileOps::instance(), path, built.yaml);
+            // It holds the controller secret and the proxies' credentials.
+            co_await writeAsStringAtomically(base::RealFileOps::instance(), path, built.yaml, true);
         }
         timings_.write = since(writeStarted);
     } catch (...) {
@@ -652,7 +651,7 @@ base::Task<ProfileSetupResult> SetupAction::getProfile(const std::optional<Profi
     if (builder_) {
         co_return co_await builder_(std::move(input));
     }
-    ContainerSetupSources sources(c, c.read(socks5ChainPatchProvider));
+    ContainerSetupSources sources(c, input.profileId);
     co_return co_await velquin::getProfile(std::move(input), sources);
 }
 

@@ -15,13 +15,14 @@
 #include "app/common/domain_routing.h"
 #include "app/common/javascript.h"
 #include "app/common/profile_setup.h"
-#include "app/common/socks5_chain.h"
 #include "app/common/task.h"
 #include "app/core/desktop/helper_client.h"
 #include "app/enum/mode.h"
 #include "app/models/clash_config.h"
 #include "app/models/config.h"
 #include "app/models/core_records.h"
+#include "app/providers/domain_routing.h"
+#include "app/providers/socks5_chain.h"
 #include "app/providers/state/setup.h"
 #include "base/clock.h"
 #include "base/timer.h"
@@ -41,16 +42,6 @@ struct RunRequest {
     std::optional<int64_t> previousStartTime;  // wall milliseconds
 };
 using RunRequestPtr = std::shared_ptr<const RunRequest>;
-
-// The routing add-ons' inputs of a build: the SOCKS5 exit chain (whether the plan allows
-// it, and its settings) and the domain routes. Their owners set them.
-struct Socks5ChainPatch {
-    bool allowed = false;
-    std::optional<Socks5ChainConfig> chain;
-    bool operator==(const Socks5ChainPatch&) const = default;
-};
-extern const reactive::StateProvider<DomainRoutingPatch> domainRoutingPatchProvider;
-extern const reactive::StateProvider<Socks5ChainPatch> socks5ChainPatchProvider;
 
 // The inputs of the last applied configuration, compared field by field.
 struct AppliedInputs {

@@ -32,6 +32,9 @@ TEST_F(SetupActionTest, FullConnectSendsTheWireOrderAndDisconnectClosesTheListen
     EXPECT_THAT(core->calls,
                 ElementsAre("config.setup", "listener.start", "proxy.list", "provider.list"));
     EXPECT_EQ(configFile(dir), "mixed-port: 7890\n");
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(dir / "config.yaml").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(c().read(runningVpnOptionsProvider).has_value());
 
     core->calls.clear();
