@@ -364,7 +364,7 @@ VELQUIN_DEV_COMMAND(login,
 }
 
 VELQUIN_DEV_COMMAND(restore,
-                    "restore [--keychain]   bring the session back from "
+                    "[--home DIR] restore [--keychain]   bring the session back from "
                     "secure storage and sync the account") {
     auto app = ensureApp();
     base::QtExecutor executor;
@@ -377,7 +377,7 @@ VELQUIN_DEV_COMMAND(restore,
 }
 
 VELQUIN_DEV_COMMAND(logout,
-                    "logout [--keychain]   restore the stored session, then "
+                    "[--home DIR] logout [--keychain]   restore the stored session, then "
                     "sign out: revoke it and remove the account's profiles and keys") {
     auto app = ensureApp();
     base::QtExecutor executor;
