@@ -7,10 +7,10 @@
 #include "app/common/platform_credentials.h"
 #include "app/common/platform_crypto.h"
 #include "app/common/print.h"
-#include "app/common/snowflake.h"
 #include "app/enum/page_label.h"
 #include "app/providers/app.h"
 #include "app/providers/platform.h"
+#include "app/providers/platform_account_store.h"
 
 namespace velquin {
 namespace {
@@ -109,26 +109,6 @@ private:
     bool failed_ = false;
 };
 
-class MissingProfileActions final : public PlatformProfileActions {
-public:
-    base::Task<std::vector<Profile>> loadProfiles() override { throw unavailable(); }
-    std::vector<Profile> profiles() const override { return {}; }
-    base::Task<Profile> downloadProfile(Profile) override { throw unavailable(); }
-    base::Task<void> putProfile(Profile) override { throw unavailable(); }
-    base::Task<void> updateProfile(Profile) override { throw unavailable(); }
-    base::Task<void> deleteProfile(int64_t) override { co_return; }
-    base::Task<void> clearEffect(int64_t) override { co_return; }
-    base::Task<void> stopConnection() override { co_return; }
-    std::optional<int64_t> currentProfileId() const override { return std::nullopt; }
-    void setCurrentProfileId(std::optional<int64_t>) override {}
-    int64_t newProfileId() override { return Snowflake::buildId(std::nullopt); }
-
-private:
-    static MessageException unavailable() {
-        return MessageException(QStringLiteral("The profile store is not available."));
-    }
-};
-
 }  // namespace
 
 const reactive::Provider<std::shared_ptr<PlatformInstallationSource>>
@@ -141,8 +121,8 @@ const reactive::Provider<std::shared_ptr<PlatformInstallationSource>>
 
 const reactive::Provider<std::shared_ptr<PlatformProfileActions>> platformProfileActionsProvider(
     "platformProfileActionsProvider",
-    [](reactive::Ref&) -> std::shared_ptr<PlatformProfileActions> {
-        return std::make_shared<MissingProfileActions>();
+    [](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
+        return std::make_shared<StoreProfileActions>(ref.container());
     },
     reactive::Lifetime::keepAlive);
 

@@ -35,8 +35,8 @@ public:
 extern const reactive::Provider<std::shared_ptr<PlatformInstallationSource>>
     platformInstallationSourceProvider;
 
-// What the account needs of the profile store and the connection; the app wires it to the
-// profile commands, tests and velquin-dev to stand-ins.
+// What the account needs of the profile store and the connection: by default the profile
+// commands over the app's database (StoreProfileActions); unit tests put a list in memory.
 class PlatformProfileActions {
 public:
     virtual ~PlatformProfileActions() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // Profile actions over a list held in memory, with downloads through a given function: what
-// velquin-dev and the account tests run the account against while the app's profile commands
-// are not wired to it. The current profile id lives in the container's currentProfileIdProvider.
+// the account's unit tests and velquin-dev without a home folder run the account against.
+// The current profile id lives in the container's currentProfileIdProvider.
 
 #include <functional>
 #include <map>

@@ -1,7 +1,9 @@
 #include "app/providers/platform_public.h"
 
 #include "app/common/platform_account_api.h"
+#include "app/providers/actions/action_support.h"
 #include "app/providers/platform.h"
+#include "app/providers/platform_plans.h"
 #include "base/delay.h"
 
 namespace velquin {
@@ -130,10 +132,18 @@ base::Task<base::Json> PlatformPublicConfig::refreshRun(Self self) {
 base::Task<void> preloadPlatformData(reactive::Container& container) {
     if (!container.read(platformConfiguredProvider))
         co_return;
+    // Both loads start before either is awaited.
+    auto options = container.notifier(platformPublicConfigProvider).refresh();
+    auto plans = readAsync(container, platformPlansProvider);
     try {
-        co_await container.notifier(platformPublicConfigProvider).refresh();
+        co_await std::move(options);
     } catch (...) {
         // The screens load again when they need the options.
+    }
+    try {
+        co_await std::move(plans);
+    } catch (...) {
+        // The store reloads the plans when it is opened.
     }
 }
 

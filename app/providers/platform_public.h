@@ -36,7 +36,8 @@ extern const reactive::NotifierProvider<PlatformPublicConfig> platformPublicConf
 extern const reactive::AsyncProvider<std::vector<PlatformAboutChannel>>
     platformAboutChannelsProvider;
 
-// Starts the public-options load at start-up when the service is configured; never fails.
+// Starts the public-options and plan loads at start-up when the service is configured and
+// completes when both have settled; never fails.
 base::Task<void> preloadPlatformData(reactive::Container& container);
 
 }  // namespace velquin

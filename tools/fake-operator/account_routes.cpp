@@ -97,6 +97,18 @@ struct FakeAccounts::State {
     std::vector<Line> lines = {{"hk-1", "Hong Kong 01", "hk"}, {"jp-1", "Tokyo 01", "jp"}};
     int64_t nextDevice = 500;
 
+    static Json plan(int64_t id, const std::string& name, int64_t monthCents) {
+        return {{"id", id},
+                {"name", name},
+                {"content", "<ul><li>All lines</li><li>3 devices</li></ul>"},
+                {"month_price", monthCents},
+                {"year_price", monthCents * 10},
+                {"transfer_enable", 100},
+                {"device_limit", 3},
+                {"show", true},
+                {"sell", true}};
+    }
+
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
     }
@@ -455,6 +467,16 @@ struct FakeAccounts::State {
                 a = &s.accounts.begin()->second;
             return s.signIn(*a, body);
         });
+        // Guests see the plans on sale; a signed-in account also its own renewal plan.
+        on("GET", "guest/plan/fetch", [](State&, const OperatorRequest&) {
+            return OperatorResponse::envelope(Json::array({plan(7, "Velquin Pro", 1990)}));
+        });
+        on("GET", "user/plan/fetch", [](State& s, const OperatorRequest& r) {
+            if (!s.sessionOf(r))
+                return sessionInvalid();
+            return OperatorResponse::envelope(
+                Json::array({plan(7, "Velquin Pro", 1990), plan(9, "Velquin Renewal", 990)}));
+        });
         on("GET", "guest/comm/config", [](State&, const OperatorRequest&) {
             return OperatorResponse::envelope(
                 {{"is_email_verify", 0},
@@ -465,6 +487,16 @@ struct FakeAccounts::State {
                                                   {"title", "Website"},
                                                   {"url", "https://www.velquin.test/"},
                                                   {"icon", "globe"}}})}});
+        });
+        // Test switches for a double in its own process: the service renames a line.
+        op.route("POST", "/__control/lines", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            std::lock_guard lock(self->mutex);
+            for (auto& l : self->lines) {
+                if (l.key == body.value("key", ""))
+                    l.name = body.value("name", l.name);
+            }
+            return OperatorResponse::envelope(true);
         });
         op.route("GET", "/sub",
                  [](const OperatorRequest&) { return failure(404, "NOT_FOUND", "Not found"); });

@@ -2,24 +2,41 @@
 // loopback: e-mail sign-in with the device-limit replacement, restore, sign-out, QR sign-in
 // approved by a second client, Google sign-in with a stand-in browser. Secure storage is in
 // memory unless --keychain; "--then STEP" runs further steps (restore, logout) in the same run,
-// restore as after a restart of the app (each run starts its own double).
+// restore as after a restart of the app (each run starts its own double). With --home the
+// account keeps its subscription profile in the app's database there, through the profile
+// commands, with the stand-in core validating downloads; otherwise in a list in memory.
 
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "app/common/cidr.h"
+#include "app/common/dev/dev_support.h"
 #include "app/common/dev/operator_process.h"
 #include "app/common/l10n_labels.h"
+#include "app/common/path.h"
+#include "app/common/pending/download_seam.h"
 #include "app/common/platform_google_auth.h"
 #include "app/common/platform_service.h"
+#include "app/core/desktop/core_launchers.h"
+#include "app/core/desktop/core_service.h"
+#include "app/core/desktop/ipc_core_transport.h"
+#include "app/database/database.h"
+#include "app/database/providers.h"
+#include "app/database/schema.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale.h"
 #include "app/providers/app.h"
+#include "app/providers/config.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
+#include "app/providers/platform_account_store.h"
 #include "app/providers/platform_memory_profiles.h"
 #include "app/providers/platform_qr_login.h"
+#include "app/providers/state/connection.h"
+#include "app/state.h"
 #include "base/delay.h"
 #include "base/qt_executor.h"
+#include "bridge/native_bridge.h"
 #include "tools/velquin-dev/command.h"
 
 namespace {
@@ -61,10 +78,83 @@ std::string masked(const std::string& url) {
     return slash == std::string::npos ? std::string("***") : url.substr(0, slash + 1) + "***";
 }
 
+// The app's profile store in a home folder: its database, the stand-in core that validates
+// downloads and answers the connection's calls, and the download helper trusting the double.
+class StoreHome {
+public:
+    StoreHome(fs::path home, const net::CurlClientOptions& options, PlatformConfigPtr config)
+        : home_(std::move(home)) {
+        fs::create_directories(home_);
+        AppPath::supportDirectory = [h = home_]() -> base::Task<fs::path> { co_return h; };
+        appPath().rebind();
+        database_ =
+            std::make_unique<db::Database>([f = home_ / db::kDatabaseFileName] { return f; });
+        db::setAppDatabase(database_.get());
+        setCidrSubtractor(subtractCidrs);
+        Request::Options o;
+        o.factory = curlClientFactory(options);
+        o.platformApi = std::make_shared<PlatformApi>(net::makeCurlHttpClient(options), config);
+        downloads_ = std::make_unique<Request>(std::move(o));
+        Request* helper = downloads_.get();
+        seam::setDownloads(
+            {[helper](std::string url) { return helper->getFileResponseForUrl(std::move(url)); },
+             [helper](std::string url) { return helper->getTextResponseForUrl(std::move(url)); }});
+        runOnQt(NativeBridge::init());
+        auto direct = std::make_shared<DirectCoreLauncher>(defaultCorePath());
+        auto resolver = std::make_shared<HelperLauncherResolver>(direct, nullptr, nullptr);
+        core_ = std::make_shared<CoreService>(
+            std::make_unique<DesktopCoreLifecycle>(
+                resolver, [] { return IpcCoreTransport::create(windowsPipeName()); }),
+            home_);
+        runOnQt(core_->start());
+        CoreService* core = core_.get();
+        actionHooks().core = [core]() -> CoreHandlerInterface* { return core; };
+    }
+    ~StoreHome() {
+        actionHooks().core = {};
+        seam::setDownloads({});
+        downloads_->close();
+        runOnQt(core_->close());
+        db::setAppDatabase(nullptr);
+        runOnQt(database_->close());
+    }
+
+    std::vector<reactive::Override> overrides() const {
+        return {commandCoreProvider.overrideWithValue(core_)};
+    }
+    // Joins a new container to the store: the account's hooks and the helper's reader.
+    void attach(reactive::Container& container) {
+        downloads_->setReader(&container);
+        joins_ = std::make_unique<PlatformAccountJoins>(container, *downloads_);
+        profiles_ = container.listen<db::ProfileList>(db::profilesProvider,
+                                                      [](const auto&, const auto&) {});
+        // The app's settings stay alive while its configuration is saved from them.
+        settings_ = container.listen<Config>(configProvider, [](const auto&, const auto&) {});
+    }
+    void detach() {
+        // Lets the optimistic writes of the profile list reach the database.
+        pumpFor(300);
+        profiles_ = {};
+        settings_ = {};
+        joins_.reset();
+        downloads_->setReader(nullptr);
+    }
+
+private:
+    fs::path home_;
+    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<Request> downloads_;
+    std::shared_ptr<CoreService> core_;
+    std::unique_ptr<PlatformAccountJoins> joins_;
+    reactive::Subscription profiles_;
+    reactive::Subscription settings_;
+};
+
 // One run of the app's account code over one double and one secure storage.
 class Session {
 public:
-    Session(const std::vector<std::string>& args, std::ostream& out) : out_(out) {
+    Session(const std::vector<std::string>& args, const dev::DevContext& ctx)
+        : out_(ctx.out), home_(ctx.home) {
         AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
         for (size_t i = 0; i < args.size(); ++i) {
             if (args[i] == "--keychain")
@@ -85,10 +175,13 @@ public:
         service_ = std::make_shared<PlatformService>(
             config_, fs::temp_directory_path() / "velquin-dev-account" / "platform-discovery",
             *storage_, http_, net::makeCurlHttpClient(options_));
+        if (home_)
+            store_ = std::make_unique<StoreHome>(*home_, options_, config_);
         open();
     }
     ~Session() {
-        container_.reset();
+        close();
+        store_.reset();
         service_->close();
     }
 
@@ -100,7 +193,7 @@ public:
 
     // A new container over the same storage and service: the app as after a restart.
     void reopen() {
-        container_.reset();
+        close();
         open();
     }
 
@@ -113,9 +206,10 @@ public:
                  << s.subscription->planName.value_or("-") << ", " << s.subscription->status(now)
                  << "\n";
         }
-        for (const auto& p : actions_->profiles()) {
+        auto actions = container_->read(platformProfileActionsProvider);
+        for (const auto& p : actions->profiles()) {
             out_ << "profile: " << p.id << " \"" << p.label << "\" " << masked(p.url)
-                 << (actions_->currentProfileId() == p.id ? " (current)" : "") << "\n";
+                 << (actions->currentProfileId() == p.id ? " (current)" : "") << "\n";
         }
         if (const auto& lines = container_->read(platformLinesProvider)) {
             for (const auto& l : lines->lines)
@@ -165,16 +259,23 @@ public:
 
 private:
     void open() {
-        auto http = http_;
-        auto fetch = [http](std::string url) { return download(http, std::move(url)); };
-        container_ = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
+        std::vector<reactive::Override> overrides = {
             platformStorageProvider.overrideWithValue(storage_),
-            platformApiProvider.overrideWithValue(service_),
-            platformProfileActionsProvider.overrideWith(
-                [this, fetch](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
-                    actions_ = std::make_shared<MemoryProfileActions>(ref.container(), fetch);
-                    return actions_;
-                })});
+            platformApiProvider.overrideWithValue(service_)};
+        if (store_) {
+            for (auto& o : store_->overrides())
+                overrides.push_back(std::move(o));
+        } else {
+            auto http = http_;
+            auto fetch = [http](std::string url) { return download(http, std::move(url)); };
+            overrides.push_back(platformProfileActionsProvider.overrideWith(
+                [fetch](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
+                    return std::make_shared<MemoryProfileActions>(ref.container(), fetch);
+                }));
+        }
+        container_ = makeContainer(std::move(overrides));
+        if (store_)
+            store_->attach(*container_);
         container_->notifier(appVisibleProvider).setState(true);
         container_->read(platformProfileActionsProvider);
         steps_ = container_->listen<PlatformAccountState>(
@@ -186,7 +287,17 @@ private:
             });
     }
 
+    void close() {
+        if (!container_)
+            return;
+        steps_ = {};
+        if (store_)
+            store_->detach();
+        container_.reset();
+    }
+
     std::ostream& out_;
+    std::optional<fs::path> home_;
     bool keychain_ = false;
     std::vector<std::string> then_;
     std::vector<std::string> positional_;
@@ -196,8 +307,8 @@ private:
     std::shared_ptr<platform::SecureStorage> storage_;
     std::shared_ptr<net::HttpClient> http_;
     std::shared_ptr<PlatformService> service_;
+    std::unique_ptr<StoreHome> store_;
     std::unique_ptr<reactive::Container> container_;
-    std::shared_ptr<MemoryProfileActions> actions_;
     reactive::Subscription steps_;
     std::optional<PlatformSyncStep> lastStep_;
 };
@@ -223,13 +334,13 @@ int guarded(const char* name, std::ostream& err, Body body) {
 }
 
 VELQUIN_DEV_COMMAND(login,
-                    "login EMAIL PASSWORD [--keychain] [--then restore|logout]"
+                    "[--home DIR] login EMAIL PASSWORD [--keychain] [--then restore|logout]"
                     "...   sign in to the operator account (tools/fake-operator) and import its "
                     "subscription; a device limit is resolved by signing out the oldest device") {
     auto app = ensureApp();
     base::QtExecutor executor;
     return guarded("login", ctx.err, [&] {
-        Session s(args, ctx.out);
+        Session s(args, ctx);
         if (s.positional().size() != 2) {
             ctx.err << "usage: login EMAIL PASSWORD\n";
             return 2;
@@ -253,12 +364,12 @@ VELQUIN_DEV_COMMAND(login,
 }
 
 VELQUIN_DEV_COMMAND(restore,
-                    "restore [--keychain]   bring the session back from "
+                    "[--home DIR] restore [--keychain]   bring the session back from "
                     "secure storage and sync the account") {
     auto app = ensureApp();
     base::QtExecutor executor;
     return guarded("restore", ctx.err, [&] {
-        Session s(args, ctx.out);
+        Session s(args, ctx);
         runOnQt(s.account().restore());
         s.report();
         return s.runThen();
@@ -266,12 +377,12 @@ VELQUIN_DEV_COMMAND(restore,
 }
 
 VELQUIN_DEV_COMMAND(logout,
-                    "logout [--keychain]   restore the stored session, then "
+                    "[--home DIR] logout [--keychain]   restore the stored session, then "
                     "sign out: revoke it and remove the account's profiles and keys") {
     auto app = ensureApp();
     base::QtExecutor executor;
     return guarded("logout", ctx.err, [&] {
-        Session s(args, ctx.out);
+        Session s(args, ctx);
         runOnQt(s.account().restore());
         s.logoutStep();
         return 0;
@@ -326,7 +437,7 @@ VELQUIN_DEV_COMMAND_NAMED(qr_login, "qr-login",
     auto app = ensureApp();
     base::QtExecutor executor;
     return guarded("qr-login", ctx.err, [&] {
-        Session s(args, ctx.out);
+        Session s(args, ctx);
         auto& qr = s.container().notifier(platformQrLoginProvider);
         std::optional<PlatformQrPhase> last;
         reactive::Subscription phases = s.container().listen<PlatformQrState>(
@@ -410,7 +521,7 @@ VELQUIN_DEV_COMMAND_NAMED(google_login, "google-login",
     auto app = ensureApp();
     base::QtExecutor executor;
     return guarded("google-login", ctx.err, [&] {
-        Session s(args, ctx.out);
+        Session s(args, ctx);
         auto installation = s.container().read(platformInstallationSourceProvider);
         runOnQt(googleSignIn(&s.account(), s.service(), installation, net::makeCurlHttpClient(),
                              &ctx.out));
