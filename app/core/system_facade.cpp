@@ -22,8 +22,8 @@ base::Task<int64_t> System::init() {
 #endif
 }
 
-base::Task<AuthorizeCode> System::authorizeCore() {
-    co_return co_await velquin::authorizeCore();
+base::Task<AuthorizeCode> System::authorizeCore(HelperBanner showErrorBanner) {
+    co_return co_await velquin::authorizeCore(std::move(showErrorBanner));
 }
 
 System& systemFacade() {

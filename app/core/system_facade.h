@@ -16,7 +16,8 @@ public:
     // The Windows major version; 0 when it cannot be read as a number (and off Windows,
     // where there is none).
     base::Task<int64_t> init();
-    base::Task<AuthorizeCode> authorizeCore();
+    // A damaged installation is shown through `showErrorBanner`.
+    base::Task<AuthorizeCode> authorizeCore(HelperBanner showErrorBanner = {});
     base::Task<void> exit() { co_return; }
     base::Task<void> back() { co_return; }
 };

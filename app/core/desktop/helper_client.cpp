@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/common/app_localizations.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "base/delay.h"
@@ -449,13 +450,17 @@ std::string helperInstallArguments(int64_t pid) {
     return "install --owner-pid " + std::to_string(pid);
 }
 
-base::Task<AuthorizeCode> registerHelperService(HelperClient& client, HelperInstaller installer) {
+base::Task<AuthorizeCode> registerHelperService(HelperClient& client, HelperInstaller installer,
+                                                HelperBanner showErrorBanner) {
     auto state = co_await client.readinessState();
     if (state == HelperReadiness::manifestMissing) {
         commonPrint.log(
             "Core manifest is missing or invalid; Helper service unavailable, falling back to "
             "direct Core",
             base::LogLevel::warning);
+        if (showErrorBanner) {
+            showErrorBanner(currentAppLocalizations().helperCorruptTip());
+        }
         co_return AuthorizeCode::error;
     }
     if (state == HelperReadiness::ready) {
@@ -520,11 +525,12 @@ bool runas(const std::string& path, const std::string& arguments, bool showWindo
     return ok;
 }
 
-base::Task<AuthorizeCode> authorizeCore() {
+base::Task<AuthorizeCode> authorizeCore(HelperBanner showErrorBanner) {
     HelperInstaller installer = []() -> base::Task<bool> {
         co_return runas(appPath().helperPath(), helperInstallArguments(::getpid()), false);
     };
-    co_return co_await registerHelperService(*helperClient(), std::move(installer));
+    co_return co_await registerHelperService(*helperClient(), std::move(installer),
+                                             std::move(showErrorBanner));
 }
 
 }  // namespace velquin

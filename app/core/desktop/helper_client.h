@@ -2,6 +2,8 @@
 // The app's side of the helper service: its loopback HTTP API (ping, start, stop), the core
 // digest shipped beside the app in "manifest.json", and the helper's installation.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,8 +100,13 @@ std::shared_ptr<HelperClient> helperClient();
 // Launches the elevated installer; false when it could not be launched (declined).
 using HelperInstaller = std::function<base::Task<bool>()>;
 
-// Checks readiness, installs the helper when it is not ready, and waits up to 6 s for it.
-base::Task<AuthorizeCode> registerHelperService(HelperClient& client, HelperInstaller installer);
+// Shows an error banner with the text.
+using HelperBanner = std::function<void(const QString&)>;
+
+// Checks readiness, installs the helper when it is not ready, and waits up to 6 s for it. A
+// missing manifest (a damaged installation) shows "helperCorruptTip" and installs nothing.
+base::Task<AuthorizeCode> registerHelperService(HelperClient& client, HelperInstaller installer,
+                                                HelperBanner showErrorBanner = {});
 
 // "install --owner-pid " + pid.
 std::string helperInstallArguments(int64_t pid);
@@ -108,6 +115,6 @@ std::string helperInstallArguments(int64_t pid);
 bool runas(const std::string& path, const std::string& arguments, bool showWindow = true);
 
 // Installs the helper when TUN mode needs it and it is not ready; never throws.
-base::Task<AuthorizeCode> authorizeCore();
+base::Task<AuthorizeCode> authorizeCore(HelperBanner showErrorBanner = {});
 
 }  // namespace velquin

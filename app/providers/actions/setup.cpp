@@ -811,7 +811,10 @@ base::Task<AuthorizeCode> SetupAction::authorizeCore() {
     if (installedAuthorizer) {
         co_return co_await installedAuthorizer();
     }
-    co_return co_await systemFacade().authorizeCore();
+    HelperBanner banner = [](const QString& text) {
+        commandShell().showBanner(text, BannerLevel::error);
+    };
+    co_return co_await systemFacade().authorizeCore(std::move(banner));
 }
 
 base::Task<bool> SetupAction::restartCoreAfterAuthorization() {

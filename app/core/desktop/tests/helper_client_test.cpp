@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "app/core/desktop/helper_client.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
 #include "base/log.h"
 #include "base/virtual_loop.h"
 
@@ -195,6 +197,7 @@ TEST(HelperStartStop, RepliesAndErrors) {
 }
 
 TEST(HelperInstallation, InstallsWaitsAndGivesUp) {
+    AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
     {
         Fixture f;  // ready already
         f.server = [](const HelperHttpRequest&) { return ok(kHelper); };
@@ -206,12 +209,15 @@ TEST(HelperInstallation, InstallsWaitsAndGivesUp) {
         EXPECT_EQ(f.run(registerHelperService(f.client, installer)), AuthorizeCode::none);
         EXPECT_FALSE(installed);
     }
+    std::vector<QString> banners;
+    HelperBanner banner = [&](const QString& text) { banners.push_back(text); };
     {
         Fixture f;  // declined
         f.server = [](const HelperHttpRequest&) -> HelperHttpReply { throw HelperHttpError("x"); };
         HelperInstaller declined = []() -> base::Task<bool> { co_return false; };
-        EXPECT_EQ(f.run(registerHelperService(f.client, declined)), AuthorizeCode::error);
+        EXPECT_EQ(f.run(registerHelperService(f.client, declined, banner)), AuthorizeCode::error);
         EXPECT_TRUE(f.sink.contains("failed to launch elevated helper installation"));
+        EXPECT_TRUE(banners.empty());  // the command layer tells of a failed authorisation
     }
     {
         Fixture f;  // becomes ready on the third ping after the launch
@@ -240,7 +246,12 @@ TEST(HelperInstallation, InstallsWaitsAndGivesUp) {
             ADD_FAILURE();
             co_return true;
         };
-        EXPECT_EQ(f.run(registerHelperService(f.client, installer)), AuthorizeCode::error);
+        EXPECT_EQ(f.run(registerHelperService(f.client, installer, banner)), AuthorizeCode::error);
+        EXPECT_TRUE(
+            f.sink.contains("Core manifest is missing or invalid; Helper service "
+                            "unavailable, falling back to direct Core"));
+        EXPECT_EQ(banners, std::vector<QString>{"Helper service unavailable; TUN mode cannot be "
+                                                "enabled. Reinstall Velquin VPN to restore it."});
     }
 }
 
