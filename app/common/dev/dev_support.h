@@ -33,6 +33,12 @@ inline void pumpFor(int ms, const std::function<bool()>& until = {}) {
     }
 }
 
+// A subscription URL carries its access token: only the origin and path stem are shown.
+inline std::string maskedUrl(const std::string& url) {
+    const size_t slash = url.rfind('/');
+    return slash == std::string::npos ? std::string("***") : url.substr(0, slash + 1) + "***";
+}
+
 // tools/fake-core/fake-core beside tools/velquin-dev/velquin-dev.
 inline std::string defaultCorePath() {
     auto exe = std::filesystem::canonical("/proc/self/exe").parent_path();

@@ -72,12 +72,6 @@ base::Task<std::string> download(std::shared_ptr<net::HttpClient> http, std::str
     co_return response.body;
 }
 
-// The subscription URL carries the account's access token: only its origin and path stem.
-std::string masked(const std::string& url) {
-    const size_t slash = url.rfind('/');
-    return slash == std::string::npos ? std::string("***") : url.substr(0, slash + 1) + "***";
-}
-
 // The app's profile store in a home folder: its database, the stand-in core that validates
 // downloads and answers the connection's calls, and the download helper trusting the double.
 class StoreHome {
@@ -208,7 +202,7 @@ public:
         }
         auto actions = container_->read(platformProfileActionsProvider);
         for (const auto& p : actions->profiles()) {
-            out_ << "profile: " << p.id << " \"" << p.label << "\" " << masked(p.url)
+            out_ << "profile: " << p.id << " \"" << p.label << "\" " << maskedUrl(p.url)
                  << (actions->currentProfileId() == p.id ? " (current)" : "") << "\n";
         }
         if (const auto& lines = container_->read(platformLinesProvider)) {

@@ -35,8 +35,10 @@ void useHome(const fs::path& home) {
     appPath().rebind();
 }
 
-std::vector<std::string> tableRows(db::Database& database, const std::string& sql) {
-    auto t = database.core().run([sql](db::Connection& c) {
+// `urlColumn`: a column of profile URLs, shown without their access tokens.
+std::vector<std::string> tableRows(db::Database& database, const std::string& sql,
+                                   int urlColumn = -1) {
+    auto t = database.core().run([sql, urlColumn](db::Connection& c) {
         std::vector<std::string> out;
         c.query(sql, {}, [&out](const db::Row& row) {
             std::string line;
@@ -44,7 +46,8 @@ std::vector<std::string> tableRows(db::Database& database, const std::string& sq
                 if (i > 0) {
                     line += "|";
                 }
-                line += db::sqlValueText(row.value(i));
+                const std::string text = db::sqlValueText(row.value(i));
+                line += i == urlColumn && text != "NULL" ? maskedUrl(text) : text;
             }
             out.push_back(line);
         });
@@ -115,7 +118,8 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
         pumpFor(500);
         for (const auto& row : tableRows(database,
                                          "SELECT id, type, label, url, last_update_date, "
-                                         "subscription_info FROM profiles ORDER BY id")) {
+                                         "subscription_info FROM profiles ORDER BY id",
+                                         3)) {
             ctx.out << "row " << row << "\n";
         }
         printFiles(ctx.out, home / "profiles");
@@ -251,7 +255,7 @@ int migrateCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
              {"disabled", "SELECT profile_id, rule_id FROM disabled_rules ORDER BY rule_id"},
          }) {
         try {
-            for (const auto& row : tableRows(database, sql)) {
+            for (const auto& row : tableRows(database, sql, label == "profile" ? 3 : -1)) {
                 ctx.out << label << " " << row << "\n";
             }
         } catch (const std::exception& e) {
