@@ -57,6 +57,8 @@ TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
         withArgs += row.arity > 0 ? 1 : 0;
     }
     EXPECT_EQ(withArgs, 147);
+    const MessageLookup* english = findExact(QStringLiteral("en"));
+    ASSERT_NE(english, nullptr);
     for (const char* locale : kFullCatalogues) {
         const MessageLookup* catalogue = findExact(QString::fromLatin1(locale));
         ASSERT_NE(catalogue, nullptr);
@@ -69,8 +71,15 @@ TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
             EXPECT_EQ(entry.arity, rows[i].arity) << locale << " " << entry.key;
             EXPECT_EQ(entry.isPlain(), rows[i].arity == 0) << locale << " " << entry.key;
             if (entry.isPlain()) {
-                EXPECT_FALSE(MessageLookup::evaluate(entry, {}).trimmed().isEmpty())
-                    << locale << " " << entry.key;
+                const QString text = MessageLookup::evaluate(entry, {});
+                EXPECT_FALSE(text.trimmed().isEmpty()) << locale << " " << entry.key;
+                // A key name in place of a text, unless the English text is that word too.
+                const QString key =
+                    QString::fromLatin1(entry.key.data(), static_cast<qsizetype>(entry.key.size()));
+                if (text == key) {
+                    EXPECT_EQ(MessageLookup::evaluate(english->entries()[i], {}), key)
+                        << locale << " " << entry.key;
+                }
             } else {
                 ++functionIndex;
             }

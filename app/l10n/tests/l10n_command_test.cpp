@@ -1,0 +1,60 @@
+// The velquin-dev "l10n" command prints a message of a catalogue with its arguments.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    std::string out;
+    int status = -1;
+};
+
+Result run(const std::string& command) {
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return r;
+    }
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) {
+        r.out.append(buf, n);
+    }
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(L10nCommand, PrintsTheTextOfEachLocale) {
+    const fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+    if (!fs::exists(tool)) {
+        GTEST_SKIP() << "velquin-dev is not built";
+    }
+    const struct {
+        const char* args;
+        const char* out;
+    } cases[] = {
+        {"--locale ja cacheCorrupt", "キャッシュが破損しています。クリアしますか？\n"},
+        {"--locale zh_CN inviteRemind 2 '7 天'",
+         "还有 2 位好友没下单，提醒 TA 首单可领 7 天 新人礼\n"},
+        {"--locale ko addedToLocalProxies X", "X을(를) 로컬 프록시에 추가했습니다\n"},
+        {"--locale ru daysAgo 21", "21 день назад\n"},
+        {"--locale ru daysAgo 1.5", "1.5 дня назад\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(tool.string() + " l10n " + c.args + " 2>&1");
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.status, 0) << c.args;
+    }
+    EXPECT_NE(run(tool.string() + " l10n --locale ru daysAgo abc 2>&1").status, 0);
+    EXPECT_NE(run(tool.string() + " l10n --locale ja noSuchKey 2>&1").status, 0);
+}
+
+}  // namespace
