@@ -208,7 +208,8 @@ TEST_F(OrlithAppTest, KitTextsAreRequired) {
     engine::ViewTester tester({100, 100});
     tester.pumpView(h.app(o));
     EXPECT_TRUE(threw);
-    o.uiLocalizations = std::make_shared<const EnglishTexts>();
+    o.localizationsDelegates = {uiLocalizationsDelegate(
+        nullptr, [](const QString&) { return std::make_shared<const EnglishTexts>(); })};
     tester.pumpView(h.app(o));
     EXPECT_EQ(back, "Back");
 }
