@@ -156,6 +156,8 @@ engine::TextStyle OrlithApp::fallbackTextStyle() {
     s.fontSize = 48;
     s.fontWeight = engine::FontWeight::w900;
     s.decoration = engine::TextDecoration::underline;
+    s.decorationColor = QColor::fromRgba(0xFFFFFF00);
+    s.decorationStyle = engine::TextDecorationStyle::doubleLine;
     return s;
 }
 

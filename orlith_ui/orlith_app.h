@@ -64,7 +64,7 @@ public:
     // The theme the wrapper uses for the platform's brightness.
     const ThemeDataPtr& themeFor(Brightness platformBrightness) const;
 
-    // Text placed outside every kit surface: red monospace 48 underlined.
+    // Text placed outside every kit surface: red monospace 48, double yellow underline.
     static engine::TextStyle fallbackTextStyle();
     static constexpr std::chrono::milliseconds kCrossFadeDuration{200};
 };
