@@ -23,12 +23,14 @@ public:
 };
 using LocalizationsDelegatePtr = std::shared_ptr<const LocalizationsDelegate>;
 
-// A delegate from two functions, for texts that come as a scope builder.
+// A delegate from two functions, for texts that come as a scope builder; without
+// `isSupported` it serves every locale.
 LocalizationsDelegatePtr localizationsDelegate(
     std::function<bool(const QString&)> isSupported,
     std::function<engine::ViewPtr(const QString&, engine::ViewPtr)> wrap);
 
-// The kit's texts: `load` gives the UiLocalizations of a supported locale.
+// The kit's texts: `load` gives the UiLocalizations of a supported locale (placed in a
+// UiLocalizationsScope).
 LocalizationsDelegatePtr uiLocalizationsDelegate(
     std::function<bool(const QString&)> isSupported,
     std::function<UiLocalizationsPtr(const QString&)> load);
