@@ -40,7 +40,7 @@ std::vector<std::string> tableRows(db::Database& database, const std::string& sq
                                    int urlColumn = -1) {
     auto t = database.core().run([sql, urlColumn](db::Connection& c) {
         std::vector<std::string> out;
-        c.query(sql, {}, [&out](const db::Row& row) {
+        c.query(sql, {}, [&out, urlColumn](const db::Row& row) {
             std::string line;
             for (int i = 0; i < row.columnCount(); ++i) {
                 if (i > 0) {
