@@ -10,6 +10,8 @@
 #include "app/providers/actions/small_actions.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
+#include "app/providers/domain_routing.h"
+#include "app/providers/socks5_chain.h"
 #include "engine/views/basic.h"
 
 namespace velquin::testing {
@@ -25,11 +27,21 @@ reactive::Override loadingGlobalRules() {
 }
 #pragma GCC diagnostic pop
 
+// The routing add-ons' patches derive from the account; the tests set them directly.
+const reactive::StateProvider<Socks5ChainPatch> testChainPatch("testChainPatch",
+                                                               Socks5ChainPatch{});
+const reactive::StateProvider<DomainRoutingPatch> testRoutingPatch("testRoutingPatch",
+                                                                   DomainRoutingPatch{});
+
 class CoreManagerTest : public ManagerTest {
 protected:
     void SetUp() override {
         ManagerTest::SetUp();
         overrides.push_back(loadingGlobalRules());
+        overrides.push_back(socks5ChainPatchProvider.overrideWith(
+            [](reactive::Ref& ref) { return ref.watch(testChainPatch); }));
+        overrides.push_back(domainRoutingPatchProvider.overrideWith(
+            [](reactive::Ref& ref) { return ref.watch(testRoutingPatch); }));
     }
     void setStatus(CoreStatus s) { c().notifier(coreStatusProvider).setState(s); }
     void setOpenLogs(bool on) {
@@ -307,7 +319,7 @@ TEST_F(CoreManagerTest, ChainChangesReapplyOnlyWhenTheChainIsOnBeforeOrAfter) {
         {"switched off", {false, std::nullopt}, 2},
     };
     for (const auto& s : steps) {
-        c().notifier(socks5ChainPatchProvider).setState(s.patch);
+        c().notifier(testChainPatch).setState(s.patch);
         settle();
         advance(200);
         EXPECT_EQ(commands->silentApplies, s.applies) << s.name;
@@ -322,7 +334,7 @@ TEST_F(CoreManagerTest, RoutingReapplyFailuresAreOnlyLogged) {
     mountCoreManager();
     DomainRoutingPatch patch;
     patch.routes = decodeDomainRoutes(R"({"example.com":"direct"})");
-    c().notifier(domainRoutingPatchProvider).setState(patch);
+    c().notifier(testRoutingPatch).setState(patch);
     settle();
     advance(200);
     EXPECT_EQ(commands->silentApplies, 1);
@@ -330,7 +342,7 @@ TEST_F(CoreManagerTest, RoutingReapplyFailuresAreOnlyLogged) {
 
     core->failing["connection.closeAll"] = "busy";
     patch.expiresAt = 1;
-    c().notifier(domainRoutingPatchProvider).setState(patch);
+    c().notifier(testRoutingPatch).setState(patch);
     settle();
     advance(200);
     EXPECT_TRUE(logs.contains("Domain routing apply failed: "));
@@ -340,7 +352,7 @@ TEST_F(CoreManagerTest, RoutingReapplyFailuresAreOnlyLogged) {
     commands->applyFailure = "build broke";
     Socks5ChainConfig on;
     on.enabled = true;
-    c().notifier(socks5ChainPatchProvider).setState({true, on});
+    c().notifier(testChainPatch).setState({true, on});
     settle();
     advance(200);
     EXPECT_TRUE(logs.contains("SOCKS5 chain apply failed: build broke"));
