@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -194,10 +195,17 @@ BENCHMARK(BM_Ping50ClientsNewConnection)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// VELQUIN_HELPER_BENCH_CORE_FILE names a file to keep (made when missing), so that
+// sha256sum can be timed on the very same bytes from the shell.
 const fs::path& bigCore() {
     static fs::path path = [] {
-        fs::path p =
-            fs::temp_directory_path() / ("velquin-helper-bench-core-" + std::to_string(::getpid()));
+        const char* keep = std::getenv("VELQUIN_HELPER_BENCH_CORE_FILE");
+        fs::path p = keep && *keep ? fs::path(keep)
+                                   : fs::temp_directory_path() / ("velquin-helper-bench-core-" +
+                                                                  std::to_string(::getpid()));
+        if (keep && *keep && fs::exists(p)) {
+            return p;
+        }
         std::mt19937_64 rng(42);
         std::vector<std::uint64_t> block(1 << 16);
         std::ofstream out(p, std::ios::binary);
@@ -208,7 +216,10 @@ const fs::path& bigCore() {
             out.write(reinterpret_cast<const char*>(block.data()),
                       static_cast<std::streamsize>(block.size() * 8));
         }
-        std::atexit([] { fs::remove(bigCore()); });
+        out.close();
+        if (!keep || !*keep) {
+            std::atexit([] { fs::remove(bigCore()); });
+        }
         return p;
     }();
     return path;

@@ -121,6 +121,8 @@ TEST_F(HelperServiceTest, RefusalsAnswerExactly) {
          R"({"code":"invalidRequest","message":"invalid Core address"})"},
         {"bad session", start(startBody(kAddress, "0123456789ABCDEF0123456789abcdef")), 400,
          R"({"code":"invalidRequest","message":"invalid Core session ID"})"},
+        {"body at the limit", json(stopBody() + std::string(4096 - stopBody().size(), ' ')), 200,
+         R"({"sessionId":")" + kSession + R"(","stopped":false,"reason":"notRunning"})"},
         {"body over limit", req(post + "Content-Length: 4097", big), 413,
          R"({"code":"invalidRequest","message":"request body exceeds 4096 bytes"})", false, true},
         {"chunked body", req(post + "Transfer-Encoding: chunked", "2\r\n{}\r\n0\r\n\r\n"), 411,

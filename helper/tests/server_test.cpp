@@ -1,0 +1,142 @@
+// The loopback server in this process, with short time-outs: a client that stalls can hold
+// neither a connection nor the service's stop.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "helper/src/service/hub.h"
+#include "helper/tests/service_fixture.h"
+
+namespace velquin::helper::testing {
+namespace {
+
+struct Limits {
+    int readMs;
+    int idleMs;
+    int drainMs;
+};
+
+class InProcessServer {
+public:
+    explicit InProcessServer(Limits limits) {
+        ::setenv("VELQUIN_HELPER_RUNTIME_DIR", folder.runtime().c_str(), 1);
+        CoreManager::Options options;
+        options.log = &log;
+        config.ownerSid = ownSid();
+        config.stop = &stop;
+        config.core = CoreManager::create(options);
+        config.requestReadTimeoutMs = limits.readMs;
+        config.idleTimeoutMs = limits.idleMs;
+        config.drainLimitMs = limits.drainMs;
+        config.onListening = [this](std::uint16_t port) { listening.set_value(port); };
+        done = std::async(std::launch::async, [this] {
+            try {
+                runServer(config);
+            } catch (...) {
+                listening.set_exception(std::current_exception());
+            }
+        });
+        port = listening.get_future().get();
+    }
+    ~InProcessServer() {
+        stop.set();
+        done.wait();
+    }
+
+    HelperFolder folder;
+    LogRing log;
+    StopSignal stop;
+    ServerConfig config;
+    std::promise<std::uint16_t> listening;
+    std::future<void> done;
+    int port = 0;
+};
+
+int connectTo(int port, const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval wait{20, 0};  // far beyond every limit the tests set
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+// Reads until the server closes the connection (true) or the 20 s receive wait runs out.
+bool closedByServer(int fd, std::string* received = nullptr) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+            ::close(fd);
+            return true;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (received) {
+            received->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+}
+
+TEST(ServerTest, StalledConnectionsAreClosedByTheirTimeOuts) {
+    InProcessServer server({300, 300, 10000});
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {
+             Case{"silent", ""},
+             Case{"half-sent header", "GET /logs HTTP/1.1\r\nHo"},
+             Case{"half-sent body", "POST /stop HTTP/1.1\r\nContent-Length: 44\r\n\r\n{\"sess"},
+         }) {
+        int fd = connectTo(server.port, c.bytes);
+        ASSERT_GE(fd, 0) << c.name;
+        std::string received;
+        EXPECT_TRUE(closedByServer(fd, &received)) << c.name;
+        EXPECT_EQ(received.find("200 OK"), std::string::npos) << c.name;
+    }
+    // The server still serves after closing them.
+    EXPECT_EQ(get(server.port, "/logs").status, 200);
+}
+
+TEST(ServerTest, StopWaitsForAStalledRequestOnlyWithinItsBound) {
+    auto server = std::make_unique<InProcessServer>(Limits{60000, 60000, 300});
+    int stalled = connectTo(server->port, "GET /logs HTTP/1.1\r\nHo");
+    ASSERT_GE(stalled, 0);
+    // Connections are accepted one after another: an answer on a later one means the stalled
+    // one is being served.
+    int idle = connectTo(server->port, "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_GE(idle, 0);
+    char buffer[512];
+    ASSERT_GT(::recv(idle, buffer, sizeof buffer, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the partial header is read
+
+    server->stop.set();
+    EXPECT_EQ(server->done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(closedByServer(idle));
+    EXPECT_TRUE(closedByServer(stalled));
+    EXPECT_FALSE(std::filesystem::exists(server->folder.portFile()));
+    server.reset();
+}
+
+}  // namespace
+}  // namespace velquin::helper::testing
