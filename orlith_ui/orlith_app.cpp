@@ -5,17 +5,65 @@
 
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
+#include "orlith_ui/banner_host.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/layout_metrics.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/measure.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/remote_focus_adapter.h"
+#include "orlith_ui/scroll_configuration.h"
+#include "orlith_ui/selection_style.h"
+#include "orlith_ui/shared_element.h"
+#include "orlith_ui/system_chrome.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_cross_fade.h"
 
 namespace orlith {
 
 namespace {
+
+// The route of the home page. Stands in for the kit's card page route with drag-back, which
+// comes with the kit's navigation views; it shows the page without a transition.
+engine::RoutePtr homePageRoute(engine::RouteSettings settings,
+                               std::function<engine::ViewPtr(engine::BuildContext&)> build) {
+    return std::make_shared<engine::PageRouteBuilder>(
+        [build](engine::BuildContext& c, const engine::DoubleAnimationPtr&,
+                const engine::DoubleAnimationPtr&) { return build(c); },
+        std::move(settings));
+}
+
+// Everything above the navigator, inside out; runs on every build of the application view.
+engine::ViewPtr wrap(const OrlithApp& app, engine::BuildContext& c, engine::ViewPtr navigator) {
+    const OrlithApp::Options& o = app.options;
+    engine::ViewPtr inner = engine::make<NavigatorOverlay>(navigator);
+    inner = engine::make<RemoteFocusAdapter>(false, inner);
+    if (o.builder) {
+        auto builder = o.builder;
+        inner = engine::make<engine::Builder>(
+            [builder, inner](engine::BuildContext& bc) { return builder(bc, inner); });
+    }
+    inner = engine::make<BannerHost>(o.stackBanners, o.bannerTopOffset, inner);
+    if (o.emojiFont) {
+        inner = engine::make<EmojiFont>(o.emojiFont->family, o.emojiFont->pattern, inner);
+    }
+    const bool glass = o.glassQuality.has_value();
+    inner = engine::make<LiquidGlassHost>(glass, inner);
+    inner = engine::make<LiquidGlassScope>(
+        glass, o.glassQuality.value_or(LiquidGlassQuality::standard), inner);
+    inner = engine::make<TextScaleStep>(o.textScale, o.minTextScale, o.maxTextScale, inner);
+    inner = engine::make<ThemeCrossFade>(
+        std::chrono::duration_cast<engine::Duration>(OrlithApp::kCrossFadeDuration), inner);
+
+    const MediaQueryData* media = MediaQuery::maybeOf(c, MediaQueryAspect::platformBrightness);
+    const ThemeDataPtr& theme = app.themeFor(media ? media->platformBrightness : Brightness::light);
+    inner = engine::make<DefaultSelectionStyle>(DefaultSelectionStyle::forScheme(theme->scheme()),
+                                                inner);
+    SystemChrome::setSystemUIOverlayStyle(theme->scheme().isDark() ? SystemUiOverlayStyle::light
+                                                                   : SystemUiOverlayStyle::dark);
+    return engine::make<Theme>(theme, inner);
+}
 
 class OrlithAppState final : public engine::State<OrlithApp> {
 public:
@@ -24,35 +72,58 @@ public:
         if (QGuiApplication::instance()) {
             installFontStandIns();
         }
+        sharedElements_ = std::make_shared<SharedElementController>();
     }
+
+    void dispose() override { sharedElements_->dispose(); }
 
     engine::ViewPtr build(engine::BuildContext&) override {
         auto app = std::static_pointer_cast<const OrlithApp>(view().self());
-        // The wrapper runs in its own builder so that it sees the media above the app.
-        engine::ViewPtr wrapper = engine::make<engine::Builder>([app](engine::BuildContext& c) {
-            const OrlithApp::Options& o = app->options;
-            engine::ViewPtr inner = o.home ? o.home : engine::make<engine::SizedBox>(0.0, 0.0);
-            if (o.builder) {
-                auto builder = o.builder;
-                inner = engine::make<engine::Builder>(
-                    [builder, inner](engine::BuildContext& bc) { return builder(bc, inner); });
-            }
-            if (o.emojiFont) {
-                inner = engine::make<EmojiFont>(o.emojiFont->family, o.emojiFont->pattern, inner);
-            }
-            inner = engine::make<TextScaleStep>(o.textScale, o.minTextScale, o.maxTextScale, inner);
-            inner = engine::make<ThemeCrossFade>(
-                std::chrono::duration_cast<engine::Duration>(OrlithApp::kCrossFadeDuration), inner);
-            const MediaQueryData* media =
-                MediaQuery::maybeOf(c, MediaQueryAspect::platformBrightness);
-            const ThemeDataPtr& theme =
-                app->themeFor(media ? media->platformBrightness : Brightness::light);
-            return engine::make<Theme>(theme, inner);
-        });
-        return engine::make<UiLocalizationsScope>(
-            view().options.uiLocalizations,
-            engine::make<engine::DefaultTextStyle>(OrlithApp::fallbackTextStyle(), wrapper));
+        const OrlithApp::Options& o = app->options;
+        BasicApp::Options b;
+        b.navigatorKey = o.navigatorKey;
+        b.home = o.home;
+        b.onGenerateRoute = o.onGenerateRoute;
+        b.onNavigationNotification = o.onNavigationNotification;
+        b.title = o.title;
+        b.color = toEngineColor(o.theme->scheme().primary);
+        b.textStyle = OrlithApp::fallbackTextStyle();
+        b.pageRouteBuilder = homePageRoute;
+        b.locale = o.locale;
+        b.localizationsDelegates = o.localizationsDelegates;
+        b.supportedLocales = o.supportedLocales;
+        b.builder = [app](engine::BuildContext& c, engine::ViewPtr navigator) {
+            return wrap(*app, c, std::move(navigator));
+        };
+        return engine::make<ScrollConfiguration>(
+            BaseScrollBehavior{},
+            engine::make<SharedElementScope>(sharedElements_, engine::make<BasicApp>(b)));
     }
+
+private:
+    SharedElementControllerPtr sharedElements_;
+};
+
+class NavigatorOverlayState final : public engine::State<NavigatorOverlay> {
+public:
+    void initState() override {
+        entry_ = std::make_shared<engine::OverlayEntry>(
+            [self = weak(this)](engine::BuildContext&) -> engine::ViewPtr {
+                engine::ViewPtr navigator = self ? self->view().navigator : nullptr;
+                return navigator ? navigator : engine::make<engine::SizedBox>(0.0, 0.0);
+            });
+    }
+    void didUpdateView(const NavigatorOverlay& old) override {
+        if (old.navigator != view().navigator) {
+            entry_->markNeedsBuild();
+        }
+    }
+    engine::ViewPtr build(engine::BuildContext&) override {
+        return engine::make<engine::Overlay>(std::vector<engine::OverlayEntryPtr>{entry_});
+    }
+
+private:
+    engine::OverlayEntryPtr entry_;
 };
 
 }  // namespace
@@ -68,6 +139,10 @@ std::shared_ptr<engine::StateBase> OrlithApp::createState() const {
     return std::make_shared<OrlithAppState>();
 }
 
+std::shared_ptr<engine::StateBase> NavigatorOverlay::createState() const {
+    return std::make_shared<NavigatorOverlayState>();
+}
+
 const ThemeDataPtr& OrlithApp::themeFor(Brightness platformBrightness) const {
     const ThemeChoice choice =
         chooseTheme(options.themeMode, platformBrightness, options.darkTheme != nullptr);
@@ -81,6 +156,8 @@ engine::TextStyle OrlithApp::fallbackTextStyle() {
     s.fontSize = 48;
     s.fontWeight = engine::FontWeight::w900;
     s.decoration = engine::TextDecoration::underline;
+    s.decorationColor = QColor::fromRgba(0xFFFFFF00);
+    s.decorationStyle = engine::TextDecorationStyle::doubleLine;
     return s;
 }
 

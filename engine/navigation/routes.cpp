@@ -1,5 +1,6 @@
 #include "engine/navigation/routes.h"
 
+#include "engine/focus/focus_view.h"
 #include "engine/views/gesture_detector.h"
 
 namespace engine {
@@ -129,6 +130,51 @@ public:
     }
 };
 
+// Only the current route's controls take focus, so Tab never reaches a covered page; a
+// route that becomes current takes the focus (its last focused control gets it back).
+class RouteFocusScope final : public StatefulView {
+public:
+    RouteFocusScope(bool current, QString label, ViewPtr child)
+        : current(current), label(std::move(label)), child(std::move(child)) {}
+    bool current;
+    QString label;
+    ViewPtr child;
+    std::shared_ptr<StateBase> createState() const override;
+};
+
+class RouteFocusScopeState final : public State<RouteFocusScope> {
+public:
+    void initState() override {
+        node_.debugLabel = view().label;
+        if (view().current)
+            focusAfterFrame();
+    }
+    void didUpdateView(const RouteFocusScope& old) override {
+        if (!old.current && view().current)
+            focusAfterFrame();
+    }
+    ViewPtr build(BuildContext&) override {
+        FocusOptions o;
+        o.focusNode = &node_;
+        o.descendantsAreFocusable = view().current;
+        o.includeSemantics = false;
+        return make<FocusScope>(o, view().child);
+    }
+
+private:
+    void focusAfterFrame() {
+        context().addPostFrameCallback([w = weak(this)] {
+            if (w && w->view().current && w->node_.attached() && !w->node_.hasFocus())
+                w->node_.requestFocus();
+        });
+    }
+    FocusScopeNode node_;
+};
+
+std::shared_ptr<StateBase> RouteFocusScope::createState() const {
+    return std::make_shared<RouteFocusScopeState>();
+}
+
 }  // namespace
 
 ModalRoute* ModalRoute::of(BuildContext& context) {
@@ -181,6 +227,16 @@ void ModalRoute::changedInternalState() {
         e->markNeedsBuild();
 }
 
+void ModalRoute::didChangeNext(Route* nextRoute) {
+    TransitionRoute::didChangeNext(nextRoute);
+    changedExternalState();  // whether it is current, for its focus scope
+}
+
+void ModalRoute::didPopNext(Route* nextRoute) {
+    TransitionRoute::didPopNext(nextRoute);
+    changedExternalState();
+}
+
 void ModalRoute::changedExternalState() {
     for (auto& e : overlayEntries())
         e->markNeedsBuild();
@@ -221,8 +277,10 @@ std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
             });
             page = make<IgnorePointer>(make<RepaintBoundary>(page),
                                        route->lifecycle() == RouteLifecycle::popping);
-            return make<ModalScope>(route, route->scopeVersion_,
-                                    make<Offstage>(route->offstage(), page));
+            return make<ModalScope>(
+                route, route->scopeVersion_,
+                make<RouteFocusScope>(route->isCurrent(), "route " + route->settings.name,
+                                      make<Offstage>(route->offstage(), page)));
         },
         false, maintainState());
     return {barrier, page};

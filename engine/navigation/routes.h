@@ -89,6 +89,8 @@ public:
 
     void didPush() override;
     bool didPop(const QVariant& result) override;
+    void didChangeNext(Route* nextRoute) override;
+    void didPopNext(Route* nextRoute) override;
     RoutePopDisposition popDisposition() const override;
     void onPopInvoked(bool didPop, const QVariant& result) override;
     void changedInternalState() override;

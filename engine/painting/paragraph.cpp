@@ -27,6 +27,10 @@ TextStyle TextStyle::merge(const TextStyle& o) const {
         r.height = o.height;
     if (o.decoration)
         r.decoration = o.decoration;
+    if (o.decorationColor)
+        r.decorationColor = o.decorationColor;
+    if (o.decorationStyle)
+        r.decorationStyle = o.decorationStyle;
     if (o.backgroundColor)
         r.backgroundColor = o.backgroundColor;
     return r;
@@ -130,6 +134,8 @@ void Paragraph::build(QTextLayout& l, const QString& text, double width, int* li
         fr.format.setForeground(r.style.color.value_or(Qt::black));
         if (r.style.backgroundColor)
             fr.format.setBackground(*r.style.backgroundColor);
+        if (r.style.decorationColor && r.style.decoration == TextDecoration::underline)
+            fr.format.setUnderlineColor(*r.style.decorationColor);
         formats.append(fr);
     }
     // The ellipsis, appended past the runs, takes the style of the last shown run.
@@ -269,6 +275,34 @@ void Paragraph::paint(QPainter& p, Offset at) const {
     // QTextLayout aligns within the line width; an unbounded layout is drawn left-aligned.
     // Lines outside the clip are skipped, not shaped and clipped away.
     layout_->draw(&p, at, {}, p.hasClipping() ? p.clipBoundingRect() : QRectF());
+    paintSecondUnderlines(p, at);
+}
+
+// QTextLayout draws one underline; a double one gets its second line here, one line width
+// below the first.
+void Paragraph::paintSecondUnderlines(QPainter& p, Offset at) const {
+    for (const Run& r : runs_) {
+        if (r.style.decoration != TextDecoration::underline ||
+            r.style.decorationStyle != TextDecorationStyle::doubleLine)
+            continue;
+        const QFontMetricsF metrics(r.style.toFont());
+        const double width = std::max(1.0, metrics.lineWidth());
+        const int runEnd = std::min<int>(r.start + r.length, int(shownText_.size()));
+        p.save();
+        p.setPen(QPen(r.style.decorationColor.value_or(r.style.color.value_or(Qt::black)), width));
+        for (int i = 0; i < layout_->lineCount(); ++i) {
+            const QTextLine line = layout_->lineAt(i);
+            const int start = std::max(r.start, line.textStart());
+            const int end = std::min(runEnd, line.textStart() + line.textLength());
+            if (start >= end)
+                continue;
+            const double y =
+                at.y() + line.y() + line.ascent() + metrics.underlinePos() + width * 2.5;
+            const double x1 = at.x() + line.cursorToX(start), x2 = at.x() + line.cursorToX(end);
+            p.drawLine(QPointF(std::min(x1, x2), y), QPointF(std::max(x1, x2), y));
+        }
+        p.restore();
+    }
 }
 
 int Paragraph::positionForOffset(Offset local) const {

@@ -26,6 +26,8 @@ enum class FontWeight {
 };
 enum class TextAlign { start, end, left, right, center, justify };
 enum class TextDecoration { none, underline, lineThrough };
+// How the decoration line is drawn.
+enum class TextDecorationStyle { solid, doubleLine };
 
 // Every field is optional so that styles merge: a span inherits what it leaves unset.
 struct TextStyle {
@@ -38,6 +40,9 @@ struct TextStyle {
     std::optional<double> letterSpacing;
     std::optional<double> height;  // line height as a multiple of the font size
     std::optional<TextDecoration> decoration;
+    // None: the text colour.
+    std::optional<Color> decorationColor;
+    std::optional<TextDecorationStyle> decorationStyle;
     std::optional<Color> backgroundColor;
 
     // `other`'s set fields win.
@@ -99,6 +104,7 @@ private:
     TextStyle base_;
     ParagraphStyle style_;
     QString text_;
+    void paintSecondUnderlines(QPainter& p, Offset at) const;
     struct Run {
         int start, length;
         TextStyle style;

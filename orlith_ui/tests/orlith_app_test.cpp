@@ -155,6 +155,32 @@ TEST_F(OrlithAppTest, TextOutsideSurfacesIsLoud) {
     EXPECT_EQ(s.fontSize, 48);
     EXPECT_EQ(s.fontWeight, engine::FontWeight::w900);
     EXPECT_EQ(s.decoration, engine::TextDecoration::underline);
+    EXPECT_EQ(s.decorationColor, QColor::fromRgba(0xFFFFFF00));
+    EXPECT_EQ(s.decorationStyle, engine::TextDecorationStyle::doubleLine);
+
+    // Drawn: two yellow lines under the text, with a gap between them.
+    OrlithApp::Options o = h.both();
+    o.home = engine::text("Loud");
+    engine::ViewTester t({200, 100});
+    t.pumpView(make<MediaQuery>(h.media, make<OrlithApp>(o)));
+    const QImage frame = t.render();
+    std::vector<int> yellowRows;
+    for (int y = 0; y < frame.height(); ++y) {
+        int yellow = 0;
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            yellow += c.red() > 200 && c.green() > 200 && c.blue() < 80;
+        }
+        if (yellow > 40) {
+            yellowRows.push_back(y);
+        }
+    }
+    ASSERT_GE(yellowRows.size(), 2u);
+    int bands = 1;
+    for (size_t i = 1; i < yellowRows.size(); ++i) {
+        bands += yellowRows[i] > yellowRows[i - 1] + 1;
+    }
+    EXPECT_EQ(bands, 2);
 }
 
 TEST_F(OrlithAppTest, EmojiFontIsPlacedWhenGiven) {
@@ -208,7 +234,8 @@ TEST_F(OrlithAppTest, KitTextsAreRequired) {
     engine::ViewTester tester({100, 100});
     tester.pumpView(h.app(o));
     EXPECT_TRUE(threw);
-    o.uiLocalizations = std::make_shared<const EnglishTexts>();
+    o.localizationsDelegates = {uiLocalizationsDelegate(
+        nullptr, [](const QString&) { return std::make_shared<const EnglishTexts>(); })};
     tester.pumpView(h.app(o));
     EXPECT_EQ(back, "Back");
 }
