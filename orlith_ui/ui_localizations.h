@@ -36,8 +36,8 @@ public:
 
 using UiLocalizationsPtr = std::shared_ptr<const UiLocalizations>;
 
-// Carries the app's kit texts. The engine has no localisations scope yet; the root view
-// places this one instead, and it notifies when the instance is a different object.
+// Carries the app's kit texts; uiLocalizationsDelegate places it under the root view's
+// localisations. It notifies when the instance is a different object.
 class UiLocalizationsScope final : public engine::InheritedView {
 public:
     UiLocalizationsScope(UiLocalizationsPtr texts, engine::ViewPtr child,
