@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/models/platform_plan_period.h"
 #include "base/json.h"
 #include "base/shared.h"
 #include "reactive/reactive.h"
 
 namespace velquin {
 
-enum class PlatformPlanPeriod {
-    month,
-    quarter,
-    halfYear,
-    year,
-    twoYear,
-    threeYear,
-    onetime,
-    resetTraffic
-};
 // The key of the period's price, of its purchase restriction and of its orders.
 const char* priceKey(PlatformPlanPeriod period);
 

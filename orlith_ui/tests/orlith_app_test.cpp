@@ -15,6 +15,7 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/seeded_color_scheme.h"
+#include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/qt_app.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_cross_fade.h"
@@ -199,24 +200,7 @@ TEST_F(OrlithAppTest, EmojiFontIsPlacedWhenGiven) {
     EXPECT_EQ(family, "Twemoji");
 }
 
-class EnglishTexts final : public UiLocalizations {
-public:
-    QString back() const override { return "Back"; }
-    QString cancel() const override { return "Cancel"; }
-    QString clearSearch() const override { return "Clear search"; }
-    QString close() const override { return "Close"; }
-    QString copy() const override { return "Copy"; }
-    QString cut() const override { return "Cut"; }
-    QString dialog() const override { return "Dialog"; }
-    QString more() const override { return "More"; }
-    QString noSearchResults() const override { return "No results"; }
-    QString paste() const override { return "Paste"; }
-    QString search() const override { return "Search"; }
-    QString select() const override { return "Select"; }
-    QString selectAll() const override { return "Select all"; }
-    QString showLess() const override { return "Show less"; }
-    QString showMore() const override { return "Show more"; }
-};
+using test_support::EnglishTexts;
 
 TEST_F(OrlithAppTest, KitTextsAreRequired) {
     Harness h;

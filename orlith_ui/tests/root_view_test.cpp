@@ -23,6 +23,7 @@
 #include "orlith_ui/selection_style.h"
 #include "orlith_ui/shared_element.h"
 #include "orlith_ui/system_chrome.h"
+#include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/qt_app.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_cross_fade.h"
@@ -40,25 +41,12 @@ ThemeDataPtr themeOf(Brightness b) {
     return ThemeData::create(o);
 }
 
-class Texts final : public UiLocalizations {
+// The kit's texts, French only in "back", to see which locale a scope was made for.
+class Texts final : public test_support::EnglishTexts {
 public:
     explicit Texts(QString locale) : locale(std::move(locale)) {}
     QString locale;
     QString back() const override { return locale == "fr" ? "Retour" : "Back"; }
-    QString cancel() const override { return "Cancel"; }
-    QString clearSearch() const override { return "Clear search"; }
-    QString close() const override { return "Close"; }
-    QString copy() const override { return "Copy"; }
-    QString cut() const override { return "Cut"; }
-    QString dialog() const override { return "Dialog"; }
-    QString more() const override { return "More"; }
-    QString noSearchResults() const override { return "No results"; }
-    QString paste() const override { return "Paste"; }
-    QString search() const override { return "Search"; }
-    QString select() const override { return "Select"; }
-    QString selectAll() const override { return "Select all"; }
-    QString showLess() const override { return "Show less"; }
-    QString showMore() const override { return "Show more"; }
 };
 
 // Stands for the app's own texts: a scope the kit knows only through its delegate.
