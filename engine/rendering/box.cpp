@@ -1,5 +1,7 @@
 #include "engine/rendering/box.h"
 
+#include "engine/rendering/child_list.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -195,37 +197,19 @@ std::optional<double> RenderProxyBox::computeDistanceToActualBaseline(TextBaseli
 
 void RenderBoxContainer::insert(RenderBoxPtr child, int index) {
     adoptChild(*child);
-    if (index < 0 || index > int(children_.size()))
-        children_.push_back(std::move(child));
-    else
-        children_.insert(children_.begin() + index, std::move(child));
+    insertChildAt(children_, std::move(child), index);
 }
 
 void RenderBoxContainer::remove(RenderBox& child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const RenderBoxPtr& c) { return c.get() == &child; });
-    if (it == children_.end())
-        return;
-    RenderBoxPtr keep = *it;
-    children_.erase(it);
-    dropChild(child);
+    if (RenderBoxPtr keep = takeChild(children_, &child))
+        dropChild(child);
 }
 
 void RenderBoxContainer::setChildObjectOrder(const std::vector<RenderObject*>& order) {
-    std::vector<RenderBoxPtr> next;
-    next.reserve(children_.size());
-    for (RenderObject* o : order) {
-        auto it = std::find_if(children_.begin(), children_.end(),
-                               [&](const RenderBoxPtr& c) { return c.get() == o; });
-        if (it != children_.end())
-            next.push_back(*it);
-    }
-    if (next.size() != children_.size())
-        return;  // not a permutation; keep what we have
-    bool same = std::equal(next.begin(), next.end(), children_.begin());
-    if (same)
-        return;
-    children_ = std::move(next);
+    auto next = childrenInOrder(children_, order);
+    if (!next || *next == children_)
+        return;  // not a permutation, or the same order
+    children_ = std::move(*next);
     markNeedsLayout();
     markNeedsSemanticsUpdate();
 }

@@ -1,5 +1,7 @@
 #include "engine/scrolling/sliver.h"
 
+#include "engine/rendering/child_list.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,30 +100,17 @@ void RenderViewport::setClip(Clip c) {
 
 void RenderViewport::insert(RenderSliverPtr child, int index) {
     adoptChild(*child);
-    if (index < 0 || index > int(children_.size()))
-        children_.push_back(std::move(child));
-    else
-        children_.insert(children_.begin() + index, std::move(child));
+    insertChildAt(children_, std::move(child), index);
 }
 
 void RenderViewport::remove(RenderSliver& child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const RenderSliverPtr& c) { return c.get() == &child; });
-    if (it == children_.end())
-        return;
-    RenderSliverPtr keep = *it;
-    children_.erase(it);
-    dropChild(child);
+    if (RenderSliverPtr keep = takeChild(children_, &child))
+        dropChild(child);
 }
 
 void RenderViewport::setChildOrder(const std::vector<RenderObject*>& order) {
-    std::vector<RenderSliverPtr> next;
-    for (RenderObject* o : order)
-        for (auto& c : children_)
-            if (c.get() == o)
-                next.push_back(c);
-    if (next.size() == children_.size()) {
-        children_ = std::move(next);
+    if (auto next = childrenInOrder(children_, order)) {
+        children_ = std::move(*next);
         markNeedsLayout();
     }
 }
