@@ -4,7 +4,7 @@
 
 #include "app/common/path.h"
 #include "app/common/profile_build.h"
-#include "app/common/profile_references.h"
+#include "app/models/references.h"
 
 namespace velquin {
 
@@ -68,9 +68,9 @@ base::Task<InjectedProviders> resolveInjectedProviders(const InjectedProviderSou
                 usedRuleSets.push_back(name);
     };
     for (const auto& rule : rules)
-        addRuleSets(ruleSets(rule));
+        addRuleSets(RuleReferences::ruleSets(rule));
     if (custom)
-        addRuleSets(ruleSets(overrides));
+        addRuleSets(ProfileOverridesReferences::ruleSets(overrides).items());
     InjectedProviders out;
     if (usedProviders.empty() && usedRuleSets.empty())
         co_return out;
