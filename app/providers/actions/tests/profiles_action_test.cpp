@@ -11,6 +11,7 @@
 #include "app/database/providers.h"
 #include "app/models/profile_ext.h"
 #include "app/providers/actions/profiles.h"
+#include "app/providers/actions/tests/store_fixture.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "base/completer.h"
@@ -53,12 +54,9 @@ std::string readFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ProfilesActionTest : public ::testing::Test {
+class ProfilesActionTest : public testing::StoreTest {
 protected:
-    base::VirtualLoop loop;
-    fs::path home =
-        fs::temp_directory_path() / ("velquin-profiles-action-" + std::to_string(::getpid()));
-    std::unique_ptr<db::Database> database;
+    ProfilesActionTest() : StoreTest("velquin-profiles-action") {}
     FakeCore core;
     std::vector<std::string> events;
     std::optional<int64_t> accountProfile;
@@ -66,15 +64,9 @@ protected:
     std::optional<base::Completer<void>> hold;
     bool failDownloads = false;
     std::string body = "proxies: []\n";
-    std::unique_ptr<reactive::Container> container;
-    seam::Downloads previous;
 
     void SetUp() override {
-        fs::remove_all(home);
-        AppPath::supportDirectory = [h = home]() -> base::Task<fs::path> { co_return h; };
-        appPath().rebind();
-        database = std::make_unique<db::Database>([h = home] { return h / "database.sqlite"; });
-        db::setAppDatabase(database.get());
+        openDatabase();
         actionHooks() = {[this]() -> CoreHandlerInterface* { return &core; },
                          [this](bool force) { events.push_back(force ? "apply force" : "apply"); },
                          [this](bool running) { events.push_back(running ? "run" : "stop"); },
@@ -99,18 +91,7 @@ protected:
                  co_return r;
              },
              {}});
-        container = std::make_unique<reactive::Container>();
-        container->read(db::profilesProvider);
-        loop.runUntilIdle();
-    }
-    void TearDown() override {
-        loop.runUntilIdle();
-        container.reset();
-        actionHooks() = {};
-        seam::setDownloads(previous);
-        db::setAppDatabase(nullptr);
-        loop.run(database->close());
-        fs::remove_all(home);
+        openContainer();
     }
 
     ProfilesAction& action() { return container->notifier(profilesActionProvider); }

@@ -10,6 +10,7 @@
 #include "app/database/record_rows.h"
 #include "app/providers/actions/clash_providers.h"
 #include "app/providers/actions/resources.h"
+#include "app/providers/actions/tests/store_fixture.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "base/completer.h"
@@ -43,24 +44,16 @@ protected:
     }
 };
 
-class ResourcesTest : public ::testing::Test {
+class ResourcesTest : public testing::StoreTest {
 protected:
-    base::VirtualLoop loop;
-    fs::path home = fs::temp_directory_path() / ("velquin-resources-" + std::to_string(::getpid()));
-    std::unique_ptr<db::Database> database;
+    ResourcesTest() : StoreTest("velquin-resources") {}
     FakeCore core;
     std::vector<std::string> events;
     std::vector<std::string> fetched;
     std::optional<base::Completer<void>> hold;
-    std::unique_ptr<reactive::Container> container;
-    seam::Downloads previous;
 
     void SetUp() override {
-        fs::remove_all(home);
-        AppPath::supportDirectory = [h = home]() -> base::Task<fs::path> { co_return h; };
-        appPath().rebind();
-        database = std::make_unique<db::Database>([h = home] { return h / "database.sqlite"; });
-        db::setAppDatabase(database.get());
+        openDatabase();
         actionHooks() = {};
         actionHooks().core = [this]() -> CoreHandlerInterface* { return &core; };
         actionHooks().applyProfileDebounce = [this](bool force) {
@@ -77,18 +70,7 @@ protected:
                  r.body = R"({"name":"set","icons":[{"name":"a","url":"https://i/a.png"}]})";
                  co_return r;
              }});
-        container = std::make_unique<reactive::Container>();
-        container->read(db::profilesProvider);
-        loop.runUntilIdle();
-    }
-    void TearDown() override {
-        loop.runUntilIdle();
-        container.reset();
-        actionHooks() = {};
-        seam::setDownloads(previous);
-        db::setAppDatabase(nullptr);
-        loop.run(database->close());
-        fs::remove_all(home);
+        openContainer();
     }
 
     std::vector<std::string> sentMethods() {
