@@ -79,8 +79,8 @@ base::Task<void> runAppCall(std::string channel, ChannelMessenger::AppHandler ha
     if (reply) {
         reply(std::move(result));
     } else if (result.kind() == MethodResult::Kind::error) {
-        base::log(base::LogLevel::warning, "channel " + channel + ": " + method +
-                                               " failed: " + result.error().message);
+        base::log(base::LogLevel::warning,
+                  "channel " + channel + ": " + method + " failed: " + result.error().message);
     }
 }
 
@@ -124,8 +124,8 @@ void ChannelMessenger::invokeApp(const std::string& channel, std::string method,
         if (auto it = state->apps.find(channel); it != state->apps.end()) {
             handler = it->second;
         }
-        auto call = runAppCall(channel, std::move(handler), std::move(method),
-                               std::move(arguments), std::move(reply));
+        auto call = runAppCall(channel, std::move(handler), std::move(method), std::move(arguments),
+                               std::move(reply));
         call.detach();
     };
     base::Executor::current().post(std::move(deliver));
@@ -147,9 +147,8 @@ base::Task<base::Json> ChannelMessenger::invokeNative(std::string channel, std::
         if (answered->exchange(true) || !*alive) {
             return;
         }
-        executor->post([done, result = std::move(result)]() mutable {
-            done.complete(std::move(result));
-        });
+        executor->post(
+            [done, result = std::move(result)]() mutable { done.complete(std::move(result)); });
     };
 
     if (!handler) {
@@ -177,8 +176,7 @@ base::Task<base::Json> ChannelMessenger::invokeNative(std::string channel, std::
 MethodChannel::MethodChannel(std::string name, ChannelMessenger& messenger)
     : name_(std::move(name)), messenger_(&messenger) {}
 
-base::Task<base::Json> MethodChannel::invokeMethod(std::string method,
-                                                   base::Json arguments) const {
+base::Task<base::Json> MethodChannel::invokeMethod(std::string method, base::Json arguments) const {
     return messenger_->invokeNative(name_, std::move(method), std::move(arguments));
 }
 

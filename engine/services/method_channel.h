@@ -53,8 +53,7 @@ public:
     enum class Kind { success, error, notImplemented };
 
     static MethodResult success(base::Json value = nullptr);
-    static MethodResult error(std::string code, std::string message,
-                              base::Json details = nullptr);
+    static MethodResult error(std::string code, std::string message, base::Json details = nullptr);
     static MethodResult notImplemented();
 
     Kind kind() const { return kind_; }

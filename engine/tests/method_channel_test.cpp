@@ -97,10 +97,11 @@ TEST_F(ChannelFixture, HeldCallsAnswerInTheOrderTheyAreReleased) {
 TEST_F(ChannelFixture, NativeCallsReachTheAppHandlerOnALaterTurn) {
     FakeNativeChannel native(messenger, "window");
     std::vector<std::string> seen;
-    channel.setMethodCallHandler([&](const std::string& method, const Json& args) -> base::Task<Json> {
-        seen.push_back(method + ":" + args.dump());
-        co_return Json("ok");
-    });
+    channel.setMethodCallHandler(
+        [&](const std::string& method, const Json& args) -> base::Task<Json> {
+            seen.push_back(method + ":" + args.dump());
+            co_return Json("ok");
+        });
     std::optional<MethodResult> answer;
     native.send("onEvent", Json::object({{"name", "close"}}),
                 [&](MethodResult r) { answer = std::move(r); });
