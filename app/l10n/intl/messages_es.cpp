@@ -713,8 +713,15 @@ QString m123(const intl::MessageArgs& a) {
 }
 
 QString m124(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" · quedan "), intl::argText(a[1]),
-                       QStringView(u" días")});
+    intl::requireNumber(a[1]);
+    return intl::join({intl::argText(a[0]), QStringView(u" · "),
+                       intl::selectPlural(
+                           a[1], intl::PluralForms{.one = QStringView(u"queda 1 día").toString(),
+                                                   .few = std::nullopt,
+                                                   .many = std::nullopt,
+                                                   .other = intl::join({QStringView(u"quedan "),
+                                                                        intl::argText(a[1]),
+                                                                        QStringView(u" días")})})});
 }
 
 QString m125(const intl::MessageArgs& a) {
