@@ -2273,7 +2273,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"strictRoute", u"Ruta estricta"},
     {"style", u"Estilo"},
     {"submit", u"Enviar"},
-    {"subscriptionInfo", u"Información de el plan"},
+    {"subscriptionInfo", u"Información del plan"},
     {"sudoPasswordTitle", u"Introduce tu contraseña para sudo"},
     {"suspended", u"Suspendido…"},
     {"sync", u"Sincronizar"},

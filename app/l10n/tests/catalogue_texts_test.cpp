@@ -46,6 +46,7 @@ TEST(CatalogueTexts, KeepEveryCharacter) {
         {"es", "simpleRemainingLessOne", "Queda menos del 1 %"},
         {"es", "entries", " entradas"},
         {"es", "brandName", "Velquin VPN"},
+        {"es", "subscriptionInfo", "Información del plan"},
         {"fr", "loading", "Chargement…"},
         {"fr", "cacheCorrupt", "Le cache est corrompu. Le vider\u00a0?"},
         {"fr", "lotteryUpsell", "Marre du tirage quotidien ? Passez à l’illimité"},
