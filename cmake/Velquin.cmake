@@ -50,7 +50,8 @@ function(velquin_test name)
         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
 
-# velquin_bench(NAME SOURCES files... [DEPS targets...]): a Google Benchmark program.
+# velquin_bench(NAME SOURCES files... [DEPS targets...]): a Google Benchmark program. Every
+# bench lands in <build>/bench, where scripts/bench runs them.
 function(velquin_bench name)
     if(NOT VELQUIN_BENCH)
         return()
@@ -59,6 +60,7 @@ function(velquin_bench name)
     add_executable(${name} ${ARG_SOURCES})
     _velquin_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
 endfunction()
 
 # velquin_dev_command(SOURCES files... [DEPS targets...])
@@ -131,3 +133,4 @@ function(velquin_glob_module)
         velquin_dev_command(SOURCES ${dev_sources} DEPS ${ARG_NAME})
     endif()
 endfunction()
+
