@@ -134,3 +134,40 @@ function(velquin_glob_module)
     endif()
 endfunction()
 
+# velquin_check_links(): called once all modules are in. CMake takes a link item that names
+# no target for a system library, so a missing module would only show as a linker error far
+# down the build, or not at all; this makes it a configure error instead.
+function(velquin_check_links)
+    set(dirs "${PROJECT_SOURCE_DIR}")
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${subdirs})
+        get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(items ${target} INTERFACE_LINK_LIBRARIES)
+            else()
+                get_target_property(items ${target} LINK_LIBRARIES)
+            endif()
+            if(NOT items)
+                continue()
+            endif()
+            set(missing "")
+            foreach(item IN LISTS items)
+                # Imported names (A::B) are checked by CMake itself; flags, paths and generator
+                # expressions are not names.
+                if(NOT TARGET "${item}" AND NOT item MATCHES "::|^-|^\\$<"
+                   AND NOT IS_ABSOLUTE "${item}")
+                    list(APPEND missing "${item}")
+                endif()
+            endforeach()
+            if(missing)
+                list(JOIN missing ", " missing)
+                message(SEND_ERROR "${target} links ${missing}, which name no target "
+                                   "(is a module missing from the build?)")
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
