@@ -50,7 +50,8 @@ function(velquin_test name)
         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
 
-# velquin_bench(NAME SOURCES files... [DEPS targets...]): a Google Benchmark program.
+# velquin_bench(NAME SOURCES files... [DEPS targets...]): a Google Benchmark program. Every
+# bench lands in <build>/bench, where scripts/bench runs them.
 function(velquin_bench name)
     if(NOT VELQUIN_BENCH)
         return()
@@ -59,6 +60,7 @@ function(velquin_bench name)
     add_executable(${name} ${ARG_SOURCES})
     _velquin_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
 endfunction()
 
 # velquin_dev_command(SOURCES files... [DEPS targets...])
@@ -155,4 +157,42 @@ function(velquin_glob_module)
     if(dev_sources)
         velquin_dev_command(SOURCES ${dev_sources} DEPS ${ARG_NAME})
     endif()
+endfunction()
+
+# velquin_check_links(): called once all modules are in. CMake takes a link item that names
+# no target for a system library, so a missing module would only show as a linker error far
+# down the build, or not at all; this makes it a configure error instead.
+function(velquin_check_links)
+    set(dirs "${PROJECT_SOURCE_DIR}")
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${subdirs})
+        get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(items ${target} INTERFACE_LINK_LIBRARIES)
+            else()
+                get_target_property(items ${target} LINK_LIBRARIES)
+            endif()
+            if(NOT items)
+                continue()
+            endif()
+            set(missing "")
+            foreach(item IN LISTS items)
+                # Imported names (A::B) are checked by CMake itself; flags, paths and generator
+                # expressions are not names.
+                if(NOT TARGET "${item}" AND NOT item MATCHES "::|^-|^\\$<"
+                   AND NOT IS_ABSOLUTE "${item}")
+                    list(APPEND missing "${item}")
+                endif()
+            endforeach()
+            if(missing)
+                list(JOIN missing ", " missing)
+                message(SEND_ERROR "${target} links ${missing}, which name no target "
+                                   "(is a module missing from the build?)")
+            endif()
+        endforeach()
+    endwhile()
 endfunction()
