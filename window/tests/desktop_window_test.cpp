@@ -41,7 +41,10 @@ std::function<base::Task<Json>(DesktopWindow&)> none(F f) {
 }
 template <class F>
 std::function<base::Task<Json>(DesktopWindow&)> truth(F f) {
-    return [f](DesktopWindow& w) -> base::Task<Json> { co_return Json(co_await f(w)); };
+    return [f](DesktopWindow& w) -> base::Task<Json> {
+        bool answer = co_await f(w);
+        co_return Json(answer);
+    };
 }
 
 std::vector<WireCase> wireCases() {
