@@ -9,6 +9,7 @@
 #include "app/common/tests/platform_fixtures.h"
 #include "base/delay.h"
 #include "base/virtual_loop.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin {
 namespace {

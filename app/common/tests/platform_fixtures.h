@@ -7,6 +7,7 @@
 #include "app/common/platform_config.h"
 #include "app/common/platform_crypto.h"
 #include "base/json.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin::testing {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/virtual_loop.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin {
 namespace {

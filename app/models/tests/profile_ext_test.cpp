@@ -7,10 +7,10 @@
 #include "app/common/path.h"
 #include "app/common/pending/download_seam.h"
 #include "app/common/platform_api_exception.h"
-#include "app/common/platform_subscription.h"
 #include "app/models/profile_ext.h"
 #include "base/completer.h"
 #include "base/virtual_loop.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin {
 namespace {
