@@ -10,6 +10,7 @@
 #include "app/common/request/request.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/operator.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace {
 

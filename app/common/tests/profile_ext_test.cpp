@@ -11,6 +11,7 @@
 #include "app/common/util/path.h"
 #include "base/completer.h"
 #include "base/virtual_loop.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin {
 namespace {
