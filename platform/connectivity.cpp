@@ -113,17 +113,19 @@ bool FakeConnectivity::listening() const {
 
 struct ConnectivityMonitor::Link {
     base::Executor* executor = nullptr;
+    std::shared_ptr<const bool> executorAlive;
     ConnectivityMonitor* monitor = nullptr;  // read and cleared on the UI thread only
 };
 
 ConnectivityMonitor::ConnectivityMonitor(std::shared_ptr<ConnectivityNative> native)
     : native_(std::move(native)), link_(std::make_shared<Link>()) {
     link_->executor = &base::Executor::current();
+    link_->executorAlive = link_->executor->liveness();
     link_->monitor = this;
     std::weak_ptr<Link> weak = link_;
     native_->listen([weak](ConnectivityResults results) {
         auto link = weak.lock();
-        if (!link)
+        if (!link || !*link->executorAlive)
             return;
         link->executor->post([weak, results = std::move(results)] {
             if (auto l = weak.lock(); l && l->monitor != nullptr)
