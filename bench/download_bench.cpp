@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "app/common/platform_subscription.h"
-#include "app/common/request.h"
+#include "app/common/request/request.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/operator.h"
 

@@ -9,8 +9,8 @@
 #include <limits>
 #include <set>
 
-#include "app/common/app_localizations.h"
 #include "app/common/platform_crypto.h"
+#include "app/l10n/current_localizations.h"
 #include "base/worker.h"
 
 namespace velquin {
