@@ -39,8 +39,8 @@ void writeQrCodesPng(const std::vector<std::string>& texts, const std::string& p
                      int width, int height) {
     const int count = static_cast<int>(texts.size());
     const int gap = side / 8;
-    QImage canvas(std::max(width, count * side + (count + 1) * gap), std::max(height, side + 2 * gap),
-                  QImage::Format_Grayscale8);
+    QImage canvas(std::max(width, count * side + (count + 1) * gap),
+                  std::max(height, side + 2 * gap), QImage::Format_Grayscale8);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     for (int i = 0; i < count; ++i) {
@@ -49,7 +49,7 @@ void writeQrCodesPng(const std::vector<std::string>& texts, const std::string& p
             matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
                          .setMargin(0)
                          .setEncoding(ZXing::CharacterSet::UTF8)
-                         .encode(texts[static_cast<size_t>(i)], side, side);
+                         .encode(texts[static_cast<size_t>(i)], 0, 0);
         } catch (const std::exception& e) {
             throw QrImageError(std::string("the text does not fit a QR code: ") + e.what());
         }
@@ -59,9 +59,11 @@ void writeQrCodesPng(const std::vector<std::string>& texts, const std::string& p
             for (int x = 0; x < matrix.width(); ++x)
                 line[x] = matrix.get(x, y) ? 0 : 255;
         }
-        const int left = gap + i * (side + gap);
-        const int top = (canvas.height() - side) / 2;
-        painter.drawImage(QRect(left, top, side, side), code);
+        // Whole pixels per module keep the code crisp; it sits centred in its square.
+        const int drawn = std::max(1, side / matrix.width()) * matrix.width();
+        const int left = gap + i * (side + gap) + (side - drawn) / 2;
+        const int top = (canvas.height() - drawn) / 2;
+        painter.drawImage(QRect(left, top, drawn, drawn), code);
     }
     painter.end();
     if (!canvas.save(QString::fromStdString(path), "PNG"))

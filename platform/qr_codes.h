@@ -22,7 +22,7 @@ std::vector<std::string> readQrCodes(const std::string& imagePath);
 // Draws one QR code per text, side by side on white, each `side` pixels square with a quiet
 // zone, into a PNG of at least `width` x `height` pixels. Throws QrImageError when a text
 // does not fit a code or the file cannot be written.
-void writeQrCodesPng(const std::vector<std::string>& texts, const std::string& path,
-                     int side = 400, int width = 0, int height = 0);
+void writeQrCodesPng(const std::vector<std::string>& texts, const std::string& path, int side = 400,
+                     int width = 0, int height = 0);
 
 }  // namespace platform
