@@ -1,0 +1,207 @@
+// The Wi-Fi name permission: its codes, when the user is asked, and what a check changes.
+
+#include "app/providers/location_permissions.h"
+
+#include <gtest/gtest.h>
+
+#include "app/providers/app.h"
+#include "app/providers/config.h"
+#include "app/providers/tests/wifi_ssid_fake.h"
+#include "base/log.h"
+#include "base/virtual_loop.h"
+
+namespace velquin {
+namespace {
+
+using P = WifiSsidPermission;
+
+class LocationPermissionsTest : public ::testing::Test {
+protected:
+    LocationPermissions& permissions() { return c->notifier(locationPermissionsProvider); }
+    P state() { return c->read(locationPermissionsProvider); }
+    void refresh() { loop.run(permissions().refresh()); }
+    void exclude(std::vector<std::string> names) {
+        c->notifier(excludeSSIDsProvider).setState(std::move(names));
+    }
+
+    base::VirtualLoop loop;
+    base::RecordingLogSink logs;
+    std::shared_ptr<testing::FakeWifiSsid> wifi = std::make_shared<testing::FakeWifiSsid>();
+    std::unique_ptr<reactive::Container> c =
+        makeContainer({wifiSsidAccessProvider.overrideWithValue(wifi)});
+    // The settings live while someone listens; in the app the save listener does.
+    reactive::Subscription keepSettings =
+        c->listen<std::vector<std::string>>(excludeSSIDsProvider, [](const auto&, const auto&) {});
+};
+
+TEST(WifiSsidPermissionTest, Codes) {
+    EXPECT_EQ(decodePermission(0), P::granted);
+    EXPECT_EQ(decodePermission(1), P::denied);
+    EXPECT_EQ(decodePermission(nullptr), P::denied);
+    EXPECT_EQ(decodePermission(2), P::permanentlyDenied);
+    for (const base::Json& bad :
+         {base::Json(3), base::Json(-1), base::Json("0"), base::Json(1.5)}) {
+        try {
+            decodePermission(bad);
+            FAIL() << bad.dump();
+        } catch (const InvalidPermissionState& e) {
+            EXPECT_EQ(e.code(), "INVALID_PERMISSION_STATE");
+            EXPECT_STREQ(e.what(), "Native wifi_ssid returned an invalid permission state.");
+            EXPECT_EQ(e.details(), bad);
+        }
+    }
+    EXPECT_EQ(toString(P::permanentlyDenied), "WifiSsidPermission.permanentlyDenied");
+}
+
+// The system's half, answering as the tests say.
+class StubNative final : public platform::WifiSsidNative {
+public:
+    std::optional<std::string> name;
+    bool unavailable = false;
+    int code = 0;
+    std::optional<std::string> ssid() override {
+        if (unavailable)
+            throw platform::NetworkInfoUnavailable("NetworkManager is not running");
+        return name;
+    }
+    int checkPermission() override { return code; }
+    int requestPermission() override { return code; }
+};
+
+TEST(NativeWifiSsidAccessTest, TheSystemsHalfIsAskedOnAWorker) {
+    base::VirtualLoop loop;
+    auto native = std::make_shared<StubNative>();
+    NativeWifiSsidAccess access(native);
+    native->name = "Caf\xc3\xa9 5G";
+    EXPECT_EQ(loop.run(access.getSsid()), native->name);
+    native->code = 2;
+    EXPECT_EQ(loop.run(access.checkPermission()), P::permanentlyDenied);
+    native->code = 5;
+    EXPECT_THROW(loop.run(access.requestPermission()), InvalidPermissionState);
+    native->unavailable = true;
+    EXPECT_THROW(loop.run(access.getSsid()), platform::NetworkInfoUnavailable);
+}
+
+TEST_F(LocationPermissionsTest, TheUserIsAskedOncePerRunWhileANetworkIsExcluded) {
+    EXPECT_EQ(state(), P::denied);  // until the first refresh
+    refresh();
+    EXPECT_EQ(wifi->requests, 0);  // nothing excluded: no reason to ask
+
+    exclude({"Home"});
+    refresh();
+    EXPECT_EQ(wifi->requests, 1);
+    refresh();
+    refresh();
+    EXPECT_EQ(wifi->requests, 1);
+
+    // Emptying the list lets the next excluded network be asked for once more.
+    exclude({});
+    refresh();
+    exclude({"Office"});
+    refresh();
+    refresh();
+    EXPECT_EQ(wifi->requests, 2);
+
+    // Granted: nothing to ask.
+    exclude({});
+    refresh();
+    exclude({"Office"});
+    wifi->checkCode = 0;
+    refresh();
+    EXPECT_EQ(state(), P::granted);
+    EXPECT_EQ(wifi->requests, 2);
+}
+
+TEST_F(LocationPermissionsTest, APermanentDenialStaysUntilACheckGrants) {
+    exclude({"Home"});
+    wifi->requestCode = 2;
+    refresh();
+    EXPECT_EQ(state(), P::permanentlyDenied);
+    refresh();  // the check still answers denied
+    EXPECT_EQ(state(), P::permanentlyDenied);
+    wifi->checkCode = 0;
+    refresh();
+    EXPECT_EQ(state(), P::granted);
+    wifi->checkCode = 1;
+    refresh();
+    EXPECT_EQ(state(), P::denied);
+}
+
+TEST_F(LocationPermissionsTest, AFailedCheckIsLoggedAndChangesNothing) {
+    exclude({"Home"});
+    wifi->checkCode = 0;
+    refresh();
+    wifi->checkCode = 3;
+    refresh();
+    EXPECT_EQ(state(), P::granted);
+    EXPECT_TRUE(logs.contains(
+        "checkPermission error Native wifi_ssid returned an invalid permission state."));
+    EXPECT_EQ(wifi->requests, 0);
+}
+
+TEST_F(LocationPermissionsTest, RequestsNeverOverlap) {
+    wifi->holdRequests = true;
+    wifi->requestCode = 0;
+    auto first = permissions().request();
+    auto second = permissions().request();
+    loop.runUntilIdle();
+    ASSERT_TRUE(second.done());
+    EXPECT_EQ(second.result(), std::nullopt);
+    EXPECT_EQ(wifi->requests, 1);
+    wifi->releaseRequests();
+    EXPECT_EQ(loop.run(first), P::granted);
+    EXPECT_EQ(state(), P::granted);
+
+    // A refresh that finds a request running asks again next time.
+    exclude({"Home"});
+    wifi->checkCode = 1;
+    auto running = permissions().request();
+    refresh();
+    EXPECT_EQ(wifi->requests, 2);
+    wifi->releaseRequests();
+    loop.run(running);
+    wifi->holdRequests = false;
+    refresh();
+    EXPECT_EQ(wifi->requests, 3);
+}
+
+TEST_F(LocationPermissionsTest, ARequestThePlugInFailsIsLoggedOthersPassOn) {
+    exclude({"Home"});
+    wifi->requestCode = 7;
+    refresh();
+    EXPECT_TRUE(logs.contains(
+        "requestPermission error Native wifi_ssid returned an invalid permission state."));
+    wifi->requestCode = 1;
+    refresh();  // not counted as asked: asked again
+    EXPECT_EQ(wifi->requests, 2);
+
+    exclude({});
+    refresh();
+    exclude({"Home"});
+    wifi->requestFailure = std::make_exception_ptr(std::logic_error("broken"));
+    EXPECT_THROW(refresh(), std::logic_error);
+}
+
+TEST_F(LocationPermissionsTest, SafeModeAsksNothing) {
+    setRunFlags({.safeMode = true});
+    auto safe = makeContainer({wifiSsidAccessProvider.overrideWithValue(wifi),
+                               excludeSSIDsProvider.overrideWithValue({"Home"})});
+    loop.run(safe->notifier(locationPermissionsProvider).refresh());
+    setRunFlags({});
+    EXPECT_EQ(wifi->checks, 0);
+    EXPECT_EQ(wifi->requests, 0);
+}
+
+TEST_F(LocationPermissionsTest, AnAnswerAfterTheContainerWentChangesNothing) {
+    wifi->holdRequests = true;
+    auto request = permissions().request();
+    loop.runUntilIdle();
+    keepSettings.cancel();
+    c.reset();
+    wifi->releaseRequests();
+    loop.runUntilIdle();
+    EXPECT_TRUE(request.done());
+}
+
+}  // namespace
+}  // namespace velquin
