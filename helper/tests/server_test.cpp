@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "helper/src/service/hub.h"
+#include "helper/src/service/os.h"
 #include "helper/tests/service_fixture.h"
 
 namespace velquin::helper::testing {
@@ -136,6 +139,73 @@ TEST(ServerTest, StopWaitsForAStalledRequestOnlyWithinItsBound) {
     EXPECT_TRUE(closedByServer(stalled));
     EXPECT_FALSE(std::filesystem::exists(server->folder.portFile()));
     server.reset();
+}
+
+os::Ipv4Endpoint endpointOf(int fd, bool peer) {
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    if (peer) {
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    } else {
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    }
+    return {addr.sin_addr.s_addr, ntohs(addr.sin_port)};
+}
+
+// The account of a loopback connection's client end is the account that made its socket.
+TEST(OwnerLookupTest, NamesTheAccountOfTheClientEnd) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    int port = endpointOf(listener, false).port;
+
+    int client = connectTo(port, "");
+    int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(accepted, 0);
+    os::Ipv4Endpoint clientEnd = endpointOf(accepted, true);
+    os::Ipv4Endpoint serverEnd = endpointOf(accepted, false);
+    auto found = os::tcpClient(clientEnd, serverEnd);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sid, ownSid());
+    EXPECT_EQ(found->origin, "account " + ownSid());
+
+    // Only the exact connection: not the listener on the same port, not a port nobody uses.
+    EXPECT_FALSE(os::tcpClient({clientEnd.address, static_cast<std::uint16_t>(port)}, serverEnd));
+    EXPECT_FALSE(os::tcpClient({clientEnd.address, 1}, serverEnd));
+    ::close(client);
+    ::close(accepted);
+
+    if (::geteuid() == 0) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(100);
+            }
+            int fd = connectTo(port, "");
+            char done = fd >= 0 ? 1 : 0;
+            ssize_t ignored = ::write(ready[1], &done, 1);
+            (void)ignored;
+            ::pause();
+            ::_exit(0);
+        }
+        char done = 0;
+        ASSERT_EQ(::read(ready[0], &done, 1), 1);
+        int other = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        auto foreign = os::tcpClient(endpointOf(other, true), endpointOf(other, false));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(foreign);
+        EXPECT_EQ(foreign->sid, "S-1-22-1-65534");
+        ::close(other);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ::close(listener);
 }
 
 }  // namespace

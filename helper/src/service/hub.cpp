@@ -800,11 +800,8 @@ bool ownerCheck(tcp::socket& socket, const std::string& ownerSid) {
         return false;
     }
     try {
-        auto pid = os::tcpClientProcess(toEndpoint(peer), toEndpoint(local));
-        if (!pid || *pid == 0) {
-            return false;
-        }
-        return equalsIgnoringAsciiCase(os::processAccountSid(*pid), ownerSid);
+        auto client = os::tcpClient(toEndpoint(peer), toEndpoint(local));
+        return client && equalsIgnoringAsciiCase(client->sid, ownerSid);
     } catch (const Failure&) {
         return false;
     }
