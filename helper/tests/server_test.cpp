@@ -8,11 +8,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@ struct Limits {
     int readMs;
     int idleMs;
     int drainMs;
+    std::size_t maxWaiting = 256;
 };
 
 class InProcessServer {
@@ -41,7 +42,14 @@ public:
         config.requestReadTimeoutMs = limits.readMs;
         config.idleTimeoutMs = limits.idleMs;
         config.drainLimitMs = limits.drainMs;
+        config.maxWaiting = limits.maxWaiting;
+        config.maxWaitingPerClient = limits.maxWaiting;
         config.onListening = [this](std::uint16_t port) { listening.set_value(port); };
+        config.onConnections = [this](const ConnectionCounts& now) {
+            std::lock_guard guard(countsLock);
+            counts = now;
+            countsChanged.notify_all();
+        };
         done = std::async(std::launch::async, [this] {
             try {
                 runServer(config);
@@ -56,6 +64,13 @@ public:
         done.wait();
     }
 
+    // Waits up to 20 s for the connections to do what `expected` says.
+    bool countsBecome(const ConnectionCounts& expected) {
+        std::unique_lock guard(countsLock);
+        return countsChanged.wait_for(guard, std::chrono::seconds(20),
+                                      [&] { return counts == expected; });
+    }
+
     HelperFolder folder;
     LogRing log;
     StopSignal stop;
@@ -63,6 +78,9 @@ public:
     std::promise<std::uint16_t> listening;
     std::future<void> done;
     int port = 0;
+    std::mutex countsLock;
+    std::condition_variable countsChanged;
+    ConnectionCounts counts;
 };
 
 int connectTo(int port, const std::string& bytes) {
@@ -125,13 +143,12 @@ TEST(ServerTest, StopWaitsForAStalledRequestOnlyWithinItsBound) {
     auto server = std::make_unique<InProcessServer>(Limits{60000, 60000, 300});
     int stalled = connectTo(server->port, "GET /logs HTTP/1.1\r\nHo");
     ASSERT_GE(stalled, 0);
-    // Connections are accepted one after another: an answer on a later one means the stalled
-    // one is being served.
     int idle = connectTo(server->port, "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_GE(idle, 0);
     char buffer[512];
     ASSERT_GT(::recv(idle, buffer, sizeof buffer, 0), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the partial header is read
+    // The stalled request is part read, the answered connection waits for its next one.
+    ASSERT_TRUE(server->countsBecome({1, 1, 0}));
 
     server->stop.set();
     EXPECT_EQ(server->done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -139,6 +156,34 @@ TEST(ServerTest, StopWaitsForAStalledRequestOnlyWithinItsBound) {
     EXPECT_TRUE(closedByServer(stalled));
     EXPECT_FALSE(std::filesystem::exists(server->folder.portFile()));
     server.reset();
+}
+
+// The connections that wait for their client are bounded; past the bound the one that has
+// waited longest is closed, whether idle or part way through a request.
+TEST(ServerTest, WaitingConnectionsAreBoundedOldestFirst) {
+    InProcessServer server({60000, 60000, 10000, 4});
+    int idleA = connectTo(server.port, "");
+    ASSERT_TRUE(server.countsBecome({1, 0, 0}));
+    int partB = connectTo(server.port, "GET /logs HTTP/1.1\r\nHo");
+    ASSERT_TRUE(server.countsBecome({1, 1, 0}));
+    int idleC = connectTo(server.port, "");
+    int idleD = connectTo(server.port, "");
+    ASSERT_TRUE(server.countsBecome({3, 1, 0}));
+
+    int idleE = connectTo(server.port, "");
+    EXPECT_TRUE(closedByServer(idleA));
+    int idleF = connectTo(server.port, "");
+    EXPECT_TRUE(closedByServer(partB));
+    ASSERT_TRUE(server.countsBecome({4, 0, 0}));
+
+    // The ones that stayed are served.
+    for (int fd : {idleC, idleD, idleE, idleF}) {
+        const char request[] = "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        std::string received;
+        EXPECT_TRUE(closedByServer(fd, &received));
+        EXPECT_EQ(received.rfind("HTTP/1.1 200 OK", 0), 0u) << received;
+    }
 }
 
 os::Ipv4Endpoint endpointOf(int fd, bool peer) {

@@ -31,6 +31,8 @@ std::string systemMessage(int code);
 // The calling thread's last error number (errno or GetLastError).
 int lastError();
 void sleepMs(int ms);
+// The logical processors this process may run on (at least 1).
+unsigned processorCount();
 
 // Program arguments after the program path. `valid` is false when the argument is not
 // valid text; `text` then holds it with the replacement character.

@@ -15,6 +15,7 @@
 #include <shellapi.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -134,6 +135,10 @@ int lastError() {
 
 void sleepMs(int ms) {
     Sleep(static_cast<DWORD>(ms));
+}
+
+unsigned processorCount() {
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::vector<Argument> programArguments(int, char**) {
