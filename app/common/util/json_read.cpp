@@ -177,4 +177,14 @@ std::vector<int64_t> readIntList(const Json& o, std::string_view key, std::vecto
     return out;
 }
 
+QString detailsText(const std::optional<nlohmann::json>& details) {
+    if (!details || details->is_null()) {
+        return QStringLiteral("null");
+    }
+    if (details->is_string()) {
+        return QString::fromStdString(details->get<std::string>());
+    }
+    return QString::fromStdString(details->dump());
+}
+
 }  // namespace velquin

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 namespace velquin {
@@ -47,6 +49,10 @@ std::vector<std::string> readStringList(const Json& o, std::string_view key,
                                         std::vector<std::string> def);
 std::optional<std::vector<std::string>> readOptStringList(const Json& o, std::string_view key);
 std::vector<int64_t> readIntList(const Json& o, std::string_view key, std::vector<int64_t> def);
+
+// The text form of an error's JSON details: a text as it is, none as "null", anything else
+// as JSON.
+QString detailsText(const std::optional<nlohmann::json>& details);
 
 template <class T>
 Json optToJson(const std::optional<T>& v) {

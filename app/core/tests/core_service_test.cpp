@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/core/core_event.h"
-#include "app/core/desktop/core_service.h"
+#include "app/core/core_service.h"
 #include "app/core/desktop/tests/fake_ipc_server.h"
 #include "base/virtual_loop.h"
 
