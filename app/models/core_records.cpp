@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/common/util/datetime.h"
 #include "app/common/util/print.h"
 
 namespace velquin {
@@ -207,7 +208,7 @@ Json Traffic::toJson() const {
 }
 
 std::string currentLocalTimeText() {
-    return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    return showFull(now().toQDateTime()).toStdString();
 }
 
 Log Log::fromJson(const Json& o) {

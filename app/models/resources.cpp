@@ -2,8 +2,6 @@
 
 #include "app/common/net/downloads.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <QUrl>
 #include <chrono>
 #include <fstream>
@@ -18,40 +16,6 @@
 namespace velquin {
 
 namespace fs = std::filesystem;
-
-DateTime DateTime::nowLocal() {
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-    return {micros, false};
-}
-
-namespace {
-QDateTime toQt(const DateTime& d) {
-    int64_t ms =
-        d.microsSinceEpoch >= 0 ? d.microsSinceEpoch / 1000 : -((-d.microsSinceEpoch + 999) / 1000);
-    return d.utc ? QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
-                 : QDateTime::fromMSecsSinceEpoch(ms);
-}
-}  // namespace
-
-std::string DateTime::toIso8601() const {
-    QDateTime t = toQt(*this);
-    std::string out = t.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
-    int64_t micros = ((microsSinceEpoch % 1000) + 1000) % 1000;
-    if (micros) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%03d", static_cast<int>(micros));
-        out += buf;
-    }
-    if (utc)
-        out += "Z";
-    return out;
-}
-
-int DateTime::year() const {
-    return toQt(*this).date().year();
-}
 
 std::optional<FileInfo> getFileInfo(const std::string& path) {
     std::error_code ec;
@@ -174,7 +138,7 @@ base::Task<Script> Script::save(std::string text) const {
     if (!out)
         throw std::runtime_error("Could not write " + file.string());
     Script saved = *this;
-    saved.lastUpdateTime = DateTime::nowLocal();
+    saved.lastUpdateTime = now();
     co_return saved;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/common/preferences.h"
+#include "app/common/util/datetime.h"
 #include "app/common/util/file_ext.h"
 #include "app/common/util/path.h"
 #include "app/common/util/print.h"
@@ -229,7 +230,7 @@ std::string ruleLine(const Json& entry) {
 }  // namespace
 
 MigrationData migrateLegacyConfig(Json map, const std::string& sourcePath,
-                                  const std::string& targetPath) {
+                                  const std::string& targetPath, DateTime migratedAt) {
     requireMap(map, "config");
     IdTable table;
     MigrationData data;
@@ -271,8 +272,8 @@ MigrationData migrateLegacyConfig(Json map, const std::string& sourcePath,
         const std::string path = AppPath::scriptPathIn(
             (std::filesystem::path(targetPath) / "scripts").string(), std::to_string(id));
         safeWriteAsString(files, path, entry["content"].get<std::string>());
-        data.scripts.push_back(Script{id, entry["label"].get<std::string>(), DateTime::nowLocal(),
-                                      std::nullopt, std::nullopt});
+        data.scripts.push_back(
+            Script{id, entry["label"].get<std::string>(), migratedAt, std::nullopt, std::nullopt});
     }
 
     if (map.contains("rules") && !map["rules"].is_null()) {
@@ -541,8 +542,9 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
 
 base::Task<MigrationData> Migration::oldToNowTask(Json configMap) {
     const std::string home = co_await home_();
-    auto convert = [configMap = std::move(configMap), home] {
-        return migrateLegacyConfig(configMap, home, home);
+    // Read here: the worker has no executor, so no virtual clock.
+    auto convert = [configMap = std::move(configMap), home, migratedAt = now()] {
+        return migrateLegacyConfig(configMap, home, home, migratedAt);
     };
     co_return co_await base::onWorker(std::move(convert));
 }

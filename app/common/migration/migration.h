@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/util/datetime.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
 #include "app/models/profile_records.h"
@@ -113,10 +114,11 @@ private:
 // A settings map of the legacy layout: it holds "proxiesStyle".
 bool isLegacyShaped(const std::optional<Json>& configMap);
 
-// Rewrites a legacy map and collects its records; writes the scripts and copies the profile
-// files from sourcePath into targetPath. Values of unexpected types fail it.
+// Rewrites a legacy map and collects its records; writes the scripts (updated at
+// `migratedAt`) and copies the profile files from sourcePath into targetPath. Values of
+// unexpected types fail it.
 MigrationData migrateLegacyConfig(Json configMap, const std::string& sourcePath,
-                                  const std::string& targetPath);
+                                  const std::string& targetPath, DateTime migratedAt);
 
 // The upgrade edit number `step` (1 to 7).
 Config applyUpgradeStep(int step, Config config);
