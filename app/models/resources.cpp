@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include "app/common/util/path.h"
+#include "base/strings.h"
 #include "base/worker.h"
 
 namespace velquin {
@@ -159,14 +160,6 @@ Json IconSetIcon::toJson() const {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(b, e - b + 1);
-}
-
 // The last non-empty path segment, percent-decoded and reduced to a plain file name: a
 // decoded "..%2F..%2Fetc" must not lead out of the icon folder.
 std::string nameFromUrl(const QUrl& url) {
@@ -212,7 +205,7 @@ ParsedIconSet parseIconSet(const std::string& document) {
             continue;
         std::string name;
         if (const Json* n = jsonField(item, "name"); n && n->is_string())
-            name = trimmed(*n);
+            name = std::string(base::trimAscii(n->get_ref<const std::string&>()));
         if (name.empty())
             name = nameFromUrl(parsed);
         out.icons.push_back({name, text});
@@ -220,7 +213,7 @@ ParsedIconSet parseIconSet(const std::string& document) {
     if (out.icons.empty())
         throw IconSetFormatError("An icon set without icons");
     if (const Json* n = jsonField(doc, "name"); n && n->is_string())
-        out.name = trimmed(*n);
+        out.name = std::string(base::trimAscii(n->get_ref<const std::string&>()));
     return out;
 }
 

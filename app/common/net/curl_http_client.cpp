@@ -19,21 +19,13 @@
 #include "app/common/net/http_client.h"
 #include "base/completer.h"
 #include "base/executor.h"
+#include "base/strings.h"
 
 namespace velquin::net {
 namespace {
 
 using Steady = std::chrono::steady_clock;
 using Type = HttpClientException::Type;
-
-std::string lowerCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::exception_ptr clientError(Type type, std::string message,
                                std::optional<TransportError> transport = std::nullopt) {
@@ -192,7 +184,7 @@ size_t headerCallback(char* data, size_t size, size_t count, void* user) {
         value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
         value.remove_suffix(1);
-    t->response.headers.emplace_back(lowerCase(line.substr(0, colon)), std::string(value));
+    t->response.headers.emplace_back(base::toLowerAscii(line.substr(0, colon)), std::string(value));
     return n;
 }
 
@@ -286,7 +278,7 @@ private:
             curl_easy_setopt(e, CURLOPT_PROXY, "");
         } else {
             const size_t space = r.proxy.find(' ');
-            const std::string kind = lowerCase(r.proxy.substr(0, space));
+            const std::string kind = base::toLowerAscii(r.proxy.substr(0, space));
             const std::string address = space == std::string::npos ? "" : r.proxy.substr(space + 1);
             const std::string scheme = kind == "socks5" ? "socks5h://" : "http://";
             curl_easy_setopt(e, CURLOPT_PROXY, (scheme + address).c_str());
@@ -536,7 +528,7 @@ private:
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
-    const std::string wanted = lowerCase(name);
+    const std::string wanted = base::toLowerAscii(name);
     for (const auto& [n, v] : headers) {
         if (n == wanted)
             return v;

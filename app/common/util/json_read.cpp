@@ -14,6 +14,20 @@ const Json* jsonField(const Json& object, std::string_view key) {
     return &*it;
 }
 
+const Json* jsonObjectField(const Json& object, std::string_view key) {
+    const Json* v = jsonField(object, key);
+    if (v)
+        jsonToObject(*v, key);
+    return v;
+}
+
+const Json* jsonArrayField(const Json& object, std::string_view key) {
+    const Json* v = jsonField(object, key);
+    if (v)
+        jsonToArray(*v, key);
+    return v;
+}
+
 bool jsonHas(const Json& object, std::string_view key) {
     return object.is_object() && object.find(key) != object.end();
 }
