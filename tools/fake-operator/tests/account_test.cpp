@@ -184,7 +184,7 @@ TEST_F(AccountOverHttps, GoogleSignInCompletesThroughTheLoopbackCallback) {
     PlatformGoogleAuth google(open, show);
     auto api = std::make_shared<PlatformAccountApi>(service_->api(), service_);
     const base::Json fields = {{"installation_id", "g-1"}, {"platform", "windows"}};
-    base::Json result = dev::runOnQt(google.authorize(api, fields, {}, true, false));
+    base::Json result = runOnQt(google.authorize(api, fields, {}, true, false));
     EXPECT_EQ(result["code"], "the-code");
     EXPECT_EQ(result["flow"], "login");
     EXPECT_EQ(result["code_verifier"].get<std::string>().size(), 43u);
@@ -196,7 +196,7 @@ TEST_F(AccountOverHttps, GoogleSignInCompletesThroughTheLoopbackCallback) {
     EXPECT_THAT(pages[4].second, ::testing::HasSubstr("data-state=\"received\""));
     EXPECT_THAT(pages[0].second, ::testing::HasSubstr("data-state=\"invalid\""));
     EXPECT_THAT(pages[4].second, ::testing::HasSubstr("history.replaceState"));
-    dev::runOnQt(base::delay(base::Millis(50)));
+    runOnQt(base::delay(base::Millis(50)));
     EXPECT_EQ(shown, 1);
 
     // The service checks the verifier against the challenge; the demo account is full, so
@@ -205,7 +205,7 @@ TEST_F(AccountOverHttps, GoogleSignInCompletesThroughTheLoopbackCallback) {
         result[it.key()] = it.value();
     auto codeOf = [&](const base::Json& body) {
         try {
-            dev::runOnQt(api->googleLogin(body));
+            runOnQt(api->googleLogin(body));
         } catch (const PlatformApiException& e) {
             return e.code().value_or("").toStdString();
         }
