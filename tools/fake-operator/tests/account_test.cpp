@@ -18,6 +18,7 @@
 #include "app/providers/platform_qr_login.h"
 #include "base/delay.h"
 #include "base/qt_executor.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
@@ -61,8 +62,8 @@ protected:
         o.resolve = operator_.resolveEntries();
         o.extraRootsPem = operator_.caPem();
         http_ = net::makeCurlHttpClient(o);
-        service_ = std::make_shared<PlatformService>(
-            config_, fs::temp_directory_path() / "velquin-account-https", *storage_, http_, http_);
+        service_ =
+            std::make_shared<PlatformService>(config_, home_.path(), *storage_, http_, http_);
     }
     ~AccountOverHttps() override { service_->close(); }
 
@@ -88,6 +89,7 @@ protected:
     fake::FakeAccounts accounts_{operator_};
     std::shared_ptr<platform::InMemorySecureStorage> storage_ =
         std::make_shared<platform::InMemorySecureStorage>();
+    base::ScopedTempDir home_{"velquin-account-https"};
     PlatformConfigPtr config_;
     std::shared_ptr<net::HttpClient> http_;
     std::shared_ptr<PlatformService> service_;

@@ -13,6 +13,7 @@
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/platform.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-core/mixed_proxy.h"
 #include "tools/fake-operator/operator.h"
@@ -29,10 +30,7 @@ protected:
         options_.extraRootsPem = operator_.caPem();
         config_ =
             std::make_shared<PlatformConfig>(PlatformConfig::decode(operator_.builtInConfig()));
-        dir_ = fs::temp_directory_path() / ("velquin-download-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
     }
-    ~DownloadTest() override { fs::remove_all(dir_); }
 
     std::unique_ptr<Request> helper(net::CurlClientOptions options) {
         Request::Options o;
@@ -55,7 +53,8 @@ protected:
     base::VirtualLoop loop_;
     net::CurlClientOptions options_;
     PlatformConfigPtr config_;
-    fs::path dir_;
+    base::ScopedTempDir temp_{"velquin-download"};
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(DownloadTest, ServiceSubscriptionsArriveDecryptedWithTheirHeaders) {

@@ -12,6 +12,7 @@
 #include "app/models/core_records.h"
 #include "base/file_ops.h"
 #include "base/json.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -34,15 +35,10 @@ std::string readFile(const fs::path& p) {
 class MigrationTest : public ::testing::Test {
 protected:
     base::VirtualLoop loop;
-    fs::path home = fs::temp_directory_path() / ("velquin-migration-" + std::to_string(::getpid()));
+    base::ScopedTempDir temp{"velquin-migration"};
+    const fs::path home = temp.path();
     base::RealFileOps real;
     base::FaultyFileOps files{real};
-
-    void SetUp() override {
-        fs::remove_all(home);
-        fs::create_directories(home);
-    }
-    void TearDown() override { fs::remove_all(home); }
 
     void useFixture(const std::string& name) {
         fs::copy(fs::path(VELQUIN_SOURCE_DIR) / "app/common/migration/tests/fixtures" / name, home,
