@@ -28,6 +28,10 @@ constexpr qsizetype kMaxLabel = 64;
 
 }  // namespace
 
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
 std::optional<QUrl> parseWithBareAtInUserInfo(const QString& text) {
     qsizetype sep = text.indexOf("://");
     if (sep < 0) {
