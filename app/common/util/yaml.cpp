@@ -153,7 +153,7 @@ private:
 };
 
 struct Event {
-    yaml_event_t event;
+    yaml_event_t event{};
     Event() = default;
     ~Event() { yaml_event_delete(&event); }
     Event(const Event&) = delete;
