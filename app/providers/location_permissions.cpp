@@ -3,7 +3,7 @@
 #include "app/common/util/print.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
-#include "platform/connectivity.h"
+#include "engine/services/method_channel.h"
 
 namespace velquin {
 
@@ -55,9 +55,7 @@ base::Task<void> LocationPermissions::refresh() {
         const std::optional<WifiSsidPermission> requested = co_await request();
         if (*alive)
             asked_ = requested.has_value();
-    } catch (const InvalidPermissionState&) {
-        logRequestError(std::current_exception());
-    } catch (const platform::NetworkInfoUnavailable&) {
+    } catch (const engine::PlatformException&) {
         logRequestError(std::current_exception());
     }
 }

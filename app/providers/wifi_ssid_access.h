@@ -1,39 +1,20 @@
 #pragma once
 // How the app reads the Wi-Fi name and asks for the permission that reading it needs. The
-// container's wifiSsidAccessProvider holds the way in; without one installed the system's
-// own half is asked directly, on a worker (its calls block).
+// container's wifiSsidAccessProvider holds the way in: by default the "wifi_ssid" plug-in
+// channel (WifiSsidManager), whose native half the host registers. Failures of the plug-in
+// arrive as engine::PlatformException.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "base/json.h"
 #include "base/task.h"
 #include "platform/connectivity.h"
 #include "reactive/reactive.h"
+#include "wifi_ssid/wifi_ssid_manager.h"
 
 namespace velquin {
-
-enum class WifiSsidPermission { granted, denied, permanentlyDenied };
-
-// "WifiSsidPermission.granted"
-std::string toString(WifiSsidPermission permission);
-
-// A permission code that is none of 0, 1, 2 (nor nothing).
-class InvalidPermissionState : public std::runtime_error {
-public:
-    explicit InvalidPermissionState(base::Json value);
-    const std::string& code() const { return code_; }
-    const base::Json& details() const { return details_; }
-
-private:
-    std::string code_ = "INVALID_PERMISSION_STATE";
-    base::Json details_;
-};
-
-// 0 granted; 1 or nothing denied; 2 permanently denied; anything else throws
-// InvalidPermissionState with the value as its details.
-WifiSsidPermission decodePermission(const base::Json& code);
 
 class WifiSsidAccess {
 public:
@@ -45,7 +26,9 @@ public:
     virtual base::Task<WifiSsidPermission> requestPermission() = 0;
 };
 
-// The system's half (platform::WifiSsidNative), asked on a worker.
+// The system's half (platform::WifiSsidNative) asked directly, on a worker (its calls block).
+// It fails as the plug-in's native half answers: the error "unavailable" when the system
+// cannot tell.
 class NativeWifiSsidAccess final : public WifiSsidAccess {
 public:
     explicit NativeWifiSsidAccess(std::shared_ptr<platform::WifiSsidNative> native);
@@ -57,9 +40,34 @@ private:
     std::shared_ptr<platform::WifiSsidNative> native_;
 };
 
+// The plug-in channel. Where nothing registered the channel's native half (velquin-dev, a run
+// without the host), it asks the system's half directly instead, so the name is still read.
+class ChannelWifiSsidAccess final : public WifiSsidAccess {
+public:
+    using Fallback = std::function<std::shared_ptr<WifiSsidAccess>()>;
+
+    // No manager means WifiSsidManager::instance(), taken on first use (the provider's
+    // default is made before main). `fallback` gives the direct way when it is needed; by
+    // default the system's half.
+    explicit ChannelWifiSsidAccess(WifiSsidManager* manager = nullptr, Fallback fallback = {});
+    base::Task<std::optional<std::string>> getSsid() override;
+    base::Task<WifiSsidPermission> checkPermission() override;
+    base::Task<WifiSsidPermission> requestPermission() override;
+
+private:
+    // Nothing while the channel has a native half.
+    std::shared_ptr<WifiSsidAccess> direct();
+
+    WifiSsidManager& manager();
+
+    WifiSsidManager* manager_;
+    Fallback fallback_;
+};
+
+// Holds ChannelWifiSsidAccess over WifiSsidManager::instance(); tests install their own.
 extern const reactive::StateProvider<std::shared_ptr<WifiSsidAccess>> wifiSsidAccessProvider;
 
-// The installed access, else the system's (made on first use). Hold it while a call runs.
+// The installed access. Hold it while a call runs.
 std::shared_ptr<WifiSsidAccess> wifiSsidOf(reactive::Container& container);
 
 }  // namespace velquin

@@ -9,6 +9,7 @@
 #include "app/providers/location_permissions.h"
 #include "app/providers/state/connection.h"
 #include "app/providers/tests/wifi_ssid_fake.h"
+#include "engine/services/method_channel.h"
 
 namespace velquin::testing {
 namespace {
@@ -147,12 +148,13 @@ TEST_F(ConnectivityManagerTest, AReadLandingAfterTheViewIsGoneChangesNothing) {
 TEST_F(ConnectivityManagerTest, AFailedReadPublishesNoName) {
     exclude({"Home"});
     mountManager();
-    wifi->ssidFailure =
-        std::make_exception_ptr(platform::NetworkInfoUnavailable("NetworkManager is not running"));
+    wifi->ssidFailure = std::make_exception_ptr(
+        engine::PlatformException("unavailable", "NetworkManager is not running"));
     c().notifier(currentSSIDProvider).setState(std::string("Home"));
     report({R::wifi});
     EXPECT_EQ(ssid(), std::nullopt);
-    EXPECT_TRUE(logs.contains("Unable to read the Wi-Fi SSID: NetworkManager is not running"));
+    EXPECT_TRUE(
+        logs.contains("Unable to read the Wi-Fi SSID: unavailable: NetworkManager is not running"));
 }
 
 TEST_F(ConnectivityManagerTest, SafeModeReadsNoName) {

@@ -9,6 +9,7 @@
 #include "app/providers/tests/wifi_ssid_fake.h"
 #include "base/log.h"
 #include "base/virtual_loop.h"
+#include "engine/services/fake_native_channel.h"
 
 namespace velquin {
 namespace {
@@ -34,25 +35,6 @@ protected:
         c->listen<std::vector<std::string>>(excludeSSIDsProvider, [](const auto&, const auto&) {});
 };
 
-TEST(WifiSsidPermissionTest, Codes) {
-    EXPECT_EQ(decodePermission(0), P::granted);
-    EXPECT_EQ(decodePermission(1), P::denied);
-    EXPECT_EQ(decodePermission(nullptr), P::denied);
-    EXPECT_EQ(decodePermission(2), P::permanentlyDenied);
-    for (const base::Json& bad :
-         {base::Json(3), base::Json(-1), base::Json("0"), base::Json(1.5)}) {
-        try {
-            decodePermission(bad);
-            FAIL() << bad.dump();
-        } catch (const InvalidPermissionState& e) {
-            EXPECT_EQ(e.code(), "INVALID_PERMISSION_STATE");
-            EXPECT_STREQ(e.what(), "Native wifi_ssid returned an invalid permission state.");
-            EXPECT_EQ(e.details(), bad);
-        }
-    }
-    EXPECT_EQ(toString(P::permanentlyDenied), "WifiSsidPermission.permanentlyDenied");
-}
-
 // The system's half, answering as the tests say.
 class StubNative final : public platform::WifiSsidNative {
 public:
@@ -68,7 +50,7 @@ public:
     int requestPermission() override { return code; }
 };
 
-TEST(NativeWifiSsidAccessTest, TheSystemsHalfIsAskedOnAWorker) {
+TEST(NativeWifiSsidAccessTest, TheSystemsHalfIsAskedOnAWorkerAndFailsAsThePlugIn) {
     base::VirtualLoop loop;
     auto native = std::make_shared<StubNative>();
     NativeWifiSsidAccess access(native);
@@ -77,9 +59,69 @@ TEST(NativeWifiSsidAccessTest, TheSystemsHalfIsAskedOnAWorker) {
     native->code = 2;
     EXPECT_EQ(loop.run(access.checkPermission()), P::permanentlyDenied);
     native->code = 5;
-    EXPECT_THROW(loop.run(access.requestPermission()), InvalidPermissionState);
+    try {
+        loop.run(access.requestPermission());
+        FAIL();
+    } catch (const engine::PlatformException& e) {
+        EXPECT_EQ(e.code(), "INVALID_PERMISSION_STATE");
+        EXPECT_EQ(e.details(), 5);
+    }
     native->unavailable = true;
-    EXPECT_THROW(loop.run(access.getSsid()), platform::NetworkInfoUnavailable);
+    try {
+        loop.run(access.getSsid());
+        FAIL();
+    } catch (const engine::PlatformException& e) {
+        EXPECT_EQ(e.code(), "unavailable");
+        EXPECT_EQ(e.message(), "NetworkManager is not running");
+    }
+}
+
+// The channel's way in reads through the plug-in once its native half is registered, and asks
+// the system's half directly only while none is.
+TEST(ChannelWifiSsidAccessTest, ThePlugInWhenRegisteredElseTheDirectWay) {
+    base::VirtualLoop loop;
+    engine::ChannelMessenger messenger;
+    WifiSsidManager manager(messenger);
+    auto direct = std::make_shared<testing::FakeWifiSsid>();
+    direct->ssid = "Direct";
+    direct->checkCode = 2;
+    int fallbacks = 0;
+    ChannelWifiSsidAccess access(&manager, [&] {
+        ++fallbacks;
+        return direct;
+    });
+
+    EXPECT_EQ(loop.run(access.getSsid()), std::optional<std::string>("Direct"));
+    EXPECT_EQ(loop.run(access.checkPermission()), P::permanentlyDenied);
+    EXPECT_EQ(fallbacks, 2);
+
+    {
+        engine::FakeNativeChannel native(messenger, "wifi_ssid");
+        native.answer("getSsid", "Caf\xc3\xa9 5G");
+        native.answer("checkPermission", 0);
+        native.answer("requestPermission", 1);
+        EXPECT_EQ(loop.run(access.getSsid()), std::optional<std::string>("Caf\xc3\xa9 5G"));
+        EXPECT_EQ(loop.run(access.checkPermission()), P::granted);
+        EXPECT_EQ(loop.run(access.requestPermission()), P::denied);
+        EXPECT_EQ(native.methods(),
+                  (std::vector<std::string>{"getSsid", "checkPermission", "requestPermission"}));
+        native.fail("getSsid", "unavailable", "NetworkManager is not running");
+        EXPECT_THROW(loop.run(access.getSsid()), engine::PlatformException);
+    }
+    EXPECT_EQ(fallbacks, 2);
+    EXPECT_EQ(direct->reads, 1);
+}
+
+// Without an override the app's permission and name go over the process's "wifi_ssid" channel.
+TEST(ChannelWifiSsidAccessTest, TheAppUsesTheChannelByDefault) {
+    base::VirtualLoop loop;
+    engine::FakeNativeChannel native(engine::ChannelMessenger::instance(), "wifi_ssid");
+    native.answer("checkPermission", 2);
+    auto c = makeContainer({excludeSSIDsProvider.overrideWithValue({"Home"})});
+    loop.run(c->notifier(locationPermissionsProvider).refresh());
+    EXPECT_EQ(c->read(locationPermissionsProvider), P::permanentlyDenied);
+    EXPECT_EQ(native.methods(), std::vector<std::string>{"checkPermission"});
+    EXPECT_EQ(loop.run(wifiSsidOf(*c)->getSsid()), std::nullopt);
 }
 
 TEST_F(LocationPermissionsTest, TheUserIsAskedOncePerRunWhileANetworkIsExcluded) {
@@ -134,8 +176,9 @@ TEST_F(LocationPermissionsTest, AFailedCheckIsLoggedAndChangesNothing) {
     wifi->checkCode = 3;
     refresh();
     EXPECT_EQ(state(), P::granted);
-    EXPECT_TRUE(logs.contains(
-        "checkPermission error Native wifi_ssid returned an invalid permission state."));
+    EXPECT_TRUE(
+        logs.contains("checkPermission error INVALID_PERMISSION_STATE: Native wifi_ssid "
+                      "returned an invalid permission state."));
     EXPECT_EQ(wifi->requests, 0);
 }
 
@@ -169,8 +212,9 @@ TEST_F(LocationPermissionsTest, ARequestThePlugInFailsIsLoggedOthersPassOn) {
     exclude({"Home"});
     wifi->requestCode = 7;
     refresh();
-    EXPECT_TRUE(logs.contains(
-        "requestPermission error Native wifi_ssid returned an invalid permission state."));
+    EXPECT_TRUE(
+        logs.contains("requestPermission error INVALID_PERMISSION_STATE: Native "
+                      "wifi_ssid returned an invalid permission state."));
     wifi->requestCode = 1;
     refresh();  // not counted as asked: asked again
     EXPECT_EQ(wifi->requests, 2);
