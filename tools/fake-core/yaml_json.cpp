@@ -91,6 +91,7 @@ Json plainScalar(const std::string& s) {
 // yaml-cpp loads an alias as the very node it names, so the loaded tree is a graph that may
 // hold cycles and expand to billions of nodes. Every node the text makes itself stands on at
 // least one character of it, so nodes past the text's size plus the budget come from aliases.
+// Text counts one node more per 64 bytes, as a long scalar named many times is copied each time.
 constexpr size_t kAliasBudget = 1'000'000;
 constexpr size_t kMaxDepth = 256;
 
@@ -99,14 +100,13 @@ public:
     explicit Converter(size_t textSize) : limit_(textSize + kAliasBudget) {}
 
     Json convert(const YAML::Node& node) {
-        if (++nodes_ > limit_) {
-            fail(node, "aliases expand past " + std::to_string(kAliasBudget) + " nodes");
-        }
+        charge(node, 1);
         switch (node.Type()) {
             case YAML::NodeType::Null:
             case YAML::NodeType::Undefined:
                 return nullptr;
             case YAML::NodeType::Scalar:
+                charge(node, node.Scalar().size() / 64);
                 // yaml-cpp tags plain scalars "?" and quoted or block ones "!".
                 if (node.Tag() == "?") {
                     return plainScalar(node.Scalar());
@@ -135,7 +135,9 @@ public:
         } else {
             out = Json::object();
             for (const auto& kv : node) {
-                out[kv.first.as<std::string>()] = convert(kv.second);
+                auto key = kv.first.as<std::string>();
+                charge(kv.first, 1 + key.size() / 64);
+                out[key] = convert(kv.second);
             }
         }
         path_.pop_back();
@@ -143,6 +145,13 @@ public:
     }
 
 private:
+    void charge(const YAML::Node& node, size_t weight) {
+        nodes_ += weight;
+        if (nodes_ > limit_) {
+            fail(node, "aliases expand past " + std::to_string(kAliasBudget) + " nodes");
+        }
+    }
+
     [[noreturn]] static void fail(const YAML::Node& node, const std::string& problem) {
         throw std::runtime_error("invalid YAML: error at line " +
                                  std::to_string(node.Mark().line + 1) + ", column " +

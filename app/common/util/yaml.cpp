@@ -350,6 +350,7 @@ private:
         if (keyDue()) {
             if (!a.scalar)
                 fail(ev.start_mark, "a map key must be a scalar");
+            charge(a.weight, ev.start_mark);
             setKey(a.keyText);
             return;
         }

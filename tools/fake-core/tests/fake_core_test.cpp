@@ -495,6 +495,11 @@ TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
         kBillionLaughs += "]\n";
     }
     const std::string kDeep = "a: " + std::string(300, '[') + std::string(300, ']') + "\n";
+    std::string kLongTextNamedOften = "s: &s " + std::string(64 * 1024, 'x') + "\nl: [";
+    for (int i = 0; i < 1200; ++i) {
+        kLongTextNamedOften += "*s, ";
+    }
+    kLongTextNamedOften += "end]\n";
     CoreSession core;
     ASSERT_GT(core.accept(), 0);
     core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
@@ -511,6 +516,7 @@ TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
         {"a: &a [*a]\nproxies: []\n", "an alias is inside the node it names"},
         {"m: &m {<<: *m}\n", "an alias is inside the node it names"},
         {kBillionLaughs.c_str(), "aliases expand past 1000000 nodes"},
+        {kLongTextNamedOften.c_str(), "aliases expand past 1000000 nodes"},
         {kDeep.c_str(), "nest deeper than 256 levels"},
     };
     for (const auto& c : cases) {

@@ -440,6 +440,11 @@ TEST(YamlReader, AliasesExpandWithinTheBudget) {
         big += "*s, ";
     big += "end]\n";
     EXPECT_NE(errorOf(big).find(budget), std::string::npos);
+    // So does long text named as a key.
+    std::string keys = "s: &s " + std::string(1 << 20, 'x') + "\nl:\n";
+    for (int i = 0; i < 100; ++i)
+        keys += "  - {*s : " + std::to_string(i) + "}\n";
+    EXPECT_NE(errorOf(keys).find(budget), std::string::npos);
     // Aliases of a proxy list into many groups read.
     std::string groups = "names: &names [";
     for (int i = 0; i < 1000; ++i)
