@@ -92,7 +92,8 @@ Json plainScalar(const std::string& s) {
 // hold cycles and expand to billions of nodes. Every node the text makes itself stands on at
 // least one character of it, so nodes past the text's size plus the budget come from aliases.
 // Text counts one node more per 64 bytes, as a long scalar named many times is copied each time.
-constexpr size_t kAliasBudget = 1'000'000;
+// The configurations the app writes hold no aliases, so a small budget is room enough.
+constexpr size_t kAliasBudget = 100'000;
 constexpr size_t kMaxDepth = 256;
 
 class Converter {

@@ -496,7 +496,7 @@ TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
     }
     const std::string kDeep = "a: " + std::string(300, '[') + std::string(300, ']') + "\n";
     std::string kLongTextNamedOften = "s: &s " + std::string(64 * 1024, 'x') + "\nl: [";
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 200; ++i) {
         kLongTextNamedOften += "*s, ";
     }
     kLongTextNamedOften += "end]\n";
@@ -515,8 +515,8 @@ TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
         {"proxies: [1, 2\n", "invalid YAML"},
         {"a: &a [*a]\nproxies: []\n", "an alias is inside the node it names"},
         {"m: &m {<<: *m}\n", "an alias is inside the node it names"},
-        {kBillionLaughs.c_str(), "aliases expand past 1000000 nodes"},
-        {kLongTextNamedOften.c_str(), "aliases expand past 1000000 nodes"},
+        {kBillionLaughs.c_str(), "aliases expand past 100000 nodes"},
+        {kLongTextNamedOften.c_str(), "aliases expand past 100000 nodes"},
         {kDeep.c_str(), "nest deeper than 256 levels"},
     };
     for (const auto& c : cases) {
