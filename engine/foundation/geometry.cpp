@@ -1,5 +1,7 @@
 #include "engine/foundation/geometry.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Color lerpColor(const Color& a, const Color& b, double t) {
@@ -80,38 +82,67 @@ bool RRect::contains(const Offset& p) const {
     return toPath().contains(p);
 }
 
-QPainterPath RSuperellipse::toPath() const {
+RSuperellipse::CornerExtents RSuperellipse::cornerExtents() const {
     // Each corner is a quarter superellipse |x/a|^4 + |y/b|^4 = 1 over 1.3 times the radius:
     // it reads like a circular corner of the given radius but its curvature starts smoothly.
     RRect base = RRect{rect, topLeft, topRight, bottomRight, bottomLeft}.normalized();
-    const Rect& r = base.rect;
+    const double w = base.rect.width(), h = base.rect.height();
+    auto extent = [&](Radius r) {
+        if (r.isZero())
+            return Size(0, 0);
+        return Size(std::min(r.x * 1.3, w / 2), std::min(r.y * 1.3, h / 2));
+    };
+    return {extent(base.topLeft), extent(base.topRight), extent(base.bottomRight),
+            extent(base.bottomLeft)};
+}
+
+std::vector<Offset> RSuperellipse::cornerCurve(double a, double b) {
+    constexpr int kSteps = 16;
+    std::vector<Offset> out;
+    out.reserve(kSteps + 1);
+    for (int i = 0; i <= kSteps; ++i) {
+        double t = double(i) / kSteps * M_PI / 2;
+        out.emplace_back(a - a * std::sqrt(std::max(0.0, std::cos(t))),
+                         b - b * std::sqrt(std::max(0.0, std::sin(t))));
+    }
+    return out;
+}
+
+RSuperellipse RSuperellipse::inflated(double d) const {
+    auto grow = [d](Radius r) {
+        return r.isZero() ? r : Radius{std::max(0.0, r.x + d), std::max(0.0, r.y + d)};
+    };
+    Rect r = rect.adjusted(-d, -d, d, d);
+    if (r.width() < 0 || r.height() < 0)
+        r = Rect(r.center(), Size(0, 0));
+    return {r, grow(topLeft), grow(topRight), grow(bottomRight), grow(bottomLeft)};
+}
+
+QPainterPath RSuperellipse::toPath() const {
+    const Rect& r = rect;
     QPainterPath p;
-    if (base.isRect()) {
+    if (isRect() || r.isEmpty()) {
         p.addRect(r);
         return p;
     }
-    bool first = true;
-    auto corner = [&](Offset k, Radius rad, double sx, double sy, bool fromVertical) {
-        double a = std::min(rad.x * 1.3, r.width() / 2), b = std::min(rad.y * 1.3, r.height() / 2);
-        Offset c(k.x() - sx * a, k.y() - sy * b);
-        const int steps = 16;
-        for (int i = 0; i <= steps; ++i) {
-            double f = double(i) / steps;
-            double t = (fromVertical ? 1 - f : f) * M_PI / 2;
-            Offset pt(c.x() + sx * a * std::sqrt(std::max(0.0, std::cos(t))),
-                      c.y() + sy * b * std::sqrt(std::max(0.0, std::sin(t))));
-            if (first) {
+    const CornerExtents e = cornerExtents();
+    // The top-left curve mirrored into each corner, clockwise from the top-right one.
+    auto corner = [&](Offset k, Size ext, double sx, double sy, bool reversed) {
+        std::vector<Offset> pts = cornerCurve(ext.width(), ext.height());
+        if (reversed)
+            std::reverse(pts.begin(), pts.end());
+        for (const Offset& q : pts) {
+            Offset pt(k.x() + sx * q.x(), k.y() + sy * q.y());
+            if (p.elementCount() == 0)
                 p.moveTo(pt);
-                first = false;
-            } else {
+            else
                 p.lineTo(pt);
-            }
         }
     };
-    corner(r.topRight(), base.topRight, 1, -1, true);
-    corner(r.bottomRight(), base.bottomRight, 1, 1, false);
-    corner(r.bottomLeft(), base.bottomLeft, -1, 1, true);
-    corner(r.topLeft(), base.topLeft, -1, -1, false);
+    corner(r.topRight(), e.topRight, -1, 1, true);
+    corner(r.bottomRight(), e.bottomRight, -1, -1, false);
+    corner(r.bottomLeft(), e.bottomLeft, 1, -1, true);
+    corner(r.topLeft(), e.topLeft, 1, 1, false);
     p.closeSubpath();
     return p;
 }

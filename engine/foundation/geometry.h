@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace engine {
 
@@ -84,6 +85,26 @@ struct RSuperellipse {
         return {r, rad, rad, rad, rad};
     }
     QPainterPath toPath() const;
+    // How far each corner's curve reaches along the horizontal and vertical edges; outside
+    // these corner boxes the shape is its rectangle.
+    struct CornerExtents {
+        Size topLeft, topRight, bottomRight, bottomLeft;
+    };
+    CornerExtents cornerExtents() const;
+    // The top-left corner's curve for extents (a, b), from (0, b) to (a, 0), with the
+    // corner of the rectangle at the origin.
+    static std::vector<Offset> cornerCurve(double a, double b);
+    bool isRect() const {
+        return topLeft.isZero() && topRight.isZero() && bottomRight.isZero() && bottomLeft.isZero();
+    }
+    RSuperellipse shifted(const Offset& o) const {
+        RSuperellipse r = *this;
+        r.rect.translate(o);
+        return r;
+    }
+    // Grown (or shrunk, for negative d) by d on every side, the radii with it (never below 0).
+    RSuperellipse inflated(double d) const;
+    bool contains(const Offset& p) const { return toPath().contains(p); }
     bool operator==(const RSuperellipse&) const = default;
 };
 
