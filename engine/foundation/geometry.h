@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace engine {
 
@@ -85,15 +84,24 @@ struct RSuperellipse {
         return {r, rad, rad, rad, rad};
     }
     QPainterPath toPath() const;
-    // How far each corner's curve reaches along the horizontal and vertical edges; outside
-    // these corner boxes the shape is its rectangle.
-    struct CornerExtents {
-        Size topLeft, topRight, bottomRight, bottomLeft;
+    // One corner after the radii are fitted to the rectangle: its circular radius and how far
+    // its curve reaches along both edges (outside these corner squares the shape is its
+    // rectangle). The curve is a circular arc eased into the edges by cubic transitions; with
+    // no room to ease (a pill) it is the plain arc.
+    struct Corner {
+        double radius = 0;
+        double extent = 0;
+        bool operator==(const Corner&) const = default;
     };
-    CornerExtents cornerExtents() const;
-    // The top-left corner's curve for extents (a, b), from (0, b) to (a, 0), with the
-    // corner of the rectangle at the origin.
-    static std::vector<Offset> cornerCurve(double a, double b);
+    struct Corners {
+        Corner topLeft, topRight, bottomRight, bottomLeft;
+    };
+    Corners corners() const;
+    // The top-left corner's outline from (0, extent) on the left edge to (extent, 0) on the
+    // top edge, with the rectangle's corner at the origin; empty for a sharp corner.
+    static QPainterPath cornerPath(const Corner& corner);
+    // How much of each transition eases into the edges, where there is room.
+    static constexpr double kSmoothing = 0.6;
     bool isRect() const {
         return topLeft.isZero() && topRight.isZero() && bottomRight.isZero() && bottomLeft.isZero();
     }

@@ -351,7 +351,10 @@ private:
             !aligned(devF.bottom()))
             return false;
         const QRect dev = devF.toRect();
-        const Size ext = shape.cornerExtents().topLeft * scale;
+        RSuperellipse::Corner corner = shape.corners().topLeft;
+        corner.radius *= scale;
+        corner.extent *= scale;
+        const Size ext(corner.extent, corner.extent);
         const int tw = int(std::ceil(ext.width() - 1e-6)), th = int(std::ceil(ext.height() - 1e-6));
         if (tw < 1 || th < 1 || 2 * tw > dev.width() || 2 * th > dev.height())
             return false;
@@ -363,7 +366,7 @@ private:
         const QRgb color = paint.color.rgba();
         auto q = [](double v) { return uint64_t(std::lround(v * 64)) & 0xFFFFF; };
         const uint64_t base = (uint64_t(color) << 32) ^ (q(ext.width()) << 42) ^
-                              (q(ext.height()) << 22) ^ (q(sw) << 2) ^ (stroke ? 1ull << 63 : 0);
+                              (q(corner.radius) << 22) ^ (q(sw) << 2) ^ (stroke ? 1ull << 63 : 0);
         // The top-left tile spans [-pad, tw] x [-pad, th] around the rectangle's corner; the
         // other three are its mirror images.
         const QSize tileSize(tw + pad, th + pad);
@@ -373,21 +376,19 @@ private:
             // Corner-local coordinates: origin at the rectangle's corner, interior at +x, +y.
             tp.translate(fx > 0 ? pad : tw, fy > 0 ? pad : th);
             tp.scale(fx, fy);
-            std::vector<Offset> curve = RSuperellipse::cornerCurve(ext.width(), ext.height());
+            const QPainterPath curve = RSuperellipse::cornerPath(corner);
             QPainterPath path;
             if (stroke) {
                 path.moveTo(0, th + 1);
-                for (const Offset& o : curve)
-                    path.lineTo(o);
+                path.lineTo(0, corner.extent);
+                path.connectPath(curve);
                 path.lineTo(tw + 1, 0);
                 QPen pen(paint.color, sw);
                 pen.setCapStyle(Qt::FlatCap);
                 tp.setClipRect(QRectF(-pad, -pad, tw + pad, th + pad));
                 tp.strokePath(path, pen);
             } else {
-                path.moveTo(curve.front());
-                for (const Offset& o : curve)
-                    path.lineTo(o);
+                path = curve;
                 path.lineTo(tw, 0);
                 path.lineTo(tw, th);
                 path.lineTo(0, th);

@@ -124,13 +124,16 @@ TEST(PaintingTest, NinePatchSuperellipseMatchesThePathFillAndStroke) {
         EXPECT_LE(maxDiff, 48) << k.radius;
         EXPECT_GT(inked, 0);
     }
-    // The superellipse's corner boxes are 1.3 times the radius, capped at half the side.
+    // A corner eases 0.6 of its radius into the edges where there is room; a pill has none and
+    // is a plain half circle at each end.
     RSuperellipse card =
         RSuperellipse::fromRectAndRadius(Rect(0, 0, 100, 40), Radius::circular(10));
-    EXPECT_EQ(card.cornerExtents().topLeft, Size(13, 13));
+    EXPECT_EQ(card.corners().topLeft, (RSuperellipse::Corner{10, 16}));
     RSuperellipse pill =
         RSuperellipse::fromRectAndRadius(Rect(0, 0, 100, 40), Radius::circular(1000));
-    EXPECT_EQ(pill.cornerExtents().bottomRight, Size(26, 20));
+    EXPECT_EQ(pill.corners().bottomRight, (RSuperellipse::Corner{20, 20}));
+    EXPECT_TRUE(pill.toPath().contains(QPointF(20, 1)));
+    EXPECT_FALSE(pill.toPath().contains(QPointF(4, 4)));
     EXPECT_TRUE(card.toPath().contains(QPointF(50, 20)));
     EXPECT_FALSE(card.toPath().contains(QPointF(0.5, 0.5)));
 }
@@ -211,6 +214,15 @@ TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
     EXPECT_EQ(p.lineCount(), 2);
     EXPECT_TRUE(p.shownText().endsWith(QChar(0x2026)));
     EXPECT_LE(p.longestLine(), 200.5);
+
+    // A word too long for the rest of the last line is cut inside, not dropped whole.
+    ParagraphStyle one = ps;
+    one.maxLines = 1;
+    Paragraph cutWord({"Ab extraordinarily long", {}, {}}, s, one);
+    cutWord.layout(80);
+    EXPECT_TRUE(cutWord.shownText().startsWith("Ab ex")) << cutWord.shownText().toStdString();
+    EXPECT_EQ(cutWord.lineCount(), 1);
+    EXPECT_LE(cutWord.longestLine(), 80.5);
 
     Paragraph shortP({"fits", {}, {}}, s, ps);
     shortP.layout(200);
