@@ -713,8 +713,15 @@ QString m123(const intl::MessageArgs& a) {
 }
 
 QString m124(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" · quedan "), intl::argText(a[1]),
-                       QStringView(u" días")});
+    intl::requireNumber(a[1]);
+    return intl::join({intl::argText(a[0]), QStringView(u" · "),
+                       intl::selectPlural(
+                           a[1], intl::PluralForms{.one = QStringView(u"queda 1 día").toString(),
+                                                   .few = std::nullopt,
+                                                   .many = std::nullopt,
+                                                   .other = intl::join({QStringView(u"quedan "),
+                                                                        intl::argText(a[1]),
+                                                                        QStringView(u" días")})})});
 }
 
 QString m125(const intl::MessageArgs& a) {
@@ -1224,7 +1231,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"error", u"Error"},
     {"errorDetails", u"Detalles del error"},
     {"es", u"Español"},
-    {"exclude", u"Excluir"},
+    {"exclude", u"Ocultar de las tareas recientes"},
     {"excludeDstPort", u"Puertos de destino excluidos"},
     {"excludeFilter", u"Filtro de exclusión"},
     {"excludeInterface", u"Interfaces excluidas"},
@@ -1443,7 +1450,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"log", u"Registro"},
     {"logLevel", u"Nivel de registro"},
     {"logs", u"Registros"},
-    {"loopback", u"Loopback"},
+    {"loopback", u"Exención de loopback para UWP"},
     {"loose", u"Holgado"},
     {"lotteryComeBackTomorrow", u"Vuelve mañana a las 0:00"},
     {"lotteryConnectNow", u"Conectar ahora"},
@@ -1528,7 +1535,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkRequestFailed", {}, &m107, 1},
     {"networkServerError", {}, &m108, 1},
     {"networkSpeed", u"Velocidad de red"},
-    {"networkTakeover", u"Control de la red"},
+    {"networkTakeover", u"Toma de control de la red"},
     {"networkTimeoutError",
      u"Se agotó el tiempo de espera de la solicitud. Comprueba tu red o el proxy e inténtalo de "
      u"nuevo"},
@@ -2266,7 +2273,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"strictRoute", u"Ruta estricta"},
     {"style", u"Estilo"},
     {"submit", u"Enviar"},
-    {"subscriptionInfo", u"Información de el plan"},
+    {"subscriptionInfo", u"Información del plan"},
     {"sudoPasswordTitle", u"Introduce tu contraseña para sudo"},
     {"suspended", u"Suspendido…"},
     {"sync", u"Sincronizar"},

@@ -279,7 +279,8 @@ QString m50(const intl::MessageArgs& a) {
 QString m51(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"il y a 1 jour").toString(),
+        a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
+                                                   QStringView(u" jour")}),
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -339,7 +340,8 @@ QString m61(const intl::MessageArgs& a) {
 QString m62(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"il y a 1 heure").toString(),
+        a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
+                                                   QStringView(u" heure")}),
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -377,7 +379,7 @@ QString m68(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
-        intl::PluralForms{.one = QStringView(u"1 jour").toString(),
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" jour")}),
                           .few = std::nullopt,
                           .many = std::nullopt,
                           .other = intl::join({intl::argText(a[0]), QStringView(u" jours")})});
@@ -442,7 +444,8 @@ QString m78(const intl::MessageArgs& a) {
         {intl::selectPlural(
              a[0],
              intl::PluralForms{
-                 .one = QStringView(u"1 ami n’a pas encore commandé").toString(),
+                 .one = intl::join(
+                     {intl::argText(a[0]), QStringView(u" ami n’a pas encore commandé")}),
                  .few = std::nullopt,
                  .many = std::nullopt,
                  .other = intl::join(
@@ -476,7 +479,7 @@ QString m83(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
-        intl::PluralForms{.one = QStringView(u"1 élément").toString(),
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" élément")}),
                           .few = std::nullopt,
                           .many = std::nullopt,
                           .other = intl::join({intl::argText(a[0]), QStringView(u" éléments")})});
@@ -502,31 +505,36 @@ QString m87(const intl::MessageArgs& a) {
 QString m88(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"+1 jour").toString(),
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" jours")})});
+        a[0],
+        intl::PluralForms{
+            .one = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" jour")}),
+            .few = std::nullopt,
+            .many = std::nullopt,
+            .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" jours")})});
 }
 
 QString m89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"+1 heure").toString(),
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" heures")})});
+        a[0],
+        intl::PluralForms{
+            .one = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" heure")}),
+            .few = std::nullopt,
+            .many = std::nullopt,
+            .other =
+                intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" heures")})});
 }
 
 QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"+1 minute").toString(),
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" minutes")})});
+        a[0],
+        intl::PluralForms{
+            .one = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" minute")}),
+            .few = std::nullopt,
+            .many = std::nullopt,
+            .other =
+                intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" minutes")})});
 }
 
 QString m91(const intl::MessageArgs& a) {
@@ -564,7 +572,8 @@ QString m96(const intl::MessageArgs& a) {
 QString m97(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"il y a 1 minute").toString(),
+        a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
+                                                   QStringView(u" minute")}),
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -600,7 +609,8 @@ QString m101(const intl::MessageArgs& a) {
 QString m102(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"il y a 1 mois").toString(),
+        a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
+                                                   QStringView(u" mois")}),
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -693,7 +703,7 @@ QString m119(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
-        intl::PluralForms{.one = QStringView(u"1 seconde").toString(),
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" seconde")}),
                           .few = std::nullopt,
                           .many = std::nullopt,
                           .other = intl::join({intl::argText(a[0]), QStringView(u" secondes")})});
@@ -718,8 +728,16 @@ QString m123(const intl::MessageArgs& a) {
 }
 
 QString m124(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]),
-                       QStringView(u" jours restants")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "),
+         intl::selectPlural(
+             a[1],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[1]), QStringView(u" jour restant")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other = intl::join({intl::argText(a[1]), QStringView(u" jours restants")})})});
 }
 
 QString m125(const intl::MessageArgs& a) {
@@ -811,11 +829,13 @@ QString m144(const intl::MessageArgs& a) {
 QString m145(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
-        a[0], intl::PluralForms{.one = QStringView(u"il y a 1 an").toString(),
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
-                                                     QStringView(u" ans")})});
+        a[0],
+        intl::PluralForms{
+            .one = intl::join({QStringView(u"il y a "), intl::argText(a[0]), QStringView(u" an")}),
+            .few = std::nullopt,
+            .many = std::nullopt,
+            .other =
+                intl::join({QStringView(u"il y a "), intl::argText(a[0]), QStringView(u" ans")})});
 }
 
 QString m146(const intl::MessageArgs& a) {
@@ -1220,7 +1240,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"error", u"Erreur"},
     {"errorDetails", u"Détails de l’erreur"},
     {"es", u"Espagnol"},
-    {"exclude", u"Exclure"},
+    {"exclude", u"Masquer dans les tâches récentes"},
     {"excludeDstPort", u"Ports de destination exclus"},
     {"excludeFilter", u"Filtre d’exclusion"},
     {"excludeInterface", u"Interfaces exclues"},
@@ -1443,7 +1463,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"log", u"Journal"},
     {"logLevel", u"Niveau de journalisation"},
     {"logs", u"Journaux"},
-    {"loopback", u"Bouclage"},
+    {"loopback", u"Exemption de bouclage UWP"},
     {"loose", u"Large"},
     {"lotteryComeBackTomorrow", u"Revenez demain à 0 h"},
     {"lotteryConnectNow", u"Se connecter"},
@@ -1530,7 +1550,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkRequestFailed", {}, &m107, 1},
     {"networkServerError", {}, &m108, 1},
     {"networkSpeed", u"Débit réseau"},
-    {"networkTakeover", u"Prise en charge du réseau"},
+    {"networkTakeover", u"Prise de contrôle du réseau"},
     {"networkTimeoutError",
      u"La requête a expiré. Vérifiez votre réseau ou votre proxy, puis réessayez"},
     {"networkTlsError",
@@ -1778,7 +1798,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Lisez et acceptez les conditions et la politique de confidentialité."},
     {"platformTrafficExhausted", u"Quota de trafic épuisé"},
     {"platformUpdateSubscription", u"Actualiser le forfait"},
-    {"platformUpgradePlan", u"Passer à un forfait supérieur"},
+    {"platformUpgradePlan", u"Améliorer le forfait"},
     {"platformVisitStore", u"Aller à la boutique"},
     {"platformWebVerification",
      u"Effectuez la vérification dans votre navigateur, puis revenez vous connecter."},
@@ -2118,7 +2138,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeduction", u"Déduction du solde"},
     {"storeBalancePayment", u"Paiement par solde"},
     {"storeBenefitsTitle", {}, &m129, 1},
-    {"storeBestValue", u"Meilleur rapport qualité-prix"},
+    {"storeBestValue", u"Meilleure offre"},
     {"storeBoundPaymentUnavailable",
      u"Le mode de paiement associé est indisponible. Réessayez plus tard ou annulez la commande "
      u"impayée et passez-en une nouvelle."},
@@ -2186,7 +2206,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentCheck", u"J’ai payé"},
     {"storePaymentConfirmedTitle", u"Paiement reçu"},
     {"storePaymentContinue", u"Poursuivre le paiement"},
-    {"storePaymentContinueExisting", u"Reprendre la commande non payée"},
+    {"storePaymentContinueExisting", u"Reprendre la commande impayée"},
     {"storePaymentDevices", {}, &m135, 1},
     {"storePaymentDiscounted",
      u"Cette commande a été utilisée comme crédit. Consultez votre forfait actuel dans votre "
@@ -2273,7 +2293,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeTrafficYearly", u"Réinitialisation annuelle"},
     {"storeUnfinishedOrder", u"Terminez ou annulez la commande en cours."},
     {"storeUnlimitedSpeed", u"Sans limite"},
-    {"storeViewExistingOrder", u"Voir la commande non payée"},
+    {"storeViewExistingOrder", u"Voir la commande impayée"},
     {"strategy", u"Stratégie"},
     {"strictRoute", u"Route stricte"},
     {"style", u"Style"},

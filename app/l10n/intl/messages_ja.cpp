@@ -1423,7 +1423,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkRequestFailed", {}, &m107, 1},
     {"networkServerError", {}, &m108, 1},
     {"networkSpeed", u"ネットワーク速度"},
-    {"networkTakeover", u"ネットワーク引き継ぎ"},
+    {"networkTakeover", u"ネットワーク制御"},
     {"networkTimeoutError",
      u"リクエストがタイムアウトしました。ネットワークまたはプロキシを確認してから再試行してくださ"
      u"い"},
@@ -1916,8 +1916,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"socks5ChainHelpAccountsTitle", u"クリエイターとアカウント運用"},
     {"socks5ChainHelpAi",
      u"AI "
-     u"とのチャット、文章作成、コーディング、コンテンツ制作に住宅の出口を使えます。事前にサービスの"
-     u"対応地域とアカウント要件を確認してください。"},
+     u"とのチャット、文章作成、コーディング、コンテンツ制作に住宅プロキシを出口として使えます。事前"
+     u"にサービスの対応地域とアカウント要件を確認してください。"},
     {"socks5ChainHelpAiTitle", u"海外の AI モデルとツール"},
     {"socks5ChainHelpButton", u"使い方ガイド"},
     {"socks5ChainHelpExit",
@@ -1928,7 +1928,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"指定した住宅 IP を通じて海外サービスにアクセスします。Velquin "
      u"のノードと、ご自身の住宅プロキシをつなぐ機能です。"},
     {"socks5ChainHelpLive",
-     u"ライブ配信用に住宅の出口を接続します。LIVE "
+     u"ライブ配信用に住宅プロキシを出口として接続します。LIVE "
      u"を始める前にアップロード速度、遅延、安定性をテストしてください。TikTok "
      u"の利用資格の要件は引き続き適用されます。"},
     {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
@@ -1953,8 +1953,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"socks5ChainHelpRoute", u"端末 → Velquin ノード → 住宅プロキシ → 海外サービス"},
     {"socks5ChainHelpScenarios", u"どんな場面で役立ちますか？"},
     {"socks5ChainHelpTikTok",
-     u"選んだ地域の住宅の出口で、日々の閲覧、動画の投稿、交流を行えます。使い続けられるネットワーク"
-     u"環境を保てます。"},
+     u"選んだ地域の住宅プロキシを出口にして、日々の閲覧、動画の投稿、交流を行えます。使い続けられる"
+     u"ネットワーク環境を保てます。"},
     {"socks5ChainHelpTikTokTitle", u"TikTok のコンテンツ投稿"},
     {"socks5ChainHelpTitle", u"プロキシチェーンでできること"},
     {"socks5ChainHelpWhitelist",

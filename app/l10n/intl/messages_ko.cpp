@@ -194,7 +194,7 @@ QString m39(const intl::MessageArgs& a) {
         {QStringView(u"Windows에서 VelquinCore.exe 실행을 거부했습니다(오류 "), intl::argText(a[0]),
          QStringView(
              u"). Smart App Control이나 AppLocker와 같은 앱 제어 정책이 서명되지 않은 프로그램을 "
-             u"차단합니다. 해당 정책에서 Velquin VPN를 허용하거나 정책을 끈 후 다시 시도하세요.")});
+             u"차단합니다. 해당 정책에서 Velquin VPN을 허용하거나 정책을 끈 후 다시 시도하세요.")});
 }
 
 QString m40(const intl::MessageArgs& a) {
@@ -1013,7 +1013,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"authorized", u"권한 부여됨"},
     {"auto", u"자동"},
     {"autoCheckUpdate", u"자동으로 업데이트 확인"},
-    {"autoLaunch", u"시작 시 실행"},
+    {"autoLaunch", u"컴퓨터 시작 시 실행"},
     {"autoRun", u"실행 시 연결"},
     {"autoSetSystemDns", u"시스템 DNS 자동 설정"},
     {"autoUpdate", u"자동 업데이트"},
@@ -1084,7 +1084,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"coreBlockedByPolicyTip", {}, &m39, 1},
     {"coreBlockedBySmartAppControlTip",
      u"서명되지 않아 Windows Smart App Control이 VelquinCore.exe를 차단했습니다. Windows 보안 → 앱 "
-     u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN를 다시 "
+     u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN을 다시 "
      u"시작하세요. Smart App Control은 Windows를 다시 설치하지 않으면 다시 켤 수 없습니다."},
     {"coreStatus", u"코어 상태"},
     {"country", u"국가"},
@@ -1213,7 +1213,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"headerRewrite", u"헤더 재작성"},
     {"healthCheck", u"상태 확인"},
     {"helperCorruptTip",
-     u"헬퍼 서비스를 사용할 수 없어 TUN 모드를 켤 수 없습니다. Velquin VPN를 다시 설치하여 "
+     u"헬퍼 서비스를 사용할 수 없어 TUN 모드를 켤 수 없습니다. Velquin VPN을 다시 설치하여 "
      u"복구하세요."},
     {"hex", u"16진수"},
     {"hideIp", u"IP 숨기기"},
@@ -1241,9 +1241,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"init", u"초기화"},
     {"initFailed", u"시작 실패"},
     {"initFailedTip",
-     u"Velquin VPN를 시작하는 중 오류가 발생하여 계속할 수 없습니다. 세부 정보를 복사하여 문제를 "
+     u"Velquin VPN을 시작하는 중 오류가 발생하여 계속할 수 없습니다. 세부 정보를 복사하여 문제를 "
      u"보고하세요. 문제가 계속되면 데이터를 지우면 대개 앱이 다시 시작됩니다."},
-    {"initiator", u"시작한 곳"},
+    {"initiator", u"요청 주체"},
     {"installUpdate", u"업데이트 설치"},
     {"installedAppsPermissionDeniedMessage",
      u"앱 목록 권한이 거부되어 설치된 앱을 표시할 수 없습니다. 시스템 설정에서 직접 허용하세요."},
@@ -1468,7 +1468,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkRequestFailed", {}, &m107, 1},
     {"networkServerError", {}, &m108, 1},
     {"networkSpeed", u"네트워크 속도"},
-    {"networkTakeover", u"네트워크 인계"},
+    {"networkTakeover", u"네트워크 제어"},
     {"networkTimeoutError",
      u"요청 시간이 초과되었습니다. 네트워크나 프록시를 확인한 후 다시 시도하세요"},
     {"networkTlsError",
@@ -1478,7 +1478,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"noData", u"데이터 없음"},
     {"noNetwork", u"네트워크 없음"},
     {"noNetworkApp", u"네트워크에 접근하지 않는 앱"},
-    {"noResolve", u"확인하지 않음"},
+    {"noResolve", u"IP 확인 안 함"},
     {"noSearchResults", u"일치하는 결과 없음"},
     {"nodes", u"노드"},
     {"none", u"없음"},
@@ -1668,7 +1668,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrWaitingHint",
      u"로그인된 앱에서 '내 정보'를 열고 오른쪽 위 '스캔'을 눌러 이 컴퓨터를 승인하세요."},
     {"platformRegister", u"계정 만들기"},
-    {"platformRegisterSubtitle", u"계정을 만들고 Velquin VPN를 시작하세요."},
+    {"platformRegisterSubtitle", u"계정을 만들고 Velquin VPN을 시작하세요."},
     {"platformRegistering", u"계정을 만드는 중…"},
     {"platformRememberPassword", u"비밀번호 기억"},
     {"platformRenewPlan", u"요금제 갱신"},

@@ -134,7 +134,7 @@ TEST_F(CatalogueLocales, TextsKeepEveryCharacter) {
         {"ko", "entries", {}, "개 항목"},
         {"ko", "inviteInviteeGiftLabel", {}, "친구도 혜택: "},
         {"ko", "simpleLoginPobbi", {}, "Velquin VPN 로그인"},
-        {"ko", "platformRegisterSubtitle", {}, "계정을 만들고 Velquin VPN를 시작하세요."},
+        {"ko", "platformRegisterSubtitle", {}, "계정을 만들고 Velquin VPN을 시작하세요."},
         {"ko", "inviteHeroTitle", {}, "친구 초대하고\n무료로 연장"},
         {"ko", "checkUpdateError", {}, "이미 최신 버전입니다"},
         // Russian: guillemets, the em dash, a count joined without a choice.

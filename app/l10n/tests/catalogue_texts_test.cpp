@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace velquin::intl {
 namespace {
 
@@ -44,6 +46,7 @@ TEST(CatalogueTexts, KeepEveryCharacter) {
         {"es", "simpleRemainingLessOne", "Queda menos del 1 %"},
         {"es", "entries", " entradas"},
         {"es", "brandName", "Velquin VPN"},
+        {"es", "subscriptionInfo", "Información del plan"},
         {"fr", "loading", "Chargement…"},
         {"fr", "cacheCorrupt", "Le cache est corrompu. Le vider\u00a0?"},
         {"fr", "lotteryUpsell", "Marre du tirage quotidien ? Passez à l’illimité"},
@@ -132,6 +135,111 @@ TEST(CatalogueTexts, MessageFunctionsInsertEveryArgument) {
                 }
             }
         }
+    }
+    testing::resetFacility();
+}
+
+// The argument that selects a plural form: the one a text is refused for.
+std::optional<int> countArgument(const CatalogueEntry& entry, const MessageArgs& markers) {
+    try {
+        MessageLookup::evaluate(entry, markers);
+        return std::nullopt;
+    } catch (const MessageTypeError&) {
+    }
+    for (int i = 0; i < entry.arity; ++i) {
+        MessageArgs args = markers;
+        args[static_cast<std::size_t>(i)] = std::int64_t{2};
+        try {
+            MessageLookup::evaluate(entry, args);
+            return i;
+        } catch (const MessageTypeError&) {
+        }
+    }
+    ADD_FAILURE() << entry.key << " refuses every single number";
+    return std::nullopt;
+}
+
+// A plural form never writes a number of its own: French takes its one form for 0 as well as
+// for 1, so a literal "1" there would show 0 items as one.
+TEST(CatalogueTexts, PluralFormsShowTheCountTheyAreGiven) {
+    const QStringList markers = {"‹a›", "‹b›", "‹c›", "‹d›", "‹e›"};
+    for (const char* locale : {"en", "es", "fr", "ja", "ko", "ru", "zh_CN"}) {
+        setDefaultLocale(QString::fromLatin1(locale));
+        int plurals = 0;
+        for (const CatalogueEntry& entry : findExact(QString::fromLatin1(locale))->entries()) {
+            MessageArgs args(markers.begin(), markers.begin() + entry.arity);
+            const std::optional<int> count =
+                entry.isPlain() ? std::nullopt : countArgument(entry, args);
+            if (!count) {
+                continue;
+            }
+            ++plurals;
+            const bool unit = entry.key == "inviteDaysUnit" || entry.key == "inviteMonthsUnit";
+            for (const std::int64_t n : {0, 1, 2, 5, 21}) {
+                args[static_cast<std::size_t>(*count)] = n;
+                const QString text = MessageLookup::evaluate(entry, args);
+                QString digits = text;
+                digits.removeIf([](QChar c) { return !c.isDigit(); });
+                const QString expected = unit ? QString() : QString::number(n);
+                EXPECT_EQ(digits, expected)
+                    << locale << " " << entry.key << ": " << text.toStdString();
+            }
+        }
+        EXPECT_GE(plurals, 8) << locale;
+    }
+    testing::resetFacility();
+}
+
+TEST(CatalogueTexts, FrenchZeroAndTheLastDayOfAPlan) {
+    const struct {
+        const char* locale;
+        const char* key;
+        MessageArgs args;
+        const char* text;
+    } cases[] = {
+        {"fr", "itemsCount", {std::int64_t{0}}, "0 élément"},
+        {"fr", "itemsCount", {std::int64_t{1}}, "1 élément"},
+        {"fr", "itemsCount", {std::int64_t{2}}, "2 éléments"},
+        {"fr", "secondsCount", {std::int64_t{0}}, "0 seconde"},
+        {"fr", "daysAgo", {std::int64_t{0}}, "il y a 0 jour"},
+        {"fr", "daysAgo", {1.5}, "il y a 1.5 jour"},
+        {"fr", "lotteryPlusMinutes", {std::int64_t{0}}, "+0 minute"},
+        {"fr",
+         "inviteRemind",
+         {std::int64_t{0}, QStringLiteral("7 jours")},
+         "0 ami n’a pas encore commandé. Leur première commande reçoit 7 jours."},
+        {"fr",
+         "simplePlanExpiry",
+         {QStringLiteral("Annuel"), std::int64_t{0}},
+         "Annuel · 0 jour restant"},
+        {"fr",
+         "simplePlanExpiry",
+         {QStringLiteral("Annuel"), std::int64_t{1}},
+         "Annuel · 1 jour restant"},
+        {"fr",
+         "simplePlanExpiry",
+         {QStringLiteral("Annuel"), std::int64_t{3}},
+         "Annuel · 3 jours restants"},
+        {"es",
+         "simplePlanExpiry",
+         {QStringLiteral("Anual"), std::int64_t{1}},
+         "Anual · queda 1 día"},
+        {"es", "simplePlanExpiry", {QStringLiteral("Anual"), 1.0}, "Anual · queda 1 día"},
+        {"es",
+         "simplePlanExpiry",
+         {QStringLiteral("Anual"), std::int64_t{0}},
+         "Anual · quedan 0 días"},
+        {"es",
+         "simplePlanExpiry",
+         {QStringLiteral("Anual"), std::int64_t{3}},
+         "Anual · quedan 3 días"},
+    };
+    for (const auto& c : cases) {
+        setDefaultLocale(QString::fromLatin1(c.locale));
+        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
+        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
+        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
+            << c.locale << " " << c.key;
     }
     testing::resetFacility();
 }

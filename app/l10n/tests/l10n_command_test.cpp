@@ -47,6 +47,9 @@ TEST(L10nCommand, PrintsTheTextOfEachLocale) {
         {"--locale ko addedToLocalProxies X", "X을(를) 로컬 프록시에 추가했습니다\n"},
         {"--locale ru daysAgo 21", "21 день назад\n"},
         {"--locale ru daysAgo 1.5", "1.5 дня назад\n"},
+        {"--locale fr itemsCount 0", "0 élément\n"},
+        {"--locale fr simplePlanExpiry Annuel 1", "Annuel · 1 jour restant\n"},
+        {"--locale es simplePlanExpiry Anual 1", "Anual · queda 1 día\n"},
     };
     for (const auto& c : cases) {
         const Result r = run(tool.string() + " l10n " + c.args + " 2>&1");
