@@ -77,6 +77,34 @@ TEST_F(FocusTraversalTest, KeysThatMoveFocusSetTheFlagAndPressesClearIt) {
     EXPECT_FALSE(moved());
 }
 
+TEST_F(FocusTraversalTest, EachHostHasItsOwnHooks) {
+    engine::ViewTester second({400, 300});
+    engine::FocusNode a("a"), b("b");
+    auto focusable = [](engine::FocusNode& n) {
+        engine::FocusOptions o;
+        o.focusNode = &n;
+        return make<engine::Focus>(o, make<engine::SizedBox>(50.0, 20.0));
+    };
+    show(focusable(a));
+    second.pumpView(wrap(focusable(b)));
+    EXPECT_EQ(FocusMovedByKey::instance().attachCount(), 2);
+    b.requestFocus();
+    second.sendKey(Qt::Key_Tab);
+    EXPECT_TRUE(moved());
+    tester.tapAt(Offset(390, 290));  // a press in either window clears it
+    EXPECT_FALSE(moved());
+
+    // The first host going away leaves the second one hooked.
+    tester.pumpView(make<engine::SizedBox>(0.0, 0.0));
+    EXPECT_EQ(FocusMovedByKey::instance().attachCount(), 1);
+    second.sendKey(Qt::Key_Tab);
+    EXPECT_TRUE(moved());
+    second.tapAt(Offset(390, 290));
+    EXPECT_FALSE(moved());
+    second.pumpView(make<engine::SizedBox>(0.0, 0.0));
+    EXPECT_EQ(FocusMovedByKey::instance().attachCount(), 0);
+}
+
 // A sidebar item beside a content scope that holds the page: the platform's move finds
 // nothing in the page or its content scope, so the outward search decides.
 class Layout final {
