@@ -23,8 +23,9 @@ using engine::ViewPtr;
 
 const engine::Size kPage(1280, 880);
 constexpr int kCards = 500;
-constexpr int kColumns = 4;
-constexpr double kCardWidth = 300, kCardHeight = 44, kPitch = 7;  // cards overlap, as a deck
+// A grid of 20 × 25 cards that fills the page.
+constexpr int kColumns = 20;
+constexpr double kCardWidth = 60, kCardHeight = 31, kPitch = 35;
 
 void setUp() {
     engine::ensureGuiApplication();
@@ -37,14 +38,14 @@ ViewPtr card(int i) {
     o.color = Color::fromArgb32(0xFFF4F0F8);
     o.shape = AppShape::all(12);
     o.look = PressLook::tint;
-    o.padding = engine::EdgeInsets::symmetric(12, 0);
+    o.padding = engine::EdgeInsets::symmetric(6, 0);
     o.minimum = engine::BoxConstraints::tight({kCardWidth, kCardHeight});
     o.onPressed = [] {};
     GlyphIcon::Options icon;
-    icon.size = 20;
+    icon.size = 16;
     ViewPtr content = engine::row(
-        {make<GlyphIcon>(Glyphs::check(), icon), make<engine::SizedBox>(8.0, 0.0),
-         engine::text(QString("Card %1").arg(i))},
+        {make<GlyphIcon>(Glyphs::check(), icon), make<engine::SizedBox>(4.0, 0.0),
+         engine::text(QString::number(i + 1))},
         engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::center));
     // Each card is its own repaint boundary, as the rows of a list are.
     return make<engine::RepaintBoundary>(make<PressSurface>(o, content));
@@ -57,7 +58,7 @@ ViewPtr page(int count, const std::function<ViewPtr(int)>& item, engine::Size it
     items.reserve(count);
     const double columnWidth = kPage.width() / columns;
     for (int i = 0; i < count; ++i) {
-        const double left = (i % columns) * columnWidth + 8, top = (i / columns) * pitch;
+        const double left = (i % columns) * columnWidth + 2, top = (i / columns) * pitch;
         items.push_back(make<engine::Positioned>(
             engine::Positioned::Insets{left, top, {}, {}, itemSize.width(), itemSize.height()},
             item(i)));
@@ -102,8 +103,8 @@ void BM_CardsOnePressedFrame(benchmark::State& state) {
     tester.pointerKind = engine::PointerDeviceKind::touch;  // no hover changes
     tester.pumpView(page(kCards, card, {kCardWidth, kCardHeight}, kColumns, kPitch));
     tester.render();
-    // The last card of the first column is drawn on top of the deck: press its visible part.
-    const engine::Offset at(100, (kCards / kColumns - 1) * kPitch + 20);
+    // A card in the middle of the page.
+    const engine::Offset at(kPage.width() / 2 + 20, 12 * kPitch + 15);
     int64_t frames = 0, repaints = 0;
     engine::FrameTimings sum;
     int pointer = tester.pointerDown(at);
