@@ -29,8 +29,9 @@ base::Task<Json*> AtomicFilePreferencesStore::read() {
     std::filesystem::path path = co_await path_.value();
     Json map = Json::object();
     if (auto text = files_.readIfExists(path); text && !text->empty()) {
-        // Not JSON (or not UTF-8): fails, and the next operation reads the file again.
-        Json decoded = Json::parse(*text);
+        // Not JSON, not UTF-8 or nested too deep: fails, and the next operation reads the
+        // file again.
+        Json decoded = base::parseJson(*text);
         if (decoded.is_object())
             map = std::move(decoded);
     }
@@ -240,7 +241,7 @@ std::optional<Json> storedConfig(const SharedPreferences& prefs) {
     if (!value || !value->is_string())
         return std::nullopt;
     try {
-        Json decoded = Json::parse(value->get_ref<const std::string&>());
+        Json decoded = base::parseJson(value->get_ref<const std::string&>());
         if (decoded.is_object())
             return decoded;
     } catch (const std::exception&) {
@@ -342,7 +343,7 @@ base::Task<std::optional<Json>> Preferences::getJsonMap(const char* key, const c
     try {
         if (!value->is_string())
             throwTypeError(key, "String", *value);
-        Json decoded = Json::parse(value->get_ref<const std::string&>());
+        Json decoded = base::parseJson(value->get_ref<const std::string&>());
         if (!decoded.is_object())
             throwTypeError(key, "Map<String, dynamic>", decoded);
         co_return unprotectConfigSecrets(std::move(decoded), protection_.get());
