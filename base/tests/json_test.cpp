@@ -37,8 +37,8 @@ std::string nested(int depth, const std::string& open, const std::string& close)
 }
 
 TEST(Json, NestingDeeperThanTheLimitIsMalformed) {
-    for (const auto& [open, close] : {std::pair<std::string, std::string>{"[", "]"},
-                                      {"{\"a\":", "}"}}) {
+    for (const auto& [open, close] :
+         {std::pair<std::string, std::string>{"[", "]"}, {"{\"a\":", "}"}}) {
         const std::string atLimit = nested(base::kMaxJsonDepth, open, close);
         const std::string over = nested(base::kMaxJsonDepth + 1, open, close);
         EXPECT_NO_THROW(base::parseJson(atLimit)) << open;

@@ -44,15 +44,17 @@ std::exception_ptr clientError(Type type, std::string message,
 
 void releaseShare(CURLSH* share);
 
+using X509List = STACK_OF(X509);
+
 // The roots curl itself would trust (its built-in CA file), read once and again a day later,
 // as curl's own cache does. I/O thread only.
 struct SystemRoots {
-    STACK_OF(X509)* certs = nullptr;
+    X509List* certs = nullptr;
     Steady::time_point loadedAt;
     uint64_t generation = 0;
 };
 
-void freeCerts(STACK_OF(X509)* certs) {
+void freeCerts(X509List* certs) {
     sk_X509_pop_free(certs, X509_free);
 }
 

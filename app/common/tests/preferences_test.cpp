@@ -82,7 +82,8 @@ TEST_F(PreferencesTest, ArrayFileReadsEmptyAndInvalidFileFailsUntilDeleted) {
 
     // Nested far deeper than any setting: damaged like any other unreadable file, and
     // neither the read nor a save runs out of stack.
-    const std::string deep = "{\"velquin.k\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string deep =
+        "{\"velquin.k\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     real.writeAll(file, deep);
     auto nested = makeStore(real);
     EXPECT_ANY_THROW(loop.run(nested->getAll()));
