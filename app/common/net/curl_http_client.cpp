@@ -366,6 +366,9 @@ private:
         if (t->resolveList != nullptr)
             curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolveList);
         if (t->client->ownTrust()) {
+            // Built now, before the transfer's connect time-out runs (the first one in the
+            // process reads the CA bundle, seconds on a loaded machine under sanitizers).
+            t->client->trustStore();
             // The client's own store replaces curl's: curl reads no bundle for the connection,
             // and the added roots never reach curl's shared, cached store.
             curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
