@@ -5,6 +5,7 @@
 #include "engine/focus/focus_view.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/detail/animated_transform.h"
+#include "orlith_ui/detail/latched_curve.h"
 
 namespace orlith {
 namespace {
@@ -28,43 +29,6 @@ MotionSpec specOf(AnimatedVisibility::Motion m) {
     return {engine::Axis::vertical, engine::Alignment::bottomLeft(), {0, 1}};
 }
 
-// A curved view of a controller that keeps the curve of the run it started with until the
-// controller comes to rest, so that turning round mid-run never jumps.
-class LatchedCurveAnimation final : public engine::Animation<double> {
-public:
-    LatchedCurveAnimation(engine::DoubleAnimationPtr parent, engine::CurvePtr forward,
-                          engine::CurvePtr reverse)
-        : parent_(std::move(parent)), forward_(std::move(forward)), reverse_(std::move(reverse)) {
-        valueId_ = parent_->addListener([this] { notifyListeners(); });
-        statusId_ = parent_->addStatusListener([this](engine::AnimationStatus s) {
-            if (s == engine::AnimationStatus::forward || s == engine::AnimationStatus::reverse) {
-                if (!direction_) {
-                    direction_ = s;
-                }
-            } else {
-                direction_.reset();
-            }
-            notifyStatusListeners(s);
-        });
-    }
-    ~LatchedCurveAnimation() override {
-        parent_->removeListener(valueId_);
-        parent_->removeStatusListener(statusId_);
-    }
-    double value() const override {
-        const bool reversing =
-            direction_.value_or(parent_->status()) == engine::AnimationStatus::reverse;
-        return (reversing ? reverse_ : forward_)->transform(parent_->value());
-    }
-    engine::AnimationStatus status() const override { return parent_->status(); }
-
-private:
-    engine::DoubleAnimationPtr parent_;
-    engine::CurvePtr forward_, reverse_;
-    std::optional<engine::AnimationStatus> direction_;
-    engine::ListenerId valueId_ = 0, statusId_ = 0;
-};
-
 class AnimatedVisibilityState final : public engine::TickerProviderState<AnimatedVisibility> {
 public:
     void initState() override {
@@ -78,7 +42,8 @@ public:
         static const engine::CurvePtr decelerate = std::make_shared<engine::Cubic>(0, 0, 0, 1);
         static const engine::CurvePtr accelerate =
             engine::flipped(std::make_shared<engine::Cubic>(0.3, 0, 1, 1));
-        animation_ = std::make_shared<LatchedCurveAnimation>(controller_, decelerate, accelerate);
+        animation_ =
+            std::make_shared<detail::LatchedCurveAnimation>(controller_, decelerate, accelerate);
         statusId_ = controller_->addStatusListener([w = weak(this)](engine::AnimationStatus s) {
             if (w) {
                 w->handleStatus(s);
@@ -156,7 +121,7 @@ private:
     }
 
     engine::AnimationControllerPtr controller_;
-    std::shared_ptr<LatchedCurveAnimation> animation_;
+    std::shared_ptr<detail::LatchedCurveAnimation> animation_;
     engine::ListenerId statusId_ = 0;
     ViewPtr presentedChild_;
     bool includeChild_ = false;
