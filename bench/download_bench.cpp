@@ -7,9 +7,10 @@
 #include <fstream>
 
 #include "app/common/platform_subscription.h"
-#include "app/common/request.h"
+#include "app/common/request/request.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/operator.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace {
 

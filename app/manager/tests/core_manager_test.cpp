@@ -7,7 +7,7 @@
 #include "app/manager/app_lifecycle.h"
 #include "app/manager/tests/manager_fixture.h"
 #include "app/providers/actions/setup.h"
-#include "app/providers/actions/small_actions.h"
+#include "app/providers/actions/updating_action.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/domain_routing.h"
