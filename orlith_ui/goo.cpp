@@ -367,13 +367,15 @@ engine::Path gooOutline(const std::vector<engine::Rect>& rects, const std::vecto
     for (const engine::Rect& r : rects) {
         outline.addPath(pill(r));
     }
+    // Union is associative: one boolean operation over all necks costs a third of three.
+    engine::Path necks;
+    necks.setFillRule(Qt::WindingFill);
     for (size_t j = 0; j + 1 < rects.size() && j < blends.size(); ++j) {
         if (auto n = neck(rects[j], rects[j + 1], blends[j])) {
-            n->setFillRule(Qt::WindingFill);
-            outline = outline.united(*n);
+            necks.addPath(*n);
         }
     }
-    return outline;
+    return necks.isEmpty() ? outline : outline.united(necks);
 }
 
 engine::Path gooPairOutline(const engine::Rect& a, const engine::Rect& b, bool coarse,
