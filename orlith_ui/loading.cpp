@@ -273,7 +273,7 @@ public:
         double side;
         engine::CustomPainterPtr painter;
         if (view().relay) {
-            side = 0.8 * statusPictureSide(context);
+            side = 0.8 * EmptyIllustration::dimensionOf(context);
             if (!rise_) {
                 rise_ = reduced ? engine::DoubleAnimationPtr(
                                       std::make_shared<engine::ConstantAnimation<double>>(1.0))
