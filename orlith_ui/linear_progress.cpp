@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
 
@@ -64,10 +65,9 @@ private:
         const double w = size.width();
         const double left = direction_ == engine::TextDirection::ltr ? a * w : (1 - b) * w;
         const double right = direction_ == engine::TextDirection::ltr ? b * w : (1 - a) * w;
-        canvas.drawPath(
+        canvas.drawRSuperellipse(
             engine::RSuperellipse::fromRectAndRadius(
-                engine::Rect(left, 0, right - left, size.height()), engine::Radius::circular(1000))
-                .toPath(),
+                engine::Rect(left, 0, right - left, size.height()), engine::Radius::circular(1000)),
             engine::Paint::fill(color));
     }
 
@@ -105,7 +105,8 @@ public:
             view().backgroundColor.value_or(toEngineColor(scheme.secondaryContainer));
         const std::optional<double> value = view().value;
         ViewPtr bar = make<engine::CustomPaint>(std::make_shared<LinearProgressPainter>(
-            track, toEngineColor(scheme.primary), value, engine::TextDirection::ltr, controller_));
+            track, toEngineColor(scheme.primary), value, engine::Directionality::of(context),
+            controller_));
         if (!value) {
             bar = make<engine::ClipRSuperellipse>(engine::Radius::circular(1000), bar);
         }

@@ -30,9 +30,8 @@ const engine::CurvePtr& easeOutCubic() {
 
 void fillSuperellipse(engine::Canvas& canvas, const engine::Rect& r, double radius,
                       const engine::Paint& paint) {
-    canvas.drawPath(
-        engine::RSuperellipse::fromRectAndRadius(r, engine::Radius::circular(radius)).toPath(),
-        paint);
+    canvas.drawRSuperellipse(
+        engine::RSuperellipse::fromRectAndRadius(r, engine::Radius::circular(radius)), paint);
 }
 
 engine::Color withAlpha(engine::Color c, double alpha) {

@@ -4,6 +4,7 @@
 
 #include "engine/focus/focus_view.h"
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 #include "orlith_ui/detail/animated_transform.h"
 #include "orlith_ui/detail/latched_curve.h"
 
@@ -19,14 +20,17 @@ struct MotionSpec {
     engine::Offset hiddenOffset;
 };
 
-MotionSpec specOf(AnimatedVisibility::Motion m) {
+// The alignment is start-relative; the hidden offset is not (a side bar always leaves to the
+// left, by its own width).
+MotionSpec specOf(AnimatedVisibility::Motion m, engine::TextDirection direction) {
+    const double start = direction == engine::TextDirection::ltr ? -1 : 1;
     switch (m) {
         case AnimatedVisibility::Motion::sidebar:
-            return {engine::Axis::horizontal, engine::Alignment::topLeft(), {-1, 0}};
+            return {engine::Axis::horizontal, engine::Alignment{start, -1}, {-1, 0}};
         case AnimatedVisibility::Motion::bottomNavigation:
             break;
     }
-    return {engine::Axis::vertical, engine::Alignment::bottomLeft(), {0, 1}};
+    return {engine::Axis::vertical, engine::Alignment{start, 1}, {0, 1}};
 }
 
 class AnimatedVisibilityState final : public engine::TickerProviderState<AnimatedVisibility> {
@@ -74,12 +78,12 @@ public:
         controller_.reset();
     }
 
-    ViewPtr build(engine::BuildContext&) override {
+    ViewPtr build(engine::BuildContext& context) override {
         ViewPtr content;
         if (!includeChild_) {
             content = make<engine::SizedBox>(0.0, 0.0);
         } else {
-            const MotionSpec spec = specOf(view().motion);
+            const MotionSpec spec = specOf(view().motion, engine::Directionality::of(context));
             auto animation = animation_;
             ViewPtr child = presentedChild_;
             content = make<engine::AnimatedBuilder>(

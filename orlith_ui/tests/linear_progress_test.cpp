@@ -5,6 +5,7 @@
 #include "engine/rendering/view.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 #include "orlith_ui/linear_progress.h"
 #include "orlith_ui/tests/painted.h"
 #include "orlith_ui/tests/qt_app.h"
@@ -21,17 +22,20 @@ class LinearProgressTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::ensureQtApp(); }
 
-    void show(std::optional<double> value, double minHeight = 4) {
-        tester.pumpView(make<engine::Align>(
-            engine::Alignment::topLeft(),
-            make<engine::SizedBox>(200.0, std::nullopt,
-                                   make<LinearProgressIndicator>(value, std::nullopt, minHeight,
-                                                                 engine::valueKey("bar")))));
+    void show(std::optional<double> value, double minHeight = 4,
+              engine::TextDirection direction = engine::TextDirection::ltr) {
+        tester.pumpView(make<engine::Directionality>(
+            direction, make<engine::Align>(
+                           engine::Alignment::topLeft(),
+                           make<engine::SizedBox>(
+                               200.0, std::nullopt,
+                               make<LinearProgressIndicator>(value, std::nullopt, minHeight,
+                                                             engine::valueKey("bar"))))));
     }
     // The pills drawn after the track, as rectangles.
     std::vector<engine::Rect> pills() {
         std::vector<engine::Rect> out;
-        const auto paths = opsOf<engine::op::DrawPath>(
+        const auto paths = opsOf<engine::op::DrawRSuperellipse>(
             testing::paintedOps(*tester.host().renderView().rootLayer()));
         for (size_t i = 1; i < paths.size(); ++i) {
             out.push_back(paths[i].bounds());
@@ -61,6 +65,14 @@ TEST_F(LinearProgressTest, DeterminateFill) {
     }
     tester.pump(milliseconds(50));
     EXPECT_FALSE(tester.scheduler().hasScheduledFrame());  // a determinate bar does not animate
+}
+
+TEST_F(LinearProgressTest, RightToLeftFillsFromTheRight) {
+    show(0.25, 4.0, engine::TextDirection::rtl);
+    const auto p = pills();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0].left(), 150, 1e-9);
+    EXPECT_NEAR(p[0].right(), 200, 1e-9);
 }
 
 TEST_F(LinearProgressTest, FillsTheWidthAtItsMinimumHeight) {

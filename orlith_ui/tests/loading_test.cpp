@@ -120,12 +120,11 @@ TEST_F(LoadingTest, ReducedMotionArcOnlyPulses) {
 // Circle, scalloped circle and squircle reach 1, 1.055 and 0.92 of their 20 units.
 constexpr double kShapeReach[] = {1, 1.055, 0.92};
 
-// The relay's shapes: the three fills drawn after their pads.
+// The relay's shapes (its pads are superellipses).
 std::vector<engine::Rect> relayShapes(const std::vector<PaintedOp>& all) {
     std::vector<engine::Rect> shapes;
-    const auto paths = opsOf<engine::op::DrawPath>(all);
-    for (size_t i = 1; i < paths.size(); i += 2) {
-        shapes.push_back(paths[i].bounds());
+    for (const PaintedOp& p : opsOf<engine::op::DrawPath>(all)) {
+        shapes.push_back(p.bounds());
     }
     return shapes;
 }
@@ -139,7 +138,7 @@ TEST_F(LoadingTest, RelaySizeFollowsTheScreen) {
 
 TEST_F(LoadingTest, RelayGrowsInThenHopsInTurn) {
     show({make<ActivityIndicator>(std::nullopt, true)});
-    EXPECT_TRUE(opsOf<engine::op::DrawPath>(ops()).empty());  // nothing grown yet
+    EXPECT_TRUE(ops().empty());  // nothing grown yet
     tester.pump(milliseconds(100));
     auto shapes = relayShapes(ops());
     ASSERT_EQ(shapes.size(), 3u);
@@ -220,15 +219,16 @@ TEST_F(LoadingTest, LoadingBarGrowsAndShrinksAway) {
 
 TEST_F(LoadingTest, LoadingBarSegmentsEnterInTurn) {
     show({make<engine::SizedBox>(300.0, 3.0, make<LoadingBar>(true))});
+    using Segment = engine::op::DrawRSuperellipse;
     // Loop value 0: only the track.
-    EXPECT_TRUE(opsOf<engine::op::DrawPath>(ops()).empty());
+    EXPECT_TRUE(opsOf<Segment>(ops()).empty());
     // Up to 45 % of the 1800 ms loop only the first segment shows.
     tester.pump(milliseconds(400));
-    EXPECT_EQ(opsOf<engine::op::DrawPath>(ops()).size(), 1u);
+    EXPECT_EQ(opsOf<Segment>(ops()).size(), 1u);
     tester.pump(milliseconds(390));  // 0.44 of the loop
-    EXPECT_EQ(opsOf<engine::op::DrawPath>(ops()).size(), 1u);
+    EXPECT_EQ(opsOf<Segment>(ops()).size(), 1u);
     tester.pump(milliseconds(200));  // 0.55
-    const auto segments = opsOf<engine::op::DrawPath>(ops());
+    const auto segments = opsOf<Segment>(ops());
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_NEAR(segments[1].bounds().height(), 3, 1e-9);
 }
@@ -238,7 +238,7 @@ TEST_F(LoadingTest, ReducedMotionLoadingBarPulses) {
     std::vector<double> alphas;
     for (int i = 0; i < 6; ++i) {
         const auto all = ops();
-        EXPECT_TRUE(opsOf<engine::op::DrawPath>(all).empty());
+        EXPECT_TRUE(opsOf<engine::op::DrawRSuperellipse>(all).empty());
         const auto rects = opsOf<engine::op::DrawRect>(all);
         ASSERT_EQ(rects.size(), 2u);
         alphas.push_back(rects[1].paint()->color.alphaF());

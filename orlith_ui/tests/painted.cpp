@@ -63,6 +63,8 @@ engine::Rect PaintedOp::bounds() const {
         local = p->path.boundingRect();
     } else if (auto* rr = as<engine::op::DrawRRect>()) {
         local = rr->rrect.rect;
+    } else if (auto* se = as<engine::op::DrawRSuperellipse>()) {
+        local = se->shape.rect;
     }
     return transform.mapRect(local);
 }

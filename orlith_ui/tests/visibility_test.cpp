@@ -6,6 +6,7 @@
 #include "engine/animation/animation.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 #include "orlith_ui/tests/qt_app.h"
 #include "orlith_ui/visibility.h"
 
@@ -98,6 +99,26 @@ TEST_F(VisibilityTest, ANewChildWaitsForTheNextShow) {
     EXPECT_TRUE(present("newer"));
     tester.pumpView(page(true, "newest"));  // visible: replaced at once
     EXPECT_TRUE(present("newest"));
+}
+
+TEST_F(VisibilityTest, RightToLeftAlignsAtTheStartAndStillLeavesLeftwards) {
+    auto slot = [&](bool visible) {
+        return make<engine::Directionality>(
+            engine::TextDirection::rtl,
+            make<engine::Align>(engine::Alignment::topRight(),
+                                AnimatedVisibility::sidebar(visible, bar("bar"),
+                                                            engine::valueKey("slot"))));
+    };
+    tester.pumpView(slot(true));
+    EXPECT_DOUBLE_EQ(rectOf("bar").left(), 300);
+    tester.pumpView(slot(false));
+    tester.pump(milliseconds(150));
+    const double width = rectOf("slot").width();
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, 100);
+    EXPECT_DOUBLE_EQ(rectOf("slot").right(), 400);
+    // Aligned to the start (the right edge), moved left by the share it has lost.
+    EXPECT_NEAR(rectOf("bar").left(), 300 - (100 - width), 1e-6);
 }
 
 TEST_F(VisibilityTest, HiddenFromTheStartTakesNoRoomAndNoSemantics) {
