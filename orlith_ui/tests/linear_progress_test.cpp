@@ -25,12 +25,12 @@ protected:
     void show(std::optional<double> value, double minHeight = 4,
               engine::TextDirection direction = engine::TextDirection::ltr) {
         tester.pumpView(make<engine::Directionality>(
-            direction, make<engine::Align>(
-                           engine::Alignment::topLeft(),
-                           make<engine::SizedBox>(
-                               200.0, std::nullopt,
-                               make<LinearProgressIndicator>(value, std::nullopt, minHeight,
-                                                             engine::valueKey("bar"))))));
+            direction,
+            make<engine::Align>(
+                engine::Alignment::topLeft(),
+                make<engine::SizedBox>(200.0, std::nullopt,
+                                       make<LinearProgressIndicator>(value, std::nullopt, minHeight,
+                                                                     engine::valueKey("bar"))))));
     }
     // The pills drawn after the track, as rectangles.
     std::vector<engine::Rect> pills() {

@@ -105,9 +105,9 @@ TEST_F(VisibilityTest, RightToLeftAlignsAtTheStartAndStillLeavesLeftwards) {
     auto slot = [&](bool visible) {
         return make<engine::Directionality>(
             engine::TextDirection::rtl,
-            make<engine::Align>(engine::Alignment::topRight(),
-                                AnimatedVisibility::sidebar(visible, bar("bar"),
-                                                            engine::valueKey("slot"))));
+            make<engine::Align>(
+                engine::Alignment::topRight(),
+                AnimatedVisibility::sidebar(visible, bar("bar"), engine::valueKey("slot"))));
     };
     tester.pumpView(slot(true));
     EXPECT_DOUBLE_EQ(rectOf("bar").left(), 300);
