@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/common/util/file_ext.h"
+#include "app/common/util/json_read.h"
 #include "app/common/util/tests/log_capture.h"
 #include "base/json.h"
 #include "base/testing/scoped_temp_dir.h"
@@ -72,6 +73,16 @@ TEST_F(PreferencesTest, ArrayFileReadsEmptyAndInvalidFileFailsUntilDeleted) {
     EXPECT_EQ(fileText(), "{not json");
     fs::remove(file);
     EXPECT_EQ(loop.run(broken->getAll()), Json::object());
+
+    // Nested far deeper than any setting: damaged like any other unreadable file, and
+    // neither the read nor a save runs out of stack.
+    const std::string deep =
+        "{\"velquin.k\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    real.writeAll(file, deep);
+    auto nested = makeStore(real);
+    EXPECT_ANY_THROW(loop.run(nested->getAll()));
+    EXPECT_ANY_THROW(loop.run(nested->setValue("velquin.k", 1)));
+    EXPECT_EQ(fileText(), deep);
 }
 
 TEST_F(PreferencesTest, RenameRetriesEvery50msThenGivesUpWithoutTemporaryFile) {
@@ -146,19 +157,27 @@ TEST_F(FacadeTest, FreshInstallAndVersions) {
     EXPECT_FALSE(loop.run(prefs->getAppliedConfigMd5()));
 }
 
-TEST_F(FacadeTest, DamagedValuesAreWarningsNotFailures) {
+TEST_F(FacadeTest, DamagedSettingsAreWarningsAndDamagedVersionsTypeErrors) {
+    const std::string text =
+        R"({"velquin.version":"1","velquin.config":"[1]","velquin.upgradeVersion":7.5})";
     real.createDirectories(file.parent_path());
-    real.writeAll(file,
-                  R"({"velquin.version":"1","velquin.config":"[1]","velquin.upgradeVersion":7})");
+    real.writeAll(file, text);
     auto prefs = makeFacade();
     ScopedLogCapture capture;
-    EXPECT_EQ(loop.run(prefs->getVersion()), 0);
-    EXPECT_EQ(loop.run(prefs->getUpgradeVersion()), 7);
     EXPECT_FALSE(loop.run(prefs->getConfigMap()));
     auto warnings = capture.warnings();
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0].rfind("Discarded damaged version and restored defaults: ", 0), 0u);
-    EXPECT_EQ(warnings[1].rfind("getConfigMap error ", 0), 0u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("getConfigMap error ", 0), 0u);
+
+    try {
+        loop.run(prefs->getVersion());
+        ADD_FAILURE() << "a text version read as a number";
+    } catch (const JsonReadError& e) {
+        EXPECT_STREQ(e.what(), "type 'String' is not a subtype of type 'int' of 'version'");
+    }
+    EXPECT_THROW(loop.run(prefs->getUpgradeVersion()), JsonReadError);
+    EXPECT_EQ(capture.warnings().size(), 1u);
+    EXPECT_EQ(fileText(), text);
 }
 
 TEST_F(FacadeTest, UnreadableFileMakesTheFacadeUnavailable) {
