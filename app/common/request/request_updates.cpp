@@ -196,7 +196,10 @@ base::Task<std::filesystem::path> Request::downloadVerifiedRelease(
         throw ReleaseNotVerifiedException(QString::fromStdString(name));
     const std::filesystem::path path = folder / name;
     auto writer = std::make_shared<ReleaseDownloadFile>(path);
-    co_await base::onWorker([writer] { writer->open(); });
+    // Worker jobs are named, never temporaries in the co_await: GCC's coroutines can destroy
+    // such a temporary twice.
+    auto open = [writer] { writer->open(); };
+    co_await base::onWorker(std::move(open));
     net::HttpRequest file;
     file.url = update ? update->downloadUrl : releaseAssetUri(tag, name);
     file.followRedirects = true;
@@ -222,7 +225,8 @@ base::Task<std::filesystem::path> Request::downloadVerifiedRelease(
             throw badStatus(r.statusCode);
         if (progress && writer->reported != writer->received())
             progress(writer->received(), writer->received());
-        actual = co_await base::onWorker([writer] { return writer->finish(); });
+        auto finish = [writer] { return writer->finish(); };
+        actual = co_await base::onWorker(std::move(finish));
         if (actual != *expected) {
             commonPrint.log("Update " + name + " failed verification and was deleted",
                             base::LogLevel::warning);
@@ -234,10 +238,12 @@ base::Task<std::filesystem::path> Request::downloadVerifiedRelease(
     // Deleted here rather than when the last reference goes: the caller may clear the folder
     // as soon as this fails.
     if (failure) {
-        co_await base::onWorker([writer] { writer->discard(); });
+        auto discard = [writer] { writer->discard(); };
+        co_await base::onWorker(std::move(discard));
         std::rethrow_exception(failure);
     }
-    co_await base::onWorker([writer] { writer->keep(); });
+    auto keep = [writer] { writer->keep(); };
+    co_await base::onWorker(std::move(keep));
     co_return path;
 }
 
