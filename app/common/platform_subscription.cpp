@@ -325,11 +325,26 @@ private:
                 escaped = true;
                 const unsigned char e = at(i_ + 1);
                 if (e == 'u') {
-                    for (size_t k = 2; k < 6; ++k) {
-                        if (!hex(at(i_ + k)))
-                            return false;
-                    }
+                    const auto unit = [this](size_t k) -> std::optional<uint32_t> {
+                        if (at(k) != '\\' || at(k + 1) != 'u')
+                            return std::nullopt;
+                        for (size_t d = 2; d < 6; ++d) {
+                            if (!hex(at(k + d)))
+                                return std::nullopt;
+                        }
+                        return hex4(s_.substr(k + 2, 4));
+                    };
+                    const auto first = unit(i_);
+                    if (!first || (*first >= 0xDC00 && *first <= 0xDFFF))
+                        return false;
                     i_ += 6;
+                    // A high surrogate must be followed by its low half.
+                    if (*first >= 0xD800 && *first <= 0xDBFF) {
+                        const auto second = unit(i_);
+                        if (!second || *second < 0xDC00 || *second > 0xDFFF)
+                            return false;
+                        i_ += 6;
+                    }
                 } else if (std::string_view("\"\\/bfnrt").find(static_cast<char>(e)) !=
                                std::string_view::npos &&
                            e != 0) {
