@@ -136,6 +136,8 @@ struct Transfer {
     curl_slist* resolveList = nullptr;
     HttpResponse response;
     bool tooLarge = false;
+    bool sinkRefused = false;
+    uint64_t received = 0;
     bool connected = false;
     Steady::time_point lastActivity;
     curl_off_t lastUploaded = 0;
@@ -223,12 +225,33 @@ size_t writeCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     const uint64_t cap = t->request.maxBodyBytes;
-    if (cap > 0 && t->response.body.size() + n > cap) {
+    if (cap > 0 && t->received + n > cap) {
         t->tooLarge = true;
         return 0;
     }
-    t->response.body.append(data, n);
+    t->received += n;
     t->lastActivity = Steady::now();
+    if (t->request.bodySink) {
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status <= 299) {
+            curl_off_t total = -1;
+            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+            bool kept = false;
+            try {
+                kept = t->request.bodySink(std::string_view(data, n),
+                                           total > 0 ? static_cast<uint64_t>(total) : 0);
+            } catch (...) {
+                kept = false;
+            }
+            if (!kept) {
+                t->sinkRefused = true;
+                return 0;
+            }
+            return n;
+        }
+    }
+    t->response.body.append(data, n);
     return n;
 }
 
@@ -404,6 +427,8 @@ private:
                                                 : "Receiving the response timed out");
         if (t.tooLarge)
             return std::make_exception_ptr(BodyTooLargeException());
+        if (t.sinkRefused)
+            return std::make_exception_ptr(BodySinkException());
         switch (code) {
             case CURLE_OPERATION_TIMEDOUT:
                 // Only the connect phase has a curl time-out; the others are ours.
