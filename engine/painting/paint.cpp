@@ -130,7 +130,7 @@ void applyColorFilter(QImage& image, const ColorFilter& f) {
 namespace {
 
 // One box-blur pass of radius r along rows (horizontal) or columns, on premultiplied ARGB.
-void boxBlur(QImage& img, int r, bool horizontal) {
+void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
     if (r <= 0)
         return;
     const int w = img.width(), h = img.height();
@@ -146,8 +146,11 @@ void boxBlur(QImage& img, int r, bool horizontal) {
             buf[i] = at(i);
         int sa = 0, sr = 0, sg = 0, sb = 0;
         auto add = [&](int i, int sign) {
-            if (i < 0 || i >= len)
-                return;
+            if (i < 0 || i >= len) {
+                if (!clampEdges)
+                    return;
+                i = std::clamp(i, 0, len - 1);
+            }
             QRgb p = buf[i];
             sa += sign * qAlpha(p);
             sr += sign * qRed(p);
@@ -183,7 +186,7 @@ std::array<int, 3> boxesForGauss(double sigma) {
 
 }  // namespace
 
-QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY) {
+QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY, bool clampEdges) {
     if (src.isNull() || (sigmaX <= 0 && sigmaY <= 0))
         return src;
     // Blur a copy down-sampled so the remaining sigma is about 2 pixels: the result is
@@ -200,8 +203,8 @@ QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY) {
     double fx = double(full.width()) / img.width(), fy = double(full.height()) / img.height();
     auto bx = boxesForGauss(sigmaX / fx), by = boxesForGauss(sigmaY / fy);
     for (int i = 0; i < 3; ++i) {
-        boxBlur(img, bx[i], true);
-        boxBlur(img, by[i], false);
+        boxBlur(img, bx[i], true, clampEdges);
+        boxBlur(img, by[i], false, clampEdges);
     }
     if (img.size() != full)
         img = img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

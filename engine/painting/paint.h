@@ -68,7 +68,12 @@ struct ImageFilter {
     enum class Kind { blur, matrix } kind = Kind::blur;
     double sigmaX = 0, sigmaY = 0;
     Matrix transform;
-    static ImageFilter blur(double sx, double sy) { return {Kind::blur, sx, sy, {}}; }
+    // A blur that repeats the edge pixels outward instead of fading into transparency; as a
+    // save layer's filter it keeps to the layer's bounds.
+    bool clampEdges = false;
+    static ImageFilter blur(double sx, double sy, bool clampEdges = false) {
+        return {Kind::blur, sx, sy, {}, clampEdges};
+    }
     static ImageFilter matrixFilter(const Matrix& m) { return {Kind::matrix, 0, 0, m}; }
     bool operator==(const ImageFilter&) const = default;
 };
@@ -104,7 +109,8 @@ struct Paint {
 
 // Applies a colour matrix to premultiplied pixels in place.
 void applyColorFilter(QImage& image, const ColorFilter& f);
-// Gaussian blur of a premultiplied image; large sigmas blur a down-sampled copy.
-QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY);
+// Gaussian blur of a premultiplied image; large sigmas blur a down-sampled copy. Beyond the
+// image's edges lies transparency, or, with `clampEdges`, the edge pixels repeated.
+QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY, bool clampEdges = false);
 
 }  // namespace engine

@@ -228,7 +228,8 @@ private:
         QPoint origin = f->origin;
         if (paint.imageFilter && paint.imageFilter->kind == ImageFilter::Kind::blur) {
             double s = ctx_.dpr();
-            img = gaussianBlur(img, paint.imageFilter->sigmaX * s, paint.imageFilter->sigmaY * s);
+            img = gaussianBlur(img, paint.imageFilter->sigmaX * s, paint.imageFilter->sigmaY * s,
+                               paint.imageFilter->clampEdges);
         }
         if (paint.colorFilter)
             applyColorFilter(img, *paint.colorFilter);
@@ -413,8 +414,10 @@ private:
                             ? *s.bounds
                             : p().transform().inverted().mapRect(QRectF(ctx_.visibleDeviceRect()));
                     QRect dev = p().transform().mapRect(local).toAlignedRect();
+                    // A clamped blur keeps to the bounds; otherwise the blur spills over.
                     if (s.paint.imageFilter &&
-                        s.paint.imageFilter->kind == ImageFilter::Kind::blur) {
+                        s.paint.imageFilter->kind == ImageFilter::Kind::blur &&
+                        !s.paint.imageFilter->clampEdges) {
                         int pad = int(std::ceil(
                             3 * ctx_.dpr() *
                             std::max(s.paint.imageFilter->sigmaX, s.paint.imageFilter->sigmaY)));
