@@ -53,6 +53,8 @@ private:
 
 class ContainerLayer : public Layer {
 public:
+    // Children retained elsewhere (a repaint boundary's layer, a pane's) outlive their parent.
+    ~ContainerLayer() override;
     void append(LayerPtr child);
     void removeAllChildren();
     const std::vector<LayerPtr>& children() const { return children_; }
