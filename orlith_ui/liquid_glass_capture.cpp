@@ -259,18 +259,8 @@ private:
         }
     }
 
-    // Lands pictures on whole atlas texels.
     engine::Offset wholeTexelShift() const {
-        const engine::Matrix& m = top();
-        if (!keepsAxes(m)) {
-            return {0, 0};
-        }
-        const double k = entry_.texelScale;
-        const double dx =
-            m.m11() != 0 ? (std::round(m.dx() * k) - m.dx() * k) / (m.m11() * k) : 0;
-        const double dy =
-            m.m22() != 0 ? (std::round(m.dy() * k) - m.dy() * k) / (m.m22() * k) : 0;
-        return {dx, dy};
+        return detail::wholeTexelShift(top(), entry_.texelScale);
     }
 
     bool liesEvenly(const LiquidGlassVeilLayer& veil) const {
@@ -343,6 +333,15 @@ void gatherInto(const engine::ContainerLayer& container, const engine::Matrix& t
 }
 
 }  // namespace
+
+engine::Offset wholeTexelShift(const engine::Matrix& m, double k) {
+    if (!keepsAxes(m)) {
+        return {0, 0};
+    }
+    const double dx = m.m11() != 0 ? (std::round(m.dx() * k) - m.dx() * k) / (m.m11() * k) : 0;
+    const double dy = m.m22() != 0 ? (std::round(m.dy() * k) - m.dy() * k) / (m.m22() * k) : 0;
+    return {dx, dy};
+}
 
 bool Behind::hasAncestor(const engine::ContainerLayer* l) const {
     return std::find(ancestors.begin(), ancestors.end(), l) != ancestors.end();

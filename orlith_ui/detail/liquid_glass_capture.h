@@ -79,6 +79,10 @@ Placed place(Behind& entry, const LiquidGlassHostLayer& host);
 // texel-centre bounds.
 std::array<double, 8> sampling(const Behind& entry);
 
+// The shift that lands a picture drawn under `m` (layer to host) on whole texels of scale k;
+// none under a rotation, skew or perspective.
+engine::Offset wholeTexelShift(const engine::Matrix& m, double k);
+
 struct SnapshotResult {
     QImage image;
     int bandsCopied = 0;
