@@ -115,6 +115,13 @@ void OffsetLayer::setOffset(Offset o) {
         static_cast<Layer*>(parent())->markChanged();
 }
 
+std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
+    if (!cache_ || cache_->version != version() || !cache_->scale.isInvertible())
+        return std::nullopt;
+    const QRectF device(QPointF(cache_->deviceOffset), QSizeF(cache_->image.size()));
+    return CachedImage{cache_->image, cache_->scale.inverted().mapRect(device)};
+}
+
 void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
     p.save();

@@ -85,6 +85,13 @@ public:
     Offset offset() const { return offset_; }
     void setOffset(Offset o);
     void setCacheable(bool c) { cacheable_ = c; }
+    // The subtree as last rasterised, while nothing in it has changed since: the image and
+    // the rectangle it covers in this layer's own coordinates.
+    struct CachedImage {
+        QImage image;
+        Rect rect;
+    };
+    std::optional<CachedImage> cachedImage() const;
     void raster(RasterContext& ctx) override;
     Rect paintBounds() const override { return childrenBounds().translated(offset_); }
     const char* name() const override { return "OffsetLayer"; }

@@ -56,6 +56,11 @@ QBrush Shader::toBrush() const {
         }
         qs.append({std::clamp(at, 0.0, 1.0), colors[i]});
     }
+    if (kind == Kind::image) {
+        QBrush brush(image);
+        brush.setTransform(imageTransform);
+        return brush;
+    }
     if (kind == Kind::sweep)
         std::reverse(qs.begin(), qs.end());
     QGradient::Spread spread = tileMode == TileMode::repeated ? QGradient::RepeatSpread
@@ -79,8 +84,25 @@ QBrush Shader::toBrush() const {
             g.setStops(qs);
             return QBrush(g);
         }
+        case Kind::image:
+            break;
     }
     return {};
+}
+
+Shader Shader::imageShader(QImage image, const Matrix& imageToLocal) {
+    Shader s;
+    s.kind = Kind::image;
+    s.image = std::move(image);
+    s.imageTransform = imageToLocal;
+    return s;
+}
+
+bool Shader::operator==(const Shader& o) const {
+    return kind == o.kind && from == o.from && to == o.to && radius == o.radius &&
+           startAngle == o.startAngle && endAngle == o.endAngle && colors == o.colors &&
+           stops == o.stops && tileMode == o.tileMode && image.cacheKey() == o.image.cacheKey() &&
+           imageTransform == o.imageTransform;
 }
 
 ColorFilter ColorFilter::identity() {
@@ -135,23 +157,50 @@ void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
         return;
     const int w = img.width(), h = img.height();
     const int lines = horizontal ? h : w, len = horizontal ? w : h;
-    std::vector<uint32_t> buf(len);
     const int div = 2 * r + 1;
+    // The four channels ride in 16-bit lanes of one 64-bit sum (exact while the window holds
+    // at most 257 pixels); wider windows keep one sum per channel.
+    const bool lanes = div <= 257;
+    const uint64_t inv = ((uint64_t(1) << 24) + uint64_t(div) / 2) / uint64_t(div);
+    const uint64_t half = uint64_t(1) << 23;
+    auto spread = [](uint64_t p) { return ((p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu); };
+    std::vector<uint64_t> buf(size_t(len) + 2 * size_t(r));
+    // Raw pixels: scanLine() checks for sharing on every call.
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     for (int l = 0; l < lines; ++l) {
         auto at = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i]
-                              : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+            return horizontal ? reinterpret_cast<QRgb*>(bits + l * stride)[i]
+                              : reinterpret_cast<QRgb*>(bits + i * stride)[l];
         };
-        for (int i = 0; i < len; ++i)
-            buf[i] = at(i);
-        int sa = 0, sr = 0, sg = 0, sb = 0;
-        auto add = [&](int i, int sign) {
-            if (i < 0 || i >= len) {
-                if (!clampEdges)
-                    return;
-                i = std::clamp(i, 0, len - 1);
+        // The line with r pixels of margin on each side: transparent, or its edge repeated.
+        for (int i = -r; i < len + r; ++i) {
+            uint64_t p = 0;
+            if (i >= 0 && i < len)
+                p = at(i);
+            else if (clampEdges)
+                p = at(std::clamp(i, 0, len - 1));
+            buf[size_t(i + r)] = lanes ? spread(p) : p;
+        }
+        const uint64_t* in = buf.data() + r;
+        if (lanes) {
+            uint64_t sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += in[i];
+            for (int i = 0; i < len; ++i) {
+                auto lane = [&](int shift) {
+                    return int((((sum >> shift) & 0xFFFF) * inv + half) >> 24);
+                };
+                at(i) = qRgba(lane(16), lane(32), lane(0), lane(48));
+                sum -= in[i - r];
+                if (i + 1 < len)
+                    sum += in[i + r + 1];
             }
-            QRgb p = buf[i];
+            continue;
+        }
+        int64_t sa = 0, sr = 0, sg = 0, sb = 0;
+        auto add = [&](int i, int sign) {
+            const QRgb p = QRgb(in[i]);
             sa += sign * qAlpha(p);
             sr += sign * qRed(p);
             sg += sign * qGreen(p);
@@ -160,9 +209,11 @@ void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
         for (int i = -r; i <= r; ++i)
             add(i, 1);
         for (int i = 0; i < len; ++i) {
-            at(i) = qRgba(sr / div, sg / div, sb / div, sa / div);
+            auto scaled = [&](int64_t v) { return int((uint64_t(v) * inv + half) >> 24); };
+            at(i) = qRgba(scaled(sr), scaled(sg), scaled(sb), scaled(sa));
             add(i - r, -1);
-            add(i + r + 1, 1);
+            if (i + 1 < len)
+                add(i + r + 1, 1);
         }
     }
 }
@@ -193,6 +244,9 @@ QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY, bool clampE
     // indistinguishable and the cost falls with the square of the factor.
     double maxSigma = std::max(sigmaX, sigmaY);
     double factor = std::clamp(maxSigma / 2.0, 1.0, 16.0);
+    // Below a factor of 2 the saving does not pay for the two resamplings.
+    if (factor < 2.0)
+        factor = 1.0;
     QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QSize full = img.size();
     if (factor > 1.0) {

@@ -2,6 +2,7 @@
 // filter and mask blur. Plain values, so pictures can be recorded, compared and replayed.
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <array>
 #include <optional>
@@ -19,15 +20,19 @@ enum class StrokeCap { butt, round, square };
 enum class StrokeJoin { miter, round, bevel };
 enum class TileMode { clamp, repeated, mirror };
 
-// A gradient in the canvas's local coordinates.
+// A gradient, or an image, in the canvas's local coordinates.
 struct Shader {
-    enum class Kind { linear, radial, sweep } kind = Kind::linear;
+    enum class Kind { linear, radial, sweep, image } kind = Kind::linear;
     Offset from, to;  // linear: end points; radial/sweep: `from` is the centre
     double radius = 0;
     double startAngle = 0, endAngle = 2 * M_PI;  // sweep, radians clockwise from +x
     std::vector<Color> colors;
     std::vector<double> stops;  // empty: evenly spaced
     TileMode tileMode = TileMode::clamp;
+    // image: sampled (bilinear) through `imageTransform`, from image pixels to local
+    // coordinates; it repeats beyond its edges, so callers keep their fills inside it.
+    QImage image;
+    Matrix imageTransform;
 
     static Shader linear(Offset from, Offset to, std::vector<Color> colors,
                          std::vector<double> stops = {}, TileMode tile = TileMode::clamp);
@@ -35,8 +40,10 @@ struct Shader {
                          std::vector<double> stops = {}, TileMode tile = TileMode::clamp);
     static Shader sweep(Offset center, std::vector<Color> colors, std::vector<double> stops = {},
                         double startAngle = 0, double endAngle = 2 * M_PI);
+    static Shader imageShader(QImage image, const Matrix& imageToLocal);
     QBrush toBrush() const;
-    bool operator==(const Shader&) const = default;
+    // Images compare by identity.
+    bool operator==(const Shader&) const;
 };
 
 // Either a 4x5 colour matrix (rows r, g, b, a; the fifth column is an offset in 0..255) or a

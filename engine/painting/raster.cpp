@@ -362,15 +362,21 @@ private:
     void withPaint(const Paint& paint, F&& draw) {
         auto mode = p().compositionMode();
         bool aa = p().testRenderHint(QPainter::Antialiasing);
+        const bool image = paint.shader && paint.shader->kind == Shader::Kind::image;
+        const bool smooth = p().testRenderHint(QPainter::SmoothPixmapTransform);
         if (paint.blendMode != mode)
             p().setCompositionMode(paint.blendMode);
         if (aa != paint.antiAlias)
             p().setRenderHint(QPainter::Antialiasing, paint.antiAlias);
+        if (image && !smooth)
+            p().setRenderHint(QPainter::SmoothPixmapTransform, true);
         draw();
         if (paint.blendMode != mode)
             p().setCompositionMode(mode);
         if (aa != paint.antiAlias)
             p().setRenderHint(QPainter::Antialiasing, aa);
+        if (image && !smooth)
+            p().setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
 
     // A draw op whose paint has a colour filter draws through a filtered layer of its own.
