@@ -1183,11 +1183,21 @@ void LiquidGlassLayer::rasterFrost(engine::RasterContext& ctx) {
 }
 
 void LiquidGlassLayer::drawFrost(engine::Canvas& canvas, bool overCapture) const {
-    const LiquidGlassStyle& s = style;
-    Color fill = s.tint;
+    Color fill = style.tint;
     if (!overCapture) {
         fill = fill.withAlpha(std::min(1.0f, fill.a() + 0.2f));
     }
+    const engine::Paint fillPaint = engine::Paint::fill(toEngineColor(fill));
+    if (path) {
+        canvas.drawPath(*path, fillPaint);
+    } else {
+        canvas.drawPath(superellipseOf(rect, borderRadius).toPath(), fillPaint);
+    }
+    drawEdges(canvas);
+}
+
+void LiquidGlassLayer::drawEdges(engine::Canvas& canvas) const {
+    const LiquidGlassStyle& s = style;
     auto white = [](double a) {
         return toEngineColor(colors::white.withAlpha(float(std::clamp(a, 0.0, 1.0))));
     };
@@ -1203,48 +1213,150 @@ void LiquidGlassLayer::drawFrost(engine::Canvas& canvas, bool overCapture) const
         return engine::Paint::stroke(
             toEngineColor(colors::black.withAlpha(float(std::clamp(darkAlpha, 0.0, 1.0)))), width);
     };
-    const engine::Paint fillPaint = engine::Paint::fill(toEngineColor(fill));
     if (path) {
-        canvas.drawPath(*path, fillPaint);
+        // Centred on the outline; the caller's clip keeps the inner halves.
         canvas.drawPath(*path, lightEdge(2 * s.highlightWidth));
         canvas.drawPath(*path, darkEdge(1.34));
         return;
     }
+    // Each edge is the band between the outline and the outline shrunk by the edge's width,
+    // filled: what a stroke along the shrunk-by-half outline covers, at a fraction of the cost.
     const engine::RSuperellipse shape = superellipseOf(rect, borderRadius);
-    canvas.drawPath(shape.toPath(), fillPaint);
-    canvas.drawPath(deflated(shape, s.highlightWidth / 2).toPath(), lightEdge(s.highlightWidth));
-    canvas.drawPath(deflated(shape, 0.335).toPath(), darkEdge(0.67));
+    const engine::Path outer = shape.toPath();
+    auto band = [&](double width) {
+        engine::Path p = outer;
+        p.addPath(deflated(shape, width).toPath());
+        p.setFillRule(Qt::OddEvenFill);
+        return p;
+    };
+    auto asFill = [](engine::Paint p) {
+        p.style = engine::PaintingStyle::fill;
+        p.strokeWidth = 0;
+        return p;
+    };
+    canvas.drawPath(band(s.highlightWidth), asFill(lightEdge(s.highlightWidth)));
+    canvas.drawPath(band(0.67), asFill(darkEdge(0.67)));
     if (rim) {
         rim->paintShine(canvas, rect, borderRadius.topLeft);
     }
 }
 
-void LiquidGlassLayer::frostFrom(engine::Canvas& canvas, const QImage& atlas,
-                                 const HostNumbers& h, engine::BlendMode mode,
-                                 const LiquidGlassStyle& lookStyle) const {
-    canvas.save();
-    canvas.clipPath(outline(), true);
+namespace {
+
+// The atlas texels `src` reads (one more on each side for the bilinear filter, within the
+// slot), with their edge texels repeated once outward so that sampling never wraps.
+struct Texels {
+    QImage image;
+    engine::Offset origin;  // atlas texel of the image's top-left pixel
+};
+
+std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
+                                     const QRectF& slot) {
+    const QRect texels = src.adjusted(-1, -1, 1, 1)
+                             .toAlignedRect()
+                             .intersected(slot.toAlignedRect())
+                             .intersected(atlas.rect());
+    if (texels.isEmpty()) {
+        return std::nullopt;
+    }
+    QImage image(texels.width() + 2, texels.height() + 2, QImage::Format_ARGB32_Premultiplied);
+    const QImage inner = atlas.copy(texels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = inner.width(), h = inner.height();
+    for (int y = 0; y < h + 2; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(inner.constScanLine(std::clamp(y - 1, 0, h - 1)));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        to[0] = from[0];
+        std::copy(from, from + w, to + 1);
+        to[w + 1] = from[w - 1];
+    }
+    return Texels{std::move(image), engine::Offset(texels.x() - 1, texels.y() - 1)};
+}
+
+}  // namespace
+
+std::optional<LiquidGlassLayer::Backdrop> LiquidGlassLayer::composeBackdrop(
+    const QImage& atlas, const HostNumbers& h, const LiquidGlassStyle& lookStyle) const {
+    auto source = [&](std::size_t s) {
+        return engine::Rect(-h[s] / h[s + 2], -h[s + 1] / h[s + 3], rect.width() / h[s + 2],
+                            rect.height() / h[s + 3]);
+    };
+    auto slotOf = [&](std::size_t s) {
+        return QRectF(QPointF(h[s + 4] - 0.5, h[s + 5] - 0.5),
+                      QPointF(h[s + 6] + 0.5, h[s + 7] + 0.5));
+    };
+    const engine::Rect plain = source(0);
+    std::optional<Texels> backdrop = texelsAround(atlas, plain, slotOf(0));
+    if (!backdrop) {
+        return std::nullopt;
+    }
+    // The colour matrix, the haze, the veil and the tint are laid onto the few backdrop texels
+    // behind the pane, once; the pane is then filled with them.
     const engine::ColorFilter filter =
         engine::ColorFilter::fromMatrix(optics(lookStyle.saturation, lookStyle.brightness));
-    auto slot = [&](std::size_t s, engine::Paint paint) {
-        const double ox = h[s], oy = h[s + 1], sx = h[s + 2], sy = h[s + 3];
-        const engine::Rect src(-ox / sx, -oy / sy, rect.width() / sx, rect.height() / sy);
-        paint.colorFilter = filter;
-        canvas.drawImageRect(atlas, src, rect, paint);
-    };
-    engine::Paint plain;
-    plain.blendMode = mode;
-    slot(0, plain);
+    engine::applyColorFilter(backdrop->image, filter);
+    QPainter p(&backdrop->image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (h[18] > 0) {
-        engine::Paint haze = engine::Paint::fill(
-            toEngineColor(colors::black.withAlpha(float(std::clamp(h[18], 0.0, 1.0)))));
-        slot(10, haze);
+        const engine::Rect hazeSource = source(10);
+        if (auto haze = texelsAround(atlas, hazeSource, slotOf(10))) {
+            engine::applyColorFilter(haze->image, filter);
+            p.setOpacity(std::clamp(h[18], 0.0, 1.0));
+            p.drawImage(plain.translated(-backdrop->origin), haze->image,
+                        hazeSource.translated(-haze->origin));
+            p.setOpacity(1);
+        }
     }
     const Color veil{float(h[22]), float(h[19]), float(h[20]), float(h[21])};
     if (veil.a() > 0) {
-        canvas.drawRect(outline().boundingRect(), engine::Paint::fill(toEngineColor(veil)));
+        p.fillRect(backdrop->image.rect(), toEngineColor(veil));
     }
-    drawFrost(canvas, true);
+    p.fillRect(backdrop->image.rect(), toEngineColor(style.tint));
+    p.end();
+    const engine::Matrix toLayer =
+        engine::Matrix::fromTranslate(backdrop->origin.x() - plain.left(),
+                                      backdrop->origin.y() - plain.top()) *
+        engine::Matrix::fromScale(h[2], h[3]) *
+        engine::Matrix::fromTranslate(rect.left(), rect.top());
+    return Backdrop{std::move(backdrop->image), toLayer};
+}
+
+void LiquidGlassLayer::drawGlow(engine::Canvas& canvas) const {
+    if (!(glow.strength > 0) || !(glow.radius > 0)) {
+        return;
+    }
+    const engine::Offset centre = rect.topLeft() + glow.position;
+    auto white = [](double a) {
+        return toEngineColor(colors::white.withAlpha(float(std::clamp(a, 0.0, 1.0))));
+    };
+    const double soft = std::clamp(glow.softness, 0.0, 1.0);
+    engine::Paint p;
+    p.shader = engine::Shader::radial(
+        centre, glow.radius,
+        {white(glow.strength), white(glow.strength * (0.55 - 0.3 * soft)), white(0)},
+        {0, 0.45 + 0.2 * soft, 1});
+    p.blendMode = engine::BlendMode::CompositionMode_Plus;
+    canvas.drawRect(engine::Rect(centre.x() - glow.radius, centre.y() - glow.radius,
+                                 2 * glow.radius, 2 * glow.radius),
+                    p);
+}
+
+void LiquidGlassLayer::frostFrom(engine::Canvas& canvas, const QImage& atlas,
+                                 const HostNumbers& h, engine::BlendMode mode,
+                                 const LiquidGlassStyle& lookStyle) const {
+    std::optional<Backdrop> backdrop = composeBackdrop(atlas, h, lookStyle);
+    if (!backdrop) {
+        drawFrost(canvas, true);
+        return;
+    }
+    engine::Paint fill;
+    fill.shader = engine::Shader::imageShader(std::move(backdrop->image), backdrop->toLayer);
+    fill.blendMode = mode;
+    canvas.drawPath(outline(), fill);
+    // Where no fragment program runs, the glow under the pointer is drawn here.
+    canvas.save();
+    canvas.clipPath(outline(), true);
+    drawGlow(canvas);
+    drawEdges(canvas);
     canvas.restore();
 }
 
@@ -1258,7 +1370,8 @@ void LiquidGlassLayer::dropCaptured() {
 }
 
 void LiquidGlassLayer::captureFrom(std::int64_t counter, const QImage& atlas, const HostNumbers& h,
-                                   engine::BlendMode mode, const LiquidGlassStyle& lookStyle) {
+                                   engine::BlendMode mode, const LiquidGlassStyle& lookStyle,
+                                   const engine::Matrix& toDevice) {
     stamp = counter;
     CaptureKey key;
     key.atlas = atlas.cacheKey();
@@ -1278,14 +1391,117 @@ void LiquidGlassLayer::captureFrom(std::int64_t counter, const QImage& atlas, co
     for (double v : look(lookStyle)) {
         key.uniforms.push_back(float(v));
     }
+    key.toDevice = toDevice;
     if (captured && captureKey_ && *captureKey_ == key) {
         return;
     }
-    engine::Canvas canvas;
-    frostFrom(canvas, atlas, h, mode, lookStyle);
-    holdPicture(canvas.endRecording());
+    holdPicture(devicePicture(atlas, h, mode, lookStyle, toDevice));
     captureKey_ = std::move(key);
     ++glassCounters().paneRecordings;
+}
+
+engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const HostNumbers& h,
+                                                   engine::BlendMode mode,
+                                                   const LiquidGlassStyle& lookStyle,
+                                                   const engine::Matrix& toDevice) {
+    auto asPicture = [&] {
+        engine::Canvas canvas;
+        frostFrom(canvas, atlas, h, mode, lookStyle);
+        return canvas.endRecording();
+    };
+    // The pane is rastered once, on the device pixels it covers, so that every frame until
+    // its next capture draws one image. Its outline mask and edges depend on its geometry
+    // alone and are kept between captures.
+    if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) || !(toDevice.m22() > 0)) {
+        return asPicture();
+    }
+    const QRect pixels = toDevice.mapRect(paintBounds()).toAlignedRect();
+    if (pixels.isEmpty() || pixels.width() > 4096 || pixels.height() > 4096) {
+        return asPicture();
+    }
+    std::optional<Backdrop> backdrop = composeBackdrop(atlas, h, lookStyle);
+    if (!backdrop) {
+        return asPicture();
+    }
+    const engine::Matrix toPixels =
+        toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    const Chrome& chrome = chromeFor(pixels, toDevice);
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setTransform(backdrop->toLayer * toPixels);
+        p.drawImage(0, 0, backdrop->image);
+        if (glow.strength > 0) {
+            engine::Canvas canvas;
+            drawGlow(canvas);
+            const auto glowPicture = canvas.endRecording();
+            p.setTransform(toPixels);
+            engine::RasterContext ctx(p, toDevice.m11());
+            ctx.drawPicture(*glowPicture);
+        }
+        p.resetTransform();
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, chrome.mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(0, 0, chrome.edges);
+    }
+    engine::Canvas canvas;
+    canvas.drawImageRect(image, engine::Rect(image.rect()),
+                         toDevice.inverted().mapRect(engine::Rect(pixels)));
+    return canvas.endRecording();
+}
+
+const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
+                                                            const engine::Matrix& toDevice) {
+    // Keyed by shape and by where the pane falls on the pixel grid, not by where it is: a pane
+    // that slides by whole pixels keeps its chrome.
+    const LiquidGlassStyle& s = style;
+    const engine::Offset origin = toDevice.map(rect.topLeft());
+    auto phase = [](double v) { return std::round((v - std::floor(v)) * 256) / 256; };
+    ChromeKey key{rect.size(),
+                  borderRadius,
+                  path ? std::optional(path->translated(-rect.topLeft())) : std::nullopt,
+                  s.highlight,
+                  s.highlightWidth,
+                  s.shade,
+                  s.secondShade,
+                  rim,
+                  toDevice.m11(),
+                  toDevice.m22(),
+                  engine::Offset(phase(origin.x()), phase(origin.y())),
+                  pixels.size()};
+    if (chrome_ && chrome_->key == key) {
+        return *chrome_;
+    }
+    const engine::Matrix toPixels =
+        toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    QImage mask(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(toPixels);
+        p.fillPath(outline(), Qt::white);
+    }
+    QImage edges(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    edges.fill(Qt::transparent);
+    {
+        engine::Canvas canvas;
+        if (path) {
+            canvas.clipPath(*path, true);
+        }
+        drawEdges(canvas);
+        const auto picture = canvas.endRecording();
+        QPainter p(&edges);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(toPixels);
+        engine::RasterContext ctx(p, toDevice.m11());
+        ctx.drawPicture(*picture);
+    }
+    chrome_ = Chrome{std::move(key), std::move(mask), std::move(edges)};
+    return *chrome_;
 }
 
 }  // namespace orlith::detail

@@ -45,13 +45,17 @@ bool keepsAxes(const engine::Matrix& m) {
     return m.m12() == 0 && m.m21() == 0 && m.m13() == 0 && m.m23() == 0;
 }
 
+}  // namespace
+
 // The 16 numbers of the matrix as a column-major 4 × 4 transform.
-void appendMatrix(std::vector<Drawn>& drawn, const engine::Matrix& m) {
+void appendMatrixTo(std::vector<Drawn>& drawn, const engine::Matrix& m) {
     for (double v : {m.m11(), m.m12(), 0.0, m.m13(), m.m21(), m.m22(), 0.0, m.m23(), 0.0, 0.0,
                      1.0, 0.0, m.dx(), m.dy(), 0.0, m.m33()}) {
         drawn.emplace_back(v);
     }
 }
+
+namespace {
 
 std::optional<engine::Rect> clipBoundsOf(const engine::Layer& layer) {
     if (const auto* clip = dynamic_cast<const engine::ClipLayer*>(&layer)) {
@@ -149,6 +153,11 @@ public:
                     continue;
                 }
             }
+            if (const auto* offset = dynamic_cast<const engine::OffsetLayer*>(child.get());
+                offset && !entry_.hasAncestor(offset)) {
+                drawBoundary(*offset);
+                continue;
+            }
             if (const auto* container = dynamic_cast<const engine::ContainerLayer*>(child.get())) {
                 if (walk(*container, false)) {
                     found = true;
@@ -185,10 +194,57 @@ private:
         return true;
     }
 
+    // A repaint boundary is described by its identity, version and place, however it is
+    // drawn: from the image it is kept as (it holds no glass then), which costs far less than
+    // its text and shapes again at the atlas's scale, or else by walking it.
+    void drawBoundary(const engine::OffsetLayer& layer) {
+        const std::optional<engine::Matrix> g = geometryOf(layer);
+        const engine::Matrix m = g ? *g * top() : top();
+        if (!overlaps(m.mapRect(inflated(layer.contentBounds(), 64)), entry_.capture)) {
+            return;
+        }
+        const std::optional<engine::OffsetLayer::CachedImage> cached = layer.cachedImage();
+        record(std::int64_t(reinterpret_cast<std::intptr_t>(&layer)));
+        record(std::int64_t(layer.version()));
+        appendMatrix(m);
+        ++quiet_;
+        if (cached) {
+            matrices_.push_back(m);
+            entered_.push_back({&layer, g, false, m});
+            paint([&] {
+                canvas_.drawImageRect(cached->image, engine::Rect(cached->image.rect()),
+                                      cached->rect);
+            });
+            leave();
+            matrices_.pop_back();
+        } else {
+            walk(layer, false);
+        }
+        --quiet_;
+    }
+
+    template <class T>
+    void record(T&& value) {
+        if (quiet_ == 0) {
+            drawn_.emplace_back(std::forward<T>(value));
+        }
+    }
+    void appendMatrix(const engine::Matrix& m) {
+        if (quiet_ == 0) {
+            detail::appendMatrixTo(drawn_, m);
+        }
+    }
+
     void draw(const engine::PicturePtr& picture) {
+        paint([&] { canvas_.drawPicture(picture); });
+        record(picture);
+    }
+
+    template <class F>
+    void paint(F&& drawIt) {
         if (pending_) {
             canvas_.drawColor(toEngineColor(*pending_));
-            drawn_.emplace_back(toEngineColor(*pending_));
+            record(toEngineColor(*pending_));
             pending_.reset();
         }
         while (applied_.size() < entered_.size()) {
@@ -197,9 +253,8 @@ private:
         canvas_.save();
         const engine::Offset shift = wholeTexelShift();
         canvas_.translate(shift.x(), shift.y());
-        canvas_.drawPicture(picture);
+        drawIt();
         canvas_.restore();
-        drawn_.emplace_back(picture);
     }
 
     int apply(const Entered& e) {
@@ -207,14 +262,14 @@ private:
         if (e.geometry) {
             canvas_.save();
             canvas_.transform(*e.geometry);
-            appendMatrix(drawn_, *e.geometry);
+            appendMatrix(*e.geometry);
             ++saves;
         }
         if (!e.root) {
             if (auto effect = effectOf(*e.layer)) {
                 canvas_.saveLayer(std::nullopt, effect->paint);
-                drawn_.emplace_back(std::string(e.layer->name()));
-                drawn_.push_back(effect->value);
+                record(std::string(e.layer->name()));
+                record(effect->value);
                 ++saves;
             }
         }
@@ -233,16 +288,16 @@ private:
         canvas_.save();
         if (const auto* r = dynamic_cast<const engine::ClipRectLayer*>(c)) {
             canvas_.clipRect(r->rect(), aa);
-            drawn_.emplace_back(r->rect());
+            record(r->rect());
         } else if (const auto* rr = dynamic_cast<const engine::ClipRRectLayer*>(c)) {
             canvas_.clipRRect(rr->rrect(), aa);
-            drawn_.emplace_back(rr->rrect());
+            record(rr->rrect());
         } else if (const auto* se = dynamic_cast<const engine::ClipRSuperellipseLayer*>(c)) {
             canvas_.clipPath(se->shape().toPath(), aa);
-            drawn_.emplace_back(se->shape());
+            record(se->shape());
         } else {
             canvas_.clipPath(c->clipPath(), aa);
-            drawn_.emplace_back(c->clipPath());
+            record(c->clipPath());
         }
         return true;
     }
@@ -255,7 +310,7 @@ private:
             for (int i = 0; i < n; ++i) {
                 canvas_.restore();
             }
-            drawn_.emplace_back(double(n));
+            record(double(n));
         }
     }
 
@@ -288,6 +343,7 @@ private:
     std::vector<Entered> entered_;
     std::vector<int> applied_;
     std::optional<Color> pending_;
+    int quiet_ = 0;  // inside a boundary already described
 };
 
 void gatherInto(const engine::ContainerLayer& container, const engine::Matrix& toHost,
@@ -615,7 +671,8 @@ void LiquidGlassHostLayer::publish(Behind& e, const QImage& atlas) {
     // Inside an off-screen container the pane's picture replaces what lies below it there.
     const engine::BlendMode mode = e.container == this ? engine::BlendMode::CompositionMode_SourceOver
                                                        : engine::BlendMode::CompositionMode_Source;
-    e.layer->captureFrom(glassFrameCounter(), atlas, h, mode, e.hostStyle);
+    e.layer->captureFrom(glassFrameCounter(), atlas, h, mode, e.hostStyle,
+                         e.toHost * engine::Matrix::fromScale(devicePixelRatio, devicePixelRatio));
 }
 
 SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behind*>& entries) {
@@ -668,7 +725,7 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
             const QRect inner = e->slot.translated(0, -top);
             band.drawn.emplace_back(engine::Rect(inner));
             band.drawn.emplace_back(e->capture);
-            appendMatrix(band.drawn, e->containerToHost);
+            appendMatrixTo(band.drawn, e->containerToHost);
             canvas.save();
             canvas.clipRect(engine::Rect(inner), false);
             canvas.translate(inner.x(), inner.y());
@@ -729,9 +786,10 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        engine::RasterContext ctx(painter, 1.0);
+        engine::RasterContext ctx(painter, 1.0, &shapes_);
         ctx.drawPicture(*recording);
     }
+    shapes_.trim();
     ++glassCounters().atlasImages;
     previous.bands = std::move(bands);
     previous.image = image;

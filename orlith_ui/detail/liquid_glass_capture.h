@@ -19,11 +19,14 @@ namespace orlith::detail {
 // The tallest atlas a level may grow to; panes whose backdrop does not fit draw their frost.
 inline constexpr int kAtlasMaxHeight = 8192;
 
-// One value of what was drawn into an atlas band; pictures compare by identity, the rest by
-// value.
-using Drawn = std::variant<double, engine::Rect, engine::Size, engine::Color, engine::RRect,
-                           engine::RSuperellipse, engine::Path, engine::PicturePtr,
+// One value of what was drawn into an atlas band; pictures (and images, by their cache key)
+// compare by identity, the rest by value.
+using Drawn = std::variant<double, std::int64_t, engine::Rect, engine::Size, engine::Color,
+                           engine::RRect, engine::RSuperellipse, engine::Path, engine::PicturePtr,
                            engine::ColorFilter, engine::ImageFilter, std::string>;
+
+// Appends the 16 numbers of the matrix as a column-major 4 × 4 transform.
+void appendMatrixTo(std::vector<Drawn>& drawn, const engine::Matrix& m);
 
 struct AtlasBand {
     std::vector<Drawn> drawn;
@@ -110,6 +113,8 @@ public:
 private:
     void publish(Behind& entry, const QImage& atlas);
     std::vector<std::weak_ptr<LiquidGlassLayer>> knownPanes_;
+    // Shadow masks and corner tiles of the atlas rasters, kept from frame to frame.
+    engine::ShapeCache shapes_;
     int levels_ = 0;
 };
 

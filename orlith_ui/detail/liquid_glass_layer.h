@@ -120,16 +120,28 @@ public:
     // Replaces the captured picture.
     void holdPicture(engine::PicturePtr picture);
     void dropCaptured();
-    // Records (or keeps) the pane's picture from the level's atlas.
+    // Records (or keeps) the pane's picture from the level's atlas; `toDevice` maps the
+    // layer's coordinates onto device pixels.
     void captureFrom(std::int64_t counter, const QImage& atlas, const HostNumbers& numbers,
-                     engine::BlendMode mode, const LiquidGlassStyle& look);
+                     engine::BlendMode mode, const LiquidGlassStyle& look,
+                     const engine::Matrix& toDevice = {});
     // The frost's fill and edges; over a capture the tint keeps its own alpha.
     void drawFrost(engine::Canvas& canvas, bool overCapture) const;
+    // The light and dark edges and the rim shine.
+    void drawEdges(engine::Canvas& canvas) const;
     // The frost drawn from the atlas slots that `numbers` locate.
     void frostFrom(engine::Canvas& canvas, const QImage& atlas, const HostNumbers& numbers,
                    engine::BlendMode mode, const LiquidGlassStyle& look) const;
 
     const engine::PicturePtr& frostPicture() const { return frost_; }
+    // What the last capture published: the 281 shader numbers (the atlas size, the pane's
+    // origin, two ones, the host's 23 numbers, the look block) and the blend mode.
+    const std::vector<float>* publishedUniforms() const {
+        return captureKey_ ? &captureKey_->uniforms : nullptr;
+    }
+    std::optional<engine::BlendMode> publishedMode() const {
+        return captureKey_ ? std::optional(captureKey_->mode) : std::nullopt;
+    }
 
 private:
     struct FrostKey {
@@ -146,13 +158,45 @@ private:
         engine::BlendMode mode = engine::BlendMode::CompositionMode_SourceOver;
         const GlassProgram* program = nullptr;
         std::vector<float> uniforms;
+        engine::Matrix toDevice;
         friend bool operator==(const CaptureKey&, const CaptureKey&) = default;
     };
+    // The outline's coverage and the edges, on the pane's device pixels.
+    struct ChromeKey {
+        engine::Size size;
+        BorderRadius corners;
+        std::optional<engine::Path> path;  // relative to the rect
+        double highlight, highlightWidth, shade;
+        std::optional<double> secondShade;
+        std::optional<LiquidGlassRim> rim;
+        double scaleX, scaleY;
+        engine::Offset phase;
+        QSize pixels;
+        friend bool operator==(const ChromeKey&, const ChromeKey&) = default;
+    };
+    struct Chrome {
+        ChromeKey key;
+        QImage mask;
+        QImage edges;
+    };
+    // The recoloured backdrop texels behind the pane and their map into layer coordinates.
+    struct Backdrop {
+        QImage image;
+        engine::Matrix toLayer;
+    };
     void rasterFrost(engine::RasterContext& ctx);
+    std::optional<Backdrop> composeBackdrop(const QImage& atlas, const HostNumbers& numbers,
+                                            const LiquidGlassStyle& look) const;
+    void drawGlow(engine::Canvas& canvas) const;
+    engine::PicturePtr devicePicture(const QImage& atlas, const HostNumbers& numbers,
+                                     engine::BlendMode mode, const LiquidGlassStyle& look,
+                                     const engine::Matrix& toDevice);
+    const Chrome& chromeFor(const QRect& pixels, const engine::Matrix& toDevice);
 
     engine::PicturePtr frost_;
     std::optional<FrostKey> frostKey_;
     std::optional<CaptureKey> captureKey_;
+    std::optional<Chrome> chrome_;
 };
 
 // An opacity layer that the glass host does not count as drawing its children off screen.

@@ -156,12 +156,17 @@ TEST(GlassPlacingTest, StandardQualityCapturesHazeOnce) {
     h->quality = LiquidGlassQuality::ultra;
     h->capture();
     EXPECT_EQ(h->atlases[0].bands.size(), 2u);  // the plain and the haze pass
-    // The haze pass's numbers reach the pane: its picture draws the second slot.
-    const auto& ops = p->captured->ops();
-    const auto images = std::count_if(ops.begin(), ops.end(), [](const engine::DrawOp& op) {
-        return std::holds_alternative<engine::op::DrawImage>(op);
-    });
-    EXPECT_EQ(images, 2);
+    // The haze pass's numbers reach the pane.
+    const std::vector<float>& u = *p->publishedUniforms();
+    EXPECT_EQ(u.size(), 281u);
+    EXPECT_FLOAT_EQ(u[6 + 18], 0.5f);
+    EXPECT_NE(u[6 + 12], 1.0f);  // the haze slot's scale
+    h->quality = LiquidGlassQuality::standard;
+    h->capture();
+    const std::vector<float> neutral{0, 0, 1, 1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<float>(p->publishedUniforms()->begin() + 16,
+                                 p->publishedUniforms()->begin() + 25),
+              neutral);
 }
 
 TEST(GlassPlacingTest, PanesThatCannotBeSampledKeepTheirFrost) {
@@ -268,18 +273,8 @@ TEST(GlassLevelsTest, OffscreenContainersReplayFromThemselves) {
         EXPECT_TRUE(drawnHolds(drawn, inside->picture()));
         EXPECT_EQ(drawnHolds(drawn, outside->picture()), fade);
         // Inside an off-screen container the pane replaces what lies below it.
-        const auto& ops = p->captured->ops();
-        const auto* image = [&]() -> const engine::op::DrawImage* {
-            for (const auto& op : ops) {
-                if (const auto* d = std::get_if<engine::op::DrawImage>(&op)) {
-                    return d;
-                }
-            }
-            return nullptr;
-        }();
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->paint.blendMode, fade ? engine::BlendMode::CompositionMode_SourceOver
-                                               : engine::BlendMode::CompositionMode_Source);
+        EXPECT_EQ(*p->publishedMode(), fade ? engine::BlendMode::CompositionMode_SourceOver
+                                            : engine::BlendMode::CompositionMode_Source);
     }
 }
 
@@ -454,11 +449,11 @@ TEST(GlassReplayTest, AnEvenVeilReachesThePaneAsAColour) {
         // filled into the band first. A veil that does not cover the capture is drawn.
         EXPECT_EQ(hasPictures, c.pictureAfter || c.clippedVeil);
         EXPECT_EQ(drawnHolds(drawn, scrim), c.pictureAfter);
-        const auto& ops = p->captured->ops();
-        const bool veilFill = std::any_of(ops.begin(), ops.end(), [](const engine::DrawOp& op) {
-            return std::holds_alternative<engine::op::DrawRect>(op);
-        });
-        EXPECT_EQ(veilFill, !c.pictureAfter && !c.clippedVeil);
+        const float veilAlpha = (*p->publishedUniforms())[6 + 22];
+        EXPECT_EQ(veilAlpha > 0, !c.pictureAfter && !c.clippedVeil);
+        if (veilAlpha > 0) {
+            EXPECT_NEAR(veilAlpha, 0.2, 0.01);
+        }
     }
 }
 

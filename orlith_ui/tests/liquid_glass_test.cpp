@@ -492,23 +492,53 @@ TEST(LiquidGlassFrostTest, FrostIsMoreOpaqueWithoutABackdrop) {
     ASSERT_GE(frost.size(), 3u);
     EXPECT_NEAR(frost[0]->paint.color.alphaF(), 1.0, 1e-4);
     EXPECT_NEAR(frost[2]->paint.color.alphaF(), 0.15, 0.003);  // (0.25 + 0.75) / 2 × 0.3
-    EXPECT_EQ(frost[2]->paint.strokeWidth, 0.67);
+    // The dark edge: the 0.67-wide band just inside the outline.
+    EXPECT_TRUE(frost[2]->path.contains(engine::Offset(0.4, 20)));
+    EXPECT_FALSE(frost[2]->path.contains(engine::Offset(0.9, 20)));
+    EXPECT_FALSE(frost[2]->path.contains(engine::Offset(50, 20)));
 
-    QImage atlas(64, 32, QImage::Format_ARGB32_Premultiplied);
-    atlas.fill(Qt::gray);
+    engine::Canvas over;
+    layer.drawFrost(over, true);
+    const auto overCapture = over.endRecording();
+    EXPECT_NEAR(opsOf<engine::op::DrawPath>(*overCapture)[0]->paint.color.alphaF(), 0.9, 1e-4);
+}
+
+TEST(LiquidGlassFrostTest, TheCapturedFrostFillsItsOutlineWithTheRecolouredBackdrop) {
+    LiquidGlassLayer layer;
+    layer.rect = engine::Rect(0, 0, 100, 40);
+    layer.borderRadius = BorderRadius::all(20);
+    layer.style.tint = colors::transparent;
+    // A grey plain slot on the left, a white haze slot on the right, one texel per pixel.
+    QImage atlas(200, 40, QImage::Format_ARGB32_Premultiplied);
+    atlas.fill(Qt::white);
+    QPainter(&atlas).fillRect(QRect(0, 0, 100, 40), QColor(100, 100, 100));
     detail::HostNumbers h{};
-    h[2] = h[3] = 1;
-    for (double haze : {0.0, 0.5}) {
-        h[18] = haze;
-        h[22] = haze;  // the veil's alpha
-        engine::Canvas over;
-        layer.frostFrom(over, atlas, h, engine::BlendMode::CompositionMode_SourceOver,
+    h[2] = h[3] = h[12] = h[13] = 1;
+    h[4] = h[5] = h[15] = 0.5;
+    h[6] = 99.5;
+    h[7] = h[17] = 39.5;
+    h[10] = -100;
+    h[14] = 100.5;
+    h[16] = 199.5;
+    struct Case {
+        double haze, veil;
+        int red;  // of the fill's middle texel
+    };
+    for (const Case& c : {Case{0, 0, 100}, Case{0.5, 0, 178}, Case{0, 0.5, 50}}) {
+        h[18] = c.haze;
+        h[22] = c.veil;  // a black veil
+        engine::Canvas canvas;
+        layer.frostFrom(canvas, atlas, h, engine::BlendMode::CompositionMode_SourceOver,
                         layer.style);
-        const auto picture = over.endRecording();
-        EXPECT_EQ(opsOf<engine::op::DrawImage>(*picture).size(), haze > 0 ? 2u : 1u);
-        EXPECT_EQ(opsOf<engine::op::DrawRect>(*picture).size(), haze > 0 ? 1u : 0u);
+        const auto picture = canvas.endRecording();
         const auto fills = opsOf<engine::op::DrawPath>(*picture);
-        EXPECT_NEAR(fills[0]->paint.color.alphaF(), 0.9, 1e-4);
+        ASSERT_FALSE(fills.empty());
+        const engine::Paint& fill = fills[0]->paint;
+        ASSERT_TRUE(fill.shader);
+        ASSERT_EQ(fill.shader->kind, engine::Shader::Kind::image);
+        const QPointF middle = fill.shader->imageTransform.inverted().map(QPointF(50, 20));
+        EXPECT_NEAR(qRed(fill.shader->image.pixel(middle.toPoint())), c.red, 2)
+            << c.haze << " " << c.veil;
     }
 }
 
