@@ -28,6 +28,9 @@ public:
     // True when rastering this layer reads what is already drawn beneath it, which rules
     // out caching it (or an ancestor) as an image.
     virtual bool readsBackdrop() const { return false; }
+    // For a layer that reads its backdrop itself: the area beneath it (own coordinates) whose
+    // change alters what it draws.
+    virtual Rect backdropReach() const { return paintBounds(); }
     // Bumps the version of this layer and every ancestor.
     void markChanged();
 
@@ -261,6 +264,10 @@ public:
 private:
     Path path_;
 };
+
+// `damage` (root coordinates) grown by every layer that reads its backdrop within reach of
+// it, until nothing more is reached: such a layer must be drawn again whole.
+Rect expandDamageForBackdrop(const ContainerLayer& root, Rect damage);
 
 // Rasterises a layer tree into `target` (whose pixels are device pixels).
 void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,

@@ -157,6 +157,29 @@ TEST(PaintingTest, ALayerThatOutlivesItsParentCanJoinAnother) {
     EXPECT_EQ(child->parent(), &next);
 }
 
+TEST(PaintingTest, DamageNearABackdropReaderRedrawsItWhole) {
+    class Reader final : public Layer {
+    public:
+        explicit Reader(Rect r) : rect(r) {}
+        Rect rect;
+        void raster(RasterContext&) override {}
+        Rect paintBounds() const override { return rect; }
+        Rect backdropReach() const override { return rect.adjusted(-10, -10, 10, 10); }
+        bool readsBackdrop() const override { return true; }
+        const char* name() const override { return "Reader"; }
+    };
+    ContainerLayer root;
+    auto moved = std::make_shared<OffsetLayer>(Offset(100, 0));
+    moved->append(std::make_shared<Reader>(Rect(0, 0, 50, 50)));  // (100, 0, 50, 50) in root
+    root.append(moved);
+    root.append(std::make_shared<Reader>(Rect(140, 55, 30, 30)));  // reached by the first
+    EXPECT_TRUE(root.readsBackdrop());
+    // Damage within the first reader's reach redraws it, and through it the second.
+    EXPECT_EQ(expandDamageForBackdrop(root, Rect(92, 20, 4, 4)), Rect(92, 0, 78, 85));
+    // Out of reach: unchanged.
+    EXPECT_EQ(expandDamageForBackdrop(root, Rect(0, 200, 10, 10)), Rect(0, 200, 10, 10));
+}
+
 TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     Canvas c;
     Paint layer;
