@@ -1106,6 +1106,21 @@ engine::Rect LiquidGlassLayer::paintBounds() const {
     return path ? path->boundingRect() : rect;
 }
 
+engine::Rect LiquidGlassLayer::backdropReach() const {
+    if (!captured) {
+        return {};
+    }
+    const LiquidGlassStyle& s = style;
+    const double sigma = std::max(s.blur, s.haze > 0 ? s.hazeBlur : 0.0);
+    const double margin =
+        3 * (s.bulgeBlur + sigma) + std::max(0.0, -s.refraction) + s.bulge + 2;
+    engine::Rect reach = paintBounds();
+    if (hold) {
+        reach = reach.united(*hold);
+    }
+    return reach.adjusted(-margin, -margin, margin, margin);
+}
+
 std::array<double, 252> LiquidGlassLayer::look(const LiquidGlassStyle& s) const {
     std::array<double, 252> out{};
     out[0] = rect.width();

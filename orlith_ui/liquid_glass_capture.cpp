@@ -559,12 +559,14 @@ bool LiquidGlassHostLayer::hasHostAbove() const {
 
 void LiquidGlassHostLayer::raster(engine::RasterContext& ctx) {
     if (!hasHostAbove()) {
-        capture();
+        // The panes are rastered for the pixels they will land on.
+        capture(ctx.painter().transform());
     }
     rasterChildren(ctx);
 }
 
-void LiquidGlassHostLayer::capture() {
+void LiquidGlassHostLayer::capture(const engine::Matrix& hostToDevice) {
+    hostToDevice_ = hostToDevice;
     const std::int64_t counter = ++glassFrameCounter();
     ++glassCounters().captures;
     std::vector<Behind> gathered = gather(*this);
@@ -672,7 +674,7 @@ void LiquidGlassHostLayer::publish(Behind& e, const QImage& atlas) {
     const engine::BlendMode mode = e.container == this ? engine::BlendMode::CompositionMode_SourceOver
                                                        : engine::BlendMode::CompositionMode_Source;
     e.layer->captureFrom(glassFrameCounter(), atlas, h, mode, e.hostStyle,
-                         e.toHost * engine::Matrix::fromScale(devicePixelRatio, devicePixelRatio));
+                         e.toHost * hostToDevice_);
 }
 
 SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behind*>& entries) {

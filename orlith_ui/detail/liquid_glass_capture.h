@@ -105,7 +105,8 @@ public:
     const char* name() const override { return "LiquidGlassHostLayer"; }
     bool hasHostAbove() const;
     // Captures every pane below; runs once per composition of a host with no host above.
-    void capture();
+    // `hostToDevice` maps host coordinates onto the pixels being rastered.
+    void capture(const engine::Matrix& hostToDevice = {});
     // The level's atlas for `entries` (each normal pass followed by its haze pass).
     SnapshotResult snapshot(int level, const std::vector<Behind*>& entries);
     int levelCount() const { return levels_; }
@@ -116,6 +117,7 @@ private:
     // Shadow masks and corner tiles of the atlas rasters, kept from frame to frame.
     engine::ShapeCache shapes_;
     int levels_ = 0;
+    engine::Matrix hostToDevice_;
 };
 
 }  // namespace orlith::detail

@@ -112,6 +112,8 @@ public:
     void raster(engine::RasterContext& ctx) override;
     engine::Rect paintBounds() const override;
     bool readsBackdrop() const override { return true; }
+    // A captured pane depends on the backdrop within its capture margin; its frost on none.
+    engine::Rect backdropReach() const override;
     const char* name() const override { return "LiquidGlassLayer"; }
 
     // Tells the layer its fields changed, so anything that caches by version sees it.

@@ -93,11 +93,14 @@ TEST(GlassPlacingTest, TheWorkedExample) {
     EXPECT_DOUBLE_EQ((0 - s[0]) / s[2], 5);
     EXPECT_DOUBLE_EQ((0 - s[1]) / s[3], 7.5);
 
+    EXPECT_TRUE(p->backdropReach().isEmpty());  // frost reads nothing beneath
     h->capture();
     ASSERT_EQ(h->atlases.size(), 1u);
     EXPECT_EQ(h->atlases[0].image.size(), QSize(64, 32));
     EXPECT_TRUE(stampedNow(*p));
     EXPECT_TRUE(p->captured);
+    // A captured pane is redrawn whole when anything within its capture margin changes.
+    EXPECT_EQ(p->backdropReach(), engine::Rect(-32, -32, 164, 104));
 }
 
 TEST(GlassPlacingTest, DownsamplingFollowsTheBlurAndTheSize) {
