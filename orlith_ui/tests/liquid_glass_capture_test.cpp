@@ -402,6 +402,37 @@ TEST(GlassReplayTest, OnlyWhatLiesBehindAndCanShowIsDrawn) {
     EXPECT_TRUE(drawnHolds(bandOf(*h2, 0), mine->picture()));
 }
 
+TEST(GlassReplayTest, ABoundaryIsDescribedByItsVersionAndDrawnFromItsImage) {
+    auto root = std::make_shared<engine::OffsetLayer>();
+    auto h = host();
+    auto boundary = std::make_shared<engine::OffsetLayer>(engine::Offset(0, 10));
+    boundary->setCacheable(true);
+    auto rows = picture({0, 0, 800, 500}, Qt::darkCyan);
+    boundary->append(rows);
+    h->append(boundary);
+    auto p = pane({100, 100, 200, 80});
+    h->append(p);
+    root->append(h);
+    QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
+    auto frame = [&] {
+        target.fill(Qt::transparent);
+        engine::rasterizeTree(*root, target, 1, nullptr);
+    };
+    frame();
+    const auto& drawn = bandOf(*h, 0);
+    EXPECT_TRUE(drawnHolds(drawn, std::int64_t(boundary->version())));
+    EXPECT_FALSE(drawnHolds(drawn, rows->picture()));  // its inside is not listed
+    frame();  // the boundary is kept as an image from here on
+    ASSERT_TRUE(boundary->cachedImage());
+    const GlassCounters before = glassCounters();
+    frame();  // drawn from the image now, and described the same: nothing is made again
+    EXPECT_EQ(glassCounters().atlasImages, before.atlasImages);
+    EXPECT_EQ(glassCounters().paneRecordings, before.paneRecordings);
+    boundary->setOffset({0, 30});  // moved: a new place in the description
+    frame();
+    EXPECT_EQ(glassCounters().atlasImages, before.atlasImages + 1);
+}
+
 TEST(GlassReplayTest, EffectsAndClipsAreAppliedOnlyWhereSomethingIsDrawn) {
     auto h = host();
     auto filter = std::make_shared<engine::ColorFilterLayer>(engine::ColorFilter::saturation(0));
