@@ -53,25 +53,23 @@ LiquidGlassStyle makeStyle(Color tint, std::array<double, 17> n, std::optional<d
 
 // The 17 numbers from lift to shade, in field order.
 std::array<double*, 17> numbersOf(LiquidGlassStyle& s) {
-    return {&s.lift,       &s.blur,           &s.haze,       &s.hazeBlur,    &s.refraction,
-            &s.bevelWidth, &s.saturation,     &s.brightness, &s.highlight,   &s.highlightWidth,
-            &s.sheen,      &s.sheenFocus,     &s.sheenSpread, &s.dispersion, &s.bulge,
+    return {&s.lift,       &s.blur,       &s.haze,        &s.hazeBlur,   &s.refraction,
+            &s.bevelWidth, &s.saturation, &s.brightness,  &s.highlight,  &s.highlightWidth,
+            &s.sheen,      &s.sheenFocus, &s.sheenSpread, &s.dispersion, &s.bulge,
             &s.bulgeBlur,  &s.shade};
 }
 
 const LiquidGlassStyle& lightRegular() {
-    static const LiquidGlassStyle s =
-        makeStyle(Color::fromArgb32(0x8AFDFDFD),
-                  {0.4, 2.5, 0, 0, 60, 20, 2.08, 1.0, 0.28, 1.2, 0.17, 1.0, 0.38, 0, 0, 0, 0.25},
-                  0.75);
+    static const LiquidGlassStyle s = makeStyle(
+        Color::fromArgb32(0x8AFDFDFD),
+        {0.4, 2.5, 0, 0, 60, 20, 2.08, 1.0, 0.28, 1.2, 0.17, 1.0, 0.38, 0, 0, 0, 0.25}, 0.75);
     return s;
 }
 
 const LiquidGlassStyle& lightPill() {
-    static const LiquidGlassStyle s =
-        makeStyle(Color::fromArgb32(0x93F4F4F4),
-                  {0.4, 0, 0.72, 15.6, 60, 20, 2.1, 1.0, 0.6, 1.3, 0, 0, 0, 0, 0, 0, 0.35},
-                  std::nullopt);
+    static const LiquidGlassStyle s = makeStyle(
+        Color::fromArgb32(0x93F4F4F4),
+        {0.4, 0, 0.72, 15.6, 60, 20, 2.1, 1.0, 0.6, 1.3, 0, 0, 0, 0, 0, 0, 0.35}, std::nullopt);
     return s;
 }
 
@@ -122,16 +120,16 @@ LiquidGlassStyle LiquidGlassStyle::pill(const ColorScheme& scheme) {
 LiquidGlassStyle LiquidGlassStyle::lens(const ColorScheme& scheme) {
     const bool dark = scheme.isDark();
     return makeStyle(colors::transparent,
-                     {0, 0, 0, 0, -4.3, 5.5, 1.0, dark ? 1.33 : 1.0, dark ? 0.3 : 0.6, 1.1, 0, 0,
-                      0, 0.045, 6.5, 1.5, 0.42},
+                     {0, 0, 0, 0, -4.3, 5.5, 1.0, dark ? 1.33 : 1.0, dark ? 0.3 : 0.6, 1.1, 0, 0, 0,
+                      0.045, 6.5, 1.5, 0.42},
                      std::nullopt);
 }
 
 LiquidGlassStyle LiquidGlassStyle::lensContent(const ColorScheme& scheme) {
-    return makeStyle(colors::transparent,
-                     {0, 0, 0, 0, 14, 11.2, 1.0, scheme.isDark() ? 1.33 : 1.0, 0, 1.3, 0, 0, 0, 0,
-                      3.6, 2.5, 0},
-                     std::nullopt);
+    return makeStyle(
+        colors::transparent,
+        {0, 0, 0, 0, 14, 11.2, 1.0, scheme.isDark() ? 1.33 : 1.0, 0, 1.3, 0, 0, 0, 0, 3.6, 2.5, 0},
+        std::nullopt);
 }
 
 LiquidGlassStyle LiquidGlassStyle::alert(const ColorScheme& scheme) {
@@ -174,11 +172,11 @@ LiquidGlassStyle LiquidGlassStyle::tinted(const ColorScheme& scheme, Color color
 
 LiquidGlassStyle LiquidGlassStyle::neutral() {
     return makeStyle(colors::transparent,
-                     {0, 2.5, 0, 0, 60, 20, 1.5, 1.0, 0.6, 1.3, 0, 0, 0, 0, 0, 0, 0},
-                     std::nullopt);
+                     {0, 2.5, 0, 0, 60, 20, 1.5, 1.0, 0.6, 1.3, 0, 0, 0, 0, 0, 0, 0}, std::nullopt);
 }
 
-LiquidGlassStyle LiquidGlassStyle::copyWith(double newBlur, std::optional<double> newHazeBlur) const {
+LiquidGlassStyle LiquidGlassStyle::copyWith(double newBlur,
+                                            std::optional<double> newHazeBlur) const {
     LiquidGlassStyle s = *this;
     s.blur = newBlur;
     if (newHazeBlur) {
@@ -258,24 +256,24 @@ struct ShineBand {
     double depth, lit, width;
 };
 constexpr std::array<ShineBand, 9> kShineBands{{{0, 1.0, 1.0 / 3},
-                                                 {1.0 / 3, 0.7, 1.0 / 3},
-                                                 {2.0 / 3, 0.47, 1.0 / 3},
-                                                 {1, 0.18, 2.0 / 3},
-                                                 {5.0 / 3, 0.12, 2.0 / 3},
-                                                 {7.0 / 3, 0.085, 2.0 / 3},
-                                                 {3, 0.065, 2.0 / 3},
-                                                 {11.0 / 3, 0.045, 2.0 / 3},
-                                                 {13.0 / 3, 0.035, 2.0 / 3}}};
+                                                {1.0 / 3, 0.7, 1.0 / 3},
+                                                {2.0 / 3, 0.47, 1.0 / 3},
+                                                {1, 0.18, 2.0 / 3},
+                                                {5.0 / 3, 0.12, 2.0 / 3},
+                                                {7.0 / 3, 0.085, 2.0 / 3},
+                                                {3, 0.065, 2.0 / 3},
+                                                {11.0 / 3, 0.045, 2.0 / 3},
+                                                {13.0 / 3, 0.035, 2.0 / 3}}};
 
 struct ShineTurn {
     double along, down, lit;
 };
 constexpr std::array<ShineTurn, 6> kShineTurns{{{1.53, 0, 0.68},
-                                                 {1.0, 0, 0.48},
-                                                 {0.3, 0.3, 0.38},
-                                                 {0, 1.0, 0.17},
-                                                 {0, 1.5, 0.07},
-                                                 {0, 2.0, 0.03}}};
+                                                {1.0, 0, 0.48},
+                                                {0.3, 0.3, 0.38},
+                                                {0, 1.0, 0.17},
+                                                {0, 1.5, 0.07},
+                                                {0, 2.0, 0.03}}};
 
 }  // namespace
 
@@ -335,11 +333,10 @@ void LiquidGlassRim::paintLine(engine::Canvas& canvas, const engine::Rect& rect,
     };
     engine::Paint p = engine::Paint::stroke(engine::Color(Qt::black), 0.67);
     const double y = rect.center().y();
-    p.shader = engine::Shader::linear(
-        {rect.left(), y}, {rect.right(), y},
-        {black(sideAlpha), black(cornerAlpha), black(middleAlpha), black(middleAlpha),
-         black(cornerAlpha), black(sideAlpha)},
-        {0, t / 4, t, 1 - t, 1 - t / 4, 1});
+    p.shader = engine::Shader::linear({rect.left(), y}, {rect.right(), y},
+                                      {black(sideAlpha), black(cornerAlpha), black(middleAlpha),
+                                       black(middleAlpha), black(cornerAlpha), black(sideAlpha)},
+                                      {0, t / 4, t, 1 - t, 1 - t / 4, 1});
     canvas.drawPath(detail::deflated(outline, -0.335).toPath(), p);
 }
 
@@ -460,8 +457,8 @@ void paintGlassShadows(engine::Canvas& canvas, const engine::Rect& rect,
                        const BorderRadius& corners, const std::vector<engine::BoxShadow>& shadows) {
     double extent = 0;
     for (const engine::BoxShadow& s : shadows) {
-        extent = std::max(extent, std::hypot(s.offset.x(), s.offset.y()) + s.spreadRadius +
-                                      2 * s.blurRadius);
+        extent = std::max(
+            extent, std::hypot(s.offset.x(), s.offset.y()) + s.spreadRadius + 2 * s.blurRadius);
     }
     canvas.save();
     engine::Path outside;
@@ -470,9 +467,8 @@ void paintGlassShadows(engine::Canvas& canvas, const engine::Rect& rect,
     outside.setFillRule(Qt::OddEvenFill);
     canvas.clipPath(outside, true);
     for (const engine::BoxShadow& s : shadows) {
-        const engine::Rect r = rect.translated(s.offset)
-                                   .adjusted(-s.spreadRadius, -s.spreadRadius, s.spreadRadius,
-                                             s.spreadRadius);
+        const engine::Rect r = rect.translated(s.offset).adjusted(-s.spreadRadius, -s.spreadRadius,
+                                                                  s.spreadRadius, s.spreadRadius);
         engine::Paint p = engine::Paint::fill(s.color);
         p.maskBlurSigma = s.blurSigma();
         canvas.drawPath(detail::superellipseOf(r, corners).toPath(), p);
@@ -481,8 +477,7 @@ void paintGlassShadows(engine::Canvas& canvas, const engine::Rect& rect,
 }
 
 LiquidGlassPane::LiquidGlassPane(std::function<void()> repaint)
-    : repaint_(std::move(repaint)),
-      waiting_(std::make_shared<std::function<void()>>(repaint_)) {}
+    : repaint_(std::move(repaint)), waiting_(std::make_shared<std::function<void()>>(repaint_)) {}
 
 LiquidGlassPane::~LiquidGlassPane() {
     release();
@@ -812,7 +807,8 @@ public:
         layer_->setAlpha(alpha);
         layer_->setOffset(offset);
         context.pushLayer(
-            layer_, [this](engine::PaintingContext& c, engine::Offset o) { c.paintChild(*child_, o); },
+            layer_,
+            [this](engine::PaintingContext& c, engine::Offset o) { c.paintChild(*child_, o); },
             engine::Offset());
     }
     const std::shared_ptr<detail::LiquidGlassFadeLayer>& fadeLayer() const { return layer_; }
@@ -963,16 +959,16 @@ struct FitRow {
     double ratio, n, q;
 };
 constexpr std::array<FitRow, 11> kOctantFit{{{2.0, 2.0, 1.13276676},
-                                              {2.1, 2.18349805, 1.20311921},
-                                              {2.2, 2.33888662, 1.28698796},
-                                              {2.3, 2.48660575, 1.36351941},
-                                              {2.4, 2.62226596, 1.44717976},
-                                              {2.5, 2.7514899, 1.53385819},
-                                              {3.0, 3.36298265, 1.98288283},
-                                              {3.5, 4.08649929, 2.23811846},
-                                              {4.0, 4.85481134, 2.47563463},
-                                              {4.5, 5.62945551, 2.72948597},
-                                              {5.0, 6.43023796, 2.98020421}}};
+                                             {2.1, 2.18349805, 1.20311921},
+                                             {2.2, 2.33888662, 1.28698796},
+                                             {2.3, 2.48660575, 1.36351941},
+                                             {2.4, 2.62226596, 1.44717976},
+                                             {2.5, 2.7514899, 1.53385819},
+                                             {3.0, 3.36298265, 1.98288283},
+                                             {3.5, 4.08649929, 2.23811846},
+                                             {4.0, 4.85481134, 2.47563463},
+                                             {4.5, 5.62945551, 2.72948597},
+                                             {5.0, 6.43023796, 2.98020421}}};
 
 }  // namespace
 
@@ -1029,7 +1025,7 @@ Octant superellipseOctant(double a, double r) {
 std::array<double, 12> cornerCurve(double a, double b, double r) {
     const Octant A = superellipseOctant(a, r);
     const Octant B = superellipseOctant(b, r);
-    return {A.n,        A.joint.x(),  A.joint.y(),  A.radius,     B.n,          B.joint.x(),
+    return {A.n,         A.joint.x(), A.joint.y(),  A.radius,     B.n,          B.joint.x(),
             B.joint.y(), B.radius,    A.center.x(), A.center.y(), B.center.x(), B.center.y()};
 }
 
@@ -1046,8 +1042,26 @@ std::array<double, 48> liquidGlassCornerCurves(engine::Size size, const BorderRa
 std::array<float, 20> optics(double s, double b) {
     const double c = 0.2126 * b * (1 - s), e = 0.7152 * b * (1 - s), g = 0.0722 * b * (1 - s);
     const double sb = s * b;
-    return {float(c + sb), float(e), float(g), 0, 0, float(c), float(e + sb), float(g), 0, 0,
-            float(c),      float(e), float(g + sb), 0, 0, 0, 0, 0, 1, 0};
+    return {float(c + sb),
+            float(e),
+            float(g),
+            0,
+            0,
+            float(c),
+            float(e + sb),
+            float(g),
+            0,
+            0,
+            float(c),
+            float(e),
+            float(g + sb),
+            0,
+            0,
+            0,
+            0,
+            0,
+            1,
+            0};
 }
 
 Color darkGlassTint(const ColorScheme& scheme) {
@@ -1112,8 +1126,7 @@ engine::Rect LiquidGlassLayer::backdropReach() const {
     }
     const LiquidGlassStyle& s = style;
     const double sigma = std::max(s.blur, s.haze > 0 ? s.hazeBlur : 0.0);
-    const double margin =
-        3 * (s.bulgeBlur + sigma) + std::max(0.0, -s.refraction) + s.bulge + 2;
+    const double margin = 3 * (s.bulgeBlur + sigma) + std::max(0.0, -s.refraction) + s.bulge + 2;
     engine::Rect reach = paintBounds();
     if (hold) {
         reach = reach.united(*hold);
@@ -1266,7 +1279,7 @@ struct Texels {
 };
 
 std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
-                                     const QRectF& slot) {
+                                   const QRectF& slot) {
     const QRect texels = src.adjusted(-1, -1, 1, 1)
                              .toAlignedRect()
                              .intersected(slot.toAlignedRect())
@@ -1278,7 +1291,8 @@ std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
     const QImage inner = atlas.copy(texels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = inner.width(), h = inner.height();
     for (int y = 0; y < h + 2; ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(inner.constScanLine(std::clamp(y - 1, 0, h - 1)));
+        const auto* from =
+            reinterpret_cast<const QRgb*>(inner.constScanLine(std::clamp(y - 1, 0, h - 1)));
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         to[0] = from[0];
         std::copy(from, from + w, to + 1);
@@ -1355,9 +1369,8 @@ void LiquidGlassLayer::drawGlow(engine::Canvas& canvas) const {
                     p);
 }
 
-void LiquidGlassLayer::frostFrom(engine::Canvas& canvas, const QImage& atlas,
-                                 const HostNumbers& h, engine::BlendMode mode,
-                                 const LiquidGlassStyle& lookStyle) const {
+void LiquidGlassLayer::frostFrom(engine::Canvas& canvas, const QImage& atlas, const HostNumbers& h,
+                                 engine::BlendMode mode, const LiquidGlassStyle& lookStyle) const {
     std::optional<Backdrop> backdrop = composeBackdrop(atlas, h, lookStyle);
     if (!backdrop) {
         drawFrost(canvas, true);
@@ -1438,8 +1451,7 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
     if (!backdrop) {
         return asPicture();
     }
-    const engine::Matrix toPixels =
-        toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     const Chrome& chrome = chromeFor(pixels, toDevice);
     QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -1490,8 +1502,7 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
     if (chrome_ && chrome_->key == key) {
         return *chrome_;
     }
-    const engine::Matrix toPixels =
-        toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     QImage mask(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {

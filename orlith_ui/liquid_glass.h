@@ -32,16 +32,16 @@ std::string toString(LiquidGlassQuality quality);  // "LiquidGlassQuality.ultra"
 // The look of a glass pane. Lengths are logical pixels. The field order is fixed: lerp, scale,
 // equality, the hash and the shader numbers walk the fields in it.
 struct LiquidGlassStyle {
-    Color tint;               // laid over the backdrop; its alpha is the tint's strength
-    double lift = 0;          // positive in light looks, negative in dark ones
-    double blur = 0;          // blur sigma of the captured backdrop
-    double haze = 0;          // share of a second copy blurred by hazeBlur, mixed over the first
-    double hazeBlur = 0;      //
-    double refraction = 0;    // negative pulls backdrop in from outside the pane
-    double bevelWidth = 0;    // refracting band along the edge
-    double saturation = 1;    // of the backdrop's colour matrix
-    double brightness = 1;    // gain of that matrix
-    double highlight = 0;     // alpha of the light edge
+    Color tint;             // laid over the backdrop; its alpha is the tint's strength
+    double lift = 0;        // positive in light looks, negative in dark ones
+    double blur = 0;        // blur sigma of the captured backdrop
+    double haze = 0;        // share of a second copy blurred by hazeBlur, mixed over the first
+    double hazeBlur = 0;    //
+    double refraction = 0;  // negative pulls backdrop in from outside the pane
+    double bevelWidth = 0;  // refracting band along the edge
+    double saturation = 1;  // of the backdrop's colour matrix
+    double brightness = 1;  // gain of that matrix
+    double highlight = 0;   // alpha of the light edge
     double highlightWidth = 0;
     double sheen = 0;
     double sheenFocus = 0;

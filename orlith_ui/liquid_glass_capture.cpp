@@ -49,8 +49,8 @@ bool keepsAxes(const engine::Matrix& m) {
 
 // The 16 numbers of the matrix as a column-major 4 × 4 transform.
 void appendMatrixTo(std::vector<Drawn>& drawn, const engine::Matrix& m) {
-    for (double v : {m.m11(), m.m12(), 0.0, m.m13(), m.m21(), m.m22(), 0.0, m.m23(), 0.0, 0.0,
-                     1.0, 0.0, m.dx(), m.dy(), 0.0, m.m33()}) {
+    for (double v : {m.m11(), m.m12(), 0.0, m.m13(), m.m21(), m.m22(), 0.0, m.m23(), 0.0, 0.0, 1.0,
+                     0.0, m.dx(), m.dy(), 0.0, m.m33()}) {
         drawn.emplace_back(v);
     }
 }
@@ -99,9 +99,7 @@ Color blendOver(Color fg, Color bg) {
     if (a <= 0) {
         return colors::transparent;
     }
-    auto ch = [&](float f, float b) {
-        return float((f * fg.a() + b * bg.a() * (1 - fg.a())) / a);
-    };
+    auto ch = [&](float f, float b) { return float((f * fg.a() + b * bg.a() * (1 - fg.a())) / a); };
     return Color(float(a), ch(fg.r(), bg.r()), ch(fg.g(), bg.g()), ch(fg.b(), bg.b()));
 }
 
@@ -503,7 +501,8 @@ Placed place(Behind& e, const LiquidGlassHostLayer& host) {
     } else {
         const double l = std::floor(c.left() * k), tp = std::floor(c.top() * k);
         const double rt = std::ceil(c.right() * k), b = std::ceil(c.bottom() * k);
-        plan.captureRect = engine::Rect(engine::Offset(l / k, tp / k), engine::Offset(rt / k, b / k));
+        plan.captureRect =
+            engine::Rect(engine::Offset(l / k, tp / k), engine::Offset(rt / k, b / k));
         plan.texels = QSize(int(rt - l), int(b - tp));
         plan.texelBlur = u;
         plan.texelSigma = std::max(o, t);
@@ -530,14 +529,8 @@ std::array<double, 8> sampling(const Behind& e) {
     const double k = e.texelScale;
     const double ox = -((m.m11() * p.left() + m.dx() - c.left()) * k + a.x()) / (m.m11() * k);
     const double oy = -((m.m22() * p.top() + m.dy() - c.top()) * k + a.y()) / (m.m22() * k);
-    return {ox,
-            oy,
-            1 / (m.m11() * k),
-            1 / (m.m22() * k),
-            a.x() + 0.5,
-            a.y() + 0.5,
-            a.x() + a.width() - 0.5,
-            a.y() + a.height() - 0.5};
+    return {ox,          oy,          1 / (m.m11() * k),       1 / (m.m22() * k),
+            a.x() + 0.5, a.y() + 0.5, a.x() + a.width() - 0.5, a.y() + a.height() - 0.5};
 }
 
 LiquidGlassHostLayer::~LiquidGlassHostLayer() {
@@ -582,7 +575,8 @@ void LiquidGlassHostLayer::capture(const engine::Matrix& hostToDevice) {
     }
     knownPanes_.clear();
     for (const Behind& b : gathered) {
-        knownPanes_.push_back(std::static_pointer_cast<LiquidGlassLayer>(b.layer->shared_from_this()));
+        knownPanes_.push_back(
+            std::static_pointer_cast<LiquidGlassLayer>(b.layer->shared_from_this()));
     }
 
     // Kept entries live in stable storage: levels and the haze link point into it.
@@ -671,8 +665,9 @@ void LiquidGlassHostLayer::publish(Behind& e, const QImage& atlas) {
     h[21] = e.veil.blueF();
     h[22] = e.veil.alphaF();
     // Inside an off-screen container the pane's picture replaces what lies below it there.
-    const engine::BlendMode mode = e.container == this ? engine::BlendMode::CompositionMode_SourceOver
-                                                       : engine::BlendMode::CompositionMode_Source;
+    const engine::BlendMode mode = e.container == this
+                                       ? engine::BlendMode::CompositionMode_SourceOver
+                                       : engine::BlendMode::CompositionMode_Source;
     e.layer->captureFrom(glassFrameCounter(), atlas, h, mode, e.hostStyle,
                          e.toHost * hostToDevice_);
 }
@@ -736,7 +731,8 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
             canvas.transform(e->containerToHost);
             Replay replay(canvas, band.drawn, *e);
             replay.walk(*e->container, true);
-            e->veil = replay.pending() ? toEngineColor(*replay.pending()) : engine::Color(Qt::transparent);
+            e->veil = replay.pending() ? toEngineColor(*replay.pending())
+                                       : engine::Color(Qt::transparent);
             canvas.restore();
         }
         pictures.push_back(canvas.endRecording());
@@ -909,8 +905,8 @@ engine::ViewPtr LiquidGlassHost::build(engine::BuildContext& context) const {
     const MediaQueryData* media = MediaQuery::maybeOf(context, MediaQueryAspect::devicePixelRatio);
     const double dpr = media ? media->devicePixelRatio : 1.0;
     return engine::make<GlassHostScope>(
-        enabled, engine::make<GlassHostBox>(enabled, dpr, LiquidGlassScope::qualityOf(context),
-                                            child));
+        enabled,
+        engine::make<GlassHostBox>(enabled, dpr, LiquidGlassScope::qualityOf(context), child));
 }
 
 bool LiquidGlassHost::isHosted(engine::BuildContext& context) {

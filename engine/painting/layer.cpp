@@ -405,9 +405,8 @@ Matrix childTransform(const Layer& layer) {
 
 void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage, Rect& grown) {
     const auto* container = dynamic_cast<const ContainerLayer*>(&layer);
-    const bool readsItself =
-        container ? dynamic_cast<const BackdropFilterLayer*>(&layer) != nullptr
-                  : layer.readsBackdrop();
+    const bool readsItself = container ? dynamic_cast<const BackdropFilterLayer*>(&layer) != nullptr
+                                       : layer.readsBackdrop();
     if (readsItself && toRoot.mapRect(layer.backdropReach()).intersects(damage))
         grown = grown.united(toRoot.mapRect(layer.paintBounds()));
     if (!container)

@@ -55,16 +55,17 @@ ViewPtr page(const ColorScheme& scheme, engine::ScrollControllerPtr controller,
     for (int i = 0; i < 4; ++i) {
         kids.push_back(at(40 + i * 140, 96, pane(LiquidGlassStyle::regular(scheme), 120, 44)));
     }
-    kids.push_back(at(340, 180, pane(LiquidGlassStyle::banner(scheme), 600, 72,
-                                     BorderRadius::all(22))));
-    kids.push_back(at(960, 90, pane(LiquidGlassStyle::menu(scheme), 260, 320,
-                                    BorderRadius::all(18), menuShadows(scheme))));
+    kids.push_back(
+        at(340, 180, pane(LiquidGlassStyle::banner(scheme), 600, 72, BorderRadius::all(22))));
+    kids.push_back(at(960, 90,
+                      pane(LiquidGlassStyle::menu(scheme), 260, 320, BorderRadius::all(18),
+                           menuShadows(scheme))));
     MediaQueryData media;
     media.size = kPage;
     return make<MediaQuery>(
-        media, make<LiquidGlassScope>(
-                   true, quality,
-                   make<LiquidGlassHost>(true, make<engine::Stack>(std::move(kids)))));
+        media,
+        make<LiquidGlassScope>(true, quality,
+                               make<LiquidGlassHost>(true, make<engine::Stack>(std::move(kids)))));
 }
 
 struct Page {

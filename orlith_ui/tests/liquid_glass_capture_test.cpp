@@ -110,14 +110,15 @@ TEST(GlassPlacingTest, DownsamplingFollowsTheBlurAndTheSize) {
         double texelSigma;
     };
     const Case cases[] = {
-        {40, 100, 2, 1, 0.25, 10},      // factor 8 (floor 40, clamped)
-        {1, 100, 2, 1, 2, 2},           // factor 1: no half-texel correction
-        {0, 3000, 1.5, 1, 0.5, 0.5},    // 4500 texels need a factor of 3
-        {10, 100, 2, 2, 0.25, 5},       // scaled by 2: the blur doubles in host space
+        {40, 100, 2, 1, 0.25, 10},    // factor 8 (floor 40, clamped)
+        {1, 100, 2, 1, 2, 2},         // factor 1: no half-texel correction
+        {0, 3000, 1.5, 1, 0.5, 0.5},  // 4500 texels need a factor of 3
+        {10, 100, 2, 2, 0.25, 5},     // scaled by 2: the blur doubles in host space
     };
     for (const Case& c : cases) {
         auto h = host({0, 0, 4000, 600}, c.dpr);
-        auto t = std::make_shared<engine::TransformLayer>(engine::Matrix::fromScale(c.scale, c.scale));
+        auto t =
+            std::make_shared<engine::TransformLayer>(engine::Matrix::fromScale(c.scale, c.scale));
         t->append(pane({0, 0, c.width, 40}, c.blur));
         h->append(t);
         auto entries = gather(*h);
@@ -379,8 +380,8 @@ TEST(GlassReplayTest, OnlyWhatLiesBehindAndCanShowIsDrawn) {
     clipped->append(clippedAway);
     auto p = pane({100, 100, 200, 80});
     auto after = picture({100, 100, 200, 80}, Qt::red);
-    for (const engine::LayerPtr& l : std::vector<engine::LayerPtr>{
-             before, far, hiddenSubtree, clipped, p, after}) {
+    for (const engine::LayerPtr& l :
+         std::vector<engine::LayerPtr>{before, far, hiddenSubtree, clipped, p, after}) {
         h->append(l);
     }
     h->capture();
@@ -532,7 +533,8 @@ TEST(GlassLayerReadTest, GeometryAndOffscreenKinds) {
     EXPECT_TRUE(drawsOffscreen(engine::OpacityLayer(128)));
     EXPECT_FALSE(drawsOffscreen(engine::OpacityLayer(255)));
     EXPECT_FALSE(drawsOffscreen(LiquidGlassFadeLayer(128)));
-    EXPECT_TRUE(drawsOffscreen(engine::ClipRectLayer({0, 0, 4, 4}, engine::Clip::antiAliasWithSaveLayer)));
+    EXPECT_TRUE(
+        drawsOffscreen(engine::ClipRectLayer({0, 0, 4, 4}, engine::Clip::antiAliasWithSaveLayer)));
     EXPECT_FALSE(drawsOffscreen(engine::ClipRectLayer({0, 0, 4, 4}, engine::Clip::antiAlias)));
     EXPECT_TRUE(drawsOffscreen(engine::ColorFilterLayer(engine::ColorFilter::identity())));
     EXPECT_TRUE(drawsOffscreen(engine::BackdropFilterLayer(engine::ImageFilter::blur(2, 2))));
@@ -546,7 +548,8 @@ public:
     void paint(engine::Canvas& c, engine::Size size) const override {
         c.drawRect(engine::Rect(engine::Offset(), size), engine::Paint::fill(Qt::white));
         for (double y = -shift_; y < size.height(); y += 20) {
-            c.drawRect(engine::Rect(0, y, size.width(), 10), engine::Paint::fill(QColor(40, 90, 220)));
+            c.drawRect(engine::Rect(0, y, size.width(), 10),
+                       engine::Paint::fill(QColor(40, 90, 220)));
         }
     }
     bool shouldRepaint(const engine::CustomPainter& old) const override {
@@ -563,18 +566,20 @@ protected:
     engine::ViewTester tester{{300, 200}};
 
     ViewPtr page(bool enabled, double shift = 0) {
-        const ColorSchemePtr scheme = seededColorScheme(Brightness::light, Color::fromArgb32(0xFF3366FF));
+        const ColorSchemePtr scheme =
+            seededColorScheme(Brightness::light, Color::fromArgb32(0xFF3366FF));
         LiquidGlass::Options o;
         o.borderRadius = BorderRadius::all(16);
         std::vector<ViewPtr> kids;
         kids.push_back(make<engine::CustomPaint>(std::make_shared<Stripes>(shift), nullptr,
                                                  engine::Size(300, 200)));
-        kids.push_back(make<engine::Positioned>(
-            engine::Positioned::Insets{40, 40, {}, {}, {}, {}},
-            make<LiquidGlass>(LiquidGlassStyle::menu(*scheme), o,
-                              make<engine::SizedBox>(200.0, 100.0))));
-        return make<LiquidGlassScope>(enabled, LiquidGlassQuality::ultra,
-                                      make<LiquidGlassHost>(enabled, make<engine::Stack>(std::move(kids))));
+        kids.push_back(
+            make<engine::Positioned>(engine::Positioned::Insets{40, 40, {}, {}, {}, {}},
+                                     make<LiquidGlass>(LiquidGlassStyle::menu(*scheme), o,
+                                                       make<engine::SizedBox>(200.0, 100.0))));
+        return make<LiquidGlassScope>(
+            enabled, LiquidGlassQuality::ultra,
+            make<LiquidGlassHost>(enabled, make<engine::Stack>(std::move(kids))));
     }
     LiquidGlassLayer* glassLayer() {
         LiquidGlassLayer* found = nullptr;

@@ -348,7 +348,7 @@ TEST(LiquidGlassGeometryTest, GooNumbers) {
               (std::vector<double>{1, 2, 3, 4, 5}));
     EXPECT_EQ(u[30], 9);
     EXPECT_NEAR(u[32], 4.85481134, 1e-8);  // a 40 × 20 pill: ratio 4
-    EXPECT_NE(u[32 + 20], 0);  // the sixth member's octant
+    EXPECT_NE(u[32 + 20], 0);              // the sixth member's octant
 
     goo.panes.resize(1);
     u = goo.uniforms();
@@ -390,7 +390,8 @@ TEST(LiquidGlassGeometryTest, TheLookBlock) {
 
 TEST(LiquidGlassGeometryTest, Optics) {
     const auto same = detail::optics(1, 1);
-    const std::array<float, 20> identity{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    const std::array<float, 20> identity{1, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                         0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
     EXPECT_EQ(same, identity);
     const auto grey = detail::optics(0, 1);
     for (int row = 0; row < 3; ++row) {
@@ -694,8 +695,7 @@ TEST_F(LiquidGlassViewTest, AFadeAtZeroShowsNothingAndHidesItsSemantics) {
     auto opacity = std::make_shared<Opacity>();
     engine::SemanticsConfiguration label;
     label.label = "pane";
-    show(make<LiquidGlassFade>(
-        opacity, make<engine::Semantics>(label, glass({}))));
+    show(make<LiquidGlassFade>(opacity, make<engine::Semantics>(label, glass({}))));
     tester.semantics();
     EXPECT_TRUE(layersIn<detail::LiquidGlassFadeLayer>(tester).empty());
     EXPECT_FALSE(layer());
