@@ -164,10 +164,50 @@ void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
     const uint64_t inv = ((uint64_t(1) << 24) + uint64_t(div) / 2) / uint64_t(div);
     const uint64_t half = uint64_t(1) << 23;
     auto spread = [](uint64_t p) { return ((p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu); };
-    std::vector<uint64_t> buf(size_t(len) + 2 * size_t(r));
     // Raw pixels: scanLine() checks for sharing on every call.
     uchar* bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
+    if (!horizontal && lanes) {
+        // Down the columns row by row, one running sum per column, so memory is read in
+        // order; the rows leaving the window come from a copy of the originals.
+        const QImage original = img.copy();
+        const uchar* from = original.constBits();
+        const qsizetype fromStride = original.bytesPerLine();
+        auto row = [&](int y) -> const QRgb* {
+            if (y < 0 || y >= h) {
+                if (!clampEdges)
+                    return nullptr;
+                y = std::clamp(y, 0, h - 1);
+            }
+            return reinterpret_cast<const QRgb*>(from + y * fromStride);
+        };
+        std::vector<uint64_t> sums(size_t(w), 0);
+        for (int i = -r; i <= r; ++i)
+            if (const QRgb* in = row(i))
+                for (int x = 0; x < w; ++x)
+                    sums[size_t(x)] += spread(in[x]);
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = 0; x < w; ++x) {
+                const uint64_t sum = sums[size_t(x)];
+                auto lane = [&](int shift) {
+                    return int((((sum >> shift) & 0xFFFF) * inv + half) >> 24);
+                };
+                out[x] = qRgba(lane(16), lane(32), lane(0), lane(48));
+            }
+            if (y + 1 == h)
+                break;
+            // Leaving first, so that no lane ever holds more than the window.
+            if (const QRgb* leaving = row(y - r))
+                for (int x = 0; x < w; ++x)
+                    sums[size_t(x)] -= spread(leaving[x]);
+            if (const QRgb* entering = row(y + r + 1))
+                for (int x = 0; x < w; ++x)
+                    sums[size_t(x)] += spread(entering[x]);
+        }
+        return;
+    }
+    std::vector<uint64_t> buf(size_t(len) + 2 * size_t(r));
     for (int l = 0; l < lines; ++l) {
         auto at = [&](int i) -> QRgb& {
             return horizontal ? reinterpret_cast<QRgb*>(bits + l * stride)[i]
