@@ -126,25 +126,41 @@ void applyColorFilter(QImage& image, const ColorFilter& f) {
         return;
     }
     const auto& m = f.matrix;
+    // A matrix that keeps alpha leaves transparent pixels as they are, and opaque ones need
+    // neither unpremultiplying nor premultiplying.
+    const bool keepsAlpha = m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int w = image.width();
+    auto clamp = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
     for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb px = line[x];
-            int a = qAlpha(px);
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = 0; x < w; ++x) {
+            const QRgb px = line[x];
+            const int a = qAlpha(px);
+            if (a == 0 && keepsAlpha)
+                continue;
             float r = 0, g = 0, b = 0;
-            if (a > 0) {
+            if (a == 255) {
+                r = float(qRed(px));
+                g = float(qGreen(px));
+                b = float(qBlue(px));
+            } else if (a > 0) {
                 r = qRed(px) * 255.0f / a;
                 g = qGreen(px) * 255.0f / a;
                 b = qBlue(px) * 255.0f / a;
             }
-            float fa = float(a);
-            float nr = m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4];
-            float ng = m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9];
-            float nb = m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14];
-            float na = m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19];
-            auto clamp = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
-            int ia = clamp(na);
-            line[x] = qRgba(clamp(nr) * ia / 255, clamp(ng) * ia / 255, clamp(nb) * ia / 255, ia);
+            const float fa = float(a);
+            const float nr = m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4];
+            const float ng = m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9];
+            const float nb = m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14];
+            const int ia =
+                keepsAlpha ? a : clamp(m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19]);
+            if (ia == 255)
+                line[x] = qRgba(clamp(nr), clamp(ng), clamp(nb), 255);
+            else
+                line[x] =
+                    qRgba(clamp(nr) * ia / 255, clamp(ng) * ia / 255, clamp(nb) * ia / 255, ia);
         }
     }
 }
