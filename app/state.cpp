@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/common/app_localizations.h"
+#include "app/core/error_messages.h"
+#include "app/l10n/current_localizations.h"
 #include "app/providers/config.h"
 #include "base/executor.h"
 

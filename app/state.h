@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "base/task.h"
 #include "base/timer.h"
 #include "reactive/reactive.h"
@@ -35,7 +35,7 @@ struct PackageInfo {
 };
 
 // What the guarded runners need of the screens: an error banner, an alert and the texts.
-// A later issue installs the app's dialogs; until then errors are only logged.
+// Until start-up installs the app's dialogs (setStateUi), errors are only logged.
 class StateUi {
 public:
     virtual ~StateUi() = default;

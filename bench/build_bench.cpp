@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
-#include "app/common/cidr.h"
 #include "app/common/profile_build.h"
-#include "app/common/yaml_writer.h"
+#include "app/common/util/cidr.h"
+#include "app/common/util/yaml_writer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/common/yaml_writer.h"
+#include "app/common/util/yaml_writer.h"
 #include "app/providers/actions/headless_session.h"
 #include "app/providers/actions/setup.h"
 #include "base/json.h"

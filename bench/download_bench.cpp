@@ -7,9 +7,10 @@
 #include <fstream>
 
 #include "app/common/platform_subscription.h"
-#include "app/common/request.h"
+#include "app/common/request/request.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/operator.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr size_t kPlaintext = 15 << 20;  // base64 makes the envelope about 20 M
 
 struct Double {
     fs::path dir = fs::temp_directory_path() / ("velquin-bench-" + std::to_string(::getpid()));
-    fake::FakeOperator op{fake::OperatorOptions{dir}};
+    fake::FakeOperator op{fake::OperatorOptions{.dir = dir}};
     net::CurlClientOptions options;
     std::string url;
     size_t bodyBytes = 0;

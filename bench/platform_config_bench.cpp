@@ -6,6 +6,7 @@
 #include "app/common/platform_config.h"
 #include "app/common/platform_config_loader.h"
 #include "app/common/platform_crypto.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/resident_memory.h"
 #include "platform/script_engine.h"
 
 namespace platform {

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,8 +30,5 @@ public:
 // its own engine, and every call starts from a fresh global.
 std::string evaluateScript(const std::string& script, const std::string& configJson,
                            const ScriptLimits& limits);
-
-// The process's resident memory in bytes, when the system tells it.
-std::optional<size_t> residentMemoryBytes();
 
 }  // namespace platform

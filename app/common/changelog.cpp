@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cmath>
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 
 namespace velquin {
 namespace {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QUrl>
 
-#include "app/common/app_localizations.h"
+#include "app/l10n/current_localizations.h"
 #include "base/completer.h"
 #include "base/timer.h"
 

@@ -8,20 +8,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/common/util/message_exception.h"
+
 namespace velquin {
-
-// A user-facing error whose message is shown as it is.
-class MessageException : public std::runtime_error {
-public:
-    explicit MessageException(QString message)
-        : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
-
-    const QString& message() const { return message_; }
-    QString toString() const { return message_; }
-
-private:
-    QString message_;
-};
 
 class PlatformApiException : public std::runtime_error {
 public:

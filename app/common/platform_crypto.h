@@ -28,18 +28,4 @@ std::optional<std::string> aes256GcmDecrypt(std::string_view key, std::string_vi
 // Cryptographically secure random bytes; throws when the source fails.
 std::string secureRandomBytes(size_t count);
 
-// The signing and encrypting halves, for the operator's side (test doubles, fixtures).
-struct Ed25519KeyPair {
-    std::string privateKey;  // 32-byte seed
-    std::string publicKey;   // 32 bytes
-};
-Ed25519KeyPair ed25519Generate();
-std::string ed25519Sign(std::string_view privateKey, std::string_view message);
-struct GcmSealed {
-    std::string ciphertext;
-    std::string tag;
-};
-GcmSealed aes256GcmEncrypt(std::string_view key, std::string_view nonce, std::string_view plaintext,
-                           std::string_view associatedData);
-
 }  // namespace velquin

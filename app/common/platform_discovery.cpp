@@ -9,6 +9,9 @@
 namespace velquin {
 namespace {
 
+constexpr std::string_view kDiscoveryFormat = "velquin-bootstrap-v1";
+// Shared with the operator's encrypting side.
+constexpr std::string_view kDiscoveryAssociatedData = "velquin-bootstrap-v1";
 constexpr size_t kMaxDocument = 65536;
 constexpr int64_t kBudgetMs = 12'000;
 constexpr int64_t kDownloadMs = 6'000;
@@ -88,31 +91,6 @@ std::string openPlatformDiscovery(std::string_view text, const PlatformConfig& c
     if (!plain)
         fail("Discovery decryption failed");
     return std::move(*plain);
-}
-
-std::string sealPlatformDiscovery(std::string_view payload, const DiscoverySealKeys& keys) {
-    base::Json e = base::Json::object();
-    e["format"] = std::string(kDiscoveryFormat);
-    const std::string keyId = keys.encryption ? keys.encryption->first : "";
-    e["key_id"] = keyId;
-    e["signing_key_id"] = keys.signingKeyId;
-    std::string message;
-    if (keys.encryption) {
-        const std::string nonce = secureRandomBytes(12);
-        const GcmSealed sealed =
-            aes256GcmEncrypt(keys.encryption->second, nonce, payload, kDiscoveryAssociatedData);
-        e["nonce"] = encodeBase64(nonce);
-        e["ciphertext"] = encodeBase64(sealed.ciphertext);
-        e["tag"] = encodeBase64(sealed.tag);
-        message = platformSignatureMessage(
-            {kDiscoveryFormat, keyId, keys.signingKeyId, nonce, sealed.ciphertext, sealed.tag});
-    } else {
-        e["payload_base64"] = encodeBase64(payload);
-        message =
-            platformSignatureMessage({kDiscoveryFormat, keyId, keys.signingKeyId, "", payload, ""});
-    }
-    e["signature"] = encodeBase64(ed25519Sign(keys.signingPrivateKey, message));
-    return base::dumpCompact(e);
 }
 
 std::shared_ptr<PlatformDiscovery> PlatformDiscovery::create(std::filesystem::path folder,

@@ -19,10 +19,6 @@
 
 namespace velquin {
 
-// The associated data of encrypted documents, shared with the operator's encrypting side.
-inline constexpr std::string_view kDiscoveryAssociatedData = "velquin-bootstrap-v1";
-inline constexpr std::string_view kDiscoveryFormat = "velquin-bootstrap-v1";
-
 struct PlatformDiscoverySnapshot {
     std::vector<std::string> origins;
     int64_t version = 0;
@@ -38,15 +34,6 @@ public:
 
 // Verifies (and decrypts) an envelope; returns the payload bytes.
 std::string openPlatformDiscovery(std::string_view text, const PlatformConfig& config);
-
-// The operator's side, for test doubles: an envelope of the payload, signed, and encrypted
-// when an encryption key is given.
-struct DiscoverySealKeys {
-    std::string signingKeyId;
-    std::string signingPrivateKey;
-    std::optional<std::pair<std::string, std::string>> encryption;  // key id, AES key
-};
-std::string sealPlatformDiscovery(std::string_view payload, const DiscoverySealKeys& keys);
 
 class PlatformDiscovery : public std::enable_shared_from_this<PlatformDiscovery> {
 public:

@@ -8,8 +8,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "app/common/app_localizations.h"
 #include "app/common/platform_crypto.h"
+#include "app/l10n/current_localizations.h"
 #include "app/l10n/intl/intl.h"
 #include "base/completer.h"
 #include "base/timeout.h"

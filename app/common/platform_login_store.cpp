@@ -7,7 +7,6 @@
 
 #include "app/common/platform_credentials.h"
 #include "app/common/platform_crypto.h"
-#include "app/providers/platform.h"
 
 namespace velquin {
 namespace {
@@ -185,14 +184,5 @@ base::Task<void> PlatformLoginStore::forgetPassword(std::string email) {
     chain_ = base::Shared<void>(settled(op));
     return op.get();
 }
-
-const reactive::Provider<std::shared_ptr<PlatformLoginStore>> platformLoginStoreProvider(
-    "platformLoginStoreProvider",
-    [](reactive::Ref& ref) {
-        auto storage = ref.watch(platformStorageProvider);
-        const auto& service = ref.watch(platformApiProvider);
-        return PlatformLoginStore::forApi(storage, service->api());
-    },
-    reactive::Lifetime::keepAlive);
 
 }  // namespace velquin

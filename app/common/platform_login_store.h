@@ -11,7 +11,6 @@
 #include "app/common/platform_api.h"
 #include "base/shared.h"
 #include "platform/secure_storage.h"
-#include "reactive/reactive.h"
 
 namespace velquin {
 
@@ -49,7 +48,5 @@ private:
     std::vector<std::string> legacyKeys_;
     base::Shared<void> chain_;
 };
-
-extern const reactive::Provider<std::shared_ptr<PlatformLoginStore>> platformLoginStoreProvider;
 
 }  // namespace velquin

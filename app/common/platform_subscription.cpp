@@ -9,8 +9,8 @@
 #include <limits>
 #include <set>
 
-#include "app/common/app_localizations.h"
 #include "app/common/platform_crypto.h"
+#include "app/l10n/current_localizations.h"
 #include "base/worker.h"
 
 namespace velquin {
@@ -282,22 +282,6 @@ base::Task<PlatformResponse> downloadSubscription(PlatformApi& api, std::string 
     }
 }
 
-std::string sealSubscription(std::string_view plaintext, std::string_view token,
-                             std::string_view salt) {
-    const std::string nonce = secureRandomBytes(12);
-    const GcmSealed sealed =
-        aes256GcmEncrypt(envelopeKey(token, salt), nonce, plaintext, kAssociatedData);
-    base::Json j = base::Json::object();
-    j["format"] = kFormat;
-    j["version"] = 1;
-    j["algorithm"] = "aes-256-gcm";
-    j["salt"] = std::string(salt);
-    j["nonce"] = encodeBase64(nonce);
-    j["tag"] = encodeBase64(sealed.tag);
-    j["data"] = encodeBase64(sealed.ciphertext);
-    return base::dumpCompact(j);
-}
-
 std::string decryptSubscription(const std::string& body, const std::string& url) {
     const auto fail = [] { return PlatformFormatError("Invalid encrypted subscription"); };
     const auto json = base::tryParseJson(body);
@@ -338,21 +322,6 @@ base::Task<std::string> decodeSubscriptionContent(std::string body, std::string 
         return decryptSubscription(body, url);
     };
     co_return co_await base::onWorker(std::move(job));
-}
-
-std::string compressBody(std::string_view text, bool gzip) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, gzip ? 16 + MAX_WBITS : MAX_WBITS, 8,
-                 Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 std::string decompressUnlabeled(const std::string& bytes, size_t limit) {

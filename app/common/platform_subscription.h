@@ -62,10 +62,6 @@ base::Task<std::string> decodeSubscriptionContent(std::string body, std::string 
 // PlatformFormatError "Invalid encrypted subscription" for any failure.
 std::string decryptSubscription(const std::string& body, const std::string& url);
 
-// The service's half: seals a profile text for the URL's access token (tests and the double).
-std::string sealSubscription(std::string_view plaintext, std::string_view token,
-                             std::string_view salt);
-
 // A decoded body larger than the cap; decompression stops there instead of filling memory.
 class DecompressedTooLargeError : public std::runtime_error {
 public:
@@ -78,8 +74,5 @@ inline constexpr size_t kMaxDecompressedBytes = size_t{128} << 20;
 // gzip or zlib bodies (recognised by their first bytes) decompressed; anything else, and a
 // body that does not decompress, unchanged. DecompressedTooLargeError over `limit`.
 std::string decompressUnlabeled(const std::string& bytes, size_t limit = kMaxDecompressedBytes);
-
-// The sending half, for tests and the double: `text` as a gzip body, or a zlib one.
-std::string compressBody(std::string_view text, bool gzip = true);
 
 }  // namespace velquin

@@ -2,9 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include "app/common/converter.h"
-#include "app/common/file_ext.h"
-#include "app/common/print.h"
+#include "app/common/util/converter.h"
+#include "app/common/util/file_ext.h"
+#include "app/common/util/print.h"
 #include "base/json.h"
 
 namespace velquin {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/function.h"
+#include "app/common/util/function.h"
 #include "app/models/config.h"
 #include "base/file_ops.h"
 #include "base/shared.h"

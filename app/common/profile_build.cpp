@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/common/yaml_writer.h"
+#include "app/common/util/yaml_writer.h"
 #include "app/models/overrides.h"
 #include "base/worker.h"
 

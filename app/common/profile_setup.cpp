@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/common/path.h"
 #include "app/common/profile_build.h"
+#include "app/common/util/path.h"
 #include "app/models/references.h"
 
 namespace velquin {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/javascript.h"
+#include "app/common/util/javascript.h"
 #include "app/models/core_payload.h"
 #include "app/models/make_real_profile_state.h"
 #include "app/models/resources.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/common/proxy_selection.h"
 #include "app/enum/enum.h"
 #include "app/models/core_payload.h"
 #include "app/models/core_records.h"
+#include "app/models/proxy_selection.h"
 #include "base/task.h"
 
 namespace velquin {

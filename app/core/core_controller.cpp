@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/common/file_ext.h"
-#include "app/common/path.h"
-#include "app/common/print.h"
-#include "app/common/task.h"
-#include "app/common/yaml_writer.h"
+#include "app/common/util/background_tasks.h"
+#include "app/common/util/file_ext.h"
+#include "app/common/util/json_read.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
+#include "app/common/util/yaml_writer.h"
 #include "app/core/age_secret_key_required_exception.h"
 #include "app/core/compute_groups.h"
 #include "app/core/core_method_exception.h"
 #include "app/core/desktop/ipc_core_transport.h"
-#include "app/models/json_read.h"
 #include "base/file_ops.h"
 #include "base/worker.h"
 

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/common/proxy_selection.h"
 #include "app/core/core_method.h"
 #include "app/enum/enum.h"
 #include "app/models/core_params.h"
 #include "app/models/core_payload.h"
 #include "app/models/core_records.h"
+#include "app/models/proxy_selection.h"
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/task.h"

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/common/print.h"
-#include "app/models/json_read.h"
+#include "app/common/util/json_read.h"
+#include "app/common/util/print.h"
 #include "base/executor.h"
 
 namespace velquin {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/enum/enum_traits.h"
 #include "app/models/core_payload.h"
 #include "app/models/core_records.h"
-#include "app/models/enum_traits.h"
 #include "base/json.h"
 #include "base/stream.h"
 

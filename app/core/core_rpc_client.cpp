@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "app/core/core_method_exception.h"
 #include "base/executor.h"
 #include "base/timeout.h"

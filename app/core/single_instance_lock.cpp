@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/common/path.h"
-#include "app/common/print.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
 
 namespace velquin {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "app/core/desktop/ipc_core_transport.h"
 #include "base/worker.h"
 #include "platform/system_proxy.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/common/converter.h"
+#include "app/common/util/converter.h"
 #include "app/database/db_log.h"
 
 namespace velquin::db {

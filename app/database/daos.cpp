@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "app/common/indexing.h"
+#include "app/common/util/indexing.h"
 
 namespace velquin::db {
 namespace {

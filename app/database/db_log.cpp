@@ -1,6 +1,6 @@
 #include "app/database/db_log.h"
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 
 namespace velquin::db {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/indexing.h"
+#include "app/common/util/indexing.h"
 #include "app/database/legacy_rule_line.h"
 #include "app/database/sql/table.h"
 

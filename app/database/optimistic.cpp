@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/common/app_localizations.h"
 #include "app/database/db_log.h"
+#include "app/l10n/current_localizations.h"
 
 namespace velquin::db {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/unique_label.h"
+#include "app/common/util/unique_label.h"
 #include "app/database/database.h"
 #include "app/database/optimistic.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/models/references.h"
 
-#include "app/common/converter.h"
+#include "app/common/util/converter.h"
 
 namespace velquin::db {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/common/converter.h"
-#include "app/models/enum_traits.h"
+#include "app/common/util/converter.h"
+#include "app/enum/enum_traits.h"
 
 namespace velquin::db {
 namespace {

@@ -5,12 +5,12 @@
 #include <span>
 #include <string_view>
 
+#include "app/enum/enum_traits.h"
 #include "app/enum/mode.h"
 #include "app/enum/page_label.h"
+#include "app/enum/platform_sync_step.h"
 #include "app/enum/query_tag.h"
 #include "app/enum/view_mode.h"
-#include "app/models/enum_traits.h"
-#include "app/models/platform_sync_step.h"
 
 namespace velquin {
 

@@ -2,7 +2,7 @@
 // The localisation scope of the view tree: the root view places the app's texts here, and
 // views below it read them with AppLocalizations::of; the kit's own texts go beside them.
 
-#include "app/common/datetime.h"
+#include "app/common/util/datetime.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
 #include "engine/views/framework.h"

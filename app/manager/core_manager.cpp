@@ -5,20 +5,22 @@
 #include <utility>
 #include <vector>
 
-#include "app/common/app_localizations.h"
-#include "app/common/function.h"
-#include "app/common/print.h"
+#include "app/common/util/function.h"
+#include "app/common/util/print.h"
 #include "app/core/core_controller.h"
 #include "app/core/core_event.h"
 #include "app/database/providers.h"
+#include "app/l10n/current_localizations.h"
 #include "app/manager/app_lifecycle.h"
-#include "app/providers/actions/action_support.h"
+#include "app/providers/actions/command_core.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/actions/resources.h"
 #include "app/providers/actions/setup.h"
-#include "app/providers/actions/small_actions.h"
+#include "app/providers/actions/updating_action.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
+#include "app/providers/route_tracker.h"
 #include "app/providers/state/connection.h"
 #include "app/state.h"
 
@@ -26,10 +28,21 @@ namespace velquin {
 
 const reactive::StateProvider<std::shared_ptr<CoreManagerCommands>> coreManagerCommandsProvider(
     "coreManagerCommandsProvider", nullptr);
-const reactive::StateProvider<std::shared_ptr<RouteSnapshotSink>> routeSnapshotSinkProvider(
-    "routeSnapshotSinkProvider", nullptr);
+const reactive::NotifierProvider<RouteSnapshotSinkNotifier> routeSnapshotSinkProvider(
+    "routeSnapshotSinkProvider");
 
 namespace {
+
+class RouteTrackerSink final : public RouteSnapshotSink {
+public:
+    explicit RouteTrackerSink(reactive::Container& container) : c_(container) {}
+    void applySnapshot(const RouteSnapshot& snapshot) override {
+        c_.notifier(routeTrackerProvider).applySnapshot(snapshot);
+    }
+
+private:
+    reactive::Container& c_;
+};
 
 class ContainerCommands final : public CoreManagerCommands {
 public:
@@ -335,6 +348,10 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<RouteSnapshotSink> RouteSnapshotSinkNotifier::build(reactive::Ref& ref) {
+    return std::make_shared<RouteTrackerSink>(ref.container());
+}
 
 std::shared_ptr<CoreManagerCommands> containerCommands(reactive::Container& container) {
     return std::make_shared<ContainerCommands>(container);

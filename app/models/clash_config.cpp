@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/common/converter.h"
+#include "app/common/util/converter.h"
 
 namespace velquin {
 

@@ -5,7 +5,7 @@
 
 #include <openssl/rand.h>
 
-#include "app/common/converter.h"
+#include "app/common/util/converter.h"
 
 namespace velquin {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 
 namespace velquin {
 

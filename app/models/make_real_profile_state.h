@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/common/domain_routing.h"
-#include "app/common/mitm_module.h"
-#include "app/common/socks5_chain.h"
 #include "app/models/clash_config.h"
+#include "app/models/domain_routing.h"
+#include "app/models/mitm_module.h"
 #include "app/models/profile_records.h"
+#include "app/models/socks5_chain.h"
 
 namespace velquin {
 

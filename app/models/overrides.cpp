@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/common/cidr.h"
-#include "app/common/random_secret.h"
+#include "app/common/util/cidr.h"
+#include "app/common/util/random_secret.h"
 
 namespace velquin {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/enum/enum.h"
+#include "app/enum/enum_traits.h"
 #include "app/models/clash_config.h"
-#include "app/models/enum_traits.h"
 #include "app/models/record_support.h"
 #include "app/models/subscription_info.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <map>
 
-#include "app/common/snowflake.h"
+#include "app/common/util/snowflake.h"
 
 namespace velquin {
 

@@ -15,8 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/models/enum_traits.h"
-#include "app/models/json_read.h"
+#include "app/common/util/json_read.h"
+#include "app/enum/enum_traits.h"
+#include "app/models/core_payload.h"
 
 namespace velquin {
 

@@ -1,6 +1,6 @@
 #include "app/models/resources.h"
 
-#include "app/common/pending/download_seam.h"
+#include "app/common/net/downloads.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -12,7 +12,7 @@
 
 #include <openssl/evp.h>
 
-#include "app/common/path.h"
+#include "app/common/util/path.h"
 #include "base/worker.h"
 
 namespace velquin {

@@ -134,4 +134,12 @@ struct MitmModule {
 VELQUIN_RECORD(MitmModule, id, name, description, url, enabled, order, arguments, resources, system,
                scripts, lastUpdateTime)
 
+// A MITM module's parsed source as the setup state carries it (empty while MITM is off).
+struct MitmModuleSource {
+    Json source;
+    bool operator==(const MitmModuleSource& o) const {
+        return jsonEqualUnordered(source, o.source);
+    }
+};
+
 }  // namespace velquin

@@ -12,16 +12,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/common/proxy_selection.h"
 #include "app/enum/enum.h"
 #include "app/enum/launch_step.h"
 #include "app/enum/page_label.h"
 #include "app/enum/query_tag.h"
 #include "app/enum/view_mode.h"
 #include "app/l10n/locale.h"
-#include "app/models/app_state.h"
 #include "app/models/core_payload.h"
+#include "app/models/proxy_selection.h"
 #include "app/models/vpn_options.h"
+#include "app/providers/app_state.h"
 #include "app/state.h"
 #include "orlith_ui/color_scheme.h"
 #include "reactive/reactive.h"

@@ -1,6 +1,6 @@
 #include "app/providers/config.h"
 
-#include "app/common/function.h"
+#include "app/common/util/function.h"
 
 namespace velquin {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/common/domain_routing.h"
-#include "app/common/task.h"
+#include "app/common/util/background_tasks.h"
+#include "app/models/domain_routing.h"
 #include "base/timer.h"
 #include "platform/secure_storage.h"
 #include "reactive/reactive.h"

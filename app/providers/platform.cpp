@@ -80,4 +80,13 @@ const reactive::AsyncProvider<base::Json> platformInstallationFieldsProvider(
     },
     reactive::Lifetime::keepAlive);
 
+const reactive::Provider<std::shared_ptr<PlatformLoginStore>> platformLoginStoreProvider(
+    "platformLoginStoreProvider",
+    [](reactive::Ref& ref) {
+        auto storage = ref.watch(platformStorageProvider);
+        const auto& service = ref.watch(platformApiProvider);
+        return PlatformLoginStore::forApi(storage, service->api());
+    },
+    reactive::Lifetime::keepAlive);
+
 }  // namespace velquin

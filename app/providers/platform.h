@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/common/platform_installation.h"
+#include "app/common/platform_login_store.h"
 #include "app/common/platform_service.h"
 #include "platform/secure_storage.h"
 #include "reactive/reactive.h"
@@ -22,5 +23,7 @@ extern const reactive::Provider<bool> platformConfiguredProvider;
 extern const reactive::AsyncProvider<PlatformInstallation> platformInstallationProvider;
 // The installation fields that every sign-in request carries.
 extern const reactive::AsyncProvider<base::Json> platformInstallationFieldsProvider;
+// The saved sign-ins over the platform's storage and the service's API.
+extern const reactive::Provider<std::shared_ptr<PlatformLoginStore>> platformLoginStoreProvider;
 
 }  // namespace velquin

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/common/app_localizations.h"
-#include "app/common/network_error_message.h"
 #include "app/common/platform_credentials.h"
 #include "app/common/platform_crypto.h"
-#include "app/common/print.h"
+#include "app/common/util/print.h"
+#include "app/core/network_error_message.h"
 #include "app/enum/page_label.h"
+#include "app/l10n/current_localizations.h"
 #include "app/providers/app.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account_store.h"

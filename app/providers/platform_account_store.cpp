@@ -1,10 +1,11 @@
 #include "app/providers/platform_account_store.h"
 
-#include "app/common/snowflake.h"
+#include "app/common/util/snowflake.h"
 #include "app/database/providers.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/config.h"
+#include "app/providers/read_async.h"
 
 namespace velquin {
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "app/common/request.h"
+#include "app/common/request/request.h"
 #include "app/providers/actions/action_hooks.h"
-#include "app/providers/actions/action_support.h"
 #include "app/providers/actions/proxies.h"
+#include "app/providers/connect_gate.h"
 #include "app/providers/platform_account.h"
 
 namespace velquin {

@@ -1,9 +1,9 @@
 #include "app/providers/platform_public.h"
 
 #include "app/common/platform_account_api.h"
-#include "app/providers/actions/action_support.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_plans.h"
+#include "app/providers/read_async.h"
 #include "base/delay.h"
 
 namespace velquin {

@@ -1,10 +1,10 @@
 #include "app/providers/socks5_chain.h"
 
 #include "app/providers/account_settings.h"
-#include "app/providers/actions/action_support.h"
 #include "app/providers/config.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
+#include "app/providers/read_async.h"
 #include "base/delay.h"
 
 namespace velquin {

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/common/socks5_chain.h"
-#include "app/common/task.h"
+#include "app/common/util/background_tasks.h"
+#include "app/models/socks5_chain.h"
 #include "platform/secure_storage.h"
 #include "reactive/reactive.h"
 

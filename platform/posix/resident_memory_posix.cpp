@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/script_engine.h"
+#include "platform/resident_memory.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <psapi.h>
 
-#include "platform/script_engine.h"
+#include "platform/resident_memory.h"
 
 namespace platform {
 

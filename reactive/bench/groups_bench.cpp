@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/proxy_selection.h"
+#include "app/models/proxy_selection.h"
 #include "reactive/reactive.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "app/common/platform_crypto.h"
-#include "app/common/platform_subscription.h"
 #include "tools/fake-operator/operator.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin::fake {
 namespace {

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "app/common/platform_crypto.h"
-#include "app/common/platform_discovery.h"
 #include "tools/fake-operator/test_pki.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin::fake {
 namespace {

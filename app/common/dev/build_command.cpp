@@ -7,7 +7,7 @@
 #include "app/common/platform_api_exception.h"
 #include "app/common/profile_build.h"
 #include "app/common/profile_setup.h"
-#include "app/common/yaml.h"
+#include "app/common/util/yaml.h"
 #include "base/virtual_loop.h"
 #include "bridge/native_bridge.h"
 #include "tools/velquin-dev/command.h"

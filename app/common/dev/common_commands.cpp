@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/common/changelog.h"
-#include "app/common/indexing.h"
+#include "app/common/util/indexing.h"
 #include "tools/velquin-dev/command.h"
 
 VELQUIN_DEV_COMMAND(keys, "keys N        print N fractional order keys, one a line") {

@@ -1,6 +1,6 @@
 #pragma once
 // The app's HTTP client: one request at a time per send(), answers of every status handed
-// back, failures as HttpClientException (app/common/network_error_message.h). The curl
+// back, failures as HttpClientException (app/common/net/http_errors.h). The curl
 // implementation runs every transfer on one I/O thread and resumes callers on the executor
 // they called from.
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/common/network_error_message.h"
+#include "app/common/net/http_errors.h"
 #include "base/cancellation.h"
 #include "base/clock.h"
 #include "base/task.h"

@@ -102,6 +102,38 @@ TEST_F(PlatformConfigLoaderTest, SignedNewerFileIsAcceptedAndOutlivesTheFile) {
     EXPECT_THAT(logs_, ::testing::ElementsAre("Accepted platform configuration was rejected"));
 }
 
+// A configuration file as stored (white space, member order and the final line break are part
+// of the signed bytes) with its signature file, made outside this code base with the
+// known-answer configuration key (platform_fixtures.h). The digest is SHA-256 of its canonical
+// form, {"api":{"origins":[...],"path_prefix":"/api/v1/"},"config_version":12,"note":...}.
+constexpr const char* kKnownConfigFile =
+    "{\n  \"schema_version\": 1,\n  \"platform_id\": \"velquin-test\",\n  \"config_version\": 12,\n"
+    "  \"api\": {\"origins\": [\"https://api-k.velquin.test\"], \"path_prefix\": \"/api/v1/\"},\n"
+    "  \"note\": \"Velquin \u2014 \u043a\u043b\u044e\u0447\"\n}\n";
+constexpr const char* kKnownSignatureFile =
+    R"({"key_id":"cfg-1","signature":"PaGBolRgIfF8c/LnI1+c3RSOAB9L733knRvjV5LGkO+gIh91Qg7uFovt0H9)"
+    R"(VFVb5/VFSGim7IlQWWyq7RscQCA=="})";
+constexpr const char* kKnownConfigDigest =
+    "0cb19097d6f9f069a5138bdba78f8b0126582cd925a2ec493fd283dc9df94a8d";
+
+TEST_F(PlatformConfigLoaderTest, KnownSignedFileIsAcceptedWithItsKnownDigest) {
+    builtInText_ = base::dumpPretty(testing::platformDocument(testing::knownAnswerKeys(), 11));
+    write(home_ / "platform.json.sig", kKnownSignatureFile);
+    // Without its final line break the file is no longer the signed one.
+    const std::string text = kKnownConfigFile;
+    write(home_ / "platform.json", text.substr(0, text.size() - 1));
+    EXPECT_EQ(load().configVersion, 11);
+    EXPECT_THAT(logs_, ::testing::ElementsAre("Default platform configuration was rejected"));
+
+    write(home_ / "platform.json", text);
+    const PlatformConfig c = load();
+    EXPECT_EQ(c.configVersion, 12);
+    EXPECT_EQ(c.apiOrigins, std::vector<std::string>{"https://api-k.velquin.test"});
+    EXPECT_EQ(c.digest(), kKnownConfigDigest);
+    EXPECT_EQ((*floor())["digest"], kKnownConfigDigest);
+    EXPECT_EQ(logs_.size(), 1u);
+}
+
 TEST_F(PlatformConfigLoaderTest, TamperedOrRolledBackCopiesAreRefused) {
     std::string text = writeSigned(home_ / "platform.json", 12);
     text[text.find("12")] = '9';  // same length, signature no longer holds

@@ -9,6 +9,7 @@
 #include "app/common/tests/platform_fixtures.h"
 #include "base/delay.h"
 #include "base/virtual_loop.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin {
 namespace {
@@ -118,6 +119,58 @@ TEST_F(PlatformDiscoveryTest, EnvelopeChecks) {
     EXPECT_EQ(openError(base::dumpCompact(tampered)), "Invalid platform signature");
     EXPECT_EQ(openError(R"({"format":"other","key_id":"","signing_key_id":"x"})"),
               "Unsupported discovery format");
+}
+
+// Made outside this code base with the known-answer keys (platform_fixtures.h). The "disc-1"
+// signature covers the framed parts: format, key id, signing key id, nonce, payload or
+// ciphertext, tag. The encrypted one uses "aes-1", the nonce a0 a1 .. ab and the associated
+// data "velquin-bootstrap-v1".
+constexpr const char* kKnownPayload =
+    R"({"platform_id":"velquin-test","version":7,"expires_at":"2099-01-01T00:00:00Z",)"
+    R"("api_origins":["https://api-k.velquin.test"]})";
+constexpr const char* kKnownPlainEnvelope =
+    R"({"format":"velquin-bootstrap-v1","key_id":"","signing_key_id":"disc-1","payload_base64":)"
+    R"("eyJwbGF0Zm9ybV9pZCI6InZlbHF1aW4tdGVzdCIsInZlcnNpb24iOjcsImV4cGlyZXNfYXQiOiIyMDk5LTAxLTAx)"
+    R"(VDAwOjAwOjAwWiIsImFwaV9vcmlnaW5zIjpbImh0dHBzOi8vYXBpLWsudmVscXVpbi50ZXN0Il19","signature":)"
+    R"("sPtdH9KreoCoplZjaYofHRUHBHaiaQkP+ayFQY+Iu+i9zAHr3QyQap+lvlOlCTYCD9EA6ZAAgEDuns55++aBAQ=="})";
+constexpr const char* kKnownEncryptedEnvelope =
+    R"({"format":"velquin-bootstrap-v1","key_id":"aes-1","signing_key_id":"disc-1",)"
+    R"("nonce":"oKGio6Slpqeoqaqr","ciphertext":"/v/JnLmMkC1GpATQf/H+4fScQCvbtuoMjKolxSImVXKdwyIM)"
+    R"(RJWFIfgeR8fhCfgHELhxtZaK7f78JfWrLnHGEWsRWlQM6k/yAXWjRrhjJDWr+AFb0YPLr2lTnv8Vy0/LPbb5LFMEdB0)"
+    R"(9V/hT0TzGHQxezt/MT6sXLaP6","tag":"/Ddc8tvOzjAx5bQW9+MYCA==","signature":"exJJfSR/rUOrHgdZc7)"
+    R"(PPtaM44xXdvyGSj7EAm1tvMDRPINwpPWUa7s9hzx4X1DAinvXP+TcUgXO3KSIlixOZDA=="})";
+
+TEST(PlatformDiscoveryEnvelope, OpensTheKnownAnswersAndNothingOneByteAway) {
+    const PlatformConfig config =
+        PlatformConfig::fromJson(testing::platformDocument(testing::knownAnswerKeys(), 3));
+    EXPECT_EQ(openPlatformDiscovery(kKnownPlainEnvelope, config), kKnownPayload);
+    EXPECT_EQ(openPlatformDiscovery(kKnownEncryptedEnvelope, config), kKnownPayload);
+
+    struct Change {
+        const char* envelope;
+        const char* member;
+        bool base64;
+    };
+    const Change changes[] = {
+        {kKnownPlainEnvelope, "payload_base64", true},
+        {kKnownPlainEnvelope, "signature", true},
+        {kKnownEncryptedEnvelope, "nonce", true},
+        {kKnownEncryptedEnvelope, "ciphertext", true},
+        {kKnownEncryptedEnvelope, "tag", true},
+        {kKnownEncryptedEnvelope, "signature", true},
+        {kKnownEncryptedEnvelope, "key_id", false},
+        {kKnownEncryptedEnvelope, "signing_key_id", false},
+    };
+    for (const Change& c : changes) {
+        base::Json envelope = base::parseJson(c.envelope);
+        const std::string text = envelope[c.member];
+        std::string changed = c.base64 ? *decodeBase64(text) : text;
+        changed[changed.size() / 2] ^= 1;
+        envelope[c.member] = c.base64 ? encodeBase64(changed) : changed;
+        EXPECT_THROW(openPlatformDiscovery(base::dumpCompact(envelope), config),
+                     PlatformFormatError)
+            << c.member;
+    }
 }
 
 TEST_F(PlatformDiscoveryTest, NewestSourceWinsIsCachedAndRaisesTheFloor) {

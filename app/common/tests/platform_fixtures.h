@@ -1,12 +1,13 @@
 #pragma once
 // Test keys and signed documents for the platform configuration and discovery tests. Keys
-// are made fresh for every fixture; nothing secret is stored.
+// are made fresh for every fixture, except the known-answer ones; no private key is stored.
 
 #include <string>
 
 #include "app/common/platform_config.h"
 #include "app/common/platform_crypto.h"
 #include "base/json.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin::testing {
 
@@ -15,6 +16,20 @@ struct PlatformKeys {
     Ed25519KeyPair discovery = ed25519Generate();
     std::string aes = secureRandomBytes(32);
 };
+
+// The fixed keys of the known-answer vectors, the Ed25519 ones as public halves only. Each
+// secret is SHA-256 of an ASCII text: "velquin test configuration signing key" and "velquin
+// test discovery signing key" (Ed25519 seeds), "velquin test discovery aes key" (the AES key).
+inline PlatformKeys knownAnswerKeys() {
+    const auto raw = [](const char* base64) { return decodeBase64(base64).value(); };
+    return PlatformKeys{
+        .config = {.privateKey = {},
+                   .publicKey = raw("Lxx4bq8R/w8BM8FDk9zmHLxlOHcq3AAASMmOIIRxTSg=")},
+        .discovery = {.privateKey = {},
+                      .publicKey = raw("BOHlJS/a5i0RgT8x5WddQrCSv0/opLb+YbtM11ixyug=")},
+        .aes = raw("PrzT6Zc3YHBs/O4+EhTXPnZajq+dhs3aZZoob1huMg8="),
+    };
+}
 
 inline base::Json keyObject(const std::string& id, const std::string& field,
                             const std::string& raw) {

@@ -8,10 +8,10 @@
 #include <set>
 #include <thread>
 
-#include "app/common/local_network.h"
 #include "app/common/platform_credentials.h"
 #include "app/common/platform_installation.h"
-#include "app/common/snowflake.h"
+#include "app/common/util/local_network.h"
+#include "app/common/util/snowflake.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/common/platform_crypto.h"
 #include "base/virtual_loop.h"
+#include "tools/operator-sealing/operator_sealing.h"
 
 namespace velquin {
 namespace {
@@ -105,6 +107,36 @@ TEST(SubscriptionEnvelope, DecryptsWithTheUrlsTokenAndRefusesEverythingElse) {
     // Only the first 128 bytes decide whether a body is an envelope.
     const std::string late = "{\"pad\":\"" + std::string(130, 'x') + "\"," + sealed.substr(1);
     EXPECT_EQ(loop.run(decodeSubscriptionContent(late, "https://api-a.velquin.test/s/tok")), late);
+}
+
+// Sealed outside this code base for the token "kat-token-7f3a" and the salt
+// "kat-salt-0123456789": the key is SHA-256 of the 24-byte label "velquin-subscription-v1\0",
+// the token, one zero byte and the salt; AES-256-GCM with the nonce 00 01 .. 0b and the
+// associated data "velquin-subscription"; the tag travels apart from the ciphertext.
+constexpr const char* kKnownEnvelope =
+    R"({"format":"velquin-subscription","version":1,"algorithm":"aes-256-gcm",)"
+    R"("salt":"kat-salt-0123456789","nonce":"AAECAwQFBgcICQoL","tag":"xhaV5XDyoBrgSquokURr3Q==",)"
+    R"("data":"T4wnSLmhRwUKlnAQ1H3qgGZto/8xTjgtw991wv8="})";
+constexpr const char* kKnownPlaintext = "mixed-port: 7890\nproxies: []\n";
+
+TEST(SubscriptionEnvelope, OpensTheKnownAnswerAndNothingOneByteAway) {
+    base::VirtualLoop loop;
+    for (const char* url :
+         {"https://api-a.velquin.test/s/kat-token-7f3a",
+          "https://api-a.velquin.test/api/v1/client/subscribe?token=kat-token-7f3a"})
+        EXPECT_EQ(loop.run(decodeSubscriptionContent(kKnownEnvelope, url)), kKnownPlaintext) << url;
+
+    const std::string url = "https://api-a.velquin.test/s/kat-token-7f3a";
+    for (const char* member : {"salt", "nonce", "tag", "data"}) {
+        base::Json envelope = base::parseJson(kKnownEnvelope);
+        const std::string text = envelope[member];
+        std::string changed = member == std::string("salt") ? text : *decodeBase64(text);
+        changed[changed.size() / 2] ^= 1;
+        envelope[member] = member == std::string("salt") ? changed : encodeBase64(changed);
+        EXPECT_THROW(decryptSubscription(base::dumpCompact(envelope), url), PlatformFormatError)
+            << member;
+    }
+    EXPECT_THROW(decryptSubscription(kKnownEnvelope, url + "x"), PlatformFormatError);
 }
 
 TEST(DecompressUnlabeled, GzipAndZlibBodiesAreOpenedOthersKeptAndBombsStopped) {

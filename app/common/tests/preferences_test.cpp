@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "app/common/file_ext.h"
-#include "app/common/tests/log_capture.h"
+#include "app/common/util/file_ext.h"
+#include "app/common/util/tests/log_capture.h"
 #include "base/json.h"
 #include "base/virtual_loop.h"
 #include "platform/user_data_protection.h"

@@ -1,4 +1,4 @@
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 
 #include <gtest/gtest.h>
 

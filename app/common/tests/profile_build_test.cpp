@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/common/yaml.h"
+#include "app/common/util/yaml.h"
 #include "base/virtual_loop.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/common/path.h"
 #include "app/common/platform_api_exception.h"
 #include "app/common/profile_build.h"
+#include "app/common/util/path.h"
 #include "base/virtual_loop.h"
 #include "bridge/native_bridge.h"
 

@@ -2,12 +2,12 @@
 // evaluation: the pieces the configuration build relies on.
 #include <gtest/gtest.h>
 
-#include "app/common/cidr.h"
-#include "app/common/domain_routing.h"
-#include "app/common/javascript.h"
-#include "app/common/mitm_module.h"
 #include "app/common/platform_api_exception.h"
-#include "app/common/socks5_chain.h"
+#include "app/common/util/cidr.h"
+#include "app/common/util/javascript.h"
+#include "app/models/domain_routing.h"
+#include "app/models/mitm_module.h"
+#include "app/models/socks5_chain.h"
 #include "base/completer.h"
 #include "base/virtual_loop.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/desktop/core_launchers.h"
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "app/core/desktop/helper_exception.h"
 #include "app/core/desktop/process_start_exception.h"
 #include "base/worker.h"

@@ -1,7 +1,7 @@
 #include "app/core/desktop/core_service.h"
 
-#include "app/common/path.h"
-#include "app/common/print.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
 #include "app/core/core_event.h"
 #include "app/core/desktop/helper_client.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/desktop/desktop_core_lifecycle.h"
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "base/timeout.h"
 #include "base/timer.h"
 

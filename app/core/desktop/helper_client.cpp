@@ -16,9 +16,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/common/app_localizations.h"
-#include "app/common/path.h"
-#include "app/common/print.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
+#include "app/l10n/current_localizations.h"
 #include "base/delay.h"
 #include "base/executor.h"
 #include "base/json.h"

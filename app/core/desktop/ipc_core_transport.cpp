@@ -2,7 +2,7 @@
 
 #include <openssl/rand.h>
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "base/completer.h"
 #include "base/timeout.h"
 #include "base/timer.h"

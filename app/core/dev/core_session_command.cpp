@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "app/common/dev/dev_support.h"
-#include "app/common/path.h"
-#include "app/common/print.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
 #include "app/core/core_rpc_client.h"
 #include "app/core/desktop/desktop_core_lifecycle.h"
 #include "app/core/single_instance_lock.h"

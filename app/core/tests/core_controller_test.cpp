@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/common/path.h"
+#include "app/common/util/path.h"
 #include "app/core/age_secret_key_required_exception.h"
 #include "app/core/compute_groups.h"
 #include "app/core/core_controller.h"

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "app/common/unique_label.h"
+#include "app/common/util/unique_label.h"
 #include "app/database/profile_store.h"
 #include "app/database/raw_profile_traits.h"
 #include "app/database/tests/db_test_support.h"

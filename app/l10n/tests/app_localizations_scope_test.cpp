@@ -1,6 +1,6 @@
 #include "app/l10n/app_localizations_scope.h"
 
-#include "app/common/datetime.h"
+#include "app/common/util/datetime.h"
 #include "app/l10n/intl/intl.h"
 #include "app/l10n/intl/messages_all.h"
 #include "app/l10n/tests/qstring_printer.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/common/function.h"
+#include "app/common/util/function.h"
 #include "app/core/core_event.h"
 #include "app/core/core_method.h"
 #include "app/core/core_method_exception.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/common/tests/log_capture.h"
+#include "app/common/util/tests/log_capture.h"
 
 namespace velquin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/common/tests/log_capture.h"
+#include "app/common/util/tests/log_capture.h"
 
 namespace velquin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/common/cidr.h"
+#include "app/common/util/cidr.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {

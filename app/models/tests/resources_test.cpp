@@ -88,7 +88,7 @@ TEST(IpQualityRecord, ReadWrite) {
 }  // namespace
 }  // namespace velquin
 
-#include "app/common/path.h"
+#include "app/common/util/path.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {

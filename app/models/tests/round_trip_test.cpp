@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/common/tests/log_capture.h"
+#include "app/common/util/tests/log_capture.h"
 #include "app/models/config.h"
 #include "app/models/core_records.h"
 #include "app/models/navigation.h"

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "app/common/file_ext.h"
-#include "app/common/print.h"
+#include "app/common/profile_ext.h"
+#include "app/common/util/file_ext.h"
+#include "app/common/util/print.h"
 #include "app/core/core_method.h"
 #include "app/database/providers.h"
 #include "app/database/record_rows.h"
-#include "app/models/profile_ext.h"
 #include "app/models/references.h"
 #include "app/providers/config.h"
 

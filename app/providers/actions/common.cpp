@@ -1,8 +1,8 @@
 #include "app/providers/actions/common.h"
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "app/core/core_method.h"
-#include "app/providers/actions/action_support.h"
+#include "app/providers/actions/command_core.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"

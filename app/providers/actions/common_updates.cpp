@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "app/common/app_localizations.h"
 #include "app/common/changelog.h"
-#include "app/common/path.h"
-#include "app/common/print.h"
-#include "app/providers/actions/action_support.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
+#include "app/l10n/current_localizations.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/system.h"
 #include "app/providers/config.h"

@@ -1,10 +1,12 @@
 #include "app/providers/actions/core.h"
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 #include "app/core/core_method.h"
-#include "app/providers/actions/action_support.h"
+#include "app/providers/actions/command_core.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/app.h"
+#include "app/providers/connect_gate.h"
 #include "app/providers/state/connection.h"
 #include "app/providers/state/view.h"
 

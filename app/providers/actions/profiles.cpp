@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "app/common/file_ext.h"
-#include "app/common/path.h"
-#include "app/common/print.h"
-#include "app/common/string.h"
+#include "app/common/profile_ext.h"
+#include "app/common/util/file_ext.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
+#include "app/common/util/string.h"
 #include "app/core/core_method.h"
 #include "app/database/providers.h"
-#include "app/models/profile_ext.h"
 #include "app/providers/actions/clash_providers.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/common/app_localizations.h"
-#include "app/common/function.h"
 #include "app/common/platform_api_exception.h"
-#include "app/common/print.h"
-#include "app/common/proxy_selection.h"
+#include "app/common/util/function.h"
+#include "app/common/util/print.h"
 #include "app/core/core_method.h"
 #include "app/core/core_method_exception.h"
 #include "app/database/providers.h"
-#include "app/providers/actions/action_support.h"
+#include "app/l10n/current_localizations.h"
+#include "app/models/proxy_selection.h"
+#include "app/providers/actions/command_core.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"

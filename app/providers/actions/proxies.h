@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/task_pool.h"
+#include "app/common/util/task_pool.h"
 #include "app/models/core_records.h"
 #include "app/providers/actions/setup.h"
 #include "base/shared.h"

@@ -2,12 +2,12 @@
 
 #include <QString>
 
-#include "app/common/pending/download_seam.h"
+#include "app/common/net/downloads.h"
 #include "app/common/platform_api_exception.h"
-#include "app/common/print.h"
+#include "app/common/profile_ext.h"
+#include "app/common/util/print.h"
 #include "app/database/providers.h"
 #include "app/database/record_rows.h"
-#include "app/models/profile_ext.h"
 #include "app/providers/actions/clash_providers.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"

@@ -12,15 +12,15 @@
 #include <optional>
 #include <variant>
 
-#include "app/common/domain_routing.h"
-#include "app/common/javascript.h"
 #include "app/common/profile_setup.h"
-#include "app/common/task.h"
+#include "app/common/util/background_tasks.h"
+#include "app/common/util/javascript.h"
 #include "app/core/desktop/helper_client.h"
 #include "app/enum/mode.h"
 #include "app/models/clash_config.h"
 #include "app/models/config.h"
 #include "app/models/core_records.h"
+#include "app/models/domain_routing.h"
 #include "app/providers/domain_routing.h"
 #include "app/providers/socks5_chain.h"
 #include "app/providers/state/setup.h"

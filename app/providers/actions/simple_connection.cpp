@@ -1,7 +1,7 @@
 #include "app/providers/actions/simple_connection.h"
 
-#include "app/common/app_localizations.h"
 #include "app/common/platform_api_exception.h"
+#include "app/l10n/current_localizations.h"
 #include "app/providers/app.h"
 #include "app/providers/state/connection.h"
 #include "app/providers/state/groups.h"

@@ -1,9 +1,10 @@
 #include "app/providers/actions/system.h"
 
-#include "app/common/local_network.h"
-#include "app/common/print.h"
+#include "app/common/util/local_network.h"
+#include "app/common/util/print.h"
 #include "app/core/system_proxy_queue.h"
-#include "app/providers/actions/action_support.h"
+#include "app/providers/actions/command_core.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"

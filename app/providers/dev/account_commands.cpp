@@ -9,14 +9,13 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "app/common/cidr.h"
 #include "app/common/dev/dev_support.h"
 #include "app/common/dev/operator_process.h"
-#include "app/common/l10n_labels.h"
-#include "app/common/path.h"
-#include "app/common/pending/download_seam.h"
+#include "app/common/net/downloads.h"
 #include "app/common/platform_google_auth.h"
 #include "app/common/platform_service.h"
+#include "app/common/util/cidr.h"
+#include "app/common/util/path.h"
 #include "app/core/desktop/core_launchers.h"
 #include "app/core/desktop/core_service.h"
 #include "app/core/desktop/ipc_core_transport.h"
@@ -24,7 +23,9 @@
 #include "app/database/providers.h"
 #include "app/database/schema.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/l10n_labels.h"
 #include "app/l10n/locale.h"
+#include "app/providers/actions/command_core.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/platform.h"

@@ -7,7 +7,7 @@
 #include "app/common/dev/operator_process.h"
 #include "app/common/platform_api_exception.h"
 #include "app/common/platform_service.h"
-#include "app/common/yaml.h"
+#include "app/common/util/yaml.h"
 #include "app/providers/app.h"
 #include "app/providers/domain_routing.h"
 #include "app/providers/platform.h"

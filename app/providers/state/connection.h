@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/common/proxy_selection.h"
 #include "app/database/providers.h"
 #include "app/models/core_params.h"
 #include "app/models/overrides.h"
 #include "app/models/profile.h"
+#include "app/models/proxy_selection.h"
 #include "app/models/vpn_options.h"
 #include "reactive/reactive.h"
 

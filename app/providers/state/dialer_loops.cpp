@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 
 namespace velquin {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/common/proxy_selection.h"
 #include "app/models/core_records.h"
+#include "app/models/proxy_selection.h"
 #include "reactive/reactive.h"
 
 namespace velquin {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/models/clash_config.h"
-#include "app/models/pending/stored_resources.h"
 #include "app/models/profile.h"
 #include "app/models/profile_records.h"
 #include "app/models/resources.h"

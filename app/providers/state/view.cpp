@@ -173,7 +173,7 @@ const reactive::Provider<WindowBlurRequest> windowBlurRequestProvider(
 
 }  // namespace velquin
 
-#include "app/common/print.h"
+#include "app/common/util/print.h"
 
 namespace velquin {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/common/proxy_selection.h"
 #include "app/models/config.h"
 #include "app/models/core_records.h"
+#include "app/models/proxy_selection.h"
 #include "orlith_ui/color_scheme.h"
 #include "reactive/reactive.h"
 

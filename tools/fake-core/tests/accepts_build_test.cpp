@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/common/profile_build.h"
-#include "app/common/yaml.h"
+#include "app/common/util/yaml.h"
 #include "tools/fake-core/fake_core.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <random>
 #include <sstream>
 
-#include "app/common/cidr.h"
 #include "app/common/dev/operator_process.h"
-#include "app/common/path.h"
-#include "app/common/pending/download_seam.h"
+#include "app/common/net/downloads.h"
 #include "app/common/platform_service.h"
-#include "app/common/request.h"
+#include "app/common/request/request.h"
+#include "app/common/util/cidr.h"
+#include "app/common/util/path.h"
 #include "app/database/providers.h"
 #include "app/database/schema.h"
 #include "app/l10n/app_localizations.h"

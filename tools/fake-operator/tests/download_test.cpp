@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "app/common/platform_subscription.h"
-#include "app/common/request.h"
-#include "app/common/tests/log_capture.h"
+#include "app/common/request/request.h"
 #include "app/common/update_errors.h"
+#include "app/common/util/tests/log_capture.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/platform.h"

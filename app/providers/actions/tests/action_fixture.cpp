@@ -2,15 +2,16 @@
 
 #include <random>
 
-#include "app/common/app_localizations.h"
-#include "app/common/cidr.h"
-#include "app/common/function.h"
-#include "app/common/path.h"
+#include "app/common/util/cidr.h"
+#include "app/common/util/function.h"
+#include "app/common/util/path.h"
 #include "app/core/core_method.h"
 #include "app/core/core_method_exception.h"
+#include "app/core/error_messages.h"
 #include "app/database/providers.h"
 #include "app/database/schema.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/current_localizations.h"
 #include "app/l10n/locale.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"

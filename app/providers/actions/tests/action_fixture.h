@@ -14,8 +14,10 @@
 
 #include "app/core/core_controller.h"
 #include "app/database/database.h"
-#include "app/providers/actions/action_support.h"
+#include "app/providers/actions/command_core.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/setup.h"
+#include "app/providers/connect_gate.h"
 #include "app/state.h"
 #include "base/completer.h"
 #include "base/virtual_loop.h"

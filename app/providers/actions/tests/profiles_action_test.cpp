@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/common/path.h"
-#include "app/common/pending/download_seam.h"
+#include "app/common/net/downloads.h"
 #include "app/common/platform_api_exception.h"
+#include "app/common/profile_ext.h"
+#include "app/common/util/path.h"
 #include "app/core/core_method_exception.h"
 #include "app/database/providers.h"
-#include "app/models/profile_ext.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/tests/store_fixture.h"
 #include "app/providers/app.h"

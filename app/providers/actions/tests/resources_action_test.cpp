@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/common/path.h"
-#include "app/common/pending/download_seam.h"
+#include "app/common/net/downloads.h"
+#include "app/common/util/path.h"
 #include "app/database/providers.h"
 #include "app/database/record_rows.h"
 #include "app/providers/actions/clash_providers.h"

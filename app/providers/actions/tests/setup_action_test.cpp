@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/common/path.h"
+#include "app/common/util/path.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/actions/tests/action_fixture.h"
 #include "app/providers/app.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/common/path.h"
-#include "app/common/pending/download_seam.h"
+#include "app/common/net/downloads.h"
+#include "app/common/util/path.h"
 #include "app/database/providers.h"
 #include "app/providers/actions/action_hooks.h"
 #include "base/virtual_loop.h"

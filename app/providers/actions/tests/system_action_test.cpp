@@ -5,13 +5,14 @@
 #include <chrono>
 #include <thread>
 
-#include "app/common/function.h"
+#include "app/common/util/function.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/actions/simple_connection.h"
-#include "app/providers/actions/small_actions.h"
+#include "app/providers/actions/store_action.h"
 #include "app/providers/actions/system.h"
 #include "app/providers/actions/tests/action_fixture.h"
+#include "app/providers/actions/updating_action.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/common/print.h"
-#include "app/models/app_state.h"
+#include "app/common/util/print.h"
 #include "app/providers/app.h"
+#include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/state/color_scheme_cache.h"
 #include "base/virtual_loop.h"

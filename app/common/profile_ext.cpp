@@ -1,0 +1,214 @@
+#include "app/common/profile_ext.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <map>
+
+#include "app/common/net/downloads.h"
+#include "app/common/platform_subscription.h"
+#include "app/common/util/file_ext.h"
+#include "app/common/util/message_exception.h"
+#include "app/common/util/path.h"
+#include "app/common/util/string.h"
+#include "app/common/util/unique_label.h"
+#include "base/completer.h"
+#include "base/executor.h"
+#include "base/file_ops.h"
+#include "base/worker.h"
+
+namespace velquin {
+namespace {
+
+// The tail of each profile's chain of installs (UI thread only).
+struct ChainTail {
+    uint64_t serial = 0;
+    base::Completer<void> done;
+};
+std::map<int64_t, ChainTail>& chains() {
+    static std::map<int64_t, ChainTail> map;
+    return map;
+}
+
+template <class T>
+base::Task<T> serialFor(int64_t id, std::function<base::Task<T>()> work) {
+    auto& map = chains();
+    static uint64_t serials = 0;
+    std::optional<base::Completer<void>> previous;
+    if (auto it = map.find(id); it != map.end()) {
+        previous = it->second.done;
+    }
+    base::Completer<void> mine;
+    const uint64_t serial = ++serials;
+    map[id] = ChainTail{serial, mine};
+    if (previous) {
+        co_await *previous;
+    }
+    std::exception_ptr error;
+    std::optional<T> result;
+    try {
+        auto t = work();
+        result.emplace(co_await std::move(t));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    mine.complete();
+    if (auto it = chains().find(id); it != chains().end() && it->second.serial == serial) {
+        chains().erase(it);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    co_return std::move(*result);
+}
+
+std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
+    static uint64_t counter = 0;
+    return target.string() + "." + std::to_string(QCoreApplication::applicationPid()) + "." +
+           std::to_string(++counter) + ".download";
+}
+
+QDateTime nowLocal() {
+    return QDateTime::fromMSecsSinceEpoch(base::Executor::current().clock().wallMillis());
+}
+
+base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator validator) {
+    const std::string target = co_await appPath().getProfilePath(std::to_string(profile.id));
+    const std::filesystem::path temp = temporaryBeside(target);
+    std::exception_ptr error;
+    try {
+        auto write = [temp, bytes = std::move(bytes)] {
+            auto& files = base::RealFileOps::instance();
+            files.createDirectories(temp.parent_path());
+            files.writeAll(temp, bytes);
+            files.sync(temp);
+        };
+        co_await base::onWorker(std::move(write));
+        auto check = validator(temp.string(), profile.ageSecretKey);
+        std::optional<std::string> problem = co_await std::move(check);
+        if (problem) {
+            throw MessageException(QString::fromStdString(*problem));
+        }
+        // The validator may have rewritten the file; its final content replaces the old file
+        // in one rename, so readers see the old or the new file, never a mix.
+        auto replace = [temp, target = std::filesystem::path(target)] {
+            base::RealFileOps::instance().rename(temp, target);
+        };
+        co_await base::onWorker(std::move(replace));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        // A rejected download may already be decrypted: it never stays on disk.
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        std::rethrow_exception(error);
+    }
+    profile.lastUpdateDate = nowLocal();
+    co_return profile;
+}
+
+base::Task<Profile> download(Profile profile, ProfileValidator validator) {
+    auto fetch = seam::downloads().getFileResponseForUrl(profile.url);
+    net::HttpResponse response = co_await std::move(fetch);
+    const auto disposition = response.header("content-disposition");
+    const auto userInfo = response.header("subscription-userinfo");
+    std::vector<std::optional<QString>> candidates;
+    if (auto name = seam::getFileNameForDisposition(disposition)) {
+        candidates.emplace_back(QString::fromStdString(*name));
+    } else {
+        candidates.emplace_back(std::nullopt);
+    }
+    candidates.emplace_back(QString::fromStdString(defaultLabel(profile)));
+    profile.label = takeFirstValid(QString::fromStdString(profile.label), candidates).toStdString();
+    profile.subscriptionInfo = subscriptionInfoFormHString(userInfo);
+    std::string body = decompressUnlabeled(std::move(response.body));
+    auto installed = install(std::move(profile), std::move(body), std::move(validator));
+    co_return co_await std::move(installed);
+}
+
+}  // namespace
+
+namespace ProfileExtension {
+
+std::string updatingKey(const Profile& profile) {
+    return "profile_" + std::to_string(profile.id);
+}
+
+base::Task<std::filesystem::path> getFile(const Profile& profile, bool create) {
+    const std::filesystem::path path =
+        co_await appPath().getProfilePath(std::to_string(profile.id));
+    if (create) {
+        auto make = [path] {
+            auto& files = base::RealFileOps::instance();
+            if (!files.exists(path)) {
+                files.createDirectories(path.parent_path());
+                files.writeAll(path, "");
+            }
+        };
+        co_await base::onWorker(std::move(make));
+    }
+    co_return path;
+}
+
+base::Task<Profile> saveFile(Profile profile, std::string bytes, ProfileValidator validator) {
+    const int64_t id = profile.id;
+    std::function<base::Task<Profile>()> work =
+        [profile = std::move(profile), bytes = std::move(bytes), validator = std::move(validator)] {
+            return install(profile, bytes, validator);
+        };
+    return serialFor<Profile>(id, std::move(work));
+}
+
+base::Task<Profile> update(Profile profile, ProfileValidator validator) {
+    const int64_t id = profile.id;
+    std::function<base::Task<Profile>()> work = [profile = std::move(profile),
+                                                 validator = std::move(validator)] {
+        return download(profile, validator);
+    };
+    return serialFor<Profile>(id, std::move(work));
+}
+
+base::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile,
+                                                         ProfileValidator validator) {
+    if (profile.type != ProfileType::url) {
+        co_return std::nullopt;
+    }
+    const std::filesystem::path path = co_await getFile(profile, false);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        co_return std::nullopt;
+    }
+    auto t = update(std::move(profile), std::move(validator));
+    co_return co_await std::move(t);
+}
+
+}  // namespace ProfileExtension
+
+namespace ProfilesExt {
+
+std::optional<Profile> getProfile(const std::vector<Profile>& profiles, int64_t id) {
+    for (const auto& p : profiles) {
+        if (p.id == id) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+Profile optimizeLabel(const std::vector<Profile>& profiles, const Profile& profile) {
+    Profile out = profile;
+    out.label = uniqueLabelFor(profile.label, defaultLabel(profile), [&](const std::string& c) {
+        for (const auto& other : profiles) {
+            if (other.id != profile.id && other.label == c) {
+                return true;
+            }
+        }
+        return false;
+    });
+    return out;
+}
+
+}  // namespace ProfilesExt
+
+}  // namespace velquin

@@ -1,0 +1,65 @@
+#include "app/core/error_messages.h"
+
+#include "app/common/update_errors.h"
+#include "app/core/age_secret_key_required_exception.h"
+#include "app/core/core_launch_policy.h"
+#include "app/core/core_method_exception.h"
+#include "app/core/desktop/desktop_core_failure.h"
+#include "app/core/network_error_message.h"
+
+namespace velquin {
+
+std::optional<QString> coreLaunchBlockedMessage(const std::exception_ptr& error,
+                                                const AppLocalizations& l10n) {
+    if (!isPolicyBlockedLaunch(error)) {
+        return std::nullopt;
+    }
+    SmartAppControlState state = SmartAppControlState::unknown;
+    try {
+        if (const auto& reader = smartAppControlStateReader()) {
+            state = reader();
+        }
+    } catch (...) {
+        state = SmartAppControlState::unknown;
+    }
+    if (state == SmartAppControlState::on || state == SmartAppControlState::evaluation) {
+        return l10n.coreBlockedBySmartAppControlTip();
+    }
+    return l10n.coreBlockedByPolicyTip(launchOsError(error).value_or(0));
+}
+
+QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& l10n) {
+    if (!error) {
+        return QStringLiteral("null");
+    }
+    if (auto text = networkErrorMessage(error, l10n)) {
+        return *text;
+    }
+    if (auto text = coreLaunchBlockedMessage(error, l10n)) {
+        return *text;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const AgeSecretKeyRequiredException&) {
+        return l10n.ageSecretKeyRequiredTip();
+    } catch (const ReleaseNotVerifiedException&) {
+        return l10n.updateNotVerified();
+    } catch (const UpdateDownloadException&) {
+        return l10n.updateDownloadFailed();
+    } catch (const CoreMethodException& e) {
+        if (e.code() == u"rule_set_empty") {
+            return l10n.ruleSetEmptyTip();
+        }
+        if (e.code() == u"rule_set_mixed") {
+            return l10n.ruleSetMixedTip();
+        }
+        if (e.code() == u"rule_set_invalid") {
+            return l10n.ruleSetInvalidTip();
+        }
+        return e.message();
+    } catch (...) {
+        return errorText(error);
+    }
+}
+
+}  // namespace velquin

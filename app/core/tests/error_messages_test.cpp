@@ -1,0 +1,142 @@
+// The user-facing texts of errors.
+
+#include "app/core/error_messages.h"
+#include "app/common/platform_api_exception.h"
+#include "app/common/update_errors.h"
+#include "app/core/age_secret_key_required_exception.h"
+#include "app/core/core_launch_policy.h"
+#include "app/core/core_method_exception.h"
+#include "app/core/desktop/desktop_core_failure.h"
+#include "app/core/desktop/helper_exception.h"
+#include "app/core/desktop/process_start_exception.h"
+#include "app/core/network_error_message.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/intl/intl.h"
+#include "app/l10n/intl/messages_all.h"
+
+#include "app/l10n/tests/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+class L10n : public ::testing::Test {
+protected:
+    void SetUp() override {
+        intl::testing::resetFacility();
+        intl::testing::resetRegistry();
+        smartAppControlStateReader() = readSmartAppControlState;
+    }
+    void TearDown() override { SetUp(); }
+
+    static AppLocalizations loadName(const char* name) {
+        return AppLocalizations::load(*getLocaleForString(QString::fromLatin1(name)));
+    }
+};
+
+template <typename E>
+std::exception_ptr error(E e) {
+    return std::make_exception_ptr(std::move(e));
+}
+
+TEST_F(L10n, UserFacingErrorMessageForEachKindOfError) {
+    const AppLocalizations l10n = loadName("en");
+    smartAppControlStateReader() = [] { return SmartAppControlState::off; };
+    const auto blocked = [](int osError) {
+        DesktopCoreFailure::Fields f;
+        f.code = QStringLiteral("launch_failed");
+        f.cause = error(ProcessStartException(QStringLiteral("VelquinCore.exe"),
+                                              QStringLiteral("refused"), osError));
+        return error(DesktopCoreFailure(f));
+    };
+    const auto http = [](HttpClientException::Type type, std::optional<int> status = {},
+                         std::optional<TransportError> transport = {}) {
+        HttpClientException::Fields f;
+        f.type = type;
+        f.statusCode = status;
+        f.transport = std::move(transport);
+        return error(HttpClientException(f));
+    };
+    const auto platformError = [](const QString& message) {
+        PlatformApiException::Fields f;
+        f.message = message;
+        return error(PlatformApiException(f));
+    };
+    using Type = HttpClientException::Type;
+    struct Case {
+        std::exception_ptr error;
+        QString expected;
+    };
+    const Case cases[] = {
+        {error(CoreMethodException("rule_set_mixed", "mixed")),
+         QStringLiteral("The rule set mixes domains and IP ranges, so its type cannot be told")},
+        {error(CoreMethodException("rule_set_empty", "empty")),
+         QStringLiteral("The rule set has no usable entries")},
+        {error(CoreMethodException("rule_set_invalid", "bad")),
+         QStringLiteral("This mrs file cannot be read")},
+        {error(CoreMethodException("profile_invalid", "proxy 1: unknown type")),
+         QStringLiteral("proxy 1: unknown type")},
+        {error(CoreMethodException("request_error", "dial tcp: i/o timeout")),
+         QStringLiteral("Network request failed: dial tcp: i/o timeout")},
+        {error(CoreMethodException("request_error", "x", nlohmann::json{{"reason", "dns"}})),
+         l10n.networkHostLookupError()},
+        {error(CoreMethodException("request_bad_response", "404 Not Found")),
+         l10n.networkNotFoundError(404)},
+        {http(Type::badResponse, 407), l10n.networkAccessDeniedError(407)},
+        {http(Type::badResponse, 451),
+         QStringLiteral("The server rejected the request (HTTP 451)")},
+        {http(Type::cancelled), QStringLiteral("The request was cancelled")},
+        {http(Type::connectionError, std::nullopt,
+              TransportError{TransportError::Kind::socket,
+                             QStringLiteral("Failed host lookup: 'x.invalid'")}),
+         l10n.networkHostLookupError()},
+        {http(Type::connectionError, std::nullopt,
+              TransportError{TransportError::Kind::socket, QStringLiteral("Connection refused")}),
+         l10n.networkConnectionError()},
+        {http(Type::unknown), QStringLiteral("Unknown network error")},
+        {error(AgeSecretKeyRequiredException()),
+         QStringLiteral("This profile is encrypted with age and needs an age secret key to "
+                        "decrypt")},
+        {error(ReleaseNotVerifiedException(QStringLiteral("digest mismatch"))),
+         QStringLiteral("The downloaded update could not be verified.")},
+        {error(UpdateDownloadException(QStringLiteral("disk full"))),
+         QStringLiteral("The update could not be downloaded.")},
+        {blocked(1260), l10n.coreBlockedByPolicyTip(1260)},
+        {error(HelperException("processLaunchFailed", "start failed: os error 225")),
+         l10n.coreBlockedByPolicyTip(225)},
+        {error(HelperException("processLaunchFailed", "start failed",
+                               nlohmann::json{{"osError", 577}})),
+         l10n.coreBlockedByPolicyTip(577)},
+        {blocked(5), errorText(blocked(5))},
+        {platformError(QStringLiteral("Unable to contact the platform. "
+                                      "Please try again.")),
+         QStringLiteral("Unable to contact the platform. Please try again.")},
+        {error(std::runtime_error("plain failure")), QStringLiteral("plain failure")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(userFacingErrorMessage(c.error, l10n), c.expected)
+            << errorText(c.error).toStdString();
+    }
+    EXPECT_TRUE(l10n.coreBlockedByPolicyTip(1260).contains(u"(error 1260)"));
+
+    smartAppControlStateReader() = [] { return SmartAppControlState::evaluation; };
+    EXPECT_EQ(userFacingErrorMessage(blocked(1260), l10n), l10n.coreBlockedBySmartAppControlTip());
+    smartAppControlStateReader() = []() -> SmartAppControlState {
+        throw std::runtime_error("registry unreadable");
+    };
+    EXPECT_EQ(userFacingErrorMessage(blocked(577), l10n), l10n.coreBlockedByPolicyTip(577));
+    EXPECT_EQ(coreLaunchBlockedMessage(error(CoreMethodException("x", "y")), l10n), std::nullopt);
+}
+
+TEST_F(L10n, ErrorTextsAreLocalised) {
+    const AppLocalizations l10n = loadName("en");
+    const QString english = userFacingErrorMessage(error(AgeSecretKeyRequiredException()), l10n);
+    loadName("fr");
+    const QString french = userFacingErrorMessage(error(AgeSecretKeyRequiredException()), l10n);
+    EXPECT_EQ(french, l10n.ageSecretKeyRequiredTip());
+    EXPECT_NE(french, english);
+}
+
+}  // namespace
+}  // namespace velquin
