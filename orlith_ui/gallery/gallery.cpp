@@ -11,7 +11,8 @@ namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{buttonsSheet(),  switchSheet(), selectionSheet(),
-                                                  surfacesSheet(), pressSheet(),  glyphsSheet()};
+                                                  surfacesSheet(), pressSheet(),  glyphsSheet(),
+                                                  glassSheet()};
     return sheets;
 }
 

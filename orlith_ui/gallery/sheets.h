@@ -11,5 +11,6 @@ GallerySheet selectionSheet();
 GallerySheet surfacesSheet();
 GallerySheet pressSheet();
 GallerySheet glyphsSheet();
+GallerySheet glassSheet();
 
 }  // namespace orlith::gallery
