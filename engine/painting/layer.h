@@ -56,7 +56,7 @@ private:
 
 class ContainerLayer : public Layer {
 public:
-    // Children retained elsewhere (a repaint boundary's layer, a pane's) outlive their parent.
+    // Children that outlive this layer (retained by their render objects) forget it.
     ~ContainerLayer() override;
     void append(LayerPtr child);
     void removeAllChildren();

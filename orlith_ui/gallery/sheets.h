@@ -11,6 +11,9 @@ GallerySheet selectionSheet();
 GallerySheet surfacesSheet();
 GallerySheet pressSheet();
 GallerySheet glyphsSheet();
+GallerySheet shapesSheet();
+GallerySheet progressSheet();
+GallerySheet statusSheet();
 GallerySheet glassSheet();
 
 }  // namespace orlith::gallery
