@@ -247,13 +247,13 @@ PlatformAgentDecimal PlatformAgentDecimal::parse(std::string_view text) {
                             (point == std::string_view::npos ||
                              (!fraction.empty() && allDigits(fraction)));
     if (!wellFormed || fraction.size() > size_t(kMaxScale))
-        throw PlatformFormatError("Invalid decimal: " + std::string(text));
+        throw PlatformFormatError("Invalid decimal");
     Int128 units = 0;
     for (std::string_view part : {whole, fraction}) {
         for (char c : part) {
             units = units * 10 + (c - '0');
             if (units > Int128(INT64_MAX))
-                throw PlatformFormatError("Invalid decimal: " + std::string(text));
+                throw PlatformFormatError("Invalid decimal");
         }
     }
     return {static_cast<int64_t>(units), static_cast<int>(fraction.size())};
