@@ -442,8 +442,9 @@ struct Rewards {
             self->loseAnswers = body.value("lose_answers", self->loseAnswers);
             self->unavailable = body.value("unavailable", self->unavailable);
             if (body.contains("chances")) {
+                self->defaults.chances = body.value("chances", self->defaults.chances);
                 for (auto& [email, a] : self->accounts)
-                    a.chances = body.value("chances", a.chances);
+                    a.chances = self->defaults.chances;
             }
             return OperatorResponse::envelope(true);
         });
