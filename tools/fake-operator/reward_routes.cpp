@@ -453,7 +453,11 @@ struct Rewards {
             std::lock_guard lock(self->mutex);
             self->defaults.agentStatus = body.value("status", self->defaults.agentStatus);
             self->defaults.available = body.value("available", self->defaults.available);
-            for (auto& [email, a] : self->accounts) {
+            std::vector<Account*> all = {&self->defaults};
+            for (auto& [email, a] : self->accounts)
+                all.push_back(&a);
+            for (Account* each : all) {
+                Account& a = *each;
                 a.agentStatus = self->defaults.agentStatus;
                 a.available = self->defaults.available;
                 if (a.agentStatus == "none")
