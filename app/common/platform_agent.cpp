@@ -243,9 +243,9 @@ PlatformAgentDecimal PlatformAgentDecimal::parse(std::string_view text) {
     const std::string_view whole = t.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
-    const bool wellFormed = !whole.empty() && allDigits(whole) &&
-                            (point == std::string_view::npos ||
-                             (!fraction.empty() && allDigits(fraction)));
+    const bool wellFormed =
+        !whole.empty() && allDigits(whole) &&
+        (point == std::string_view::npos || (!fraction.empty() && allDigits(fraction)));
     if (!wellFormed || fraction.size() > size_t(kMaxScale))
         throw PlatformFormatError("Invalid decimal");
     Int128 units = 0;
@@ -284,8 +284,7 @@ double PlatformAgentEligibility::progress() const {
 }
 
 PlatformAgentEligibility PlatformAgentEligibility::fromJson(const Json& json) {
-    return {readInt(json, "paid_invitees"), readInt(json, "required"),
-            readFlag(json, "eligible")};
+    return {readInt(json, "paid_invitees"), readInt(json, "required"), readFlag(json, "eligible")};
 }
 
 PlatformAgentApplication PlatformAgentApplication::fromJson(const Json& json) {
@@ -501,9 +500,8 @@ PlatformAgentWithdrawEstimate estimateAgentWithdrawal(int64_t amountFen,
     const PlatformAgentDecimal rate = PlatformAgentDecimal::parse(rule.cnyPerUsdt);
     if (rate.units < 1)
         throw PlatformFormatError("Invalid exchange rate");
-    const int64_t fee = amountFen >= rule.freeFeeAmount
-                            ? 0
-                            : PlatformAgentDecimal::parse(rule.feeUsdt).cents();
+    const int64_t fee =
+        amountFen >= rule.freeFeeAmount ? 0 : PlatformAgentDecimal::parse(rule.feeUsdt).cents();
     const Int128 scaled = Int128(amountFen) * rate.denominator();
     const Int128 rest = scaled - Int128(fee) * rate.units;
     PlatformAgentWithdrawEstimate e;

@@ -33,9 +33,12 @@ std::optional<PlatformPlanPeriod> platformInvitePeriod(const Json& value) {
         return std::nullopt;
     const std::string& word = value.get_ref<const std::string&>();
     static const std::pair<const char*, PlatformPlanPeriod> kWords[] = {
-        {"monthly", PlatformPlanPeriod::month},         {"quarterly", PlatformPlanPeriod::quarter},
-        {"half_yearly", PlatformPlanPeriod::halfYear},  {"yearly", PlatformPlanPeriod::year},
-        {"two_yearly", PlatformPlanPeriod::twoYear},    {"three_yearly", PlatformPlanPeriod::threeYear},
+        {"monthly", PlatformPlanPeriod::month},
+        {"quarterly", PlatformPlanPeriod::quarter},
+        {"half_yearly", PlatformPlanPeriod::halfYear},
+        {"yearly", PlatformPlanPeriod::year},
+        {"two_yearly", PlatformPlanPeriod::twoYear},
+        {"three_yearly", PlatformPlanPeriod::threeYear},
     };
     for (const auto& [w, period] : kWords) {
         if (word == w)
@@ -47,7 +50,7 @@ std::optional<PlatformPlanPeriod> platformInvitePeriod(const Json& value) {
 std::optional<QDateTime> platformEpochTime(const Json& value) {
     if (!value.is_number())
         return std::nullopt;
-    const bool positive = value.is_number_float() ? value.get<double>() > 0
+    const bool positive = value.is_number_float()      ? value.get<double>() > 0
                           : value.is_number_unsigned() ? value.get<uint64_t>() > 0
                                                        : value.get<int64_t>() > 0;
     if (!positive)

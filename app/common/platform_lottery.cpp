@@ -45,9 +45,9 @@ std::string textOrEmpty(const Json& object, const char* key) {
 }
 
 constexpr PlatformLotteryKind kKinds[] = {
-    PlatformLotteryKind::traffic,    PlatformLotteryKind::tomorrowTraffic,
-    PlatformLotteryKind::extraDraw,  PlatformLotteryKind::planTrial,
-    PlatformLotteryKind::coupon,     PlatformLotteryKind::membershipTime,
+    PlatformLotteryKind::traffic,   PlatformLotteryKind::tomorrowTraffic,
+    PlatformLotteryKind::extraDraw, PlatformLotteryKind::planTrial,
+    PlatformLotteryKind::coupon,    PlatformLotteryKind::membershipTime,
     PlatformLotteryKind::none,
 };
 
@@ -148,8 +148,8 @@ PlatformLotteryState PlatformLotteryState::fromJson(const Json& json) {
     const Json& enabled = member(json, "enabled");
     s.enabled = enabled.is_boolean() && enabled.get<bool>();
     s.reason = nonEmptyText(json, "reason");
-    s.audience =
-        member(json, "audience") == "paid" ? PlatformLotteryAudience::paid : PlatformLotteryAudience::free;
+    s.audience = member(json, "audience") == "paid" ? PlatformLotteryAudience::paid
+                                                    : PlatformLotteryAudience::free;
     s.day = nonEmptyText(json, "day");
     s.resetTime = platformEpochTime(member(json, "resets_at"));
     s.chances = optionalInt(json, "chances").value_or(0);

@@ -82,8 +82,7 @@ base::Task<PlatformAgentSlugCheck> PlatformRewardApi::agentSlugCheck(std::string
     co_return readData<PlatformAgentSlugCheck>(data);
 }
 
-base::Task<PlatformAgentOverview> PlatformRewardApi::agentApply(std::string token,
-                                                                std::string slug,
+base::Task<PlatformAgentOverview> PlatformRewardApi::agentApply(std::string token, std::string slug,
                                                                 std::string contact,
                                                                 std::string channelNote) {
     Json body = Json::object();
@@ -116,8 +115,7 @@ base::Task<PlatformAgentPage<PlatformAgentCommission>> PlatformRewardApi::agentC
 }
 
 base::Task<PlatformAgentPage<PlatformAgentInvitee>> PlatformRewardApi::agentInvitees(
-    std::string token, int page, std::optional<PlatformAgentInviteeStatus> status,
-    Cancel cancel) {
+    std::string token, int page, std::optional<PlatformAgentInviteeStatus> status, Cancel cancel) {
     QueryParameters filters;
     if (status)
         filters.emplace_back("status", wireWord(*status));
@@ -139,8 +137,8 @@ base::Task<PlatformAgentWithdrawal> PlatformRewardApi::agentWithdraw(std::string
     Json body = Json::object();
     body["amount"] = amountFen;
     body["address"] = std::move(address);
-    const Json data = co_await api_.request("user/agent/withdraw",
-                                            postWith(std::move(token), std::move(body)));
+    const Json data =
+        co_await api_.request("user/agent/withdraw", postWith(std::move(token), std::move(body)));
     co_return readData<PlatformAgentWithdrawal>(data);
 }
 

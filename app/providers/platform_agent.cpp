@@ -169,7 +169,8 @@ base::Task<PlatformAgentSlugCheck> PlatformAgent::checkSlug(std::string slug, Ca
     Self self = shared_from_this();
     std::string token = self->requireToken();
     std::unique_ptr<PlatformRewardApi> api = self->api();
-    co_return co_await guarded(self, api->agentSlugCheck(std::move(token), std::move(slug), cancel));
+    co_return co_await guarded(self,
+                               api->agentSlugCheck(std::move(token), std::move(slug), cancel));
 }
 
 base::Task<void> PlatformAgent::apply(std::string slug, std::string contact,
@@ -177,9 +178,9 @@ base::Task<void> PlatformAgent::apply(std::string slug, std::string contact,
     Self self = shared_from_this();
     std::string token = self->requireToken();
     std::unique_ptr<PlatformRewardApi> api = self->api();
-    PlatformAgentOverview overview = co_await guarded(
-        self, api->agentApply(std::move(token), std::move(slug), std::move(contact),
-                              std::move(channelNote)));
+    PlatformAgentOverview overview =
+        co_await guarded(self, api->agentApply(std::move(token), std::move(slug),
+                                               std::move(contact), std::move(channelNote)));
     if (self->mounted())
         self->replace(std::move(overview));
 }
@@ -199,8 +200,7 @@ base::Task<PlatformAgentPage<PlatformAgentCommission>> PlatformAgent::commission
     Self self = shared_from_this();
     std::string token = self->requireToken();
     std::unique_ptr<PlatformRewardApi> api = self->api();
-    co_return co_await guarded(self,
-                               api->agentCommissions(std::move(token), page, status, cancel));
+    co_return co_await guarded(self, api->agentCommissions(std::move(token), page, status, cancel));
 }
 
 base::Task<PlatformAgentPage<PlatformAgentInvitee>> PlatformAgent::invitees(

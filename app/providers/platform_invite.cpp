@@ -220,8 +220,8 @@ base::Task<void> PlatformInviteRecords::next(Self self, int64_t g) {
         co_return;
     }
     if (self->mounted())
-        self->setState({self->state().records, self->state().total, false,
-                        platformErrorText(failure)});
+        self->setState(
+            {self->state().records, self->state().total, false, platformErrorText(failure)});
 }
 
 base::Task<void> PlatformInviteRecords::loadMore() {

@@ -132,12 +132,12 @@ PlatformLotteryViewState PlatformLottery::build(reactive::Ref& ref) {
             if (self->email_)
                 refreshLater();
         });
-    ref.listen<PageLabel>(currentPageLabelProvider,
-                          [refreshNow](const std::optional<PageLabel>& before, PageLabel now) {
-                              if (now == PageLabel::simpleConnection &&
-                                  before != PageLabel::simpleConnection)
-                                  refreshNow();
-                          });
+    ref.listen<PageLabel>(
+        currentPageLabelProvider,
+        [refreshNow](const std::optional<PageLabel>& before, PageLabel now) {
+            if (now == PageLabel::simpleConnection && before != PageLabel::simpleConnection)
+                refreshNow();
+        });
     ref.listen<CoreStatus>(coreStatusProvider,
                            [refreshNow](const std::optional<CoreStatus>& before, CoreStatus now) {
                                if (now == CoreStatus::connected && before != CoreStatus::connected)
@@ -354,8 +354,8 @@ base::Task<void> PlatformLotteryHistory::next(Self self, int64_t g) {
         co_return;
     }
     if (self->mounted())
-        self->setState({self->state().draws, self->state().hasMore, false,
-                        platformErrorText(failure)});
+        self->setState(
+            {self->state().draws, self->state().hasMore, false, platformErrorText(failure)});
 }
 
 base::Task<void> PlatformLotteryHistory::loadMore() {

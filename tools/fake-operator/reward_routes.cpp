@@ -55,9 +55,14 @@ struct Cell {
     const char* label;
 };
 constexpr Cell kGrid[8] = {
-    {"traffic", "1 GB"},          {"coupon", "10% off"},      {"none", "Thanks"},
-    {"extra_draw", "Draw again"}, {"tomorrow_traffic", "2 GB tomorrow"},
-    {"plan_trial", "Pro, 3 days"}, {"membership_time", "1 day"}, {"none", "Next time"},
+    {"traffic", "1 GB"},
+    {"coupon", "10% off"},
+    {"none", "Thanks"},
+    {"extra_draw", "Draw again"},
+    {"tomorrow_traffic", "2 GB tomorrow"},
+    {"plan_trial", "Pro, 3 days"},
+    {"membership_time", "1 day"},
+    {"none", "Next time"},
 };
 // The cells drawn in turn: every prize kind comes up within eight draws.
 constexpr int kDrawOrder[8] = {0, 1, 4, 2, 5, 3, 6, 7};
@@ -90,21 +95,23 @@ struct Rewards {
     bool unavailable = false;
     Account defaults;  // what an account starts with
 
-    Account& of(const std::string& email) { return accounts.try_emplace(email, defaults).first->second; }
+    Account& of(const std::string& email) {
+        return accounts.try_emplace(email, defaults).first->second;
+    }
 
     // Invitation rewards.
     static Json inviteOverview(const std::string& origin) {
-        return {{"enabled", true},
-                {"code", "DEMO42"},
-                {"link", origin + "/register?code=DEMO42"},
-                {"rules", Json::array({{{"period", "monthly"}, {"days", 3}},
-                                       {{"period", "quarterly"}, {"days", 10}},
-                                       {{"period", "half_yearly"}, {"days", 20}},
-                                       {{"period", "yearly"}, {"days", 45}},
-                                       {{"period", "two_yearly"}, {"days", 45}}})},
-                {"invitee_bonus_days", 3},
-                {"stats",
-                 {{"invited", 43}, {"paid", 12}, {"granted_days", 120}, {"pending_days", 9}}}};
+        return {
+            {"enabled", true},
+            {"code", "DEMO42"},
+            {"link", origin + "/register?code=DEMO42"},
+            {"rules", Json::array({{{"period", "monthly"}, {"days", 3}},
+                                   {{"period", "quarterly"}, {"days", 10}},
+                                   {{"period", "half_yearly"}, {"days", 20}},
+                                   {{"period", "yearly"}, {"days", 45}},
+                                   {{"period", "two_yearly"}, {"days", 45}}})},
+            {"invitee_bonus_days", 3},
+            {"stats", {{"invited", 43}, {"paid", 12}, {"granted_days", 120}, {"pending_days", 9}}}};
     }
     static std::vector<Json> inviteRecords() {
         static const char* kStatus[] = {"registered", "rewarded", "pending", "revoked"};
@@ -155,19 +162,16 @@ struct Rewards {
     Json makeDraw(Account& a, const std::string& requestId) {
         const int cell = kDrawOrder[a.drawCount % 8];
         ++a.drawCount;
-        Json d = {{"id", a.drawCount},
-                  {"created_at", nowSeconds()},
-                  {"cell", cell},
-                  {"day", today()},
-                  {"kind", kGrid[cell].kind},
-                  {"label", kGrid[cell].label},
-                  {"request_id", requestId}};
+        Json d = {
+            {"id", a.drawCount},      {"created_at", nowSeconds()}, {"cell", cell},
+            {"day", today()},         {"kind", kGrid[cell].kind},   {"label", kGrid[cell].label},
+            {"request_id", requestId}};
         const std::string kind = kGrid[cell].kind;
         if (kind == "traffic" || kind == "tomorrow_traffic")
             d["traffic_bytes"] = (kind == "traffic" ? 1 : 2) * 1073741824LL;
         if (kind == "tomorrow_traffic")
-            d["applies_on"] = QDateTime::currentDateTime().date().addDays(1).toString(Qt::ISODate)
-                                  .toStdString();
+            d["applies_on"] =
+                QDateTime::currentDateTime().date().addDays(1).toString(Qt::ISODate).toStdString();
         if (kind == "plan_trial") {
             d["plan"] = {{"name", "Velquin Pro"}};
             d["days"] = 3;
@@ -215,12 +219,15 @@ struct Rewards {
                                                     ? Json("The channel could not be verified")
                                                     : Json(nullptr)}};
         if (agentActive(a)) {
-            o["level"] = {{"level", 1},          {"rate", 20},         {"rate_override", nullptr},
-                          {"paid_invitees", 12}, {"next_level", 2},    {"next_level_min", 20},
+            o["level"] = {{"level", 1},          {"rate", 20},      {"rate_override", nullptr},
+                          {"paid_invitees", 12}, {"next_level", 2}, {"next_level_min", 20},
                           {"remaining", 8}};
-            o["balance"] = {{"available", a.available}, {"withdrawing", a.withdrawing},
-                            {"pending_confirm", 1200},  {"month", 3400},
-                            {"settled_total", 80000},   {"withdrawn_total", 0},
+            o["balance"] = {{"available", a.available},
+                            {"withdrawing", a.withdrawing},
+                            {"pending_confirm", 1200},
+                            {"month", 3400},
+                            {"settled_total", 80000},
+                            {"withdrawn_total", 0},
                             {"today", 300}};
             Json domain = {{"slug", a.slug},
                            {"url", "https://" + a.slug + ".agents.velquin.test"},
@@ -274,8 +281,8 @@ struct Rewards {
                            {"status", status},
                            {"paid_total", status == "unpaid" ? 0 : 1990},
                            {"commission_total", status == "unpaid" ? 0 : 597},
-                           {"first_paid_at", status == "unpaid" ? Json(nullptr)
-                                                                : Json(1764100000 + i * 86400)}});
+                           {"first_paid_at",
+                            status == "unpaid" ? Json(nullptr) : Json(1764100000 + i * 86400)}});
         }
         return out;
     }
@@ -309,8 +316,9 @@ struct Rewards {
             Json items = Json::array();
             for (size_t i = size_t(page - 1) * 20; i < a.draws.size() && i < size_t(page) * 20; ++i)
                 items.push_back(a.draws[i]);
-            return OperatorResponse::envelope(
-                {{"items", items}, {"page", page}, {"has_more", a.draws.size() > size_t(page) * 20}});
+            return OperatorResponse::envelope({{"items", items},
+                                               {"page", page},
+                                               {"has_more", a.draws.size() > size_t(page) * 20}});
         });
         on("POST", "user/lottery/draw", [](Rewards& s, Account& a, Request r) {
             const Json body = parse(r);
@@ -336,7 +344,8 @@ struct Rewards {
                 lost.body = R"({"message":"Service Unavailable"})";
                 return lost;
             }
-            return OperatorResponse::envelope({{"result", known->second}, {"state", s.lotteryState(a)}});
+            return OperatorResponse::envelope(
+                {{"result", known->second}, {"state", s.lotteryState(a)}});
         });
 
         on("GET", "user/agent/overview", [](Rewards& s, Account& a, Request) {
@@ -345,9 +354,8 @@ struct Rewards {
         on("GET", "user/agent/slug/check", [](Rewards&, Account&, Request r) {
             const std::string slug = queryValue(r, "slug");
             const auto issue = slugIssue(slug);
-            Json out = {{"slug", slug},
-                        {"hostname", slug + ".agents.velquin.test"},
-                        {"available", !issue}};
+            Json out = {
+                {"slug", slug}, {"hostname", slug + ".agents.velquin.test"}, {"available", !issue}};
             if (issue)
                 out["reason"] = *issue;
             return OperatorResponse::envelope(out);
@@ -410,9 +418,9 @@ struct Rewards {
                 return invalid("agent_amount_too_small", "The least you can withdraw is ¥100");
             if (amount > a.available)
                 return invalid("agent_balance_insufficient", "The balance is too small");
-            const auto estimate =
-                estimateAgentWithdrawal(amount, PlatformAgentWithdrawRule::fromJson(
-                                                    s.agentOverview(a)["rules"]["withdraw"]));
+            const auto estimate = estimateAgentWithdrawal(
+                amount,
+                PlatformAgentWithdrawRule::fromJson(s.agentOverview(a)["rules"]["withdraw"]));
             a.available -= amount;
             a.withdrawing += amount;
             char payout[32];

@@ -140,8 +140,8 @@ TEST(PlatformAgentRecordsTest, EligibilityLevelProgressAndWithdrawIssues) {
         int64_t missing;
         double progress;
     };
-    for (const Case& c : {Case{3, 5, 2, 0.6}, Case{0, 0, 0, 1.0}, Case{7, 5, 0, 1.0},
-                          Case{-2, 5, 5, 0.0}}) {
+    for (const Case& c :
+         {Case{3, 5, 2, 0.6}, Case{0, 0, 0, 1.0}, Case{7, 5, 0, 1.0}, Case{-2, 5, 5, 0.0}}) {
         const PlatformAgentEligibility e{c.paid, c.required, false};
         EXPECT_EQ(e.missing(), c.missing) << c.paid << "/" << c.required;
         EXPECT_DOUBLE_EQ(e.progress(), c.progress) << c.paid << "/" << c.required;
@@ -214,10 +214,9 @@ TEST(PlatformAgentRecordsTest, LedgerRecordsAndSlugChecks) {
         std::optional<Issue> reason;
     };
     for (const Slug& s : {
-             Slug{R"({"slug": "a", "hostname": "a.x", "available": true, "reason": "taken"})",
-                  true, std::nullopt},
-             Slug{R"({"slug": "a", "hostname": "a.x", "available": "yes"})", false,
-                  Issue::unknown},
+             Slug{R"({"slug": "a", "hostname": "a.x", "available": true, "reason": "taken"})", true,
+                  std::nullopt},
+             Slug{R"({"slug": "a", "hostname": "a.x", "available": "yes"})", false, Issue::unknown},
              Slug{R"({"slug": "a", "hostname": "a.x", "available": false, "reason": "cooldown"})",
                   false, Issue::cooldown},
              Slug{R"({"slug": "a", "hostname": "a.x", "reason": "Taken"})", false, Issue::unknown},
@@ -237,10 +236,10 @@ TEST(PlatformAgentRecordsTest, DecimalsAreExact) {
         int scale;
         int64_t cents;
     };
-    for (const Case& c : {Case{" 7.20 ", 720, 2, 720}, Case{"1.005", 1005, 3, 100},
-                          Case{"0.5", 5, 1, 50}, Case{"007", 7, 0, 700},
-                          Case{"0.000000000000000001", 1, 18, 0},
-                          Case{"92233720368547758.07", INT64_MAX, 2, INT64_MAX}}) {
+    for (const Case& c :
+         {Case{" 7.20 ", 720, 2, 720}, Case{"1.005", 1005, 3, 100}, Case{"0.5", 5, 1, 50},
+          Case{"007", 7, 0, 700}, Case{"0.000000000000000001", 1, 18, 0},
+          Case{"92233720368547758.07", INT64_MAX, 2, INT64_MAX}}) {
         const auto d = PlatformAgentDecimal::parse(c.text);
         EXPECT_EQ(d.units, c.units) << c.text;
         EXPECT_EQ(d.scale, c.scale) << c.text;
@@ -309,12 +308,11 @@ TEST(PlatformAgentRecordsTest, TronAddressesYuanAmountsAndSlugs) {
         const char* text;
         std::optional<int64_t> fen;
     };
-    for (const Yuan& y : {Yuan{"100", 10000}, Yuan{"100.5", 10050}, Yuan{"100.", 10000},
-                          Yuan{" 0 ", 0}, Yuan{"0.07", 7}, Yuan{"999999999.99", 99999999999},
-                          Yuan{"1234567890", std::nullopt}, Yuan{"1.234", std::nullopt},
-                          Yuan{"¥5", std::nullopt}, Yuan{".5", std::nullopt},
-                          Yuan{"-1", std::nullopt}, Yuan{"", std::nullopt},
-                          Yuan{"1.2.", std::nullopt}})
+    for (const Yuan& y :
+         {Yuan{"100", 10000}, Yuan{"100.5", 10050}, Yuan{"100.", 10000}, Yuan{" 0 ", 0},
+          Yuan{"0.07", 7}, Yuan{"999999999.99", 99999999999}, Yuan{"1234567890", std::nullopt},
+          Yuan{"1.234", std::nullopt}, Yuan{"¥5", std::nullopt}, Yuan{".5", std::nullopt},
+          Yuan{"-1", std::nullopt}, Yuan{"", std::nullopt}, Yuan{"1.2.", std::nullopt}})
         EXPECT_EQ(parseAgentYuan(y.text), y.fen) << y.text;
 
     struct Slug {

@@ -148,8 +148,9 @@ TEST(PlatformLotteryRecordsTest, StateSortsTheGridAndReadsChances) {
     EXPECT_EQ(loose.audience, PlatformLotteryAudience::free);
     EXPECT_EQ(loose.chances, 0);
     EXPECT_TRUE(loose.cells.empty());
-    EXPECT_THROW(PlatformLotteryState::fromJson(parseJson(R"({"grid": [{"index": 1, "label": 2}]})")),
-                 std::exception);
+    EXPECT_THROW(
+        PlatformLotteryState::fromJson(parseJson(R"({"grid": [{"index": 1, "label": 2}]})")),
+        std::exception);
 }
 
 TEST(PlatformLotteryRecordsTest, DrawsCouponsAndAnswers) {
@@ -208,8 +209,8 @@ TEST(PlatformLotteryRecordsTest, DrawsCouponsAndAnswers) {
         parseJson(R"({"items": [{"id": 1}, {"id": 2}], "has_more": true, "page": 1})"));
     EXPECT_EQ(page.draws.size(), 2u);
     EXPECT_TRUE(page.hasMore);
-    EXPECT_FALSE(PlatformLotteryHistoryPage::fromJson(parseJson(R"({"items": [], "has_more": 1})"))
-                     .hasMore);
+    EXPECT_FALSE(
+        PlatformLotteryHistoryPage::fromJson(parseJson(R"({"items": [], "has_more": 1})")).hasMore);
     try {
         PlatformLotteryHistoryPage::fromJson(parseJson(R"({"has_more": true})"));
         ADD_FAILURE() << "no error";

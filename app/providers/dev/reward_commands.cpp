@@ -271,7 +271,8 @@ public:
                 runOnQt(history.loadMore());
                 ++page;
             }
-            for (const PlatformLotteryDraw& d : container_->read(platformLotteryHistoryProvider).draws)
+            for (const PlatformLotteryDraw& d :
+                 container_->read(platformLotteryHistoryProvider).draws)
                 printDraw(d, "  ");
         }
         return code;
@@ -301,14 +302,15 @@ public:
                  << o.level->nextLevel.value_or(o.level->level) << "\n";
         if (o.domain)
             out_ << "domain " << o.domain->host() << " " << wireWord(o.domain->status)
-                 << (o.domain->pendingChange ? " (changing to " + o.domain->pendingChange->slug + ")"
-                                             : "")
+                 << (o.domain->pendingChange
+                         ? " (changing to " + o.domain->pendingChange->slug + ")"
+                         : "")
                  << "\n";
         out_ << "first order " << o.rules.firstOrderRate << " %, settles after "
              << o.rules.confirmDays << " days\n";
         for (const PlatformAgentLevelRule& l : o.rules.levels)
-            out_ << "  level " << l.level << " from " << l.minPaidInvitees << " paid invitees: "
-                 << l.rate << " %\n";
+            out_ << "  level " << l.level << " from " << l.minPaidInvitees
+                 << " paid invitees: " << l.rate << " %\n";
         const PlatformAgentWithdrawRule& w = o.rules.withdraw;
         out_ << "withdraw from " << yuan(w.minAmount) << " at " << w.cnyPerUsdt
              << " yuan per USDT, fee " << w.feeUsdt << " USDT below " << yuan(w.freeFeeAmount)
@@ -463,8 +465,8 @@ VELQUIN_DEV_COMMAND(
 }
 
 VELQUIN_DEV_COMMAND_NAMED(agent_calc, "agent-calc",
-                    "agent-calc estimate FEN --rate R --fee USDT --free FEN | tron ADDRESS | "
-                    "yuan TEXT | slug TEXT   the agent's local checks") {
+                          "agent-calc estimate FEN --rate R --fee USDT --free FEN | tron ADDRESS | "
+                          "yuan TEXT | slug TEXT   the agent's local checks") {
     return reported(ctx.err, "agent-calc", [&] {
         if (args.size() < 2) {
             ctx.err << "usage: agent-calc estimate FEN --rate R --fee USDT --free FEN | tron "
@@ -491,8 +493,7 @@ VELQUIN_DEV_COMMAND_NAMED(agent_calc, "agent-calc",
             else
                 ctx.out << "not a yuan amount\n";
         } else if (what == "slug") {
-            ctx.out << (isAgentSlugWellFormed(args[1]) ? "well formed" : "not well formed")
-                    << "\n";
+            ctx.out << (isAgentSlugWellFormed(args[1]) ? "well formed" : "not well formed") << "\n";
         } else {
             throw std::invalid_argument("unknown check " + what);
         }

@@ -60,9 +60,11 @@ struct AgentWorld : AccountWorld {
         };
         routes["GET user/agent/commissions"] = [](const Request&, const Json&) {
             return Answer{200,
-                          {{"data",
-                            Json::array({{{"id", 1}, {"created_at", 2}, {"amount", 3},
-                                          {"rule", "agent_first"}, {"status", "settled"}}})}}};
+                          {{"data", Json::array({{{"id", 1},
+                                                  {"created_at", 2},
+                                                  {"amount", 3},
+                                                  {"rule", "agent_first"},
+                                                  {"status", "settled"}}})}}};
         };
     }
     PlatformAgent& agent() { return container->notifier(platformAgentProvider); }
@@ -137,8 +139,9 @@ TEST(PlatformAgentTest, ApplyReplacesARunningLoadAndWithdrawReloadsBehind) {
     auto loading = w.agent().refresh();
     w.loop.runUntilIdle();
     w.run(w.agent().apply("my-shop", "tg:@me", "blog"));
-    EXPECT_EQ(w.bodiesOf("POST user/agent/apply").at(0),
-              base::parseJson(R"({"slug": "my-shop", "contact": "tg:@me", "channel_note": "blog"})"));
+    EXPECT_EQ(
+        w.bodiesOf("POST user/agent/apply").at(0),
+        base::parseJson(R"({"slug": "my-shop", "contact": "tg:@me", "channel_note": "blog"})"));
     EXPECT_FALSE(w.state().loading);
     EXPECT_EQ(w.state().overview->stage(), PlatformAgentStage::pending);
     w.run(std::move(loading));
