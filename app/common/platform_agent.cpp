@@ -516,27 +516,40 @@ bool isTronAddress(std::string_view text) {
         return false;
     static constexpr std::string_view kAlphabet =
         "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+    static constexpr std::array<int8_t, 128> kDigit = [] {
+        std::array<int8_t, 128> table{};
+        table.fill(-1);
+        for (size_t i = 0; i < kAlphabet.size(); ++i)
+            table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+        return table;
+    }();
     std::array<unsigned char, 25> bytes{};
+    size_t used = 0;  // significant bytes, counted from the end
     for (char c : text) {
-        const size_t digit = kAlphabet.find(c);
-        if (digit == std::string_view::npos)
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= kDigit.size() || kDigit[u] < 0)
             return false;
-        unsigned carry = static_cast<unsigned>(digit);
-        for (size_t i = bytes.size(); i-- > 0;) {
+        unsigned carry = static_cast<unsigned>(kDigit[u]);
+        size_t i = bytes.size();
+        for (size_t n = 0; n < used || carry != 0; ++n) {
+            if (i == 0)
+                return false;  // more than 25 bytes
+            --i;
             carry += 58u * bytes[i];
             bytes[i] = static_cast<unsigned char>(carry & 0xFF);
             carry >>= 8;
+            used = std::max(used, n + 1);
         }
-        if (carry != 0)
-            return false;  // more than 25 bytes
     }
     if (bytes[0] != 0x41)
         return false;
+    // Fetched once: the implicit fetch of EVP_sha256() costs more than the hashing.
+    static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char first[EVP_MAX_MD_SIZE];
     unsigned char second[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), 21, first, &length, EVP_sha256(), nullptr) != 1 ||
-        EVP_Digest(first, length, second, &length, EVP_sha256(), nullptr) != 1)
+    if (!kSha256 || EVP_Digest(bytes.data(), 21, first, &length, kSha256, nullptr) != 1 ||
+        EVP_Digest(first, length, second, &length, kSha256, nullptr) != 1)
         return false;
     return std::memcmp(second, bytes.data() + 21, 4) == 0;
 }
