@@ -434,12 +434,80 @@ std::optional<PlacedSymbol> place(std::string_view text, bool highCorrection) {
     return s;
 }
 
+namespace {
+
+// The penalty over 0/1 dark flags; `across` is scratch of n x n.
+double penaltyOfDark(const std::vector<std::uint8_t>& dark, int n,
+                     std::vector<std::uint8_t>& across) {
+    long darkCount = 0;
+    for (const std::uint8_t d : dark)
+        darkCount += d;
+    across.resize(dark.size());
+    // Dark counts over each module's 3 x 3 neighbourhood, from running row and column sums,
+    // give the neighbour rule without eight lookups per module.
+    for (int r = 0; r < n; ++r) {
+        const std::uint8_t* row = &dark[static_cast<std::size_t>(r) * n];
+        std::uint8_t* out = &across[static_cast<std::size_t>(r) * n];
+        for (int c = 0; c < n; ++c)
+            out[c] = static_cast<std::uint8_t>((c > 0 ? row[c - 1] : 0) + row[c] +
+                                               (c + 1 < n ? row[c + 1] : 0));
+    }
+    long extra = 0;
+    for (int r = 0; r < n; ++r) {
+        const std::uint8_t* above = r > 0 ? &across[static_cast<std::size_t>(r - 1) * n] : nullptr;
+        const std::uint8_t* here = &across[static_cast<std::size_t>(r) * n];
+        const std::uint8_t* below =
+            r + 1 < n ? &across[static_cast<std::size_t>(r + 1) * n] : nullptr;
+        const std::uint8_t* row = &dark[static_cast<std::size_t>(r) * n];
+        const std::uint8_t* next = r + 1 < n ? &dark[static_cast<std::size_t>(r + 1) * n] : nullptr;
+        const int rowsIn = 1 + (above ? 1 : 0) + (below ? 1 : 0);
+        for (int c = 0; c < n; ++c) {
+            const int colsIn = 1 + (c > 0 ? 1 : 0) + (c + 1 < n ? 1 : 0);
+            const int neighbours = rowsIn * colsIn - 1;
+            const int darkAround =
+                (above ? above[c] : 0) + here[c] + (below ? below[c] : 0) - row[c];
+            const int same = row[c] ? darkAround : neighbours - darkAround;
+            if (same > 5)
+                extra += same - 2;
+            if (next && c + 1 < n && row[c + 1] == row[c] && next[c] == row[c] &&
+                next[c + 1] == row[c])
+                extra += 3;
+            if (row[c]) {
+                // light, dark, dark, dark, light, dark to the right and below
+                if (c < n - 6 && !row[c + 1] && row[c + 2] && row[c + 3] && row[c + 4] &&
+                    !row[c + 5] && row[c + 6])
+                    extra += 40;
+                if (r < n - 6) {
+                    const auto at = [&](int k) {
+                        return dark[static_cast<std::size_t>(r + k) * n + c];
+                    };
+                    if (!at(1) && at(2) && at(3) && at(4) && !at(5) && at(6))
+                        extra += 40;
+                }
+            }
+        }
+    }
+    const double percent = static_cast<double>(darkCount) * 100.0 / n / n;
+    return static_cast<double>(extra) + std::abs(percent - 50.0) / 5.0 * 10.0;
+}
+
+}  // namespace
+
 std::array<double, 8> maskScores(const PlacedSymbol& symbol) {
-    Builder b(symbol.version, symbol.highCorrection);
-    b.function() = symbol.function;
+    const int n = symbol.size;
+    std::vector<std::uint8_t> dark(symbol.placed.size());
+    std::vector<std::uint8_t> scratch;
     std::array<double, 8> scores{};
-    for (int mask = 0; mask < 8; ++mask)
-        scores[mask] = penalty(b.masked(symbol.placed, mask), symbol.size);
+    for (int mask = 0; mask < 8; ++mask) {
+        const MaskPredicate invert = masks()[mask];
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                const std::size_t i = static_cast<std::size_t>(r) * n + c;
+                const bool d = symbol.placed[i] == kDark;
+                dark[i] = (symbol.function[i] == kUnset && invert(r, c)) ? !d : d;
+            }
+        scores[mask] = penaltyOfDark(dark, n, scratch);
+    }
     return scores;
 }
 
@@ -452,49 +520,11 @@ int pickMask(const std::array<double, 8>& scores) {
 }
 
 double penalty(const std::vector<std::uint8_t>& m, int size) {
-    double score = 0;
-    long dark = 0;
-    const auto at = [&](int r, int c) { return m[r * size + c]; };
-    // light, dark, dark, dark, light, dark after a dark module
-    static constexpr std::uint8_t kPattern[6] = {kLight, kDark, kDark, kDark, kLight, kDark};
-    for (int r = 0; r < size; ++r)
-        for (int c = 0; c < size; ++c) {
-            const std::uint8_t v = at(r, c);
-            int same = 0;
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int dc = -1; dc <= 1; ++dc) {
-                    if (dr == 0 && dc == 0)
-                        continue;
-                    const int rr = r + dr;
-                    const int cc = c + dc;
-                    if (rr >= 0 && rr < size && cc >= 0 && cc < size && at(rr, cc) == v)
-                        ++same;
-                }
-            if (same > 5)
-                score += same - 2;
-            if (r < size - 1 && c < size - 1 && at(r, c + 1) == v && at(r + 1, c) == v &&
-                at(r + 1, c + 1) == v)
-                score += 3;
-            if (v == kDark) {
-                if (c < size - 6) {
-                    bool match = true;
-                    for (int k = 0; k < 6 && match; ++k)
-                        match = at(r, c + 1 + k) == kPattern[k];
-                    if (match)
-                        score += 40;
-                }
-                if (r < size - 6) {
-                    bool match = true;
-                    for (int k = 0; k < 6 && match; ++k)
-                        match = at(r + 1 + k, c) == kPattern[k];
-                    if (match)
-                        score += 40;
-                }
-                ++dark;
-            }
-        }
-    const double percent = static_cast<double>(dark) * 100.0 / size / size;
-    return score + std::abs(percent - 50.0) / 5.0 * 10.0;
+    std::vector<std::uint8_t> dark(m.size());
+    for (std::size_t i = 0; i < m.size(); ++i)
+        dark[i] = m[i] == kDark ? 1 : 0;
+    std::vector<std::uint8_t> scratch;
+    return penaltyOfDark(dark, size, scratch);
 }
 
 }  // namespace qr_detail
