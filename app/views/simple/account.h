@@ -11,10 +11,6 @@
 #include "app/providers/platform_account.h"
 #include "app/ui/pobbi_mascot_expression.h"
 
-namespace reactive {
-class ViewRef;
-}
-
 namespace velquin {
 
 class AppLocalizations;
@@ -67,9 +63,5 @@ private:
     PlatformAccountState state_;
     bool signedIn_;
 };
-
-// In a view's build: watches the account state (the view rebuilds on each change) and reads
-// whether the account holds a session.
-SimpleAccountPresentation watchSimpleAccount(reactive::ViewRef& ref);
 
 }  // namespace velquin
