@@ -76,8 +76,7 @@ TEST(PlatformNotificationFeedTest, BadFeedsAndItemsFailTheWholeFeed) {
              Case{R"({"items": [{"id": "a", "title": "t", "published_at": 9e12}]})", item},
              Case{R"({"items": [{"id": "a", "title": "t", "tags": "banner"}]})", "type"},
              Case{R"({"items": [{"id": "a", "title": "t", "action": {"route": 1}}]})", "type"},
-             Case{R"({"items": [{"id": "a", "title": "t", "popup": {"triggers": "x"}}]})",
-                  "type"},
+             Case{R"({"items": [{"id": "a", "title": "t", "popup": {"triggers": "x"}}]})", "type"},
              Case{R"({"items": [], "unread_count": "2"})", "type"},
          })
         EXPECT_EQ(feedError(c.json), c.error) << c.json;
@@ -150,7 +149,8 @@ TEST(PlatformNotificationFeedTest, PopupWordsAndOffers) {
              Case{R"({"mode": "REQUIRED"})", Frequency::onceDevice, true},
          }) {
         const auto feed = feedOf(std::string(R"({"items": [{"id": "a", "title": "t",
-            "acknowledged": true, "popup": )") + c.popup + "}]}");
+            "acknowledged": true, "popup": )") +
+                                 c.popup + "}]}");
         const auto& item = feed.items.at(0);
         EXPECT_EQ(item.popup->frequency, c.frequency) << c.popup;
         EXPECT_EQ(item.shouldOfferPopup(), c.offeredWhenAcknowledged) << c.popup;
@@ -228,8 +228,8 @@ TEST(PlatformNotificationFeedTest, BannersAndTheUnreadCount) {
     for (const auto& u : unusable)
         list += u + ",";
     for (int i = 1; i <= 6; ++i)
-        list += banner("ok" + std::to_string(i), i % 2 ? "" : R"(, "action": {"type": "store"})") +
-                ",";
+        list +=
+            banner("ok" + std::to_string(i), i % 2 ? "" : R"(, "action": {"type": "store"})") + ",";
     list += "{\"id\": 5}";  // never reached
     feed = feedOf(R"({"items": [], "banners": [)" + list + "]}");
     EXPECT_THAT(idsOf(feed.banners), ElementsAre("ok1", "ok2", "ok3", "ok4", "ok5"));
@@ -283,10 +283,10 @@ TEST(PlatformNotificationRoutingTest, ClientRoutesAndSignInNeeds) {
         std::optional<bool> value;
         bool needed;
     };
-    for (const Case& c : {Case{Web::plan, std::nullopt, false}, Case{Web::order, std::nullopt, true},
-                          Case{Web::order, false, false}, Case{Web::plan, true, true},
-                          Case{std::nullopt, std::nullopt, true},
-                          Case{std::nullopt, false, false}})
+    for (const Case& c :
+         {Case{Web::plan, std::nullopt, false}, Case{Web::order, std::nullopt, true},
+          Case{Web::order, false, false}, Case{Web::plan, true, true},
+          Case{std::nullopt, std::nullopt, true}, Case{std::nullopt, false, false}})
         EXPECT_EQ(platformWebsiteActionRequiresLogin(c.destination, c.value), c.needed);
 }
 
@@ -294,9 +294,10 @@ TEST(PlatformNotificationRoutingTest, QuickLoginLinks) {
     const QUrl console(QStringLiteral("https://console.velquin.test"));
     const std::string good = "https://console.velquin.test/#/login?verify=abc&redirect=plan";
     EXPECT_EQ(parsePlatformQuickLoginUri(console, "plan", good).toString().toStdString(), good);
-    EXPECT_NO_THROW(parsePlatformQuickLoginUri(
-        console, "promotion/a-b?nc_link=x1",
-        "https://console.velquin.test:443/#/login?verify=v&redirect=promotion%2Fa-b%3Fnc_link%3Dx1"));
+    EXPECT_NO_THROW(
+        parsePlatformQuickLoginUri(console, "promotion/a-b?nc_link=x1",
+                                   "https://console.velquin.test:443/#/"
+                                   "login?verify=v&redirect=promotion%2Fa-b%3Fnc_link%3Dx1"));
     for (const char* bad : {
              "https://other.velquin.test/#/login?verify=abc&redirect=plan",
              "https://console.velquin.test:8443/#/login?verify=abc&redirect=plan",
@@ -326,9 +327,8 @@ TEST(PlatformNotificationRoutingTest, QuickLoginLinks) {
 class QuickLoginTest : public ::testing::Test {
 protected:
     QuickLoginTest() {
-        http_ = std::make_shared<net::FakeHttpClient>([this](net::HttpRequest r) {
-            return respond(this, std::move(r));
-        });
+        http_ = std::make_shared<net::FakeHttpClient>(
+            [this](net::HttpRequest r) { return respond(this, std::move(r)); });
     }
     static base::Task<net::HttpResponse> respond(QuickLoginTest* self, net::HttpRequest r) {
         if (r.url.find("/client/health") != std::string::npos)
@@ -372,11 +372,9 @@ TEST_F(QuickLoginTest, TheLinkMustLieOnATrustedConsoleOrigin) {
               console);
     EXPECT_THROW(run(config({}, std::nullopt)), PlatformApiException);
     link_ = "https://console.velquin.test/#/login?verify=v&redirect=order";
-    EXPECT_THROW(run(config({"https://console.velquin.test"}, std::nullopt)),
-                 PlatformApiException);
+    EXPECT_THROW(run(config({"https://console.velquin.test"}, std::nullopt)), PlatformApiException);
     link_ = 5;
-    EXPECT_THROW(run(config({"https://console.velquin.test"}, std::nullopt)),
-                 PlatformApiException);
+    EXPECT_THROW(run(config({"https://console.velquin.test"}, std::nullopt)), PlatformApiException);
 
     // Without a configuration the API origin is the console.
     link_ = "https://api-a.velquin.test/#/login?verify=v&redirect=ticket";
