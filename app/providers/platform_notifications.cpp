@@ -278,19 +278,21 @@ base::Task<void> PlatformNotifications::refresh() {
     if (!service->api().configured())
         co_return;
     const std::string key = requestKey();
-    if (!running_.valid() || running_.done() || runningKey_ != key) {
-        running_ = base::Shared<void>(refreshRun(self));
+    base::Shared<void> run = running_;
+    if (!run.valid() || run.done() || runningKey_ != key) {
+        run = base::Shared<void>(refreshRun(self));
+        running_ = run;
         runningKey_ = key;
-        afterRefresh(self, running_).detach();
+        afterRefresh(self, run, ++runningSerial_).detach();
     }
-    const base::Shared<void> run = running_;
     co_await run.get();
 }
 
-base::Task<void> PlatformNotifications::afterRefresh(Self self, base::Shared<void> run) {
+base::Task<void> PlatformNotifications::afterRefresh(Self self, base::Shared<void> run,
+                                                     int64_t serial) {
     co_await awaitShared(run);
     // Still the running one: forget it, so the next refresh loads again.
-    if (self->running_.valid() && self->running_.done())
+    if (self->runningSerial_ == serial)
         self->running_ = {};
 }
 

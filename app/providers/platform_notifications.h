@@ -118,11 +118,12 @@ private:
         const SharedPreferences& prefs, const std::string& prefix,
         const std::vector<PlatformNotificationItem>& feed, int64_t now);
     static std::set<std::string> markedIds(const SharedPreferences& prefs, const std::string& stem);
-    static base::Task<void> afterRefresh(Self self, base::Shared<void> run);
+    static base::Task<void> afterRefresh(Self self, base::Shared<void> run, int64_t serial);
     bool isGuest() { return !token().has_value(); }
 
     base::Shared<void> running_;
     std::string runningKey_;
+    int64_t runningSerial_ = 0;
     int64_t generation_ = 0;
     std::optional<std::string> identity_;
 };

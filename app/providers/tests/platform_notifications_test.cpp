@@ -272,6 +272,12 @@ TEST(PlatformNotificationsTest, LoadsJoinFailuresAreKeptAsTheError) {
     w.loop.runUntilIdle();
     w.loop.advance(base::Millis(100));
     EXPECT_EQ(w.feedUrls().size(), 5u);
+
+    // A load that finishes at once is not joined by the next one.
+    w.feedDelayMs = 0;
+    w.refresh();
+    w.refresh();
+    EXPECT_EQ(w.feedUrls().size(), 7u);
 }
 
 TEST(PlatformNotificationsTest, SystemNotificationsForNewItemsWhileHidden) {
