@@ -66,7 +66,8 @@ std::shared_ptr<PixelRealignment> PixelRealignment::forCurrentHost() {
     engine::Scheduler* scheduler = engine::Scheduler::current();
     if (!scheduler)
         return nullptr;
-    // The check hook holds the only strong reference, so the entry expires with its host.
+    // The check hook holds the only strong reference (with the watching separators), so the
+    // entry expires with its host.
     static std::vector<std::pair<engine::Scheduler*, std::weak_ptr<PixelRealignment>>> hosts;
     std::erase_if(hosts, [](const auto& e) { return e.second.expired(); });
     for (auto& [s, weak] : hosts)
@@ -74,7 +75,13 @@ std::shared_ptr<PixelRealignment> PixelRealignment::forCurrentHost() {
             return weak.lock();
     auto made = std::make_shared<PixelRealignment>(*scheduler);
     hosts.emplace_back(scheduler, made);
-    scheduler->addPersistentFrameCallback([made](engine::Duration) { made->check(); });
+    // Hooked after the frame: a frame's persistent callbacks must not grow while they run.
+    std::weak_ptr<PixelRealignment> weak = made;
+    scheduler->addPostFrameCallback([scheduler, weak](engine::Duration) {
+        if (auto realignment = weak.lock())
+            scheduler->addPersistentFrameCallback(
+                [realignment](engine::Duration) { realignment->check(); });
+    });
     return made;
 }
 
