@@ -15,5 +15,6 @@ GallerySheet shapesSheet();
 GallerySheet progressSheet();
 GallerySheet statusSheet();
 GallerySheet glassSheet();
+GallerySheet listsSheet();
 
 }  // namespace orlith::gallery
