@@ -99,28 +99,15 @@ public:
         const Scrollbar& v = view();
         ThemeDataPtr theme = Theme::of(context);
         platform_ = theme->platform();
-        const ColorScheme& scheme = theme->scheme();
-        bool dark = scheme.brightness == Brightness::dark;
-        double e = emphasisCurve_->value();
-        double alpha = (dark ? 0.35 : 0.25) + ((dark ? 0.65 : 0.5) - (dark ? 0.35 : 0.25)) * e;
-        double thickness = Scrollbar::kRestThickness +
-                           (Scrollbar::kEmphasizedThickness - Scrollbar::kRestThickness) * e;
-
-        engine::ScrollbarStyle style;
-        style.thickness = thickness;
-        style.radius = engine::Radius::circular(thickness / 2);  // a pill
-        style.thumbColor =
-            toEngineColor(scheme.onSurface.withAlpha(float(alpha * presence_->value())));
-        style.minOverscrollLength = 48;
-        style.mainAxisMargin = 0;
-        style.crossAxisMargin = 2;
         const MediaQueryData* media = MediaQuery::maybeOf(context, MediaQueryAspect::padding);
         engine::EdgeInsets safe = media ? media->padding : engine::EdgeInsets{};
         double clearance = std::max(FloatingBarScope::of(context).value_or(0) - safe.top, 0.0);
         engine::EdgeInsets insets = v.extraInsets;
         insets.top += clearance;
-        style.padding = {safe.left + insets.left, safe.top + insets.top, safe.right + insets.right,
-                         safe.bottom + insets.bottom};
+        engine::ScrollbarStyle style =
+            Scrollbar::styleFor(theme->scheme(), emphasisCurve_->value(), presence_->value(),
+                                {safe.left + insets.left, safe.top + insets.top,
+                                 safe.right + insets.right, safe.bottom + insets.bottom});
 
         ViewPtr child = v.child;
         if (v.ownBehavior)
@@ -265,6 +252,23 @@ private:
 
 std::shared_ptr<engine::StateBase> Scrollbar::createState() const {
     return std::make_shared<ScrollbarState>();
+}
+
+engine::ScrollbarStyle Scrollbar::styleFor(const ColorScheme& scheme, double e, double presence,
+                                           engine::EdgeInsets padding) {
+    bool dark = scheme.brightness == Brightness::dark;
+    double rest = dark ? 0.35 : 0.25, emphasized = dark ? 0.65 : 0.5;
+    double alpha = rest + (emphasized - rest) * e;
+    double thickness = kRestThickness + (kEmphasizedThickness - kRestThickness) * e;
+    engine::ScrollbarStyle style;
+    style.thickness = thickness;
+    style.radius = engine::Radius::circular(thickness / 2);  // a pill
+    style.thumbColor = toEngineColor(scheme.onSurface.withAlpha(float(alpha * presence)));
+    style.minOverscrollLength = 48;
+    style.mainAxisMargin = 0;
+    style.crossAxisMargin = 2;
+    style.padding = padding;
+    return style;
 }
 
 double Scrollbar::scrubRateFor(TargetPlatform platform, double sideways) {

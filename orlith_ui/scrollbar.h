@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "engine/scrolling/scroll_position.h"
+#include "engine/scrolling/scrollbar.h"
 #include "engine/views/framework.h"
+#include "orlith_ui/color_scheme.h"
 #include "orlith_ui/typography.h"
 
 namespace orlith {
@@ -31,6 +33,10 @@ public:
     bool ownBehavior;
     std::shared_ptr<engine::StateBase> createState() const override;
 
+    // The bar's look at emphasis `e` (0 at rest, 1 hovered or dragged) and presence (0 hidden,
+    // 1 shown), with its track kept out of `padding`.
+    static engine::ScrollbarStyle styleFor(const ColorScheme& scheme, double e, double presence,
+                                           engine::EdgeInsets padding = {});
     // 1 off touch platforms; on them 1, 1/2, 1/4 or 1/8 from 0, 48, 96 and 144 px sideways.
     static double scrubRateFor(TargetPlatform platform, double sideways);
 };

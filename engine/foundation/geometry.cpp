@@ -169,6 +169,9 @@ QPainterPath RSuperellipse::toPath() const {
         if (p.elementCount() == 0) {
             p = placed;
         } else {
+            // After a lone corner point the path counts as empty, and connectPath would drop it.
+            const QPainterPath::Element first = placed.elementAt(0);
+            p.lineTo(first.x, first.y);
             p.connectPath(placed);
         }
     };

@@ -399,6 +399,8 @@ TEST(PaintingTest, SuperellipseWithSquareCornersKeepsThem) {
     EXPECT_TRUE(bottom.toPath().contains(QPointF(1, 1)));
     EXPECT_TRUE(bottom.toPath().contains(QPointF(100, 20)));
     EXPECT_FALSE(bottom.toPath().contains(QPointF(199, 55)));
+    EXPECT_TRUE(bottom.toPath().contains(QPointF(199, 1)));
+    EXPECT_TRUE(bottom.toPath().contains(QPointF(199, 20)));
 }
 
 }  // namespace

@@ -16,5 +16,6 @@ GallerySheet progressSheet();
 GallerySheet statusSheet();
 GallerySheet glassSheet();
 GallerySheet listsSheet();
+GallerySheet scrollbarSheet();
 
 }  // namespace orlith::gallery
