@@ -70,11 +70,6 @@ double SuperSliverMultiBoxAdaptorElement::estimateExtentForItem(std::optional<st
     return static_cast<RenderSuperSliverList&>(ro()).estimateExtentForItem(index);
 }
 
-void SuperSliverMultiBoxAdaptorElement::update(engine::ViewPtr newView) {
-    // The engine's update lays the list out again, so a changed count is picked up there.
-    SliverMultiBoxAdaptorElement::update(std::move(newView));
-}
-
 // ---- LayoutPass ----
 
 std::vector<std::weak_ptr<RenderSuperSliverList>> LayoutPass::gather(
@@ -259,7 +254,8 @@ void RenderSuperSliverList::performLayout() {
         int leading = 0, trailing = 0;
         double cacheEnd = cacheStart + windowLength;
         while (child) {
-            if (trailing >= 1) {
+            // Rows past a shrunk count are dropped with the trailing ones.
+            if (trailing >= 1 || std::size_t(indexOf(*child)) >= count) {
                 ++trailing;
                 child = childAfter(*child);
                 continue;

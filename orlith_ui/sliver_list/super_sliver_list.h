@@ -31,7 +31,8 @@ public:
 
 class RenderSuperSliverList;
 
-// The list's child manager; owns the extents.
+// The list's child manager; owns the extents. (The engine's element lays the list out again on
+// every update, so a changed row count is picked up by the next layout.)
 class SuperSliverMultiBoxAdaptorElement final : public engine::SliverMultiBoxAdaptorElement,
                                                 public ExtentManagerDelegate {
 public:
@@ -39,7 +40,6 @@ public:
         : SliverMultiBoxAdaptorElement(std::move(view)), extents_(*this) {}
     ExtentManager& extentManager() { return extents_; }
     double estimateExtentForItem(std::optional<std::size_t> index) override;
-    void update(engine::ViewPtr newView) override;
 
 private:
     ExtentManager extents_;
