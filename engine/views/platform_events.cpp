@@ -58,7 +58,11 @@ void PlatformEvents::setPlatformBrightness(PlatformBrightness brightness) {
     tell([](PlatformObserver& o) { o.didChangePlatformBrightness(); });
 }
 
-void PlatformEvents::notifyMetricsChanged() {
+void PlatformEvents::setMetrics(ViewMetrics metrics) {
+    if (metrics_ == metrics) {
+        return;
+    }
+    metrics_ = metrics;
     tell([](PlatformObserver& o) { o.didChangeMetrics(); });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/geometry.h"
 #include "engine/views/framework.h"
 
 namespace engine {
@@ -16,6 +17,13 @@ enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 std::string toString(AppLifecycleState state);  // "AppLifecycleState.resumed"
 
 enum class PlatformBrightness { light, dark };
+
+// The view's logical size and device pixel ratio.
+struct ViewMetrics {
+    Size size;
+    double devicePixelRatio = 1.0;
+    bool operator==(const ViewMetrics&) const = default;
+};
 
 class PlatformObserver {
 public:
@@ -31,6 +39,7 @@ public:
     // None until the host has reported a state.
     std::optional<AppLifecycleState> lifecycleState() const { return lifecycle_; }
     PlatformBrightness platformBrightness() const { return brightness_; }
+    const ViewMetrics& metrics() const { return metrics_; }
 
     // Observers are told in the order they registered, on the UI thread; one may remove
     // itself (or another) while being told.
@@ -40,7 +49,8 @@ public:
     // The host's side: each tells the observers only of a real change.
     void setLifecycleState(AppLifecycleState state);
     void setPlatformBrightness(PlatformBrightness brightness);
-    void notifyMetricsChanged();
+    // Tells the observers only when the metrics differ.
+    void setMetrics(ViewMetrics metrics);
 
     // The host's events for the tree of `context`; none outside a host.
     static PlatformEvents* of(const BuildContext& context);
@@ -51,6 +61,7 @@ private:
 
     std::optional<AppLifecycleState> lifecycle_;
     PlatformBrightness brightness_ = PlatformBrightness::light;
+    ViewMetrics metrics_;
     std::vector<PlatformObserver*> observers_;
 };
 
