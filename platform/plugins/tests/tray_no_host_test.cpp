@@ -1,0 +1,44 @@
+// With no tray host on the desktop (a session bus without a StatusNotifierWatcher, and no
+// XEmbed tray), "show" answers false: the app must not believe the icon is shown.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+
+#include "base/qt_executor.h"
+#include "platform/plugins/tests/desktop_session.h"
+#include "platform/plugins/tray_plugin.h"
+
+namespace platform {
+namespace {
+
+using base::Json;
+
+TEST(TrayNoHostTest, ShowAnswersFalse) {
+    testing::desktopApp({.sessionBus = true});
+    base::QtExecutor executor;
+    engine::ChannelMessenger messenger;
+    auto plugin = TrayPlugin::install(messenger);
+    auto icon = std::filesystem::temp_directory_path() /
+                ("velquin-tray-nohost-" + std::to_string(::getpid()) + ".png");
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(icon.string()), "PNG"));
+
+    Json spec = {
+        {"id", "velquin"},
+        {"icon",
+         {{"isTemplate", false}, {"size", 16}, {"position", "leading"}, {"path", icon.string()}}},
+        {"toolTip", "Velquin VPN"},
+        {"title", ""},
+        {"menu",
+         Json::array({{{"id", 1024}, {"type", "action"}, {"label", "Show"}, {"enabled", true}}})}};
+    auto shown = engine::MethodChannel("tray", messenger).invokeMethod("show", spec);
+    ASSERT_TRUE(testing::pumpUntil([&] { return shown.done(); }));
+    EXPECT_EQ(shown.result(), Json(false));
+    std::filesystem::remove(icon);
+}
+
+}  // namespace
+}  // namespace platform
