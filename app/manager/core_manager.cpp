@@ -20,6 +20,7 @@
 #include "app/providers/actions/updating_action.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
+#include "app/providers/route_tracker.h"
 #include "app/providers/state/connection.h"
 #include "app/state.h"
 
@@ -27,10 +28,21 @@ namespace velquin {
 
 const reactive::StateProvider<std::shared_ptr<CoreManagerCommands>> coreManagerCommandsProvider(
     "coreManagerCommandsProvider", nullptr);
-const reactive::StateProvider<std::shared_ptr<RouteSnapshotSink>> routeSnapshotSinkProvider(
-    "routeSnapshotSinkProvider", nullptr);
+const reactive::NotifierProvider<RouteSnapshotSinkNotifier> routeSnapshotSinkProvider(
+    "routeSnapshotSinkProvider");
 
 namespace {
+
+class RouteTrackerSink final : public RouteSnapshotSink {
+public:
+    explicit RouteTrackerSink(reactive::Container& container) : c_(container) {}
+    void applySnapshot(const RouteSnapshot& snapshot) override {
+        c_.notifier(routeTrackerProvider).applySnapshot(snapshot);
+    }
+
+private:
+    reactive::Container& c_;
+};
 
 class ContainerCommands final : public CoreManagerCommands {
 public:
@@ -336,6 +348,10 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<RouteSnapshotSink> RouteSnapshotSinkNotifier::build(reactive::Ref& ref) {
+    return std::make_shared<RouteTrackerSink>(ref.container());
+}
 
 std::shared_ptr<CoreManagerCommands> containerCommands(reactive::Container& container) {
     return std::make_shared<ContainerCommands>(container);

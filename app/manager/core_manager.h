@@ -38,14 +38,18 @@ extern const reactive::StateProvider<std::shared_ptr<CoreManagerCommands>>
 // The command objects of `container`.
 std::shared_ptr<CoreManagerCommands> containerCommands(reactive::Container& container);
 
-// Where the core's route snapshots go: the route tracker, once there is one. Without one the
-// snapshot is only logged.
+// Where the core's route snapshots go: the container's route tracker unless another sink is
+// installed. Without a sink the snapshot is only logged.
 class RouteSnapshotSink {
 public:
     virtual ~RouteSnapshotSink() = default;
     virtual void applySnapshot(const RouteSnapshot& snapshot) = 0;
 };
-extern const reactive::StateProvider<std::shared_ptr<RouteSnapshotSink>> routeSnapshotSinkProvider;
+class RouteSnapshotSinkNotifier : public reactive::Notifier<std::shared_ptr<RouteSnapshotSink>> {
+protected:
+    std::shared_ptr<RouteSnapshotSink> build(reactive::Ref& ref) override;
+};
+extern const reactive::NotifierProvider<RouteSnapshotSinkNotifier> routeSnapshotSinkProvider;
 
 class CoreManager final : public engine::StatefulView {
 public:

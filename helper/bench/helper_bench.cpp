@@ -1,5 +1,6 @@
 // The helper's speed: /ping latency under 50 concurrent loopback clients, against the real
-// service process, and verifying a 50 MB core next to sha256sum of the same file.
+// service process and next to a bare loopback responder, and verifying a 50 MB core next to
+// sha256sum of the same file.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -125,11 +129,84 @@ bool roundTrip(int fd, const std::string& request) {
     }
 }
 
-void pingLatency(benchmark::State& state, bool keepAlive) {
-    static Service service;
+// The peer of the helper's figures: a loopback server that answers every request at once with
+// a reply of the /ping reply's shape, one thread per connection. It shows what this machine and
+// this client harness cost by themselves in the same run.
+class PeerServer {
+public:
+    PeerServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener_, 128) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+            throw std::runtime_error("peer listen");
+        }
+        port_ = ntohs(addr.sin_port);
+        std::thread([fd = listener_] {
+            for (;;) {
+                int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) {
+                    if (errno == EINTR || errno == ECONNABORTED) {
+                        continue;
+                    }
+                    return;
+                }
+                std::thread(serve, client).detach();
+            }
+        }).detach();
+    }
+    int port() const { return port_; }
+
+private:
+    static void serve(int fd) {
+        const std::string body = "/tmp/velquin-helper-bench.XXXXXX/VelquinHelperService";
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+            "x-brantel-helper-protocol: 8\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::string data;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                break;
+            }
+            data.append(buffer, static_cast<std::size_t>(n));
+            for (auto end = data.find("\r\n\r\n"); end != std::string::npos;
+                 end = data.find("\r\n\r\n")) {
+                bool close = data.substr(0, end).find("Connection: close") != std::string::npos;
+                data.erase(0, end + 4);
+                if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0 || close) {
+                    ::close(fd);
+                    return;
+                }
+            }
+        }
+        ::close(fd);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+};
+
+Service& service() {
+    static Service s;
+    return s;
+}
+
+PeerServer& peer() {
+    static PeerServer p;
+    return p;
+}
+
+void pingLatency(benchmark::State& state, int port, bool keepAlive) {
     const int clients = 50;
     const int perClient = static_cast<int>(state.range(0));
-    std::string request = "GET /ping?coreSha256=" + service.digest() +
+    std::string request = "GET /ping?coreSha256=" + service().digest() +
                           " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                           (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
     std::vector<double> all;
@@ -137,13 +214,20 @@ void pingLatency(benchmark::State& state, bool keepAlive) {
         std::vector<std::vector<double>> latencies(clients);
         std::vector<std::thread> threads;
         std::atomic<int> failures{0};
+        // Every kept-alive client is connected and answered once before the first timed ping:
+        // the figures are those of 50 clients at once, not of connections trickling in.
+        std::latch ready(clients);
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
-                int fd = keepAlive ? connectTo(service.port()) : -1;
+                int fd = keepAlive ? connectTo(port) : -1;
+                if (keepAlive && !roundTrip(fd, request)) {
+                    ++failures;
+                }
+                ready.arrive_and_wait();
                 for (int i = 0; i < perClient; ++i) {
                     auto t0 = std::chrono::steady_clock::now();
                     if (!keepAlive) {
-                        fd = connectTo(service.port());
+                        fd = connectTo(port);
                     }
                     if (!roundTrip(fd, request)) {
                         ++failures;
@@ -179,18 +263,34 @@ void pingLatency(benchmark::State& state, bool keepAlive) {
 }
 
 void BM_Ping50ClientsKeepAlive(benchmark::State& state) {
-    pingLatency(state, true);
+    pingLatency(state, service().port(), true);
 }
 void BM_Ping50ClientsNewConnection(benchmark::State& state) {
-    pingLatency(state, false);
+    pingLatency(state, service().port(), false);
+}
+void BM_PeerPing50ClientsKeepAlive(benchmark::State& state) {
+    pingLatency(state, peer().port(), true);
+}
+void BM_PeerPing50ClientsNewConnection(benchmark::State& state) {
+    pingLatency(state, peer().port(), false);
 }
 BENCHMARK(BM_Ping50ClientsKeepAlive)
     ->Arg(200)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_PeerPing50ClientsKeepAlive)
+    ->Arg(200)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Ping50ClientsNewConnection)
-    ->Arg(40)
+    ->Arg(200)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PeerPing50ClientsNewConnection)
+    ->Arg(200)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -100,6 +100,49 @@ TEST(ReplyTest, CompactWithKeysInOrder) {
     EXPECT_EQ(startJson({"s", 4242}), R"({"sessionId":"s","pid":4242})");
 }
 
+TEST(ConnectionBoundsTest, ClosesThoseThatWaitedLongestPerClientThenInTotal) {
+    struct Case {
+        const char* name;
+        std::vector<WaitingConnection> waiting;
+        std::size_t perClient;
+        std::size_t total;
+        std::uint64_t keep;
+        std::vector<std::uint64_t> closed;
+    };
+    const Case cases[] = {
+        {"within the bounds", {{1, "a", 1}, {2, "b", 2}}, 2, 3, 2, {}},
+        {"a client's third", {{1, "a", 1}, {2, "a", 2}, {3, "a", 3}}, 2, 3, 3, {1}},
+        {"in all",
+         {{5, "b", 5}, {2, "a", 2}, {4, "b", 4}, {3, "a", 3}},  // in any order
+         2,
+         3,
+         5,
+         {2}},
+        {"one client's flood",
+         {{1, "a", 1}, {2, "a", 2}, {3, "a", 3}, {4, "a", 4}},
+         2,
+         10,
+         4,
+         {1, 2}},
+        {"those closed for their client count towards the total",
+         {{1, "a", 1}, {2, "a", 2}, {3, "a", 3}, {4, "b", 4}, {5, "c", 5}},
+         2,
+         3,
+         5,
+         {1, 2}},
+        {"never the one that has just begun", {{1, "a", 1}, {2, "a", 2}}, 0, 0, 2, {1}},
+        {"the one that has waited longest goes, whoever it is",
+         {{7, "a", 30}, {8, "b", 10}, {9, "c", 20}, {6, "a", 40}},
+         4,
+         2,
+         6,
+         {8, 9}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connectionsToClose(c.waiting, c.perClient, c.total, c.keep), c.closed) << c.name;
+    }
+}
+
 TEST(StopSignalTest, WakesEveryWaiterOnce) {
     StopSignal signal;
     int woken = 0;

@@ -1,8 +1,10 @@
 // The managed core's logic with a fake process: termination, answers of the start road, the
 // end-of-life check, and the standard-error line splitter.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -73,11 +75,12 @@ private:
     std::shared_ptr<FakeState> s_;
 };
 
-// Hands out the lines given, then blocks until released.
+// Hands out the lines given, then blocks until released, all pipes at once or this one alone.
 class FakePipe : public os::PipeReader {
 public:
-    FakePipe(std::string data, std::shared_ptr<std::atomic<bool>> release)
-        : data_(std::move(data)), release_(std::move(release)) {}
+    FakePipe(std::string data, std::shared_ptr<std::atomic<bool>> release,
+             std::shared_ptr<std::atomic<bool>> own)
+        : data_(std::move(data)), release_(std::move(release)), own_(std::move(own)) {}
     std::ptrdiff_t read(void* buffer, std::size_t size) override {
         if (!data_.empty()) {
             std::size_t n = std::min(size, data_.size());
@@ -85,7 +88,7 @@ public:
             data_.erase(0, n);
             return static_cast<std::ptrdiff_t>(n);
         }
-        while (!*release_) {
+        while (!*release_ && !*own_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return 0;
@@ -94,7 +97,20 @@ public:
 private:
     std::string data_;
     std::shared_ptr<std::atomic<bool>> release_;
+    std::shared_ptr<std::atomic<bool>> own_;
 };
+
+// Polls `check` until it holds or 10 s have passed.
+bool eventually(const std::function<bool()>& check) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!check()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class CoreManagerTest : public ::testing::Test {
 protected:
@@ -118,7 +134,8 @@ protected:
             states.push_back(state);
             os::LaunchedCore out;
             out.process = std::make_unique<FakeProcess>(state);
-            out.errorOutput = std::make_unique<FakePipe>(nextOutput, release);
+            pipeReleases.push_back(std::make_shared<std::atomic<bool>>(false));
+            out.errorOutput = std::make_unique<FakePipe>(nextOutput, release, pipeReleases.back());
             return out;
         };
         managers.push_back(CoreManager::create(options));
@@ -138,6 +155,7 @@ protected:
     bool nextIgnoresTermination = false;
     std::string nextOutput;
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::shared_ptr<std::atomic<bool>>> pipeReleases;  // one per launch
 
     std::vector<std::shared_ptr<CoreManager>> managers;
 
@@ -282,10 +300,7 @@ TEST_F(CoreManagerTest, ACoreThatEndsByItselfIsReportedOnce) {
         states[0]->exitCode = 0;
     }
     *release = true;
-    for (int i = 0; i < 5000 && core->managedPid(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(core->managedPid());
+    EXPECT_TRUE(eventually([&] { return !core->managedPid(); }));
     EXPECT_THAT(log.snapshot(), ElementsAre("hello", "Core exited on its own: exit code: 0"));
 }
 
@@ -297,10 +312,19 @@ TEST_F(CoreManagerTest, APumpDoesNotClaimTheCoreThatReplacedItsOwn) {
         std::lock_guard g(states[1]->lock);
         states[1]->exitCode = 0;  // ended, but its own pump has not seen the end of its pipe
     }
-    *release = true;  // both pumps finish; the first must leave the second core alone
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Each pump thread holds the manager, as do `core` and the fixture: the count tells how
+    // many pumps are still running.
+    const std::string exited = "Core exited on its own: exit code: 0";
+    *pipeReleases[0] = true;
+    ASSERT_TRUE(eventually([&] { return core.use_count() == 3; }));
+    EXPECT_EQ(core->managedPid(), 4242u) << "the first pump took the second core for its own";
+    EXPECT_THAT(log.snapshot(), ::testing::Not(::testing::Contains(exited)));
+
+    *pipeReleases[1] = true;
+    ASSERT_TRUE(eventually([&] { return core.use_count() == 2; }));
+    EXPECT_FALSE(core->managedPid());
     auto lines = log.snapshot();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Core exited on its own: exit code: 0"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), exited), 1);
 }
 
 }  // namespace

@@ -4,17 +4,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "helper/src/service/hub.h"
+#include "helper/src/service/os.h"
 #include "helper/tests/service_fixture.h"
 
 namespace velquin::helper::testing {
@@ -24,6 +27,7 @@ struct Limits {
     int readMs;
     int idleMs;
     int drainMs;
+    std::size_t maxWaiting = 256;
 };
 
 class InProcessServer {
@@ -38,7 +42,14 @@ public:
         config.requestReadTimeoutMs = limits.readMs;
         config.idleTimeoutMs = limits.idleMs;
         config.drainLimitMs = limits.drainMs;
+        config.maxWaiting = limits.maxWaiting;
+        config.maxWaitingPerClient = limits.maxWaiting;
         config.onListening = [this](std::uint16_t port) { listening.set_value(port); };
+        config.onConnections = [this](const ConnectionCounts& now) {
+            std::lock_guard guard(countsLock);
+            counts = now;
+            countsChanged.notify_all();
+        };
         done = std::async(std::launch::async, [this] {
             try {
                 runServer(config);
@@ -53,6 +64,13 @@ public:
         done.wait();
     }
 
+    // Waits up to 20 s for the connections to do what `expected` says.
+    bool countsBecome(const ConnectionCounts& expected) {
+        std::unique_lock guard(countsLock);
+        return countsChanged.wait_for(guard, std::chrono::seconds(20),
+                                      [&] { return counts == expected; });
+    }
+
     HelperFolder folder;
     LogRing log;
     StopSignal stop;
@@ -60,6 +78,9 @@ public:
     std::promise<std::uint16_t> listening;
     std::future<void> done;
     int port = 0;
+    std::mutex countsLock;
+    std::condition_variable countsChanged;
+    ConnectionCounts counts;
 };
 
 int connectTo(int port, const std::string& bytes) {
@@ -122,13 +143,12 @@ TEST(ServerTest, StopWaitsForAStalledRequestOnlyWithinItsBound) {
     auto server = std::make_unique<InProcessServer>(Limits{60000, 60000, 300});
     int stalled = connectTo(server->port, "GET /logs HTTP/1.1\r\nHo");
     ASSERT_GE(stalled, 0);
-    // Connections are accepted one after another: an answer on a later one means the stalled
-    // one is being served.
     int idle = connectTo(server->port, "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_GE(idle, 0);
     char buffer[512];
     ASSERT_GT(::recv(idle, buffer, sizeof buffer, 0), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the partial header is read
+    // The stalled request is part read, the answered connection waits for its next one.
+    ASSERT_TRUE(server->countsBecome({1, 1, 0}));
 
     server->stop.set();
     EXPECT_EQ(server->done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -136,6 +156,101 @@ TEST(ServerTest, StopWaitsForAStalledRequestOnlyWithinItsBound) {
     EXPECT_TRUE(closedByServer(stalled));
     EXPECT_FALSE(std::filesystem::exists(server->folder.portFile()));
     server.reset();
+}
+
+// The connections that wait for their client are bounded; past the bound the one that has
+// waited longest is closed, whether idle or part way through a request.
+TEST(ServerTest, WaitingConnectionsAreBoundedOldestFirst) {
+    InProcessServer server({60000, 60000, 10000, 4});
+    int idleA = connectTo(server.port, "");
+    ASSERT_TRUE(server.countsBecome({1, 0, 0}));
+    int partB = connectTo(server.port, "GET /logs HTTP/1.1\r\nHo");
+    ASSERT_TRUE(server.countsBecome({1, 1, 0}));
+    int idleC = connectTo(server.port, "");
+    int idleD = connectTo(server.port, "");
+    ASSERT_TRUE(server.countsBecome({3, 1, 0}));
+
+    int idleE = connectTo(server.port, "");
+    EXPECT_TRUE(closedByServer(idleA));
+    int idleF = connectTo(server.port, "");
+    EXPECT_TRUE(closedByServer(partB));
+    ASSERT_TRUE(server.countsBecome({4, 0, 0}));
+
+    // The ones that stayed are served.
+    for (int fd : {idleC, idleD, idleE, idleF}) {
+        const char request[] = "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        std::string received;
+        EXPECT_TRUE(closedByServer(fd, &received));
+        EXPECT_EQ(received.rfind("HTTP/1.1 200 OK", 0), 0u) << received;
+    }
+}
+
+os::Ipv4Endpoint endpointOf(int fd, bool peer) {
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    if (peer) {
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    } else {
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    }
+    return {addr.sin_addr.s_addr, ntohs(addr.sin_port)};
+}
+
+// The account of a loopback connection's client end is the account that made its socket.
+TEST(OwnerLookupTest, NamesTheAccountOfTheClientEnd) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    int port = endpointOf(listener, false).port;
+
+    int client = connectTo(port, "");
+    int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(accepted, 0);
+    os::Ipv4Endpoint clientEnd = endpointOf(accepted, true);
+    os::Ipv4Endpoint serverEnd = endpointOf(accepted, false);
+    auto found = os::tcpClient(clientEnd, serverEnd);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sid, ownSid());
+    EXPECT_EQ(found->origin, "account " + ownSid());
+
+    // Only the exact connection: not the listener on the same port, not a port nobody uses.
+    EXPECT_FALSE(os::tcpClient({clientEnd.address, static_cast<std::uint16_t>(port)}, serverEnd));
+    EXPECT_FALSE(os::tcpClient({clientEnd.address, 1}, serverEnd));
+    ::close(client);
+    ::close(accepted);
+
+    if (::geteuid() == 0) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(100);
+            }
+            int fd = connectTo(port, "");
+            char done = fd >= 0 ? 1 : 0;
+            ssize_t ignored = ::write(ready[1], &done, 1);
+            (void)ignored;
+            ::pause();
+            ::_exit(0);
+        }
+        char done = 0;
+        ASSERT_EQ(::read(ready[0], &done, 1), 1);
+        int other = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        auto foreign = os::tcpClient(endpointOf(other, true), endpointOf(other, false));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(foreign);
+        EXPECT_EQ(foreign->sid, "S-1-22-1-65534");
+        ::close(other);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ::close(listener);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The real helper process on loopback: its API, its managed core and its shutdown.
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,40 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// A literal with its NUL bytes, without the terminating one.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+std::filesystem::path procFd(pid_t pid, int fd) {
+    return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+}
+
+std::size_t threadCount(pid_t pid) {
+    std::size_t n = 0;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+// The sockets a process holds.
+std::size_t socketCount(pid_t pid) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(e.path(), linkError).string().rfind("socket:", 0) == 0) {
+            ++n;
+        }
+    }
+    return n;
+}
 
 class HelperServiceTest : public ::testing::Test {
 protected:
@@ -163,6 +198,121 @@ TEST_F(HelperServiceTest, RefusalsAnswerExactly) {
     EXPECT_EQ(logs.headers["cache-control"], "no-store");
 }
 
+// What the parser refuses: a request that is HTTP enough to answer gets 400 and the connection
+// closes; bytes that do not talk HTTP are only closed on.
+TEST_F(HelperServiceTest, MalformedRequestsAreAnsweredWhenTheyAreHttpEnough) {
+    HelperService service(folder);
+    const std::string malformed = R"({"code":"invalidRequest","message":"malformed HTTP request"})";
+    struct Hostile {
+        const char* name;
+        std::string bytes;
+        bool answered;
+    };
+    std::string headers1000;
+    for (int i = 0; i < 1000; ++i) {
+        headers1000 += "X-" + std::to_string(i) + ": 1\r\n";
+    }
+    const std::vector<Hostile> cases = {
+        {"version 2.0", "GET /logs HTTP/2.0\r\n\r\n", true},
+        {"lower-case version", "GET /logs http/1.1\r\n\r\n", true},
+        {"version 1.10", "GET /logs HTTP/1.10\r\n\r\n", true},
+        {"no version", "GET /logs\r\n\r\n", true},
+        {"blank in the target", "GET /lo gs HTTP/1.1\r\n\r\n", true},
+        {"bare line feeds", "GET /logs HTTP/1.1\nHost: 127.0.0.1\n\n", true},
+        {"header block over 8 KiB",
+         "GET /logs HTTP/1.1\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", true},
+        {"1000 headers", "GET /logs HTTP/1.1\r\n" + headers1000 + "\r\n", true},
+        {"query over 8 KiB", "GET /ping?" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", true},
+        {"header without colon", "GET /logs HTTP/1.1\r\nBroken header\r\n\r\n", true},
+        {"NUL in a header", bytes("GET /logs HTTP/1.1\r\nX-A: a\0b\r\n\r\n"), true},
+        {"invalid length", "POST /stop HTTP/1.1\r\nContent-Length: abc\r\n\r\n{}", true},
+        {"two lengths", "POST /stop HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+         true},
+        {"length and chunked",
+         "POST /stop HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         true},
+        {"NUL in the method", bytes("G\0T /logs HTTP/1.1\r\n\r\n"), false},
+        {"no method", " /logs HTTP/1.1\r\n\r\n", false},
+        {"TLS hello", bytes("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n"), false},
+        {"binary", bytes("\x00\xff\x13\x37 / HTTP/1.1\r\n\r\n"), false},
+    };
+    for (const Hostile& c : cases) {
+        HttpReply reply = rawRequest(service.port(), c.bytes);
+        EXPECT_TRUE(reply.closed) << c.name;
+        if (c.answered) {
+            EXPECT_EQ(reply.status, 400) << c.name;
+            EXPECT_EQ(reply.body, malformed) << c.name;
+            EXPECT_EQ(reply.headers["connection"], "close") << c.name;
+        } else {
+            EXPECT_EQ(reply.bytes, 0u) << c.name;
+        }
+    }
+    // A pipelined request after a good one is answered in turn.
+    HttpReply first =
+        rawRequest(service.port(), "GET /logs HTTP/1.1\r\n\r\nGET /logs HTTP/9.9\r\n\r\n");
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(get(service.port(), "/logs").status, 200);
+}
+
+// Idle connections cannot crowd out the owner's requests: past the bound the ones that have
+// waited longest are closed, and a new request is served at once.
+TEST_F(HelperServiceTest, ManyIdleConnectionsAreBoundedAndPingsStillAnswer) {
+    constexpr std::size_t kBound = 64;  // one account is one client here
+    std::size_t flood = 2000;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, flood + 256);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    flood = std::min<std::size_t>(flood, files.rlim_cur - 128);
+    ASSERT_GT(flood, 4 * kBound);
+
+    HelperService service(folder);
+    std::vector<std::pair<int, std::size_t>> open;  // descriptor, order of connecting
+    // Drops the connections the helper has closed; false when it keeps more than the bound
+    // for 10 s.
+    auto keepsWithinBound = [&] {
+        while (open.size() > kBound) {
+            std::vector<pollfd> polls;
+            for (auto [fd, index] : open) {
+                polls.push_back({fd, POLLIN, 0});
+            }
+            if (::poll(polls.data(), polls.size(), 10000) <= 0) {
+                return false;
+            }
+            std::vector<std::pair<int, std::size_t>> still;
+            for (std::size_t k = 0; k < polls.size(); ++k) {
+                char byte;
+                if (polls[k].revents != 0 && ::recv(polls[k].fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+                    ::close(polls[k].fd);
+                } else {
+                    still.push_back(open[k]);
+                }
+            }
+            open.swap(still);
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < flood; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(service.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
+        open.emplace_back(fd, i);
+        ASSERT_TRUE(keepsWithinBound()) << "connection " << i;
+    }
+    HttpReply ping = get(service.port(), "/ping?coreSha256=" + digest);
+    EXPECT_EQ(ping.status, 200);
+    EXPECT_TRUE(eventually([&] { return socketCount(service.pid()) <= kBound + 1; }))
+        << socketCount(service.pid()) << " sockets";
+    // The ones kept are the newest.
+    for (auto [fd, index] : open) {
+        EXPECT_GE(index, flood - 2 * kBound);
+        ::close(fd);
+    }
+}
+
 TEST_F(HelperServiceTest, StartsLogsAndStopsTheCore) {
     folder.setCoreBehaviour("lines 3");
     HelperService service(folder);
@@ -250,10 +400,15 @@ TEST_F(HelperServiceTest, CoreOutputIsKeptLossilyAndBounded) {
 TEST_F(HelperServiceTest, ACoreThatClosesItsErrorOutputStaysManaged) {
     folder.setCoreBehaviour("closeerr");
     HelperService service(folder);
+    // The helper's threads are made at its start, but for one pump per core.
+    ASSERT_EQ(get(service.port(), "/logs").status, 200);
+    std::size_t threads = threadCount(service.pid());
     HttpReply started = post(service.port(), "/start", startBody());
     ASSERT_EQ(started.status, 200);
     pid_t core = nlohmann::json::parse(started.body)["pid"].get<pid_t>();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Its pump has read to the end of the output and is over, end-of-life check included.
+    ASSERT_TRUE(eventually([&] { return !std::filesystem::exists(procFd(core, 2)); }));
+    ASSERT_TRUE(eventually([&] { return threadCount(service.pid()) == threads; }));
     EXPECT_TRUE(processAlive(core));
     EXPECT_EQ(post(service.port(), "/stop", stopBody()).body,
               R"({"sessionId":")" + kSession + R"(","stopped":true})");

@@ -56,6 +56,12 @@ void safeWriteAsString(base::FileOps& files, const std::filesystem::path& file,
     files.writeAll(file, data);
 }
 
+void safeWriteAsBytes(base::FileOps& files, const std::filesystem::path& file,
+                      std::span<const uint8_t> bytes) {
+    safeWriteAsString(files, file,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 void safeCopy(base::FileOps& files, const std::filesystem::path& source,
               const std::filesystem::path& target) {
     if (!files.exists(source)) {

@@ -3,7 +3,9 @@
 // atomic replacement that survives a target held open for a moment, writes and copies that
 // create missing folders, deletions that ignore what is already gone.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,9 @@ base::Task<void> writeAsStringAtomically(base::FileOps& files, std::filesystem::
 // Creates the file with its missing folders when absent, then replaces its content.
 void safeWriteAsString(base::FileOps& files, const std::filesystem::path& file,
                        std::string_view data);
+// The same for bytes (an image, a poster).
+void safeWriteAsBytes(base::FileOps& files, const std::filesystem::path& file,
+                      std::span<const uint8_t> bytes);
 // Copies, creating the target with its folders; a missing source is created empty instead.
 void safeCopy(base::FileOps& files, const std::filesystem::path& source,
               const std::filesystem::path& target);

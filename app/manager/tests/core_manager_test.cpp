@@ -11,6 +11,7 @@
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/domain_routing.h"
+#include "app/providers/route_tracker.h"
 #include "app/providers/socks5_chain.h"
 #include "engine/views/basic.h"
 
@@ -244,6 +245,19 @@ TEST_F(CoreManagerTest, GeoRouteAndDialerLoopEvents) {
     settle();
     EXPECT_EQ(sink->snapshots.size(), 1u);
     EXPECT_TRUE(logs.contains("route snapshot not tracked: core epoch 4, route version 1"));
+}
+
+TEST_F(CoreManagerTest, RouteSnapshotsReachTheRouteTracker) {
+    mountCoreManager();
+    sendEvent("routeChanged", {{"core-epoch", 3}, {"route-version", 7}});
+    sendEvent("routeChanged", {{"core-epoch", 3}, {"route-version", 8}});
+    settle();
+    const RouteState& route = c().read(routeTrackerProvider);
+    EXPECT_EQ(route.coreEpoch, 3);
+    EXPECT_EQ(route.routeVersion, 8);
+    EXPECT_EQ(route.hostEpoch, 1);  // raised once, by the first snapshot after the loss of sync
+    EXPECT_TRUE(route.synced);
+    EXPECT_FALSE(logs.contains("route snapshot not tracked"));
 }
 
 TEST_F(CoreManagerTest, SettingWatchersActOnlyOnAChange) {

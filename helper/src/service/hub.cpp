@@ -4,8 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
-#include <set>
+#include <system_error>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -307,6 +308,40 @@ std::string startJson(const StartReply& reply) {
     return dumpJson(j);
 }
 
+std::vector<std::uint64_t> connectionsToClose(std::vector<WaitingConnection> waiting,
+                                              std::size_t perClient, std::size_t total,
+                                              std::uint64_t keep) {
+    std::sort(waiting.begin(), waiting.end(),
+              [](const auto& a, const auto& b) { return a.since < b.since; });
+    std::map<std::string_view, std::size_t> perClientCount;
+    for (const auto& w : waiting) {
+        ++perClientCount[w.client];
+    }
+    std::vector<bool> closing(waiting.size(), false);
+    std::size_t left = waiting.size();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        std::size_t& count = perClientCount[waiting[i].client];
+        if (count > perClient && waiting[i].connection != keep) {
+            closing[i] = true;
+            --count;
+            --left;
+        }
+    }
+    for (std::size_t i = 0; i < waiting.size() && left > total; ++i) {
+        if (!closing[i] && waiting[i].connection != keep) {
+            closing[i] = true;
+            --left;
+        }
+    }
+    std::vector<std::uint64_t> close;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (closing[i]) {
+            close.push_back(waiting[i].connection);
+        }
+    }
+    return close;
+}
+
 void StopSignal::set() {
     std::vector<std::function<void()>> waiters;
     {
@@ -412,32 +447,308 @@ bool isJsonMediaType(std::string_view value) {
     return true;
 }
 
-struct Session {
-    explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
-    beast::tcp_stream stream;
-    bool idle = false;  // touched on the session's strand only
+// Threads for work that blocks (file access, hashing, process waits): `minThreads` from the
+// start, more as they are needed up to `maxThreads`, all kept. Work goes to the thread that
+// became idle last: it is the one most likely still on a processor, which keeps the hop short
+// when the machine is busy.
+class BlockingPool {
+public:
+    BlockingPool(std::size_t minThreads, std::size_t maxThreads) : maxThreads_(maxThreads) {
+        try {
+            std::lock_guard guard(lock_);
+            while (threads_.size() < minThreads) {
+                threads_.emplace_back([this] { runWorker(); });
+            }
+        } catch (...) {
+            join();
+            throw;
+        }
+    }
+    BlockingPool(const BlockingPool&) = delete;
+    BlockingPool& operator=(const BlockingPool&) = delete;
+    ~BlockingPool() { join(); }
+
+    // `work` may be move-only.
+    template <typename Fn>
+    void post(Fn work) {
+        auto held = std::make_shared<Fn>(std::move(work));
+        std::lock_guard guard(lock_);
+        queue_.push_back([held] { (*held)(); });
+        if (!idle_.empty()) {
+            Idle* next = idle_.back();
+            idle_.pop_back();
+            next->woken = true;
+            next->wake.notify_one();
+        } else if (threads_.size() < maxThreads_ && !stopping_) {
+            try {
+                threads_.emplace_back([this] { runWorker(); });
+            } catch (const std::system_error&) {
+                // The threads there are take it in turn.
+            }
+        }
+    }
+
+    // Runs what is queued, then ends every thread.
+    void join() {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+            for (Idle* idle : idle_) {
+                idle->woken = true;
+                idle->wake.notify_one();
+            }
+            idle_.clear();
+            threads.swap(threads_);
+        }
+        for (auto& t : threads) {
+            t.join();
+        }
+    }
+
+private:
+    struct Idle {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+
+    void runWorker() {
+        Idle self;
+        std::unique_lock guard(lock_);
+        for (;;) {
+            if (!queue_.empty()) {
+                std::function<void()> work = std::move(queue_.front());
+                queue_.pop_front();
+                guard.unlock();
+                work();
+                guard.lock();
+                continue;
+            }
+            if (stopping_) {
+                return;
+            }
+            self.woken = false;
+            idle_.push_back(&self);
+            self.wake.wait(guard, [&] { return self.woken; });
+        }
+    }
+
+    const std::size_t maxThreads_;
+    std::mutex lock_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<Idle*> idle_;  // the last one became idle last
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
 };
 
+// The server's runtime: I/O threads each with a loop of its own, the blocking workers of
+// requests and the owner-check workers. A connection lives on one loop, so its work never
+// waits for another thread's turn at the system's readiness queue, and a thread that is held
+// up holds up only its own connections. The threads all run before the server listens and are
+// joined before it goes.
+class Runtime {
+public:
+    explicit Runtime(unsigned threads) : blocking(4, 64), checks(2, 2) {
+        for (unsigned i = 0; i < threads; ++i) {
+            loops_.push_back(std::make_unique<asio::io_context>(1));
+            work_.emplace_back(loops_.back()->get_executor());
+        }
+    }
+
+    ~Runtime() {
+        stop();
+        join();
+    }
+
+    void start() {
+        for (std::size_t i = 1; i < loops_.size(); ++i) {
+            workers_.emplace_back([loop = loops_[i].get()] { loop->run(); });
+        }
+    }
+
+    // Serves on this thread too until stop(); then every thread has ended.
+    void run() {
+        loops_[0]->run();
+        join();
+    }
+
+    void stop() {
+        work_.clear();
+        for (auto& loop : loops_) {
+            loop->stop();
+        }
+    }
+
+    // The loop of the server itself and its accept loop.
+    asio::io_context& main() { return *loops_[0]; }
+    // The loop for the next connection, in turn.
+    asio::io_context::executor_type nextLoop() {
+        return loops_[next_++ % loops_.size()]->get_executor();
+    }
+
+    BlockingPool blocking;
+    BlockingPool checks;
+
+private:
+    void join() {
+        for (auto& t : workers_) {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+        checks.join();
+        blocking.join();
+    }
+
+    std::vector<std::unique_ptr<asio::io_context>> loops_;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::vector<std::thread> workers_;
+    std::atomic<std::size_t> next_{0};
+};
+
+enum class Waiting { idle, reading, busy };
+
+struct Session {
+    Session(tcp::socket socket, std::uint64_t id, std::string client)
+        : stream(std::move(socket)), id(id), client(std::move(client)) {}
+    beast::tcp_stream stream;
+    const std::uint64_t id;
+    const std::string client;       // what the connection counts against (os::TcpClient::origin)
+    Waiting state = Waiting::busy;  // touched on the session's loop only
+    // When the current waiting period began, 0 while busy; written on the session's loop.
+    std::atomic<std::uint64_t> since{0};
+    // The waiting period it is being closed for, so that it is not chosen twice.
+    std::atomic<std::uint64_t> closingFor{0};
+};
+
+void closeSocket(tcp::socket& socket) {
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
 struct Server {
+    Server(const ServerConfig& config, Runtime& runtime)
+        : config(config),
+          runtime(runtime),
+          blocking(runtime.blocking),
+          checks(runtime.checks),
+          checkDone(runtime.main()) {}
+
     const ServerConfig& config;
-    asio::io_context& io;
-    asio::thread_pool& blocking;
+    Runtime& runtime;
+    BlockingPool& blocking;
+    BlockingPool& checks;          // owner checks, apart from the work of requests
+    asio::steady_timer checkDone;  // on the main loop: woken when an owner check ends
     std::mutex lock;
-    std::set<std::shared_ptr<Session>> sessions;
+    std::map<std::uint64_t, std::shared_ptr<Session>> sessions;
+    ConnectionCounts counts;  // kept only while someone is told of them (onConnections)
+    std::uint64_t nextId = 0;
+    std::atomic<std::uint64_t> waitCount{0};  // hands out Session::since
+    std::atomic<std::size_t> waitingNow{0};
+    std::atomic<std::size_t> pendingChecks{0};
     std::atomic<bool> stopping{false};
+
+    std::size_t& count(Waiting state) {
+        return state == Waiting::idle      ? counts.idle
+               : state == Waiting::reading ? counts.reading
+                                           : counts.busy;
+    }
+
+    void report(Waiting from, Waiting to) {
+        if (config.onConnections) {
+            std::lock_guard guard(lock);
+            --count(from);
+            ++count(to);
+            config.onConnections(counts);
+        }
+    }
+
+    std::shared_ptr<Session> add(tcp::socket socket, std::string client) {
+        std::lock_guard guard(lock);
+        auto session = std::make_shared<Session>(std::move(socket), ++nextId, std::move(client));
+        sessions.emplace(session->id, session);
+        if (config.onConnections) {
+            ++counts.busy;
+            config.onConnections(counts);
+        }
+        return session;
+    }
+
+    void remove(Session& session) {
+        std::lock_guard guard(lock);
+        if (session.state != Waiting::busy) {
+            --waitingNow;
+        }
+        sessions.erase(session.id);
+        if (config.onConnections) {
+            --count(session.state);
+            config.onConnections(counts);
+        }
+    }
+
+    // On the session's loop. Starting to wait may close others that have waited longer; a
+    // connection that has begun its request goes on waiting as it did while idle. Below the
+    // bounds no lock is taken: most requests never come near them.
+    void setState(Session& session, Waiting state) {
+        Waiting from = session.state;
+        bool waited = from != Waiting::busy;
+        bool waits = state != Waiting::busy;
+        session.state = state;
+        if (waited && !waits) {
+            session.since = 0;
+            --waitingNow;
+        } else if (!waited && waits) {
+            session.since = ++waitCount;
+            if (++waitingNow > std::min(config.maxWaitingPerClient, config.maxWaiting)) {
+                keepWithinBounds(session);
+            }
+        }
+        report(from, state);
+    }
+
+    void keepWithinBounds(Session& self) {
+        std::vector<std::pair<std::shared_ptr<Session>, std::uint64_t>> evicted;
+        {
+            std::lock_guard guard(lock);
+            std::vector<WaitingConnection> waiting;
+            std::map<std::uint64_t, std::uint64_t> sinceOf;
+            for (auto& [id, s] : sessions) {
+                std::uint64_t since = s->since;
+                if (since != 0 && s->closingFor != since) {
+                    waiting.push_back({id, s->client, since});
+                    sinceOf[id] = since;
+                }
+            }
+            for (std::uint64_t id : connectionsToClose(
+                     std::move(waiting), config.maxWaitingPerClient, config.maxWaiting, self.id)) {
+                auto& victim = sessions.at(id);
+                victim->closingFor = sinceOf[id];
+                evicted.emplace_back(victim, sinceOf[id]);
+            }
+        }
+        for (auto& [victim, since] : evicted) {
+            asio::post(victim->stream.get_executor(), [victim = victim, since = since] {
+                // Only while it still waits as it did when it was chosen.
+                if (victim->since == since) {
+                    closeSocket(victim->stream.socket());
+                }
+            });
+        }
+    }
 
     void closeSessions(bool idleOnly) {
         std::vector<std::shared_ptr<Session>> all;
         {
             std::lock_guard guard(lock);
-            all.assign(sessions.begin(), sessions.end());
+            for (auto& [id, s] : sessions) {
+                all.push_back(s);
+            }
         }
         for (auto& s : all) {
             asio::post(s->stream.get_executor(), [s, idleOnly] {
-                if (!idleOnly || s->idle) {
-                    boost::system::error_code ignored;
-                    s->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-                    s->stream.socket().close(ignored);
+                if (!idleOnly || s->state == Waiting::idle) {
+                    closeSocket(s->stream.socket());
                 }
             });
         }
@@ -461,8 +772,8 @@ awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
     Server* serverRef = &server;
     co_return co_await asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, R)>(
         [serverRef, executorRef, fnRef](auto handler) {
-            asio::post(serverRef->blocking, [handler = std::move(handler), work = Fn(*fnRef),
-                                             executor = *executorRef]() mutable {
+            serverRef->blocking.post([handler = std::move(handler), work = Fn(*fnRef),
+                                      executor = *executorRef]() mutable {
                 std::exception_ptr error;
                 R result{};
                 try {
@@ -723,8 +1034,10 @@ private:
         }
         http::request_parser<http::string_body> parser(std::move(header_));
         parser.body_limit(kBodyLimit);
+        server_.setState(session_, Waiting::reading);
         co_await http::async_read(session_.stream, buffer_, parser,
                                   asio::redirect_error(use_awaitable, ec));
+        server_.setState(session_, Waiting::busy);
         if (ec) {
             co_return std::nullopt;
         }
@@ -737,6 +1050,50 @@ private:
     http::request_parser<http::empty_body>& header_;
 };
 
+bool isTokenChar(char c) {
+    return isAlpha(c) || isDigit(c) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Whether a request the parser refused is HTTP enough to be answered: its request line was
+// read, or it begins like one (a method token and a blank). Anything else is not talking HTTP
+// and is only closed.
+bool answersMalformed(const boost::system::error_code& ec,
+                      const http::request_parser<http::empty_body>& header,
+                      const beast::flat_buffer& buffer) {
+    if (ec.category() != http::make_error_code(http::error::bad_method).category() ||
+        ec == http::error::end_of_stream) {
+        return false;
+    }
+    if (!header.get().target().empty()) {
+        return true;
+    }
+    std::string_view data(static_cast<const char*>(buffer.data().data()), buffer.size());
+    std::size_t method = 0;
+    while (method < data.size() && isTokenChar(data[method])) {
+        ++method;
+    }
+    return method > 0 && method < data.size() && data[method] == ' ';
+}
+
+// Ends a connection the server gives up: the client may still be sending, and closing a socket
+// with unread input makes the system reset the connection, which can discard the reply sent
+// just before. So stop sending, drop what still comes for a moment, then close.
+awaitable<void> closeGently(beast::tcp_stream& stream) {
+    boost::system::error_code ec;
+    if (!stream.socket().is_open()) {
+        co_return;
+    }
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.expires_after(std::chrono::seconds(1));
+    std::array<char, 4096> sink;
+    for (std::size_t dropped = 0; !ec && dropped < 64 * 1024;) {
+        dropped += co_await stream.async_read_some(asio::buffer(sink),
+                                                   asio::redirect_error(use_awaitable, ec));
+    }
+    stream.socket().close(ec);
+}
+
 awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
     beast::flat_buffer buffer;
     boost::system::error_code ec;
@@ -746,23 +1103,34 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
         }
         if (buffer.size() == 0) {
             // Idle: no byte of the next request yet. A stop closes the connection here.
-            session->idle = true;
+            server.setState(*session, Waiting::idle);
             session->stream.expires_after(std::chrono::milliseconds(server.config.idleTimeoutMs));
             std::size_t n = co_await session->stream.async_read_some(
                 buffer.prepare(1024), asio::redirect_error(use_awaitable, ec));
-            session->idle = false;
             if (ec) {
                 break;
             }
             buffer.commit(n);
         }
+        server.setState(*session, Waiting::reading);
         http::request_parser<http::empty_body> header;
         header.header_limit(8192);
         session->stream.expires_after(
             std::chrono::milliseconds(server.config.requestReadTimeoutMs));
         co_await http::async_read_header(session->stream, buffer, header,
                                          asio::redirect_error(use_awaitable, ec));
+        server.setState(*session, Waiting::busy);
         if (ec) {
+            if (answersMalformed(ec, header, buffer)) {
+                Response res =
+                    withClose(errorReply("invalidRequest", "malformed HTTP request", 400));
+                res.keep_alive(false);
+                res.prepare_payload();
+                session->stream.expires_after(
+                    std::chrono::milliseconds(server.config.requestReadTimeoutMs));
+                co_await http::async_write(session->stream, res,
+                                           asio::redirect_error(use_awaitable, ec));
+            }
             break;
         }
         bool keepAlive = header.get().keep_alive();
@@ -780,8 +1148,7 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             break;
         }
     }
-    session->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    session->stream.socket().close(ec);
+    co_await closeGently(session->stream);
 }
 
 os::Ipv4Endpoint toEndpoint(const tcp::endpoint& e) {
@@ -792,28 +1159,51 @@ os::Ipv4Endpoint toEndpoint(const tcp::endpoint& e) {
     return out;
 }
 
-bool ownerCheck(tcp::socket& socket, const std::string& ownerSid) {
+// Who the client is when it runs under the owner account; nullopt refuses it.
+std::optional<std::string> ownerCheck(tcp::socket& socket, const std::string& ownerSid) {
     boost::system::error_code ec1, ec2;
     tcp::endpoint peer = socket.remote_endpoint(ec1);
     tcp::endpoint local = socket.local_endpoint(ec2);
     if (ec1 || ec2 || !peer.address().is_v4() || !local.address().is_v4()) {
-        return false;
+        return std::nullopt;
     }
     try {
-        auto pid = os::tcpClientProcess(toEndpoint(peer), toEndpoint(local));
-        if (!pid || *pid == 0) {
-            return false;
+        auto client = os::tcpClient(toEndpoint(peer), toEndpoint(local));
+        if (!client || !equalsIgnoringAsciiCase(client->sid, ownerSid)) {
+            return std::nullopt;
         }
-        return equalsIgnoringAsciiCase(os::processAccountSid(*pid), ownerSid);
+        return client->origin;
     } catch (const Failure&) {
-        return false;
+        return std::nullopt;
     }
 }
 
+// On the socket's loop, once its owner check is done.
+void admit(Server& server, tcp::socket socket, const std::optional<std::string>& client) {
+    if (server.stopping || !client) {
+        boost::system::error_code ec;
+        socket.close(ec);
+        if (!server.stopping && !refusalLogged.exchange(true)) {
+            server.config.core->log().push(
+                "Helper refused a connection from an account other than its owner");
+        }
+        return;
+    }
+    auto session = server.add(std::move(socket), *client);
+    asio::co_spawn(session->stream.get_executor(), serveSession(server, session),
+                   [&server, session](std::exception_ptr) { server.remove(*session); });
+}
+
+// The check of each accepted connection runs on the check workers, so that a slow one (a large
+// TCP table, the /proc scan) holds up neither the next accept nor the connections being served.
 awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
     for (;;) {
-        tcp::socket socket(asio::make_strand(server.io));
         boost::system::error_code ec;
+        while (server.pendingChecks >= server.config.maxPendingChecks && !server.stopping) {
+            server.checkDone.expires_at(asio::steady_timer::time_point::max());
+            co_await server.checkDone.async_wait(asio::redirect_error(use_awaitable, ec));
+        }
+        tcp::socket socket(server.runtime.nextLoop());
         co_await acceptor.async_accept(socket, asio::redirect_error(use_awaitable, ec));
         if (server.stopping) {
             co_return;
@@ -821,39 +1211,30 @@ awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
         if (ec) {
             server.config.core->log().push("Helper could not accept a connection: " +
                                            errorText(ec));
-            asio::steady_timer pause(server.io, std::chrono::seconds(1));
+            asio::steady_timer pause(server.runtime.main(), std::chrono::seconds(1));
             co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
             if (server.stopping) {
                 co_return;
             }
             continue;
         }
-        if (!ownerCheck(socket, server.config.ownerSid)) {
-            socket.close(ec);
-            if (!refusalLogged.exchange(true)) {
-                server.config.core->log().push(
-                    "Helper refused a connection from an account other than its owner");
-            }
-            continue;
-        }
-        auto session = std::make_shared<Session>(std::move(socket));
-        {
-            std::lock_guard guard(server.lock);
-            server.sessions.insert(session);
-        }
-        auto executor = session->stream.get_executor();
-        asio::co_spawn(executor, serveSession(server, session),
-                       [&server, session](std::exception_ptr) {
-                           std::lock_guard guard(server.lock);
-                           server.sessions.erase(session);
-                       });
+        ++server.pendingChecks;
+        auto accepted = std::make_shared<tcp::socket>(std::move(socket));
+        server.checks.post([&server, accepted] {
+            auto client = ownerCheck(*accepted, server.config.ownerSid);
+            asio::post(accepted->get_executor(), [&server, accepted, client] {
+                admit(server, std::move(*accepted), client);
+                --server.pendingChecks;
+                asio::post(server.runtime.main(), [&server] { server.checkDone.cancel(); });
+            });
+        });
     }
 }
 
 awaitable<void> serve(Server& server, tcp::acceptor& acceptor) {
     const ServerConfig& config = server.config;
     auto executor = co_await asio::this_coro::executor;
-    asio::co_spawn(executor, acceptLoop(server, acceptor), asio::detached);
+    asio::co_spawn(server.runtime.main(), acceptLoop(server, acceptor), asio::detached);
 
     auto wake =
         std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
@@ -870,14 +1251,19 @@ awaitable<void> serve(Server& server, tcp::acceptor& acceptor) {
         }
     }
     server.stopping = true;
-    acceptor.close(ec);
+    asio::post(server.runtime.main(), [&server, &acceptor] {
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        server.checkDone.cancel();
+    });
     server.closeSessions(true);
     // Requests in flight may finish, but only within a bound: a client that never completes
     // its request must not hold the service.
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(config.drainLimitMs);
     asio::steady_timer poll(executor);
-    while (server.openSessions() != 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((server.openSessions() != 0 || server.pendingChecks != 0) &&
+           std::chrono::steady_clock::now() < deadline) {
         poll.expires_after(std::chrono::milliseconds(10));
         co_await poll.async_wait(asio::redirect_error(use_awaitable, ec));
     }
@@ -895,17 +1281,17 @@ awaitable<void> serve(Server& server, tcp::acceptor& acceptor) {
 }  // namespace
 
 void runServer(const ServerConfig& config) {
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    std::optional<asio::io_context> io;
-    std::optional<asio::thread_pool> blocking;
+    std::optional<Runtime> runtime;
     try {
-        io.emplace(static_cast<int>(threads));
-        blocking.emplace(std::max<std::size_t>(4, threads));
+        runtime.emplace(os::processorCount());
+        runtime->start();
     } catch (const boost::system::system_error& e) {
         throw Failure::context("create helper runtime", Failure(errorText(e.code())));
+    } catch (const std::system_error& e) {
+        throw Failure::context("create helper runtime", Failure(e.what()));
     }
 
-    tcp::acceptor acceptor(*io);
+    tcp::acceptor acceptor(runtime->main());
     boost::system::error_code ec;
     acceptor.open(tcp::v4(), ec);
     if (!ec) {
@@ -940,29 +1326,19 @@ void runServer(const ServerConfig& config) {
         config.onListening(bound.port());
     }
 
-    Server server{config, *io, *blocking, {}, {}, {}};
+    Server server(config, *runtime);
     std::exception_ptr failure;
     bool done = false;
-    asio::co_spawn(*io, serve(server, acceptor), [&](std::exception_ptr e) {
+    asio::co_spawn(runtime->main(), serve(server, acceptor), [&](std::exception_ptr e) {
         failure = e;
         done = true;
-        io->stop();
+        runtime->stop();
     });
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads; ++i) {
-        workers.emplace_back([&] { io->run(); });
-    }
-    io->run();
-    for (auto& t : workers) {
-        t.join();
-    }
-    blocking->join();
+    runtime->run();
     if (!done) {
         // The server's work was dropped unfinished: the port must not stay published.
         os::deleteRuntimeKey();
     }
-    blocking.reset();
-    io.reset();
     if (failure) {
         std::rethrow_exception(failure);
     }

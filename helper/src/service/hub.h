@@ -62,6 +62,28 @@ private:
     std::vector<std::function<void()>> waiters_;
 };
 
+// A connection that waits for its client: idle, or part way through a request.
+struct WaitingConnection {
+    std::uint64_t connection = 0;
+    std::string client;       // what it counts against (os::TcpClient::origin)
+    std::uint64_t since = 0;  // when it began waiting, as a count shared by all connections
+};
+// The connections to close so that those waiting stay within `perClient` per client and
+// `total` in all: the ones that have waited longest, and never `keep` (the one that has just
+// begun to wait). Oldest first.
+std::vector<std::uint64_t> connectionsToClose(std::vector<WaitingConnection> waiting,
+                                              std::size_t perClient, std::size_t total,
+                                              std::uint64_t keep);
+
+// What the server's connections do: wait for a request, wait for the rest of one, or are
+// being answered.
+struct ConnectionCounts {
+    std::size_t idle = 0;
+    std::size_t reading = 0;
+    std::size_t busy = 0;
+    bool operator==(const ConnectionCounts&) const = default;
+};
+
 struct ServerConfig {
     std::string ownerSid;
     StopSignal* stop = nullptr;
@@ -71,8 +93,15 @@ struct ServerConfig {
     int drainLimitMs = 10000;
     int requestReadTimeoutMs = 10000;
     int idleTimeoutMs = 60000;
+    // Bounds of the connections that wait for their client (connectionsToClose).
+    std::size_t maxWaitingPerClient = 64;
+    std::size_t maxWaiting = 256;
+    // Owner checks that may run at once; past this the next accept waits.
+    std::size_t maxPendingChecks = 64;
     // Reports the bound port (tests); the port is published through os::publishPort.
     std::function<void(std::uint16_t)> onListening;
+    // Reports every change of the connection counts (tests); called under the server's lock.
+    std::function<void(const ConnectionCounts&)> onConnections;
 };
 
 // The whole run of the server on its own runtime: listen, publish the port, report running,

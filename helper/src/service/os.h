@@ -1,7 +1,8 @@
 // What the helper needs of the operating system, in one narrow interface. The Windows
 // implementation (win32/) uses the Win32 API; the posix/ stand-in keeps the same behaviour
 // on Linux: a foreground service mode, a port file in a root-owned runtime folder, a small
-// service registry, /proc for the owner check and a process group for the job object.
+// service registry, socket diagnostics for the owner check and a process group for the job
+// object.
 #pragma once
 
 #include <array>
@@ -30,6 +31,8 @@ std::string systemMessage(int code);
 // The calling thread's last error number (errno or GetLastError).
 int lastError();
 void sleepMs(int ms);
+// The logical processors this process may run on (at least 1).
+unsigned processorCount();
 
 // Program arguments after the program path. `valid` is false when the argument is not
 // valid text; `text` then holds it with the replacement character.
@@ -57,10 +60,19 @@ struct Ipv4Endpoint {
     std::uint32_t address = 0;  // network byte order
     std::uint16_t port = 0;     // host byte order
 };
-// The process that owns the client end of a loopback TCP connection: the row whose local end
-// is `client` and whose remote end is `server`. nullopt when no row (or owner 0) matches;
-// throws when the table cannot be read.
-std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint server);
+// The owner of the client end of a loopback TCP connection.
+struct TcpClient {
+    // The string form of the owning account's SID.
+    std::string sid;
+    // What the connection counts against when connections are bounded per client: the owning
+    // process where the system names it, else the account.
+    std::string origin;
+};
+// The owner of the socket whose local end is `client` and whose remote end is `server`.
+// nullopt when there is no such socket or it has no owner; throws when the system cannot
+// be asked. Windows: the TCP table's owning process and its token. Linux: the kernel's socket
+// diagnostics (the socket's account in one query), or /proc where those are unavailable.
+std::optional<TcpClient> tcpClient(Ipv4Endpoint client, Ipv4Endpoint server);
 
 // Keeps a socket out of started processes.
 void setNotInheritable(std::intptr_t socket);

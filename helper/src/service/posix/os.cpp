@@ -1,18 +1,26 @@
 // Linux stand-ins for the Windows interfaces of the helper (see os.h).
 #include "helper/src/service/os.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -220,6 +228,15 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+unsigned processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::vector<Argument> programArguments(int argc, char** argv) {
     std::vector<Argument> out;
     for (int i = 1; i < argc; ++i) {
@@ -291,6 +308,16 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
 }
 
 std::filesystem::path currentExecutable() {
+    // Read once, as Windows reports the path the program was started from: every ping asks,
+    // and reading the link costs more than the rest of the ping.
+    static const std::filesystem::path started = [] {
+        std::error_code ec;
+        auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::filesystem::path() : p;
+    }();
+    if (!started.empty()) {
+        return started;
+    }
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
@@ -352,7 +379,12 @@ std::string processAccountSid(std::uint32_t pid) {
     throw Failure::os(ESRCH);
 }
 
-std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint server) {
+namespace {
+
+// Where the kernel's socket diagnostics are missing (an old kernel, or tcp_diag neither built
+// in nor loadable): the 4-tuple in /proc/net/tcp gives the socket's inode, and a scan of every
+// process's descriptors finds the process that holds it. Slow with many processes and sockets.
+std::optional<std::uint32_t> procTcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint server) {
     std::string table;
     if (!readWholeFile("/proc/net/tcp", table)) {
         throwErrno();
@@ -427,6 +459,123 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
     }
     ::closedir(proc);
     return found;
+}
+
+struct DiagSocket {
+    std::uint32_t uid = 0;
+    std::uint32_t inode = 0;
+};
+
+// One exact lookup through NETLINK_SOCK_DIAG: the TCP socket whose local end is `local` and
+// whose remote end is `remote`. nullopt when the kernel knows no such socket; throws the
+// errno of a query the kernel cannot answer.
+std::optional<DiagSocket> diagLookup(Ipv4Endpoint local, Ipv4Endpoint remote) {
+    Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (fd.get() < 0) {
+        throwErrno();
+    }
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = 1;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_sport = htons(local.port);
+    message.request.id.idiag_dport = htons(remote.port);
+    message.request.id.idiag_src[0] = local.address;
+    message.request.id.idiag_dst[0] = remote.address;
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t sent;
+    while ((sent = ::sendto(fd.get(), &message, sizeof message, 0,
+                            reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)) < 0 &&
+           errno == EINTR) {
+    }
+    if (sent != static_cast<ssize_t>(sizeof message)) {
+        throwErrno();
+    }
+    alignas(nlmsghdr) char buffer[8192];
+    ssize_t n;
+    while ((n = ::recv(fd.get(), buffer, sizeof buffer, 0)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) {
+        throwErrno();
+    }
+    int length = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, length);
+         h = NLMSG_NEXT(h, length)) {
+        if (h->nlmsg_type == NLMSG_ERROR) {
+            if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                throw Failure::os(EPROTO);
+            }
+            int error = -static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error;
+            if (error == ENOENT) {
+                return std::nullopt;
+            }
+            throw Failure::os(error == 0 ? EPROTO : error);
+        }
+        if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+            h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            continue;
+        }
+        const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+        // The lookup falls back to a listener on the local port: only the exact connection
+        // counts.
+        if (m->id.idiag_src[0] != local.address || m->id.idiag_dst[0] != remote.address ||
+            ntohs(m->id.idiag_sport) != local.port || ntohs(m->id.idiag_dport) != remote.port) {
+            return std::nullopt;
+        }
+        return DiagSocket{m->idiag_uid, m->idiag_inode};
+    }
+    throw Failure::os(EPROTO);
+}
+
+enum class DiagSupport { unknown, present, missing };
+std::atomic<DiagSupport> diagSupport{DiagSupport::unknown};
+
+}  // namespace
+
+std::optional<TcpClient> tcpClient(Ipv4Endpoint client, Ipv4Endpoint server) {
+    if (diagSupport.load() != DiagSupport::missing) {
+        try {
+            std::optional<DiagSocket> found = diagLookup(client, server);
+            if (!found && diagSupport.load() == DiagSupport::unknown) {
+                // The kernel answers "no such entry" also when it has no TCP diagnostics at
+                // all; this end of the connection is ours and certainly exists.
+                found = diagLookup(server, client);
+                if (!found) {
+                    throw Failure::os(ENOENT);
+                }
+                diagSupport = DiagSupport::present;
+                return std::nullopt;
+            }
+            diagSupport = DiagSupport::present;
+            // A socket that is already closing (time-wait) has no inode and no owner left.
+            if (!found || found->inode == 0) {
+                return std::nullopt;
+            }
+            std::string sid = "S-1-22-1-" + std::to_string(found->uid);
+            return TcpClient{sid, "account " + sid};
+        } catch (const Failure&) {
+            if (diagSupport.load() == DiagSupport::present) {
+                throw;
+            }
+            diagSupport = DiagSupport::missing;
+        }
+    }
+    std::optional<std::uint32_t> pid = procTcpClientProcess(client, server);
+    if (!pid) {
+        return std::nullopt;
+    }
+    std::string sid = processAccountSid(*pid);
+    return TcpClient{sid, "account " + sid};
 }
 
 void setNotInheritable(std::intptr_t socket) {

@@ -15,6 +15,7 @@
 #include <shellapi.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -136,6 +137,10 @@ void sleepMs(int ms) {
     Sleep(static_cast<DWORD>(ms));
 }
 
+unsigned processorCount() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::vector<Argument> programArguments(int, char**) {
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -250,6 +255,10 @@ std::string processAccountSid(std::uint32_t pid) {
     return out;
 }
 
+namespace {
+
+// The owning process of the TCP-table row whose local end is `client` and whose remote end is
+// `server`; nullopt when no row (or owner 0) matches.
 std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint server) {
     DWORD size = 0;
     std::vector<std::uint32_t> buffer;
@@ -282,6 +291,16 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TcpClient> tcpClient(Ipv4Endpoint client, Ipv4Endpoint server) {
+    std::optional<std::uint32_t> pid = tcpClientProcess(client, server);
+    if (!pid) {
+        return std::nullopt;
+    }
+    return TcpClient{processAccountSid(*pid), "process " + std::to_string(*pid)};
 }
 
 void setNotInheritable(std::intptr_t socket) {

@@ -1,0 +1,61 @@
+// velquin-dev qr-make, qr-import and share-link.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+    std::string text;
+    int status = -1;
+};
+
+Output run(const std::string& command) {
+    Output out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
+        out.text.append(buf, n);
+    const int status = ::pclose(pipe);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+TEST(PickerCommandsTest, MakeImportAndShareLinks) {
+    const fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+    if (!fs::exists(tool))
+        GTEST_SKIP() << "velquin-dev is not built";
+    const fs::path dir =
+        fs::temp_directory_path() / ("velquin-qr-cmd-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string two = (dir / "two.png").string();
+    const std::string none = (dir / "none.png").string();
+
+    Output made = run(tool.string() + " qr-make --png " + two +
+                      " 'plain text' 'https://sub.example.com/s?token=1'");
+    EXPECT_EQ(made.status, 0) << made.text;
+    EXPECT_EQ(made.text, two + ": 2 codes\n");
+    Output imported = run(tool.string() + " qr-import " + two);
+    EXPECT_EQ(imported.status, 0) << imported.text;
+    EXPECT_EQ(imported.text, "https://sub.example.com/s?token=1\n");
+
+    ASSERT_EQ(run(tool.string() + " qr-make --png " + none + " 'just words'").status, 0);
+    Output refused = run(tool.string() + " qr-import " + none);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.text, "Please upload a valid QR code\n");
+
+    EXPECT_EQ(run(tool.string() + " share-link 'vless://id@host:443'").text, "yes\n");
+    EXPECT_EQ(run(tool.string() + " share-link 'https://host'").text, "no\n");
+    fs::remove_all(dir);
+}
+
+}  // namespace
