@@ -97,6 +97,10 @@ public:
     base::Task<bool> putRawValues(std::map<std::string, std::optional<Json>> values);
     base::Task<void> clearPreferences();
 
+    // The key-value interface itself, for the stores that keep their own keys in the file
+    // (invitations, notification marks); none when the file failed to open.
+    base::Task<SharedPreferences*> shared() { return prefs(); }
+
     // The process-wide instance, installed at start-up.
     static Preferences& instance();
     static void install(std::unique_ptr<Preferences> preferences);

@@ -212,7 +212,7 @@ void initGeo(const std::filesystem::path& homeDir, const std::filesystem::path& 
 }
 
 std::filesystem::path geoAssetsDir() {
-    return std::filesystem::path(appPath().executableDirPath()) / "assets" / "data";
+    return std::filesystem::path(appPath().assetsDirPath()) / "assets" / "data";
 }
 
 CoreSetupException::CoreSetupException(std::exception_ptr setup, std::exception_ptr alongside)

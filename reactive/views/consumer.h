@@ -106,12 +106,14 @@ public:
         subscriptions_.push_back(
             containerFor(provider).listen(provider, std::move(listener), options));
     }
-    template <class T, class F, class R = std::decay_t<std::invoke_result_t<F, const T&>>>
-    void listenSelect(const Watchable<T>& provider, F select,
-                      std::function<void(const std::optional<R>&, const R&)> listener,
+    // Listens to select(value) only, for the life of the view.
+    template <class T, class F, class L>
+    void listenSelect(const Watchable<T>& provider, F select, L listener,
                       ListenOptions options = {}) {
+        using R = std::decay_t<std::invoke_result_t<F, const T&>>;
+        std::function<void(const std::optional<R>&, const R&)> fn = std::move(listener);
         subscriptions_.push_back(containerFor(provider).listenSelect(provider, std::move(select),
-                                                                     std::move(listener), options));
+                                                                     std::move(fn), options));
     }
 
     // The container a provider is read from here.
