@@ -140,7 +140,9 @@ base::Task<void> clearAppData(AppDataTargets t) {
             std::vector<std::string> emails;
             try {
                 PlatformLoginStore logins(t.storage, platformCredentialKey("logins", id), {});
-                for (const auto& login : co_await logins.load()) {
+                // Named: a co_await result in a range-for header dies too early under GCC.
+                std::vector<SavedPlatformLogin> saved = co_await logins.load();
+                for (const auto& login : saved) {
                     emails.push_back(login.email);
                 }
             } catch (...) {

@@ -1,12 +1,13 @@
 // Start-up and the root view: a cold start to the first frame split by its steps (each on a
-// fresh home), a steady frame of the whole root at 1280 x 880 and a switch of the theme. The
-// budgets: the steps together within 400 ms, a steady frame under 4 ms, a theme switch under
-// 16 ms, all on the one UI thread.
+// fresh home), the resident memory with the root shown, a steady frame of the whole root at
+// 1280 x 880 and a switch of the theme. The budgets: the steps together within 400 ms, 80 MB
+// resident, a steady frame under 4 ms, a theme switch under 16 ms, all on the one UI thread.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/application.h"
 #include "app/bootstrap.h"
@@ -153,6 +154,25 @@ struct Root {
     }
     reactive::Container& c() { return globalState().container(); }
 };
+
+// The resident memory of the process with the root shown and idle (the benchmark runner's own
+// share included), in MB.
+double residentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void IdleRootResidentMemory(benchmark::State& state) {
+    Root root;
+    for (auto _ : state) {
+        root.tester.pump();
+        benchmark::DoNotOptimize(root.tester.render());
+    }
+    state.counters["rss_mb"] = residentMb();
+}
+BENCHMARK(IdleRootResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A setting the root reads changes to an equal picture: the whole root rebuilds, lays out and
 // paints; little is rasterised again.

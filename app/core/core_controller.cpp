@@ -199,7 +199,9 @@ void initGeo(const std::filesystem::path& homeDir, const std::filesystem::path& 
             if (!in)
                 throw std::runtime_error("Unable to load asset assets/data/" + std::string(name));
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            out << in.rdbuf();
+            // An empty asset copies to an empty file (streaming no characters sets failbit).
+            if (in.peek() != std::ifstream::traits_type::eof())
+                out << in.rdbuf();
             out.flush();
             if (!out)
                 throw std::runtime_error("Unable to write " + target.string());

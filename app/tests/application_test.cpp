@@ -62,7 +62,8 @@ TEST(ManagerStack, OuterManagersComeFirstInAFixedOrder) {
         typeid(ThemeManager).name(),  typeid(WindowManager).name(),
         typeid(TrayManager).name(),   typeid(HotKeyManager).name(),
         typeid(ProxyManager).name(),  typeid(AppStateManager).name(),
-        typeid(CoreManager).name(),   typeid(WindowHeaderContainer).name(),
+        typeid(CoreManager).name(),   typeid(ConnectivityManager).name(),
+        typeid(WindowHeaderContainer).name(),
     };
     EXPECT_EQ(order, expected);
     EXPECT_EQ(v, leaf);

@@ -243,6 +243,9 @@ TEST_F(BootstrapTest, AttachStartsTheBackgroundWorkThenTimesEachLaunchStep) {
     Bootstrap b(fakes());
     reactive::Container& c = initialize(b);
     calls.clear();
+    // The root view watches the core settings; without a watcher they would start over.
+    auto keep = c.listen<PatchClashConfig>(patchClashConfigProvider,
+                                           [](const auto&, const PatchClashConfig&) {});
     std::vector<std::optional<LaunchStep>> steps;
     auto sub = c.listen<std::optional<LaunchStep>>(
         currentLaunchStepProvider,
@@ -314,7 +317,9 @@ TEST_F(BootstrapTest, ADamagedPreferencesFileIsOfferedForDeletionAndTheAppExitsW
         auto attach = b.attach();
         loop.advance(5000ms);
         ASSERT_TRUE(attach.done());
-        std::vector<std::string> expected = {"ask Tip: The cache is corrupted. Clear it?"};
+        // In the platform's locale (French here), the settings giving none.
+        std::vector<std::string> expected = {
+            "ask Conseil: Le cache est corrompu. Le vider\u00a0?"};
         if (reply == true) {
             expected.push_back("deletePreferences");
         }

@@ -96,7 +96,14 @@ base::Task<QVariant> Dialogs::showCommonDialog(
     if (where == nullptr) {
         throw std::logic_error("a dialog needs the app's view");
     }
-    engine::NavigatorState* navigator = engine::Navigator::of(*where);
+    // The place may be a navigator itself (the root's, or the one of an alert's route).
+    engine::NavigatorState* navigator = nullptr;
+    if (auto* element = dynamic_cast<engine::StatefulElement*>(where)) {
+        navigator = dynamic_cast<engine::NavigatorState*>(&element->state());
+    }
+    if (navigator == nullptr) {
+        navigator = engine::Navigator::of(*where);
+    }
     if (navigator == nullptr) {
         throw std::logic_error("a dialog needs a navigator");
     }

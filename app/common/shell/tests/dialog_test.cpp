@@ -50,7 +50,14 @@ public:
         auto* e = tester.find(tester.findByText(text));
         ASSERT_NE(e, nullptr) << text.toStdString();
         tester.tap(e);
-        settle();
+        glance();
+    }
+    // A few frames, short of a banner's time on screen (settling would outlast it).
+    void glance() {
+        loop.runUntilIdle();
+        tester.pump();
+        tester.pump(std::chrono::milliseconds(400));
+        loop.runUntilIdle();
     }
     // A tap on the barrier, far from the dialog.
     void tapBarrier() {
@@ -103,7 +110,7 @@ TEST_F(DialogsTest, AnAlertHasOneButtonAndMayRefuseTheBarrier) {
 TEST_F(DialogsTest, BannersLogAndShowButAnEmptyOneDoesNothing) {
     dialogs().showBanner("");
     dialogs().showBanner("Saved", BannerLevel::success);
-    settle();
+    glance();
     EXPECT_EQ(logs.texts(), (std::vector<std::string>{"[APP] banner: Saved"}));
     EXPECT_TRUE(shows("Saved"));
 }
