@@ -1,11 +1,15 @@
-// The core configuration build for a large profile in base and full mode, the YAML writer
-// next to yaml-cpp's emitter on the same tree, and CIDR subtraction of many blocks.
+// The core configuration build for a large profile in base and full mode, reading that profile
+// from its YAML text (next to libyaml's bare event scan and yaml-cpp's reader of the same text),
+// the YAML writer next to yaml-cpp's emitter on the same tree, and CIDR subtraction of many
+// blocks.
 
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
+#include <yaml.h>
 
 #include "app/common/profile_build.h"
 #include "app/common/util/cidr.h"
+#include "app/common/util/yaml.h"
 #include "app/common/util/yaml_writer.h"
 
 namespace {
@@ -77,6 +81,90 @@ void BM_BuildBaseMode(benchmark::State& state) {
         benchmark::DoNotOptimize(makeRealProfile(input));
 }
 BENCHMARK(BM_BuildBaseMode)->Unit(benchmark::kMillisecond);
+
+// The profile's text, as a profile file holds it (about 2.2 MB).
+const std::string& profileText() {
+    static const std::string text = writeYaml(profile());
+    return text;
+}
+
+void BM_ReadProfile(benchmark::State& state) {
+    const std::string& text = profileText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(yamlToJson(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(std::to_string(text.size() / 1000) + " kB");
+}
+BENCHMARK(BM_ReadProfile)->Unit(benchmark::kMillisecond);
+
+// What a full-mode build from a profile file costs: reading its text and building.
+void BM_ReadAndBuildFullMode(benchmark::State& state) {
+    const std::string& text = profileText();
+    for (auto _ : state) {
+        MakeRealProfileState s;
+        s.profilesPath = "/tmp/velquin-bench-profiles";
+        s.profileId = 1;
+        s.rawConfig = yamlToJson(text);
+        benchmark::DoNotOptimize(makeRealProfile(s));
+    }
+}
+BENCHMARK(BM_ReadAndBuildFullMode)->Unit(benchmark::kMillisecond);
+
+// libyaml's parser alone over the same text: the floor under the reader.
+void BM_LibyamlEventScan(benchmark::State& state) {
+    const std::string& text = profileText();
+    for (auto _ : state) {
+        yaml_parser_t parser;
+        yaml_parser_initialize(&parser);
+        yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()),
+                                     text.size());
+        size_t events = 0;
+        for (bool done = false; !done;) {
+            yaml_event_t event;
+            if (!yaml_parser_parse(&parser, &event)) {
+                state.SkipWithError("libyaml refused the profile");
+                break;
+            }
+            done = event.type == YAML_STREAM_END_EVENT;
+            yaml_event_delete(&event);
+            ++events;
+        }
+        yaml_parser_delete(&parser);
+        benchmark::DoNotOptimize(events);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LibyamlEventScan)->Unit(benchmark::kMillisecond);
+
+Json fromNode(const YAML::Node& node) {
+    switch (node.Type()) {
+        case YAML::NodeType::Map: {
+            Json out = Json::object();
+            for (const auto& kv : node)
+                out[kv.first.as<std::string>()] = fromNode(kv.second);
+            return out;
+        }
+        case YAML::NodeType::Sequence: {
+            Json out = Json::array();
+            for (const auto& item : node)
+                out.push_back(fromNode(item));
+            return out;
+        }
+        case YAML::NodeType::Scalar:
+            return node.Tag() == "?" ? typedPlainScalar(node.Scalar()) : Json(node.Scalar());
+        default:
+            return nullptr;
+    }
+}
+
+// yaml-cpp's parser and the node to JSON conversion on the same text.
+void BM_YamlCppRead(benchmark::State& state) {
+    const std::string& text = profileText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fromNode(YAML::Load(text)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_YamlCppRead)->Unit(benchmark::kMillisecond);
 
 void BM_WriteYaml(benchmark::State& state) {
     for (auto _ : state)

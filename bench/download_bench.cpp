@@ -21,7 +21,7 @@ constexpr size_t kPlaintext = 15 << 20;  // base64 makes the envelope about 20 M
 
 struct Double {
     fs::path dir = fs::temp_directory_path() / ("velquin-bench-" + std::to_string(::getpid()));
-    fake::FakeOperator op{fake::OperatorOptions{dir}};
+    fake::FakeOperator op{fake::OperatorOptions{.dir = dir}};
     net::CurlClientOptions options;
     std::string url;
     size_t bodyBytes = 0;

@@ -5,23 +5,60 @@
 
 namespace orlith {
 
+std::optional<StateValue<Color>> ButtonStyle::byEnabled(std::optional<Color> color,
+                                                        std::optional<Color> disabled) {
+    if (!color && !disabled) {
+        return std::nullopt;
+    }
+    return StateValue<Color>([color, disabled](InteractionStates s) -> std::optional<Color> {
+        return s.has(InteractionState::disabled) ? disabled : color;
+    });
+}
+
+ButtonStyle ButtonStyle::from(const From& p) {
+    ButtonStyle s;
+    s.foregroundColor = byEnabled(p.foregroundColor, p.disabledForegroundColor);
+    s.backgroundColor = byEnabled(p.backgroundColor, p.disabledBackgroundColor);
+    s.textStyle = p.textStyle;
+    s.shape = p.shape;
+    s.padding = p.padding;
+    s.minimumSize = p.minimumSize;
+    s.fixedSize = p.fixedSize;
+    s.iconSize = p.iconSize;
+    s.visualDensity = p.visualDensity;
+    s.tapTargetSize = p.tapTargetSize;
+    s.backgroundBuilder = p.backgroundBuilder;
+    s.pressLook = p.pressLook;
+    s.ringStandsOff = p.ringStandsOff;
+    return s;
+}
+
 ButtonStyle ButtonStyle::merge(const std::optional<ButtonStyle>& other) const {
     if (!other) {
         return *this;
     }
     ButtonStyle out = *this;
-    if (!out.padding) {
-        out.padding = other->padding;
-    }
-    if (!out.iconSize) {
-        out.iconSize = other->iconSize;
-    }
-    if (!out.visualDensity) {
-        out.visualDensity = other->visualDensity;
-    }
-    if (!out.tapTargetSize) {
-        out.tapTargetSize = other->tapTargetSize;
-    }
+    auto fill = [](auto& mine, const auto& theirs) {
+        if (!mine) {
+            mine = theirs;
+        }
+    };
+    fill(out.foregroundColor, other->foregroundColor);
+    fill(out.backgroundColor, other->backgroundColor);
+    fill(out.overlayColor, other->overlayColor);
+    fill(out.textStyle, other->textStyle);
+    fill(out.side, other->side);
+    fill(out.shape, other->shape);
+    fill(out.padding, other->padding);
+    fill(out.minimumSize, other->minimumSize);
+    fill(out.fixedSize, other->fixedSize);
+    fill(out.maximumSize, other->maximumSize);
+    fill(out.iconSize, other->iconSize);
+    fill(out.visualDensity, other->visualDensity);
+    fill(out.tapTargetSize, other->tapTargetSize);
+    fill(out.backgroundBuilder, other->backgroundBuilder);
+    fill(out.pressLook, other->pressLook);
+    fill(out.ringStandsOff, other->ringStandsOff);
     return out;
 }
 
@@ -48,23 +85,50 @@ ButtonThemeData ButtonThemeData::merge(const ButtonThemeData& other) const {
             slot(outlined, other.outlined)};
 }
 
-ButtonThemeData ButtonTheme::of(engine::BuildContext& context) {
+const ButtonThemeData& ButtonTheme::of(engine::BuildContext& context) {
+    static const ButtonThemeData empty;
     const ButtonTheme* theme = context.dependOnInheritedViewOfExactType<ButtonTheme>();
-    return theme ? theme->data : ButtonThemeData{};
+    return theme && theme->data ? *theme->data : empty;
+}
+
+ButtonThemeDataPtr ButtonTheme::maybeOf(engine::BuildContext& context) {
+    const ButtonTheme* theme = context.dependOnInheritedViewOfExactType<ButtonTheme>();
+    return theme ? theme->data : nullptr;
 }
 
 namespace {
 
-class MergedButtonTheme final : public engine::StatelessView {
+// Keeps one merged record while neither its own data nor the inherited one changes, so that
+// dependants are not told of a change on every rebuild.
+class MergedButtonTheme final : public engine::StatefulView {
 public:
     MergedButtonTheme(ButtonThemeData data, engine::ViewPtr child)
-        : data(std::move(data)), child(std::move(child)) {}
-    ButtonThemeData data;
+        : data(std::make_shared<const ButtonThemeData>(std::move(data))), child(std::move(child)) {}
+    ButtonThemeDataPtr data;
     engine::ViewPtr child;
-    engine::ViewPtr build(engine::BuildContext& context) const override {
-        return engine::make<ButtonTheme>(data.merge(ButtonTheme::of(context)), child);
-    }
+    std::shared_ptr<engine::StateBase> createState() const override;
 };
+
+class MergedButtonThemeState final : public engine::State<MergedButtonTheme> {
+public:
+    engine::ViewPtr build(engine::BuildContext& context) override {
+        ButtonThemeDataPtr inherited = ButtonTheme::maybeOf(context);
+        if (!merged_ || inherited != inherited_ || !(*view().data == *own_)) {
+            inherited_ = inherited;
+            own_ = view().data;
+            merged_ = std::make_shared<const ButtonThemeData>(
+                own_->merge(inherited_ ? *inherited_ : ButtonThemeData{}));
+        }
+        return engine::make<ButtonTheme>(merged_, view().child);
+    }
+
+private:
+    ButtonThemeDataPtr inherited_, own_, merged_;
+};
+
+std::shared_ptr<engine::StateBase> MergedButtonTheme::createState() const {
+    return std::make_shared<MergedButtonThemeState>();
+}
 
 }  // namespace
 
@@ -75,7 +139,7 @@ engine::ViewPtr ButtonTheme::merge(engine::ViewPtr child, ButtonThemeData data) 
 engine::ViewPtr MinIconButtonTheme::build(engine::BuildContext& context) const {
     const double s = adaptiveScaleFor(MediaQuery::textScaleOf(context));
     ButtonStyle icon;
-    icon.padding = engine::EdgeInsets::symmetric(4, 0);
+    icon.padding = EdgeInsetsGeometry::symmetric(4, 0);
     icon.iconSize = 20 * s;
     icon.visualDensity = VisualDensity{-2, -2};
     icon.tapTargetSize = TapTargetSize::shrinkWrap;

@@ -8,19 +8,9 @@
 #include "engine/foundation/geometry.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/color.h"
+#include "orlith_ui/shape.h"
 
 namespace orlith {
-
-enum class BorderStyle { none, solid };
-
-struct BorderSide {
-    Color color = colors::black;
-    double width = 1.0;
-    BorderStyle style = BorderStyle::solid;
-    double strokeAlign = -1.0;  // -1 inside the edge, 0 centred, 1 outside
-    static BorderSide none() { return {colors::black, 0.0, BorderStyle::none, -1.0}; }
-    friend bool operator==(const BorderSide&, const BorderSide&) = default;
-};
 
 // The superellipse-shaped border of the kit's text fields.
 struct AppInputBorder {

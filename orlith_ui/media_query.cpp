@@ -18,6 +18,8 @@ bool aspectChanged(const MediaQueryData& a, const MediaQueryData& b, MediaQueryA
             return a.disableAnimations != b.disableAnimations;
         case MediaQueryAspect::padding:
             return a.padding != b.padding;
+        case MediaQueryAspect::viewInsets:
+            return a.viewInsets != b.viewInsets;
         case MediaQueryAspect::refreshRate:
             return a.refreshRate != b.refreshRate;
         case MediaQueryAspect::lifecycle:

@@ -1,6 +1,7 @@
 #pragma once
 // What the platform says about the window the views are shown in: size, pixel ratio, text
-// scale, brightness, reduced motion, insets, refresh rate and the app's lifecycle state. The
+// scale, brightness, reduced motion, insets (the safe area and the on-screen keyboard), refresh
+// rate and the app's lifecycle state. The
 // engine has no such scope yet, so the kit carries its own; the root view overrides the text
 // scale for its subtree.
 
@@ -22,6 +23,9 @@ struct MediaQueryData {
     Brightness platformBrightness = Brightness::light;
     bool disableAnimations = false;
     engine::EdgeInsets padding;
+    // What the on-screen keyboard covers (its bottom inset, from the input method); zero on
+    // the desktop, where there is none.
+    engine::EdgeInsets viewInsets;
     double refreshRate = 60.0;  // hertz; 0 when unknown
     AppLifecycleState lifecycle = AppLifecycleState::resumed;
 
@@ -40,6 +44,7 @@ enum class MediaQueryAspect {
     platformBrightness,
     disableAnimations,
     padding,
+    viewInsets,
     refreshRate,
     lifecycle,
 };

@@ -1,5 +1,7 @@
 #include "orlith_ui/theme_data.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "orlith_ui/engine_color.h"
@@ -26,6 +28,18 @@ ThemeDataPtr ThemeData::create() {
 
 ThemeDataPtr ThemeData::create(const Options& options) {
     return std::make_shared<const ThemeData>(Private{}, options);
+}
+
+engine::BoxConstraints VisualDensity::effectiveConstraints(const engine::BoxConstraints& c) const {
+    const engine::Offset d = baseSizeAdjustment();
+    engine::BoxConstraints out = c;
+    out.minWidth = std::max(0.0, std::min(c.minWidth + d.x(), c.maxWidth));
+    out.minHeight = std::max(0.0, std::min(c.minHeight + d.y(), c.maxHeight));
+    return out;
+}
+
+std::size_t VisualDensity::hash() const {
+    return std::hash<double>()(horizontal) * 31 ^ std::hash<double>()(vertical);
 }
 
 ThemeDataPtr ThemeData::copyWith(const Changes& c) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/painting/paragraph.h"
+#include "engine/rendering/box_constraints.h"
 #include "orlith_ui/color.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/theme_enums.h"
@@ -16,9 +17,20 @@
 
 namespace orlith {
 
+// Density steps of controls: each step shifts minimum sizes, paddings and tap targets by 4
+// logical pixels. (0, 0) is standard; the desktop theme uses (-2, -2).
 struct VisualDensity {
     double horizontal = 0;
     double vertical = 0;
+
+    static constexpr VisualDensity standard() { return {0, 0}; }
+    // (4 × horizontal, 4 × vertical).
+    engine::Offset baseSizeAdjustment() const { return {4 * horizontal, 4 * vertical}; }
+    // The constraints with their minima moved by the adjustment, never above the maxima and
+    // never below 0; the maxima stay.
+    engine::BoxConstraints effectiveConstraints(const engine::BoxConstraints& c) const;
+    std::size_t hash() const;
+    // A NaN component is never equal.
     friend constexpr bool operator==(const VisualDensity&, const VisualDensity&) = default;
 };
 

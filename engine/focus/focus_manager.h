@@ -159,6 +159,8 @@ public:
     static FocusManager* of(const BuildContext& context);
 
     FocusScopeNode& rootScope() { return rootScope_; }
+    // The host whose keys and pointers this manager sees.
+    FrameHost& host() const { return host_; }
     FocusNode* primaryFocus() const { return primary_; }
 
     // Key routing: the raw handlers first (in the order added; one that returns true

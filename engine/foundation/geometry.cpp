@@ -1,5 +1,7 @@
 #include "engine/foundation/geometry.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Color lerpColor(const Color& a, const Color& b, double t) {
@@ -80,38 +82,94 @@ bool RRect::contains(const Offset& p) const {
     return toPath().contains(p);
 }
 
-QPainterPath RSuperellipse::toPath() const {
-    // Each corner is a quarter superellipse |x/a|^4 + |y/b|^4 = 1 over 1.3 times the radius:
-    // it reads like a circular corner of the given radius but its curvature starts smoothly.
+RSuperellipse::Corners RSuperellipse::corners() const {
     RRect base = RRect{rect, topLeft, topRight, bottomRight, bottomLeft}.normalized();
-    const Rect& r = base.rect;
+    // Each corner may take half the shorter side: neighbours never meet.
+    const double budget = std::min(base.rect.width(), base.rect.height()) / 2;
+    auto fit = [budget](Radius r) -> Corner {
+        const double radius = std::min(std::min(r.x, r.y), budget);
+        if (radius <= 0 || budget <= 0) {
+            return {};
+        }
+        const double smoothing = std::clamp(budget / radius - 1, 0.0, kSmoothing);
+        return {radius, std::min((1 + smoothing) * radius, budget)};
+    };
+    return {fit(base.topLeft), fit(base.topRight), fit(base.bottomRight), fit(base.bottomLeft)};
+}
+
+QPainterPath RSuperellipse::cornerPath(const Corner& corner) {
+    QPainterPath path;
+    const double r = corner.radius, p = corner.extent;
+    if (r <= 0 || p <= 0) {
+        return path;
+    }
+    // The smoothing that fits this extent: p = (1 + s) r.
+    const double s = std::clamp(p / r - 1, 0.0, kSmoothing);
+    const auto rad = [](double deg) { return deg * M_PI / 180; };
+    const double arcMeasure = 90 * (1 - s);
+    const double arcLength = std::sin(rad(arcMeasure / 2)) * r * std::sqrt(2.0);
+    const double alpha = (90 - arcMeasure) / 2;
+    const double p3ToP4 = r * std::tan(rad(alpha / 2));
+    const double beta = 45 * s;
+    const double c = p3ToP4 * std::cos(rad(beta));
+    const double d = c * std::tan(rad(beta));
+    const double b = (p - arcLength - c - d) / 3;
+    const double a = 2 * b;
+    // From the top edge to the left edge: ease in, arc about (r, r), ease out.
+    const Offset p1(p - a - b - c, d);
+    const Offset p2(p1.x() - arcLength, p1.y() + arcLength);
+    path.moveTo(p, 0);
+    path.cubicTo(p - a, 0, p - a - b, 0, p1.x(), p1.y());
+    const auto angle = [r](Offset q) { return std::atan2(-(q.y() - r), q.x() - r) * 180 / M_PI; };
+    double start = angle(p1), sweep = angle(p2) - start;
+    if (sweep > 180) {
+        sweep -= 360;
+    } else if (sweep < -180) {
+        sweep += 360;
+    }
+    path.arcTo(Rect(0, 0, 2 * r, 2 * r), start, sweep);
+    path.cubicTo(p2.x() - d, p2.y() + c, p2.x() - d, p2.y() + b + c, 0, p);
+    return path.toReversed();
+}
+
+RSuperellipse RSuperellipse::inflated(double d) const {
+    auto grow = [d](Radius r) {
+        return r.isZero() ? r : Radius{std::max(0.0, r.x + d), std::max(0.0, r.y + d)};
+    };
+    Rect r = rect.adjusted(-d, -d, d, d);
+    if (r.width() < 0 || r.height() < 0)
+        r = Rect(r.center(), Size(0, 0));
+    return {r, grow(topLeft), grow(topRight), grow(bottomRight), grow(bottomLeft)};
+}
+
+QPainterPath RSuperellipse::toPath() const {
+    const Rect& r = rect;
     QPainterPath p;
-    if (base.isRect()) {
+    if (isRect() || r.isEmpty()) {
         p.addRect(r);
         return p;
     }
-    bool first = true;
-    auto corner = [&](Offset k, Radius rad, double sx, double sy, bool fromVertical) {
-        double a = std::min(rad.x * 1.3, r.width() / 2), b = std::min(rad.y * 1.3, r.height() / 2);
-        Offset c(k.x() - sx * a, k.y() - sy * b);
-        const int steps = 16;
-        for (int i = 0; i <= steps; ++i) {
-            double f = double(i) / steps;
-            double t = (fromVertical ? 1 - f : f) * M_PI / 2;
-            Offset pt(c.x() + sx * a * std::sqrt(std::max(0.0, std::cos(t))),
-                      c.y() + sy * b * std::sqrt(std::max(0.0, std::sin(t))));
-            if (first) {
-                p.moveTo(pt);
-                first = false;
-            } else {
-                p.lineTo(pt);
-            }
+    const Corners k = corners();
+    // The top-left corner mirrored into each corner, clockwise from the top-right one.
+    auto corner = [&](Offset at, const Corner& c, double sx, double sy, bool reversed) {
+        QPainterPath local = cornerPath(c);
+        if (local.isEmpty()) {
+            local.moveTo(0, 0);
+        }
+        if (reversed) {
+            local = local.toReversed();
+        }
+        const QPainterPath placed = QTransform(sx, 0, 0, sy, at.x(), at.y()).map(local);
+        if (p.elementCount() == 0) {
+            p = placed;
+        } else {
+            p.connectPath(placed);
         }
     };
-    corner(r.topRight(), base.topRight, 1, -1, true);
-    corner(r.bottomRight(), base.bottomRight, 1, 1, false);
-    corner(r.bottomLeft(), base.bottomLeft, -1, 1, true);
-    corner(r.topLeft(), base.topLeft, -1, -1, false);
+    corner(r.topRight(), k.topRight, -1, 1, true);
+    corner(r.bottomRight(), k.bottomRight, -1, -1, false);
+    corner(r.bottomLeft(), k.bottomLeft, 1, -1, true);
+    corner(r.topLeft(), k.topLeft, 1, 1, false);
     p.closeSubpath();
     return p;
 }

@@ -84,6 +84,35 @@ struct RSuperellipse {
         return {r, rad, rad, rad, rad};
     }
     QPainterPath toPath() const;
+    // One corner after the radii are fitted to the rectangle: its circular radius and how far
+    // its curve reaches along both edges (outside these corner squares the shape is its
+    // rectangle). The curve is a circular arc eased into the edges by cubic transitions; with
+    // no room to ease (a pill) it is the plain arc.
+    struct Corner {
+        double radius = 0;
+        double extent = 0;
+        bool operator==(const Corner&) const = default;
+    };
+    struct Corners {
+        Corner topLeft, topRight, bottomRight, bottomLeft;
+    };
+    Corners corners() const;
+    // The top-left corner's outline from (0, extent) on the left edge to (extent, 0) on the
+    // top edge, with the rectangle's corner at the origin; empty for a sharp corner.
+    static QPainterPath cornerPath(const Corner& corner);
+    // How much of each transition eases into the edges, where there is room.
+    static constexpr double kSmoothing = 0.6;
+    bool isRect() const {
+        return topLeft.isZero() && topRight.isZero() && bottomRight.isZero() && bottomLeft.isZero();
+    }
+    RSuperellipse shifted(const Offset& o) const {
+        RSuperellipse r = *this;
+        r.rect.translate(o);
+        return r;
+    }
+    // Grown (or shrunk, for negative d) by d on every side, the radii with it (never below 0).
+    RSuperellipse inflated(double d) const;
+    bool contains(const Offset& p) const { return toPath().contains(p); }
     bool operator==(const RSuperellipse&) const = default;
 };
 

@@ -225,12 +225,17 @@ void TapGestureRecognizer::acceptGesture(int pointer) {
 
 void TapGestureRecognizer::rejectGesture(int pointer) {
     bool wasPossible = state() == GestureRecognizerState::possible;
+    bool primary = pointer == primaryPointer();
     PrimaryPointerGestureRecognizer::rejectGesture(pointer);
-    if (pointer == primaryPointer() && wasPossible) {
+    auto self = weakSelf();
+    if (primary && wasPossible) {
         if (sentTapDown_)
             checkCancel();
-        reset();
+        if (self)
+            reset();
     }
+    if (self && primary && wasPossible && onRejected)
+        onRejected();
 }
 
 void TapGestureRecognizer::checkDown() {

@@ -120,6 +120,9 @@ public:
     std::function<void()> onTap, onTapCancel;
     std::function<void(const TapDetails&)> onSecondaryTapDown, onSecondaryTapUp;
     std::function<void()> onSecondaryTap;
+    // The arena rejected the primary pointer (after onTapCancel, when that was due): another
+    // gesture took it, or it moved beyond the slop.
+    std::function<void()> onRejected;
 
     bool isPointerAllowed(const PointerEvent& down) const override;
     void acceptGesture(int pointer) override;

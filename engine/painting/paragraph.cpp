@@ -188,8 +188,9 @@ void Paragraph::layout(double width) {
         QTextLine lastLine = layout_->lineAt(maxLines - 1);
         int cut = lastLine.textStart() + lastLine.textLength();
         if (!style_.ellipsis.isEmpty()) {
-            // Longest prefix that, with the ellipsis, still fits in max lines.
-            int lo = lastLine.textStart(), hi = cut;
+            // Longest prefix that, with the ellipsis, still fits in max lines. It may reach past
+            // the last line's wrap point: a word that did not fit there is cut inside instead.
+            int lo = lastLine.textStart(), hi = int(text_.size());
             auto fits = [&](int n) {
                 QTextLayout probe;
                 int pl = 0;

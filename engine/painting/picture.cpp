@@ -118,6 +118,11 @@ void Canvas::drawRRect(const RRect& r, const Paint& p) {
     grow(r.rect, &p);
 }
 
+void Canvas::drawRSuperellipse(const RSuperellipse& shape, const Paint& p) {
+    ops_.push_back(op::DrawRSuperellipse{shape, p});
+    grow(shape.rect, &p);
+}
+
 void Canvas::drawDRRect(const RRect& outer, const RRect& inner, const Paint& p) {
     ops_.push_back(op::DrawDRRect{outer, inner, p});
     grow(outer.rect, &p);

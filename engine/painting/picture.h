@@ -50,6 +50,10 @@ struct DrawRRect {
     RRect rrect;
     Paint paint;
 };
+struct DrawRSuperellipse {
+    RSuperellipse shape;
+    Paint paint;
+};
 struct DrawDRRect {
     RRect outer, inner;
     Paint paint;
@@ -85,10 +89,11 @@ struct DrawPicture {
 };
 }  // namespace op
 
-using DrawOp = std::variant<op::Save, op::SaveLayer, op::Restore, op::Transform, op::ClipRect,
-                            op::ClipRRect, op::ClipPath, op::DrawColor, op::DrawRect, op::DrawRRect,
-                            op::DrawDRRect, op::DrawOval, op::DrawLine, op::DrawPath, op::DrawImage,
-                            op::DrawParagraph, op::DrawShadow, op::DrawPicture>;
+using DrawOp =
+    std::variant<op::Save, op::SaveLayer, op::Restore, op::Transform, op::ClipRect, op::ClipRRect,
+                 op::ClipPath, op::DrawColor, op::DrawRect, op::DrawRRect, op::DrawRSuperellipse,
+                 op::DrawDRRect, op::DrawOval, op::DrawLine, op::DrawPath, op::DrawImage,
+                 op::DrawParagraph, op::DrawShadow, op::DrawPicture>;
 
 class Picture {
 public:
@@ -128,6 +133,9 @@ public:
     void drawRect(const Rect& r, const Paint& p);
     void drawRRect(const RRect& r, const Paint& p);
     void drawDRRect(const RRect& outer, const RRect& inner, const Paint& p);
+    // A fill or a stroke centred on the outline; solid fills and strokes are drawn from
+    // cached corner tiles where the transform keeps the shape axis-aligned.
+    void drawRSuperellipse(const RSuperellipse& shape, const Paint& p);
     void drawCircle(Offset c, double radius, const Paint& p);
     void drawOval(const Rect& r, const Paint& p);
     void drawLine(Offset a, Offset b, const Paint& p);

@@ -64,6 +64,23 @@ const QImage& ShapeCache::cornerTile(int radius, QRgb color, int quadrant) {
     return tiles_.emplace(key, std::move(tile)).first->second;
 }
 
+const QImage& ShapeCache::tile(uint64_t key, QSize size,
+                               const std::function<void(QPainter&)>& draw) {
+    auto it = shapeTiles_.find(key);
+    if (it != shapeTiles_.end())
+        return it->second;
+    if (shapeTiles_.size() > 2048)
+        shapeTiles_.clear();
+    QImage tile(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    {
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+    }
+    return shapeTiles_.emplace(key, std::move(tile)).first->second;
+}
+
 const QImage* ShapeCache::blurredMask(size_t key) const {
     auto it = masks_.find(key);
     return it == masks_.end() ? nullptr : &it->second;
@@ -78,6 +95,8 @@ void ShapeCache::storeBlurredMask(size_t key, QImage image) {
 void ShapeCache::trim() {
     if (tiles_.size() > 1024)
         tiles_.clear();
+    if (shapeTiles_.size() > 2048)
+        shapeTiles_.clear();
     if (masks_.size() > 512)
         masks_.clear();
 }
@@ -311,6 +330,105 @@ private:
         return true;
     }
 
+    // A solid superellipse fill or centred stroke as a nine-patch: four cached corner tiles
+    // (anti-aliased once per extent, stroke width and colour) and plain rectangles between
+    // them. Needs an axis-aligned uniform scale, equal corners and a pixel-aligned rectangle.
+    bool tryNinePatch(const RSuperellipse& shape, const Paint& paint) {
+        if (paint.shader || paint.maskBlurSigma > 0 ||
+            paint.blendMode != QPainter::CompositionMode_SourceOver || !paint.antiAlias ||
+            paint.colorFilter)
+            return false;
+        const Matrix& m = p().transform();
+        if (!isAxisAligned(m) || m.m11() <= 0 || m.m22() <= 0 || std::abs(m.m11() - m.m22()) > 1e-6)
+            return false;
+        if (!(shape.topLeft == shape.topRight && shape.topLeft == shape.bottomRight &&
+              shape.topLeft == shape.bottomLeft))
+            return false;
+        const double scale = m.m11();
+        const QRectF devF = m.mapRect(shape.rect);
+        auto aligned = [](double v) { return std::abs(v - std::round(v)) < 1e-3; };
+        if (!aligned(devF.left()) || !aligned(devF.top()) || !aligned(devF.right()) ||
+            !aligned(devF.bottom()))
+            return false;
+        const QRect dev = devF.toRect();
+        RSuperellipse::Corner corner = shape.corners().topLeft;
+        corner.radius *= scale;
+        corner.extent *= scale;
+        const Size ext(corner.extent, corner.extent);
+        const int tw = int(std::ceil(ext.width() - 1e-6)), th = int(std::ceil(ext.height() - 1e-6));
+        if (tw < 1 || th < 1 || 2 * tw > dev.width() || 2 * th > dev.height())
+            return false;
+        const bool stroke = paint.style == PaintingStyle::stroke;
+        const double sw = stroke ? paint.strokeWidth * scale : 0;
+        if (stroke && sw <= 0)
+            return false;
+        const int pad = stroke ? int(std::ceil(sw / 2)) : 0;
+        const QRgb color = paint.color.rgba();
+        auto q = [](double v) { return uint64_t(std::lround(v * 64)) & 0xFFFFF; };
+        const uint64_t base = (uint64_t(color) << 32) ^ (q(ext.width()) << 42) ^
+                              (q(corner.radius) << 22) ^ (q(sw) << 2) ^ (stroke ? 1ull << 63 : 0);
+        // The top-left tile spans [-pad, tw] x [-pad, th] around the rectangle's corner; the
+        // other three are its mirror images.
+        const QSize tileSize(tw + pad, th + pad);
+        auto drawTile = [&](QPainter& tp, int quadrant) {
+            const double fx = (quadrant == 1 || quadrant == 2) ? -1 : 1;
+            const double fy = (quadrant == 2 || quadrant == 3) ? -1 : 1;
+            // Corner-local coordinates: origin at the rectangle's corner, interior at +x, +y.
+            tp.translate(fx > 0 ? pad : tw, fy > 0 ? pad : th);
+            tp.scale(fx, fy);
+            const QPainterPath curve = RSuperellipse::cornerPath(corner);
+            QPainterPath path;
+            if (stroke) {
+                path.moveTo(0, th + 1);
+                path.lineTo(0, corner.extent);
+                path.connectPath(curve);
+                path.lineTo(tw + 1, 0);
+                QPen pen(paint.color, sw);
+                pen.setCapStyle(Qt::FlatCap);
+                tp.setClipRect(QRectF(-pad, -pad, tw + pad, th + pad));
+                tp.strokePath(path, pen);
+            } else {
+                path = curve;
+                path.lineTo(tw, 0);
+                path.lineTo(tw, th);
+                path.lineTo(0, th);
+                path.closeSubpath();
+                tp.fillPath(path, paint.color);
+            }
+        };
+        auto& cache = ctx_.cache();
+        const int x = dev.x(), y = dev.y(), w = dev.width(), h = dev.height();
+        const QPoint at[4] = {{x - pad, y - pad},
+                              {x + w - tw, y - pad},
+                              {x + w - tw, y + h - th},
+                              {x - pad, y + h - th}};
+        QTransform saved = p().worldTransform();
+        p().setWorldTransform(QTransform());
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const QImage& img = cache.tile(base ^ uint64_t(quadrant), tileSize,
+                                           [&](QPainter& tp) { drawTile(tp, quadrant); });
+            p().drawImage(at[quadrant], img);
+        }
+        const QColor c = paint.color;
+        if (stroke) {
+            const bool aa = p().testRenderHint(QPainter::Antialiasing);
+            p().setRenderHint(QPainter::Antialiasing, true);
+            const double hw = sw / 2;
+            p().fillRect(QRectF(x + tw, y - hw, w - 2 * tw, sw), c);
+            p().fillRect(QRectF(x + tw, y + h - hw, w - 2 * tw, sw), c);
+            p().fillRect(QRectF(x - hw, y + th, sw, h - 2 * th), c);
+            p().fillRect(QRectF(x + w - hw, y + th, sw, h - 2 * th), c);
+            p().setRenderHint(QPainter::Antialiasing, aa);
+        } else {
+            p().fillRect(QRect(x + tw, y, w - 2 * tw, h), c);
+            p().fillRect(QRect(x, y + th, tw, h - 2 * th), c);
+            p().fillRect(QRect(x + w - tw, y + th, tw, h - 2 * th), c);
+        }
+        p().setWorldTransform(saved);
+        ctx_.stats().tileHits++;
+        return true;
+    }
+
     // Fills `path` blurred by `sigma` logical pixels, from the mask cache when possible.
     void drawBlurred(const QPainterPath& path, const QBrush& brush, QRgb keyColor, double sigma,
                      Offset shift = {}) {
@@ -466,6 +584,16 @@ private:
                     if (tryNinePatch(d.rrect, d.paint))
                         return;
                     fillOrStroke(d.rrect.toPath(), d.paint);
+                },
+                [&](const op::DrawRSuperellipse& d) {
+                    if (d.shape.isRect() && d.paint.maskBlurSigma <= 0 &&
+                        d.paint.style == PaintingStyle::fill) {
+                        withPaint(d.paint, [&] { p().fillRect(d.shape.rect, brushFor(d.paint)); });
+                        return;
+                    }
+                    if (tryNinePatch(d.shape, d.paint))
+                        return;
+                    fillOrStroke(d.shape.toPath(), d.paint);
                 },
                 [&](const op::DrawDRRect& d) {
                     QPainterPath path = d.outer.toPath();

@@ -24,6 +24,8 @@ class ShapeCache {
 public:
     // Corner tile of a circle of `radius` device pixels, top-left quarter, in `color`.
     const QImage& cornerTile(int radius, QRgb color, int quadrant);
+    // Any other cached tile: `draw` paints it once into a transparent image of `size`.
+    const QImage& tile(uint64_t key, QSize size, const std::function<void(QPainter&)>& draw);
     // Blurred mask image for a path at a device scale; `origin` is where the image's top left
     // goes relative to the path's device bounds' top left.
     const QImage* blurredMask(size_t key) const;
@@ -32,6 +34,7 @@ public:
 
 private:
     std::unordered_map<uint64_t, QImage> tiles_;
+    std::unordered_map<uint64_t, QImage> shapeTiles_;
     std::unordered_map<size_t, QImage> masks_;
 };
 

@@ -115,6 +115,35 @@ TEST(GesturesTest, TapWinsOnReleaseWithinSlopAndDragLoses) {
     EXPECT_EQ(ev.dragged, 0);
 }
 
+TEST(GesturesTest, TapReportsTheRejectionOfItsPrimaryPointer) {
+    ViewTester t(Size(400, 400));
+    TapGestureRecognizer tap;
+    std::vector<QString> log;
+    tap.onTap = [&] { log.push_back("tap"); };
+    tap.onTapCancel = [&] { log.push_back("tapCancel"); };
+    tap.onRejected = [&] { log.push_back("rejected"); };
+    DragGestureRecognizer drag(DragAxis::horizontal);
+    drag.onStart = [&](const DragStartDetails&) { log.push_back("dragStart"); };
+    PointerCallbacks cb;
+    cb.onDown = [&](const PointerEvent& e) {
+        tap.addPointer(e);
+        drag.addPointer(e);
+    };
+    t.pumpView(make<Align>(Alignment::topLeft(),
+                           make<Listener>(cb, make<SizedBox>(300, 300), HitTestBehavior::opaque)));
+    t.tapAt({50, 50});
+    EXPECT_EQ(log, (std::vector<QString>{"tap"}));
+    // A drag takes the pointer after the down was shown: cancel first, then the rejection.
+    log.clear();
+    int p = t.pointerDown({50, 50});
+    t.pump(std::chrono::milliseconds(150));
+    t.pointerMove(p, {90, 50});
+    t.pointerUp(p, {90, 50});
+    EXPECT_EQ(log, (std::vector<QString>{"tapCancel", "rejected", "dragStart"}));
+    tap.dispose();
+    drag.dispose();
+}
+
 TEST(GesturesTest, DragBeatsTapOnceBeyondSlop) {
     ViewTester t(Size(400, 400));
     Events ev;

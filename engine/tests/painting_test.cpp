@@ -82,6 +82,62 @@ TEST(PaintingTest, NinePatchRoundedRectMatchesThePathFill) {
     EXPECT_LE(maxDiff, 40);
 }
 
+TEST(PaintingTest, NinePatchSuperellipseMatchesThePathFillAndStroke) {
+    // A card, a pill (radius 1000 is cut to half the height) and a 1-px outline, each drawn
+    // from corner tiles and, with a shader that defeats the tiles, as a path.
+    struct Case {
+        Rect rect;
+        double radius;
+        std::optional<double> stroke;
+    };
+    for (const Case& k : std::vector<Case>{{Rect(10, 10, 120, 44), 12, std::nullopt},
+                                           {Rect(10, 10, 120, 36), 1000, std::nullopt},
+                                           {Rect(10, 10, 120, 44), 16, 1.0},
+                                           {Rect(10, 10, 60, 40), 1000, 2.0}}) {
+        auto draw = [&](bool tiles) {
+            Canvas c;
+            const QColor color(20, 120, 220);
+            Paint p = k.stroke ? Paint::stroke(color, *k.stroke) : Paint::fill(color);
+            if (!tiles)
+                p.shader = Shader::linear({0, 0}, {1, 0}, {color, color});
+            c.drawRSuperellipse(
+                RSuperellipse::fromRectAndRadius(k.rect, Radius::circular(k.radius)), p);
+            std::shared_ptr<OffsetLayer> holder;
+            QImage img(150, 70, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            RasterStats stats;
+            rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, nullptr, &stats);
+            return std::make_pair(img, stats);
+        };
+        auto [tiled, tiledStats] = draw(true);
+        auto [path, pathStats] = draw(false);
+        EXPECT_EQ(tiledStats.tileHits, 1) << k.radius;
+        EXPECT_EQ(pathStats.tileHits, 0);
+        int maxDiff = 0;
+        long inked = 0;
+        for (int y = 0; y < tiled.height(); ++y)
+            for (int x = 0; x < tiled.width(); ++x) {
+                maxDiff = std::max(maxDiff,
+                                   std::abs(qAlpha(tiled.pixel(x, y)) - qAlpha(path.pixel(x, y))));
+                inked += qAlpha(tiled.pixel(x, y));
+            }
+        EXPECT_LE(maxDiff, 48) << k.radius;
+        EXPECT_GT(inked, 0);
+    }
+    // A corner eases 0.6 of its radius into the edges where there is room; a pill has none and
+    // is a plain half circle at each end.
+    RSuperellipse card =
+        RSuperellipse::fromRectAndRadius(Rect(0, 0, 100, 40), Radius::circular(10));
+    EXPECT_EQ(card.corners().topLeft, (RSuperellipse::Corner{10, 16}));
+    RSuperellipse pill =
+        RSuperellipse::fromRectAndRadius(Rect(0, 0, 100, 40), Radius::circular(1000));
+    EXPECT_EQ(pill.corners().bottomRight, (RSuperellipse::Corner{20, 20}));
+    EXPECT_TRUE(pill.toPath().contains(QPointF(20, 1)));
+    EXPECT_FALSE(pill.toPath().contains(QPointF(4, 4)));
+    EXPECT_TRUE(card.toPath().contains(QPointF(50, 20)));
+    EXPECT_FALSE(card.toPath().contains(QPointF(0.5, 0.5)));
+}
+
 TEST(PaintingTest, BlurredShadowIsSoftAndCached) {
     Canvas c;
     Paint p = Paint::fill(Qt::black);
@@ -158,6 +214,15 @@ TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
     EXPECT_EQ(p.lineCount(), 2);
     EXPECT_TRUE(p.shownText().endsWith(QChar(0x2026)));
     EXPECT_LE(p.longestLine(), 200.5);
+
+    // A word too long for the rest of the last line is cut inside, not dropped whole.
+    ParagraphStyle one = ps;
+    one.maxLines = 1;
+    Paragraph cutWord({"Ab extraordinarily long", {}, {}}, s, one);
+    cutWord.layout(80);
+    EXPECT_TRUE(cutWord.shownText().startsWith("Ab ex")) << cutWord.shownText().toStdString();
+    EXPECT_EQ(cutWord.lineCount(), 1);
+    EXPECT_LE(cutWord.longestLine(), 80.5);
 
     Paragraph shortP({"fits", {}, {}}, s, ps);
     shortP.layout(200);

@@ -34,11 +34,11 @@ TEST(ButtonThemeDataTest, MergeAndCopy) {
     mine.icon = styleWith(18);
     ButtonThemeData other;
     other.icon = styleWith(30);
-    other.icon->padding = engine::EdgeInsets::all(2);
+    other.icon->padding = EdgeInsetsGeometry::all(2);
     other.filled = styleWith(12);
     const ButtonThemeData merged = mine.merge(other);
     EXPECT_EQ(merged.icon->iconSize, 18);
-    EXPECT_EQ(merged.icon->padding, engine::EdgeInsets::all(2));  // unset here, taken over
+    EXPECT_EQ(merged.icon->padding, EdgeInsetsGeometry::all(2));  // unset here, taken over
     EXPECT_EQ(merged.filled, other.filled);                       // unchanged
     EXPECT_FALSE(merged.text);
     EXPECT_EQ(styleWith(5).merge(std::nullopt), styleWith(5));
@@ -66,7 +66,7 @@ TEST(ThemeRecordsTest, MinIconButtonThemeFollowsTheTextScale) {
                                                 [&](auto& c) { seen = ButtonTheme::of(c); })))));
     ASSERT_TRUE(seen.icon);
     EXPECT_DOUBLE_EQ(*seen.icon->iconSize, 24.0);  // 20 × 1.2, not capped
-    EXPECT_EQ(seen.icon->padding, engine::EdgeInsets::symmetric(4, 0));
+    EXPECT_EQ(seen.icon->padding, EdgeInsetsGeometry::symmetric(4, 0));
     EXPECT_EQ(seen.icon->visualDensity, (VisualDensity{-2, -2}));
     EXPECT_EQ(seen.icon->tapTargetSize, TapTargetSize::shrinkWrap);
     EXPECT_EQ(seen.text, styleWith(16));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace fakecore {
 namespace {
@@ -87,34 +88,81 @@ Json plainScalar(const std::string& s) {
     return s;
 }
 
-Json convert(const YAML::Node& node) {
-    switch (node.Type()) {
-        case YAML::NodeType::Null:
-        case YAML::NodeType::Undefined:
-            return nullptr;
-        case YAML::NodeType::Scalar:
-            // yaml-cpp tags plain scalars "?" and quoted or block ones "!".
-            if (node.Tag() == "?") {
-                return plainScalar(node.Scalar());
+// yaml-cpp loads an alias as the very node it names, so the loaded tree is a graph that may
+// hold cycles and expand to billions of nodes. Every node the text makes itself stands on at
+// least one character of it, so nodes past the text's size plus the budget come from aliases.
+// Text counts one node more per 64 bytes, as a long scalar named many times is copied each time.
+// The configurations the app writes hold no aliases, so a small budget is room enough.
+constexpr size_t kAliasBudget = 100'000;
+constexpr size_t kMaxDepth = 256;
+
+class Converter {
+public:
+    explicit Converter(size_t textSize) : limit_(textSize + kAliasBudget) {}
+
+    Json convert(const YAML::Node& node) {
+        charge(node, 1);
+        switch (node.Type()) {
+            case YAML::NodeType::Null:
+            case YAML::NodeType::Undefined:
+                return nullptr;
+            case YAML::NodeType::Scalar:
+                charge(node, node.Scalar().size() / 64);
+                // yaml-cpp tags plain scalars "?" and quoted or block ones "!".
+                if (node.Tag() == "?") {
+                    return plainScalar(node.Scalar());
+                }
+                return node.Scalar();
+            case YAML::NodeType::Sequence:
+            case YAML::NodeType::Map:
+                break;
+        }
+        for (const auto& open : path_) {
+            if (open.is(node)) {
+                fail(node, "an alias is inside the node it names");
             }
-            return node.Scalar();
-        case YAML::NodeType::Sequence: {
-            Json out = Json::array();
+        }
+        if (path_.size() >= kMaxDepth) {
+            fail(node,
+                 "sequences and maps nest deeper than " + std::to_string(kMaxDepth) + " levels");
+        }
+        path_.push_back(node);
+        Json out;
+        if (node.IsSequence()) {
+            out = Json::array();
             for (const auto& item : node) {
                 out.push_back(convert(item));
             }
-            return out;
-        }
-        case YAML::NodeType::Map: {
-            Json out = Json::object();
+        } else {
+            out = Json::object();
             for (const auto& kv : node) {
-                out[kv.first.as<std::string>()] = convert(kv.second);
+                auto key = kv.first.as<std::string>();
+                charge(kv.first, 1 + key.size() / 64);
+                out[key] = convert(kv.second);
             }
-            return out;
+        }
+        path_.pop_back();
+        return out;
+    }
+
+private:
+    void charge(const YAML::Node& node, size_t weight) {
+        nodes_ += weight;
+        if (nodes_ > limit_) {
+            fail(node, "aliases expand past " + std::to_string(kAliasBudget) + " nodes");
         }
     }
-    return nullptr;
-}
+
+    [[noreturn]] static void fail(const YAML::Node& node, const std::string& problem) {
+        throw std::runtime_error("invalid YAML: error at line " +
+                                 std::to_string(node.Mark().line + 1) + ", column " +
+                                 std::to_string(node.Mark().column + 1) + ": " + problem);
+    }
+
+    size_t limit_;
+    size_t nodes_ = 0;
+    std::vector<YAML::Node> path_;
+};
 
 void emit(std::ostringstream& out, const Json& v, int indent);
 
@@ -180,7 +228,7 @@ void emit(std::ostringstream& out, const Json& v, int indent) {
 
 Json yamlToJson(const std::string& text) {
     try {
-        return convert(YAML::Load(text));
+        return Converter(text.size()).convert(YAML::Load(text));
     } catch (const YAML::Exception& e) {
         throw std::runtime_error(std::string("invalid YAML: ") + e.what());
     }

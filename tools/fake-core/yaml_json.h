@@ -10,7 +10,8 @@ namespace fakecore {
 using Json = nlohmann::ordered_json;
 
 // Parses YAML text. Plain scalars are typed by the YAML 1.2 core schema (null, booleans,
-// integers, floats); quoted ones stay text. Throws std::runtime_error on bad YAML.
+// integers, floats); quoted ones stay text. Throws std::runtime_error on bad YAML, on an alias
+// inside the node it names, and on aliases or nesting past fixed limits.
 Json yamlToJson(const std::string& text);
 
 // Reads and parses a file; throws std::runtime_error naming the file when it cannot be read.

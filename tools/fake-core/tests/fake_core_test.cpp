@@ -486,6 +486,20 @@ TEST(FakeCore, MixedPortAuthenticationRefusesWrongCredentials) {
 }
 
 TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
+    std::string kBillionLaughs = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+    for (int i = 1; i < 10; ++i) {
+        kBillionLaughs += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
+        for (int k = 0; k < 9; ++k) {
+            kBillionLaughs += std::string(k ? ", " : "") + "*a" + std::to_string(i - 1);
+        }
+        kBillionLaughs += "]\n";
+    }
+    const std::string kDeep = "a: " + std::string(300, '[') + std::string(300, ']') + "\n";
+    std::string kLongTextNamedOften = "s: &s " + std::string(64 * 1024, 'x') + "\nl: [";
+    for (int i = 0; i < 200; ++i) {
+        kLongTextNamedOften += "*s, ";
+    }
+    kLongTextNamedOften += "end]\n";
     CoreSession core;
     ASSERT_GT(core.accept(), 0);
     core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
@@ -499,6 +513,11 @@ TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
         {"mixed-port: 70000\n", "invalid mixed-port"},
         {"rules: {a: 1}\n", "rules is not a list"},
         {"proxies: [1, 2\n", "invalid YAML"},
+        {"a: &a [*a]\nproxies: []\n", "an alias is inside the node it names"},
+        {"m: &m {<<: *m}\n", "an alias is inside the node it names"},
+        {kBillionLaughs.c_str(), "aliases expand past 100000 nodes"},
+        {kLongTextNamedOften.c_str(), "aliases expand past 100000 nodes"},
+        {kDeep.c_str(), "nest deeper than 256 levels"},
     };
     for (const auto& c : cases) {
         auto file = core.writeFile("bad.yaml", c.yaml);

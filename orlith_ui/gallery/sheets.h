@@ -1,0 +1,15 @@
+#pragma once
+// The sheets of the gallery, one function per sheet.
+
+#include "orlith_ui/gallery/gallery.h"
+
+namespace orlith::gallery {
+
+GallerySheet buttonsSheet();
+GallerySheet switchSheet();
+GallerySheet selectionSheet();
+GallerySheet surfacesSheet();
+GallerySheet pressSheet();
+GallerySheet glyphsSheet();
+
+}  // namespace orlith::gallery
