@@ -58,11 +58,11 @@ TEST(ManagerStack, OuterManagersComeFirstInAFixedOrder) {
         v = childOf(*v);
     }
     const std::vector<std::string> expected = {
-        typeid(AppEnvManager).name(), typeid(LocaleManager).name(),
-        typeid(ThemeManager).name(),  typeid(WindowManager).name(),
-        typeid(TrayManager).name(),   typeid(HotKeyManager).name(),
-        typeid(ProxyManager).name(),  typeid(AppStateManager).name(),
-        typeid(CoreManager).name(),   typeid(ConnectivityManager).name(),
+        typeid(AppEnvManager).name(),         typeid(LocaleManager).name(),
+        typeid(ThemeManager).name(),          typeid(WindowManager).name(),
+        typeid(TrayManager).name(),           typeid(HotKeyManager).name(),
+        typeid(ProxyManager).name(),          typeid(AppStateManager).name(),
+        typeid(CoreManager).name(),           typeid(ConnectivityManager).name(),
         typeid(WindowHeaderContainer).name(),
     };
     EXPECT_EQ(order, expected);

@@ -318,8 +318,7 @@ TEST_F(BootstrapTest, ADamagedPreferencesFileIsOfferedForDeletionAndTheAppExitsW
         loop.advance(5000ms);
         ASSERT_TRUE(attach.done());
         // In the platform's locale (French here), the settings giving none.
-        std::vector<std::string> expected = {
-            "ask Conseil: Le cache est corrompu. Le vider\u00a0?"};
+        std::vector<std::string> expected = {"ask Conseil: Le cache est corrompu. Le vider\u00a0?"};
         if (reply == true) {
             expected.push_back("deletePreferences");
         }

@@ -2,6 +2,7 @@
 
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
+#include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/theme.h"
 
@@ -149,11 +150,11 @@ base::Task<QVariant> showFloatingDialog(
 orlith::BannerRequest bannerRequest(QString text, BannerLevel level, std::function<void()> onTap) {
     orlith::BannerRequest request;
     const engine::Color colour = engine::colorFromArgb(bannerArgb(level));
-    request.builder = [text, colour, onTap](engine::BuildContext&,
+    request.builder = [text, colour, onTap](engine::BuildContext& context,
                                             std::function<void()> dismiss) -> ViewPtr {
-        engine::TextStyle style;
+        // The app's body text: banners sit above the pages' own text styles.
+        engine::TextStyle style = orlith::textStyleOf(context, orlith::AppTextStyle::callout);
         style.color = engine::colorFromArgb(0xFFFFFFFF);
-        style.fontSize = 14;
         engine::BoxDecoration strip;
         strip.color = colour;
         strip.borderRadius = engine::Radius::circular(12);
