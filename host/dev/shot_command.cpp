@@ -171,6 +171,11 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     ShotFolders folders;
     std::unique_ptr<velquin::dev::OperatorProcess> double_;
     if (!std::getenv("VELQUIN_OPERATOR_DIR")) {
+        // In the run folder the double sits beside velquin-dev.
+        const fs::path beside = fs::canonical("/proc/self/exe").parent_path() / "fake-operator";
+        if (!std::getenv("VELQUIN_FAKE_OPERATOR") && fs::exists(beside)) {
+            ::setenv("VELQUIN_FAKE_OPERATOR", beside.c_str(), 1);
+        }
         double_ = std::make_unique<velquin::dev::OperatorProcess>(std::vector<std::string>{});
         ::setenv("VELQUIN_OPERATOR_DIR", double_->dir().c_str(), 1);
     }
