@@ -19,10 +19,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses a whole document; throws JsonError with the parser's message.
+// The deepest nesting of arrays and objects a document may have. Copies, comparisons and
+// dumps of a value recurse once per level; this bound keeps them well inside the 1 MiB stack
+// of a Windows main thread. Deeper documents are refused as malformed.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses a whole document; throws JsonError with the parser's message, or for nesting deeper
+// than kMaxJsonDepth.
 Json parseJson(std::string_view text);
-// nullopt for malformed text.
+// nullopt for malformed text and for nesting deeper than kMaxJsonDepth.
 std::optional<Json> tryParseJson(std::string_view text);
+// Whether the text nests arrays and objects deeper than `limit` (strings are skipped; the
+// text need not be valid JSON).
+bool nestsDeeperThan(std::string_view text, int limit = kMaxJsonDepth);
 
 // One line, no spaces, UTF-8 kept as-is; invalid UTF-8 is replaced, never thrown.
 std::string dumpCompact(const Json& value);

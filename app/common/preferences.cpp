@@ -29,8 +29,9 @@ base::Task<Json*> AtomicFilePreferencesStore::read() {
     std::filesystem::path path = co_await path_.value();
     Json map = Json::object();
     if (auto text = files_.readIfExists(path); text && !text->empty()) {
-        // Not JSON (or not UTF-8): fails, and the next operation reads the file again.
-        Json decoded = Json::parse(*text);
+        // Not JSON, not UTF-8 or nested too deep: fails, and the next operation reads the
+        // file again.
+        Json decoded = base::parseJson(*text);
         if (decoded.is_object())
             map = std::move(decoded);
     }
@@ -240,7 +241,7 @@ std::optional<Json> storedConfig(const SharedPreferences& prefs) {
     if (!value || !value->is_string())
         return std::nullopt;
     try {
-        Json decoded = Json::parse(value->get_ref<const std::string&>());
+        Json decoded = base::parseJson(value->get_ref<const std::string&>());
         if (decoded.is_object())
             return decoded;
     } catch (const std::exception&) {
@@ -342,7 +343,7 @@ base::Task<std::optional<Json>> Preferences::getJsonMap(const char* key, const c
     try {
         if (!value->is_string())
             throwTypeError(key, "String", *value);
-        Json decoded = Json::parse(value->get_ref<const std::string&>());
+        Json decoded = base::parseJson(value->get_ref<const std::string&>());
         if (!decoded.is_object())
             throwTypeError(key, "Map<String, dynamic>", decoded);
         co_return unprotectConfigSecrets(std::move(decoded), protection_.get());
@@ -421,6 +422,10 @@ base::Task<std::optional<std::string>> Preferences::getAppliedConfigMd5() {
     co_return value->get<std::string>();
 }
 
+namespace {
+constexpr const char* kMigrationIdsKey = "migration_ids";
+}  // namespace
+
 base::Task<bool> Preferences::saveMigratedConfig(Config config, bool clearClashConfig) {
     SharedPreferences* p = co_await prefs();
     if (!p)
@@ -433,25 +438,38 @@ base::Task<bool> Preferences::saveMigratedConfig(Config config, bool clearClashC
     changes["version"] = Json(1);
     if (clearClashConfig)
         changes["clash_config"] = std::nullopt;
+    changes[kMigrationIdsKey] = std::nullopt;
     co_return co_await p->apply(std::move(changes));
 }
 
-base::Task<std::map<std::string, std::optional<Json>>> Preferences::rawValues(
-    std::vector<std::string> keys) {
-    std::map<std::string, std::optional<Json>> out;
+base::Task<std::optional<std::map<std::string, int64_t>>> Preferences::getMigrationIds() {
+    std::optional<std::map<std::string, int64_t>> out;
     SharedPreferences* p = co_await prefs();
-    for (const auto& key : keys) {
-        const Json* value = p ? p->get(key) : nullptr;
-        out[key] = value ? std::optional<Json>(*value) : std::nullopt;
+    const Json* value = p ? p->get(kMigrationIdsKey) : nullptr;
+    if (!value || !value->is_string())
+        co_return out;
+    auto decoded = base::tryParseJson(value->get_ref<const std::string&>());
+    if (!decoded || !decoded->is_object())
+        co_return out;
+    std::map<std::string, int64_t> ids;
+    for (auto it = decoded->begin(); it != decoded->end(); ++it) {
+        auto id = base::asInt(*it);
+        if (!id)
+            co_return out;  // damaged: the conversion draws new ids
+        ids[it.key()] = *id;
     }
+    out = std::move(ids);
     co_return out;
 }
 
-base::Task<bool> Preferences::putRawValues(std::map<std::string, std::optional<Json>> values) {
+base::Task<bool> Preferences::setMigrationIds(std::map<std::string, int64_t> ids) {
     SharedPreferences* p = co_await prefs();
     if (!p)
         co_return false;
-    co_return co_await p->apply(std::move(values));
+    Json map = Json::object();
+    for (const auto& [legacy, id] : ids)
+        map[legacy] = id;
+    co_return co_await p->set(kMigrationIdsKey, base::dumpCompact(map));
 }
 
 base::Task<void> Preferences::clearPreferences() {

@@ -89,12 +89,13 @@ public:
     base::Task<void> setUpgradeVersion();
     base::Task<std::optional<std::string>> getAppliedConfigMd5();
     // The migrated settings and the data version in one write of the file ("clash_config"
-    // removed in it when asked): either both are stored or neither.
+    // removed in it when asked, the pending conversion ids always): either all are stored
+    // or none.
     base::Task<bool> saveMigratedConfig(Config config, bool clearClashConfig);
-    // The stored values of the keys as they are (none when absent), and their reinstatement
-    // in one write.
-    base::Task<std::map<std::string, std::optional<Json>>> rawValues(std::vector<std::string> keys);
-    base::Task<bool> putRawValues(std::map<std::string, std::optional<Json>> values);
+    // The ids a legacy conversion under way has drawn (legacy id text to new id), kept under
+    // "migration_ids" until its settings are saved; none when absent or unreadable.
+    base::Task<std::optional<std::map<std::string, int64_t>>> getMigrationIds();
+    base::Task<bool> setMigrationIds(std::map<std::string, int64_t> ids);
     base::Task<void> clearPreferences();
 
     // The key-value interface itself, for the stores that keep their own keys in the file

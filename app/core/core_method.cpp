@@ -231,8 +231,8 @@ std::string encodeCoreCall(const CoreMethodCall& call) {
 base::Json decodeCoreFrame(std::string_view bytes) {
     base::Json value;
     try {
-        value = base::Json::parse(bytes);
-    } catch (const base::Json::exception& e) {
+        value = base::parseJson(bytes);
+    } catch (const base::JsonError& e) {
         throw FormatError(e.what());
     }
     if (!value.is_object()) {

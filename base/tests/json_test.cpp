@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <string>
 
 #include "base/json.h"
 
@@ -18,6 +22,56 @@ TEST(Json, ParseErrors) {
     EXPECT_THROW(base::parseJson("{"), base::JsonError);
     EXPECT_FALSE(base::tryParseJson("[1,").has_value());
     EXPECT_EQ(base::tryParseJson("[1]")->size(), 1u);
+}
+
+std::string nested(int depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+        text += open;
+    }
+    text += "1";
+    for (int i = 0; i < depth; ++i) {
+        text += close;
+    }
+    return text;
+}
+
+TEST(Json, NestingDeeperThanTheLimitIsMalformed) {
+    for (const auto& [open, close] :
+         {std::pair<std::string, std::string>{"[", "]"}, {"{\"a\":", "}"}}) {
+        const std::string atLimit = nested(base::kMaxJsonDepth, open, close);
+        const std::string over = nested(base::kMaxJsonDepth + 1, open, close);
+        EXPECT_NO_THROW(base::parseJson(atLimit)) << open;
+        EXPECT_THROW(base::parseJson(over), base::JsonError) << open;
+        EXPECT_FALSE(base::tryParseJson(over).has_value()) << open;
+        EXPECT_FALSE(base::tryParseJson(nested(100000, open, close)).has_value()) << open;
+    }
+    // Brackets inside strings, escaped quotes included, are text.
+    std::string inText = "[\"" + nested(1000, "[", "]") + "\\\"{{\"]";
+    EXPECT_FALSE(base::nestsDeeperThan(inText));
+    EXPECT_EQ(base::parseJson(inText).size(), 1u);
+}
+
+// What a value at the depth limit goes through (copy, compare, dump, destroy) fits in half
+// the 1 MiB stack of a Windows main thread, even with the sanitizers' larger frames.
+TEST(Json, ValuesAtTheLimitFitInAWindowsMainThreadStack) {
+    std::function<void()> work = [] {
+        const base::Json value = base::parseJson(nested(base::kMaxJsonDepth, "{\"a\":", "}"));
+        base::Json copy = value;
+        EXPECT_TRUE(copy == value);
+        EXPECT_EQ(base::dumpCompact(copy).size(), base::dumpCompact(value).size());
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* fn) -> void* {
+        (*static_cast<std::function<void()>*>(fn))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 TEST(Json, IntegersStayExact) {

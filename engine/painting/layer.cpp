@@ -38,6 +38,11 @@ Rect PictureLayer::paintBounds() const {
     return picture_ ? picture_->bounds() : Rect();
 }
 
+ContainerLayer::~ContainerLayer() {
+    for (auto& c : children_)
+        c->parent_ = nullptr;
+}
+
 void ContainerLayer::append(LayerPtr child) {
     if (child->parent_)
         child->remove();

@@ -53,6 +53,8 @@ private:
 
 class ContainerLayer : public Layer {
 public:
+    // Children that outlive this layer (retained by their render objects) forget it.
+    ~ContainerLayer() override;
     void append(LayerPtr child);
     void removeAllChildren();
     const std::vector<LayerPtr>& children() const { return children_; }

@@ -307,5 +307,21 @@ TEST(PaintingTest, SampleRendersAndAnimatesUnderPump) {
     EXPECT_TRUE(t.scheduler().hasScheduledFrame());
 }
 
+// A render object keeps its pushed layer between frames; the layer it was appended to may go
+// first, and must not be reached through the child afterwards.
+TEST(PaintingTest, AChildLayerOutlivesItsContainer) {
+    auto child = std::make_shared<OpacityLayer>(128);
+    child->append(std::make_shared<PictureLayer>());
+    {
+        auto container = std::make_shared<OffsetLayer>();
+        container->append(child);
+        EXPECT_EQ(child->parent(), container.get());
+    }
+    EXPECT_EQ(child->parent(), nullptr);
+    child->removeAllChildren();  // walks its ancestors
+    child->markChanged();
+    EXPECT_TRUE(child->children().empty());
+}
+
 }  // namespace
 }  // namespace engine

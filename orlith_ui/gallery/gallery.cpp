@@ -10,8 +10,9 @@
 namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
-    static const std::vector<GallerySheet> sheets{buttonsSheet(),  switchSheet(), selectionSheet(),
-                                                  surfacesSheet(), pressSheet(),  glyphsSheet()};
+    static const std::vector<GallerySheet> sheets{
+        buttonsSheet(), switchSheet(), selectionSheet(), surfacesSheet(), pressSheet(),
+        glyphsSheet(),  shapesSheet(), progressSheet(),  statusSheet()};
     return sheets;
 }
 

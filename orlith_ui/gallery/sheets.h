@@ -11,5 +11,8 @@ GallerySheet selectionSheet();
 GallerySheet surfacesSheet();
 GallerySheet pressSheet();
 GallerySheet glyphsSheet();
+GallerySheet shapesSheet();
+GallerySheet progressSheet();
+GallerySheet statusSheet();
 
 }  // namespace orlith::gallery

@@ -91,58 +91,35 @@ db::RestoreData restoreDataOf(const MigrationData& data) {
     return raw;
 }
 
-const std::vector<std::string> kCommitKeys = {"config", "version", "clash_config"};
+}  // namespace
 
-base::Task<void> restoreThenSave(db::Tx* tx, Preferences* prefs, db::RestoreData raw, Config config,
-                                 bool clearClashConfig, std::shared_ptr<bool> saved) {
-    auto restore = tx->run([raw = std::move(raw)](db::Connection& c) { db::restore(c, raw); });
-    co_await std::move(restore);
-    // The commit point: the version is written with the settings in one file write, and the
-    // rows commit only after it.
-    auto save = prefs->saveMigratedConfig(std::move(config), clearClashConfig);
-    *saved = co_await std::move(save);
-    if (!*saved && co_await prefs->isInit()) {
-        throw MigrationStateError("Failed to save migrated preferences");
-    }
+base::Task<std::optional<LegacyIds>> AppMigrationStore::getPendingIds() {
+    return preferences_.getMigrationIds();
 }
 
-}  // namespace
+base::Task<bool> AppMigrationStore::savePendingIds(LegacyIds ids) {
+    return preferences_.setMigrationIds(std::move(ids));
+}
+
+base::Task<void> AppMigrationStore::checkDatabase() {
+    // The first statement opens the file and checks it.
+    auto open = database_.core().run([](db::Connection&) {});
+    co_await std::move(open);
+}
 
 base::Task<void> AppMigrationStore::commitMigrated(Config config, MigrationData data,
                                                    bool clearClashConfig) {
     db::RestoreData raw = restoreDataOf(data);
-    if (raw.empty()) {
-        auto save = preferences_.saveMigratedConfig(std::move(config), clearClashConfig);
-        if (!co_await std::move(save) && co_await preferences_.isInit()) {
-            throw MigrationStateError("Failed to save migrated preferences");
-        }
-        co_return;
+    if (!raw.empty()) {
+        // Durable before the version says so: a process that dies after this commit has
+        // not marked anything converted, and the next start writes the same rows again.
+        auto restore = database_.restore(std::move(raw));
+        co_await std::move(restore);
     }
-    auto before = preferences_.rawValues(kCommitKeys);
-    auto old = co_await std::move(before);
-    auto saved = std::make_shared<bool>(false);
-    Preferences* prefs = &preferences_;
-    std::function<base::Task<void>(db::Tx&)> work = [prefs, raw, config, clearClashConfig,
-                                                     saved](db::Tx& tx) {
-        return restoreThenSave(&tx, prefs, raw, config, clearClashConfig, saved);
-    };
-    std::exception_ptr error;
-    try {
-        auto t = database_.core().transaction<void>(work);
-        co_await std::move(t);
-    } catch (...) {
-        error = std::current_exception();
+    auto save = preferences_.saveMigratedConfig(std::move(config), clearClashConfig);
+    if (!co_await std::move(save) && co_await preferences_.isInit()) {
+        throw MigrationStateError("Failed to save migrated preferences");
     }
-    if (!error) {
-        co_return;
-    }
-    if (*saved) {
-        // The rows did not commit after the settings were saved: the old settings go back,
-        // so the next start converts again instead of starting without the data.
-        auto undo = preferences_.putRawValues(std::move(old));
-        co_await std::move(undo);
-    }
-    std::rethrow_exception(error);
 }
 
 // ---------------------------------------------------------------- legacy conversion
@@ -153,24 +130,37 @@ bool isLegacyShaped(const std::optional<Json>& configMap) {
 
 namespace {
 
+// What the table knows is only what the conversion has met so far, also when it was
+// seeded with the ids of an earlier attempt: those only decide which new id a legacy id gets.
 class IdTable {
 public:
+    explicit IdTable(LegacyIds* seed) : seed_(seed) {}
+
     int64_t operator()(const std::string& legacy) {
-        auto it = ids_.find(legacy);
-        if (it != ids_.end()) {
+        auto it = met_.find(legacy);
+        if (it != met_.end()) {
             return it->second;
         }
-        const int64_t id = snowflake().id();
-        ids_.emplace(legacy, id);
+        int64_t id = 0;
+        if (seed_ && seed_->count(legacy)) {
+            id = seed_->at(legacy);
+        } else {
+            id = snowflake().id();
+            if (seed_) {
+                seed_->emplace(legacy, id);
+            }
+        }
+        met_.emplace(legacy, id);
         return id;
     }
     std::optional<int64_t> known(const std::string& legacy) const {
-        auto it = ids_.find(legacy);
-        return it == ids_.end() ? std::nullopt : std::optional<int64_t>(it->second);
+        auto it = met_.find(legacy);
+        return it == met_.end() ? std::nullopt : std::optional<int64_t>(it->second);
     }
 
 private:
-    std::map<std::string, int64_t> ids_;
+    LegacyIds* seed_;
+    LegacyIds met_;
 };
 
 const Json& listOr(const Json& map, const char* key) {
@@ -229,11 +219,11 @@ std::string ruleLine(const Json& entry) {
 }  // namespace
 
 MigrationData migrateLegacyConfig(Json map, const std::string& sourcePath,
-                                  const std::string& targetPath) {
+                                  const std::string& targetPath, base::FileOps& files,
+                                  LegacyIds* ids) {
     requireMap(map, "config");
-    IdTable table;
+    IdTable table(ids);
     MigrationData data;
-    auto& files = base::RealFileOps::instance();
 
     // Access control moved into the VPN settings.
     if (map.contains("accessControl")) {
@@ -420,13 +410,18 @@ Config applyUpgradeStep(int step, Config c) {
 
 // ---------------------------------------------------------------- migration
 
-Migration::Migration(MigrationStore& store, HomeDir home) : store_(store), home_(std::move(home)) {
+Migration::Migration(MigrationStore& store, HomeDir home, base::FileOps& files)
+    : store_(store), home_(std::move(home)), files_(files) {
     if (!home_) {
         home_ = [] { return appPath().homeDirPath(); };
     }
 }
 
 base::Task<Config> Migration::run() {
+    // A damaged database ends the start here, where the start-up error page can offer to
+    // clear the data, and not later in every list that reads it.
+    auto check = store_.checkDatabase();
+    co_await std::move(check);
     auto read = store_.getConfigMap();
     std::optional<Json> configMap = co_await std::move(read);
     const bool hadStoredMap = configMap.has_value();
@@ -437,6 +432,20 @@ base::Task<Config> Migration::run() {
 }
 
 namespace {
+
+// Runs a conversion for its ids alone: nothing is read or written.
+class DiscardingFileOps final : public base::FileOps {
+public:
+    std::string readAll(const fs::path&) override { return {}; }
+    void writeAll(const fs::path&, std::string_view) override {}
+    void rename(const fs::path&, const fs::path&) override {}
+    bool remove(const fs::path&) override { return false; }
+    bool exists(const fs::path&) override { return false; }
+    void createDirectories(const fs::path&) override {}
+    std::vector<fs::path> list(const fs::path&) override { return {}; }
+    void sync(const fs::path&) override {}
+    uint64_t fileSize(const fs::path&) override { return 0; }
+};
 
 std::optional<std::string> storedDavPassword(const Json& map) {
     Json dav = valueOr(map, "davProps");
@@ -485,6 +494,9 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
     }
     MigrationData data;
     bool mergedClashConfig = false;
+    // The new ids of a legacy conversion are kept in the preferences before any file is
+    // written: an attempt cut short converts again under the same ids.
+    bool idsKept = false;
     if (version != 0) {
         data.configMap = configMap;
     } else {
@@ -495,7 +507,20 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
                 copy["patchClashConfig"] = *clashMap;
                 mergedClashConfig = true;
             }
-            auto converted = oldToNowTask(std::move(copy));
+            std::optional<LegacyIds> pending = co_await store_.getPendingIds();
+            LegacyIds ids;
+            if (pending) {
+                ids = std::move(*pending);
+                idsKept = true;
+            } else {
+                auto drawn = drawLegacyIds(copy);
+                ids = co_await std::move(drawn);
+                idsKept = co_await store_.savePendingIds(ids);
+                if (!idsKept && co_await store_.isAvailable()) {
+                    throw MigrationStateError("Failed to save migrated preferences");
+                }
+            }
+            auto converted = oldToNowTask(std::move(copy), std::move(ids));
             data = co_await std::move(converted);
         } else if (!clashMap) {
             data.configMap = configMap;
@@ -510,7 +535,7 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
     }
     Config config = Config::realFromJson(data.configMap ? &*data.configMap : nullptr);
     std::vector<std::string> written;
-    if (!data.scripts.empty() || !data.profiles.empty()) {
+    if (!idsKept && (!data.scripts.empty() || !data.profiles.empty())) {
         const fs::path home = co_await home_();
         for (const auto& script : data.scripts) {
             written.push_back(
@@ -529,8 +554,8 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
         error = std::current_exception();
     }
     if (error) {
-        // The next start converts again under new ids: the files of this attempt would be
-        // orphans.
+        // Without kept ids the next start converts under new ids: these files would be
+        // orphans. With them, it writes the same files again.
         for (const auto& path : written) {
             safeDelete(path);
         }
@@ -539,10 +564,21 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
     co_return config;
 }
 
-base::Task<MigrationData> Migration::oldToNowTask(Json configMap) {
+base::Task<LegacyIds> Migration::drawLegacyIds(Json configMap) {
+    auto draw = [configMap = std::move(configMap)] {
+        DiscardingFileOps nowhere;
+        LegacyIds ids;
+        migrateLegacyConfig(configMap, "", "", nowhere, &ids);
+        return ids;
+    };
+    co_return co_await base::onWorker(std::move(draw));
+}
+
+base::Task<MigrationData> Migration::oldToNowTask(Json configMap, LegacyIds ids) {
     const std::string home = co_await home_();
-    auto convert = [configMap = std::move(configMap), home] {
-        return migrateLegacyConfig(configMap, home, home);
+    base::FileOps* files = &files_;
+    auto convert = [configMap = std::move(configMap), home, files, ids = std::move(ids)]() mutable {
+        return migrateLegacyConfig(configMap, home, home, *files, &ids);
     };
     co_return co_await base::onWorker(std::move(convert));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "app/models/profile.h"
 #include "app/models/profile_records.h"
 #include "app/models/resources.h"
+#include "base/file_ops.h"
 #include "base/task.h"
 
 namespace velquin {
@@ -39,6 +41,9 @@ struct DisabledRule {
     bool operator==(const DisabledRule&) const = default;
 };
 VELQUIN_RECORD(DisabledRule, profileId, ruleId)
+
+// Legacy id text to the new id it was given.
+using LegacyIds = std::map<std::string, int64_t>;
 
 struct MigrationData {
     std::optional<Json> configMap{};
@@ -66,9 +71,16 @@ public:
     virtual base::Task<void> setUpgradeVersion() = 0;
     virtual base::Task<bool> saveConfig(Config config) = 0;
     virtual base::Task<bool> isAvailable() = 0;
-    // Stores the converted records, the settings and the data version as one step: the
-    // records become visible only together with the version that says they were converted,
-    // so a failed save followed by a restart converts nothing twice. Fails with
+    // The new ids that a legacy conversion drew for the legacy ids (legacy id text to new
+    // id), kept until the conversion is committed; none when no conversion is under way.
+    virtual base::Task<std::optional<LegacyIds>> getPendingIds() = 0;
+    virtual base::Task<bool> savePendingIds(LegacyIds ids) = 0;
+    // Opens the database; a damaged one fails here, before anything is converted.
+    virtual base::Task<void> checkDatabase() { co_return; }
+    // Stores the converted records, then the settings with the data version (and without the
+    // pending ids) in one write: the version that says "converted" is written only once the
+    // rows are durable. A conversion cut short anywhere before that write runs again at the
+    // next start under the same ids and replaces its own rows and files. Fails with
     // MigrationStateError when the settings cannot be saved while the store is usable.
     virtual base::Task<void> commitMigrated(Config config, MigrationData data,
                                             bool clearClashConfig) = 0;
@@ -86,6 +98,9 @@ public:
     base::Task<void> setUpgradeVersion() override;
     base::Task<bool> saveConfig(Config config) override;
     base::Task<bool> isAvailable() override;
+    base::Task<std::optional<LegacyIds>> getPendingIds() override;
+    base::Task<bool> savePendingIds(LegacyIds ids) override;
+    base::Task<void> checkDatabase() override;
     base::Task<void> commitMigrated(Config config, MigrationData data,
                                     bool clearClashConfig) override;
 
@@ -97,26 +112,34 @@ private:
 class Migration {
 public:
     using HomeDir = std::function<base::Task<std::string>()>;
-    // `home` defaults to the app's home folder.
-    explicit Migration(MigrationStore& store, HomeDir home = {});
+    // `home` defaults to the app's home folder; `files` writes the converted scripts and
+    // profile files.
+    explicit Migration(MigrationStore& store, HomeDir home = {},
+                       base::FileOps& files = base::RealFileOps::instance());
     base::Task<Config> run();
 
 private:
     base::Task<Config> migrate(std::optional<Json> configMap);
     base::Task<Config> upgrade(Config config, bool hadStoredMap);
-    base::Task<MigrationData> oldToNowTask(Json configMap);
+    base::Task<LegacyIds> drawLegacyIds(Json configMap);
+    base::Task<MigrationData> oldToNowTask(Json configMap, LegacyIds ids);
 
     MigrationStore& store_;
     HomeDir home_;
+    base::FileOps& files_;
 };
 
 // A settings map of the legacy layout: it holds "proxiesStyle".
 bool isLegacyShaped(const std::optional<Json>& configMap);
 
 // Rewrites a legacy map and collects its records; writes the scripts and copies the profile
-// files from sourcePath into targetPath. Values of unexpected types fail it.
+// files from sourcePath into targetPath. Values of unexpected types fail it. A legacy id
+// found in `ids` keeps the new id given there; every other one draws a new id, which is
+// added to `ids`.
 MigrationData migrateLegacyConfig(Json configMap, const std::string& sourcePath,
-                                  const std::string& targetPath);
+                                  const std::string& targetPath,
+                                  base::FileOps& files = base::RealFileOps::instance(),
+                                  LegacyIds* ids = nullptr);
 
 // The upgrade edit number `step` (1 to 7).
 Config applyUpgradeStep(int step, Config config);

@@ -2,6 +2,7 @@
 // resume on their own executor through a Completer.
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -44,18 +45,89 @@ std::exception_ptr clientError(Type type, std::string message,
 
 void releaseShare(CURLSH* share);
 
+using X509List = STACK_OF(X509);
+
+// The roots curl itself would trust (its built-in CA file), read once and again a day later,
+// as curl's own cache does. I/O thread only.
+struct SystemRoots {
+    X509List* certs = nullptr;
+    Steady::time_point loadedAt;
+    uint64_t generation = 0;
+};
+
+void freeCerts(X509List* certs) {
+    sk_X509_pop_free(certs, X509_free);
+}
+
+const SystemRoots& systemRoots() {
+    static SystemRoots roots;
+    const auto now = Steady::now();
+    if (roots.generation != 0 && now - roots.loadedAt < std::chrono::hours(24))
+        return roots;
+    X509_STORE* file = X509_STORE_new();
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info->cainfo != nullptr)
+        X509_STORE_load_file(file, info->cainfo);
+    ERR_clear_error();  // a missing or partly bad bundle trusts what it could read
+    freeCerts(roots.certs);
+    roots.certs = X509_STORE_get1_all_certs(file);
+    X509_STORE_free(file);
+    roots.loadedAt = now;
+    ++roots.generation;
+    return roots;
+}
+
 // Each client keeps its own connection pool: a connection opened under one client's trust
 // (extra roots, a certificate callback that accepted) is never reused by another client.
 struct ClientShared {
     explicit ClientShared(CurlClientOptions o) : options(std::move(o)), share(curl_share_init()) {
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     }
-    ~ClientShared() { releaseShare(share); }
+    ~ClientShared() {
+        releaseShare(share);
+        X509_STORE_free(store);
+    }
     ClientShared(const ClientShared&) = delete;
     ClientShared& operator=(const ClientShared&) = delete;
 
+    // Whether connections verify against this client's own store rather than curl's.
+    bool ownTrust() const { return !options.extraRootsPem.empty() || options.badCertificate; }
+
+    // The system roots and the extra ones, built once for all of this client's connections:
+    // reading the whole CA bundle for every connection held the I/O thread long enough (a
+    // third of a second under sanitizers) to spend other transfers' connect time-outs.
+    // I/O thread only.
+    X509_STORE* trustStore() const {
+        const SystemRoots& roots = systemRoots();
+        if (store != nullptr && storeGeneration == roots.generation)
+            return store;
+        X509_STORE_free(store);
+        store = X509_STORE_new();
+        for (int i = 0; roots.certs != nullptr && i < sk_X509_num(roots.certs); ++i)
+            X509_STORE_add_cert(store, sk_X509_value(roots.certs, i));
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (info->capath != nullptr)
+            X509_STORE_load_path(store, info->capath);
+        if (!options.extraRootsPem.empty()) {
+            BIO* bio = BIO_new_mem_buf(options.extraRootsPem.data(),
+                                       static_cast<int>(options.extraRootsPem.size()));
+            while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+                X509_STORE_add_cert(store, cert);
+                X509_free(cert);
+            }
+            BIO_free(bio);
+        }
+        ERR_clear_error();
+        // What curl sets on the stores it fills.
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        storeGeneration = roots.generation;
+        return store;
+    }
+
     CurlClientOptions options;
     CURLSH* share;
+    mutable X509_STORE* store = nullptr;
+    mutable uint64_t storeGeneration = 0;
 };
 
 using Outcome = std::variant<HttpResponse, std::exception_ptr>;
@@ -146,16 +218,9 @@ CURLcode sslContextCallback(CURL*, void* sslCtx, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     auto* ctx = static_cast<SSL_CTX*>(sslCtx);
     const auto& options = transfer->client->options;
-    if (!options.extraRootsPem.empty()) {
-        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-        BIO* bio = BIO_new_mem_buf(options.extraRootsPem.data(),
-                                   static_cast<int>(options.extraRootsPem.size()));
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-            X509_STORE_add_cert(store, cert);
-            X509_free(cert);
-        }
-        BIO_free(bio);
-    }
+    X509_STORE* store = transfer->client->trustStore();
+    X509_STORE_up_ref(store);
+    SSL_CTX_set_cert_store(ctx, store);
     if (options.badCertificate) {
         SSL_CTX_set_ex_data(ctx, sslIndex(), transfer);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verifyCallback);
@@ -301,8 +366,14 @@ private:
             t->resolveList = curl_slist_append(t->resolveList, entry.c_str());
         if (t->resolveList != nullptr)
             curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolveList);
-        if (!options.extraRootsPem.empty() || options.badCertificate) {
-            // The added roots must not leak into a shared, cached store.
+        if (t->client->ownTrust()) {
+            // Built now, before the transfer's connect time-out runs (the first one in the
+            // process reads the CA bundle, seconds on a loaded machine under sanitizers).
+            t->client->trustStore();
+            // The client's own store replaces curl's: curl reads no bundle for the connection,
+            // and the added roots never reach curl's shared, cached store.
+            curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
             curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
             curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
             curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t.get());

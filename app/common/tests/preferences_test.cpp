@@ -79,6 +79,16 @@ TEST_F(PreferencesTest, ArrayFileReadsEmptyAndInvalidFileFailsUntilDeleted) {
     EXPECT_EQ(fileText(), "{not json");
     fs::remove(file);
     EXPECT_EQ(loop.run(broken->getAll()), Json::object());
+
+    // Nested far deeper than any setting: damaged like any other unreadable file, and
+    // neither the read nor a save runs out of stack.
+    const std::string deep =
+        "{\"velquin.k\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    real.writeAll(file, deep);
+    auto nested = makeStore(real);
+    EXPECT_ANY_THROW(loop.run(nested->getAll()));
+    EXPECT_ANY_THROW(loop.run(nested->setValue("velquin.k", 1)));
+    EXPECT_EQ(fileText(), deep);
 }
 
 TEST_F(PreferencesTest, RenameRetriesEvery50msThenGivesUpWithoutTemporaryFile) {

@@ -10,8 +10,11 @@
 
 #include "app/common/dev/dev_support.h"
 #include "app/common/migration/migration.h"
+#include "app/common/net/downloads.h"
+#include "app/common/platform_config.h"
 #include "app/common/preferences.h"
 #include "app/common/profile_ext.h"
+#include "app/common/request/request.h"
 #include "app/common/util/file_ext.h"
 #include "app/common/util/path.h"
 #include "app/common/util/snowflake.h"
@@ -138,6 +141,24 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
     }
     auto bridge = NativeBridge::init();
     pump(bridge, 5000);
+    // Third-party URLs only: no operator origins, so nothing goes to the service transport.
+    Request::Options requestOptions;
+    requestOptions.platformApi = std::make_shared<PlatformApi>(
+        net::makeCurlHttpClient(), std::make_shared<const PlatformConfig>());
+    Request downloads(std::move(requestOptions));
+    Request* helper = &downloads;
+    struct Installed {
+        seam::Downloads previous;
+        Request* helper;
+        ~Installed() {
+            seam::setDownloads(std::move(previous));
+            helper->close();
+        }
+    } installed{
+        seam::setDownloads(
+            {[helper](std::string url) { return helper->getFileResponseForUrl(std::move(url)); },
+             [helper](std::string url) { return helper->getTextResponseForUrl(std::move(url)); }}),
+        helper};
     auto direct = std::make_shared<DirectCoreLauncher>(corePath);
     auto resolver = std::make_shared<HelperLauncherResolver>(direct, nullptr, nullptr);
     core = std::make_unique<CoreService>(
