@@ -16,6 +16,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// There is no store to ask at all (on Linux: no Secret Service on the session bus), as
+// opposed to one that refused or failed an operation. Its text says what to do.
+class SecureStorageUnavailable final : public SecureStorageError {
+public:
+    using SecureStorageError::SecureStorageError;
+};
+
 class SecureStorage {
 public:
     virtual ~SecureStorage() = default;
@@ -39,7 +46,8 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// QtKeychain under the given service name; needs a running Qt event loop.
+// QtKeychain under the given service name; needs a running Qt event loop. Without a
+// Secret Service its operations throw SecureStorageUnavailable.
 std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service);
 
 }  // namespace platform

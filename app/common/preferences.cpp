@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include "app/common/util/converter.h"
 #include "app/common/util/file_ext.h"
 #include "app/common/util/print.h"
 #include "base/json.h"
@@ -383,16 +382,12 @@ base::Task<int64_t> Preferences::getInteger(const char* key) {
     const Json* value = p->get(key);
     if (!value || value->is_null())
         co_return 0;
-    // A damaged version is damaged data like any other: default and a warning, never a
-    // failed start-up.
-    co_return decodeOrRestoreDefault(
-        key,
-        [&]() -> int64_t {
-            if (!value->is_number_integer())
-                throwTypeError(key, "int", *value);
-            return jsonToInt(*value, key);
-        },
-        [] { return int64_t{0}; });
+    // A version of the wrong type is not read as 0: migration would then run again from
+    // the start over newer data. The type error ends start-up instead, and the file stays
+    // as it is.
+    if (!value->is_number_integer())
+        throwTypeError(key, "int", *value);
+    co_return jsonToInt(*value, key);
 }
 
 base::Task<int64_t> Preferences::getVersion() {

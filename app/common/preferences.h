@@ -83,6 +83,7 @@ public:
     base::Task<std::optional<Json>> getConfigMap();
     base::Task<std::optional<Json>> getClashConfigMap();
     base::Task<void> clearClashConfig();
+    // 0 when absent or unavailable; a value that is no integer throws JsonReadError.
     base::Task<int64_t> getVersion();
     base::Task<void> setVersion();
     base::Task<int64_t> getUpgradeVersion();

@@ -167,16 +167,13 @@ CoreMethodResponse CoreMethodResponse::fromJson(const base::Json& json) {
     CoreMethodResponse response;
     response.id = optionalText(json, "id");
     response.result = memberOrNull(json, "result");
-    // A malformed error is still a failure: taking it for success would hand the caller a
-    // result the core never gave. Only a missing or null "error" means success.
-    if (const base::Json* e = base::findMember(json, "error"); e != nullptr && !e->is_null()) {
+    // An "error" that is no object counts as no error, except a non-empty text: that is the
+    // core saying what went wrong, and reading it as a success would hide the failure.
+    if (const base::Json* e = base::findMember(json, "error"); e != nullptr) {
         if (e->is_object()) {
             response.error = CoreMethodError::fromJson(*e);
-        } else if (e->is_string()) {
+        } else if (e->is_string() && !e->get_ref<const std::string&>().empty()) {
             response.error = CoreMethodError{"core_error", e->get<std::string>(), nullptr};
-        } else {
-            response.error =
-                CoreMethodError{"core_error", "Core answered with a malformed error", *e};
         }
     }
     response.file = optionalText(json, "file");

@@ -1,7 +1,12 @@
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QObject>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "base/completer.h"
 #include "platform/secure_storage.h"
@@ -9,6 +14,40 @@
 namespace platform {
 
 namespace {
+
+// Whether a Secret Service can answer on the session bus: one owns its name, or the bus
+// can start one. Asked only after a failure, on a connection of its own.
+bool secretServiceReachable() {
+    const QString connection = QStringLiteral("velquin-secret-service-probe");
+    bool reachable = false;
+    {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+        if (bus.isConnected() && bus.interface() != nullptr) {
+            const QString name = QStringLiteral("org.freedesktop.secrets");
+            const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(name);
+            const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+            reachable = (owned.isValid() && owned.value()) ||
+                        (startable.isValid() && startable.value().contains(name));
+        }
+    }
+    QDBusConnection::disconnectFromBus(connection);
+    return reachable;
+}
+
+// QtKeychain's texts for a missing Secret Service name the D-Bus detail ("Cannot autolaunch
+// D-Bus…", "The name … was not provided…") or nothing at all ("Unknown error"); a user
+// needs to know what is missing and what to do.
+std::exception_ptr failureOf(const QKeychain::Job& job) {
+    if (job.error() == QKeychain::NoBackendAvailable || !secretServiceReachable())
+        return std::make_exception_ptr(
+            SecureStorageUnavailable("no Secret Service on the session bus: start a keyring"));
+    std::string text = job.errorString().toStdString();
+    if (text.empty() || text == "Unknown error")
+        text = "the Secret Service failed (keychain error " +
+               std::to_string(static_cast<int>(job.error())) + ")";
+    return std::make_exception_ptr(SecureStorageError(text));
+}
 
 class KeychainSecureStorage final : public SecureStorage {
 public:
@@ -27,7 +66,7 @@ public:
             else if (r->error() == QKeychain::EntryNotFound)
                 done.complete(std::optional<std::string>());
             else
-                done.fail(SecureStorageError(r->errorString().toStdString()));
+                done.fail(failureOf(*r));
         });
         job->start();
         co_return co_await done;
@@ -55,7 +94,7 @@ private:
             if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound)
                 done.complete();
             else
-                done.fail(SecureStorageError(j->errorString().toStdString()));
+                done.fail(failureOf(*j));
         });
         job->start();
         co_await done;

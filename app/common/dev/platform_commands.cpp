@@ -20,6 +20,7 @@
 #include "app/common/platform_config_loader.h"
 #include "app/common/platform_service.h"
 #include "base/qt_executor.h"
+#include "platform/secure_storage.h"
 #include "tools/velquin-dev/command.h"
 
 namespace {
@@ -71,6 +72,9 @@ VELQUIN_DEV_COMMAND_NAMED(
         ctx.out << "platform_id " << config.platformId << "\nconfig_version "
                 << config.configVersion << "\ndigest " << config.digest() << "\n";
         return 0;
+    } catch (const platform::SecureStorageUnavailable& e) {
+        ctx.err << "platform-config: " << e.what() << ", or pass --no-keychain\n";
+        return 2;
     } catch (const std::exception& e) {
         ctx.err << "platform-config: " << e.what() << "\n";
         return 1;

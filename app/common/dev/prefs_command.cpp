@@ -9,6 +9,7 @@
 #include "app/common/preferences.h"
 #include "base/log.h"
 #include "base/qt_executor.h"
+#include "platform/secure_storage.h"
 #include "platform/user_data_protection.h"
 #include "tools/velquin-dev/command.h"
 
@@ -81,6 +82,9 @@ int prefsCommand(velquin::dev::DevContext& ctx, const std::vector<std::string>& 
         storage = platform::makeKeychainSecureStorage("Velquin VPN");
         try {
             protection = runOnQt(platform::openUserDataProtection(*storage), 10000);
+        } catch (const platform::SecureStorageUnavailable& e) {
+            ctx.err << "prefs: " << e.what()
+                    << ", or pass --no-keychain; secret values are not written\n";
         } catch (const std::exception& e) {
             ctx.err << "prefs: secure storage unavailable (" << e.what()
                     << "); secret values are not written\n";

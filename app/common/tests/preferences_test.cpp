@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/common/util/file_ext.h"
+#include "app/common/util/json_read.h"
 #include "app/common/util/tests/log_capture.h"
 #include "base/json.h"
 #include "base/virtual_loop.h"
@@ -163,19 +164,27 @@ TEST_F(FacadeTest, FreshInstallAndVersions) {
     EXPECT_FALSE(loop.run(prefs->getAppliedConfigMd5()));
 }
 
-TEST_F(FacadeTest, DamagedValuesAreWarningsNotFailures) {
+TEST_F(FacadeTest, DamagedSettingsAreWarningsAndDamagedVersionsTypeErrors) {
+    const std::string text =
+        R"({"velquin.version":"1","velquin.config":"[1]","velquin.upgradeVersion":7.5})";
     real.createDirectories(file.parent_path());
-    real.writeAll(file,
-                  R"({"velquin.version":"1","velquin.config":"[1]","velquin.upgradeVersion":7})");
+    real.writeAll(file, text);
     auto prefs = makeFacade();
     ScopedLogCapture capture;
-    EXPECT_EQ(loop.run(prefs->getVersion()), 0);
-    EXPECT_EQ(loop.run(prefs->getUpgradeVersion()), 7);
     EXPECT_FALSE(loop.run(prefs->getConfigMap()));
     auto warnings = capture.warnings();
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0].rfind("Discarded damaged version and restored defaults: ", 0), 0u);
-    EXPECT_EQ(warnings[1].rfind("getConfigMap error ", 0), 0u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("getConfigMap error ", 0), 0u);
+
+    try {
+        loop.run(prefs->getVersion());
+        ADD_FAILURE() << "a text version read as a number";
+    } catch (const JsonReadError& e) {
+        EXPECT_STREQ(e.what(), "type 'String' is not a subtype of type 'int' of 'version'");
+    }
+    EXPECT_THROW(loop.run(prefs->getUpgradeVersion()), JsonReadError);
+    EXPECT_EQ(capture.warnings().size(), 1u);
+    EXPECT_EQ(fileText(), text);
 }
 
 TEST_F(FacadeTest, UnreadableFileMakesTheFacadeUnavailable) {

@@ -40,7 +40,7 @@ TEST(PrefsCommand, LoadShowsWarningsAndSaveWritesNoPassword) {
     fs::create_directories(dir);
     fs::path file = dir / "shared_preferences.json";
     std::ofstream(file)
-        << R"({"other":1,"velquin.version":"x","velquin.config":"{\"currentProfileId\":\"12\",)"
+        << R"({"other":1,"velquin.version":1,"velquin.config":"{\"currentProfileId\":\"12\",)"
            R"(\"excludeSSIDs\":[\"home\",5],\"networkProps\":{\"authentication\":{\"enable\":true,)"
            R"(\"username\":\"bob\",\"password\":\"hunter2-secret\"}}}"})";
 
@@ -49,7 +49,7 @@ TEST(PrefsCommand, LoadShowsWarningsAndSaveWritesNoPassword) {
     EXPECT_NE(load.find("excludeSSIDs: [home]"), std::string::npos);
     EXPECT_NE(load.find("Discarded damaged config values currentProfileId, excludeSSIDs[1]: "),
               std::string::npos);
-    EXPECT_NE(load.find("Discarded damaged version and restored defaults"), std::string::npos);
+    EXPECT_NE(load.find("version: 1, upgradeVersion: 0"), std::string::npos);
     EXPECT_EQ(load.find("hunter2-secret"), std::string::npos);
 
     std::string save = run(tool.string() + " prefs save --no-keychain " + file.string() + " 2>&1");
@@ -58,6 +58,17 @@ TEST(PrefsCommand, LoadShowsWarningsAndSaveWritesNoPassword) {
     EXPECT_EQ(written.find("hunter2-secret"), std::string::npos);
     EXPECT_NE(written.find("\"other\":1"), std::string::npos);
     EXPECT_NE(written.find("excludeSSIDs"), std::string::npos);
+
+    // A version of another type is an error, not version 0, and the file stays as it is.
+    const std::string damaged = R"({"velquin.version":"x"})";
+    std::ofstream(file, std::ios::trunc) << damaged;
+    std::string failed =
+        run(tool.string() + " prefs save --no-keychain " + file.string() + " 2>&1");
+    EXPECT_NE(failed.find("prefs: type 'String' is not a subtype of type 'int' of 'version'"),
+              std::string::npos)
+        << failed;
+    EXPECT_EQ(failed.find("saved "), std::string::npos);
+    EXPECT_EQ(readFile(file), damaged);
     fs::remove_all(dir);
 }
 

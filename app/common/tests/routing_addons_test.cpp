@@ -9,6 +9,7 @@
 #include "app/models/mitm_module.h"
 #include "app/models/socks5_chain.h"
 #include "base/completer.h"
+#include "base/log.h"
 #include "base/virtual_loop.h"
 
 namespace {
@@ -127,6 +128,31 @@ TEST(Cidr, SubtractionAcrossFamilies) {
               (std::vector<std::string>{"::/0"}));
     EXPECT_EQ(subtractCidrs({"2001:db8::/32"}, {"2001:db8:8000::/33"}),
               (std::vector<std::string>{"0.0.0.0/0", "2001:db8::/33"}));
+}
+
+TEST(Cidr, TrimsAroundTheSlashAndLogsWhatItDrops) {
+    base::RecordingLogSink log;
+    for (const char* text : {" 10.0.0.0/8", "10.0.0.0 / 8", "\t10.0.0.0/ 8 "}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(subtractCidrs({text}, {" fc00::/7 "}),
+                  (std::vector<std::string>{"10.0.0.0/8", "::/1", "8000::/2", "c000::/3",
+                                            "e000::/4", "f000::/5", "f800::/6", "fe00::/7"}));
+    }
+    EXPECT_TRUE(log.lines().empty());
+
+    EXPECT_EQ(subtractCidrs({"10.0.0.0/8", "10.0.0/8", " /8", "10.0.0.0/ 3 3"}, {"1::/x"}),
+              (std::vector<std::string>{"10.0.0.0/8", "::/0"}));
+    std::vector<std::string> dropped;
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.level, base::LogLevel::warning);
+        dropped.push_back(line.text);
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{
+                           R"([APP] Ignoring invalid CIDR "10.0.0/8")",
+                           R"([APP] Ignoring invalid CIDR " /8")",
+                           R"([APP] Ignoring invalid CIDR "10.0.0.0/ 3 3")",
+                           R"([APP] Ignoring invalid CIDR "1::/x")",
+                       }));
 }
 
 TEST(Mitm, MergeJoinsHostNamesThenEachModulesLists) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/common/util/print.h"
+#include "app/common/util/unique_label.h"
 #include "base/worker.h"
 
 namespace velquin {
@@ -33,11 +35,12 @@ U128 maskBelow(int hostBits) {  // hostBits low bits set
 
 std::optional<Block> parse(const std::string& text) {
     auto slash = text.find('/');
-    if (slash == std::string::npos || slash == 0 || slash + 1 >= text.size())
+    if (slash == std::string::npos)
         return std::nullopt;
-    std::string addr = text.substr(0, slash);
-    std::string lenText = text.substr(slash + 1);
-    if (lenText.find_first_not_of("0123456789") != std::string::npos || lenText.size() > 3)
+    std::string addr = trimmed(text.substr(0, slash));
+    std::string lenText = trimmed(text.substr(slash + 1));
+    if (addr.empty() || lenText.empty() ||
+        lenText.find_first_not_of("0123456789") != std::string::npos || lenText.size() > 3)
         return std::nullopt;
     int len = std::stoi(lenText);
     unsigned char buf[16];
@@ -119,19 +122,35 @@ void toCidrs(const Range& range, bool v6, std::vector<std::string>& out) {
     }
 }
 
+// An entry that is dropped is logged with its text: a route that silently had no effect
+// (or an include list left empty, which routes a whole family) is otherwise hard to explain.
+std::optional<Block> parseOrLog(const std::string& text) {
+    auto block = parse(text);
+    if (!block)
+        commonPrint.log("Ignoring invalid CIDR \"" + text + "\"", base::LogLevel::warning);
+    return block;
+}
+
 }  // namespace
 
 std::vector<std::string> subtractCidrs(const std::vector<std::string>& routes,
                                        const std::vector<std::string>& excluded) {
+    std::vector<Block> include, exclude;
+    for (const auto& r : routes)
+        if (auto b = parseOrLog(r))
+            include.push_back(*b);
+    for (const auto& r : excluded)
+        if (auto b = parseOrLog(r))
+            exclude.push_back(*b);
     std::vector<std::string> out;
     for (bool v6 : {false, true}) {
         std::vector<Range> from, cut;
-        for (const auto& r : routes)
-            if (auto b = parse(r); b && b->v6 == v6)
-                from.push_back(b->range);
-        for (const auto& r : excluded)
-            if (auto b = parse(r); b && b->v6 == v6)
-                cut.push_back(b->range);
+        for (const auto& b : include)
+            if (b.v6 == v6)
+                from.push_back(b.range);
+        for (const auto& b : exclude)
+            if (b.v6 == v6)
+                cut.push_back(b.range);
         if (from.empty())
             from.push_back({0, maskBelow(v6 ? 128 : 32)});
         for (const auto& r : subtract(merge(from), merge(cut)))

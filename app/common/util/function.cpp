@@ -1,5 +1,7 @@
 #include "app/common/util/function.h"
 
+#include <exception>
+
 #include "app/common/util/print.h"
 
 namespace velquin {
@@ -35,9 +37,46 @@ std::string tagName(FunctionTag tag) {
     return "unknown";
 }
 
+// There is no stack trace to add to the line; what stands in for it is the error's chain:
+// its full text where the short form left detail out, then each nested cause.
+std::string causeChain(std::exception_ptr error) {
+    std::string chain;
+    auto add = [&chain](const std::string& part) {
+        if (!chain.empty())
+            chain += ", ";
+        chain += part;
+    };
+    bool outermost = true;
+    while (error) {
+        std::exception_ptr next;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::string text = e.what();
+            if (!outermost)
+                add("caused by: " + text);
+            else if (text != compactError(e))
+                add(text);
+            try {
+                std::rethrow_if_nested(e);
+            } catch (...) {
+                next = std::current_exception();
+            }
+        } catch (...) {
+            if (!outermost)
+                add("caused by: unknown error");
+        }
+        outermost = false;
+        error = next;
+    }
+    return chain;
+}
+
 void reportFailure(const std::string& keyText, std::exception_ptr error) {
-    commonPrint.log("Scheduled task " + keyText + " failed: " + compactError(error),
-                    base::LogLevel::warning);
+    std::string line = "Scheduled task " + keyText + " failed: " + compactError(error);
+    if (std::string chain = causeChain(error); !chain.empty())
+        line += ", " + chain;
+    commonPrint.log(line, base::LogLevel::warning);
 }
 
 // `fn` keeps a lambda coroutine's captures alive until its task is done.

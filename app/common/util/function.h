@@ -125,7 +125,8 @@ Debouncer& debouncer();
 Throttler& throttler();
 
 // Runs fn, logging "Scheduled task <key> failed: <short error>" for a failure, whether it
-// is thrown at once or later by the task.
+// is thrown at once or later by the task; then ", " and the error's chain (its full text
+// when the short form differs, and "caused by: " each nested error) when there is one.
 void applyAndReport(const FunctionKey& key, const ScheduledTaskFn& fn);
 
 // Runs task until retryIf says the result is fine, at most three attempts, 200 ms apart;

@@ -24,8 +24,6 @@ std::optional<QUrl> lenient(const QString& text) {
     return url;
 }
 
-constexpr qsizetype kMaxLabel = 64;
-
 }  // namespace
 
 std::optional<QUrl> parseWithBareAtInUserInfo(const QString& text) {
@@ -115,29 +113,6 @@ QString toMd5(const QString& text) {
     }
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
-}
-
-QString uniqueLabelFor(const QString& preferred, const std::optional<QString>& fallback,
-                       const std::function<bool(const QString&)>& isTaken) {
-    QString base = take(takeFirstValid(preferred.trimmed(), {fallback}), kMaxLabel).trimmed();
-    if (!isTaken(base)) {
-        return base;
-    }
-    static const QRegularExpression counter(R"(\((\d{1,9})\)$)");
-    int64_t number = 0;
-    auto match = counter.match(base);
-    if (match.hasMatch()) {
-        number = match.captured(1).toLongLong();
-        base.truncate(match.capturedStart(0));
-    }
-    for (;;) {
-        ++number;
-        QString suffix = "(" + QString::number(number) + ")";
-        QString candidate = take(base, kMaxLabel - suffix.size()) + suffix;
-        if (!isTaken(candidate)) {
-            return candidate;
-        }
-    }
 }
 
 QString generateRandomSecret() {

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,11 +28,6 @@ bool isSvg(const QString& text);
 std::optional<QByteArray> getBase64(const QString& text);
 // 32 lower-case hex digits of the MD5 of the UTF-8 bytes.
 QString toMd5(const QString& text);
-
-// A label that isTaken says is free: the preferred label (or the fallback), at most 64
-// code units, else with a counter "(n)" counting on from one it already has.
-QString uniqueLabelFor(const QString& preferred, const std::optional<QString>& fallback,
-                       const std::function<bool(const QString&)>& isTaken);
 
 // 16 characters drawn uniformly from a-z, A-Z, 0-9 by the secure random generator.
 QString generateRandomSecret();

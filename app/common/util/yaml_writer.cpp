@@ -265,12 +265,48 @@ private:
             out_ += d > 0 ? ".inf" : "-.inf";
             return;
         }
+        // The shortest digits that read back as the same double, laid out with a decimal
+        // point: YAML 1.1 takes "1e+05" or "1e-05" for text, not a float. Exponents are
+        // kept only for magnitudes outside [1e-6, 1e21), where the mantissa gets a point
+        // and the exponent a sign ("1.0e+21", "1.0e-7").
         char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, d);
+        auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
         std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
-        out_ += text;
-        if (text.find_first_of(".e") == std::string_view::npos) {
+        if (text.front() == '-') {
+            out_ += '-';
+            text.remove_prefix(1);
+        }
+        size_t e = text.find('e');
+        std::string digits;
+        digits += text[0];
+        if (e > 1) {
+            digits.append(text.substr(2, e - 2));  // skip the point after the first digit
+        }
+        int exp = 0;
+        std::string_view expText = text.substr(e + 1);
+        if (expText.front() == '+') {
+            expText.remove_prefix(1);
+        }
+        std::from_chars(expText.data(), expText.data() + expText.size(), exp);
+        auto size = static_cast<int>(digits.size());
+        if (exp < -6 || exp >= 21) {
+            out_ += digits[0];
+            out_ += '.';
+            out_ += size > 1 ? std::string_view(digits).substr(1) : std::string_view("0");
+            out_ += exp < 0 ? "e-" : "e+";
+            appendNumber(exp < 0 ? -exp : exp);
+        } else if (exp < 0) {
+            out_ += "0.";
+            out_.append(static_cast<size_t>(-exp - 1), '0');
+            out_ += digits;
+        } else if (exp + 1 >= size) {
+            out_ += digits;
+            out_.append(static_cast<size_t>(exp + 1 - size), '0');
             out_ += ".0";
+        } else {
+            out_.append(digits, 0, static_cast<size_t>(exp + 1));
+            out_ += '.';
+            out_.append(digits, static_cast<size_t>(exp + 1));
         }
     }
 

@@ -29,18 +29,22 @@ TEST(CoreMethod, FramesKeepKeyOrderAndReadTolerantly) {
     CoreMethodCall stop{"7", CoreMethod::logStop, nullptr};
     EXPECT_EQ(encodeCoreCall(stop), R"({"id":"7","method":"log.stop","arguments":null})");
 
-    // A malformed error stays an error; only a missing or null one is a success.
+    // An "error" that is no object reads as a success with its result; a non-empty text
+    // still fails the call with that text.
     auto textError = CoreMethodResponse::fromJson(base::Json::parse(R"({"id":"1","error":"x"})"));
     ASSERT_TRUE(textError.error);
     EXPECT_EQ(textError.error->code, "core_error");
     EXPECT_EQ(textError.error->message, "x");
-    auto numberError = CoreMethodResponse::fromJson(base::Json::parse(R"({"id":"1","error":3})"));
-    ASSERT_TRUE(numberError.error);
-    EXPECT_EQ(numberError.error->details, base::Json(3));
-    auto nullError =
-        CoreMethodResponse::fromJson(base::Json::parse(R"({"id":"1","error":null,"result":5})"));
-    EXPECT_FALSE(nullError.error);
-    EXPECT_EQ(nullError.result, base::Json(5));
+    for (const char* value : {"null", "false", "\"\"", "3", "[1]", "true"}) {
+        SCOPED_TRACE(value);
+        auto response = CoreMethodResponse::fromJson(
+            base::Json::parse(std::string(R"({"id":"1","result":5,"error":)") + value + "}"));
+        EXPECT_FALSE(response.error);
+        EXPECT_EQ(response.result, base::Json(5));
+    }
+    auto noResult = CoreMethodResponse::fromJson(base::Json::parse(R"({"id":"1","error":7})"));
+    EXPECT_FALSE(noResult.error);
+    EXPECT_TRUE(noResult.result.is_null());
 
     auto partial = CoreMethodResponse::fromJson(
         base::Json::parse(R"({"id":"2","error":{"code":"c","message":"m"}})"));

@@ -38,6 +38,7 @@
 #include "base/delay.h"
 #include "base/qt_executor.h"
 #include "bridge/native_bridge.h"
+#include "platform/secure_storage.h"
 #include "tools/velquin-dev/command.h"
 
 namespace {
@@ -318,6 +319,9 @@ template <class Body>
 int guarded(const char* name, std::ostream& err, Body body) {
     try {
         return body();
+    } catch (const platform::SecureStorageUnavailable& e) {
+        err << name << ": " << e.what() << ", or leave out --keychain\n";
+        return 2;
     } catch (const PlatformApiException& e) {
         err << name << ": " << e.message().toStdString() << "\n";
     } catch (const MessageException& e) {

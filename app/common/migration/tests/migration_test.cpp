@@ -198,8 +198,12 @@ protected:
         } catch (const std::exception& e) {
             out.error = e.what();
         }
-        out.version = loop.run(prefs.getVersion());
-        out.upgradeVersion = loop.run(prefs.getUpgradeVersion());
+        try {
+            out.version = loop.run(prefs.getVersion());
+            out.upgradeVersion = loop.run(prefs.getUpgradeVersion());
+        } catch (const std::exception&) {
+            out.version = out.upgradeVersion = -1;  // unreadable
+        }
         if (fs::exists(home / "shared_preferences.json")) {
             out.stored = base::Json::parse(readFile(home / "shared_preferences.json"));
         }
@@ -244,6 +248,15 @@ TEST_F(MigrationTest, NewerDataVersionEndsTheStart) {
     const Outcome o = start();
     EXPECT_FALSE(o.config);
     EXPECT_EQ(o.error, "Local data version 2 is newer than 1.");
+}
+
+TEST_F(MigrationTest, AVersionOfAnotherTypeEndsTheStartAndTheFileStaysAsItIs) {
+    const std::string text = R"({"velquin.version":1,"velquin.upgradeVersion":"7"})";
+    std::ofstream(home / "shared_preferences.json") << text;
+    const Outcome o = start();
+    EXPECT_FALSE(o.config);
+    EXPECT_EQ(o.error, "type 'String' is not a subtype of type 'int' of 'upgradeVersion'");
+    EXPECT_EQ(readFile(home / "shared_preferences.json"), text);
 }
 
 TEST_F(MigrationTest, UndecodableSettingsAreDefaultsAndStayUnwritten) {

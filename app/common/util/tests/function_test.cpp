@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -76,6 +77,25 @@ TEST_F(TimingTest, FailingWorkIsLoggedAndTheKeyStaysUsable) {
     debouncer.call(FunctionTag::savePreferences, [&] { ++runs; });
     loop.advance(600ms);
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(TimingTest, AFailureLineEndsWithTheErrorsNestedCauses) {
+    debouncer.call(FunctionTag::updateConfig, [] {
+        try {
+            try {
+                throw std::runtime_error("disk full");
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error("write failed"));
+            }
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("save failed"));
+        }
+    });
+    loop.advance(600ms);
+    EXPECT_TRUE(
+        logs.contains("[APP] Scheduled task FunctionTag.updateConfig failed: save failed, "
+                      "caused by: write failed, caused by: disk full"))
+        << testing::PrintToString(logs.texts());
 }
 
 TEST_F(TimingTest, AsyncDebouncedWorkKeepsItsCapturesWhileSuspended) {

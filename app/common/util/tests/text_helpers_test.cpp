@@ -8,6 +8,7 @@
 #include "app/common/util/num.h"
 #include "app/common/util/search.h"
 #include "app/common/util/string.h"
+#include "app/common/util/unique_label.h"
 #include "base/log.h"
 #include "base/virtual_loop.h"
 
@@ -41,22 +42,26 @@ TEST(Labels, TakeFirstValidAndTake) {
 }
 
 TEST(Labels, UniqueLabelFor) {
-    std::set<QString> taken{"Work", "Home (2)", "Sub"};
-    auto isTaken = [&](const QString& l) { return taken.count(l) != 0; };
-    EXPECT_EQ(velquin::uniqueLabelFor("Work", std::nullopt, isTaken), "Work(1)");
-    EXPECT_EQ(velquin::uniqueLabelFor("Home (2)", std::nullopt, isTaken), "Home (3)");
-    EXPECT_EQ(velquin::uniqueLabelFor("  ", QString("Sub"), isTaken), "Sub(1)");
-    EXPECT_EQ(velquin::uniqueLabelFor(" Free ", std::nullopt, isTaken), "Free");
+    std::set<std::string> taken{"Work", "Home (2)", "Sub"};
+    auto isTaken = [&](const std::string& l) { return taken.count(l) != 0; };
+    EXPECT_EQ(velquin::uniqueLabelFor("Work", "", isTaken), "Work(1)");
+    EXPECT_EQ(velquin::uniqueLabelFor("Home (2)", "", isTaken), "Home (3)");
+    EXPECT_EQ(velquin::uniqueLabelFor("  ", "Sub", isTaken), "Sub(1)");
+    EXPECT_EQ(velquin::uniqueLabelFor(" Free ", "", isTaken), "Free");
+    EXPECT_EQ(velquin::uniqueLabelFor(" ", " ", isTaken), "");
     taken.insert("Work(1)");
-    EXPECT_EQ(velquin::uniqueLabelFor("Work", std::nullopt, isTaken), "Work(2)");
+    EXPECT_EQ(velquin::uniqueLabelFor("Work", "", isTaken), "Work(2)");
 
-    QString longLabel(70, 'x');
-    QString cut(64, 'x');
-    EXPECT_EQ(velquin::uniqueLabelFor(longLabel, std::nullopt, isTaken), cut);
+    std::string longLabel(70, 'x');
+    std::string cut(64, 'x');
+    EXPECT_EQ(velquin::uniqueLabelFor(longLabel, "", isTaken), cut);
     taken.insert(cut);
-    QString next = velquin::uniqueLabelFor(longLabel, std::nullopt, isTaken);
-    EXPECT_EQ(next.size(), 64);
-    EXPECT_TRUE(next.endsWith("(1)"));
+    EXPECT_EQ(velquin::uniqueLabelFor(longLabel, "", isTaken), std::string(61, 'x') + "(1)");
+
+    // 64 code units would end inside the emoji's surrogate pair: the cut keeps it whole.
+    std::string emoji = "\xF0\x9F\x98\x80";
+    EXPECT_EQ(velquin::uniqueLabelFor(std::string(63, 'a') + emoji, "", isTaken),
+              std::string(63, 'a'));
 }
 
 TEST(Content, SvgBase64AndMd5) {

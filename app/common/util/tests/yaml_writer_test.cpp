@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "app/common/util/background_tasks.h"
 #include "app/common/util/yaml.h"
@@ -84,6 +89,87 @@ TEST(YamlWriter, ScalarsAndKeysAsTheTableSays) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(writeYaml(c.value), c.yaml) << c.value.dump();
+}
+
+// YAML 1.1's float type, base 10: [-+]?([0-9][0-9_]*)?\.[0-9.]*([eE][-+][0-9]+)? -- a
+// point is needed, and an exponent has a sign.
+bool isYaml11Decimal(std::string_view s) {
+    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    if (digit(i))
+        while (digit(i) || (i < s.size() && s[i] == '_'))
+            ++i;
+    if (i >= s.size() || s[i] != '.')
+        return false;
+    ++i;
+    while (digit(i) || (i < s.size() && s[i] == '.'))
+        ++i;
+    if (i == s.size())
+        return true;
+    if ((s[i] != 'e' && s[i] != 'E') || i + 2 >= s.size() || (s[i + 1] != '+' && s[i + 1] != '-'))
+        return false;
+    for (i += 2; digit(i); ++i) {
+    }
+    return i == s.size();
+}
+
+// What a YAML 1.1 reader takes a plain scalar for, when it is a float.
+std::optional<double> yaml11Float(const YAML::Node& node) {
+    const std::string& s = node.Scalar();
+    if (node.Tag() != "?")
+        return std::nullopt;
+    for (const char* nan : {".nan", ".NaN", ".NAN"})
+        if (s == nan)
+            return std::nan("");
+    for (std::string inf : {".inf", ".Inf", ".INF"}) {
+        if (s == inf || s == "+" + inf)
+            return HUGE_VAL;
+        if (s == "-" + inf)
+            return -HUGE_VAL;
+    }
+    if (!isYaml11Decimal(s))
+        return std::nullopt;
+    std::string digits;
+    std::copy_if(s.begin(), s.end(), std::back_inserter(digits), [](char c) { return c != '_'; });
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+TEST(YamlWriter, DoublesAreShortestDecimalsThatReadBackAsFloats) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {1.0, "1.0"},
+        {0.5, "0.5"},
+        {-0.0, "-0.0"},
+        {100000.0, "100000.0"},
+        {1e15, "1000000000000000.0"},
+        {123456789.125, "123456789.125"},
+        {-2.5e20, "-250000000000000000000.0"},
+        {1e21, "1.0e+21"},
+        {1.5e300, "1.5e+300"},
+        {0.00001, "0.00001"},
+        {1e-6, "0.000001"},
+        {-1.25e-7, "-1.25e-7"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5.0e-324"},
+        {std::numeric_limits<double>::infinity(), ".inf"},
+        {-std::numeric_limits<double>::infinity(), "-.inf"},
+        {std::nan(""), ".nan"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        std::string written = writeYaml(Json{{"v", value}});
+        EXPECT_EQ(written, "v: " + text + "\n");
+        auto read = yaml11Float(YAML::Load(written)["v"]);
+        ASSERT_TRUE(read) << written;
+        if (std::isnan(value)) {
+            EXPECT_TRUE(std::isnan(*read));
+        } else {
+            EXPECT_EQ(*read, value);
+            EXPECT_EQ(std::signbit(*read), std::signbit(value));
+        }
+    }
 }
 
 TEST(YamlWriter, KeysArePlainOnlyWhenTheyReadBackAsTheSameText) {

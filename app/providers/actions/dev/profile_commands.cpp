@@ -11,6 +11,7 @@
 #include "app/common/dev/dev_support.h"
 #include "app/common/migration/migration.h"
 #include "app/common/net/downloads.h"
+#include "app/common/net/http_errors.h"
 #include "app/common/platform_config.h"
 #include "app/common/preferences.h"
 #include "app/common/profile_ext.h"
@@ -19,9 +20,12 @@
 #include "app/common/util/path.h"
 #include "app/common/util/snowflake.h"
 #include "app/core/desktop/core_service.h"
+#include "app/core/error_messages.h"
 #include "app/core/single_instance_lock.h"
 #include "app/database/providers.h"
 #include "app/database/sql/connection.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
 #include "app/providers/actions/profiles.h"
 #include "base/file_ops.h"
 #include "base/qt_executor.h"
@@ -58,6 +62,24 @@ std::vector<std::string> tableRows(db::Database& database, const std::string& sq
     });
     pump(t, 10000);
     return t.result();
+}
+
+// What the app would show for the failure, then what the transport said: a network error
+// carries no text of its own.
+std::string failureText(const std::exception_ptr& error) {
+    std::optional<AppLocalizations> l10n = AppLocalizations::lastLoaded();
+    if (!l10n)
+        l10n = AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
+    std::string text = userFacingErrorMessage(error, *l10n).toStdString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpClientException& e) {
+        if (const auto& transport = e.fields().transport;
+            transport && !transport->message.isEmpty())
+            text += " (" + transport->message.toStdString() + ")";
+    } catch (...) {
+    }
+    return text;
 }
 
 void printFiles(std::ostream& out, const fs::path& folder) {
@@ -201,8 +223,8 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
                 ctx.out << "updated " << id << "\n";
             }
         }
-    } catch (const std::exception& e) {
-        ctx.out << "failed: " << e.what() << "\n";
+    } catch (...) {
+        ctx.out << "failed: " << failureText(std::current_exception()) << "\n";
         status = 1;
     }
     actionHooks().core = {};
