@@ -53,6 +53,8 @@ void WindowHost::followBrightness() {
 }
 
 WindowHost::~WindowHost() {
+    // ~QWindow hides the window and emits its signals after this part is gone.
+    QObject::disconnect(this, nullptr, this, nullptr);
     host_.reset();
 }
 
