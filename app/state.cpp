@@ -4,7 +4,6 @@
 
 #include "app/core/error_messages.h"
 #include "app/l10n/current_localizations.h"
-#include "app/providers/config.h"
 #include "base/executor.h"
 
 namespace velquin {
@@ -143,17 +142,6 @@ base::Task<bool> GlobalState::loadingRunVoid(std::function<base::Task<void>()> t
 
 QString packageUserAgent(const PackageInfo& info) {
     return "Meta/1.19.33 Velquin/v" + info.version + " Platform/windows";
-}
-
-QString GlobalState::ua() const {
-    const auto& globalUa = container().read(patchClashConfigProvider).globalUa;
-    if (globalUa) {
-        QString trimmed = QString::fromStdString(*globalUa).trimmed();
-        if (!trimmed.isEmpty()) {
-            return trimmed;
-        }
-    }
-    return packageUserAgent(packageInfo());
 }
 
 GlobalState& globalState() {

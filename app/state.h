@@ -77,7 +77,7 @@ public:
     void setContainer(std::unique_ptr<reactive::Container> container);
 
     // The user agent of the app's downloads: the core settings' global one when not blank
-    // (trimmed), else packageUserAgent().
+    // (trimmed), else packageUserAgent(). Defined with the settings, in providers/config.cpp.
     QString ua() const;
 
     bool startupPending = true;

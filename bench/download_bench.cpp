@@ -1,16 +1,28 @@
-// Downloading and decrypting a 20 MB encrypted subscription from the operator double on
-// loopback, next to the curl command fetching the same file from the same double.
+// Downloading and decrypting a 21 MB encrypted subscription from the operator double on
+// loopback, next to the curl command fetching the same file from the same double; and the
+// peak memory growth of a 200 MB release download, with the double in its own process so
+// that only the client's memory is counted.
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "app/common/platform_subscription.h"
+#include "app/common/platform_update.h"
 #include "app/common/request/request.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/operator.h"
 #include "tools/operator-sealing/operator_sealing.h"
+
+extern char** environ;
 
 namespace {
 
@@ -92,5 +104,133 @@ void BM_CurlCommandSameFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bodyBytes));
 }
 BENCHMARK(BM_CurlCommandSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr size_t kReleaseBytes = size_t{200} << 20;
+
+// A "VmRSS"/"VmHWM" figure of /proc/self/status in bytes.
+size_t statusBytes(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+    }
+    return 0;
+}
+
+// The double as its own process (the fake-operator program), serving a 200 MB package.
+struct ReleaseDouble {
+    fs::path dir = fs::temp_directory_path() / ("velquin-bench-rel-" + std::to_string(::getpid()));
+    pid_t pid = -1;
+    net::CurlClientOptions options;
+    std::string apiOrigin;
+    std::string builtIn;
+    std::string packageUrl;
+
+    ReleaseDouble() {
+        fs::remove_all(dir);
+        const std::string exe = VELQUIN_FAKE_OPERATOR_EXE;
+        const std::string dirText = dir.string();
+        char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--dir"),
+                        const_cast<char*>(dirText.c_str()), nullptr};
+        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0)
+            throw std::runtime_error("cannot start " + exe);
+        for (int i = 0; i < 500 && !fs::exists(dir / "operator.json"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream info(dir / "operator.json");
+        std::stringstream text;
+        text << info.rdbuf();
+        const base::Json j = base::parseJson(text.str());
+        for (const auto& entry : j.at("resolve"))
+            options.resolve.push_back(entry.get<std::string>());
+        std::ifstream ca(dir / "ca.pem");
+        std::stringstream pem;
+        pem << ca.rdbuf();
+        options.extraRootsPem = pem.str();
+        std::ifstream config(dir / "builtin.json");
+        std::stringstream configText;
+        configText << config.rdbuf();
+        builtIn = configText.str();
+        const std::string port = std::to_string(j.at("port").get<int>());
+        apiOrigin = "https://api-a.velquin.test:" + port;
+        packageUrl = "https://www.velquin.test:" + port + "/downloads/velquin-9.9.0.exe";
+        base::VirtualLoop loop;
+        net::HttpRequest r;
+        r.method = "POST";
+        r.url = apiOrigin + "/__control/subscription";
+        r.body = base::dumpCompact(base::Json{{"package_bytes", kReleaseBytes}});
+        loop.run(net::makeCurlHttpClient(options)->send(std::move(r)));
+    }
+    ~ReleaseDouble() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(dir);
+    }
+};
+
+ReleaseDouble& theReleaseDouble() {
+    static ReleaseDouble d;
+    return d;
+}
+
+// The process's peak resident memory while a 200 MB release is downloaded and verified,
+// over its resident memory before (the kernel's peak is reset first).
+void BM_ReleaseDownloadPeakRss(benchmark::State& state) {
+    ReleaseDouble& d = theReleaseDouble();
+    base::VirtualLoop loop;
+    Request::Options o;
+    o.factory = curlClientFactory(d.options);
+    o.platformApi = std::make_shared<PlatformApi>(
+        net::makeCurlHttpClient(d.options),
+        std::make_shared<PlatformConfig>(PlatformConfig::decode(d.builtIn)));
+    o.appVersion = "1.0.0";
+    o.buildNumber = "1";
+    o.installed = true;
+    Request helper(std::move(o));
+    const auto release = loop.run(helper.checkForUpdate());
+    if (!release) {
+        state.SkipWithError("no release");
+        return;
+    }
+    const fs::path folder = d.dir / "updates";
+    double growth = 0;
+    uint64_t events = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const size_t before = statusBytes("VmRSS");
+        const fs::path path = loop.run(helper.downloadVerifiedRelease(
+            {}, folder, release->platformUpdate->filename,
+            [&events](uint64_t, uint64_t) { ++events; }, release->platformUpdate,
+            release->tagName));
+        const size_t peak = statusBytes("VmHWM");
+        growth = std::max(growth, static_cast<double>(peak > before ? peak - before : 0) / 1e6);
+        if (fs::file_size(path) != kReleaseBytes)
+            state.SkipWithError("short release");
+        fs::remove(path);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kReleaseBytes));
+    state.counters["peak_rss_growth_MB"] = growth;
+    state.counters["progress_events"] =
+        static_cast<double>(events) / static_cast<double>(state.iterations());
+    helper.close();
+}
+BENCHMARK(BM_ReleaseDownloadPeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The curl command fetching the same package from the same double.
+void BM_CurlCommandSameRelease(benchmark::State& state) {
+    ReleaseDouble& d = theReleaseDouble();
+    std::string command = "curl -sf -o /dev/null --cacert '" + (d.dir / "ca.pem").string() + "'";
+    for (const auto& entry : d.options.resolve)
+        command += " --resolve " + entry;
+    command += " '" + d.packageUrl + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kReleaseBytes));
+}
+BENCHMARK(BM_CurlCommandSameRelease)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

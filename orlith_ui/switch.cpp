@@ -10,6 +10,7 @@
 #include "engine/views/gesture_detector.h"
 #include "orlith_ui/color_blend.h"
 #include "orlith_ui/engine_color.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/motion/spring_curve.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
@@ -73,9 +74,41 @@ private:
 struct Parts {
     double t = 0, p = 0, position = 0;
     bool rtl = false, focusRing = false;
+    bool glassThumb = false;  // the thumb is drawn by a glass pane over the painter
     double height = 40;
     Color track, thumb, shadow;
     BorderSide ring;
+};
+
+// The thumb's box in a switch box of `size`.
+engine::Rect thumbIn(const Parts& q, engine::Size size) {
+    const double w = Switch::kTrackWidth, h = Switch::kTrackHeight;
+    const engine::Rect track((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+    const double s = std::sin(M_PI * q.t);
+    const engine::Size rest(engine::lerpDouble(24, 34, s), engine::lerpDouble(24, 22, s));
+    const engine::Size pressed(40 + 10 * s, 40 - 2 * s);
+    const engine::Size thumb(engine::lerpDouble(rest.width(), pressed.width(), q.p),
+                             engine::lerpDouble(rest.height(), pressed.height(), q.p));
+    const double fromStart = h / 2 + (w - h) * q.position;
+    const double cx = q.rtl ? track.right() - fromStart : track.left() + fromStart;
+    return engine::Rect(cx - thumb.width() / 2, track.center().y() - thumb.height() / 2,
+                        thumb.width(), thumb.height());
+}
+
+// The glass thumb's own fill, inside its pane.
+class ThumbPainter final : public engine::CustomPainter {
+public:
+    explicit ThumbPainter(Color color) : color_(color) {}
+    void paint(engine::Canvas& canvas, engine::Size size) const override {
+        AppShape::pill().paintInterior(canvas, engine::Rect(engine::Offset(0, 0), size), color_);
+    }
+    bool shouldRepaint(const engine::CustomPainter& old) const override {
+        const auto* o = dynamic_cast<const ThumbPainter*>(&old);
+        return !o || o->color_ != color_;
+    }
+
+private:
+    Color color_;
 };
 
 // Track, focus ring, shadow and thumb; nothing is clipped, so the swollen thumb may overflow.
@@ -91,16 +124,10 @@ public:
         if (q.focusRing) {
             pill.paintSide(canvas, track, q.ring);
         }
-        const double s = std::sin(M_PI * q.t);
-        const engine::Size rest(engine::lerpDouble(24, 34, s), engine::lerpDouble(24, 22, s));
-        const engine::Size pressed(40 + 10 * s, 40 - 2 * s);
-        const engine::Size thumb(engine::lerpDouble(rest.width(), pressed.width(), q.p),
-                                 engine::lerpDouble(rest.height(), pressed.height(), q.p));
-        const double fromStart = h / 2 + (w - h) * q.position;
-        const double cx = q.rtl ? track.right() - fromStart : track.left() + fromStart;
-        const engine::Rect thumbRect(cx - thumb.width() / 2,
-                                     track.center().y() - thumb.height() / 2, thumb.width(),
-                                     thumb.height());
+        if (q.glassThumb) {
+            return;
+        }
+        const engine::Rect thumbRect = thumbIn(q, size);
         if (q.p > 0 && q.shadow.a() > 0) {
             engine::Paint shadow = engine::Paint::fill(toEngineColor(q.shadow));
             shadow.maskBlurSigma = 6 * 0.57735 + 0.5;
@@ -116,8 +143,8 @@ public:
         const Parts& a = o->parts_;
         const Parts& b = parts_;
         return a.t != b.t || a.p != b.p || a.position != b.position || a.rtl != b.rtl ||
-               a.focusRing != b.focusRing || a.height != b.height || a.track != b.track ||
-               a.thumb != b.thumb || a.shadow != b.shadow || a.ring != b.ring;
+               a.focusRing != b.focusRing || a.glassThumb != b.glassThumb || a.height != b.height ||
+               a.track != b.track || a.thumb != b.thumb || a.shadow != b.shadow || a.ring != b.ring;
     }
 
 private:
@@ -257,13 +284,35 @@ private:
         q.height = height;
         q.track = lerpColor(scheme.surfaceContainerHighest, scheme.primary, q.t);
         const Color base = lerpColor(scheme.outline, scheme.onPrimary, q.t);
-        // Glass off: the pressed thumb brightens toward white and casts its own shadow.
-        q.thumb = lerpColor(base, colors::white, q.p);
         q.shadow = q.p > 0 ? scheme.shadow.withAlpha(float(0.2 * q.p)) : colors::transparent;
         q.focusRing = focusHighlight_;
         q.ring = focusRingSide(scheme, true);
-        return engine::make<engine::CustomPaint>(std::make_shared<SwitchPainter>(q), nullptr,
-                                                 engine::Size(Switch::kWidth, height));
+        q.glassThumb = q.p > 0 && LiquidGlassScope::of(context);
+        const engine::Size box(Switch::kWidth, height);
+        if (!q.glassThumb) {
+            // The pressed thumb brightens toward white and casts its own shadow.
+            q.thumb = lerpColor(base, colors::white, q.p);
+            return engine::make<engine::CustomPaint>(std::make_shared<SwitchPainter>(q), nullptr,
+                                                     box);
+        }
+        // A lens that grows with the press, holding the thumb's fading fill and casting its
+        // shadow.
+        q.thumb = base.withAlpha(float(base.a() * (1 - q.p)));
+        const engine::Rect thumb = thumbIn(q, box);
+        LiquidGlass::Options glass;
+        glass.shadows = {engine::BoxShadow{toEngineColor(q.shadow), engine::Offset(0, 2), 6, 0}};
+        engine::ViewPtr lens = engine::make<LiquidGlass>(
+            LiquidGlassStyle::lens(scheme).scale(q.p), std::move(glass),
+            engine::make<engine::CustomPaint>(std::make_shared<ThumbPainter>(q.thumb), nullptr,
+                                              thumb.size()));
+        return engine::make<engine::Stack>(
+            std::vector<engine::ViewPtr>{
+                engine::make<engine::CustomPaint>(std::make_shared<SwitchPainter>(q), nullptr, box),
+                engine::make<engine::Positioned>(
+                    engine::Positioned::Insets{
+                        thumb.left(), thumb.top(), {}, {}, thumb.width(), thumb.height()},
+                    std::move(lens))},
+            engine::Alignment::topLeft(), engine::StackFit::loose, engine::Clip::none);
     }
 
     const engine::ActionMap& actions() {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/strings.h"
+
 namespace orlith {
 
 namespace {
@@ -45,22 +47,6 @@ std::string_view replaced(std::string_view code,
         }
     }
     return code;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 bool allAlpha(std::string_view s) {
@@ -134,13 +120,13 @@ LocaleParts LocaleParts::parse(std::string_view tag) {
         }
         const std::string_view part = tag.substr(start, end - start);
         if (index == 0) {
-            out.language = lower(part);
+            out.language = base::toLowerAscii(part);
         } else if (part.size() == 4 && allAlpha(part) && out.script.empty() && out.region.empty()) {
-            out.script = upper(part.substr(0, 1)) + lower(part.substr(1));
+            out.script = base::toUpperAscii(part.substr(0, 1)) + base::toLowerAscii(part.substr(1));
         } else if (out.region.empty() &&
                    ((part.size() == 2 && allAlpha(part)) ||
                     (part.size() == 3 && std::isdigit(static_cast<unsigned char>(part[0]))))) {
-            out.region = upper(part);
+            out.region = base::toUpperAscii(part);
         }
         ++index;
         start = end + 1;

@@ -42,7 +42,8 @@ public:
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
 
-    // Completes when the spec is shown or found unchanged; fails with the native half's error.
+    // Completes when the icon, tooltip and menu are shown or found unchanged; fails with the
+    // native half's error.
     base::Task<void> show(TraySpec spec);
     // Completes when the icon is gone.
     base::Task<void> hide();

@@ -2,12 +2,10 @@
 
 #include <QString>
 
+#include "app/common/util/string.h"
+
 namespace velquin {
 namespace {
-
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
-}
 
 base::Json merged(base::Json head, const base::Json& fields) {
     if (fields.is_object()) {

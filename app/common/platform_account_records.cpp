@@ -18,14 +18,10 @@ using base::Json;
 }
 
 int64_t truncated(const Json& v, const char* key) {
-    if (!v.is_number())
+    const auto n = platformInteger(v);
+    if (!n)
         typeError(key);
-    if (v.is_number_integer())
-        return v.get<int64_t>();
-    const double d = v.get<double>();
-    if (!std::isfinite(d))
-        typeError(key);
-    return static_cast<int64_t>(std::trunc(d));
+    return *n;
 }
 
 bool literalTrue(const Json& object, const char* key) {
@@ -50,6 +46,29 @@ bool webUrl(const std::string& text, bool allowFragment) {
 }
 
 }  // namespace
+
+std::optional<int64_t> platformInteger(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<uint64_t>();
+        return u <= uint64_t(INT64_MAX) ? std::optional<int64_t>(int64_t(u)) : std::nullopt;
+    }
+    if (v.is_number_integer())
+        return v.get<int64_t>();
+    if (!v.is_number_float())
+        return std::nullopt;
+    // 2^63 is exact as a double; everything in [-2^63, 2^63) converts without overflow.
+    const double d = std::trunc(v.get<double>());
+    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<int64_t>(d);
+}
+
+std::optional<int64_t> platformRounded(double d) {
+    const double r = std::round(d);
+    if (!std::isfinite(r) || r < -9223372036854775808.0 || r >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<int64_t>(r);
+}
 
 std::optional<int64_t> platformNumber(const Json& object, const char* key) {
     const Json* v = base::findMember(object, key);
@@ -177,9 +196,9 @@ PlatformLine PlatformLine::fromJson(const Json& json) {
         available && !available->is_null() && !available->is_boolean())
         typeError("available");
     if (const Json* unlock = base::findMember(json, "unlock"); unlock && unlock->is_object()) {
-        if (const Json* id = base::findMember(*unlock, "plan_id"); id && id->is_number()) {
+        if (const Json* id = base::findMember(*unlock, "plan_id"); id && platformInteger(*id)) {
             PlatformLinePlan p;
-            p.planId = truncated(*id, "plan_id");
+            p.planId = *platformInteger(*id);
             p.planName = textOr(*unlock, "plan_name", "");
             p.tag = platformText(*unlock, "tag");
             l.unlock = p;
@@ -198,7 +217,7 @@ PlatformLineCatalog PlatformLineCatalog::fromJson(const Json& json) {
         c.lines.push_back(PlatformLine::fromJson(l));
     if (const Json* current = base::findMember(json, "current"); current && current->is_object()) {
         if (const Json* rank = base::findMember(*current, "rank"); rank && rank->is_number())
-            c.rank = truncated(*rank, "rank");
+            c.rank = platformInteger(*rank);
     }
     return c;
 }

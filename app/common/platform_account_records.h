@@ -153,6 +153,12 @@ struct PlatformAboutChannel {
 };
 
 // Lenient number readers: absent gives nullopt, another type throws std::invalid_argument.
+// A JSON number truncated to an integer; none for any other value, a number that is not
+// finite or one outside the 64-bit range.
+std::optional<int64_t> platformInteger(const base::Json& value);
+// Rounded half away from zero; none when not finite or outside the 64-bit range.
+std::optional<int64_t> platformRounded(double value);
+// Strict readers: none when absent or null, throws on any other non-integer value.
 std::optional<int64_t> platformNumber(const base::Json& object, const char* key);
 std::optional<std::string> platformText(const base::Json& object, const char* key);
 

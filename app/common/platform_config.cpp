@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/common/platform_crypto.h"
+#include "base/strings.h"
 
 namespace velquin {
 namespace {
@@ -29,10 +30,6 @@ bool validId(const std::string& text, bool alnumFirst) {
 const base::Json* member(const base::Json& object, std::string_view key) {
     const base::Json* m = base::findMember(object, key);
     return (m == nullptr || m->is_null()) ? nullptr : m;
-}
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 struct ParsedUri {
@@ -61,7 +58,7 @@ std::optional<ParsedUri> parseHttps(std::string_view text) {
         return std::nullopt;
     std::string scheme;
     for (char c : text.substr(0, colon))
-        scheme.push_back(lower(c));
+        scheme.push_back(base::toLowerAscii(c));
     if (scheme != "https")
         return std::nullopt;
     std::string_view rest = text.substr(colon + 1);
@@ -84,7 +81,7 @@ std::optional<ParsedUri> parseHttps(std::string_view text) {
         for (char c : authority.substr(1, close - 1)) {
             if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
                 return std::nullopt;
-            uri.host.push_back(lower(c));
+            uri.host.push_back(base::toLowerAscii(c));
         }
         uri.ipv6 = true;
         std::string_view after = authority.substr(close + 1);
@@ -96,7 +93,7 @@ std::optional<ParsedUri> parseHttps(std::string_view text) {
     } else {
         const size_t pc = authority.find(':');
         for (char c : authority.substr(0, pc)) {
-            const char l = lower(c);
+            const char l = base::toLowerAscii(c);
             if (!hostChar(l))
                 return std::nullopt;
             uri.host.push_back(l);
@@ -259,7 +256,7 @@ const std::string* findPlatformKey(const PlatformKeyMap& keys, std::string_view 
 bool platformPrivateHost(std::string_view hostIn) {
     std::string host;
     for (char c : hostIn)
-        host.push_back(lower(c));
+        host.push_back(base::toLowerAscii(c));
     auto endsWith = [&](std::string_view s) {
         return host.size() >= s.size() && host.compare(host.size() - s.size(), s.size(), s) == 0;
     };

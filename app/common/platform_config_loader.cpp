@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/strings.h"
+
 namespace velquin {
 namespace {
 
@@ -48,14 +50,6 @@ private:
     throw PlatformFormatError(message);
 }
 
-bool isSpace(const std::string& s) {
-    for (char c : s) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> platformConfigArgument(const std::vector<std::string>& arguments) {
@@ -75,7 +69,7 @@ std::optional<std::string> platformConfigArgument(const std::vector<std::string>
             value = a.substr(kFlag.size() + 1);
         }
     }
-    if (value && isSpace(*value))
+    if (value && base::trimAscii(*value).empty())
         fail("--platform-config requires a file path");
     return value;
 }

@@ -7,15 +7,12 @@
 
 #include "app/common/platform_credentials.h"
 #include "app/common/platform_crypto.h"
+#include "app/common/util/string.h"
 
 namespace velquin {
 namespace {
 
 using base::Json;
-
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
-}
 
 std::string lower(const std::string& text) {
     return QString::fromStdString(text).toLower().toStdString();

@@ -5,9 +5,12 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "app/common/platform_crypto.h"
 #include "app/l10n/current_localizations.h"
@@ -102,6 +105,458 @@ std::string envelopeKey(std::string_view token, std::string_view salt) {
     input.push_back('\0');
     input += salt;
     return sha256(input);
+}
+
+// The envelope is read without a JSON tree: its payload is most of a large body, and a tree
+// would copy it twice before decoding. The body must still be one well-formed JSON object,
+// as a full parse demands, so a damaged body is refused the same way.
+class EnvelopeReader {
+public:
+    struct Value {
+        enum class Kind { absent, string, number, other } kind = Kind::absent;
+        std::string_view raw;  // a string's content between its quotes, or a number's text
+        bool escaped = false;
+    };
+
+    explicit EnvelopeReader(std::string_view text) : s_(text) {}
+
+    // False when the text is not one JSON object.
+    bool read() {
+        if (s_.substr(0, 3) == "\xEF\xBB\xBF")
+            i_ = 3;
+        space();
+        if (!consume('{'))
+            return false;
+        space();
+        if (consume('}'))
+            return atEnd();
+        for (;;) {
+            space();
+            std::string_view raw;
+            bool escaped = false;
+            if (!string(raw, escaped))
+                return false;
+            std::string key;
+            if (escaped && !unescape(raw, key))
+                return false;
+            const std::string_view name = escaped ? std::string_view(key) : raw;
+            space();
+            if (!consume(':'))
+                return false;
+            space();
+            Value v;
+            if (!member(v))
+                return false;
+            // A repeated name keeps its last value, as the full parse does.
+            if (Value* slot = slotFor(name))
+                *slot = v;
+            space();
+            if (consume(','))
+                continue;
+            if (consume('}'))
+                return atEnd();
+            return false;
+        }
+    }
+
+    Value format, version, algorithm, salt, nonce, tag, data;
+
+    // A string member's text; none when absent or not a string.
+    static std::optional<std::string> text(const Value& v) {
+        if (v.kind != Value::Kind::string)
+            return std::nullopt;
+        std::string out;
+        if (!v.escaped)
+            return std::string(v.raw);
+        if (!unescape(v.raw, out))
+            return std::nullopt;
+        return out;
+    }
+
+    // Decodes the string's content (after unescaping it when it has escapes) with a full
+    // parse's rules for \uXXXX; false for a lone surrogate.
+    static bool unescape(std::string_view raw, std::string& out) {
+        out.reserve(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            const char e = raw[++i];
+            switch (e) {
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'u': {
+                    uint32_t cp = hex4(raw.substr(i + 1, 4));
+                    i += 4;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (raw.substr(i + 1, 2) != "\\u")
+                            return false;
+                        const uint32_t low = hex4(raw.substr(i + 3, 4));
+                        if (low < 0xDC00 || low > 0xDFFF)
+                            return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        i += 6;
+                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                        return false;
+                    }
+                    appendUtf8(cp, out);
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    Value* slotFor(std::string_view name) {
+        if (name == "format")
+            return &format;
+        if (name == "version")
+            return &version;
+        if (name == "algorithm")
+            return &algorithm;
+        if (name == "salt")
+            return &salt;
+        if (name == "nonce")
+            return &nonce;
+        if (name == "tag")
+            return &tag;
+        if (name == "data")
+            return &data;
+        return nullptr;
+    }
+
+    static uint32_t hex4(std::string_view h) {
+        uint32_t v = 0;
+        for (char c : h)
+            v = v * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        return v;
+    }
+
+    static void appendUtf8(uint32_t cp, std::string& out) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    bool atEnd() {
+        space();
+        return i_ == s_.size();
+    }
+    void space() {
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
+    }
+    bool consume(char c) {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    unsigned char at(size_t k) const {
+        return k < s_.size() ? static_cast<unsigned char>(s_[k]) : 0;
+    }
+    static bool hex(unsigned char c) {
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+    }
+
+    // A string: escapes well formed, no raw control characters, valid UTF-8.
+    bool string(std::string_view& raw, bool& escaped) {
+        if (!consume('"'))
+            return false;
+        const size_t start = i_;
+        escaped = false;
+        const size_t n = s_.size();
+        const auto* p = reinterpret_cast<const unsigned char*>(s_.data());
+        while (i_ < n) {
+            const unsigned char c = p[i_];
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+                ++i_;
+                continue;
+            }
+            if (c == '"') {
+                raw = s_.substr(start, i_ - start);
+                ++i_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                escaped = true;
+                const unsigned char e = at(i_ + 1);
+                if (e == 'u') {
+                    const auto unit = [this](size_t k) -> std::optional<uint32_t> {
+                        if (at(k) != '\\' || at(k + 1) != 'u')
+                            return std::nullopt;
+                        for (size_t d = 2; d < 6; ++d) {
+                            if (!hex(at(k + d)))
+                                return std::nullopt;
+                        }
+                        return hex4(s_.substr(k + 2, 4));
+                    };
+                    const auto first = unit(i_);
+                    if (!first || (*first >= 0xDC00 && *first <= 0xDFFF))
+                        return false;
+                    i_ += 6;
+                    // A high surrogate must be followed by its low half.
+                    if (*first >= 0xD800 && *first <= 0xDBFF) {
+                        const auto second = unit(i_);
+                        if (!second || *second < 0xDC00 || *second > 0xDFFF)
+                            return false;
+                        i_ += 6;
+                    }
+                } else if (std::string_view("\"\\/bfnrt").find(static_cast<char>(e)) !=
+                               std::string_view::npos &&
+                           e != 0) {
+                    i_ += 2;
+                } else {
+                    return false;
+                }
+                continue;
+            }
+            if (!utf8())
+                return false;
+        }
+        return false;
+    }
+
+    // One multi-byte UTF-8 sequence at i_ (no overlongs, surrogates or values past U+10FFFF).
+    bool utf8() {
+        const unsigned char c = at(i_);
+        auto cont = [this](size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+            const unsigned char b = at(i_ + k);
+            return b >= lo && b <= hi;
+        };
+        size_t length = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            length = cont(1) ? 2 : 0;
+        else if (c == 0xE0)
+            length = cont(1, 0xA0) && cont(2) ? 3 : 0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            length = cont(1) && cont(2) ? 3 : 0;
+        else if (c == 0xED)
+            length = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        else if (c == 0xF0)
+            length = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        else if (c >= 0xF1 && c <= 0xF3)
+            length = cont(1) && cont(2) && cont(3) ? 4 : 0;
+        else if (c == 0xF4)
+            length = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        i_ += length;
+        return length > 0;
+    }
+
+    bool digits() {
+        const size_t start = i_;
+        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9')
+            ++i_;
+        return i_ > start;
+    }
+
+    bool number() {
+        consume('-');
+        if (consume('0')) {
+            if (at(i_) >= '0' && at(i_) <= '9')
+                return false;
+        } else if (!digits()) {
+            return false;
+        }
+        if (consume('.') && !digits())
+            return false;
+        if (at(i_) == 'e' || at(i_) == 'E') {
+            ++i_;
+            if (!consume('+'))
+                consume('-');
+            if (!digits())
+                return false;
+        }
+        return true;
+    }
+
+    bool literal(std::string_view word) {
+        if (s_.substr(i_, word.size()) != word)
+            return false;
+        i_ += word.size();
+        return true;
+    }
+
+    // One member's value; nested arrays and objects are checked and skipped without recursion.
+    bool member(Value& v) {
+        const unsigned char c = at(i_);
+        if (c == '"') {
+            v.kind = Value::Kind::string;
+            return string(v.raw, v.escaped);
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            const size_t start = i_;
+            v.kind = Value::Kind::number;
+            if (!number())
+                return false;
+            v.raw = s_.substr(start, i_ - start);
+            return true;
+        }
+        v.kind = Value::Kind::other;
+        if (c != '{' && c != '[')
+            return scalar();
+        // Open containers: true for an object (a name comes next), false for an array.
+        std::vector<bool> open;
+        for (;;) {
+            space();
+            const unsigned char d = at(i_);
+            if (d == '{' || d == '[') {
+                ++i_;
+                open.push_back(d == '{');
+                space();
+                if (consume(open.back() ? '}' : ']')) {
+                    open.pop_back();
+                } else {
+                    if (open.back() && !nameAndColon())
+                        return false;
+                    continue;
+                }
+            } else if (!scalar()) {
+                return false;
+            }
+            // After a value: a comma, or the closing bracket of one or more containers.
+            for (;;) {
+                if (open.empty())
+                    return true;
+                space();
+                if (consume(',')) {
+                    if (open.back() && !nameAndColon())
+                        return false;
+                    break;
+                }
+                if (!consume(open.back() ? '}' : ']'))
+                    return false;
+                open.pop_back();
+            }
+        }
+    }
+
+    bool nameAndColon() {
+        space();
+        std::string_view raw;
+        bool escaped = false;
+        if (!string(raw, escaped))
+            return false;
+        space();
+        return consume(':');
+    }
+
+    bool scalar() {
+        const unsigned char c = at(i_);
+        if (c == '"') {
+            std::string_view raw;
+            bool escaped = false;
+            return string(raw, escaped);
+        }
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return number();
+        return literal("true") || literal("false") || literal("null");
+    }
+
+    std::string_view s_;
+    size_t i_ = 0;
+};
+
+int base64Digit(unsigned char c) {
+    static const auto table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int v = 0; v < 64; ++v)
+            t[static_cast<unsigned char>(alphabet[v])] = static_cast<int8_t>(v);
+        return t;
+    }();
+    return table[c];
+}
+
+// Standard base64 (padding optional, leftover bits zero) decoded into `out`, which may be
+// the start of `in` itself: every byte is written behind the one read. The decoded length,
+// or none.
+std::optional<size_t> decodeBase64Into(std::string_view in, char* out) {
+    size_t end = in.size();
+    size_t padding = 0;
+    while (end > 0 && in[end - 1] == '=' && padding < 2) {
+        --end;
+        ++padding;
+    }
+    if ((padding > 0 && in.size() % 4 != 0) || end % 4 == 1)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    size_t o = 0;
+    size_t i = 0;
+    for (; i + 4 <= end; i += 4) {
+        const int a = base64Digit(p[i]), b = base64Digit(p[i + 1]), c = base64Digit(p[i + 2]),
+                  d = base64Digit(p[i + 3]);
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const uint32_t v = (static_cast<uint32_t>(a) << 18) | (static_cast<uint32_t>(b) << 12) |
+                           (static_cast<uint32_t>(c) << 6) | static_cast<uint32_t>(d);
+        out[o++] = static_cast<char>(v >> 16);
+        out[o++] = static_cast<char>(v >> 8);
+        out[o++] = static_cast<char>(v);
+    }
+    const size_t rest = end - i;
+    if (rest > 0) {
+        uint32_t acc = 0;
+        for (size_t k = 0; k < rest; ++k) {
+            const int v = base64Digit(p[i + k]);
+            if (v < 0)
+                return std::nullopt;
+            acc = (acc << 6) | static_cast<uint32_t>(v);
+        }
+        // Two digits carry one byte and four spare bits, three carry two bytes and two bits.
+        const int spare = rest == 2 ? 4 : 2;
+        if ((acc & ((1u << spare) - 1)) != 0)
+            return std::nullopt;
+        acc >>= spare;
+        if (rest == 3)
+            out[o++] = static_cast<char>(acc >> 8);
+        out[o++] = static_cast<char>(acc);
+    }
+    return o;
 }
 
 enum class Inflated { ok, failed };
@@ -282,30 +737,45 @@ base::Task<PlatformResponse> downloadSubscription(PlatformApi& api, std::string 
     }
 }
 
-std::string decryptSubscription(const std::string& body, const std::string& url) {
+std::string decryptSubscription(std::string body, const std::string& url) {
     const auto fail = [] { return PlatformFormatError("Invalid encrypted subscription"); };
-    const auto json = base::tryParseJson(body);
-    if (!json || !json->is_object() || base::getString(*json, "format") != kFormat ||
-        base::getString(*json, "algorithm") != "aes-256-gcm")
+    EnvelopeReader envelope(body);
+    if (!envelope.read() || EnvelopeReader::text(envelope.format) != kFormat ||
+        EnvelopeReader::text(envelope.algorithm) != "aes-256-gcm")
         throw fail();
-    const base::Json* version = base::findMember(*json, "version");
-    if (version == nullptr || !version->is_number() || version->get<double>() != 1.0)
+    double version = 0;
+    const std::string_view versionText = envelope.version.raw;
+    if (envelope.version.kind != EnvelopeReader::Value::Kind::number ||
+        std::from_chars(versionText.data(), versionText.data() + versionText.size(), version).ec !=
+            std::errc() ||
+        version != 1.0)
         throw fail();
-    const auto salt = base::getString(*json, "salt");
-    const auto nonceText = base::getString(*json, "nonce");
-    const auto tagText = base::getString(*json, "tag");
-    const auto dataText = base::getString(*json, "data");
-    if (!salt || !nonceText || !tagText || !dataText)
+    const auto salt = EnvelopeReader::text(envelope.salt);
+    const auto nonceText = EnvelopeReader::text(envelope.nonce);
+    const auto tagText = EnvelopeReader::text(envelope.tag);
+    if (!salt || !nonceText || !tagText ||
+        envelope.data.kind != EnvelopeReader::Value::Kind::string)
         throw fail();
     const auto nonce = decodeBase64(*nonceText);
     const auto tag = decodeBase64(*tagText);
-    const auto data = decodeBase64(*dataText);
+    // The payload is decoded over its own text in the body: no second copy of it is made.
+    std::string unescaped;
+    std::string_view dataText = envelope.data.raw;
+    char* out = body.data() + (dataText.data() - body.data());
+    if (envelope.data.escaped) {
+        if (!EnvelopeReader::unescape(dataText, unescaped))
+            throw fail();
+        dataText = unescaped;
+        out = unescaped.data();
+    }
+    const auto dataLength = decodeBase64Into(dataText, out);
     const std::string token = accessToken(url);
     const qsizetype saltLength = QString::fromStdString(*salt).size();
-    if (!nonce || !tag || !data || saltLength < 16 || saltLength > 128 || nonce->size() != 12 ||
-        tag->size() != 16 || token.empty())
+    if (!nonce || !tag || !dataLength || saltLength < 16 || saltLength > 128 ||
+        nonce->size() != 12 || tag->size() != 16 || token.empty())
         throw fail();
-    auto plain = aes256GcmDecrypt(envelopeKey(token, *salt), *nonce, *data, *tag, kAssociatedData);
+    auto plain = aes256GcmDecrypt(envelopeKey(token, *salt), *nonce,
+                                  std::string_view(out, *dataLength), *tag, kAssociatedData);
     if (!plain)
         throw fail();
     return std::move(*plain);
@@ -318,8 +788,8 @@ base::Task<std::string> decodeSubscriptionContent(std::string body, std::string 
                           head.find("\"velquin-subscription\"") != std::string_view::npos;
     if (!envelope)
         co_return body;
-    auto job = [body = std::move(body), url = std::move(url)] {
-        return decryptSubscription(body, url);
+    auto job = [body = std::move(body), url = std::move(url)]() mutable {
+        return decryptSubscription(std::move(body), url);
     };
     co_return co_await base::onWorker(std::move(job));
 }

@@ -59,8 +59,9 @@ base::Task<PlatformResponse> downloadSubscription(PlatformApi& api, std::string 
 // The plaintext when `body` is the service's encrypted envelope, else the body as it is.
 // Decryption runs on a worker.
 base::Task<std::string> decodeSubscriptionContent(std::string body, std::string url);
-// PlatformFormatError "Invalid encrypted subscription" for any failure.
-std::string decryptSubscription(const std::string& body, const std::string& url);
+// PlatformFormatError "Invalid encrypted subscription" for any failure. The body is used as
+// scratch space for the payload's decoding.
+std::string decryptSubscription(std::string body, const std::string& url);
 
 // A decoded body larger than the cap; decompression stops there instead of filling memory.
 class DecompressedTooLargeError : public std::runtime_error {

@@ -140,6 +140,72 @@ base::Task<std::string> fileSha256(std::filesystem::path path) {
     co_return co_await base::onWorker(std::move(hash));
 }
 
+ReleaseDownloadFile::ReleaseDownloadFile(std::filesystem::path target)
+    : target_(std::move(target)), partial_(target_.string() + ".part") {}
+
+ReleaseDownloadFile::~ReleaseDownloadFile() {
+    discard();
+    EVP_MD_CTX_free(digest_);
+}
+
+void ReleaseDownloadFile::open() {
+    std::filesystem::create_directories(partial_.parent_path());
+    std::error_code ec;
+    std::filesystem::remove(target_, ec);
+    file_ = std::fopen(partial_.c_str(), "wb");
+    if (file_ == nullptr)
+        throw std::runtime_error("cannot write " + partial_.string());
+    digest_ = EVP_MD_CTX_new();
+    if (digest_ == nullptr || EVP_DigestInit_ex(digest_, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+}
+
+bool ReleaseDownloadFile::write(std::string_view bytes) {
+    if (file_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        return false;
+    EVP_DigestUpdate(digest_, bytes.data(), bytes.size());
+    received_ += bytes.size();
+    return true;
+}
+
+std::string ReleaseDownloadFile::finish() {
+    if (!close())
+        throw std::runtime_error("cannot write " + partial_.string());
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(digest_, out, &length);
+    return toHex(std::string_view(reinterpret_cast<const char*>(out), length));
+}
+
+void ReleaseDownloadFile::keep() {
+    std::error_code ec;
+    std::filesystem::rename(partial_, target_, ec);
+    if (ec) {
+        discard();
+        throw std::filesystem::filesystem_error("cannot move the update into place", partial_,
+                                                target_, ec);
+    }
+    settled_ = true;
+}
+
+void ReleaseDownloadFile::discard() {
+    close();
+    if (settled_)
+        return;
+    settled_ = true;
+    std::error_code ec;
+    std::filesystem::remove(partial_, ec);
+}
+
+bool ReleaseDownloadFile::close() {
+    if (file_ == nullptr)
+        return false;
+    const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return flushed && closed;
+}
+
 std::string windowsUpdateArguments(int64_t processId) {
     return "/SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /updatefrom=" + std::to_string(processId);
 }

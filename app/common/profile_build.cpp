@@ -8,6 +8,7 @@
 
 #include "app/common/util/yaml_writer.h"
 #include "app/models/overrides.h"
+#include "base/strings.h"
 #include "base/worker.h"
 
 #ifndef _WIN32
@@ -41,23 +42,6 @@ std::string md5Hex(std::string_view bytes) {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    auto isWs = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && isWs(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isWs(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The action word of a rule line, upper-cased, and its second part.
 struct RuleHead {
     std::string action;
@@ -67,28 +51,17 @@ struct RuleHead {
 RuleHead ruleHead(std::string_view line) {
     RuleHead head;
     size_t comma = line.find(',');
-    head.action = upper(trim(line.substr(0, comma)));
+    head.action = base::toUpperAscii(base::trimAscii(line.substr(0, comma)));
     if (comma != std::string_view::npos) {
         std::string_view rest = line.substr(comma + 1);
-        head.second = std::string(trim(rest.substr(0, rest.find(','))));
+        head.second = std::string(base::trimAscii(rest.substr(0, rest.find(','))));
     }
     return head;
 }
 
 bool isMatchRule(std::string_view line) {
     // Without allocating: most rules are not MATCH rules.
-    std::string_view action = trim(line.substr(0, line.find(',')));
-    if (action.size() != 5)
-        return false;
-    static constexpr std::string_view kMatch = "MATCH";
-    for (size_t i = 0; i < 5; ++i) {
-        char c = action[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != kMatch[i])
-            return false;
-    }
-    return true;
+    return base::equalsIgnoringAsciiCase(base::trimAscii(line.substr(0, line.find(','))), "MATCH");
 }
 
 std::vector<std::string> textList(const Json* value, const char* what) {
@@ -229,38 +202,9 @@ std::vector<std::string> withGeoRouting(Json& config, std::vector<std::string> r
     return rules;
 }
 
-}  // namespace
-
-std::optional<std::string> lastMatchTarget(const std::vector<std::string>& rules) {
-    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
-        if (!isMatchRule(*it))
-            continue;
-        RuleHead head = ruleHead(*it);
-        if (!head.second.empty())
-            return head.second;
-    }
-    return std::nullopt;
-}
-
-ConfigCounts configCountsOf(const Json& config) {
-    auto length = [&](const char* key) -> int64_t {
-        const Json* v = base::findMember(config, key);
-        return v && v->is_array() ? static_cast<int64_t>(v->size()) : 0;
-    };
-    return {length("proxy-groups"), length("proxies"), length("rules")};
-}
-
-fs::path getProvidersFilePathInner(const std::string& profilesPath, int64_t profileId,
-                                   const std::string& folder, const std::string& key) {
-    return fs::path(profilesPath) / "providers" / std::to_string(profileId) / folder / md5Hex(key);
-}
-
-ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
+// The controller: reachable only with a secret and outside safe mode.
+void applyControllerKeys(Json& config, const MakeRealProfileState& state) {
     const PatchClashConfig& pc = state.realPatchConfig;
-    const ProfileOverrides& ov = state.overrides;
-    Json config = state.rawConfig.is_object() ? state.rawConfig : Json::object();
-
-    // 1. Controller.
     config["external-controller"] = !state.safeMode && !pc.secret.empty()
                                         ? std::string(enumWord(pc.externalController))
                                         : std::string();
@@ -268,21 +212,29 @@ ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
     config["external-controller-tls"] = "";
     config["external-controller-unix"] = "";
     config["external-controller-pipe"] = "";
-    // 2. An inbound interface name with a blank is one the core cannot bind.
+}
+
+// An inbound interface name with a blank is one the core cannot bind.
+void disableUnbindableInbound(Json& config) {
     if (auto it = config.find("iptables"); it != config.end() && it->is_object()) {
         const Json* inbound = base::findMember(*it, "inbound-interface");
         if (inbound && inbound->is_string() &&
             inbound->get_ref<const std::string&>().find(' ') != std::string::npos)
             *it = Json{{"enable", false}};
     }
-    // 3-5.
+}
+
+void applyUiAndInterface(Json& config, const PatchClashConfig& pc) {
     config["external-ui"] = "";
     if (pc.interfaceNameMode == InterfaceNameMode::custom)
         config["interface-name"] = pc.interfaceName;
     else if (pc.interfaceNameMode == InterfaceNameMode::clear)
         config["interface-name"] = "";
     config["external-ui-url"] = "";
-    // 6-7. General settings.
+}
+
+void applyGeneralSettings(Json& config, const MakeRealProfileState& state) {
+    const PatchClashConfig& pc = state.realPatchConfig;
     layOver(config, generalOverrideJson(pc));
     config["log-level"] = std::string(enumWord(pc.logLevel));
     config["port"] = pc.port;
@@ -299,48 +251,64 @@ ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
     config["authentication"] = state.authentication;
     config["skip-auth-prefixes"] = Json::array();
     config["mode"] = std::string(enumWord(pc.mode));
-    // 8. TUN.
-    {
-        Json tun = mapOrEmpty(config, "tun");
-        tun["dns-hijack"] = Json::array({"any:53"});
-        layOver(tun, tunOverrideJson(ov.tun, ov.tunOverrideKeys));
-        layOver(tun, pc.tun.coreJson());
-        tun["auto-detect-interface"] = true;
-        if (state.bypassPrivateRoute) {
-            Json excluded = Json::array();
-            if (const Json* e = base::findMember(tun, "route-exclude-address"); e && e->is_array())
-                excluded = *e;
-            for (const auto& block : privateRouteBlocks())
-                excluded.push_back(block);
-            tun["route-exclude-address"] = std::move(excluded);
-        }
-        config["tun"] = std::move(tun);
+}
+
+void applyTun(Json& config, const MakeRealProfileState& state) {
+    const ProfileOverrides& ov = state.overrides;
+    Json tun = mapOrEmpty(config, "tun");
+    tun["dns-hijack"] = Json::array({"any:53"});
+    layOver(tun, tunOverrideJson(ov.tun, ov.tunOverrideKeys));
+    layOver(tun, state.realPatchConfig.tun.coreJson());
+    tun["auto-detect-interface"] = true;
+    if (state.bypassPrivateRoute) {
+        Json excluded = Json::array();
+        if (const Json* e = base::findMember(tun, "route-exclude-address"); e && e->is_array())
+            excluded = *e;
+        for (const auto& block : privateRouteBlocks())
+            excluded.push_back(block);
+        tun["route-exclude-address"] = std::move(excluded);
     }
-    // 9. Geo data.
+    config["tun"] = std::move(tun);
+}
+
+void applyGeoUpdate(Json& config, const PatchClashConfig& pc) {
     config["geo-auto-update"] = pc.geoAutoUpdate;
     config["geo-update-interval"] = pc.geoUpdateInterval;
-    // 10-11. Sniffer.
+}
+
+// The profile's sniffer override, then every sniffed protocol's ports as texts.
+void applySniffer(Json& config, const ProfileOverrides& ov) {
     if (Json fragment = snifferOverrideJson(ov.sniffer, ov.snifferOverrideKeys); !fragment.empty())
         config["sniffer"] = mergeSnifferOverride(mapOrEmpty(config, "sniffer"), fragment);
-    if (auto sn = config.find("sniffer"); sn != config.end() && sn->is_object()) {
-        if (auto sniff = sn->find("sniff"); sniff != sn->end() && sniff->is_object()) {
-            for (auto& protocol : *sniff) {
-                if (!protocol.is_object())
-                    continue;
-                auto ports = protocol.find("ports");
-                if (ports == protocol.end() || !ports->is_array())
-                    continue;
-                Json texts = Json::array();
-                for (const auto& p : *ports)
-                    texts.push_back(portText(p));
-                *ports = std::move(texts);
-            }
-        }
+    auto sn = config.find("sniffer");
+    if (sn == config.end() || !sn->is_object())
+        return;
+    auto sniff = sn->find("sniff");
+    if (sniff == sn->end() || !sniff->is_object())
+        return;
+    for (auto& protocol : *sniff) {
+        if (!protocol.is_object())
+            continue;
+        auto ports = protocol.find("ports");
+        if (ports == protocol.end() || !ports->is_array())
+            continue;
+        Json texts = Json::array();
+        for (const auto& p : *ports)
+            texts.push_back(portText(p));
+        *ports = std::move(texts);
     }
-    // 12. MITM.
+}
+
+// The settings' MITM with the modules' rules; the modules' extra rules go with the rules.
+MergedMitm applyMitm(Json& config, const MakeRealProfileState& state) {
+    const PatchClashConfig& pc = state.realPatchConfig;
     MergedMitm mitm = mergeMitmModules(pc.mitm.hostname, state.mitmModules);
     config["mitm"] = pc.mitm.coreJson(mitm.rules.toJson());
-    // 13-16. Profile and providers.
+    return mitm;
+}
+
+// Providers' files are kept in the profile's own folder; the injected ones come in as given.
+void applyProviders(Json& config, const MakeRealProfileState& state) {
     if (!config.contains("profile") || config["profile"].is_null())
         config["profile"] = Json::object();
     confineProviders(config, "proxy-providers", "proxies", state);
@@ -348,10 +316,16 @@ ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
     injectUnconfinedProviders(config, "proxy-providers", state.injectedProxyProviders);
     injectUnconfinedProviders(config, "rule-providers", state.injectedRuleProviders);
     config["profile"]["store-selected"] = false;
-    // 17-18.
+}
+
+void applyGeoXUrlAndUserAgent(Json& config, const MakeRealProfileState& state) {
+    const PatchClashConfig& pc = state.realPatchConfig;
     config["geox-url"] = geoXUrlRaw(pc.geoXUrl);
     config["global-ua"] = pc.globalUa.value_or(state.defaultUA);
-    // 19. Hosts.
+}
+
+// A host mapped to several addresses becomes a list.
+void applyHosts(Json& config, const PatchClashConfig& pc) {
     if (!config.contains("hosts") || config["hosts"].is_null())
         config["hosts"] = Json::object();
     for (const auto& [host, value] : pc.hosts) {
@@ -361,55 +335,64 @@ ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
         else
             config["hosts"][host] = value;
     }
-    // 20. DNS.
-    {
-        Json dns = mapOrEmpty(config, "dns");
-        const Json* enable = base::findMember(dns, "enable");
-        if (!enable || *enable != true)
-            dns = mergeDnsOverride(dns, Json{{"enable", true},
-                                             {"enhanced-mode", "fake-ip"},
-                                             {"nameserver", fallbackDohResolvers()}});
-        dns = mergeDnsOverride(
-            dns, dnsOverrideJson(ov.dns, ov.dnsOverrideKeys, state.keepEmptyDnsOverrides));
-        config["dns"] = std::move(dns);
-    }
-    // 21. NTP.
+}
+
+// DNS is always on: a configuration without it gets fake-ip over the fallback resolvers.
+void applyDns(Json& config, const MakeRealProfileState& state) {
+    const ProfileOverrides& ov = state.overrides;
+    Json dns = mapOrEmpty(config, "dns");
+    const Json* enable = base::findMember(dns, "enable");
+    if (!enable || *enable != true)
+        dns = mergeDnsOverride(dns, Json{{"enable", true},
+                                         {"enhanced-mode", "fake-ip"},
+                                         {"nameserver", fallbackDohResolvers()}});
+    dns = mergeDnsOverride(
+        dns, dnsOverrideJson(ov.dns, ov.dnsOverrideKeys, state.keepEmptyDnsOverrides));
+    config["dns"] = std::move(dns);
+}
+
+void applyNtp(Json& config, const ProfileOverrides& ov) {
     if (Json fragment = ntpOverrideJson(ov.ntp, ov.ntpOverrideKeys); !fragment.empty()) {
         Json ntp = mapOrEmpty(config, "ntp");
         layOver(ntp, fragment);
         config["ntp"] = std::move(ntp);
     }
-    // 22. System DNS.
-    if (state.appendSystemDns) {
-        Json& dns = config["dns"];
-        auto servers = textList(base::findMember(dns, "nameserver"), "dns nameserver");
-        if (std::find(servers.begin(), servers.end(), "system://") == servers.end()) {
-            servers.push_back("system://");
-            dns["nameserver"] = servers;
-        }
+}
+
+void appendSystemDns(Json& config) {
+    Json& dns = config["dns"];
+    auto servers = textList(base::findMember(dns, "nameserver"), "dns nameserver");
+    if (std::find(servers.begin(), servers.end(), "system://") == servers.end()) {
+        servers.push_back("system://");
+        dns["nameserver"] = servers;
     }
-    // 23. Safe mode: no listeners, tunnels, inbound servers or system changes.
-    if (state.safeMode) {
-        config["listeners"] = Json::array();
-        config["tunnels"] = Json::array();
-        config["ss-config"] = "";
-        config["vmess-config"] = "";
-        config["tuic-server"] = Json{{"enable", false}};
-        config["iptables"] = Json{{"enable", false}};
-        config["dns"]["listen"] = "";
-        if (auto ntp = config.find("ntp"); ntp != config.end() && ntp->is_object())
-            (*ntp)["write-to-system"] = false;
-    }
-    // 24. Rules.
+}
+
+// Safe mode: no listeners, tunnels, inbound servers or system changes.
+void applySafeMode(Json& config) {
+    config["listeners"] = Json::array();
+    config["tunnels"] = Json::array();
+    config["ss-config"] = "";
+    config["vmess-config"] = "";
+    config["tuic-server"] = Json{{"enable", false}};
+    config["iptables"] = Json{{"enable", false}};
+    config["dns"]["listen"] = "";
+    if (auto ntp = config.find("ntp"); ntp != config.end() && ntp->is_object())
+        (*ntp)["write-to-system"] = false;
+}
+
+// The profile's own rules (or the configuration's with the added ones first, their MATCH
+// rules pointed at the match target), the stored groups, then the geo routing.
+std::vector<std::string> buildRules(Json& config, const MakeRealProfileState& state) {
     std::vector<std::string> rules;
     if (state.rules.empty()) {
         rules = textList(base::findMember(config, "rules"), "rules");
         if (!state.addedRules.empty()) {
             std::optional<std::string> target;
-            if (state.matchTarget && !trim(*state.matchTarget).empty())
-                target = std::string(trim(*state.matchTarget));
+            if (state.matchTarget && !base::trimAscii(*state.matchTarget).empty())
+                target = std::string(base::trimAscii(*state.matchTarget));
             auto targetsMatch = [](const Rule& r) {
-                return r.ruleTarget && upper(*r.ruleTarget) == "MATCH";
+                return r.ruleTarget && base::equalsIgnoringAsciiCase(*r.ruleTarget, "MATCH");
             };
             bool anyMatch =
                 std::any_of(state.addedRules.begin(), state.addedRules.end(), targetsMatch);
@@ -437,31 +420,88 @@ ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
             groups.push_back(group.definition());
         config["proxy-groups"] = std::move(groups);
     }
-    rules = withGeoRouting(config, std::move(rules), state);
-    std::vector<std::string> routing = domainRoutingRules(state.domainRoutes, config);
-    {
-        Json list = Json::array();
-        auto& out = list.get_ref<Json::array_t&>();
-        out.reserve(routing.size() + mitm.extraRules.size() + rules.size());
-        for (auto& r : routing)
-            out.emplace_back(r);
-        for (auto& r : mitm.extraRules)
-            out.emplace_back(std::move(r));
-        for (auto& r : rules)
-            out.emplace_back(std::move(r));
-        config["rules"] = std::move(list);
-    }
-    // 25. SOCKS5 exit chain.
-    applySocks5Chain(config, state.socks5Chain, state.socks5ChainAllowed);
-    // 26-27. Text, digest, counts.
+    return withGeoRouting(config, std::move(rules), state);
+}
+
+// Domain routing first, then the MITM modules' rules, then the rest.
+void writeRules(Json& config, const std::vector<std::string>& routing,
+                std::vector<std::string> mitmRules, std::vector<std::string> rules) {
+    Json list = Json::array();
+    auto& out = list.get_ref<Json::array_t&>();
+    out.reserve(routing.size() + mitmRules.size() + rules.size());
+    for (const auto& r : routing)
+        out.emplace_back(r);
+    for (auto& r : mitmRules)
+        out.emplace_back(std::move(r));
+    for (auto& r : rules)
+        out.emplace_back(std::move(r));
+    config["rules"] = std::move(list);
+}
+
+// The text (headed by the domain-routing line when it has routing rules), its digest and counts.
+ProfileBuildResult buildResult(const Json& config, std::size_t routingRules,
+                               const MakeRealProfileState& state) {
     std::string text = writeYaml(config);
-    if (!routing.empty() && state.domainRoutesExpireAt)
-        text.insert(0, domainRoutingHeader(routing.size(), *state.domainRoutesExpireAt));
+    if (routingRules > 0 && state.domainRoutesExpireAt)
+        text.insert(0, domainRoutingHeader(routingRules, *state.domainRoutesExpireAt));
     ProfileBuildResult result;
     result.md5 = md5Hex(text);
     result.counts = configCountsOf(config);
     result.yaml = std::move(text);
     return result;
+}
+
+}  // namespace
+
+std::optional<std::string> lastMatchTarget(const std::vector<std::string>& rules) {
+    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+        if (!isMatchRule(*it))
+            continue;
+        RuleHead head = ruleHead(*it);
+        if (!head.second.empty())
+            return head.second;
+    }
+    return std::nullopt;
+}
+
+ConfigCounts configCountsOf(const Json& config) {
+    auto length = [&](const char* key) -> int64_t {
+        const Json* v = base::findMember(config, key);
+        return v && v->is_array() ? static_cast<int64_t>(v->size()) : 0;
+    };
+    return {length("proxy-groups"), length("proxies"), length("rules")};
+}
+
+fs::path getProvidersFilePathInner(const std::string& profilesPath, int64_t profileId,
+                                   const std::string& folder, const std::string& key) {
+    return fs::path(profilesPath) / "providers" / std::to_string(profileId) / folder / md5Hex(key);
+}
+
+ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
+    Json config = state.rawConfig.is_object() ? state.rawConfig : Json::object();
+    // Each step appends the keys it adds, so their order is the order of the text.
+    applyControllerKeys(config, state);
+    disableUnbindableInbound(config);
+    applyUiAndInterface(config, state.realPatchConfig);
+    applyGeneralSettings(config, state);
+    applyTun(config, state);
+    applyGeoUpdate(config, state.realPatchConfig);
+    applySniffer(config, state.overrides);
+    MergedMitm mitm = applyMitm(config, state);
+    applyProviders(config, state);
+    applyGeoXUrlAndUserAgent(config, state);
+    applyHosts(config, state.realPatchConfig);
+    applyDns(config, state);
+    applyNtp(config, state.overrides);
+    if (state.appendSystemDns)
+        appendSystemDns(config);
+    if (state.safeMode)
+        applySafeMode(config);
+    std::vector<std::string> rules = buildRules(config, state);
+    std::vector<std::string> routing = domainRoutingRules(state.domainRoutes, config);
+    writeRules(config, routing, std::move(mitm.extraRules), std::move(rules));
+    applySocks5Chain(config, state.socks5Chain, state.socks5ChainAllowed);
+    return buildResult(config, routing.size(), state);
 }
 
 base::Task<ProfileBuildResult> makeRealProfileTask(MakeRealProfileState state) {

@@ -7,13 +7,13 @@
 
 #include "app/common/net/downloads.h"
 #include "app/common/platform_subscription.h"
+#include "app/common/util/datetime.h"
 #include "app/common/util/file_ext.h"
 #include "app/common/util/message_exception.h"
 #include "app/common/util/path.h"
 #include "app/common/util/string.h"
 #include "app/common/util/unique_label.h"
 #include "base/completer.h"
-#include "base/executor.h"
 #include "base/file_ops.h"
 #include "base/worker.h"
 
@@ -68,10 +68,6 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
            std::to_string(++counter) + ".download";
 }
 
-QDateTime nowLocal() {
-    return QDateTime::fromMSecsSinceEpoch(base::Executor::current().clock().wallMillis());
-}
-
 base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator validator) {
     const std::string target = co_await appPath().getProfilePath(std::to_string(profile.id));
     const std::filesystem::path temp = temporaryBeside(target);
@@ -104,7 +100,7 @@ base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator
         std::filesystem::remove(temp, ignored);
         std::rethrow_exception(error);
     }
-    profile.lastUpdateDate = nowLocal();
+    profile.lastUpdateDate = now().toQDateTime();
     co_return profile;
 }
 

@@ -1,5 +1,7 @@
 #include "app/core/core_method_exception.h"
 
+#include "app/common/util/json_read.h"
+
 namespace velquin {
 namespace {
 
@@ -11,16 +13,6 @@ std::string textForm(const QString& code, const QString& message,
 }
 
 }  // namespace
-
-QString detailsText(const std::optional<nlohmann::json>& details) {
-    if (!details || details->is_null()) {
-        return QStringLiteral("null");
-    }
-    if (details->is_string()) {
-        return QString::fromStdString(details->get<std::string>());
-    }
-    return QString::fromStdString(details->dump());
-}
 
 CoreMethodException::CoreMethodException(QString code, QString message,
                                          std::optional<nlohmann::json> details)

@@ -33,7 +33,4 @@ private:
     std::optional<nlohmann::json> details_;
 };
 
-// The text form of a JSON detail value: a text as it is, none as "null", anything else as JSON.
-QString detailsText(const std::optional<nlohmann::json>& details);
-
 }  // namespace velquin

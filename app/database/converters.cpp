@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/common/util/converter.h"
+#include "app/common/util/json_read.h"
 #include "app/database/db_log.h"
 
 namespace velquin::db {
@@ -14,14 +15,6 @@ using base::Json;
 
 Json parse(const std::string& text) {
     return base::parseJson(text);
-}
-
-Json stringArray(const std::vector<std::string>& items) {
-    Json a = Json::array();
-    for (const auto& s : items) {
-        a.push_back(s);
-    }
-    return a;
 }
 
 std::vector<std::string> readStringArray(const std::string& text) {
@@ -72,7 +65,7 @@ StringMap StringMapConverter::fromSql(const std::string& text) {
 }
 
 std::string StringListConverter::toSql(const StringList& value) {
-    return base::dumpCompact(stringArray(value));
+    return base::dumpCompact(jsonList(value));
 }
 
 StringList StringListConverter::fromSql(const std::string& text) {
@@ -81,7 +74,7 @@ StringList StringListConverter::fromSql(const std::string& text) {
 }
 
 std::string StringSetConverter::toSql(const StringSet& value) {
-    return base::dumpCompact(stringArray(value));
+    return base::dumpCompact(jsonList(value));
 }
 
 StringSet StringSetConverter::fromSql(const std::string& text) {

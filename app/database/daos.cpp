@@ -1,11 +1,11 @@
 #include "app/database/daos.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
 #include "app/common/util/indexing.h"
+#include "base/strings.h"
 
 namespace velquin::db {
 namespace {
@@ -50,33 +50,29 @@ struct RuleSetMatch {
     size_t end;  // after the third group
 };
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 std::optional<RuleSetMatch> matchAt(const std::string& s, size_t i) {
     static const std::string_view kWord = "rule-set";
     size_t j = i + 1;
-    while (j < s.size() && isSpace(s[j])) {
+    while (j < s.size() && base::isAsciiSpace(s[j])) {
         ++j;
     }
     if (s.size() - j < kWord.size()) {
         return std::nullopt;
     }
     for (size_t k = 0; k < kWord.size(); ++k) {
-        if (std::tolower(static_cast<unsigned char>(s[j + k])) != kWord[k]) {
+        if (base::toLowerAscii(s[j + k]) != kWord[k]) {
             return std::nullopt;
         }
     }
     j += kWord.size();
-    while (j < s.size() && isSpace(s[j])) {
+    while (j < s.size() && base::isAsciiSpace(s[j])) {
         ++j;
     }
     if (j >= s.size() || s[j] != ',') {
         return std::nullopt;
     }
     ++j;
-    while (j < s.size() && isSpace(s[j])) {
+    while (j < s.size() && base::isAsciiSpace(s[j])) {
         ++j;
     }
     // The name is the shortest run of [^,()] after which blanks and a ',' or ')' follow.
@@ -86,7 +82,7 @@ std::optional<RuleSetMatch> matchAt(const std::string& s, size_t i) {
             return std::nullopt;
         }
         size_t q = p;
-        while (q < s.size() && isSpace(s[q])) {
+        while (q < s.size() && base::isAsciiSpace(s[q])) {
             ++q;
         }
         if (q < s.size() && (s[q] == ',' || s[q] == ')')) {

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "app/common/util/unique_label.h"
+#include "app/common/util/string.h"
 
 namespace velquin::db {
 

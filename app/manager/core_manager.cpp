@@ -20,8 +20,8 @@
 #include "app/providers/actions/updating_action.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
-#include "app/providers/route_tracker.h"
 #include "app/providers/state/connection.h"
+#include "app/providers/state/route_tracker.h"
 #include "app/state.h"
 
 namespace velquin {

@@ -6,7 +6,7 @@
 #include "app/common/util/print.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/actions/system.h"
-#include "app/providers/route_tracker.h"
+#include "app/providers/state/route_tracker.h"
 #include "app/state.h"
 
 namespace velquin {

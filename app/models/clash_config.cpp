@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/common/util/converter.h"
+#include "app/common/util/json_read.h"
 
 namespace velquin {
 
@@ -24,34 +25,6 @@ Json stringMapToJson(const StringMap& map) {
     for (const auto& [k, v] : map)
         out[k] = v;
     return out;
-}
-
-Json intListToJson(const std::vector<int64_t>& list) {
-    Json out = Json::array();
-    for (auto v : list)
-        out.push_back(v);
-    return out;
-}
-
-Json stringListToJson(const std::vector<std::string>& list) {
-    Json out = Json::array();
-    for (const auto& v : list)
-        out.push_back(v);
-    return out;
-}
-
-const Json* objectField(const Json& o, std::string_view key) {
-    const Json* v = jsonField(o, key);
-    if (v)
-        jsonToObject(*v, key);
-    return v;
-}
-
-const Json* arrayField(const Json& o, std::string_view key) {
-    const Json* v = jsonField(o, key);
-    if (v)
-        jsonToArray(*v, key);
-    return v;
 }
 
 // An enum whose reader maps a word it does not know to a default (a non-text still fails).
@@ -127,7 +100,7 @@ Dns Dns::fromJson(const Json& o) {
     d.proxyServerNameserverPolicy = readStringMap(o, "proxy-server-nameserver-policy");
     d.directNameserver = readStringList(o, "direct-nameserver", {});
     d.directNameserverFollowPolicy = readBool(o, "direct-nameserver-follow-policy", false);
-    if (const Json* ff = objectField(o, "fallback-filter"))
+    if (const Json* ff = jsonObjectField(o, "fallback-filter"))
         d.fallbackFilter = FallbackFilter::fromJson(*ff);
     return d;
 }
@@ -158,11 +131,11 @@ Json Dns::toJson() const {
     o["fake-ip-ttl"] = fakeIpTtl;
     o["nameserver-policy"] = stringMapToJson(nameserverPolicy);
     o["nameserver"] = nameserver;
-    o["fallback"] = stringListToJson(fallback);
+    o["fallback"] = jsonList(fallback);
     o["fallback-lazy-query"] = fallbackLazyQuery;
-    o["proxy-server-nameserver"] = stringListToJson(proxyServerNameserver);
+    o["proxy-server-nameserver"] = jsonList(proxyServerNameserver);
     o["proxy-server-nameserver-policy"] = stringMapToJson(proxyServerNameserverPolicy);
-    o["direct-nameserver"] = stringListToJson(directNameserver);
+    o["direct-nameserver"] = jsonList(directNameserver);
     o["direct-nameserver-follow-policy"] = directNameserverFollowPolicy;
     o["fallback-filter"] = fallbackFilter.toJson();
     return o;
@@ -223,7 +196,7 @@ SnifferConfig SnifferConfig::fromJson(const Json& o) {
 
 Json SnifferConfig::toJson() const {
     Json o = Json::object();
-    o["ports"] = stringListToJson(ports);
+    o["ports"] = jsonList(ports);
     if (overrideDest)
         o["override-destination"] = *overrideDest;
     return o;
@@ -240,7 +213,7 @@ Sniffer Sniffer::fromJson(const Json& o) {
     s.skipDomain = readStringList(o, "skip-domain", {});
     s.skipSrcAddress = readStringList(o, "skip-src-address", {});
     s.skipDstAddress = readStringList(o, "skip-dst-address", {});
-    if (const Json* sniff = objectField(o, "sniff"))
+    if (const Json* sniff = jsonObjectField(o, "sniff"))
         for (auto it = sniff->begin(); it != sniff->end(); ++it)
             s.sniff.set(it.key(), SnifferConfig::fromJson(*it));
     return s;
@@ -256,10 +229,10 @@ Json Sniffer::toJson() const {
     o["override-destination"] = overrideDest;
     o["force-dns-mapping"] = forceDnsMapping;
     o["parse-pure-ip"] = parsePureIp;
-    o["force-domain"] = stringListToJson(forceDomain);
-    o["skip-domain"] = stringListToJson(skipDomain);
-    o["skip-src-address"] = stringListToJson(skipSrcAddress);
-    o["skip-dst-address"] = stringListToJson(skipDstAddress);
+    o["force-domain"] = jsonList(forceDomain);
+    o["skip-domain"] = jsonList(skipDomain);
+    o["skip-src-address"] = jsonList(skipSrcAddress);
+    o["skip-dst-address"] = jsonList(skipDstAddress);
     Json sn = Json::object();
     for (const auto& [name, config] : sniff)
         sn[name] = config.toJson();
@@ -331,10 +304,10 @@ Json Tun::toJson() const {
     o["enable"] = enable;
     o["device"] = device;
     o["stack"] = enumWord(stack);
-    o["route-address"] = stringListToJson(routeAddress);
+    o["route-address"] = jsonList(routeAddress);
     o["mtu"] = mtu;
     o["congestion-controller"] = congestionController;
-    o["route-exclude-address"] = stringListToJson(routeExcludeAddress);
+    o["route-exclude-address"] = jsonList(routeExcludeAddress);
     return o;
 }
 
@@ -384,18 +357,18 @@ Json ProfileTun::toJson() const {
     o["mtu"] = mtu;
     o["congestion-controller"] = congestionController;
     o["strict-route"] = strictRoute;
-    o["route-address"] = stringListToJson(routeAddress);
-    o["route-exclude-address"] = stringListToJson(routeExcludeAddress);
-    o["dns-hijack"] = stringListToJson(dnsHijack);
+    o["route-address"] = jsonList(routeAddress);
+    o["route-exclude-address"] = jsonList(routeExcludeAddress);
+    o["dns-hijack"] = jsonList(dnsHijack);
     o["udp-timeout"] = udpTimeout;
     o["disable-icmp-forwarding"] = disableIcmpForwarding;
     o["gso"] = gso;
-    o["include-interface"] = stringListToJson(includeInterface);
-    o["exclude-interface"] = stringListToJson(excludeInterface);
-    o["include-uid"] = intListToJson(includeUid);
-    o["exclude-uid"] = intListToJson(excludeUid);
-    o["exclude-src-port"] = intListToJson(excludeSrcPort);
-    o["exclude-dst-port"] = intListToJson(excludeDstPort);
+    o["include-interface"] = jsonList(includeInterface);
+    o["exclude-interface"] = jsonList(excludeInterface);
+    o["include-uid"] = jsonList(includeUid);
+    o["exclude-uid"] = jsonList(excludeUid);
+    o["exclude-src-port"] = jsonList(excludeSrcPort);
+    o["exclude-dst-port"] = jsonList(excludeDstPort);
     return o;
 }
 
@@ -419,7 +392,7 @@ Mitm Mitm::fromJson(const Json& o) {
 Json Mitm::toJson() const {
     Json o = Json::object();
     o["enable"] = enable;
-    o["hostname"] = stringListToJson(hostname);
+    o["hostname"] = jsonList(hostname);
     o["skip-server-cert-verify"] = skipServerCertVerify;
     o["auto-quic-block"] = autoQuicBlock;
     o["h2"] = h2;
@@ -529,11 +502,11 @@ Json ProviderOverride::toJson() const {
 ProxyProviderOptions ProxyProviderOptions::fromJson(const Json& o) {
     jsonToObject(o, "proxy-providers");
     ProxyProviderOptions p;
-    if (const Json* hc = objectField(o, "health-check"))
+    if (const Json* hc = jsonObjectField(o, "health-check"))
         p.healthCheck = ProviderHealthCheck::fromJson(*hc);
     p.filter = readOptString(o, "filter");
     p.excludeFilter = readOptString(o, "exclude-filter");
-    if (const Json* ov = objectField(o, "override"))
+    if (const Json* ov = jsonObjectField(o, "override"))
         p.proxyOverride = ProviderOverride::fromJson(*ov);
     p.memberLayout = readOptStringList(o, "memberLayout");
     return p;
@@ -601,23 +574,23 @@ Json ProxyProviderOptions::definition() const {
 ProfileOverrides ProfileOverrides::fromJson(const Json& o) {
     jsonToObject(o, "overrides");
     ProfileOverrides p;
-    if (const Json* v = objectField(o, "dns"))
+    if (const Json* v = jsonObjectField(o, "dns"))
         p.dns = Dns::safeDnsFromJson(*v);
-    if (const Json* v = arrayField(o, "dns-override-keys"))
+    if (const Json* v = jsonArrayField(o, "dns-override-keys"))
         p.dnsOverrideKeys = overrideKeysFromJson<DnsOverrideKey>(*v);
-    if (const Json* v = objectField(o, "ntp"))
+    if (const Json* v = jsonObjectField(o, "ntp"))
         p.ntp = Ntp::safeNtpFromJson(*v);
-    if (const Json* v = arrayField(o, "ntp-override-keys"))
+    if (const Json* v = jsonArrayField(o, "ntp-override-keys"))
         p.ntpOverrideKeys = overrideKeysFromJson<NtpOverrideKey>(*v);
-    if (const Json* v = objectField(o, "sniffer"))
+    if (const Json* v = jsonObjectField(o, "sniffer"))
         p.sniffer = Sniffer::safeSnifferFromJson(*v);
-    if (const Json* v = arrayField(o, "sniffer-override-keys"))
+    if (const Json* v = jsonArrayField(o, "sniffer-override-keys"))
         p.snifferOverrideKeys = overrideKeysFromJson<SnifferOverrideKey>(*v);
-    if (const Json* v = objectField(o, "tun"))
+    if (const Json* v = jsonObjectField(o, "tun"))
         p.tun = ProfileTun::safeFromJson(*v);
-    if (const Json* v = arrayField(o, "tun-override-keys"))
+    if (const Json* v = jsonArrayField(o, "tun-override-keys"))
         p.tunOverrideKeys = overrideKeysFromJson<TunOverrideKey>(*v);
-    if (const Json* v = objectField(o, "proxy-providers"))
+    if (const Json* v = jsonObjectField(o, "proxy-providers"))
         for (auto it = v->begin(); it != v->end(); ++it)
             p.proxyProviders.set(it.key(), ProxyProviderOptions::fromJson(*it));
     return p;
@@ -739,17 +712,17 @@ PatchClashConfig PatchClashConfig::fromJson(const Json& json) {
     c.routingMark = readInt(o, "routing-mark", c.routingMark);
     c.unifiedDelay = readBool(o, "unified-delay", c.unifiedDelay);
     c.tcpConcurrent = readBool(o, "tcp-concurrent", c.tcpConcurrent);
-    if (const Json* v = objectField(o, "tun"))
+    if (const Json* v = jsonObjectField(o, "tun"))
         c.tun = Tun::safeFormJson(v);
-    if (const Json* v = objectField(o, "dns"))
+    if (const Json* v = jsonObjectField(o, "dns"))
         c.dns = Dns::safeDnsFromJson(*v);
-    if (const Json* v = arrayField(o, "dns-override-keys"))
+    if (const Json* v = jsonArrayField(o, "dns-override-keys"))
         c.dnsOverrideKeys = overrideKeysFromJson<DnsOverrideKey>(*v);
-    if (const Json* v = objectField(o, "tun-override"))
+    if (const Json* v = jsonObjectField(o, "tun-override"))
         c.tunOverride = ProfileTun::safeFromJson(*v);
-    if (const Json* v = arrayField(o, "tun-override-keys"))
+    if (const Json* v = jsonArrayField(o, "tun-override-keys"))
         c.tunOverrideKeys = overrideKeysFromJson<TunOverrideKey>(*v);
-    if (const Json* v = objectField(o, "geox-url")) {
+    if (const Json* v = jsonObjectField(o, "geox-url")) {
         c.geoXUrl = GeoXUrl{};
         for (auto it = v->begin(); it != v->end(); ++it)
             c.geoXUrl.set(geoResourceFromJson(it.key()), jsonToString(*it, "geox-url"));
@@ -762,9 +735,9 @@ PatchClashConfig PatchClashConfig::fromJson(const Json& json) {
     c.geoAutoUpdate = readBool(o, "geo-auto-update", c.geoAutoUpdate);
     c.geoUpdateInterval = readInt(o, "geo-update-interval", c.geoUpdateInterval);
     c.testUrl = readString(o, "test-url", c.testUrl);
-    if (const Json* v = arrayField(o, "general-override-keys"))
+    if (const Json* v = jsonArrayField(o, "general-override-keys"))
         c.generalOverrideKeys = overrideKeysFromJson<GeneralOverrideKey>(*v);
-    if (const Json* v = objectField(o, "mitm"))
+    if (const Json* v = jsonObjectField(o, "mitm"))
         c.mitm = Mitm::fromJson(*v);
     return c;
 }

@@ -6,34 +6,10 @@
 #include <openssl/rand.h>
 
 #include "app/common/util/converter.h"
+#include "app/common/util/json_read.h"
+#include "base/strings.h"
 
 namespace velquin {
-
-namespace {
-
-Json stringList(const std::vector<std::string>& list) {
-    Json out = Json::array();
-    for (const auto& v : list)
-        out.push_back(v);
-    return out;
-}
-
-const Json* objectField(const Json& o, std::string_view key) {
-    const Json* v = jsonField(o, key);
-    if (v)
-        jsonToObject(*v, key);
-    return v;
-}
-
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- hot keys
 
@@ -233,7 +209,7 @@ AppSettingProps AppSettingProps::fromJson(const Json& o) {
         a.userAgents = readStringList(o, "userAgents", defaultUserAgents());
     } else if (const Json* custom = jsonField(o, "customUserAgent");
                custom && custom->is_string()) {
-        std::string t = trim(custom->get<std::string>());
+        std::string t(base::trimAscii(custom->get<std::string>()));
         const auto& defaults = defaultUserAgents();
         if (!t.empty() && std::find(defaults.begin(), defaults.end(), t) == defaults.end()) {
             a.userAgents = defaults;
@@ -251,7 +227,7 @@ AppSettingProps AppSettingProps::fromJson(const Json& o) {
     a.editorFontSize = readEnum(o, "editorFontSize", a.editorFontSize);
     a.serviceOrder = readStringList(o, "serviceOrder", {});
     a.disabledServices = readStringList(o, "disabledServices", {});
-    if (const Json* t = objectField(o, "tableColumnWidths")) {
+    if (const Json* t = jsonObjectField(o, "tableColumnWidths")) {
         for (auto it = t->begin(); it != t->end(); ++it) {
             jsonToObject(*it, "tableColumnWidths");
             OrderedMap<std::string, double> inner;
@@ -260,7 +236,7 @@ AppSettingProps AppSettingProps::fromJson(const Json& o) {
             a.tableColumnWidths.set(it.key(), std::move(inner));
         }
     }
-    if (const Json* r = objectField(o, "recordGroupings"))
+    if (const Json* r = jsonObjectField(o, "recordGroupings"))
         for (auto it = r->begin(); it != r->end(); ++it)
             a.recordGroupings.set(it.key(), jsonToString(*it, "recordGroupings"));
     a.inviteBannerDismissed = readBool(o, "inviteBannerDismissed", a.inviteBannerDismissed);
@@ -303,7 +279,7 @@ Json AppSettingProps::toJson() const {
     o["showTrayTitle"] = showTrayTitle;
     o["monochromeTrayIcon"] = monochromeTrayIcon;
     o["checkCertificate"] = checkCertificate;
-    o["userAgents"] = stringList(userAgents);
+    o["userAgents"] = jsonList(userAgents);
     Json f = Json::array();
     for (const auto& filter : filters)
         f.push_back(filter.toJson());
@@ -311,8 +287,8 @@ Json AppSettingProps::toJson() const {
     o["hideIp"] = hideIp;
     o["editorLineWrap"] = editorLineWrap;
     o["editorFontSize"] = enumWord(editorFontSize);
-    o["serviceOrder"] = stringList(serviceOrder);
-    o["disabledServices"] = stringList(disabledServices);
+    o["serviceOrder"] = jsonList(serviceOrder);
+    o["disabledServices"] = jsonList(disabledServices);
     Json widths = Json::object();
     for (const auto& [table, columns] : tableColumnWidths) {
         Json inner = Json::object();
@@ -409,7 +385,7 @@ ThemeProps ThemeProps::fromJson(const Json& o) {
         else
             t.liquidGlass = enumFromJson<LiquidGlassMode>(*g, "liquidGlass");
     }
-    if (const Json* s = objectField(o, "textScale"))
+    if (const Json* s = jsonObjectField(o, "textScale"))
         t.textScale = TextScale::fromJson(*s);
     t.fontFamily = readOptString(o, "systemFontFamily");
     return t;
@@ -656,8 +632,8 @@ Json AccessControlProps::toJson() const {
     Json o = Json::object();
     o["enable"] = enable;
     o["mode"] = enumWord(mode);
-    o["acceptList"] = stringList(acceptList);
-    o["rejectList"] = stringList(rejectList);
+    o["acceptList"] = jsonList(acceptList);
+    o["rejectList"] = jsonList(rejectList);
     o["sort"] = enumWord(sort);
     o["isFilterSystemApp"] = isFilterSystemApp;
     o["isFilterNonInternetApp"] = isFilterNonInternetApp;
@@ -752,7 +728,7 @@ NetworkProps NetworkProps::fromJson(const Json* json) {
 Json NetworkProps::toJson() const {
     Json o = Json::object();
     o["systemProxy"] = systemProxy;
-    o["bypassDomain"] = stringList(bypassDomain);
+    o["bypassDomain"] = jsonList(bypassDomain);
     o["bypassPrivateRoute"] = bypassPrivateRoute;
     o["autoSetSystemDns"] = autoSetSystemDns;
     o["appendSystemDns"] = appendSystemDns;
@@ -838,16 +814,16 @@ Config Config::strictFromJson(const Json& original) {
         for (const auto& item : *v)
             c.hotKeyActions.push_back(HotKeyAction::fromJson(item));
     }
-    if (const Json* v = objectField(o, "appSettingProps"))
+    if (const Json* v = jsonObjectField(o, "appSettingProps"))
         c.appSettingProps = AppSettingProps::safeFromJson(v);
-    if (const Json* v = objectField(o, "davProps"))
+    if (const Json* v = jsonObjectField(o, "davProps"))
         c.davProps = DAVProps::fromJson(*v);
     c.networkProps = NetworkProps::fromJson(jsonField(o, "networkProps"));
     c.vpnProps = VpnProps::fromJson(jsonField(o, "vpnProps"));
-    c.themeProps = ThemeProps::safeFromJson(objectField(o, "themeProps"));
+    c.themeProps = ThemeProps::safeFromJson(jsonObjectField(o, "themeProps"));
     c.proxiesStyleProps = ProxiesStyleProps::fromJson(jsonField(o, "proxiesStyleProps"));
     c.windowProps = WindowProps::fromJson(jsonField(o, "windowGeometry"));
-    if (const Json* v = objectField(o, "patchClashConfig"))
+    if (const Json* v = jsonObjectField(o, "patchClashConfig"))
         c.patchClashConfig = PatchClashConfig::fromJson(*v);
     c.excludeSSIDs = readStringList(o, "excludeSSIDs", {});
     return withLegacyOverrideDns(original, std::move(c));
@@ -878,7 +854,7 @@ Json Config::toJson() const {
     o["proxiesStyleProps"] = proxiesStyleProps.toJson();
     o["windowGeometry"] = windowProps.toJson();
     o["patchClashConfig"] = patchClashConfig.toJson();
-    o["excludeSSIDs"] = stringList(excludeSSIDs);
+    o["excludeSSIDs"] = jsonList(excludeSSIDs);
     return o;
 }
 

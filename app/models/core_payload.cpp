@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "app/common/util/json_read.h"
+
 namespace velquin {
 
 namespace {
@@ -34,14 +36,6 @@ std::string mapText(const std::map<std::string, std::string>& map) {
 
 const char* boolText(bool b) {
     return b ? "true" : "false";
-}
-
-PayloadJson stringList(const std::vector<std::string>& list) {
-    PayloadJson out = PayloadJson::array();
-    for (const auto& s : list) {
-        out.push_back(s);
-    }
-    return out;
 }
 
 void requireObject(const PayloadJson& json, const char* record) {
@@ -240,7 +234,7 @@ PayloadJson toJson(const SetupBase& v) {
     j["path"] = v.path;
     j["overlay"] = v.overlay;
     j["fallback-target"] = v.fallbackTarget;
-    j["default-rules"] = stringList(v.defaultRules);
+    j["default-rules"] = jsonList(v.defaultRules);
     return j;
 }
 
@@ -277,7 +271,7 @@ PayloadJson toJson(const ProfileBase& v) {
     PayloadJson j = PayloadJson::object();
     j["config"] = v.config;
     j["digest"] = v.digest;
-    j["match-rules"] = stringList(v.matchRules);
+    j["match-rules"] = jsonList(v.matchRules);
     j["fallback-target"] = v.fallbackTarget;
     j["proxies"] = v.proxies;
     j["proxy-groups"] = v.proxyGroups;
@@ -288,7 +282,7 @@ PayloadJson toJson(const ProfileBase& v) {
 PayloadJson toJson(const ProxiesData& v) {
     PayloadJson j = PayloadJson::object();
     j["proxies"] = v.proxies;
-    j["all"] = stringList(v.all);
+    j["all"] = jsonList(v.all);
     return j;
 }
 

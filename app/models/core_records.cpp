@@ -2,22 +2,17 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 
+#include "app/common/util/datetime.h"
+#include "app/common/util/json_read.h"
 #include "app/common/util/print.h"
+#include "base/strings.h"
 
 namespace velquin {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 const Json& required(const Json& o, std::string_view key) {
     const Json* v = jsonField(o, key);
@@ -52,19 +47,12 @@ std::string requiredDateTime(const Json& o, std::string_view key) {
     return text;
 }
 
-Json list(const std::vector<std::string>& v) {
-    Json out = Json::array();
-    for (const auto& s : v)
-        out.push_back(s);
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- groups
 
 GroupType parseGroupType(std::string_view text) {
-    std::string t = lower(text);
+    std::string t = base::toLowerAscii(text);
     if (t == "url-test" || t == "urltest")
         return GroupType::URLTest;
     if (t == "select" || t == "selector")
@@ -207,7 +195,7 @@ Json Traffic::toJson() const {
 }
 
 std::string currentLocalTimeText() {
-    return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    return showFull(now().toQDateTime()).toStdString();
 }
 
 Log Log::fromJson(const Json& o) {
@@ -262,8 +250,8 @@ Json Metadata::toJson() const {
     o["process"] = process;
     o["processPath"] = processPath;
     o["remoteDestination"] = remoteDestination;
-    o["sourceGeoIP"] = list(sourceGeoIP);
-    o["destinationGeoIP"] = list(destinationGeoIP);
+    o["sourceGeoIP"] = jsonList(sourceGeoIP);
+    o["destinationGeoIP"] = jsonList(destinationGeoIP);
     o["destinationIPASN"] = destinationIPASN;
     o["sourceIPASN"] = sourceIPASN;
     o["specialRules"] = specialRules;
@@ -298,7 +286,7 @@ Json TrackerInfo::toJson() const {
     o["download"] = download;
     o["start"] = start;
     o["metadata"] = metadata.toJson();
-    o["chains"] = list(chains);
+    o["chains"] = jsonList(chains);
     o["rule"] = rule;
     o["rulePayload"] = rulePayload;
     o["downloadSpeed"] = optToJson(downloadSpeed);
@@ -355,7 +343,7 @@ Json DnsQuery::toJson() const {
     o["initiator"] = initiator ? Json(std::string(enumWord(*initiator))) : Json(nullptr);
     o["upstream"] = upstream;
     o["cached"] = cached;
-    o["answers"] = list(answers);
+    o["answers"] = jsonList(answers);
     o["rcode"] = rcode;
     o["error"] = error;
     o["delay"] = delay;

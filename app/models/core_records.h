@@ -87,7 +87,7 @@ struct TrafficShow {
 };
 VELQUIN_RECORD(TrafficShow, value, unit)
 
-// The local time as "yyyy-MM-dd HH:mm:ss".
+// Now (the executor's clock) as local "yyyy-MM-dd HH:mm:ss".
 std::string currentLocalTimeText();
 
 struct Log {

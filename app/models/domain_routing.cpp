@@ -1,7 +1,8 @@
 #include "app/models/domain_routing.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/strings.h"
 
 namespace velquin {
 
@@ -16,21 +17,10 @@ bool validLabel(std::string_view label) {
     return std::all_of(label.begin(), label.end(), [&](char c) { return alnum(c) || c == '-'; });
 }
 
-std::string_view trimmed(std::string_view s) {
-    auto isWs = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && isWs(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isWs(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::optional<std::string> normalizeRoutingDomain(std::string_view text) {
-    std::string key(trimmed(text));
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string key = base::toLowerAscii(base::trimAscii(text));
     if (!key.empty() && key.back() == '.')
         key.pop_back();
     std::string_view checked = key;

@@ -1,9 +1,8 @@
 #include "app/models/overrides.h"
 
-#include <cctype>
-
 #include "app/common/util/cidr.h"
 #include "app/common/util/random_secret.h"
+#include "base/strings.h"
 
 namespace velquin {
 
@@ -104,25 +103,18 @@ Json mergeDnsOverride(const Json& base, const Json& override) {
     return copy;
 }
 
-namespace {
-std::string upper(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-}  // namespace
-
 Json mergeSnifferOverride(const Json& base, const Json& override) {
     Json copy = base.is_object() ? base : Json::object();
     for (auto it = override.begin(); it != override.end(); ++it) {
         if (it.key() == "sniff" && it->is_object()) {
             std::vector<std::string> names;
             for (auto p = it->begin(); p != it->end(); ++p)
-                names.push_back(upper(p.key()));
+                names.push_back(base::toUpperAscii(p.key()));
             Json merged = Json::object();
             Json existing = rawSniff(base);
             for (auto p = existing.begin(); p != existing.end(); ++p) {
-                if (std::find(names.begin(), names.end(), upper(p.key())) != names.end())
+                if (std::find(names.begin(), names.end(), base::toUpperAscii(p.key())) !=
+                    names.end())
                     continue;
                 merged[p.key()] = *p;
             }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/common/util/snowflake.h"
+#include "base/strings.h"
 
 namespace velquin {
 
@@ -19,14 +20,6 @@ Json optList(const std::optional<std::vector<std::string>>& v) {
 
 bool isSet(const std::optional<std::string>& v) {
     return v && !v->empty();
-}
-
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return std::string(s.substr(b, e - b + 1));
 }
 
 }  // namespace
@@ -212,14 +205,12 @@ Rule Rule::parse(std::string_view line, std::optional<int64_t> id) {
     }
     std::vector<std::string> tokens;
     for (const auto& t : raw)
-        tokens.push_back(trim(t));
-    std::string typeWord = tokens[0];
-    for (auto& c : typeWord)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        tokens.emplace_back(base::trimAscii(t));
+    std::string typeWord = base::toUpperAscii(tokens[0]);
     if (typeWord.empty()) {
         r.ruleAction = RuleAction::DOMAIN;
         r.ruleTarget = "DIRECT";
-        if (!trim(line).empty())
+        if (!base::trimAscii(line).empty())
             r.unparsedLine = std::string(line);
         return r;
     }
@@ -243,7 +234,7 @@ Rule Rule::parse(std::string_view line, std::optional<int64_t> id) {
                     joined += ",";
                 joined += raw[i];
             }
-            payload = trim(joined);
+            payload = std::string(base::trimAscii(joined));
         }
     } else {
         if (!rest.empty())
@@ -365,7 +356,7 @@ std::vector<std::string> proxyFieldKeyPath(ProxyField field) {
     for (char c : enumName(field)) {
         if (std::isupper(static_cast<unsigned char>(c))) {
             kebab += '-';
-            kebab += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            kebab += base::toLowerAscii(c);
         } else {
             kebab += c;
         }

@@ -1,39 +1,24 @@
 #include "app/models/proxy_selection.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/strings.h"
 
 namespace velquin {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    auto begin = s.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) {
-        return "";
-    }
-    auto end = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(begin, end - begin + 1);
-}
-
 // The first of the candidates that is not blank, trimmed; the empty text when none is.
 std::string firstValid(std::initializer_list<const std::optional<std::string>*> candidates) {
     for (const auto* c : candidates) {
         if (*c) {
-            std::string t = trimmed(**c);
+            std::string t(base::trimAscii(**c));
             if (!t.empty()) {
                 return t;
             }
         }
     }
     return "";
-}
-
-std::string lowered(std::string s) {
-    for (auto& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
 }
 
 // Decodes one UTF-8 sequence at i; a malformed byte stands for itself.
@@ -110,7 +95,7 @@ bool platformProxyUsable(const Proxy& proxy, const GroupIndex& index,
     if (isBuiltInOutbound(proxy.name)) {
         return false;
     }
-    std::string type = lowered(proxy.type);
+    std::string type = base::toLowerAscii(proxy.type);
     if (type == "direct" || type == "reject" || type == "rejectdrop") {
         return false;
     }

@@ -3,14 +3,12 @@
 #include <optional>
 #include <utility>
 
+#include "base/strings.h"
+
 namespace velquin {
 namespace {
 
 constexpr std::size_t kPrefixLength = 9;  // "rule-set:"
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // One RULE-SET reference: "(RULE-SET, name)" nested in a payload, or "RULE-SET,name" leading
 // a rule text. The prefix runs to nameBegin, the name to nameEnd, the separator to end.
@@ -34,7 +32,7 @@ std::optional<RuleSetMatch> matchAt(const std::string& t, std::size_t pos, bool 
         }
         ++i;
     }
-    while (i < n && isSpace(t[i])) {
+    while (i < n && base::isAsciiSpace(t[i])) {
         ++i;
     }
     static const char kWord[] = "rule-set";
@@ -50,7 +48,7 @@ std::optional<RuleSetMatch> matchAt(const std::string& t, std::size_t pos, bool 
             return std::nullopt;
         }
     }
-    while (i < n && isSpace(t[i])) {
+    while (i < n && base::isAsciiSpace(t[i])) {
         ++i;
     }
     if (i >= n || t[i] != ',') {
@@ -58,7 +56,7 @@ std::optional<RuleSetMatch> matchAt(const std::string& t, std::size_t pos, bool 
     }
     ++i;
     const std::size_t wsStart = i;
-    while (i < n && isSpace(t[i])) {
+    while (i < n && base::isAsciiSpace(t[i])) {
         ++i;
     }
     auto excluded = [nested](char c) { return c == ',' || (nested && (c == '(' || c == ')')); };
@@ -66,7 +64,7 @@ std::optional<RuleSetMatch> matchAt(const std::string& t, std::size_t pos, bool 
     for (std::size_t start = i + 1; start-- > wsStart;) {
         for (std::size_t e = start; e < n && !excluded(t[e]); ++e) {
             std::size_t j = e + 1;
-            while (j < n && isSpace(t[j])) {
+            while (j < n && base::isAsciiSpace(t[j])) {
                 ++j;
             }
             if (j < n && (t[j] == ',' || (nested && t[j] == ')'))) {

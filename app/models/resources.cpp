@@ -2,8 +2,6 @@
 
 #include "app/common/net/downloads.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <QUrl>
 #include <chrono>
 #include <fstream>
@@ -13,45 +11,12 @@
 #include <openssl/evp.h>
 
 #include "app/common/util/path.h"
+#include "base/strings.h"
 #include "base/worker.h"
 
 namespace velquin {
 
 namespace fs = std::filesystem;
-
-DateTime DateTime::nowLocal() {
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-    return {micros, false};
-}
-
-namespace {
-QDateTime toQt(const DateTime& d) {
-    int64_t ms =
-        d.microsSinceEpoch >= 0 ? d.microsSinceEpoch / 1000 : -((-d.microsSinceEpoch + 999) / 1000);
-    return d.utc ? QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
-                 : QDateTime::fromMSecsSinceEpoch(ms);
-}
-}  // namespace
-
-std::string DateTime::toIso8601() const {
-    QDateTime t = toQt(*this);
-    std::string out = t.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
-    int64_t micros = ((microsSinceEpoch % 1000) + 1000) % 1000;
-    if (micros) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%03d", static_cast<int>(micros));
-        out += buf;
-    }
-    if (utc)
-        out += "Z";
-    return out;
-}
-
-int DateTime::year() const {
-    return toQt(*this).date().year();
-}
 
 std::optional<FileInfo> getFileInfo(const std::string& path) {
     std::error_code ec;
@@ -174,7 +139,7 @@ base::Task<Script> Script::save(std::string text) const {
     if (!out)
         throw std::runtime_error("Could not write " + file.string());
     Script saved = *this;
-    saved.lastUpdateTime = DateTime::nowLocal();
+    saved.lastUpdateTime = now();
     co_return saved;
 }
 
@@ -194,14 +159,6 @@ Json IconSetIcon::toJson() const {
 }
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(b, e - b + 1);
-}
 
 // The last non-empty path segment, percent-decoded and reduced to a plain file name: a
 // decoded "..%2F..%2Fetc" must not lead out of the icon folder.
@@ -248,7 +205,7 @@ ParsedIconSet parseIconSet(const std::string& document) {
             continue;
         std::string name;
         if (const Json* n = jsonField(item, "name"); n && n->is_string())
-            name = trimmed(*n);
+            name = std::string(base::trimAscii(n->get_ref<const std::string&>()));
         if (name.empty())
             name = nameFromUrl(parsed);
         out.icons.push_back({name, text});
@@ -256,7 +213,7 @@ ParsedIconSet parseIconSet(const std::string& document) {
     if (out.icons.empty())
         throw IconSetFormatError("An icon set without icons");
     if (const Json* n = jsonField(doc, "name"); n && n->is_string())
-        out.name = trimmed(*n);
+        out.name = std::string(base::trimAscii(n->get_ref<const std::string&>()));
     return out;
 }
 

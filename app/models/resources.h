@@ -7,26 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/common/util/datetime.h"
 #include "app/enum/enum.h"
 #include "app/models/record_support.h"
 #include "base/task.h"
 
 namespace velquin {
 
-// A point in time; `utc` decides how it is written.
-struct DateTime {
-    int64_t microsSinceEpoch = 0;
-    bool utc = false;
-
-    static DateTime nowLocal();
-    // ISO 8601 with milliseconds (microseconds when not zero), "Z" for UTC only.
-    std::string toIso8601() const;
-    int year() const;
-    bool operator==(const DateTime&) const = default;
-};
-inline std::string toString(const DateTime& d) {
-    return d.toIso8601();
-}
 VELQUIN_RECORD_HASH(DateTime, microsSinceEpoch, utc)
 
 struct FileInfo {

@@ -6,31 +6,15 @@
 #include <cmath>
 #include <set>
 
+#include "base/strings.h"
+
 namespace velquin {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    auto isWs = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    size_t b = 0;
-    size_t e = s.size();
-    while (b < e && isWs(s[b]))
-        ++b;
-    while (e > b && isWs(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::string withoutBrackets(std::string s) {
     std::erase(s, '[');
     std::erase(s, ']');
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -96,11 +80,11 @@ Socks5ChainConfig Socks5ChainConfig::unreadable() {
 std::optional<Socks5ChainIssue> Socks5ChainConfig::issue() const {
     if (port < 1 || port > 65535)
         return Socks5ChainIssue::port;
-    std::string h = trimmed(host);
+    std::string h(base::trimAscii(host));
     if (h.empty())
         return Socks5ChainIssue::host;
     for (char c : h)
-        if (c == ' ' || (c >= '\t' && c <= '\r') || c == '/' || c == '@' || c == '?' || c == '#')
+        if (base::isAsciiSpace(c) || c == '/' || c == '@' || c == '?' || c == '#')
             return Socks5ChainIssue::host;
     QHostAddress address;
     if (!address.setAddress(QString::fromStdString(withoutBrackets(h)))) {
@@ -108,7 +92,7 @@ std::optional<Socks5ChainIssue> Socks5ChainConfig::issue() const {
                  QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
             !url.path().isEmpty() ||
-            withoutBrackets(url.host().toStdString()) != lower(withoutBrackets(h)))
+            withoutBrackets(url.host().toStdString()) != base::toLowerAscii(withoutBrackets(h)))
             return Socks5ChainIssue::host;
     }
     bool noUser = username.empty();
@@ -158,7 +142,7 @@ void applySocks5Chain(base::Json& config, const Socks5ChainConfig& chain, bool a
         for (const auto& entry : *groups)
             inUse.insert(nameOf(entry));
 
-    std::string server = withoutBrackets(trimmed(chain.host));
+    std::string server = withoutBrackets(std::string(base::trimAscii(chain.host)));
     base::Json replaced = base::Json::array();
     base::Json hiddenList = base::Json::array();
     for (const auto& entry : *proxies) {

@@ -1,6 +1,7 @@
 #include "app/providers/config.h"
 
 #include "app/common/util/function.h"
+#include "app/state.h"
 
 namespace velquin {
 
@@ -75,6 +76,18 @@ reactive::Subscription saveConfigOnChange(reactive::Container& container,
                 }
             });
         });
+}
+
+// Defined here rather than with the global state: the settings it reads sit above it.
+QString GlobalState::ua() const {
+    const auto& globalUa = container().read(patchClashConfigProvider).globalUa;
+    if (globalUa) {
+        QString trimmed = QString::fromStdString(*globalUa).trimmed();
+        if (!trimmed.isEmpty()) {
+            return trimmed;
+        }
+    }
+    return packageUserAgent(packageInfo());
 }
 
 }  // namespace velquin

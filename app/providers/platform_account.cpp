@@ -10,7 +10,6 @@
 #include "app/l10n/current_localizations.h"
 #include "app/providers/app.h"
 #include "app/providers/platform.h"
-#include "app/providers/platform_account_store.h"
 
 namespace velquin {
 namespace {
@@ -118,13 +117,6 @@ const reactive::Provider<std::shared_ptr<PlatformInstallationSource>>
             return std::make_shared<DefaultInstallationSource>(ref.watch(platformStorageProvider));
         },
         reactive::Lifetime::keepAlive);
-
-const reactive::Provider<std::shared_ptr<PlatformProfileActions>> platformProfileActionsProvider(
-    "platformProfileActionsProvider",
-    [](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
-        return std::make_shared<StoreProfileActions>(ref.container());
-    },
-    reactive::Lifetime::keepAlive);
 
 const reactive::NotifierProvider<PlatformLines> platformLinesProvider("platformLinesProvider");
 const reactive::NotifierProvider<PlatformLineKeys> platformLineKeysProvider(

@@ -36,7 +36,8 @@ extern const reactive::Provider<std::shared_ptr<PlatformInstallationSource>>
     platformInstallationSourceProvider;
 
 // What the account needs of the profile store and the connection: by default the profile
-// commands over the app's database (StoreProfileActions); unit tests put a list in memory.
+// commands over the app's database (StoreProfileActions in providers/actions/); unit tests put
+// a list in memory.
 class PlatformProfileActions {
 public:
     virtual ~PlatformProfileActions() = default;

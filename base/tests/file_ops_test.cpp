@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/file_ops.h"
+#include "base/testing/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -10,17 +11,8 @@ namespace {
 
 class FileOpsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velquin-fileops-" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        real.createDirectories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
+    base::ScopedTempDir temp{"velquin-fileops"};
+    const fs::path dir = temp.path();
     base::RealFileOps real;
 };
 

@@ -115,6 +115,13 @@ void OffsetLayer::setOffset(Offset o) {
         static_cast<Layer*>(parent())->markChanged();
 }
 
+std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
+    if (!cache_ || cache_->version != version() || !cache_->scale.isInvertible())
+        return std::nullopt;
+    const QRectF device(QPointF(cache_->deviceOffset), QSizeF(cache_->image.size()));
+    return CachedImage{cache_->image, cache_->scale.inverted().mapRect(device)};
+}
+
 void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
     p.save();
@@ -375,6 +382,53 @@ void ClipPathLayer::setPath(const Path& p) {
         return;
     path_ = p;
     markChanged();
+}
+
+namespace {
+
+Matrix childTransform(const Layer& layer) {
+    if (const auto* t = dynamic_cast<const TransformLayer*>(&layer))
+        return t->transform();
+    Offset o;
+    if (const auto* l = dynamic_cast<const OffsetLayer*>(&layer))
+        o = l->offset();
+    else if (const auto* l = dynamic_cast<const OpacityLayer*>(&layer))
+        o = l->offset();
+    else if (const auto* l = dynamic_cast<const ImageFilterLayer*>(&layer)) {
+        Matrix m = Matrix::fromTranslate(l->offset().x(), l->offset().y());
+        if (l->filter().kind == ImageFilter::Kind::matrix)
+            m = l->filter().transform * m;
+        return m;
+    }
+    return Matrix::fromTranslate(o.x(), o.y());
+}
+
+void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage, Rect& grown) {
+    const auto* container = dynamic_cast<const ContainerLayer*>(&layer);
+    const bool readsItself = container ? dynamic_cast<const BackdropFilterLayer*>(&layer) != nullptr
+                                       : layer.readsBackdrop();
+    if (readsItself && toRoot.mapRect(layer.backdropReach()).intersects(damage))
+        grown = grown.united(toRoot.mapRect(layer.paintBounds()));
+    if (!container)
+        return;
+    const Matrix inner = childTransform(layer) * toRoot;
+    for (const auto& child : container->children())
+        growByReaders(*child, inner, damage, grown);
+}
+
+}  // namespace
+
+Rect expandDamageForBackdrop(const ContainerLayer& root, Rect damage) {
+    // A reader redrawn whole may reach further readers; a few rounds settle any real tree.
+    for (int round = 0; round < 8 && !damage.isEmpty(); ++round) {
+        Rect grown = damage;
+        for (const auto& child : root.children())
+            growByReaders(*child, Matrix(), damage, grown);
+        if (grown == damage)
+            break;
+        damage = grown;
+    }
+    return damage;
 }
 
 void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,

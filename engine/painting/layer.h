@@ -28,6 +28,9 @@ public:
     // True when rastering this layer reads what is already drawn beneath it, which rules
     // out caching it (or an ancestor) as an image.
     virtual bool readsBackdrop() const { return false; }
+    // For a layer that reads its backdrop itself: the area beneath it (own coordinates) whose
+    // change alters what it draws.
+    virtual Rect backdropReach() const { return paintBounds(); }
     // Bumps the version of this layer and every ancestor.
     void markChanged();
 
@@ -85,6 +88,13 @@ public:
     Offset offset() const { return offset_; }
     void setOffset(Offset o);
     void setCacheable(bool c) { cacheable_ = c; }
+    // The subtree as last rasterised, while nothing in it has changed since: the image and
+    // the rectangle it covers in this layer's own coordinates.
+    struct CachedImage {
+        QImage image;
+        Rect rect;
+    };
+    std::optional<CachedImage> cachedImage() const;
     void raster(RasterContext& ctx) override;
     Rect paintBounds() const override { return childrenBounds().translated(offset_); }
     const char* name() const override { return "OffsetLayer"; }
@@ -116,10 +126,13 @@ private:
     Matrix transform_;
 };
 
-class OpacityLayer final : public ContainerLayer {
+// Open for layers that fade like an opacity layer but that a reader of the tree must tell
+// apart from it.
+class OpacityLayer : public ContainerLayer {
 public:
     OpacityLayer(int alpha = 255, Offset o = {}) : alpha_(alpha), offset_(o) {}
     int alpha() const { return alpha_; }
+    Offset offset() const { return offset_; }
     void setAlpha(int a);
     void setOffset(Offset o);
     void raster(RasterContext& ctx) override;
@@ -134,6 +147,7 @@ private:
 class ColorFilterLayer final : public ContainerLayer {
 public:
     explicit ColorFilterLayer(ColorFilter f) : filter_(f) {}
+    const ColorFilter& filter() const { return filter_; }
     void setFilter(const ColorFilter& f);
     void raster(RasterContext& ctx) override;
     const char* name() const override { return "ColorFilterLayer"; }
@@ -145,6 +159,8 @@ private:
 class ImageFilterLayer final : public ContainerLayer {
 public:
     explicit ImageFilterLayer(ImageFilter f, Offset o = {}) : filter_(f), offset_(o) {}
+    const ImageFilter& filter() const { return filter_; }
+    Offset offset() const { return offset_; }
     void setFilter(const ImageFilter& f);
     void raster(RasterContext& ctx) override;
     Rect paintBounds() const override;
@@ -159,7 +175,9 @@ private:
 class BackdropFilterLayer final : public ContainerLayer {
 public:
     explicit BackdropFilterLayer(ImageFilter f) : filter_(f) {}
+    const ImageFilter& filter() const { return filter_; }
     void setFilter(const ImageFilter& f);
+    const Rect& bounds() const { return bounds_; }
     void setBounds(const Rect& r) { bounds_ = r; }
     void raster(RasterContext& ctx) override;
     bool readsBackdrop() const override { return true; }
@@ -176,10 +194,11 @@ public:
     Clip clipBehavior() const { return behavior_; }
     void raster(RasterContext& ctx) override;
     Rect paintBounds() const override { return childrenBounds().intersected(clipBounds()); }
-
-protected:
+    // The clip's outline and its bounds, in this layer's (and its parent's) coordinates.
     virtual QPainterPath clipPath() const = 0;
     virtual Rect clipBounds() const = 0;
+
+protected:
     virtual bool isRect() const { return false; }
     void setBehavior(Clip c);
 
@@ -191,11 +210,13 @@ class ClipRectLayer final : public ClipLayer {
 public:
     ClipRectLayer(Rect r, Clip c = Clip::hardEdge) : ClipLayer(c), rect_(r) {}
     void setRect(const Rect& r);
+    const Rect& rect() const { return rect_; }
     const char* name() const override { return "ClipRectLayer"; }
 
-protected:
     QPainterPath clipPath() const override;
     Rect clipBounds() const override { return rect_; }
+
+protected:
     bool isRect() const override { return true; }
 
 private:
@@ -206,9 +227,9 @@ class ClipRRectLayer final : public ClipLayer {
 public:
     ClipRRectLayer(RRect r, Clip c = Clip::antiAlias) : ClipLayer(c), rrect_(r) {}
     void setRRect(const RRect& r);
+    const RRect& rrect() const { return rrect_; }
     const char* name() const override { return "ClipRRectLayer"; }
 
-protected:
     QPainterPath clipPath() const override { return rrect_.toPath(); }
     Rect clipBounds() const override { return rrect_.rect; }
 
@@ -220,9 +241,9 @@ class ClipRSuperellipseLayer final : public ClipLayer {
 public:
     ClipRSuperellipseLayer(RSuperellipse r, Clip c = Clip::antiAlias) : ClipLayer(c), shape_(r) {}
     void setShape(const RSuperellipse& r);
+    const RSuperellipse& shape() const { return shape_; }
     const char* name() const override { return "ClipRSuperellipseLayer"; }
 
-protected:
     QPainterPath clipPath() const override { return shape_.toPath(); }
     Rect clipBounds() const override { return shape_.rect; }
 
@@ -234,15 +255,19 @@ class ClipPathLayer final : public ClipLayer {
 public:
     ClipPathLayer(Path p, Clip c = Clip::antiAlias) : ClipLayer(c), path_(std::move(p)) {}
     void setPath(const Path& p);
+    const Path& path() const { return path_; }
     const char* name() const override { return "ClipPathLayer"; }
 
-protected:
     QPainterPath clipPath() const override { return path_; }
     Rect clipBounds() const override { return path_.boundingRect(); }
 
 private:
     Path path_;
 };
+
+// `damage` (root coordinates) grown by every layer that reads its backdrop within reach of
+// it, until nothing more is reached: such a layer must be drawn again whole.
+Rect expandDamageForBackdrop(const ContainerLayer& root, Rect damage);
 
 // Rasterises a layer tree into `target` (whose pixels are device pixels).
 void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,

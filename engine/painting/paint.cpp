@@ -56,6 +56,11 @@ QBrush Shader::toBrush() const {
         }
         qs.append({std::clamp(at, 0.0, 1.0), colors[i]});
     }
+    if (kind == Kind::image) {
+        QBrush brush(image);
+        brush.setTransform(imageTransform);
+        return brush;
+    }
     if (kind == Kind::sweep)
         std::reverse(qs.begin(), qs.end());
     QGradient::Spread spread = tileMode == TileMode::repeated ? QGradient::RepeatSpread
@@ -79,8 +84,25 @@ QBrush Shader::toBrush() const {
             g.setStops(qs);
             return QBrush(g);
         }
+        case Kind::image:
+            break;
     }
     return {};
+}
+
+Shader Shader::imageShader(QImage image, const Matrix& imageToLocal) {
+    Shader s;
+    s.kind = Kind::image;
+    s.image = std::move(image);
+    s.imageTransform = imageToLocal;
+    return s;
+}
+
+bool Shader::operator==(const Shader& o) const {
+    return kind == o.kind && from == o.from && to == o.to && radius == o.radius &&
+           startAngle == o.startAngle && endAngle == o.endAngle && colors == o.colors &&
+           stops == o.stops && tileMode == o.tileMode && image.cacheKey() == o.image.cacheKey() &&
+           imageTransform == o.imageTransform;
 }
 
 ColorFilter ColorFilter::identity() {
@@ -104,25 +126,41 @@ void applyColorFilter(QImage& image, const ColorFilter& f) {
         return;
     }
     const auto& m = f.matrix;
+    // A matrix that keeps alpha leaves transparent pixels as they are, and opaque ones need
+    // neither unpremultiplying nor premultiplying.
+    const bool keepsAlpha = m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int w = image.width();
+    auto clamp = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
     for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb px = line[x];
-            int a = qAlpha(px);
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = 0; x < w; ++x) {
+            const QRgb px = line[x];
+            const int a = qAlpha(px);
+            if (a == 0 && keepsAlpha)
+                continue;
             float r = 0, g = 0, b = 0;
-            if (a > 0) {
+            if (a == 255) {
+                r = float(qRed(px));
+                g = float(qGreen(px));
+                b = float(qBlue(px));
+            } else if (a > 0) {
                 r = qRed(px) * 255.0f / a;
                 g = qGreen(px) * 255.0f / a;
                 b = qBlue(px) * 255.0f / a;
             }
-            float fa = float(a);
-            float nr = m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4];
-            float ng = m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9];
-            float nb = m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14];
-            float na = m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19];
-            auto clamp = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
-            int ia = clamp(na);
-            line[x] = qRgba(clamp(nr) * ia / 255, clamp(ng) * ia / 255, clamp(nb) * ia / 255, ia);
+            const float fa = float(a);
+            const float nr = m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4];
+            const float ng = m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9];
+            const float nb = m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14];
+            const int ia =
+                keepsAlpha ? a : clamp(m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19]);
+            if (ia == 255)
+                line[x] = qRgba(clamp(nr), clamp(ng), clamp(nb), 255);
+            else
+                line[x] =
+                    qRgba(clamp(nr) * ia / 255, clamp(ng) * ia / 255, clamp(nb) * ia / 255, ia);
         }
     }
 }
@@ -130,25 +168,95 @@ void applyColorFilter(QImage& image, const ColorFilter& f) {
 namespace {
 
 // One box-blur pass of radius r along rows (horizontal) or columns, on premultiplied ARGB.
-void boxBlur(QImage& img, int r, bool horizontal) {
+void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
     if (r <= 0)
         return;
     const int w = img.width(), h = img.height();
     const int lines = horizontal ? h : w, len = horizontal ? w : h;
-    std::vector<uint32_t> buf(len);
     const int div = 2 * r + 1;
+    // The four channels ride in 16-bit lanes of one 64-bit sum (exact while the window holds
+    // at most 257 pixels); wider windows keep one sum per channel.
+    const bool lanes = div <= 257;
+    const uint64_t inv = ((uint64_t(1) << 24) + uint64_t(div) / 2) / uint64_t(div);
+    const uint64_t half = uint64_t(1) << 23;
+    auto spread = [](uint64_t p) { return ((p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu); };
+    // Raw pixels: scanLine() checks for sharing on every call.
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    if (!horizontal && lanes) {
+        // Down the columns row by row, one running sum per column, so memory is read in
+        // order; the rows leaving the window come from a copy of the originals.
+        const QImage original = img.copy();
+        const uchar* from = original.constBits();
+        const qsizetype fromStride = original.bytesPerLine();
+        auto row = [&](int y) -> const QRgb* {
+            if (y < 0 || y >= h) {
+                if (!clampEdges)
+                    return nullptr;
+                y = std::clamp(y, 0, h - 1);
+            }
+            return reinterpret_cast<const QRgb*>(from + y * fromStride);
+        };
+        std::vector<uint64_t> sums(size_t(w), 0);
+        for (int i = -r; i <= r; ++i)
+            if (const QRgb* in = row(i))
+                for (int x = 0; x < w; ++x)
+                    sums[size_t(x)] += spread(in[x]);
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = 0; x < w; ++x) {
+                const uint64_t sum = sums[size_t(x)];
+                auto lane = [&](int shift) {
+                    return int((((sum >> shift) & 0xFFFF) * inv + half) >> 24);
+                };
+                out[x] = qRgba(lane(16), lane(32), lane(0), lane(48));
+            }
+            if (y + 1 == h)
+                break;
+            // Leaving first, so that no lane ever holds more than the window.
+            if (const QRgb* leaving = row(y - r))
+                for (int x = 0; x < w; ++x)
+                    sums[size_t(x)] -= spread(leaving[x]);
+            if (const QRgb* entering = row(y + r + 1))
+                for (int x = 0; x < w; ++x)
+                    sums[size_t(x)] += spread(entering[x]);
+        }
+        return;
+    }
+    std::vector<uint64_t> buf(size_t(len) + 2 * size_t(r));
     for (int l = 0; l < lines; ++l) {
         auto at = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i]
-                              : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+            return horizontal ? reinterpret_cast<QRgb*>(bits + l * stride)[i]
+                              : reinterpret_cast<QRgb*>(bits + i * stride)[l];
         };
-        for (int i = 0; i < len; ++i)
-            buf[i] = at(i);
-        int sa = 0, sr = 0, sg = 0, sb = 0;
+        // The line with r pixels of margin on each side: transparent, or its edge repeated.
+        for (int i = -r; i < len + r; ++i) {
+            uint64_t p = 0;
+            if (i >= 0 && i < len)
+                p = at(i);
+            else if (clampEdges)
+                p = at(std::clamp(i, 0, len - 1));
+            buf[size_t(i + r)] = lanes ? spread(p) : p;
+        }
+        const uint64_t* in = buf.data() + r;
+        if (lanes) {
+            uint64_t sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += in[i];
+            for (int i = 0; i < len; ++i) {
+                auto lane = [&](int shift) {
+                    return int((((sum >> shift) & 0xFFFF) * inv + half) >> 24);
+                };
+                at(i) = qRgba(lane(16), lane(32), lane(0), lane(48));
+                sum -= in[i - r];
+                if (i + 1 < len)
+                    sum += in[i + r + 1];
+            }
+            continue;
+        }
+        int64_t sa = 0, sr = 0, sg = 0, sb = 0;
         auto add = [&](int i, int sign) {
-            if (i < 0 || i >= len)
-                return;
-            QRgb p = buf[i];
+            const QRgb p = QRgb(in[i]);
             sa += sign * qAlpha(p);
             sr += sign * qRed(p);
             sg += sign * qGreen(p);
@@ -157,9 +265,11 @@ void boxBlur(QImage& img, int r, bool horizontal) {
         for (int i = -r; i <= r; ++i)
             add(i, 1);
         for (int i = 0; i < len; ++i) {
-            at(i) = qRgba(sr / div, sg / div, sb / div, sa / div);
+            auto scaled = [&](int64_t v) { return int((uint64_t(v) * inv + half) >> 24); };
+            at(i) = qRgba(scaled(sr), scaled(sg), scaled(sb), scaled(sa));
             add(i - r, -1);
-            add(i + r + 1, 1);
+            if (i + 1 < len)
+                add(i + r + 1, 1);
         }
     }
 }
@@ -183,13 +293,16 @@ std::array<int, 3> boxesForGauss(double sigma) {
 
 }  // namespace
 
-QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY) {
+QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY, bool clampEdges) {
     if (src.isNull() || (sigmaX <= 0 && sigmaY <= 0))
         return src;
     // Blur a copy down-sampled so the remaining sigma is about 2 pixels: the result is
     // indistinguishable and the cost falls with the square of the factor.
     double maxSigma = std::max(sigmaX, sigmaY);
     double factor = std::clamp(maxSigma / 2.0, 1.0, 16.0);
+    // Below a factor of 2 the saving does not pay for the two resamplings.
+    if (factor < 2.0)
+        factor = 1.0;
     QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QSize full = img.size();
     if (factor > 1.0) {
@@ -200,8 +313,8 @@ QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY) {
     double fx = double(full.width()) / img.width(), fy = double(full.height()) / img.height();
     auto bx = boxesForGauss(sigmaX / fx), by = boxesForGauss(sigmaY / fy);
     for (int i = 0; i < 3; ++i) {
-        boxBlur(img, bx[i], true);
-        boxBlur(img, by[i], false);
+        boxBlur(img, bx[i], true, clampEdges);
+        boxBlur(img, by[i], false, clampEdges);
     }
     if (img.size() != full)
         img = img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

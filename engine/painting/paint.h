@@ -2,6 +2,7 @@
 // filter and mask blur. Plain values, so pictures can be recorded, compared and replayed.
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <array>
 #include <optional>
@@ -19,15 +20,19 @@ enum class StrokeCap { butt, round, square };
 enum class StrokeJoin { miter, round, bevel };
 enum class TileMode { clamp, repeated, mirror };
 
-// A gradient in the canvas's local coordinates.
+// A gradient, or an image, in the canvas's local coordinates.
 struct Shader {
-    enum class Kind { linear, radial, sweep } kind = Kind::linear;
+    enum class Kind { linear, radial, sweep, image } kind = Kind::linear;
     Offset from, to;  // linear: end points; radial/sweep: `from` is the centre
     double radius = 0;
     double startAngle = 0, endAngle = 2 * M_PI;  // sweep, radians clockwise from +x
     std::vector<Color> colors;
     std::vector<double> stops;  // empty: evenly spaced
     TileMode tileMode = TileMode::clamp;
+    // image: sampled (bilinear) through `imageTransform`, from image pixels to local
+    // coordinates; it repeats beyond its edges, so callers keep their fills inside it.
+    QImage image;
+    Matrix imageTransform;
 
     static Shader linear(Offset from, Offset to, std::vector<Color> colors,
                          std::vector<double> stops = {}, TileMode tile = TileMode::clamp);
@@ -35,8 +40,10 @@ struct Shader {
                          std::vector<double> stops = {}, TileMode tile = TileMode::clamp);
     static Shader sweep(Offset center, std::vector<Color> colors, std::vector<double> stops = {},
                         double startAngle = 0, double endAngle = 2 * M_PI);
+    static Shader imageShader(QImage image, const Matrix& imageToLocal);
     QBrush toBrush() const;
-    bool operator==(const Shader&) const = default;
+    // Images compare by identity.
+    bool operator==(const Shader&) const;
 };
 
 // Either a 4x5 colour matrix (rows r, g, b, a; the fifth column is an offset in 0..255) or a
@@ -68,7 +75,12 @@ struct ImageFilter {
     enum class Kind { blur, matrix } kind = Kind::blur;
     double sigmaX = 0, sigmaY = 0;
     Matrix transform;
-    static ImageFilter blur(double sx, double sy) { return {Kind::blur, sx, sy, {}}; }
+    // A blur that repeats the edge pixels outward instead of fading into transparency; as a
+    // save layer's filter it keeps to the layer's bounds.
+    bool clampEdges = false;
+    static ImageFilter blur(double sx, double sy, bool clampEdges = false) {
+        return {Kind::blur, sx, sy, {}, clampEdges};
+    }
     static ImageFilter matrixFilter(const Matrix& m) { return {Kind::matrix, 0, 0, m}; }
     bool operator==(const ImageFilter&) const = default;
 };
@@ -104,7 +116,8 @@ struct Paint {
 
 // Applies a colour matrix to premultiplied pixels in place.
 void applyColorFilter(QImage& image, const ColorFilter& f);
-// Gaussian blur of a premultiplied image; large sigmas blur a down-sampled copy.
-QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY);
+// Gaussian blur of a premultiplied image; large sigmas blur a down-sampled copy. Beyond the
+// image's edges lies transparency, or, with `clampEdges`, the edge pixels repeated.
+QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY, bool clampEdges = false);
 
 }  // namespace engine

@@ -247,7 +247,8 @@ private:
         QPoint origin = f->origin;
         if (paint.imageFilter && paint.imageFilter->kind == ImageFilter::Kind::blur) {
             double s = ctx_.dpr();
-            img = gaussianBlur(img, paint.imageFilter->sigmaX * s, paint.imageFilter->sigmaY * s);
+            img = gaussianBlur(img, paint.imageFilter->sigmaX * s, paint.imageFilter->sigmaY * s,
+                               paint.imageFilter->clampEdges);
         }
         if (paint.colorFilter)
             applyColorFilter(img, *paint.colorFilter);
@@ -479,15 +480,21 @@ private:
     void withPaint(const Paint& paint, F&& draw) {
         auto mode = p().compositionMode();
         bool aa = p().testRenderHint(QPainter::Antialiasing);
+        const bool image = paint.shader && paint.shader->kind == Shader::Kind::image;
+        const bool smooth = p().testRenderHint(QPainter::SmoothPixmapTransform);
         if (paint.blendMode != mode)
             p().setCompositionMode(paint.blendMode);
         if (aa != paint.antiAlias)
             p().setRenderHint(QPainter::Antialiasing, paint.antiAlias);
+        if (image && !smooth)
+            p().setRenderHint(QPainter::SmoothPixmapTransform, true);
         draw();
         if (paint.blendMode != mode)
             p().setCompositionMode(mode);
         if (aa != paint.antiAlias)
             p().setRenderHint(QPainter::Antialiasing, aa);
+        if (image && !smooth)
+            p().setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
 
     // A draw op whose paint has a colour filter draws through a filtered layer of its own.
@@ -531,8 +538,10 @@ private:
                             ? *s.bounds
                             : p().transform().inverted().mapRect(QRectF(ctx_.visibleDeviceRect()));
                     QRect dev = p().transform().mapRect(local).toAlignedRect();
+                    // A clamped blur keeps to the bounds; otherwise the blur spills over.
                     if (s.paint.imageFilter &&
-                        s.paint.imageFilter->kind == ImageFilter::Kind::blur) {
+                        s.paint.imageFilter->kind == ImageFilter::Kind::blur &&
+                        !s.paint.imageFilter->clampEdges) {
                         int pad = int(std::ceil(
                             3 * ctx_.dpr() *
                             std::max(s.paint.imageFilter->sigmaX, s.paint.imageFilter->sigmaY)));

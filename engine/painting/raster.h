@@ -12,6 +12,10 @@
 
 namespace engine {
 
+// Whether the renderer runs fragment programs (shaders written for the GPU). This raster
+// renderer does not; effects that would use one draw their fallback.
+inline constexpr bool kRunsFragmentPrograms = false;
+
 struct RasterStats {
     int picturesDrawn = 0;
     int cachedLayersDrawn = 0;

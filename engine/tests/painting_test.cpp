@@ -180,6 +180,62 @@ TEST(PaintingTest, GaussianBlurKeepsMassAndSpreads) {
     }
 }
 
+TEST(PaintingTest, ClampedBlurKeepsItsEdgesAndItsBounds) {
+    // An opaque band: a clamped blur stays opaque to its edges, a plain one fades there.
+    QImage img(40, 20, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    EXPECT_EQ(qAlpha(gaussianBlur(img, 4, 4, true).pixel(0, 10)), 255);
+    EXPECT_LT(qAlpha(gaussianBlur(img, 4, 4).pixel(0, 10)), 200);
+
+    Canvas c;
+    Paint blur;
+    blur.imageFilter = ImageFilter::blur(4, 4, true);
+    c.saveLayer(Rect(10, 10, 20, 20), blur);
+    c.drawRect(Rect(10, 10, 20, 20), Paint::fill(Qt::black));
+    c.restore();
+    std::shared_ptr<OffsetLayer> root;
+    QImage out(40, 40, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    rasterizeTree(pictureRoot(c.endRecording(), root), out, 1.0, nullptr);
+    EXPECT_EQ(qAlpha(out.pixel(10, 20)), 255);
+    EXPECT_EQ(qAlpha(out.pixel(8, 20)), 0);  // nothing spills past the bounds
+}
+
+TEST(PaintingTest, ALayerThatOutlivesItsParentCanJoinAnother) {
+    auto child = std::make_shared<PictureLayer>();
+    {
+        auto parent = std::make_shared<ContainerLayer>();
+        parent->append(child);
+    }
+    EXPECT_EQ(child->parent(), nullptr);
+    ContainerLayer next;
+    next.append(child);
+    EXPECT_EQ(child->parent(), &next);
+}
+
+TEST(PaintingTest, DamageNearABackdropReaderRedrawsItWhole) {
+    class Reader final : public Layer {
+    public:
+        explicit Reader(Rect r) : rect(r) {}
+        Rect rect;
+        void raster(RasterContext&) override {}
+        Rect paintBounds() const override { return rect; }
+        Rect backdropReach() const override { return rect.adjusted(-10, -10, 10, 10); }
+        bool readsBackdrop() const override { return true; }
+        const char* name() const override { return "Reader"; }
+    };
+    ContainerLayer root;
+    auto moved = std::make_shared<OffsetLayer>(Offset(100, 0));
+    moved->append(std::make_shared<Reader>(Rect(0, 0, 50, 50)));  // (100, 0, 50, 50) in root
+    root.append(moved);
+    root.append(std::make_shared<Reader>(Rect(140, 55, 30, 30)));  // reached by the first
+    EXPECT_TRUE(root.readsBackdrop());
+    // Damage within the first reader's reach redraws it, and through it the second.
+    EXPECT_EQ(expandDamageForBackdrop(root, Rect(92, 20, 4, 4)), Rect(92, 0, 78, 85));
+    // Out of reach: unchanged.
+    EXPECT_EQ(expandDamageForBackdrop(root, Rect(0, 200, 10, 10)), Rect(0, 200, 10, 10));
+}
+
 TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     Canvas c;
     Paint layer;

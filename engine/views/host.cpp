@@ -98,6 +98,8 @@ QImage FrameHost::rasterize() {
              int(std::ceil(c.logicalSize.height() * c.devicePixelRatio)));
     std::optional<Rect> damage = pipeline_.takeDamage();
     ContainerLayer* root = renderView_->rootLayer();
+    if (damage && root && !damage->isEmpty() && root->readsBackdrop())
+        damage = expandDamageForBackdrop(*root, *damage);
     rasterStats_ = {};
     if (!damage || frame_.size() != px) {
         frame_ = QImage(px, QImage::Format_ARGB32_Premultiplied);

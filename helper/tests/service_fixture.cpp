@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Not base/strings.h: the helper and its tests build without any module outside helper/.
 std::string lower(std::string s) {
     for (char& c : s) {
         if (c >= 'A' && c <= 'Z') {

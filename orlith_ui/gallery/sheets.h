@@ -14,5 +14,6 @@ GallerySheet glyphsSheet();
 GallerySheet shapesSheet();
 GallerySheet progressSheet();
 GallerySheet statusSheet();
+GallerySheet glassSheet();
 
 }  // namespace orlith::gallery

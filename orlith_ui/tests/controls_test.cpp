@@ -7,6 +7,7 @@
 #include "orlith_ui/checkbox.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/icons/glyphs.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/switch.h"
 #include "orlith_ui/tests/kit_fixture.h"
@@ -119,6 +120,32 @@ TEST_F(ControlsTest, AnOwnerThatIgnoresTheSwitchLeavesItWhereItWas) {
     const QColor px = QColor::fromRgba(img.pixel(int(at.x()), int(at.y()) - 12));
     EXPECT_NEAR(px.red(), int(off.r() * 255), 3);
     EXPECT_NEAR(px.blue(), int(off.b() * 255), 3);
+}
+
+TEST_F(ControlsTest, WithGlassOnThePressedThumbIsALens) {
+    for (bool glass : {false, true}) {
+        show(make<engine::SizedBox>(0.0, 0.0));
+        show(make<LiquidGlassScope>(glass, LiquidGlassQuality::ultra,
+                                    make<Switch>(false, [](bool) {})));
+        EXPECT_TRUE(tester.findByType<LiquidGlass>().empty());
+        const int p = tester.pointerDown(switchRect().center());
+        for (int i = 0; i < 5; ++i) {
+            pumpMs(100);
+        }
+        const auto panes = tester.findByType<LiquidGlass>();
+        ASSERT_EQ(panes.size(), glass ? 1u : 0u);
+        if (glass) {
+            // Fully lifted: the pressed 40 × 40 thumb, centred 16 px in from the track's start.
+            const engine::Rect pane = tester.globalRect(panes[0]);
+            EXPECT_EQ(pane.size(), engine::Size(40, 40));
+            EXPECT_DOUBLE_EQ(pane.center().x(), switchRect().left() + 4 + 16);
+            EXPECT_EQ(static_cast<const LiquidGlass&>(panes[0]->view()).style,
+                      LiquidGlassStyle::lens(scope.theme->scheme()).scale(1));
+        }
+        tester.pointerCancel(p);
+        tester.pumpAndSettle();
+        EXPECT_TRUE(tester.findByType<LiquidGlass>().empty()) << glass;
+    }
 }
 
 TEST_F(ControlsTest, CheckboxAnimatesAndDisabledIgnoresTaps) {

@@ -80,7 +80,8 @@ struct Seen {
     bool kitTextsMissing = false;
     double textScale = 0;
     SharedElementControllerPtr sharedElements;
-    LiquidGlassScope::Settings glass;
+    bool glass = false;
+    LiquidGlassQuality glassQuality = LiquidGlassQuality::ultra;
     bool glassHosted = false;
     std::optional<SelectionStyle> selection;
     engine::BuildContext* context = nullptr;
@@ -101,6 +102,7 @@ ViewPtr page(const QString& label, std::shared_ptr<Seen> seen, ViewPtr extra = n
         seen->textScale = MediaQuery::textScaleOf(c);
         seen->sharedElements = SharedElementScope::maybeOf(c);
         seen->glass = LiquidGlassScope::of(c);
+        seen->glassQuality = LiquidGlassScope::qualityOf(c);
         seen->glassHosted = LiquidGlassHost::isHosted(c);
         const SelectionStyle* s = DefaultSelectionStyle::maybeOf(c);
         seen->selection = s ? std::optional<SelectionStyle>(*s) : std::nullopt;
@@ -451,8 +453,8 @@ TEST_F(RootViewTest, GlassSelectionStyleAndSystemOverlayFollowTheInputs) {
         o.themeMode = c.mode;
         engine::ViewTester t({120, 120});
         t.pumpView(app(o));
-        EXPECT_EQ(home->glass.enabled, c.glass);
-        EXPECT_EQ(home->glass.quality, c.expectedQuality);
+        EXPECT_EQ(home->glass, c.glass);
+        EXPECT_EQ(home->glassQuality, c.expectedQuality);
         EXPECT_EQ(home->glassHosted, c.glass);
         ASSERT_TRUE(home->selection);
         const Color primary = home->theme->scheme().primary;

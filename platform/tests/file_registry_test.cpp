@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/log.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -14,12 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct HiveFixture : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() /
-                   ("velquin-hive-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    base::ScopedTempDir temp{"velquin-hive"};
+    fs::path dir = temp.path();
     fs::path file = dir / "sub" / "hkcu.json";
-    void SetUp() override { fs::remove_all(dir); }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(HiveFixture, ValuesKeepTheirTypesAndNamesMatchWithoutCase) {

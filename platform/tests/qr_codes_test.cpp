@@ -1,6 +1,7 @@
 // QR codes drawn into PNG files are read back, every one and in order.
 
 #include "platform/qr_codes.h"
+#include "base/testing/scoped_temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,10 @@ namespace fs = std::filesystem;
 
 class QrCodesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velquin-qr-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    base::ScopedTempDir temp_{"velquin-qr"};
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(QrCodesTest, EveryCodeOfAnImageIsRead) {

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <sstream>
 
+#include "base/strings.h"
+
 namespace fakecore {
 
 namespace asio = boost::asio;
@@ -37,28 +39,10 @@ std::string base64Decode(const std::string& in) {
     return out;
 }
 
-std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) {
-        s.pop_back();
-    }
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) {
-        ++i;
-    }
-    return s.substr(i);
-}
-
-bool iequalsPrefix(const std::string& line, const std::string& name) {
-    if (line.size() < name.size() + 1) {
-        return false;
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) !=
-            std::tolower(static_cast<unsigned char>(name[i]))) {
-            return false;
-        }
-    }
-    return line[name.size()] == ':';
+// A header line "<name>:…", the name in any case.
+bool isHeader(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           base::equalsIgnoringAsciiCase(line.substr(0, name.size()), name);
 }
 
 // "host:port" or "[v6]:port"; default port when none.
@@ -283,7 +267,7 @@ asio::awaitable<void> MixedProxy::serveHttp(std::shared_ptr<Session> s, char fir
     std::istringstream lines(head);
     std::string requestLine;
     std::getline(lines, requestLine);
-    requestLine = trim(requestLine);
+    requestLine = std::string(base::trimAscii(requestLine));
     std::istringstream rl(requestLine);
     std::string method, target, version;
     rl >> method >> target >> version;
@@ -291,15 +275,15 @@ asio::awaitable<void> MixedProxy::serveHttp(std::shared_ptr<Session> s, char fir
     std::vector<std::string> headers;
     std::string authorization;
     for (std::string line; std::getline(lines, line);) {
-        line = trim(line);
+        line = std::string(base::trimAscii(line));
         if (line.empty()) {
             continue;
         }
-        if (iequalsPrefix(line, "Proxy-Authorization")) {
-            authorization = trim(line.substr(line.find(':') + 1));
+        if (isHeader(line, "Proxy-Authorization")) {
+            authorization = base::trimAscii(std::string_view(line).substr(line.find(':') + 1));
             continue;
         }
-        if (iequalsPrefix(line, "Proxy-Connection")) {
+        if (isHeader(line, "Proxy-Connection")) {
             continue;
         }
         headers.push_back(line);
@@ -313,7 +297,8 @@ asio::awaitable<void> MixedProxy::serveHttp(std::shared_ptr<Session> s, char fir
     if (!credentials_.empty()) {
         bool ok = false;
         if (authorization.size() > 6 && authorization.substr(0, 6) == "Basic ") {
-            ok = credentialsAccepted(base64Decode(trim(authorization.substr(6))));
+            ok = credentialsAccepted(base64Decode(
+                std::string(base::trimAscii(std::string_view(authorization).substr(6)))));
         }
         if (!ok) {
             co_await reply(

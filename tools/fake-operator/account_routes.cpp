@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/common/platform_crypto.h"
+#include "tools/fake-operator/order_routes.h"
 
 namespace velquin::fake {
 namespace {
@@ -497,6 +498,14 @@ struct FakeAccounts::State {
                     l.name = body.value("name", l.name);
             }
             return OperatorResponse::envelope(true);
+        });
+        installOrderRoutes(op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+            auto s = weak.lock();
+            if (!s)
+                return std::optional<std::string>();
+            std::lock_guard lock(s->mutex);
+            const Session* session = s->sessionOf(r);
+            return session ? std::optional<std::string>(session->email) : std::nullopt;
         });
         op.route("GET", "/sub",
                  [](const OperatorRequest&) { return failure(404, "NOT_FOUND", "Not found"); });

@@ -75,7 +75,8 @@ void installDownloadRoutes(FakeOperator& op) {
             return OperatorResponse::error(401, "SESSION_INVALID", "Session expired");
         return subscription(*state);
     });
-    // {"salt": text, "gzip": bool, "bytes": plaintext size}; the next download is sealed anew.
+    // {"salt": text, "gzip": bool, "bytes": plaintext size, "wrong_digest": bool, "package_bytes":
+    // release package size}; the next download is sealed anew.
     op.route("POST", "/__control/subscription", [state](const OperatorRequest& r) {
         const base::Json j = base::tryParseJson(r.body).value_or(base::Json::object());
         std::lock_guard lock(state->mutex);
@@ -83,6 +84,10 @@ void installDownloadRoutes(FakeOperator& op) {
         state->gzip = j.value("gzip", state->gzip);
         state->bytes = j.value("bytes", state->bytes);
         state->wrongDigest = j.value("wrong_digest", state->wrongDigest);
+        if (const size_t size = j.value("package_bytes", size_t{0}); size > 0) {
+            state->package.assign(size, 'p');
+            state->package.replace(0, 3, "MZ ");
+        }
         state->body.clear();
         return OperatorResponse::envelope(true);
     });

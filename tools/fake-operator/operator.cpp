@@ -251,6 +251,21 @@ struct FakeOperator::Impl {
             }
             out = handle(r);
         }
+        if (fault == "corrupt" && !out.body.empty()) {
+            out.body[out.body.size() / 2] ^= 0x20;
+        } else if (fault == "truncate" || fault == "stall") {
+            // The full length is announced and half the body sent; then the connection drops
+            // or, stalled, stays open and silent until the double stops.
+            std::string head = "HTTP/1.1 " + std::to_string(out.status) +
+                               " OK\r\nContent-Type: " + out.contentType +
+                               "\r\nContent-Length: " + std::to_string(out.body.size()) +
+                               "\r\n\r\n";
+            asio::write(stream, asio::buffer(head));
+            asio::write(stream, asio::buffer(out.body.data(), out.body.size() / 2));
+            while (fault == "stall" && !stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return false;
+        }
         http::response<http::string_body> res{static_cast<http::status>(out.status), req.version()};
         res.set(http::field::content_type, out.contentType);
         for (const auto& [k, v] : out.headers)

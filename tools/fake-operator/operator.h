@@ -63,7 +63,9 @@ public:
     std::pair<std::string, std::string> signedConfig(int64_t version) const;
 
     // Modes: "502", "503", "504", "401:CODE", "html", "slow:MS", "endless", "oversize",
-    // "foreign" (health of another platform id); "" clears.
+    // "foreign" (health of another platform id), "corrupt" (one byte of the body changed),
+    // "truncate" (the connection drops halfway through the body), "stall" (it stays open and
+    // silent there); "" clears.
     void setFault(const std::string& host, const std::string& mode);
     // The discovery payload served by boot-a (plain) and boot-b (encrypted).
     void setDiscovery(int64_t version, std::vector<std::string> origins, int64_t expiresInSeconds);

@@ -1,15 +1,12 @@
 #pragma once
-// What the velquin-dev commands that talk to the operator share: running a task on a Qt loop,
-// and a tools/fake-operator child process on loopback with the client options that trust it.
+// A tools/fake-operator child process on loopback with the client options that trust it, for
+// the velquin-dev commands (and tests) that talk to the operator.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/common/dev/dev_support.h"
 #include "app/common/net/http_client.h"
 #include "base/json.h"
 #include "base/task.h"
@@ -26,35 +24,6 @@
 namespace velquin::dev {
 
 namespace fs = std::filesystem;
-
-template <class T>
-T runOnQt(base::Task<T> task) {
-    if (!task.done()) {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (task.done())
-                loop.quit();
-        });
-        poll.start();
-        loop.exec();
-    }
-    if constexpr (std::is_void_v<T>) {
-        task.result();
-    } else {
-        return std::move(task).result();
-    }
-}
-
-inline std::unique_ptr<QCoreApplication> ensureApp() {
-    static int argc = 1;
-    static char name[] = "velquin-dev";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return nullptr;
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
 
 inline std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -1,11 +1,9 @@
 // velquin-dev commands for the preferences file: decode the settings it holds, with every
 // warning of a damaged file, and write them back.
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <iostream>
 
+#include "app/common/dev/dev_support.h"
 #include "app/common/preferences.h"
 #include "base/log.h"
 #include "base/qt_executor.h"
@@ -16,29 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class T>
-T runOnQt(base::Task<T> task, int timeoutMs) {
-    if (!task.done()) {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (task.done())
-                loop.quit();
-        });
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        poll.start();
-        loop.exec();
-    }
-    if (!task.done())
-        throw std::runtime_error("timed out");
-    if constexpr (std::is_void_v<T>) {
-        task.result();
-    } else {
-        return std::move(task).result();
-    }
-}
+using velquin::runOnQt;
 
 base::Task<fs::path> pathOf(fs::path p) {
     co_return p;
@@ -67,12 +43,7 @@ int prefsCommand(velquin::dev::DevContext& ctx, const std::vector<std::string>& 
         return 2;
     }
 
-    int argc = 1;
-    static char name[] = "velquin-dev";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    auto app = velquin::ensureApp();
     base::QtExecutor executor;
     base::RecordingLogSink log;
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/common/preferences.h"
+#include "app/common/util/datetime.h"
 #include "app/common/util/file_ext.h"
 #include "app/common/util/path.h"
 #include "app/common/util/print.h"
@@ -219,8 +220,8 @@ std::string ruleLine(const Json& entry) {
 }  // namespace
 
 MigrationData migrateLegacyConfig(Json map, const std::string& sourcePath,
-                                  const std::string& targetPath, base::FileOps& files,
-                                  LegacyIds* ids) {
+                                  const std::string& targetPath, DateTime migratedAt,
+                                  base::FileOps& files, LegacyIds* ids) {
     requireMap(map, "config");
     IdTable table(ids);
     MigrationData data;
@@ -261,8 +262,8 @@ MigrationData migrateLegacyConfig(Json map, const std::string& sourcePath,
         const std::string path = AppPath::scriptPathIn(
             (std::filesystem::path(targetPath) / "scripts").string(), std::to_string(id));
         safeWriteAsString(files, path, entry["content"].get<std::string>());
-        data.scripts.push_back(Script{id, entry["label"].get<std::string>(), DateTime::nowLocal(),
-                                      std::nullopt, std::nullopt});
+        data.scripts.push_back(
+            Script{id, entry["label"].get<std::string>(), migratedAt, std::nullopt, std::nullopt});
     }
 
     if (map.contains("rules") && !map["rules"].is_null()) {
@@ -565,10 +566,11 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
 }
 
 base::Task<LegacyIds> Migration::drawLegacyIds(Json configMap) {
-    auto draw = [configMap = std::move(configMap)] {
+    // Read here: the worker has no executor, so no virtual clock.
+    auto draw = [configMap = std::move(configMap), migratedAt = now()] {
         DiscardingFileOps nowhere;
         LegacyIds ids;
-        migrateLegacyConfig(configMap, "", "", nowhere, &ids);
+        migrateLegacyConfig(configMap, "", "", migratedAt, nowhere, &ids);
         return ids;
     };
     co_return co_await base::onWorker(std::move(draw));
@@ -577,8 +579,10 @@ base::Task<LegacyIds> Migration::drawLegacyIds(Json configMap) {
 base::Task<MigrationData> Migration::oldToNowTask(Json configMap, LegacyIds ids) {
     const std::string home = co_await home_();
     base::FileOps* files = &files_;
-    auto convert = [configMap = std::move(configMap), home, files, ids = std::move(ids)]() mutable {
-        return migrateLegacyConfig(configMap, home, home, *files, &ids);
+    // Read here: the worker has no executor, so no virtual clock.
+    auto convert = [configMap = std::move(configMap), home, files, ids = std::move(ids),
+                    migratedAt = now()]() mutable {
+        return migrateLegacyConfig(configMap, home, home, migratedAt, *files, &ids);
     };
     co_return co_await base::onWorker(std::move(convert));
 }

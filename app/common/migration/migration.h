@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/util/datetime.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
 #include "app/models/profile_records.h"
@@ -132,12 +133,12 @@ private:
 // A settings map of the legacy layout: it holds "proxiesStyle".
 bool isLegacyShaped(const std::optional<Json>& configMap);
 
-// Rewrites a legacy map and collects its records; writes the scripts and copies the profile
-// files from sourcePath into targetPath. Values of unexpected types fail it. A legacy id
-// found in `ids` keeps the new id given there; every other one draws a new id, which is
-// added to `ids`.
+// Rewrites a legacy map and collects its records; writes the scripts (updated at
+// `migratedAt`) and copies the profile files from sourcePath into targetPath. Values of
+// unexpected types fail it. A legacy id found in `ids` keeps the new id given there; every
+// other one draws a new id, which is added to `ids`.
 MigrationData migrateLegacyConfig(Json configMap, const std::string& sourcePath,
-                                  const std::string& targetPath,
+                                  const std::string& targetPath, DateTime migratedAt,
                                   base::FileOps& files = base::RealFileOps::instance(),
                                   LegacyIds* ids = nullptr);
 

@@ -21,21 +21,13 @@
 #include "app/common/net/http_client.h"
 #include "base/completer.h"
 #include "base/executor.h"
+#include "base/strings.h"
 
 namespace velquin::net {
 namespace {
 
 using Steady = std::chrono::steady_clock;
 using Type = HttpClientException::Type;
-
-std::string lowerCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::exception_ptr clientError(Type type, std::string message,
                                std::optional<TransportError> transport = std::nullopt) {
@@ -145,6 +137,8 @@ struct Transfer {
     curl_slist* resolveList = nullptr;
     HttpResponse response;
     bool tooLarge = false;
+    bool sinkRefused = false;
+    uint64_t received = 0;
     bool connected = false;
     Steady::time_point lastActivity;
     curl_off_t lastUploaded = 0;
@@ -232,12 +226,33 @@ size_t writeCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     const uint64_t cap = t->request.maxBodyBytes;
-    if (cap > 0 && t->response.body.size() + n > cap) {
+    if (cap > 0 && t->received + n > cap) {
         t->tooLarge = true;
         return 0;
     }
-    t->response.body.append(data, n);
+    t->received += n;
     t->lastActivity = Steady::now();
+    if (t->request.bodySink) {
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status <= 299) {
+            curl_off_t total = -1;
+            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+            bool kept = false;
+            try {
+                kept = t->request.bodySink(std::string_view(data, n),
+                                           total > 0 ? static_cast<uint64_t>(total) : 0);
+            } catch (...) {
+                kept = false;
+            }
+            if (!kept) {
+                t->sinkRefused = true;
+                return 0;
+            }
+            return n;
+        }
+    }
+    t->response.body.append(data, n);
     return n;
 }
 
@@ -258,7 +273,7 @@ size_t headerCallback(char* data, size_t size, size_t count, void* user) {
         value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
         value.remove_suffix(1);
-    t->response.headers.emplace_back(lowerCase(line.substr(0, colon)), std::string(value));
+    t->response.headers.emplace_back(base::toLowerAscii(line.substr(0, colon)), std::string(value));
     return n;
 }
 
@@ -352,7 +367,7 @@ private:
             curl_easy_setopt(e, CURLOPT_PROXY, "");
         } else {
             const size_t space = r.proxy.find(' ');
-            const std::string kind = lowerCase(r.proxy.substr(0, space));
+            const std::string kind = base::toLowerAscii(r.proxy.substr(0, space));
             const std::string address = space == std::string::npos ? "" : r.proxy.substr(space + 1);
             const std::string scheme = kind == "socks5" ? "socks5h://" : "http://";
             curl_easy_setopt(e, CURLOPT_PROXY, (scheme + address).c_str());
@@ -413,6 +428,8 @@ private:
                                                 : "Receiving the response timed out");
         if (t.tooLarge)
             return std::make_exception_ptr(BodyTooLargeException());
+        if (t.sinkRefused)
+            return std::make_exception_ptr(BodySinkException());
         switch (code) {
             case CURLE_OPERATION_TIMEDOUT:
                 // Only the connect phase has a curl time-out; the others are ours.
@@ -608,7 +625,7 @@ private:
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
-    const std::string wanted = lowerCase(name);
+    const std::string wanted = base::toLowerAscii(name);
     for (const auto& [n, v] : headers) {
         if (n == wanted)
             return v;

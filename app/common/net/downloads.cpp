@@ -6,16 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/strings.h"
+
 namespace velquin::seam {
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 // Splits a header value into its parameters: names in lower case, quoted values unquoted.
 std::vector<std::pair<std::string, std::string>> headerParameters(const std::string& value) {
@@ -52,7 +46,7 @@ std::vector<std::pair<std::string, std::string>> headerParameters(const std::str
                 v.pop_back();
             i = end;
         }
-        out.emplace_back(lower(name), v);
+        out.emplace_back(base::toLowerAscii(name), v);
     }
     return out;
 }

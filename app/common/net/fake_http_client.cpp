@@ -37,6 +37,7 @@ base::Task<HttpResponse> FakeHttpClient::send(HttpRequest request, base::Cancell
     base::Completer<HttpResponse> done;
     const base::Millis receive = request.receiveTimeout;
     const uint64_t cap = request.maxBodyBytes;
+    auto sink = request.bodySink;
     base::Task<void> run = forward(handler_(std::move(request)), done);
     run.detach();
     auto onCancel = [done]() mutable { done.fail(cancelled()); };
@@ -53,6 +54,16 @@ base::Task<HttpResponse> FakeHttpClient::send(HttpRequest request, base::Cancell
     HttpResponse response = co_await done;
     if (cap > 0 && response.body.size() > cap)
         throw BodyTooLargeException();
+    if (sink && response.statusCode >= 200 && response.statusCode <= 299) {
+        // Handed over in pieces, as a real transfer arrives.
+        const std::string body = std::move(response.body);
+        response.body.clear();
+        constexpr size_t kPiece = 16 * 1024;
+        for (size_t at = 0; at < body.size(); at += kPiece) {
+            if (!sink(std::string_view(body).substr(at, kPiece), body.size()))
+                throw BodySinkException();
+        }
+    }
     co_return response;
 }
 

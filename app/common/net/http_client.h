@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct HttpRequest {
     base::Millis receiveTimeout{0};
     // Zero means no cap; a longer body fails with BodyTooLargeException.
     uint64_t maxBodyBytes = 0;
+    // When set, a 2xx answer's body is handed here piece by piece as it arrives (on the
+    // client's I/O thread) instead of being kept in the response; `total` is the announced
+    // length, zero when unknown. Returning false stops the transfer (BodySinkException).
+    std::function<bool(std::string_view bytes, uint64_t total)> bodySink;
 };
 
 struct HttpResponse {
@@ -56,6 +61,15 @@ public:
         : HttpClientException({HttpClientException::Type::unknown,
                                QStringLiteral("Response body exceeds size limit"), std::nullopt,
                                std::nullopt}) {}
+};
+
+// The request's body sink refused a piece; the transfer was stopped there.
+class BodySinkException : public HttpClientException {
+public:
+    BodySinkException()
+        : HttpClientException({HttpClientException::Type::unknown,
+                               QStringLiteral("The response body could not be stored"),
+                               std::nullopt, std::nullopt}) {}
 };
 
 class HttpClient {

@@ -3,7 +3,8 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <fstream>
+#include <algorithm>
+#include <cstdio>
 
 #include "app/common/changelog.h"
 #include "app/common/platform_update.h"
@@ -12,6 +13,7 @@
 #include "app/common/util/path.h"
 #include "app/common/util/print.h"
 #include "app/state.h"
+#include "base/executor.h"
 #include "base/worker.h"
 
 namespace velquin {
@@ -192,33 +194,57 @@ base::Task<std::filesystem::path> Request::downloadVerifiedRelease(
     }
     if (!expected)
         throw ReleaseNotVerifiedException(QString::fromStdString(name));
+    const std::filesystem::path path = folder / name;
+    auto writer = std::make_shared<ReleaseDownloadFile>(path);
+    // Worker jobs are named, never temporaries in the co_await: GCC's coroutines can destroy
+    // such a temporary twice.
+    auto open = [writer] { writer->open(); };
+    co_await base::onWorker(std::move(open));
     net::HttpRequest file;
     file.url = update ? update->downloadUrl : releaseAssetUri(tag, name);
     file.followRedirects = true;
     file.maxBodyBytes = kMaxReleaseBytes;
-    const net::HttpResponse r = co_await http->send(std::move(file), cancel);
-    if (r.statusCode < 200 || r.statusCode > 299)
-        throw badStatus(r.statusCode);
-    if (progress)
-        progress(r.body.size(), r.body.size());
-    const std::filesystem::path path = folder / name;
-    auto write = [path, body = r.body] {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + path.string());
+    base::Executor* executor = &base::Executor::current();
+    file.bodySink = [writer, executor, progress](std::string_view bytes, uint64_t total) {
+        if (!writer->write(bytes))
+            return false;
+        // One event per percent (per MiB when the length is unknown) keeps the loop quiet.
+        const uint64_t received = writer->received();
+        const uint64_t step = total > 0 ? std::max<uint64_t>(total / 100, 1) : (1 << 20);
+        if (progress && received / step != (received - bytes.size()) / step) {
+            writer->reported = received;
+            executor->post([progress, received, total] { progress(received, total); });
+        }
+        return true;
     };
-    co_await base::onWorker(std::move(write));
-    const std::string actual = co_await fileSha256(path);
-    if (actual == *expected)
-        co_return path;
-    // A file that fails its digest is never left where an installer step could start it.
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    commonPrint.log("Update " + name + " failed verification and was deleted",
-                    base::LogLevel::warning);
-    throw ReleaseNotVerifiedException(QString::fromStdString(name));
+    std::string actual;
+    std::exception_ptr failure;
+    try {
+        const net::HttpResponse r = co_await http->send(std::move(file), cancel);
+        if (r.statusCode < 200 || r.statusCode > 299)
+            throw badStatus(r.statusCode);
+        if (progress && writer->reported != writer->received())
+            progress(writer->received(), writer->received());
+        auto finish = [writer] { return writer->finish(); };
+        actual = co_await base::onWorker(std::move(finish));
+        if (actual != *expected) {
+            commonPrint.log("Update " + name + " failed verification and was deleted",
+                            base::LogLevel::warning);
+            throw ReleaseNotVerifiedException(QString::fromStdString(name));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Deleted here rather than when the last reference goes: the caller may clear the folder
+    // as soon as this fails.
+    if (failure) {
+        auto discard = [writer] { writer->discard(); };
+        co_await base::onWorker(std::move(discard));
+        std::rethrow_exception(failure);
+    }
+    auto keep = [writer] { writer->keep(); };
+    co_await base::onWorker(std::move(keep));
+    co_return path;
 }
 
 }  // namespace velquin

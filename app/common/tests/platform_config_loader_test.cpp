@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/common/tests/platform_fixtures.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -20,14 +21,7 @@ base::Task<std::string> textTask(std::string text) {
 
 class PlatformConfigLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        home_ = fs::temp_directory_path() /
-                ("velquin-loader-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
-        builtInText_ = base::dumpPretty(testing::platformDocument(keys_, 11));
-    }
-    void TearDown() override { fs::remove_all(home_); }
+    void SetUp() override { builtInText_ = base::dumpPretty(testing::platformDocument(keys_, 11)); }
 
     void write(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
@@ -67,7 +61,8 @@ protected:
     base::VirtualLoop loop_;
     platform::InMemorySecureStorage storage_;
     PlatformKeys keys_;
-    fs::path home_;
+    base::ScopedTempDir temp_{"velquin-loader"};
+    const fs::path home_ = temp_.path();
     std::string builtInText_;
     std::vector<std::string> logs_;
 };

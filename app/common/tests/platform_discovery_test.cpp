@@ -8,6 +8,7 @@
 #include "app/common/net/fake_http_client.h"
 #include "app/common/tests/platform_fixtures.h"
 #include "base/delay.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/operator-sealing/operator_sealing.h"
 
@@ -26,10 +27,6 @@ struct Source {
 class PlatformDiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = fs::temp_directory_path() /
-                ("velquin-discovery-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
         base::Json sources = {"https://s1.velquin.test/b.json", "https://s2.velquin.test/b.json",
                               "https://s3.velquin.test/b.json"};
         config_ = std::make_shared<PlatformConfig>(
@@ -39,7 +36,6 @@ protected:
         discovery_ =
             PlatformDiscovery::create(home_ / "platform-discovery", config_, storage_, http_);
     }
-    void TearDown() override { fs::remove_all(home_); }
 
     static base::Task<net::HttpResponse> respond(PlatformDiscoveryTest* self, net::HttpRequest r) {
         const std::string host = r.url.substr(8, r.url.find('/', 8) - 8);
@@ -92,7 +88,8 @@ protected:
     base::VirtualLoop loop_;
     PlatformKeys keys_;
     platform::InMemorySecureStorage storage_;
-    fs::path home_;
+    base::ScopedTempDir temp_{"velquin-discovery"};
+    const fs::path home_ = temp_.path();
     PlatformConfigPtr config_;
     std::map<std::string, Source> sources_;
     std::shared_ptr<net::FakeHttpClient> http_;

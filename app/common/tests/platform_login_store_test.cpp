@@ -2,10 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "app/common/platform_invite_store.h"
 #include "base/file_ops.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -87,20 +87,15 @@ base::Task<fs::path> pathTask(fs::path p) {
 
 struct InviteStoreTest : ::testing::Test {
     InviteStoreTest() {
-        dir = fs::temp_directory_path() /
-              ("velquin-invite-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         file = dir / "shared_preferences.json";
         files =
             std::make_unique<AtomicFilePreferencesStore>(real, [p = file] { return pathTask(p); });
         prefs = loop.run(SharedPreferences::open(*files));
     }
-    ~InviteStoreTest() override { fs::remove_all(dir); }
-
     base::VirtualLoop loop;
     base::RealFileOps real;
-    fs::path dir;
+    base::ScopedTempDir temp{"velquin-invite"};
+    const fs::path dir = temp.path();
     fs::path file;
     std::unique_ptr<AtomicFilePreferencesStore> files;
     std::unique_ptr<SharedPreferences> prefs;

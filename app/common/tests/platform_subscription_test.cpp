@@ -151,5 +151,62 @@ TEST(DecompressUnlabeled, GzipAndZlibBodiesAreOpenedOthersKeptAndBombsStopped) {
     EXPECT_THROW(decompressUnlabeled(bomb, 1 << 20), DecompressedTooLargeError);
 }
 
+// The envelope is read without a JSON tree; it must accept and refuse the same bodies a full
+// parse would.
+TEST(SubscriptionEnvelope, ReadsAnyWellFormedObjectAndRefusesDamagedOnes) {
+    const std::string url = "https://api-a.velquin.test/s/tok";
+    const std::string plain(3000, 'y');
+    const std::string sealed = sealSubscription(plain, "tok", "0123456789abcdef");
+    const auto replaced = [&sealed](const std::string& from, const std::string& to) {
+        std::string out = sealed;
+        const size_t at = out.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return out.replace(at, from.size(), to);
+    };
+    std::string slashes = sealed;
+    const size_t data = slashes.find("\"data\"");
+    ASSERT_NE(slashes.find('/', data), std::string::npos);
+    for (size_t at = slashes.find('/', data); at != std::string::npos;
+         at = slashes.find('/', at + 2))
+        slashes.replace(at, 1, "\\/");
+    const std::string tail = sealed.substr(1);
+    const std::pair<std::string, std::string> accepted[] = {
+        {"pretty", base::dumpPretty(base::parseJson(sealed))},
+        {"escaped slashes", slashes},
+        {"escaped name", replaced("\"format\"", "\"form\\u0061t\"")},
+        {"byte order mark", "\xEF\xBB\xBF" + sealed},
+        {"extra members",
+         R"({"x":[1,{"y":[true,null,-0.5e3,"\u00e9\ud83d\ude00"]}],"z":{},)" + tail},
+        {"repeated version, last wins", R"({"version":7,)" + tail},
+        {"version as a float", replaced("\"version\":1", "\"version\":1.0")},
+    };
+    for (const auto& [what, body] : accepted)
+        EXPECT_EQ(decryptSubscription(body, url), plain) << what;
+    const std::pair<std::string, std::string> refused[] = {
+        {"trailing text", sealed + "x"},
+        {"two objects", sealed + sealed},
+        {"cut short", sealed.substr(0, sealed.size() - 1)},
+        {"invalid UTF-8", R"({"x":")" + std::string("\xC3\x28") + "\"," + tail},
+        {"raw control character", "{\"x\":\"\t\"," + tail},
+        {"lone surrogate", R"({"x":"\ud800",)" + tail},
+        {"bad escape", R"({"x":"\q",)" + tail},
+        {"unclosed array", R"({"x":[1,2,)" + tail},
+        {"leading zero", R"({"x":01,)" + tail},
+        {"trailing comma", sealed.substr(0, sealed.size() - 1) + ",}"},
+        {"repeated version, last wrong", sealed.substr(0, sealed.size() - 1) + ",\"version\":2}"},
+        {"version as text", replaced("\"version\":1", "\"version\":\"1\"")},
+        {"data not text", replaced("\"data\":\"", "\"data\":[\"").insert(sealed.size(), "]")},
+        {"an array", "[" + sealed + "]"},
+    };
+    for (const auto& [what, body] : refused) {
+        try {
+            decryptSubscription(body, url);
+            ADD_FAILURE() << "decrypted: " << what;
+        } catch (const PlatformFormatError& e) {
+            EXPECT_STREQ(e.what(), "Invalid encrypted subscription") << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velquin

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "app/common/util/file_ext.h"
 #include "app/common/util/json_read.h"
 #include "app/common/util/tests/log_capture.h"
 #include "base/json.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "platform/user_data_protection.h"
 
@@ -22,14 +21,7 @@ base::Task<fs::path> pathTask(fs::path p) {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velquin-prefs-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        file = dir / "home" / "shared_preferences.json";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { file = dir / "home" / "shared_preferences.json"; }
 
     std::unique_ptr<AtomicFilePreferencesStore> makeStore(base::FileOps& ops) {
         return std::make_unique<AtomicFilePreferencesStore>(ops,
@@ -46,7 +38,8 @@ protected:
 
     base::VirtualLoop loop;
     base::RealFileOps real;
-    fs::path dir;
+    base::ScopedTempDir temp{"velquin-prefs"};
+    const fs::path dir = temp.path();
     fs::path file;
 };
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "base/testing/scoped_temp_dir.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ TEST(PrefsCommand, LoadShowsWarningsAndSaveWritesNoPassword) {
     fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
     if (!fs::exists(tool))
         GTEST_SKIP() << "velquin-dev is not built";
-    fs::path dir = fs::temp_directory_path() / ("velquin-prefs-cmd-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const base::ScopedTempDir dir("velquin-prefs-cmd");
     fs::path file = dir / "shared_preferences.json";
     std::ofstream(file)
         << R"({"other":1,"velquin.version":1,"velquin.config":"{\"currentProfileId\":\"12\",)"
@@ -69,7 +68,6 @@ TEST(PrefsCommand, LoadShowsWarningsAndSaveWritesNoPassword) {
         << failed;
     EXPECT_EQ(failed.find("saved "), std::string::npos);
     EXPECT_EQ(readFile(file), damaged);
-    fs::remove_all(dir);
 }
 
 }  // namespace

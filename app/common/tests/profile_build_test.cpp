@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/common/util/yaml.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace {
@@ -35,13 +36,6 @@ void expectGolden(const std::string& name, const std::string& yaml) {
     }
     EXPECT_EQ(yaml, readFile(file)) << "golden " << name;
 }
-
-struct TempDir {
-    fs::path path =
-        fs::temp_directory_path() / ("velquin-build-test-" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 MakeRealProfileState stateFor(const std::string& profileYaml) {
     MakeRealProfileState s;
@@ -151,12 +145,12 @@ TEST(ProfileBuild, SafeModeAndControllerAndTun) {
 }
 
 TEST(ProfileBuild, ProvidersAreConfinedToTheProfilesOwnFolder) {
-    TempDir dir;
+    base::ScopedTempDir dir;
     auto state = stateFor(
         "rule-providers:\n  local: {type: file, path: /etc/passwd, behavior: domain}\n"
         "  inl: {type: inline, payload: [a.com]}\n"
         "proxy-providers:\n  sub: {type: http, url: 'https://x.test/s', path: ../../escape}\n");
-    state.profilesPath = dir.path.string();
+    state.profilesPath = dir.path().string();
     // A file of the older naming scheme moves to the new place.
     fs::path legacy =
         getProvidersFilePathInner(state.profilesPath, 42, "proxies", "https://x.test/s");
@@ -243,8 +237,8 @@ TEST(ProfileBuild, TaskRunsOnAWorkerAndTheConfigFileIsOwnerOnly) {
     base::VirtualLoop loop;
     auto result = loop.run(makeRealProfileTask(stateFor("")));
     EXPECT_EQ(result, makeRealProfile(stateFor("")));
-    TempDir dir;
-    fs::path file = dir.path / "config.yaml";
+    base::ScopedTempDir dir;
+    fs::path file = dir / "config.yaml";
     writeCoreConfigFile(file, result.yaml);
     EXPECT_EQ(readFile(file), result.yaml);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,

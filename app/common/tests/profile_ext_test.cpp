@@ -10,6 +10,7 @@
 #include "app/common/profile_ext.h"
 #include "app/common/util/path.h"
 #include "base/completer.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/operator-sealing/operator_sealing.h"
 
@@ -54,20 +55,16 @@ std::vector<std::string> folderNames(const fs::path& dir) {
 class ProfileFileTest : public ::testing::Test {
 protected:
     base::VirtualLoop loop;
-    fs::path home =
-        fs::temp_directory_path() / ("velquin-profile-ext-" + std::to_string(::getpid()));
+    base::ScopedTempDir temp{"velquin-profile-ext"};
+    const fs::path home = temp.path();
     std::vector<std::string> validated;  // what each validator call saw
     seam::Downloads previous;
 
     void SetUp() override {
-        fs::remove_all(home);
         AppPath::supportDirectory = [h = home]() -> base::Task<fs::path> { co_return h; };
         appPath().rebind();
     }
-    void TearDown() override {
-        seam::setDownloads(previous);
-        fs::remove_all(home);
-    }
+    void TearDown() override { seam::setDownloads(previous); }
 
     fs::path file(int64_t id) { return home / "profiles" / (std::to_string(id) + ".yaml"); }
 

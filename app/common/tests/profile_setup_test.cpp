@@ -7,6 +7,7 @@
 #include "app/common/platform_api_exception.h"
 #include "app/common/profile_build.h"
 #include "app/common/util/path.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "bridge/native_bridge.h"
 
@@ -174,7 +175,8 @@ TEST(ProfileSetup, ScriptRunsInTheSandboxedEngine) {
 TEST(ProfileSetup, InjectsOnlyTheProvidersACustomProfileUses) {
     namespace fs = std::filesystem;
     base::VirtualLoop loop;
-    fs::path home = fs::temp_directory_path() / ("setup-inject-" + std::to_string(::getpid()));
+    const base::ScopedTempDir temp("velquin-setup-inject");
+    const fs::path home = temp.path();
     AppPath::supportDirectory = [home]() -> base::Task<fs::path> { co_return home; };
     appPath().rebind();
 
@@ -231,7 +233,6 @@ TEST(ProfileSetup, InjectsOnlyTheProvidersACustomProfileUses) {
     EXPECT_NE(result.yaml.find((home / "profiles" / "5.yaml").string()), std::string::npos)
         << result.yaml;
     EXPECT_EQ(result.yaml.find("\"idle\""), std::string::npos) << result.yaml;
-    fs::remove_all(home);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/common/util/print.h"
-#include "app/common/util/unique_label.h"
+#include "app/common/util/string.h"
 #include "base/worker.h"
 
 namespace velquin {

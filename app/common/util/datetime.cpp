@@ -1,17 +1,43 @@
 #include "app/common/util/datetime.h"
 
+#include <QTimeZone>
+#include <cstdio>
+
 #include "base/executor.h"
 
 namespace velquin {
 
-int64_t currentWallMillis() {
-    base::Executor* executor = base::Executor::currentOrNull();
-    return executor != nullptr ? executor->clock().wallMillis()
-                               : base::SystemClock::instance().wallMillis();
+int64_t DateTime::millisSinceEpoch() const {
+    return microsSinceEpoch >= 0 ? microsSinceEpoch / 1000 : -((-microsSinceEpoch + 999) / 1000);
 }
 
-QDateTime currentDateTime() {
-    return QDateTime::fromMSecsSinceEpoch(currentWallMillis());
+QDateTime DateTime::toQDateTime() const {
+    return utc ? QDateTime::fromMSecsSinceEpoch(millisSinceEpoch(), QTimeZone::utc())
+               : QDateTime::fromMSecsSinceEpoch(millisSinceEpoch());
+}
+
+std::string DateTime::toIso8601() const {
+    std::string out = toQDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
+    int64_t micros = ((microsSinceEpoch % 1000) + 1000) % 1000;
+    if (micros) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%03d", static_cast<int>(micros));
+        out += buf;
+    }
+    if (utc)
+        out += "Z";
+    return out;
+}
+
+int DateTime::year() const {
+    return toQDateTime().date().year();
+}
+
+DateTime now() {
+    base::Executor* executor = base::Executor::currentOrNull();
+    const int64_t millis = executor != nullptr ? executor->clock().wallMillis()
+                                               : base::SystemClock::instance().wallMillis();
+    return DateTime{millis * 1000, false};
 }
 
 QString show(const QDateTime& time) {
@@ -23,7 +49,7 @@ QString showFull(const QDateTime& time) {
 }
 
 bool isBeforeNow(const QDateTime& time) {
-    return time.toMSecsSinceEpoch() < currentWallMillis();
+    return time.toMSecsSinceEpoch() < now().millisSinceEpoch();
 }
 
 const RelativeTimeTexts& RelativeTimeTexts::english() {
@@ -35,7 +61,7 @@ QString getLastUpdateTimeDesc(const QDateTime& time, const RelativeTimeTexts& te
     if (time.toLocalTime().date().year() <= 1970) {
         return texts.unknown();
     }
-    const int64_t ageMs = currentWallMillis() - time.toMSecsSinceEpoch();
+    const int64_t ageMs = now().millisSinceEpoch() - time.toMSecsSinceEpoch();
     const int64_t days = ageMs / 86400000;
     const int64_t hours = ageMs / 3600000;
     const int64_t minutes = ageMs / 60000;

@@ -1,16 +1,34 @@
 #pragma once
-// Date-time helpers: local-time texts, ages ("5m ago"), and the current time from the
-// current executor's clock (virtual in tests).
+// The app's date type and its one reading of the current time, from the current executor's
+// clock (virtual in tests); local-time texts and ages ("5m ago").
 
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 namespace velquin {
 
-// Now, from Executor::current()'s wall clock (the system clock when no executor is set).
-QDateTime currentDateTime();
-int64_t currentWallMillis();
+// A point in time; `utc` decides how it is written.
+struct DateTime {
+    int64_t microsSinceEpoch = 0;
+    bool utc = false;
+
+    // ISO 8601 with milliseconds (microseconds when not zero), "Z" for UTC only.
+    std::string toIso8601() const;
+    int year() const;
+    // Rounded down to the millisecond.
+    int64_t millisSinceEpoch() const;
+    QDateTime toQDateTime() const;
+    bool operator==(const DateTime&) const = default;
+};
+inline std::string toString(const DateTime& d) {
+    return d.toIso8601();
+}
+
+// Now, in local time, from Executor::current()'s wall clock (the system clock on a thread
+// without an executor, so work for a worker reads it before it leaves).
+DateTime now();
 
 // Local "yyyy-MM-dd".
 QString show(const QDateTime& time);

@@ -14,6 +14,20 @@ const Json* jsonField(const Json& object, std::string_view key) {
     return &*it;
 }
 
+const Json* jsonObjectField(const Json& object, std::string_view key) {
+    const Json* v = jsonField(object, key);
+    if (v)
+        jsonToObject(*v, key);
+    return v;
+}
+
+const Json* jsonArrayField(const Json& object, std::string_view key) {
+    const Json* v = jsonField(object, key);
+    if (v)
+        jsonToArray(*v, key);
+    return v;
+}
+
 bool jsonHas(const Json& object, std::string_view key) {
     return object.is_object() && object.find(key) != object.end();
 }
@@ -175,6 +189,16 @@ std::vector<int64_t> readIntList(const Json& o, std::string_view key, std::vecto
     for (const auto& item : *v)
         out.push_back(jsonToInt(item, key));
     return out;
+}
+
+QString detailsText(const std::optional<nlohmann::json>& details) {
+    if (!details || details->is_null()) {
+        return QStringLiteral("null");
+    }
+    if (details->is_string()) {
+        return QString::fromStdString(details->get<std::string>());
+    }
+    return QString::fromStdString(details->dump());
 }
 
 }  // namespace velquin

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 namespace velquin {
@@ -22,6 +24,9 @@ public:
 
 // The value under key, or nullptr when absent or null.
 const Json* jsonField(const Json& object, std::string_view key);
+// The same, failing with JsonReadError when the value is not an object (not a list).
+const Json* jsonObjectField(const Json& object, std::string_view key);
+const Json* jsonArrayField(const Json& object, std::string_view key);
 bool jsonHas(const Json& object, std::string_view key);  // present, even when null
 
 [[noreturn]] void throwTypeError(std::string_view key, std::string_view expected, const Json& v);
@@ -47,6 +52,19 @@ std::vector<std::string> readStringList(const Json& o, std::string_view key,
                                         std::vector<std::string> def);
 std::optional<std::vector<std::string>> readOptStringList(const Json& o, std::string_view key);
 std::vector<int64_t> readIntList(const Json& o, std::string_view key, std::vector<int64_t> def);
+
+// The text form of an error's JSON details: a text as it is, none as "null", anything else
+// as JSON.
+QString detailsText(const std::optional<nlohmann::json>& details);
+
+// The values as a JSON list, in order.
+template <class T>
+Json jsonList(const std::vector<T>& values) {
+    Json out = Json::array();
+    for (const auto& v : values)
+        out.push_back(v);
+    return out;
+}
 
 template <class T>
 Json optToJson(const std::optional<T>& v) {

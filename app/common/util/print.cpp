@@ -54,7 +54,7 @@ void CommonPrint::log(std::string_view text, base::LogLevel level) const {
         }
         base::Executor* here = base::Executor::currentOrNull();
         if (where.executor == nullptr || here == where.executor) {
-            deliver(where.target, level, line, showFull(currentDateTime()).toStdString());
+            deliver(where.target, level, line, showFull(now().toQDateTime()).toStdString());
         } else if (*where.executorAlive) {
             std::string when =
                 showFull(QDateTime::fromMSecsSinceEpoch(where.executor->clock().wallMillis()))

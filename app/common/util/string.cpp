@@ -26,6 +26,10 @@ std::optional<QUrl> lenient(const QString& text) {
 
 }  // namespace
 
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
 std::optional<QUrl> parseWithBareAtInUserInfo(const QString& text) {
     qsizetype sep = text.indexOf("://");
     if (sep < 0) {

@@ -7,9 +7,13 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velquin {
+
+// Unicode white space trimmed at both ends (QString::trimmed); base::trimAscii for wire words.
+std::string trimmed(const std::string& text);
 
 // An http, https or ftp URL with a host; also links whose user part holds a bare "@".
 std::optional<QUrl> webUri(const QString& text);

@@ -19,10 +19,6 @@ QString cut(const QString& s, int n) {
 
 }  // namespace
 
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
-}
-
 std::string uniqueLabelFor(const std::string& label, const std::string& fallback,
                            const std::function<bool(const std::string&)>& taken) {
     QString base = QString::fromStdString(label).trimmed();

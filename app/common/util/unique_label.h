@@ -13,7 +13,4 @@ inline constexpr int kMaxLabelLength = 64;
 std::string uniqueLabelFor(const std::string& label, const std::string& fallback,
                            const std::function<bool(const std::string&)>& taken);
 
-// Whitespace trimmed at both ends.
-std::string trimmed(const std::string& text);
-
 }  // namespace velquin

@@ -2,7 +2,7 @@
 // The error of the helper-service client: the client's own codes ("invalidSessionId",
 // "invalidResponse", "unexpectedStatus", "transportError") or the helper's code passed through.
 
-#include "app/core/core_method_exception.h"
+#include "app/common/util/json_read.h"
 
 #include <QString>
 

@@ -11,6 +11,7 @@
 #include "app/core/core_method_exception.h"
 #include "app/core/core_setup_sources.h"
 #include "base/log.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -127,15 +128,14 @@ struct ControllerTest : ::testing::Test {
     base::VirtualLoop loop;
     FakeHandler h;
     CoreController controller{h};
-    fs::path home = fs::temp_directory_path() / ("core-ctl-" + std::to_string(::getpid()));
+    base::ScopedTempDir temp{"velquin-core-controller"};
+    const fs::path home = temp.path();
 
     void SetUp() override {
-        fs::remove_all(home);
         auto dir = home;
         AppPath::supportDirectory = [dir]() -> base::Task<fs::path> { co_return dir; };
         appPath().rebind();
     }
-    void TearDown() override { fs::remove_all(home); }
 };
 
 TEST_F(ControllerTest, ReadConfigMovesRuleToRules) {

@@ -6,6 +6,7 @@
 #include "app/core/core_rpc_client.h"
 #include "app/core/desktop/tests/fake_ipc_server.h"
 #include "base/log.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -17,14 +18,14 @@ namespace fs = std::filesystem;
 struct RpcTest : ::testing::Test {
     base::VirtualLoop loop;
     testing::FakeIpcFactory factory;
-    fs::path home;
+    base::ScopedTempDir temp{"velquin-rpc"};
+    const fs::path home = temp.path();
     std::shared_ptr<IpcCoreTransport> transport;
     std::unique_ptr<DesktopCoreTransportBinding> binding;
     std::unique_ptr<CoreRpcClient> client;
     std::vector<base::Json> coreCalls;
 
     void SetUp() override {
-        home = fs::temp_directory_path() / ("rpc-test-" + std::to_string(::getpid()));
         fs::create_directories(home / "responses");
         loop.run(NativeBridge::init());
         transport = IpcCoreTransport::create("p");
@@ -33,10 +34,7 @@ struct RpcTest : ::testing::Test {
         client = std::make_unique<CoreRpcClient>(
             *binding, home, [this](const base::Json& a) { coreCalls.push_back(a); });
     }
-    void TearDown() override {
-        client.reset();
-        fs::remove_all(home);
-    }
+    void TearDown() override { client.reset(); }
     testing::FakeIpcServer& server() { return *factory.last; }
     void connect() {
         server().connect(100);

@@ -4,16 +4,17 @@
 #include "app/database/daos.h"
 #include "app/database/open.h"
 #include "app/database/tests/db_test_support.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "platform/user_data_protection.h"
 
 namespace velquin::db {
 namespace {
 
+using base::ScopedTempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::rows;
-using testing::TempDir;
 
 std::shared_ptr<platform::DataProtection> protectionWithKey(uint8_t fill) {
     std::array<uint8_t, 32> key{};
@@ -40,8 +41,8 @@ RawProxyGroup group(int64_t id, int64_t profile) {
 
 class DaoTest : public ::testing::Test {
 protected:
-    TempDir dir;
-    std::unique_ptr<Connection> c = openAppDatabase(dir.file("database.sqlite"));
+    ScopedTempDir dir;
+    std::unique_ptr<Connection> c = openAppDatabase(dir / "database.sqlite");
 
     void SetUp() override { setDataProtection(protectionWithKey(1)); }
     void TearDown() override { setDataProtection(nullptr); }

@@ -3,21 +3,22 @@
 
 #include "app/database/database.h"
 #include "app/database/tests/db_test_support.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin::db {
 namespace {
 
+using base::ScopedTempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::TempDir;
 
 class DatabaseTest : public ::testing::Test {
 protected:
     base::VirtualLoop loop;
-    TempDir dir;
-    std::filesystem::path file = dir.file("database.sqlite");
+    ScopedTempDir dir;
+    std::filesystem::path file = dir / "database.sqlite";
     std::unique_ptr<Database> db = std::make_unique<Database>([f = file] { return f; });
 
     template <class T>

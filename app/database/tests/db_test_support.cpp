@@ -1,32 +1,11 @@
 #include "app/database/tests/db_test_support.h"
 
-#include <atomic>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "app/database/sql/table.h"
 
 namespace velquin::db::testing {
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance();
-    (void)info;
-    // The system temp folder, never the folder the test was started from (a source tree).
-    path_ = std::filesystem::temp_directory_path() /
-            ("dbtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 std::string readFixture(const std::string& name) {
     const std::filesystem::path p =

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the database tests: temporary folders, fixtures, rows as text.
+// Helpers shared by the database tests: fixtures, rows as text, the database's warnings.
 
 #include <filesystem>
 #include <memory>
@@ -10,18 +10,6 @@
 #include "base/log.h"
 
 namespace velquin::db::testing {
-
-// A fresh folder under the test's working directory, removed on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::string readFixture(const std::string& name);
 // Writes a database file from a fixture's SQL script.

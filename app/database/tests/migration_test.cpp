@@ -4,14 +4,15 @@
 #include "app/database/open.h"
 #include "app/database/schema.h"
 #include "app/database/tests/db_test_support.h"
+#include "base/testing/scoped_temp_dir.h"
 
 namespace velquin::db {
 namespace {
 
+using base::ScopedTempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::rows;
-using testing::TempDir;
 
 std::vector<std::string> schemaObjects(Connection& c) {
     return rows(c,
@@ -58,25 +59,25 @@ void expectCurrentObjects(Connection& c) {
     EXPECT_THAT(rows(c, "PRAGMA foreign_key_check"), IsEmpty());
 }
 
-std::unique_ptr<Connection> upgraded(TempDir& dir, const std::string& fixture) {
-    const auto file = dir.file("database.sqlite");
+std::unique_ptr<Connection> upgraded(ScopedTempDir& dir, const std::string& fixture) {
+    const auto file = dir / "database.sqlite";
     testing::writeFixtureDatabase(file, fixture);
     return openAppDatabase(file);
 }
 
 TEST(SchemaTest, NewFileHasTwelveTablesFourIndexesAndVersion23) {
-    TempDir dir;
-    auto c = openAppDatabase(dir.file("sub/database.sqlite"));
+    ScopedTempDir dir;
+    auto c = openAppDatabase(dir / "sub/database.sqlite");
     expectCurrentObjects(*c);
     // Reopening a current file changes nothing.
     c.reset();
-    c = openAppDatabase(dir.file("sub/database.sqlite"));
+    c = openAppDatabase(dir / "sub/database.sqlite");
     expectCurrentObjects(*c);
 }
 
 TEST(SchemaTest, NewerFileKeepsItsVersionAndOpensWhenCompatible) {
-    TempDir dir;
-    const auto file = dir.file("database.sqlite");
+    ScopedTempDir dir;
+    const auto file = dir / "database.sqlite";
     {
         auto c = openAppDatabase(file);
         c->execute("ALTER TABLE profiles ADD COLUMN future TEXT NULL");
@@ -88,8 +89,8 @@ TEST(SchemaTest, NewerFileKeepsItsVersionAndOpensWhenCompatible) {
 }
 
 TEST(SchemaTest, NewerFileMissingAColumnIsRefusedUntouched) {
-    TempDir dir;
-    const auto file = dir.file("database.sqlite");
+    ScopedTempDir dir;
+    const auto file = dir / "database.sqlite";
     {
         auto c = openAppDatabase(file);
         c->execute("ALTER TABLE scripts DROP COLUMN url");
@@ -107,7 +108,7 @@ TEST(SchemaTest, NewerFileMissingAColumnIsRefusedUntouched) {
 }
 
 TEST(UpgradeTest, Version1SplitsRuleLinesAndMovesMappingsIntoRuleTables) {
-    TempDir dir;
+    ScopedTempDir dir;
     auto c = upgraded(dir, "v1.sql");
     expectCurrentObjects(*c);
     EXPECT_THAT(rows(*c, "SELECT id, type, label, extend_type, match_target FROM profiles"),
@@ -126,7 +127,7 @@ TEST(UpgradeTest, Version1SplitsRuleLinesAndMovesMappingsIntoRuleTables) {
 }
 
 TEST(UpgradeTest, Version2KeepsExistingColumnsAndData) {
-    TempDir dir;
+    ScopedTempDir dir;
     auto c = upgraded(dir, "v2.sql");
     expectCurrentObjects(*c);
     EXPECT_THAT(rows(*c, "SELECT id, type, extend_type, script_id, match_target FROM profiles"),
@@ -137,7 +138,7 @@ TEST(UpgradeTest, Version2KeepsExistingColumnsAndData) {
 }
 
 TEST(UpgradeTest, Version16TurnsCustomProfilesIntoStandardOnesWithGlobalRulesDisabled) {
-    TempDir dir;
+    ScopedTempDir dir;
     auto c = upgraded(dir, "v16.sql");
     expectCurrentObjects(*c);
     EXPECT_THAT(
@@ -163,7 +164,7 @@ TEST(UpgradeTest, Version16TurnsCustomProfilesIntoStandardOnesWithGlobalRulesDis
 }
 
 TEST(UpgradeTest, Version17MovesGroupOptionsIntoDefinition) {
-    TempDir dir;
+    ScopedTempDir dir;
     auto c = upgraded(dir, "v17.sql");
     expectCurrentObjects(*c);
     EXPECT_THAT(rows(*c,
@@ -180,7 +181,7 @@ TEST(UpgradeTest, Version17MovesGroupOptionsIntoDefinition) {
 }
 
 TEST(UpgradeTest, Version20CreatesTheLastTwoTablesAndKeepsRows) {
-    TempDir dir;
+    ScopedTempDir dir;
     auto c = upgraded(dir, "v20.sql");
     expectCurrentObjects(*c);
     EXPECT_THAT(rows(*c, "SELECT name FROM pragma_table_info('ip_qualities') ORDER BY cid"),
@@ -190,8 +191,8 @@ TEST(UpgradeTest, Version20CreatesTheLastTwoTablesAndKeepsRows) {
 }
 
 TEST(UpgradeTest, FailureMidUpgradeRollsEverythingBackAndTheNextOpenRetries) {
-    TempDir dir;
-    const auto file = dir.file("database.sqlite");
+    ScopedTempDir dir;
+    const auto file = dir / "database.sqlite";
     testing::writeFixtureDatabase(file, "v16.sql");
     const auto before = [&] {
         auto c = Connection::open(file.string());
@@ -217,8 +218,8 @@ TEST(UpgradeTest, FailureMidUpgradeRollsEverythingBackAndTheNextOpenRetries) {
 }
 
 TEST(UpgradeTest, FailingStatementOfCreationLeavesAnEmptyFile) {
-    TempDir dir;
-    const auto file = dir.file("database.sqlite");
+    ScopedTempDir dir;
+    const auto file = dir / "database.sqlite";
     auto c = Connection::open(file.string());
     c->setStatementHook([](std::string_view sql) {
         if (sql.find("last_accessed_url") != std::string_view::npos) {

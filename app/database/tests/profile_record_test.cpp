@@ -5,6 +5,7 @@
 #include "app/database/open.h"
 #include "app/database/profile_traits.h"
 #include "app/database/tests/db_test_support.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "platform/user_data_protection.h"
 
 namespace velquin::db {
@@ -16,8 +17,8 @@ using testing::rows;
 
 class ProfileRecordTest : public ::testing::Test {
 protected:
-    testing::TempDir dir;
-    std::unique_ptr<Connection> c = openAppDatabase(dir.file("database.sqlite"));
+    base::ScopedTempDir dir;
+    std::unique_ptr<Connection> c = openAppDatabase(dir / "database.sqlite");
 
     void SetUp() override {
         std::array<uint8_t, 32> key{};

@@ -7,14 +7,15 @@
 #include "app/database/profile_store.h"
 #include "app/database/raw_profile_traits.h"
 #include "app/database/tests/db_test_support.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin::db {
 namespace {
 
+using base::ScopedTempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::TempDir;
 using Store = ProfileStore<RawProfile, RawProfileTraits>;
 
 RawProfile profile(int64_t id, std::string label, std::string type = "url",
@@ -62,8 +63,8 @@ TEST(UniqueLabelTest, CountersAndLengthLimit) {
 class ProfileStoreTest : public ::testing::Test {
 protected:
     base::VirtualLoop loop;
-    TempDir dir;
-    Database db{[f = dir.file("database.sqlite")] { return f; }};
+    ScopedTempDir dir;
+    Database db{[f = dir / "database.sqlite"] { return f; }};
     std::vector<std::vector<std::string>> notified;
     std::vector<std::string> banners;
     std::unique_ptr<Store> store;

@@ -3,15 +3,16 @@
 
 #include "app/database/providers.h"
 #include "app/database/tests/db_test_support.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "reactive/container.h"
 
 namespace velquin::db {
 namespace {
 
+using base::ScopedTempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::TempDir;
 
 RawScript script(int64_t id, std::string label, std::optional<int64_t> order = {}) {
     return RawScript{id, std::move(label), 1700000000, std::nullopt, order};
@@ -20,8 +21,8 @@ RawScript script(int64_t id, std::string label, std::optional<int64_t> order = {
 class ProvidersTest : public ::testing::Test {
 protected:
     base::VirtualLoop loop;
-    TempDir dir;
-    Database db{[f = dir.file("database.sqlite")] { return f; }};
+    ScopedTempDir dir;
+    Database db{[f = dir / "database.sqlite"] { return f; }};
     std::vector<std::string> banners;
     std::unique_ptr<reactive::Container> container;
     std::vector<std::vector<std::string>> seen;  // script labels per notification

@@ -6,19 +6,20 @@
 #include "app/database/daos.h"
 #include "app/database/open.h"
 #include "app/database/tests/db_test_support.h"
+#include "base/testing/scoped_temp_dir.h"
 
 namespace velquin::db {
 namespace {
 
+using base::ScopedTempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::rows;
-using testing::TempDir;
 
 class RecordRowsTest : public ::testing::Test {
 protected:
-    TempDir dir;
-    std::unique_ptr<Connection> c = openAppDatabase(dir.file("database.sqlite"));
+    ScopedTempDir dir;
+    std::unique_ptr<Connection> c = openAppDatabase(dir / "database.sqlite");
 
     void put(std::vector<Companion> values) {
         Batch batch;

@@ -71,7 +71,7 @@ TEST_F(LocalizationScope, ViewsReadTheScopeTextsInTheCurrentLanguage) {
         },
         [&](engine::BuildContext& c) {
             connect = AppLocalizations::of(c).simpleConnection();
-            age = getLastUpdateTimeDesc(currentDateTime().addSecs(-5 * 60), c);
+            age = getLastUpdateTimeDesc(now().toQDateTime().addSecs(-5 * 60), c);
             unknown = getLastUpdateTimeDesc(QDateTime::fromMSecsSinceEpoch(0), c);
             back = orlith::UiLocalizations::of(c).back();
         });

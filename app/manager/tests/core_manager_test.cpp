@@ -11,8 +11,8 @@
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/domain_routing.h"
-#include "app/providers/route_tracker.h"
 #include "app/providers/socks5_chain.h"
+#include "app/providers/state/route_tracker.h"
 #include "engine/views/basic.h"
 
 namespace velquin::testing {

@@ -4,7 +4,7 @@
 
 #include "app/manager/tests/manager_fixture.h"
 #include "app/providers/app.h"
-#include "app/providers/route_tracker.h"
+#include "app/providers/state/route_tracker.h"
 
 namespace velquin::testing {
 namespace {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/models/navigation.h"
+#include "base/testing/scoped_temp_dir.h"
 
 namespace velquin {
 namespace {
@@ -49,8 +50,7 @@ TEST(StoredResources, IconSetParser) {
 }
 
 TEST(StoredResources, FileInfoAndDates) {
-    auto dir = std::filesystem::temp_directory_path() / "velquin-resources-test";
-    std::filesystem::create_directories(dir);
+    const base::ScopedTempDir dir("velquin-resources");
     auto file = dir / "f";
     std::ofstream(file) << "abc";
     auto info = getFileInfo(file.string());
@@ -62,7 +62,6 @@ TEST(StoredResources, FileInfoAndDates) {
                                          std::chrono::sys_days{std::chrono::year{1970} / 6 / 1}}));
     EXPECT_FALSE(getFileInfo(file.string())->lastModified);
     EXPECT_FALSE(getFileInfo((dir / "missing").string()));
-    std::filesystem::remove_all(dir);
 
     EXPECT_EQ((DateTime{1714554187123000, true}).toIso8601(), "2024-05-01T09:03:07.123Z");
     EXPECT_EQ((DateTime{1714554187123456, true}).toIso8601(), "2024-05-01T09:03:07.123456Z");
@@ -95,8 +94,8 @@ namespace velquin {
 namespace {
 
 TEST(StoredResources, ScriptFilesUnderTheHomeFolder) {
-    auto home = std::filesystem::temp_directory_path() / "velquin-script-home";
-    std::filesystem::remove_all(home);
+    const base::ScopedTempDir temp("velquin-script-home");
+    const std::filesystem::path home = temp.path();
     AppPath::supportDirectory = [home]() -> base::Task<std::filesystem::path> { co_return home; };
     appPath().rebind();
     base::VirtualLoop loop;
@@ -112,7 +111,6 @@ TEST(StoredResources, ScriptFilesUnderTheHomeFolder) {
               (home / "profiles" / "providers" / "123" / "rules").string());
     EXPECT_EQ(loop.run(appPath().sharedPreferencesPath()),
               (home / "shared_preferences.json").string());
-    std::filesystem::remove_all(home);
 }
 
 }  // namespace

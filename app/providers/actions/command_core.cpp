@@ -1,7 +1,7 @@
 #include "app/providers/actions/command_core.h"
 
 #include "app/core/core_method_exception.h"
-#include "app/core/desktop/core_service.h"
+#include "app/core/core_service.h"
 
 namespace velquin {
 

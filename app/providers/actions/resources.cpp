@@ -5,13 +5,13 @@
 #include "app/common/net/downloads.h"
 #include "app/common/platform_api_exception.h"
 #include "app/common/profile_ext.h"
+#include "app/common/util/datetime.h"
 #include "app/common/util/print.h"
 #include "app/database/providers.h"
 #include "app/database/record_rows.h"
 #include "app/providers/actions/clash_providers.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
-#include "base/executor.h"
 
 namespace velquin {
 
@@ -25,14 +25,6 @@ const reactive::NotifierProvider<MitmModulesAction> mitmModulesActionProvider(
     "mitmModulesActionProvider");
 
 namespace {
-
-int64_t nowMicros() {
-    return base::Executor::current().clock().wallMillis() * 1000;
-}
-
-DateTime nowLocal() {
-    return DateTime{nowMicros(), false};
-}
 
 base::Task<void> tryUpdate(std::string label, std::function<base::Task<void>()> task) {
     std::string failure;
@@ -151,7 +143,7 @@ base::Task<IconSet> IconSetsAction::sync(IconSet set) {
     }
     IconSet result = base;
     result.icons = parsed.icons;
-    result.lastUpdateTime = nowLocal();
+    result.lastUpdateTime = now();
     ref().container().notifier(db::iconSetsProvider).put(db::toRawIconSet(result));
     co_return result;
 }
@@ -214,7 +206,7 @@ base::Task<void> ResourcesAction::run() {
     const int64_t interval =
         container.read(patchClashConfigProvider).geoUpdateInterval * int64_t{3600000000};
     auto isDue = [interval](const std::optional<DateTime>& time) {
-        return !time || time->microsSinceEpoch + interval < nowMicros();
+        return !time || time->microsSinceEpoch + interval < now().microsSinceEpoch;
     };
     auto sets = db::appDatabase().iconSetsQuery().get();
     const auto setsRows = co_await std::move(sets);

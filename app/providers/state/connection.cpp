@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/common/util/string.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 
@@ -25,10 +26,6 @@ std::optional<Profile> findProfile(const std::vector<Profile>& profiles,
         }
     }
     return std::nullopt;
-}
-
-std::string trimText(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
 }
 
 }  // namespace
@@ -75,9 +72,9 @@ const reactive::Provider<ProfileLabelMap> profileProvidersProvider(
             if (p.type == ProfileType::custom) {
                 continue;
             }
-            std::string key = trimText(p.label);
+            std::string key = trimmed(p.label);
             if (key.empty()) {
-                key = trimText(defaultLabel(p));
+                key = trimmed(defaultLabel(p));
             }
             labels.set(key, p.id);  // a later profile with the same key wins
         }

@@ -1,5 +1,6 @@
 #include "app/providers/state/groups.h"
 
+#include "app/common/util/string.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"
@@ -8,18 +9,14 @@ namespace velquin {
 
 namespace {
 
-std::string trimText(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
-}
-
 std::string effectiveUrl(const SelectedProxyState& real, const std::string& url) {
     if (real.testUrl) {
-        std::string t = trimText(*real.testUrl);
+        std::string t = trimmed(*real.testUrl);
         if (!t.empty()) {
             return t;
         }
     }
-    return trimText(url);
+    return trimmed(url);
 }
 
 }  // namespace
@@ -135,13 +132,13 @@ const reactive::Family<std::optional<std::string>, reactive::Provider<std::strin
         return std::make_unique<reactive::Provider<std::string>>(
             std::move(name), [url](reactive::Ref& ref) {
                 if (url) {
-                    std::string t = trimText(*url);
+                    std::string t = trimmed(*url);
                     if (!t.empty()) {
                         return t;
                     }
                 }
                 return ref.watch(patchClashConfigProvider,
-                                 [](const PatchClashConfig& c) { return trimText(c.testUrl); });
+                                 [](const PatchClashConfig& c) { return trimmed(c.testUrl); });
             });
     });
 

@@ -122,5 +122,99 @@ TEST(PlatformPlansTest, PreloadLoadsTheGuestListAndTheAccountsAfterSignIn) {
     EXPECT_THROW(std::rethrow_exception(failed.errorOrNull()), PlatformApiException);
 }
 
+TEST(PlatformPlansTest, PriceTexts) {
+    struct Case {
+        int64_t cents;
+        const char* text;
+    };
+    for (const Case& c : {Case{1990, "\u00a519.90"}, Case{2000, "\u00a520"}, Case{5, "\u00a50.05"},
+                          Case{0, "\u00a50"}, Case{100, "\u00a51"}, Case{101, "\u00a51.01"},
+                          Case{-150, "\u00a5-1.50"}, Case{-200, "\u00a5-2"}})
+        EXPECT_EQ(formatPlatformPrice(c.cents), c.text) << c.cents;
+}
+
+TEST(PlatformPlansTest, PricesOutsideTheRangeAreLeftOut) {
+    const PlatformPlan p = planOf(R"({"id": 1, "month_price": 1e300, "quarter_price":
+        9223372036854775808, "year_price": 9223372036854775807, "onetime_price": -0.4})");
+    const std::map<Period, int64_t> prices = {{Period::year, INT64_MAX}};
+    EXPECT_EQ(p.prices, prices);
+    EXPECT_THROW(planOf(R"({"id": 1e300})"), std::exception);
+    EXPECT_THROW(planOf(R"({"id": 1, "device_limit": 18446744073709551615})"), std::exception);
+}
+
+struct PlansWorld : AccountWorld {
+    int served = 0;
+    bool fail = false;
+    PlansWorld() {
+        auto list = [this](const char* name) {
+            return [this, name](const net::HttpRequest&, const base::Json&) {
+                ++served;
+                if (fail)
+                    return Answer{500, {{"message", "down"}}, 100};
+                return Answer{
+                    200, {{"data", base::Json::array({{{"id", served}, {"name", name}}})}}, 100};
+            };
+        };
+        routes["GET guest/plan/fetch"] = list("Guest");
+        routes["GET user/plan/fetch"] = list("Mine");
+    }
+    PlatformPlans& plans() { return container->notifier(platformPlansProvider); }
+    const reactive::AsyncValue<PlatformPlanList>& value() {
+        return container->read(platformPlansProvider);
+    }
+    std::string names() {
+        std::string out;
+        for (const auto& p : value().valueOrNull().value_or(PlatformPlanList{}))
+            out += p.name + std::to_string(p.id) + " ";
+        return out;
+    }
+};
+
+TEST(PlatformPlansTest, ReloadJoinsTheFirstLoadAndSharesOneRequest) {
+    PlansWorld w;
+    w.fail = true;
+    w.value();
+    w.run(w.plans().reload());  // joins the failing first load without an error of its own
+    EXPECT_EQ(w.served, 1);
+    EXPECT_TRUE(w.value().hasError());
+
+    // Over an error a failed reload shows its error; a good one the list.
+    w.run(w.plans().reload());
+    EXPECT_EQ(w.served, 2);
+    EXPECT_TRUE(w.value().hasError());
+    w.fail = false;
+    auto a = w.plans().reload();
+    auto b = w.plans().reload();
+    EXPECT_FALSE(w.value().isLoading());
+    w.run(std::move(a));
+    w.run(std::move(b));
+    EXPECT_EQ(w.served, 3);
+    EXPECT_EQ(w.names(), "Guest3 ");
+
+    // A failed reload keeps the list and reports nothing.
+    w.fail = true;
+    w.run(w.plans().reload());
+    EXPECT_EQ(w.served, 4);
+    ASSERT_TRUE(w.value().hasData());
+    EXPECT_FALSE(w.value().hasError());
+    EXPECT_EQ(w.names(), "Guest3 ");
+}
+
+TEST(PlatformPlansTest, SignOutDuringAReloadShowsTheGuestList) {
+    PlansWorld w;
+    auto watching = w.container->listen<reactive::AsyncValue<PlatformPlanList>>(
+        platformPlansProvider, [](const auto&, const auto&) {});
+    w.run(w.account().login("demo@velquin.test", "p"));
+    w.loop.advance(base::Millis(1000));
+    EXPECT_EQ(w.names(), "Mine1 ");
+    auto reload = w.plans().reload();
+    auto out = w.account().logout();
+    w.run(std::move(out));
+    w.run(std::move(reload));
+    w.loop.advance(base::Millis(1000));
+    EXPECT_EQ(w.names(), "Guest3 ");
+    EXPECT_EQ(w.served, 3);
+}
+
 }  // namespace
 }  // namespace velquin

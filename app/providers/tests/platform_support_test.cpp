@@ -6,6 +6,7 @@
 #include "app/common/net/fake_http_client.h"
 #include "app/providers/platform.h"
 #include "base/file_ops.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -19,9 +20,7 @@ base::Task<fs::path> pathTask(fs::path p) {
 
 TEST(SupportPage, ASignedOutVisitorKeepsTheKeyTheServiceGave) {
     base::VirtualLoop loop;
-    const fs::path dir =
-        fs::temp_directory_path() / ("velquin-support-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const base::ScopedTempDir dir("velquin-support");
     AtomicFilePreferencesStore store(base::RealFileOps::instance(),
                                      [p = dir / "prefs.json"] { return pathTask(p); });
     auto prefs = loop.run(SharedPreferences::open(store));
@@ -58,7 +57,6 @@ TEST(SupportPage, ASignedOutVisitorKeepsTheKeyTheServiceGave) {
     EXPECT_EQ(sent[2].url, "https://support.velquin.test/api/v1/user/support/session");
     EXPECT_EQ(sent[2].body, "{}");
     EXPECT_EQ(prefs->get("supportVisitor:velquin-test")->get<std::string>(), "v-1");
-    fs::remove_all(dir);
 }
 
 TEST(InstallationProviders, TheFieldsCarryTheStoredIdentityInWireOrder) {

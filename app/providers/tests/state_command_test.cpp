@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "base/testing/scoped_temp_dir.h"
 
 namespace {
 
@@ -71,13 +71,13 @@ TEST_F(StateCommand, PrintsTheDerivedValues) {
 }
 
 TEST_F(StateCommand, GroupsThatSelectEachOtherEndTheSearch) {
-    fs::path file = fs::temp_directory_path() / ("velquin-state-cmd-" + std::to_string(::getpid()));
+    const base::ScopedTempDir dir("velquin-state-cmd");
+    const fs::path file = dir / "groups.json";
     std::ofstream(file) << R"([{"name": "A", "type": "Selector", "now": "B",
                                "all": [{"name": "B", "type": "Selector"}]},
                               {"name": "B", "type": "Selector", "now": "A",
                                "all": [{"name": "A", "type": "Selector"}]}])";
     expectLines(state("", file), {"selection A: B -> A", "selection B: A -> B"});
-    fs::remove(file);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/qt_executor.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "platform/deep_links.h"
 #include "platform/plugins/hand_over.h"
 #include "platform/plugins/tests/desktop_session.h"
@@ -50,7 +51,6 @@ protected:
             new QCoreApplication(argc, argv);
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Runs the blocking sender on another thread while this one serves.
     bool send(const HandOverRequest& request) {
@@ -61,7 +61,8 @@ protected:
     }
 
     base::QtExecutor executor;
-    fs::path dir = fs::temp_directory_path() / ("velquin-handover-" + std::to_string(::getpid()));
+    base::ScopedTempDir temp{"velquin-handover"};
+    fs::path dir = temp / "run";  // made by the server
     fs::path socket = dir / "velquin-handover";
     DeepLinks links;
     int activations = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/qt_executor.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "platform/plugins/tests/desktop_session.h"
 #include "platform/plugins/tray_plugin.h"
 
@@ -20,8 +21,8 @@ TEST(TrayNoHostTest, ShowAnswersFalse) {
     base::QtExecutor executor;
     engine::ChannelMessenger messenger;
     auto plugin = TrayPlugin::install(messenger);
-    auto icon = std::filesystem::temp_directory_path() /
-                ("velquin-tray-nohost-" + std::to_string(::getpid()) + ".png");
+    const base::ScopedTempDir dir("velquin-tray-nohost");
+    const auto icon = dir / "icon.png";
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(QString::fromStdString(icon.string()), "PNG"));
@@ -37,7 +38,6 @@ TEST(TrayNoHostTest, ShowAnswersFalse) {
     auto shown = engine::MethodChannel("tray", messenger).invokeMethod("show", spec);
     ASSERT_TRUE(testing::pumpUntil([&] { return shown.done(); }));
     EXPECT_EQ(shown.result(), Json(false));
-    std::filesystem::remove(icon);
 }
 
 }  // namespace

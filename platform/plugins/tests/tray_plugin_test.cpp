@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "base/qt_executor.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "platform/plugins/tests/desktop_session.h"
 #include "platform/plugins/tray_plugin.h"
 
@@ -138,7 +139,6 @@ protected:
         image.fill(Qt::darkCyan);
         ASSERT_TRUE(image.save(QString::fromStdString(iconPath.string()), "PNG"));
     }
-    void TearDown() override { std::filesystem::remove(iconPath); }
 
     Json call(const std::string& method, Json args = nullptr) {
         auto task = channel.invokeMethod(method, std::move(args));
@@ -216,8 +216,8 @@ protected:
     engine::MethodChannel channel{"tray", messenger};
     std::shared_ptr<TrayPlugin> plugin;
     std::vector<std::pair<std::string, Json>> received;
-    std::filesystem::path iconPath = std::filesystem::temp_directory_path() /
-                                     ("velquin-tray-" + std::to_string(::getpid()) + ".png");
+    base::ScopedTempDir dir{"velquin-tray"};
+    std::filesystem::path iconPath = dir / "icon.png";
 };
 
 TEST_F(TrayPluginTest, TheIconRegistersAndReportsActivationAndMenuChoices) {

@@ -7,6 +7,7 @@
 
 #include "app/common/profile_build.h"
 #include "app/common/util/yaml.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "tools/fake-core/fake_core.h"
 
 namespace {
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 TEST(FakeCoreAcceptsBuild, EveryKindOfBuildValidates) {
     boost::asio::io_context io;
     fakecore::FakeCore core(io, fs::temp_directory_path() / "velquin-accepts-build.sock", {});
-    fs::path dir =
-        fs::temp_directory_path() / ("velquin-accepts-build-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const base::ScopedTempDir dir("velquin-accepts-build");
 
     std::vector<MakeRealProfileState> states;
     auto add = [&](const std::string& yaml, auto change) {
@@ -60,16 +59,13 @@ TEST(FakeCoreAcceptsBuild, EveryKindOfBuildValidates) {
         fakecore::Json answer = core.handle("config.validate", {{"path", file.string()}});
         EXPECT_TRUE(answer.is_null()) << answer.dump() << "\n" << result.yaml;
     }
-    fs::remove_all(dir);
 }
 
 // The developer command prints the mode, the counts and the digest, then "---" and the YAML.
 TEST(FakeCoreAcceptsBuild, DeveloperCommandOutputValidates) {
     boost::asio::io_context io;
     fakecore::FakeCore core(io, fs::temp_directory_path() / "velquin-accepts-dev.sock", {});
-    fs::path dir =
-        fs::temp_directory_path() / ("velquin-accepts-dev-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const base::ScopedTempDir dir("velquin-accepts-dev");
     std::ofstream(dir / "P.yaml") << "proxies:\n  - {name: a, type: ss, server: s, port: 443}\n"
                                      "proxy-groups:\n  - {name: Line, type: select, proxies: [a]}\n"
                                      "rules:\n  - MATCH,Line\n";
@@ -95,7 +91,6 @@ TEST(FakeCoreAcceptsBuild, DeveloperCommandOutputValidates) {
             core.handle("config.validate", {{"path", (dir / "config.yaml").string()}});
         EXPECT_TRUE(answer.is_null()) << answer.dump() << "\n" << yaml;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/scoped_temp_dir.h"
 #include "platform/posix/pipe_path.h"
 #include "tools/fake-core/yaml_json.h"
 
@@ -154,8 +155,6 @@ using Env = std::map<std::string, std::string>;
 class CoreSession {
 public:
     explicit CoreSession(Env env = {}) {
-        root_ = fs::temp_directory_path() /
-                ("fake-core-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(root_ / "ipc");
         fs::permissions(root_ / "ipc", fs::perms::owner_all);
         home_ = root_ / "home";
@@ -196,8 +195,6 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     // Accepts the core's connection; returns the peer's pid, or -1 when none came in time.
@@ -317,8 +314,8 @@ public:
     int connection() const { return conn_; }
 
 private:
-    static inline int counter_ = 0;
-    fs::path root_;
+    base::ScopedTempDir temp_{"fake-core"};
+    const fs::path root_ = temp_.path();
     fs::path home_;
     std::string pipeName_;
     int listenFd_ = -1;

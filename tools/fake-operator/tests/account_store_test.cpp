@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "app/common/dev/operator_process.h"
@@ -19,17 +18,18 @@
 #include "app/database/schema.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale.h"
+#include "app/providers/actions/platform_account_store.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/actions/tests/action_fixture.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/platform.h"
-#include "app/providers/platform_account_store.h"
 #include "app/providers/platform_plans.h"
 #include "app/providers/platform_public.h"
 #include "app/providers/state/connection.h"
 #include "app/state.h"
+#include "base/testing/scoped_temp_dir.h"
 
 namespace velquin {
 namespace {
@@ -53,9 +53,6 @@ class AccountStoreTest : public ::testing::Test {
 protected:
     AccountStoreTest() {
         AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("velquin-account-store-" + std::to_string(random()));
-        fs::create_directories(dir_);
         AppPath::supportDirectory = [d = dir_]() -> base::Task<fs::path> { co_return d; };
         appPath().rebind();
         database_ =
@@ -114,7 +111,6 @@ protected:
         service_->close();
         db::setAppDatabase(nullptr);
         database_.reset();
-        fs::remove_all(dir_);
     }
 
     reactive::Container& c() { return *container_; }
@@ -169,7 +165,8 @@ protected:
 
     base::VirtualLoop loop_;
     dev::OperatorProcess operator_{{}};
-    fs::path dir_;
+    base::ScopedTempDir temp_{"velquin-account-store"};
+    const fs::path dir_ = temp_.path();
     std::unique_ptr<db::Database> database_;
     std::shared_ptr<platform::InMemorySecureStorage> storage_ =
         std::make_shared<platform::InMemorySecureStorage>();

@@ -18,6 +18,7 @@
 #include "app/providers/platform_qr_login.h"
 #include "base/delay.h"
 #include "base/qt_executor.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
@@ -61,8 +62,8 @@ protected:
         o.resolve = operator_.resolveEntries();
         o.extraRootsPem = operator_.caPem();
         http_ = net::makeCurlHttpClient(o);
-        service_ = std::make_shared<PlatformService>(
-            config_, fs::temp_directory_path() / "velquin-account-https", *storage_, http_, http_);
+        service_ =
+            std::make_shared<PlatformService>(config_, home_.path(), *storage_, http_, http_);
     }
     ~AccountOverHttps() override { service_->close(); }
 
@@ -88,6 +89,7 @@ protected:
     fake::FakeAccounts accounts_{operator_};
     std::shared_ptr<platform::InMemorySecureStorage> storage_ =
         std::make_shared<platform::InMemorySecureStorage>();
+    base::ScopedTempDir home_{"velquin-account-https"};
     PlatformConfigPtr config_;
     std::shared_ptr<net::HttpClient> http_;
     std::shared_ptr<PlatformService> service_;
@@ -184,7 +186,7 @@ TEST_F(AccountOverHttps, GoogleSignInCompletesThroughTheLoopbackCallback) {
     PlatformGoogleAuth google(open, show);
     auto api = std::make_shared<PlatformAccountApi>(service_->api(), service_);
     const base::Json fields = {{"installation_id", "g-1"}, {"platform", "windows"}};
-    base::Json result = dev::runOnQt(google.authorize(api, fields, {}, true, false));
+    base::Json result = runOnQt(google.authorize(api, fields, {}, true, false));
     EXPECT_EQ(result["code"], "the-code");
     EXPECT_EQ(result["flow"], "login");
     EXPECT_EQ(result["code_verifier"].get<std::string>().size(), 43u);
@@ -196,7 +198,7 @@ TEST_F(AccountOverHttps, GoogleSignInCompletesThroughTheLoopbackCallback) {
     EXPECT_THAT(pages[4].second, ::testing::HasSubstr("data-state=\"received\""));
     EXPECT_THAT(pages[0].second, ::testing::HasSubstr("data-state=\"invalid\""));
     EXPECT_THAT(pages[4].second, ::testing::HasSubstr("history.replaceState"));
-    dev::runOnQt(base::delay(base::Millis(50)));
+    runOnQt(base::delay(base::Millis(50)));
     EXPECT_EQ(shown, 1);
 
     // The service checks the verifier against the challenge; the demo account is full, so
@@ -205,7 +207,7 @@ TEST_F(AccountOverHttps, GoogleSignInCompletesThroughTheLoopbackCallback) {
         result[it.key()] = it.value();
     auto codeOf = [&](const base::Json& body) {
         try {
-            dev::runOnQt(api->googleLogin(body));
+            runOnQt(api->googleLogin(body));
         } catch (const PlatformApiException& e) {
             return e.code().value_or("").toStdString();
         }

@@ -13,6 +13,7 @@
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/platform.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-core/mixed_proxy.h"
 #include "tools/fake-operator/operator.h"
@@ -29,10 +30,7 @@ protected:
         options_.extraRootsPem = operator_.caPem();
         config_ =
             std::make_shared<PlatformConfig>(PlatformConfig::decode(operator_.builtInConfig()));
-        dir_ = fs::temp_directory_path() / ("velquin-download-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
     }
-    ~DownloadTest() override { fs::remove_all(dir_); }
 
     std::unique_ptr<Request> helper(net::CurlClientOptions options) {
         Request::Options o;
@@ -55,7 +53,8 @@ protected:
     base::VirtualLoop loop_;
     net::CurlClientOptions options_;
     PlatformConfigPtr config_;
-    fs::path dir_;
+    base::ScopedTempDir temp_{"velquin-download"};
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(DownloadTest, ServiceSubscriptionsArriveDecryptedWithTheirHeaders) {
@@ -232,6 +231,72 @@ TEST_F(DownloadTest, AReleaseIsKeptOnlyWhenItsDigestMatches) {
         EXPECT_FALSE(fs::exists(dir_));
         h->close();
     }
+}
+
+TEST_F(DownloadTest, AReleaseArrivesInStepsAndABrokenOneLeavesNothingBehind) {
+    constexpr size_t kPackage = 3 << 20;
+    control({{"wrong_digest", false}, {"package_bytes", kPackage}});
+    auto h = helper(options_);
+    const auto release = loop_.run(h->checkForUpdate());
+    ASSERT_TRUE(release);
+    const std::string name = release->platformUpdate->filename;
+    const auto leftovers = [this] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_, ec))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    std::vector<std::pair<uint64_t, uint64_t>> events;
+    const fs::path path = loop_.run(h->downloadVerifiedRelease(
+        {}, dir_, name,
+        [&events](uint64_t received, uint64_t total) { events.emplace_back(received, total); },
+        release->platformUpdate, release->tagName));
+    EXPECT_EQ(loop_.run(fileSha256(path)), release->platformUpdate->sha256);
+    EXPECT_THAT(leftovers(), ::testing::ElementsAre(name));
+    ASSERT_GE(events.size(), 10u);
+    EXPECT_EQ(events.front().second, kPackage);
+    for (size_t i = 1; i < events.size(); ++i)
+        EXPECT_GT(events[i].first, events[i - 1].first);
+    EXPECT_EQ(events.back(), std::make_pair(uint64_t{kPackage}, uint64_t{kPackage}));
+
+    struct Case {
+        const char* fault;
+        bool verified;  // the bytes arrived whole, and the digest refused them
+    };
+    for (const Case c : {Case{"truncate", false}, Case{"corrupt", true}, Case{"stall", false}}) {
+        operator_.setFault("www", c.fault);
+        base::CancellationSource cancel;
+        // A stalled download ends only by the user's cancel, here at its first step.
+        const auto onProgress = [&cancel, stall = c.fault == std::string("stall")](uint64_t,
+                                                                                   uint64_t) {
+            if (stall)
+                cancel.cancel();
+        };
+        try {
+            loop_.run(h->downloadVerifiedRelease(cancel.token(), dir_, name, onProgress,
+                                                 release->platformUpdate, release->tagName));
+            ADD_FAILURE() << c.fault << ": a broken download was kept";
+        } catch (const ReleaseNotVerifiedException&) {
+            EXPECT_TRUE(c.verified) << c.fault;
+        } catch (const HttpClientException& e) {
+            EXPECT_FALSE(c.verified) << c.fault << " " << e.what();
+        }
+        EXPECT_THAT(leftovers(), ::testing::IsEmpty()) << c.fault;
+    }
+    operator_.setFault("www", "");
+    // An error page is an answer, never the start of a package.
+    PlatformUpdate missing = *release->platformUpdate;
+    missing.downloadUrl = operator_.origin("www") + "/downloads/missing.exe";
+    try {
+        loop_.run(h->downloadVerifiedRelease({}, dir_, name, {}, missing, release->tagName));
+        ADD_FAILURE() << "an error page was kept";
+    } catch (const HttpClientException& e) {
+        EXPECT_EQ(e.httpStatus(), 404);
+    }
+    EXPECT_THAT(leftovers(), ::testing::IsEmpty());
+    h->close();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/common/net/http_client.h"
 #include "app/common/platform_service.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/operator.h"
 
@@ -16,14 +17,9 @@ namespace fs = std::filesystem;
 class OperatorTest : public ::testing::Test {
 protected:
     OperatorTest() {
-        home_ = fs::temp_directory_path() /
-                ("velquin-operator-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
         config_ =
             std::make_shared<PlatformConfig>(PlatformConfig::decode(operator_.builtInConfig()));
     }
-    ~OperatorTest() override { fs::remove_all(home_); }
 
     std::shared_ptr<net::HttpClient> client() {
         net::CurlClientOptions o;
@@ -48,7 +44,8 @@ protected:
     base::VirtualLoop loop_;
     platform::InMemorySecureStorage storage_;
     PlatformConfigPtr config_;
-    fs::path home_;
+    base::ScopedTempDir temp_{"velquin-operator"};
+    const fs::path home_ = temp_.path();
 };
 
 TEST_F(OperatorTest, GetFailsOverToTheNextOriginAndStaysThere) {

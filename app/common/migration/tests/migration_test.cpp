@@ -14,10 +14,13 @@
 
 #include "app/common/migration/migration.h"
 #include "app/common/preferences.h"
+#include "app/common/util/datetime.h"
 #include "app/common/util/path.h"
 #include "app/database/database.h"
+#include "app/models/core_records.h"
 #include "base/file_ops.h"
 #include "base/json.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -160,15 +163,10 @@ void installKillingVfs() {
 class MigrationTest : public ::testing::Test {
 protected:
     base::VirtualLoop loop;
-    fs::path home = fs::temp_directory_path() / ("velquin-migration-" + std::to_string(::getpid()));
+    base::ScopedTempDir temp{"velquin-migration"};
+    const fs::path home = temp.path();
     base::RealFileOps real;
     base::FaultyFileOps files{real};
-
-    void SetUp() override {
-        fs::remove_all(home);
-        fs::create_directories(home);
-    }
-    void TearDown() override { fs::remove_all(home); }
 
     void useFixture(const std::string& name) {
         fs::copy(fs::path(VELQUIN_SOURCE_DIR) / "app/common/migration/tests/fixtures" / name, home,
@@ -181,7 +179,7 @@ protected:
         int64_t version = 0;
         int64_t upgradeVersion = 0;
         base::Json stored;  // the preferences file
-        std::vector<std::string> profiles, scripts, rules, disabled;
+        std::vector<std::string> profiles, scripts, scriptTimes, rules, disabled;
     };
 
     Outcome start() {
@@ -224,6 +222,7 @@ protected:
             "SELECT label, type, extend_type, script_id IS NOT NULL FROM profiles "
             "ORDER BY label");
         out.scripts = rows("SELECT label FROM scripts");
+        out.scriptTimes = rows("SELECT last_update_time FROM scripts");
         out.rules = rows(
             "SELECT rule_action, content, profile_id IS NOT NULL FROM rules ORDER BY "
             "rule_action");
@@ -329,6 +328,26 @@ TEST_F(MigrationTest, LegacyDataIsConvertedOnceEvenAfterAFailedSave) {
     ASSERT_TRUE(again.config) << again.error;
     EXPECT_EQ(again.profiles, o.profiles);
     EXPECT_EQ(again.rules, o.rules);
+}
+
+// Time reaches these records only through the loop's clock: a migrated script, a script saved
+// again and a log line all carry the loop's wall time, not the machine's.
+TEST_F(MigrationTest, MigratedScriptsSavedScriptsAndLogLinesTakeTheLoopsTime) {
+    const int64_t at = 981173106000;  // 2001-02-03T04:05:06Z
+    loop.setWallMillis(at);
+    useFixture("legacy");
+    const Outcome o = start();
+    ASSERT_TRUE(o.config) << o.error;
+    EXPECT_THAT(o.scriptTimes, ElementsAre(std::to_string(at / 1000)));
+
+    AppPath::supportDirectory = [this]() -> base::Task<fs::path> { co_return home; };
+    appPath().rebind();
+    const Script saved = loop.run(Script{.id = 9, .label = "s"}.save("main = 1"));
+    EXPECT_EQ(saved.lastUpdateTime, (DateTime{at * 1000, false}));
+
+    const std::string local = showFull(QDateTime::fromMSecsSinceEpoch(at)).toStdString();
+    EXPECT_EQ(Log::app("x").dateTime, local);
+    EXPECT_EQ(Log::fromJson(Json::parse(R"({"Payload": "x"})")).dateTime, local);
 }
 
 // Runs in a child process (see the test below): one start on VELQUIN_KILL_HOME that dies at

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/common/shell/auto_launch.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -16,16 +17,12 @@ using platform::RegistryValue;
 constexpr const char* kExe = "C:\\Program Files\\Velquin VPN\\Velquin.exe";
 
 struct AutoLaunchTest : ::testing::Test {
-    fs::path file =
-        fs::temp_directory_path() / ("velquin-autolaunch-" + std::to_string(::getpid()) + ".json");
+    base::ScopedTempDir dir{"velquin-autolaunch"};
+    fs::path file = dir / "hkcu.json";
     std::shared_ptr<platform::FileRegistry> hive = std::make_shared<platform::FileRegistry>(file);
     base::VirtualLoop loop;
     AutoLaunch launch{LaunchAtStartup(hive, AutoLaunch::kAppName, kExe)};
 
-    ~AutoLaunchTest() override {
-        fs::remove(file);
-        fs::remove(file.string() + ".lock");
-    }
     std::optional<RegistryValue> run() {
         return hive->getValue(LaunchAtStartup::kRunKey, "Velquin VPN");
     }

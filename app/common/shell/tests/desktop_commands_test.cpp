@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/testing/scoped_temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,9 +60,8 @@ TEST_F(DesktopCommands, TrayLabelsAndLinks) {
 }
 
 TEST_F(DesktopCommands, AutolaunchWritesTheHiveInTheHomeFolder) {
-    fs::path home =
-        fs::temp_directory_path() / ("velquin-autolaunch-dev-" + std::to_string(::getpid()));
-    fs::create_directories(home);
+    const base::ScopedTempDir temp("velquin-autolaunch-dev");
+    const fs::path home = temp.path();
     std::string on = run("--home " + home.string() + " autolaunch on");
     EXPECT_NE(on.find("Run: \"" + kTool.string() + "\"\n"), std::string::npos) << on;
     EXPECT_NE(on.find("StartupApproved: 020000000000000000000000\n"), std::string::npos);
@@ -69,7 +70,6 @@ TEST_F(DesktopCommands, AutolaunchWritesTheHiveInTheHomeFolder) {
     std::string off = run("--home " + home.string() + " autolaunch off");
     EXPECT_NE(off.find("Run: (none)\n"), std::string::npos);
     EXPECT_NE(off.find("enabled: no\n"), std::string::npos);
-    fs::remove_all(home);
 }
 
 }  // namespace

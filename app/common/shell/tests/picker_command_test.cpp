@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/testing/scoped_temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,9 +36,7 @@ TEST(PickerCommandsTest, MakeImportAndShareLinks) {
     const fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
     if (!fs::exists(tool))
         GTEST_SKIP() << "velquin-dev is not built";
-    const fs::path dir =
-        fs::temp_directory_path() / ("velquin-qr-cmd-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const base::ScopedTempDir dir("velquin-qr-cmd");
     const std::string two = (dir / "two.png").string();
     const std::string none = (dir / "none.png").string();
 
@@ -55,7 +55,6 @@ TEST(PickerCommandsTest, MakeImportAndShareLinks) {
 
     EXPECT_EQ(run(tool.string() + " share-link 'vless://id@host:443'").text, "yes\n");
     EXPECT_EQ(run(tool.string() + " share-link 'https://host'").text, "no\n");
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/common/util/message_exception.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "platform/qr_codes.h"
 
@@ -44,12 +45,7 @@ public:
 
 class PickerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
-        dir_ = fs::temp_directory_path() / ("velquin-picker-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { AppLocalizations::load(*getLocaleForString(QStringLiteral("en"))); }
 
     // An image with one code per text, side by side.
     std::string image(const std::vector<std::string>& texts) {
@@ -63,7 +59,8 @@ protected:
     }
 
     base::VirtualLoop loop;
-    fs::path dir_;
+    base::ScopedTempDir temp_{"velquin-picker"};
+    const fs::path dir_ = temp_.path();
     int images_ = 0;
     std::shared_ptr<FakeImagePicker> images = std::make_shared<FakeImagePicker>();
     std::shared_ptr<FakeSaveDialog> saves = std::make_shared<FakeSaveDialog>();

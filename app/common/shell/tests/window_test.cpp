@@ -7,6 +7,7 @@
 #include "app/common/shell/protocol.h"
 #include "app/common/shell/window.h"
 #include "base/log.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "engine/services/fake_native_channel.h"
 
@@ -27,8 +28,8 @@ platform::Display display(double x, double y, double w, double h, std::optional<
 }
 
 struct WindowTest : ::testing::Test {
-    fs::path hiveFile =
-        fs::temp_directory_path() / ("velquin-window-hive-" + std::to_string(::getpid()) + ".json");
+    base::ScopedTempDir dir{"velquin-window"};
+    fs::path hiveFile = dir / "hkcu.json";
     base::VirtualLoop loop;
     engine::ChannelMessenger messenger;
     engine::FakeNativeChannel native{messenger, "window"};
@@ -50,10 +51,6 @@ struct WindowTest : ::testing::Test {
         for (const char* m : {"isMaximized", "isMinimized", "isFullScreen"}) {
             native.answer(m, false);
         }
-    }
-    ~WindowTest() override {
-        fs::remove(hiveFile);
-        fs::remove(hiveFile.string() + ".lock");
     }
 };
 

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "app/common/util/file_ext.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -18,11 +17,6 @@ namespace fs = std::filesystem;
 class AppPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velquin-path-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         support = dir / "support";
         supportLookups = 0;
         AppPath::supportDirectory = [this]() -> base::Task<fs::path> {
@@ -39,11 +33,10 @@ protected:
         };
         appPath().rebind();
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     base::VirtualLoop loop;
     base::RealFileOps files;
-    fs::path dir;
+    base::ScopedTempDir temp{"velquin-path"};
+    const fs::path dir = temp.path();
     fs::path support;
     int supportLookups = 0;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/delay.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 using namespace std::chrono_literals;
@@ -60,15 +61,13 @@ TEST(SerialTaskScheduler, JobsRunInOrderOneAtATimeAndAFailureDoesNotStopTheQueue
 
 TEST(ReadTextFileTask, MissingFileIsNothingAndMalformedUtf8Fails) {
     base::VirtualLoop loop;
-    auto dir = std::filesystem::temp_directory_path() / "velquin-read-text-test";
-    std::filesystem::create_directories(dir);
+    const base::ScopedTempDir dir("velquin-read-text");
     base::RealFileOps files;
     files.writeAll(dir / "ok.js", "const a = 'ü';");
     files.writeAll(dir / "bad.js", std::string("\xff\xfe"));
     EXPECT_EQ(loop.run(velquin::readTextFileTask(dir / "missing.js")), std::nullopt);
     EXPECT_EQ(loop.run(velquin::readTextFileTask(dir / "ok.js")), QString("const a = 'ü';"));
     EXPECT_THROW(loop.run(velquin::readTextFileTask(dir / "bad.js")), std::runtime_error);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

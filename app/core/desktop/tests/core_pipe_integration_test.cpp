@@ -10,6 +10,7 @@
 
 #include "app/core/core_rpc_client.h"
 #include "base/qt_executor.h"
+#include "base/testing/scoped_temp_dir.h"
 
 extern char** environ;
 
@@ -65,8 +66,7 @@ TEST(CorePipe, TheStartedCoreConnectsAnswersAndItsDeathFailsPendingCalls) {
     QCoreApplication app(argc, argv);
     base::QtExecutor executor;
 
-    fs::path root = fs::temp_directory_path() / ("core-pipe-" + std::to_string(::getpid()));
-    fs::create_directories(root);
+    const base::ScopedTempDir root("core-pipe");
     ::setenv("VELQUIN_IPC_DIR", (root / "ipc").c_str(), 1);
     fs::path home = root / "home";
 
@@ -115,7 +115,6 @@ TEST(CorePipe, TheStartedCoreConnectsAnswersAndItsDeathFailsPendingCalls) {
 
     auto closing = binding.close();
     runFor(closing);
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/core/desktop/desktop_core_lifecycle.h"
 #include "app/core/desktop/tests/fake_ipc_server.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -121,8 +122,8 @@ TEST_F(LifecycleTest, ARogueClientIsRefusedAndTheLaunchedCoreStopped) {
 }
 
 TEST_F(LifecycleTest, NothingIsSentBeforeThePeerIsVerified) {
-    auto home = std::filesystem::temp_directory_path() / "lifecycle-verify-test";
-    CoreRpcClient client(lifecycle->binding(), home);
+    const base::ScopedTempDir home("velquin-lifecycle-verify");
+    CoreRpcClient client(lifecycle->binding(), home.path());
     auto call = client.invoke(nullptr, CoreMethod::coreInitialized);
     auto started = lifecycle->start();
     loop.runUntilIdle();

@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale.h"
 #include "base/log.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -256,8 +257,7 @@ TEST(HelperInstallation, InstallsWaitsAndGivesUp) {
 }
 
 TEST(CoreManifest, ReadsOnlyAWellFormedDigest) {
-    fs::path dir = fs::temp_directory_path() / ("manifest-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const base::ScopedTempDir dir("velquin-manifest");
     auto write = [&](const std::string& text) {
         std::ofstream(dir / "manifest.json") << text;
         return readCoreSha256((dir / "manifest.json").string());
@@ -276,20 +276,18 @@ TEST(CoreManifest, ReadsOnlyAWellFormedDigest) {
     EXPECT_TRUE(loop.run(fileMatchesSha256((dir / "core").string(), abc)));
     EXPECT_FALSE(loop.run(fileMatchesSha256((dir / "core").string(), kDigest)));
     EXPECT_FALSE(loop.run(fileMatchesSha256((dir / "missing").string(), abc)));
-    fs::remove_all(dir);
 }
 
 TEST(HelperPort, FallsBackWhenTheRecordIsMissingOrBad) {
-    fs::path dir = fs::temp_directory_path() / ("helper-rt-" + std::to_string(::getpid()));
+    const base::ScopedTempDir dir("velquin-helper-runtime");
     fs::create_directories(dir / "Runtime");
-    ::setenv("VELQUIN_HELPER_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("VELQUIN_HELPER_RUNTIME_DIR", dir.path().c_str(), 1);
     EXPECT_EQ(readHelperPort(), kDefaultHelperPort);
     std::ofstream(dir / "Runtime" / "Port") << "51234\n";
     EXPECT_EQ(readHelperPort(), 51234);
     std::ofstream(dir / "Runtime" / "Port") << "port";
     EXPECT_EQ(readHelperPort(), kDefaultHelperPort);
     ::unsetenv("VELQUIN_HELPER_RUNTIME_DIR");
-    fs::remove_all(dir);
 }
 
 }  // namespace

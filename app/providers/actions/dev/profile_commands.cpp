@@ -19,7 +19,7 @@
 #include "app/common/util/file_ext.h"
 #include "app/common/util/path.h"
 #include "app/common/util/snowflake.h"
-#include "app/core/desktop/core_service.h"
+#include "app/core/core_service.h"
 #include "app/core/error_messages.h"
 #include "app/core/single_instance_lock.h"
 #include "app/database/providers.h"

@@ -1,7 +1,5 @@
 #include "app/providers/actions/tests/action_fixture.h"
 
-#include <random>
-
 #include "app/common/util/cidr.h"
 #include "app/common/util/function.h"
 #include "app/common/util/path.h"
@@ -153,10 +151,6 @@ QString ForwardingStateUi::userFacingMessage(const std::exception_ptr& error) {
 
 void ActionTest::SetUp() {
     AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
-    std::random_device random;
-    dir = std::filesystem::temp_directory_path() /
-          ("velquin-actions-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(dir);
     AppPath::supportDirectory = [d = dir]() -> base::Task<std::filesystem::path> { co_return d; };
     appPath().rebind();
     database = std::make_unique<db::Database>([f = dir / db::kDatabaseFileName] { return f; });
@@ -213,7 +207,6 @@ void ActionTest::TearDown() {
     database.reset();
     setCommandShell(nullptr);
     setStateUi(nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 SetupAction& ActionTest::setup() {

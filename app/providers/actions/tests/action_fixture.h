@@ -20,6 +20,7 @@
 #include "app/providers/connect_gate.h"
 #include "app/state.h"
 #include "base/completer.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin::testing {
@@ -174,7 +175,8 @@ protected:
     int buildDelayMs = 0;
 
     base::VirtualLoop loop;
-    std::filesystem::path dir;
+    base::ScopedTempDir temp{"velquin-actions"};
+    const std::filesystem::path dir = temp.path();
     std::unique_ptr<db::Database> database;
     std::shared_ptr<ScriptedCore> core = std::make_shared<ScriptedCore>();
     std::shared_ptr<RecordingLifecycle> lifecycle = std::make_shared<RecordingLifecycle>();

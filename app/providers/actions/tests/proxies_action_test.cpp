@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/core/core_method_exception.h"
 #include "app/database/providers.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/actions/tests/action_fixture.h"

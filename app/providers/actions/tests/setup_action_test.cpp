@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/common/util/path.h"
+#include "app/core/core_method_exception.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/actions/tests/action_fixture.h"
 #include "app/providers/app.h"

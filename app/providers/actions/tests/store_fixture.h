@@ -3,8 +3,6 @@
 // seam are restored after each test.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 #include "app/common/util/path.h"
 #include "app/database/providers.h"
 #include "app/providers/actions/action_hooks.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "reactive/reactive.h"
 
@@ -20,13 +19,10 @@ namespace velquin::testing {
 
 class StoreTest : public ::testing::Test {
 protected:
-    explicit StoreTest(const std::string& name)
-        : home(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-    }
+    explicit StoreTest(const std::string& name) : temp(name), home(temp.path()) {}
 
     // First in a test's SetUp, before its hooks and downloads.
     void openDatabase() {
-        std::filesystem::remove_all(home);
         AppPath::supportDirectory = [h = home]() -> base::Task<std::filesystem::path> {
             co_return h;
         };
@@ -47,11 +43,11 @@ protected:
         seam::setDownloads(previous);
         db::setAppDatabase(nullptr);
         loop.run(database->close());
-        std::filesystem::remove_all(home);
     }
 
     base::VirtualLoop loop;
-    std::filesystem::path home;
+    base::ScopedTempDir temp;
+    const std::filesystem::path home;
     std::unique_ptr<db::Database> database;
     std::unique_ptr<reactive::Container> container;
     seam::Downloads previous;  // the download seam before the test's own

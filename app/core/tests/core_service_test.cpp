@@ -3,8 +3,9 @@
 #include <filesystem>
 
 #include "app/core/core_event.h"
-#include "app/core/desktop/core_service.h"
+#include "app/core/core_service.h"
 #include "app/core/desktop/tests/fake_ipc_server.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -49,6 +50,7 @@ struct ServiceTest : ::testing::Test {
     base::VirtualLoop loop;
     testing::FakeIpcFactory factory;
     std::shared_ptr<Launcher> launcher = std::make_shared<Launcher>();
+    base::ScopedTempDir home{"velquin-core-service"};
     std::unique_ptr<CoreService> service;
     Crashes listener;
 
@@ -57,8 +59,7 @@ struct ServiceTest : ::testing::Test {
         auto resolver = std::make_shared<HelperLauncherResolver>(launcher, nullptr, nullptr);
         auto lifecycle = std::make_unique<DesktopCoreLifecycle>(
             resolver, [] { return IpcCoreTransport::create(R"(\\.\pipe\BrantelCore_svc)"); });
-        service = std::make_unique<CoreService>(std::move(lifecycle),
-                                                std::filesystem::temp_directory_path());
+        service = std::make_unique<CoreService>(std::move(lifecycle), home.path());
         coreEventManager().addListener(&listener);
     }
     void TearDown() override {

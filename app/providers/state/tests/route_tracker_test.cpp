@@ -1,6 +1,6 @@
 // The route tracker over the run-time providers, on the virtual loop.
 
-#include "app/providers/route_tracker.h"
+#include "app/providers/state/route_tracker.h"
 
 #include <gtest/gtest.h>
 

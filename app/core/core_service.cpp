@@ -1,4 +1,4 @@
-#include "app/core/desktop/core_service.h"
+#include "app/core/core_service.h"
 
 #include "app/common/util/path.h"
 #include "app/common/util/print.h"

@@ -1,4 +1,4 @@
-#include "app/providers/platform_account_store.h"
+#include "app/providers/actions/platform_account_store.h"
 
 #include "app/common/util/snowflake.h"
 #include "app/database/providers.h"
@@ -8,6 +8,14 @@
 #include "app/providers/read_async.h"
 
 namespace velquin {
+
+// Declared with the account; its default is made here, above the commands it uses.
+const reactive::Provider<std::shared_ptr<PlatformProfileActions>> platformProfileActionsProvider(
+    "platformProfileActionsProvider",
+    [](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
+        return std::make_shared<StoreProfileActions>(ref.container());
+    },
+    reactive::Lifetime::keepAlive);
 
 base::Task<std::vector<Profile>> StoreProfileActions::loadProfiles() {
     // Held for the wait so that the stream is not disposed between its read and its answer.

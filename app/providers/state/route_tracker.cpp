@@ -1,4 +1,4 @@
-#include "app/providers/route_tracker.h"
+#include "app/providers/state/route_tracker.h"
 
 #include "app/providers/app.h"
 #include "app/providers/state/connection.h"

@@ -1,0 +1,314 @@
+#include "tools/fake-operator/order_routes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <variant>
+#include <vector>
+
+namespace velquin::fake {
+namespace {
+
+using base::Json;
+
+int64_t nowSeconds() {
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+struct Plan {
+    int64_t id;
+    const char* name;
+    int64_t monthCents;
+};
+// The catalogue of the account routes, with the same prices.
+constexpr Plan kPlans[] = {{7, "Velquin Pro", 1990}, {9, "Velquin Renewal", 990}};
+
+std::optional<int64_t> priceOf(const Plan& plan, const std::string& period) {
+    if (period == "month_price")
+        return plan.monthCents;
+    if (period == "year_price")
+        return plan.monthCents * 10;
+    return std::nullopt;
+}
+
+int64_t periodDays(const std::string& period) {
+    return period == "year_price" ? 365 : 30;
+}
+
+Json planJson(const Plan& p) {
+    return {{"id", p.id},
+            {"name", p.name},
+            {"content", "<ul><li>All lines</li><li>3 devices</li></ul>"},
+            {"month_price", p.monthCents},
+            {"year_price", p.monthCents * 10},
+            {"show", true},
+            {"sell", true}};
+}
+
+// Percent off per coupon code.
+std::optional<int64_t> couponPercent(const std::string& code) {
+    if (code == "SAVE10")
+        return 10;
+    if (code == "HALF")
+        return 50;
+    if (code == "FREE")
+        return 100;
+    return std::nullopt;
+}
+
+struct Order {
+    std::string tradeNumber;
+    const Plan* plan = nullptr;
+    std::string period;
+    int64_t status = 0;
+    Json quote;
+    int64_t handling = 0;
+    std::optional<int64_t> methodId;
+    int64_t createdAt = 0;
+    std::optional<int64_t> paidAt;
+};
+
+struct Method {
+    int64_t id;
+    const char* name;
+    Json fixed;
+    Json percent;
+};
+
+const std::vector<Method>& methods() {
+    static const std::vector<Method> list = {
+        {1, "Alipay", nullptr, nullptr}, {2, "Card", 30, 2.5}, {3, "USDT", nullptr, " 1.5 "}};
+    return list;
+}
+
+double feeNumber(const Json& v) {
+    if (v.is_number())
+        return v.get<double>();
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>()).trimmed().toDouble();
+    return 0;
+}
+
+struct Orders {
+    std::mutex mutex;
+    SessionEmail sessionEmail;
+    std::map<std::string, std::vector<Order>> byAccount;
+    int64_t next = 1;
+
+    static Json parse(const OperatorRequest& r) {
+        return base::tryParseJson(r.body).value_or(Json::object());
+    }
+    static std::string queryValue(const OperatorRequest& r, const char* key) {
+        const QUrl url(QString::fromStdString("https://x" + r.target));
+        return QUrlQuery(url).queryItemValue(QString::fromLatin1(key)).toStdString();
+    }
+    static OperatorResponse invalid(const std::string& code, const std::string& message) {
+        return OperatorResponse::error(400, code, message);
+    }
+
+    // The quote of a plan and period, or the error of a bad request.
+    static std::variant<Json, OperatorResponse> quoteOf(const Json& body) {
+        const int64_t planId = body.value("plan_id", int64_t(0));
+        const std::string period = body.value("period", "");
+        const Plan* plan = nullptr;
+        for (const Plan& p : kPlans)
+            plan = p.id == planId ? &p : plan;
+        const auto price = plan ? priceOf(*plan, period) : std::nullopt;
+        if (!price)
+            return invalid("PLAN_INVALID", "This plan or period is not for sale");
+        int64_t percent = 0;
+        if (const std::string code = body.value("coupon_code", ""); !code.empty()) {
+            const auto p = couponPercent(code);
+            if (!p)
+                return invalid("COUPON_INVALID", "This coupon code is not valid");
+            percent = *p;
+        }
+        const int64_t discount = *price * percent / 100;
+        return Json{{"total_amount", *price - discount},
+                    {"discount_amount", discount},
+                    {"balance_amount", 0},
+                    {"surplus_amount", 0},
+                    {"surplus_credit", 0},
+                    {"operation", "new"},
+                    {"expired_at", nowSeconds() + periodDays(period) * 86400}};
+    }
+
+    Json orderJson(const Order& o) const {
+        Json j = o.quote;
+        j["trade_no"] = o.tradeNumber;
+        j["status"] = o.status;
+        j["plan"] = planJson(*o.plan);
+        j["period"] = o.period;
+        j["handling_amount"] = o.handling;
+        j["created_at"] = o.createdAt;
+        j["expires_at"] = o.createdAt + 900;
+        j["server_time"] = nowSeconds();
+        if (o.methodId) {
+            j["payment_id"] = *o.methodId;
+            for (const Method& m : methods()) {
+                if (m.id == *o.methodId)
+                    j["payment"] = {{"name", m.name}};
+            }
+        }
+        if (o.paidAt)
+            j["paid_at"] = *o.paidAt;
+        return j;
+    }
+
+    Order* find(const std::string& email, const std::string& trade) {
+        for (Order& o : byAccount[email]) {
+            if (o.tradeNumber == trade)
+                return &o;
+        }
+        return nullptr;
+    }
+
+    void install(FakeOperator& op, const std::shared_ptr<Orders>& self) {
+        // Every order route needs a session; the handler gets the account's e-mail.
+        auto on = [&op, self](const std::string& method, const std::string& path, auto fn) {
+            op.route(method, "/api/v1/" + path, [self, fn](const OperatorRequest& r) {
+                const auto email = self->sessionEmail(r);
+                if (!email)
+                    return OperatorResponse::error(401, "SESSION_INVALID",
+                                                   "Your session has ended");
+                std::lock_guard lock(self->mutex);
+                return fn(*self, *email, r);
+            });
+        };
+        using Email = const std::string&;
+        using Request = const OperatorRequest&;
+        on("POST", "user/order/preview", [](Orders&, Email, Request r) {
+            auto quote = quoteOf(parse(r));
+            if (auto* error = std::get_if<OperatorResponse>(&quote))
+                return *error;
+            return OperatorResponse::envelope(std::get<Json>(quote));
+        });
+        on("POST", "user/order/save", [](Orders& s, Email email, Request r) {
+            const Json body = parse(r);
+            auto quote = quoteOf(body);
+            if (auto* error = std::get_if<OperatorResponse>(&quote))
+                return *error;
+            const Json& q = std::get<Json>(quote);
+            const Json expected = body.value("expected_quote", Json::object());
+            for (const char* key : {"total_amount", "discount_amount", "balance_amount",
+                                    "surplus_amount", "surplus_credit"}) {
+                if (expected.value(key, Json()) != q[key])
+                    return invalid("QUOTE_CHANGED", "The price has changed; review it again");
+            }
+            if (body.value("expected_total_amount", Json()) != q["total_amount"])
+                return invalid("QUOTE_CHANGED", "The price has changed; review it again");
+            for (const Order& o : s.byAccount[email]) {
+                if (o.status == 0 || o.status == 1)
+                    return invalid("ORDER_UNFINISHED", "Another order is still open");
+            }
+            Order o;
+            o.tradeNumber = "2026" + std::to_string(100000 + s.next++);
+            for (const Plan& p : kPlans)
+                o.plan = p.id == body.value("plan_id", int64_t(0)) ? &p : o.plan;
+            o.period = body.value("period", "");
+            o.quote = q;
+            o.createdAt = nowSeconds();
+            s.byAccount[email].push_back(o);
+            return OperatorResponse::envelope(o.tradeNumber);
+        });
+        on("POST", "user/order/checkout", [](Orders& s, Email email, Request r) {
+            const Json body = parse(r);
+            Order* o = s.find(email, body.value("trade_no", ""));
+            if (!o)
+                return invalid("ORDER_NOT_FOUND", "No such order");
+            if (o->status != 0)
+                return invalid("ORDER_CLOSED", "This order is not awaiting payment");
+            const int64_t total = o->quote.value("total_amount", int64_t(0));
+            OperatorResponse out;
+            if (total <= 0) {
+                o->status = 3;
+                o->paidAt = nowSeconds();
+                out.body = base::dumpCompact(Json{{"type", -1}, {"data", true}});
+                return out;
+            }
+            const int64_t id = body.value("method", int64_t(0));
+            const Method* method = nullptr;
+            for (const Method& m : methods())
+                method = m.id == id ? &m : method;
+            if (!method)
+                return invalid("PAYMENT_METHOD_INVALID", "Choose a payment method");
+            o->methodId = id;
+            o->handling = std::llround(double(total) * feeNumber(method->percent) / 100) +
+                          std::llround(feeNumber(method->fixed));
+            const std::string url = "https://pay.velquin.test/pay/" + o->tradeNumber;
+            out.body = base::dumpCompact(Json{{"type", 1}, {"data", {{"url", url}}}});
+            return out;
+        });
+        on("GET", "user/order/check", [](Orders& s, Email email, Request r) {
+            const Order* o = s.find(email, queryValue(r, "trade_no"));
+            if (!o)
+                return invalid("ORDER_NOT_FOUND", "No such order");
+            return OperatorResponse::envelope(o->status);
+        });
+        on("POST", "user/order/cancel", [](Orders& s, Email email, Request r) {
+            Order* o = s.find(email, parse(r).value("trade_no", ""));
+            if (!o)
+                return invalid("ORDER_NOT_FOUND", "No such order");
+            if (o->status != 0)
+                return invalid("ORDER_CLOSED", "Only an unpaid order can be cancelled");
+            o->status = 2;
+            return OperatorResponse::envelope(true);
+        });
+        on("GET", "user/order/fetch", [](Orders& s, Email email, Request) {
+            Json list = Json::array();
+            const auto& orders = s.byAccount[email];
+            for (auto it = orders.rbegin(); it != orders.rend(); ++it)
+                list.push_back(s.orderJson(*it));
+            return OperatorResponse::envelope(list);
+        });
+        on("GET", "user/order/detail", [](Orders& s, Email email, Request r) {
+            const Order* o = s.find(email, queryValue(r, "trade_no"));
+            if (!o)
+                return invalid("ORDER_NOT_FOUND", "No such order");
+            return OperatorResponse::envelope(s.orderJson(*o));
+        });
+        on("GET", "user/order/getPaymentMethod", [](Orders&, Email, Request) {
+            Json list = Json::array();
+            for (const Method& m : methods()) {
+                Json j = {{"id", m.id}, {"name", m.name}, {"icon", ""}};
+                if (!m.fixed.is_null())
+                    j["handling_fee_fixed"] = m.fixed;
+                if (!m.percent.is_null())
+                    j["handling_fee_percent"] = m.percent;
+                list.push_back(j);
+            }
+            return OperatorResponse::envelope(list);
+        });
+        // Test switch: the payment provider reports an order paid; it completes.
+        op.route("POST", "/__control/orders/pay", [self](const OperatorRequest& r) {
+            const std::string trade = parse(r).value("trade_no", "");
+            std::lock_guard lock(self->mutex);
+            for (auto& [email, orders] : self->byAccount) {
+                for (Order& o : orders) {
+                    if (o.tradeNumber == trade && o.status == 0) {
+                        o.status = 3;
+                        o.paidAt = nowSeconds();
+                        return OperatorResponse::envelope(true);
+                    }
+                }
+            }
+            return OperatorResponse::error(404, "ORDER_NOT_FOUND", "No such unpaid order");
+        });
+    }
+};
+
+}  // namespace
+
+void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail) {
+    auto state = std::make_shared<Orders>();
+    state->sessionEmail = std::move(sessionEmail);
+    state->install(op, state);
+}
+
+}  // namespace velquin::fake

@@ -1,0 +1,20 @@
+#pragma once
+// Order endpoints of the operator double: per-account orders (0 unpaid, 1 activating,
+// 2 cancelled, 3 completed, 4 credited), quotes with coupon codes, creation that checks the
+// quote the client accepted, checkout, status, cancel, detail and the payment methods, and a
+// control switch that marks an order paid.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tools/fake-operator/operator.h"
+
+namespace velquin::fake {
+
+// The e-mail of the request's signed-in session, none without one.
+using SessionEmail = std::function<std::optional<std::string>(const OperatorRequest&)>;
+
+void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail);
+
+}  // namespace velquin::fake

@@ -1,0 +1,113 @@
+// Buying a plan against the operator double over real HTTPS on loopback, as the demo account.
+
+#include <gtest/gtest.h>
+
+#include "app/common/net/http_client.h"
+#include "app/common/platform_service.h"
+#include "app/common/util/message_exception.h"
+#include "app/providers/app.h"
+#include "app/providers/platform.h"
+#include "app/providers/platform_account.h"
+#include "app/providers/platform_memory_profiles.h"
+#include "app/providers/platform_plans.h"
+#include "app/providers/platform_purchase.h"
+#include "base/virtual_loop.h"
+#include "tools/fake-operator/account_routes.h"
+#include "tools/fake-operator/operator.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+base::Task<std::string> fetch(std::shared_ptr<net::HttpClient> http, std::string url) {
+    net::HttpRequest r;
+    r.url = url;
+    const auto answer = co_await http->send(r);
+    co_return answer.body;
+}
+
+class OrdersOverHttps : public ::testing::Test {
+protected:
+    OrdersOverHttps() {
+        PlatformConfig config = PlatformConfig::decode(operator_.builtInConfig());
+        config.discoverySources.clear();
+        config.discoveryKeys.clear();
+        config.decryptionKeys.clear();
+        net::CurlClientOptions o;
+        o.resolve = operator_.resolveEntries();
+        o.extraRootsPem = operator_.caPem();
+        http_ = net::makeCurlHttpClient(o);
+        service_ = std::make_shared<PlatformService>(
+            std::make_shared<PlatformConfig>(std::move(config)),
+            fs::temp_directory_path() / "velquin-orders-https", *storage_, http_, http_);
+        auto http = http_;
+        auto download = [http](std::string url) { return fetch(http, std::move(url)); };
+        app_ = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
+            platformStorageProvider.overrideWithValue(storage_),
+            platformApiProvider.overrideWithValue(service_),
+            platformProfileActionsProvider.overrideWith(
+                [download](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
+                    return std::make_shared<MemoryProfileActions>(ref.container(), download);
+                })});
+        app_->notifier(appVisibleProvider).setState(true);
+        app_->read(platformProfileActionsProvider);
+        auto& account = app_->notifier(platformAccountProvider);
+        loop_.run(account.login("demo@velquin.test", "demo-password"));
+        if (const auto limit = app_->read(platformAccountProvider).loginLimit)
+            loop_.run(account.replaceDevices({limit->devices.front().id}));
+    }
+    ~OrdersOverHttps() override {
+        app_.reset();
+        service_->close();
+    }
+    PlatformPurchase& purchase() { return app_->notifier(platformPurchaseProvider); }
+
+    base::VirtualLoop loop_;
+    fake::FakeOperator operator_{fake::OperatorOptions{}};
+    fake::FakeAccounts accounts_{operator_};
+    std::shared_ptr<platform::InMemorySecureStorage> storage_ =
+        std::make_shared<platform::InMemorySecureStorage>();
+    std::shared_ptr<net::HttpClient> http_;
+    std::shared_ptr<PlatformService> service_;
+    std::unique_ptr<reactive::Container> app_;
+};
+
+TEST_F(OrdersOverHttps, QuoteBuyPayAndCancel) {
+    ASSERT_TRUE(app_->notifier(platformAccountProvider).token());
+    loop_.run(app_->notifier(platformPlansProvider).reload());
+    const auto plans = app_->read(platformPlansProvider).valueOrNull();
+    ASSERT_TRUE(plans && !plans->empty());
+    EXPECT_EQ(plans->front().prices.at(PlatformPlanPeriod::month), 1990);
+
+    const auto quote = loop_.run(purchase().preview(7, PlatformPlanPeriod::month, "SAVE10"));
+    EXPECT_EQ(quote.totalCents, 1791);
+    EXPECT_EQ(quote.original(), 1990);
+    const std::string trade =
+        loop_.run(purchase().create(7, PlatformPlanPeriod::month, "SAVE10", quote));
+    EXPECT_THROW(loop_.run(purchase().create(7, PlatformPlanPeriod::month, "", quote)),
+                 MessageException);
+
+    const auto methods = loop_.run(purchase().paymentMethods());
+    ASSERT_EQ(methods.size(), 3u);
+    EXPECT_EQ(methods[1].totalInCents(1990), 2070);
+    EXPECT_EQ(methods[2].feePercent, 1.5);
+    const auto checkout = loop_.run(purchase().resume(trade, 2));
+    EXPECT_FALSE(checkout.settled());
+    const auto orders = loop_.run(purchase().orders());
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].paymentMethodName, "Card");
+    EXPECT_GT(orders[0].paymentSecondsRemaining().value_or(0), 800);
+    loop_.run(purchase().cancel(trade));
+    EXPECT_EQ(loop_.run(purchase().status(trade)), 2);
+
+    // Free with a coupon: settled without a payment step.
+    const auto free = loop_.run(purchase().preview(9, PlatformPlanPeriod::year, "FREE"));
+    const std::string paid =
+        loop_.run(purchase().create(9, PlatformPlanPeriod::year, "FREE", free));
+    EXPECT_TRUE(loop_.run(purchase().resume(paid)).settled());
+    EXPECT_EQ(loop_.run(purchase().detail(paid)).status, 3);
+}
+
+}  // namespace
+}  // namespace velquin
