@@ -25,7 +25,6 @@
 #include "app/views/init_error_app.h"
 #include "base/executor.h"
 #include "base/file_ops.h"
-#include "base/timeout.h"
 #include "bridge/native_bridge.h"
 #include "platform/user_data_protection.h"
 #include "reactive/views/consumer.h"
@@ -56,8 +55,6 @@ private:
     std::mutex mutex_;
     std::shared_ptr<platform::DataProtection> inner_;
 };
-
-constexpr base::Millis kSecureStorageWait{10000};
 
 std::shared_ptr<DeferredDataProtection>& settingsProtection() {
     static auto p = std::make_shared<DeferredDataProtection>();
@@ -96,13 +93,9 @@ base::Task<std::string> builtInConfigText() {
 
 base::Task<void> openSettingsProtection(platform::SecureStorage& storage) {
     try {
-        auto opening = [](platform::SecureStorage& s)
-            -> base::Task<std::shared_ptr<platform::DataProtection>> {
-            auto open = platform::openUserDataProtection(s);
-            co_return std::shared_ptr<platform::DataProtection>(co_await std::move(open));
-        };
-        std::shared_ptr<platform::DataProtection> shared =
-            co_await base::withTimeout(opening(storage), kSecureStorageWait);
+        // The store bounds each wait for the keyring (kSecureStorageWait).
+        auto open = platform::openUserDataProtection(storage);
+        std::shared_ptr<platform::DataProtection> shared(co_await std::move(open));
         settingsProtection()->set(shared);
         db::setDataProtection(shared);
     } catch (const std::exception& e) {
@@ -156,6 +149,11 @@ base::Task<void> exitAfterInitFailure() {
 base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
     installErrorGuard();
     installPreferences();
+    // Until the root (or the failure page) listens, the end of the session ends the start-up
+    // at once: it may be waiting on the keyring or the disk.
+    if (Window* w = window()) {
+        w->exitOnTerminateDuringStartup([] { bootstrap().services().exitProcess(0); });
+    }
     std::exception_ptr failure;
     try {
         const std::filesystem::path home = co_await appPath().homeDirPath();

@@ -26,6 +26,7 @@
 #include "app/providers/state/route_tracker.h"
 #include "app/providers/state/setup.h"
 #include "app/state.h"
+#include "platform/bounded_secure_storage.h"
 
 namespace velquin {
 
@@ -51,13 +52,14 @@ StartupJoins& startupJoins() {
 
 std::shared_ptr<platform::SecureStorage> StartupJoins::sharedSecureStorage() {
     if (!impl_->storage) {
-        impl_->storage = platform::makeKeychainSecureStorage("Velquin VPN");
+        useSecureStorage(platform::makeKeychainSecureStorage("Velquin VPN"));
     }
     return impl_->storage;
 }
 
 void StartupJoins::useSecureStorage(std::shared_ptr<platform::SecureStorage> storage) {
-    impl_->storage = std::move(storage);
+    impl_->storage =
+        std::make_shared<platform::BoundedSecureStorage>(std::move(storage), kSecureStorageWait);
 }
 
 platform::SecureStorage& StartupJoins::secureStorage() {

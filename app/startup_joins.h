@@ -9,10 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/clock.h"
 #include "platform/secure_storage.h"
 #include "reactive/reactive.h"
 
 namespace velquin {
+
+// How long start-up and the app wait for the keyring's answer to one operation.
+constexpr base::Millis kSecureStorageWait{10000};
 
 class StartupJoins {
 public:
@@ -23,7 +27,8 @@ public:
 
     // The user's secure storage (the keychain), made on first use.
     platform::SecureStorage& secureStorage();
-    // Developer tools put their own storage in before start-up.
+    // Developer tools put their own storage in before start-up. Either store is bounded: an
+    // operation without an answer within kSecureStorageWait fails.
     void useSecureStorage(std::shared_ptr<platform::SecureStorage> storage);
     std::shared_ptr<platform::SecureStorage> sharedSecureStorage();
     // The folder of the engine's assets beside the executable.

@@ -167,7 +167,12 @@ WindowManagerWindow WindowManagerWindow::app() {
     };
     w.setRoundedCorners = [](bool value) { desktopWindow().setRoundedCorners(value).detach(); };
     w.updateAutoLaunch = [](bool value) { autoLaunch().updateStatus(value).detach(); };
-    w.addListener = [](WindowListener* l) { desktopWindow().addListener(l); };
+    w.addListener = [](WindowListener* l) {
+        desktopWindow().addListener(l);
+        if (Window* shell = window()) {
+            shell->endStartupTermination();
+        }
+    };
     w.removeListener = [](WindowListener* l) { desktopWindow().removeListener(l); };
     return w;
 }

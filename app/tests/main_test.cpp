@@ -7,13 +7,20 @@
 
 #include "app/application.h"
 #include "app/bootstrap.h"
+#include "app/common/shell/protocol.h"
+#include "app/common/shell/window.h"
 #include "app/common/util/path.h"
 #include "app/main.h"
 #include "app/startup_joins.h"
 #include "app/views/init_error_app.h"
+#include "base/completer.h"
 #include "base/log.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
+#include "engine/services/fake_native_channel.h"
 #include "engine/testing/view_tester.h"
+#include "platform/display_info.h"
+#include "platform/registry.h"
 #include "platform/secure_storage.h"
 
 namespace velquin {
@@ -87,6 +94,68 @@ TEST(Startup, ANamedConfigurationThatIsMissingShowsTheErrorViewAndWritesNoPrefer
     setBootstrapForTesting(nullptr);
     base::setUncaughtErrorHandler({});
     std::filesystem::remove_all(home);
+}
+
+// A keyring that never answers.
+class SilentStorage final : public platform::SecureStorage {
+public:
+    base::Task<std::optional<std::string>> read(std::string) override {
+        co_await never;
+        co_return std::nullopt;
+    }
+    base::Task<void> write(std::string, std::string) override { co_await never; }
+    base::Task<void> remove(std::string) override { co_await never; }
+
+private:
+    base::Completer<void> never;
+};
+
+TEST(Startup, AKeyringThatNeverAnswersHoldsStartUpForTheWaitOnceAndTheSessionEndCutsItShort) {
+    engine::ensureGuiApplication();
+    base::VirtualLoop loop;
+    base::RecordingLogSink logs;
+    base::ScopedTempDir home{"velquin-main-silent"};
+    AppPath::supportDirectory = [path = home.path()]() -> base::Task<std::filesystem::path> {
+        co_return path;
+    };
+    appPath().rebind();
+    startupJoins().useSecureStorage(std::make_shared<SilentStorage>());
+    std::vector<int> exits;
+    BootstrapServices services = BootstrapServices::defaults();
+    services.exitProcess = [&](int code) { exits.push_back(code); };
+    Bootstrap bootstrap(std::move(services));
+    setBootstrapForTesting(&bootstrap);
+    engine::ChannelMessenger messenger;
+    engine::FakeNativeChannel native{messenger, "window"};
+    native.answer("isVisible", false);
+    DesktopWindow desktop{messenger, std::make_shared<platform::FakeDisplayInfo>()};
+    Protocol protocol{std::make_shared<platform::FileRegistry>(home / "hkcu.json"), "velquin"};
+    Window shell{desktop, protocol};
+    Window* previous = setWindowForTesting(&shell);
+
+    RecordingHost host;
+    auto run = runStartup({}, host);
+    loop.advance(5000ms);
+    EXPECT_FALSE(run.done());
+    native.send("onEvent", {{"name", "should-terminate"}});
+    loop.runUntilIdle();
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+
+    // Left running, it gives up on the keyring after the wait and shows the failure page.
+    loop.advance(5000ms);
+    ASSERT_TRUE(run.done());
+    EXPECT_TRUE(
+        logs.contains("secure storage unavailable, secrets are not saved: the keyring "
+                      "did not answer within 10 s"));
+    ASSERT_EQ(host.roots.size(), 1u);
+    auto* media = dynamic_cast<const RootMediaQuery*>(host.roots[0].get());
+    ASSERT_NE(media, nullptr);
+    EXPECT_NE(dynamic_cast<const InitErrorApp*>(media->child.get()), nullptr);
+    EXPECT_TRUE(logs.contains("start-up failed: the keyring did not answer within 10 s"));
+
+    setWindowForTesting(previous);
+    setBootstrapForTesting(nullptr);
+    base::setUncaughtErrorHandler({});
 }
 
 }  // namespace
