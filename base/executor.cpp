@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "base/log.h"
 
 namespace base {
 namespace {
@@ -49,6 +53,54 @@ ScopedCurrentExecutor::ScopedCurrentExecutor(Executor* executor) : previous_(tCu
 
 ScopedCurrentExecutor::~ScopedCurrentExecutor() {
     tCurrent = previous_;
+}
+
+}  // namespace base
+
+namespace base {
+
+namespace {
+std::mutex gHandlerMutex;
+UncaughtErrorHandler gHandler;
+}  // namespace
+
+UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler) {
+    std::lock_guard lock(gHandlerMutex);
+    UncaughtErrorHandler previous = std::move(gHandler);
+    gHandler = std::move(handler);
+    return previous;
+}
+
+bool hasUncaughtErrorHandler() {
+    std::lock_guard lock(gHandlerMutex);
+    return static_cast<bool>(gHandler);
+}
+
+void reportUncaughtError(std::exception_ptr error) noexcept {
+    UncaughtErrorHandler handler;
+    {
+        std::lock_guard lock(gHandlerMutex);
+        handler = gHandler;
+    }
+    try {
+        if (handler) {
+            handler(error);
+            return;
+        }
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        log(LogLevel::warning, std::string("Uncaught error: ") + e.what());
+    } catch (...) {
+        log(LogLevel::warning, "Uncaught error of a non-standard type");
+    }
+}
+
+void runGuarded(const std::function<void()>& fn) noexcept {
+    try {
+        fn();
+    } catch (...) {
+        reportUncaughtError(std::current_exception());
+    }
 }
 
 }  // namespace base

@@ -4,6 +4,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -58,6 +59,18 @@ private:
     std::unordered_set<void*> detached_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Where an error goes that escapes a posted function, a timer callback or a detached task:
+// the app's error guard once it installs one. Without one, the executor of the app's loop
+// logs it and a virtual loop lets it through to its caller (the test).
+using UncaughtErrorHandler = std::function<void(std::exception_ptr)>;
+// Returns the previous handler; an empty one removes it.
+UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler);
+bool hasUncaughtErrorHandler();
+// Hands the error to the handler, or logs it at warning level when there is none.
+void reportUncaughtError(std::exception_ptr error) noexcept;
+// Runs fn; an escaping error goes to reportUncaughtError.
+void runGuarded(const std::function<void()>& fn) noexcept;
 
 // Installs an executor as this thread's current one for a scope.
 class ScopedCurrentExecutor {

@@ -25,7 +25,9 @@ QtExecutor::~QtExecutor() {
 }
 
 void QtExecutor::post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+    // An exception must never unwind through Qt's event loop.
+    QMetaObject::invokeMethod(
+        context_.get(), [fn = std::move(fn)] { runGuarded(fn); }, Qt::QueuedConnection);
 }
 
 TimerId QtExecutor::postDelayed(Millis delay, std::function<void()> fn) {
@@ -40,7 +42,7 @@ TimerId QtExecutor::postDelayed(Millis delay, std::function<void()> fn) {
         }
         it->second->deleteLater();
         timers_.erase(it);
-        fn();
+        runGuarded(fn);
     });
     timers_.emplace(id, timer);
     timer->start(static_cast<int>(std::clamp<int64_t>(delay.count(), 0, INT32_MAX)));

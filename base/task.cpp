@@ -5,6 +5,10 @@
 namespace base::detail {
 
 void reportDetachedFailure(std::exception_ptr error) noexcept {
+    if (hasUncaughtErrorHandler()) {
+        reportUncaughtError(error);
+        return;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {

@@ -62,6 +62,20 @@ void VirtualLoop::endExternalWork() {
     changed_.notify_all();
 }
 
+namespace {
+
+// With the app's error guard installed the loop behaves as the app's does; without it an
+// error reaches the test that advanced the loop.
+void runCallback(const std::function<void()>& fn) {
+    if (hasUncaughtErrorHandler()) {
+        runGuarded(fn);
+    } else {
+        fn();
+    }
+}
+
+}  // namespace
+
 bool VirtualLoop::runPosted() {
     std::function<void()> fn;
     {
@@ -74,7 +88,7 @@ bool VirtualLoop::runPosted() {
         fn = std::move(posted_.front());
         posted_.pop_front();
     }
-    fn();
+    runCallback(fn);
     return true;
 }
 
@@ -85,7 +99,7 @@ bool VirtualLoop::runDueTimer(TimePoint limit) {
     auto node = timers_.extract(timers_.begin());
     timerKeys_.erase(node.key().seq);
     now_ = std::max(now_, node.key().due);
-    node.mapped()();
+    runCallback(node.mapped());
     return true;
 }
 

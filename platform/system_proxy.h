@@ -13,5 +13,9 @@ namespace platform {
 bool startSystemProxy(int port, const std::vector<std::string>& bypass);
 // Restores the settings recorded by the last start; true when done (or nothing to restore).
 bool stopSystemProxy();
+// For a run that ended without restoring: switches the desktop's proxy off when it still
+// points at 127.0.0.1 (the app's own port), and leaves any other proxy alone. True when no
+// such proxy is left (or the desktop keeps no proxy setting).
+bool clearStaleSystemProxy();
 
 }  // namespace platform

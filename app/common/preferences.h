@@ -103,6 +103,10 @@ public:
     // The key-value store under this facade; nullptr when it could not be opened.
     base::Task<SharedPreferences*> shared() { return prefs(); }
 
+    // The key-value interface itself, for the stores that keep their own keys in the file
+    // (invitations, notification marks); none when the file failed to open.
+    base::Task<SharedPreferences*> shared() { return prefs(); }
+
     // The process-wide instance, installed at start-up.
     static Preferences& instance();
     static void install(std::unique_ptr<Preferences> preferences);

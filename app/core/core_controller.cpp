@@ -199,7 +199,9 @@ void initGeo(const std::filesystem::path& homeDir, const std::filesystem::path& 
             if (!in)
                 throw std::runtime_error("Unable to load asset assets/data/" + std::string(name));
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            out << in.rdbuf();
+            // An empty asset copies to an empty file (streaming no characters sets failbit).
+            if (in.peek() != std::ifstream::traits_type::eof())
+                out << in.rdbuf();
             out.flush();
             if (!out)
                 throw std::runtime_error("Unable to write " + target.string());
@@ -212,7 +214,7 @@ void initGeo(const std::filesystem::path& homeDir, const std::filesystem::path& 
 }
 
 std::filesystem::path geoAssetsDir() {
-    return std::filesystem::path(appPath().executableDirPath()) / "assets" / "data";
+    return std::filesystem::path(appPath().assetsDirPath()) / "assets" / "data";
 }
 
 CoreSetupException::CoreSetupException(std::exception_ptr setup, std::exception_ptr alongside)

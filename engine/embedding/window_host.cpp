@@ -2,9 +2,11 @@
 #include <cstdio>
 
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -28,9 +30,31 @@ WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), sto
         followScreen(s);
         syncConfiguration();
     });
+    connect(this, &QWindow::visibleChanged, this, [this] { followLifecycle(); });
+    connect(this, &QWindow::activeChanged, this, [this] { followLifecycle(); });
+    connect(this, &QWindow::windowStateChanged, this, [this] { followLifecycle(); });
+    followBrightness();
+}
+
+void WindowHost::followLifecycle() {
+    // Shown and focused: resumed; shown without focus: inactive; hidden or minimized: hidden.
+    AppLifecycleState state = AppLifecycleState::hidden;
+    if (isVisible() && !(windowStates() & Qt::WindowMinimized)) {
+        state = isActive() ? AppLifecycleState::resumed : AppLifecycleState::inactive;
+    }
+    host_->platformEvents().setLifecycleState(state);
+}
+
+void WindowHost::followBrightness() {
+    // Qt 6.4 has no colour-scheme hint; a dark window colour in the palette means dark.
+    QColor window = QGuiApplication::palette().color(QPalette::Window);
+    host_->platformEvents().setPlatformBrightness(
+        window.lightness() < 128 ? PlatformBrightness::dark : PlatformBrightness::light);
 }
 
 WindowHost::~WindowHost() {
+    // ~QWindow hides the window and emits its signals after this part is gone.
+    QObject::disconnect(this, nullptr, this, nullptr);
     host_.reset();
 }
 
@@ -78,6 +102,8 @@ bool WindowHost::event(QEvent* e) {
         renderFrame();
         return true;
     }
+    if (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::ThemeChange)
+        followBrightness();
     // Input methods talk to the attached text field; the candidate window goes to its caret.
     if (e->type() == QEvent::InputMethodQuery &&
         TextInput::instance().handleQuery(static_cast<QInputMethodQueryEvent*>(e)))
@@ -98,10 +124,12 @@ bool WindowHost::event(QEvent* e) {
 
 void WindowHost::renderFrame() {
     framePending_ = false;
+    syncConfiguration();
+    // A hidden window still builds and lays out its frames (the app shows the window itself,
+    // after its first frame); only raster and presentation wait for the window to be seen.
+    host_->scheduler().handleFrame(now());
     if (!isExposed())
         return;
-    syncConfiguration();
-    host_->scheduler().handleFrame(now());
     ContainerLayer* root = host_->renderView().rootLayer();
     // Raster only when the layer tree changed since the last presented frame.
     if (root && (!hasFrame_ || root->version() != rasterizedVersion_ ||

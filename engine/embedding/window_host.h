@@ -1,6 +1,7 @@
 // Hosts a view tree in a QWindow: frames on demand from the display (requestUpdate),
 // raster presentation through a QBackingStore, Qt input translated to engine events, and
-// the window's device pixel ratio followed.
+// the window's device pixel ratio followed. Frames run while the window is hidden too; its
+// visibility and focus become the app's lifecycle state, the palette its brightness.
 #pragma once
 
 #include <QBackingStore>
@@ -39,6 +40,8 @@ private:
     void present();
     void syncConfiguration();
     void followScreen(QScreen* s);
+    void followLifecycle();
+    void followBrightness();
     PointerEvent pointerFrom(QMouseEvent* e, PointerEventType type) const;
 
     QBackingStore store_;

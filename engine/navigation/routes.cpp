@@ -182,6 +182,11 @@ ModalRoute* ModalRoute::of(BuildContext& context) {
     return scope ? scope->route : nullptr;
 }
 
+ModalRoute* ModalRoute::enclosing(const BuildContext& context) {
+    InheritedElement* e = context.getElementForInheritedViewOfExactType<ModalScope>();
+    return e ? static_cast<const ModalScope&>(e->view()).route : nullptr;
+}
+
 void ModalRoute::setOffstage(bool v) {
     if (v == offstage_)
         return;

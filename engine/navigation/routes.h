@@ -86,6 +86,8 @@ public:
     void setOffstage(bool v);
     // The route whose page `context` is in (registers a dependency), or null.
     static ModalRoute* of(BuildContext& context);
+    // The same without a dependency, for code outside a build (where a dialog goes).
+    static ModalRoute* enclosing(const BuildContext& context);
 
     void didPush() override;
     bool didPop(const QVariant& result) override;

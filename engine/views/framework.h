@@ -25,6 +25,7 @@ class BuildOwner;
 class StateBase;
 class InheritedElement;
 class RenderObjectElement;
+class PlatformEvents;
 using BuildContext = Element;
 using ElementPtr = std::shared_ptr<Element>;
 
@@ -192,6 +193,8 @@ public:
     // Gives a parentless root element this owner before it mounts.
     void adoptRoot(Element& root) { root.owner_ = this; }
     Scheduler* scheduler = nullptr;
+    // The host's lifecycle, brightness and metrics events (platform_events.h).
+    PlatformEvents* platformEvents = nullptr;
 
 private:
     friend class Element;

@@ -29,6 +29,8 @@ FrameHost::FrameHost(FrameDriver& driver, ViewConfiguration config)
       pipeline_([this] { scheduler_.scheduleFrame(); }),
       renderView_(std::make_shared<RenderView>(config)) {
     buildOwner_.scheduler = &scheduler_;
+    buildOwner_.platformEvents = &platformEvents_;
+    platformEvents_.setMetrics({config.logicalSize, config.devicePixelRatio});
     pipeline_.setRoot(renderView_.get());
     scheduler_.addPersistentFrameCallback([this](Duration) {
         drawFrame();
@@ -59,6 +61,7 @@ void FrameHost::setRootView(ViewPtr view) {
 void FrameHost::setConfiguration(const ViewConfiguration& c) {
     renderView_->setConfiguration(c);
     scheduler_.scheduleFrame();
+    platformEvents_.setMetrics({c.logicalSize, c.devicePixelRatio});
 }
 
 void FrameHost::drawFrame() {

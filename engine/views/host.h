@@ -9,6 +9,7 @@
 #include "engine/gestures/mouse_tracker.h"
 #include "engine/rendering/view.h"
 #include "engine/views/framework.h"
+#include "engine/views/platform_events.h"
 
 namespace engine {
 
@@ -58,6 +59,8 @@ public:
     GestureBinding& gestures() { return gestures_; }
     // Mouse regions; the window host maps its cursor changes to the window's cursor.
     MouseTracker& mouseTracker() { return mouseTracker_; }
+    // Lifecycle, brightness and metrics, as the host reports them.
+    PlatformEvents& platformEvents() { return platformEvents_; }
 
 private:
     FrameDriver& driver_;
@@ -76,6 +79,7 @@ private:
     std::map<int, PointerEvent> lastEvents_;
     GestureBinding gestures_;
     MouseTracker mouseTracker_;
+    PlatformEvents platformEvents_;
 };
 
 }  // namespace engine

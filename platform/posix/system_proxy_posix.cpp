@@ -137,7 +137,44 @@ bool kdeStart(int port, const std::vector<std::string>& bypass) {
            set("NoProxyFor", noProxy) && set("ProxyType", "1");
 }
 
+bool gnomeClearStale() {
+    const std::string base = "org.gnome.system.proxy";
+    auto mode = runTool({"gsettings", "get", base, "mode"});
+    auto host = runTool({"gsettings", "get", base + ".http", "host"});
+    if (!mode || !host)
+        return false;
+    if (*mode != "'manual'" || *host != "'127.0.0.1'")
+        return true;
+    return runTool({"gsettings", "set", base, "mode", "none"}).has_value();
+}
+
+bool kdeClearStale() {
+    auto read = [](const char* key) {
+        return runTool(
+            {"kreadconfig5", "--file", "kioslaverc", "--group", "Proxy Settings", "--key", key});
+    };
+    auto type = read("ProxyType");
+    auto http = read("httpProxy");
+    if (!type || !http)
+        return false;
+    const std::string ours = "http://127.0.0.1 ";
+    if (*type != "1" || http->rfind(ours, 0) != 0)
+        return true;
+    return runTool({"kwriteconfig5", "--file", "kioslaverc", "--group", "Proxy Settings", "--key",
+                    "ProxyType", "0"})
+        .has_value();
+}
+
 }  // namespace
+
+bool clearStaleSystemProxy() {
+    std::lock_guard lock(mutex);
+    if (isGnomeLike())
+        return gnomeClearStale();
+    if (isKde())
+        return kdeClearStale();
+    return true;  // no desktop proxy setting: nothing can be stale
+}
 
 bool startSystemProxy(int port, const std::vector<std::string>& bypass) {
     std::lock_guard lock(mutex);

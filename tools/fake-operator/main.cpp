@@ -47,7 +47,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     velquin::fake::FakeOperator op(options);
     // The demo account (demo@velquin.test) is a setting of the double, never of the app.
-    velquin::fake::FakeAccounts accounts(op);
+    // An account whose plan has run out, for the screens of an expired subscription.
+    velquin::fake::FakeAccountSpec expired;
+    expired.email = "expired@velquin.test";
+    expired.password = "demo-password";
+    expired.devices = {};
+    expired.status = "expired";
+    velquin::fake::FakeAccounts accounts(op, {velquin::fake::demoAccount(), expired});
     std::cout << "fake-operator listening on 127.0.0.1:" << op.port() << std::endl;
     int sig = 0;
     sigwait(&set, &sig);

@@ -88,6 +88,7 @@ public:
         return o;
     }
     std::string builtIn() const { return readText(dir_ / "builtin.json"); }
+    const fs::path& dir() const { return dir_; }
     int port() const { return info_["port"].get<int>(); }
     std::string origin(const std::string& label) const {
         return "https://" + label + ".velquin.test:" + std::to_string(port());

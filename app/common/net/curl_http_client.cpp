@@ -18,6 +18,7 @@
 #include <thread>
 #include <variant>
 
+#include "app/common/net/developer_trust.h"
 #include "app/common/net/http_client.h"
 #include "base/completer.h"
 #include "base/executor.h"
@@ -651,6 +652,9 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 }
 
 std::shared_ptr<HttpClient> makeCurlHttpClient(CurlClientOptions options) {
+#ifdef VELQUIN_EMBEDDED_DEFAULT
+    applyDeveloperTrust(options);
+#endif
     return std::make_shared<CurlHttpClient>(std::move(options));
 }
 

@@ -17,7 +17,8 @@ Window* testWindow = nullptr;
 
 }  // namespace
 
-// The start-up failure page's window listener: only the end of the session matters there.
+// The window listener of start-up and of its failure page: only the end of the session
+// matters there.
 class Window::InitFailureListener final : public WindowListener {
 public:
     explicit InitFailureListener(std::function<void()> exit) : exit_(std::move(exit)) {}
@@ -105,8 +106,22 @@ Window::Window(DesktopWindow& desktop, Protocol& protocol)
     : desktop_(desktop), protocol_(protocol) {}
 
 Window::~Window() {
+    endStartupTermination();
     for (auto& listener : failureListeners_) {
         desktop_.removeListener(listener.get());
+    }
+}
+
+void Window::exitOnTerminateDuringStartup(std::function<void()> exitAction) {
+    endStartupTermination();
+    startupListener_ = std::make_unique<InitFailureListener>(std::move(exitAction));
+    desktop_.addListener(startupListener_.get());
+}
+
+void Window::endStartupTermination() {
+    if (startupListener_) {
+        desktop_.removeListener(startupListener_.get());
+        startupListener_.reset();
     }
 }
 
@@ -251,6 +266,7 @@ base::Task<void> Window::showInitFailure(std::function<void()> exitAction) {
     auto listener = std::make_unique<InitFailureListener>(std::move(exitAction));
     desktop_.addListener(listener.get());
     failureListeners_.push_back(std::move(listener));
+    endStartupTermination();
     std::exception_ptr failure;
     try {
         co_await showInitFailureSteps();

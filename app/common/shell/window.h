@@ -73,6 +73,11 @@ public:
     // The start-up failure page's window; `exitAction` runs when the system ends the session.
     // Never fails (failures are logged).
     base::Task<void> showInitFailure(std::function<void()> exitAction);
+    // Until endStartupTermination (or showInitFailure), the end of the session runs
+    // `exitAction`: nothing else listens while start-up runs.
+    void exitOnTerminateDuringStartup(std::function<void()> exitAction);
+    // The root's window manager listens from now on.
+    void endStartupTermination();
 
     bool initialized() const { return initialized_; }
     // The device-pixel ratio of the app's main view (1 until the host sets a source).
@@ -93,6 +98,7 @@ private:
     std::unique_ptr<WindowVisibilityController> visibility_;
     std::function<double()> scale_;
     std::vector<std::unique_ptr<InitFailureListener>> failureListeners_;
+    std::unique_ptr<InitFailureListener> startupListener_;
 };
 
 // Window::instance(), or the one installed for tests; callers treat it as optional.

@@ -127,6 +127,9 @@ std::string AppPath::executableDirPath() const {
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
 }
+std::string AppPath::assetsDirPath() const {
+    return join(join(executableDirPath(), "data"), "app_assets");
+}
 std::string AppPath::executableExtension() const {
 #ifdef _WIN32
     return ".exe";

@@ -45,6 +45,9 @@ public:
     base::Task<std::string> lockFilePath();
     base::Task<std::string> configFilePath();
     std::string executableDirPath() const;
+    // The app's bundled files (images, geo data, the core's CA bundle): "data/app_assets"
+    // beside the executable, the folder the tray's icons are read from too.
+    std::string assetsDirPath() const;
     std::string executableExtension() const;
     std::string corePath() const;
     std::string helperPath() const;

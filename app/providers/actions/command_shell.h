@@ -34,8 +34,10 @@ public:
     virtual base::Task<void> hideWindow() { co_return; }
     virtual base::Task<void> toggleWindow() { co_return; }
     virtual base::Task<void> closeWindow() { co_return; }
-    virtual std::optional<WindowProps> captureNormalGeometry(const WindowProps&) {
-        return std::nullopt;
+    // The props with the window's normal geometry; none while it is maximized, full screen
+    // or minimized (or without a window).
+    virtual base::Task<std::optional<WindowProps>> captureNormalGeometry(WindowProps) {
+        co_return std::nullopt;
     }
 
     virtual bool hasTray() const { return false; }

@@ -90,7 +90,10 @@ base::Task<void> SystemAction::savePreferences() {
     auto& shell = commandShell();
     if (shell.hasWindow()) {
         try {
-            if (auto geometry = shell.captureNormalGeometry(c.read(windowSettingProvider))) {
+            WindowProps current = c.read(windowSettingProvider);
+            std::optional<WindowProps> geometry =
+                co_await shell.captureNormalGeometry(std::move(current));
+            if (geometry) {
                 c.notifier(windowSettingProvider).setState(*geometry);
             }
         } catch (const std::exception& e) {

@@ -266,5 +266,28 @@ TEST_F(WindowTest, TheFailurePageWindowIsSmallCentredAndOnlyEndsWithTheSession) 
     EXPECT_TRUE(log.contains("show init failure window failed gone: no window"));
 }
 
+TEST_F(WindowTest, WhileStartUpRunsTheEndOfTheSessionEndsItUntilTheRootListens) {
+    int exits = 0;
+    window.exitOnTerminateDuringStartup([&] { ++exits; });
+    native.send("onEvent", {{"name", "close"}});
+    native.send("onEvent", {{"name", "should-terminate"}});
+    loop.runUntilIdle();
+    EXPECT_EQ(exits, 1);
+
+    window.endStartupTermination();
+    native.send("onEvent", {{"name", "should-terminate"}});
+    loop.runUntilIdle();
+    EXPECT_EQ(exits, 1);
+
+    // The failure page takes over from start-up: the session's end runs its action alone.
+    int pageExits = 0;
+    window.exitOnTerminateDuringStartup([&] { ++exits; });
+    loop.run(window.showInitFailure([&] { ++pageExits; }));
+    native.send("onEvent", {{"name", "should-terminate"}});
+    loop.runUntilIdle();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(pageExits, 1);
+}
+
 }  // namespace
 }  // namespace velquin

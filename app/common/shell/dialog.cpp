@@ -1,0 +1,190 @@
+#include "app/common/shell/dialog.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "app/common/shell/overlay_views.h"
+#include "app/common/shell/root_navigator.h"
+#include "app/common/util/print.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/current_localizations.h"
+#include "engine/focus/focus_manager.h"
+#include "engine/navigation/navigator.h"
+#include "engine/navigation/routes.h"
+#include "orlith_ui/banner_host.h"
+
+namespace velquin {
+
+namespace {
+
+AppLocalizations textsAt(engine::BuildContext& context) {
+    if (auto l10n = AppLocalizations::maybeOf(context)) {
+        return *l10n;
+    }
+    return currentAppLocalizations();
+}
+
+base::Task<bool> launchInBrowser(QString url) {
+    co_return QDesktopServices::openUrl(QUrl(url));
+}
+
+engine::Element* rootNavigatorElement() {
+    return rootNavigatorKey()->currentContext();
+}
+
+// The navigator element of `route`'s navigator, or the root navigator's.
+engine::Element* navigatorElementOf(engine::Route& route) {
+    engine::NavigatorState* navigator = route.navigator();
+    if (navigator && navigator->mounted()) {
+        return &navigator->context();
+    }
+    return rootNavigatorElement();
+}
+
+}  // namespace
+
+DialogMessage plainMessage(QString text) {
+    return engine::TextSpan{std::move(text), {}, {}};
+}
+
+bool isOpenableUrl(const QString& url) {
+    QUrl parsed(url, QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
+}
+
+Dialogs& dialogs() {
+    static Dialogs instance;
+    return instance;
+}
+
+engine::BuildContext* Dialogs::dialogContext() {
+    engine::Element* root = rootNavigatorElement();
+    if (root == nullptr) {
+        return nullptr;
+    }
+    engine::Element* start = nullptr;
+    if (engine::FocusManager* focus = engine::FocusManager::of(*root)) {
+        if (engine::FocusNode* node = focus->primaryFocus()) {
+            start = node->context();
+        }
+    }
+    if (start == nullptr) {
+        start = root;
+    }
+    for (engine::Element* element = start; element != nullptr;) {
+        engine::ModalRoute* route = engine::ModalRoute::enclosing(*element);
+        if (route == nullptr) {
+            break;
+        }
+        if (dynamic_cast<AlertHostRoute*>(route) != nullptr) {
+            return navigatorElementOf(*route);
+        }
+        engine::NavigatorState* holder = route->navigator();
+        if (holder == nullptr || !holder->mounted()) {
+            break;
+        }
+        element = &holder->context();
+    }
+    return root;
+}
+
+base::Task<QVariant> Dialogs::showCommonDialog(
+    std::function<engine::ViewPtr(engine::BuildContext&)> builder, engine::BuildContext* context,
+    std::optional<bool> dismissible) {
+    engine::BuildContext* where = context ? context : dialogContext();
+    if (where == nullptr) {
+        throw std::logic_error("a dialog needs the app's view");
+    }
+    // The place may be a navigator itself (the root's, or the one of an alert's route).
+    engine::NavigatorState* navigator = nullptr;
+    if (auto* element = dynamic_cast<engine::StatefulElement*>(where)) {
+        navigator = dynamic_cast<engine::NavigatorState*>(&element->state());
+    }
+    if (navigator == nullptr) {
+        navigator = engine::Navigator::of(*where);
+    }
+    if (navigator == nullptr) {
+        throw std::logic_error("a dialog needs a navigator");
+    }
+    const QString closeLabel = textsAt(*where).close();
+    co_return co_await showFloatingDialog(*navigator, std::move(builder),
+                                          dismissible.value_or(true), closeLabel);
+}
+
+base::Task<std::optional<bool>> Dialogs::showMessageWith(bool cancelButton,
+                                                         std::optional<bool> dismissible,
+                                                         DialogMessage message,
+                                                         MessageOptions options) {
+    auto builder = [cancelButton, message, options](engine::BuildContext& context) {
+        const AppLocalizations l10n = textsAt(context);
+        auto close = [](bool value) {
+            return [value](engine::BuildContext& c) {
+                if (engine::NavigatorState* n = engine::Navigator::of(c)) {
+                    n->pop(QVariant(value));
+                }
+            };
+        };
+        std::vector<DialogAction> actions;
+        if (cancelButton) {
+            actions.push_back({options.cancelText.value_or(l10n.cancel()), close(false)});
+        }
+        actions.push_back({options.confirmText.value_or(l10n.confirm()), close(true)});
+        return engine::make<AlertDialog>(options.title.value_or(l10n.tip()), message,
+                                         std::move(actions), options.destructive);
+    };
+    QVariant result = co_await showCommonDialog(builder, nullptr, dismissible);
+    if (!result.isValid() || result.typeId() != QMetaType::Bool) {
+        co_return std::nullopt;
+    }
+    co_return result.toBool();
+}
+
+base::Task<std::optional<bool>> Dialogs::showAlert(DialogMessage message, QString title,
+                                                   std::optional<bool> dismissible) {
+    MessageOptions options;
+    options.title = std::move(title);
+    co_return co_await showMessageWith(false, dismissible, std::move(message), std::move(options));
+}
+
+base::Task<std::optional<bool>> Dialogs::showMessage(DialogMessage message,
+                                                     MessageOptions options) {
+    co_return co_await showMessageWith(true, std::nullopt, std::move(message), std::move(options));
+}
+
+void Dialogs::showBanner(const QString& text, BannerLevel level, std::function<void()> onTap) {
+    if (text.isEmpty()) {
+        return;
+    }
+    commonPrint.log(QStringLiteral("banner: ") + text);
+    engine::Element* root = rootNavigatorElement();
+    if (root == nullptr) {
+        return;
+    }
+    if (orlith::BannerHostState* host = orlith::BannerHost::maybeOf(*root)) {
+        host->show(bannerRequest(text, level, std::move(onTap)));
+    }
+}
+
+base::Task<void> Dialogs::openUrl(QString url) {
+    const AppLocalizations& l10n = currentAppLocalizations();
+    MessageOptions options;
+    options.title = l10n.externalLink();
+    options.confirmText = l10n.go();
+    std::optional<bool> answer = co_await showMessage(plainMessage(url), options);
+    if (answer != true) {
+        co_return;
+    }
+    // Only web links reach the browser: another scheme (file:, a registered handler) could
+    // run something on the user's machine.
+    if (isOpenableUrl(url)) {
+        UrlLauncher launch = launcher_ ? launcher_ : UrlLauncher(launchInBrowser);
+        const bool launched = co_await launch(url);
+        if (launched) {
+            co_return;
+        }
+    }
+    showBanner(l10n.platformRequestFailed(), BannerLevel::error);
+}
+
+}  // namespace velquin

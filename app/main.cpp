@@ -1,0 +1,195 @@
+#include "app/main.h"
+
+#include <QByteArray>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "app/app_data.h"
+#include "app/application.h"
+#include "app/bootstrap.h"
+#include "app/common/net/developer_trust.h"
+#include "app/common/platform_config.h"
+#include "app/common/platform_config_loader.h"
+#include "app/common/preferences.h"
+#include "app/common/request/request.h"
+#include "app/common/shell/window.h"
+#include "app/common/util/path.h"
+#include "app/common/util/print.h"
+#include "app/core/system_facade.h"
+#include "app/database/rows.h"
+#include "app/startup_joins.h"
+#include "app/views/init_error_app.h"
+#include "base/executor.h"
+#include "base/file_ops.h"
+#include "bridge/native_bridge.h"
+#include "platform/user_data_protection.h"
+#include "reactive/views/consumer.h"
+
+namespace velquin {
+
+namespace {
+
+// The data protection of the settings' secrets, opened once the secure storage answers;
+// until then (or without one) a secret cannot be sealed and is not written.
+class DeferredDataProtection final : public platform::DataProtection {
+public:
+    void set(std::shared_ptr<platform::DataProtection> inner) {
+        std::lock_guard lock(mutex_);
+        inner_ = std::move(inner);
+    }
+    std::string protect(std::string_view plain) override { return current().protect(plain); }
+    std::string unprotect(std::string_view sealed) override { return current().unprotect(sealed); }
+
+private:
+    platform::DataProtection& current() {
+        std::lock_guard lock(mutex_);
+        if (!inner_) {
+            throw platform::DataProtectionError("the secure storage is not available");
+        }
+        return *inner_;
+    }
+    std::mutex mutex_;
+    std::shared_ptr<platform::DataProtection> inner_;
+};
+
+std::shared_ptr<DeferredDataProtection>& settingsProtection() {
+    static auto p = std::make_shared<DeferredDataProtection>();
+    return p;
+}
+
+std::unique_ptr<AtomicFilePreferencesStore>& preferencesStore() {
+    static std::unique_ptr<AtomicFilePreferencesStore> store;
+    return store;
+}
+
+// Step 3: the app's preferences file store, on the path the home folder gives once known.
+void installPreferences() {
+    if (preferencesStore()) {
+        return;
+    }
+    preferencesStore() = std::make_unique<AtomicFilePreferencesStore>(
+        base::RealFileOps::instance(), []() -> base::Task<std::filesystem::path> {
+            co_return std::filesystem::path(co_await appPath().sharedPreferencesPath());
+        });
+    AtomicFilePreferencesStore* store = preferencesStore().get();
+    Preferences::install(std::make_unique<Preferences>(
+        [store] { return SharedPreferences::open(*store); }, settingsProtection()));
+}
+
+// The built-in configuration text (or, in a developer build on the embedded default, the
+// operator double's).
+base::Task<std::string> builtInConfigText() {
+#ifdef VELQUIN_EMBEDDED_DEFAULT
+    if (auto text = developerBuiltInPlatformConfig()) {
+        co_return *text;
+    }
+#endif
+    co_return builtInPlatformConfigText();
+}
+
+base::Task<void> openSettingsProtection(platform::SecureStorage& storage) {
+    try {
+        // The store bounds each wait for the keyring (kSecureStorageWait).
+        auto open = platform::openUserDataProtection(storage);
+        std::shared_ptr<platform::DataProtection> shared(co_await std::move(open));
+        settingsProtection()->set(shared);
+        db::setDataProtection(shared);
+    } catch (const std::exception& e) {
+        commonPrint.log(
+            std::string("secure storage unavailable, secrets are not saved: ") + e.what(),
+            base::LogLevel::warning);
+    }
+}
+
+QString stackOf(const std::exception_ptr&) {
+    // C++ exceptions carry no stack; the guard says so rather than inventing one.
+    return QStringLiteral("(none)");
+}
+
+QString failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+QString uncaughtErrorText(const std::exception_ptr& error) {
+    return QStringLiteral("exception: ") + failureText(error) + QStringLiteral(" stack: ") +
+           stackOf(error);
+}
+
+void installErrorGuard() {
+    base::setUncaughtErrorHandler([](std::exception_ptr error) {
+        QString line = uncaughtErrorText(error);
+        // Deferred: the report runs after the task that failed.
+        if (base::Executor* e = base::Executor::currentOrNull()) {
+            e->post([line] { commonPrint.log(line, base::LogLevel::warning); });
+        } else {
+            commonPrint.log(line, base::LogLevel::warning);
+        }
+    });
+}
+
+base::Task<void> exitAfterInitFailure() {
+    co_await systemFacade().exit();
+    if (window() != nullptr) {
+        bootstrap().services().exitProcess(0);
+    }
+}
+
+base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
+    installErrorGuard();
+    installPreferences();
+    // Until the root (or the failure page) listens, the end of the session ends the start-up
+    // at once: it may be waiting on the keyring or the disk.
+    if (Window* w = window()) {
+        w->exitOnTerminateDuringStartup([] { bootstrap().services().exitProcess(0); });
+    }
+    std::exception_ptr failure;
+    try {
+        const std::filesystem::path home = co_await appPath().homeDirPath();
+        StartupJoins& joins = startupJoins();
+        co_await openSettingsProtection(joins.secureStorage());
+        PlatformConfigLoader loader(
+            home, [] { return builtInConfigText(); },
+            [](const std::string& text) { commonPrint.log(text, base::LogLevel::warning); },
+            joins.secureStorage());
+        std::optional<std::string> argument = platformConfigArgument(args);
+        PlatformConfig config = co_await loader.load(argument);
+        setGlobalPlatformConfig(std::make_shared<const PlatformConfig>(std::move(config)));
+        co_await NativeBridge::init();
+        const int64_t windowsVersion = co_await systemFacade().init();
+        joins.install(home);
+        reactive::Container* container = co_await bootstrap().init(windowsVersion);
+        co_await attachHttpRouting(*container, joins.assetsDir());
+        joins.attach(*container);
+        host.runApp(engine::make<reactive::ProviderScope>(
+            *container, engine::make<RootMediaQuery>(engine::make<Application>())));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    commonPrint.log(QStringLiteral("start-up failed: ") + failureText(failure),
+                    base::LogLevel::error);
+    host.runApp(engine::make<RootMediaQuery>(engine::make<InitErrorApp>(
+        failureText(failure), stackOf(failure), [] { return clearAppData(); },
+        [] { return exitAfterInitFailure(); })));
+    if (Window* w = window()) {
+        w->showInitFailure([] { exitAfterInitFailure().detach(); }).detach();
+    }
+}
+
+void main(std::vector<std::string> args, AppHost& host) {
+    runStartup(std::move(args), host).detach();
+}
+
+}  // namespace velquin

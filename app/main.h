@@ -1,0 +1,39 @@
+#pragma once
+// The app library's entry point: the whole start-up under one error guard, the root view on
+// success and the start-up error view on failure, and that view's exit action.
+
+#include <QString>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "base/task.h"
+#include "engine/views/framework.h"
+
+namespace velquin {
+
+// What the host program gives the app: the place of its view tree.
+class AppHost {
+public:
+    virtual ~AppHost() = default;
+    // Shows `root` as the window's view tree, in place of any earlier one.
+    virtual void runApp(engine::ViewPtr root) = 0;
+};
+
+// The host calls it with every argument but the program path. Returns at once; start-up
+// goes on on the UI thread, and no error escapes it.
+void main(std::vector<std::string> args, AppHost& host);
+
+// The start-up itself; done once the root view or the error view is started.
+base::Task<void> runStartup(std::vector<std::string> args, AppHost& host);
+
+// Routes every error that nothing caught to one deferred warning, "exception: " + the error
+// + " stack: " + the stack. Installed by start-up first.
+void installErrorGuard();
+QString uncaughtErrorText(const std::exception_ptr& error);
+
+// The error view's exit: the platform's exit hook, then the process ends with 0.
+base::Task<void> exitAfterInitFailure();
+
+}  // namespace velquin

@@ -1,0 +1,100 @@
+// The host's lifecycle, brightness and metrics events, and what the window host reports.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <string>
+#include <vector>
+
+#include "engine/embedding/window_host.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "engine/views/platform_events.h"
+
+namespace engine {
+namespace {
+
+struct Recorder final : PlatformObserver {
+    std::vector<std::string> seen;
+    PlatformEvents* events = nullptr;
+    PlatformObserver* removeOnLifecycle = nullptr;
+    void didChangeAppLifecycleState(AppLifecycleState s) override {
+        seen.push_back(toString(s));
+        if (removeOnLifecycle) {
+            events->removeObserver(removeOnLifecycle);
+        }
+    }
+    void didChangePlatformBrightness() override {
+        seen.push_back(events->platformBrightness() == PlatformBrightness::dark ? "dark" : "light");
+    }
+    void didChangeMetrics() override { seen.push_back("metrics"); }
+};
+
+TEST(PlatformEventsTest, ObserversHearRealChangesOnlyAndMayLeaveWhileTold) {
+    PlatformEvents events;
+    Recorder a, b;
+    a.events = b.events = &events;
+    events.addObserver(&a);
+    events.addObserver(&b);
+    events.addObserver(&a);  // once is enough
+    EXPECT_FALSE(events.lifecycleState().has_value());
+
+    a.removeOnLifecycle = &b;
+    events.setLifecycleState(AppLifecycleState::resumed);
+    events.setLifecycleState(AppLifecycleState::resumed);
+    events.setPlatformBrightness(PlatformBrightness::light);  // the default: no change
+    events.setPlatformBrightness(PlatformBrightness::dark);
+    EXPECT_EQ(a.seen, (std::vector<std::string>{"AppLifecycleState.resumed", "dark"}));
+    EXPECT_TRUE(b.seen.empty()) << "removed before its turn";
+    events.removeObserver(&a);
+    events.setLifecycleState(AppLifecycleState::hidden);
+    EXPECT_EQ(a.seen.size(), 2u);
+}
+
+TEST(PlatformEventsTest, ViewsFindTheirHostsEventsAndHearOfNewMetrics) {
+    ViewTester tester;
+    tester.pumpView(make<SizedBox>(10.0, 10.0));
+    Element* e = tester.find(tester.findByType<SizedBox>());
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(PlatformEvents::of(*e), &tester.host().platformEvents());
+    Recorder r;
+    r.events = &tester.host().platformEvents();
+    r.events->addObserver(&r);
+    tester.setSize(Size(400, 300));
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"metrics"}));
+    r.events->removeObserver(&r);
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+TEST(PlatformEventsTest, AHiddenWindowRunsItsFramesAndReportsItsVisibility) {
+    ensureGuiApplication();
+    WindowHost window(Size(200, 100));
+    int builds = 0;
+    window.setRootView(make<Builder>([&](BuildContext&) -> ViewPtr {
+        ++builds;
+        return make<SizedBox>(10.0, 10.0);
+    }));
+    EXPECT_TRUE(waitFor([&] { return builds > 0; })) << "no frame while hidden";
+    EXPECT_FALSE(window.isVisible());
+
+    auto& events = window.host().platformEvents();
+    window.show();
+    EXPECT_TRUE(waitFor([&] {
+        return events.lifecycleState() == AppLifecycleState::resumed ||
+               events.lifecycleState() == AppLifecycleState::inactive;
+    }));
+    window.hide();
+    EXPECT_EQ(events.lifecycleState(), AppLifecycleState::hidden);
+}
+
+}  // namespace
+}  // namespace engine

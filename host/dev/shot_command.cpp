@@ -1,0 +1,289 @@
+// velquin-dev shot: the app's real root, offscreen, on the embedded default (the operator
+// double and the stand-in core), after its start-up has attached; one frame saved as PNG.
+// Needs a developer build (scripts/run makes one) and the run folder's layout: velquin-dev
+// beside VelquinCore and manifest.json.
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/velquin-dev/command.h"
+
+#ifdef VELQUIN_EMBEDDED_DEFAULT
+
+#include "app/common/dev/dev_support.h"
+#include "app/common/dev/operator_process.h"
+#include "app/common/preferences.h"
+#include "app/main.h"
+#include "app/providers/actions/setup.h"
+#include "app/providers/app.h"
+#include "app/providers/config.h"
+#include "app/providers/platform_account.h"
+#include "app/startup_joins.h"
+#include "app/state.h"
+#include "base/qt_executor.h"
+#include "engine/embedding/window_host.h"
+#include "host/native_plugins.h"
+#include "platform/secure_storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ShotOptions {
+    std::string screen;
+    std::string png;
+    bool dark = false;
+    std::optional<QString> locale;
+    int width = 1280;
+    int height = 880;
+    bool sizeGiven = false;
+    std::string state = "signed-out";
+};
+
+std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostream& err) {
+    ShotOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto next = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                err << "shot: " << a << " needs a value\n";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (a == "--png") {
+            auto v = next();
+            if (!v)
+                return std::nullopt;
+            o.png = *v;
+        } else if (a == "--dark") {
+            o.dark = true;
+        } else if (a == "--locale") {
+            auto v = next();
+            if (!v)
+                return std::nullopt;
+            o.locale = QString::fromStdString(*v);
+        } else if (a == "--size") {
+            auto v = next();
+            if (!v)
+                return std::nullopt;
+            if (std::sscanf(v->c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 200 ||
+                o.height < 200 || o.width > 4000 || o.height > 4000) {
+                err << "shot: --size takes WxH, for example 1280x880\n";
+                return std::nullopt;
+            }
+            o.sizeGiven = true;
+        } else if (a == "--state") {
+            auto v = next();
+            if (!v)
+                return std::nullopt;
+            o.state = *v;
+        } else if (o.screen.empty() && !a.starts_with("-")) {
+            o.screen = a;
+        } else {
+            err << "shot: unknown argument " << a << "\n";
+            return std::nullopt;
+        }
+    }
+    const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt"};
+    const std::vector<std::string> states = {"signed-out", "signed-in", "connected", "expired"};
+    if (std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
+        err << "shot: SCREEN is one of home, init-error, cache-corrupt\n";
+        return std::nullopt;
+    }
+    if (std::find(states.begin(), states.end(), o.state) == states.end()) {
+        err << "shot: --state is one of signed-out, signed-in, connected, expired\n";
+        return std::nullopt;
+    }
+    if (o.png.empty()) {
+        err << "shot: --png FILE is required\n";
+        return std::nullopt;
+    }
+    return o;
+}
+
+class ShotHost final : public velquin::AppHost {
+public:
+    explicit ShotHost(engine::WindowHost& window) : window_(window) {}
+    void runApp(engine::ViewPtr root) override {
+        window_.setRootView(std::move(root));
+        ran = true;
+    }
+    bool ran = false;
+
+private:
+    engine::WindowHost& window_;
+};
+
+// A private folder for everything the app writes, gone afterwards.
+class ShotFolders {
+public:
+    ShotFolders() {
+        root_ = fs::temp_directory_path() / ("velquin-shot-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        for (const char* d : {"data", "config", "cache", "ipc"}) {
+            fs::create_directories(root_ / d);
+        }
+        fs::permissions(root_ / "ipc", fs::perms::owner_all);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        ::setenv("VELQUIN_IPC_DIR", (root_ / "ipc").c_str(), 1);
+    }
+    ~ShotFolders() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path home() const { return root_ / "data" / "Velquin"; }
+
+private:
+    fs::path root_;
+};
+
+void applyLook(reactive::Container& c, const ShotOptions& o) {
+    if (o.dark) {
+        c.notifier(velquin::themeSettingProvider).update([](velquin::ThemeProps t) {
+            t.themeMode = velquin::ThemeMode::dark;
+            return t;
+        });
+    }
+    if (o.locale) {
+        c.notifier(velquin::appSettingProvider).update([&](velquin::AppSettingProps a) {
+            a.locale = o.locale->toStdString();
+            return a;
+        });
+    }
+}
+
+int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ShotFolders folders;
+    std::unique_ptr<velquin::dev::OperatorProcess> double_;
+    if (!std::getenv("VELQUIN_OPERATOR_DIR")) {
+        // In the run folder the double sits beside velquin-dev.
+        const fs::path beside = fs::canonical("/proc/self/exe").parent_path() / "fake-operator";
+        if (!std::getenv("VELQUIN_FAKE_OPERATOR") && fs::exists(beside)) {
+            ::setenv("VELQUIN_FAKE_OPERATOR", beside.c_str(), 1);
+        }
+        double_ = std::make_unique<velquin::dev::OperatorProcess>(std::vector<std::string>{});
+        ::setenv("VELQUIN_OPERATOR_DIR", double_->dir().c_str(), 1);
+    }
+    static int argc = 1;
+    static char name[] = "velquin-dev";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velquin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    base::QtExecutor executor;
+    velquin::startupJoins().useSecureStorage(std::make_shared<platform::InMemorySecureStorage>());
+
+    std::vector<std::string> appArgs;
+    if (o.screen == "init-error") {
+        appArgs = {"--platform-config", (folders.home() / "missing.json").string()};
+    }
+    if (o.screen == "cache-corrupt") {
+        fs::create_directories(folders.home());
+        std::ofstream(folders.home() / "shared_preferences.json") << "{\"velquin.config\": ";
+    }
+
+    engine::WindowHost window(engine::Size(1280, 720));
+    window.setTitle(QStringLiteral("Velquin VPN"));
+    window.create();
+    velquin::host::NativePlugins plugins =
+        velquin::host::registerPlugins(engine::ChannelMessenger::instance(), window, {}, nullptr);
+    ShotHost host(window);
+    velquin::main(appArgs, host);
+    velquin::pumpFor(20000, [&] {
+        return host.ran && velquin::globalState().hasContainer() &&
+               (velquin::globalState().attached || o.screen != "home");
+    });
+    if (!host.ran) {
+        err << "shot: the app did not start within 20 s\n";
+        return 1;
+    }
+    if (o.screen == "home") {
+        if (!velquin::globalState().attached) {
+            err << "shot: start-up did not attach within 20 s\n";
+            return 1;
+        }
+        auto& c = velquin::globalState().container();
+        applyLook(c, o);
+        if (o.state != "signed-out") {
+            const std::string email =
+                o.state == "expired" ? "expired@velquin.test" : "demo@velquin.test";
+            auto login = c.notifier(velquin::platformAccountProvider).login(email, "demo-password");
+            if (!velquin::pump(login, 20000)) {
+                err << "shot: the sign-in did not finish\n";
+                return 1;
+            }
+            // The demo account is at its device limit: the first device makes room.
+            const auto state = c.read(velquin::platformAccountProvider);
+            if (state.loginLimit && !state.loginLimit->devices.empty()) {
+                auto replace = c.notifier(velquin::platformAccountProvider)
+                                   .replaceDevices({state.loginLimit->devices.front().id});
+                velquin::pump(replace, 20000);
+            }
+        }
+        if (o.state == "connected") {
+            auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
+            velquin::pump(connect, 20000);
+        }
+    } else if (velquin::globalState().hasContainer()) {
+        applyLook(velquin::globalState().container(), o);
+    }
+    const bool fixedErrorSize = o.screen == "init-error" && !o.sizeGiven;
+    window.resize(fixedErrorSize ? 680 : o.width, fixedErrorSize ? 580 : o.height);
+    window.show();
+    // Settle: transitions, banners and the dialog's fade.
+    velquin::pumpFor(1500);
+    QImage frame = window.host().rasterize();
+    if (frame.isNull() || !frame.save(QString::fromStdString(o.png), "PNG")) {
+        err << "shot: could not write " << o.png << "\n";
+        return 1;
+    }
+    out << "shot: " << o.screen << " (" << o.state << (o.dark ? ", dark" : ", light")
+        << (o.locale ? ", " + o.locale->toStdString() : std::string()) << ") -> " << o.png << " "
+        << frame.width() << "x" << frame.height() << "\n";
+    std::fflush(nullptr);
+    // The app's exit would save settings into the throwaway home; end here instead.
+    std::_Exit(0);
+}
+
+}  // namespace
+
+VELQUIN_DEV_COMMAND(shot,
+                    "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
+                    "the real root offscreen on the embedded default; SCREEN home, init-error, "
+                    "cache-corrupt; NAME signed-out, signed-in, connected, expired") {
+    auto options = parse(args, ctx.err);
+    if (!options) {
+        return 2;
+    }
+    try {
+        return runShot(*options, ctx.out, ctx.err);
+    } catch (const std::exception& e) {
+        ctx.err << "shot: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+#else
+
+VELQUIN_DEV_COMMAND(shot, "shot SCREEN --png FILE ...   (developer builds: scripts/run)") {
+    ctx.err << "shot: needs a developer build on the embedded default; scripts/run makes one "
+               "(its run folder holds velquin-dev)\n";
+    return 2;
+}
+
+#endif

@@ -1,0 +1,91 @@
+// The host program on Linux: the stale-proxy switch, the hand-over to a running instance,
+// then the hidden main window with the engine, the native halves of the plug-ins and the app,
+// and the event loop. The window is never shown here: the app shows it itself.
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "base/qt_executor.h"
+#include "engine/embedding/window_host.h"
+#include "host/host_start.h"
+#include "host/native_plugins.h"
+#include "platform/deep_links.h"
+#include "platform/system_proxy.h"
+
+namespace {
+
+bool hasDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+class WindowAppHost final : public velquin::AppHost {
+public:
+    explicit WindowAppHost(engine::WindowHost& window) : window_(window) {}
+    void runApp(engine::ViewPtr root) override { window_.setRootView(std::move(root)); }
+
+private:
+    engine::WindowHost& window_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    if (velquin::host::hasClearStaleProxySwitch(args)) {
+        return platform::clearStaleSystemProxy() ? 0 : 1;
+    }
+    const std::filesystem::path socket = platform::handOverSocketPath();
+    if (velquin::host::handOverToRunningInstance(args, socket)) {
+        return 0;
+    }
+    if (!hasDisplay()) {
+        std::fputs("Velquin: no display to open the window on\n", stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velquin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    base::QtExecutor executor;
+
+    auto window = std::make_unique<engine::WindowHost>(engine::Size(1280, 720));
+    window->setTitle(QStringLiteral("Velquin VPN"));
+    window->setPosition(10, 10);
+    window->create();
+    if (window->handle() == nullptr) {
+        std::fputs("Velquin: the main window could not be made\n", stderr);
+        return 1;
+    }
+
+    bool othersListening = false;
+    velquin::host::NativePlugins plugins = velquin::host::registerPlugins(
+        engine::ChannelMessenger::instance(), *window, socket, &othersListening);
+    if (othersListening) {
+        // Another start won the race to the socket: it is the instance.
+        return velquin::host::handOverToRunningInstance(args, socket) ? 0 : 1;
+    }
+    if (auto link = velquin::host::startLink(args)) {
+        platform::DeepLinks::instance().deliver(*link);
+    }
+    velquin::host::routeTerminationToTheApp(&app);
+
+    WindowAppHost host(*window);
+    velquin::main(args, host);
+    const int code = QApplication::exec();
+    window.reset();
+    return code;
+}

@@ -1,0 +1,89 @@
+// The stale-proxy clean-up against a stand-in gsettings that keeps its keys in files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/system_proxy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StaleProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velquin-proxy-" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "keys");
+        std::ofstream tool(dir_ / "bin" / "gsettings");
+        tool << "#!/bin/sh\n"
+                "[ -e \""
+             << (dir_ / "broken").string()
+             << "\" ] && exit 1\n"
+                "keys=\""
+             << (dir_ / "keys").string()
+             << "\"\n"
+                "case \"$1\" in\n"
+                "  get) cat \"$keys/$2.$3\" 2>/dev/null || echo \"''\" ;;\n"
+                "  set) printf '%s\\n' \"$4\" > \"$keys/$2.$3\" ;;\n"
+                "esac\n";
+        tool.close();
+        fs::permissions(dir_ / "bin" / "gsettings", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+        ::setenv("PATH", ((dir_ / "bin").string() + ":" + savedPath_).c_str(), 1);
+        ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        ::unsetenv("XDG_CURRENT_DESKTOP");
+        fs::remove_all(dir_);
+    }
+    void setKey(const std::string& name, const std::string& value) {
+        std::ofstream(dir_ / "keys" / name) << value << "\n";
+    }
+    std::string key(const std::string& name) {
+        std::ifstream in(dir_ / "keys" / name);
+        std::string v;
+        std::getline(in, v);
+        return v;
+    }
+
+    fs::path dir_;
+    std::string savedPath_;
+};
+
+TEST_F(StaleProxyTest, OnlyAProxyAtTheLoopbackIsSwitchedOff) {
+    struct Case {
+        const char* mode;
+        const char* host;
+        const char* modeAfter;
+    };
+    const Case cases[] = {
+        {"'manual'", "'127.0.0.1'", "none"},
+        {"'manual'", "'10.1.2.3'", "'manual'"},  // the user's own proxy
+        {"'none'", "'127.0.0.1'", "'none'"},
+        {"'auto'", "''", "'auto'"},
+    };
+    for (const Case& c : cases) {
+        setKey("org.gnome.system.proxy.mode", c.mode);
+        setKey("org.gnome.system.proxy.http.host", c.host);
+        EXPECT_TRUE(platform::clearStaleSystemProxy()) << c.mode << " " << c.host;
+        EXPECT_EQ(key("org.gnome.system.proxy.mode"), c.modeAfter) << c.mode << " " << c.host;
+    }
+}
+
+TEST_F(StaleProxyTest, ASettingThatCannotBeReadIsAFailureAndNoDesktopIsNone) {
+    std::ofstream(dir_ / "broken").flush();
+    EXPECT_FALSE(platform::clearStaleSystemProxy());
+    ::setenv("XDG_CURRENT_DESKTOP", "", 1);
+    EXPECT_TRUE(platform::clearStaleSystemProxy()) << "nothing to clear without a desktop";
+}
+
+}  // namespace
