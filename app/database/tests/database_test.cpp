@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/database/database.h"
 #include "app/database/tests/db_test_support.h"
 #include "base/testing/scoped_temp_dir.h"
@@ -43,6 +45,28 @@ TEST_F(DatabaseTest, FileIsCreatedOnTheFirstStatementOnly) {
     EXPECT_THAT(rows("PRAGMA user_version"), ElementsAre("23"));
     EXPECT_THAT(rows("PRAGMA foreign_keys"), ElementsAre("1"));
 }
+
+#ifndef _WIN32
+TEST_F(DatabaseTest, OpeningMakesTheHomeOwnerOnlyAndClearsKilledSaves) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    // A save killed before its rename (a shell under its own pid).
+    const std::string killed = "cd '" + dir.path().string() +
+                               "' && printf x > shared_preferences.json.$$.tmp && kill -9 $$";
+    ASSERT_NE(std::system(("sh -c \"" + killed + "\"").c_str()), 0);
+    ASSERT_FALSE(fs::is_empty(dir.path()));
+    EXPECT_THAT(await(db->scriptsQuery().get()), IsEmpty());
+    EXPECT_EQ(fs::status(dir.path()).permissions() & fs::perms::mask, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_THAT(left, ElementsAre("database.sqlite"));
+}
+#endif
 
 TEST_F(DatabaseTest, FailedOpeningFailsEveryStatementOfTheRun) {
     std::filesystem::create_directories(file);  // a folder where the file should be
