@@ -93,4 +93,11 @@ void restrictHomeToOwner(const fs::path& home) {
 #endif
 }
 
+void createOwnerOnlyFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+#ifndef _WIN32
+    restrict(folder, fs::perms::owner_all);
+#endif
+}
+
 }  // namespace velquin

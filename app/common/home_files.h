@@ -15,5 +15,7 @@ int sweepKilledSaves(const std::filesystem::path& home);
 // profiles/*.yaml 0600. On Windows the home lies in the user's own profile; nothing changes.
 // A mode that cannot be set is left as it is.
 void restrictHomeToOwner(const std::filesystem::path& home);
+// Creates the folder with its parents; on POSIX the folder itself becomes 0700.
+void createOwnerOnlyFolder(const std::filesystem::path& folder);
 
 }  // namespace velquin
