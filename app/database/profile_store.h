@@ -91,7 +91,6 @@ public:
     // with put) when it was not.
     base::Task<void> putStored(const P& profile) { return reported(putWrite(profile)); }
 
-
     // Removes the profile; the returned task ends when its row (and what cascades) is gone.
     base::Task<void> del(int64_t id) {
         auto s = s_;
@@ -174,12 +173,11 @@ private:
             }
             changed.push_back(id);
             return optimisticAsync(s, std::make_shared<const List>(std::move(list)),
-                                            [s, changed, oldLabel = *oldLabel, newLabel] {
-                                                return serial(s, [s, changed, oldLabel, newLabel] {
-                                                    return renameTransaction(s, changed, oldLabel,
-                                                                             newLabel);
-                                                });
-                                            });
+                                   [s, changed, oldLabel = *oldLabel, newLabel] {
+                                       return serial(s, [s, changed, oldLabel, newLabel] {
+                                           return renameTransaction(s, changed, oldLabel, newLabel);
+                                       });
+                                   });
         }
         return optimisticAsync(s, std::make_shared<const List>(std::move(list)), [s, id] {
             return serial(s, [s, id] { return putLatest(s, {id}, nullptr); });

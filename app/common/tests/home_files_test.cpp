@@ -55,13 +55,12 @@ TEST_F(HomeFilesTest, SweepRemovesOnlyWhatKilledSavesLeft) {
     fs::create_directories(home / "folder.1.tmp");
 
     EXPECT_EQ(sweepKilledSaves(home), 2);
-    EXPECT_THAT(names(home), UnorderedElementsAre("shared_preferences.json." + mine + ".tmp",
-                                                  "notes.tmp", "a.b.tmp", ".1.tmp",
-                                                  "shared_preferences.json", "profiles",
-                                                  "folder.1.tmp"));
+    EXPECT_THAT(names(home), UnorderedElementsAre(
+                                 "shared_preferences.json." + mine + ".tmp", "notes.tmp", "a.b.tmp",
+                                 ".1.tmp", "shared_preferences.json", "profiles", "folder.1.tmp"));
     EXPECT_THAT(names(home / "profiles"),
-                UnorderedElementsAre("6.yaml." + mine + ".2.download", "5.yaml",
-                                     "7.yaml.download", "x.1.tmp"));
+                UnorderedElementsAre("6.yaml." + mine + ".2.download", "5.yaml", "7.yaml.download",
+                                     "x.1.tmp"));
     EXPECT_EQ(sweepKilledSaves(home), 0);
     EXPECT_EQ(sweepKilledSaves(temp.path() / "absent"), 0);
 }
@@ -73,8 +72,8 @@ TEST_F(HomeFilesTest, SecretsAndTheirFoldersBecomeOwnerOnly) {
         writeFile(home / file, "x");
     const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                       fs::perms::others_read | fs::perms::others_exec;
-    const auto readable = fs::perms::owner_read | fs::perms::owner_write |
-                          fs::perms::group_read | fs::perms::others_read;
+    const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::others_read;
     fs::permissions(home, open);
     fs::permissions(home / "profiles", open);
     for (const auto& e : fs::recursive_directory_iterator(home))

@@ -151,12 +151,14 @@ TEST_F(ServiceTest, ACoreSilentForAWholeCallIsGivenUpButABusyOneIsNot) {
         ADD_FAILURE() << "a hung core answered";
     } catch (const CoreMethodException& e) {
         EXPECT_EQ(e.code().toStdString(), "core_unavailable");
-        EXPECT_EQ(e.message().toStdString(), "The core did not answer listener.stop and was stopped");
+        EXPECT_EQ(e.message().toStdString(),
+                  "The core did not answer listener.stop and was stopped");
     }
     EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::failed);
     EXPECT_EQ(launcher->leases[0]->stops, 1);
     ASSERT_EQ(listener.messages.size(), 1u);
-    EXPECT_NE(listener.messages[0].find("listener.stop"), std::string::npos) << listener.messages[0];
+    EXPECT_NE(listener.messages[0].find("listener.stop"), std::string::npos)
+        << listener.messages[0];
     auto later = service->isInit();
     EXPECT_TRUE(later.done());
 }

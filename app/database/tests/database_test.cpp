@@ -84,7 +84,8 @@ TEST_F(DatabaseTest, ADamagedFileFailsTheOpeningWithOneClearErrorAndIsLeftAlone)
     await(db->core().run([](Connection& c) {
         c.transaction([&] {
             for (int64_t id = 1; id <= 400; ++id) {
-                put(c, script(id, std::string(200, static_cast<char>('a' + id % 26))).toCompanion());
+                put(c,
+                    script(id, std::string(200, static_cast<char>('a' + id % 26))).toCompanion());
             }
         });
     }));

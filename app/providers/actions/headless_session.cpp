@@ -163,7 +163,9 @@ base::Task<bool> HeadlessSession::connect() {
 base::Task<bool> HeadlessSession::disconnect() {
     const bool done = co_await container().notifier(setupActionProvider).setRunning(false);
     // A lost core's listeners close with its process, which is being stopped.
-    for (int i = 0; done && lostPid_ && i < 100 && platform::isProcessAlive(static_cast<int>(*lostPid_)); ++i) {
+    for (int i = 0;
+         done && lostPid_ && i < 100 && platform::isProcessAlive(static_cast<int>(*lostPid_));
+         ++i) {
         co_await base::delay(std::chrono::milliseconds(50));
     }
     co_return done;

@@ -288,9 +288,9 @@ TEST_F(MigrationTest, ADamagedDatabaseEndsTheStartWithTheTextOfTheErrorPage) {
         loop.run(migration.run());
         ADD_FAILURE() << "started over a damaged database";
     } catch (const std::exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("The database " +
-                                                   (home / "database.sqlite").string() +
-                                                   " is damaged ("));
+        EXPECT_THAT(e.what(),
+                    ::testing::HasSubstr("The database " + (home / "database.sqlite").string() +
+                                         " is damaged ("));
     }
     try {
         loop.run(database.close());

@@ -154,13 +154,13 @@ TEST_F(ProfilesActionTest, PutAndDeleteKeepACurrentProfile) {
 TEST_F(ProfilesActionTest, AFailedDatabaseWriteIsAFailureAndLeavesNoFile) {
     auto failInserts = [this](bool on) {
         loop.run(database->core().run([on](db::Connection& c) {
-            c.setStatementHook(on ? std::function<void(std::string_view)>(
-                                        [](std::string_view sql) {
-                                            if (sql.starts_with("INSERT INTO \"profiles\"")) {
-                                                throw db::SqlError(0, "attempt to write a "
-                                                                      "readonly database");
-                                            }
-                                        })
+            c.setStatementHook(on ? std::function<void(std::string_view)>([](std::string_view sql) {
+                if (sql.starts_with("INSERT INTO \"profiles\"")) {
+                    throw db::SqlError(0,
+                                       "attempt to write a "
+                                       "readonly database");
+                }
+            })
                                   : nullptr);
         }));
     };
