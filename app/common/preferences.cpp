@@ -97,6 +97,28 @@ base::Task<bool> AtomicFilePreferencesStore::setValues(
     });
 }
 
+base::Task<bool> AtomicFilePreferencesStore::keepDamagedCopy() {
+    if (damagedKept_)
+        co_return true;
+    std::string error;
+    try {
+        std::filesystem::path path = co_await path_.value();
+        std::optional<std::string> text = files_.readIfExists(path);
+        if (!text)
+            co_return false;
+        std::filesystem::path copy = path;
+        copy += ".damaged";
+        co_await writeAsStringAtomically(files_, copy, std::move(*text));
+        damagedKept_ = true;
+        commonPrint.log("Kept the damaged settings as " + copy.string());
+        co_return true;
+    } catch (const std::exception& e) {
+        error = compactError(e);
+    }
+    commonPrint.log("Keeping the damaged settings failed: " + error, base::LogLevel::warning);
+    co_return false;
+}
+
 base::Task<bool> AtomicFilePreferencesStore::clear() {
     return update([](Json& map) {
         Json kept = Json::object();
@@ -350,6 +372,8 @@ base::Task<std::optional<Json>> Preferences::getJsonMap(const char* key, const c
         error = e.what();
     }
     commonPrint.log(std::string(label) + " error " + error, base::LogLevel::warning);
+    // Start-up writes defaults over what does not decode: the user's text is kept aside first.
+    co_await p->keepDamagedCopy();
     co_return std::nullopt;
 }
 

@@ -36,6 +36,9 @@ public:
     base::Task<bool> clear();
     // Sets (a value) or removes (none) several keys in one write of the file.
     base::Task<bool> setValues(std::map<std::string, std::optional<Json>> changes);
+    // Copies the file as it is now to "<file>.damaged", over an older copy, so that settings
+    // that could not be read survive the defaults written over them. Once per store.
+    base::Task<bool> keepDamagedCopy();
 
 private:
     base::Task<Json*> read();
@@ -47,6 +50,7 @@ private:
     ResolveOnce<std::filesystem::path> path_;
     std::optional<Json> cached_;
     base::Shared<bool> writeChain_;
+    bool damagedKept_ = false;
 };
 
 // The key-value interface: values without the prefix, cached in memory; setters update the
@@ -63,6 +67,7 @@ public:
     base::Task<bool> apply(std::map<std::string, std::optional<Json>> changes);
     // Every value by key, as cached.
     const Json& values() const { return values_; }
+    base::Task<bool> keepDamagedCopy() { return store_.keepDamagedCopy(); }
 
 private:
     SharedPreferences(AtomicFilePreferencesStore& store, Json values)

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "app/common/home_files.h"
 #include "app/common/net/downloads.h"
 #include "app/common/platform_subscription.h"
 #include "app/common/util/datetime.h"
@@ -75,7 +76,12 @@ base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator
     try {
         auto write = [temp, bytes = std::move(bytes)] {
             auto& files = base::RealFileOps::instance();
-            files.createDirectories(temp.parent_path());
+            createOwnerOnlyFolder(temp.parent_path());
+            // Proxy passwords: owner-only before the text goes in; the rename keeps the mode.
+            files.writeAll(temp, {});
+            std::filesystem::permissions(
+                temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace);
             files.writeAll(temp, bytes);
             files.sync(temp);
         };

@@ -185,7 +185,9 @@ base::Task<void> CoreHandlerInterface::startListener() {
     co_await command(CoreMethod::listenerStart);
 }
 base::Task<void> CoreHandlerInterface::stopListener() {
-    co_await command(CoreMethod::listenerStop);
+    // Closing its listeners is quick work for a core; one that takes longer is hung, and
+    // disconnecting must not wait minutes for it.
+    co_await call(CoreMethod::listenerStop, nullptr, kStopListenerTimeout);
 }
 
 void initGeo(const std::filesystem::path& homeDir, const std::filesystem::path& assetsDir) {

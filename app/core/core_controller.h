@@ -25,6 +25,8 @@ namespace velquin {
 
 class CoreHandlerInterface {
 public:
+    static constexpr base::Millis kStopListenerTimeout{10000};
+
     virtual ~CoreHandlerInterface() = default;
 
     base::Task<void> init(InitParams params);

@@ -136,7 +136,8 @@ CoreRpcClient::CoreRpcClient(DesktopCoreTransportBinding& binding, std::filesyst
     : binding_(binding),
       homeDir_(std::move(homeDir)),
       onCoreCall_(std::move(onCoreCall)),
-      lastActivity_(now()) {
+      lastActivity_(now()),
+      lastFrame_(lastActivity_) {
     frames_ = binding_.frames().listen([this](const std::string& bytes) { handleFrame(bytes); });
     events_ = binding_.events().listen(
         [this](const DesktopTransportEvent& event) { handleTransportEvent(event); });
@@ -252,6 +253,7 @@ base::Task<base::Json> CoreRpcClient::awaitResponse(base::Completer<base::Json> 
 }
 
 void CoreRpcClient::handleFrame(const std::string& bytes) {
+    lastFrame_ = now();
     try {
         base::Json object = decodeCoreFrame(bytes);
         if (object.contains("method")) {

@@ -38,6 +38,8 @@ public:
     base::Task<void> close();
 
     size_t pendingCount() const { return pending_.size(); }
+    // When the core last sent anything (an answer or an event); the client's creation before.
+    base::TimePoint lastFrameAt() const { return lastFrame_; }
 
 private:
     struct Pending {
@@ -62,6 +64,7 @@ private:
     std::map<uint64_t, Pending> pending_;
     uint64_t counter_ = 0;
     base::TimePoint lastActivity_;
+    base::TimePoint lastFrame_;
     base::Shared<void> closing_;
     base::Subscription frames_;
     base::Subscription events_;

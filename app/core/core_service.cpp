@@ -4,6 +4,7 @@
 #include "app/common/util/print.h"
 #include "app/core/core_event.h"
 #include "app/core/desktop/helper_client.h"
+#include "base/executor.h"
 
 namespace velquin {
 
@@ -24,10 +25,29 @@ CoreService::~CoreService() = default;
 
 base::Task<base::Json> CoreService::call(CoreMethod method, base::Json arguments,
                                          std::optional<base::Millis> timeout) {
+    if (lifecycle_->lost()) {
+        // Waiting for a pipe that no process will open again helps no one.
+        throw CoreMethodException(QStringLiteral("core_unavailable"),
+                                  QStringLiteral("The core is not running"));
+    }
     if (callObserver_) {
         callObserver_(method);
     }
-    co_return co_await rpcClient_->invoke(std::move(arguments), method, timeout);
+    const base::TimePoint sent = base::Executor::current().clock().now();
+    std::exception_ptr error;
+    try {
+        co_return co_await rpcClient_->invoke(std::move(arguments), method, timeout);
+    } catch (const CoreTimeoutError&) {
+        error = std::current_exception();
+    }
+    if (rpcClient_->lastFrameAt() >= sent) {
+        std::rethrow_exception(error);  // slow, but alive
+    }
+    // Not a word from the core for the whole call: hung. Its session is given up at once.
+    lifecycle_->abandonUnresponsive(error);
+    throw CoreMethodException(QStringLiteral("core_unavailable"),
+                              QStringLiteral("The core did not answer %1 and was stopped")
+                                  .arg(QString::fromUtf8(wireName(method).data())));
 }
 
 base::Task<CoreLifecycleResult> CoreService::close() {

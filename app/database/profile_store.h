@@ -85,49 +85,11 @@ public:
     P labeled(const P& p) const { return labeledIn(*s_->list, p); }
 
     // Inserts or replaces the profile (under a unique label); the list holds it on return.
-    void put(const P& profile) {
-        auto s = s_;
-        const ListPtr before = s->list;
-        const P next = labeledIn(*before, profile);
-        const int64_t id = Traits::id(next);
-        auto oldIt = std::find_if(before->begin(), before->end(),
-                                  [&](const P& p) { return Traits::id(p) == id; });
-        List list = *before;
-        std::optional<std::string> oldLabel;
-        if (oldIt == before->end()) {
-            auto at = std::find_if(list.begin(), list.end(),
-                                   [&](const P& p) { return compare(p, next) >= 0; });
-            list.insert(at, next);
-        } else {
-            oldLabel = Traits::realLabel(*oldIt);
-            list[static_cast<size_t>(oldIt - before->begin())] = next;
-        }
-        const std::string newLabel = Traits::realLabel(next);
-        if (!Traits::isCustom(next) && oldLabel && *oldLabel != newLabel) {
-            std::vector<int64_t> changed;
-            for (auto& p : list) {
-                if (!Traits::isCustom(p)) {
-                    continue;
-                }
-                P renamed = Traits::withRenamedProxyProvider(p, *oldLabel, newLabel);
-                if (!(renamed == p)) {
-                    p = std::move(renamed);
-                    changed.push_back(Traits::id(p));
-                }
-            }
-            changed.push_back(id);
-            optimistic(s, std::make_shared<const List>(std::move(list)),
-                       [s, changed, oldLabel = *oldLabel, newLabel] {
-                           return serial(s, [s, changed, oldLabel, newLabel] {
-                               return renameTransaction(s, changed, oldLabel, newLabel);
-                           });
-                       });
-        } else {
-            optimistic(s, std::make_shared<const List>(std::move(list)), [s, id] {
-                return serial(s, [s, id] { return putLatest(s, {id}, nullptr); });
-            });
-        }
-    }
+    void put(const P& profile) { reportFailure(putWrite(profile)).detach(); }
+
+    // As put; the task ends when the row is written, and fails (reported and rolled back as
+    // with put) when it was not.
+    base::Task<void> putStored(const P& profile) { return reported(putWrite(profile)); }
 
     // Removes the profile; the returned task ends when its row (and what cascades) is gone.
     base::Task<void> del(int64_t id) {
@@ -178,6 +140,49 @@ private:
         bool mounted = true;
     };
     using StatePtr = std::shared_ptr<State>;
+
+    base::Task<void> putWrite(const P& profile) {
+        auto s = s_;
+        const ListPtr before = s->list;
+        const P next = labeledIn(*before, profile);
+        const int64_t id = Traits::id(next);
+        auto oldIt = std::find_if(before->begin(), before->end(),
+                                  [&](const P& p) { return Traits::id(p) == id; });
+        List list = *before;
+        std::optional<std::string> oldLabel;
+        if (oldIt == before->end()) {
+            auto at = std::find_if(list.begin(), list.end(),
+                                   [&](const P& p) { return compare(p, next) >= 0; });
+            list.insert(at, next);
+        } else {
+            oldLabel = Traits::realLabel(*oldIt);
+            list[static_cast<size_t>(oldIt - before->begin())] = next;
+        }
+        const std::string newLabel = Traits::realLabel(next);
+        if (!Traits::isCustom(next) && oldLabel && *oldLabel != newLabel) {
+            std::vector<int64_t> changed;
+            for (auto& p : list) {
+                if (!Traits::isCustom(p)) {
+                    continue;
+                }
+                P renamed = Traits::withRenamedProxyProvider(p, *oldLabel, newLabel);
+                if (!(renamed == p)) {
+                    p = std::move(renamed);
+                    changed.push_back(Traits::id(p));
+                }
+            }
+            changed.push_back(id);
+            return optimisticAsync(s, std::make_shared<const List>(std::move(list)),
+                                   [s, changed, oldLabel = *oldLabel, newLabel] {
+                                       return serial(s, [s, changed, oldLabel, newLabel] {
+                                           return renameTransaction(s, changed, oldLabel, newLabel);
+                                       });
+                                   });
+        }
+        return optimisticAsync(s, std::make_shared<const List>(std::move(list)), [s, id] {
+            return serial(s, [s, id] { return putLatest(s, {id}, nullptr); });
+        });
+    }
 
     static List fromRows(const std::vector<RawProfile>& rows) {
         List list;
@@ -239,6 +244,20 @@ private:
             co_await std::move(task);
         } catch (...) {
             reportOptimisticFailure(std::current_exception());
+        }
+    }
+
+    // Reports a failure as reportFailure does, then passes it on.
+    static base::Task<void> reported(base::Task<void> task) {
+        std::exception_ptr error;
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            reportOptimisticFailure(error);
+            std::rethrow_exception(error);
         }
     }
 

@@ -200,6 +200,8 @@ public:
     using Store = ProfileStore<Profile, ProfileTraits>;
     // The list holds the profile (under its unique label) when put returns.
     void put(const Profile& p) { store_->put(p); }
+    // As put; ends when the row is written, fails when it was not.
+    base::Task<void> putStored(const Profile& p) { return store_->putStored(p); }
     base::Task<void> del(int64_t id) { return store_->del(id); }
     void reorder(const ProfileList& list) { store_->reorder(list); }
     base::Task<void> rewriteCustom(std::function<base::Task<Store::RewriteMap>(Tx&)> build) {

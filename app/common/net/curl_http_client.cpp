@@ -441,7 +441,7 @@ private:
                                                 ? "Sending the request timed out"
                                                 : "Receiving the response timed out");
         if (t.tooLarge)
-            return std::make_exception_ptr(BodyTooLargeException());
+            return std::make_exception_ptr(BodyTooLargeException(t.request.maxBodyBytes));
         if (t.sinkRefused)
             return std::make_exception_ptr(BodySinkException());
         switch (code) {

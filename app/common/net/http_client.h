@@ -54,13 +54,16 @@ struct HttpResponse {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// A body over the request's cap; the transfer was stopped at the cap.
+// A body over the request's cap (in bytes; 0 when not known); the transfer was stopped there.
 class BodyTooLargeException : public HttpClientException {
 public:
-    BodyTooLargeException()
-        : HttpClientException({HttpClientException::Type::unknown,
-                               QStringLiteral("Response body exceeds size limit"), std::nullopt,
-                               std::nullopt}) {}
+    explicit BodyTooLargeException(uint64_t cap = 0)
+        : HttpClientException(
+              {HttpClientException::Type::unknown,
+               cap == 0 ? QStringLiteral("Response body exceeds size limit")
+                        : QStringLiteral("The response is larger than its limit of %1 MiB")
+                              .arg(static_cast<double>(cap) / (1024.0 * 1024.0), 0, 'g', 4),
+               std::nullopt, std::nullopt}) {}
 };
 
 // The request's body sink refused a piece; the transfer was stopped there.

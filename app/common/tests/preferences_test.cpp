@@ -180,6 +180,35 @@ TEST_F(FacadeTest, DamagedSettingsAreWarningsAndDamagedVersionsTypeErrors) {
     EXPECT_EQ(fileText(), text);
 }
 
+TEST_F(FacadeTest, UndecodableSettingsAreKeptBesideTheDefaults) {
+    fs::path damaged = file;
+    damaged += ".damaged";
+    real.createDirectories(file.parent_path());
+    // A config cut short (a killed editor, a full disk elsewhere), then a newer damage.
+    for (const std::string config : {R"({\"appSetting\":{\"loc)", R"([1])"}) {
+        const std::string text = R"({"velquin.config":")" + config + R"(","velquin.version":1})";
+        real.writeAll(file, text);
+        auto prefs = makeFacade();
+        EXPECT_FALSE(loop.run(prefs->getConfigMap()));
+        EXPECT_FALSE(loop.run(prefs->getConfigMap()));
+        EXPECT_TRUE(loop.run(prefs->saveConfig(Config{})));
+        EXPECT_TRUE(loop.run(prefs->getConfigMap()));
+        EXPECT_EQ(real.readAll(damaged), text) << "the newest damaged file only";
+    }
+
+    // A copy that cannot be written is reported; the settings are read as before.
+    real.writeAll(file, R"({"velquin.config":"{"})");
+    base::FaultyFileOps faulty(real);
+    faulty.setDiskFull(0);
+    store = makeStore(faulty);
+    Preferences prefs([this] { return SharedPreferences::open(*store); }, protection);
+    ScopedLogCapture capture;
+    EXPECT_FALSE(loop.run(prefs.getConfigMap()));
+    ASSERT_EQ(capture.warnings().size(), 2u);
+    EXPECT_EQ(capture.warnings()[1].rfind("Keeping the damaged settings failed: ", 0), 0u);
+    EXPECT_EQ(real.readAll(damaged).find("[1]") != std::string::npos, true);
+}
+
 TEST_F(FacadeTest, UnreadableFileMakesTheFacadeUnavailable) {
     real.createDirectories(file.parent_path());
     real.writeAll(file, "{");

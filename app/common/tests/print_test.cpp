@@ -125,6 +125,8 @@ TEST(CompactError, HttpErrorsAreShortOthersKeepTheirText) {
     EXPECT_EQ(velquin::compactError(std::make_exception_ptr(FakeHttpError("cancelled", 404))),
               "HttpException(cancelled, HTTP 404)");
     EXPECT_EQ(velquin::compactError(std::make_exception_ptr(42)), "unknown error");
+    EXPECT_EQ(velquin::compactError(FakeHttpError("unknown", std::nullopt)),
+              "HttpException(unknown, http failed)");
 }
 
 }  // namespace

@@ -98,6 +98,9 @@ std::string compactError(const std::exception& error) {
         std::string text = http->errorTypeWord() + "(" + http->failureKindName();
         if (auto status = http->httpStatus()) {
             text += ", HTTP " + std::to_string(*status);
+        } else if (http->failureKindName() == "unknown" && *error.what() != '\0') {
+            // No kind says what went wrong: the text does ("larger than its limit").
+            text += std::string(", ") + error.what();
         }
         return text + ")";
     }

@@ -529,6 +529,13 @@ void DesktopCoreLifecycle::handleTransportEvent(const DesktopTransportEvent& eve
     }
 }
 
+void DesktopCoreLifecycle::abandonUnresponsive(std::exception_ptr cause) {
+    if (state_.phase != DesktopCorePhase::running || !session_) {
+        return;
+    }
+    handleUnexpectedDisconnect(*session_, std::move(cause), "not_responding");
+}
+
 void DesktopCoreLifecycle::handleUnexpectedDisconnect(const DesktopCoreSession& lost,
                                                       std::exception_ptr cause, const char* code) {
     if (pendingOperation_ || !session_ || session_->sessionId != lost.sessionId) {

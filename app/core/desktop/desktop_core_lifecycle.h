@@ -56,6 +56,11 @@ public:
 
     DesktopCoreTransportBinding& binding() { return *binding_; }
     const DesktopCoreState& state() const { return state_; }
+    // The session was lost (the core died or stopped answering) and no start is asked for.
+    bool lost() const { return state_.phase == DesktopCorePhase::failed && pending_.empty(); }
+    // A running session whose core stopped answering is lost as if its pipe had closed:
+    // failed, reported once ("not_responding"), its process stopped.
+    void abandonUnresponsive(std::exception_ptr cause);
     base::Stream<DesktopCoreState>& states() { return states_; }
     // One failure per lost running session.
     base::Stream<std::shared_ptr<const DesktopCoreFailure>>& failures() { return failures_; }

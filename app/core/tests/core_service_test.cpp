@@ -96,6 +96,73 @@ TEST_F(ServiceTest, CoreEventsReachTheManagerAndALostSessionIsACrash) {
     EXPECT_EQ(listener.messages, std::vector<std::string>{"core done"});
 }
 
+TEST_F(ServiceTest, ADeadCoreFailsCallsAtOnceWithoutWaitingForAPipe) {
+    startCore();
+    factory.last->disconnect();  // the process died
+    loop.runUntilIdle();
+    EXPECT_TRUE(service->lifecycle().lost());
+    EXPECT_EQ(listener.messages, std::vector<std::string>{"core done"});
+    auto stop = service->stopListener();
+    ASSERT_TRUE(stop.done()) << "no wait for a reconnection";
+    try {
+        stop.result();
+        ADD_FAILURE() << "a stop without a core succeeded";
+    } catch (const CoreMethodException& e) {
+        EXPECT_EQ(e.code().toStdString(), "core_unavailable");
+    }
+    EXPECT_TRUE(factory.last->sent.empty());
+
+    // A new start is waited for again.
+    auto restarted = service->start();
+    EXPECT_FALSE(service->lifecycle().lost());
+    loop.runUntilIdle();
+    factory.last->connect(77);
+    loop.runUntilIdle();
+    ASSERT_TRUE(restarted.done());
+    auto isInit = service->isInit();
+    loop.runUntilIdle();
+    EXPECT_EQ(factory.last->sent.size(), 1u);
+}
+
+TEST_F(ServiceTest, ACoreSilentForAWholeCallIsGivenUpButABusyOneIsNot) {
+    startCore();
+    // Busy: it sends events but answers late; the call times out and the session stays.
+    auto busy = service->stopListener();
+    loop.runUntilIdle();
+    loop.advance(5s);
+    factory.last->message(R"({"method":"message","arguments":{"type":"loaded","data":"geo"}})");
+    loop.runUntilIdle();
+    loop.advance(CoreHandlerInterface::kStopListenerTimeout);
+    ASSERT_TRUE(busy.done());
+    EXPECT_THROW(busy.result(), CoreTimeoutError);
+    EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::running);
+    EXPECT_EQ(launcher->leases[0]->stops, 0);
+
+    // Hung (stopped): not a frame for the whole call.
+    auto hung = service->stopListener();
+    loop.runUntilIdle();
+    loop.advance(CoreHandlerInterface::kStopListenerTimeout - 1ms);
+    EXPECT_FALSE(hung.done());
+    loop.advance(1ms);
+    loop.runUntilIdle();
+    ASSERT_TRUE(hung.done());
+    try {
+        hung.result();
+        ADD_FAILURE() << "a hung core answered";
+    } catch (const CoreMethodException& e) {
+        EXPECT_EQ(e.code().toStdString(), "core_unavailable");
+        EXPECT_EQ(e.message().toStdString(),
+                  "The core did not answer listener.stop and was stopped");
+    }
+    EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::failed);
+    EXPECT_EQ(launcher->leases[0]->stops, 1);
+    ASSERT_EQ(listener.messages.size(), 1u);
+    EXPECT_NE(listener.messages[0].find("listener.stop"), std::string::npos)
+        << listener.messages[0];
+    auto later = service->isInit();
+    EXPECT_TRUE(later.done());
+}
+
 TEST_F(ServiceTest, CloseTwiceClosesOnceAndRefusesLaterCalls) {
     startCore();
     auto first = service->close();

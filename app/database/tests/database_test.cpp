@@ -1,7 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "app/database/database.h"
+#include "app/database/open.h"
 #include "app/database/tests/db_test_support.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
@@ -44,10 +50,86 @@ TEST_F(DatabaseTest, FileIsCreatedOnTheFirstStatementOnly) {
     EXPECT_THAT(rows("PRAGMA foreign_keys"), ElementsAre("1"));
 }
 
+#ifndef _WIN32
+TEST_F(DatabaseTest, OpeningMakesTheHomeOwnerOnlyAndClearsKilledSaves) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    // A save killed before its rename (a shell under its own pid).
+    const std::string killed = "cd '" + dir.path().string() +
+                               "' && printf x > shared_preferences.json.$$.tmp && kill -9 $$";
+    ASSERT_NE(std::system(("sh -c \"" + killed + "\"").c_str()), 0);
+    ASSERT_FALSE(fs::is_empty(dir.path()));
+    EXPECT_THAT(await(db->scriptsQuery().get()), IsEmpty());
+    EXPECT_EQ(fs::status(dir.path()).permissions() & fs::perms::mask, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_THAT(left, ElementsAre("database.sqlite"));
+}
+#endif
+
 TEST_F(DatabaseTest, FailedOpeningFailsEveryStatementOfTheRun) {
     std::filesystem::create_directories(file);  // a folder where the file should be
     EXPECT_THROW(await(db->scriptsQuery().get()), SqlError);
     EXPECT_THROW(await(db->put(script(1, "a").toCompanion())), SqlError);
+}
+
+TEST_F(DatabaseTest, ADamagedFileFailsTheOpeningWithOneClearErrorAndIsLeftAlone) {
+    namespace fs = std::filesystem;
+    // A database of several pages, written and closed.
+    await(db->core().run([](Connection& c) {
+        c.transaction([&] {
+            for (int64_t id = 1; id <= 400; ++id) {
+                put(c,
+                    script(id, std::string(200, static_cast<char>('a' + id % 26))).toCompanion());
+            }
+        });
+    }));
+    await(db->close());
+    std::string whole;
+    {
+        std::ifstream in(file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 16u * 4096);
+    std::string scribbled = whole;  // every 7th byte after the first pages overwritten
+    for (size_t i = 3 * 4096; i < scribbled.size(); i += 7) {
+        scribbled[i] = static_cast<char>(i * 31);
+    }
+    const struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"cut to half", whole.substr(0, whole.size() / 2)},
+                 {"pages scribbled over", scribbled},
+                 {"a text file", "these are not the pages you are looking for\n"},
+                 {"cut inside its first page", whole.substr(0, 100)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << k.bytes;
+        Database damaged([f = file] { return f; });
+        try {
+            await(damaged.scriptsQuery().get());
+            ADD_FAILURE() << "a damaged database opened";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.code(), SQLITE_CORRUPT);
+            EXPECT_THAT(e.what(), HasSubstr("The database " + file.string() + " is damaged ("));
+            EXPECT_THAT(e.what(), HasSubstr("clear the app's data"));
+        }
+        try {
+            await(damaged.close());
+        } catch (const SqlError&) {
+        }
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), k.bytes);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+    Database healthy([f = file] { return f; });
+    EXPECT_EQ(await(healthy.scriptsQuery().get()).size(), 400u);
+    await(healthy.close());
 }
 
 TEST_F(DatabaseTest, PutUpdatesOnlyTheColumnsTheValueCarries) {

@@ -23,8 +23,10 @@
 #include "app/providers/state/connection.h"
 #include "app/providers/state/setup.h"
 #include "app/state.h"
+#include "base/delay.h"
 #include "base/file_ops.h"
 #include "bridge/native_bridge.h"
+#include "platform/process.h"
 
 namespace velquin {
 
@@ -72,6 +74,7 @@ std::shared_ptr<const SetupStateQueries> fileProfileQueries(db::Database& databa
 }  // namespace
 
 HeadlessSession::~HeadlessSession() {
+    failures_.cancel();
     profiles_ = {};
     setSetupStateQueries(nullptr);
     db::setAppDatabase(nullptr);
@@ -109,6 +112,18 @@ base::Task<std::unique_ptr<HeadlessSession>> HeadlessSession::open(HeadlessOptio
             [wire = options.onWire](CoreMethod method) { wire(wireName(method)); });
     }
     session->core_ = core;
+    HeadlessSession* self = session.get();
+    session->failures_ = core->lifecycle().failures().listen(
+        [self](const std::shared_ptr<const DesktopCoreFailure>& failure) {
+            std::string text = failure ? failure->code().toStdString() : "lost";
+            if (failure && failure->cause()) {
+                text += ": " + errorText(failure->cause()).toStdString();
+            }
+            self->coreLoss_ = std::move(text);
+            if (failure && failure->pid()) {
+                self->lostPid_ = *failure->pid();
+            }
+        });
 
     PatchClashConfig settings;
     settings.mixedPort = options.mixedPort;
@@ -146,7 +161,14 @@ base::Task<bool> HeadlessSession::connect() {
 }
 
 base::Task<bool> HeadlessSession::disconnect() {
-    co_return co_await container().notifier(setupActionProvider).setRunning(false);
+    const bool done = co_await container().notifier(setupActionProvider).setRunning(false);
+    // A lost core's listeners close with its process, which is being stopped.
+    for (int i = 0;
+         done && lostPid_ && i < 100 && platform::isProcessAlive(static_cast<int>(*lostPid_));
+         ++i) {
+        co_await base::delay(std::chrono::milliseconds(50));
+    }
+    co_return done;
 }
 
 base::Task<void> HeadlessSession::close() {

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/stream.h"
 #include "base/task.h"
 #include "reactive/reactive.h"
 
@@ -42,11 +44,15 @@ public:
     reactive::Container& container();
     // The launch step: the core's lifecycle, then "core.initialized" / "core.init".
     base::Task<void> startCore();
-    // The connect control's road (full apply and listener start) and the disconnect road.
+    // The connect control's road (full apply and listener start) and the disconnect road;
+    // after a lost core, disconnect returns once that process is gone (up to 5 s).
     base::Task<bool> connect();
     base::Task<bool> disconnect();
     // Closes the core session; the process of the core ends.
     base::Task<void> close();
+    // Why the core's session was lost (its process died or stopped answering); none while
+    // it runs. Set the moment the loss is noticed.
+    const std::optional<std::string>& coreLoss() const { return coreLoss_; }
 
 private:
     HeadlessSession() = default;
@@ -55,6 +61,9 @@ private:
     std::unique_ptr<db::Database> database_;
     std::shared_ptr<CoreService> core_;
     reactive::Subscription profiles_;
+    base::Subscription failures_;
+    std::optional<std::string> coreLoss_;
+    std::optional<int64_t> lostPid_;
 };
 
 }  // namespace velquin

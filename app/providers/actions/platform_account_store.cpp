@@ -35,8 +35,8 @@ base::Task<Profile> StoreProfileActions::downloadProfile(Profile profile) {
 }
 
 base::Task<void> StoreProfileActions::putProfile(Profile profile) {
-    container_.notifier(profilesActionProvider).putProfile(profile);
-    co_return;
+    auto t = container_.notifier(profilesActionProvider).putProfile(std::move(profile));
+    co_await std::move(t);
 }
 
 base::Task<void> StoreProfileActions::updateProfile(Profile profile) {

@@ -32,12 +32,33 @@ ProfileValidator coreValidator() {
 
 }  // namespace
 
-void ProfilesAction::putProfile(const Profile& profile) {
+base::Task<void> ProfilesAction::putProfile(Profile profile) {
     auto& container = ref().container();
-    container.notifier(db::profilesProvider).put(profile);
-    if (!container.read(currentProfileIdProvider)) {
+    auto& profiles = container.notifier(db::profilesProvider);
+    const bool fresh = !ProfilesExt::getProfile(profiles.state(), profile.id).has_value();
+    auto stored = profiles.putStored(profile);
+    const bool madeCurrent = !container.read(currentProfileIdProvider);
+    if (madeCurrent) {
         container.notifier(currentProfileIdProvider).setState(profile.id);
     }
+    std::exception_ptr error;
+    try {
+        co_await std::move(stored);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) {
+        co_return;
+    }
+    if (fresh) {
+        // Nothing refers to the file of a profile that was never stored.
+        if (madeCurrent && ref().container().read(currentProfileIdProvider) == profile.id) {
+            ref().container().notifier(currentProfileIdProvider).setState(std::nullopt);
+        }
+        auto t = clearEffect(profile.id);
+        co_await std::move(t);
+    }
+    std::rethrow_exception(error);
 }
 
 base::Task<Profile> ProfilesAction::downloadProfile(Profile profile) {
@@ -88,7 +109,8 @@ base::Task<void> ProfilesAction::doUpdate(Profile profile) {
                        .toStdString();
     merged.subscriptionInfo = downloaded.subscriptionInfo;
     merged.lastUpdateDate = downloaded.lastUpdateDate;
-    now.put(merged);
+    auto written = now.putStored(merged);
+    co_await std::move(written);
     if (ref().container().read(currentProfileIdProvider) == id) {
         if (actionHooks().applyProfileDebounce) {
             actionHooks().applyProfileDebounce(false);

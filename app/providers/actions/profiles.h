@@ -20,8 +20,10 @@ struct NoState {
 
 class ProfilesAction : public reactive::Notifier<NoState> {
 public:
-    // Stores the profile (under a unique label); the first profile becomes current.
-    void putProfile(const Profile& profile);
+    // Stores the profile (under a unique label); the first profile becomes current. The list
+    // holds it at once; the task ends when the row is written. A write that fails is reported
+    // and passed on, and a profile that was new loses its file again.
+    base::Task<void> putProfile(Profile profile);
     // The downloaded profile, validated by the core; not stored.
     base::Task<Profile> downloadProfile(Profile profile);
     // Stores, downloads, then merges the label, traffic and update time into what is stored

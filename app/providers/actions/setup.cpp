@@ -217,6 +217,11 @@ base::Task<bool> SetupAction::stop(RunRequestPtr request) {
     } catch (...) {
         error = std::current_exception();
     }
+    if (error && isCoreGone(error)) {
+        // The listeners went with the core's process: the disconnect is complete.
+        commonPrint.log("Disconnected: " + compactError(error), base::LogLevel::info);
+        error = nullptr;
+    }
     if (error && !isUnanswered(error)) {
         rollbackRunning(request);
         std::rethrow_exception(error);
@@ -313,6 +318,16 @@ base::Task<void> SetupAction::setCoreRunning(bool open) {
     } else {
         co_await core.stopListener();
     }
+}
+
+bool SetupAction::isCoreGone(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CoreMethodException& e) {
+        return e.isCoreUnavailable();
+    } catch (...) {
+    }
+    return false;
 }
 
 bool SetupAction::isUnanswered(std::exception_ptr error) {

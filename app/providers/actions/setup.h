@@ -131,6 +131,8 @@ private:
     base::Task<void> startCoreRunning(RunRequestPtr request);
     base::Task<void> setListening(bool open);
     static bool isUnanswered(std::exception_ptr error);
+    // No core process is left (it died, was stopped as hung, or none is set).
+    static bool isCoreGone(std::exception_ptr error);
     bool isCurrent(const RunRequestPtr& request) const { return currentRequest_ == request; }
 
     void syncRuntimeTicker();

@@ -185,7 +185,7 @@ protected:
 
 TEST_F(AccountStoreTest, TheSubscriptionIsAStoredUrlProfileFromSignInToSignOut) {
     // The user's own profile, which the account leaves alone.
-    c().notifier(profilesActionProvider).putProfile(Profile::normal(1, "Work", ""));
+    c().notifier(profilesActionProvider).putProfile(Profile::normal(1, "Work", "")).detach();
     EXPECT_EQ(c().read(currentProfileIdProvider), 1);
     EXPECT_FALSE(canConnect(c()));
 

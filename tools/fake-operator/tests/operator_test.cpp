@@ -5,6 +5,7 @@
 
 #include "app/common/net/http_client.h"
 #include "app/common/platform_service.h"
+#include "app/common/util/print.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/operator.h"
@@ -99,7 +100,14 @@ TEST_F(OperatorTest, ClientFailures) {
     r.url = operator_.origin("api-a") + "/api/v1/client/config";
     r.maxBodyBytes = 65536;
     operator_.setFault("api-a", "oversize");
-    EXPECT_THROW(loop_.run(http->send(r)), net::BodyTooLargeException);
+    try {
+        loop_.run(http->send(r));
+        FAIL() << "an oversized body was taken";
+    } catch (const net::BodyTooLargeException& e) {
+        EXPECT_STREQ(e.what(), "The response is larger than its limit of 0.0625 MiB");
+        EXPECT_EQ(compactError(e),
+                  "HttpException(unknown, The response is larger than its limit of 0.0625 MiB)");
+    }
 
     // A client without the test CA refuses the certificate.
     net::CurlClientOptions plain;

@@ -265,6 +265,39 @@ TEST_F(MigrationTest, UndecodableSettingsAreDefaultsAndStayUnwritten) {
     EXPECT_EQ(*o.config, Config::realFromJson(nullptr));
     EXPECT_EQ(o.stored["velquin.config"], "[not json");
     EXPECT_EQ(o.upgradeVersion, 7);
+    // Kept aside too, for the day defaults are saved over it.
+    const std::string kept = readFile(home / "shared_preferences.json.damaged");
+    EXPECT_EQ(base::Json::parse(kept)["velquin.config"], "[not json");
+}
+
+TEST_F(MigrationTest, ADamagedDatabaseEndsTheStartWithTheTextOfTheErrorPage) {
+    useFixture("legacy");
+    const std::string prefs = readFile(home / "shared_preferences.json");
+    std::string bytes = "SQLite format 3";
+    bytes.push_back('\0');
+    bytes += std::string(5000, '\x5a');
+    std::ofstream(home / "database.sqlite", std::ios::binary) << bytes;
+    AtomicFilePreferencesStore store(files,
+                                     [this] { return pathOf(home / "shared_preferences.json"); });
+    Preferences preferences([&] { return SharedPreferences::open(store); }, nullptr);
+    db::Database database([this] { return home / "database.sqlite"; });
+    AppMigrationStore migrationStore(preferences, database);
+    Migration migration(migrationStore,
+                        [this]() -> base::Task<std::string> { co_return home.string(); });
+    try {
+        loop.run(migration.run());
+        ADD_FAILURE() << "started over a damaged database";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(),
+                    ::testing::HasSubstr("The database " + (home / "database.sqlite").string() +
+                                         " is damaged ("));
+    }
+    try {
+        loop.run(database.close());
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(readFile(home / "shared_preferences.json"), prefs) << "nothing converted";
+    EXPECT_EQ(readFile(home / "database.sqlite"), bytes);
 }
 
 TEST_F(MigrationTest, UpgradeFromThreeRunsTheLaterStepsOnce) {

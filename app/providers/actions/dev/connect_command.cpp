@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,22 +111,38 @@ VELQUIN_DEV_COMMAND(connect,
     std::ofstream(home / kPortFile) << port << "\n";
     ctx.out << "connected: mixed port " << port << std::endl;
 
+    // Waits on events (no busy loop); the core's loss is told the moment it is noticed.
     QElapsedTimer held;
     held.start();
+    bool lossTold = false;
+    auto tellLoss = [&] {
+        if (!lossTold && session->coreLoss()) {
+            lossTold = true;
+            ctx.out << "core stopped: " << *session->coreLoss() << std::endl;
+        }
+    };
     while (held.elapsed() < holdSeconds * 1000LL && !std::filesystem::exists(home / kStopFile)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pumpFor(static_cast<int>(std::min<qint64>(holdSeconds * 1000LL - held.elapsed(), 200)),
+                [&] { return !lossTold && session->coreLoss().has_value(); });
+        tellLoss();
     }
     auto stopping = session->disconnect();
-    bool stopped = pump(stopping, 30000) && stopping.result();
-    ctx.out << (stopped ? "disconnected" : "disconnect failed") << std::endl;
+    bool stopped = false;
+    try {
+        stopped = pump(stopping, 30000) && stopping.result();
+    } catch (const std::exception& e) {
+        ctx.err << "connect: " << e.what() << "\n";
+    }
+    tellLoss();
+    if (stopped && lossTold) {
+        ctx.out << "disconnected (no core was left running)" << std::endl;
+    } else {
+        ctx.out << (stopped ? "disconnected" : "disconnect failed") << std::endl;
+    }
     // The core keeps running while disconnect checks the port (it removes the port file).
     const bool asked = std::filesystem::exists(home / kStopFile);
     std::filesystem::remove(home / kStopFile);
-    QElapsedTimer checked;
-    checked.start();
-    while (asked && std::filesystem::exists(home / kPortFile) && checked.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    pumpFor(10000, [&] { return !asked || !std::filesystem::exists(home / kPortFile); });
     std::filesystem::remove(home / kPortFile);
     auto closing = session->close();
     pump(closing, 15000);
@@ -152,11 +169,7 @@ VELQUIN_DEV_COMMAND(disconnect,
     char name[] = "velquin-dev";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    QElapsedTimer waited;
-    waited.start();
-    while (std::filesystem::exists(home / kStopFile) && waited.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    pumpFor(30000, [&] { return !std::filesystem::exists(home / kStopFile); });
     if (std::filesystem::exists(home / kStopFile)) {
         ctx.err << "disconnect: the connect session did not answer\n";
         return 1;

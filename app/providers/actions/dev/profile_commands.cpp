@@ -204,7 +204,11 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
             auto t = action.downloadProfile(fresh);
             pump(t, 60000);
             Profile downloaded = t.result();
-            action.putProfile(downloaded);
+            auto stored = action.putProfile(downloaded);
+            if (!pump(stored, 15000)) {
+                throw std::runtime_error("the database did not answer");
+            }
+            stored.result();
             ctx.out << "added " << downloaded.id << " " << realLabel(downloaded) << "\n";
         } else {
             const int64_t id = std::stoll(rest[1]);

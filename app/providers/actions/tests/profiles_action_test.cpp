@@ -117,9 +117,9 @@ protected:
 };
 
 TEST_F(ProfilesActionTest, PutAndDeleteKeepACurrentProfile) {
-    action().putProfile(urlProfile(1, "A"));
-    action().putProfile(urlProfile(2, "B"));
-    action().putProfile(urlProfile(3, "C"));
+    action().putProfile(urlProfile(1, "A")).detach();
+    action().putProfile(urlProfile(2, "B")).detach();
+    action().putProfile(urlProfile(3, "C")).detach();
     EXPECT_EQ(current(), 1);
     writeProfileFile(1, "x");
 
@@ -151,8 +151,41 @@ TEST_F(ProfilesActionTest, PutAndDeleteKeepACurrentProfile) {
     EXPECT_TRUE(logged);
 }
 
+TEST_F(ProfilesActionTest, AFailedDatabaseWriteIsAFailureAndLeavesNoFile) {
+    auto failInserts = [this](bool on) {
+        loop.run(database->core().run([on](db::Connection& c) {
+            c.setStatementHook(on ? std::function<void(std::string_view)>([](std::string_view sql) {
+                if (sql.starts_with("INSERT INTO \"profiles\"")) {
+                    throw db::SqlError(0,
+                                       "attempt to write a "
+                                       "readonly database");
+                }
+            })
+                                  : nullptr);
+        }));
+    };
+    // A new profile: the downloaded file goes again, and it does not stay current.
+    failInserts(true);
+    Profile downloaded = loop.run(action().downloadProfile(urlProfile(7, "New")));
+    ASSERT_TRUE(fs::exists(file(7)));
+    EXPECT_THROW(loop.run(action().putProfile(downloaded)), db::SqlError);
+    EXPECT_FALSE(fs::exists(file(7)));
+    EXPECT_THAT(ids(), IsEmpty());
+    EXPECT_EQ(current(), std::nullopt);
+
+    // An update whose merged row cannot be written fails too; the stored row and file stay.
+    failInserts(false);
+    loop.run(action().putProfile(urlProfile(8, "Kept")));
+    writeProfileFile(8, "proxies: []\n");
+    failInserts(true);
+    EXPECT_THROW(loop.run(action().updateProfile(urlProfile(8, "Kept"))), db::SqlError);
+    EXPECT_THAT(ids(), ElementsAre(8));
+    EXPECT_TRUE(fs::exists(file(8)));
+    failInserts(false);
+}
+
 TEST_F(ProfilesActionTest, UpdateMergesIntoWhatIsStoredByThen) {
-    action().putProfile(urlProfile(5));
+    action().putProfile(urlProfile(5)).detach();
     hold.emplace();
     auto running = action().updateProfile(urlProfile(5), true);
     loop.runUntilIdle();
@@ -193,7 +226,7 @@ TEST_F(ProfilesActionTest, UpdateMergesIntoWhatIsStoredByThen) {
 }
 
 TEST_F(ProfilesActionTest, ProfileDeletedDuringItsDownloadLeavesNoFile) {
-    action().putProfile(urlProfile(6));
+    action().putProfile(urlProfile(6)).detach();
     hold.emplace();
     auto running = action().updateProfile(urlProfile(6));
     loop.runUntilIdle();
@@ -227,7 +260,7 @@ TEST_F(ProfilesActionTest, OnlyTheAccountSubscriptionIsUpdatedWhenDue) {
         if (c.updatedHoursAgo) {
             p.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(now - *c.updatedHoursAgo * 3600000);
         }
-        action().putProfile(p);
+        action().putProfile(p).detach();
         accountProfile = c.account ? std::optional<int64_t>(id) : std::nullopt;
         downloads.clear();
         loop.run(action().autoUpdateProfiles());

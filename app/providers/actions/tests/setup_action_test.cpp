@@ -65,7 +65,13 @@ TEST_F(SetupActionTest, AFailedStopRollsBackUnlessTheCoreDidNotAnswer) {
     struct Case {
         const char* code;
         bool staysStarted;
-    } cases[] = {{"internal_error", true}, {"no_response", false}, {"service_refused", false}};
+        bool fails = true;
+    } cases[] = {{"internal_error", true},
+                 {"no_response", false},
+                 {"service_refused", false},
+                 // No core process is left: its listeners went with it, the stop is done.
+                 {"core_unavailable", false, false},
+                 {"transport_disconnected", false, false}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.code);
         core->handlers.erase("listener.stop");
@@ -74,7 +80,11 @@ TEST_F(SetupActionTest, AFailedStopRollsBackUnlessTheCoreDidNotAnswer) {
         loop.advance(base::Millis{5000});
         c().notifier(totalTrafficProvider).setState(Traffic{10, 20});
         core->handlers["listener.stop"] = ScriptedCore::fail(k.code, "refused");
-        EXPECT_THROW(finish(setup().setRunning(false)), CoreMethodException);
+        if (k.fails) {
+            EXPECT_THROW(finish(setup().setRunning(false)), CoreMethodException);
+        } else {
+            EXPECT_TRUE(finish(setup().setRunning(false)));
+        }
         EXPECT_EQ(started(), k.staysStarted);
         if (k.staysStarted) {
             EXPECT_EQ(setup().startTime(), startedAt);  // the run time continues
