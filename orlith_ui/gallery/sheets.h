@@ -15,5 +15,7 @@ GallerySheet shapesSheet();
 GallerySheet progressSheet();
 GallerySheet statusSheet();
 GallerySheet glassSheet();
+GallerySheet elasticPressSheet();
+GallerySheet cardRouteSheet();
 
 }  // namespace orlith::gallery
