@@ -9,6 +9,7 @@
 #include "orlith_ui/deferred_push.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/null_status.h"
 #include "orlith_ui/page_transition.h"
 #include "orlith_ui/route_motion_hold.h"
 #include "orlith_ui/tests/kit_fixture.h"
@@ -277,6 +278,48 @@ TEST_F(RoutesTest, DeferralWaitsForHoldsWithinItsLimit) {
         settle();
         show(make<engine::SizedBox>(1.0, 1.0));
     }
+}
+
+// A page whose status switcher holds the arrival until its first load ends.
+class LoadingPage final : public engine::StatefulView {
+public:
+    explicit LoadingPage(std::shared_ptr<bool> loading) : loading(std::move(loading)) {}
+    std::shared_ptr<bool> loading;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+class LoadingPageState final : public engine::State<LoadingPage> {
+public:
+    engine::ViewPtr build(engine::BuildContext&) override {
+        NullStatusSwitcher::Options o;
+        o.isLoading = *view().loading;
+        o.holdArrival = true;
+        return make<NullStatusSwitcher>(o, engine::text("loaded"));
+    }
+    void refresh() {
+        setState([] {});
+    }
+};
+std::shared_ptr<engine::StateBase> LoadingPage::createState() const {
+    return std::make_shared<LoadingPageState>();
+}
+
+TEST_F(RoutesTest, TheStatusSwitcherHoldsThePushUntilLoaded) {
+    showNavigator(true);
+    auto loading = std::make_shared<bool>(true);
+    open(*homeContext, make<LoadingPage>(loading));
+    auto* route = top();
+    tester.pump();
+    pumpMs(60);
+    EXPECT_EQ(route->animation()->value(), 0);
+    *loading = false;
+    auto* e = static_cast<engine::StatefulElement*>(tester.find(tester.findByType<LoadingPage>()));
+    ASSERT_TRUE(e);
+    static_cast<LoadingPageState&>(e->state()).refresh();
+    pumpMs(20);
+    pumpMs(20);
+    EXPECT_GT(route->animation()->value(), 0);
+    settle();
+    EXPECT_EQ(tester.findByText("loaded").size(), 1u);
 }
 
 TEST_F(RoutesTest, AHoldBuiltLateOrReadyDoesNotDelay) {
