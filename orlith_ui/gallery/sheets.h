@@ -17,5 +17,7 @@ GallerySheet statusSheet();
 GallerySheet glassSheet();
 GallerySheet listsSheet();
 GallerySheet scrollbarSheet();
+GallerySheet elasticPressSheet();
+GallerySheet cardRouteSheet();
 
 }  // namespace orlith::gallery
