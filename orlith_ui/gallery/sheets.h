@@ -15,5 +15,7 @@ GallerySheet shapesSheet();
 GallerySheet progressSheet();
 GallerySheet statusSheet();
 GallerySheet glassSheet();
+GallerySheet bannersSheet();
+GallerySheet alertSheet();
 
 }  // namespace orlith::gallery
