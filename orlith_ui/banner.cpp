@@ -100,7 +100,8 @@ public:
     bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override {
         return child_ && hitTestChildAt(*child_, result, position, shift());
     }
-    void applyPaintTransform(const engine::RenderObject&, engine::Matrix& transform) const override {
+    void applyPaintTransform(const engine::RenderObject&,
+                             engine::Matrix& transform) const override {
         transform = engine::Matrix::fromTranslate(shift().x(), shift().y()) * transform;
     }
 
@@ -139,10 +140,9 @@ public:
         o.align = engine::TextAlign::start;
         return make<engine::Padding>(
             engine::EdgeInsets::symmetric(18, 12),
-            make<engine::Align>(
-                engine::Alignment::centerLeft(),
-                make<engine::SizedBox>(engine::kInfinity, std::nullopt,
-                                       make<engine::Text>(message.text, o))));
+            make<engine::Align>(engine::Alignment::centerLeft(),
+                                make<engine::SizedBox>(engine::kInfinity, std::nullopt,
+                                                       make<engine::Text>(message.text, o))));
     }
 };
 
@@ -260,13 +260,14 @@ private:
             ViewPtr lifted = make<LiftBySize>(1 - drop, height_, card);
             return make<engine::Stack>(
                 std::vector<ViewPtr>{make<engine::Positioned>(
-                    engine::Positioned::Insets{(v.maxWidth - v.width) / 2, v.top * drop + drag, {},
-                                               {}, v.width, {}},
+                    engine::Positioned::Insets{
+                        (v.maxWidth - v.width) / 2, v.top * drop + drag, {}, {}, v.width, {}},
                     lifted)},
                 engine::Alignment::topLeft(), engine::StackFit::loose, engine::Clip::none);
         }
         ViewPtr entry = make<LiquidGlassFade>(
-            fade_, engine::column({make<LiftBySize>(0.0, height_, card), make<engine::SizedBox>(std::nullopt, 8.0)},
+            fade_, engine::column({make<LiftBySize>(0.0, height_, card),
+                                   make<engine::SizedBox>(std::nullopt, 8.0)},
                                   engine::columnConfig(engine::MainAxisAlignment::start,
                                                        engine::CrossAxisAlignment::stretch,
                                                        engine::MainAxisSize::min)));
@@ -325,9 +326,9 @@ private:
             return;
         }
         dragOffset_ += dy;
-        drag_->setValue(dragOffset_ <= 0 ? dragOffset_
-                                         : kRubberBand * (1 - 1 / (1 + 0.55 * dragOffset_ /
-                                                                           kRubberBand)));
+        drag_->setValue(dragOffset_ <= 0
+                            ? dragOffset_
+                            : kRubberBand * (1 - 1 / (1 + 0.55 * dragOffset_ / kRubberBand)));
     }
 
     void dragEnd(double velocity) {
@@ -605,67 +606,67 @@ void BannerHostState::dispose() {
 ViewPtr BannerHostState::buildLayer(engine::BuildContext& context, double top) {
     (void)context;
     auto self = weak(this);
-    return make<engine::LayoutBuilder>([self, top](engine::BuildContext&,
-                                                   const engine::BoxConstraints& c) -> ViewPtr {
-        if (!self) {
-            return make<engine::SizedBox>(0.0, 0.0);
-        }
-        const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 0;
-        const double width = std::clamp(w - 16, 0.0, BannerHost::kMaxWidth);
-        const bool stacked = self->view().stacked;
-        std::vector<ViewPtr> banners;
-        for (const BannerEntry& e : self->entries()) {
-            const int id = e.message.id;
-            auto b = std::make_shared<BannerView>(engine::valueKey(id));
-            b->shown = e.shown;
-            b->stacked = stacked;
-            b->level = e.message.level;
-            b->top = top;
-            b->width = width;
-            b->maxWidth = w;
-            b->onRemoved = [self, id] {
-                if (self) {
-                    self->remove(id);
-                }
-            };
-            b->onDismiss = [self, id] {
-                if (self) {
-                    self->dismiss(id);
-                }
-            };
-            if (e.message.onTap) {
-                b->onTap = [self, id, tap = e.message.onTap] {
+    return make<engine::LayoutBuilder>(
+        [self, top](engine::BuildContext&, const engine::BoxConstraints& c) -> ViewPtr {
+            if (!self) {
+                return make<engine::SizedBox>(0.0, 0.0);
+            }
+            const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 0;
+            const double width = std::clamp(w - 16, 0.0, BannerHost::kMaxWidth);
+            const bool stacked = self->view().stacked;
+            std::vector<ViewPtr> banners;
+            for (const BannerEntry& e : self->entries()) {
+                const int id = e.message.id;
+                auto b = std::make_shared<BannerView>(engine::valueKey(id));
+                b->shown = e.shown;
+                b->stacked = stacked;
+                b->level = e.message.level;
+                b->top = top;
+                b->width = width;
+                b->maxWidth = w;
+                b->onRemoved = [self, id] {
+                    if (self) {
+                        self->remove(id);
+                    }
+                };
+                b->onDismiss = [self, id] {
                     if (self) {
                         self->dismiss(id);
                     }
-                    tap();
                 };
-            }
-            b->onDragging = [self, id](bool dragging) {
-                if (self) {
-                    self->setDragging(id, dragging);
+                if (e.message.onTap) {
+                    b->onTap = [self, id, tap = e.message.onTap] {
+                        if (self) {
+                            self->dismiss(id);
+                        }
+                        tap();
+                    };
                 }
-            };
-            b->content = make<BannerSurface>(e.message.level, make<BannerContent>(e.message));
-            banners.push_back(b);
-        }
-        if (stacked) {
-            return make<engine::Stack>(
-                std::vector<ViewPtr>{make<engine::Positioned>(
-                    engine::Positioned::Insets{(w - width) / 2, top, {}, {}, width, {}},
-                    engine::column(std::move(banners),
-                                   engine::columnConfig(engine::MainAxisAlignment::start,
-                                                        engine::CrossAxisAlignment::stretch,
-                                                        engine::MainAxisSize::min)))},
-                engine::Alignment::topLeft(), engine::StackFit::loose, engine::Clip::none);
-        }
-        std::vector<ViewPtr> layers;
-        for (ViewPtr& b : banners) {
-            layers.push_back(engine::Positioned::fill(std::move(b)));
-        }
-        return make<engine::Stack>(std::move(layers), engine::Alignment::topLeft(),
-                                   engine::StackFit::loose, engine::Clip::none);
-    });
+                b->onDragging = [self, id](bool dragging) {
+                    if (self) {
+                        self->setDragging(id, dragging);
+                    }
+                };
+                b->content = make<BannerSurface>(e.message.level, make<BannerContent>(e.message));
+                banners.push_back(b);
+            }
+            if (stacked) {
+                return make<engine::Stack>(
+                    std::vector<ViewPtr>{make<engine::Positioned>(
+                        engine::Positioned::Insets{(w - width) / 2, top, {}, {}, width, {}},
+                        engine::column(std::move(banners),
+                                       engine::columnConfig(engine::MainAxisAlignment::start,
+                                                            engine::CrossAxisAlignment::stretch,
+                                                            engine::MainAxisSize::min)))},
+                    engine::Alignment::topLeft(), engine::StackFit::loose, engine::Clip::none);
+            }
+            std::vector<ViewPtr> layers;
+            for (ViewPtr& b : banners) {
+                layers.push_back(engine::Positioned::fill(std::move(b)));
+            }
+            return make<engine::Stack>(std::move(layers), engine::Alignment::topLeft(),
+                                       engine::StackFit::loose, engine::Clip::none);
+        });
 }
 
 ViewPtr BannerHostState::build(engine::BuildContext& context) {

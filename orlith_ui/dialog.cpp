@@ -63,8 +63,8 @@ public:
         parent_->removeStatusListener(statusId_);
     }
     double value() const override {
-        const bool reverse = direction_.value_or(parent_->status()) ==
-                             engine::AnimationStatus::reverse;
+        const bool reverse =
+            direction_.value_or(parent_->status()) == engine::AnimationStatus::reverse;
         return (reverse ? reverse_ : alertSpring())->transform(parent_->value());
     }
     engine::AnimationStatus status() const override { return parent_->status(); }
@@ -172,13 +172,13 @@ public:
         }
         auto self = weak(this);
         return make<LiquidGlassFade>(
-            view().animation,
-            make<engine::AnimatedBuilder>(
-                view().animation,
-                [self](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
-                    return self ? engine::Transform::scale(self->scale(), child) : child;
-                },
-                view().child));
+            view().animation, make<engine::AnimatedBuilder>(
+                                  view().animation,
+                                  [self](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
+                                      return self ? engine::Transform::scale(self->scale(), child)
+                                                  : child;
+                                  },
+                                  view().child));
     }
 
 private:
@@ -186,8 +186,8 @@ private:
         if (!view().animation) {
             return;
         }
-        statusId_ = view().animation->addStatusListener(
-            [self = weak(this)](engine::AnimationStatus s) {
+        statusId_ =
+            view().animation->addStatusListener([self = weak(this)](engine::AnimationStatus s) {
                 if (!self) {
                     return;
                 }
@@ -342,7 +342,8 @@ public:
     engine::RenderObjectPtr createRenderObject(engine::BuildContext& context) const override {
         return std::make_shared<RenderAlertActions>(engine::Directionality::of(context));
     }
-    void updateRenderObject(engine::BuildContext& context, engine::RenderObject& ro) const override {
+    void updateRenderObject(engine::BuildContext& context,
+                            engine::RenderObject& ro) const override {
         static_cast<RenderAlertActions&>(ro).setTextDirection(engine::Directionality::of(context));
     }
 };
@@ -363,9 +364,9 @@ public:
         const ThemeDataPtr theme = Theme::of(context);
         const ColorScheme& scheme = theme->scheme();
         const bool dark = scheme.isDark();
-        const Color fill =
-            glassFill ? *glassFill
-                      : SurfaceLevelExt::colorOf(SurfaceContext::raisedSurfaceLevel(context), scheme);
+        const Color fill = glassFill ? *glassFill
+                                     : SurfaceLevelExt::colorOf(
+                                           SurfaceContext::raisedSurfaceLevel(context), scheme);
         const Color fg = isDefault       ? scheme.onPrimary
                          : isDestructive ? ColorSchemeExtension::destructive(scheme)
                                          : scheme.onSurface;
@@ -376,8 +377,8 @@ public:
         style.foregroundColor = StateValue<Color>([fg, disabledFg](InteractionStates s) {
             return std::optional<Color>(s.has(InteractionState::disabled) ? disabledFg : fg);
         });
-        style.backgroundColor =
-            StateValue<Color>([bg, fill, pressedFactor](InteractionStates s) -> std::optional<Color> {
+        style.backgroundColor = StateValue<Color>(
+            [bg, fill, pressedFactor](InteractionStates s) -> std::optional<Color> {
                 if (s.has(InteractionState::disabled)) {
                     return fill;
                 }
@@ -474,8 +475,8 @@ public:
     bool glass;
     ViewPtr child;
     ViewPtr build(engine::BuildContext& context) const override {
-        MediaQueryData media = MediaQuery::maybeOf(context) ? *MediaQuery::maybeOf(context)
-                                                            : MediaQueryData{};
+        MediaQueryData media =
+            MediaQuery::maybeOf(context) ? *MediaQuery::maybeOf(context) : MediaQueryData{};
         const engine::EdgeInsets insets = media.viewInsets;
         media.viewInsets = engine::EdgeInsets{0, 0, 0, insets.bottom};
         Surface::Options o;
@@ -519,9 +520,9 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     const bool dark = scheme.isDark();
     const std::optional<Color> fill =
         glass ? std::optional<Color>(glassFillOf(scheme)) : std::nullopt;
-    const Color frame = glass ? scheme.surface.withAlpha(0)
-                              : SurfaceLevelExt::colorOf(
-                                    dark ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+    const Color frame =
+        glass ? scheme.surface.withAlpha(0)
+              : SurfaceLevelExt::colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, scheme);
 
     std::vector<ViewPtr> parts;
     engine::Text::Options heading;
@@ -535,8 +536,8 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
         make<engine::DefaultTextStyle>(
             body, make<engine::SizedBox>(
                       288.0, std::nullopt,
-                      make<ScrollFit>(make<engine::CustomScrollView>(std::vector<ViewPtr>{
-                          make<engine::SliverToBoxAdapter>(content)})))))));
+                      make<ScrollFit>(make<engine::CustomScrollView>(
+                          std::vector<ViewPtr>{make<engine::SliverToBoxAdapter>(content)})))))));
     if (actions && !actions->empty()) {
         parts.push_back(make<engine::Padding>(engine::EdgeInsets{16, 0, 16, 16},
                                               make<AlertActions>(*actions, fill, destructive)));
@@ -544,10 +545,9 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     // The content box is 288 wide: with its insets that sets the dialog's width.
     ViewPtr column = make<engine::SizedBox>(
         288.0 + 60, std::nullopt,
-        engine::column(std::move(parts),
-                       engine::columnConfig(engine::MainAxisAlignment::start,
-                                            engine::CrossAxisAlignment::stretch,
-                                            engine::MainAxisSize::min)));
+        engine::column(std::move(parts), engine::columnConfig(engine::MainAxisAlignment::start,
+                                                              engine::CrossAxisAlignment::stretch,
+                                                              engine::MainAxisSize::min)));
     ElasticPressOptions press;
     press.edgePull = true;
     press.swell = 4;
@@ -575,7 +575,8 @@ engine::RenderObject* surfaceIn(engine::RenderObject* object) {
 }
 
 engine::Rect surfaceRectIn(const engine::RenderBox& box) {
-    auto* surface = dynamic_cast<engine::RenderBox*>(surfaceIn(const_cast<engine::RenderBox*>(&box)));
+    auto* surface =
+        dynamic_cast<engine::RenderBox*>(surfaceIn(const_cast<engine::RenderBox*>(&box)));
     const engine::Rect own(engine::Offset(0, 0), box.size());
     if (!surface || surface == &box) {
         return own;

@@ -65,8 +65,7 @@ engine::Offset PopupLayoutDelegate::place(engine::Size overlay, engine::Size pop
     const engine::EdgeInsets m = margins();
     const double w = popup.width(), h = popup.height();
     const double bottomLimit = overlay.height() - m.bottom - h;
-    std::optional<engine::Offset> pinned =
-        pin ? pin->topRightFor(*this, overlay) : std::nullopt;
+    std::optional<engine::Offset> pinned = pin ? pin->topRightFor(*this, overlay) : std::nullopt;
     double x = 0, y = 0;
     if (pinned) {
         x = pinned->x() - w;
@@ -94,9 +93,8 @@ engine::Offset PopupLayoutDelegate::place(engine::Size overlay, engine::Size pop
         }
     }
     // An over-anchor popup may rise into the margin, never above the inset itself.
-    const double minimum = placement == PopupPlacement::belowPoint
-                               ? m.top
-                               : std::max(insets.top, std::min(m.top, y));
+    const double minimum =
+        placement == PopupPlacement::belowPoint ? m.top : std::max(insets.top, std::min(m.top, y));
     x = std::clamp(x, m.left, std::max(m.left, overlay.width() - m.right - w));
     y = std::clamp(y, minimum, std::max(minimum, bottomLimit));
     if (!pinned && pin) {
@@ -139,8 +137,8 @@ bool AnchoredPopupRoute::didPop(const QVariant& result) {
     // The close always takes the whole base time, however far the opening had run.
     if (const engine::AnimationControllerPtr& c = controller()) {
         const double v = std::max(c->value(), 0.001);
-        c->reverseDuration = engine::Duration(
-            int64_t(double(reverseTransitionDuration().count()) / v));
+        c->reverseDuration =
+            engine::Duration(int64_t(double(reverseTransitionDuration().count()) / v));
     }
     return PopupRoute::didPop(result);
 }
@@ -228,9 +226,9 @@ public:
         if (modal) {
             engine::GestureCallbacks g;
             g.onTap = dismiss;
-            layer = make<engine::GestureDetector>(g, make<engine::SizedBox>(engine::kInfinity,
-                                                                            engine::kInfinity),
-                                                  engine::HitTestBehavior::opaque);
+            layer = make<engine::GestureDetector>(
+                g, make<engine::SizedBox>(engine::kInfinity, engine::kInfinity),
+                engine::HitTestBehavior::opaque);
         } else {
             engine::PointerCallbacks p;
             p.onDown = [dismiss](const engine::PointerEvent&) { dismiss(); };
@@ -247,14 +245,15 @@ public:
                                         media->padding.right + media->viewInsets.right,
                                         media->padding.bottom + media->viewInsets.bottom};
         }
-        const engine::Rect anchor = anchorRect ? anchorRect().value_or(engine::Rect()) : engine::Rect();
-        auto delegate = std::make_shared<PopupLayoutDelegate>(anchor, insets, placement, avoid, pin);
+        const engine::Rect anchor =
+            anchorRect ? anchorRect().value_or(engine::Rect()) : engine::Rect();
+        auto delegate =
+            std::make_shared<PopupLayoutDelegate>(anchor, insets, placement, avoid, pin);
         ViewPtr popup = make<engine::FadeTransition>(
             animation, make<engine::CustomSingleChildLayout>(delegate, child));
-        return make<engine::Stack>(std::vector<ViewPtr>{engine::Positioned::fill(layer),
-                                                        engine::Positioned::fill(popup)},
-                                   engine::Alignment::topLeft(), engine::StackFit::expand,
-                                   engine::Clip::none);
+        return make<engine::Stack>(
+            std::vector<ViewPtr>{engine::Positioned::fill(layer), engine::Positioned::fill(popup)},
+            engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
     }
 };
 

@@ -52,12 +52,8 @@ public:
     static constexpr double kMargin = 16;
     PopupLayoutDelegate(engine::Rect anchor, engine::EdgeInsets insets, PopupPlacement placement,
                         std::optional<engine::Rect> avoid, PopupPinPtr pin)
-        : anchor(anchor),
-          insets(insets),
-          placement(placement),
-          avoid(avoid),
-          pin(std::move(pin)) {}
-    engine::Rect anchor;       // in the overlay's coordinates
+        : anchor(anchor), insets(insets), placement(placement), avoid(avoid), pin(std::move(pin)) {}
+    engine::Rect anchor;        // in the overlay's coordinates
     engine::EdgeInsets insets;  // the media's padding plus its view insets
     PopupPlacement placement;
     std::optional<engine::Rect> avoid;
@@ -92,9 +88,7 @@ public:
                        PopupPlacement placement, Options options);
 
     static constexpr int kOpenMillis = 450;
-    engine::Duration transitionDuration() const override {
-        return engine::fromMillis(kOpenMillis);
-    }
+    engine::Duration transitionDuration() const override { return engine::fromMillis(kOpenMillis); }
     engine::Duration reverseTransitionDuration() const override;
     QString barrierLabel() const override { return label_; }
     std::optional<engine::Color> barrierColor() const override { return std::nullopt; }

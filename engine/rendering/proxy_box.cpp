@@ -692,8 +692,8 @@ void RenderImage::paint(PaintingContext& context, Offset offset) {
 void RenderCustomSingleChildLayoutBox::setDelegate(SingleChildLayoutDelegatePtr d) {
     if (d == delegate_)
         return;
-    const bool relayout = !delegate_ || !d || typeid(*d) != typeid(*delegate_) ||
-                          d->shouldRelayout(*delegate_);
+    const bool relayout =
+        !delegate_ || !d || typeid(*d) != typeid(*delegate_) || d->shouldRelayout(*delegate_);
     delegate_ = std::move(d);
     if (relayout)
         markNeedsLayout();

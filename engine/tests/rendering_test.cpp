@@ -286,7 +286,8 @@ struct PointDelegate final : SingleChildLayoutDelegate {
     explicit PointDelegate(Offset p) : point(p) {}
     Offset point;
     BoxConstraints getConstraintsForChild(const BoxConstraints& c) const override {
-        return BoxConstraints(0, std::max(0.0, c.maxWidth - 40), 0, std::max(0.0, c.maxHeight - 40));
+        return BoxConstraints(0, std::max(0.0, c.maxWidth - 40), 0,
+                              std::max(0.0, c.maxHeight - 40));
     }
     Offset getPositionForChild(Size, Size child) const override {
         return point - Offset(child.width() / 2, child.height() / 2);

@@ -135,8 +135,9 @@ int kitBanners(velquin::dev::DevContext& ctx, const std::vector<std::string>& ar
     using engine::make;
     tester.pumpView(make<orlith::MediaQuery>(
         orlith::MediaQueryData{},
-        make<orlith::Theme>(orlith::ThemeData::create(),
-                            make<orlith::BannerHost>(stacked, 0, make<engine::SizedBox>(1000.0, 700.0)))));
+        make<orlith::Theme>(
+            orlith::ThemeData::create(),
+            make<orlith::BannerHost>(stacked, 0, make<engine::SizedBox>(1000.0, 700.0)))));
     orlith::BannerHostState* host =
         orlith::BannerHost::maybeOf(*tester.find(tester.findByType<orlith::BannerHost>()));
 

@@ -75,14 +75,15 @@ int kitPopupPlace(velquin::dev::DevContext& ctx, const std::vector<std::string>&
     }
     std::optional<engine::Rect> avoided;
     if (!avoid.empty()) {
-        avoided = engine::Rect(engine::Offset(avoid[0], avoid[1]), engine::Offset(avoid[2], avoid[3]));
+        avoided =
+            engine::Rect(engine::Offset(avoid[0], avoid[1]), engine::Offset(avoid[2], avoid[3]));
     }
     auto delegate = std::make_shared<orlith::PopupLayoutDelegate>(
         engine::Rect(engine::Offset(anchor[0], anchor[1]), engine::Offset(anchor[2], anchor[3])),
         engine::EdgeInsets{insets[3], insets[0], insets[1], insets[2]}, *placement, avoided,
         std::make_shared<orlith::PopupPin>());
-    const engine::Offset at = delegate->place(engine::Size(overlay[0], overlay[1]),
-                                              engine::Size(popup[0], popup[1]));
+    const engine::Offset at =
+        delegate->place(engine::Size(overlay[0], overlay[1]), engine::Size(popup[0], popup[1]));
     ctx.out << at.x() << ' ' << at.y() << '\n';
     return 0;
 }

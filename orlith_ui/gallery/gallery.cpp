@@ -12,7 +12,8 @@ namespace orlith::gallery {
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
         buttonsSheet(), switchSheet(), selectionSheet(), surfacesSheet(), pressSheet(),
-        glyphsSheet(),  shapesSheet(), progressSheet(),  statusSheet(),   glassSheet(), bannersSheet(), alertSheet()};
+        glyphsSheet(),  shapesSheet(), progressSheet(),  statusSheet(),   glassSheet(),
+        bannersSheet(), alertSheet(),  tooltipSheet()};
     return sheets;
 }
 

@@ -17,5 +17,6 @@ GallerySheet statusSheet();
 GallerySheet glassSheet();
 GallerySheet bannersSheet();
 GallerySheet alertSheet();
+GallerySheet tooltipSheet();
 
 }  // namespace orlith::gallery

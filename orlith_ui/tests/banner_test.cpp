@@ -16,8 +16,7 @@ class BannerTest : public testing::KitTest {
 protected:
     BannerHostState& host(bool stacked = false, engine::Size size = {400, 300}) {
         tester.setSize(size);
-        show(make<BannerHost>(stacked, 0,
-                              make<engine::SizedBox>(size.width(), size.height())));
+        show(make<BannerHost>(stacked, 0, make<engine::SizedBox>(size.width(), size.height())));
         auto* e = tester.find(tester.findByType<BannerHost>());
         return *BannerHost::maybeOf(*e);
     }
@@ -80,9 +79,15 @@ TEST_F(BannerTest, TheQueueDropsRepeatsAndTrimsToEight) {
     using L = BannerLevel;
     const L i = L::info, e = L::error;
     const Case cases[] = {
-        {"the oldest non-error goes", {e, i, i, i, i, i, i, i, i}, {"1", "3", "4", "5", "6", "7", "8", "9"}},
-        {"the new one goes behind errors", {e, e, e, e, e, e, e, e, i}, {"1", "2", "3", "4", "5", "6", "7", "8"}},
-        {"all errors: the oldest goes", {e, e, e, e, e, e, e, e, e}, {"2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"the oldest non-error goes",
+         {e, i, i, i, i, i, i, i, i},
+         {"1", "3", "4", "5", "6", "7", "8", "9"}},
+        {"the new one goes behind errors",
+         {e, e, e, e, e, e, e, e, i},
+         {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {"all errors: the oldest goes",
+         {e, e, e, e, e, e, e, e, e},
+         {"2", "3", "4", "5", "6", "7", "8", "9"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,16 +243,14 @@ TEST_F(BannerTest, DraggingPausesTheHostAndFlingsDismiss) {
     tester.pump(milliseconds(2900));
     EXPECT_EQ(shown(h).size(), 3u);
     // One card (52) and its gap (8) lower, under the new one.
-    EXPECT_NEAR(tester.globalRect(tester.findByText("Held")[0]).center().y(), start.y() + 60,
-                0.5);
+    EXPECT_NEAR(tester.globalRect(tester.findByText("Held")[0]).center().y(), start.y() + 60, 0.5);
     tester.pump(milliseconds(300));
     EXPECT_EQ(shown(h), (Texts{"Queued 2"}));
 
     // A quick upward fling dismisses; a slow short drag springs back.
     h.show("Flung", BannerLevel::error);
     settle();
-    tester.dragFrom(centerOf(tester.findByText("Flung")[0]), Offset(0, -25), 10,
-                    milliseconds(100));
+    tester.dragFrom(centerOf(tester.findByText("Flung")[0]), Offset(0, -25), 10, milliseconds(100));
     settle();
     EXPECT_EQ(shown(h)[0], "Flung");
     tester.fling(tester.findByText("Flung")[0], Offset(0, -40), 2000);

@@ -6,8 +6,8 @@
 #include "engine/views/directionality.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/engine_color.h"
-#include "orlith_ui/surface.h"
 #include "orlith_ui/liquid_glass.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
@@ -39,11 +39,10 @@ protected:
         }
         scope.direction = dir;
         show(row);
-        return *box<RenderAlertActions>(
-            tester.find(tester.findAll([](engine::Element& e) {
-                return dynamic_cast<RenderAlertActions*>(e.findRenderObject()) &&
-                       e.findRenderObject() == e.ownRenderObject();
-            })));
+        return *box<RenderAlertActions>(tester.find(tester.findAll([](engine::Element& e) {
+            return dynamic_cast<RenderAlertActions*>(e.findRenderObject()) &&
+                   e.findRenderObject() == e.ownRenderObject();
+        })));
     }
     static std::vector<Offset> offsets(const RenderAlertActions& r) {
         std::vector<Offset> out;
@@ -73,17 +72,42 @@ TEST_F(DialogTest, ActionsStandSideBySideOrStackWithTheFirstAtTheBottom) {
     };
     using TD = engine::TextDirection;
     const Case cases[] = {
-        {"two that fit", {{100, 40}, {146, 30}}, 300, TD::ltr, {300, 40}, {{0, 0}, {154, 5}},
+        {"two that fit",
+         {{100, 40}, {146, 30}},
+         300,
+         TD::ltr,
+         {300, 40},
+         {{0, 0}, {154, 5}},
          {146, 146}},
-        {"two that fit, right to left", {{100, 40}, {100, 30}}, 300, TD::rtl, {300, 40},
-         {{154, 0}, {0, 5}}, {146, 146}},
-        {"one too wide", {{147, 40}, {50, 30}}, 300, TD::ltr, {300, 78}, {{0, 38}, {0, 0}},
+        {"two that fit, right to left",
+         {{100, 40}, {100, 30}},
+         300,
+         TD::rtl,
+         {300, 40},
+         {{154, 0}, {0, 5}},
+         {146, 146}},
+        {"one too wide",
+         {{147, 40}, {50, 30}},
+         300,
+         TD::ltr,
+         {300, 78},
+         {{0, 38}, {0, 0}},
          {300, 300}},
-        {"three stack second, third, first", {{10, 40}, {10, 30}, {10, 20}}, 300, TD::ltr,
-         {300, 106}, {{0, 66}, {0, 0}, {0, 38}}, {300, 300, 300}},
+        {"three stack second, third, first",
+         {{10, 40}, {10, 30}, {10, 20}},
+         300,
+         TD::ltr,
+         {300, 106},
+         {{0, 66}, {0, 0}, {0, 38}},
+         {300, 300, 300}},
         {"one takes the whole width", {{10, 48}}, 300, TD::ltr, {300, 48}, {{0, 0}}, {300}},
-        {"unbounded: as wide as the widest", {{80, 48}, {120, 48}}, std::nullopt, TD::ltr,
-         {120, 104}, {{0, 56}, {0, 0}}, {120, 120}},
+        {"unbounded: as wide as the widest",
+         {{80, 48}, {120, 48}},
+         std::nullopt,
+         TD::ltr,
+         {120, 104},
+         {{0, 56}, {0, 0}},
+         {120, 120}},
         // Under 8 px of room the halves would be negative: they stop at 0.
         {"no room", {{0, 10}, {0, 10}}, 6, TD::ltr, {6, 10}, {{0, 0}, {6, 0}}, {0, 0}},
     };
@@ -102,7 +126,7 @@ TEST_F(DialogTest, ActionIntrinsicsFollowTheSameRule) {
     RenderAlertActions& two = actions({{100, 40}, {120, 30}}, 300);
     EXPECT_DOUBLE_EQ(two.getMaxIntrinsicWidth(engine::kInfinity), 120);
     EXPECT_DOUBLE_EQ(two.getMinIntrinsicWidth(engine::kInfinity), 120);
-    EXPECT_DOUBLE_EQ(two.getMaxIntrinsicHeight(300), 40);         // side by side
+    EXPECT_DOUBLE_EQ(two.getMaxIntrinsicHeight(300), 40);           // side by side
     EXPECT_DOUBLE_EQ(two.getMinIntrinsicHeight(240), 40 + 8 + 30);  // 116 < 120: stacked
     RenderAlertActions& none = actions({}, 300);
     EXPECT_DOUBLE_EQ(none.getMaxIntrinsicHeight(300), 0);
@@ -123,19 +147,20 @@ protected:
                 },
                 s);
         };
-        show(make<UiLocalizationsScope>(std::make_shared<test_support::EnglishTexts>(),
-                                        make<engine::SizedBox>(400.0, 300.0,
-                                                               make<engine::Navigator>(o))));
+        show(make<UiLocalizationsScope>(
+            std::make_shared<test_support::EnglishTexts>(),
+            make<engine::SizedBox>(400.0, 300.0, make<engine::Navigator>(o))));
     }
     void open(bool dismissible, std::vector<ViewPtr> actionViews = {}) {
         auto result = std::make_shared<std::optional<QVariant>>();
-        [](base::Task<QVariant> t, std::shared_ptr<std::optional<QVariant>> out) -> base::Task<void> {
+        [](base::Task<QVariant> t,
+           std::shared_ptr<std::optional<QVariant>> out) -> base::Task<void> {
             *out = co_await std::move(t);
-        }(showFloatingDialog(make<AlertDialog>("Title", engine::text("Body"),
-                                               std::move(actionViews)),
-                             *page, dismissible),
+        }(showFloatingDialog(
+              make<AlertDialog>("Title", engine::text("Body"), std::move(actionViews)), *page,
+              dismissible),
           result)
-            .detach();
+                                                                .detach();
         results = result;
         tester.pump();
     }
@@ -170,7 +195,7 @@ TEST_F(AlertRouteTest, ItSpringsInAndFreezesItsScaleWhenPoppedMidway) {
     engine::Navigator::of(*page)->pop();
     tester.pump(milliseconds(16));
     EXPECT_NEAR(scaleOfCard(), midway, 0.01);
-    tester.pump(milliseconds(30));  // the way back is as long as the way in so far
+    tester.pump(milliseconds(30));             // the way back is as long as the way in so far
     EXPECT_NEAR(scaleOfCard(), midway, 0.01);  // fades at that scale
     tester.pumpAndSettle();
     EXPECT_TRUE(tester.findByType<AlertDialog>().empty());
@@ -198,11 +223,11 @@ TEST_F(AlertRouteTest, TheLastActionIsDefaultOrDestructive) {
     LabelButtonOptions b;
     b.onTap = [] {};
     for (bool destructive : {false, true}) {
-        ViewPtr dialog = make<AlertDialog>(
-            "Delete?", engine::text("Gone for good"),
-            std::vector<ViewPtr>{make<TextButton>(b, engine::text("Cancel")),
-                                 make<TextButton>(b, engine::text("Delete"))},
-            destructive);
+        ViewPtr dialog =
+            make<AlertDialog>("Delete?", engine::text("Gone for good"),
+                              std::vector<ViewPtr>{make<TextButton>(b, engine::text("Cancel")),
+                                                   make<TextButton>(b, engine::text("Delete"))},
+                              destructive);
         show(make<engine::SizedBox>(0.0, 0.0));
         show(dialog);
         const engine::Rect cancel = tester.globalRect(tester.findByText("Cancel")[0]);

@@ -35,26 +35,76 @@ TEST(PopupPlacementTest, PlacesWithinTheMarginsAndFlips) {
     const engine::EdgeInsets none;
     const engine::EdgeInsets top30{0, 30, 0, 0};
     const Case cases[] = {
-        {"over the anchor's end, risen to the window top", P::overAnchorEnd,
-         ltrb(700, 4, 780, 40), none, {}, {220, 300}, {560, 0}},
-        {"over the anchor at the inset: on the inset line", P::overAnchorEnd,
-         ltrb(700, 30, 780, 60), top30, {}, {220, 300}, {560, 30}},
-        {"over the anchor lower down: 8 above it", P::overAnchorEnd, ltrb(300, 200, 380, 240),
-         none, {}, {220, 300}, {160, 192}},
-        {"over the anchor at the left edge: clamped to the margin", P::overAnchorEnd,
-         ltrb(0, 200, 60, 240), none, {}, {220, 300}, {16, 192}},
-        {"below a point", P::belowPoint, ltrb(100, 200, 100, 200), none, {}, {200, 100},
+        {"over the anchor's end, risen to the window top",
+         P::overAnchorEnd,
+         ltrb(700, 4, 780, 40),
+         none,
+         {},
+         {220, 300},
+         {560, 0}},
+        {"over the anchor at the inset: on the inset line",
+         P::overAnchorEnd,
+         ltrb(700, 30, 780, 60),
+         top30,
+         {},
+         {220, 300},
+         {560, 30}},
+        {"over the anchor lower down: 8 above it",
+         P::overAnchorEnd,
+         ltrb(300, 200, 380, 240),
+         none,
+         {},
+         {220, 300},
+         {160, 192}},
+        {"over the anchor at the left edge: clamped to the margin",
+         P::overAnchorEnd,
+         ltrb(0, 200, 60, 240),
+         none,
+         {},
+         {220, 300},
+         {16, 192}},
+        {"below a point",
+         P::belowPoint,
+         ltrb(100, 200, 100, 200),
+         none,
+         {},
+         {200, 100},
          {100, 200}},
-        {"near the bottom: flipped above the point", P::belowPoint, ltrb(100, 550, 100, 550),
-         none, {}, {200, 100}, {100, 450}},
-        {"no room above either: clamped to the bottom limit", P::belowPoint,
-         ltrb(100, 550, 100, 550), none, {}, {200, 560}, {100, 24}},
-        {"avoid: above the avoided rect first", P::belowPoint, ltrb(100, 300, 100, 300), none,
-         ltrb(90, 250, 300, 310), {200, 100}, {100, 142}},
-        {"avoid: below it when above does not fit", P::belowPoint, ltrb(100, 100, 100, 100),
-         none, ltrb(90, 60, 300, 120), {200, 100}, {100, 128}},
-        {"avoid: neither fits, the point rule", P::belowPoint, ltrb(100, 550, 100, 550), top30,
-         ltrb(90, 100, 300, 560), {200, 100}, {100, 450}},
+        {"near the bottom: flipped above the point",
+         P::belowPoint,
+         ltrb(100, 550, 100, 550),
+         none,
+         {},
+         {200, 100},
+         {100, 450}},
+        {"no room above either: clamped to the bottom limit",
+         P::belowPoint,
+         ltrb(100, 550, 100, 550),
+         none,
+         {},
+         {200, 560},
+         {100, 24}},
+        {"avoid: above the avoided rect first",
+         P::belowPoint,
+         ltrb(100, 300, 100, 300),
+         none,
+         ltrb(90, 250, 300, 310),
+         {200, 100},
+         {100, 142}},
+        {"avoid: below it when above does not fit",
+         P::belowPoint,
+         ltrb(100, 100, 100, 100),
+         none,
+         ltrb(90, 60, 300, 120),
+         {200, 100},
+         {100, 128}},
+        {"avoid: neither fits, the point rule",
+         P::belowPoint,
+         ltrb(100, 550, 100, 550),
+         top30,
+         ltrb(90, 100, 300, 560),
+         {200, 100},
+         {100, 450}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +117,8 @@ TEST(PopupPlacementTest, PlacesWithinTheMarginsAndFlips) {
 TEST(PopupPlacementTest, ThePinKeepsTheTopRightUntilTheInputsChange) {
     auto pin = std::make_shared<PopupPin>();
     auto delegate = [&](Rect anchor) {
-        return std::make_shared<PopupLayoutDelegate>(anchor, engine::EdgeInsets{},
-                                                     PopupPlacement::overAnchorEnd, std::nullopt,
-                                                     pin);
+        return std::make_shared<PopupLayoutDelegate>(
+            anchor, engine::EdgeInsets{}, PopupPlacement::overAnchorEnd, std::nullopt, pin);
     };
     const Rect anchor = ltrb(300, 200, 380, 240);
     EXPECT_EQ(delegate(anchor)->place({800, 600}, {220, 300}), Offset(160, 192));
@@ -79,8 +128,7 @@ TEST(PopupPlacementTest, ThePinKeepsTheTopRightUntilTheInputsChange) {
     EXPECT_EQ(delegate(anchor)->place({800, 600}, {380, 500}), Offset(16, 84));
     // A window resize drops the pin: placed afresh.
     EXPECT_EQ(delegate(anchor)->place({820, 600}, {300, 340}), Offset(80, 192));
-    EXPECT_EQ(delegate(ltrb(400, 200, 480, 240))->place({820, 600}, {300, 340}),
-              Offset(180, 192));
+    EXPECT_EQ(delegate(ltrb(400, 200, 480, 240))->place({820, 600}, {300, 340}), Offset(180, 192));
 }
 
 class PopupRouteTest : public testing::KitTest {
