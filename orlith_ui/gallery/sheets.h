@@ -19,5 +19,8 @@ GallerySheet listsSheet();
 GallerySheet scrollbarSheet();
 GallerySheet elasticPressSheet();
 GallerySheet cardRouteSheet();
+GallerySheet bannersSheet();
+GallerySheet alertSheet();
+GallerySheet tooltipSheet();
 
 }  // namespace orlith::gallery
