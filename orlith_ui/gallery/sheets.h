@@ -17,5 +17,6 @@ GallerySheet statusSheet();
 GallerySheet glassSheet();
 GallerySheet elasticPressSheet();
 GallerySheet cardRouteSheet();
+GallerySheet tonalSheet();
 
 }  // namespace orlith::gallery
