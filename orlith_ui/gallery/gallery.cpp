@@ -11,9 +11,9 @@ namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
-        buttonsSheet(),      switchSheet(),    selectionSheet(), surfacesSheet(), pressSheet(),
-        glyphsSheet(),       shapesSheet(),    progressSheet(),  statusSheet(),   glassSheet(),
-        elasticPressSheet(), cardRouteSheet(), tonalSheet()};
+        buttonsSheet(), switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
+        glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
+        listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), tonalSheet()};
     return sheets;
 }
 

@@ -15,6 +15,8 @@ GallerySheet shapesSheet();
 GallerySheet progressSheet();
 GallerySheet statusSheet();
 GallerySheet glassSheet();
+GallerySheet listsSheet();
+GallerySheet scrollbarSheet();
 GallerySheet elasticPressSheet();
 GallerySheet cardRouteSheet();
 GallerySheet tonalSheet();
