@@ -737,6 +737,16 @@ std::shared_ptr<engine::StateBase> PressedGlass::createState() const {
 
 }  // namespace
 
+std::function<engine::ViewPtr(engine::BuildContext&, InteractionStates, engine::ViewPtr)>
+LiquidGlass::buttonBackground(StyleOfStates styleOf) {
+    return [styleOf = std::move(styleOf)](engine::BuildContext&, InteractionStates states,
+                                          engine::ViewPtr child) -> engine::ViewPtr {
+        Options o;
+        o.pressed = states.has(InteractionState::pressed);
+        return engine::make<LiquidGlass>(styleOf(states), o, std::move(child));
+    };
+}
+
 engine::ViewPtr LiquidGlass::build(engine::BuildContext& context) const {
     const void* group = LiquidGlassGroup::tokenOf(context);
     if (!options.glow) {

@@ -18,6 +18,7 @@
 #include "engine/views/framework.h"
 #include "orlith_ui/color.h"
 #include "orlith_ui/color_scheme.h"
+#include "orlith_ui/interaction_states.h"
 #include "orlith_ui/shape.h"
 
 namespace orlith {
@@ -236,6 +237,12 @@ public:
     Options options;
     engine::ViewPtr child;
     engine::ViewPtr build(engine::BuildContext& context) const override;
+
+    // A button background: a pill of glass in the look for the button's states, pressed while
+    // they hold pressed, without shadows.
+    using StyleOfStates = std::function<LiquidGlassStyle(InteractionStates)>;
+    static std::function<engine::ViewPtr(engine::BuildContext&, InteractionStates, engine::ViewPtr)>
+    buttonBackground(StyleOfStates styleOf);
 
     // Runs `fn` with every glass pane hidden from the scene, so a snapshot taken inside shows
     // none; the depth is restored when `fn` returns or throws.

@@ -130,6 +130,12 @@ public:
     virtual void applyPaintTransform(const RenderObject& child, Matrix& transform) const;
     // Child-to-ancestor transform; ancestor null means the root.
     Matrix getTransformTo(const RenderObject* ancestor) const;
+    // The rectangle, in this object's coordinates, to which it clips `child`'s painting; none
+    // when it lets the child paint anywhere.
+    virtual std::optional<Rect> describeApproximatePaintClip(const RenderObject& child) const {
+        (void)child;
+        return std::nullopt;
+    }
     virtual Rect paintBounds() const = 0;
     // The retained layer of a repaint boundary (or of an object that pushed its own layer).
     const std::shared_ptr<ContainerLayer>& layer() const { return layer_; }

@@ -353,6 +353,13 @@ void RenderClip::paint(PaintingContext& context, Offset offset) {
     }
 }
 
+std::optional<Rect> RenderClip::describeApproximatePaintClip(const RenderObject&) const {
+    if (behavior_ == Clip::none) {
+        return std::nullopt;
+    }
+    return clipPath().boundingRect();
+}
+
 bool RenderClip::hitTest(HitTestResult& result, Offset position) {
     if (behavior_ != Clip::none) {
         if (spec_.shape == Shape::rect && !spec_.clipper) {

@@ -181,6 +181,7 @@ public:
     void set(Spec spec, Clip behavior);
     void paint(PaintingContext& context, Offset offset) override;
     bool hitTest(HitTestResult& result, Offset position) override;
+    std::optional<Rect> describeApproximatePaintClip(const RenderObject& child) const override;
 
 private:
     Path clipPath() const;

@@ -91,6 +91,13 @@ void RenderViewport::setCacheExtent(double e) {
     markNeedsLayout();
 }
 
+std::optional<Rect> RenderViewport::describeApproximatePaintClip(const RenderObject&) const {
+    if (clip_ == Clip::none) {
+        return std::nullopt;
+    }
+    return Rect(Offset(), size());
+}
+
 void RenderViewport::setClip(Clip c) {
     if (c == clip_)
         return;

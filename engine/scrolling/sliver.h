@@ -167,6 +167,7 @@ public:
     double cacheExtent() const { return cacheExtent_; }
     void setCacheExtent(double e);
     void setClip(Clip c);
+    std::optional<Rect> describeApproximatePaintClip(const RenderObject& child) const override;
 
     const std::vector<RenderSliverPtr>& children() const { return children_; }
     void insert(RenderSliverPtr child, int index = -1);

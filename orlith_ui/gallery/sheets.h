@@ -22,5 +22,6 @@ GallerySheet cardRouteSheet();
 GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
+GallerySheet tonalSheet();
 
 }  // namespace orlith::gallery
