@@ -5,7 +5,7 @@
 
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
-#include "orlith_ui/banner_host.h"
+#include "orlith_ui/banner.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/layout_metrics.h"

@@ -257,6 +257,10 @@ BorderSide focusRingSide(const ColorScheme& scheme, bool standsOff) {
     return {scheme.primary, 2, BorderStyle::solid, standsOff ? 2.0 : -1.0};
 }
 
+bool SurfaceContext::paintsSurface(const engine::RenderObject& object) {
+    return dynamic_cast<const RenderSurface*>(&object) != nullptr;
+}
+
 engine::ViewPtr Surface::build(engine::BuildContext& context) const {
     engine::ViewPtr content = engine::make<engine::DefaultTextStyle>(
         textStyleOf(context, AppTextStyle::subheadline), child);

@@ -43,6 +43,8 @@ namespace SurfaceContext {
 SurfaceLevel surfaceLevel(engine::BuildContext& context);
 // The level one step above the nearest scope's: what a card placed here fills itself with.
 SurfaceLevel raisedSurfaceLevel(engine::BuildContext& context);
+// Whether `object` paints a Surface's shape (what dialogs measure their card by).
+bool paintsSurface(const engine::RenderObject& object);
 }  // namespace SurfaceContext
 
 namespace ElevatedSurfaceExt {

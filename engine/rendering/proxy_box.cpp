@@ -1,6 +1,7 @@
 #include "engine/rendering/proxy_box.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace engine {
 
@@ -684,6 +685,63 @@ void RenderImage::paint(PaintingContext& context, Offset offset) {
     canvas.drawImageRect(image_, srcRect, dstRect);
     if (clip)
         canvas.restore();
+}
+
+// ---- Custom single-child layout ----
+
+void RenderCustomSingleChildLayoutBox::setDelegate(SingleChildLayoutDelegatePtr d) {
+    if (d == delegate_)
+        return;
+    const bool relayout =
+        !delegate_ || !d || typeid(*d) != typeid(*delegate_) || d->shouldRelayout(*delegate_);
+    delegate_ = std::move(d);
+    if (relayout)
+        markNeedsLayout();
+}
+
+namespace {
+// Tight along the finite extents, unbounded along the others.
+BoxConstraints tightForFinite(double w, double h) {
+    return {std::isfinite(w) ? w : 0, std::isfinite(w) ? w : kInfinity, std::isfinite(h) ? h : 0,
+            std::isfinite(h) ? h : kInfinity};
+}
+}  // namespace
+
+double RenderCustomSingleChildLayoutBox::fixedWidth(double h) const {
+    const double w = delegate_->getSize(tightForFinite(kInfinity, h)).width();
+    return std::isfinite(w) ? w : 0;
+}
+
+double RenderCustomSingleChildLayoutBox::fixedHeight(double w) const {
+    const double h = delegate_->getSize(tightForFinite(w, kInfinity)).height();
+    return std::isfinite(h) ? h : 0;
+}
+
+double RenderCustomSingleChildLayoutBox::computeMinIntrinsicWidth(double h) {
+    return fixedWidth(h);
+}
+double RenderCustomSingleChildLayoutBox::computeMaxIntrinsicWidth(double h) {
+    return fixedWidth(h);
+}
+double RenderCustomSingleChildLayoutBox::computeMinIntrinsicHeight(double w) {
+    return fixedHeight(w);
+}
+double RenderCustomSingleChildLayoutBox::computeMaxIntrinsicHeight(double w) {
+    return fixedHeight(w);
+}
+
+Size RenderCustomSingleChildLayoutBox::computeDryLayout(const BoxConstraints& c) {
+    return c.constrain(delegate_->getSize(c));
+}
+
+void RenderCustomSingleChildLayoutBox::performLayout() {
+    const BoxConstraints& c = constraints();
+    setSize(c.constrain(delegate_->getSize(c)));
+    if (!child_)
+        return;
+    child_->layout(delegate_->getConstraintsForChild(c), true);
+    auto* pd = child_->parentDataAs<BoxParentData>();
+    pd->offset = delegate_->getPositionForChild(size(), child_->size());
 }
 
 }  // namespace engine

@@ -50,6 +50,49 @@ private:
     std::optional<double> widthFactor_, heightFactor_;
 };
 
+// Decides the size and the child's constraints and position of a custom single-child layout.
+class SingleChildLayoutDelegate {
+public:
+    virtual ~SingleChildLayoutDelegate() = default;
+    // The box's own size; the biggest the constraints allow by default.
+    virtual Size getSize(const BoxConstraints& constraints) const {
+        return constraints.constrain(constraints.biggest());
+    }
+    virtual BoxConstraints getConstraintsForChild(const BoxConstraints& constraints) const {
+        return constraints;
+    }
+    // The child's top-left in the box, from the box's size and the child's.
+    virtual Offset getPositionForChild(Size size, Size childSize) const {
+        (void)size;
+        (void)childSize;
+        return Offset();
+    }
+    // Whether a new delegate replacing `old` needs another layout.
+    virtual bool shouldRelayout(const SingleChildLayoutDelegate& old) const = 0;
+};
+using SingleChildLayoutDelegatePtr = std::shared_ptr<const SingleChildLayoutDelegate>;
+
+class RenderCustomSingleChildLayoutBox final : public RenderProxyBox {
+public:
+    explicit RenderCustomSingleChildLayoutBox(SingleChildLayoutDelegatePtr d)
+        : delegate_(std::move(d)) {}
+    const SingleChildLayoutDelegatePtr& delegate() const { return delegate_; }
+    void setDelegate(SingleChildLayoutDelegatePtr d);
+    void performLayout() override;
+
+protected:
+    double computeMinIntrinsicWidth(double h) override;
+    double computeMaxIntrinsicWidth(double h) override;
+    double computeMinIntrinsicHeight(double w) override;
+    double computeMaxIntrinsicHeight(double w) override;
+    Size computeDryLayout(const BoxConstraints& c) override;
+
+private:
+    double fixedWidth(double h) const;
+    double fixedHeight(double w) const;
+    SingleChildLayoutDelegatePtr delegate_;
+};
+
 class RenderConstrainedBox final : public RenderProxyBox {
 public:
     explicit RenderConstrainedBox(BoxConstraints extra) : extra_(extra) {}

@@ -281,5 +281,44 @@ TEST(RenderingTest, SemanticsTreeCarriesLabels) {
     EXPECT_EQ(b->rect.size(), Size(50, 20));
 }
 
+// Loose child constraints 20 px in from each side; the child centred on a point.
+struct PointDelegate final : SingleChildLayoutDelegate {
+    explicit PointDelegate(Offset p) : point(p) {}
+    Offset point;
+    BoxConstraints getConstraintsForChild(const BoxConstraints& c) const override {
+        return BoxConstraints(0, std::max(0.0, c.maxWidth - 40), 0,
+                              std::max(0.0, c.maxHeight - 40));
+    }
+    Offset getPositionForChild(Size, Size child) const override {
+        return point - Offset(child.width() / 2, child.height() / 2);
+    }
+    bool shouldRelayout(const SingleChildLayoutDelegate& old) const override {
+        return static_cast<const PointDelegate&>(old).point != point;
+    }
+};
+
+TEST(RenderingTest, ACustomSingleChildLayoutSizesAndPlacesByItsDelegate) {
+    ViewTester t(Size(300, 200));
+    auto layout = [](Offset p, double w) {
+        return make<CustomSingleChildLayout>(std::make_shared<PointDelegate>(p),
+                                             make<SizedBox>(w, 50.0));
+    };
+    t.pumpView(layout({100, 100}, 60));
+    auto* box = dynamic_cast<RenderCustomSingleChildLayoutBox*>(
+        t.find(t.findByType<CustomSingleChildLayout>())->findRenderObject());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size(), Size(300, 200));  // as big as allowed
+    RenderBox* child = t.renderBox(t.find(t.findByType<SizedBox>()));
+    EXPECT_EQ(child->size(), Size(60, 50));
+    EXPECT_EQ(child->localToGlobal({}), Offset(70, 75));
+    // Wider than the room: the delegate's constraints cap it; a new point moves it.
+    t.pumpView(layout({150, 40}, 1000));
+    EXPECT_EQ(child->size(), Size(260, 50));
+    EXPECT_EQ(child->localToGlobal({}), Offset(20, 15));
+    // Intrinsics come from the delegate's size, not the child's.
+    EXPECT_DOUBLE_EQ(box->getMaxIntrinsicWidth(kInfinity), 0);
+    EXPECT_EQ(box->getDryLayout(BoxConstraints(0, 120, 0, 80)), Size(120, 80));
+}
+
 }  // namespace
 }  // namespace engine

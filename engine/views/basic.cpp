@@ -21,6 +21,13 @@ void Align::updateRenderObject(BuildContext&, RenderObject& ro) const {
     as<RenderPositionedBox>(ro).set(alignment, widthFactor, heightFactor);
 }
 
+RenderObjectPtr CustomSingleChildLayout::createRenderObject(BuildContext&) const {
+    return std::make_shared<RenderCustomSingleChildLayoutBox>(delegate);
+}
+void CustomSingleChildLayout::updateRenderObject(BuildContext&, RenderObject& ro) const {
+    as<RenderCustomSingleChildLayoutBox>(ro).setDelegate(delegate);
+}
+
 RenderObjectPtr ConstrainedBox::createRenderObject(BuildContext&) const {
     return std::make_shared<RenderConstrainedBox>(constraints);
 }

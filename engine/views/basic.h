@@ -43,6 +43,17 @@ public:
         : Align(Alignment::center(), std::move(child), {}, {}, std::move(key)) {}
 };
 
+// Sizes itself and places its child as its delegate says.
+class CustomSingleChildLayout final : public SingleChildRenderObjectView {
+public:
+    CustomSingleChildLayout(SingleChildLayoutDelegatePtr delegate, ViewPtr child,
+                            KeyPtr key = nullptr)
+        : SingleChildRenderObjectView(std::move(child), std::move(key)),
+          delegate(std::move(delegate)) {}
+    SingleChildLayoutDelegatePtr delegate;
+    ENGINE_SINGLE_CHILD_VIEW_BOILERPLATE(CustomSingleChildLayout)
+};
+
 class ConstrainedBox : public SingleChildRenderObjectView {
 public:
     ConstrainedBox(BoxConstraints constraints, ViewPtr child, KeyPtr key = nullptr)

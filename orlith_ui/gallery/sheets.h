@@ -17,5 +17,8 @@ GallerySheet statusSheet();
 GallerySheet glassSheet();
 GallerySheet elasticPressSheet();
 GallerySheet cardRouteSheet();
+GallerySheet bannersSheet();
+GallerySheet alertSheet();
+GallerySheet tooltipSheet();
 
 }  // namespace orlith::gallery

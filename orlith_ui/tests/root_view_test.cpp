@@ -12,7 +12,7 @@
 #include "engine/text/editable_text.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
-#include "orlith_ui/banner_host.h"
+#include "orlith_ui/banner.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
@@ -22,6 +22,7 @@
 #include "orlith_ui/seeded_color_scheme.h"
 #include "orlith_ui/selection_style.h"
 #include "orlith_ui/shared_element.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/system_chrome.h"
 #include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/qt_app.h"
@@ -290,13 +291,6 @@ TEST(ResolveLocaleTest, PicksTheSupportedLocale) {
 
 // ---- Banners ----
 
-ViewPtr bannerView(const QString& label) {
-    engine::Container::Options box;
-    box.height = 40;
-    box.margin = engine::EdgeInsets::all(4);
-    return make<engine::Container>(box, engine::text(label));
-}
-
 TEST_F(RootViewTest, BannersStackUpToThreeOrShowOneAtATime) {
     for (bool stack : {true, false}) {
         SCOPED_TRACE(stack ? "stacked" : "one at a time");
@@ -308,35 +302,25 @@ TEST_F(RootViewTest, BannersStackUpToThreeOrShowOneAtATime) {
         BannerHostState* host = BannerHost::maybeOf(*home->context);
         ASSERT_NE(host, nullptr);
         for (int i = 1; i <= 4; ++i) {
-            BannerRequest r;
-            const QString label = QString("Banner %1").arg(i);
-            r.builder = [label](engine::BuildContext&, std::function<void()>) {
-                return bannerView(label);
-            };
-            r.duration = engine::fromMillis(1000 * i);
-            host->show(r);
+            host->show(QString("Banner %1").arg(i), BannerLevel::info);
         }
-        t.pump();
+        t.pumpAndSettle();
         const size_t visible = stack ? 3 : 1;
-        EXPECT_EQ(host->visibleIds().size(), visible);
-        EXPECT_EQ(host->queuedIds().size(), 4 - visible);
+        EXPECT_EQ(host->entries().size(), visible);
+        EXPECT_EQ(host->queue().size(), 4 - visible);
         EXPECT_EQ(t.findByText("Banner 1").size(), 1u);
         EXPECT_EQ(t.findByText("Banner 2").size(), stack ? 1u : 0u);
         EXPECT_TRUE(t.findByText("Banner 4").empty());
-        // The stack starts at the top offset, over the page.
-        EXPECT_DOUBLE_EQ(t.globalRect(t.findByText("Banner 1")[0]).top(), 24 + 4);
+        // The newest one rests at the top offset, over the page; 360 wide gives 344.
+        const engine::Rect newest = t.globalRect(t.findByText(stack ? "Banner 3" : "Banner 1")[0]);
+        EXPECT_GE(newest.top(), 24 + 12);  // the text is centred in a card at least 52 high
+        EXPECT_LT(newest.top(), 24 + 26);
+        EXPECT_NEAR(newest.left(), 8 + 18, 0.5);
         EXPECT_EQ(t.findByText("Home").size(), 1u);
-
-        // The first banner's second is up: the next queued one takes its place.
-        t.pump(milliseconds(1010));
-        t.pump();
-        EXPECT_TRUE(t.findByText("Banner 1").empty());
-        EXPECT_EQ(t.findByText(stack ? "Banner 4" : "Banner 2").size(), 1u);
-        EXPECT_EQ(host->visibleIds().size(), visible);
     }
 }
 
-TEST_F(RootViewTest, ABannerDismissesItselfAndAnUntimedOneWaits) {
+TEST_F(RootViewTest, TheAppsBuilderReachesTheHost) {
     OrlithApp::Options o = options();
     BannerHostState* host = nullptr;
     o.builder = [&host](engine::BuildContext& c, ViewPtr child) {
@@ -345,31 +329,13 @@ TEST_F(RootViewTest, ABannerDismissesItselfAndAnUntimedOneWaits) {
     };
     tester.pumpView(app(o));
     ASSERT_NE(host, nullptr);
-    std::function<void()> dismiss;
-    BannerRequest r;
-    r.builder = [&dismiss](engine::BuildContext&, std::function<void()> d) {
-        dismiss = d;
-        return bannerView("Connected");
-    };
-    r.duration = std::nullopt;
-    const int first = host->show(r);
-    BannerRequest second;
-    second.builder = [](engine::BuildContext&, std::function<void()>) {
-        return bannerView("Second");
-    };
-    host->show(second);
-    tester.pump(std::chrono::seconds(30));
-    EXPECT_EQ(host->visibleIds(), std::vector<int>{first});  // no duration: it stays
-    ASSERT_TRUE(dismiss);
-    dismiss();
-    tester.pump();
+    host->show("Connected", BannerLevel::success);
+    tester.pumpAndSettle();
+    EXPECT_EQ(tester.findByText("Connected").size(), 1u);
+    tester.pump(milliseconds(3000));
+    tester.pumpAndSettle();
     EXPECT_TRUE(tester.findByText("Connected").empty());
-    EXPECT_EQ(tester.findByText("Second").size(), 1u);
-    host->dismiss(first);  // already gone: ignored
-    host->dismiss(12345);
-    tester.pump(milliseconds(4100));
-    EXPECT_TRUE(host->visibleIds().empty());
-    EXPECT_TRUE(tester.findByText("Second").empty());
+    EXPECT_TRUE(host->entries().empty());
 }
 
 // ---- Focus ----
@@ -582,22 +548,8 @@ TEST_F(RootViewTest, RootViewShotWithARouteAndABanner) {
     t.pumpView(app(o));
     navigator().pushNamed("/details");
     t.pumpAndSettle();
-    BannerRequest r;
-    r.builder = [](engine::BuildContext& c, std::function<void()>) -> ViewPtr {
-        const ColorScheme& s = Theme::of(c)->scheme();
-        engine::Container::Options box;
-        box.margin = engine::EdgeInsets::symmetric(16, 4);
-        box.padding = engine::EdgeInsets::symmetric(16, 12);
-        engine::BoxDecoration d;
-        d.color = toEngineColor(s.inverseSurface);
-        d.borderRadius = engine::Radius::circular(14);
-        box.decoration = d;
-        engine::TextStyle label = textStyleOf(c, AppTextStyle::headline);
-        label.color = toEngineColor(s.inverseOnSurface);
-        return make<engine::Container>(box, engine::text("Connected to Tokyo 2", label));
-    };
-    BannerHost::maybeOf(*details->context)->show(r);
-    t.pump();
+    BannerHost::maybeOf(*details->context)->show("Connected to Tokyo 2", BannerLevel::info);
+    t.pumpAndSettle();
     const QImage frame = t.render();
     ASSERT_FALSE(frame.isNull());
     saveShot(frame, "root-view.png");
@@ -605,9 +557,9 @@ TEST_F(RootViewTest, RootViewShotWithARouteAndABanner) {
     const engine::Rect box = t.globalRect(const_cast<engine::Element*>(banner));
     EXPECT_GT(box.top(), 12);
     EXPECT_LT(box.top(), 40);
-    // The banner is drawn over the page, in the inverse surface colour.
+    // The banner is drawn over the page, an info one in the card colour.
     const QColor under = frame.pixelColor(int(box.left() * 2) - 8, int(box.center().y() * 2));
-    EXPECT_EQ(under, toEngineColor(light->scheme().inverseSurface));
+    EXPECT_EQ(under, toEngineColor(SurfaceLevelExt::colorOf(SurfaceLevel::card, light->scheme())));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// A tooltip shown over everything on a long press of its child: it fades in at a place the
+// caller computes from its size, the overlay's size and the target's centre, stays while the
+// press lasts and for a moment after, then fades out.
+#pragma once
+
+#include "engine/animation/animation.h"
+#include "engine/navigation/overlay.h"
+#include "engine/views/basic.h"
+
+namespace engine {
+
+class RawTooltip final : public StatefulView {
+public:
+    using PositionFn = std::function<Offset(Size tooltip, Size overlay, Offset target)>;
+    static constexpr int kFadeInMillis = 150;
+    static constexpr int kFadeOutMillis = 75;
+    static constexpr int kShowMillis = 1500;  // after the press ends
+
+    RawTooltip(QString semanticsTooltip,
+               std::function<ViewPtr(BuildContext&, const DoubleAnimationPtr&)> tooltipBuilder,
+               PositionFn position, ViewPtr child, bool ignorePointer = true, KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          semanticsTooltip(std::move(semanticsTooltip)),
+          tooltipBuilder(std::move(tooltipBuilder)),
+          position(std::move(position)),
+          child(std::move(child)),
+          ignorePointer(ignorePointer) {}
+    QString semanticsTooltip;  // empty: not announced
+    std::function<ViewPtr(BuildContext&, const DoubleAnimationPtr&)> tooltipBuilder;
+    PositionFn position;
+    ViewPtr child;
+    bool ignorePointer;
+    std::shared_ptr<StateBase> createState() const override;
+};
+
+class RawTooltipState final : public TickerProviderState<RawTooltip> {
+public:
+    void initState() override;
+    void dispose() override;
+    ViewPtr build(BuildContext& context) override;
+    // Shows it now, or hides it after `after`.
+    void show();
+    void hideAfter(Duration after);
+    bool isVisible() const { return controller_ && controller_->value() > 0; }
+
+private:
+    void cancelTimer();
+    AnimationControllerPtr controller_;
+    OverlayPortalControllerPtr portal_ = std::make_shared<OverlayPortalController>();
+    std::optional<uint64_t> timer_;
+};
+
+}  // namespace engine

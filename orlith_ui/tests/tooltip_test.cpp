@@ -1,0 +1,102 @@
+#include "orlith_ui/tooltip.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/navigation/overlay.h"
+#include "engine/navigation/tooltip.h"
+#include "orlith_ui/engine_color.h"
+#include "orlith_ui/surface.h"
+#include "orlith_ui/tests/kit_fixture.h"
+
+namespace orlith {
+namespace {
+
+using engine::make;
+using engine::Offset;
+using engine::Size;
+using std::chrono::milliseconds;
+
+TEST(TooltipPositionTest, CentredBelowOrAboveAndKeptInside) {
+    struct Case {
+        Offset target;
+        bool preferBelow;
+        Offset expected;
+    };
+    const Case cases[] = {
+        {{200, 100}, true, {160, 124}},  // below
+        {{200, 100}, false, {160, 56}},  // above: 100 − 24 − 20
+        {{200, 280}, true, {160, 236}},  // no room below: above
+        {{200, 20}, false, {160, 44}},   // no room above: below
+        {{5, 100}, true, {10, 124}},     // kept 10 from the left
+        {{398, 100}, true, {310, 124}},  // and from the right
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tooltipPosition(Size(80, 20), Size(400, 300), c.target, c.preferBelow),
+                  c.expected)
+            << c.target.x() << "," << c.target.y() << " " << c.preferBelow;
+    }
+}
+
+class TooltipTest : public testing::KitTest {
+protected:
+    void showTip(QString message, TooltipOptions o = {}) {
+        auto entry = std::make_shared<engine::OverlayEntry>([message, o](engine::BuildContext&) {
+            return make<engine::Align>(
+                engine::Alignment::topLeft(),
+                make<engine::Padding>(
+                    engine::EdgeInsets{150, 100, 0, 0},
+                    make<Tooltip>(message, make<engine::SizedBox>(100.0, 40.0), o)));
+        });
+        show(make<engine::SizedBox>(0.0, 0.0));  // the overlay reads its entries once
+        show(make<engine::SizedBox>(
+            400.0, 300.0, make<engine::Overlay>(std::vector<engine::OverlayEntryPtr>{entry})));
+    }
+};
+
+TEST_F(TooltipTest, ALongPressShowsTheBoxUntilAMomentAfterRelease) {
+    showTip("Copy the address");
+    EXPECT_TRUE(tester.findByText("Copy the address").empty());
+    const int p = tester.pointerDown(Offset(200, 120));
+    tester.pump(milliseconds(600));
+    tester.pump(milliseconds(200));
+    ASSERT_EQ(tester.findByText("Copy the address").size(), 1u);
+    const engine::Rect box = tester.globalRect(one<TooltipBox>());
+    EXPECT_NEAR(box.center().x(), 200, 0.5);  // centred on the target
+    EXPECT_NEAR(box.top(), 120 + 24, 0.5);    // below it
+    EXPECT_GE(box.height(), 24);
+    // The inverse of a light theme: a dark grey box.
+    const QImage frame = tester.render();
+    const double dpr = frame.devicePixelRatio();
+    const QColor fill = frame.pixelColor(int((box.left() + 3) * dpr), int(box.center().y() * dpr));
+    EXPECT_LT(fill.red(), 140);
+    EXPECT_NEAR(fill.red(), fill.blue(), 12);
+    tester.pointerUp(p, Offset(200, 120));
+    tester.pump(milliseconds(1400));
+    EXPECT_EQ(tester.findByText("Copy the address").size(), 1u);
+    tester.pump(milliseconds(200));
+    tester.pumpAndSettle();
+    EXPECT_TRUE(tester.findByText("Copy the address").empty());
+}
+
+TEST_F(TooltipTest, AnEmptyMessageAddsNothingAndExcludedOnesAreNotAnnounced) {
+    showTip("");
+    EXPECT_TRUE(tester.findByType<engine::RawTooltip>().empty());
+    TooltipOptions quiet;
+    quiet.excludeFromSemantics = true;
+    showTip("Quiet", quiet);
+    EXPECT_EQ(tester.findByType<engine::RawTooltip>().size(), 1u);
+    EXPECT_EQ(
+        tester.semantics()
+            ->findAll([](const engine::SemanticsNode& n) { return n.config.tooltip == "Quiet"; })
+            .size(),
+        0u);
+    showTip("Loud");
+    EXPECT_EQ(
+        tester.semantics()
+            ->findAll([](const engine::SemanticsNode& n) { return n.config.tooltip == "Loud"; })
+            .size(),
+        1u);
+}
+
+}  // namespace
+}  // namespace orlith
