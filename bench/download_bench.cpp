@@ -81,6 +81,23 @@ void BM_DownloadAndDecryptSubscription(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadAndDecryptSubscription)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same download without the decryption: the app's transport path alone.
+void BM_DownloadSubscriptionOnly(benchmark::State& state) {
+    Double& d = theDouble();
+    base::VirtualLoop loop;
+    PlatformApi api(net::makeCurlHttpClient(d.options),
+                    std::make_shared<PlatformConfig>(PlatformConfig::decode(d.op.builtInConfig())));
+    for (auto _ : state) {
+        const PlatformResponse r =
+            loop.run(downloadSubscription(api, d.url, std::nullopt, "velquin-bench"));
+        if (r.bytes.size() != d.bodyBytes)
+            state.SkipWithError("short body");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bodyBytes));
+    api.close();
+}
+BENCHMARK(BM_DownloadSubscriptionOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DecryptSubscriptionOnly(benchmark::State& state) {
     const std::string plain(kPlaintext, 'p');
     const std::string sealed = sealSubscription(plain, "tok", "0123456789abcdef");

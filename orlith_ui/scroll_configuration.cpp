@@ -1,6 +1,51 @@
 #include "orlith_ui/scroll_configuration.h"
 
+#include "orlith_ui/scrollbar.h"
+#include "orlith_ui/theme.h"
+
 namespace orlith {
+
+bool isTouchPlatform(TargetPlatform platform) {
+    switch (platform) {
+        case TargetPlatform::android:
+        case TargetPlatform::iOS:
+        case TargetPlatform::fuchsia:
+            return true;
+        case TargetPlatform::linux:
+        case TargetPlatform::macOS:
+        case TargetPlatform::windows:
+            return false;
+    }
+    return false;
+}
+
+std::set<engine::PointerDeviceKind> BaseScrollBehavior::dragDevices() const {
+    // A mouse drag scrolls as well.
+    return {engine::PointerDeviceKind::touch, engine::PointerDeviceKind::stylus,
+            engine::PointerDeviceKind::trackpad, engine::PointerDeviceKind::mouse};
+}
+
+engine::ViewPtr BaseScrollBehavior::buildScrollbar(engine::BuildContext& context,
+                                                   engine::ViewPtr child,
+                                                   const engine::ScrollableDetails& details) const {
+    if (details.direction != engine::ScrollAxis::vertical)
+        return child;
+    if (!showsBarEverywhere() && isTouchPlatform(Theme::of(context)->platform()))
+        return child;
+    return engine::make<Scrollbar>(details.controller, std::move(child));
+}
+
+engine::ViewPtr BaseScrollBehavior::buildOverscrollIndicator(
+    engine::BuildContext&, engine::ViewPtr child, const engine::ScrollableDetails&) const {
+    return child;
+}
+
+ScrollConfiguration::ScrollConfiguration(std::shared_ptr<const BaseScrollBehavior> policy,
+                                         engine::ViewPtr child, engine::KeyPtr key)
+    : InheritedView(engine::make<engine::ScrollBehaviorScope>(policy, std::move(child)),
+                    std::move(key)),
+      behavior(policy ? policy->insets : engine::EdgeInsets{}),
+      policy(std::move(policy)) {}
 
 bool ScrollConfiguration::updateShouldNotify(const engine::InheritedView& old) const {
     const engine::EdgeInsets& o = static_cast<const ScrollConfiguration&>(old).behavior.insets;
@@ -10,7 +55,7 @@ bool ScrollConfiguration::updateShouldNotify(const engine::InheritedView& old) c
 
 BaseScrollBehavior ScrollConfiguration::of(engine::BuildContext& context) {
     const auto* scope = context.dependOnInheritedViewOfExactType<ScrollConfiguration>();
-    return scope ? scope->behavior : BaseScrollBehavior{};
+    return scope ? BaseScrollBehavior(scope->behavior.insets) : BaseScrollBehavior{};
 }
 
 }  // namespace orlith

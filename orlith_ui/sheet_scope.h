@@ -4,6 +4,8 @@
 // read them through the layout getters and `sheetScrollController`.
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "engine/scrolling/scroll_position.h"
 #include "engine/views/framework.h"
@@ -54,6 +56,16 @@ public:
 
 private:
     bool scrubbing_ = false;
+};
+
+// Implemented by a snap sheet's scroll controller: whether the sheet rests fully open, which
+// the kit's scroll bar follows (it hides while the sheet is not fully open). A value that is
+// not set counts as open.
+class SheetOpenSource {
+public:
+    using OpenNotifier = engine::ValueNotifier<std::optional<bool>>;
+    virtual ~SheetOpenSource() = default;
+    virtual std::shared_ptr<OpenNotifier> sheetOpen() const = 0;
 };
 
 }  // namespace orlith

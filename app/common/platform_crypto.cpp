@@ -113,30 +113,54 @@ bool ed25519Verify(std::string_view publicKey, std::string_view message,
                             message.size()) == 1;
 }
 
-std::optional<std::string> aes256GcmDecrypt(std::string_view key, std::string_view nonce,
-                                            std::string_view ciphertext, std::string_view tag,
-                                            std::string_view aad) {
+namespace {
+
+// `out` may be `in` itself (the same bytes, not partly overlapping ones).
+bool gcmDecrypt(std::string_view key, std::string_view nonce, const char* in, char* out,
+                size_t size, std::string_view tag, std::string_view aad, size_t& written) {
     if (key.size() != 32 || nonce.size() != 12 || tag.size() != 16)
-        return std::nullopt;
+        return false;
     std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
     int len = 0;
-    std::string out(ciphertext.size(), '\0');
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    auto* o = reinterpret_cast<unsigned char*>(out);
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(nonce)) != 1 ||
         EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(aad), static_cast<int>(aad.size())) !=
             1 ||
-        EVP_DecryptUpdate(ctx.get(), o, &len, bytes(ciphertext),
-                          static_cast<int>(ciphertext.size())) != 1)
-        return std::nullopt;
+        EVP_DecryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char*>(in),
+                          static_cast<int>(size)) != 1)
+        return false;
     int total = len;
     std::string t(tag);
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, t.data()) != 1 ||
         EVP_DecryptFinal_ex(ctx.get(), o + total, &len) != 1)
+        return false;
+    written = static_cast<size_t>(total + len);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> aes256GcmDecrypt(std::string_view key, std::string_view nonce,
+                                            std::string_view ciphertext, std::string_view tag,
+                                            std::string_view aad) {
+    std::string out(ciphertext.size(), '\0');
+    size_t written = 0;
+    if (!gcmDecrypt(key, nonce, ciphertext.data(), out.data(), ciphertext.size(), tag, aad,
+                    written))
         return std::nullopt;
-    out.resize(static_cast<size_t>(total + len));
+    out.resize(written);
     return out;
+}
+
+std::optional<size_t> aes256GcmDecryptInPlace(std::string_view key, std::string_view nonce,
+                                              char* data, size_t size, std::string_view tag,
+                                              std::string_view aad) {
+    size_t written = 0;
+    if (!gcmDecrypt(key, nonce, data, data, size, tag, aad, written))
+        return std::nullopt;
+    return written;
 }
 
 std::string secureRandomBytes(size_t count) {

@@ -24,6 +24,11 @@ bool ed25519Verify(std::string_view publicKey, std::string_view message,
 std::optional<std::string> aes256GcmDecrypt(std::string_view key, std::string_view nonce,
                                             std::string_view ciphertext, std::string_view tag,
                                             std::string_view associatedData);
+// The same over `data` itself: its plaintext length, or nullopt, when `data` holds bytes that
+// must not be used.
+std::optional<size_t> aes256GcmDecryptInPlace(std::string_view key, std::string_view nonce,
+                                              char* data, size_t size, std::string_view tag,
+                                              std::string_view associatedData);
 
 // Cryptographically secure random bytes; throws when the source fails.
 std::string secureRandomBytes(size_t count);

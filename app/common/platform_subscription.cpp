@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <vector>
@@ -300,6 +301,22 @@ private:
         return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
     }
 
+    // Whether eight bytes hold no quote, backslash, control character or non-ASCII byte, tested
+    // at once: a payload is megabytes of such bytes.
+    static bool plainAscii8(const unsigned char* p) {
+        constexpr uint64_t ones = 0x0101010101010101;
+        constexpr uint64_t high = 0x8080808080808080;
+        uint64_t w = 0;
+        std::memcpy(&w, p, sizeof w);
+        const uint64_t quote = w ^ (ones * '"');
+        const uint64_t backslash = w ^ (ones * '\\');
+        // A byte's high bit is set in each term exactly when some byte is non-ASCII, below
+        // 0x20, or zero after the xor (the borrows only reach bytes above a hit).
+        const uint64_t hits = w | ((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) |
+                              ((backslash - ones) & ~backslash);
+        return (hits & high) == 0;
+    }
+
     // A string: escapes well formed, no raw control characters, valid UTF-8.
     bool string(std::string_view& raw, bool& escaped) {
         if (!consume('"'))
@@ -309,6 +326,10 @@ private:
         const size_t n = s_.size();
         const auto* p = reinterpret_cast<const unsigned char*>(s_.data());
         while (i_ < n) {
+            while (i_ + 8 <= n && plainAscii8(p + i_))
+                i_ += 8;
+            if (i_ == n)
+                break;
             const unsigned char c = p[i_];
             if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
                 ++i_;
@@ -500,16 +521,28 @@ private:
     size_t i_ = 0;
 };
 
-int base64Digit(unsigned char c) {
-    static const auto table = [] {
-        std::array<int8_t, 256> t{};
-        t.fill(-1);
+// Each digit's value already shifted to its place in a four-digit group, for each of the four
+// places; a byte that is no digit sets bit 24 in every table.
+constexpr uint32_t kNotDigit = uint32_t{1} << 24;
+
+struct Base64Tables {
+    std::array<uint32_t, 256> place[4];
+};
+
+const Base64Tables& base64Tables() {
+    static const Base64Tables tables = [] {
+        Base64Tables t;
+        for (auto& p : t.place)
+            p.fill(kNotDigit);
         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int v = 0; v < 64; ++v)
-            t[static_cast<unsigned char>(alphabet[v])] = static_cast<int8_t>(v);
+        for (uint32_t v = 0; v < 64; ++v) {
+            const auto c = static_cast<unsigned char>(alphabet[v]);
+            for (int k = 0; k < 4; ++k)
+                t.place[k][c] = v << (6 * (3 - k));
+        }
         return t;
     }();
-    return table[c];
+    return tables;
 }
 
 // Standard base64 (padding optional, leftover bits zero) decoded into `out`, which may be
@@ -524,28 +557,27 @@ std::optional<size_t> decodeBase64Into(std::string_view in, char* out) {
     }
     if ((padding > 0 && in.size() % 4 != 0) || end % 4 == 1)
         return std::nullopt;
+    const auto& t = base64Tables().place;
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     size_t o = 0;
     size_t i = 0;
     for (; i + 4 <= end; i += 4) {
-        const int a = base64Digit(p[i]), b = base64Digit(p[i + 1]), c = base64Digit(p[i + 2]),
-                  d = base64Digit(p[i + 3]);
-        if ((a | b | c | d) < 0)
+        const uint32_t v = t[0][p[i]] | t[1][p[i + 1]] | t[2][p[i + 2]] | t[3][p[i + 3]];
+        if (v >= kNotDigit)
             return std::nullopt;
-        const uint32_t v = (static_cast<uint32_t>(a) << 18) | (static_cast<uint32_t>(b) << 12) |
-                           (static_cast<uint32_t>(c) << 6) | static_cast<uint32_t>(d);
-        out[o++] = static_cast<char>(v >> 16);
-        out[o++] = static_cast<char>(v >> 8);
-        out[o++] = static_cast<char>(v);
+        out[o] = static_cast<char>(v >> 16);
+        out[o + 1] = static_cast<char>(v >> 8);
+        out[o + 2] = static_cast<char>(v);
+        o += 3;
     }
     const size_t rest = end - i;
     if (rest > 0) {
         uint32_t acc = 0;
         for (size_t k = 0; k < rest; ++k) {
-            const int v = base64Digit(p[i + k]);
-            if (v < 0)
+            const uint32_t v = t[3][p[i + k]];
+            if (v >= kNotDigit)
                 return std::nullopt;
-            acc = (acc << 6) | static_cast<uint32_t>(v);
+            acc = (acc << 6) | v;
         }
         // Two digits carry one byte and four spare bits, three carry two bytes and two bits.
         const int spare = rest == 2 ? 4 : 2;
@@ -774,11 +806,16 @@ std::string decryptSubscription(std::string body, const std::string& url) {
     if (!nonce || !tag || !dataLength || saltLength < 16 || saltLength > 128 ||
         nonce->size() != 12 || tag->size() != 16 || token.empty())
         throw fail();
-    auto plain = aes256GcmDecrypt(envelopeKey(token, *salt), *nonce,
-                                  std::string_view(out, *dataLength), *tag, kAssociatedData);
-    if (!plain)
+    // Decrypted where it was decoded, then moved to the front of its buffer: the plaintext
+    // takes no allocation of its own either.
+    const auto plainLength = aes256GcmDecryptInPlace(envelopeKey(token, *salt), *nonce, out,
+                                                     *dataLength, *tag, kAssociatedData);
+    if (!plainLength)
         throw fail();
-    return std::move(*plain);
+    std::string& buffer = envelope.data.escaped ? unescaped : body;
+    std::memmove(buffer.data(), out, *plainLength);
+    buffer.resize(*plainLength);
+    return std::move(buffer);
 }
 
 base::Task<std::string> decodeSubscriptionContent(std::string body, std::string url) {

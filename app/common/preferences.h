@@ -61,6 +61,8 @@ public:
     base::Task<bool> clear();
     // Several keys set (a value) or removed (none) in one write.
     base::Task<bool> apply(std::map<std::string, std::optional<Json>> changes);
+    // Every value by key, as cached.
+    const Json& values() const { return values_; }
 
 private:
     SharedPreferences(AtomicFilePreferencesStore& store, Json values)
@@ -98,6 +100,8 @@ public:
     base::Task<std::optional<std::map<std::string, int64_t>>> getMigrationIds();
     base::Task<bool> setMigrationIds(std::map<std::string, int64_t> ids);
     base::Task<void> clearPreferences();
+    // The key-value store under this facade; nullptr when it could not be opened.
+    base::Task<SharedPreferences*> shared() { return prefs(); }
 
     // The process-wide instance, installed at start-up.
     static Preferences& instance();

@@ -154,7 +154,13 @@ QPainterPath RSuperellipse::toPath() const {
     auto corner = [&](Offset at, const Corner& c, double sx, double sy, bool reversed) {
         QPainterPath local = cornerPath(c);
         if (local.isEmpty()) {
-            local.moveTo(0, 0);
+            // A square corner: connectPath skips a lone point, so step to it directly.
+            if (p.elementCount() == 0) {
+                p.moveTo(at);
+            } else {
+                p.lineTo(at);
+            }
+            return;
         }
         if (reversed) {
             local = local.toReversed();
@@ -163,6 +169,9 @@ QPainterPath RSuperellipse::toPath() const {
         if (p.elementCount() == 0) {
             p = placed;
         } else {
+            // After a lone corner point the path counts as empty, and connectPath would drop it.
+            const QPainterPath::Element first = placed.elementAt(0);
+            p.lineTo(first.x, first.y);
             p.connectPath(placed);
         }
     };

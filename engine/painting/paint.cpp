@@ -4,6 +4,11 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -132,6 +137,46 @@ void applyColorFilter(QImage& image, const ColorFilter& f) {
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int w = image.width();
+#if defined(__SSE2__) || defined(_M_X64)
+    // The four output channels side by side, each summed in the same order as one at a time
+    // would be, so that every pixel comes out the same.
+    const __m128 c0 = _mm_setr_ps(m[0], m[5], m[10], m[15]);
+    const __m128 c1 = _mm_setr_ps(m[1], m[6], m[11], m[16]);
+    const __m128 c2 = _mm_setr_ps(m[2], m[7], m[12], m[17]);
+    const __m128 c3 = _mm_setr_ps(m[3], m[8], m[13], m[18]);
+    const __m128 c4 = _mm_setr_ps(m[4], m[9], m[14], m[19]);
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    alignas(16) int32_t out[4];
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = 0; x < w; ++x) {
+            const QRgb px = line[x];
+            const int a = qAlpha(px);
+            if (a == 0 && keepsAlpha)
+                continue;
+            // Red, green and blue unpremultiplied, all three divided at once.
+            __m128 rgb = _mm_setr_ps(float(qRed(px)), float(qGreen(px)), float(qBlue(px)), 0.0f);
+            if (a == 0)
+                rgb = zero;
+            else if (a < 255)
+                rgb = _mm_div_ps(_mm_mul_ps(rgb, top), _mm_set1_ps(float(a)));
+            const __m128 r = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 g = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 b = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(2, 2, 2, 2));
+            __m128 v = _mm_add_ps(_mm_mul_ps(c0, r), _mm_mul_ps(c1, g));
+            v = _mm_add_ps(v, _mm_mul_ps(c2, b));
+            v = _mm_add_ps(v, _mm_mul_ps(c3, _mm_set1_ps(float(a))));
+            v = _mm_add_ps(v, c4);
+            v = _mm_add_ps(_mm_min_ps(_mm_max_ps(v, zero), top), half);
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(v));
+            const int ia = keepsAlpha ? a : out[3];
+            if (ia == 255)
+                line[x] = qRgba(out[0], out[1], out[2], 255);
+            else
+                line[x] = qRgba(out[0] * ia / 255, out[1] * ia / 255, out[2] * ia / 255, ia);
+        }
+    }
+#else
     auto clamp = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
@@ -163,9 +208,36 @@ void applyColorFilter(QImage& image, const ColorFilter& f) {
                     qRgba(clamp(nr) * ia / 255, clamp(ng) * ia / 255, clamp(nb) * ia / 255, ia);
         }
     }
+#endif
 }
 
 namespace {
+
+// The four channels of a premultiplied pixel in the 16-bit lanes of one 64-bit word: blue,
+// red, green and alpha from the lowest lane up.
+inline uint64_t spread(uint64_t p) {
+    return ((p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu);
+}
+
+// The window's average of each lane, rounded, looked up rather than divided: a lane sum is at
+// most 255 times the window.
+class LaneAverage {
+public:
+    explicit LaneAverage(int div) : table_(size_t(255) * size_t(div) + 1) {
+        const uint64_t inv = ((uint64_t(1) << 24) + uint64_t(div) / 2) / uint64_t(div);
+        const uint64_t half = uint64_t(1) << 23;
+        for (size_t v = 0; v < table_.size(); ++v)
+            table_[v] = uint8_t((uint64_t(v) * inv + half) >> 24);
+    }
+    QRgb operator()(uint64_t sum) const {
+        const uint8_t* t = table_.data();
+        return (QRgb(t[sum >> 48]) << 24) | (QRgb(t[(sum >> 16) & 0xFFFF]) << 16) |
+               (QRgb(t[(sum >> 32) & 0xFFFF]) << 8) | QRgb(t[sum & 0xFFFF]);
+    }
+
+private:
+    std::vector<uint8_t> table_;
+};
 
 // One box-blur pass of radius r along rows (horizontal) or columns, on premultiplied ARGB.
 void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
@@ -179,51 +251,76 @@ void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
     const bool lanes = div <= 257;
     const uint64_t inv = ((uint64_t(1) << 24) + uint64_t(div) / 2) / uint64_t(div);
     const uint64_t half = uint64_t(1) << 23;
-    auto spread = [](uint64_t p) { return ((p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu); };
     // Raw pixels: scanLine() checks for sharing on every call.
     uchar* bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
     if (!horizontal && lanes) {
+        const LaneAverage average(div);
         // Down the columns row by row, one running sum per column, so memory is read in
         // order; the rows leaving the window come from a copy of the originals.
         const QImage original = img.copy();
         const uchar* from = original.constBits();
         const qsizetype fromStride = original.bytesPerLine();
+        const std::vector<QRgb> clear(size_t(w), 0);
         auto row = [&](int y) -> const QRgb* {
             if (y < 0 || y >= h) {
                 if (!clampEdges)
-                    return nullptr;
+                    return clear.data();
                 y = std::clamp(y, 0, h - 1);
             }
             return reinterpret_cast<const QRgb*>(from + y * fromStride);
         };
         std::vector<uint64_t> sums(size_t(w), 0);
-        for (int i = -r; i <= r; ++i)
-            if (const QRgb* in = row(i))
-                for (int x = 0; x < w; ++x)
-                    sums[size_t(x)] += spread(in[x]);
+        uint64_t* sum = sums.data();
+        for (int i = -r; i <= r; ++i) {
+            const QRgb* in = row(i);
+            for (int x = 0; x < w; ++x)
+                sum[x] += spread(in[x]);
+        }
         for (int y = 0; y < h; ++y) {
             auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
-            for (int x = 0; x < w; ++x) {
-                const uint64_t sum = sums[size_t(x)];
-                auto lane = [&](int shift) {
-                    return int((((sum >> shift) & 0xFFFF) * inv + half) >> 24);
-                };
-                out[x] = qRgba(lane(16), lane(32), lane(0), lane(48));
-            }
-            if (y + 1 == h)
+            if (y + 1 == h) {
+                for (int x = 0; x < w; ++x)
+                    out[x] = average(sum[x]);
                 break;
-            // Leaving first, so that no lane ever holds more than the window.
-            if (const QRgb* leaving = row(y - r))
-                for (int x = 0; x < w; ++x)
-                    sums[size_t(x)] -= spread(leaving[x]);
-            if (const QRgb* entering = row(y + r + 1))
-                for (int x = 0; x < w; ++x)
-                    sums[size_t(x)] += spread(entering[x]);
+            }
+            // The lanes may borrow between the two steps; the sum after both is exact.
+            const QRgb* leaving = row(y - r);
+            const QRgb* entering = row(y + r + 1);
+            for (int x = 0; x < w; ++x) {
+                const uint64_t s = sum[x];
+                out[x] = average(s);
+                sum[x] = s - spread(leaving[x]) + spread(entering[x]);
+            }
         }
         return;
     }
     std::vector<uint64_t> buf(size_t(len) + 2 * size_t(r));
+    if (horizontal && lanes) {
+        const LaneAverage average(div);
+        uint64_t* b = buf.data();
+        for (int l = 0; l < lines; ++l) {
+            auto* line = reinterpret_cast<QRgb*>(bits + l * stride);
+            // The line with r pixels of margin on each side: transparent, or its edge repeated.
+            const uint64_t first = clampEdges ? spread(line[0]) : 0;
+            const uint64_t last = clampEdges ? spread(line[len - 1]) : 0;
+            for (int i = 0; i < r; ++i) {
+                b[i] = first;
+                b[size_t(r + len + i)] = last;
+            }
+            for (int i = 0; i < len; ++i)
+                b[size_t(r + i)] = spread(line[i]);
+            uint64_t sum = 0;
+            for (int i = 0; i < div; ++i)
+                sum += b[i];
+            for (int i = 0; i + 1 < len; ++i) {
+                line[i] = average(sum);
+                sum += b[size_t(i + div)] - b[i];
+            }
+            line[len - 1] = average(sum);
+        }
+        return;
+    }
     for (int l = 0; l < lines; ++l) {
         auto at = [&](int i) -> QRgb& {
             return horizontal ? reinterpret_cast<QRgb*>(bits + l * stride)[i]
@@ -236,24 +333,9 @@ void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
                 p = at(i);
             else if (clampEdges)
                 p = at(std::clamp(i, 0, len - 1));
-            buf[size_t(i + r)] = lanes ? spread(p) : p;
+            buf[size_t(i + r)] = p;
         }
         const uint64_t* in = buf.data() + r;
-        if (lanes) {
-            uint64_t sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += in[i];
-            for (int i = 0; i < len; ++i) {
-                auto lane = [&](int shift) {
-                    return int((((sum >> shift) & 0xFFFF) * inv + half) >> 24);
-                };
-                at(i) = qRgba(lane(16), lane(32), lane(0), lane(48));
-                sum -= in[i - r];
-                if (i + 1 < len)
-                    sum += in[i + r + 1];
-            }
-            continue;
-        }
         int64_t sa = 0, sr = 0, sg = 0, sb = 0;
         auto add = [&](int i, int sign) {
             const QRgb p = QRgb(in[i]);

@@ -1,5 +1,7 @@
 #include "engine/scrolling/scrollable.h"
 
+#include "engine/scrolling/scroll_behavior.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -310,6 +312,13 @@ void ScrollableState::dispose() {
 
 ViewPtr ScrollableState::build(BuildContext&) {
     ViewPtr content = view().viewportBuilder(context(), position_);
+    ScrollBehaviorPtr behavior = ScrollBehaviorScope::of(context());
+    std::set<PointerDeviceKind> devices;
+    if (behavior) {
+        content = behavior->buildOverscrollIndicator(context(), content,
+                                                     {ScrollAxis::vertical, view().controller});
+        devices = behavior->dragDevices();
+    }
     // Scroll notifications from inner scrollables count the scrollables they pass.
     content = make<NotificationListener<ScrollNotification>>(
         [](const ScrollNotification& n) {
@@ -321,7 +330,8 @@ ViewPtr ScrollableState::build(BuildContext&) {
     std::vector<GestureRecognizerFactory> gestures;
     gestures.push_back(GestureRecognizerFactory::of<DragGestureRecognizer>(
         [] { return std::make_unique<DragGestureRecognizer>(DragAxis::vertical); },
-        [self](DragGestureRecognizer& r) {
+        [self, devices](DragGestureRecognizer& r) {
+            r.supportedDevices = devices;
             r.onDown = [self](const DragDownDetails&) {
                 if (auto* s = self.get())
                     s->handleDragDown();
@@ -428,11 +438,15 @@ ViewPtr CustomScrollView::build(BuildContext& context) const {
     auto slivers_ = slivers;
     double cache = options.cacheExtent;
     Clip clip = options.clip;
-    return make<Scrollable>(
+    ViewPtr scrollable = make<Scrollable>(
         [slivers_, cache, clip](BuildContext&, const ScrollPositionPtr& position) -> ViewPtr {
             return make<Viewport>(position, slivers_, cache, clip);
         },
         controller, options.physics);
+    if (ScrollBehaviorPtr behavior = ScrollBehaviorScope::of(context))
+        return behavior->buildScrollbar(context, std::move(scrollable),
+                                        {ScrollAxis::vertical, controller});
+    return scrollable;
 }
 
 ViewPtr ListView::build(BuildContext&) const {

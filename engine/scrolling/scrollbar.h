@@ -14,6 +14,11 @@ struct ScrollbarStyle {
     double minThumbLength = 18;
     double mainAxisMargin = 2;
     double crossAxisMargin = 2;
+    // The track stays out of this padding (a floating bar's or the window's insets).
+    EdgeInsets padding;
+    // While overscrolled the thumb shrinks by the overscroll, down to this length; none keeps
+    // its length.
+    std::optional<double> minOverscrollLength;
     bool operator==(const ScrollbarStyle&) const = default;
 };
 
@@ -39,6 +44,15 @@ public:
     bool shouldRepaint(const CustomPainter& old) const override;
 };
 
+// What a thumb press reports, so that a bar can slow the thumb down (scrub) or mark the
+// position while it is dragged. Positions are local to the bar.
+struct ScrollbarThumbHooks {
+    std::function<void(Offset position)> onPressStart;
+    // The position the thumb follows for the pointer at `position`.
+    std::function<Offset(Offset position)> onPressUpdate;
+    std::function<void()> onPressEnd;
+};
+
 class RawScrollbar final : public StatefulView {
 public:
     using ThumbDragCallback = std::function<void(ScrollPosition& position, bool dragging)>;
@@ -57,6 +71,13 @@ public:
     bool interactive;
     // Told when a drag of the thumb starts (true, before the position moves) and ends (false).
     ThumbDragCallback onThumbDrag;
+    // When not always shown: how long the bar stays after scrolling stops, then how long it
+    // takes to fade out. Zero for both hides it at once.
+    Duration timeToFade{0};
+    Duration fadeDuration{0};
+    ScrollbarThumbHooks thumbHooks;
+    // Whether a mouse is over the bar's strip (its track and thumb).
+    std::function<void(bool hovering)> onHoverChanged;
     std::shared_ptr<StateBase> createState() const override;
 };
 

@@ -381,3 +381,27 @@ TEST(PaintingTest, AChildLayerOutlivesItsContainer) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(PaintingTest, SuperellipseWithSquareCornersKeepsThem) {
+    // Rounded on top only, as the first row of a group: the bottom half is filled.
+    RSuperellipse top{Rect(0, 0, 200, 56), Radius::circular(24), Radius::circular(24),
+                      Radius::circular(0), Radius::circular(0)};
+    QPainterPath path = top.toPath();
+    EXPECT_TRUE(path.contains(QPointF(1, 55)));
+    EXPECT_TRUE(path.contains(QPointF(199, 55)));
+    EXPECT_TRUE(path.contains(QPointF(100, 40)));
+    EXPECT_FALSE(path.contains(QPointF(1, 1)));
+    RSuperellipse bottom{Rect(0, 0, 200, 56), Radius::circular(0), Radius::circular(0),
+                         Radius::circular(24), Radius::circular(24)};
+    EXPECT_TRUE(bottom.toPath().contains(QPointF(1, 1)));
+    EXPECT_TRUE(bottom.toPath().contains(QPointF(100, 20)));
+    EXPECT_FALSE(bottom.toPath().contains(QPointF(199, 55)));
+    EXPECT_TRUE(bottom.toPath().contains(QPointF(199, 1)));
+    EXPECT_TRUE(bottom.toPath().contains(QPointF(199, 20)));
+}
+
+}  // namespace
+}  // namespace engine

@@ -20,5 +20,7 @@ GallerySheet cardRouteSheet();
 GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
+GallerySheet listsSheet();
+GallerySheet scrollbarSheet();
 
 }  // namespace orlith::gallery

@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "app/common/platform_crypto.h"
+#include "tools/fake-operator/notification_routes.h"
 #include "tools/fake-operator/order_routes.h"
+#include "tools/fake-operator/reward_routes.h"
 
 namespace velquin::fake {
 namespace {
@@ -507,6 +509,15 @@ struct FakeAccounts::State {
             const Session* session = s->sessionOf(r);
             return session ? std::optional<std::string>(session->email) : std::nullopt;
         });
+        installNotificationRoutes(
+            op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+                auto s = weak.lock();
+                if (!s)
+                    return std::optional<std::string>();
+                std::lock_guard lock(s->mutex);
+                const Session* session = s->sessionOf(r);
+                return session ? std::optional<std::string>(session->email) : std::nullopt;
+            });
         op.route("GET", "/sub",
                  [](const OperatorRequest&) { return failure(404, "NOT_FOUND", "Not found"); });
         for (const auto& [key, account] : accounts) {
@@ -522,6 +533,14 @@ struct FakeAccounts::State {
                 return out;
             });
         }
+        installRewardRoutes(op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+            auto s = weak.lock();
+            if (!s)
+                return std::optional<std::string>();
+            std::lock_guard lock(s->mutex);
+            const Session* session = s->sessionOf(r);
+            return session ? std::optional<std::string>(session->email) : std::nullopt;
+        });
     }
 };
 

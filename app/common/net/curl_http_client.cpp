@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -221,6 +222,9 @@ CURLcode sslContextCallback(CURL*, void* sslCtx, void* user) {
     return CURLE_OK;
 }
 
+// The most a body reserves ahead of arriving when the request sets no cap.
+constexpr uint64_t kMaxReserve = uint64_t{64} << 20;
+
 size_t writeCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
@@ -250,6 +254,16 @@ size_t writeCallback(char* data, size_t size, size_t count, void* user) {
             }
             return n;
         }
+    }
+    if (t->response.body.empty()) {
+        // One allocation for an announced length: growing a large body step by step copies
+        // it again and again. A length past the cap is refused above once it arrives.
+        curl_off_t total = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        const uint64_t announced = total > 0 ? static_cast<uint64_t>(total) : 0;
+        const uint64_t limit = cap > 0 ? cap : kMaxReserve;
+        if (announced > n)
+            t->response.body.reserve(static_cast<size_t>(std::min(announced, limit)));
     }
     t->response.body.append(data, n);
     return n;
@@ -589,15 +603,16 @@ public:
         transfer->clientId = id_;
         transfer->request = std::move(request);
         transfer->client = shared_;
-        base::Completer<HttpResponse> done;
+        // The outcome is handed over beside the completer, which copies its value to every
+        // awaiter: a large body would be copied once more on the caller's thread.
+        auto result = std::make_shared<std::optional<Outcome>>();
+        base::Completer<> done;
         base::Executor* executor = &base::Executor::current();
         executor->beginExternalWork();
-        transfer->finish = [executor, done](Outcome outcome) {
-            executor->post([done, outcome = std::move(outcome)]() mutable {
-                if (auto* response = std::get_if<HttpResponse>(&outcome))
-                    done.complete(std::move(*response));
-                else
-                    done.fail(std::get<std::exception_ptr>(outcome));
+        transfer->finish = [executor, done, result](Outcome outcome) {
+            executor->post([done, result, outcome = std::move(outcome)]() mutable {
+                *result = std::move(outcome);
+                done.complete();
             });
             executor->endExternalWork();
         };
@@ -605,7 +620,10 @@ public:
         Engine::instance().submit(std::move(transfer));
         base::CancellationRegistration registration =
             cancel.onCancel([transferId] { Engine::instance().cancel(transferId); });
-        co_return co_await done;
+        co_await done;
+        if (auto* response = std::get_if<HttpResponse>(&**result))
+            co_return std::move(*response);
+        std::rethrow_exception(std::get<std::exception_ptr>(**result));
     }
 
     void close() override {

@@ -208,5 +208,38 @@ TEST(SubscriptionEnvelope, ReadsAnyWellFormedObjectAndRefusesDamagedOnes) {
     }
 }
 
+// Long texts are scanned several bytes at a time: a byte that ends or breaks a text is found
+// at every place in such a word, and one that does not is let through there.
+TEST(SubscriptionEnvelope, FindsEveryByteThatEndsOrBreaksALongText) {
+    const std::string url = "https://api-a.velquin.test/s/tok";
+    const std::string plain(100, 'z');
+    const std::string tail = sealSubscription(plain, "tok", "0123456789abcdef").substr(1);
+    const auto withText = [&tail](size_t at, const std::string& bytes) {
+        std::string text(40, 'a');
+        text.insert(at, bytes);
+        return "{\"x\":\"" + text + "\"," + tail;
+    };
+    const std::string letThrough[] = {"\xC3\xA9", "\\n", "\\\"", "\x7F", "\xF0\x9F\x98\x80"};
+    const std::string breaking[] = {"\t", std::string(1, '\0'), "\x1F", "\"", "\xC3", "\x80",
+                                    "\\", "\xED\xA0\x80"};
+    for (size_t at = 0; at <= 24; ++at) {
+        for (const auto& bytes : letThrough)
+            EXPECT_EQ(decryptSubscription(withText(at, bytes), url), plain) << at << bytes;
+        for (const auto& bytes : breaking)
+            EXPECT_THROW(decryptSubscription(withText(at, bytes), url), PlatformFormatError)
+                << at << bytes;
+    }
+    // A byte that is no base64 digit, at each place of a group of four.
+    const std::string sealed = "{" + tail;
+    const size_t data = sealed.find("\"data\":\"") + 8;
+    for (size_t at = data; at < data + 8; ++at) {
+        for (const char bad : {'*', '=', '-', '\x80'}) {
+            std::string body = sealed;
+            body[at] = bad;
+            EXPECT_THROW(decryptSubscription(body, url), PlatformFormatError) << at - data << bad;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velquin

@@ -61,7 +61,7 @@ base::Task<void> TestStorage::remove(std::string key) {
     co_await memory.remove(std::move(key));
 }
 
-AccountWorld::AccountWorld(bool withConfig) {
+AccountWorld::AccountWorld(bool withConfig, std::vector<reactive::Override> extra) {
     http = std::make_shared<net::FakeHttpClient>(
         [this](net::HttpRequest r) { return respond(std::move(r)); });
     PlatformConfigPtr config;
@@ -76,7 +76,7 @@ AccountWorld::AccountWorld(bool withConfig) {
                                                  http, http);
     installDefaults();
     auto download = [this](std::string url) { return profileText(this, std::move(url)); };
-    container = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
+    std::vector<reactive::Override> overrides{
         platformStorageProvider.overrideWithValue(storage),
         platformApiProvider.overrideWithValue(service_),
         platformInstallationSourceProvider.overrideWithValue(std::make_shared<FixedInstallation>()),
@@ -84,7 +84,10 @@ AccountWorld::AccountWorld(bool withConfig) {
             [this, download](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
                 actions = std::make_shared<MemoryProfileActions>(ref.container(), download);
                 return actions;
-            })});
+            })};
+    for (auto& o : extra)
+        overrides.push_back(std::move(o));
+    container = std::make_unique<reactive::Container>(std::move(overrides));
     container->notifier(appVisibleProvider).setState(true);
     container->read(platformProfileActionsProvider);
 }

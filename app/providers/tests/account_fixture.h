@@ -39,7 +39,7 @@ class AccountWorld {
 public:
     using Route = std::function<Answer(const net::HttpRequest&, const base::Json& body)>;
 
-    explicit AccountWorld(bool withConfig = true);
+    explicit AccountWorld(bool withConfig = true, std::vector<reactive::Override> extra = {});
     ~AccountWorld();
 
     base::VirtualLoop loop;

@@ -1,0 +1,78 @@
+// The velquin-dev notification commands against tools/fake-operator.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
+        out.append(buf, n);
+    ::pclose(pipe);
+    return out;
+}
+
+class NotificationCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(tool_) || !fs::exists(fake_))
+            GTEST_SKIP() << "velquin-dev or fake-operator is not built";
+    }
+    std::string dev(const std::string& args) { return run(tool_.string() + " " + args + " 2>&1"); }
+    const fs::path tools_ = fs::path(VELQUIN_BINARY_DIR) / "tools";
+    const fs::path tool_ = tools_ / "velquin-dev" / "velquin-dev";
+    const fs::path fake_ = tools_ / "fake-operator" / "fake-operator";
+};
+
+void expectLines(const std::string& out, const std::vector<std::string>& lines) {
+    for (const auto& line : lines)
+        EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n---\n" << out;
+}
+
+TEST_F(NotificationCommand, TheAccountsFeed) {
+    const std::string out = dev("notifications");
+    expectLines(out, {"item ticket-reply unread [ticket_reply, info] Support answered your ticket",
+                      "  action client tickets", "banner plan-banner Upgrade to a year -> web plan",
+                      "banner spring-banner Spring sale -> web promotion/spring-sale-2026",
+                      "unread 5", "raised none"});
+    // A banner-tagged item is no centre item.
+    EXPECT_EQ(out.find("item spring-banner"), std::string::npos) << out;
+}
+
+TEST_F(NotificationCommand, AGuestWhileHiddenGetsASystemNotificationForTheNewItem) {
+    const std::string out = dev("notifications --guest --hidden");
+    expectLines(out,
+                {"item release-3-3 unread [announcement, info] Velquin VPN 3.3 is out: "
+                 "Split tunnelling <per app> & faster start.",
+                 "banner spring-banner Spring sale -> web promotion/spring-sale-2026", "unread 5",
+                 "raised release-3-3: Velquin VPN 3.3 is out - Split tunnelling <per app> & "
+                 "faster start."});
+    EXPECT_EQ(out.find("ticket-reply"), std::string::npos) << out;
+}
+
+TEST_F(NotificationCommand, PopupsAndRoutes) {
+    expectLines(dev("notifications popup connect"),
+                {"popup maintenance (required every_trigger on connect, priority 5): Tokyo lines "
+                 "restart tonight"});
+    expectLines(dev("notifications popup launch --guest"),
+                {"popup welcome (normal once_device on launch, priority 1): Welcome to Velquin "
+                 "VPN"});
+    expectLines(dev("notify-route promotion/spring-sale-2026?nc_link=ab12"),
+                {"client none", "website none", "campaign yes", "sign-in yes"});
+    expectLines(dev("notify-route plan"), {"website plan", "campaign no", "sign-in no"});
+    expectLines(dev("notify-route connection"), {"client connection", "sign-in -"});
+    expectLines(dev("notify-route Plan"), {"client none", "website none", "campaign no"});
+}
+
+}  // namespace
