@@ -11,10 +11,10 @@ namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
-        buttonsSheet(), switchSheet(), selectionSheet(), surfacesSheet(), pressSheet(),
-        glyphsSheet(), shapesSheet(), progressSheet(), statusSheet(), glassSheet(),
-        listsSheet(), scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
-        alertSheet(), tooltipSheet()};
+        buttonsSheet(), switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
+        glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
+        listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
+        alertSheet(),   tooltipSheet()};
     return sheets;
 }
 
