@@ -9,6 +9,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
+#include "orlith_ui/deferred_push.h"
 #include "orlith_ui/detail/animated_transform.h"
 #include "orlith_ui/detail/illustration_motion.h"
 #include "orlith_ui/detail/slot_switcher.h"
@@ -393,7 +394,7 @@ public:
         const auto& o = view().options;
         if (!loaded_ && !showsLoading_) {
             // Nothing yet: the space the slot will take, empty.
-            return make<engine::Align>(engine::Alignment::center(), nullptr);
+            return held(make<engine::Align>(engine::Alignment::center(), nullptr));
         }
         const Slot slot = !loaded_        ? Slot::loading
                           : !o.isEmpty    ? Slot::content
@@ -420,7 +421,7 @@ public:
         }
         static const engine::CurvePtr in = std::make_shared<engine::Cubic>(0.05, 0.7, 0.1, 1.0);
         static const engine::CurvePtr out = std::make_shared<engine::Cubic>(0.42, 0.0, 1.0, 1.0);
-        return make<detail::SlotSwitcher>(
+        return held(make<detail::SlotSwitcher>(
             make<engine::KeyedSubtree>(shown, engine::valueKey(int(slot))),
             BuildContextExtension::motionDuration(context, NullStatusSwitcher::kSwitchIn),
             BuildContextExtension::motionDuration(context, NullStatusSwitcher::kSwitchOut), in, out,
@@ -436,10 +437,15 @@ public:
                                       engine::Matrix::fromTranslate(cx, cy);
                            },
                            make<ActivityPresence>(a, child)));
-            });
+            }));
     }
 
 private:
+    // With holdArrival, the page's push waits (within its limit) until the first load ends.
+    ViewPtr held(ViewPtr slot) const {
+        return view().options.holdArrival ? make<ArrivalHold>(loaded_, std::move(slot)) : slot;
+    }
+
     bool loaded_ = false;
     bool showsLoading_ = false;
     std::unique_ptr<base::Timer> timer_;

@@ -12,6 +12,7 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/measure.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/page_transition.h"
 #include "orlith_ui/remote_focus_adapter.h"
 #include "orlith_ui/scroll_configuration.h"
 #include "orlith_ui/selection_style.h"
@@ -24,14 +25,10 @@ namespace orlith {
 
 namespace {
 
-// The route of the home page. Stands in for the kit's card page route with drag-back, which
-// comes with the kit's navigation views; it shows the page without a transition.
+// The pages the navigator generates enter as cards and can be dragged back.
 engine::RoutePtr homePageRoute(engine::RouteSettings settings,
                                std::function<engine::ViewPtr(engine::BuildContext&)> build) {
-    return std::make_shared<engine::PageRouteBuilder>(
-        [build](engine::BuildContext& c, const engine::DoubleAnimationPtr&,
-                const engine::DoubleAnimationPtr&) { return build(c); },
-        std::move(settings));
+    return std::make_shared<CardPageRoute>(std::move(build), true, std::move(settings));
 }
 
 // Everything above the navigator, inside out; runs on every build of the application view.

@@ -32,6 +32,7 @@ struct EmojiFontSpec {
 class OrlithApp final : public engine::StatefulView {
 public:
     struct Options {
+        // The app passes rootNavigatorKey(); none gives the navigator a key of its own.
         BasicApp::NavigatorKey navigatorKey;
         // The first page when the route factory makes none for "/".
         engine::ViewPtr home;

@@ -230,6 +230,12 @@ void AnimationController::animateWith(SimulationPtr simulation) {
     startSimulation(std::move(simulation));
 }
 
+void AnimationController::animateBackWith(SimulationPtr simulation) {
+    stop();
+    direction_ = Direction::reverse;
+    startSimulation(std::move(simulation));
+}
+
 void AnimationController::startSimulation(SimulationPtr sim) {
     if (run_)
         run_->complete(false);

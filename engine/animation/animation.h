@@ -98,6 +98,8 @@ public:
     void fling(double velocity = 1.0, std::optional<SpringDescription> spring = std::nullopt);
     // Drives the value by a simulation until it is done; velocity comes from the simulation.
     void animateWith(SimulationPtr simulation);
+    // The same, reported as a run in reverse: it ends dismissed.
+    void animateBackWith(SimulationPtr simulation);
     void stop();
     void resync(TickerProvider& vsync);
     bool isTicking() const { return ticker_ && ticker_->isTicking(); }

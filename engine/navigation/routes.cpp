@@ -36,11 +36,15 @@ TransitionRoute::~TransitionRoute() {
     secondary_->setParent(nullptr);
 }
 
-void TransitionRoute::install() {
+AnimationControllerPtr TransitionRoute::createController() {
     AnimationController::Options o;
     o.duration = transitionDuration();
     o.reverseDuration = reverseTransitionDuration();
-    controller_ = std::make_shared<AnimationController>(*navigator(), o);
+    return std::make_shared<AnimationController>(*navigator(), o);
+}
+
+void TransitionRoute::install() {
+    controller_ = createController();
     // Raw `this`: removed in the destructor, which outlives the controller's use here.
     statusId_ = controller_->addStatusListener([this](AnimationStatus s) { handleStatus(s); });
     Route::install();
@@ -65,6 +69,10 @@ void TransitionRoute::startEntry() {
         handleStatus(AnimationStatus::completed);
         return;
     }
+    runEntry();
+}
+
+void TransitionRoute::runEntry() {
     controller_->forward();
 }
 
@@ -97,7 +105,7 @@ bool TransitionRoute::didPop(const QVariant& result) {
 
 void TransitionRoute::followNext(Route* next) {
     auto* t = dynamic_cast<TransitionRoute*>(next);
-    secondary_->setParent(t ? t->animation() : nullptr);
+    secondary_->setParent(t && acceptsCoveringBy(*t) ? t->animation() : nullptr);
 }
 
 void TransitionRoute::didPopNext(Route* nextRoute) {

@@ -51,9 +51,19 @@ public:
     void didChangeNext(Route* nextRoute) override;
     void dispose() override;
 
+    // Whether this route's secondary animation may follow `next` when it is pushed above.
+    virtual bool acceptsCoveringBy(const TransitionRoute& next) const {
+        (void)next;
+        return true;
+    }
+
 protected:
-    // The animation started: the kit may start its own effects.
+    // Makes the route's controller at install; the navigator is set by then.
+    virtual AnimationControllerPtr createController();
+    // Starts the entry transition (the first frame after a push, for a modal route).
     void startEntry();
+    // Runs the entry on the controller: forward over the transition duration.
+    virtual void runEntry();
 
 private:
     void handleStatus(AnimationStatus s);

@@ -364,5 +364,72 @@ TEST_F(NavigationTest, ReplaceRemoveAndPushReplacement) {
                                         "replace b with c", "remove c"}));
 }
 
+// A page route with its own controller, entry run and hand-over test.
+class SprungRoute final : public PageRoute {
+public:
+    SprungRoute(QString name, bool followsAny)
+        : PageRoute(RouteSettings{name, {}}), followsAny(followsAny) {}
+    bool followsAny;
+    int controllersMade = 0;
+    Duration transitionDuration() const override { return fromMillis(300); }
+    bool acceptsCoveringBy(const TransitionRoute& next) const override {
+        return followsAny || dynamic_cast<const SprungRoute*>(&next) != nullptr;
+    }
+    ViewPtr buildPage(BuildContext&, const DoubleAnimationPtr&,
+                      const DoubleAnimationPtr&) override {
+        return labelled(settings.name);
+    }
+
+protected:
+    AnimationControllerPtr createController() override {
+        ++controllersMade;
+        return PageRoute::createController();
+    }
+    // Critically damped: reaches 1 without a fixed duration.
+    void runEntry() override {
+        controller()->animateWith(std::make_shared<SpringSimulation>(SpringDescription{1, 400, 40},
+                                                                     controller()->value(), 1, 0));
+    }
+};
+
+TEST_F(NavigationTest, RoutesMakeTheirControllerRunTheirEntryAndChooseWhomToFollow) {
+    auto key = globalKey<NavigatorState>();
+    auto home = std::make_shared<SprungRoute>("/", false);
+    t.pumpView(navigatorWith(
+        nullptr, [home](const QString&) { return home; }, "/", key));
+    NavigatorState* nav = key->currentState();
+    EXPECT_EQ(home->controllersMade, 1);
+
+    // A plain page above is not followed; a sprung one is.
+    auto plain = page("plain");
+    nav->push(plain);
+    t.pump();
+    t.pump(fromMillis(150));
+    EXPECT_GT(static_cast<TransitionRoute&>(*plain).animation()->value(), 0);
+    EXPECT_EQ(home->secondaryAnimation()->value(), 0);
+    nav->pop();
+    t.pumpAndSettle();
+
+    auto next = std::make_shared<SprungRoute>("next", false);
+    nav->push(next);
+    t.pump();
+    t.pump(fromMillis(100));
+    const double v = next->animation()->value();
+    EXPECT_GT(v, 0);
+    EXPECT_LT(v, 1);
+    EXPECT_EQ(next->animation()->status(), AnimationStatus::forward);
+    EXPECT_DOUBLE_EQ(home->secondaryAnimation()->value(), v);
+    t.pumpAndSettle();
+    EXPECT_EQ(next->lifecycle(), RouteLifecycle::idle);
+
+    // A controller run backward by a simulation ends dismissed.
+    next->controller()->animateBackWith(
+        std::make_shared<SpringSimulation>(SpringDescription{1, 400, 40}, 1, 0, 0));
+    EXPECT_EQ(next->animation()->status(), AnimationStatus::reverse);
+    t.pumpAndSettle();
+    EXPECT_EQ(next->animation()->status(), AnimationStatus::dismissed);
+    EXPECT_NEAR(next->animation()->value(), 0, 1e-3);
+}
+
 }  // namespace
 }  // namespace engine

@@ -3,17 +3,13 @@
 #include "engine/navigation/routes.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/motion/spring_curve.h"
+#include "orlith_ui/route_motion_hold.h"
 #include "orlith_ui/visibility.h"
 
 namespace orlith::detail {
 
 bool routeArriving(engine::BuildContext& context) {
-    engine::ModalRoute* route = engine::ModalRoute::of(context);
-    if (!route) {
-        return false;
-    }
-    const engine::AnimationControllerPtr& animation = route->controller();
-    return route->offstage() || (animation && animation->isAnimating());
+    return isRouteArriving(context);
 }
 
 bool skipsEntrance(engine::BuildContext& context) {

@@ -13,7 +13,7 @@ const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
         buttonsSheet(), switchSheet(), selectionSheet(), surfacesSheet(), pressSheet(),
         glyphsSheet(),  shapesSheet(), progressSheet(),  statusSheet(),   glassSheet(),
-        bannersSheet(), alertSheet(),  tooltipSheet()};
+        bannersSheet(), alertSheet(),  tooltipSheet(), elasticPressSheet(), cardRouteSheet()};
     return sheets;
 }
 

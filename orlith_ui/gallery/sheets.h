@@ -18,5 +18,7 @@ GallerySheet glassSheet();
 GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
+GallerySheet elasticPressSheet();
+GallerySheet cardRouteSheet();
 
 }  // namespace orlith::gallery

@@ -1,0 +1,112 @@
+// Frame cost of a card push over a 500-row list page at 1280 x 880: the moving frames and the
+// push's first (offstage) frame.
+
+#include <benchmark/benchmark.h>
+
+#include "engine/scrolling/scrollable.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "orlith_ui/font_stand_ins.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/page_transition.h"
+#include "orlith_ui/theme.h"
+
+namespace {
+
+using namespace orlith;
+using engine::make;
+using engine::ViewPtr;
+
+const engine::Size kPage(1280, 880);
+
+ViewPtr listPage(const QString& prefix) {
+    auto row = [prefix](engine::BuildContext&, int i) -> ViewPtr {
+        return make<engine::SizedBox>(
+            std::nullopt, 48.0,
+            make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12),
+                                  engine::text(prefix + " " + QString::number(i))));
+    };
+    return make<engine::ColoredBox>(
+        engine::colorFromArgb(0xFFFFFFFF),
+        make<engine::ListView>(engine::SliverChildBuilderDelegate{row, 500, true}));
+}
+
+struct Scene {
+    engine::ViewTester tester{kPage};
+    engine::BuildContext* home = nullptr;
+    Scene() {
+        engine::ensureGuiApplication();
+        static bool fonts = (installFontStandIns(), true);
+        (void)fonts;
+        MediaQueryData media;
+        media.size = kPage;
+        engine::Navigator::Options o;
+        ViewPtr page = make<engine::Builder>([this](engine::BuildContext& c) -> ViewPtr {
+            home = &c;
+            return listPage("Row");
+        });
+        o.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<CardPageRoute>([page](engine::BuildContext&) { return page; },
+                                                   true, s);
+        };
+        tester.pumpView(make<MediaQuery>(
+            media, make<Theme>(ThemeData::create(), make<ViewScope>(kPage, true, engine::Size(),
+                                                                    make<engine::Navigator>(o)))));
+        tester.render();
+    }
+    engine::NavigatorState* nav() { return engine::Navigator::of(*home); }
+    void push() {
+        nav()->push(std::make_shared<CardPageRoute>(
+            [](engine::BuildContext&) { return listPage("Detail"); }));
+    }
+};
+
+const engine::Duration kFrame(16667);
+
+// Frames in the middle of the push; a fresh push every 12 frames.
+void BM_CardPushFrame(benchmark::State& state) {
+    Scene scene;
+    int frames = 0;
+    auto restart = [&] {
+        if (scene.nav()->history().size() > 1) {
+            scene.nav()->pop();
+            scene.tester.pumpAndSettle();
+        }
+        scene.push();
+        scene.tester.pump();
+        scene.tester.render();
+        scene.tester.pump(kFrame);
+        scene.tester.render();
+    };
+    restart();
+    for (auto _ : state) {
+        if (++frames % 12 == 0) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        scene.tester.pump(kFrame);
+        benchmark::DoNotOptimize(scene.tester.render());
+    }
+}
+BENCHMARK(BM_CardPushFrame)->Unit(benchmark::kMillisecond);
+
+// The push's first frame: the new page built and laid out offstage.
+void BM_CardPushFirstFrame(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (scene.nav()->history().size() > 1) {
+            scene.nav()->pop();
+            scene.tester.pumpAndSettle();
+        }
+        scene.push();
+        state.ResumeTiming();
+        scene.tester.pump();
+        benchmark::DoNotOptimize(scene.tester.render());
+    }
+}
+BENCHMARK(BM_CardPushFirstFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

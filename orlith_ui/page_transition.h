@@ -1,0 +1,300 @@
+#pragma once
+// The kit's page routes and navigator: on phone-sized views a page enters as a card that
+// springs in over the page below (which slides aside and dims, or recedes under a container
+// route); elsewhere it fades, and a faded page dropped from the tree opens again.
+
+#include <QVariant>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/task.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/simulation.h"
+#include "engine/foundation/listenable.h"
+#include "engine/navigation/routes.h"
+#include "engine/rendering/box.h"
+#include "engine/views/framework.h"
+#include "orlith_ui/deferred_push.h"
+
+namespace orlith {
+
+using engine::SpringDescription;
+
+// ---- springs and geometry ----
+
+// 300 ms, no bounce: critically damped.
+const SpringDescription& pushSpring();
+// Distance 0.001, time 0.001, velocity 0.01.
+engine::Tolerance routeSettleTolerance();
+// The first whole millisecond at which a spring from 0 to 1 with that start velocity lies
+// within the settling tolerance; at most 10 s, for a spring that never rests.
+std::chrono::milliseconds settlingTimeOf(const SpringDescription& spring, double velocity);
+// The card routes' duration both ways: settlingTimeOf(pushSpring(), 9), 449 ms.
+std::chrono::milliseconds cardTransitionDuration();
+
+// The rect scaled about the centre of a box of that size.
+engine::Rect scaleTowardCenter(const engine::Rect& rect, engine::Size size, double factor);
+// 34.667 / width, at most 0.2.
+double recededShrinkOf(engine::Size size);
+engine::Rect recededRect(const engine::Rect& rect, engine::Size size, double amount);
+engine::Rect unrecededRect(const engine::Rect& rect, engine::Size size, double amount);
+// The display's corner radius; zero on displays that report none (every desktop display).
+double displayRadiusOf(engine::BuildContext& context);
+// Runs fn with card transitions adding no paint transform, so that positions measured inside
+// come out as if every card were at rest.
+void measureAtRest(const std::function<void()>& fn);
+bool measuringAtRest();
+
+// ---- card routes ----
+
+// What a card route tells the bars above its page.
+struct BarItems {
+    bool lifted = false;
+    bool moving = false;
+    bool shown = true;
+    std::optional<double> tracking;
+    friend bool operator==(const BarItems&, const BarItems&) = default;
+};
+
+// Whether a route whose motion is that animation counts as arrived.
+bool hasCome(const engine::Animation<double>& animation);
+
+// The state every card route carries, whatever route class it is mixed into.
+class CardRoute {
+public:
+    virtual ~CardRoute() = default;
+    // True when this route makes the card route below recede instead of sliding aside.
+    virtual bool recedesBelow() const { return false; }
+    // The bars' progress a drag on this route dictates to the route below, if any.
+    virtual std::optional<double> barItemsUncovering() const { return std::nullopt; }
+
+    const std::shared_ptr<engine::ValueNotifier<BarItems>>& barItems() const { return barItems_; }
+    const std::shared_ptr<engine::ValueNotifier<bool>>& receding() const { return receding_; }
+    const std::shared_ptr<engine::ValueNotifier<double>>& coveringOverdrag() const {
+        return coveringOverdrag_;
+    }
+    // The card route directly above, if any.
+    CardRoute* nextCard() const;
+    BarItems computeBarItems() const;
+    BarItems updateBarItems();
+
+protected:
+    // Drives the controller to 0 or 1 on the push spring; the run ends at the first arrival.
+    void settleTo(engine::TransitionRoute& route, double target,
+                  std::optional<double> velocity = std::nullopt);
+    void installCard(engine::TransitionRoute& route);
+    void followNextCard(engine::TransitionRoute& route, engine::Route* next);
+    void disposeCard();
+    engine::ViewPtr cardTransition(engine::BuildContext& context,
+                                   const engine::DoubleAnimationPtr& animation,
+                                   const engine::DoubleAnimationPtr& secondary,
+                                   engine::ViewPtr page, bool settledFill);
+
+private:
+    engine::TransitionRoute* route_ = nullptr;
+    std::shared_ptr<engine::ValueNotifier<BarItems>> barItems_ =
+        std::make_shared<engine::ValueNotifier<BarItems>>(BarItems{});
+    std::shared_ptr<engine::ValueNotifier<bool>> receding_ =
+        std::make_shared<engine::ValueNotifier<bool>>(false);
+    std::shared_ptr<engine::ValueNotifier<double>> coveringOverdrag_ =
+        std::make_shared<engine::ValueNotifier<double>>(0.0);
+    CardRoute* nextCard_ = nullptr;
+    std::weak_ptr<engine::Route> nextRoute_;
+    engine::ListenerId primaryValue_ = 0, primaryStatus_ = 0, secondaryValue_ = 0,
+                       secondaryStatus_ = 0, recedeListener_ = 0;
+};
+
+// The card layer over a page route class: spring-driven entry and exit, covered motion that
+// follows only card routes, the card transition around the page.
+template <class Base>
+class CardLayer : public Base, public CardRoute {
+public:
+    using Base::Base;
+
+    engine::Duration transitionDuration() const override { return cardTransitionDuration(); }
+    engine::Duration reverseTransitionDuration() const override { return cardTransitionDuration(); }
+    bool acceptsCoveringBy(const engine::TransitionRoute& next) const override {
+        return dynamic_cast<const CardRoute*>(&next) != nullptr;
+    }
+    void install() override {
+        Base::install();
+        installCard(*this);
+    }
+    bool didPop(const QVariant& result) override {
+        const engine::AnimationControllerPtr& c = this->controller();
+        std::optional<double> velocity;
+        if (c && c->isAnimating()) {
+            velocity = c->velocity();
+        }
+        if (!Base::didPop(result)) {
+            return false;
+        }
+        if (c && !c->isDismissed() && !this->willHandlePopInternally()) {
+            settleTo(*this, 0, velocity);
+        }
+        return true;
+    }
+    void didChangeNext(engine::Route* next) override {
+        followNextCard(*this, next);
+        Base::didChangeNext(next);
+    }
+    void didPopNext(engine::Route* next) override {
+        Base::didPopNext(next);
+        followNextCard(*this, this->isActive() ? next : nullptr);
+    }
+    void dispose() override {
+        disposeCard();
+        Base::dispose();
+    }
+    engine::ViewPtr buildTransitions(engine::BuildContext& context,
+                                     const engine::DoubleAnimationPtr& animation,
+                                     const engine::DoubleAnimationPtr& secondary,
+                                     engine::ViewPtr child) override {
+        return cardTransition(context, animation, secondary, std::move(child), true);
+    }
+
+protected:
+    void runEntry() override { settleTo(*this, 1); }
+};
+
+using PageBuilder = std::function<engine::ViewPtr(engine::BuildContext&)>;
+
+// A page that fades in and out over 200 ms, with a deferred push.
+class FadePageRoute final : public DeferredPushLayer<engine::PageRoute> {
+public:
+    FadePageRoute(PageBuilder builder, bool allowDragBack = true,
+                  engine::RouteSettings settings = {});
+    PageBuilder builder;
+    bool allowDragBack;
+    // Set once the route is popped (as opposed to dropped with its navigator).
+    std::shared_ptr<const bool> poppedFlag() const { return popped_; }
+    bool didPop(const QVariant& result) override;
+    engine::Duration transitionDuration() const override;
+    engine::ViewPtr buildPage(engine::BuildContext& context, const engine::DoubleAnimationPtr&,
+                              const engine::DoubleAnimationPtr&) override;
+    engine::ViewPtr buildTransitions(engine::BuildContext& context,
+                                     const engine::DoubleAnimationPtr& animation,
+                                     const engine::DoubleAnimationPtr& secondary,
+                                     engine::ViewPtr child) override;
+
+private:
+    std::shared_ptr<bool> popped_ = std::make_shared<bool>(false);
+};
+
+// A page that enters as a card, with a deferred push.
+class CardPageRoute final : public CardLayer<DeferredPushLayer<engine::PageRoute>> {
+public:
+    CardPageRoute(PageBuilder builder, bool allowDragBack = true,
+                  engine::RouteSettings settings = {});
+    PageBuilder builder;
+    bool allowDragBack;
+    engine::ViewPtr buildPage(engine::BuildContext& context, const engine::DoubleAnimationPtr&,
+                              const engine::DoubleAnimationPtr&) override;
+};
+
+// A route's page as the kit shows it: in a keyboard inset hold and a route semantics scope.
+engine::ViewPtr kitPage(engine::ViewPtr page);
+
+// ---- the card transition ----
+
+class RenderCardTransition final : public engine::RenderProxyBox {
+public:
+    struct Colors {
+        engine::Color settledFill;
+        engine::Color surface;
+        engine::Color backdrop;
+        friend bool operator==(const Colors&, const Colors&) = default;
+    };
+    RenderCardTransition() = default;
+    ~RenderCardTransition() override;
+
+    void setAnimation(engine::DoubleAnimationPtr a);
+    void setSecondaryAnimation(engine::DoubleAnimationPtr a);
+    void setOverdrag(std::shared_ptr<engine::ValueNotifier<double>> v);
+    void setCoveringOverdrag(std::shared_ptr<engine::ValueNotifier<double>> v);
+    void setReceding(std::shared_ptr<engine::ValueNotifier<bool>> v);
+    void setRadius(double r);
+    void setColors(const Colors& c);
+    void setCastsShadow(bool v);
+    void setTextDirection(engine::TextDirection d);
+    void setDevicePixelRatio(double r);
+
+    bool moving() const;
+    // The card's rectangle and the child's transform for the present values.
+    engine::Rect cardRect() const;
+    engine::Matrix childTransform() const;
+
+    void attach(engine::PipelineOwner* o) override;
+    void detach() override;
+    void paint(engine::PaintingContext& context, engine::Offset offset) override;
+    bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override;
+    void applyPaintTransform(const engine::RenderObject& child,
+                             engine::Matrix& transform) const override;
+    bool hasClipLayer() const { return clip_ != nullptr; }
+    bool hasTransformLayer() const { return transform_ != nullptr; }
+
+private:
+    void listen();
+    void unlisten();
+    double covered() const;
+    bool recedes() const { return receding_ && receding_->value(); }
+    void paintBackdrop(engine::Canvas& canvas, engine::Offset offset, const engine::Rect& card);
+    void paintShadow(engine::Canvas& canvas, engine::Offset offset, const engine::Rect& card);
+
+    engine::DoubleAnimationPtr animation_, secondary_;
+    std::shared_ptr<engine::ValueNotifier<double>> overdrag_, coveringOverdrag_;
+    std::shared_ptr<engine::ValueNotifier<bool>> receding_;
+    double radius_ = 0;
+    Colors colors_;
+    bool castsShadow_ = true;
+    engine::TextDirection direction_ = engine::TextDirection::ltr;
+    double devicePixelRatio_ = 1;
+    std::vector<std::pair<std::shared_ptr<engine::Listenable>, engine::ListenerId>> listeners_;
+    std::shared_ptr<engine::ClipRSuperellipseLayer> clip_;
+    std::shared_ptr<engine::TransformLayer> transform_;
+};
+
+class CardTransition final : public engine::SingleChildRenderObjectView {
+public:
+    CardTransition(engine::DoubleAnimationPtr animation, engine::DoubleAnimationPtr secondary,
+                   std::shared_ptr<engine::ValueNotifier<double>> overdrag,
+                   std::shared_ptr<engine::ValueNotifier<double>> coveringOverdrag, double radius,
+                   std::optional<engine::Color> settledFill,
+                   std::shared_ptr<engine::ValueNotifier<bool>> receding, engine::ViewPtr child,
+                   engine::KeyPtr key = nullptr)
+        : SingleChildRenderObjectView(std::move(child), std::move(key)),
+          animation(std::move(animation)),
+          secondary(std::move(secondary)),
+          overdrag(std::move(overdrag)),
+          coveringOverdrag(std::move(coveringOverdrag)),
+          radius(radius),
+          settledFill(settledFill),
+          receding(std::move(receding)) {}
+    engine::DoubleAnimationPtr animation, secondary;
+    std::shared_ptr<engine::ValueNotifier<double>> overdrag, coveringOverdrag;
+    double radius;
+    // None: the page surface colour.
+    std::optional<engine::Color> settledFill;
+    std::shared_ptr<engine::ValueNotifier<bool>> receding;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext& context) const override;
+    void updateRenderObject(engine::BuildContext& context, engine::RenderObject& ro) const override;
+};
+
+// ---- the navigator ----
+
+// The app's root navigator.
+const std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>>& rootNavigatorKey();
+
+namespace BaseNavigator {
+// Opens `page` on the nearest navigator: a card page on a phone-sized view, else a fading page
+// that opens again when dropped from the tree before it was popped. Finishes with the page's
+// result (invalid when closed without one or when the pusher is gone).
+base::Task<QVariant> push(engine::BuildContext& context, engine::ViewPtr page,
+                          bool allowDragBack = true);
+// The route push uses on a phone-sized view.
+engine::RoutePtr routeOf(engine::BuildContext& context, engine::ViewPtr page, bool allowDragBack);
+}  // namespace BaseNavigator
+
+}  // namespace orlith
