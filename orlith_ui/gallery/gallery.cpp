@@ -11,9 +11,9 @@ namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
-        buttonsSheet(), switchSheet(), selectionSheet(), surfacesSheet(), pressSheet(),
-        glyphsSheet(),  shapesSheet(), progressSheet(),  statusSheet(),   glassSheet(),
-        bannersSheet(), alertSheet(),  tooltipSheet(), elasticPressSheet(), cardRouteSheet()};
+        buttonsSheet(), switchSheet(), selectionSheet(), surfacesSheet(),     pressSheet(),
+        glyphsSheet(),  shapesSheet(), progressSheet(),  statusSheet(),       glassSheet(),
+        bannersSheet(), alertSheet(),  tooltipSheet(),   elasticPressSheet(), cardRouteSheet()};
     return sheets;
 }
 
