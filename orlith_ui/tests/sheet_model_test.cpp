@@ -222,6 +222,38 @@ TEST_F(SheetModelTest, CornersUpdateAfterTheFrame) {
     EXPECT_EQ(m->corners.value(), (BorderRadius{28, 28, 28, 28}));
 }
 
+TEST_F(SheetModelTest, FittedContentShapesTheStops) {
+    // Short content: laid out once at the lower stop, it becomes the content height.
+    auto shortSheet = make(true);
+    EXPECT_EQ(shortSheet->beginLayout(1000, 1000, 0), 562.5);
+    shortSheet->contentExtent = 300;
+    shortSheet->fitContent();
+    EXPECT_EQ(shortSheet->contentHeight(), 300);
+    EXPECT_EQ(shortSheet->beginLayout(1000, 1000, 0), 562.5);
+    shortSheet->fingerDown();
+    shortSheet->dragBy(10);
+    EXPECT_FALSE(shortSheet->measureRequest.has_value());
+
+    // Content that fills its limit is measured once at the tallest room before it moves.
+    auto tall = make(true);
+    tall->beginLayout(1000, 1000, 0);
+    tall->contentExtent = 562.5;
+    tall->fitContent();
+    EXPECT_TRUE(std::isinf(tall->contentHeight()));
+    tall->fingerDown();
+    tall->dragBy(10);
+    ASSERT_TRUE(tall->measureRequest.has_value());
+    EXPECT_EQ(*tall->measureRequest, 900);
+    tall->measured(700, 900);
+    EXPECT_EQ(tall->stops()[0], 562.5);
+    EXPECT_EQ(tall->stops()[1], 700);
+    // Measured as filling: the stops stay at their fractions.
+    auto full = make(true);
+    full->beginLayout(1000, 1000, 0);
+    full->measured(900, 900);
+    EXPECT_EQ(full->stops()[1], 900);
+}
+
 TEST_F(SheetModelTest, SpringLaunch) {
     EXPECT_EQ(launchSheetSpring(true, 100, -50).velocity, 0);
     EXPECT_EQ(launchSheetSpring(true, 100, 0).damping, 1);
