@@ -526,10 +526,10 @@ void SheetModel::syncLift() {
 }
 
 namespace {
+// Building, layout and painting: listeners must not rebuild now.
 bool renderingPhase() {
     const engine::Scheduler* s = engine::Scheduler::current();
-    return s && s->phase() != engine::SchedulerPhase::idle &&
-           s->phase() != engine::SchedulerPhase::postFrameCallbacks;
+    return s && s->phase() == engine::SchedulerPhase::persistentCallbacks;
 }
 }  // namespace
 
