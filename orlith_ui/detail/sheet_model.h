@@ -14,19 +14,9 @@
 #include "engine/foundation/listenable.h"
 #include "engine/scheduler/ticker.h"
 #include "orlith_ui/shape.h"
+#include "orlith_ui/sheet_navigator.h"
 
-namespace orlith {
-
-// The display's corner radii (zero on displays without rounded corners).
-struct DisplayRadii {
-    double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
-    friend bool operator==(const DisplayRadii&, const DisplayRadii&) = default;
-};
-
-// A sheet's corners for float amount `f` (0 meets the bottom edge, 1 floats).
-BorderRadius floatingSheetRadius(const std::optional<DisplayRadii>& display, double f);
-
-namespace detail {
+namespace orlith::detail {
 
 // Natural angular frequency of every sheet spring, settling and presentation.
 inline const double kSheetOmega = 18.257418583505537;
@@ -168,5 +158,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace detail
-}  // namespace orlith
+}  // namespace orlith::detail
