@@ -1,6 +1,8 @@
 #pragma once
 // The world regions by which the lines page groups its lines.
 
+#include <string_view>
+
 namespace velquin {
 
 enum class LineRegion {
@@ -16,5 +18,9 @@ enum class LineRegion {
     africa,
     other,
 };
+
+// The region of a two-letter upper-case country code; `other` for any code the table lacks
+// (lower case and empty too).
+LineRegion lineRegionOf(std::string_view countryCode);
 
 }  // namespace velquin

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 
+#include "base/testing/run_command.h"
 #include "platform/tests/network_manager_double.h"
 #include "platform/tests/private_bus.h"
 
@@ -15,22 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Output {
-    std::string text;
-    int status = -1;
-};
+using Output = base::CommandOutput;
 
 Output run(const std::string& command) {
-    Output out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
-        out.text.append(buf, n);
-    const int status = ::pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return base::runCommand(command + " 2>&1");
 }
 
 TEST(NetworkCommandTest, PrintsTheKindsAndTheNameOrFailsClearly) {

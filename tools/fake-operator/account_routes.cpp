@@ -10,6 +10,7 @@
 
 #include "app/common/platform_crypto.h"
 #include "tools/fake-operator/order_routes.h"
+#include "tools/fake-operator/reward_routes.h"
 
 namespace velquin::fake {
 namespace {
@@ -522,6 +523,14 @@ struct FakeAccounts::State {
                 return out;
             });
         }
+        installRewardRoutes(op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+            auto s = weak.lock();
+            if (!s)
+                return std::optional<std::string>();
+            std::lock_guard lock(s->mutex);
+            const Session* session = s->sessionOf(r);
+            return session ? std::optional<std::string>(session->email) : std::nullopt;
+        });
     }
 };
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/run_command.h"
 #include "base/testing/scoped_temp_dir.h"
 
 namespace {
@@ -14,15 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
-        out.append(buf, n);
-    ::pclose(pipe);
-    return out;
+    return base::runCommand(command).text;
 }
 
 std::string readFile(const fs::path& p) {

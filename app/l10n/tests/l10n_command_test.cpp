@@ -2,35 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "base/testing/run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    std::string out;
-    int status = -1;
-};
-
-Result run(const std::string& command) {
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return r;
-    }
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) {
-        r.out.append(buf, n);
-    }
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 TEST(L10nCommand, PrintsTheTextOfEachLocale) {
     const fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
@@ -52,12 +31,12 @@ TEST(L10nCommand, PrintsTheTextOfEachLocale) {
         {"--locale es simplePlanExpiry Anual 1", "Anual · queda 1 día\n"},
     };
     for (const auto& c : cases) {
-        const Result r = run(tool.string() + " l10n " + c.args + " 2>&1");
-        EXPECT_EQ(r.out, c.out) << c.args;
+        const base::CommandOutput r = base::runCommand(tool.string() + " l10n " + c.args + " 2>&1");
+        EXPECT_EQ(r.text, c.out) << c.args;
         EXPECT_EQ(r.status, 0) << c.args;
     }
-    EXPECT_NE(run(tool.string() + " l10n --locale ru daysAgo abc 2>&1").status, 0);
-    EXPECT_NE(run(tool.string() + " l10n --locale ja noSuchKey 2>&1").status, 0);
+    EXPECT_NE(base::runCommand(tool.string() + " l10n --locale ru daysAgo abc 2>&1").status, 0);
+    EXPECT_NE(base::runCommand(tool.string() + " l10n --locale ja noSuchKey 2>&1").status, 0);
 }
 
 }  // namespace

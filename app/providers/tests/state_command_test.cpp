@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/testing/run_command.h"
 #include "base/testing/scoped_temp_dir.h"
 
 namespace {
@@ -15,17 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return out;
-    }
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) {
-        out.append(buf, n);
-    }
-    ::pclose(pipe);
-    return out;
+    return base::runCommand(command).text;
 }
 
 class StateCommand : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include "app/common/profile_build.h"
 #include "app/common/util/yaml.h"
+#include "base/testing/run_command.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "tools/fake-core/fake_core.h"
 
@@ -74,14 +75,9 @@ TEST(FakeCoreAcceptsBuild, DeveloperCommandOutputValidates) {
         std::string command = std::string(VELQUIN_DEV_PATH) + " build --profile " +
                               (dir / "P.yaml").string() + " --config " + (dir / "C.json").string() +
                               " --mode " + mode;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string out;
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-            out.append(buf, n);
-        ASSERT_EQ(::pclose(pipe), 0) << out;
+        const base::CommandOutput run = base::runCommand(command);
+        const std::string& out = run.text;
+        ASSERT_EQ(run.status, 0) << out;
         EXPECT_EQ(out.rfind(std::string("mode: ") + mode + "\n", 0), 0u) << out;
         EXPECT_NE(out.find("\nmd5: "), std::string::npos);
         std::string yaml = out.substr(out.find("\n---\n") + 5);

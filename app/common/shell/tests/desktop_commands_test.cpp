@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "base/testing/run_command.h"
 #include "base/testing/scoped_temp_dir.h"
 
 namespace {
@@ -18,17 +18,7 @@ const fs::path kTool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / 
 
 // Standard output only: the app log goes to standard error.
 std::string run(const std::string& arguments) {
-    std::string out;
-    FILE* pipe = ::popen((kTool.string() + " " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        return out;
-    }
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) {
-        out.append(buf, n);
-    }
-    ::pclose(pipe);
-    return out;
+    return base::runCommand(kTool.string() + " " + arguments + " 2>/dev/null").text;
 }
 
 class DesktopCommands : public ::testing::Test {

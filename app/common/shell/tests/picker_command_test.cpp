@@ -2,34 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
+#include "base/testing/run_command.h"
 #include "base/testing/scoped_temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Output {
-    std::string text;
-    int status = -1;
-};
+using Output = base::CommandOutput;
 
 Output run(const std::string& command) {
-    Output out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
-        out.text.append(buf, n);
-    const int status = ::pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return base::runCommand(command + " 2>&1");
 }
 
 TEST(PickerCommandsTest, MakeImportAndShareLinks) {

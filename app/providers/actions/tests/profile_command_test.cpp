@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
+
+#include "base/testing/run_command.h"
+#include "base/testing/scoped_temp_dir.h"
 
 namespace {
 
@@ -16,20 +16,11 @@ TEST(ProfileCommand, ANetworkFailureSaysWhatFailedAndWhy) {
     const fs::path tool = tools / "velquin-dev" / "velquin-dev";
     if (!fs::exists(tool) || !fs::exists(tools / "fake-core" / "fake-core"))
         GTEST_SKIP() << "velquin-dev or fake-core is not built";
-    const fs::path home =
-        fs::temp_directory_path() / ("velquin-profile-cmd-" + std::to_string(::getpid()));
-    fs::create_directories(home);
+    const base::ScopedTempDir home("velquin-profile-cmd");
     // Nothing listens on port 1 of the loopback: the connection is refused at once.
-    const std::string command = tool.string() + " --home " + home.string() +
-                                " profile add http://127.0.0.1:1/sub.yaml 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
-            out.append(buf, n);
-        ::pclose(pipe);
-    }
-    fs::remove_all(home);
+    const std::string out = base::runCommand(tool.string() + " --home " + home.path().string() +
+                                             " profile add http://127.0.0.1:1/sub.yaml 2>/dev/null")
+                                .text;
     const std::string failed =
         "failed: Couldn't connect to the server. Check your network connection or proxy "
         "settings (";

@@ -1,0 +1,41 @@
+#pragma once
+// The simple screens' one type scale: each role a size and a line height in logical pixels.
+
+#include <optional>
+
+#include "engine/painting/paragraph.h"
+#include "engine/views/framework.h"
+
+namespace velquin {
+
+enum class SimpleTextStyle {
+    badge,
+    caption,
+    body,
+    emptyTitle,
+    account,
+    plan,
+    title,
+    speed,
+    price,
+    value,
+    pageTitle,
+};
+
+struct SimpleTextMetrics {
+    double fontSize;
+    double lineHeight;
+};
+SimpleTextMetrics metricsOf(SimpleTextStyle role);
+
+struct SimpleTextOptions {
+    bool muted = false;   // the scheme's onSurfaceVariant instead of onSurface
+    bool strong = false;  // semi-bold
+    std::optional<int> weight;
+};
+
+// The role's style on the kit's custom text style, coloured from the current scheme.
+engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextStyle role,
+                                    SimpleTextOptions options = {});
+
+}  // namespace velquin

@@ -1,0 +1,18 @@
+#pragma once
+// Invitation, daily draw and agent programme endpoints of the operator double, per signed-in
+// account: the invite overview with 43 invited accounts over three pages; the day's draw
+// (eight cells, three chances, draws idempotent by request id, history pages) with switches
+// that make draws unavailable or lose their answers (a 503 after drawing); the agent overview
+// in any stage, the slug check, application, sub-domain change, the three ledgers with their
+// filters and withdrawals.
+//
+// Control routes: POST /__control/lottery {"lose_answers": N, "unavailable": bool,
+// "chances": N}; POST /__control/agent {"status": WORD, "available": FEN}.
+
+#include "tools/fake-operator/order_routes.h"
+
+namespace velquin::fake {
+
+void installRewardRoutes(FakeOperator& op, SessionEmail sessionEmail);
+
+}  // namespace velquin::fake
