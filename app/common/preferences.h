@@ -100,9 +100,6 @@ public:
     base::Task<std::optional<std::map<std::string, int64_t>>> getMigrationIds();
     base::Task<bool> setMigrationIds(std::map<std::string, int64_t> ids);
     base::Task<void> clearPreferences();
-    // The key-value store under this facade; nullptr when it could not be opened.
-    base::Task<SharedPreferences*> shared() { return prefs(); }
-
     // The key-value interface itself, for the stores that keep their own keys in the file
     // (invitations, notification marks); none when the file failed to open.
     base::Task<SharedPreferences*> shared() { return prefs(); }
