@@ -21,9 +21,11 @@
 
 #ifdef VELQUIN_EMBEDDED_DEFAULT
 
+#include "app/application.h"
 #include "app/common/dev/dev_support.h"
 #include "app/common/dev/operator_process.h"
 #include "app/common/preferences.h"
+#include "app/common/shell/root_navigator.h"
 #include "app/main.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app.h"
@@ -31,9 +33,14 @@
 #include "app/providers/platform_account.h"
 #include "app/startup_joins.h"
 #include "app/state.h"
+#include "app/view_pieces/dev/sheets.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
+#include "engine/views/basic.h"
 #include "host/native_plugins.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/engine_color.h"
+#include "orlith_ui/layout_scopes.h"
 #include "platform/secure_storage.h"
 
 namespace {
@@ -98,8 +105,16 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt"};
     const std::vector<std::string> states = {"signed-out", "signed-in", "connected", "expired"};
-    if (std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
-        err << "shot: SCREEN is one of home, init-error, cache-corrupt\n";
+    const bool sheet = o.screen.starts_with("sheet-");
+    if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
+        err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
+        for (const auto& s : velquin::dev::appSheets())
+            err << " sheet-" << s.name;
+        err << "\n";
+        return std::nullopt;
+    }
+    if (!sheet && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
+        err << "shot: SCREEN is one of home, init-error, cache-corrupt, sheet-NAME\n";
         return std::nullopt;
     }
     if (std::find(states.begin(), states.end(), o.state) == states.end()) {
@@ -111,6 +126,11 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         return std::nullopt;
     }
     return o;
+}
+
+// A sheet is shown over the real home page, so it starts the same way.
+bool startsHome(const ShotOptions& o) {
+    return o.screen == "home" || o.screen.starts_with("sheet-");
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -206,13 +226,13 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     velquin::main(appArgs, host);
     velquin::pumpFor(20000, [&] {
         return host.ran && velquin::globalState().hasContainer() &&
-               (velquin::globalState().attached || o.screen != "home");
+               (velquin::globalState().attached || !startsHome(o));
     });
     if (!host.ran) {
         err << "shot: the app did not start within 20 s\n";
         return 1;
     }
-    if (o.screen == "home") {
+    if (startsHome(o)) {
         if (!velquin::globalState().attached) {
             err << "shot: start-up did not attach within 20 s\n";
             return 1;
@@ -242,6 +262,21 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     } else if (velquin::globalState().hasContainer()) {
         applyLook(velquin::globalState().container(), o);
     }
+    if (o.screen.starts_with("sheet-")) {
+        const velquin::dev::AppSheet* sheet = velquin::dev::findAppSheet(o.screen.substr(6));
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        if (navigator == nullptr) {
+            err << "shot: the root has no navigator\n";
+            return 1;
+        }
+        auto build = sheet->build;
+        navigator->push(std::make_shared<velquin::HomeRoute>(
+            engine::RouteSettings{}, [build](engine::BuildContext& context) -> engine::ViewPtr {
+                const auto& scheme = orlith::BuildContextExtension::colorScheme(context);
+                return engine::make<engine::ColoredBox>(orlith::toEngineColor(scheme.surface),
+                                                        build(context));
+            }));
+    }
     const bool fixedErrorSize = o.screen == "init-error" && !o.sizeGiven;
     window.resize(fixedErrorSize ? 680 : o.width, fixedErrorSize ? 580 : o.height);
     window.show();
@@ -262,10 +297,12 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-VELQUIN_DEV_COMMAND(shot,
-                    "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
-                    "the real root offscreen on the embedded default; SCREEN home, init-error, "
-                    "cache-corrupt; NAME signed-out, signed-in, connected, expired") {
+VELQUIN_DEV_COMMAND(
+    shot,
+    "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
+    "the real root offscreen on the embedded default; SCREEN home, init-error, "
+    "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
+    "expired") {
     auto options = parse(args, ctx.err);
     if (!options) {
         return 2;

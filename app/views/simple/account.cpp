@@ -7,6 +7,7 @@
 #include "app/common/util/datetime.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_labels.h"
+#include "reactive/views/consumer.h"
 
 namespace velquin {
 
@@ -249,6 +250,12 @@ QString SimpleAccountPresentation::expiry(const AppLocalizations& l10n) const {
     const auto daysLeft =
         static_cast<int64_t>(std::ceil(static_cast<double>(secondsLeft) / 86400.0));
     return l10n.simplePlanExpiry(date, daysLeft);
+}
+
+SimpleAccountPresentation watchSimpleAccount(reactive::ViewRef& ref) {
+    const PlatformAccountState& state = ref.watch(platformAccountProvider);
+    const bool signedIn = ref.notifier(platformAccountProvider).token().has_value();
+    return SimpleAccountPresentation(state, signedIn);
 }
 
 }  // namespace velquin

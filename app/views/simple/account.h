@@ -11,6 +11,10 @@
 #include "app/providers/platform_account.h"
 #include "app/ui/pobbi_mascot_expression.h"
 
+namespace reactive {
+class ViewRef;
+}
+
 namespace velquin {
 
 class AppLocalizations;
@@ -63,5 +67,9 @@ private:
     PlatformAccountState state_;
     bool signedIn_;
 };
+
+// In a view's build: watches the account state (the view rebuilds on each change) and reads,
+// without watching, whether the account holds a session.
+SimpleAccountPresentation watchSimpleAccount(reactive::ViewRef& ref);
 
 }  // namespace velquin
