@@ -117,8 +117,11 @@ base::Task<void> clearAppData(AppDataTargets t) {
     } catch (const std::exception& e) {
         commonPrint.log(std::string("close database failed: ") + e.what(), base::LogLevel::warning);
     }
+    // The rollback journal too: a hot journal left beside a new database would be rolled
+    // into it. The damaged copy of the settings is the user's data like the settings.
     for (const char* name :
-         {"database.sqlite", "database.sqlite-wal", "database.sqlite-shm", "config.yaml"}) {
+         {"database.sqlite", "database.sqlite-journal", "database.sqlite-wal",
+          "database.sqlite-shm", "config.yaml", "shared_preferences.json.damaged"}) {
         steps.removePath(t.home / name);
     }
     for (const char* folder : {"profiles", "providers", "scripts", "responses"}) {

@@ -24,7 +24,8 @@ protected:
         home = fs::temp_directory_path() / ("velquin-clear-" + std::to_string(::getpid()));
         fs::remove_all(home);
         fs::create_directories(home);
-        for (const char* f : {"database.sqlite", "config.yaml", "shared_preferences.json",
+        for (const char* f : {"database.sqlite", "database.sqlite-journal", "config.yaml",
+                              "shared_preferences.json", "shared_preferences.json.damaged",
                               "platform.accepted.json", "platform.json", "Brantel.lock"}) {
             std::ofstream(home / f) << "x";
         }
