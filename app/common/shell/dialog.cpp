@@ -11,7 +11,7 @@
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
-#include "orlith_ui/banner_host.h"
+#include "orlith_ui/banner.h"
 
 namespace velquin {
 
@@ -39,6 +39,20 @@ engine::Element* navigatorElementOf(engine::Route& route) {
         return &navigator->context();
     }
     return rootNavigatorElement();
+}
+
+orlith::BannerLevel kitLevel(BannerLevel level) {
+    switch (level) {
+        case BannerLevel::error:
+            return orlith::BannerLevel::error;
+        case BannerLevel::success:
+            return orlith::BannerLevel::success;
+        case BannerLevel::warning:
+            return orlith::BannerLevel::warning;
+        case BannerLevel::info:
+            break;
+    }
+    return orlith::BannerLevel::info;
 }
 
 }  // namespace
@@ -162,7 +176,7 @@ void Dialogs::showBanner(const QString& text, BannerLevel level, std::function<v
         return;
     }
     if (orlith::BannerHostState* host = orlith::BannerHost::maybeOf(*root)) {
-        host->show(bannerRequest(text, level, std::move(onTap)));
+        host->show(text, kitLevel(level), std::move(onTap));
     }
 }
 

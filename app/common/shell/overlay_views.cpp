@@ -80,20 +80,6 @@ private:
     QString label_;
 };
 
-uint32_t bannerArgb(BannerLevel level) {
-    switch (level) {
-        case BannerLevel::error:
-            return 0xFFBA1A1A;
-        case BannerLevel::success:
-            return 0xFF2E7D32;
-        case BannerLevel::warning:
-            return 0xFF9A6700;
-        case BannerLevel::info:
-            break;
-    }
-    return 0xFF3F51B5;
-}
-
 }  // namespace
 
 ViewPtr AlertDialog::build(engine::BuildContext& context) const {
@@ -145,36 +131,6 @@ base::Task<QVariant> showFloatingDialog(
                                                        std::move(barrierLabel));
     navigator.push(route);
     co_return co_await route->popped();
-}
-
-orlith::BannerRequest bannerRequest(QString text, BannerLevel level, std::function<void()> onTap) {
-    orlith::BannerRequest request;
-    const engine::Color colour = engine::colorFromArgb(bannerArgb(level));
-    request.builder = [text, colour, onTap](engine::BuildContext& context,
-                                            std::function<void()> dismiss) -> ViewPtr {
-        // The app's body text: banners sit above the pages' own text styles.
-        engine::TextStyle style = orlith::textStyleOf(context, orlith::AppTextStyle::callout);
-        style.color = engine::colorFromArgb(0xFFFFFFFF);
-        engine::BoxDecoration strip;
-        strip.color = colour;
-        strip.borderRadius = engine::Radius::circular(12);
-        engine::GestureCallbacks tap;
-        tap.onTap = [onTap, dismiss] {
-            if (onTap) {
-                onTap();
-            }
-            dismiss();
-        };
-        return make<engine::GestureDetector>(
-            tap,
-            make<engine::Padding>(
-                engine::EdgeInsets::symmetric(16, 8),
-                make<engine::DecoratedBox>(
-                    strip, make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12),
-                                                 engine::text(text, style)))),
-            engine::HitTestBehavior::opaque);
-    };
-    return request;
 }
 
 }  // namespace velquin

@@ -1,7 +1,6 @@
 #pragma once
-// Plain forms of the kit's alert dialog, floating dialog route and banner, which the app's
-// dialogs show: a card over a dimmed barrier with a title, a message and text buttons, and a
-// coloured strip at the top. The kit's own overlay views take their place.
+// Plain forms of the kit's alert dialog and floating dialog route, which the app's dialogs
+// show: a card over a dimmed barrier with a title, a message and text buttons.
 
 #include <QString>
 #include <QVariant>
@@ -16,7 +15,6 @@
 #include "engine/navigation/routes.h"
 #include "engine/painting/paragraph.h"
 #include "engine/views/framework.h"
-#include "orlith_ui/banner_host.h"
 
 namespace velquin {
 
@@ -54,8 +52,5 @@ base::Task<QVariant> showFloatingDialog(
     engine::NavigatorState& navigator,
     std::function<engine::ViewPtr(engine::BuildContext&)> builder, bool dismissible,
     QString barrierLabel);
-
-// The banner of a level: its text on the level's colour; a tap runs `onTap` and closes it.
-orlith::BannerRequest bannerRequest(QString text, BannerLevel level, std::function<void()> onTap);
 
 }  // namespace velquin
