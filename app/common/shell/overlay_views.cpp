@@ -84,11 +84,14 @@ private:
 
 ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     Palette p = paletteOf(context);
-    engine::TextStyle titleStyle;
+    // A dialog route sits above the pages' text styles: everything in it starts from the
+    // app's body text.
+    const engine::TextStyle base = orlith::textStyleOf(context, orlith::AppTextStyle::body);
+    engine::TextStyle titleStyle = base;
     titleStyle.color = p.text;
     titleStyle.fontSize = 20;
     titleStyle.fontWeight = engine::FontWeight::w600;
-    engine::TextStyle bodyStyle;
+    engine::TextStyle bodyStyle = base;
     bodyStyle.color = p.muted;
     bodyStyle.fontSize = 14;
     bodyStyle.height = 1.4;
@@ -104,23 +107,26 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     engine::BoxDecoration card;
     card.color = p.card;
     card.borderRadius = engine::Radius::circular(24);
-    return make<engine::ConstrainedBox>(
-        engine::BoxConstraints(280, 560, 0, std::numeric_limits<double>::infinity()),
-        make<engine::DecoratedBox>(
-            card,
-            make<engine::Padding>(
-                engine::EdgeInsets::only(24, 24, 12, 12),
-                engine::column(
-                    {
-                        make<engine::Padding>(engine::EdgeInsets::only(0, 0, 12, 16),
-                                              engine::text(title, titleStyle)),
-                        make<engine::Padding>(engine::EdgeInsets::only(0, 0, 12, 16),
-                                              make<engine::Text>(body, engine::Text::Options{})),
-                        engine::row(buttons, engine::rowConfig(engine::MainAxisAlignment::end)),
-                    },
-                    engine::columnConfig(engine::MainAxisAlignment::start,
-                                         engine::CrossAxisAlignment::start,
-                                         engine::MainAxisSize::min)))));
+    return make<engine::DefaultTextStyle>(
+        base,
+        make<engine::ConstrainedBox>(
+            engine::BoxConstraints(280, 560, 0, std::numeric_limits<double>::infinity()),
+            make<engine::DecoratedBox>(
+                card,
+                make<engine::Padding>(
+                    engine::EdgeInsets::only(24, 24, 12, 12),
+                    engine::column(
+                        {
+                            make<engine::Padding>(engine::EdgeInsets::only(0, 0, 12, 16),
+                                                  engine::text(title, titleStyle)),
+                            make<engine::Padding>(
+                                engine::EdgeInsets::only(0, 0, 12, 16),
+                                make<engine::Text>(body, engine::Text::Options{})),
+                            engine::row(buttons, engine::rowConfig(engine::MainAxisAlignment::end)),
+                        },
+                        engine::columnConfig(engine::MainAxisAlignment::start,
+                                             engine::CrossAxisAlignment::start,
+                                             engine::MainAxisSize::min))))));
 }
 
 base::Task<QVariant> showFloatingDialog(
