@@ -29,9 +29,10 @@ ViewPtr labelled(engine::BuildContext& context, const QString& label, ViewPtr co
     engine::FlexConfig c = engine::columnConfig();
     c.mainAxisSize = engine::MainAxisSize::min;
     c.spacing = 10;
+    SimpleTextOptions muted;
+    muted.muted = true;
     return engine::column(
-        {code, engine::text(label,
-                            simpleTextStyleOf(context, SimpleTextStyle::caption, {.muted = true}))},
+        {code, engine::text(label, simpleTextStyleOf(context, SimpleTextStyle::caption, muted))},
         c);
 }
 
