@@ -270,6 +270,8 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             return 1;
         }
         auto build = sheet->build;
+        // Over whatever the start-up opened (the update dialog of the double's new version).
+        velquin::pumpFor(1500);
         navigator->push(std::make_shared<velquin::HomeRoute>(
             engine::RouteSettings{}, [build](engine::BuildContext& context) -> engine::ViewPtr {
                 const auto& scheme = orlith::BuildContextExtension::colorScheme(context);
