@@ -161,7 +161,8 @@ public:
         ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
         ::setenv("VELQUIN_IPC_DIR", (root_ / "ipc").c_str(), 1);
     }
-    ~ShotFolders() {
+    ~ShotFolders() { remove(); }
+    void remove() {
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -293,7 +294,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         << (o.locale ? ", " + o.locale->toStdString() : std::string()) << ") -> " << o.png << " "
         << frame.width() << "x" << frame.height() << "\n";
     std::fflush(nullptr);
-    // The app's exit would save settings into the throwaway home; end here instead.
+    // The app's exit would save settings into the throwaway home; end here instead, but leave
+    // neither the double running (it holds our stderr open) nor the folders behind.
+    double_.reset();
+    folders.remove();
     std::_Exit(0);
 }
 
