@@ -150,7 +150,7 @@ GallerySheet tonalSheet() {
             4, 190, 70);
         return b.finish();
     };
-    return {"tonal", engine::Size(760, 1320), build};
+    return {"tonal", engine::Size(760, 1400), build};
 }
 
 }  // namespace orlith::gallery
