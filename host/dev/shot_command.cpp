@@ -34,6 +34,7 @@
 #include "app/startup_joins.h"
 #include "app/state.h"
 #include "app/view_pieces/dev/sheets.h"
+#include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
 #include "engine/views/basic.h"
@@ -216,6 +217,20 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     if (o.screen == "cache-corrupt") {
         fs::create_directories(folders.home());
         std::ofstream(folders.home() / "shared_preferences.json") << "{\"velquin.config\": ";
+    } else if (o.dark || o.locale) {
+        // The stored settings carry the look, so what start-up opens (the double's update
+        // dialog) is drawn in it from the first frame.
+        base::Json config = base::Json::object();
+        if (o.dark) {
+            config["themeProps"] = base::Json{{"themeMode", "dark"}};
+        }
+        if (o.locale) {
+            config["appSettingProps"] = base::Json{{"locale", o.locale->toStdString()}};
+        }
+        base::Json prefs = base::Json::object();
+        prefs["velquin.config"] = base::dumpCompact(config);
+        fs::create_directories(folders.home());
+        std::ofstream(folders.home() / "shared_preferences.json") << base::dumpCompact(prefs);
     }
 
     engine::WindowHost window(engine::Size(1280, 720));
@@ -239,7 +254,6 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             return 1;
         }
         auto& c = velquin::globalState().container();
-        applyLook(c, o);
         if (o.state != "signed-out") {
             const std::string email =
                 o.state == "expired" ? "expired@velquin.test" : "demo@velquin.test";
@@ -260,8 +274,6 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
         }
-    } else if (velquin::globalState().hasContainer()) {
-        applyLook(velquin::globalState().container(), o);
     }
     if (o.screen.starts_with("sheet-")) {
         const velquin::dev::AppSheet* sheet = velquin::dev::findAppSheet(o.screen.substr(6));
