@@ -46,10 +46,13 @@ ViewPtr page() {
                                                engine::MainAxisSize::min, 4)));
     Surface::Options s;
     s.color = Color::fromArgb32(0xFFEDE7F2);
-    return make<Theme>(ThemeData::create(),
-                       make<Surface>(s, make<engine::Center>(make<GooSurface>(
-                                            std::nullopt, Color::fromArgb32(0xFFF8F2FA),
-                                            std::vector<engine::BoxShadow>{}, std::move(row)))));
+    // As in a page's bar, the group stands in its own repaint boundary: its springs repaint
+    // the group, not the page.
+    return make<Theme>(
+        ThemeData::create(),
+        make<Surface>(s, make<engine::Center>(make<engine::RepaintBoundary>(
+                             make<GooSurface>(std::nullopt, Color::fromArgb32(0xFFF8F2FA),
+                                              std::vector<engine::BoxShadow>{}, std::move(row))))));
 }
 
 RenderGooSurface& surfaceOf(engine::ViewTester& tester) {
