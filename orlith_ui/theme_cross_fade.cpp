@@ -182,6 +182,10 @@ void RenderThemeCrossFade::setSnapshot(std::optional<QImage> snapshot) {
         return;
     }
     snapshot_ = std::move(snapshot);
+    if (!snapshot_) {
+        faded_[0] = QImage();
+        faded_[1] = QImage();
+    }
     markNeedsPaint();
 }
 
@@ -192,6 +196,18 @@ std::optional<QImage> RenderThemeCrossFade::capture(double pixelRatio) {
     }
     // The layer draws itself at its offset; the image covers this box from its origin.
     return offsetLayer->toImage(engine::Rect(offsetLayer->offset(), size()), pixelRatio);
+}
+
+QImage& RenderThemeCrossFade::fadedBuffer(QSize size) {
+    for (QImage& buffer : faded_) {
+        if (buffer.size() == size && buffer.isDetached()) {
+            return buffer;
+        }
+    }
+    QImage& buffer = faded_[fadedTurn_];
+    fadedTurn_ ^= 1;
+    buffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    return buffer;
 }
 
 void RenderThemeCrossFade::paint(engine::PaintingContext& context, engine::Offset offset) {
@@ -217,19 +233,24 @@ void RenderThemeCrossFade::paint(engine::PaintingContext& context, engine::Offse
 
     // Qt weights the plus mode's saturated sum by the paint's opacity, which loses coverage;
     // adding a copy scaled by a at full opacity gives old × a exactly.
-    QImage scaled(snapshot_->size(), QImage::Format_ARGB32_Premultiplied);
-    scaled.fill(Qt::transparent);
-    {
-        QPainter p(&scaled);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.setOpacity(a);
-        const QRectF pixels(0, 0, snapshot_->width(), snapshot_->height());
-        p.drawImage(pixels, *snapshot_, pixels);
+    // At the fade's start that copy is the old frame itself.
+    const QImage* scaled = &*snapshot_;
+    if (a < 1.0) {
+        QImage& buffer = fadedBuffer(snapshot_->size());
+        buffer.fill(Qt::transparent);
+        {
+            QPainter p(&buffer);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setOpacity(a);
+            const QRectF pixels(0, 0, snapshot_->width(), snapshot_->height());
+            p.drawImage(pixels, *snapshot_, pixels);
+        }
+        buffer.setDevicePixelRatio(snapshot_->devicePixelRatio());
+        scaled = &buffer;
     }
-    scaled.setDevicePixelRatio(snapshot_->devicePixelRatio());
     engine::Paint plus;
     plus.blendMode = QPainter::CompositionMode_Plus;
-    canvas.drawImageRect(scaled, engine::Rect(0, 0, scaled.width(), scaled.height()), r, plus);
+    canvas.drawImageRect(*scaled, engine::Rect(0, 0, scaled->width(), scaled->height()), r, plus);
 }
 
 }  // namespace orlith

@@ -51,7 +51,13 @@ private:
     void listen();
     void unlisten();
 
+    // The old frame scaled by the fade's opacity, drawn each frame of the fade. Two buffers in
+    // turn, so one is free while a recorded picture may still hold the other.
+    QImage& fadedBuffer(QSize size);
+
     std::optional<QImage> snapshot_;
+    QImage faded_[2];
+    int fadedTurn_ = 0;
     engine::AnimationControllerPtr progress_;
     engine::ListenerId listener_ = 0;
 };
