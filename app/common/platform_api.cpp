@@ -111,6 +111,30 @@ PlatformApiException genericPlatformError() {
     return PlatformApiException(std::move(f));
 }
 
+PlatformApiException unreachedPlatformError(PlatformUnreached why) {
+    PlatformApiException::Fields f;
+    switch (why) {
+        case PlatformUnreached::network:
+            f.message = genericPlatformError().message();
+            break;
+        case PlatformUnreached::untrustedCertificate:
+            f.message = localizedPlatformText(
+                &AppLocalizations::platformCertificateUntrusted,
+                u"The platform's certificate is not trusted, so the connection was refused. Check "
+                u"the date and time of this device and whether the network inspects secure "
+                u"connections.");
+            break;
+        case PlatformUnreached::refusedUpdate:
+            f.message = localizedPlatformText(
+                &AppLocalizations::platformDiscoveryRefused,
+                u"The platform's address update was refused because it is older than, or differs "
+                u"from, the one this device already trusts. Please try again later.");
+            break;
+    }
+    f.unreached = true;
+    return PlatformApiException(std::move(f));
+}
+
 bool isValidPlatformBaseUri(const std::optional<std::string>& uri) {
     if (!uri)
         return false;
@@ -193,9 +217,14 @@ base::Task<bool> PlatformApi::probe(std::string origin) {
     net::HttpResponse response;
     try {
         response = co_await http->send(std::move(request), limit.token());
+    } catch (const HttpClientException& e) {
+        noteAttempt(origin, e.type() == HttpType::badCertificate);
+        co_return false;
     } catch (...) {
+        noteAttempt(origin, false);
         co_return false;
     }
+    noteAttempt(origin, false);
     if (response.statusCode != 200)
         co_return false;
     const auto body = base::tryParseJson(response.body);
@@ -205,6 +234,20 @@ base::Task<bool> PlatformApi::probe(std::string origin) {
     if (config_ && base::getString(*data, "platform_id") != config_->platformId)
         co_return false;
     co_return true;
+}
+
+void PlatformApi::noteAttempt(const std::string& origin, bool untrustedCertificate) {
+    if (untrustedCertificate)
+        untrusted_.insert(origin);
+    else
+        untrusted_.erase(origin);
+}
+
+PlatformApiException PlatformApi::unavailableError(const PlatformEndpointsUnavailable& e) const {
+    if (e.cause() == PlatformEndpointsUnavailable::Cause::refusedUpdate)
+        return unreachedPlatformError(PlatformUnreached::refusedUpdate);
+    return unreachedPlatformError(untrusted_.empty() ? PlatformUnreached::network
+                                                     : PlatformUnreached::untrustedCertificate);
 }
 
 void PlatformApi::close() {
@@ -233,11 +276,11 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
         std::vector<std::string> candidates = list->candidates(tried);
         if (candidates.empty()) {
             if (refreshed)
-                throw PlatformEndpointsUnavailable();
+                throw list->unavailable();
             refreshed = true;
             if (co_await cancellable(list->refresh(), cancel))
                 continue;
-            throw PlatformEndpointsUnavailable();
+            throw list->unavailable();
         }
         std::string origin;
         if (isGet) {
@@ -257,7 +300,7 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
         tried.insert(origin);
         const int64_t remaining = budget - (nowMillis() - start);
         if (isGet && remaining <= 0)
-            throw PlatformEndpointsUnavailable();
+            throw list->unavailable();
         const int64_t limit = isGet ? std::min<int64_t>(remaining, 8'000) : 30'000;
 
         net::HttpRequest request;
@@ -305,7 +348,11 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
                 throw;
             else
                 failure = std::current_exception();
+            if (failure)
+                noteAttempt(origin, e.type() == HttpType::badCertificate);
         }
+        if (answer)
+            noteAttempt(origin, false);
         link.reset();
         timer.stop();
 
@@ -347,11 +394,13 @@ base::Task<base::Json> PlatformApi::send(std::string path, PlatformCall call) {
         // A cancel by the user is reported as a cancel, not as a service failure.
         if (e.type() == HttpType::cancelled && cancel.isCancelled())
             throw;
-        throw genericPlatformError();
+        throw unreachedPlatformError(e.type() == HttpType::badCertificate
+                                         ? PlatformUnreached::untrustedCertificate
+                                         : PlatformUnreached::network);
     } catch (const base::CancelledException&) {
         throw clientFailure(HttpType::cancelled, "The request was cancelled");
-    } catch (const PlatformEndpointsUnavailable&) {
-        throw genericPlatformError();
+    } catch (const PlatformEndpointsUnavailable& e) {
+        throw unavailableError(e);
     } catch (const PlatformFormatError&) {
         throw genericPlatformError();
     } catch (const base::JsonError&) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ QString localizedPlatformText(QString (AppLocalizations::*text)() const, const c
 
 // The generic service error ("Unable to contact the platform. Please try again.").
 PlatformApiException genericPlatformError();
+
+enum class PlatformUnreached { network, untrustedCertificate, refusedUpdate };
+// The service error of a request that got no answer from the service, with a text per cause;
+// the network's is the generic text.
+PlatformApiException unreachedPlatformError(PlatformUnreached why);
 
 using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 
@@ -86,12 +92,19 @@ public:
     // "protocol" or "privacypolicy" on the website origin (else the current API origin).
     std::string websitePage(const std::string& page) const;
 
+    // The service error for an origin list that cannot be used, naming why.
+    PlatformApiException unavailableError(const PlatformEndpointsUnavailable& e) const;
+
 private:
+    // Remembers which origins last failed on their certificate.
+    void noteAttempt(const std::string& origin, bool untrustedCertificate);
+
     std::shared_ptr<net::HttpClient> http_;
     PlatformConfigPtr config_;
     std::optional<std::string> fallbackBase_;
     std::shared_ptr<PlatformEndpoints> endpoints_;
     std::shared_ptr<PlatformEndpoints> supportEndpoints_;
+    std::set<std::string> untrusted_;
 };
 
 // Runs a record reader; any error of the reader becomes the generic service error.

@@ -21,6 +21,7 @@ public:
         std::optional<int> statusCode;
         std::optional<nlohmann::json> data;  // an object when present
         nlohmann::json errors = nlohmann::json::object();
+        bool unreached = false;  // the request never got an answer from the service
     };
 
     explicit PlatformApiException(Fields fields)
@@ -32,6 +33,7 @@ public:
     std::optional<int> statusCode() const { return fields_.statusCode; }
     const std::optional<nlohmann::json>& data() const { return fields_.data; }
     const nlohmann::json& errors() const { return fields_.errors; }
+    bool unreached() const { return fields_.unreached; }
 
     QString toString() const { return fields_.message; }
 

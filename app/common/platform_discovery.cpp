@@ -265,6 +265,7 @@ base::Task<std::optional<PlatformDiscoverySnapshot>> PlatformDiscovery::runRefre
         best.reset();
     }
     std::optional<std::string> heldText;
+    bool refused = false;
     const auto& sources = config_->discoverySources;
     for (size_t i = 0; i < sources.size(); i += 2) {
         const int64_t remaining = kBudgetMs - (monoNow() - start);
@@ -282,7 +283,12 @@ base::Task<std::optional<PlatformDiscoverySnapshot>> PlatformDiscovery::runRefre
             try {
                 r.text = co_await std::move(d);
                 PlatformDiscoverySnapshot s = parse(r.text);
-                checkFloor(s, floor);
+                try {
+                    checkFloor(s, floor);
+                } catch (const PlatformDiscoveryUnavailableException&) {
+                    refused = true;
+                    throw;
+                }
                 r.snapshot = std::move(s);
             } catch (...) {
                 r.snapshot.reset();
@@ -293,7 +299,7 @@ base::Task<std::optional<PlatformDiscoverySnapshot>> PlatformDiscovery::runRefre
             if (!r.snapshot)
                 continue;
             if (best && best->version == r.snapshot->version && best->digest != r.snapshot->digest)
-                throw PlatformDiscoveryUnavailableException();
+                throw PlatformDiscoveryUnavailableException(true);
             if (!best || best->version < r.snapshot->version) {
                 best = r.snapshot;
                 heldText = std::move(r.text);
@@ -314,7 +320,7 @@ base::Task<std::optional<PlatformDiscoverySnapshot>> PlatformDiscovery::runRefre
     }
     if (!floor && sources.empty())
         co_return std::nullopt;
-    throw PlatformDiscoveryUnavailableException();
+    throw PlatformDiscoveryUnavailableException(refused);
 }
 
 }  // namespace velquin

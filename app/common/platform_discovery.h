@@ -28,8 +28,14 @@ struct PlatformDiscoverySnapshot {
 
 class PlatformDiscoveryUnavailableException : public std::runtime_error {
 public:
-    PlatformDiscoveryUnavailableException()
-        : std::runtime_error("Trusted platform discovery requires a refresh") {}
+    // refused: a source did answer, with a document older than the floor or one that
+    // contradicts it, so the cause is the update rather than the network.
+    explicit PlatformDiscoveryUnavailableException(bool refused = false)
+        : std::runtime_error("Trusted platform discovery requires a refresh"), refused_(refused) {}
+    bool refused() const { return refused_; }
+
+private:
+    bool refused_;
 };
 
 // Verifies (and decrypts) an envelope; returns the payload bytes.

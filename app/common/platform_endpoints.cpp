@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "app/common/platform_discovery.h"
 #include "base/executor.h"
 
 namespace velquin {
@@ -91,7 +92,7 @@ base::Task<void> PlatformEndpoints::prepare() {
     if (!valid())
         co_await refresh();
     if (!valid() || origins_.empty())
-        throw PlatformEndpointsUnavailable();
+        throw unavailable();
     if (discover_ && (!lastDiscovery_ || now() - *lastDiscovery_ >= kDiscoveryAgeMs)) {
         base::Task<bool> background = refresh();
         background.detach();
@@ -114,11 +115,16 @@ base::Task<bool> PlatformEndpoints::runRefresh() {
     auto self = shared_from_this();
     std::optional<PlatformEndpointSnapshot> snapshot;
     bool error = false;
+    bool refused = false;
     try {
         snapshot = co_await discover_();
+    } catch (const PlatformDiscoveryUnavailableException& e) {
+        error = true;
+        refused = e.refused();
     } catch (...) {
         error = true;
     }
+    updateRefused_ = refused;
     if (!error && snapshot && snapshot->expiresAtMillis > now()) {
         accept(*snapshot);
         retryAfter_.reset();
@@ -241,7 +247,13 @@ base::Task<std::string> PlatformEndpoints::runSelect(Probe probe) {
                 break;
         }
     }
-    throw PlatformEndpointsUnavailable();
+    throw unavailable();
+}
+
+PlatformEndpointsUnavailable PlatformEndpoints::unavailable() const {
+    return PlatformEndpointsUnavailable(updateRefused_
+                                            ? PlatformEndpointsUnavailable::Cause::refusedUpdate
+                                            : PlatformEndpointsUnavailable::Cause::unreachable);
 }
 
 void PlatformEndpoints::succeeded(const std::string& origin) {

@@ -24,10 +24,19 @@ struct PlatformEndpointSnapshot {
     int64_t expiresAtMillis = 0;  // wall clock
 };
 
-// No origin can be used; the transport turns it into the generic service error.
+// No origin can be used; the transport turns it into a service error that names the cause.
 class PlatformEndpointsUnavailable : public std::runtime_error {
 public:
-    PlatformEndpointsUnavailable() : std::runtime_error("Platform endpoints unavailable") {}
+    enum class Cause {
+        unreachable,
+        refusedUpdate,  // discovery offered only documents that the floor refuses
+    };
+    explicit PlatformEndpointsUnavailable(Cause cause = Cause::unreachable)
+        : std::runtime_error("Platform endpoints unavailable"), cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
 };
 
 class PlatformEndpoints : public std::enable_shared_from_this<PlatformEndpoints> {
@@ -53,6 +62,10 @@ public:
     void succeeded(const std::string& origin);
     void failed(const std::string& origin);
     void close();
+
+    // Whether the last refresh failed on documents that the floor refused.
+    bool updateRefused() const { return updateRefused_; }
+    PlatformEndpointsUnavailable unavailable() const;
 
     // For tests and diagnostics.
     std::optional<int64_t> retryAfterMillis() const { return retryAfter_; }
@@ -84,6 +97,7 @@ private:
     std::optional<int64_t> retryAfter_;
     int failures_ = 0;
     bool cacheRejected_ = false;
+    bool updateRefused_ = false;
     bool closed_ = false;
     base::Shared<void> init_;
     base::Shared<bool> refresh_;

@@ -764,8 +764,8 @@ base::Task<PlatformResponse> downloadSubscription(PlatformApi& api, std::string 
         if (answer->statusCode != 200)
             throw unavailable(std::nullopt, false);
         co_return std::move(*answer);
-    } catch (const PlatformEndpointsUnavailable&) {
-        throw genericPlatformError();
+    } catch (const PlatformEndpointsUnavailable& e) {
+        throw api.unavailableError(e);
     }
 }
 

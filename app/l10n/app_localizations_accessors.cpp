@@ -1442,6 +1442,10 @@ QString AppLocalizations::coreBlockedBySmartAppControlTip() const {
                   u"back on without reinstalling Windows.");
 }
 
+QString AppLocalizations::coreCouldNotReadProfile() const {
+    return lookup("coreCouldNotReadProfile", u"The core could not read this profile.");
+}
+
 QString AppLocalizations::crashDetected() const {
     return lookup("crashDetected", u"Crash detected");
 }
@@ -2354,6 +2358,13 @@ QString AppLocalizations::platformBackToLogin() const {
     return lookup("platformBackToLogin", u"Back to sign-in");
 }
 
+QString AppLocalizations::platformCertificateUntrusted() const {
+    return lookup(
+        "platformCertificateUntrusted",
+        u"The platform's certificate is not trusted, so the connection was refused. Check the date "
+        u"and time of this device and whether the network inspects secure connections.");
+}
+
 QString AppLocalizations::platformCodeSent() const {
     return lookup("platformCodeSent", u"Verification code sent. Check your email.");
 }
@@ -2525,6 +2536,12 @@ QString AppLocalizations::platformDevices() const {
 
 QString AppLocalizations::platformDevicesLoginRequired() const {
     return lookup("platformDevicesLoginRequired", u"Sign in to manage your devices.");
+}
+
+QString AppLocalizations::platformDiscoveryRefused() const {
+    return lookup("platformDiscoveryRefused",
+                  u"The platform's address update was refused because it is older than, or differs "
+                  u"from, the one this device already trusts. Please try again later.");
 }
 
 QString AppLocalizations::platformEmail() const {
@@ -2960,6 +2977,11 @@ QString AppLocalizations::platformSessionInvalid() const {
 
 QString AppLocalizations::platformSignInToConnect() const {
     return lookup("platformSignInToConnect", u"Sign in to connect");
+}
+
+QString AppLocalizations::platformSignedOutLocally() const {
+    return lookup("platformSignedOutLocally",
+                  u"Signed out on this device; the server was not reached.");
 }
 
 QString AppLocalizations::platformSigningIn() const {
@@ -4462,6 +4484,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"copySuccess", {}},
         {"coreBlockedByPolicyTip", {ArgType::integer}},
         {"coreBlockedBySmartAppControlTip", {}},
+        {"coreCouldNotReadProfile", {}},
         {"crashDetected", {}},
         {"crashDetectedTip", {ArgType::text}},
         {"cut", {}},
@@ -4680,6 +4703,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"platformAuthTagline", {}},
         {"platformAuthWelcome", {}},
         {"platformBackToLogin", {}},
+        {"platformCertificateUntrusted", {}},
         {"platformCodeSent", {}},
         {"platformConfigUnavailable", {}},
         {"platformConfirmAction", {}},
@@ -4720,6 +4744,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"platformDeviceUnlimitedHint", {}},
         {"platformDevices", {}},
         {"platformDevicesLoginRequired", {}},
+        {"platformDiscoveryRefused", {}},
         {"platformEmail", {}},
         {"platformEmailCode", {}},
         {"platformForgotPassword", {}},
@@ -4824,6 +4849,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"platformSendCode", {}},
         {"platformSessionInvalid", {}},
         {"platformSignInToConnect", {}},
+        {"platformSignedOutLocally", {}},
         {"platformSigningIn", {}},
         {"platformSubscriptionActive", {}},
         {"platformSupport", {}},

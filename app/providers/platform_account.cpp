@@ -453,7 +453,18 @@ base::Task<void> PlatformAccount::logoutRun(Self self, bool revoke) {
         auto api = s.api();
         base::CancellationSource fresh;
         const base::CancellationToken token = fresh.token();
-        co_await api->logoutDevice(*old, token);
+        try {
+            co_await api->logoutDevice(*old, token);
+        } catch (const PlatformApiException& e) {
+            if (!e.unreached())
+                throw;
+            // The session is gone here already; only the server could not be told.
+            PlatformApiException::Fields f;
+            f.message = localized(&AppLocalizations::platformSignedOutLocally,
+                                  u"Signed out on this device; the server was not reached.");
+            f.unreached = true;
+            throw PlatformApiException(std::move(f));
+        }
     }
 }
 

@@ -6,17 +6,9 @@
 #include "app/l10n/app_localizations.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
-#include "app/providers/platform_invite.h"
+#include "app/providers/platform_session.h"
 
 namespace velquin {
-namespace {
-
-std::optional<std::string> emailOf(const PlatformAccountState& s) {
-    return s.subscription ? std::optional<std::string>(s.subscription->email) : std::nullopt;
-}
-
-}  // namespace
-
 const reactive::NotifierProvider<PlatformAgent> platformAgentProvider("platformAgentProvider");
 
 PlatformAgentState PlatformAgent::build(reactive::Ref& ref) {
@@ -27,33 +19,15 @@ PlatformAgentState PlatformAgent::build(reactive::Ref& ref) {
             self->cancelLoad();
         }
     });
-    auto refreshLater = [weak] {
-        base::Executor::current().post([weak] {
-            if (auto alive = weak.lock(); alive && alive->mounted())
-                alive->refresh().detach();
-        });
-    };
-    email_ = emailOf(ref.read(platformAccountProvider));
-    ref.listen<PlatformAccountState>(
-        platformAccountProvider, [weak, refreshLater](const std::optional<PlatformAccountState>&,
-                                                      const PlatformAccountState& now) {
-            auto self = weak.lock();
-            if (!self || !self->mounted())
-                return;
-            std::optional<std::string> email = emailOf(now);
-            if (email == self->email_)
-                return;
-            self->email_ = std::move(email);
-            ++self->generation_;
-            self->cancelLoad();
-            self->refreshing_ = {};
-            self->setState({});
-            if (self->email_)
-                refreshLater();
-        });
-    if (ref.notifier(platformAccountProvider).token())
-        refreshLater();
+    followPlatformAccount(ref, weak, &PlatformAgent::email_, &PlatformAgent::reset);
     return {};
+}
+
+void PlatformAgent::reset() {
+    ++generation_;
+    cancelLoad();
+    refreshing_ = {};
+    setState({});
 }
 
 std::optional<std::string> PlatformAgent::token() {

@@ -58,6 +58,7 @@ private:
     std::string requireToken();
     std::unique_ptr<PlatformRewardApi> api();
     void cancelLoad();
+    void reset();
     void replace(PlatformAgentOverview overview);
     static base::Task<void> run(Self self, std::string token, int64_t generation);
     static base::Task<void> load(Self self, std::string token, int64_t generation);

@@ -6,14 +6,10 @@
 #include "app/common/util/message_exception.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
-#include "base/delay.h"
+#include "app/providers/platform_session.h"
 
 namespace velquin {
 namespace {
-
-std::optional<std::string> emailOf(const PlatformAccountState& s) {
-    return s.subscription ? std::optional<std::string>(s.subscription->email) : std::nullopt;
-}
 
 class ApiInviteRewardSource final : public PlatformInviteRewardSource {
 public:
@@ -41,40 +37,6 @@ private:
 
 }  // namespace
 
-std::string platformSessionToken(PlatformAccount& account) {
-    const std::optional<std::string>& token = account.token();
-    if (!token)
-        throw genericPlatformError();
-    return *token;
-}
-
-base::Task<bool> endsPlatformSession(reactive::Container& container, std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlatformApiException& e) {
-        if (!e.sessionEnded())
-            co_return false;
-    } catch (...) {
-        co_return false;
-    }
-    co_await container.notifier(platformAccountProvider).logout(false);
-    co_return true;
-}
-
-QString platformErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlatformApiException& e) {
-        return e.message();
-    } catch (const MessageException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 const reactive::Provider<std::shared_ptr<PlatformInviteRewardSource>>
     platformInviteRewardSourceProvider(
         "platformInviteRewardSourceProvider",
@@ -94,32 +56,14 @@ PlatformInviteState PlatformInvite::build(reactive::Ref& ref) {
         if (auto self = weak.lock())
             ++self->generation_;
     });
-    email_ = emailOf(ref.read(platformAccountProvider));
-    ref.listen<PlatformAccountState>(
-        platformAccountProvider,
-        [weak](const std::optional<PlatformAccountState>&, const PlatformAccountState& now) {
-            auto self = weak.lock();
-            if (!self || !self->mounted())
-                return;
-            std::optional<std::string> email = emailOf(now);
-            if (email == self->email_)
-                return;
-            self->email_ = std::move(email);
-            ++self->generation_;
-            self->refreshing_ = {};
-            self->setState({});
-            if (self->email_)
-                base::Executor::current().post([weak] {
-                    if (auto alive = weak.lock(); alive && alive->mounted())
-                        alive->refresh().detach();
-                });
-        });
-    if (ref.notifier(platformAccountProvider).token())
-        base::Executor::current().post([weak] {
-            if (auto alive = weak.lock(); alive && alive->mounted())
-                alive->refresh().detach();
-        });
+    followPlatformAccount(ref, weak, &PlatformInvite::email_, &PlatformInvite::reset);
     return {};
+}
+
+void PlatformInvite::reset() {
+    ++generation_;
+    refreshing_ = {};
+    setState({});
 }
 
 base::Task<void> PlatformInvite::refresh() {
@@ -172,74 +116,32 @@ base::Task<void> PlatformInvite::load(Self self, int64_t g) {
         self->setState({self->state().overview, platformErrorText(failure)});
 }
 
-PlatformInviteRecordsState PlatformInviteRecords::build(reactive::Ref& ref) {
-    std::weak_ptr<PlatformInviteRecords> weak = weak_from_this();
-    ref.onDispose([weak] {
-        if (auto self = weak.lock())
-            ++self->generation_;
-    });
-    first(shared_from_this(), generation_).detach();
-    return {};
+base::Task<PlatformInviteRecordPage> PlatformInviteRecords::fetch(
+    std::shared_ptr<PlatformInviteRecords> self, int page) {
+    std::shared_ptr<PlatformInviteRewardSource> source =
+        self->ref().read(platformInviteRewardSourceProvider);
+    co_return co_await source->records(page, kPageSize);
 }
 
-base::Task<void> PlatformInviteRecords::first(Self self, int64_t g) {
-    // The state exists once the build has returned.
-    co_await base::delay(base::Millis(0));
-    if (self->mounted() && self->generation_ == g)
-        co_await next(self, g);
+PlatformInviteRecordsState PlatformInviteRecords::appended(const PlatformInviteRecordsState& now,
+                                                           PlatformInviteRecordPage page) {
+    PlatformInviteRecordsState next;
+    next.records = now.records;
+    next.records.insert(next.records.end(), page.records.begin(), page.records.end());
+    // An empty page ends the paging whatever total the service gives.
+    next.total = page.records.empty() ? int64_t(next.records.size()) : page.total;
+    next.loading = false;
+    return next;
 }
 
-base::Task<void> PlatformInviteRecords::next(Self self, int64_t g) {
-    std::exception_ptr failure;
-    PlatformInviteRecordPage page;
-    try {
-        std::shared_ptr<PlatformInviteRewardSource> source =
-            self->ref().read(platformInviteRewardSourceProvider);
-        page = co_await source->records(self->pages_ + 1, kPageSize);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self->mounted() || self->generation_ != g)
-        co_return;
-    const PlatformInviteRecordsState& now = self->state();
-    if (!failure) {
-        ++self->pages_;
-        PlatformInviteRecordsState next;
-        next.records = now.records;
-        next.records.insert(next.records.end(), page.records.begin(), page.records.end());
-        // An empty page ends the paging whatever total the service gives.
-        next.total = page.records.empty() ? int64_t(next.records.size()) : page.total;
-        next.loading = false;
-        self->setState(std::move(next));
-        co_return;
-    }
-    if (co_await endsPlatformSession(self->ref().container(), failure)) {
-        // Signed out locally: nothing more will load, so the list stops spinning.
-        if (self->mounted() && self->generation_ == g)
-            self->setState({self->state().records, self->state().total, false, std::nullopt});
-        co_return;
-    }
-    if (self->mounted())
-        self->setState(
-            {self->state().records, self->state().total, false, platformErrorText(failure)});
+PlatformInviteRecordsState PlatformInviteRecords::settled(const PlatformInviteRecordsState& now,
+                                                          std::optional<QString> error) {
+    return {now.records, now.total, false, std::move(error)};
 }
 
-base::Task<void> PlatformInviteRecords::loadMore() {
-    Self self = shared_from_this();
-    if (!self->mounted() || self->state().loading || !self->state().hasMore())
-        co_return;
-    self->setState({self->state().records, self->state().total, true, std::nullopt});
-    co_await next(self, self->generation_);
-}
-
-base::Task<void> PlatformInviteRecords::refresh() {
-    Self self = shared_from_this();
-    if (!self->mounted())
-        co_return;
-    const int64_t g = ++self->generation_;
-    self->pages_ = 0;
-    self->setState({});
-    co_await next(self, g);
+PlatformInviteRecordsState PlatformInviteRecords::loadingMore(
+    const PlatformInviteRecordsState& now) {
+    return {now.records, now.total, true, std::nullopt};
 }
 
 }  // namespace velquin

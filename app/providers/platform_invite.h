@@ -1,7 +1,7 @@
 #pragma once
 // Invitation rewards of the signed-in account: the overview (code, link, rules, statistics),
 // which follows the account, and the paged list of invited accounts, which lives only while a
-// screen shows it. Also the session helpers the reward notifiers share.
+// screen shows it.
 
 #include <QString>
 
@@ -13,21 +13,12 @@
 #include <vector>
 
 #include "app/common/platform_invite.h"
+#include "app/providers/platform_pages.h"
 #include "base/shared.h"
 #include "base/task.h"
 #include "reactive/reactive.h"
 
 namespace velquin {
-
-class PlatformAccount;
-
-// The account's session token; the generic service error while signed out.
-std::string platformSessionToken(PlatformAccount& account);
-// For an error whose sessionEnded is set: signs the account out without revoking the session
-// and gives true. Any other error gives false and changes nothing.
-base::Task<bool> endsPlatformSession(reactive::Container& container, std::exception_ptr error);
-// The text form of an error: a service error's message, else its description.
-QString platformErrorText(std::exception_ptr error);
 
 class PlatformInviteRewardSource {
 public:
@@ -57,6 +48,7 @@ private:
     using Self = std::shared_ptr<PlatformInvite>;
     static base::Task<void> load(Self self, int64_t generation);
     static base::Task<void> run(Self self, int64_t generation);
+    void reset();
 
     int64_t generation_ = 0;
     std::optional<std::string> email_;
@@ -74,24 +66,23 @@ struct PlatformInviteRecordsState {
     bool operator==(const PlatformInviteRecordsState&) const = default;
 };
 
-class PlatformInviteRecords : public reactive::Notifier<PlatformInviteRecordsState>,
-                              public std::enable_shared_from_this<PlatformInviteRecords> {
+class PlatformInviteRecords
+    : public PlatformPages<PlatformInviteRecords, PlatformInviteRecordsState,
+                           PlatformInviteRecordPage> {
 public:
     static constexpr int kPageSize = 20;
 
-    PlatformInviteRecordsState build(reactive::Ref& ref) override;
-    // The next page, only when none is loading and more remain.
-    base::Task<void> loadMore();
-    // From page 1 again; a page in flight is dropped.
-    base::Task<void> refresh();
-
 private:
-    using Self = std::shared_ptr<PlatformInviteRecords>;
-    static base::Task<void> next(Self self, int64_t generation);
-    static base::Task<void> first(Self self, int64_t generation);
-
-    int64_t generation_ = 0;
-    int pages_ = 0;
+    friend class PlatformPages<PlatformInviteRecords, PlatformInviteRecordsState,
+                               PlatformInviteRecordPage>;
+    static base::Task<PlatformInviteRecordPage> fetch(std::shared_ptr<PlatformInviteRecords> self,
+                                                      int page);
+    static PlatformInviteRecordsState appended(const PlatformInviteRecordsState& now,
+                                               PlatformInviteRecordPage page);
+    static PlatformInviteRecordsState settled(const PlatformInviteRecordsState& now,
+                                              std::optional<QString> error);
+    static PlatformInviteRecordsState loadingMore(const PlatformInviteRecordsState& now);
+    static bool hasMore(const PlatformInviteRecordsState& now) { return now.hasMore(); }
 };
 // Auto-disposed: a screen that opens again starts from page 1.
 extern const reactive::NotifierProvider<PlatformInviteRecords> platformInviteRecordsProvider;

@@ -7,16 +7,11 @@
 #include "app/providers/app.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
-#include "app/providers/platform_invite.h"
+#include "app/providers/platform_session.h"
 #include "app/state.h"
-#include "base/delay.h"
 
 namespace velquin {
 namespace {
-
-std::optional<std::string> emailOf(const PlatformAccountState& s) {
-    return s.subscription ? std::optional<std::string>(s.subscription->email) : std::nullopt;
-}
 
 class ApiLotterySource final : public PlatformLotterySource {
 public:
@@ -107,31 +102,11 @@ PlatformLotteryViewState PlatformLottery::build(reactive::Ref& ref) {
         if (auto self = weak.lock())
             ++self->generation_;
     });
-    auto refreshLater = [weak] {
-        base::Executor::current().post([weak] {
-            if (auto alive = weak.lock(); alive && alive->mounted())
-                alive->refresh().detach();
-        });
-    };
     auto refreshNow = [weak] {
         if (auto alive = weak.lock(); alive && alive->mounted())
             alive->refresh().detach();
     };
-    email_ = emailOf(ref.read(platformAccountProvider));
-    ref.listen<PlatformAccountState>(
-        platformAccountProvider, [weak, refreshLater](const std::optional<PlatformAccountState>&,
-                                                      const PlatformAccountState& now) {
-            auto self = weak.lock();
-            if (!self || !self->mounted())
-                return;
-            std::optional<std::string> email = emailOf(now);
-            if (email == self->email_)
-                return;
-            self->email_ = std::move(email);
-            self->reset();
-            if (self->email_)
-                refreshLater();
-        });
+    followPlatformAccount(ref, weak, &PlatformLottery::email_, &PlatformLottery::reset);
     ref.listen<PageLabel>(
         currentPageLabelProvider,
         [refreshNow](const std::optional<PageLabel>& before, PageLabel now) {
@@ -143,8 +118,6 @@ PlatformLotteryViewState PlatformLottery::build(reactive::Ref& ref) {
                                if (now == CoreStatus::connected && before != CoreStatus::connected)
                                    refreshNow();
                            });
-    if (ref.notifier(platformAccountProvider).token())
-        refreshLater();
     return {};
 }
 
@@ -308,72 +281,30 @@ base::Task<PlatformLotteryDraw> PlatformLottery::attempt(Self self, int64_t g) {
     std::rethrow_exception(failure);
 }
 
-PlatformLotteryHistoryState PlatformLotteryHistory::build(reactive::Ref& ref) {
-    std::weak_ptr<PlatformLotteryHistory> weak = weak_from_this();
-    ref.onDispose([weak] {
-        if (auto self = weak.lock())
-            ++self->generation_;
-    });
-    first(shared_from_this(), generation_).detach();
-    return {};
+base::Task<PlatformLotteryHistoryPage> PlatformLotteryHistory::fetch(
+    std::shared_ptr<PlatformLotteryHistory> self, int page) {
+    std::shared_ptr<PlatformLotterySource> source = self->ref().read(platformLotterySourceProvider);
+    co_return co_await source->history(page, kPageSize);
 }
 
-base::Task<void> PlatformLotteryHistory::first(Self self, int64_t g) {
-    // The state exists once the build has returned.
-    co_await base::delay(base::Millis(0));
-    if (self->mounted() && self->generation_ == g)
-        co_await next(self, g);
+PlatformLotteryHistoryState PlatformLotteryHistory::appended(const PlatformLotteryHistoryState& now,
+                                                             PlatformLotteryHistoryPage page) {
+    PlatformLotteryHistoryState s;
+    s.draws = now.draws;
+    s.draws.insert(s.draws.end(), page.draws.begin(), page.draws.end());
+    s.hasMore = page.hasMore && !page.draws.empty();
+    s.loading = false;
+    return s;
 }
 
-base::Task<void> PlatformLotteryHistory::next(Self self, int64_t g) {
-    std::exception_ptr failure;
-    PlatformLotteryHistoryPage page;
-    try {
-        std::shared_ptr<PlatformLotterySource> source =
-            self->ref().read(platformLotterySourceProvider);
-        page = co_await source->history(self->pages_ + 1, kPageSize);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self->mounted() || self->generation_ != g)
-        co_return;
-    if (!failure) {
-        ++self->pages_;
-        PlatformLotteryHistoryState s;
-        s.draws = self->state().draws;
-        s.draws.insert(s.draws.end(), page.draws.begin(), page.draws.end());
-        s.hasMore = page.hasMore && !page.draws.empty();
-        s.loading = false;
-        self->setState(std::move(s));
-        co_return;
-    }
-    if (co_await endsPlatformSession(self->ref().container(), failure)) {
-        // Signed out locally: nothing more will load, so the list stops spinning.
-        if (self->mounted() && self->generation_ == g)
-            self->setState({self->state().draws, self->state().hasMore, false, std::nullopt});
-        co_return;
-    }
-    if (self->mounted())
-        self->setState(
-            {self->state().draws, self->state().hasMore, false, platformErrorText(failure)});
+PlatformLotteryHistoryState PlatformLotteryHistory::settled(const PlatformLotteryHistoryState& now,
+                                                            std::optional<QString> error) {
+    return {now.draws, now.hasMore, false, std::move(error)};
 }
 
-base::Task<void> PlatformLotteryHistory::loadMore() {
-    Self self = shared_from_this();
-    if (!self->mounted() || self->state().loading || !self->state().hasMore)
-        co_return;
-    self->setState({self->state().draws, true, true, std::nullopt});
-    co_await next(self, self->generation_);
-}
-
-base::Task<void> PlatformLotteryHistory::refresh() {
-    Self self = shared_from_this();
-    if (!self->mounted())
-        co_return;
-    const int64_t g = ++self->generation_;
-    self->pages_ = 0;
-    self->setState({});
-    co_await next(self, g);
+PlatformLotteryHistoryState PlatformLotteryHistory::loadingMore(
+    const PlatformLotteryHistoryState& now) {
+    return {now.draws, true, true, std::nullopt};
 }
 
 }  // namespace velquin

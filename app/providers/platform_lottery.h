@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/common/platform_lottery.h"
+#include "app/providers/platform_pages.h"
 #include "base/shared.h"
 #include "base/task.h"
 #include "reactive/reactive.h"
@@ -76,22 +77,23 @@ struct PlatformLotteryHistoryState {
     bool operator==(const PlatformLotteryHistoryState&) const = default;
 };
 
-class PlatformLotteryHistory : public reactive::Notifier<PlatformLotteryHistoryState>,
-                               public std::enable_shared_from_this<PlatformLotteryHistory> {
+class PlatformLotteryHistory
+    : public PlatformPages<PlatformLotteryHistory, PlatformLotteryHistoryState,
+                           PlatformLotteryHistoryPage> {
 public:
     static constexpr int kPageSize = 20;
 
-    PlatformLotteryHistoryState build(reactive::Ref& ref) override;
-    base::Task<void> loadMore();
-    base::Task<void> refresh();
-
 private:
-    using Self = std::shared_ptr<PlatformLotteryHistory>;
-    static base::Task<void> next(Self self, int64_t generation);
-    static base::Task<void> first(Self self, int64_t generation);
-
-    int64_t generation_ = 0;
-    int pages_ = 0;
+    friend class PlatformPages<PlatformLotteryHistory, PlatformLotteryHistoryState,
+                               PlatformLotteryHistoryPage>;
+    static base::Task<PlatformLotteryHistoryPage> fetch(
+        std::shared_ptr<PlatformLotteryHistory> self, int page);
+    static PlatformLotteryHistoryState appended(const PlatformLotteryHistoryState& now,
+                                                PlatformLotteryHistoryPage page);
+    static PlatformLotteryHistoryState settled(const PlatformLotteryHistoryState& now,
+                                               std::optional<QString> error);
+    static PlatformLotteryHistoryState loadingMore(const PlatformLotteryHistoryState& now);
+    static bool hasMore(const PlatformLotteryHistoryState& now) { return now.hasMore; }
 };
 // Auto-disposed: lives while a history sheet shows it.
 extern const reactive::NotifierProvider<PlatformLotteryHistory> platformLotteryHistoryProvider;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/common/net/fake_http_client.h"
+#include "app/common/platform_discovery.h"
 #include "base/delay.h"
 #include "base/virtual_loop.h"
 
@@ -39,10 +40,14 @@ protected:
     static base::Task<HttpResponse> respond(PlatformApiTest* self, HttpRequest r) {
         const std::string origin = r.url.substr(0, r.url.find('/', 8));
         Behaviour b = self->behaviour_[origin];
+        const std::optional<HttpClientException::Type> failure = self->failures_[origin];
         if (b.delayMs < 0)
             co_await base::delay(base::Millis(24 * 3600 * 1000));
         if (b.delayMs > 0)
             co_await base::delay(base::Millis(b.delayMs));
+        if (failure)
+            throw HttpClientException(
+                {*failure, QStringLiteral("failed"), std::nullopt, std::nullopt});
         if (r.url.find("/client/health") != std::string::npos) {
             co_return net::jsonResponse(
                 b.healthStatus,
@@ -79,6 +84,8 @@ protected:
     base::VirtualLoop loop_;
     std::shared_ptr<PlatformConfig> config_;
     std::map<std::string, Behaviour> behaviour_;
+    // Requests to these origins fail without an answer.
+    std::map<std::string, std::optional<HttpClientException::Type>> failures_;
     std::shared_ptr<net::FakeHttpClient> http_;
 };
 
@@ -320,6 +327,70 @@ base::Task<std::optional<PlatformEndpointSnapshot>> failingDiscovery(int* calls)
 base::Task<std::optional<PlatformEndpointSnapshot>> snapshotTask(
     std::optional<PlatformEndpointSnapshot> s) {
     co_return s;
+}
+
+base::Task<std::optional<PlatformEndpointSnapshot>> refusedDiscovery() {
+    throw PlatformDiscoveryUnavailableException(true);
+    co_return std::nullopt;
+}
+
+TEST_F(PlatformApiTest, AServiceThatWasNotReachedNamesTheCause) {
+    using Type = HttpClientException::Type;
+    const QString network = genericPlatformError().message();
+    const QString certificate =
+        unreachedPlatformError(PlatformUnreached::untrustedCertificate).message();
+    const QString refused = unreachedPlatformError(PlatformUnreached::refusedUpdate).message();
+    struct Case {
+        const char* what;
+        std::optional<Type> a, b;
+        bool post;
+        bool discoveryRefuses;
+        QString text;
+    };
+    const Case cases[] = {
+        {"both refuse connections", Type::connectionError, Type::connectionError, false, false,
+         network},
+        {"both time out", Type::connectionTimeout, Type::connectionTimeout, false, false, network},
+        {"one certificate fails, one is down", Type::connectionError, Type::badCertificate, false,
+         false, certificate},
+        {"a post whose probes meet a bad certificate", Type::badCertificate, Type::badCertificate,
+         true, false, certificate},
+        {"down, and discovery offers only refused documents", Type::connectionError,
+         Type::connectionError, false, true, refused},
+        {"a post, down, and discovery refused", Type::connectionError, Type::connectionError, true,
+         true, refused},
+    };
+    for (const Case& c : cases) {
+        failures_[kA] = c.a;
+        failures_[kB] = c.b;
+        auto list = PlatformEndpoints::create(
+            {kA, kB}, {},
+            c.discoveryRefuses ? PlatformEndpoints::SnapshotSupplier(refusedDiscovery)
+                               : PlatformEndpoints::SnapshotSupplier());
+        auto api = makeApi(list);
+        PlatformCall call;
+        if (c.post)
+            call.data = base::Json::object();
+        const PlatformApiException error =
+            apiError(errorOf([&] { loop_.run(api->request("x", std::move(call))); }));
+        EXPECT_EQ(error.message(), c.text) << c.what;
+        EXPECT_TRUE(error.unreached()) << c.what;
+        EXPECT_FALSE(error.statusCode()) << c.what;
+        loop_.runUntilIdle();
+    }
+    EXPECT_NE(network, certificate);
+    EXPECT_NE(network, refused);
+    EXPECT_NE(certificate, refused);
+
+    // An answer of the service, even a failing one, did reach it.
+    failures_.clear();
+    behaviour_[kA].status = 400;
+    behaviour_[kA].body = R"({"code":"BAD","message":"Bad request"})";
+    auto api = makeApi();
+    const PlatformApiException answered =
+        apiError(errorOf([&] { loop_.run(api->request("x", {})); }));
+    EXPECT_EQ(answered.message(), "Bad request");
+    EXPECT_FALSE(answered.unreached());
 }
 
 TEST_F(PlatformApiTest, DiscoveryBackOffWindows) {

@@ -205,6 +205,34 @@ TEST_F(PlatformDiscoveryTest, SameVersionWithAnotherPayloadFailsTheRefresh) {
     EXPECT_EQ(refresh()->version, 7);
 }
 
+TEST_F(PlatformDiscoveryTest, AFailedRefreshSaysWhetherTheFloorRefusedADocument) {
+    sources_["s1.velquin.test"] = {200, envelope(payload(5))};
+    ASSERT_TRUE(refresh());
+    fs::remove(discovery_->cacheFile());
+    struct Case {
+        const char* what;
+        Source source;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"older than the floor", {200, envelope(payload(4))}, true},
+        {"the floor's version, another payload",
+         {200, envelope(payload(5, "https://api-x.velquin.test"))},
+         true},
+        {"no answer", {503, ""}, false},
+        {"not signed by the platform", {200, envelope(payload(6), false, "cfg-1")}, false},
+    };
+    for (const Case& c : cases) {
+        sources_["s1.velquin.test"] = c.source;
+        try {
+            refresh();
+            ADD_FAILURE() << c.what;
+        } catch (const PlatformDiscoveryUnavailableException& e) {
+            EXPECT_EQ(e.refused(), c.refused) << c.what;
+        }
+    }
+}
+
 TEST_F(PlatformDiscoveryTest, AFloorWithoutItsCacheIsUnavailable) {
     sources_["s1.velquin.test"] = {200, envelope(payload(5))};
     ASSERT_TRUE(refresh());

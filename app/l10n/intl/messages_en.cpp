@@ -1131,6 +1131,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Security → App & browser control → Smart App Control settings, choose Off, then start "
      u"Velquin VPN again. Smart App Control cannot be turned back on without reinstalling "
      u"Windows."},
+    {"coreCouldNotReadProfile", u"The core could not read this profile."},
     {"coreStatus", u"Core status"},
     {"country", u"Country"},
     {"crashDetected", u"Crash detected"},
@@ -1566,6 +1567,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthWelcome", u"Welcome"},
     {"platformBackToLogin", u"Back to sign-in"},
     {"platformBrandTagline", u"One tap, and the world is a little closer."},
+    {"platformCertificateUntrusted",
+     u"The platform's certificate is not trusted, so the connection was refused. Check the date "
+     u"and time of this device and whether the network inspects secure connections."},
     {"platformCodeSent", u"Verification code sent. Check your email."},
     {"platformConfigUnavailable", u"No available lines. Update your plan or contact support."},
     {"platformConfirmAction", u"Approve sign-in"},
@@ -1615,6 +1619,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceUsed", u"Used this period"},
     {"platformDevices", u"Devices"},
     {"platformDevicesLoginRequired", u"Sign in to manage your devices."},
+    {"platformDiscoveryRefused",
+     u"The platform's address update was refused because it is older than, or differs from, the "
+     u"one this device already trusts. Please try again later."},
     {"platformEmail", u"Email"},
     {"platformEmailCode", u"Email code"},
     {"platformForgotPassword", u"Forgot password"},
@@ -1734,6 +1741,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformSendCode", u"Send code"},
     {"platformSessionInvalid", u"Your sign-in has expired. Verify your account and continue."},
     {"platformSignInToConnect", u"Sign in to connect"},
+    {"platformSignedOutLocally", u"Signed out on this device; the server was not reached."},
     {"platformSigningIn", u"Signing in…"},
     {"platformSubscriptionActive", u"Plan active"},
     {"platformSubscriptionExpired", u"Plan expired"},

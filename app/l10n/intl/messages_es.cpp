@@ -1144,6 +1144,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"de Windows → Control de aplicaciones y navegador → Configuración de Smart App Control, "
      u"elige Desactivado y vuelve a iniciar Velquin VPN. Smart App Control no se puede volver a "
      u"activar sin reinstalar Windows."},
+    {"coreCouldNotReadProfile", u"El núcleo no pudo leer este perfil."},
     {"coreStatus", u"Estado del núcleo"},
     {"country", u"País"},
     {"crashDetected", u"Fallo detectado"},
@@ -1587,6 +1588,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthWelcome", u"Te damos la bienvenida"},
     {"platformBackToLogin", u"Volver al inicio de sesión"},
     {"platformBrandTagline", u"Un toque y el mundo queda un poco más cerca."},
+    {"platformCertificateUntrusted",
+     u"El certificado de la plataforma no es de confianza, así que se rechazó la conexión. "
+     u"Comprueba la fecha y la hora del dispositivo y si la red inspecciona las conexiones "
+     u"seguras."},
     {"platformCodeSent", u"Código enviado. Revisa tu correo."},
     {"platformConfigUnavailable",
      u"No hay servidores disponibles. Actualice el plan o contacte con soporte."},
@@ -1641,6 +1646,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceUsed", u"Usado este periodo"},
     {"platformDevices", u"Dispositivos"},
     {"platformDevicesLoginRequired", u"Inicia sesión para gestionar tus dispositivos."},
+    {"platformDiscoveryRefused",
+     u"Se rechazó la actualización de direcciones de la plataforma porque es más antigua que la "
+     u"que este dispositivo ya considera de confianza, o distinta de ella. Inténtalo más tarde."},
     {"platformEmail", u"Correo"},
     {"platformEmailCode", u"Código del correo"},
     {"platformForgotPassword", u"He olvidado mi contraseña"},
@@ -1767,6 +1775,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformSendCode", u"Enviar código"},
     {"platformSessionInvalid", u"Tu sesión ha caducado. Verifica tu cuenta y continúa."},
     {"platformSignInToConnect", u"Inicia sesión para conectar"},
+    {"platformSignedOutLocally",
+     u"Se cerró la sesión en este dispositivo; no se pudo contactar con el servidor."},
     {"platformSigningIn", u"Iniciando sesión…"},
     {"platformSubscriptionActive", u"Plan activo"},
     {"platformSubscriptionExpired", u"Plan caducado"},

@@ -1152,6 +1152,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Windows → Contrôle des applications et du navigateur → Paramètres de Smart App Control, "
      u"choisissez Désactivé, puis relancez Velquin VPN. Smart App Control ne peut pas être "
      u"réactivé sans réinstaller Windows."},
+    {"coreCouldNotReadProfile", u"Le noyau n’a pas pu lire ce profil."},
     {"coreStatus", u"État du cœur"},
     {"country", u"Pays"},
     {"crashDetected", u"Plantage détecté"},
@@ -1601,6 +1602,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthWelcome", u"Bienvenue"},
     {"platformBackToLogin", u"Retour à la connexion"},
     {"platformBrandTagline", u"Un geste, et le monde se rapproche."},
+    {"platformCertificateUntrusted",
+     u"Le certificat de la plateforme n’est pas fiable : la connexion a été refusée. Vérifiez la "
+     u"date et l’heure de cet appareil et si le réseau inspecte les connexions sécurisées."},
     {"platformCodeSent", u"Code envoyé. Consultez votre messagerie."},
     {"platformConfigUnavailable",
      u"Aucun serveur disponible. Actualisez votre forfait ou contactez le support."},
@@ -1653,6 +1657,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceUsed", u"Utilisé sur cette période"},
     {"platformDevices", u"Appareils"},
     {"platformDevicesLoginRequired", u"Connectez-vous pour gérer vos appareils."},
+    {"platformDiscoveryRefused",
+     u"La mise à jour des adresses de la plateforme a été refusée : elle est plus ancienne que "
+     u"celle que cet appareil approuve déjà, ou en diffère. Réessayez plus tard."},
     {"platformEmail", u"E-mail"},
     {"platformEmailCode", u"Code reçu par e-mail"},
     {"platformForgotPassword", u"Mot de passe oublié"},
@@ -1782,6 +1789,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformSendCode", u"Envoyer le code"},
     {"platformSessionInvalid", u"Votre session a expiré. Vérifiez votre compte et continuez."},
     {"platformSignInToConnect", u"Connectez-vous pour utiliser le VPN"},
+    {"platformSignedOutLocally",
+     u"Déconnecté sur cet appareil ; le serveur n’a pas pu être joint."},
     {"platformSigningIn", u"Connexion…"},
     {"platformSubscriptionActive", u"Forfait actif"},
     {"platformSubscriptionExpired", u"Forfait expiré"},

@@ -1032,6 +1032,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"コントロールの設定で「オフ」を選び、Velquin VPN "
      u"を再起動してください。一度オフにすると、Windows "
      u"を再インストールしない限り再度オンにはできません。"},
+    {"coreCouldNotReadProfile", u"コアがこのプロファイルを読み込めませんでした。"},
     {"coreStatus", u"コアの状態"},
     {"country", u"国"},
     {"crashDetected", u"クラッシュを検出しました"},
@@ -1474,6 +1475,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthWelcome", u"おかえりなさい"},
     {"platformBackToLogin", u"ログインに戻る"},
     {"platformBrandTagline", u"ワンタップで、世界がもっと近くに。"},
+    {"platformCertificateUntrusted",
+     u"プラットフォームの証明書が信頼できないため、接続を拒否しました。この端末の日時と、ネットワー"
+     u"クが暗号化通信を検査していないかを確認してください。"},
     {"platformCodeSent", u"認証コードを送信しました。メールを確認してください。"},
     {"platformConfigUnavailable",
      u"利用できる接続先がありません。プランを更新するか、サポートに連絡してください。"},
@@ -1527,6 +1531,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceUsed", u"今期の使用数"},
     {"platformDevices", u"デバイス"},
     {"platformDevicesLoginRequired", u"デバイスを管理するにはログインしてください。"},
+    {"platformDiscoveryRefused",
+     u"プラットフォームのアドレス更新は、この端末が信頼済みのものより古いか内容が異なるため拒否され"
+     u"ました。しばらくしてから再試行してください。"},
     {"platformEmail", u"メールアドレス"},
     {"platformEmailCode", u"メール認証コード"},
     {"platformForgotPassword", u"パスワードを忘れた"},
@@ -1651,6 +1658,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformSessionInvalid",
      u"ログインの有効期限が切れました。アカウントを確認して続行してください。"},
     {"platformSignInToConnect", u"ログインして接続"},
+    {"platformSignedOutLocally",
+     u"この端末ではログアウトしました。サーバーには接続できませんでした。"},
     {"platformSigningIn", u"ログイン中…"},
     {"platformSubscriptionActive", u"プラン有効"},
     {"platformSubscriptionExpired", u"プランの期限切れ"},

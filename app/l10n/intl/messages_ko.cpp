@@ -1086,6 +1086,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"서명되지 않아 Windows Smart App Control이 VelquinCore.exe를 차단했습니다. Windows 보안 → 앱 "
      u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN을 다시 "
      u"시작하세요. Smart App Control은 Windows를 다시 설치하지 않으면 다시 켤 수 없습니다."},
+    {"coreCouldNotReadProfile", u"코어가 이 프로필을 읽을 수 없습니다."},
     {"coreStatus", u"코어 상태"},
     {"country", u"국가"},
     {"crashDetected", u"충돌 감지됨"},
@@ -1518,6 +1519,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthWelcome", u"다시 만나 반가워요"},
     {"platformBackToLogin", u"로그인으로 돌아가기"},
     {"platformBrandTagline", u"한 번의 터치로, 세상이 더 가까이."},
+    {"platformCertificateUntrusted",
+     u"플랫폼 인증서를 신뢰할 수 없어 연결을 거부했습니다. 이 기기의 날짜와 시간, 그리고 "
+     u"네트워크가 보안 연결을 검사하는지 확인하세요."},
     {"platformCodeSent", u"인증 코드를 보냈습니다. 이메일을 확인하세요."},
     {"platformConfigUnavailable",
      u"사용 가능한 서버가 없습니다. 요금제를 업데이트하거나 지원팀에 문의하세요."},
@@ -1567,6 +1571,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceUsed", u"이번 기간 사용"},
     {"platformDevices", u"기기"},
     {"platformDevicesLoginRequired", u"기기를 관리하려면 로그인하세요."},
+    {"platformDiscoveryRefused",
+     u"플랫폼 주소 업데이트가 이 기기가 이미 신뢰하는 것보다 오래되었거나 달라서 거부되었습니다. "
+     u"나중에 다시 시도하세요."},
     {"platformEmail", u"이메일"},
     {"platformEmailCode", u"이메일 인증 코드"},
     {"platformForgotPassword", u"비밀번호 찾기"},
@@ -1683,6 +1690,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformSendCode", u"코드 보내기"},
     {"platformSessionInvalid", u"로그인이 만료되었습니다. 계정을 확인한 뒤 계속하세요."},
     {"platformSignInToConnect", u"로그인하고 연결"},
+    {"platformSignedOutLocally", u"이 기기에서 로그아웃했습니다. 서버에는 연결하지 못했습니다."},
     {"platformSigningIn", u"로그인 중…"},
     {"platformSubscriptionActive", u"요금제 이용 중"},
     {"platformSubscriptionExpired", u"요금제 만료"},

@@ -1098,6 +1098,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Безопасность Windows → Управление приложениями и браузером → Параметры Smart App Control, "
      u"выберите «Выкл.» и снова запустите Velquin VPN. Повторно включить Smart App Control без "
      u"переустановки Windows нельзя."},
+    {"coreCouldNotReadProfile", u"Ядро не смогло прочитать этот профиль."},
     {"coreStatus", u"Состояние ядра"},
     {"country", u"Страна"},
     {"crashDetected", u"Обнаружен сбой"},
@@ -1537,6 +1538,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthWelcome", u"С возвращением"},
     {"platformBackToLogin", u"Назад ко входу"},
     {"platformBrandTagline", u"Одно касание — и мир чуть ближе."},
+    {"platformCertificateUntrusted",
+     u"Сертификат платформы не является доверенным, поэтому соединение отклонено. Проверьте дату и "
+     u"время на устройстве и не проверяет ли сеть защищённые соединения."},
     {"platformCodeSent", u"Код подтверждения отправлен. Проверьте почту."},
     {"platformConfigUnavailable",
      u"Нет доступных линий. Обновите тариф или обратитесь в поддержку."},
@@ -1586,6 +1590,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceUsed", u"Использовано за период"},
     {"platformDevices", u"Устройства"},
     {"platformDevicesLoginRequired", u"Войдите, чтобы управлять своими устройствами."},
+    {"platformDiscoveryRefused",
+     u"Обновление адресов платформы отклонено: оно старее того, которому это устройство уже "
+     u"доверяет, или отличается от него. Повторите попытку позже."},
     {"platformEmail", u"Электронная почта"},
     {"platformEmailCode", u"Код из письма"},
     {"platformForgotPassword", u"Забыли пароль"},
@@ -1707,6 +1714,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformSendCode", u"Отправить код"},
     {"platformSessionInvalid", u"Сеанс истёк. Подтвердите учётную запись и продолжите."},
     {"platformSignInToConnect", u"Войдите, чтобы подключиться"},
+    {"platformSignedOutLocally", u"Выход выполнен на этом устройстве; сервер недоступен."},
     {"platformSigningIn", u"Вход…"},
     {"platformSubscriptionActive", u"Тариф активен"},
     {"platformSubscriptionExpired", u"Тариф истёк"},

@@ -984,6 +984,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Windows 智能应用控制拦截了未签名的 VelquinCore.exe。请打开 Windows 安全中心 → "
      u"应用和浏览器控制 → 智能应用控制设置，选择「关闭」后重新启动 Velquin "
      u"VPN。智能应用控制关闭后无法再开启，除非重装 Windows。"},
+    {"coreCouldNotReadProfile", u"内核无法读取此配置文件。"},
     {"coreStatus", u"核心状态"},
     {"country", u"国家"},
     {"crashDetected", u"检测到崩溃"},
@@ -1402,6 +1403,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthWelcome", u"欢迎回来"},
     {"platformBackToLogin", u"返回登录"},
     {"platformBrandTagline", u"轻轻一点，世界近一点。"},
+    {"platformCertificateUntrusted",
+     u"平台证书不受信任，连接已被拒绝。请检查本设备的日期和时间，以及网络是否在检查加密连接。"},
     {"platformCodeSent", u"验证码已发送，请查收邮件。"},
     {"platformConfigUnavailable", u"暂无可用线路，请更新套餐或联系支持。"},
     {"platformConfirmAction", u"确认登录"},
@@ -1444,6 +1447,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceUsed", u"本期已用"},
     {"platformDevices", u"设备"},
     {"platformDevicesLoginRequired", u"请登录后管理你的设备。"},
+    {"platformDiscoveryRefused",
+     u"平台地址更新已被拒绝，因为它比本设备已信任的版本更旧或与之不符。请稍后重试。"},
     {"platformEmail", u"邮箱"},
     {"platformEmailCode", u"邮箱验证码"},
     {"platformForgotPassword", u"忘记密码"},
@@ -1557,6 +1562,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformSendCode", u"发送验证码"},
     {"platformSessionInvalid", u"登录已失效，请验证账号后继续。"},
     {"platformSignInToConnect", u"登录后连接"},
+    {"platformSignedOutLocally", u"已在本设备退出登录；未能连接服务器。"},
     {"platformSigningIn", u"正在登录…"},
     {"platformSubscriptionActive", u"套餐生效中"},
     {"platformSubscriptionExpired", u"套餐已过期"},

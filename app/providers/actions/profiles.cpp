@@ -6,11 +6,14 @@
 
 #include "app/common/profile_ext.h"
 #include "app/common/util/file_ext.h"
+#include "app/common/util/message_exception.h"
 #include "app/common/util/path.h"
 #include "app/common/util/print.h"
 #include "app/common/util/string.h"
 #include "app/core/core_method.h"
+#include "app/core/core_method_exception.h"
 #include "app/database/providers.h"
+#include "app/l10n/current_localizations.h"
 #include "app/providers/actions/clash_providers.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
@@ -22,11 +25,34 @@ const reactive::NotifierProvider<ProfilesAction> profilesActionProvider("profile
 
 namespace {
 
+QString coreCouldNotReadText() {
+    try {
+        return currentAppLocalizations().coreCouldNotReadProfile();
+    } catch (const std::logic_error&) {
+        return QStringLiteral("The core could not read this profile.");
+    }
+}
+
+// The core died, broke down or stopped answering on the profile itself; an absent core is
+// another matter and keeps its own text.
+bool failedOnProfile(const CoreMethodException& e) {
+    const QString& code = e.code();
+    return code == u"transport_disconnected" || code == u"transport_error" ||
+           code == u"internal_error" || code == u"not_responding";
+}
+
 ProfileValidator coreValidator() {
     return [](std::string path, std::string key) -> base::Task<std::optional<std::string>> {
         CoreController controller(actionCore());
-        auto t = controller.validateProfile(std::move(path), std::move(key));
-        co_return co_await std::move(t);
+        try {
+            auto t = controller.validateProfile(std::move(path), std::move(key));
+            co_return co_await std::move(t);
+        } catch (const CoreMethodException& e) {
+            if (!failedOnProfile(e))
+                throw;
+        } catch (const CoreTimeoutError&) {
+        }
+        throw MessageException(coreCouldNotReadText());
     };
 }
 

@@ -7,22 +7,17 @@
 #include <QDateTime>
 #include <QString>
 
-#include "app/common/dev/operator_process.h"
 #include "app/common/platform_notification_routing.h"
-#include "app/common/platform_service.h"
 #include "app/common/util/message_exception.h"
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/locale.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
+#include "app/providers/dev/demo_operator.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
-#include "app/providers/platform_memory_profiles.h"
 #include "app/providers/platform_notifications.h"
 #include "app/state.h"
 #include "base/file_ops.h"
 #include "base/qt_executor.h"
-#include "platform/secure_storage.h"
 #include "tools/velquin-dev/command.h"
 
 namespace {
@@ -31,13 +26,6 @@ namespace fs = std::filesystem;
 using namespace velquin;
 using namespace velquin::dev;
 using base::Json;
-
-base::Task<std::string> download(std::shared_ptr<net::HttpClient> http, std::string url) {
-    net::HttpRequest request;
-    request.url = url;
-    const net::HttpResponse response = co_await http->send(request);
-    co_return response.body;
-}
 
 base::Task<fs::path> pathTask(fs::path p) {
     co_return p;
@@ -69,51 +57,26 @@ std::string actionText(const PlatformNotificationAction& a) {
 // The feed of the demo account (or a guest) over real HTTPS against its own double.
 class NotificationSession {
 public:
-    NotificationSession(std::ostream& out, bool guest) : out_(out) {
-        AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
-        fake_ = std::make_unique<OperatorProcess>(std::vector<std::string>{});
-        const net::CurlClientOptions options = fake_->clientOptions();
-        auto config = std::make_shared<PlatformConfig>(PlatformConfig::decode(fake_->builtIn()));
-        storage_ = std::make_shared<platform::InMemorySecureStorage>();
-        http_ = net::makeCurlHttpClient(options);
-        const fs::path dir = fs::temp_directory_path() / "velquin-dev-notifications";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+    NotificationSession(std::ostream& out, bool guest)
+        : out_(out), demo_(emptied(folder()) / "platform-discovery") {
         store_ = std::make_unique<AtomicFilePreferencesStore>(
-            base::RealFileOps::instance(), [p = dir / "prefs.json"] { return pathTask(p); });
-        service_ = std::make_shared<PlatformService>(config, dir / "platform-discovery", *storage_,
-                                                     http_, net::makeCurlHttpClient(options));
+            base::RealFileOps::instance(), [p = folder() / "prefs.json"] { return pathTask(p); });
         toasts_ = std::make_unique<LocalNotificationService>(facility_);
-        auto http = http_;
-        auto fetch = [http](std::string url) { return download(http, std::move(url)); };
         auto prefs = std::make_shared<const std::function<base::Task<SharedPreferences*>()>>(
             [this] { return openPrefs(store_.get(), &prefs_); });
         LocalNotificationService* toasts = toasts_.get();
-        container_ = makeContainer(
-            {platformStorageProvider.overrideWithValue(storage_),
-             platformApiProvider.overrideWithValue(service_),
-             platformNotificationPreferencesProvider.overrideWithValue(prefs),
-             localNotificationServiceProvider.overrideWithValue(toasts),
-             platformProfileActionsProvider.overrideWith(
-                 [fetch](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
-                     return std::make_shared<MemoryProfileActions>(ref.container(), fetch);
-                 })});
+        container_ =
+            demo_.container({platformNotificationPreferencesProvider.overrideWithValue(prefs),
+                             localNotificationServiceProvider.overrideWithValue(toasts)});
         container_->notifier(appVisibleProvider).setState(true);
-        container_->read(platformProfileActionsProvider);
         container_->read(platformNotificationsProvider);
-        if (guest)
-            return;
-        runOnQt(account().login("demo@velquin.test", "demo-password"));
-        const PlatformAccountState& state = container_->read(platformAccountProvider);
-        if (state.loginLimit && !state.loginLimit->devices.empty())
-            runOnQt(account().replaceDevices({state.loginLimit->devices.front().id}));
-        if (!account().token())
-            throw std::runtime_error("the demo account did not sign in");
+        if (!guest)
+            signInDemoAccount(*container_);
     }
     ~NotificationSession() {
         settings_ = {};
         container_.reset();
-        service_->close();
+        demo_.close();
     }
 
     PlatformAccount& account() { return container_->notifier(platformAccountProvider); }
@@ -142,13 +105,13 @@ public:
         load();
         net::HttpRequest r;
         r.method = "POST";
-        r.url = fake_->origin("api-a") + "/__control/notifications";
+        r.url = demo_.fake().origin("api-a") + "/__control/notifications";
         r.headers = {{"Content-Type", "application/json"}};
         r.body = base::dumpCompact(Json{{"id", "release-3-3"},
                                         {"title", "Velquin VPN 3.3 is out"},
                                         {"summary", "Split tunnelling <per app> & faster start."},
                                         {"published_at", QDateTime::currentSecsSinceEpoch() + 1}});
-        runOnQt(http_->send(std::move(r)));
+        runOnQt(demo_.http()->send(std::move(r)));
         load();
     }
 
@@ -188,13 +151,17 @@ public:
     }
 
 private:
+    static fs::path folder() { return fs::temp_directory_path() / "velquin-dev-notifications"; }
+    static fs::path emptied(const fs::path& dir) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
     std::ostream& out_;
-    std::unique_ptr<OperatorProcess> fake_;
-    std::shared_ptr<platform::SecureStorage> storage_;
-    std::shared_ptr<net::HttpClient> http_;
+    DemoOperator demo_;
     std::unique_ptr<AtomicFilePreferencesStore> store_;
     std::unique_ptr<SharedPreferences> prefs_;
-    std::shared_ptr<PlatformService> service_;
     std::shared_ptr<platform::FakeLocalNotifications> facility_ =
         std::make_shared<platform::FakeLocalNotifications>();
     std::unique_ptr<LocalNotificationService> toasts_;

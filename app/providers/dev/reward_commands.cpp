@@ -5,22 +5,17 @@
 
 #include <QString>
 
-#include "app/common/dev/operator_process.h"
 #include "app/common/platform_agent.h"
 #include "app/common/platform_plan_records.h"
-#include "app/common/platform_service.h"
 #include "app/common/util/message_exception.h"
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/locale.h"
+#include "app/providers/dev/demo_operator.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
 #include "app/providers/platform_agent.h"
 #include "app/providers/platform_invite.h"
 #include "app/providers/platform_lottery.h"
-#include "app/providers/platform_memory_profiles.h"
 #include "app/state.h"
 #include "base/qt_executor.h"
-#include "platform/secure_storage.h"
 #include "tools/velquin-dev/command.h"
 
 namespace {
@@ -28,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velquin;
 using namespace velquin::dev;
-
-base::Task<std::string> download(std::shared_ptr<net::HttpClient> http, std::string url) {
-    net::HttpRequest request;
-    request.url = url;
-    const net::HttpResponse response = co_await http->send(request);
-    co_return response.body;
-}
 
 std::optional<std::string> option(const std::vector<std::string>& a, const char* name) {
     for (size_t i = 0; i + 1 < a.size(); ++i) {
@@ -85,36 +73,15 @@ const char* periodWord(PlatformPlanPeriod p) {
 // The demo account signed in over real HTTPS against its own double.
 class RewardSession {
 public:
-    explicit RewardSession(std::ostream& out) : out_(out) {
-        AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
-        fake_ = std::make_unique<OperatorProcess>(std::vector<std::string>{});
-        const net::CurlClientOptions options = fake_->clientOptions();
-        auto config = std::make_shared<PlatformConfig>(PlatformConfig::decode(fake_->builtIn()));
-        storage_ = std::make_shared<platform::InMemorySecureStorage>();
-        http_ = net::makeCurlHttpClient(options);
-        service_ = std::make_shared<PlatformService>(
-            config, fs::temp_directory_path() / "velquin-dev-rewards" / "platform-discovery",
-            *storage_, http_, net::makeCurlHttpClient(options));
-        auto http = http_;
-        auto fetch = [http](std::string url) { return download(http, std::move(url)); };
-        container_ = makeContainer(
-            {platformStorageProvider.overrideWithValue(storage_),
-             platformApiProvider.overrideWithValue(service_),
-             platformProfileActionsProvider.overrideWith(
-                 [fetch](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
-                     return std::make_shared<MemoryProfileActions>(ref.container(), fetch);
-                 })});
-        container_->read(platformProfileActionsProvider);
-        runOnQt(account().login("demo@velquin.test", "demo-password"));
-        const PlatformAccountState& state = container_->read(platformAccountProvider);
-        if (state.loginLimit && !state.loginLimit->devices.empty())
-            runOnQt(account().replaceDevices({state.loginLimit->devices.front().id}));
-        if (!account().token())
-            throw std::runtime_error("the demo account did not sign in");
+    explicit RewardSession(std::ostream& out)
+        : out_(out),
+          demo_(fs::temp_directory_path() / "velquin-dev-rewards" / "platform-discovery") {
+        container_ = demo_.container();
+        signInDemoAccount(*container_);
     }
     ~RewardSession() {
         container_.reset();
-        service_->close();
+        demo_.close();
     }
 
     PlatformAccount& account() { return container_->notifier(platformAccountProvider); }
@@ -124,10 +91,10 @@ public:
     void control(const std::string& what, const base::Json& body) {
         net::HttpRequest r;
         r.method = "POST";
-        r.url = fake_->origin("api-a") + "/__control/" + what;
+        r.url = demo_.fake().origin("api-a") + "/__control/" + what;
         r.headers = {{"Content-Type", "application/json"}};
         r.body = base::dumpCompact(body);
-        if (runOnQt(http_->send(std::move(r))).statusCode != 200)
+        if (runOnQt(demo_.http()->send(std::move(r))).statusCode != 200)
             throw std::runtime_error("the double refused the switch " + what);
     }
 
@@ -135,10 +102,10 @@ public:
     size_t requestsTo(const std::string& call) {
         net::HttpRequest r;
         r.method = "POST";
-        r.url = fake_->origin("api-a") + "/__control/requests";
+        r.url = demo_.fake().origin("api-a") + "/__control/requests";
         r.headers = {{"Content-Type", "application/json"}};
         r.body = "{}";
-        const net::HttpResponse response = runOnQt(http_->send(std::move(r)));
+        const net::HttpResponse response = runOnQt(demo_.http()->send(std::move(r)));
         size_t n = 0;
         const auto log = base::tryParseJson(response.body);
         const base::Json* data = log ? base::findMember(*log, "data") : nullptr;
@@ -383,10 +350,7 @@ public:
 
 private:
     std::ostream& out_;
-    std::unique_ptr<OperatorProcess> fake_;
-    std::shared_ptr<platform::SecureStorage> storage_;
-    std::shared_ptr<net::HttpClient> http_;
-    std::shared_ptr<PlatformService> service_;
+    DemoOperator demo_;
     std::unique_ptr<reactive::Container> container_;
 };
 

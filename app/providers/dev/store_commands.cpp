@@ -5,19 +5,14 @@
 
 #include <QString>
 
-#include "app/common/dev/operator_process.h"
-#include "app/common/platform_service.h"
 #include "app/common/util/message_exception.h"
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/locale.h"
+#include "app/providers/dev/demo_operator.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
-#include "app/providers/platform_memory_profiles.h"
 #include "app/providers/platform_plans.h"
 #include "app/providers/platform_purchase.h"
 #include "app/state.h"
 #include "base/qt_executor.h"
-#include "platform/secure_storage.h"
 #include "tools/velquin-dev/command.h"
 
 namespace {
@@ -25,13 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velquin;
 using namespace velquin::dev;
-
-base::Task<std::string> download(std::shared_ptr<net::HttpClient> http, std::string url) {
-    net::HttpRequest request;
-    request.url = url;
-    const net::HttpResponse response = co_await http->send(request);
-    co_return response.body;
-}
 
 std::optional<PlatformPlanPeriod> periodOf(const std::string& word) {
     if (auto p = periodOfPriceKey(word))
@@ -58,39 +46,17 @@ const char* statusWord(int64_t status) {
 // The demo account signed in over real HTTPS against its own double.
 class StoreSession {
 public:
-    explicit StoreSession(std::ostream& out) : out_(out) {
-        AppLocalizations::load(*getLocaleForString(QStringLiteral("en_US")));
-        fake_ = std::make_unique<OperatorProcess>(std::vector<std::string>{});
-        const net::CurlClientOptions options = fake_->clientOptions();
-        auto config = std::make_shared<PlatformConfig>(PlatformConfig::decode(fake_->builtIn()));
-        storage_ = std::make_shared<platform::InMemorySecureStorage>();
-        http_ = net::makeCurlHttpClient(options);
-        service_ = std::make_shared<PlatformService>(
-            config, fs::temp_directory_path() / "velquin-dev-store" / "platform-discovery",
-            *storage_, http_, net::makeCurlHttpClient(options));
-        auto http = http_;
-        auto fetch = [http](std::string url) { return download(http, std::move(url)); };
-        container_ = makeContainer(
-            {platformStorageProvider.overrideWithValue(storage_),
-             platformApiProvider.overrideWithValue(service_),
-             platformProfileActionsProvider.overrideWith(
-                 [fetch](reactive::Ref& ref) -> std::shared_ptr<PlatformProfileActions> {
-                     return std::make_shared<MemoryProfileActions>(ref.container(), fetch);
-                 })});
-        container_->read(platformProfileActionsProvider);
+    explicit StoreSession(std::ostream& out)
+        : out_(out), demo_(fs::temp_directory_path() / "velquin-dev-store" / "platform-discovery") {
+        container_ = demo_.container();
         plans_ = container_->listen<reactive::AsyncValue<PlatformPlanList>>(
             platformPlansProvider, [](const auto&, const auto&) {});
-        runOnQt(account().login("demo@velquin.test", "demo-password"));
-        const PlatformAccountState& state = container_->read(platformAccountProvider);
-        if (state.loginLimit && !state.loginLimit->devices.empty())
-            runOnQt(account().replaceDevices({state.loginLimit->devices.front().id}));
-        if (!account().token())
-            throw std::runtime_error("the demo account did not sign in");
+        signInDemoAccount(*container_);
     }
     ~StoreSession() {
         plans_ = {};
         container_.reset();
-        service_->close();
+        demo_.close();
     }
 
     PlatformAccount& account() { return container_->notifier(platformAccountProvider); }
@@ -179,10 +145,7 @@ public:
 
 private:
     std::ostream& out_;
-    std::unique_ptr<OperatorProcess> fake_;
-    std::shared_ptr<platform::SecureStorage> storage_;
-    std::shared_ptr<net::HttpClient> http_;
-    std::shared_ptr<PlatformService> service_;
+    DemoOperator demo_;
     std::unique_ptr<reactive::Container> container_;
     reactive::Subscription plans_;
     std::string lastTrade_;

@@ -59,6 +59,46 @@ TEST(PlatformAccountTest, LoginImportsTheSubscriptionAndLogoutRemovesEverything)
     EXPECT_THAT(w.tokensOf("POST user/devices/logout"), ElementsAre("Bearer s1"));
 }
 
+TEST(PlatformAccountTest, ALogoutThatCannotTellTheServerStillSignsOutHere) {
+    using Type = HttpClientException::Type;
+    struct Case {
+        const char* what;
+        AccountWorld::Route route;
+        const char* text;
+        bool unreached;
+    };
+    const auto failing = [](Type type) -> AccountWorld::Route {
+        return [type](const net::HttpRequest&, const base::Json&) -> Answer {
+            throw HttpClientException({type, QStringLiteral("failed"), std::nullopt, std::nullopt});
+        };
+    };
+    const Case cases[] = {
+        {"operator down", failing(Type::connectionError),
+         "Signed out on this device; the server was not reached.", true},
+        {"untrusted certificate", failing(Type::badCertificate),
+         "Signed out on this device; the server was not reached.", true},
+        {"the service answers with an error",
+         fixed({400, {{"code", "BAD"}, {"message", "Refused by the service"}}}),
+         "Refused by the service", false},
+    };
+    for (const Case& c : cases) {
+        AccountWorld w;
+        w.run(w.account().login("demo@velquin.test", "p"));
+        const std::string key = w.sessionKey();
+        w.routes["POST user/devices/logout"] = c.route;
+        try {
+            w.run(w.account().logout());
+            ADD_FAILURE() << c.what;
+        } catch (const PlatformApiException& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.text)) << c.what;
+            EXPECT_EQ(e.unreached(), c.unreached) << c.what;
+        }
+        EXPECT_FALSE(w.account().token()) << c.what;
+        EXPECT_TRUE(w.actions->profiles().empty()) << c.what;
+        EXPECT_EQ(w.storage->values().count(key), 0u) << c.what;
+    }
+}
+
 TEST(PlatformAccountTest, SignOutRemovesEveryProfileEvenWhenOneDeletionFails) {
     AccountWorld w;
     w.run(w.account().login("demo@velquin.test", "p"));

@@ -32,15 +32,31 @@ protected:
             std::make_shared<PlatformConfig>(PlatformConfig::decode(operator_.builtInConfig()));
     }
 
-    std::unique_ptr<Request> helper(net::CurlClientOptions options) {
+    // Over the given service, else over an API client that trusts the double.
+    std::unique_ptr<Request> helper(net::CurlClientOptions options,
+                                    std::shared_ptr<PlatformService> service = nullptr) {
         Request::Options o;
         o.factory = curlClientFactory(options);
-        o.platformApi = std::make_shared<PlatformApi>(net::makeCurlHttpClient(options_), config_);
+        o.platformApi =
+            service ? std::shared_ptr<PlatformApi>(service, &service->api())
+                    : std::make_shared<PlatformApi>(net::makeCurlHttpClient(options_), config_);
         o.appVersion = "1.0.0";
         o.buildNumber = "1";
         o.installed = true;
         return std::make_unique<Request>(std::move(o));
     }
+    // The double's names resolve, but only the system's roots are trusted, as in the app.
+    net::CurlClientOptions untrustedOptions() const {
+        net::CurlClientOptions o;
+        o.resolve = operator_.resolveEntries();
+        return o;
+    }
+    std::shared_ptr<PlatformService> service(const net::CurlClientOptions& options) {
+        return std::make_shared<PlatformService>(config_, dir_ / "discovery", storage_,
+                                                 net::makeCurlHttpClient(options),
+                                                 net::makeCurlHttpClient(options));
+    }
+
     void control(const base::Json& body) {
         net::HttpRequest r;
         r.method = "POST";
@@ -53,6 +69,7 @@ protected:
     base::VirtualLoop loop_;
     net::CurlClientOptions options_;
     PlatformConfigPtr config_;
+    platform::InMemorySecureStorage storage_;
     base::ScopedTempDir temp_{"velquin-download"};
     const fs::path dir_ = temp_.path();
 };
@@ -107,12 +124,8 @@ TEST_F(DownloadTest, UrlCredentialsReachOnlyTheirOwnHost) {
 }
 
 TEST_F(DownloadTest, FailedCertificatesAreAcceptedOnlyWithCheckingOff) {
-    net::CurlClientOptions untrusted;  // the double's CA is not among the roots
-    untrusted.resolve = operator_.resolveEntries();
-    platform::InMemorySecureStorage storage;
-    auto service = std::make_shared<PlatformService>(config_, dir_ / "discovery", storage,
-                                                     net::makeCurlHttpClient(options_),
-                                                     net::makeCurlHttpClient(options_));
+    const net::CurlClientOptions untrusted = untrustedOptions();
+    auto service = this->service(options_);
     reactive::Container container({platformApiProvider.overrideWithValue(service)});
     const std::string url = operator_.origin("www") + "/files/profile.yaml";
     for (bool check : {true, false}) {
@@ -152,16 +165,58 @@ TEST_F(DownloadTest, FailedCertificatesAreAcceptedOnlyWithCheckingOff) {
     service->close();
 }
 
+TEST_F(DownloadTest, WithCheckingOffTheServiceStillRefusesAnUntrustedServer) {
+    const net::CurlClientOptions untrusted = untrustedOptions();
+    auto service = this->service(untrusted);
+    reactive::Container container({platformApiProvider.overrideWithValue(service)});
+    AppSettingProps settings;
+    settings.checkCertificate = false;
+    container.notifier(appSettingProvider).setState(settings);
+    auto h = helper(untrusted, service);
+    h->setReader(&container);
+    const QString certificate =
+        unreachedPlatformError(PlatformUnreached::untrustedCertificate).message();
+
+    // The switch is off: a third-party download is let through.
+    EXPECT_EQ(loop_.run(h->getTextResponseForUrl(operator_.origin("www") + "/files/profile.yaml"))
+                  .body.rfind("mixed-port", 0),
+              0u);
+    // The operator API, the account's subscription and discovery are not.
+    const auto refusal = [&](auto&& call) {
+        try {
+            call();
+            return QStringLiteral("(answered)");
+        } catch (const PlatformApiException& e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(refusal([&] { loop_.run(service->api().request("client/config", {})); }),
+              certificate);
+    EXPECT_EQ(refusal([&] {
+                  loop_.run(h->getFileResponseForUrl(operator_.origin("api-b") + "/s/" +
+                                                     fake::kFakeSubscriptionToken));
+              }),
+              certificate);
+    // Discovery ran behind those calls and kept nothing; on its own it refuses as well.
+    EXPECT_FALSE(fs::exists(dir_ / "discovery"));
+    auto discovery = PlatformDiscovery::create(dir_ / "discovery", config_, storage_,
+                                               net::makeCurlHttpClient(untrusted));
+    EXPECT_THROW(loop_.run(discovery->refresh()), PlatformDiscoveryUnavailableException);
+    EXPECT_FALSE(fs::exists(discovery->cacheFile()));
+    // Only the download got past the handshake.
+    EXPECT_THAT(operator_.requests(), ::testing::ElementsAre("www GET /files/profile.yaml"));
+    h->setReader(nullptr);
+    h->close();
+    service->close();
+}
+
 TEST_F(DownloadTest, WhileConnectedDownloadsCrossTheMixedPortWithItsCredentials) {
     boost::asio::io_context io;
     auto work = boost::asio::make_work_guard(io);
     fakecore::MixedProxy proxy(io, {});
     proxy.start("127.0.0.1", 0, {"user:pa@ss"});
     std::thread ioThread([&io] { io.run(); });
-    platform::InMemorySecureStorage storage;
-    auto service = std::make_shared<PlatformService>(config_, dir_ / "discovery", storage,
-                                                     net::makeCurlHttpClient(options_),
-                                                     net::makeCurlHttpClient(options_));
+    auto service = this->service(options_);
     struct Case {
         bool started;
         const char* password;

@@ -29,7 +29,8 @@ using ::testing::IsEmpty;
 class FakeCore final : public CoreHandlerInterface {
 public:
     std::vector<std::string> sent;
-    std::optional<std::string> rejection;  // the answer of "config.validate"
+    std::optional<std::string> rejection;      // the answer of "config.validate"
+    std::optional<std::string> validateFails;  // the code "config.validate" fails with
     bool down = false;
 
 protected:
@@ -38,6 +39,10 @@ protected:
         sent.push_back(std::string(wireName(method)));
         if (down) {
             throw CoreMethodException(QStringLiteral("core_unavailable"), QStringLiteral("down"));
+        }
+        if (method == CoreMethod::configValidate && validateFails) {
+            throw CoreMethodException(QString::fromStdString(*validateFails),
+                                      QStringLiteral("std::bad_alloc"));
         }
         if (method == CoreMethod::configValidate && rejection) {
             co_return base::Json(*rejection);
@@ -223,6 +228,31 @@ TEST_F(ProfilesActionTest, UpdateMergesIntoWhatIsStoredByThen) {
     failDownloads = true;
     EXPECT_THROW(loop.run(action().updateProfile(*stored(5), true)), std::exception);
     EXPECT_FALSE(container->read(updatingKeysProvider).count("profile_5"));
+}
+
+TEST_F(ProfilesActionTest, AProfileThatBreaksTheCoreSaysTheCoreCouldNotReadIt) {
+    struct Case {
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"transport_disconnected", "The core could not read this profile."},
+        {"internal_error", "The core could not read this profile."},
+        {"not_responding", "The core could not read this profile."},
+        {"core_unavailable", "CoreMethodException(core_unavailable, std::bad_alloc, null)"},
+    };
+    for (const Case& c : cases) {
+        core.validateFails = c.code;
+        try {
+            loop.run(action().downloadProfile(urlProfile(8)));
+            ADD_FAILURE() << c.code;
+        } catch (const MessageException& e) {
+            EXPECT_EQ(e.message().toStdString(), c.text) << c.code;
+        } catch (const CoreMethodException& e) {
+            EXPECT_EQ(e.toString().toStdString(), c.text) << c.code;
+        }
+        EXPECT_FALSE(fs::exists(file(8))) << c.code;
+    }
 }
 
 TEST_F(ProfilesActionTest, ProfileDeletedDuringItsDownloadLeavesNoFile) {
