@@ -28,12 +28,16 @@ struct Mood {
     Mouth mouth;
     bool blush = false;
     bool sweat = false;
-    bool brows = false;      // worried brows
-    bool antennaUp = true;   // the sprout on top stands up or droops
+    bool brows = false;     // worried brows
+    bool antennaUp = true;  // the sprout on top stands up or droops
 };
 
-QPointF at(double x, double y) { return {x * kSide / 100.0, y * kSide / 100.0}; }
-double u(double v) { return v * kSide / 100.0; }
+QPointF at(double x, double y) {
+    return {x * kSide / 100.0, y * kSide / 100.0};
+}
+double u(double v) {
+    return v * kSide / 100.0;
+}
 
 void drawBody(QPainter& p, const Mood& m) {
     // Soft drop shape: wide at the bottom, rounded top.
@@ -89,7 +93,8 @@ void drawBody(QPainter& p, const Mood& m) {
     QPainterPath leaf;
     QPointF tip = m.antennaUp ? at(55, 6) : at(58, 13);
     leaf.moveTo(tip);
-    leaf.cubicTo(tip + QPointF(u(4), u(-6)), tip + QPointF(u(12), u(-2)), tip + QPointF(u(12), u(2)));
+    leaf.cubicTo(tip + QPointF(u(4), u(-6)), tip + QPointF(u(12), u(-2)),
+                 tip + QPointF(u(12), u(2)));
     leaf.cubicTo(tip + QPointF(u(8), u(4)), tip + QPointF(u(2), u(3)), tip);
     p.drawPath(leaf);
 }
@@ -162,8 +167,10 @@ void drawEye(QPainter& p, QPointF c, Eyes kind, bool left) {
                 double a = -M_PI / 2 + i * M_PI / 5;
                 double r = i % 2 == 0 ? u(6.4) : u(2.8);
                 QPointF q = c + QPointF(r * std::cos(a), r * std::sin(a));
-                if (i == 0) star.moveTo(q);
-                else star.lineTo(q);
+                if (i == 0)
+                    star.moveTo(q);
+                else
+                    star.lineTo(q);
             }
             star.closeSubpath();
             p.drawPath(star);
@@ -195,7 +202,9 @@ void drawMouth(QPainter& p, Mouth kind) {
             p.setBrush(QColor(0xff, 0x86, 0x86));
             p.drawEllipse(c + QPointF(0, u(3)), u(3.4), u(1.6));
             break;
-        case Mouth::flat: p.drawLine(c + QPointF(u(-4.5), 0), c + QPointF(u(4.5), 0)); break;
+        case Mouth::flat:
+            p.drawLine(c + QPointF(u(-4.5), 0), c + QPointF(u(4.5), 0));
+            break;
         case Mouth::open:
             p.setBrush(QColor(0x8a, 0x2b, 0x2b));
             p.drawEllipse(c, u(3), u(3.6));
@@ -315,7 +324,8 @@ int main(int argc, char** argv) {
     const Mood all[] = {
         {"guest", warm, cream, Eyes::look, Mouth::small, false, false, false, true},
         {"free", warm, cream, Eyes::open, Mouth::smile, true, false, false, true},
-        {"paid", QColor(0xff, 0x8a, 0x3d), cream, Eyes::stars, Mouth::grin, true, false, false, true},
+        {"paid", QColor(0xff, 0x8a, 0x3d), cream, Eyes::stars, Mouth::grin, true, false, false,
+         true},
         {"none", grey, greyBelly, Eyes::open, Mouth::flat, false, false, false, false},
         {"expired", QColor(0xe8, 0xa0, 0x70), cream, Eyes::sleepy, Mouth::wavy, false, false, true,
          false},
