@@ -13,3 +13,16 @@ orlith::GlyphPtr playPause(double progress);
 orlith::GlyphVertex turnedVertex(engine::Offset point, double angle);
 
 }  // namespace velquin::AppGlyphs
+
+namespace velquin::AppGlyphs {
+
+// A forward chevron (mirrors in right-to-left text).
+const orlith::GlyphPtr& chevronForward();
+// A cloud with a circling arrow: data synced.
+const orlith::GlyphPtr& cloudSync();
+// A head and shoulders.
+const orlith::GlyphPtr& person();
+// A globe with a meridian and the equator.
+const orlith::GlyphPtr& globe();
+
+}  // namespace velquin::AppGlyphs

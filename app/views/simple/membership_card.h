@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/views/simple/account.h"
+#include "base/timer.h"
+#include "engine/views/framework.h"
+#include "reactive/views/consumer.h"
 
 namespace velquin {
 
@@ -82,5 +85,59 @@ enum class MembershipActionKind { signIn, retry, store };
 MembershipActionKind membershipActionOf(bool hasSessionToken, SimpleAccountStatus builtStatus);
 // Disabled while the account is busy or loading.
 bool membershipActionEnabled(const SimpleAccountPresentation& account);
+
+// The sign-in screens' pieces the cards hand over to: the sync progress view and opening
+// the login page. Empty until those screens install theirs.
+struct SignInScreens {
+    std::function<engine::ViewPtr()> syncProgress;
+    std::function<void(engine::BuildContext&)> openLogin;
+};
+SignInScreens& signInScreens();
+
+// The plan card: full on the Me page, compact on the connection page.
+class PlatformMembershipCard final : public reactive::ConsumerView {
+public:
+    explicit PlatformMembershipCard(bool full, engine::KeyPtr key = nullptr)
+        : ConsumerView(std::move(key)), full(full) {}
+    bool full;
+    engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override;
+};
+
+// The one account action: a small text link (compact) or a prominent button.
+class PlatformMembershipAction final : public reactive::ConsumerView {
+public:
+    explicit PlatformMembershipAction(bool compact, engine::KeyPtr key = nullptr)
+        : ConsumerView(std::move(key)), compact(compact) {}
+    bool compact;
+    engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override;
+};
+
+// Hours, minutes and seconds to a reset, ticking each second; asks for one account refresh
+// per reset time once it is 30 s past.
+class PlatformResetCountdown final : public engine::StatefulView {
+public:
+    explicit PlatformResetCountdown(int64_t resetAtSeconds, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), resetAtSeconds(resetAtSeconds) {}
+    int64_t resetAtSeconds;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+// Stands in for content the account cannot show: the signed-out plan card (sign-in title,
+// icon) and the empty line list (mascot, title by account).
+class SimpleAccountEmptyState final : public reactive::ConsumerView {
+public:
+    SimpleAccountEmptyState(bool signInTitle, bool mascot, engine::KeyPtr key = nullptr)
+        : ConsumerView(std::move(key)), signInTitle(signInTitle), mascot(mascot) {}
+    bool signInTitle;
+    bool mascot;
+    engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override;
+};
+
+// "Sign out" while a session is held; nothing otherwise. No confirmation step.
+class PlatformLogoutButton final : public reactive::ConsumerView {
+public:
+    explicit PlatformLogoutButton(engine::KeyPtr key = nullptr) : ConsumerView(std::move(key)) {}
+    engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override;
+};
 
 }  // namespace velquin
