@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 
-#include "app/common/util/path.h"
+#include "app/ui/app_image.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/curves.h"
 #include "engine/views/basic.h"
@@ -211,9 +210,7 @@ orlith::GlyphPtr symbolOf(PobbiMascotExpression expression) {
 }
 
 QImage loadAppImage(const QString& asset, int width) {
-    const std::filesystem::path file =
-        std::filesystem::path(appPath().assetsDirPath()) / asset.toStdString();
-    QImageReader reader(QString::fromStdString(file.string()));
+    QImageReader reader(ImageSource::asset(asset).filePath());
     const QSize full = reader.size();
     if (full.isValid() && width > 0 && full.width() > 0) {
         reader.setScaledSize(QSize(

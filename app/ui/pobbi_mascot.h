@@ -36,7 +36,8 @@ orlith::Color colorOf(PobbiMascotExpression expression, engine::BuildContext& co
 // The small badge glyph; none for disconnected and free.
 orlith::GlyphPtr symbolOf(PobbiMascotExpression expression);
 
-// Reads a bundled image at the given width (keeping its aspect ratio); null when missing.
+// Reads a bundled raster image (under the app's assets folder) at the given width, keeping its
+// aspect ratio; null when missing.
 QImage loadAppImage(const QString& asset, int width);
 
 namespace pobbi {

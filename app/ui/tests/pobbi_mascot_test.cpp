@@ -1,5 +1,7 @@
 #include "app/ui/pobbi_mascot.h"
 
+#include "app/ui/app_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,6 +191,23 @@ TEST(PobbiMascotViewTest, ConnectedEntryRipplesThenSparks) {
     t.pump(600ms);
     EXPECT_EQ(rings(t).entry, 1);
     EXPECT_NE(mid, t.render());
+}
+
+TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
+    setAppAssetsRoot(QStringLiteral(VELQUIN_SOURCE_DIR "/app"));
+    engine::ViewTester t({400, 400}, 2.0);
+    orlith::MediaQueryData media;
+    media.devicePixelRatio = 2.0;
+    t.pumpView(make<orlith::MediaQuery>(
+        media,
+        make<engine::Center>(make<PobbiMascot>(PobbiMascotState::idle, 200, PobbiMascotTheme::light,
+                                               PobbiMascotExpression::noPlan))));
+    const auto images = t.findByType<engine::RawImage>();
+    ASSERT_EQ(images.size(), 1u);
+    const QImage& image = static_cast<const engine::RawImage&>(images[0]->view()).image;
+    EXPECT_EQ(image.width(), 304);  // ceil(0.76 × 200 × 2)
+    EXPECT_EQ(image.height(), 304);
+    setAppAssetsRoot(std::nullopt);
 }
 
 }  // namespace

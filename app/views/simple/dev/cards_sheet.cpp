@@ -12,23 +12,23 @@ using namespace velquin;
 
 const dev::AppSheetRegistration cardsSheet(
     {"cards", [](engine::BuildContext&) -> engine::ViewPtr {
-         engine::FlexConfig row = engine::rowConfig(engine::MainAxisAlignment::start,
-                                                    engine::CrossAxisAlignment::start);
+         engine::FlexConfig row =
+             engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::start);
          row.spacing = 16;
-         engine::FlexConfig column = engine::columnConfig(engine::MainAxisAlignment::start,
-                                                          engine::CrossAxisAlignment::stretch,
-                                                          engine::MainAxisSize::min);
+         engine::FlexConfig column =
+             engine::columnConfig(engine::MainAxisAlignment::start,
+                                  engine::CrossAxisAlignment::stretch, engine::MainAxisSize::min);
          column.spacing = 14;
          return make<engine::Padding>(
              engine::EdgeInsets::all(24),
-             engine::row({make<engine::Expanded>(engine::column(
-                              {make<PlatformMembershipCard>(true), make<PlatformLogoutButton>()},
-                              column)),
-                          make<engine::Expanded>(engine::column(
-                              {make<PlatformMembershipCard>(false),
-                               make<SimpleAccountEmptyState>(false, true)},
-                              column))},
-                         row));
+             engine::row(
+                 {make<engine::Expanded>(engine::column(
+                      {make<PlatformMembershipCard>(true), make<PlatformLogoutButton>()}, column)),
+                  make<engine::Expanded>(
+                      engine::column({make<PlatformMembershipCard>(false),
+                                      make<SimpleAccountEmptyState>(false, true)},
+                                     column))},
+                 row));
      }});
 
 }  // namespace
