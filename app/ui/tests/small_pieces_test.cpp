@@ -6,12 +6,15 @@
 #include <cmath>
 
 #include "app/providers/actions/tests/action_fixture.h"
+#include "app/ui/dashboard_density.h"
 #include "app/ui/delay_color.h"
 #include "app/ui/emoji.h"
 #include "app/ui/font_family.h"
 #include "app/ui/icons/app_glyphs.h"
 #include "app/ui/null_status_illustration.h"
 #include "app/ui/select_group_proxy.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
 #include "orlith_ui/seeded_color_scheme.h"
 
 namespace velquin {
@@ -104,6 +107,28 @@ TEST(SmallPiecesTest, IllustrationsAndMonospace) {
     const engine::TextStyle mono = FontFamilyTextStyle::toJetBrainsMono(style);
     EXPECT_EQ(mono.fontFamily, QStringLiteral("JetBrainsMono"));
     EXPECT_EQ(mono.fontSize, 13);
+}
+
+TEST(DashboardDensityScopeTest, DependantsRebuildOnlyForAnotherTextScale) {
+    engine::ViewTester t({200, 200});
+    int builds = 0;
+    const auto reader = engine::make<engine::Builder>([&builds](engine::BuildContext& context) {
+        context.dependOnInheritedViewOfExactType<DashboardDensityScope>();
+        ++builds;
+        return engine::make<engine::SizedBox>(10.0, 10.0);
+    });
+    auto show = [&](double scale) {
+        t.pumpView(engine::make<DashboardDensityScope>(DashboardDensity::mobile, scale, reader));
+    };
+    show(1.2);
+    show(1.2);
+    EXPECT_EQ(builds, 1);
+    show(1.5);
+    EXPECT_EQ(builds, 2);
+    show(std::nan(""));
+    show(std::nan(""));  // unordered: counts as different
+    EXPECT_EQ(builds, 4);
+    EXPECT_EQ(toString(TrafficDirection::download), "TrafficDirection.download");
 }
 
 class SelectGroupProxyTest : public testing::ActionTest {
