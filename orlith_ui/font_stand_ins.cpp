@@ -15,6 +15,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& fontStandIn
         {"Meiryo UI", {"Noto Sans CJK JP"}},
         {"Malgun Gothic", {"Noto Sans CJK KR"}},
         {"Twemoji", {"Noto Color Emoji"}},
+        {"JetBrainsMono", {"JetBrains Mono"}},
     };
     return table;
 }

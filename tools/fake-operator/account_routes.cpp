@@ -63,10 +63,29 @@ FakeAccountSpec demoAccount() {
     return a;
 }
 
+FakeAccountSpec freeDailyAccount() {
+    FakeAccountSpec a;
+    a.email = "free@velquin.test";
+    a.password = "demo-password";
+    a.plan = "free-daily";
+    return a;
+}
+
+FakeAccountSpec noPlanAccount() {
+    FakeAccountSpec a;
+    a.email = "noplan@velquin.test";
+    a.password = "demo-password";
+    a.plan = "none";
+    return a;
+}
+
 struct FakeAccounts::State {
     struct Account {
         FakeAccountSpec spec;
         std::string subscriptionToken;
+        // Fields set through /__control/account, laid over the subscription.
+        Json overrides = Json::object();
+        bool failSync = false;
     };
     struct Session {
         std::string email;
@@ -206,15 +225,44 @@ struct FakeAccounts::State {
         if (a.spec.status == "expired")
             expires = nowSeconds() - 60;
         const int64_t total = a.spec.status == "exhausted" ? used : 100'000'000'000;
-        return {{"email", a.spec.email},
-                {"is_free", false},
-                {"plan", {{"name", "Velquin Pro"}, {"level", 1}, {"reset_traffic_method", 0}}},
-                {"plan_id", 7},
-                {"u", 1'000'000'000},
-                {"d", used - 1'000'000'000},
-                {"transfer_enable", total},
-                {"expired_at", expires},
-                {"subscribe_url", origin + "/sub/" + a.subscriptionToken}};
+        Json out = {{"email", a.spec.email},
+                    {"is_free", false},
+                    {"plan", {{"name", "Velquin Pro"}, {"level", 1}, {"reset_traffic_method", 0}}},
+                    {"plan_id", 7},
+                    {"u", 1'000'000'000},
+                    {"d", used - 1'000'000'000},
+                    {"transfer_enable", total},
+                    {"expired_at", expires},
+                    {"subscribe_url", origin + "/sub/" + a.subscriptionToken}};
+        if (a.spec.plan == "free-daily") {
+            // 1 GB a day, reset at the next midnight (UTC) from now.
+            out["is_free"] = true;
+            out["plan"] = {{"name", "Free"}, {"level", 0}, {"reset_traffic_method", 5}};
+            out["plan_id"] = 1;
+            out["u"] = 150'000'000;
+            out["d"] = 250'000'000;
+            out["transfer_enable"] = 1'073'741'824;
+            out["next_reset_at"] = (nowSeconds() / 86400 + 1) * 86400;
+        } else if (a.spec.plan == "none") {
+            out.erase("plan");
+            out["plan_id"] = nullptr;
+            out["u"] = 0;
+            out["d"] = 0;
+            out["transfer_enable"] = 0;
+            out["expired_at"] = nullptr;
+        }
+        for (const auto& [key, value] : a.overrides.items()) {
+            if (key == "plan_name") {
+                if (!out.contains("plan") || !out["plan"].is_object())
+                    out["plan"] = {{"level", 1}, {"reset_traffic_method", 0}};
+                out["plan"]["name"] = value;
+                if (out["plan_id"].is_null())
+                    out["plan_id"] = 7;
+            } else {
+                out[key] = value;
+            }
+        }
+        return out;
     }
 
     std::string profileText() const {
@@ -289,7 +337,10 @@ struct FakeAccounts::State {
             Session* session = s.sessionOf(r);
             if (!session)
                 return sessionInvalid();
-            return OperatorResponse::envelope(s.subscription(*s.accountOf(session->email)));
+            const Account& a = *s.accountOf(session->email);
+            if (a.failSync)
+                return OperatorResponse::error(503, "SERVICE_UNAVAILABLE", "Service unavailable");
+            return OperatorResponse::envelope(s.subscription(a));
         });
         on("GET", "user/app/catalog", [](State& s, const OperatorRequest& r) {
             if (!s.sessionOf(r))
@@ -490,6 +541,26 @@ struct FakeAccounts::State {
                                                   {"title", "Website"},
                                                   {"url", "https://www.velquin.test/"},
                                                   {"icon", "globe"}}})}});
+        });
+        // Test switches: an account's plan name, counters, allowance, expiry, reset time and
+        // status, or a failing sync ({"email", "plan_name", "u", "d", "transfer_enable",
+        // "expired_at", "next_reset_at", "status", "fail_sync"}).
+        op.route("POST", "/__control/account", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            std::lock_guard lock(self->mutex);
+            Account* a = self->accountOf(body.value("email", ""));
+            if (!a)
+                return OperatorResponse::error(404, "NOT_FOUND", "No such account");
+            for (const char* key :
+                 {"plan_name", "u", "d", "transfer_enable", "expired_at", "next_reset_at"}) {
+                if (body.contains(key))
+                    a->overrides[key] = body[key];
+            }
+            if (body.contains("status") && body["status"].is_string())
+                a->spec.status = body["status"].get<std::string>();
+            if (body.contains("fail_sync") && body["fail_sync"].is_boolean())
+                a->failSync = body["fail_sync"].get<bool>();
+            return OperatorResponse::envelope(true);
         });
         // Test switches for a double in its own process: the service renames a line.
         op.route("POST", "/__control/lines", [self](const OperatorRequest& r) {

@@ -26,7 +26,15 @@ struct FakeAccountSpec {
     int64_t deviceLimit = 2;
     std::vector<FakeDevice> devices;  // signed in elsewhere already
     std::string status = "active";    // "active", "expired" or "exhausted"
+    // "paid", "free-daily" (a free plan whose allowance resets daily, with "next_reset_at")
+    // or "none" (signed in without a plan).
+    std::string plan = "paid";
 };
+
+// A free daily-reset plan (free@velquin.test) and an account without a plan
+// (noplan@velquin.test), both with the demo password and no other devices.
+FakeAccountSpec freeDailyAccount();
+FakeAccountSpec noPlanAccount();
 
 // The demo account: demo@velquin.test / demo-password, two devices signed in, limit two.
 FakeAccountSpec demoAccount();

@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
     expired.password = "demo-password";
     expired.devices = {};
     expired.status = "expired";
-    velquin::fake::FakeAccounts accounts(op, {velquin::fake::demoAccount(), expired});
+    velquin::fake::FakeAccounts accounts(
+        op, {velquin::fake::demoAccount(), expired, velquin::fake::freeDailyAccount(),
+             velquin::fake::noPlanAccount()});
     std::cout << "fake-operator listening on 127.0.0.1:" << op.port() << std::endl;
     int sig = 0;
     sigwait(&set, &sig);

@@ -86,7 +86,8 @@ protected:
     }
 
     fake::FakeOperator operator_{fake::OperatorOptions{}};
-    fake::FakeAccounts accounts_{operator_};
+    fake::FakeAccounts accounts_{
+        operator_, {fake::demoAccount(), fake::freeDailyAccount(), fake::noPlanAccount()}};
     std::shared_ptr<platform::InMemorySecureStorage> storage_ =
         std::make_shared<platform::InMemorySecureStorage>();
     base::ScopedTempDir home_{"velquin-account-https"};
@@ -252,6 +253,52 @@ TEST(GoogleCallbackPageTest, EscapesAndStates) {
     EXPECT_THAT(page, ::testing::HasSubstr("data-state=\"cancelled\""));
     EXPECT_THAT(page, ::testing::Not(::testing::HasSubstr("<img")));
     EXPECT_THAT(page, ::testing::HasSubstr("velquin://activate"));
+}
+
+TEST_F(AccountOverHttps, PlanKindsAndTheAccountSwitches) {
+    base::VirtualLoop loop;
+    auto desk = app("desk-1");
+    auto& account = desk->notifier(platformAccountProvider);
+    loop.run(account.login("free@velquin.test", "demo-password"));
+    auto sub = desk->read(platformAccountProvider).subscription;
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isFree);
+    EXPECT_TRUE(sub->dailyReset);
+    ASSERT_TRUE(sub->nextResetAt);
+    EXPECT_EQ(*sub->nextResetAt % 86400, 0);
+
+    auto control = [&](const base::Json& body) {
+        net::HttpRequest r;
+        r.method = "POST";
+        r.url = operator_.origin("api-a") + "/__control/account";
+        r.body = base::dumpCompact(body);
+        return loop.run(http_->send(std::move(r))).statusCode;
+    };
+    EXPECT_EQ(control({{"email", "free@velquin.test"},
+                       {"plan_name", "Daily"},
+                       {"u", 5},
+                       {"d", 6},
+                       {"transfer_enable", 1000},
+                       {"next_reset_at", 1767312000}}),
+              200);
+    loop.run(account.refresh());
+    sub = desk->read(platformAccountProvider).subscription;
+    EXPECT_EQ(sub->planName, "Daily");
+    EXPECT_EQ(sub->upload + sub->download, 11);
+    EXPECT_EQ(sub->transferEnable, 1000);
+    EXPECT_EQ(sub->nextResetAt, 1767312000);
+
+    EXPECT_EQ(control({{"email", "free@velquin.test"}, {"fail_sync", true}}), 200);
+    loop.run(account.refresh());
+    EXPECT_TRUE(desk->read(platformAccountProvider).error());
+    EXPECT_EQ(control({{"email", "nobody@velquin.test"}}), 404);
+
+    auto other = app("desk-2");
+    auto& none = other->notifier(platformAccountProvider);
+    loop.run(none.login("noplan@velquin.test", "demo-password"));
+    sub = other->read(platformAccountProvider).subscription;
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->status(0), "no_subscription");
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+#include "app/ui/app_image.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <list>
+#include <map>
+#include <mutex>
+
+#include "app/common/util/path.h"
+#include "engine/views/basic.h"
+#include "orlith_ui/media_query.h"
+
+namespace velquin {
+
+namespace {
+
+std::optional<QString>& assetsRootOverride() {
+    static std::optional<QString> root;
+    return root;
+}
+
+// Least recently used pictures go first once the cache holds more than this many pixels.
+constexpr qint64 kCachePixels = 32LL * 1024 * 1024;
+
+struct Cache {
+    std::mutex mutex;
+    std::list<std::pair<QString, QImage>> order;  // front: most recently used
+    std::map<QString, std::list<std::pair<QString, QImage>>::iterator> index;
+    qint64 pixels = 0;
+
+    std::optional<QImage> get(const QString& key) {
+        std::lock_guard lock(mutex);
+        auto it = index.find(key);
+        if (it == index.end())
+            return std::nullopt;
+        order.splice(order.begin(), order, it->second);
+        return it->second->second;
+    }
+    void put(const QString& key, const QImage& image) {
+        std::lock_guard lock(mutex);
+        if (auto it = index.find(key); it != index.end()) {
+            pixels -= qint64(it->second->second.width()) * it->second->second.height();
+            order.erase(it->second);
+            index.erase(it);
+        }
+        order.emplace_front(key, image);
+        index[key] = order.begin();
+        pixels += qint64(image.width()) * image.height();
+        while (pixels > kCachePixels && order.size() > 1) {
+            const auto& last = order.back();
+            pixels -= qint64(last.second.width()) * last.second.height();
+            index.erase(last.first);
+            order.pop_back();
+        }
+    }
+    void clear() {
+        std::lock_guard lock(mutex);
+        order.clear();
+        index.clear();
+        pixels = 0;
+    }
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+QImage rasterise(const ImageSource& source, engine::Size size, ImageFit fit, double dpr) {
+    QSvgRenderer renderer;
+    if (source.kind == ImageSource::Kind::bytes) {
+        renderer.load(source.bytes);
+    } else {
+        QFile file(source.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        renderer.load(file.readAll());
+    }
+    const QSizeF natural = renderer.viewBoxF().size();
+    if (!renderer.isValid() || natural.isEmpty() || size.isEmpty())
+        return {};
+    const QSize pixels(qMax(1, qRound(size.width() * dpr)), qMax(1, qRound(size.height() * dpr)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const double sx = pixels.width() / natural.width(), sy = pixels.height() / natural.height();
+    const double scale = fit == ImageFit::cover ? qMax(sx, sy) : qMin(sx, sy);
+    const QSizeF drawn = natural * scale;
+    const QRectF target(
+        QPointF((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2),
+        drawn);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(QRect(QPoint(0, 0), pixels));
+    renderer.render(&painter, target);
+    painter.end();
+    return image;
+}
+
+}  // namespace
+
+QString ImageSource::filePath() const {
+    switch (kind) {
+        case Kind::asset:
+            return appAssetsRoot() + QLatin1Char('/') + path;
+        case Kind::file:
+            return path;
+        case Kind::bytes:
+            break;
+    }
+    return {};
+}
+
+QString ImageSource::cacheKey() const {
+    switch (kind) {
+        case Kind::asset:
+            return QStringLiteral("asset:") + path;
+        case Kind::file:
+            return QStringLiteral("file:") + path;
+        case Kind::bytes:
+            break;
+    }
+    return QStringLiteral("bytes:") + path;
+}
+
+QString appAssetsRoot() {
+    if (assetsRootOverride())
+        return *assetsRootOverride();
+    return QString::fromStdString(appPath().assetsDirPath());
+}
+
+void setAppAssetsRoot(std::optional<QString> root) {
+    assetsRootOverride() = std::move(root);
+    clearAppImageCache();
+}
+
+QImage renderSvgSource(const ImageSource& source, engine::Size size, ImageFit fit,
+                       double devicePixelRatio) {
+    const QString key = QStringLiteral("svg|%1|%2x%3|%4|%5")
+                            .arg(source.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(fit == ImageFit::cover ? 1 : 0)
+                            .arg(devicePixelRatio);
+    if (auto hit = cache().get(key))
+        return *hit;
+    QImage image = rasterise(source, size, fit, devicePixelRatio);
+    cache().put(key, image);  // a failure is remembered too: a missing flag is not read again
+    return image;
+}
+
+void clearAppImageCache() {
+    cache().clear();
+}
+
+engine::ViewPtr AppSvg::build(engine::BuildContext& context) const {
+    const orlith::MediaQueryData* media = orlith::MediaQuery::maybeOf(context);
+    const double dpr = media ? media->devicePixelRatio : 1.0;
+    const QImage image = renderSvgSource(source, size, options.fit, dpr);
+    engine::ViewPtr content;
+    if (image.isNull()) {
+        content = options.fallback ? engine::make<engine::Center>(options.fallback) : nullptr;
+    } else {
+        content = engine::make<engine::ClipRect>(engine::make<engine::RawImage>(
+            image, size.width(), size.height(), engine::BoxFit::fill));
+    }
+    return engine::make<engine::SizedBox>(size.width(), size.height(), content);
+}
+
+}  // namespace velquin

@@ -1,0 +1,835 @@
+#include "app/ui/pobbi_mascot.h"
+
+#include <QImageReader>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "app/ui/app_image.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/curves.h"
+#include "engine/views/basic.h"
+#include "orlith_ui/engine_color.h"
+#include "orlith_ui/icons/glyph_icon.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/media_query.h"
+
+namespace velquin {
+
+namespace {
+
+using engine::make;
+using engine::ViewPtr;
+using orlith::GlyphCircle;
+using orlith::GlyphPath;
+using orlith::GlyphPolyline;
+using orlith::GlyphRole;
+using orlith::GlyphShapePtr;
+
+constexpr double kPi = M_PI;
+double rad(double degrees) {
+    return degrees * kPi / 180.0;
+}
+
+const char* nameOf(PobbiMascotExpression e) {
+    switch (e) {
+        case PobbiMascotExpression::guest:
+            return "guest";
+        case PobbiMascotExpression::free:
+            return "free";
+        case PobbiMascotExpression::paid:
+            return "paid";
+        case PobbiMascotExpression::noPlan:
+            return "noPlan";
+        case PobbiMascotExpression::expired:
+            return "expired";
+        case PobbiMascotExpression::exhausted:
+            return "exhausted";
+        case PobbiMascotExpression::disconnected:
+            return "disconnected";
+        case PobbiMascotExpression::connecting:
+            return "connecting";
+        case PobbiMascotExpression::connected:
+            return "connected";
+        case PobbiMascotExpression::failed:
+            return "failed";
+    }
+    return "guest";
+}
+
+GlyphShapePtr polyline(GlyphRole role, std::vector<orlith::GlyphVertex> v, bool closed) {
+    return std::make_shared<const GlyphPolyline>(role, false, std::move(v), closed);
+}
+GlyphShapePtr circle(GlyphRole role, bool solid, double x, double y, double r) {
+    return std::make_shared<const GlyphCircle>(role, solid, x, y, r);
+}
+orlith::GlyphPtr glyph(std::vector<GlyphShapePtr> shapes) {
+    return std::make_shared<const orlith::Glyph>(std::move(shapes));
+}
+
+std::atomic<int> ringPaints{0};
+
+engine::Color withOpacity(const orlith::Color& c, double opacity) {
+    return orlith::toEngineColor(c.withAlpha(float(std::clamp(opacity, 0.0, 1.0))));
+}
+
+// Turns the canvas plane 18° about the horizontal axis: circles become flat ellipses.
+void tilt(engine::Canvas& canvas) {
+    QTransform m;
+    m.rotate(18, Qt::XAxis);
+    canvas.transform(m);
+}
+
+}  // namespace
+
+QString toString(PobbiMascotState state) {
+    static const char* names[] = {"idle", "connecting", "connected", "disconnected", "failed"};
+    return QStringLiteral("PobbiMascotState.") + names[int(state)];
+}
+
+QString toString(PobbiMascotTheme theme) {
+    return QStringLiteral("PobbiMascotTheme.") +
+           (theme == PobbiMascotTheme::dark ? "dark" : "light");
+}
+
+QString toString(PobbiMascotExpression expression) {
+    return QStringLiteral("PobbiMascotExpression.") + nameOf(expression);
+}
+
+QString imageAssetOf(PobbiMascotExpression expression) {
+    const char* file = expression == PobbiMascotExpression::noPlan ? "none" : nameOf(expression);
+    return QStringLiteral("assets/images/pobbi-expressions/") + file + ".webp";
+}
+
+orlith::Color colorOf(PobbiMascotExpression expression, const orlith::ColorScheme& scheme) {
+    switch (expression) {
+        case PobbiMascotExpression::connected:
+            return orlith::ColorSchemeExtension::success(scheme);
+        case PobbiMascotExpression::connecting:
+        case PobbiMascotExpression::expired:
+        case PobbiMascotExpression::free:
+        case PobbiMascotExpression::paid:
+            return orlith::ColorSchemeExtension::warning(scheme);
+        case PobbiMascotExpression::exhausted:
+        case PobbiMascotExpression::failed:
+            return scheme.error;
+        case PobbiMascotExpression::disconnected:
+        case PobbiMascotExpression::guest:
+        case PobbiMascotExpression::noPlan:
+            return scheme.onSurfaceVariant;
+    }
+    return scheme.onSurfaceVariant;
+}
+
+orlith::Color colorOf(PobbiMascotExpression expression, engine::BuildContext& context) {
+    return colorOf(expression, orlith::BuildContextExtension::colorScheme(context));
+}
+
+orlith::GlyphPtr symbolOf(PobbiMascotExpression expression) {
+    using R = GlyphRole;
+    switch (expression) {
+        case PobbiMascotExpression::guest: {
+            static const auto g = glyph(
+                {std::make_shared<const GlyphPath>(
+                     R::line, false, "M7.6 7.3 C7.6 2.7 17 2.7 17 7.4 C17 11 12 10.4 12 14.1"),
+                 circle(R::line, true, 12, 18.5, 1.1)});
+            return g;
+        }
+        case PobbiMascotExpression::paid: {
+            static const auto g = glyph({polyline(R::body,
+                                                  {{10, 6.4, 0.9},
+                                                   {11.48, 12.32, 3},
+                                                   {17.4, 13.8, 0.9},
+                                                   {11.48, 15.28, 3},
+                                                   {10, 21.2, 0.9},
+                                                   {8.52, 15.28, 3},
+                                                   {2.6, 13.8, 0.9},
+                                                   {8.52, 12.32, 3}},
+                                                  true),
+                                         polyline(R::body,
+                                                  {{17.8, 2.9, 0.6},
+                                                   {18.58, 5.42, 1.2},
+                                                   {21.1, 6.2, 0.6},
+                                                   {18.58, 6.98, 1.2},
+                                                   {17.8, 9.5, 0.6},
+                                                   {17.02, 6.98, 1.2},
+                                                   {14.5, 6.2, 0.6},
+                                                   {17.02, 5.42, 1.2}},
+                                                  true)});
+            return g;
+        }
+        case PobbiMascotExpression::noPlan: {
+            static const auto g =
+                glyph({polyline(R::body,
+                                {{12, 2.9, 0.8},
+                                 {20.3, 7.1, 0.8},
+                                 {20.3, 16.9, 0.8},
+                                 {12, 21.1, 0.8},
+                                 {3.7, 16.9, 0.8},
+                                 {3.7, 7.1, 0.8}},
+                                true),
+                       polyline(R::detail, {{4, 7.3, 0}, {12, 11.4, 0.5}, {20, 7.3, 0}}, false),
+                       polyline(R::detail, {{12, 11.4, 0}, {12, 20.7, 0}}, false)});
+            return g;
+        }
+        case PobbiMascotExpression::expired: {
+            static const auto g =
+                glyph({circle(R::body, false, 12, 12, 8.8),
+                       polyline(R::detail, {{12, 7.2, 0}, {12, 12, 0.6}, {15.2, 14, 0}}, false)});
+            return g;
+        }
+        case PobbiMascotExpression::exhausted: {
+            static const auto g = glyph({std::make_shared<const orlith::GlyphBox>(
+                                             R::body, false, 2.6, 6.4, 19.8, 17.6, 2.2),
+                                         polyline(R::line, {{22, 10, 0}, {22, 14, 0}}, false),
+                                         polyline(R::detail, {{6, 9.9, 0}, {6, 14.1, 0}}, false)});
+            return g;
+        }
+        case PobbiMascotExpression::connecting: {
+            static const auto g =
+                glyph({circle(R::line, true, 12, 4.2, 1.65), circle(R::line, true, 12, 12, 1.65),
+                       circle(R::line, true, 12, 19.8, 1.65)});
+            return g;
+        }
+        case PobbiMascotExpression::connected: {
+            static const auto g =
+                glyph({polyline(R::line, {{4.8, 12.5, 0}, {9.6, 17.3, 0}, {19.4, 6.7, 0}}, false)});
+            return g;
+        }
+        case PobbiMascotExpression::failed: {
+            static const auto g = glyph({circle(R::body, false, 12, 12, 8.8),
+                                         polyline(R::detail, {{12, 7.3, 0}, {12, 12.2, 0}}, false),
+                                         circle(R::detail, true, 12, 16.5, 1.4)});
+            return g;
+        }
+        case PobbiMascotExpression::disconnected:
+        case PobbiMascotExpression::free:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+QImage loadAppImage(const QString& asset, int width) {
+    QImageReader reader(ImageSource::asset(asset).filePath());
+    const QSize full = reader.size();
+    if (full.isValid() && width > 0 && full.width() > 0) {
+        reader.setScaledSize(QSize(
+            width, std::max(1, int(std::lround(double(full.height()) * width / full.width())))));
+    }
+    QImage image = reader.read();
+    if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image;
+}
+
+namespace pobbi {
+
+Sample sampleKeyframes(std::span<const Keyframe> frames, double x) {
+    if (frames.empty()) {
+        return {};
+    }
+    if (x <= frames.front().t) {
+        return frames.front();
+    }
+    if (x > frames.back().t) {
+        return frames.back();
+    }
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        const Keyframe& a = frames[i];
+        const Keyframe& b = frames[i + 1];
+        if (x > b.t) {
+            continue;
+        }
+        const double span = b.t - a.t;
+        double local = span == 0 ? 1 : (x - a.t) / span;
+        local = engine::curves::easeInOutCubic->transform(std::clamp(local, 0.0, 1.0));
+        auto mix = [local](double p, double q) { return p + (q - p) * local; };
+        return {x,
+                mix(a.dx, b.dx),
+                mix(a.dy, b.dy),
+                mix(a.rotation, b.rotation),
+                mix(a.tilt, b.tilt),
+                mix(a.scaleX, b.scaleX),
+                mix(a.scaleY, b.scaleY)};
+    }
+    return frames.back();
+}
+
+Pose sampleSettle(double t) {
+    static constexpr Keyframe frames[] = {{0, 0, -10}, {0.7, 0, 2}, {1, 0, 0}};
+    const Sample s = sampleKeyframes(frames, t);
+    return {0, s.dy + 12, rad(5), 0, 0.94, 0.94};
+}
+
+Pose samplePop(double t) {
+    static constexpr Keyframe frames[] = {{0, 0, -36, 0, -8, 1.0, 0.94},
+                                          {0.42, 0, 0, 0, 0, 1.08, 0.86},
+                                          {0.66, 0, -4, 0, 0, 0.96, 1.06},
+                                          {1, 0, 0, 0, 0, 1.0, 1.0}};
+    const Sample s = sampleKeyframes(frames, t);
+    return {0, s.dy, rad(s.tilt), 0, s.scaleX, s.scaleY};
+}
+
+Pose sampleShake(double t) {
+    static constexpr Keyframe frames[] = {
+        {0, 0, 0, 0},      {0.12, -8, 0, -2.5}, {0.28, 7, 0, 2.2}, {0.44, -4, 0, -1.4},
+        {0.62, 2, 0, 0.7}, {0.8, -1, 0, 0},     {1, 0, 0, 0}};
+    const Sample s = sampleKeyframes(frames, t);
+    return {s.dx, 6, rad(2), rad(s.rotation), 0.96, 0.96};
+}
+
+Pose samplePose(PobbiMascotState state, double e) {
+    switch (state) {
+        case PobbiMascotState::idle:
+        case PobbiMascotState::disconnected:
+            return sampleSettle(e);
+        case PobbiMascotState::connecting:
+            return {0, 0, 0, 0, 1.011, 1.011};
+        case PobbiMascotState::connected:
+            return samplePop(std::clamp(e * 900.0 / 720.0, 0.0, 1.0));
+        case PobbiMascotState::failed:
+            return sampleShake(e);
+    }
+    return {};
+}
+
+IdleMotion idleMotion(PobbiMascotState state, double loop, bool reducedMotion) {
+    static constexpr double amplitude[] = {1, 5, 1.5, 1, 2.5};
+    const double w = 0.5 - 0.5 * std::cos(2 * kPi * loop);
+    IdleMotion m;
+    m.bob = reducedMotion ? 0 : -7 * w;
+    m.sway = -std::cos(2 * kPi * loop) * rad(amplitude[int(state)]);
+    m.breath = reducedMotion ? 1 : 1 + 0.014 * w;
+    return m;
+}
+
+engine::Duration loopDurationOf(PobbiMascotState state) {
+    static constexpr int ms[] = {4600, 2400, 3400, 4600, 3000};
+    return std::chrono::milliseconds(ms[int(state)]);
+}
+
+engine::Duration entryDurationOf(PobbiMascotState state) {
+    switch (state) {
+        case PobbiMascotState::connecting:
+            return std::chrono::milliseconds(300);
+        case PobbiMascotState::connected:
+            return std::chrono::milliseconds(900);
+        default:
+            return std::chrono::milliseconds(460);
+    }
+}
+
+PobbiMascotExpression effectiveExpression(PobbiMascotState state,
+                                          std::optional<PobbiMascotExpression> given) {
+    if (given) {
+        return *given;
+    }
+    switch (state) {
+        case PobbiMascotState::connecting:
+            return PobbiMascotExpression::connecting;
+        case PobbiMascotState::connected:
+            return PobbiMascotExpression::connected;
+        case PobbiMascotState::failed:
+            return PobbiMascotExpression::failed;
+        default:
+            return PobbiMascotExpression::disconnected;
+    }
+}
+
+bool desaturates(PobbiMascotState state, std::optional<PobbiMascotExpression> given) {
+    return !given && (state == PobbiMascotState::idle || state == PobbiMascotState::disconnected);
+}
+
+const std::array<float, 20>& desaturateMatrix() {
+    // 0.96 × a saturation of 0.78 with the Rec. 709 luma weights.
+    static const std::array<float, 20> m = [] {
+        const double s = 0.78, k = 0.96;
+        const double lr = 0.2126 * (1 - s), lg = 0.7152 * (1 - s), lb = 0.0722 * (1 - s);
+        return std::array<float, 20>{float(k * (lr + s)),
+                                     float(k * lg),
+                                     float(k * lb),
+                                     0,
+                                     0,
+                                     float(k * lr),
+                                     float(k * (lg + s)),
+                                     float(k * lb),
+                                     0,
+                                     0,
+                                     float(k * lr),
+                                     float(k * lg),
+                                     float(k * (lb + s)),
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     1,
+                                     0};
+    }();
+    return m;
+}
+
+double glowOpacityOf(PobbiMascotState state, PobbiMascotTheme theme) {
+    static constexpr double base[] = {0.18, 0.42, 0.32, 0.18, 0.34};
+    const double o = base[int(state)] * (theme == PobbiMascotTheme::dark ? 1.35 : 1.0);
+    return std::min(o, 1.0);
+}
+
+double glowPulse(double loop, bool reducedMotion) {
+    return reducedMotion ? 1 : 0.82 + 0.18 * std::sin(2 * kPi * loop);
+}
+
+double shadowScaleOf(PobbiMascotState state) {
+    static constexpr double s[] = {0.88, 0.96, 1.02, 0.88, 0.90};
+    return s[int(state)];
+}
+
+double shadowAlphaOf(PobbiMascotState state) {
+    static constexpr double a[] = {0.32, 0.42, 0.55, 0.32, 0.40};
+    return a[int(state)];
+}
+
+namespace {
+
+void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r) {
+    canvas.save();
+    tilt(canvas);
+    canvas.rotate(-2 * kPi * in.slowSpin);
+    const engine::Paint stroke = engine::Paint::stroke(withOpacity(in.accent, 0.45), 1.5);
+    if (in.solidRing) {
+        canvas.drawCircle({0, 0}, r, stroke);
+    } else {
+        engine::Path dashes;
+        const engine::Rect box(-r, -r, 2 * r, 2 * r);
+        for (int i = 0; i < 40; ++i) {
+            dashes.arcMoveTo(box, -i * 9.0);
+            dashes.arcTo(box, -i * 9.0, -4.95);
+        }
+        canvas.drawPath(dashes, stroke);
+    }
+    canvas.restore();
+}
+
+void paintConnecting(engine::Canvas& canvas, const RingInputs& in, double r) {
+    canvas.save();
+    tilt(canvas);
+    canvas.rotate(2 * kPi * in.spin);
+    engine::Paint p = engine::Paint::stroke(withOpacity(in.accent, 1), 2.5);
+    p.shader = engine::Shader::sweep(
+        {0, 0},
+        {withOpacity(in.accent, 0), withOpacity(in.accent, 0.28), withOpacity(in.accent, 1),
+         engine::colorFromArgb(0xFFFFB07A), withOpacity(in.accent, 0)},
+        {0, 0.16, 0.56, 0.8, 0.94}, rad(210), rad(570));
+    canvas.drawCircle({0, 0}, r, p);
+    canvas.drawCircle({r, 0}, 9, engine::Paint::fill(withOpacity(in.accent, 0.22)));
+    canvas.drawCircle({r, 0}, 4, engine::Paint::fill(engine::colorFromArgb(0xFFFFF8F0)));
+    canvas.restore();
+}
+
+void paintLoadingDots(engine::Canvas& canvas, const RingInputs& in) {
+    for (int i = 0; i < 3; ++i) {
+        const double phase = std::fmod(0.33 * i + in.loop, 1.0);
+        const double p = 0.5 - 0.5 * std::cos(2 * kPi * phase);
+        canvas.drawCircle({0.045 * in.size * (i - 1), 0}, 0.012 * in.size * (0.78 + 0.22 * p),
+                          engine::Paint::fill(withOpacity(in.accent, 0.3 + 0.65 * p)));
+    }
+}
+
+void paintRipples(engine::Canvas& canvas, const RingInputs& in, double r) {
+    for (int i = 0; i < 2; ++i) {
+        const double b = std::clamp((in.entry - 0.1556 * i) / 0.9, 0.0, 1.0);
+        if (!(b > 0 && b < 1)) {
+            continue;
+        }
+        canvas.save();
+        tilt(canvas);
+        canvas.drawCircle(
+            {0, 0}, r * (0.7 + 1.2 * engine::curves::easeOutCubic->transform(b)),
+            engine::Paint::stroke(withOpacity(in.success, 0.55 * (1 - b)), 2 * (1 - 0.4 * b)));
+        canvas.restore();
+    }
+}
+
+void paintRisingSparks(engine::Canvas& canvas, const RingInputs& in, double r) {
+    if (in.ambient > 0.3) {
+        return;
+    }
+    const double t = in.ambient / 0.3;
+    const double envelope = t < 0.15 ? t / 0.15 : 1 - (t - 0.15) / 0.85;
+    const engine::Color c = QColor::fromRgba(0xFFFFC48A);
+    for (int i = 0; i < 3; ++i) {
+        const double k = std::clamp(t - 0.07 * i, 0.0, 1.0);
+        if (k == 0) {
+            continue;
+        }
+        engine::Color spark = c;
+        spark.setAlphaF(float(0.9 * std::clamp(envelope, 0.0, 1.0)));
+        canvas.drawCircle({(i - 1) * 0.18 * r, 0.2 * r - 0.55 * r * k}, 2.2,
+                          engine::Paint::fill(spark));
+    }
+}
+
+void paintFailedRing(engine::Canvas& canvas, const RingInputs& in, double r) {
+    const double w = 0.5 - 0.5 * std::cos(2 * kPi * in.loop);
+    canvas.save();
+    tilt(canvas);
+    canvas.drawCircle({0, 0}, r, engine::Paint::stroke(withOpacity(in.error, 0.55 + 0.35 * w), 2));
+    canvas.restore();
+}
+
+void paintFailedSparks(engine::Canvas& canvas, const RingInputs& in, double r) {
+    if (in.entry >= 1) {
+        return;
+    }
+    const double p = std::clamp(in.entry, 0.0, 1.0);
+    for (int i = 0; i < 3; ++i) {
+        const double d = std::clamp((p - 0.08 * i) / (1 - 0.08 * i), 0.0, 1.0);
+        if (d == 0) {
+            continue;
+        }
+        canvas.drawCircle({(i - 1) * 0.16 * r, 0.16 * r + 0.42 * r * d}, 2.4 * (1 - 0.6 * d),
+                          engine::Paint::fill(withOpacity(in.error, 0.9 * (1 - d))));
+    }
+}
+
+}  // namespace
+
+void RingsPainter::paint(engine::Canvas& canvas, engine::Size size) const {
+    ++ringPaints;
+    const RingInputs& in = inputs;
+    const double r = 0.52 * in.size;
+    canvas.save();
+    canvas.translate(size.width() / 2, 0.52 * size.height());
+    if (in.front) {
+        canvas.clipRect(engine::Rect(QPointF(-1.3 * r, 0), QPointF(1.3 * r, 1.3 * r)));
+    }
+    switch (in.state) {
+        case PobbiMascotState::idle:
+        case PobbiMascotState::disconnected:
+            paintDashedRing(canvas, in, r);
+            break;
+        case PobbiMascotState::connecting:
+            paintConnecting(canvas, in, r);
+            if (!in.front) {
+                paintLoadingDots(canvas, in);
+            }
+            break;
+        case PobbiMascotState::connected:
+            if (!in.front) {
+                canvas.drawCircle({0, 0}, r,
+                                  engine::Paint::stroke(withOpacity(in.success, 0.8), 1.5));
+                paintRipples(canvas, in, r);
+                paintRisingSparks(canvas, in, r);
+            }
+            break;
+        case PobbiMascotState::failed:
+            paintFailedRing(canvas, in, r);
+            if (!in.front) {
+                paintFailedSparks(canvas, in, r);
+            }
+            break;
+    }
+    canvas.restore();
+}
+
+bool RingsPainter::shouldRepaint(const engine::CustomPainter& old) const {
+    const auto* o = dynamic_cast<const RingsPainter*>(&old);
+    return !o || !(o->inputs == inputs);
+}
+
+int RingsPainter::paintCount() {
+    return ringPaints.load();
+}
+
+namespace {
+
+// The ground shadow and the glow behind the character.
+struct BackdropInputs {
+    PobbiMascotState state;
+    double size;
+    orlith::Color accent;
+    double glowOpacity;
+    bool dark;
+    friend bool operator==(const BackdropInputs&, const BackdropInputs&) = default;
+};
+
+class BackdropPainter final : public engine::CustomPainter {
+public:
+    explicit BackdropPainter(BackdropInputs in) : in_(in) {}
+    void paint(engine::Canvas& canvas, engine::Size size) const override {
+        const double s = in_.size;
+        // Shadow: a pill near the bottom, faded out from its middle.
+        const double left = 0.23 * s, right = size.width() - 0.23 * s;
+        const double bottom = size.height() - 0.07 * s, height = 0.085 * s;
+        const double k = shadowScaleOf(in_.state);
+        const double halfW = (right - left) / 2 * k, halfH = height / 2 * k;
+        const engine::Offset centre((left + right) / 2, bottom - height / 2);
+        engine::Color c = in_.dark ? QColor(Qt::black) : engine::colorFromArgb(0xFF33241F);
+        const double a = shadowAlphaOf(in_.state);
+        auto at = [c](double alpha) {
+            engine::Color x = c;
+            x.setAlphaF(float(alpha));
+            return x;
+        };
+        if (halfW > 0 && halfH > 0) {
+            canvas.save();
+            canvas.translate(centre.x(), centre.y());
+            canvas.scale(halfW, halfH);
+            engine::Paint p;
+            p.shader =
+                engine::Shader::radial({0, 0}, 1, {at(a), at(0.42 * a), at(0)}, {0, 0.55, 0.78});
+            canvas.drawRSuperellipse(engine::RSuperellipse::fromRectAndRadius(
+                                         engine::Rect(-1, -1, 2, 2), engine::Radius::circular(1)),
+                                     p);
+            canvas.restore();
+        }
+        // Glow.
+        const double radius = 0.52 * s;
+        const engine::Offset mid(size.width() / 2, size.height() / 2);
+        engine::Paint glow;
+        glow.shader = engine::Shader::radial(
+            mid, radius, {withOpacity(in_.accent, in_.glowOpacity), withOpacity(in_.accent, 0)},
+            {0, 0.66});
+        canvas.drawCircle(mid, radius, glow);
+    }
+    bool shouldRepaint(const engine::CustomPainter& old) const override {
+        const auto* o = dynamic_cast<const BackdropPainter*>(&old);
+        return !o || !(o->in_ == in_);
+    }
+
+private:
+    BackdropInputs in_;
+};
+
+ViewPtr badge(PobbiMascotExpression expression, const orlith::Color& accent, double size) {
+    orlith::GlyphPtr symbol = symbolOf(expression);
+    if (!symbol) {
+        return nullptr;
+    }
+    orlith::GlyphIcon::Options options;
+    options.size = size;
+    options.color = accent;
+    ViewPtr icon = make<orlith::GlyphIcon>(symbol, options);
+    if (expression == PobbiMascotExpression::connecting) {
+        icon = engine::Transform::rotate(kPi / 2, icon);
+    }
+    return icon;
+}
+
+double dprOf(engine::BuildContext& context) {
+    const orlith::MediaQueryData* media =
+        orlith::MediaQuery::maybeOf(context, orlith::MediaQueryAspect::devicePixelRatio);
+    return media ? media->devicePixelRatio : 1.0;
+}
+
+class PobbiMascotViewState final : public engine::TickerProviderState<PobbiMascot> {
+public:
+    void initState() override {
+        auto make = [this](std::optional<engine::Duration> d) {
+            engine::AnimationController::Options o;
+            o.duration = d;
+            return std::make_shared<engine::AnimationController>(*this, o);
+        };
+        loop_ = make(std::nullopt);
+        entry_ = make(std::nullopt);
+        spin_ = make(pobbi::kSpin);
+        slowSpin_ = make(pobbi::kSlowSpin);
+        ambient_ = make(pobbi::kAmbient);
+        ticks_ = engine::Listenable::merge({loop_, entry_, spin_, slowSpin_, ambient_});
+        applyState(false);
+    }
+
+    void didChangeDependencies() override {
+        TickerProviderState::didChangeDependencies();
+        const orlith::MediaQueryData* media =
+            orlith::MediaQuery::maybeOf(context(), orlith::MediaQueryAspect::disableAnimations);
+        const bool reduced = media && media->disableAnimations;
+        if (reduced != reducedMotion_) {
+            reducedMotion_ = reduced;
+            applyState(false);
+        }
+    }
+
+    void didUpdateView(const PobbiMascot& old) override {
+        const PobbiMascot& v = view();
+        if (v.state != old.state || v.expression != old.expression || v.theme != old.theme) {
+            applyState(true);
+        }
+    }
+
+    void dispose() override {
+        ticks_.reset();
+        loop_.reset();
+        entry_.reset();
+        spin_.reset();
+        slowSpin_.reset();
+        ambient_.reset();
+    }
+
+    ViewPtr build(engine::BuildContext& context) override {
+        const PobbiMascot& v = view();
+        const double size = v.size;
+        const PobbiMascotExpression expression = pobbi::effectiveExpression(v.state, v.expression);
+        const QString asset = imageAssetOf(expression);
+        const int width = int(std::ceil(size * 0.76 * dprOf(context)));
+        if (asset != imageAsset_ || width != imageWidth_) {
+            QImage loaded = loadAppImage(asset, width);
+            if (!loaded.isNull() || asset != imageAsset_) {
+                image_ = std::move(loaded);
+            }
+            imageAsset_ = asset;
+            imageWidth_ = width;
+        }
+        ViewPtr image =
+            make<engine::RawImage>(image_, std::nullopt, std::nullopt, engine::BoxFit::contain);
+        if (pobbi::desaturates(v.state, v.expression)) {
+            image = make<engine::ColorFiltered>(
+                engine::ColorFilter::fromMatrix(pobbi::desaturateMatrix()), image);
+        }
+        image = make<engine::RepaintBoundary>(image);
+
+        const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
+        const orlith::Color accent = colorOf(expression, scheme);
+        const orlith::Color error = scheme.error;
+        const orlith::Color success = orlith::ColorSchemeExtension::success(scheme);
+        const bool solid = expression == PobbiMascotExpression::free ||
+                           expression == PobbiMascotExpression::paid ||
+                           expression == PobbiMascotExpression::expired;
+        const PobbiMascotState state = v.state;
+        const PobbiMascotTheme theme = v.theme;
+        ViewPtr symbol = badge(expression, accent, 0.15 * size);
+
+        auto frame = [this, size, state, theme, accent, error, success, solid, symbol](
+                         engine::BuildContext&, const ViewPtr& picture) -> ViewPtr {
+            const bool reduced = reducedMotion_;
+            const double L = loop_->value();
+            const double e = reduced ? 1.0 : entry_->value();
+            const pobbi::Pose pose = pobbi::samplePose(state, e);
+            const pobbi::IdleMotion idle = pobbi::idleMotion(state, L, reduced);
+
+            pobbi::RingInputs rings;
+            rings.state = state;
+            rings.spin = reduced ? 0 : spin_->value();
+            rings.slowSpin = reduced ? 0 : slowSpin_->value();
+            rings.loop = L;
+            rings.entry = e;
+            rings.ambient = reduced ? 1 : ambient_->value();
+            rings.size = size;
+            rings.accent = accent;
+            rings.error = error;
+            rings.success = success;
+            rings.solidRing = solid;
+            pobbi::RingInputs front = rings;
+            front.front = true;
+
+            QTransform m;
+            m.translate(pose.dx, pose.dy + idle.bob);
+            m.rotate(pose.tilt * 180 / kPi, Qt::XAxis);
+            if (state == PobbiMascotState::connecting) {
+                m.rotate(idle.sway * 180 / kPi, Qt::YAxis);
+            } else {
+                m.rotate((pose.rotation + idle.sway) * 180 / kPi, Qt::ZAxis);
+            }
+            m.scale(pose.scaleX, pose.scaleY);
+            ViewPtr actor = make<engine::Transform>(
+                m, make<engine::Transform>(
+                       QTransform::fromScale(idle.breath, idle.breath),
+                       make<engine::Padding>(
+                           engine::EdgeInsets::only(0.12 * size, 0.04 * size, 0.12 * size,
+                                                    0.05 * size),
+                           make<engine::Align>(engine::Alignment::bottomCenter(), picture)),
+                       engine::Alignment{0, 0.72}));
+
+            BackdropInputs backdrop{
+                state, size, accent,
+                std::clamp(pobbi::glowOpacityOf(state, theme) * pobbi::glowPulse(L, reduced), 0.0,
+                           1.0),
+                theme == PobbiMascotTheme::dark};
+            auto layer = [](engine::CustomPainterPtr painter) -> ViewPtr {
+                return engine::Positioned::fill(
+                    make<engine::IgnorePointer>(make<engine::CustomPaint>(std::move(painter))));
+            };
+            std::vector<ViewPtr> children{
+                layer(std::make_shared<BackdropPainter>(backdrop)),
+                layer(std::make_shared<pobbi::RingsPainter>(rings)),
+                engine::Positioned::fill(actor),
+                layer(std::make_shared<pobbi::RingsPainter>(front)),
+            };
+            if (symbol) {
+                children.push_back(make<engine::Positioned>(
+                    engine::Positioned::Insets{{}, 0.1 * size, 0.03 * size, {}, {}, {}},
+                    make<engine::IgnorePointer>(symbol), engine::valueKey("pobbi-mascot-symbol")));
+            }
+            return make<engine::Stack>(std::move(children), engine::Alignment::center(),
+                                       engine::StackFit::loose, engine::Clip::none);
+        };
+
+        engine::SemanticsConfiguration semantics;
+        semantics.isImage = true;
+        semantics.label = v.label;
+        semantics.mergesDescendants = true;
+        return make<engine::RepaintBoundary>(make<engine::Semantics>(
+            semantics,
+            make<engine::SizedBox>(size, 1.02 * size,
+                                   make<engine::AnimatedBuilder>(ticks_, frame, image))));
+    }
+
+private:
+    void applyState(bool animate) {
+        for (auto* c : {&loop_, &entry_, &spin_, &slowSpin_, &ambient_}) {
+            (*c)->stop();
+        }
+        const PobbiMascotState state = view().state;
+        if (reducedMotion_) {
+            loop_->setValue(0.35);
+            spin_->setValue(0);
+            slowSpin_->setValue(0);
+            ambient_->setValue(1);
+            entry_->setValue(1);
+            return;
+        }
+        loop_->duration = pobbi::loopDurationOf(state);
+        spin_->repeat();
+        slowSpin_->repeat();
+        ambient_->repeat();
+        loop_->repeat();
+        entry_->duration = pobbi::entryDurationOf(state);
+        entry_->setValue(animate ? 0 : 1);
+        if (animate) {
+            entry_->forward(0.0);
+        }
+    }
+
+    engine::AnimationControllerPtr loop_, entry_, spin_, slowSpin_, ambient_;
+    engine::ListenablePtr ticks_;
+    bool reducedMotion_ = false;
+    QString imageAsset_;
+    int imageWidth_ = 0;
+    QImage image_;
+};
+
+}  // namespace
+
+}  // namespace pobbi
+
+std::shared_ptr<engine::StateBase> PobbiMascot::createState() const {
+    return std::make_shared<pobbi::PobbiMascotViewState>();
+}
+
+engine::ViewPtr PobbiExpressionIcon::build(engine::BuildContext& context) const {
+    const double box = 112;
+    const int width = int(std::ceil(box * pobbi::dprOf(context)));
+    std::vector<ViewPtr> children{make<engine::RawImage>(
+        loadAppImage(imageAssetOf(expression), width), box, box, engine::BoxFit::contain)};
+    if (ViewPtr symbol = pobbi::badge(expression, colorOf(expression, context), 0.3 * box)) {
+        children.push_back(make<engine::Positioned>(
+            engine::Positioned::Insets{{}, 0, -0.08 * box, {}, {}, {}}, symbol));
+    }
+    return make<engine::SizedBox>(
+        box, box,
+        make<engine::Stack>(std::move(children), engine::Alignment::topLeft(),
+                            engine::StackFit::loose, engine::Clip::none));
+}
+
+}  // namespace velquin

@@ -1,0 +1,145 @@
+#pragma once
+// The app's animated character: one of ten expression images moving by one of five states
+// (idle motion, an entry move on every change, glow, ground shadow, rings, sparks and a
+// symbol badge). Purely visual; still when the platform asks to reduce motion.
+//
+// The motion is computed by plain functions of the five controller values (namespace
+// `pobbi`), so it can be checked at any time without running frames.
+
+#include <QImage>
+#include <QString>
+#include <array>
+#include <optional>
+#include <span>
+
+#include "app/ui/pobbi_mascot_expression.h"
+#include "engine/rendering/proxy_box.h"
+#include "engine/scheduler/scheduler.h"
+#include "engine/views/framework.h"
+#include "orlith_ui/color.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/icons/glyph.h"
+
+namespace velquin {
+
+enum class PobbiMascotState { idle, connecting, connected, disconnected, failed };
+enum class PobbiMascotTheme { light, dark };
+
+QString toString(PobbiMascotState state);            // "PobbiMascotState.idle"
+QString toString(PobbiMascotTheme theme);            // "PobbiMascotTheme.dark"
+QString toString(PobbiMascotExpression expression);  // "PobbiMascotExpression.noPlan"
+
+// "assets/images/pobbi-expressions/<name>.webp"; noPlan's file is "none".
+QString imageAssetOf(PobbiMascotExpression expression);
+orlith::Color colorOf(PobbiMascotExpression expression, const orlith::ColorScheme& scheme);
+orlith::Color colorOf(PobbiMascotExpression expression, engine::BuildContext& context);
+// The small badge glyph; none for disconnected and free.
+orlith::GlyphPtr symbolOf(PobbiMascotExpression expression);
+
+// Reads a bundled raster image (under the app's assets folder) at the given width, keeping its
+// aspect ratio; null when missing.
+QImage loadAppImage(const QString& asset, int width);
+
+namespace pobbi {
+
+struct Pose {
+    double dx = 0, dy = 0;
+    double tilt = 0;      // radians, about the horizontal axis
+    double rotation = 0;  // radians, about the axis facing the viewer
+    double scaleX = 1, scaleY = 1;
+    friend bool operator==(const Pose&, const Pose&) = default;
+};
+
+// Angles in degrees, as the tables give them.
+struct Keyframe {
+    double t = 0;
+    double dx = 0, dy = 0, rotation = 0, tilt = 0, scaleX = 1, scaleY = 1;
+};
+using Sample = Keyframe;
+
+// At or before the first frame its values, after the last the last frame's; between two
+// frames each channel eased in and out.
+Sample sampleKeyframes(std::span<const Keyframe> frames, double x);
+Pose sampleSettle(double t);
+Pose samplePop(double t);
+Pose sampleShake(double t);
+// The entry pose of a state at entry value e.
+Pose samplePose(PobbiMascotState state, double e);
+
+struct IdleMotion {
+    double bob = 0;   // pixels, negative is up
+    double sway = 0;  // radians
+    double breath = 1;
+};
+IdleMotion idleMotion(PobbiMascotState state, double loop, bool reducedMotion);
+
+engine::Duration loopDurationOf(PobbiMascotState state);
+engine::Duration entryDurationOf(PobbiMascotState state);
+inline constexpr engine::Duration kSpin = std::chrono::milliseconds(3200);
+inline constexpr engine::Duration kSlowSpin = std::chrono::seconds(12);
+inline constexpr engine::Duration kAmbient = std::chrono::milliseconds(4500);
+
+PobbiMascotExpression effectiveExpression(PobbiMascotState state,
+                                          std::optional<PobbiMascotExpression> given);
+// Idle and disconnected without an explicit expression are drawn greyed.
+bool desaturates(PobbiMascotState state, std::optional<PobbiMascotExpression> given);
+const std::array<float, 20>& desaturateMatrix();
+double glowOpacityOf(PobbiMascotState state, PobbiMascotTheme theme);
+double glowPulse(double loop, bool reducedMotion);
+double shadowScaleOf(PobbiMascotState state);
+double shadowAlphaOf(PobbiMascotState state);
+
+// One of the two ring layers. Repaints only when an input differs from the last painter's.
+struct RingInputs {
+    PobbiMascotState state = PobbiMascotState::idle;
+    double spin = 0, slowSpin = 0, loop = 0, entry = 1, ambient = 1;
+    double size = 0;
+    orlith::Color accent, error, success;
+    bool solidRing = false;
+    bool front = false;
+    friend bool operator==(const RingInputs&, const RingInputs&) = default;
+};
+
+class RingsPainter final : public engine::CustomPainter {
+public:
+    explicit RingsPainter(RingInputs inputs) : inputs(inputs) {}
+    RingInputs inputs;
+    void paint(engine::Canvas& canvas, engine::Size size) const override;
+    bool shouldRepaint(const engine::CustomPainter& old) const override;
+    // How many times any rings painter has painted in this process.
+    static int paintCount();
+};
+
+}  // namespace pobbi
+
+class PobbiMascot final : public engine::StatefulView {
+public:
+    PobbiMascot(PobbiMascotState state, double size, PobbiMascotTheme theme,
+                std::optional<PobbiMascotExpression> expression = std::nullopt, QString label = {},
+                engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          state(state),
+          size(size),
+          theme(theme),
+          expression(expression),
+          label(std::move(label)) {}
+    PobbiMascotState state;
+    double size;  // width; the view is 1.02 × as high
+    PobbiMascotTheme theme;
+    std::optional<PobbiMascotExpression> expression;
+    QString label;  // the accessibility label; empty for none
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+// A still 112 × 112 picture of one expression with its badge.
+class PobbiExpressionIcon final : public engine::StatelessView {
+public:
+    PobbiExpressionIcon(PobbiMascotExpression expression, double size = 112,
+                        engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), expression(expression), size(size) {}
+    PobbiMascotExpression expression;
+    double size;
+    engine::ViewPtr build(engine::BuildContext& context) const override;
+};
+
+}  // namespace velquin

@@ -1,0 +1,122 @@
+#include "app/ui/list_item.h"
+
+#include "app/l10n/app_localizations_scope.h"
+#include "app/providers/app.h"
+#include "app/ui/inline_message.h"
+#include "app/view_pieces/config_item.h"
+#include "app/views/simple/tests/page_fixture.h"
+#include "orlith_ui/checkbox.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/list_view.h"
+#include "orlith_ui/press_surface.h"
+#include "orlith_ui/surface.h"
+#include "orlith_ui/switch.h"
+#include "reactive/container.h"
+
+namespace velquin {
+namespace {
+
+using engine::make;
+using engine::ViewPtr;
+
+class ListItemTest : public testing::PageTest {
+protected:
+    ViewPtr column(ViewPtr child) {
+        return make<engine::SizedBox>(400.0, std::nullopt, std::move(child));
+    }
+    const orlith::PressSurface* pressOf(const QString& text) {
+        // The innermost press surface above the row's text.
+        auto* e = tester.find(tester.findByText(text));
+        return e ? e->findAncestorViewOfExactType<orlith::PressSurface>() : nullptr;
+    }
+};
+
+TEST_F(ListItemTest, EachFormTapsWhatItShould) {
+    int taps = 0;
+    std::vector<bool> checks, toggles;
+    show(column(engine::column({
+        ListItem::plain(make<engine::Text>("Plain"), {}, [&] { ++taps; }),
+        ListItem::checkbox(make<engine::Text>("Check"), false,
+                           [&](bool v) { checks.push_back(v); }),
+        ListItem::toggle(make<engine::Text>("Toggle"), true, [&](bool v) { toggles.push_back(v); }),
+    })));
+    tester.tap(tester.find(tester.findByText("Plain")));
+    tester.tap(tester.find(tester.findByText("Check")));
+    tester.tap(tester.find(tester.findByText("Toggle")));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(checks, std::vector<bool>{true});
+    EXPECT_EQ(toggles, std::vector<bool>{false});
+    // The controls themselves report the same.
+    tester.tap(tester.find(tester.findByType<orlith::Switch>()));
+    EXPECT_EQ(toggles, (std::vector<bool>{false, false}));
+}
+
+TEST_F(ListItemTest, ACheckboxRowWithoutAnActionIsInert) {
+    show(column(ListItem::checkbox(make<engine::Text>("Locked"), true, nullptr)));
+    EXPECT_EQ(pressOf("Locked"), nullptr);  // the bare row
+    auto* box = tester.find(tester.findByType<orlith::Checkbox>());
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(static_cast<const orlith::Checkbox&>(box->view()).onChanged);
+}
+
+TEST_F(ListItemTest, PressIsSquareAloneAndRoundedAsTheOnlyRowOfAGroup) {
+    show(column(ListItem::plain(make<engine::Text>("Row"), {}, [] {})));
+    ASSERT_NE(pressOf("Row"), nullptr);
+    EXPECT_EQ(pressOf("Row")->options.shape.radius, orlith::BorderRadius::all(0));
+
+    show(column(orlith::generateGroup({ListItem::plain(make<engine::Text>("Row"), {}, [] {})})));
+    ASSERT_NE(pressOf("Row"), nullptr);
+    EXPECT_EQ(pressOf("Row")->options.shape.radius,
+              orlith::listItemRadiusOf(orlith::ItemPosition::startAndEnd));
+    EXPECT_GT(pressOf("Row")->options.shape.radius.topLeft, 0);
+}
+
+TEST_F(ListItemTest, InlineMessagesFillByLevel) {
+    const orlith::ColorScheme& scheme = theme->scheme();
+    struct Case {
+        orlith::BannerLevel level;
+        orlith::Color fill;
+    } cases[] = {
+        {orlith::BannerLevel::info, scheme.surfaceContainerHighest},
+        {orlith::BannerLevel::success, orlith::ColorSchemeExtension::successContainer(scheme)},
+        {orlith::BannerLevel::warning, orlith::ColorSchemeExtension::warningContainer(scheme)},
+        {orlith::BannerLevel::error, scheme.errorContainer},
+    };
+    for (const Case& c : cases) {
+        show(column(make<InlineMessage>("Message", c.level)));
+        auto* surface = tester.find(tester.findByType<orlith::Surface>());
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(static_cast<const orlith::Surface&>(surface->view()).options.color, c.fill);
+        EXPECT_EQ(InlineMessage::fillOf(c.level, scheme), c.fill);
+    }
+}
+
+TEST_F(ListItemTest, AConfigToggleFollowsTheStateAndWritesThroughTheRef) {
+    reactive::Container container;
+    ConfigToggleItem::Options o;
+    o.provider = [](reactive::ViewRef& ref) { return ref.watch(hotKeyRecordingProvider); };
+    o.titleOf = [](const AppLocalizations&) { return QStringLiteral("Recording"); };
+    o.onChanged = [](reactive::ViewRef& ref, bool v) {
+        ref.notifier(hotKeyRecordingProvider).setState(v);
+    };
+    show(make<reactive::ProviderScope>(
+        container,
+        make<AppLocalizationsScope>(AppLocalizations::load(Locale{QStringLiteral("en"), {}, {}}),
+                                    column(make<ConfigToggleItem>(o)))));
+    auto value = [&] {
+        return static_cast<const orlith::Switch&>(
+                   tester.find(tester.findByType<orlith::Switch>())->view())
+            .value;
+    };
+    EXPECT_FALSE(value());
+    tester.tap(tester.find(tester.findByText("Recording")));
+    tester.pump();
+    EXPECT_TRUE(container.read(hotKeyRecordingProvider));
+    EXPECT_TRUE(value());
+    container.notifier(hotKeyRecordingProvider).setState(false);
+    tester.pump();
+    EXPECT_FALSE(value());
+}
+
+}  // namespace
+}  // namespace velquin
