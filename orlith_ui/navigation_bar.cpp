@@ -4,6 +4,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 #include "engine/views/icon_theme.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
@@ -86,8 +87,8 @@ public:
     }
     void didUpdateView(const Destination& old) override {
         if (old.selected != view().selected) {
-            const bool off = MediaQuery::maybeOf(context()) &&
-                             MediaQuery::maybeOf(context())->disableAnimations;
+            const bool off =
+                MediaQuery::maybeOf(context()) && MediaQuery::maybeOf(context())->disableAnimations;
             const double target = view().selected ? 1 : 0;
             if (off) {
                 controller_->setValue(target);
@@ -127,8 +128,7 @@ public:
         ViewPtr content = engine::column(
             {box, make<engine::Text>(v.destination.label, to)},
             engine::columnConfig(engine::MainAxisAlignment::center,
-                                 engine::CrossAxisAlignment::center, engine::MainAxisSize::max,
-                                 4));
+                                 engine::CrossAxisAlignment::center, engine::MainAxisSize::max, 4));
         PressRegion::Options po;
         po.onPressed = v.onTap;
         content = make<PressRegion>(po, content);
@@ -171,14 +171,17 @@ ViewPtr NavigationBar::build(engine::BuildContext& context) const {
                 }
             })));
     }
+    if (engine::Directionality::of(context) == engine::TextDirection::rtl) {
+        std::reverse(items.begin(), items.end());
+    }
     const MediaQueryData* m = MediaQuery::maybeOf(context);
     const engine::EdgeInsets safe = m ? m->padding : engine::EdgeInsets{};
     Surface::Options so;
     so.color = SurfaceLevelExt::colorOf(barLevel(s), s);
     so.absorbsHits = true;
     return make<Surface>(
-        so, make<engine::Padding>(
-                safe, make<engine::SizedBox>(std::nullopt, kHeight, engine::row(std::move(items)))));
+        so, make<engine::Padding>(safe, make<engine::SizedBox>(std::nullopt, kHeight,
+                                                               engine::row(std::move(items)))));
 }
 
 }  // namespace orlith

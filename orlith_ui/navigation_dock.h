@@ -327,8 +327,8 @@ enum class LensPart { inside, outside, both };
 // It follows the springs by repainting only.
 class RenderLensTint final : public engine::RenderProxyBox {
 public:
-    RenderLensTint(LensPart part, SpringPtr lens, double lensWidth, SpringPtr jelly,
-                   SpringPtr lift, SpringPtr parallax, int index, std::optional<Color> color,
+    RenderLensTint(LensPart part, SpringPtr lens, double lensWidth, SpringPtr jelly, SpringPtr lift,
+                   SpringPtr parallax, int index, std::optional<Color> color,
                    engine::TextDirection direction);
     ~RenderLensTint() override;
 
@@ -343,6 +343,7 @@ public:
     void setTextDirection(engine::TextDirection v);
 
     LensPart part() const { return part_; }
+    int index() const { return index_; }
     // The lens pill in this destination's frame.
     engine::Rect lensBounds() const;
     // The lean, and with `factor` the magnification about the centre; none for identity.

@@ -241,9 +241,9 @@ std::optional<engine::Matrix> RenderLensTint::motion(double f) const {
 
 Rect RenderLensTint::lensBounds() const {
     const double w = size().width();
-    Rect r = lensRect(size().height(), lift_ ? lift_->value() : 0, w,
-                      (lens_ ? lens_->value() : 0) - index_, jelly_ ? jelly_->value() : 0,
-                      lensWidth_);
+    Rect r =
+        lensRect(size().height(), lift_ ? lift_->value() : 0, w,
+                 (lens_ ? lens_->value() : 0) - index_, jelly_ ? jelly_->value() : 0, lensWidth_);
     if (direction_ == TextDirection::rtl) {
         r = Rect(w - r.right(), r.top(), r.width(), r.height());
     }
@@ -269,8 +269,8 @@ void RenderLensTint::paintMoved(engine::PaintingContext& context, Offset offset,
         [this](engine::PaintingContext& c, Offset o) { c.paintChild(*child(), o); }, layer);
 }
 
-void RenderLensTint::paintTinted(engine::PaintingContext& context, Offset offset,
-                                 const Rect& lens, const std::optional<engine::Matrix>& m) {
+void RenderLensTint::paintTinted(engine::PaintingContext& context, Offset offset, const Rect& lens,
+                                 const std::optional<engine::Matrix>& m) {
     if (!color_) {
         tint_.reset();
         paintMoved(context, offset, m, insideMove_);
@@ -325,7 +325,9 @@ void RenderLensTint::paint(engine::PaintingContext& context, Offset offset) {
         clip.addPath(lensPath);
         outsideClip_ = context.pushClipPath(
             needsCompositing(), offset, around, clip,
-            [this, m1](engine::PaintingContext& c, Offset o) { paintMoved(c, o, m1, outsideMove_); },
+            [this, m1](engine::PaintingContext& c, Offset o) {
+                paintMoved(c, o, m1, outsideMove_);
+            },
             engine::Clip::antiAlias, outsideClip_);
     } else {
         outsideClip_.reset();
@@ -393,12 +395,11 @@ public:
         Color color;
         if (glass) {
             const Hct h = Hct::fromInt(s.secondary.toArgb32());
-            const Color base = Color::fromArgb32(
-                Hct::from(h.hue(), h.chroma(), isDark(s) ? 4 : 90).argb());
+            const Color base =
+                Color::fromArgb32(Hct::from(h.hue(), h.chroma(), isDark(s) ? 4 : 90).argb());
             color = base.withAlpha(float(0.85 * (1 - a)));
         } else {
-            const Color under = SurfaceLevelExt::colorOf(
-                SurfaceLevelExt::raised(dockLevel(s)), s);
+            const Color under = SurfaceLevelExt::colorOf(SurfaceLevelExt::raised(dockLevel(s)), s);
             color = alphaBlend(s.onSurface.withAlpha(float(0.08 * a)), under);
         }
         return make<engine::Stack>(
@@ -422,8 +423,8 @@ public:
         const LiquidGlassStyle look =
             LiquidGlassStyle::lerp(LiquidGlassStyle::neutral(), LiquidGlassStyle::lens(s), lift);
         return make<engine::IgnorePointer>(make<engine::Stack>(
-            std::vector<ViewPtr>{placed(rect, engine::Directionality::of(c),
-                                        make<LiquidGlass>(look, o))},
+            std::vector<ViewPtr>{
+                placed(rect, engine::Directionality::of(c), make<LiquidGlass>(look, o))},
             engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none));
     }
 };
@@ -456,8 +457,9 @@ public:
             const LiquidGlassStyle look = LiquidGlassStyle::lerp(
                 LiquidGlassStyle::neutral(), LiquidGlassStyle::lensContent(s), lift);
             content = make<engine::Stack>(
-                std::vector<ViewPtr>{engine::Positioned::fill(child),
-                                     placed(rect, dir, make<LiquidGlass>(look, LiquidGlass::Options{}))},
+                std::vector<ViewPtr>{
+                    engine::Positioned::fill(child),
+                    placed(rect, dir, make<LiquidGlass>(look, LiquidGlass::Options{}))},
                 engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
             clip = engine::Clip::antiAliasWithSaveLayer;
         }
@@ -486,10 +488,10 @@ public:
         in.top = 0;
         in.bottom = 0;
         in.width = width;
-        return make<engine::Stack>(
-            std::vector<ViewPtr>{
-                make<engine::Positioned>(in, pill(s.onSurface.withAlpha(float(alpha))))},
-            engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
+        return make<engine::Stack>(std::vector<ViewPtr>{make<engine::Positioned>(
+                                       in, pill(s.onSurface.withAlpha(float(alpha))))},
+                                   engine::Alignment::topLeft(), engine::StackFit::expand,
+                                   engine::Clip::none);
     }
 };
 
@@ -538,9 +540,9 @@ struct ItemLens {
 
 class FloatingBarItem final : public engine::StatefulView {
 public:
-    FloatingBarItem(NavigationDockDestination destination, bool selected, int index,
-                    ItemLens lens, engine::TextStyle labelStyle, double labelHeight,
-                    bool truncated, std::function<void()> onTap, engine::KeyPtr key = nullptr)
+    FloatingBarItem(NavigationDockDestination destination, bool selected, int index, ItemLens lens,
+                    engine::TextStyle labelStyle, double labelHeight, bool truncated,
+                    std::function<void()> onTap, engine::KeyPtr key = nullptr)
         : StatefulView(std::move(key)),
           destination(std::move(destination)),
           selected(selected),
@@ -593,9 +595,9 @@ public:
             engine::EdgeInsets::symmetric(2, 0),
             engine::column({icon, make<engine::SizedBox>(std::nullopt, 2.0), label},
                            engine::columnConfig(engine::MainAxisAlignment::center)));
-        content = make<LensTint>(v.lens.part, v.lens.lens, v.lens.lensWidth, v.lens.jelly,
-                                 v.lens.lift, v.lens.parallax, v.index, tint,
-                                 engine::Directionality::of(c), content);
+        content =
+            make<LensTint>(v.lens.part, v.lens.lens, v.lens.lensWidth, v.lens.jelly, v.lens.lift,
+                           v.lens.parallax, v.index, tint, engine::Directionality::of(c), content);
         if (v.lens.part == LensPart::inside) {
             return content;
         }
@@ -651,9 +653,7 @@ private:
     int count() const { return int(view().destinations.size()); }
     int last() const { return std::max(count() - 1, 0); }
     int selected() const { return std::clamp(view().selectedIndex, 0, last()); }
-    DockGeometry geometry() const {
-        return DockGeometry(barWidth_, count(), direction_);
-    }
+    DockGeometry geometry() const { return DockGeometry(barWidth_, count(), direction_); }
     double lensRest() const;
     void syncParallax();
     void down(const engine::PointerEvent& e);
@@ -1028,16 +1028,21 @@ ViewPtr FloatingNavigationBarState::build(engine::BuildContext& c) {
             std::vector<ViewPtr> items;
             for (int i = 0; i < n; ++i) {
                 const auto& d = st->view().destinations[std::size_t(i)];
-                ItemLens il{part, st->lens_, st->jelly_, st->lift_, st->parallax_[std::size_t(i)],
-                            lensWidth};
+                ItemLens il{
+                    part,     st->lens_, st->jelly_, st->lift_, st->parallax_[std::size_t(i)],
+                    lensWidth};
                 auto weakState = self;
                 items.push_back(make<engine::Expanded>(make<FloatingBarItem>(
-                    d, i == sel, i, il, labelStyle, tallest,
-                    widths[std::size_t(i)] * scale > room, [weakState, i] {
+                    d, i == sel, i, il, labelStyle, tallest, widths[std::size_t(i)] * scale > room,
+                    [weakState, i] {
                         if (auto* s2 = weakState.get(); s2 && s2->view().onSelected) {
                             s2->view().onSelected(i);
                         }
                     })));
+            }
+            // Rows run left to right; the start is on the right in right-to-left text.
+            if (st->direction_ == TextDirection::rtl) {
+                std::reverse(items.begin(), items.end());
             }
             return make<engine::Padding>(
                 engine::EdgeInsets::symmetric(std::max(lead, 0.0), 0),
@@ -1055,8 +1060,8 @@ ViewPtr FloatingNavigationBarState::build(engine::BuildContext& c) {
             layers.push_back(engine::Positioned::fill(make<engine::AnimatedBuilder>(
                 st->hoverMotion_,
                 [st, geo, lensWidth](engine::BuildContext&, const ViewPtr&) -> ViewPtr {
-                    return make<HoverHighlight>(geo.highlightStart(st->hover_->value()),
-                                                lensWidth, st->hoverShow_->value());
+                    return make<HoverHighlight>(geo.highlightStart(st->hover_->value()), lensWidth,
+                                                st->hoverShow_->value());
                 })));
             if (glass) {
                 layers.push_back(engine::Positioned::fill(make<engine::AnimatedBuilder>(
@@ -1065,7 +1070,8 @@ ViewPtr FloatingNavigationBarState::build(engine::BuildContext& c) {
                     })));
             }
         }
-        layers.push_back(engine::Positioned::fill(rowOf(split ? LensPart::outside : LensPart::both)));
+        layers.push_back(
+            engine::Positioned::fill(rowOf(split ? LensPart::outside : LensPart::both)));
         if (split) {
             layers.push_back(engine::Positioned::fill(make<engine::AnimatedBuilder>(
                 st->motion_,
@@ -1160,7 +1166,8 @@ ViewPtr NavigationDock::build(engine::BuildContext& context) const {
     const int sel = selectedIndex;
     auto cb = onSelected;
     return make<engine::RepaintBoundary>(make<engine::LayoutBuilder>(
-        [dests, sel, cb, h, bottom](engine::BuildContext&, const engine::BoxConstraints&) -> ViewPtr {
+        [dests, sel, cb, h, bottom](engine::BuildContext&,
+                                    const engine::BoxConstraints&) -> ViewPtr {
             ViewPtr bar = make<HitSlop>(make<FloatingNavigationBar>(dests, sel, cb));
             ViewPtr row = make<engine::SizedBox>(
                 std::nullopt, h,
@@ -1169,8 +1176,9 @@ ViewPtr NavigationDock::build(engine::BuildContext& context) const {
                                               engine::CrossAxisAlignment::stretch)));
             return make<engine::SizedBox>(
                 std::nullopt, h + kDockTopGap + bottom,
-                make<engine::Padding>(engine::EdgeInsets{kDockMargin, kDockTopGap, kDockMargin, bottom},
-                                      make<HitSlop>(row)));
+                make<engine::Padding>(
+                    engine::EdgeInsets{kDockMargin, kDockTopGap, kDockMargin, bottom},
+                    make<HitSlop>(row)));
         }));
 }
 

@@ -34,8 +34,8 @@ using engine::Rect;
 using engine::TextDirection;
 using engine::ViewPtr;
 
-bool fitsOneLine(engine::BuildContext& context, const QString& text,
-                 const engine::TextStyle& style, double maxWidth) {
+bool fitsOneLine(engine::BuildContext& context, const QString& text, const engine::TextStyle& style,
+                 double maxWidth) {
     engine::ParagraphStyle ps;
     ps.direction = engine::Directionality::of(context);
     ps.textScale = MediaQuery::textScaleOf(context);
@@ -106,8 +106,8 @@ ViewPtr sidebarButton(const SidebarColors& colors, double height, double inset, 
     engine::IconThemeData it;
     it.size = 24;
     it.color = toEngineColor(colors.icon);
-    ViewPtr content = make<engine::IconTheme>(
-        it, make<engine::SizedBox>(std::nullopt, height, std::move(child)));
+    ViewPtr content =
+        make<engine::IconTheme>(it, make<engine::SizedBox>(std::nullopt, height, std::move(child)));
     TooltipOptions to;
     to.excludeFromSemantics = !tooltipIsLabel;
     content = make<Tooltip>(tooltip, content, to);
@@ -143,10 +143,14 @@ ViewPtr destinationRow(const SidebarDestination& d, bool selected, double width,
     to.softWrap = false;
     to.overflow = engine::TextOverflow::ellipsis;
     ViewPtr label = make<engine::Opacity>(labelOpacity, make<engine::Text>(d.label, to));
-    ViewPtr row = engine::row({make<engine::SizedBox>(lead, std::nullopt), glyph,
+    std::vector<ViewPtr> parts{make<engine::SizedBox>(lead, std::nullopt), glyph,
                                make<engine::SizedBox>(12.0, std::nullopt),
                                make<engine::Expanded>(label),
-                               make<engine::SizedBox>(12.0, std::nullopt)});
+                               make<engine::SizedBox>(12.0, std::nullopt)};
+    if (dir == TextDirection::rtl) {
+        std::reverse(parts.begin(), parts.end());
+    }
+    ViewPtr row = engine::row(std::move(parts));
     engine::Positioned::Insets in;
     in.top = 0;
     in.bottom = 0;
@@ -257,19 +261,21 @@ ViewPtr sidebarPane(engine::BuildContext& c, const PaneConfig& p) {
     const double width = R + (E - R) * p.expansion;
     const UiLocalizations& t = UiLocalizations::of(c);
     const TextDirection dir = engine::Directionality::of(c);
-    const engine::Alignment start =
-        dir == TextDirection::rtl ? engine::Alignment::centerRight() : engine::Alignment::centerLeft();
+    const engine::Alignment start = dir == TextDirection::rtl ? engine::Alignment::centerRight()
+                                                              : engine::Alignment::centerLeft();
 
     ViewPtr toggle = sidebarButton(
         colors, H, d, false, p.expanded ? t.showLess() : t.showMore(), true, p.onToggle,
-        make<engine::SizedBox>(R - 2 * d, std::nullopt,
-                               make<engine::Center>(make<GlyphIcon>(Glyphs::sidebar(p.expansion)))));
+        make<engine::SizedBox>(
+            R - 2 * d, std::nullopt,
+            make<engine::Center>(make<GlyphIcon>(Glyphs::sidebar(p.expansion)))));
 
     std::vector<ViewPtr> rows;
     const int n = int(p.destinations.size());
     for (int i = 0; i < n; ++i) {
         const SidebarDestination& dest = p.destinations[std::size_t(i)];
-        const bool shown = p.expanded && p.expansion == 1 && fitsOneLine(c, dest.label, labelStyle, room);
+        const bool shown =
+            p.expanded && p.expansion == 1 && fitsOneLine(c, dest.label, labelStyle, room);
         auto cb = p.onSelected;
         rows.push_back(sidebarButton(
             colors, H, d, i == p.selectedIndex, shown ? QString() : dest.label, false,
@@ -282,25 +288,25 @@ ViewPtr sidebarPane(engine::BuildContext& c, const PaneConfig& p) {
             engine::valueKey(dest.label)));
     }
     std::vector<ViewPtr> layers{engine::column(
-        std::move(rows), engine::columnConfig(engine::MainAxisAlignment::start,
-                                              engine::CrossAxisAlignment::stretch,
-                                              engine::MainAxisSize::min))};
+        std::move(rows),
+        engine::columnConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::stretch,
+                             engine::MainAxisSize::min))};
     if (p.selectedIndex >= 0 && p.selectedIndex < n) {
         layers.push_back(engine::Positioned::fill(
             make<SelectionIndicator>(colors.indicator, p.selectedIndex, d, H + 4)));
     }
-    ViewPtr list = make<engine::CustomScrollView>(std::vector<ViewPtr>{
-        make<engine::SliverToBoxAdapter>(make<engine::Stack>(
-            std::move(layers), engine::Alignment::topLeft(), engine::StackFit::loose,
-            engine::Clip::none))});
+    ViewPtr list =
+        make<engine::CustomScrollView>(std::vector<ViewPtr>{make<engine::SliverToBoxAdapter>(
+            make<engine::Stack>(std::move(layers), engine::Alignment::topLeft(),
+                                engine::StackFit::loose, engine::Clip::none))});
     return make<engine::SizedBox>(
         width, std::nullopt,
-        engine::column({make<engine::SizedBox>(std::nullopt, 4.0),
-                        make<engine::Align>(start, toggle),
-                        make<engine::SizedBox>(std::nullopt, 8.0), make<engine::Expanded>(list),
-                        make<engine::SizedBox>(std::nullopt, 4.0)},
-                       engine::columnConfig(engine::MainAxisAlignment::start,
-                                            engine::CrossAxisAlignment::stretch)));
+        engine::column(
+            {make<engine::SizedBox>(std::nullopt, 4.0), make<engine::Align>(start, toggle),
+             make<engine::SizedBox>(std::nullopt, 8.0), make<engine::Expanded>(list),
+             make<engine::SizedBox>(std::nullopt, 4.0)},
+            engine::columnConfig(engine::MainAxisAlignment::start,
+                                 engine::CrossAxisAlignment::stretch)));
 }
 
 class SidebarOverlay final : public engine::StatelessView {
@@ -361,10 +367,10 @@ public:
         } else {
             in.left = rect.left();
         }
-        return make<engine::Stack>(
-            std::vector<ViewPtr>{engine::Positioned::fill(barrier),
-                                 make<engine::Positioned>(in, pane)},
-            engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
+        return make<engine::Stack>(std::vector<ViewPtr>{engine::Positioned::fill(barrier),
+                                                        make<engine::Positioned>(in, pane)},
+                                   engine::Alignment::topLeft(), engine::StackFit::expand,
+                                   engine::Clip::none);
     }
 };
 
@@ -410,8 +416,12 @@ public:
             inline_, [self](engine::BuildContext& bc, const ViewPtr&) -> ViewPtr {
                 auto* s = self.get();
                 const NavigationSidebar& sv = s->view();
-                PaneConfig p{s->inline_->value(), sv.expanded, sv.destinations, sv.selectedIndex,
-                             sv.onSelected, [self] {
+                PaneConfig p{s->inline_->value(),
+                             sv.expanded,
+                             sv.destinations,
+                             sv.selectedIndex,
+                             sv.onSelected,
+                             [self] {
                                  if (auto* st = self.get()) {
                                      st->handleToggle();
                                  }
@@ -419,7 +429,8 @@ public:
                 return sidebarPane(bc, p);
             });
         const MediaQueryData* m = MediaQuery::maybeOf(c);
-        ViewPtr inlineView = make<engine::Padding>(m ? m->padding : engine::EdgeInsets{}, inlinePane);
+        ViewPtr inlineView =
+            make<engine::Padding>(m ? m->padding : engine::EdgeInsets{}, inlinePane);
         (void)v;
         return make<engine::OverlayPortal>(
             overlay_,
@@ -448,9 +459,9 @@ private:
     ViewPtr buildOverlay(engine::BuildContext& oc) {
         auto* own = dynamic_cast<engine::RenderBox*>(context().findRenderObject());
         engine::OverlayState* overlay = engine::Overlay::of(oc);
-        auto* host = overlay ? dynamic_cast<engine::RenderBox*>(
-                                   overlay->context().findRenderObject())
-                             : nullptr;
+        auto* host = overlay
+                         ? dynamic_cast<engine::RenderBox*>(overlay->context().findRenderObject())
+                         : nullptr;
         Rect rect;
         double width = 0;
         if (own && own->hasSize() && host && host->hasSize()) {
@@ -469,7 +480,10 @@ private:
             auto* s = self.get();
             const NavigationSidebar& sv = s->view();
             auto selected = sv.onSelected;
-            PaneConfig p{value, true, sv.destinations, sv.selectedIndex,
+            PaneConfig p{value,
+                         true,
+                         sv.destinations,
+                         sv.selectedIndex,
                          [selected, close](int i) {
                              if (selected) {
                                  selected(i);

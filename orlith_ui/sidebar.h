@@ -45,8 +45,8 @@ public:
 
 // Whether `text` fits on one line `maxWidth` wide in `style`, with the context's direction,
 // text scale and locale.
-bool fitsOneLine(engine::BuildContext& context, const QString& text,
-                 const engine::TextStyle& style, double maxWidth);
+bool fitsOneLine(engine::BuildContext& context, const QString& text, const engine::TextStyle& style,
+                 double maxWidth);
 
 // The labels' opacity at a pane expansion: nothing up to 0.4, fully shown at 1.
 double sidebarLabelOpacity(double expansion);

@@ -1,6 +1,7 @@
 // The floating dock on virtual time: presses, slides, flings and hover, and how each
 // destination paints through the lens.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -67,6 +68,9 @@ protected:
         for (engine::Element* e : tester.findByType<LensTint>()) {
             out.push_back(dynamic_cast<RenderLensTint*>(e->findRenderObject()));
         }
+        // By index, whatever the row's visual order.
+        std::stable_sort(out.begin(), out.end(),
+                         [](auto* a, auto* b) { return a->index() < b->index(); });
         return out;
     }
     // The lens position and lift, read back from the first destination's lens bounds.
@@ -74,8 +78,8 @@ protected:
         RenderLensTint* r = tints().front();
         const Rect b = r->lensBounds();
         const double w = r->size().width();
-        const double c = scope.direction == TextDirection::rtl ? w - b.center().x()
-                                                                : b.center().x();
+        const double c =
+            scope.direction == TextDirection::rtl ? w - b.center().x() : b.center().x();
         return c / w - 0.5;
     }
     // The lift, solved from the lens's width and height (the jelly squashes both).
@@ -119,7 +123,8 @@ TEST_F(DockTest, PressesAndSlidesCommitTheDestinationUnderTheRelease) {
     };
     for (TextDirection dir : {TextDirection::ltr, TextDirection::rtl}) {
         for (const Row& r : rows) {
-            SCOPED_TRACE(::testing::Message() << r.name << (dir == TextDirection::rtl ? " rtl" : ""));
+            SCOPED_TRACE(::testing::Message()
+                         << r.name << (dir == TextDirection::rtl ? " rtl" : ""));
             scope.direction = dir;
             tester.pointerKind = engine::PointerDeviceKind::touch;
             chosen.clear();

@@ -1,9 +1,9 @@
 // A slow mouse drag across the dock, sent as Qt events to a real window.
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 
 #include "engine/embedding/window_host.h"
 #include "engine/views/basic.h"
@@ -29,9 +29,9 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 void send(engine::WindowHost& w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton
-                                                                          : Qt::LeftButton,
-                  buttons, Qt::NoModifier);
+    QMouseEvent e(type, at, w.mapToGlobal(at),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &e);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
@@ -55,9 +55,9 @@ TEST(DockWindowTest, ASlowDragSelectsTheDestinationUnderTheRelease) {
                             return make<engine::Align>(
                                 engine::Alignment::topLeft(),
                                 make<engine::SizedBox>(
-                                    358.0, 62.0,
-                                    make<FloatingNavigationBar>(
-                                        d, 0, [&](int i) { chosen.push_back(i); })));
+                                    358.0, 62.0, make<FloatingNavigationBar>(d, 0, [&](int i) {
+                                        chosen.push_back(i);
+                                    })));
                         })))));
     ASSERT_TRUE(waitFor([&] { return builds > 0; }));
     // Slot centres at 65, 179 and 293.

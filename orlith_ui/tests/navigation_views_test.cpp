@@ -48,8 +48,7 @@ protected:
             d.push_back({make<engine::SizedBox>(24.0, 24.0), label});
         }
         show(make<engine::SizedBox>(
-            390.0, 80.0,
-            make<NavigationBar>(d, selected, [this](int i) { chosen.push_back(i); })));
+            390.0, 80.0, make<NavigationBar>(d, selected, [this](int i) { chosen.push_back(i); })));
     }
     // The colour just inside the indicator's start edge of destination i (slots of 130).
     QColor edge(int i) {
@@ -136,10 +135,11 @@ protected:
         // The sidebar stands at the start edge.
         const auto start = scope.direction == TextDirection::rtl ? engine::Alignment::topRight()
                                                                  : engine::Alignment::topLeft();
-        auto entry = std::make_shared<engine::OverlayEntry>([sidebar, start](engine::BuildContext&) {
-            return ViewPtr(make<engine::Align>(start,
-                                               make<engine::SizedBox>(std::nullopt, 400.0, sidebar)));
-        });
+        auto entry =
+            std::make_shared<engine::OverlayEntry>([sidebar, start](engine::BuildContext&) {
+                return ViewPtr(make<engine::Align>(
+                    start, make<engine::SizedBox>(std::nullopt, 400.0, sidebar)));
+            });
         // The same entry keeps the sidebar's state across rebuilds.
         if (!entry_ || rebuildEntry) {
             entry_ = entry;
@@ -148,9 +148,9 @@ protected:
             entry_->markNeedsBuild();
         }
         show(make<UiLocalizationsScope>(
-            texts_, make<engine::SizedBox>(600.0, 400.0,
-                                           make<engine::Overlay>(
-                                               std::vector<engine::OverlayEntryPtr>{entry_}))));
+            texts_, make<engine::SizedBox>(
+                        600.0, 400.0,
+                        make<engine::Overlay>(std::vector<engine::OverlayEntryPtr>{entry_}))));
     }
     // The overlay's pane lies on a surface; the rail does not.
     bool overlayShown() { return !tester.findByType<Surface>().empty(); }
