@@ -5,6 +5,7 @@
 
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/floating_bar.h"
 #include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/icons/glyphs.h"
@@ -12,7 +13,9 @@
 #include "orlith_ui/navigation_dock.h"
 #include "orlith_ui/sidebar.h"
 #include "orlith_ui/surface.h"
+#include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace {
 
@@ -42,10 +45,12 @@ ViewPtr rows() {
 ViewPtr page(ViewPtr navigation, engine::Alignment where) {
     Surface::Options s;
     s.color = Color::fromArgb32(0xFFEDE7F2);
-    return make<Theme>(ThemeData::create(),
-                       make<Surface>(s, make<engine::Stack>(std::vector<ViewPtr>{
-                                            engine::Positioned::fill(rows()),
-                                            make<engine::Align>(where, navigation)})));
+    static const UiLocalizationsPtr texts = std::make_shared<test_support::EnglishTexts>();
+    return make<UiLocalizationsScope>(
+        texts, make<Theme>(ThemeData::create(),
+                           make<Surface>(s, make<engine::Stack>(std::vector<ViewPtr>{
+                                                engine::Positioned::fill(rows()),
+                                                make<engine::Align>(where, navigation)}))));
 }
 
 struct Totals {
