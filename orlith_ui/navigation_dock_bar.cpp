@@ -680,6 +680,7 @@ private:
 
     SpringPtr lens_, lift_, hover_, hoverShow_, swell_, stretch_, jelly_, glow_, glowSpread_;
     std::vector<SpringPtr> parallax_;
+    std::vector<std::pair<std::shared_ptr<engine::ChangeNotifier>, engine::ListenerId>> listeners_;
     engine::ListenablePtr barMotion_, motion_, hoverMotion_;
     std::shared_ptr<engine::ValueNotifier<LiquidGlassGlow>> glowValue_;
     std::shared_ptr<engine::ValueNotifier<std::optional<double>>> hoverIndex_;
@@ -712,17 +713,19 @@ void FloatingNavigationBarState::initState() {
     hoverMotion_ = engine::Listenable::merge({hover_, hoverShow_});
     glowValue_ = std::make_shared<engine::ValueNotifier<LiquidGlassGlow>>(LiquidGlassGlow{});
     hoverIndex_ = std::make_shared<engine::ValueNotifier<std::optional<double>>>(std::nullopt);
-    lens_->addListener([this] {
-        wobble();
-        dropLift();
-    });
-    lift_->addListener([this] {
-        dropLift();
-        noteLift();
-    });
-    glow_->addListener([this] { shine(); });
-    glowSpread_->addListener([this] { shine(); });
-    hoverIndex_->addListener([this] { leanContent(); });
+    // Views and render objects may hold the springs a little longer than this state lives, so
+    // the state's own listeners go with it.
+    listeners_ = {{lens_, lens_->addListener([this] {
+                       wobble();
+                       dropLift();
+                   })},
+                  {lift_, lift_->addListener([this] {
+                       dropLift();
+                       noteLift();
+                   })},
+                  {glow_, glow_->addListener([this] { shine(); })},
+                  {glowSpread_, glowSpread_->addListener([this] { shine(); })},
+                  {hoverIndex_, hoverIndex_->addListener([this] { leanContent(); })}};
     syncParallax();
 }
 
@@ -745,6 +748,10 @@ void FloatingNavigationBarState::didUpdateView(const FloatingNavigationBar&) {
 }
 
 void FloatingNavigationBarState::dispose() {
+    for (auto& [notifier, id] : listeners_) {
+        notifier->removeListener(id);
+    }
+    listeners_.clear();
     parallax_.clear();
     motion_.reset();
     barMotion_.reset();
