@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "engine/rendering/box.h"
 #include "engine/scheduler/ticker.h"
 #include "engine/views/framework.h"
+#include "orlith_ui/icons/glyph.h"
+#include "orlith_ui/liquid_glass.h"
 
 namespace orlith {
 
@@ -266,6 +269,151 @@ public:
         : StatelessView(std::move(key)), child(std::move(child)) {}
     engine::ViewPtr child;
     engine::ViewPtr build(engine::BuildContext& context) const override;
+};
+
+// ---- the floating navigation dock ----
+
+struct NavigationDockDestination {
+    GlyphPtr glyph;
+    QString label;
+    engine::ViewPtr icon;  // drawn instead of the glyph (28 × 28), untinted by the lens
+};
+
+// The pill-shaped bar of the dock: one slot per destination and a lens that marks the
+// selected one, lifts while pressed, follows a sliding finger and magnifies under glass.
+class FloatingNavigationBar final : public engine::StatefulView {
+public:
+    FloatingNavigationBar(std::vector<NavigationDockDestination> destinations, int selectedIndex,
+                          std::function<void(int)> onSelected, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          destinations(std::move(destinations)),
+          selectedIndex(selectedIndex),
+          onSelected(std::move(onSelected)) {}
+    std::vector<NavigationDockDestination> destinations;
+    int selectedIndex;
+    std::function<void(int)> onSelected;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+// The bar floating 21 pixels in from the sides and above the bottom (or the safe area).
+class NavigationDock final : public engine::StatelessView {
+public:
+    NavigationDock(std::vector<NavigationDockDestination> destinations, int selectedIndex,
+                   std::function<void(int)> onSelected, engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)),
+          destinations(std::move(destinations)),
+          selectedIndex(selectedIndex),
+          onSelected(std::move(onSelected)) {}
+    std::vector<NavigationDockDestination> destinations;
+    int selectedIndex;
+    std::function<void(int)> onSelected;
+    engine::ViewPtr build(engine::BuildContext& context) const override;
+
+    static double heightOf(engine::BuildContext& context);
+    // What pages pad their scrolling content by so the dock never covers it.
+    static double insetOf(engine::BuildContext& context);
+};
+
+// The two shadows of the dock without glass (stronger in dark schemes).
+std::vector<engine::BoxShadow> dockShadows(const ColorScheme& scheme);
+// The lifted glass lens's shadow at lift `t`.
+std::vector<engine::BoxShadow> lensShadows(const ColorScheme& scheme, double t);
+
+// Which side of the lens a copy of a destination paints.
+enum class LensPart { inside, outside, both };
+
+// Paints one destination's content clipped against the lens pill: the outside plain, the
+// inside enlarged with the lift and tinted, both leaning with the destination's parallax.
+// It follows the springs by repainting only.
+class RenderLensTint final : public engine::RenderProxyBox {
+public:
+    RenderLensTint(LensPart part, SpringPtr lens, double lensWidth, SpringPtr jelly, SpringPtr lift,
+                   SpringPtr parallax, int index, std::optional<Color> color,
+                   engine::TextDirection direction);
+    ~RenderLensTint() override;
+
+    void setPart(LensPart v);
+    void setLens(SpringPtr v);
+    void setLensWidth(double v);
+    void setJelly(SpringPtr v);
+    void setLift(SpringPtr v);
+    void setParallax(SpringPtr v);
+    void setIndex(int v);
+    void setColor(std::optional<Color> v);
+    void setTextDirection(engine::TextDirection v);
+
+    LensPart part() const { return part_; }
+    int index() const { return index_; }
+    // The lens pill in this destination's frame.
+    engine::Rect lensBounds() const;
+    // The lean, and with `factor` the magnification about the centre; none for identity.
+    std::optional<engine::Matrix> motion(double factor) const;
+
+    void attach(engine::PipelineOwner* owner) override;
+    void detach() override;
+    void paint(engine::PaintingContext& context, engine::Offset offset) override;
+    bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override;
+    void applyPaintTransform(const engine::RenderObject& child,
+                             engine::Matrix& transform) const override;
+
+    // The reused layers, for inspection: outside clip, inside clip, tint, the two moves.
+    const std::shared_ptr<engine::ClipPathLayer>& outsideClip() const { return outsideClip_; }
+    const std::shared_ptr<engine::ClipPathLayer>& insideClip() const { return insideClip_; }
+    const std::shared_ptr<engine::ColorFilterLayer>& tintLayer() const { return tint_; }
+    const std::shared_ptr<engine::TransformLayer>& outsideMove() const { return outsideMove_; }
+    const std::shared_ptr<engine::TransformLayer>& insideMove() const { return insideMove_; }
+
+private:
+    void follow(const SpringPtr& spring, bool on);
+    void swap(SpringPtr& field, SpringPtr v);
+    void paintMoved(engine::PaintingContext& context, engine::Offset offset,
+                    const std::optional<engine::Matrix>& m,
+                    std::shared_ptr<engine::TransformLayer>& layer);
+    void paintTinted(engine::PaintingContext& context, engine::Offset offset,
+                     const engine::Rect& lens, const std::optional<engine::Matrix>& m);
+    void releaseInside();
+
+    LensPart part_;
+    SpringPtr lens_;
+    double lensWidth_;
+    SpringPtr jelly_;
+    SpringPtr lift_;
+    SpringPtr parallax_;
+    int index_;
+    std::optional<Color> color_;
+    engine::TextDirection direction_;
+    std::map<const Spring*, engine::ListenerId> listening_;
+    std::shared_ptr<engine::ClipPathLayer> outsideClip_, insideClip_;
+    std::shared_ptr<engine::ColorFilterLayer> tint_;
+    std::shared_ptr<engine::TransformLayer> outsideMove_, insideMove_;
+};
+
+class LensTint final : public engine::SingleChildRenderObjectView {
+public:
+    LensTint(LensPart part, SpringPtr lens, double lensWidth, SpringPtr jelly, SpringPtr lift,
+             SpringPtr parallax, int index, std::optional<Color> color,
+             engine::TextDirection direction, engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : SingleChildRenderObjectView(std::move(child), std::move(key)),
+          part(part),
+          lens(std::move(lens)),
+          lensWidth(lensWidth),
+          jelly(std::move(jelly)),
+          lift(std::move(lift)),
+          parallax(std::move(parallax)),
+          index(index),
+          color(color),
+          direction(direction) {}
+    LensPart part;
+    SpringPtr lens;
+    double lensWidth;
+    SpringPtr jelly;
+    SpringPtr lift;
+    SpringPtr parallax;
+    int index;
+    std::optional<Color> color;
+    engine::TextDirection direction;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext& context) const override;
+    void updateRenderObject(engine::BuildContext& context, engine::RenderObject& ro) const override;
 };
 
 }  // namespace orlith

@@ -14,7 +14,8 @@ const std::vector<GallerySheet>& gallerySheets() {
         buttonsSheet(), switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
         glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
         listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
-        alertSheet(),   tooltipSheet(),   tonalSheet()};
+        alertSheet(),   tooltipSheet(),   tonalSheet(),        dockSheet(),      navBarSheet(),
+        sidebarSheet()};
     return sheets;
 }
 

@@ -23,5 +23,8 @@ GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
 GallerySheet tonalSheet();
+GallerySheet dockSheet();
+GallerySheet navBarSheet();
+GallerySheet sidebarSheet();
 
 }  // namespace orlith::gallery
