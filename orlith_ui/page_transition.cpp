@@ -177,6 +177,7 @@ void CardRoute::installCard(engine::TransitionRoute& route) {
     secondaryValue_ = route.secondaryAnimation()->addListener(update);
     secondaryStatus_ = route.secondaryAnimation()->addStatusListener(status);
     recedeListener_ = receding_->addListener(update);
+    updateBarItems();
 }
 
 void CardRoute::followNextCard(engine::TransitionRoute& route, engine::Route* next) {
