@@ -289,6 +289,8 @@ engine::ViewPtr FadePageRoute::buildTransitions(engine::BuildContext& context,
                                                 const engine::DoubleAnimationPtr& animation,
                                                 const engine::DoubleAnimationPtr&,
                                                 engine::ViewPtr child) {
+    // Keyed, so the page keeps its state when the transition around it switches to the slide.
+    child = engine::make<engine::KeyedSubtree>(std::move(child), pageKey_);
     engine::ViewPtr moved =
         draggingBack()
             ? dragBackSlide(*this, context, animation, std::move(child))

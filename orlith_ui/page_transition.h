@@ -193,6 +193,7 @@ public:
 
 private:
     std::shared_ptr<bool> popped_ = std::make_shared<bool>(false);
+    std::shared_ptr<const engine::GlobalKey<>> pageKey_ = engine::globalKey<>();
 };
 
 // A page that enters as a card, with a deferred push, and can be dragged back.

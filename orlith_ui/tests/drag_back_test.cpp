@@ -51,7 +51,7 @@ protected:
     engine::TransitionRoute* open(bool allowDragBack = true) {
         BaseNavigator::push(*home,
                             make<engine::ColoredBox>(engine::colorFromArgb(0xFFFFFFFF),
-                                                     make<engine::SizedBox>(400.0, 600.0)),
+                                                     make<engine::SizedBox>(400.0, 600.0), pageKey),
                             allowDragBack)
             .detach();
         settle();
@@ -62,6 +62,7 @@ protected:
         tester.loop().runUntilIdle();
     }
     engine::BuildContext* home = nullptr;
+    std::shared_ptr<const engine::GlobalKey<>> pageKey = engine::globalKey<>();
 };
 
 TEST_F(DragBackTest, ReleasePopsByOffsetAndVelocity) {
@@ -164,6 +165,29 @@ TEST_F(DragBackTest, SwipesByPointer) {
         EXPECT_FALSE(nav()->userGestureInProgress()->value());
         show(make<engine::SizedBox>(1.0, 1.0));
     }
+}
+
+TEST_F(DragBackTest, FadePageSlidesWhileDragged) {
+    showNavigator(false);
+    engine::TransitionRoute* route = open();
+    ASSERT_TRUE(dynamic_cast<FadePageRoute*>(route));
+    EXPECT_FALSE(tester.findByType<engine::FadeTransition>().empty());
+    int p = tester.pointerDown(Offset(50, 300));
+    for (int i = 1; i <= 5; ++i) {
+        tester.pointerMove(p, Offset(50 + 20 * i, 300));
+        pumpMs(16);
+    }
+    ASSERT_TRUE(dynamic_cast<DragBackRoute*>(route)->draggingBack());
+    EXPECT_TRUE(tester.findByType<engine::FadeTransition>().empty()) << "slides, not fades";
+    EXPECT_EQ(nav()->history().size(), 2u) << "the page is kept, not dropped and reopened";
+    engine::Element* page = tester.find(tester.findByKey(pageKey));
+    ASSERT_TRUE(page);
+    EXPECT_GT(tester.globalRect(page).left(), 50);
+    pumpMs(300);  // held still: released without speed
+    tester.pointerUp(p, Offset(150, 300));
+    settle();
+    EXPECT_EQ(nav()->history().size(), 2u) << "a quarter width at rest springs back";
+    EXPECT_FALSE(tester.findByType<engine::FadeTransition>().empty());
 }
 
 TEST_F(DragBackTest, RemovalMidDragAborts) {
