@@ -575,6 +575,10 @@ public:
 
     void dispose() override {
         std::erase(live(), this);
+        if (live().empty()) {
+            // A pass queued on a host that went away never runs; the next one must not wait.
+            gPairingQueued = false;
+        }
         unlisten();
         presence_->stop();
         swap_->stop();
