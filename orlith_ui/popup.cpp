@@ -117,6 +117,18 @@ bool PopupLayoutDelegate::shouldRelayout(const engine::SingleChildLayoutDelegate
     return !placesLike(o) || o.pin != pin;
 }
 
+// ---- Scope ----
+
+bool PopupScope::updateShouldNotify(const engine::InheritedView& old) const {
+    const auto& o = static_cast<const PopupScope&>(old);
+    return o.platter != platter || o.carried != carried || o.surface != surface ||
+           o.pickOwner != pickOwner;
+}
+
+const PopupScope* PopupScope::maybeOf(engine::BuildContext& context) {
+    return context.dependOnInheritedViewOfExactType<PopupScope>();
+}
+
 // ---- Route ----
 
 AnchoredPopupRoute::AnchoredPopupRoute(AnchorRect anchorRect, QString barrierLabel,
@@ -141,6 +153,30 @@ bool AnchoredPopupRoute::didPop(const QVariant& result) {
             engine::Duration(int64_t(double(reverseTransitionDuration().count()) / v));
     }
     return PopupRoute::didPop(result);
+}
+
+void AnchoredPopupRoute::install() {
+    PopupRoute::install();
+    if (const engine::AnimationControllerPtr& c = controller()) {
+        tickId_ = c->addListener([this] { updatePlatter(); });
+        statusId_ = c->addStatusListener([this](engine::AnimationStatus) { updatePlatter(); });
+    }
+    unfoldedId_ = unfolded_->addListener([this] { updatePlatter(); });
+}
+
+void AnchoredPopupRoute::updatePlatter() {
+    const engine::AnimationControllerPtr& c = controller();
+    if (!c) {
+        return;
+    }
+    if (c->status() == engine::AnimationStatus::reverse) {
+        if (options_.hasSource) {
+            platter_->setValue(true);
+        }
+        return;
+    }
+    platter_->setValue(c->status() == engine::AnimationStatus::completed ? false
+                                                                         : !unfolded_->value());
 }
 
 void AnchoredPopupRoute::handleDismiss() {
@@ -168,6 +204,13 @@ void AnchoredPopupRoute::dispose() {
     // The popup has shrunk back and left: the picked actions run after this frame.
     std::vector<std::function<void()>> picked = std::move(picked_);
     picked_.clear();
+    if (const engine::AnimationControllerPtr& c = controller()) {
+        c->removeListener(tickId_);
+        c->removeStatusListener(statusId_);
+    }
+    unfolded_->removeListener(unfoldedId_);
+    *carried_ = {};
+    *surface_ = {};
     PopupRoute::dispose();
     if (base::Executor* executor = base::Executor::currentOrNull()) {
         for (auto& action : picked) {
@@ -187,7 +230,18 @@ ViewPtr AnchoredPopupRoute::buildPage(engine::BuildContext& context,
                                       const engine::DoubleAnimationPtr&,
                                       const engine::DoubleAnimationPtr&) {
     const bool dark = Theme::of(context)->scheme().isDark();
-    return make<SurfaceScope>(dark ? SurfaceLevel::block : SurfaceLevel::card, builder_(context));
+    auto self = std::static_pointer_cast<AnchoredPopupRoute>(shared_from_this());
+    std::weak_ptr<AnchoredPopupRoute> weak = self;
+    PopupScope::RunPicked run = [weak](std::function<void()> action) {
+        if (auto route = weak.lock()) {
+            route->runPicked(std::move(action));
+        } else if (action) {
+            action();
+        }
+    };
+    ViewPtr content =
+        make<PopupScope>(platter_, carried_, surface_, std::move(run), this, builder_(context));
+    return make<SurfaceScope>(dark ? SurfaceLevel::block : SurfaceLevel::card, content);
 }
 
 namespace {
@@ -249,8 +303,17 @@ public:
             anchorRect ? anchorRect().value_or(engine::Rect()) : engine::Rect();
         auto delegate =
             std::make_shared<PopupLayoutDelegate>(anchor, insets, placement, avoid, pin);
+        std::weak_ptr<AnchoredPopupRoute> weak = route;
+        ViewPtr tracked = make<engine::NotificationListener<PopupUnfoldNotification>>(
+            [weak](const PopupUnfoldNotification&) {
+                if (auto r = weak.lock()) {
+                    r->unfolded()->setValue(true);
+                }
+                return true;
+            },
+            child);
         ViewPtr popup = make<engine::FadeTransition>(
-            animation, make<engine::CustomSingleChildLayout>(delegate, child));
+            animation, make<engine::CustomSingleChildLayout>(delegate, tracked));
         return make<engine::Stack>(
             std::vector<ViewPtr>{engine::Positioned::fill(layer), engine::Positioned::fill(popup)},
             engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
