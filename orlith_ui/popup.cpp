@@ -7,7 +7,9 @@
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/popup_morph.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_data.h"
@@ -249,12 +251,13 @@ namespace {
 // The popup: its content above a layer that closes the route on presses outside.
 class PopupLayer final : public engine::StatelessView {
 public:
-    PopupLayer(std::weak_ptr<AnchoredPopupRoute> route, bool modal,
+    PopupLayer(std::weak_ptr<AnchoredPopupRoute> route, AnchoredPopupRoute::Options options,
                AnchoredPopupRoute::AnchorRect anchorRect, PopupPlacement placement,
                std::optional<engine::Rect> avoid, PopupPinPtr pin,
                engine::DoubleAnimationPtr animation, ViewPtr child)
         : route(std::move(route)),
-          modal(modal),
+          modal(options.modal),
+          options(std::move(options)),
           anchorRect(std::move(anchorRect)),
           placement(placement),
           avoid(avoid),
@@ -263,6 +266,7 @@ public:
           child(std::move(child)) {}
     std::weak_ptr<AnchoredPopupRoute> route;
     bool modal;
+    AnchoredPopupRoute::Options options;
     AnchoredPopupRoute::AnchorRect anchorRect;
     PopupPlacement placement;
     std::optional<engine::Rect> avoid;
@@ -312,8 +316,21 @@ public:
                 return true;
             },
             child);
-        ViewPtr popup = make<engine::FadeTransition>(
-            animation, make<engine::CustomSingleChildLayout>(delegate, tracked));
+        auto r = route.lock();
+        const ColorScheme& scheme = Theme::of(context)->scheme();
+        PopupMorph::Options m;
+        m.anchor = anchor;
+        m.animation = animation;
+        m.platter = r ? r->platter() : nullptr;
+        m.surface = r ? r->surface() : nullptr;
+        m.sourceColor = options.sourceColor;
+        m.sourceImage = options.hasSource ? options.sourceImage : nullptr;
+        m.bareSource = options.bareSource;
+        m.surfaceColor = SurfaceLevelExt::colorOf(
+            scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+        m.shadows = menuShadows(scheme, 1);
+        ViewPtr popup =
+            make<engine::CustomSingleChildLayout>(delegate, make<PopupMorph>(m, tracked));
         return make<engine::Stack>(
             std::vector<ViewPtr>{engine::Positioned::fill(layer), engine::Positioned::fill(popup)},
             engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
@@ -326,7 +343,7 @@ ViewPtr AnchoredPopupRoute::buildTransitions(engine::BuildContext&,
                                              const engine::DoubleAnimationPtr& animation,
                                              const engine::DoubleAnimationPtr&, ViewPtr child) {
     auto self = std::static_pointer_cast<AnchoredPopupRoute>(shared_from_this());
-    return make<PopupLayer>(self, options_.modal, anchorRect_, placement_, options_.avoid, pin_,
+    return make<PopupLayer>(self, options_, anchorRect_, placement_, options_.avoid, pin_,
                             animation, std::move(child));
 }
 

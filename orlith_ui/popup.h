@@ -6,6 +6,7 @@
 // tap outside only closes them; non-modal ones close on any press or wheel outside and let it
 // through.
 
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -123,6 +124,11 @@ public:
         // Set for popups that grow out of an anchor's picture; they close more slowly and run
         // a picked action once they are gone.
         bool hasSource = false;
+        // The anchor's picture once captured (with hasSource) and its surface colour.
+        std::shared_ptr<engine::ValueNotifier<std::shared_ptr<const QImage>>> sourceImage;
+        Color sourceColor = colors::transparent;
+        // The anchor paints no surface: the drop starts a little larger than it.
+        bool bareSource = false;
     };
     AnchoredPopupRoute(AnchorRect anchorRect, QString barrierLabel,
                        std::function<engine::ViewPtr(engine::BuildContext&)> builder,

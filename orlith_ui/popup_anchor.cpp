@@ -5,12 +5,19 @@
 #include "base/executor.h"
 #include "engine/gestures/recognizer.h"
 #include "engine/navigation/navigator.h"
+#include "engine/painting/layer.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
+#include "orlith_ui/card_surface.h"
+#include "orlith_ui/liquid_glass.h"
+#include "orlith_ui/media_query.h"
 #include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/popup_morph.h"
 #include "orlith_ui/press_region.h"
 #include "orlith_ui/press_surface.h"
+#include "orlith_ui/surface.h"
+#include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
 
 namespace orlith {
@@ -194,8 +201,16 @@ public:
                 self->open();
             }
         });
-        return make<engine::RawGestureDetector>(std::move(gestures),
-                                                make<engine::RepaintBoundary>(content));
+        ViewPtr source = make<engine::RepaintBoundary>(content, captureKey_);
+        return make<engine::RawGestureDetector>(
+            std::move(gestures),
+            make<engine::AnimatedBuilder>(
+                hidden_,
+                [self](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
+                    // The popup draws the captured picture in the anchor's place meanwhile.
+                    return make<engine::Opacity>(self && self->hidden_->value() ? 0.0 : 1.0, child);
+                },
+                source));
     }
 
     void dispose() override {
@@ -305,12 +320,21 @@ private:
         auto self = weak(this);
         AnchoredPopupRoute::Options options;
         options.hasSource = true;
+        image_ = std::make_shared<engine::ValueNotifier<std::shared_ptr<const QImage>>>(nullptr);
+        options.sourceImage = image_;
+        options.bareSource = view().bareSource;
+        options.sourceColor = view().bareSource ? colors::transparent : sourceColor();
         route_ = std::make_shared<AnchoredPopupRoute>(
             [self]() -> std::optional<engine::Rect> {
                 return self ? self->sourceRect() : std::nullopt;
             },
             UiLocalizations::of(context()).close(), view().menuBuilder, view().placement, options);
         nav->push(route_);
+        context().addPostFrameCallback([self] {
+            if (self) {
+                self->captureSource();
+            }
+        });
         if (const engine::AnimationControllerPtr& c = route_->controller()) {
             statusId_ = c->addStatusListener([self](engine::AnimationStatus s) {
                 if (self && s == engine::AnimationStatus::dismissed) {
@@ -325,6 +349,58 @@ private:
         }
     }
 
+    Color sourceColor() {
+        std::optional<Color> found;
+        bool stop = false;
+        std::function<void(engine::Element&)> walk = [&](engine::Element& e) {
+            if (stop) {
+                return;
+            }
+            if (auto* card = dynamic_cast<const CardSurface*>(&e.view())) {
+                found = card->config.color;
+                stop = true;
+                return;
+            }
+            if (auto* surface = dynamic_cast<const Surface*>(&e.view())) {
+                found = surface->options.color.value_or(colors::transparent);
+                stop = true;
+                return;
+            }
+            e.visitChildren(walk);
+        };
+        context().visitChildren(walk);
+        if (found && found->a() > 0) {
+            return *found;
+        }
+        if (LiquidGlassScope::of(context())) {
+            return colors::transparent;
+        }
+        const ColorScheme& scheme = Theme::of(context())->scheme();
+        return SurfaceLevelExt::colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card,
+                                        scheme);
+    }
+
+    void captureSource() {
+        if (!mounted() || !route_ || !route_->isActive() || !image_) {
+            return;
+        }
+        engine::BuildContext* c = captureKey_->currentContext();
+        auto* box = c ? dynamic_cast<engine::RenderBox*>(c->findRenderObject()) : nullptr;
+        auto* layer = box ? dynamic_cast<engine::OffsetLayer*>(box->layer().get()) : nullptr;
+        if (!box || !box->isRepaintBoundary() || !box->hasSize() || !layer) {
+            return;
+        }
+        const MediaQueryData* media = MediaQuery::maybeOf(context());
+        const double dpr = media ? media->devicePixelRatio : 1.0;
+        QImage picture = LiquidGlass::withoutPanes(
+            [&] { return layer->toImage(engine::Rect(layer->offset(), box->size()), dpr); });
+        if (picture.isNull()) {
+            return;
+        }
+        image_->setValue(std::make_shared<const QImage>(std::move(picture)));
+        hidden_->setValue(true);
+    }
+
     void detachRoute() {
         if (route_ && statusId_) {
             if (const engine::AnimationControllerPtr& c = route_->controller()) {
@@ -333,10 +409,17 @@ private:
         }
         statusId_ = 0;
         route_.reset();
+        image_.reset();
+        if (mounted()) {
+            hidden_->setValue(false);
+        }
     }
 
     std::shared_ptr<AnchoredPopupRoute> route_;
     engine::ListenerId statusId_ = 0;
+    std::shared_ptr<const engine::GlobalKey<>> captureKey_ = engine::globalKey();
+    BoolNotifierPtr hidden_ = std::make_shared<engine::ValueNotifier<bool>>(false);
+    SourceImagePtr image_;
     std::optional<int> pointer_;
     Offset pressPosition_;
     bool moved_ = false;
