@@ -184,10 +184,18 @@ public:
                                    engine::HitTestBehavior::translucent);
         auto opened = std::make_shared<engine::CurvedAnimation>(view().animation, openCurve(),
                                                                 engine::curves::easeIn);
-        ViewPtr menu = make<engine::AnimatedBuilder>(
-            engine::Listenable::merge({r->items, r->anchor, unfold(), opened}),
-            [self, opened](engine::BuildContext& c, const ViewPtr&) -> ViewPtr {
-                return self ? self->buildMenu(c, opened->value()) : nullptr;
+        engine::ListenablePtr changes =
+            engine::Listenable::merge({r->items, r->anchor, unfold(), opened});
+        ViewPtr menu = make<engine::LayoutBuilder>(
+            [self, opened, changes](engine::BuildContext&,
+                                    const engine::BoxConstraints& constraints) -> ViewPtr {
+                const engine::Size page(constraints.maxWidth, constraints.maxHeight);
+                return make<engine::AnimatedBuilder>(
+                    changes,
+                    [self, opened, page](engine::BuildContext& c, const ViewPtr&) -> ViewPtr {
+                        return self ? self->buildMenu(c, page, opened->value())
+                                    : make<engine::SizedBox>(0.0, 0.0);
+                    });
             });
         return make<engine::Stack>(
             std::vector<ViewPtr>{engine::Positioned::fill(outside), engine::Positioned::fill(menu)},
@@ -204,11 +212,10 @@ private:
         return unfold_;
     }
 
-    ViewPtr buildMenu(engine::BuildContext& context, double o) {
+    ViewPtr buildMenu(engine::BuildContext& context, engine::Size page, double o) {
         auto r = view().route.lock();
         const std::vector<PopupMenuItemPtr>& items = r->items->value();
         const MediaQueryData* media = MediaQuery::maybeOf(context);
-        const engine::Size page = media ? media->size : engine::Size(800, 600);
         const double top = media ? media->padding.top : 0;
         const double bottom = media ? std::max(media->padding.bottom, media->viewInsets.bottom) : 0;
         const EditMenuLayout l =
@@ -302,6 +309,7 @@ private:
             engine::SemanticsConfiguration sem;
             sem.isButton = true;
             sem.label = UiLocalizations::of(context).more();
+            sem.actions[engine::SemanticsAction::tap] = p.onPressed;
             cells.push_back(make<engine::Expanded>(make<engine::SizedBox>(0.0, 0.0)));
             cells.push_back(make<engine::Semantics>(
                 sem, make<PressRegion>(

@@ -3,7 +3,9 @@
 
 #include <QPainter>
 
+#include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/edit_menu.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/gallery/sheets.h"
 #include "orlith_ui/liquid_glass.h"
@@ -176,6 +178,83 @@ std::shared_ptr<engine::StateBase> SubmenuScene::createState() const {
     return std::make_shared<SubmenuSceneState>();
 }
 
+// A text selection's edit menu over a page, as a bar or unfolded by its chevron.
+class EditMenuScene final : public engine::StatefulView {
+public:
+    explicit EditMenuScene(bool unfolded) : unfolded(unfolded) {}
+    bool unfolded;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class EditMenuSceneState final : public engine::State<EditMenuScene> {
+public:
+    ViewPtr build(engine::BuildContext& context) override {
+        const ColorScheme& scheme = Theme::of(context)->scheme();
+        auto self = weak(this);
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [self](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<engine::PageRouteBuilder>(
+                [self](engine::BuildContext& c, const engine::DoubleAnimationPtr&,
+                       const engine::DoubleAnimationPtr&) -> ViewPtr {
+                    engine::BuildContext* at = &c;
+                    if (self && !self->pushed_) {
+                        self->pushed_ = true;
+                        c.addPostFrameCallback([self, at] {
+                            if (self) {
+                                self->push(*at);
+                            }
+                        });
+                    }
+                    return make<engine::SizedBox>(engine::kInfinity, engine::kInfinity);
+                },
+                s);
+        };
+        Surface::Options page;
+        page.color = SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme);
+        return make<engine::SizedBox>(360.0, 200.0,
+                                      make<Surface>(page, make<engine::Navigator>(o)));
+    }
+
+private:
+    void push(engine::BuildContext& at) {
+        std::vector<PopupMenuItemPtr> items;
+        for (const char* label : {"Cut", "Copy", "Paste", "Select all", "Look up", "Share"}) {
+            items.push_back(item(label));
+        }
+        auto route = std::make_shared<EditMenuRoute>(
+            std::make_shared<engine::ValueNotifier<std::vector<PopupMenuItemPtr>>>(items),
+            std::make_shared<engine::ValueNotifier<Rect>>(Rect(120, 40, 120, 22)));
+        engine::Navigator::of(at)->push(route);
+        if (!view().unfolded) {
+            return;
+        }
+        auto self = weak(this);
+        engine::BuildContext* ctx = &at;
+        at.addPostFrameCallback([self, ctx] {
+            if (!self) {
+                return;
+            }
+            std::function<void(engine::Element&)> find = [&](engine::Element& e) {
+                if (auto* s = dynamic_cast<const engine::Semantics*>(&e.view());
+                    s && s->config.isButton && s->config.label == "More" &&
+                    s->config.actions.count(engine::SemanticsAction::tap)) {
+                    s->config.actions.at(engine::SemanticsAction::tap)();
+                    return;
+                }
+                e.visitChildren(find);
+            };
+            if (engine::NavigatorState* nav = engine::Navigator::of(*ctx)) {
+                nav->context().visitChildren(find);
+            }
+        });
+    }
+    bool pushed_ = false;
+};
+
+std::shared_ptr<engine::StateBase> EditMenuScene::createState() const {
+    return std::make_shared<EditMenuSceneState>();
+}
+
 ViewPtr menuCell(engine::BuildContext& context, ViewPtr menu) {
     const ColorScheme& scheme = Theme::of(context)->scheme();
     Surface::Options page;
@@ -214,9 +293,16 @@ GallerySheet popupMenuSheet() {
                                                         menuCell(c, make<SubmenuScene>())}}};
             },
             1, 330, 430);
+        b.section(
+            "Edit menu", {{"bar"}, {"unfolded"}},
+            [](engine::BuildContext&) {
+                return std::vector<SheetBuilder::Row>{
+                    {"selection", {make<EditMenuScene>(false), make<EditMenuScene>(true)}}};
+            },
+            1, 370, 210);
         return b.finish();
     };
-    return {"popup-menu", {1240, 1060}, build};
+    return {"popup-menu", {1240, 1320}, build};
 }
 
 }  // namespace orlith::gallery
