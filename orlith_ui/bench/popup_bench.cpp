@@ -109,6 +109,7 @@ struct Scene {
     engine::NavigatorState* nav() { return engine::Navigator::of(*home); }
     bool open() { return nav()->history().size() > 1; }
     void closeNow() {
+        tester.pumpAndSettle();  // a closing popup is still in the history until it is gone
         if (open()) {
             nav()->pop();
             tester.pumpAndSettle();
