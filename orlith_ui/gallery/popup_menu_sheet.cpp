@@ -14,6 +14,7 @@
 #include "orlith_ui/popup_morph.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace orlith::gallery {
 
@@ -230,13 +231,14 @@ private:
         }
         auto self = weak(this);
         engine::BuildContext* ctx = &at;
-        at.addPostFrameCallback([self, ctx] {
+        const QString more = UiLocalizations::of(at).more();
+        at.addPostFrameCallback([self, ctx, more] {
             if (!self) {
                 return;
             }
             std::function<void(engine::Element&)> find = [&](engine::Element& e) {
                 if (auto* s = dynamic_cast<const engine::Semantics*>(&e.view());
-                    s && s->config.isButton && s->config.label == "More" &&
+                    s && s->config.isButton && s->config.label == more &&
                     s->config.actions.count(engine::SemanticsAction::tap)) {
                     s->config.actions.at(engine::SemanticsAction::tap)();
                     return;
