@@ -15,7 +15,7 @@ const std::vector<GallerySheet>& gallerySheets() {
         glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
         listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
         alertSheet(),   tooltipSheet(),   tonalSheet(),        dockSheet(),      navBarSheet(),
-        sidebarSheet()};
+        sidebarSheet(),   popupMenuSheet()};
     return sheets;
 }
 

@@ -26,5 +26,6 @@ GallerySheet tonalSheet();
 GallerySheet dockSheet();
 GallerySheet navBarSheet();
 GallerySheet sidebarSheet();
+GallerySheet popupMenuSheet();
 
 }  // namespace orlith::gallery
