@@ -198,7 +198,7 @@ ViewPtr AppBar::build(engine::BuildContext& context) const {
             make<engine::SizedBox>(appBarLeadingWidth(mobile), std::nullopt, options.leading));
     }
     const bool centred = options.centerTitle.value_or(false);
-    const double start = options.leading ? spacing : 0.0;
+    const double start = spacing;
     const double end = options.actions.empty() ? 0.0 : spacing;
     row.push_back(make<engine::Expanded>(
         title ? ViewPtr(make<engine::Padding>(

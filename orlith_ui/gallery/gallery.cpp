@@ -11,10 +11,11 @@ namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
-        buttonsSheet(), switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
-        glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
-        listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
-        alertSheet(),   tooltipSheet(),   tonalSheet()};
+        buttonsSheet(),   switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
+        glyphsSheet(),    shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
+        listsSheet(),     scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
+        alertSheet(),     tooltipSheet(),   tonalSheet(),        snapSheetSheet(), sideSheetSheet(),
+        formSheetSheet(), scaffoldSheet()};
     return sheets;
 }
 

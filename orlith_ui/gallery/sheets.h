@@ -23,5 +23,9 @@ GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
 GallerySheet tonalSheet();
+GallerySheet snapSheetSheet();
+GallerySheet sideSheetSheet();
+GallerySheet formSheetSheet();
+GallerySheet scaffoldSheet();
 
 }  // namespace orlith::gallery
