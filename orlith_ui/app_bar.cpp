@@ -13,6 +13,7 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/loading.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/scaffold.h"
 #include "orlith_ui/sheet_scope.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
@@ -54,7 +55,7 @@ double AppBarActionEdgeExt::spaceOf(AppBarActionEdge edge, engine::BuildContext&
             Theme::of(context)->tapTargetSize() == TapTargetSize::padded ? 4.0 : 0.0;
         return (mobile ? 4.0 : 8.0) - tapPadding;
     }
-    return mobile ? 16.0 : 20.0;
+    return isCompactBar(context, mobile) ? 16.0 : 20.0;
 }
 
 bool darkStatusIconsOn(Color color) {
@@ -194,8 +195,8 @@ ViewPtr AppBar::build(engine::BuildContext& context) const {
     }
     std::vector<ViewPtr> row;
     if (options.leading) {
-        row.push_back(
-            make<engine::SizedBox>(appBarLeadingWidth(mobile), std::nullopt, options.leading));
+        row.push_back(make<engine::SizedBox>(appBarLeadingWidth(isCompactBar(context, mobile)),
+                                             std::nullopt, options.leading));
     }
     const bool centred = options.centerTitle.value_or(false);
     const double start = spacing;

@@ -177,6 +177,7 @@ void CardRoute::installCard(engine::TransitionRoute& route) {
     secondaryValue_ = route.secondaryAnimation()->addListener(update);
     secondaryStatus_ = route.secondaryAnimation()->addStatusListener(status);
     recedeListener_ = receding_->addListener(update);
+    updateBarItems();
 }
 
 void CardRoute::followNextCard(engine::TransitionRoute& route, engine::Route* next) {
@@ -186,6 +187,7 @@ void CardRoute::followNextCard(engine::TransitionRoute& route, engine::Route* ne
     nextCard_ = dynamic_cast<CardRoute*>(next);
     nextRoute_ = nextCard_ ? next->weak_from_this() : std::weak_ptr<engine::Route>();
     coveringOverdrag_->setValue(0.0);
+    mirrorOverdragOf(nextCard_ ? next : nullptr);
     if (nextCard_) {
         receding_->setValue(nextCard_->recedesBelow());
     }
@@ -203,6 +205,7 @@ void CardRoute::disposeCard() {
     route_->secondaryAnimation()->removeListener(secondaryValue_);
     route_->secondaryAnimation()->removeStatusListener(secondaryStatus_);
     receding_->removeListener(recedeListener_);
+    mirrorOverdragOf(nullptr);
     route_ = nullptr;
 }
 
@@ -211,10 +214,43 @@ engine::ViewPtr CardRoute::cardTransition(engine::BuildContext& context,
                                           const engine::DoubleAnimationPtr& secondary,
                                           engine::ViewPtr page, bool settledFill) {
     static const auto still = std::make_shared<engine::ValueNotifier<double>>(0.0);
+    auto* dragBack = dynamic_cast<DragBackRoute*>(this);
     return engine::make<CardTransition>(
-        animation, secondary, still, coveringOverdrag_, displayRadiusOf(context),
+        animation, secondary, dragBack ? dragBack->dragBackOverdrag() : still, coveringOverdrag_,
+        displayRadiusOf(context),
         settledFill ? std::nullopt : std::optional<engine::Color>(engine::Color(Qt::transparent)),
         receding_, std::move(page));
+}
+
+engine::ViewPtr CardRoute::draggableCardTransition(engine::BuildContext& context,
+                                                   const engine::DoubleAnimationPtr& animation,
+                                                   const engine::DoubleAnimationPtr& secondary,
+                                                   engine::ViewPtr page) {
+    engine::ViewPtr card = cardTransition(context, animation, secondary, std::move(page), true);
+    if (auto* dragBack = dynamic_cast<DragBackRoute*>(this)) {
+        return dragBackDetector(*dragBack, std::move(card));
+    }
+    return card;
+}
+
+void CardRoute::mirrorOverdragOf(engine::Route* next) {
+    if (auto old = mirrored_.lock(); old && mirrorId_) {
+        old->removeListener(mirrorId_);
+    }
+    mirrored_.reset();
+    mirrorId_ = 0;
+    auto* dragBack = dynamic_cast<DragBackRoute*>(next);
+    if (!dragBack) {
+        return;
+    }
+    const std::shared_ptr<engine::ValueNotifier<double>>& source = dragBack->dragBackOverdrag();
+    mirrored_ = source;
+    std::weak_ptr<engine::ValueNotifier<double>> weak = source;
+    mirrorId_ = source->addListener([this, weak] {
+        if (auto s = weak.lock()) {
+            coveringOverdrag_->setValue(s->value());
+        }
+    });
 }
 
 engine::ViewPtr kitPage(engine::ViewPtr page) {
@@ -249,11 +285,17 @@ engine::ViewPtr FadePageRoute::buildPage(engine::BuildContext& context,
     return kitPage(builder(context));
 }
 
-engine::ViewPtr FadePageRoute::buildTransitions(engine::BuildContext&,
+engine::ViewPtr FadePageRoute::buildTransitions(engine::BuildContext& context,
                                                 const engine::DoubleAnimationPtr& animation,
                                                 const engine::DoubleAnimationPtr&,
                                                 engine::ViewPtr child) {
-    return engine::make<engine::FadeTransition>(animation, std::move(child));
+    // Keyed, so the page keeps its state when the transition around it switches to the slide.
+    child = engine::make<engine::KeyedSubtree>(std::move(child), pageKey_);
+    engine::ViewPtr moved =
+        draggingBack()
+            ? dragBackSlide(*this, context, animation, std::move(child))
+            : engine::ViewPtr(engine::make<engine::FadeTransition>(animation, std::move(child)));
+    return dragBackDetector(*this, std::move(moved));
 }
 
 CardPageRoute::CardPageRoute(PageBuilder builder, bool allowDragBack,

@@ -17,6 +17,7 @@
 #include "engine/rendering/box.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/deferred_push.h"
+#include "orlith_ui/drag_back.h"
 
 namespace orlith {
 
@@ -91,6 +92,11 @@ protected:
                                    const engine::DoubleAnimationPtr& animation,
                                    const engine::DoubleAnimationPtr& secondary,
                                    engine::ViewPtr page, bool settledFill);
+    // The card transition, with the drag-back detector when the route can be dragged back.
+    engine::ViewPtr draggableCardTransition(engine::BuildContext& context,
+                                            const engine::DoubleAnimationPtr& animation,
+                                            const engine::DoubleAnimationPtr& secondary,
+                                            engine::ViewPtr page);
 
 private:
     engine::TransitionRoute* route_ = nullptr;
@@ -100,8 +106,12 @@ private:
         std::make_shared<engine::ValueNotifier<bool>>(false);
     std::shared_ptr<engine::ValueNotifier<double>> coveringOverdrag_ =
         std::make_shared<engine::ValueNotifier<double>>(0.0);
+    void mirrorOverdragOf(engine::Route* next);
     CardRoute* nextCard_ = nullptr;
     std::weak_ptr<engine::Route> nextRoute_;
+    // The covering route's drag-back overdrag, mirrored into coveringOverdrag_.
+    std::weak_ptr<engine::ValueNotifier<double>> mirrored_;
+    engine::ListenerId mirrorId_ = 0;
     engine::ListenerId primaryValue_ = 0, primaryStatus_ = 0, secondaryValue_ = 0,
                        secondaryStatus_ = 0, recedeListener_ = 0;
 };
@@ -152,7 +162,7 @@ public:
                                      const engine::DoubleAnimationPtr& animation,
                                      const engine::DoubleAnimationPtr& secondary,
                                      engine::ViewPtr child) override {
-        return cardTransition(context, animation, secondary, std::move(child), true);
+        return draggableCardTransition(context, animation, secondary, std::move(child));
     }
 
 protected:
@@ -161,13 +171,15 @@ protected:
 
 using PageBuilder = std::function<engine::ViewPtr(engine::BuildContext&)>;
 
-// A page that fades in and out over 200 ms, with a deferred push.
-class FadePageRoute final : public DeferredPushLayer<engine::PageRoute> {
+// A page that fades in and out over 200 ms, with a deferred push; while dragged back it
+// slides instead.
+class FadePageRoute final : public DeferredPushLayer<DragBackLayer<engine::PageRoute>> {
 public:
     FadePageRoute(PageBuilder builder, bool allowDragBack = true,
                   engine::RouteSettings settings = {});
     PageBuilder builder;
     bool allowDragBack;
+    bool dragBackAllowed() const override { return allowDragBack; }
     // Set once the route is popped (as opposed to dropped with its navigator).
     std::shared_ptr<const bool> poppedFlag() const { return popped_; }
     bool didPop(const QVariant& result) override;
@@ -181,15 +193,17 @@ public:
 
 private:
     std::shared_ptr<bool> popped_ = std::make_shared<bool>(false);
+    std::shared_ptr<const engine::GlobalKey<>> pageKey_ = engine::globalKey<>();
 };
 
-// A page that enters as a card, with a deferred push.
-class CardPageRoute final : public CardLayer<DeferredPushLayer<engine::PageRoute>> {
+// A page that enters as a card, with a deferred push, and can be dragged back.
+class CardPageRoute final : public CardLayer<DeferredPushLayer<DragBackLayer<engine::PageRoute>>> {
 public:
     CardPageRoute(PageBuilder builder, bool allowDragBack = true,
                   engine::RouteSettings settings = {});
     PageBuilder builder;
     bool allowDragBack;
+    bool dragBackAllowed() const override { return allowDragBack; }
     engine::ViewPtr buildPage(engine::BuildContext& context, const engine::DoubleAnimationPtr&,
                               const engine::DoubleAnimationPtr&) override;
 };

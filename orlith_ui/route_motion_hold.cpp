@@ -124,4 +124,20 @@ base::Task<void> whenNothingAnimates(engine::BuildContext& context, int besides)
     }(scheduler, clock, besides);
 }
 
+namespace {
+
+class ArrivalCacheExtentBuilderState final
+    : public ArrivalCacheExtentMixin<ArrivalCacheExtentBuilder> {
+public:
+    engine::ViewPtr build(engine::BuildContext& context) override {
+        return view().builder(context, arrivalCacheExtent());
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<engine::StateBase> ArrivalCacheExtentBuilder::createState() const {
+    return std::make_shared<ArrivalCacheExtentBuilderState>();
+}
+
 }  // namespace orlith

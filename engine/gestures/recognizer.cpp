@@ -569,6 +569,8 @@ void DragGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
         initialLocal_ = lastLocal_ = local.localPosition;
         lastTransform_ = down.transform;
         pendingDelta_ = {};
+        ruleMet_ = false;
+        wonEarly_.reset();
         lastTimeStamp_ = down.timeStamp;
         initialKind_ = down.kind;
         initialButtons_ = down.buttons;
@@ -603,8 +605,23 @@ void DragGestureRecognizer::handleEvent(const PointerEvent& e) {
             lastGlobal_ = e.position;
             lastLocal_ = e.localPosition;
             lastTimeStamp_ = e.timeStamp;
-            if (hasSufficientGlobalDistanceToAccept())
+            if (acceptance) {
+                const std::optional<bool> verdict = acceptance(pendingDelta_, initialKind_);
+                if (verdict == true) {
+                    ruleMet_ = true;
+                    if (wonEarly_) {
+                        acceptGesture(*wonEarly_);
+                    } else {
+                        resolve(GestureDisposition::accepted);
+                    }
+                } else if (verdict == false) {
+                    resolve(GestureDisposition::rejected);
+                    giveUp(e.pointer);
+                    return;
+                }
+            } else if (hasSufficientGlobalDistanceToAccept()) {
                 resolve(GestureDisposition::accepted);
+            }
         }
     }
     if (e.type == PointerEventType::up || e.type == PointerEventType::cancel) {
@@ -622,6 +639,11 @@ void DragGestureRecognizer::giveUp(int pointer) {
 void DragGestureRecognizer::acceptGesture(int pointer) {
     if (state_ == State::accepted)
         return;
+    if (acceptance && !ruleMet_) {
+        // Won before the rule spoke (alone in the arena): the drag starts only once it does.
+        wonEarly_ = pointer;
+        return;
+    }
     state_ = State::accepted;
     acceptedPointer_ = pointer;
     Offset delta = pendingDelta_;

@@ -246,6 +246,9 @@ public:
     double minFlingVelocity = kMinFlingVelocity;
     double maxFlingVelocity = kMaxFlingVelocity;
     int allowedButtons = kPrimaryButton;
+    // Decides acceptance in place of the slop test, from the movement since the down event
+    // and the pointer's kind: true accepts, false rejects the gesture, none keeps waiting.
+    std::function<std::optional<bool>(Offset moved, PointerDeviceKind kind)> acceptance;
 
     bool isPointerAllowed(const PointerEvent& down) const override;
     void acceptGesture(int pointer) override;
@@ -274,6 +277,8 @@ private:
     int initialButtons_ = 0;
     std::map<int, VelocityTracker> trackers_;
     std::optional<int> acceptedPointer_;
+    bool ruleMet_ = false;
+    std::optional<int> wonEarly_;
 };
 
 }  // namespace engine

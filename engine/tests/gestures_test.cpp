@@ -144,6 +144,45 @@ TEST(GesturesTest, TapReportsTheRejectionOfItsPrimaryPointer) {
     drag.dispose();
 }
 
+TEST(GesturesTest, DragAcceptanceRuleReplacesTheSlop) {
+    // Accepts rightward moves past 5 px, rejects any leftward move past 5 px.
+    struct Case {
+        const char* name;
+        Offset move;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"toward the rule", {8, 0}, {"start", "end"}},
+        {"against it", {-8, 0}, {"cancel"}},
+        {"undecided", {2, 0}, {"cancel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester t(Size(400, 400));
+        std::vector<QString> log;
+        DragGestureRecognizer drag(DragAxis::horizontal);
+        drag.acceptance = [](Offset moved, PointerDeviceKind) -> std::optional<bool> {
+            if (std::abs(moved.x()) <= 5) {
+                return std::nullopt;
+            }
+            return moved.x() > 0;
+        };
+        drag.onStart = [&](const DragStartDetails&) { log.push_back("start"); };
+        drag.onEnd = [&](const DragEndDetails&) { log.push_back("end"); };
+        drag.onCancel = [&] { log.push_back("cancel"); };
+        PointerCallbacks cb;
+        cb.onDown = [&](const PointerEvent& e) { drag.addPointer(e); };
+        t.pumpView(make<Align>(Alignment::topLeft(), make<Listener>(cb, make<SizedBox>(300, 300),
+                                                                    HitTestBehavior::opaque)));
+        int p = t.pointerDown({50, 50});
+        t.pointerMove(p, Offset(50, 50) + c.move);
+        t.pointerMove(p, Offset(50, 50) + c.move * 2);
+        t.pointerUp(p, Offset(50, 50) + c.move * 2);
+        EXPECT_EQ(log, c.expected);
+        drag.dispose();
+    }
+}
+
 TEST(GesturesTest, DragBeatsTapOnceBeyondSlop) {
     ViewTester t(Size(400, 400));
     Events ev;

@@ -1,0 +1,239 @@
+// The pieces a page scaffold rests on: presentation facts, the compact bar, the bar title's
+// layout, focus kept clear of a floating bar, back layers, pop guards and the lean arrival
+// cache extent.
+
+#include "base/completer.h"
+#include "engine/focus/focus_manager.h"
+#include "engine/focus/focus_view.h"
+#include "engine/navigation/navigator.h"
+#include "engine/scrolling/scrollable.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/pop_scope.h"
+#include "orlith_ui/route_motion_hold.h"
+#include "orlith_ui/scaffold.h"
+#include "orlith_ui/tests/kit_fixture.h"
+
+namespace orlith {
+namespace {
+
+using engine::make;
+using engine::Size;
+
+class ScaffoldPiecesTest : public testing::KitTest {
+protected:
+    // A navigator whose home page is a probe; pages are pushed without a transition.
+    void showNavigator() {
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return page(testing::probe([this](engine::BuildContext& c) { home = &c; }), s);
+        };
+        show(make<engine::SizedBox>(400.0, 300.0, make<engine::Navigator>(o)));
+    }
+    static engine::RoutePtr page(engine::ViewPtr v, engine::RouteSettings s = {}) {
+        return std::make_shared<engine::PageRouteBuilder>(
+            [v](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                const engine::DoubleAnimationPtr&) { return v; },
+            s, engine::PageRouteBuilder::TransitionsBuilder{}, engine::Duration(0));
+    }
+    engine::NavigatorState* nav() { return engine::Navigator::of(*home); }
+    void push(engine::ViewPtr v) {
+        nav()->push(page(std::move(v)));
+        settle();
+    }
+    void settle() {
+        tester.pumpAndSettle();
+        tester.loop().runUntilIdle();
+    }
+    engine::BuildContext* home = nullptr;
+};
+
+TEST_F(ScaffoldPiecesTest, SurfaceAndCompactBarBySheet) {
+    struct Case {
+        const char* name;
+        std::optional<SheetType> sheet;
+        bool mobile;
+        bool inSheet, compact, inBottom, compactBar;
+    };
+    const Case cases[] = {
+        {"no sheet, wide", std::nullopt, false, false, false, false, false},
+        {"no sheet, phone", std::nullopt, true, false, false, false, true},
+        {"page sheet, wide", SheetType::page, false, false, false, false, false},
+        {"side sheet", SheetType::sideSheet, false, true, false, false, true},
+        {"form sheet, wide", SheetType::formSheet, false, true, true, false, true},
+        {"bottom sheet", SheetType::bottomSheet, false, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScaffoldSurface> surface;
+        bool compactBar = false;
+        engine::ViewPtr v = testing::probe([&](engine::BuildContext& ctx) {
+            surface = ScaffoldSurface::of(ctx);
+            compactBar = isCompactBar(ctx, c.mobile);
+        });
+        if (c.sheet) {
+            v = make<SheetProvider>(*c.sheet, v);
+        }
+        show(v);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->sheet != nullptr, c.sheet.has_value());
+        EXPECT_EQ(surface->inSheet, c.inSheet);
+        EXPECT_EQ(surface->isCompact, c.compact);
+        EXPECT_EQ(surface->inBottomSheet, c.inBottom);
+        EXPECT_EQ(compactBar, c.compactBar);
+    }
+}
+
+TEST_F(ScaffoldPiecesTest, TitleBoxKeepsATallTitleAndCentresIt) {
+    auto box = std::make_shared<RenderAppBarTitleBox>(engine::TextDirection::ltr);
+    auto title = std::make_shared<engine::RenderConstrainedBox>(
+        engine::BoxConstraints::tight(Size(120, 90)));
+    box->setChild(title);
+    box->layout(engine::BoxConstraints(0, 300, 0, 56), true);
+    EXPECT_EQ(box->size(), Size(120, 56));
+    EXPECT_EQ(title->size(), Size(120, 90)) << "not squeezed to the bar";
+    EXPECT_EQ(title->parentDataAs<engine::BoxParentData>()->offset, engine::Offset(0, -17));
+    EXPECT_EQ(box->getDryLayout(engine::BoxConstraints(0, 300, 0, 56)), Size(120, 56));
+}
+
+TEST_F(ScaffoldPiecesTest, KeyboardFocusUnderTheBarScrollsItClear) {
+    for (bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "keyboard");
+        auto controller = std::make_shared<engine::ScrollController>(120.0);
+        engine::FocusNode field;
+        tester.focusManager().setHighlightStrategy(
+            touch ? engine::FocusHighlightStrategy::alwaysTouch
+                  : engine::FocusHighlightStrategy::alwaysTraditional);
+        engine::ScrollViewOptions o;
+        o.controller = controller;
+        engine::FocusOptions f;
+        f.focusNode = &field;
+        auto list = make<engine::ListView>(
+            engine::SliverChildBuilderDelegate{
+                [f](engine::BuildContext&, int i) -> engine::ViewPtr {
+                    auto row = make<engine::SizedBox>(400.0, 50.0);
+                    return i == 3 ? engine::ViewPtr(make<engine::Focus>(f, row)) : row;
+                },
+                20},
+            50.0, std::nullopt, o);
+        show(make<engine::SizedBox>(400.0, 300.0, make<FocusClearOfBar>(60.0, list)));
+        // Row 3 starts at 150, 30 under the bar's edge at 60.
+        field.requestFocus();
+        tester.pump();
+        tester.pump();
+        EXPECT_DOUBLE_EQ(controller->offset(), touch ? 120.0 : 90.0);
+        show(make<engine::SizedBox>(1.0, 1.0));
+    }
+}
+
+TEST_F(ScaffoldPiecesTest, BackLayerIsOneBackStep) {
+    auto active = std::make_shared<engine::ValueNotifier<bool>>(true);
+    auto scoped = std::make_shared<engine::ValueNotifier<bool>>(true);
+    int exits = 0;
+    auto layered = make<engine::AnimatedBuilder>(
+        engine::Listenable::merge({active, scoped}),
+        [&exits, active, scoped](engine::BuildContext&, const engine::ViewPtr&) -> engine::ViewPtr {
+            engine::ViewPtr inner =
+                scoped->value() ? engine::ViewPtr(make<BackLayerScope>([&exits] { ++exits; }))
+                                : engine::ViewPtr(make<engine::SizedBox>(0.0, 0.0));
+            return make<PageActivityScope>(active->value(), inner);
+        });
+
+    // A back request closes the layer and keeps the page; the next one leaves the page.
+    showNavigator();
+    push(layered);
+    EXPECT_TRUE(nav()->maybePop());
+    settle();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(nav()->history().size(), 2u);
+    EXPECT_TRUE(nav()->maybePop());
+    settle();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(nav()->history().size(), 1u);
+
+    // Another tab becomes active: the layer closes once, and no back step is left behind.
+    push(layered);
+    active->setValue(false);
+    settle();
+    EXPECT_EQ(exits, 2);
+    EXPECT_TRUE(nav()->maybePop());
+    settle();
+    EXPECT_EQ(nav()->history().size(), 1u);
+
+    // The scope leaves the tree: its step goes without a call.
+    active->setValue(true);
+    push(layered);
+    scoped->setValue(false);
+    settle();
+    EXPECT_EQ(exits, 2);
+    nav()->maybePop();
+    settle();
+    EXPECT_EQ(nav()->history().size(), 1u);
+}
+
+TEST_F(ScaffoldPiecesTest, PopGuardAsksBeforeGoingBack) {
+    struct Case {
+        const char* name;
+        bool hasOnPop;
+        bool answer;
+        bool removeWhileAsking;
+        size_t pagesAfter;
+    };
+    const Case cases[] = {
+        {"no onPop", false, false, false, 1},
+        {"answers true", true, true, false, 1},
+        {"answers false", true, false, false, 2},
+        {"answer after removal", true, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Completer<bool> answer;
+        int asked = 0;
+        PopGuard::OnPop onPop;
+        if (c.hasOnPop) {
+            onPop = [&](engine::BuildContext&) -> base::Task<bool> {
+                ++asked;
+                return answer.task();
+            };
+        }
+        showNavigator();
+        push(make<PopGuard>(make<engine::SizedBox>(10.0, 10.0), onPop));
+        nav()->maybePop();
+        settle();
+        EXPECT_EQ(asked, c.hasOnPop ? 1 : 0);
+        if (c.removeWhileAsking) {
+            nav()->pop();
+            settle();
+            push(make<engine::SizedBox>(5.0, 5.0));
+        }
+        answer.complete(c.answer);
+        settle();
+        EXPECT_EQ(nav()->history().size(), c.removeWhileAsking ? 2u : c.pagesAfter)
+            << "a late answer pops nothing";
+        show(make<engine::SizedBox>(1.0, 1.0));
+    }
+}
+
+TEST_F(ScaffoldPiecesTest, ArrivalCacheExtentWidensOnceSettled) {
+    std::vector<std::optional<double>> seen;
+    showNavigator();
+    nav()->push(std::make_shared<engine::PageRouteBuilder>(
+        [&seen](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                const engine::DoubleAnimationPtr&) -> engine::ViewPtr {
+            return make<ArrivalCacheExtentBuilder>(
+                [&seen](engine::BuildContext&, std::optional<double> extent) -> engine::ViewPtr {
+                    seen.push_back(extent);
+                    return make<engine::SizedBox>(1.0, 1.0);
+                });
+        },
+        engine::RouteSettings{}, engine::PageRouteBuilder::TransitionsBuilder{},
+        engine::fromMillis(300)));
+    tester.pump();
+    tester.pump(std::chrono::milliseconds(100));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::optional<double>(0.0)) << "lean while arriving";
+    settle();
+    EXPECT_EQ(seen.back(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orlith
