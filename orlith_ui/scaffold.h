@@ -1,11 +1,15 @@
 #pragma once
-// The small pieces a page scaffold rests on: how the page is presented (in a sheet or not),
-// whether its bar is the compact one, the layout objects of the bar's title and of the body's
-// boundary, and the companion that keeps a keyboard-focused field from hiding under a floating
-// top bar.
+// The kit's page frame and the small pieces it rests on. The frame puts a top bar over the
+// page body, reserves the room the bar covers, keeps the body above the on-screen keyboard,
+// docks an optional foot at the bottom edge and publishes the insets scrolling content pads
+// itself by; inside a bottom or form sheet the same parts become a sheet page under a floating
+// sheet header. The pieces: how the page is presented (in a sheet or not), whether its bar is
+// the compact one, the layout objects of the bar's title and of the body's boundary, and the
+// companion that keeps a keyboard-focused field from hiding under a floating top bar.
 
 #include "engine/rendering/box.h"
 #include "engine/views/framework.h"
+#include "orlith_ui/app_bar.h"
 #include "orlith_ui/sheet_scope.h"
 
 namespace orlith {
@@ -66,6 +70,32 @@ public:
     double inset;
     engine::ViewPtr child;
     std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+// Pads its child below the app bar of its page; content inside reserves no bar again.
+class AppBarClearance final : public engine::StatelessView {
+public:
+    explicit AppBarClearance(engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), child(std::move(child)) {}
+    engine::ViewPtr child;
+    engine::ViewPtr build(engine::BuildContext& context) const override;
+};
+
+class OrlithScaffold final : public engine::StatelessView {
+public:
+    static constexpr double kFootHeight = 64;
+    static constexpr double kCompactBarInset = 68;
+
+    struct Parts {
+        ScaffoldBarPtr appBar;        // none: no bar
+        engine::ViewPtr body;         // the page content
+        engine::ViewPtr foot;         // docked at the bottom edge
+        engine::ViewPtr footActions;  // below the page in compact sheets
+    };
+    explicit OrlithScaffold(Parts parts, engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), parts(std::move(parts)) {}
+    Parts parts;
+    engine::ViewPtr build(engine::BuildContext& context) const override;
 };
 
 }  // namespace orlith

@@ -73,7 +73,11 @@ void TransitionRoute::startEntry() {
 }
 
 void TransitionRoute::runEntry() {
-    controller_->forward();
+    if (SimulationPtr simulation = transitionSimulation(true)) {
+        controller_->animateWith(std::move(simulation));
+    } else {
+        controller_->forward();
+    }
 }
 
 void TransitionRoute::didPush() {
@@ -99,7 +103,11 @@ bool TransitionRoute::didPop(const QVariant& result) {
         controller_->setValue(0);
         return true;
     }
-    controller_->reverse();
+    if (SimulationPtr simulation = transitionSimulation(false)) {
+        controller_->animateBackWith(std::move(simulation));
+    } else {
+        controller_->reverse();
+    }
     return Route::didPop(result);
 }
 

@@ -62,8 +62,15 @@ protected:
     virtual AnimationControllerPtr createController();
     // Starts the entry transition (the first frame after a push, for a modal route).
     void startEntry();
-    // Runs the entry on the controller: forward over the transition duration.
+    // Runs the entry on the controller: forward over the transition duration, or along the
+    // route's own push simulation.
     virtual void runEntry();
+    // The simulation a push (`forward`) or pop runs the controller along; none for the timed
+    // transition. Asked at every push and pop.
+    virtual SimulationPtr transitionSimulation(bool forward) {
+        (void)forward;
+        return nullptr;
+    }
 
 private:
     void handleStatus(AnimationStatus s);

@@ -15,7 +15,8 @@ const std::vector<GallerySheet>& gallerySheets() {
         glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
         listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
         alertSheet(),   tooltipSheet(),   tonalSheet(),        dockSheet(),      navBarSheet(),
-        sidebarSheet(),   popupMenuSheet()};
+        sidebarSheet(), popupMenuSheet(), snapSheetSheet(),    sideSheetSheet(), formSheetSheet(),
+        scaffoldSheet()};
     return sheets;
 }
 

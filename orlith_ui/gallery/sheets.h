@@ -27,5 +27,9 @@ GallerySheet dockSheet();
 GallerySheet navBarSheet();
 GallerySheet sidebarSheet();
 GallerySheet popupMenuSheet();
+GallerySheet snapSheetSheet();
+GallerySheet sideSheetSheet();
+GallerySheet formSheetSheet();
+GallerySheet scaffoldSheet();
 
 }  // namespace orlith::gallery
