@@ -23,5 +23,6 @@ GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
 GallerySheet tonalSheet();
+GallerySheet popupMenuSheet();
 
 }  // namespace orlith::gallery
