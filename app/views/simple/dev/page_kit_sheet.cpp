@@ -29,6 +29,9 @@ ViewPtr rows() {
     auto sub = [](const char* s) { return make<engine::Text>(QString::fromUtf8(s)); };
     return engine::column(
         {ListItem::plain(t("Plain row"), {nullptr, sub("With a subtitle"), nullptr}, [] {}),
+         ListItem::options<QString>(
+             t("Options row"), {QStringLiteral("Smart"), QStringLiteral("Global")},
+             QStringLiteral("Global"), [](const QString& v) { return v; }, [](QString) {}),
          ListItem::checkbox(t("Checkbox row"), true, [](bool) {}),
          ListItem::checkbox(t("Disabled checkbox"), false, nullptr),
          ListItem::toggle(t("Switch row"), true, [](bool) {})});
@@ -40,6 +43,9 @@ ViewPtr groupedRows() {
         std::vector<ViewPtr>{
             ListItem::plain(t("Plain row"),
                             {make<SimpleIcon>(orlith::Glyphs::check()), nullptr, nullptr}, [] {}),
+            ListItem::options<QString>(
+                t("Options row"), {QStringLiteral("Smart"), QStringLiteral("Global")},
+                QStringLiteral("Smart"), [](const QString& v) { return v; }, [](QString) {}),
             ListItem::checkbox(t("Checkbox row"), false, [](bool) {}),
             ListItem::toggle(t("Switch row"), false, [](bool) {})},
         QStringLiteral("Grouped"), QStringLiteral("Rows in a group round its outer corners."));
@@ -61,13 +67,7 @@ const velquin::dev::AppSheetRegistration pageKitSheet(
              {Mode::global, QStringLiteral("Global")},
              {Mode::direct, QStringLiteral("Direct")}};
 
-         ViewPtr left = engine::column(
-             {label(context, "List rows"), rows(), groupedRows(), label(context, "Inline messages"),
-              make<InlineMessage>("Information under a list.", orlith::BannerLevel::info),
-              make<InlineMessage>("Saved.", orlith::BannerLevel::success),
-              make<InlineMessage>("The plan ends in three days.", orlith::BannerLevel::warning),
-              make<InlineMessage>("The address is not valid.", orlith::BannerLevel::error)},
-             col);
+         ViewPtr left = engine::column({label(context, "List rows"), rows(), groupedRows()}, col);
          ViewPtr right = engine::column(
              {label(context, "Icon tiles: JP, DE, a missing flag, glyphs"),
               engine::row({make<SimpleIcon>(orlith::Glyphs::check(), false, QStringLiteral("JP")),
