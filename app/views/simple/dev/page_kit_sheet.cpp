@@ -92,7 +92,12 @@ const velquin::dev::AppSheetRegistration pageKitSheet(
               label(context, "Segmented controls"),
               make<SimpleSegmentedControl<Mode>>(modes, Mode::global, [](Mode) {}),
               make<SimpleSegmentedControl<Mode>>(
-                  modes, Mode::rule, [](Mode) {}, true)},
+                  modes, Mode::rule, [](Mode) {}, true),
+              label(context, "Inline messages"),
+              make<InlineMessage>("Information under a list.", orlith::BannerLevel::info),
+              make<InlineMessage>("Saved.", orlith::BannerLevel::success),
+              make<InlineMessage>("The plan ends in three days.", orlith::BannerLevel::warning),
+              make<InlineMessage>("The address is not valid.", orlith::BannerLevel::error)},
              col);
          engine::FlexConfig two = engine::rowConfig();
          two.crossAxisAlignment = engine::CrossAxisAlignment::start;
