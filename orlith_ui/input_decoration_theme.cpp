@@ -5,7 +5,7 @@ namespace orlith {
 const std::shared_ptr<const InputDecorationThemeData>& InputDecorationThemeData::defaults() {
     static const auto value = [] {
         InputDecorationThemeData d;
-        d.border = AppInputBorder{BorderSide{}, 16};
+        d.border = AppInputBorder(BorderSide{}, BorderRadius::all(16));
         return std::make_shared<const InputDecorationThemeData>(d);
     }();
     return value;

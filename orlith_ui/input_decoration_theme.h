@@ -8,16 +8,10 @@
 #include "engine/foundation/geometry.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/color.h"
+#include "orlith_ui/input_border.h"
 #include "orlith_ui/shape.h"
 
 namespace orlith {
-
-// The superellipse-shaped border of the kit's text fields.
-struct AppInputBorder {
-    BorderSide side;
-    double cornerRadius = 16;
-    friend bool operator==(const AppInputBorder&, const AppInputBorder&) = default;
-};
 
 struct InputDecorationThemeData {
     std::optional<engine::EdgeInsets> contentPadding;
@@ -26,12 +20,12 @@ struct InputDecorationThemeData {
     bool filled = false;
     std::optional<Color> fillColor;
     std::optional<Color> hoverColor;
-    std::optional<AppInputBorder> border;
-    std::optional<AppInputBorder> enabledBorder;
-    std::optional<AppInputBorder> disabledBorder;
-    std::optional<AppInputBorder> focusedBorder;
-    std::optional<AppInputBorder> errorBorder;
-    std::optional<AppInputBorder> focusedErrorBorder;
+    std::optional<InputBorder> border;
+    std::optional<InputBorder> enabledBorder;
+    std::optional<InputBorder> disabledBorder;
+    std::optional<InputBorder> focusedBorder;
+    std::optional<InputBorder> errorBorder;
+    std::optional<InputBorder> focusedErrorBorder;
 
     // Not dense, not collapsed, not filled; a radius-16 border with a black 1.0 inside side.
     static const std::shared_ptr<const InputDecorationThemeData>& defaults();
@@ -40,7 +34,7 @@ struct InputDecorationThemeData {
         std::optional<engine::EdgeInsets> contentPadding;
         std::optional<bool> isDense, isCollapsed, filled;
         std::optional<Color> fillColor, hoverColor;
-        std::optional<AppInputBorder> border, enabledBorder, disabledBorder, focusedBorder,
+        std::optional<InputBorder> border, enabledBorder, disabledBorder, focusedBorder,
             errorBorder, focusedErrorBorder;
     };
     InputDecorationThemeData copyWith(const Changes& changes) const;

@@ -1,6 +1,8 @@
 #include "app/ui/app_image.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <list>
@@ -8,6 +10,7 @@
 #include <mutex>
 
 #include "app/common/util/path.h"
+#include "base/worker.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/media_query.h"
 
@@ -151,6 +154,114 @@ QImage renderSvgSource(const ImageSource& source, engine::Size size, ImageFit fi
 
 void clearAppImageCache() {
     cache().clear();
+}
+
+namespace {
+
+QString rasterKey(const ImageSource& source, int pixelWidth) {
+    return QStringLiteral("raster|%1|%2").arg(source.cacheKey()).arg(pixelWidth);
+}
+
+}  // namespace
+
+QImage decodeRasterSource(const ImageSource& source, int pixelWidth) {
+    QBuffer buffer;
+    QImageReader reader;
+    if (source.kind == ImageSource::Kind::bytes) {
+        buffer.setData(source.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    } else {
+        reader.setFileName(source.filePath());
+    }
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (natural.isValid() && pixelWidth > 0 && pixelWidth < natural.width()) {
+        const int h = qMax(1, qRound(double(natural.height()) * pixelWidth / natural.width()));
+        reader.setScaledSize(QSize(pixelWidth, h));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::optional<QImage> cachedRasterImage(const ImageSource& source, int pixelWidth) {
+    return cache().get(rasterKey(source, pixelWidth));
+}
+
+base::Task<QImage> precacheAppImage(ImageSource source, int pixelWidth) {
+    if (auto hit = cachedRasterImage(source, pixelWidth))
+        co_return *hit;
+    auto job = [source, pixelWidth] { return decodeRasterSource(source, pixelWidth); };
+    QImage image = co_await base::onWorker(std::move(job));
+    cache().put(rasterKey(source, pixelWidth), image);
+    co_return image;
+}
+
+namespace {
+
+class AppImageState final : public engine::State<AppImage> {
+public:
+    void didChangeDependencies() override { request(); }
+    void didUpdateView(const AppImage& old) override {
+        if (old.source.cacheKey() != view().source.cacheKey() || old.width != view().width ||
+            old.source.bytes != view().source.bytes)
+            request();
+    }
+
+    engine::ViewPtr build(engine::BuildContext&) override {
+        const auto& o = view().options;
+        const double w = view().width;
+        if (!shown_ || shown_->isNull()) {
+            const double h = o.height.value_or(w);
+            if (shown_ && o.fallback)  // read and failed
+                return engine::make<engine::SizedBox>(w, h,
+                                                      engine::make<engine::Center>(o.fallback));
+            return engine::make<engine::SizedBox>(w, o.height.value_or(0.0));
+        }
+        const double h = o.height.value_or(w * shown_->height() / double(shown_->width()));
+        return engine::make<engine::SizedBox>(
+            w, h,
+            engine::make<engine::ClipRect>(engine::make<engine::RawImage>(
+                *shown_, w, h,
+                o.fit == ImageFit::cover ? engine::BoxFit::cover : engine::BoxFit::contain)));
+    }
+
+private:
+    void request() {
+        const orlith::MediaQueryData* media = orlith::MediaQuery::maybeOf(context());
+        const double dpr = media ? media->devicePixelRatio : 1.0;
+        const int px = qMax(1, qRound(view().width * dpr));
+        const QString key = rasterKey(view().source, px);
+        if (key == wanted_)
+            return;
+        wanted_ = key;
+        if (auto hit = cachedRasterImage(view().source, px)) {
+            shown_ = *hit;
+            return;
+        }
+        // The old picture stays until the new one is there.
+        load(view().source, px, key, weak(this)).detach();
+    }
+
+    static base::Task<void> load(ImageSource source, int px, QString key,
+                                 engine::WeakRef<AppImageState> self) {
+        QImage image = co_await precacheAppImage(std::move(source), px);
+        AppImageState* state = self.get();
+        if (!state || state->wanted_ != key)
+            co_return;
+        state->setState([state, image] { state->shown_ = image; });
+    }
+
+    std::optional<QImage> shown_;
+    QString wanted_;
+};
+
+}  // namespace
+
+std::shared_ptr<engine::StateBase> AppImage::createState() const {
+    return std::make_shared<AppImageState>();
 }
 
 engine::ViewPtr AppSvg::build(engine::BuildContext& context) const {

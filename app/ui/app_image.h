@@ -1,14 +1,17 @@
 #pragma once
-// The app's picture views: AppSvg draws a vector asset or file over QSvgRenderer, scaled to
-// contain or cover its box and clipped to it, with a fallback view where the picture cannot
-// be loaded or drawn. Rasterised pictures are kept in one process-wide cache keyed by source,
-// size and pixel ratio.
+// The app's picture views. AppImage shows a raster asset, file or byte source decoded on a
+// worker at the width it is drawn at (WebP through Qt's image plugins), keeping the previous
+// picture while a new one decodes. AppSvg draws a vector asset or file over QSvgRenderer,
+// scaled to contain or cover its box and clipped to it. Both fall back to a view where the
+// picture cannot be read, and both keep what they made in one process-wide cache keyed by
+// source and size.
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <optional>
 
+#include "base/task.h"
 #include "engine/views/framework.h"
 
 namespace velquin {
@@ -45,6 +48,36 @@ void setAppAssetsRoot(std::optional<QString> root);
 QImage renderSvgSource(const ImageSource& source, engine::Size size, ImageFit fit,
                        double devicePixelRatio);
 void clearAppImageCache();
+
+// The raster picture decoded at `pixelWidth` pixels wide (its height kept in proportion; never
+// above its own width); a null image when it cannot be read. Runs on the calling thread; the
+// views and precacheAppImage call it on a worker.
+QImage decodeRasterSource(const ImageSource& source, int pixelWidth);
+// The cached decode, if one is there.
+std::optional<QImage> cachedRasterImage(const ImageSource& source, int pixelWidth);
+// Decodes on a worker into the cache (a later AppImage of that source and width shows at once).
+base::Task<QImage> precacheAppImage(ImageSource source, int pixelWidth);
+
+struct AppImageOptions {
+    ImageFit fit = ImageFit::contain;
+    std::optional<double> height;  // none: the picture's own proportion
+    engine::ViewPtr fallback;      // shown when the picture cannot be read
+};
+
+// A raster picture `width` logical pixels wide.
+class AppImage final : public engine::StatefulView {
+public:
+    using Options = AppImageOptions;
+    AppImage(ImageSource source, double width, Options options = {}, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          source(std::move(source)),
+          width(width),
+          options(std::move(options)) {}
+    ImageSource source;
+    double width;
+    Options options;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
 
 struct AppSvgOptions {
     ImageFit fit = ImageFit::contain;

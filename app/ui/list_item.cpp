@@ -1,9 +1,16 @@
 #include "app/ui/list_item.h"
 
+#include "engine/views/basic.h"
+#include "orlith_ui/buttons.h"
 #include "orlith_ui/checkbox.h"
 #include "orlith_ui/color.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/icons/glyph_icon.h"
+#include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/list_row.h"
 #include "orlith_ui/list_view.h"
+#include "orlith_ui/popup_anchor.h"
+#include "orlith_ui/popup_menu.h"
 #include "orlith_ui/press_surface.h"
 #include "orlith_ui/switch.h"
 
@@ -16,6 +23,21 @@ namespace {
 
 constexpr engine::EdgeInsets kPlainPadding{16, 0, 16, 0};
 constexpr engine::EdgeInsets kControlPadding{16, 0, 8, 0};
+
+// Two small chevrons, one up and one down: the value opens a choice.
+const orlith::GlyphPtr& upDownChevron() {
+    static const orlith::GlyphPtr glyph =
+        std::make_shared<const orlith::Glyph>(std::vector<orlith::GlyphShapePtr>{
+            std::make_shared<orlith::GlyphPolyline>(
+                orlith::GlyphRole::line, false,
+                std::vector<orlith::GlyphVertex>{{8, 9.5, 0.4}, {12, 5.5, 0.4}, {16, 9.5, 0.4}},
+                false),
+            std::make_shared<orlith::GlyphPolyline>(
+                orlith::GlyphRole::line, false,
+                std::vector<orlith::GlyphVertex>{{8, 14.5, 0.4}, {12, 18.5, 0.4}, {16, 14.5, 0.4}},
+                false)});
+    return glyph;
+}
 
 }  // namespace
 
@@ -51,6 +73,61 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
     switch (kind) {
         case ListItemKind::plain:
             return buildRow(context, onTap, nullptr);
+        case ListItemKind::options: {
+            // The anchor hands out its open function while it builds, before any tap.
+            auto open = std::make_shared<std::function<void()>>();
+            const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
+            orlith::ButtonStyle::From b;
+            b.foregroundColor = scheme.onSurfaceVariant;
+            b.padding = orlith::EdgeInsetsGeometry::symmetric(8, 0);
+            if (valueStyle)
+                b.textStyle = *valueStyle;
+            const orlith::ButtonStyle style = orlith::ButtonStyle::from(b);
+            const QString text = valueText;
+            ViewPtr anchor = make<orlith::PopupAnchor>(
+                [open, style, text](std::function<void()> opener) -> ViewPtr {
+                    *open = opener;
+                    engine::Text::Options t;
+                    t.align = engine::TextAlign::end;
+                    t.maxLines = 1;
+                    t.overflow = engine::TextOverflow::ellipsis;
+                    engine::FlexConfig r = engine::rowConfig();
+                    r.mainAxisSize = engine::MainAxisSize::min;
+                    r.spacing = 4;
+                    orlith::GlyphIcon::Options g;
+                    g.size = 16;
+                    orlith::LabelButtonOptions o;
+                    o.onTap = opener;
+                    o.style = style;
+                    return make<orlith::TextButton>(
+                        o, engine::row({make<engine::Flexible>(make<engine::ConstrainedBox>(
+                                            engine::BoxConstraints(0, 160, 0, engine::kInfinity),
+                                            make<engine::Text>(text, t))),
+                                        make<orlith::GlyphIcon>(upDownChevron(), g)},
+                                       r));
+                },
+                [texts = optionTexts, selected = selectedOption,
+                 pick = onOption](engine::BuildContext&) -> ViewPtr {
+                    std::vector<orlith::PopupMenuItemPtr> items;
+                    for (std::size_t i = 0; i < texts.size(); ++i) {
+                        orlith::PopupMenuItem item;
+                        item.label = texts[i];
+                        item.checked = selected == static_cast<int>(i);
+                        if (pick)
+                            item.onPressed = [pick, i] { pick(static_cast<int>(i)); };
+                        items.push_back(orlith::PopupMenuItem::make(std::move(item)));
+                    }
+                    return make<orlith::PopupMenu>(std::move(items));
+                },
+                orlith::PopupPlacement::overAnchorEnd);
+            return buildRow(
+                context,
+                [open] {
+                    if (*open)
+                        (*open)();
+                },
+                anchor);
+        }
         case ListItemKind::checkbox: {
             std::function<void()> tap;
             if (onChanged)

@@ -1,16 +1,20 @@
 #pragma once
-// The app's list row in its forms: plain (an optional tap), with a checkbox, or with a switch.
+// The app's list row in its forms: plain (an optional tap), one value of a list of options
+// (changed through a popup menu), with a checkbox, or with a switch.
 // Outside a grouped list it is a bare kit row (square ink feedback when tappable); inside one
 // it is the kit's decorated row, which rounds the group's corners and draws its separators.
 
+#include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "engine/painting/paragraph.h"
 #include "engine/views/framework.h"
 
 namespace velquin {
 
-enum class ListItemKind { plain, checkbox, toggle };
+enum class ListItemKind { plain, options, checkbox, toggle };
 
 class ListItem final : public engine::StatelessView {
 public:
@@ -28,6 +32,30 @@ public:
     static std::shared_ptr<const ListItem> checkbox(engine::ViewPtr title, bool value,
                                                     std::function<void(bool)> onChanged,
                                                     Parts parts = {}, engine::KeyPtr key = nullptr);
+    // The value's text in the trailing slot; the row or the text opens a menu of the options
+    // with the current one marked (none for a value that is not among them).
+    template <class T>
+    static std::shared_ptr<const ListItem> options(engine::ViewPtr title, std::vector<T> options,
+                                                   T value, std::function<QString(const T&)> textOf,
+                                                   std::function<void(T)> onChanged,
+                                                   std::optional<engine::TextStyle> valueStyle = {},
+                                                   Parts parts = {}, engine::KeyPtr key = nullptr) {
+        auto item =
+            std::make_shared<ListItem>(ListItemKind::options, std::move(title), std::move(parts),
+                                       engine::EdgeInsets{16, 0, 8, 0}, std::move(key));
+        item->valueText = textOf(value);
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            item->optionTexts.push_back(textOf(options[i]));
+            if (!item->selectedOption && options[i] == value)
+                item->selectedOption = static_cast<int>(i);
+        }
+        item->valueStyle = std::move(valueStyle);
+        if (onChanged)
+            item->onOption = [options, onChanged](int i) {
+                onChanged(options[static_cast<std::size_t>(i)]);
+            };
+        return item;
+    }
     static std::shared_ptr<const ListItem> toggle(engine::ViewPtr title, bool value,
                                                   std::function<void(bool)> onChanged,
                                                   Parts parts = {}, engine::KeyPtr key = nullptr);
@@ -44,7 +72,13 @@ public:
     Parts parts;
     engine::EdgeInsets padding;
     std::function<void()> onTap;  // plain rows
-    bool value = false;           // checkbox and toggle rows
+    // Options rows.
+    QString valueText;
+    std::vector<QString> optionTexts;
+    std::optional<int> selectedOption;
+    std::optional<engine::TextStyle> valueStyle;
+    std::function<void(int)> onOption;
+    bool value = false;  // checkbox and toggle rows
     std::function<void(bool)> onChanged;
 
     engine::ViewPtr build(engine::BuildContext& context) const override;

@@ -125,6 +125,8 @@ void SemanticsConfiguration::absorb(const SemanticsConfiguration& o) {
         isChecked = o.isChecked;
     if (!isToggled)
         isToggled = o.isToggled;
+    if (!currentValueLength)
+        currentValueLength = o.currentValueLength;
     for (const auto& [a, fn] : o.actions)
         actions.emplace(a, fn);
 }

@@ -39,6 +39,8 @@ struct SemanticsConfiguration {
     // branch below it (a focus annotation over the control it wraps).
     bool annotatesChild = false;
     std::optional<bool> isEnabled, isChecked, isToggled;
+    // A text field's length in user-perceived characters.
+    std::optional<int> currentValueLength;
     std::map<SemanticsAction, std::function<void()>> actions;
 
     bool hasContent() const {

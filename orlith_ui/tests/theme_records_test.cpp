@@ -82,10 +82,12 @@ TEST(ThemeRecordsTest, InputDecorationDefaultsAndScope) {
     auto page = probe([&](auto& c) { seen = InputDecorationTheme::of(c); });
     tester.pumpView(page);
     ASSERT_TRUE(seen->border);
-    EXPECT_EQ(seen->border->cornerRadius, 16);
-    EXPECT_EQ(seen->border->side.color, colors::black);
-    EXPECT_EQ(seen->border->side.width, 1.0);
-    EXPECT_EQ(seen->border->side.strokeAlign, -1.0);
+    const auto* border = asAppInputBorder(*seen->border);
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->borderRadius, BorderRadius::all(16));
+    EXPECT_EQ(border->borderSide.color, colors::black);
+    EXPECT_EQ(border->borderSide.width, 1.0);
+    EXPECT_EQ(border->borderSide.strokeAlign, -1.0);
     EXPECT_FALSE(seen->filled);
     EXPECT_FALSE(seen->isDense);
     EXPECT_FALSE(seen->enabledBorder);
@@ -93,7 +95,7 @@ TEST(ThemeRecordsTest, InputDecorationDefaultsAndScope) {
     InputDecorationThemeData::Changes filled;
     filled.filled = true;
     filled.hoverColor = colors::transparent;
-    filled.focusedBorder = AppInputBorder{BorderSide{colors::white, 2.0}, 16};
+    filled.focusedBorder = AppInputBorder(BorderSide{colors::white, 2.0});
     auto data = std::make_shared<const InputDecorationThemeData>(seen->copyWith(filled));
     tester.pumpView(make<InputDecorationTheme>(data, page));
     EXPECT_EQ(seen, data);

@@ -1,16 +1,21 @@
 #include "app/ui/list_item.h"
 
+#include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/app.h"
 #include "app/ui/inline_message.h"
 #include "app/view_pieces/config_item.h"
 #include "app/views/simple/tests/page_fixture.h"
+#include "engine/navigation/navigator.h"
+#include "engine/navigation/routes.h"
 #include "orlith_ui/checkbox.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/list_view.h"
+#include "orlith_ui/popup_menu.h"
 #include "orlith_ui/press_surface.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/switch.h"
+#include "orlith_ui/ui_localizations.h"
 #include "reactive/container.h"
 
 namespace velquin {
@@ -49,6 +54,52 @@ TEST_F(ListItemTest, EachFormTapsWhatItShould) {
     // The controls themselves report the same.
     tester.tap(tester.find(tester.findByType<orlith::Switch>()));
     EXPECT_EQ(toggles, (std::vector<bool>{false, false}));
+}
+
+TEST_F(ListItemTest, AnOptionsRowOpensItsMenuAndMarksOnlyAKnownValue) {
+    std::vector<QString> picked;
+    auto page = [&](QString value) {
+        ViewPtr row = make<engine::SizedBox>(
+            400.0, std::nullopt,
+            ListItem::options<QString>(
+                make<engine::Text>("Mode"), {"Smart", "Global"}, value,
+                [](const QString& v) { return v; }, [&](QString v) { picked.push_back(v); }));
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [row](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<engine::PageRouteBuilder>(
+                [row](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                      const engine::DoubleAnimationPtr&) -> ViewPtr { return row; },
+                s);
+        };
+        return make<orlith::UiLocalizationsScope>(
+            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+            make<engine::SizedBox>(600.0, 400.0, make<engine::Navigator>(o)));
+    };
+    auto checks = [&] {
+        std::vector<std::optional<bool>> out;
+        if (auto* menu = tester.find(tester.findByType<orlith::PopupMenu>()))
+            for (const auto& item : static_cast<const orlith::PopupMenu&>(menu->view()).items)
+                out.push_back(item->checked);
+        return out;
+    };
+    struct Case {
+        QString value;
+        std::vector<std::optional<bool>> checks;
+    } cases[] = {{"Global", {false, true}}, {"Direct", {false, false}}};
+    for (const Case& c : cases) {
+        show(page(c.value));
+        EXPECT_EQ(tester.findByText(c.value).size(), 1u);    // the value text, even a foreign one
+        tester.tap(tester.find(tester.findByText("Mode")));  // the row opens the menu too
+        tester.pumpAndSettle();
+        EXPECT_EQ(checks(), c.checks) << c.value.toStdString();
+        show(make<engine::SizedBox>(0.0, 0.0));
+    }
+    show(page("Smart"));
+    tester.tap(tester.find(tester.findByText("Smart")));
+    tester.pumpAndSettle();
+    tester.tap(tester.findByText("Global").back());
+    tester.pumpAndSettle();
+    EXPECT_EQ(picked, std::vector<QString>{"Global"});
 }
 
 TEST_F(ListItemTest, ACheckboxRowWithoutAnActionIsInert) {

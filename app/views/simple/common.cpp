@@ -171,7 +171,7 @@ ViewPtr SimpleActionButton::build(engine::BuildContext& context) const {
     SimpleTextOptions t;
     t.strong = options.prominent;
     engine::TextStyle label = simpleTextStyleOf(context, SimpleTextStyle::body, t);
-    label.color = orlith::toEngineColor(ink);
+    label.color.reset();  // the button's foreground, which knows the disabled state
 
     orlith::ButtonStyle::From s;
     s.backgroundColor = fill;
