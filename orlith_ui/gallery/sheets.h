@@ -23,5 +23,6 @@ GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
 GallerySheet tonalSheet();
+GallerySheet textFieldsSheet();
 
 }  // namespace orlith::gallery
