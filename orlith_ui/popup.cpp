@@ -7,7 +7,9 @@
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/popup_morph.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_data.h"
@@ -117,6 +119,18 @@ bool PopupLayoutDelegate::shouldRelayout(const engine::SingleChildLayoutDelegate
     return !placesLike(o) || o.pin != pin;
 }
 
+// ---- Scope ----
+
+bool PopupScope::updateShouldNotify(const engine::InheritedView& old) const {
+    const auto& o = static_cast<const PopupScope&>(old);
+    return o.platter != platter || o.carried != carried || o.surface != surface ||
+           o.pickOwner != pickOwner;
+}
+
+const PopupScope* PopupScope::maybeOf(engine::BuildContext& context) {
+    return context.dependOnInheritedViewOfExactType<PopupScope>();
+}
+
 // ---- Route ----
 
 AnchoredPopupRoute::AnchoredPopupRoute(AnchorRect anchorRect, QString barrierLabel,
@@ -141,6 +155,30 @@ bool AnchoredPopupRoute::didPop(const QVariant& result) {
             engine::Duration(int64_t(double(reverseTransitionDuration().count()) / v));
     }
     return PopupRoute::didPop(result);
+}
+
+void AnchoredPopupRoute::install() {
+    PopupRoute::install();
+    if (const engine::AnimationControllerPtr& c = controller()) {
+        tickId_ = c->addListener([this] { updatePlatter(); });
+        statusId_ = c->addStatusListener([this](engine::AnimationStatus) { updatePlatter(); });
+    }
+    unfoldedId_ = unfolded_->addListener([this] { updatePlatter(); });
+}
+
+void AnchoredPopupRoute::updatePlatter() {
+    const engine::AnimationControllerPtr& c = controller();
+    if (!c) {
+        return;
+    }
+    if (c->status() == engine::AnimationStatus::reverse) {
+        if (options_.hasSource) {
+            platter_->setValue(true);
+        }
+        return;
+    }
+    platter_->setValue(c->status() == engine::AnimationStatus::completed ? false
+                                                                         : !unfolded_->value());
 }
 
 void AnchoredPopupRoute::handleDismiss() {
@@ -168,6 +206,13 @@ void AnchoredPopupRoute::dispose() {
     // The popup has shrunk back and left: the picked actions run after this frame.
     std::vector<std::function<void()>> picked = std::move(picked_);
     picked_.clear();
+    if (const engine::AnimationControllerPtr& c = controller()) {
+        c->removeListener(tickId_);
+        c->removeStatusListener(statusId_);
+    }
+    unfolded_->removeListener(unfoldedId_);
+    *carried_ = {};
+    *surface_ = {};
     PopupRoute::dispose();
     if (base::Executor* executor = base::Executor::currentOrNull()) {
         for (auto& action : picked) {
@@ -187,7 +232,18 @@ ViewPtr AnchoredPopupRoute::buildPage(engine::BuildContext& context,
                                       const engine::DoubleAnimationPtr&,
                                       const engine::DoubleAnimationPtr&) {
     const bool dark = Theme::of(context)->scheme().isDark();
-    return make<SurfaceScope>(dark ? SurfaceLevel::block : SurfaceLevel::card, builder_(context));
+    auto self = std::static_pointer_cast<AnchoredPopupRoute>(shared_from_this());
+    std::weak_ptr<AnchoredPopupRoute> weak = self;
+    PopupScope::RunPicked run = [weak](std::function<void()> action) {
+        if (auto route = weak.lock()) {
+            route->runPicked(std::move(action));
+        } else if (action) {
+            action();
+        }
+    };
+    ViewPtr content =
+        make<PopupScope>(platter_, carried_, surface_, std::move(run), this, builder_(context));
+    return make<SurfaceScope>(dark ? SurfaceLevel::block : SurfaceLevel::card, content);
 }
 
 namespace {
@@ -195,12 +251,13 @@ namespace {
 // The popup: its content above a layer that closes the route on presses outside.
 class PopupLayer final : public engine::StatelessView {
 public:
-    PopupLayer(std::weak_ptr<AnchoredPopupRoute> route, bool modal,
+    PopupLayer(std::weak_ptr<AnchoredPopupRoute> route, AnchoredPopupRoute::Options options,
                AnchoredPopupRoute::AnchorRect anchorRect, PopupPlacement placement,
                std::optional<engine::Rect> avoid, PopupPinPtr pin,
                engine::DoubleAnimationPtr animation, ViewPtr child)
         : route(std::move(route)),
-          modal(modal),
+          modal(options.modal),
+          options(std::move(options)),
           anchorRect(std::move(anchorRect)),
           placement(placement),
           avoid(avoid),
@@ -209,6 +266,7 @@ public:
           child(std::move(child)) {}
     std::weak_ptr<AnchoredPopupRoute> route;
     bool modal;
+    AnchoredPopupRoute::Options options;
     AnchoredPopupRoute::AnchorRect anchorRect;
     PopupPlacement placement;
     std::optional<engine::Rect> avoid;
@@ -249,8 +307,30 @@ public:
             anchorRect ? anchorRect().value_or(engine::Rect()) : engine::Rect();
         auto delegate =
             std::make_shared<PopupLayoutDelegate>(anchor, insets, placement, avoid, pin);
-        ViewPtr popup = make<engine::FadeTransition>(
-            animation, make<engine::CustomSingleChildLayout>(delegate, child));
+        std::weak_ptr<AnchoredPopupRoute> weak = route;
+        ViewPtr tracked = make<engine::NotificationListener<PopupUnfoldNotification>>(
+            [weak](const PopupUnfoldNotification&) {
+                if (auto r = weak.lock()) {
+                    r->unfolded()->setValue(true);
+                }
+                return true;
+            },
+            child);
+        auto r = route.lock();
+        const ColorScheme& scheme = Theme::of(context)->scheme();
+        PopupMorph::Options m;
+        m.anchor = anchor;
+        m.animation = animation;
+        m.platter = r ? r->platter() : nullptr;
+        m.surface = r ? r->surface() : nullptr;
+        m.sourceColor = options.sourceColor;
+        m.sourceImage = options.hasSource ? options.sourceImage : nullptr;
+        m.bareSource = options.bareSource;
+        m.surfaceColor = SurfaceLevelExt::colorOf(
+            scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+        m.shadows = menuShadows(scheme, 1);
+        ViewPtr popup =
+            make<engine::CustomSingleChildLayout>(delegate, make<PopupMorph>(m, tracked));
         return make<engine::Stack>(
             std::vector<ViewPtr>{engine::Positioned::fill(layer), engine::Positioned::fill(popup)},
             engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
@@ -263,7 +343,7 @@ ViewPtr AnchoredPopupRoute::buildTransitions(engine::BuildContext&,
                                              const engine::DoubleAnimationPtr& animation,
                                              const engine::DoubleAnimationPtr&, ViewPtr child) {
     auto self = std::static_pointer_cast<AnchoredPopupRoute>(shared_from_this());
-    return make<PopupLayer>(self, options_.modal, anchorRect_, placement_, options_.avoid, pin_,
+    return make<PopupLayer>(self, options_, anchorRect_, placement_, options_.avoid, pin_,
                             animation, std::move(child));
 }
 

@@ -6,6 +6,7 @@
 // tap outside only closes them; non-modal ones close on any press or wheel outside and let it
 // through.
 
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/listenable.h"
 #include "engine/navigation/routes.h"
 #include "engine/rendering/proxy_box.h"
 #include "engine/views/framework.h"
@@ -72,6 +74,46 @@ public:
     bool shouldRelayout(const engine::SingleChildLayoutDelegate& old) const override;
 };
 
+using BoolNotifierPtr = std::shared_ptr<engine::ValueNotifier<bool>>;
+
+// The press that opened a popup, while it is still down: the anchor forwards it, the menu
+// fills the slots. Empty slots are skipped.
+struct CarriedPress {
+    std::function<void(engine::Offset)> slide, release;
+    std::function<void()> cancel;
+};
+using CarriedPressPtr = std::shared_ptr<CarriedPress>;
+
+// Where the menu's topmost card is, in the coordinates of the given render object.
+struct PopupSurface {
+    std::function<std::optional<engine::Rect>(const engine::RenderObject&)> topCardIn;
+};
+using PopupSurfacePtr = std::shared_ptr<PopupSurface>;
+
+// What a popup's content reads from its route.
+class PopupScope final : public engine::InheritedView {
+public:
+    using RunPicked = std::function<void(std::function<void()>)>;
+    PopupScope(BoolNotifierPtr platter, CarriedPressPtr carried, PopupSurfacePtr surface,
+               RunPicked runPicked, const void* pickOwner, engine::ViewPtr child)
+        : InheritedView(std::move(child)),
+          platter(std::move(platter)),
+          carried(std::move(carried)),
+          surface(std::move(surface)),
+          runPicked(std::move(runPicked)),
+          pickOwner(pickOwner) {}
+    BoolNotifierPtr platter;
+    CarriedPressPtr carried;
+    PopupSurfacePtr surface;
+    RunPicked runPicked;
+    const void* pickOwner;  // the route behind runPicked, for comparing
+    bool updateShouldNotify(const engine::InheritedView& old) const override;
+    static const PopupScope* maybeOf(engine::BuildContext& context);
+};
+
+// Sent up by a menu that opens a submenu: the route leaves its platter to the menu's cards.
+class PopupUnfoldNotification final : public engine::Notification {};
+
 // Shows `builder`'s popup beside an anchor rect of the navigator's coordinates.
 class AnchoredPopupRoute final : public engine::PopupRoute {
 public:
@@ -82,6 +124,11 @@ public:
         // Set for popups that grow out of an anchor's picture; they close more slowly and run
         // a picked action once they are gone.
         bool hasSource = false;
+        // The anchor's picture once captured (with hasSource) and its surface colour.
+        std::shared_ptr<engine::ValueNotifier<std::shared_ptr<const QImage>>> sourceImage;
+        Color sourceColor = colors::transparent;
+        // The anchor paints no surface: the drop starts a little larger than it.
+        bool bareSource = false;
     };
     AnchoredPopupRoute(AnchorRect anchorRect, QString barrierLabel,
                        std::function<engine::ViewPtr(engine::BuildContext&)> builder,
@@ -93,6 +140,7 @@ public:
     QString barrierLabel() const override { return label_; }
     std::optional<engine::Color> barrierColor() const override { return std::nullopt; }
     bool didPop(const QVariant& result) override;
+    void install() override;
     void dispose() override;
 
     engine::ViewPtr buildPage(engine::BuildContext& context, const engine::DoubleAnimationPtr&,
@@ -107,12 +155,24 @@ public:
     // Pops the route when it is the current one.
     void handleDismiss();
     bool modal() const { return options_.modal; }
+    bool hasSource() const { return options_.hasSource; }
+    // True while the popup's body is painted by the morph rather than the menu's cards.
+    const BoolNotifierPtr& platter() const { return platter_; }
+    const BoolNotifierPtr& unfolded() const { return unfolded_; }
+    const CarriedPressPtr& carriedPress() const { return carried_; }
+    const PopupSurfacePtr& surface() const { return surface_; }
 
 protected:
     engine::ViewPtr buildModalBarrier(engine::BuildContext& context) override;
 
 private:
+    void updatePlatter();
     std::vector<std::function<void()>> picked_;  // waiting for the route to be gone
+    BoolNotifierPtr platter_ = std::make_shared<engine::ValueNotifier<bool>>(true);
+    BoolNotifierPtr unfolded_ = std::make_shared<engine::ValueNotifier<bool>>(false);
+    CarriedPressPtr carried_ = std::make_shared<CarriedPress>();
+    PopupSurfacePtr surface_ = std::make_shared<PopupSurface>();
+    engine::ListenerId tickId_ = 0, statusId_ = 0, unfoldedId_ = 0;
 
     AnchorRect anchorRect_;
     QString label_;

@@ -91,7 +91,7 @@ public:
         }
     }
 
-    void activate() {
+    void runPress() {
         if (const auto& fn = view().options.onPressed) {
             fn();
         }
@@ -138,7 +138,7 @@ public:
             };
             g.onTap = [self] {
                 if (self) {
-                    self->activate();
+                    self->runPress();
                 }
             };
         }
@@ -168,7 +168,7 @@ public:
             engine::SemanticsConfiguration s;
             s.actions[engine::SemanticsAction::tap] = [self] {
                 if (self) {
-                    self->activate();
+                    self->runPress();
                 }
             };
             content = engine::make<engine::Semantics>(std::move(s), content);
@@ -204,13 +204,13 @@ private:
         engine::ActionMap& map = actions_;
         map.insert(engine::onIntent<engine::ActivateIntent>([self](const engine::ActivateIntent&) {
             if (self) {
-                self->activate();
+                self->runPress();
             }
         }));
         map.insert(engine::onIntent<engine::ButtonActivateIntent>(
             [self](const engine::ButtonActivateIntent&) {
                 if (self) {
-                    self->activate();
+                    self->runPress();
                 }
             }));
         return map;

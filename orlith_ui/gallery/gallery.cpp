@@ -14,7 +14,7 @@ const std::vector<GallerySheet>& gallerySheets() {
         buttonsSheet(), switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
         glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
         listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
-        alertSheet(),   tooltipSheet(),   tonalSheet(),        textFieldsSheet()};
+        alertSheet(),   tooltipSheet(),   tonalSheet(),        popupMenuSheet(), textFieldsSheet()};
     return sheets;
 }
 

@@ -23,6 +23,7 @@ GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
 GallerySheet tonalSheet();
+GallerySheet popupMenuSheet();
 GallerySheet textFieldsSheet();
 
 }  // namespace orlith::gallery

@@ -4,6 +4,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "orlith_ui/card_surface.h"
 #include "orlith_ui/focus_traversal.h"
+#include "orlith_ui/press_region.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
@@ -284,6 +285,21 @@ TEST_F(PressSurfaceTest, HoverTintAndDarkTintLayer) {
     EXPECT_NEAR(c.red(), 51, 1) << c.name().toStdString();
     EXPECT_NEAR(c.green(), 51, 1);
     tester.pointerUp(p, at);
+}
+
+TEST_F(PressSurfaceTest, APressRegionMovedToANewParentDoesNotPress) {
+    int presses = 0;
+    auto key = engine::globalKey();
+    auto build = [&](bool wrapped) {
+        PressRegion::Options o;
+        o.onPressed = [&] { ++presses; };
+        engine::ViewPtr region = make<PressRegion>(o, make<engine::SizedBox>(80.0, 40.0), key);
+        return wrapped ? make<engine::Opacity>(1.0, region) : region;
+    };
+    show(build(false));
+    show(build(true));
+    show(build(false));
+    EXPECT_EQ(presses, 0);
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+#include "orlith_ui/popup_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/navigation/navigator.h"
+#include "orlith_ui/popup.h"
+#include "orlith_ui/tests/kit_fixture.h"
+
+namespace orlith {
+namespace {
+
+using engine::make;
+using engine::Offset;
+using engine::Rect;
+using engine::ViewPtr;
+
+TEST(PopupMenuTest, SubmenuWidthsFollowTheOpeningRow) {
+    struct Case {
+        double row, parentMin;
+        PopupMenu::WidthRange expected;
+    };
+    const Case cases[] = {
+        {200, 160, {200, 224, 280}},
+        {260, 160, {260, 291.2, 291.2}},  // the minimum already exceeds 280
+        {120, 160, {160, 179.2, 280}},    // never narrower than the parent's minimum
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const PopupMenu::WidthRange w = PopupMenu::submenuWidths(c.row, c.parentMin);
+        EXPECT_DOUBLE_EQ(w.from, c.expected.from);
+        EXPECT_DOUBLE_EQ(w.min, c.expected.min);
+        EXPECT_DOUBLE_EQ(w.max, c.expected.max);
+    }
+    EXPECT_DOUBLE_EQ(PopupMenu::maxRootHeight(1), 346);
+}
+
+TEST(PopupMenuTest, ACardGrowsOutOfItsRow) {
+    const PopupMenuCard::Origin row{44, 60};
+    EXPECT_EQ(PopupMenuCard::rectOf({200, 300}, 0, row), Rect(Offset(8, 60), Offset(192, 104)));
+    EXPECT_EQ(PopupMenuCard::radiusOf(0, row), 16);
+    EXPECT_EQ(PopupMenuCard::rectOf({200, 300}, 1, row), Rect(Offset(0, 0), Offset(200, 300)));
+    EXPECT_EQ(PopupMenuCard::rectOf({200, 300}, 0.3, std::nullopt),
+              Rect(Offset(0, 0), Offset(200, 300)));
+    EXPECT_EQ(PopupMenuCard::radiusOf(0.3, std::nullopt), 24);
+}
+
+class PopupMenuRouteTest : public testing::KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        tester.setSize({600, 600});
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<engine::PageRouteBuilder>(
+                [this](engine::BuildContext& c, const engine::DoubleAnimationPtr&,
+                       const engine::DoubleAnimationPtr&) -> ViewPtr {
+                    page = &c;
+                    return make<engine::SizedBox>(600.0, 600.0);
+                },
+                s);
+        };
+        show(make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o)));
+    }
+
+    PopupMenuItemPtr entry(QString label, std::function<void()> onPressed = {}) {
+        PopupMenuItem item;
+        item.label = std::move(label);
+        item.onPressed = std::move(onPressed);
+        return PopupMenuItem::make(std::move(item));
+    }
+    std::function<void()> picks(QString label) {
+        return [this, label] { picked.push_back(label); };
+    }
+
+    void open(std::vector<PopupMenuItemPtr> items) {
+        route = std::make_shared<AnchoredPopupRoute>(
+            [] { return std::optional<Rect>(Rect(Offset(400, 40), Offset(480, 80))); }, "Close",
+            [items](engine::BuildContext&) -> ViewPtr { return make<PopupMenu>(items); },
+            PopupPlacement::overAnchorEnd, AnchoredPopupRoute::Options{});
+        engine::Navigator::of(*page)->push(route);
+        tester.pumpAndSettle();
+    }
+    bool shown(const QString& text) { return !tester.findByText(text).empty(); }
+    Offset at(const QString& text) { return centerOf(tester.findByText(text).back()); }
+    std::vector<RenderPopupMenuCard*> cards() {
+        std::vector<RenderPopupMenuCard*> out;
+        for (engine::Element* e : tester.findByType<PopupMenuCard>()) {
+            out.push_back(box<RenderPopupMenuCard>(e));
+        }
+        return out;
+    }
+    std::optional<bool> checkedOf(const QString& label) {
+        const engine::SemanticsNode* n = tester.semantics()->findByLabel(label);
+        return n ? n->config.isChecked : std::nullopt;
+    }
+
+    engine::BuildContext* page = nullptr;
+    std::shared_ptr<AnchoredPopupRoute> route;
+    std::vector<QString> picked;
+};
+
+TEST_F(PopupMenuRouteTest, APressSlidesOntoAnEntryAndPicksItOnRelease) {
+    struct Case {
+        const char* name;
+        const char* releaseOn;  // none: below the menu
+        std::vector<QString> picked;
+        bool stillOpen;
+    };
+    const Case cases[] = {
+        {"a plain entry", "Rename", {"Rename"}, false},
+        {"a disabled entry", "Disabled", {}, true},
+        {"outside every row", nullptr, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picked.clear();
+        open({entry("Share", picks("Share")), entry("Rename", picks("Rename")), entry("Disabled")});
+        const int p = tester.pointerDown(at("Share"));
+        pumpMs(16);
+        const Offset target = c.releaseOn ? at(c.releaseOn) : Offset(20, 580);
+        tester.pointerMove(p, (at("Share") + target) / 2);
+        tester.pointerMove(p, target);
+        pumpMs(16);
+        tester.pointerUp(p, target);
+        tester.pumpAndSettle();
+        EXPECT_EQ(picked, c.picked);
+        EXPECT_EQ(shown("Share"), c.stillOpen);
+        if (c.stillOpen) {
+            route->handleDismiss();
+            tester.pumpAndSettle();
+        }
+    }
+}
+
+TEST_F(PopupMenuRouteTest, TheRootCardScrollsBeyondItsCapAndShowsTheCheckedEntry) {
+    std::vector<PopupMenuItemPtr> items;
+    for (int i = 0; i < 14; ++i) {
+        PopupMenuItem item;
+        item.label = QString("Server %1").arg(i);
+        item.onPressed = [] {};
+        item.checked = i == 7;
+        items.push_back(PopupMenuItem::make(std::move(item)));
+    }
+    open(items);
+    ASSERT_EQ(cards().size(), 1u);
+    EXPECT_DOUBLE_EQ(cards()[0]->size().height(), 346);
+    const Rect card = tester.globalRect(tester.findByType<PopupMenuCard>()[0]);
+    const Offset checked = at("Server 7");
+    EXPECT_TRUE(card.contains(checked)) << checked.y();
+    EXPECT_NEAR(checked.y() - card.top(), card.height() * 6 / 13, 30);
+}
+
+TEST_F(PopupMenuRouteTest, TogglesFlipTheirCheckAndKeepTheMenuOpen) {
+    int runs = 0;
+    PopupMenuItem wifi;
+    wifi.label = "Wi-Fi";
+    wifi.checked = true;
+    wifi.toggles = true;
+    wifi.onPressed = [&] { ++runs; };
+    open({PopupMenuItem::make(wifi), entry("Other", picks("Other"))});
+    EXPECT_EQ(checkedOf("Wi-Fi"), true);
+    for (bool expected : {false, true}) {
+        tester.tapAt(at("Wi-Fi"));
+        tester.pumpAndSettle();
+        EXPECT_EQ(checkedOf("Wi-Fi"), expected);
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(shown("Other"));
+}
+
+class PopupSubmenuTest : public PopupMenuRouteTest {
+protected:
+    void openNested() {
+        PopupMenuItem more;
+        more.label = "Protocol";
+        more.children = {entry("Automatic", picks("Automatic")),
+                         entry("WireGuard long name", picks("WireGuard"))};
+        open({entry("Share", picks("Share")), PopupMenuItem::make(more)});
+    }
+};
+
+TEST_F(PopupSubmenuTest, HoldingAnEntryOpensItsSubmenuAndTheReleaseKeepsIt) {
+    openNested();
+    const int p = tester.pointerDown(at("Protocol"));
+    pumpMs(390);
+    EXPECT_FALSE(shown("Automatic"));
+    pumpMs(20);
+    tester.pumpAndSettle();
+    EXPECT_TRUE(shown("Automatic"));
+    tester.pointerUp(p, at("Protocol"));
+    tester.pumpAndSettle();
+    EXPECT_TRUE(shown("Automatic")) << "the release over the new header folded it";
+    // Holding the header folds the submenu again.
+    const int q = tester.pointerDown(at("Protocol"));
+    pumpMs(410);
+    tester.pumpAndSettle();
+    tester.pointerUp(q, at("Protocol"));
+    tester.pumpAndSettle();
+    EXPECT_FALSE(shown("Automatic"));
+    EXPECT_TRUE(shown("Share"));
+    EXPECT_TRUE(picked.empty());
+}
+
+TEST_F(PopupSubmenuTest, ASubmenuStartsAtItsRowsWidthAndSettlesWithinItsRange) {
+    openNested();
+    const double rootWidth = cards()[0]->size().width();
+    tester.tapAt(at("Protocol"));
+    pumpMs(16);
+    ASSERT_EQ(cards().size(), 2u);
+    EXPECT_NEAR(cards()[1]->size().width(), std::max(rootWidth, 160.0), 1.0);
+    tester.pumpAndSettle();
+    const PopupMenu::WidthRange w = PopupMenu::submenuWidths(rootWidth, 160);
+    EXPECT_GE(cards()[1]->size().width(), w.min - 0.01);
+    EXPECT_LE(cards()[1]->size().width(), w.max + 0.01);
+    // Picking a submenu entry closes the popup and runs it.
+    tester.tapAt(at("Automatic"));
+    tester.pumpAndSettle();
+    EXPECT_EQ(picked, std::vector<QString>{"Automatic"});
+    EXPECT_FALSE(shown("Share"));
+}
+
+TEST_F(PopupSubmenuTest, BackAndTapsOnTheParentFoldBeforeTheMenuCloses) {
+    struct Case {
+        const char* name;
+        bool back;  // else a tap on the covered parent
+    };
+    for (const Case& c : {Case{"back", true}, Case{"tap on the parent", false}}) {
+        SCOPED_TRACE(c.name);
+        openNested();
+        tester.tapAt(at("Protocol"));
+        tester.pumpAndSettle();
+        ASSERT_TRUE(shown("Automatic"));
+        if (c.back) {
+            engine::Navigator::of(*page)->maybePop();
+        } else {
+            tester.tapAt(at("Share"));
+        }
+        tester.pumpAndSettle();
+        EXPECT_FALSE(shown("Automatic"));
+        EXPECT_TRUE(shown("Share"));
+        EXPECT_TRUE(picked.empty()) << "the tap reached the parent's row";
+        engine::Navigator::of(*page)->maybePop();
+        tester.pumpAndSettle();
+        EXPECT_FALSE(shown("Share"));
+    }
+}
+
+}  // namespace
+}  // namespace orlith
