@@ -39,7 +39,8 @@ ViewPtr field(Look look, bool dense, bool obscured = false) {
     }
     o.decoration = d;
     o.obscureText = obscured;
-    return make<TextField>(std::move(o));
+    return make<engine::Padding>(engine::EdgeInsets::symmetric(6, 0),
+                                 make<TextField>(std::move(o)));
 }
 
 const std::vector<SheetBuilder::Column>& fieldColumns() {
@@ -87,7 +88,8 @@ GallerySheet textFieldsSheet() {
                     SearchField::Options o;
                     o.controller = controllerWith(text);
                     o.onChanged = [](const QString&) {};
-                    return make<SearchField>(std::move(o));
+                    return make<engine::Padding>(engine::EdgeInsets::symmetric(6, 0),
+                                                 make<SearchField>(std::move(o)));
                 };
                 return std::vector<SheetBuilder::Row>{
                     {"search", {search({}), search("wireguard"), search({})}}};
@@ -95,7 +97,7 @@ GallerySheet textFieldsSheet() {
             1, 260, 70);
         return b.finish();
     };
-    return {"text-fields", engine::Size(1400, 560), build};
+    return {"text-fields", engine::Size(1400, 640), build};
 }
 
 }  // namespace orlith::gallery
