@@ -8,6 +8,7 @@
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/selection_style.h"
+#include "orlith_ui/text_selection_menu.h"
 #include "orlith_ui/theme.h"
 
 namespace orlith {
@@ -351,7 +352,7 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
         field);
 
     field = make<engine::IgnorePointer>(field, !enabled);
-    return make<engine::MouseRegion>(
+    field = make<engine::MouseRegion>(
         engine::MouseRegionCallbacks{.onEnter =
                                          [self](const engine::PointerEvent&) {
                                              if (self) {
@@ -368,6 +369,24 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
         field,
         o.mouseCursor.value_or(enabled ? engine::MouseCursor::text : engine::MouseCursor::basic),
         true);
+    // The menu view paints nothing; while it is here its popup is open.
+    std::vector<ViewPtr> layers{field};
+    if (menu_) {
+        TextSelectionMenu::EditableFacts facts;
+        facts.interactiveSelection = o.enableInteractiveSelection;
+        facts.readOnly = o.readOnly || !enabled;
+        facts.obscured = o.obscureText;
+        TextSelectionMenu::Options m =
+            TextSelectionMenu::editableText(*menu_, editableText(), facts);
+        m.onClosed = [self] {
+            if (self && self->menu_) {
+                self->setState([&] { self->menu_.reset(); });
+            }
+        };
+        layers.push_back(make<TextSelectionMenu>(std::move(m)));
+    }
+    return make<engine::Stack>(std::move(layers), engine::Alignment::topLeft(),
+                               engine::StackFit::passthrough, engine::Clip::none);
 }
 
 // The form field.

@@ -15,6 +15,20 @@ bool Route::isCurrent() const {
     return n && n->topActive() == this;
 }
 
+bool Route::holdsFocus() const {
+    auto* n = navigator();
+    if (!n || leavesFocus_ || !isActive())
+        return false;
+    bool above = false;
+    for (auto& e : n->history_) {
+        if (e.route.get() == this)
+            above = true;
+        else if (above && e.route->isActive() && !e.route->leavesFocus_)
+            return false;
+    }
+    return above;
+}
+
 bool Route::isFirst() const {
     auto* n = navigator();
     if (!n)

@@ -57,6 +57,13 @@ public:
     const std::vector<OverlayEntryPtr>& overlayEntries() const { return overlayEntries_; }
 
     bool isCurrent() const;
+    // A route that leaves focus where it is (a context menu over a field): it takes none when
+    // pushed, and the routes below it keep their controls focusable.
+    bool leavesFocus() const { return leavesFocus_; }
+    void setLeavesFocus(bool v) { leavesFocus_ = v; }
+    // Whether this route's controls may have focus: it is active, does not leave focus, and
+    // only routes that leave focus lie above it.
+    bool holdsFocus() const;
     bool isFirst() const;
     // In the navigator and not on its way out.
     bool isActive() const;
@@ -113,6 +120,7 @@ private:
     friend class NavigatorState;
     WeakRef<NavigatorState> navigator_;
     RouteLifecycle lifecycle_ = RouteLifecycle::staging;
+    bool leavesFocus_ = false;
     std::vector<OverlayEntryPtr> overlayEntries_;
     std::vector<LocalHistoryEntryPtr> localHistory_;
     base::Completer<QVariant> popped_;

@@ -300,7 +300,7 @@ std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
                                        route->lifecycle() == RouteLifecycle::popping);
             return make<ModalScope>(
                 route, route->scopeVersion_,
-                make<RouteFocusScope>(route->isCurrent(), "route " + route->settings.name,
+                make<RouteFocusScope>(route->holdsFocus(), "route " + route->settings.name,
                                       make<Offstage>(route->offstage(), page)));
         },
         false, maintainState());

@@ -11,12 +11,12 @@ namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
-        buttonsSheet(), switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
-        glyphsSheet(),  shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
-        listsSheet(),   scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
-        alertSheet(),   tooltipSheet(),   tonalSheet(),        dockSheet(),      navBarSheet(),
-        sidebarSheet(), popupMenuSheet(), snapSheetSheet(),    sideSheetSheet(), formSheetSheet(),
-        scaffoldSheet()};
+        buttonsSheet(),  switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
+        glyphsSheet(),   shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
+        listsSheet(),    scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
+        alertSheet(),    tooltipSheet(),   tonalSheet(),        dockSheet(),      navBarSheet(),
+        sidebarSheet(),  popupMenuSheet(), snapSheetSheet(),    sideSheetSheet(), formSheetSheet(),
+        scaffoldSheet(), textFieldsSheet()};
     return sheets;
 }
 

@@ -31,5 +31,6 @@ GallerySheet snapSheetSheet();
 GallerySheet sideSheetSheet();
 GallerySheet formSheetSheet();
 GallerySheet scaffoldSheet();
+GallerySheet textFieldsSheet();
 
 }  // namespace orlith::gallery
