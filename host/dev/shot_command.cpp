@@ -42,6 +42,7 @@
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/surface.h"
 #include "platform/secure_storage.h"
 
 namespace {
@@ -287,9 +288,13 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         velquin::pumpFor(1500);
         navigator->push(std::make_shared<velquin::HomeRoute>(
             engine::RouteSettings{}, [build](engine::BuildContext& context) -> engine::ViewPtr {
+                // On the page surface, as the app's pages stand.
                 const auto& scheme = orlith::BuildContextExtension::colorScheme(context);
-                return engine::make<engine::ColoredBox>(orlith::toEngineColor(scheme.surface),
-                                                        build(context));
+                const orlith::Color page =
+                    orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme);
+                return engine::make<engine::ColoredBox>(
+                    orlith::toEngineColor(page),
+                    engine::make<orlith::SurfaceScope>(orlith::SurfaceLevel::page, build(context)));
             }));
     }
     const bool fixedErrorSize = o.screen == "init-error" && !o.sizeGiven;

@@ -356,9 +356,13 @@ ViewPtr fullBody(engine::BuildContext& context, const SimpleAccountPresentation&
                     semantics,
                     make<engine::SizedBox>(
                         std::nullopt, 8.0,
-                        make<engine::CustomPaint>(std::make_shared<UsageBarPainter>(
-                            figures.usedShare, orlith::toEngineColor(raisedColor(context)),
-                            toneColor(context, figures.tone))))));
+                        // Inside the card, so the track is one level above the card's own.
+                        make<engine::Builder>(
+                            [share = figures.usedShare, fill = toneColor(context, figures.tone)](
+                                engine::BuildContext& inner) -> ViewPtr {
+                                return make<engine::CustomPaint>(std::make_shared<UsageBarPainter>(
+                                    share, orlith::toEngineColor(raisedColor(inner)), fill));
+                            }))));
                 break;
             }
             case PlanCardPart::usedTotalRow:
