@@ -24,6 +24,7 @@
 #include "app/application.h"
 #include "app/common/dev/dev_support.h"
 #include "app/common/dev/operator_process.h"
+#include "app/common/net/http_client.h"
 #include "app/common/preferences.h"
 #include "app/common/shell/root_navigator.h"
 #include "app/main.h"
@@ -106,7 +107,9 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
     }
     const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt"};
-    const std::vector<std::string> states = {"signed-out", "signed-in", "connected", "expired"};
+    const std::vector<std::string> states = {
+        "signed-out", "signed-in", "connected", "expired", "paid",          "free-daily",
+        "no-plan",    "exhausted", "warning",   "error",   "reduced-motion"};
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -120,7 +123,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         return std::nullopt;
     }
     if (std::find(states.begin(), states.end(), o.state) == states.end()) {
-        err << "shot: --state is one of signed-out, signed-in, connected, expired\n";
+        err << "shot: --state is one of signed-out, signed-in, connected, expired, paid, "
+               "free-daily, no-plan, exhausted, warning, error, reduced-motion\n";
         return std::nullopt;
     }
     if (o.png.empty()) {
@@ -255,9 +259,37 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             return 1;
         }
         auto& c = velquin::globalState().container();
-        if (o.state != "signed-out") {
-            const std::string email =
-                o.state == "expired" ? "expired@velquin.test" : "demo@velquin.test";
+        // The double's account switch, before the sign-in reads the account.
+        auto control = [&](base::Json body) {
+            if (!double_) {
+                return false;
+            }
+            velquin::net::HttpRequest r;
+            r.method = "POST";
+            r.url = double_->origin("api-a") + "/__control/account";
+            r.headers = {{"Content-Type", "application/json"}};
+            body["email"] = "demo@velquin.test";
+            r.body = base::dumpCompact(body);
+            const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+            auto sent = http->send(r);
+            return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+        };
+        bool switched = true;
+        if (o.state == "exhausted") {
+            switched = control({{"status", "exhausted"}});
+        } else if (o.state == "warning") {
+            switched = control(
+                {{"u", 0}, {"d", int64_t(80) << 30}, {"transfer_enable", int64_t(100) << 30}});
+        }
+        if (!switched) {
+            err << "shot: the double refused the account switch\n";
+            return 1;
+        }
+        if (o.state != "signed-out" && o.state != "reduced-motion") {
+            const std::string email = o.state == "expired"      ? "expired@velquin.test"
+                                      : o.state == "free-daily" ? "free@velquin.test"
+                                      : o.state == "no-plan"    ? "noplan@velquin.test"
+                                                                : "demo@velquin.test";
             auto login = c.notifier(velquin::platformAccountProvider).login(email, "demo-password");
             if (!velquin::pump(login, 20000)) {
                 err << "shot: the sign-in did not finish\n";
@@ -275,9 +307,22 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
         }
+        if (o.state == "error") {
+            // The next sync fails: the card shows its error text.
+            if (!control({{"fail_sync", true}})) {
+                err << "shot: the double refused the account switch\n";
+                return 1;
+            }
+            auto refresh = c.notifier(velquin::platformAccountProvider).refresh();
+            velquin::pump(refresh, 20000);
+        }
     }
     if (o.screen.starts_with("sheet-")) {
-        const velquin::dev::AppSheet* sheet = velquin::dev::findAppSheet(o.screen.substr(6));
+        // A still mascot is its own sheet.
+        const std::string name = o.screen.substr(6) == "mascot" && o.state == "reduced-motion"
+                                     ? "mascot-still"
+                                     : o.screen.substr(6);
+        const velquin::dev::AppSheet* sheet = velquin::dev::findAppSheet(name);
         auto* navigator = velquin::rootNavigatorKey()->currentState();
         if (navigator == nullptr) {
             err << "shot: the root has no navigator\n";
@@ -325,7 +370,7 @@ VELQUIN_DEV_COMMAND(
     "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
     "the real root offscreen on the embedded default; SCREEN home, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
-    "expired") {
+    "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion") {
     auto options = parse(args, ctx.err);
     if (!options) {
         return 2;
