@@ -6,12 +6,14 @@
 
 #include "engine/focus/actions.h"
 #include "engine/gestures/velocity_tracker.h"
+#include "engine/navigation/overlay.h"
 #include "engine/painting/paragraph.h"
 #include "engine/rendering/proxy_box.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "engine/views/mouse_region.h"
 #include "orlith_ui/app_text_style.h"
+#include "orlith_ui/bar_item_presence.h"
 #include "orlith_ui/color_blend.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/floating_bar.h"
@@ -522,13 +524,24 @@ public:
     }
 };
 
-// Keeps the bar's content in a layer of its own.
+// Keeps the bar's content in a layer of its own; while a bar-item presence holds the bar
+// unfilled, the content keeps its state but is neither painted nor hit.
 class FilledBoundary final : public engine::StatelessView {
 public:
     explicit FilledBoundary(ViewPtr child) : child(std::move(child)) {}
     ViewPtr child;
-    ViewPtr build(engine::BuildContext&) const override {
-        return make<engine::RepaintBoundary>(child);
+    ViewPtr build(engine::BuildContext& context) const override {
+        ViewPtr boundary = make<engine::RepaintBoundary>(child);
+        std::shared_ptr<engine::ValueNotifier<bool>> filled = BarItemPresence::filledOf(context);
+        if (!filled) {
+            return boundary;
+        }
+        return make<engine::AnimatedBuilder>(
+            filled,
+            [filled](engine::BuildContext&, const ViewPtr& content) -> ViewPtr {
+                return make<engine::Visibility>(filled->value(), content, true);
+            },
+            std::move(boundary));
     }
 };
 
