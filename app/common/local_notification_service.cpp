@@ -90,6 +90,13 @@ base::Task<void> LocalNotificationService::initializeRun(LocalNotificationServic
 }
 
 base::Task<void> LocalNotificationService::show(PlatformNotificationItem item) {
+    std::function<base::Task<void>()> job = [this, item = std::move(item)] {
+        return showNow(item);
+    };
+    co_await shows_.run<void>(std::move(job));
+}
+
+base::Task<void> LocalNotificationService::showNow(const PlatformNotificationItem& item) {
     co_await initialize();
     if (!available_)
         co_return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/common/platform_notification_records.h"
+#include "app/common/util/task_pool.h"
 #include "base/shared.h"
 #include "base/stream.h"
 #include "base/task.h"
@@ -51,6 +52,8 @@ public:
 private:
     struct Link;
     static base::Task<void> initializeRun(LocalNotificationService* self);
+    // `item` outlives the call: the pool keeps the caller's copy until the show has ended.
+    base::Task<void> showNow(const PlatformNotificationItem& item);
 
     std::shared_ptr<platform::LocalNotifications> facility_;
     platform::LocalNotificationSettings settings_;
@@ -58,6 +61,9 @@ private:
     base::Stream<std::string> taps_;
     base::Shared<void> initialization_;
     bool available_ = false;
+    // Shows go to the system one at a time, in the order asked: the server numbers its
+    // notifications, and replaces them, in the order they reach it.
+    TaskPool shows_{1};
 };
 
 }  // namespace velquin
