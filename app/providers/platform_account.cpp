@@ -1,4 +1,5 @@
 #include "app/providers/platform_account.h"
+#include "app/providers/platform_session.h"
 
 #include <algorithm>
 
@@ -31,17 +32,7 @@ QString requestFailedText() {
 
 // The text of a failure as the screens show it: a service error's message, else its own text.
 QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlatformApiException& e) {
-        return e.message();
-    } catch (const MessageException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return requestFailedText();
-    }
+    return platformErrorText(error, requestFailedText());
 }
 
 std::optional<QString> networkText(const std::exception_ptr& error) {

@@ -15,6 +15,7 @@
 #include "app/providers/config.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
+#include "app/providers/platform_session.h"
 #include "app/providers/read_async.h"
 #include "base/executor.h"
 
@@ -44,17 +45,7 @@ std::string originOf(const std::optional<std::string>& uri) {
 }
 
 QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlatformApiException& e) {
-        return e.message();
-    } catch (const MessageException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return genericPlatformError().message();
-    }
+    return platformErrorText(error, genericPlatformError().message());
 }
 
 bool isTrue(const Json* value) {

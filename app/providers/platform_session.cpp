@@ -25,7 +25,7 @@ base::Task<bool> endsPlatformSession(reactive::Container& container, std::except
     co_return true;
 }
 
-QString platformErrorText(std::exception_ptr error) {
+QString platformErrorText(std::exception_ptr error, const QString& unknown) {
     try {
         std::rethrow_exception(error);
     } catch (const PlatformApiException& e) {
@@ -35,7 +35,7 @@ QString platformErrorText(std::exception_ptr error) {
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return unknown;
     }
 }
 

@@ -21,8 +21,9 @@ std::string platformSessionToken(PlatformAccount& account);
 // For an error whose sessionEnded is set: signs the account out without revoking the session
 // and gives true. Any other error gives false and changes nothing.
 base::Task<bool> endsPlatformSession(reactive::Container& container, std::exception_ptr error);
-// The text form of an error: a service error's message, else its description.
-QString platformErrorText(std::exception_ptr error);
+// The text form of an error: a service error's message, else its description, else `unknown`.
+QString platformErrorText(std::exception_ptr error,
+                          const QString& unknown = QStringLiteral("Unknown error"));
 // The e-mail of the signed-in account, none while signed out.
 std::optional<std::string> platformAccountEmail(const PlatformAccountState& state);
 
