@@ -26,6 +26,8 @@
 #include "app/providers/state/route_tracker.h"
 #include "app/providers/state/setup.h"
 #include "app/state.h"
+#include "app/view_pieces/forced_update_dialog.h"
+#include "app/view_pieces/icon.h"
 #include "platform/bounded_secure_storage.h"
 
 namespace velquin {
@@ -76,6 +78,16 @@ void StartupJoins::install(const std::filesystem::path& home) {
     }
     impl_->installed = true;
     impl_->home = home;
+    setIconPrecacher([](const std::vector<std::string>& urls) {
+        std::vector<QString> list;
+        for (const std::string& url : urls)
+            list.push_back(QString::fromStdString(url));
+        precacheIcons(std::move(list)).detach();
+    });
+    setForcedUpdateView([](QString notes, QString button, std::function<base::Task<void>()> run) {
+        return engine::make<ForcedUpdateDialog>(std::move(notes), std::move(run),
+                                                std::move(button));
+    });
     setCoreServiceHome(home);
     db::Database::setDefaultPathResolver([file = home / db::kDatabaseFileName] { return file; });
     db::setAppDatabase(&db::Database::instance());

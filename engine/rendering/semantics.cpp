@@ -75,6 +75,7 @@ QString SemanticsNode::toString(int depth) const {
     flag(c.isImage, "image");
     flag(c.scopesRoute, "scopesRoute");
     flag(c.namesRoute, "namesRoute");
+    flag(c.liveRegion, "liveRegion");
     if (!c.label.isEmpty())
         parts << QStringLiteral("label=\"%1\"").arg(c.label);
     if (!c.value.isEmpty())
@@ -118,6 +119,7 @@ void SemanticsConfiguration::absorb(const SemanticsConfiguration& o) {
     isSelected |= o.isSelected;
     isFocusable |= o.isFocusable;
     scopesRoute |= o.scopesRoute;
+    liveRegion |= o.liveRegion;
     namesRoute |= o.namesRoute;
     if (!isEnabled)
         isEnabled = o.isEnabled;

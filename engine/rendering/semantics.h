@@ -32,6 +32,8 @@ struct SemanticsConfiguration {
          isHidden = false, isFocused = false, isSelected = false, isFocusable = false;
     // Route scopes: a node that holds a route's content and the node that names it.
     bool scopesRoute = false, namesRoute = false;
+    // Changes of this node's content are announced as they happen (a transient notice).
+    bool liveRegion = false;
     // Folds the whole subtree into this one node (labels joined by newlines, flags and
     // actions combined), as a button does with its content.
     bool mergesDescendants = false;
@@ -46,7 +48,8 @@ struct SemanticsConfiguration {
     bool hasContent() const {
         return !label.isEmpty() || !value.isEmpty() || !hint.isEmpty() || !tooltip.isEmpty() ||
                isButton || isHeader || isTextField || isLink || isImage || isEnabled || isChecked ||
-               isToggled || isFocusable || scopesRoute || namesRoute || !actions.empty();
+               isToggled || isFocusable || scopesRoute || namesRoute || liveRegion ||
+               !actions.empty();
     }
     // Adds `other`'s content: labels joined by a newline, flags or-ed, actions kept when
     // this one has none for the same action.

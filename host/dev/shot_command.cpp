@@ -26,7 +26,9 @@
 #include "app/common/dev/operator_process.h"
 #include "app/common/net/http_client.h"
 #include "app/common/preferences.h"
+#include "app/common/shell/app_shell.h"
 #include "app/common/shell/root_navigator.h"
+#include "app/l10n/current_localizations.h"
 #include "app/main.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app.h"
@@ -106,7 +108,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
             return std::nullopt;
         }
     }
-    const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt"};
+    const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt",
+                                              "forced-update"};
     const std::vector<std::string> states = {
         "signed-out", "signed-in", "connected", "expired", "paid",          "free-daily",
         "no-plan",    "exhausted", "warning",   "error",   "reduced-motion"};
@@ -119,7 +122,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         return std::nullopt;
     }
     if (!sheet && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
-        err << "shot: SCREEN is one of home, init-error, cache-corrupt, sheet-NAME\n";
+        err << "shot: SCREEN is one of home, init-error, cache-corrupt, forced-update, "
+               "sheet-NAME\n";
         return std::nullopt;
     }
     if (std::find(states.begin(), states.end(), o.state) == states.end()) {
@@ -136,7 +140,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 
 // A sheet is shown over the real home page, so it starts the same way.
 bool startsHome(const ShotOptions& o) {
-    return o.screen == "home" || o.screen.starts_with("sheet-");
+    return o.screen == "home" || o.screen == "forced-update" || o.screen.starts_with("sheet-");
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -341,6 +345,16 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                     orlith::toEngineColor(page),
                     engine::make<orlith::SurfaceScope>(orlith::SurfaceLevel::page, build(context)));
             }));
+    }
+    if (o.screen == "forced-update") {
+        velquin::pumpFor(1500);
+        static velquin::AppShell shell;
+        shell
+            .showForcedUpdate(
+                QStringLiteral("v9.9.0\n- Faster line switching\n- Fixes for sign-in"),
+                velquin::currentAppLocalizations().update(),
+                []() -> base::Task<void> { co_return; })
+            .detach();
     }
     const bool fixedErrorSize = o.screen == "init-error" && !o.sizeGiven;
     window.resize(fixedErrorSize ? 680 : o.width, fixedErrorSize ? 580 : o.height);

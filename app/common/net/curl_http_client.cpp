@@ -139,6 +139,7 @@ struct Transfer {
     HttpResponse response;
     bool tooLarge = false;
     bool sinkRefused = false;
+    bool peerRefused = false;
     uint64_t received = 0;
     bool connected = false;
     Steady::time_point lastActivity;
@@ -221,6 +222,22 @@ CURLcode sslContextCallback(CURL*, void* sslCtx, void* user) {
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verifyCallback);
     }
     return CURLE_OK;
+}
+
+// Runs once a connection to the server stands, before the request goes out.
+int prereqCallback(void* user, char* primaryIp, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    bool allowed = false;
+    try {
+        allowed = t->request.allowPeer(primaryIp != nullptr ? std::string(primaryIp) : "");
+    } catch (...) {
+        allowed = false;
+    }
+    if (!allowed) {
+        t->peerRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 // The most a body reserves ahead of arriving when the request sets no cap.
@@ -357,8 +374,8 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, r.httpsOnly ? "https" : "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.httpsOnly ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(r.maxRedirects));
         if (r.connectTimeout.count() > 0)
@@ -379,6 +396,11 @@ private:
 
         if (r.proxy == "DIRECT" || r.proxy.empty()) {
             curl_easy_setopt(e, CURLOPT_PROXY, "");
+            // Through a proxy the connection goes to the proxy: only direct ones are asked.
+            if (r.allowPeer) {
+                curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, prereqCallback);
+                curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
+            }
         } else {
             const size_t space = r.proxy.find(' ');
             const std::string kind = base::toLowerAscii(r.proxy.substr(0, space));

@@ -32,6 +32,11 @@ struct HttpRequest {
     std::optional<std::string> proxyUsername;
     std::optional<std::string> proxyPassword;
     bool followRedirects = false;
+    // Refuses plain http, also for redirects.
+    bool httpsOnly = false;
+    // Asked with the numeric address of each connection to the server (not to a proxy) before
+    // anything is sent; false ends the request with a refused-address error.
+    std::function<bool(const std::string& address)> allowPeer;
     int maxRedirects = 5;
     // Zero means no limit. Receive: the longest silence while waiting for the answer.
     base::Millis connectTimeout{0};

@@ -78,8 +78,27 @@ base::Task<void> AppShell::shutdownTray() {
     }
 }
 
+namespace {
+ForcedUpdateView& forcedUpdateView() {
+    static ForcedUpdateView view;
+    return view;
+}
+}  // namespace
+
+void setForcedUpdateView(ForcedUpdateView view) {
+    forcedUpdateView() = std::move(view);
+}
+
 base::Task<void> AppShell::showForcedUpdate(QString releaseText, QString buttonText,
                                             std::function<base::Task<void>()> action) {
+    if (const ForcedUpdateView& view = forcedUpdateView()) {
+        // The dialog runs the update itself and never closes: the update ends the app.
+        auto builder = [view, releaseText, buttonText, action](engine::BuildContext&) {
+            return view(releaseText, buttonText, action);
+        };
+        co_await dialogs().showCommonDialog(builder, nullptr, false);
+        co_return;
+    }
     // One button that cannot be dismissed; a failed run says so and stays open.
     while (true) {
         MessageOptions o;

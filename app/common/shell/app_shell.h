@@ -4,6 +4,7 @@
 
 #include "app/providers/actions/command_shell.h"
 #include "app/state.h"
+#include "engine/views/framework.h"
 
 namespace velquin {
 
@@ -32,6 +33,12 @@ public:
     base::Task<void> openUrl(QString url) override;
     base::Task<void> releaseSystemProxy() override;
 };
+
+// The view of a forced update's dialog; the app's screens install it at start-up. Without one
+// the shell asks with a plain alert.
+using ForcedUpdateView = std::function<engine::ViewPtr(QString releaseText, QString buttonText,
+                                                       std::function<base::Task<void>()> action)>;
+void setForcedUpdateView(ForcedUpdateView view);
 
 // safeRun's banners and alerts through the app's dialogs.
 class AppStateUi final : public StateUi {

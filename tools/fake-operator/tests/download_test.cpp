@@ -356,3 +356,32 @@ TEST_F(DownloadTest, AReleaseArrivesInStepsAndABrokenOneLeavesNothingBehind) {
 
 }  // namespace
 }  // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST_F(DownloadTest, APeerCheckSeesTheServersAddressAndARefusalSendsNothing) {
+    auto client = net::makeCurlHttpClient(options_);
+    std::vector<std::string> asked;
+    auto request = [&](bool allow) {
+        net::HttpRequest r;
+        r.url = operator_.origin("api-a") + "/";
+        r.allowPeer = [&asked, allow](const std::string& address) {
+            asked.push_back(address);
+            return allow;
+        };
+        return r;
+    };
+    EXPECT_THROW(loop_.run(client->send(request(false))), HttpClientException);
+    EXPECT_EQ(asked, std::vector<std::string>{"127.0.0.1"});
+    EXPECT_NO_THROW(loop_.run(client->send(request(true))));
+    EXPECT_EQ(asked.size(), 2u);
+
+    net::HttpRequest plain;
+    plain.url = "http://icons.example.invalid/a.png";
+    plain.httpsOnly = true;
+    EXPECT_THROW(loop_.run(client->send(std::move(plain))), HttpClientException);
+}
+
+}  // namespace
+}  // namespace velquin

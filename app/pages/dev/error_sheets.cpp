@@ -1,0 +1,33 @@
+// The start-up error page ("init-error") and the forced update dialog ("forced-update") as
+// sheets, to look at them in each theme and language without a failing start-up.
+
+#include "app/pages/error.h"
+#include "app/view_pieces/dev/sheets.h"
+#include "app/view_pieces/forced_update_dialog.h"
+#include "engine/views/basic.h"
+
+namespace {
+
+using engine::make;
+
+const velquin::dev::AppSheetRegistration errorSheet(
+    {"init-error", [](engine::BuildContext&) {
+         return make<velquin::InitErrorScreen>(
+             QStringLiteral(
+                 "PlatformConfigException: the platform configuration file "
+                 "\"/home/user/.config/velquin/platform.json\" could not be read (No such "
+                 "file or directory)"),
+             QStringLiteral(
+                 "#0 velquin::PlatformConfigLoader::load() platform_config_loader.cpp:88\n"
+                 "#1 velquin::runStartup() main.cpp:167\n#2 base::Task::resume() task.h:41"),
+             []() -> base::Task<void> { co_return; }, []() -> base::Task<void> { co_return; });
+     }});
+
+const velquin::dev::AppSheetRegistration updateSheet(
+    {"forced-update", [](engine::BuildContext&) {
+         return make<engine::Center>(make<velquin::ForcedUpdateDialog>(
+             QStringLiteral("v9.9.0\n- Faster line switching\n- Fixes for sign-in"),
+             []() -> base::Task<void> { co_return; }, QStringLiteral("Update")));
+     }});
+
+}  // namespace

@@ -1,0 +1,552 @@
+#include "app/pages/error.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/application.h"
+#include "app/common/shell/dialog.h"
+#include "app/common/shell/overlay_views.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/current_localizations.h"
+#include "base/timer.h"
+#include "engine/animation/animation.h"
+#include "engine/navigation/navigator.h"
+#include "engine/rendering/box.h"
+#include "engine/rendering/semantics.h"
+#include "engine/scrolling/scrollable.h"
+#include "engine/services/clipboard.h"
+#include "engine/text/editable_text.h"
+#include "engine/views/basic.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/app_text_style.h"
+#include "orlith_ui/buttons.h"
+#include "orlith_ui/dialog.h"
+#include "orlith_ui/engine_color.h"
+#include "orlith_ui/icons/glyph.h"
+#include "orlith_ui/icons/glyph_icon.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/orlith_app.h"
+#include "orlith_ui/seeded_color_scheme.h"
+#include "orlith_ui/surface.h"
+#include "orlith_ui/text_selection_menu.h"
+#include "orlith_ui/theme.h"
+#include "orlith_ui/theme_data.h"
+
+namespace velquin {
+
+namespace {
+
+using engine::make;
+using engine::ViewPtr;
+using orlith::GlyphPtr;
+using orlith::GlyphRole;
+using orlith::GlyphShapePtr;
+using orlith::GlyphVertex;
+
+constexpr uint32_t kSeed = 0xFFF47735u;
+
+GlyphShapePtr polyline(GlyphRole role, std::vector<GlyphVertex> v, bool closed) {
+    return std::make_shared<const orlith::GlyphPolyline>(role, false, std::move(v), closed);
+}
+
+const GlyphPtr& warningGlyph() {
+    static const GlyphPtr g = std::make_shared<const orlith::Glyph>(std::vector<GlyphShapePtr>{
+        polyline(GlyphRole::body, {{12, 1.6, 3}, {21.9, 20.3, 2.5}, {2.1, 20.3, 2.5}}, true),
+        polyline(GlyphRole::detail, {{12, 9}, {12, 12.1}}, false),
+        std::make_shared<const orlith::GlyphCircle>(GlyphRole::detail, true, 12, 16.2, 1.4)});
+    return g;
+}
+
+const GlyphPtr& broomGlyph() {
+    static const GlyphPtr g = std::make_shared<const orlith::Glyph>(std::vector<GlyphShapePtr>{
+        polyline(GlyphRole::line, {{20.1, 3.9}, {13.6, 10.4}}, false),
+        polyline(GlyphRole::body,
+                 {{15.44, 12.24, 1}, {11.76, 8.56, 1}, {9.78, 10.54, 0}, {13.46, 14.22, 0}}, true),
+        polyline(GlyphRole::body,
+                 {{14.02, 14.78, 1}, {9.22, 9.98, 1}, {3.28, 13.09, 1.5}, {10.91, 20.72, 1.5}},
+                 true)});
+    return g;
+}
+
+const GlyphPtr& copyGlyph() {
+    static const GlyphPtr g = std::make_shared<const orlith::Glyph>(std::vector<GlyphShapePtr>{
+        std::make_shared<const orlith::GlyphBox>(GlyphRole::body, false, 8.5, 7.5, 20.5, 21, 2.5),
+        polyline(GlyphRole::line, {{4, 16.5, 0}, {4, 3, 2.5}, {16, 3, 0}}, false)});
+    return g;
+}
+
+// The action buttons at the end of one row, 8 apart; when they do not fit they stack in a
+// column, 8 apart, each at the end.
+class RenderEndWrap final : public engine::RenderBoxContainer {
+public:
+    static constexpr double kGap = 8;
+    explicit RenderEndWrap(engine::TextDirection direction) : direction_(direction) {}
+    void setTextDirection(engine::TextDirection d) {
+        if (d != direction_) {
+            direction_ = d;
+            markNeedsLayout();
+        }
+    }
+    bool stacked() const { return stacked_; }
+
+    void performLayout() override { setSize(layoutStep(constraints(), false)); }
+    void paint(engine::PaintingContext& context, engine::Offset offset) override {
+        defaultPaint(context, offset);
+    }
+    bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override {
+        return defaultHitTestChildren(result, position);
+    }
+
+protected:
+    engine::Size computeDryLayout(const engine::BoxConstraints& c) override {
+        return layoutStep(c, true);
+    }
+    double computeMinIntrinsicWidth(double h) override {
+        double w = 0;
+        for (const auto& c : children_)
+            w = std::max(w, c->getMinIntrinsicWidth(h));
+        return w;
+    }
+    double computeMaxIntrinsicWidth(double h) override {
+        double w = 0;
+        for (const auto& c : children_)
+            w += c->getMaxIntrinsicWidth(h);
+        return w + kGap * std::max<double>(0, double(children_.size()) - 1);
+    }
+
+private:
+    engine::Size layoutStep(const engine::BoxConstraints& c, bool dry) {
+        const engine::BoxConstraints loose(0, c.maxWidth, 0, engine::kInfinity);
+        std::vector<engine::Size> sizes;
+        for (const auto& child : children_) {
+            if (dry) {
+                sizes.push_back(child->getDryLayout(loose));
+            } else {
+                child->layout(loose, true);
+                sizes.push_back(child->size());
+            }
+        }
+        double rowWidth = 0, rowHeight = 0, colWidth = 0, colHeight = 0;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            rowWidth += sizes[i].width() + (i ? kGap : 0);
+            rowHeight = std::max(rowHeight, sizes[i].height());
+            colWidth = std::max(colWidth, sizes[i].width());
+            colHeight += sizes[i].height() + (i ? kGap : 0);
+        }
+        const bool stack = rowWidth > c.maxWidth;
+        const double width = std::isfinite(c.maxWidth) ? c.maxWidth : (stack ? colWidth : rowWidth);
+        const engine::Size size = c.constrain(engine::Size(width, stack ? colHeight : rowHeight));
+        if (dry)
+            return size;
+        stacked_ = stack;
+        const bool rtl = direction_ == engine::TextDirection::rtl;
+        double x = rtl ? 0 : size.width() - rowWidth, y = 0;
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            auto* pd = children_[i]->parentDataAs<engine::BoxParentData>();
+            const engine::Size s = sizes[i];
+            if (stack) {
+                pd->offset = engine::Offset(rtl ? 0 : size.width() - s.width(), y);
+                y += s.height() + kGap;
+            } else {
+                // Row order reads from the start; in right-to-left text it mirrors.
+                const double at = rtl ? size.width() - x - s.width() : x;
+                pd->offset = engine::Offset(rtl ? at : x, (rowHeight - s.height()) / 2);
+                x += s.width() + kGap;
+            }
+        }
+        return size;
+    }
+
+    engine::TextDirection direction_;
+    bool stacked_ = false;
+};
+
+class EndWrap final : public engine::MultiChildRenderObjectView {
+public:
+    using MultiChildRenderObjectView::MultiChildRenderObjectView;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext& context) const override {
+        return std::make_shared<RenderEndWrap>(engine::Directionality::of(context));
+    }
+    void updateRenderObject(engine::BuildContext& context,
+                            engine::RenderObject& ro) const override {
+        static_cast<RenderEndWrap&>(ro).setTextDirection(engine::Directionality::of(context));
+    }
+};
+
+// Selectable text with the kit's selection menu.
+class SelectableBody final : public engine::StatefulView {
+public:
+    SelectableBody(QString text, engine::TextStyle style)
+        : text(std::move(text)), style(std::move(style)) {}
+    QString text;
+    engine::TextStyle style;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class SelectableBodyState final : public engine::State<SelectableBody> {
+public:
+    ViewPtr build(engine::BuildContext&) override {
+        auto self = weak(this);
+        ViewPtr text = make<engine::SelectableText>(
+            view().text, view().style, [self](const engine::ContextMenuRequest& r) {
+                if (self)
+                    self->setState([&] { self->menu_ = r; });
+            });
+        if (!menu_)
+            return text;
+        auto options =
+            orlith::TextSelectionMenu::editableText(*menu_, nullptr, {true, true, false});
+        options.onClosed = [self] {
+            if (self && self->menu_)
+                self->setState([&] { self->menu_.reset(); });
+        };
+        return make<engine::Stack>(std::vector<ViewPtr>{
+            text, make<engine::Positioned>(engine::Positioned::Insets{0, 0, {}, {}, {}, {}},
+                                           make<orlith::TextSelectionMenu>(std::move(options)))});
+    }
+
+private:
+    std::optional<engine::ContextMenuRequest> menu_;
+};
+
+std::shared_ptr<engine::StateBase> SelectableBody::createState() const {
+    return std::make_shared<SelectableBodyState>();
+}
+
+ViewPtr errorSection(engine::BuildContext& context, const QString& title, const QString& body,
+                     orlith::Color background, engine::TextStyle bodyStyle) {
+    const auto& scheme = orlith::Theme::of(context)->scheme();
+    engine::TextStyle titleStyle =
+        orlith::textStyleOf(context, orlith::AppTextStyle::subheadline, true);
+    titleStyle.color = orlith::toEngineColor(scheme.onSurface);
+    engine::BoxDecoration box;
+    box.color = orlith::toEngineColor(background);
+    box.borderRadius = engine::Radius::circular(24);
+    return engine::column(
+        {engine::text(title, titleStyle), make<engine::SizedBox>(std::nullopt, 8.0),
+         make<engine::DecoratedBox>(
+             box, make<engine::Padding>(engine::EdgeInsets::all(16),
+                                        make<SelectableBody>(body, std::move(bodyStyle))))},
+        engine::columnConfig(engine::MainAxisAlignment::start,
+                             engine::CrossAxisAlignment::stretch));
+}
+
+struct Notice {
+    QString text;
+    bool visible = false;
+    friend bool operator==(const Notice&, const Notice&) = default;
+};
+using NoticeHolder = engine::ValueNotifier<std::optional<Notice>>;
+
+// The bubble over the page: fades in and out over 200 ms, takes no pointers.
+class NoticeView final : public engine::StatefulView {
+public:
+    explicit NoticeView(std::shared_ptr<NoticeHolder> notice) : notice(std::move(notice)) {}
+    std::shared_ptr<NoticeHolder> notice;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class NoticeViewState final : public engine::TickerProviderState<NoticeView> {
+public:
+    void initState() override {
+        engine::AnimationController::Options o;
+        o.duration = engine::Duration(200'000);
+        fade_ = std::make_shared<engine::AnimationController>(*this, o);
+        auto self = weak(this);
+        listener_ = view().notice->addListener([self] {
+            if (self)
+                self->sync();
+        });
+        sync(false);
+    }
+    void dispose() override {
+        view().notice->removeListener(listener_);
+        fade_.reset();
+    }
+    ViewPtr build(engine::BuildContext& context) override {
+        const auto& notice = view().notice->value();
+        if (!notice)
+            return make<engine::SizedBox>(0.0, 0.0);
+        const auto& scheme = orlith::Theme::of(context)->scheme();
+        engine::TextStyle style = orlith::textStyleOf(context, orlith::AppTextStyle::subheadline);
+        style.color = orlith::toEngineColor(scheme.inverseOnSurface);
+        engine::BoxDecoration box;
+        box.color = orlith::toEngineColor(scheme.inverseSurface);
+        box.borderRadius = engine::Radius::circular(20);
+        engine::Text::Options t;
+        t.style = style;
+        t.align = engine::TextAlign::center;
+        engine::SemanticsConfiguration sem;
+        sem.liveRegion = notice->visible;
+        return make<engine::IgnorePointer>(make<engine::Center>(make<engine::FadeTransition>(
+            fade_,
+            make<engine::Semantics>(
+                sem, make<engine::DecoratedBox>(
+                         box, make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12),
+                                                    make<engine::Text>(notice->text, t)))))));
+    }
+
+private:
+    void sync(bool rebuild = true) {
+        const auto& notice = view().notice->value();
+        if (notice && notice->visible)
+            fade_->forward();
+        else
+            fade_->reverse();
+        if (rebuild)
+            setState();
+    }
+    std::shared_ptr<engine::AnimationController> fade_;
+    engine::ListenerId listener_ = 0;
+};
+
+std::shared_ptr<engine::StateBase> NoticeView::createState() const {
+    return std::make_shared<NoticeViewState>();
+}
+
+class InitErrorScreenState final : public engine::State<InitErrorScreen> {
+public:
+    void initState() override { notice_ = std::make_shared<NoticeHolder>(std::nullopt); }
+    void dispose() override { noticeTimer_.reset(); }
+
+    ViewPtr build(engine::BuildContext& context) override {
+        const auto& scheme = orlith::Theme::of(context)->scheme();
+        const AppLocalizations l10n =
+            AppLocalizations::maybeOf(context).value_or(currentAppLocalizations());
+        auto gap = [](double h) { return make<engine::SizedBox>(std::nullopt, h); };
+
+        engine::BoxDecoration badge;
+        badge.color = orlith::toEngineColor(scheme.errorContainer);
+        badge.shape = engine::BoxShape::circle;
+        orlith::GlyphIcon::Options warn;
+        warn.size = 28.0;
+        warn.color = scheme.onErrorContainer;
+        ViewPtr badgeView = make<engine::SizedBox>(
+            56.0, 56.0,
+            make<engine::DecoratedBox>(
+                badge, make<engine::Center>(make<orlith::GlyphIcon>(warningGlyph(), warn))));
+
+        engine::TextStyle title = orlith::textStyleOf(context, orlith::AppTextStyle::title2, true);
+        title.color = orlith::toEngineColor(scheme.onSurface);
+        engine::TextStyle tip = orlith::textStyleOf(context, orlith::AppTextStyle::subheadline);
+        tip.color = orlith::toEngineColor(scheme.onSurfaceVariant);
+        tip.height = 1.6;
+        engine::Text::Options tipText;
+        tipText.style = tip;
+
+        engine::TextStyle errorStyle =
+            orlith::textStyleOf(context, orlith::AppTextStyle::subheadline, true);
+        errorStyle.color = orlith::toEngineColor(scheme.onErrorContainer);
+        engine::TextStyle stackStyle = orlith::textStyleOf(context, orlith::AppTextStyle::footnote);
+        stackStyle.color = orlith::toEngineColor(scheme.onSurfaceVariant);
+        stackStyle.fontFamily = QStringLiteral("monospace");
+        stackStyle.height = 1.5;
+        const orlith::Color stackBackground = orlith::SurfaceLevelExt::colorOf(
+            orlith::SurfaceContext::raisedSurfaceLevel(context), scheme);
+
+        ViewPtr content = engine::column(
+            {badgeView, gap(20), engine::text(l10n.initFailed(), title), gap(8),
+             make<engine::Text>(l10n.initFailedTip(), tipText), gap(28),
+             errorSection(context, l10n.errorDetails(), view().error, scheme.errorContainer,
+                          errorStyle),
+             gap(20),
+             errorSection(context, l10n.stackTrace(), view().stack, stackBackground, stackStyle)},
+            engine::columnConfig(engine::MainAxisAlignment::start,
+                                 engine::CrossAxisAlignment::start, engine::MainAxisSize::min));
+        // The sections stretch across the capped width; the column itself sits at the start.
+        content = make<engine::Center>(make<engine::ConstrainedBox>(
+            engine::BoxConstraints(0, InitErrorScreen::kMaxWidth, 0, engine::kInfinity),
+            make<engine::Align>(engine::Alignment::topLeft(), content)));
+        ViewPtr scroller = make<engine::ListView>(
+            engine::SliverChildBuilderDelegate{
+                [content](engine::BuildContext&, int) { return content; }, 1},
+            std::nullopt, engine::EdgeInsets{16, 32, 16, 24});
+        ViewPtr area = make<engine::Stack>(std::vector<ViewPtr>{
+            engine::Positioned::fill(scroller),
+            make<engine::Positioned>(engine::Positioned::Insets{16, {}, 16, 16, {}, {}},
+                                     make<NoticeView>(notice_))});
+        const engine::EdgeInsets safe = safeInsets(context);
+
+        ViewPtr page =
+            engine::column({make<engine::Expanded>(make<engine::Padding>(
+                                engine::EdgeInsets{safe.left, safe.top, safe.right, 0}, area)),
+                            actionBar(context, l10n, safe)},
+                           engine::columnConfig(engine::MainAxisAlignment::start,
+                                                engine::CrossAxisAlignment::stretch));
+        return make<engine::ColoredBox>(
+            orlith::toEngineColor(orlith::ThemeData::pageBackgroundOf(scheme)), page);
+    }
+
+private:
+    static engine::EdgeInsets safeInsets(engine::BuildContext& context) {
+        const auto* media = orlith::MediaQuery::maybeOf(context, orlith::MediaQueryAspect::padding);
+        return media ? media->padding : engine::EdgeInsets{};
+    }
+
+    ViewPtr actionBar(engine::BuildContext& context, const AppLocalizations& l10n,
+                      const engine::EdgeInsets& safe) {
+        const auto& scheme = orlith::Theme::of(context)->scheme();
+        auto self = weak(this);
+        auto icon = [](const GlyphPtr& g) {
+            orlith::GlyphIcon::Options o;
+            o.size = 18.0;
+            return make<orlith::GlyphIcon>(g, o);
+        };
+
+        orlith::LabelButtonOptions clear;
+        clear.icon = icon(broomGlyph());
+        if (!busy_)
+            clear.onTap = [self] {
+                if (self)
+                    self->clearData().detach();
+            };
+        orlith::ButtonStyle clearStyle;
+        clearStyle.foregroundColor = orlith::StateValue<orlith::Color>(
+            [color =
+                 scheme.error](orlith::InteractionStates states) -> std::optional<orlith::Color> {
+                if (states.has(orlith::InteractionState::disabled))
+                    return std::nullopt;
+                return color;
+            });
+        clear.style = clearStyle;
+
+        orlith::LabelButtonOptions copy;
+        copy.icon = icon(copyGlyph());
+        copy.onTap = [self] {
+            if (self)
+                self->copyDetails();
+        };
+
+        orlith::LabelButtonOptions exit;
+        if (!busy_)
+            exit.onTap = [self] {
+                if (self)
+                    self->exitApp().detach();
+            };
+
+        ViewPtr buttons = make<EndWrap>(std::vector<ViewPtr>{
+            make<orlith::ElasticButton>(make<orlith::TextButton>(
+                clear, engine::text(l10n.clearData()),
+                std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-clear")))),
+            make<orlith::ElasticButton>(make<orlith::OutlinedButton>(
+                copy, engine::text(l10n.copy()),
+                std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-copy")))),
+            make<orlith::ElasticButton>(make<orlith::FilledButton>(
+                exit, engine::text(l10n.exit()),
+                std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-exit"))))});
+        return make<engine::ColoredBox>(
+            orlith::toEngineColor(
+                orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme)),
+            make<engine::Padding>(
+                engine::EdgeInsets{safe.left, 0, safe.right, safe.bottom},
+                make<engine::Center>(make<engine::ConstrainedBox>(
+                    engine::BoxConstraints(0, InitErrorScreen::kMaxWidth, 0, engine::kInfinity),
+                    make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12), buttons)))));
+    }
+
+    // The clipboard takes the text at once, so the notice follows directly.
+    void copyDetails() {
+        engine::Clipboard::current().setText(
+            InitErrorScreen::detailsText(view().error, view().stack));
+        showNotice(currentLocalizations(context()).copySuccess());
+    }
+
+    base::Task<bool> confirmClearData() {
+        auto* ctx = &context();
+        auto builder = [](engine::BuildContext& c) -> ViewPtr {
+            const AppLocalizations l10n = currentLocalizations(c);
+            auto close = [](bool value) {
+                return [value](engine::BuildContext& cc) {
+                    if (auto* n = engine::Navigator::of(cc))
+                        n->pop(QVariant(value));
+                };
+            };
+            return make<AlertDialog>(l10n.clearData(), plainMessage(l10n.clearDataAndExitTip()),
+                                     std::vector<DialogAction>{{l10n.cancel(), close(false)},
+                                                               {l10n.confirm(), close(true)}});
+        };
+        const QVariant result = co_await dialogs().showCommonDialog(builder, ctx, true);
+        co_return result.isValid() && result.typeId() == QMetaType::Bool&& result.toBool();
+    }
+
+    base::Task<void> clearData() {
+        auto self = weak(this);
+        const bool confirmed = co_await confirmClearData();
+        if (!confirmed || !self || !self->mounted())
+            co_return;
+        self->setState([&] { self->busy_ = true; });
+        auto clear = view().clearData;
+        auto exitAction = view().exit;
+        std::optional<QString> failure;
+        try {
+            co_await clear();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown error");
+        }
+        if (failure) {
+            if (!self || !self->mounted())
+                co_return;
+            self->setState([&] { self->busy_ = false; });
+            self->showNotice(currentLocalizations(self->context()).clearDataFailed(*failure));
+            co_return;
+        }
+        co_await exitAction();
+    }
+
+    base::Task<void> exitApp() {
+        setState([&] { busy_ = true; });
+        auto exitAction = view().exit;
+        co_await exitAction();
+    }
+
+    void showNotice(const QString& text) {
+        noticeTimer_ = std::make_unique<base::Timer>();
+        notice_->setValue(Notice{text, true});
+        auto notice = notice_;
+        noticeTimer_->start(base::Millis(InitErrorScreen::kNoticeMillis), [notice, text] {
+            notice->setValue(Notice{text, false});
+        });
+    }
+
+    static AppLocalizations currentLocalizations(engine::BuildContext& context) {
+        return AppLocalizations::maybeOf(context).value_or(currentAppLocalizations());
+    }
+
+    std::shared_ptr<NoticeHolder> notice_;
+    std::unique_ptr<base::Timer> noticeTimer_;
+    bool busy_ = false;
+};
+
+}  // namespace
+
+QString InitErrorScreen::detailsText(const QString& error, const QString& stack) {
+    return QStringLiteral("=== ERROR ===\n") + error + QStringLiteral("\n\n=== STACK TRACE ===\n") +
+           stack;
+}
+
+std::shared_ptr<engine::StateBase> InitErrorScreen::createState() const {
+    return std::make_shared<InitErrorScreenState>();
+}
+
+ViewPtr InitErrorApp::build(engine::BuildContext&) const {
+    orlith::ThemeData::Options light;
+    light.colorScheme =
+        orlith::seededColorScheme(orlith::Brightness::light, orlith::Color::fromArgb32(kSeed));
+    orlith::ThemeData::Options dark;
+    dark.colorScheme =
+        orlith::seededColorScheme(orlith::Brightness::dark, orlith::Color::fromArgb32(kSeed));
+    orlith::OrlithApp::Options o;
+    o.title = QStringLiteral("Velquin VPN");
+    o.theme = orlith::ThemeData::create(light);
+    o.darkTheme = orlith::ThemeData::create(dark);
+    o.minTextScale = 0;
+    o.localizationsDelegates = appLocalizationsDelegates();
+    o.supportedLocales = Application::supportedLocales();
+    o.home = make<InitErrorScreen>(error, stack, clearData, exit);
+    return make<orlith::OrlithApp>(std::move(o));
+}
+
+}  // namespace velquin
