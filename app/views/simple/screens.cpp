@@ -1,0 +1,11 @@
+#include "app/views/simple/screens.h"
+
+#include "app/views/simple/navigation.h"
+
+namespace velquin {
+
+void registerSimpleScreens() {
+    // One line per screen: registerSimplePage(PageLabel::…, [] { return make<…>(); });
+}
+
+}  // namespace velquin
