@@ -21,7 +21,7 @@
 #include "app/manager/proxy_manager.h"
 #include "app/manager/tray_manager.h"
 #include "app/manager/window_manager.h"
-#include "app/pages/home_page.h"
+#include "app/pages/home.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/resources.h"
 #include "app/providers/actions/theme_action.h"
