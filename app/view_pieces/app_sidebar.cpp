@@ -185,11 +185,16 @@ ViewPtr AppSidebarContainer::build(engine::BuildContext& context, reactive::View
     sidebar = orlith::AnimatedVisibility::sidebar(
         visible, withoutInset(context, rtl, !rtl, std::move(sidebar)));
 
+    // Rows run left to right: the leading sidebar goes last in right-to-left text.
+    std::vector<ViewPtr> parts{sidebar,
+                               make<engine::Expanded>(make<SidebarContent>(child, visible))};
+    if (rtl) {
+        std::swap(parts[0], parts[1]);
+    }
     return make<engine::ColoredBox>(
         orlith::toEngineColor(background),
-        engine::row({sidebar, make<engine::Expanded>(make<SidebarContent>(child, visible))},
-                    engine::rowConfig(engine::MainAxisAlignment::start,
-                                      engine::CrossAxisAlignment::stretch)));
+        engine::row(std::move(parts), engine::rowConfig(engine::MainAxisAlignment::start,
+                                                        engine::CrossAxisAlignment::stretch)));
 }
 
 }  // namespace velquin
