@@ -15,6 +15,7 @@
 #include "app/state.h"
 #include "app/ui/keyboard_inset_hold.h"
 #include "app/ui/pobbi_mascot.h"
+#include "app/view_pieces/app_sidebar.h"
 #include "app/view_pieces/navigation_items.h"
 #include "app/view_pieces/platform_asset_warmup.h"
 #include "base/timer.h"
@@ -32,7 +33,6 @@
 #include "orlith_ui/navigation_bar.h"
 #include "orlith_ui/navigation_dock.h"
 #include "orlith_ui/pop_scope.h"
-#include "orlith_ui/sidebar.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/visibility.h"
@@ -488,40 +488,6 @@ public:
     }
 };
 
-// The wide layouts switch pages with the sidebar beside the shell.
-class HomeSidebar final : public reactive::ConsumerView {
-public:
-    explicit HomeSidebar(ViewPtr child) : child(std::move(child)) {}
-    ViewPtr child;
-
-    ViewPtr build(engine::BuildContext&, reactive::ViewRef& ref) const override {
-        const NavigationState nav = ref.watch(navigationStateProvider);
-        if (nav.viewMode == ViewMode::mobile) {
-            return engine::row({make<engine::Expanded>(child)});
-        }
-        const bool expanded = ref.watch(appSettingProvider,
-                                        [](const AppSettingProps& a) { return a.sidebarExpanded; });
-        std::vector<orlith::SidebarDestination> destinations;
-        for (const auto& item : currentItemsOf(nav.navigationItems)) {
-            destinations.push_back({item.glyph, PageLabelL10n::label(item.label), nullptr});
-        }
-        const std::vector<NavigationEntry> entries = nav.navigationItems;
-        auto sidebar = make<orlith::NavigationSidebar>(
-            destinations, static_cast<int>(nav.currentIndex), expanded,
-            [&ref, entries](int i) { handleToPage(ref, entries, i); },
-            [&ref] {
-                ref.notifier(appSettingProvider).update([](const AppSettingProps& a) {
-                    AppSettingProps next = a;
-                    next.sidebarExpanded = !a.sidebarExpanded;
-                    return next;
-                });
-            });
-        return engine::row({sidebar, make<engine::Expanded>(child)},
-                           engine::rowConfig(engine::MainAxisAlignment::start,
-                                             engine::CrossAxisAlignment::stretch));
-    }
-};
-
 class HomeContent final : public reactive::ConsumerView {
 public:
     ViewPtr build(engine::BuildContext&, reactive::ViewRef& ref) const override {
@@ -584,8 +550,8 @@ ViewPtr HomePage::build(engine::BuildContext& context, reactive::ViewRef& ref) c
         return make<engine::SizedBox>(engine::kInfinity, engine::kInfinity,
                                       pageSurface(context, nullptr));
     }
-    return make<PlatformAssetWarmup>(make<SimpleLaunchGate>(
-        make<HomeBackScopeContainer>(make<HomeSidebar>(make<HomeShell>(make<HomeContent>())))));
+    return make<PlatformAssetWarmup>(make<SimpleLaunchGate>(make<HomeBackScopeContainer>(
+        make<AppSidebarContainer>(make<HomeShell>(make<HomeContent>())))));
 }
 
 }  // namespace velquin

@@ -65,7 +65,7 @@ std::vector<NavigationEntry> navigationEntriesOf(const std::vector<NavigationIte
     std::vector<NavigationEntry> out;
     out.reserve(items.size());
     for (const auto& item : items) {
-        out.push_back({item.label, item.modes});
+        out.push_back({item.label, item.modes, item.glyph});
     }
     return out;
 }
