@@ -526,6 +526,10 @@ double PageSnapshotFlag::offsetOf(const engine::PageController& controller, int 
     return std::clamp(slot - p->pixels() / p->viewportDimension(), -1.0, 1.0);
 }
 
+ViewPtr makeSimpleLaunchView() {
+    return make<SimpleLaunchView>();
+}
+
 ViewPtr HomeBackScopeContainer::build(engine::BuildContext&) const {
     return make<orlith::PopGuard>(child, [](engine::BuildContext& context) -> base::Task<bool> {
         reactive::Container& container = reactive::ProviderScope::containerOf(context);

@@ -30,6 +30,9 @@ public:
     static const engine::KeyPtr& pageKeyOf(PageLabel label);
 };
 
+// The launch screen by itself (the mascot and the current launch step), for previews.
+engine::ViewPtr makeSimpleLaunchView();
+
 // Back requests of the home route: pop the shown page's own route, else close the window
 // (hidden or the ordered exit, by the setting).
 class HomeBackScopeContainer final : public engine::StatelessView {

@@ -13,6 +13,7 @@
 #include "app/providers/actions/command_shell.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
+#include "app/providers/platform_account.h"
 #include "app/providers/state/view.h"
 #include "app/state.h"
 #include "app/view_pieces/navigation_items.h"
@@ -225,6 +226,14 @@ TEST_F(HomeTest, TheLaunchScreenEndsAfterTwelveSecondsEvenWhileStartUpHangs) {
     container.notifier(currentLaunchStepProvider).setState(LaunchStep::core);
     t.pump(16ms);
     EXPECT_TRUE(shows("Starting the core…"));
+    container.notifier(currentLaunchStepProvider).setState(LaunchStep::account);
+    t.pump(16ms);
+    EXPECT_TRUE(shows("Loading your account…")) << "no sync step yet";
+    PlatformAccountState syncing;
+    syncing.step = PlatformSyncStep::session;
+    container.notifier(platformAccountProvider).setState(syncing);
+    t.pump(16ms);
+    EXPECT_TRUE(shows("Restoring your sign-in…"));
 
     t.pump(std::chrono::milliseconds(HomePage::kLaunchLimit) - 1s);
     EXPECT_FALSE(t.findByKey(engine::valueKey("simple-launch")).empty());
