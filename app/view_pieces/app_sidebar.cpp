@@ -51,7 +51,6 @@ public:
         std::vector<orlith::SidebarDestination> destinations;
         destinations.reserve(items.size());
         for (const NavigationEntry& item : items) {
-            // The Me page's account icon is the Me page's own piece; the glyph stands until then.
             destinations.push_back({item.glyph, PageLabelL10n::label(item.label), nullptr});
         }
         std::function<void()> onToggle;
