@@ -17,6 +17,8 @@
 #include "app/providers/app.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/view_pieces/navigation_items.h"
+#include "app/views/simple/screens.h"
 #include "base/delay.h"
 #include "base/executor.h"
 
@@ -72,6 +74,8 @@ reactive::Container& Bootstrap::container() {
 
 base::Task<reactive::Container*> Bootstrap::init(int64_t windowsVersion) {
     globalState().setAppEnv(QStringLiteral("stable"));
+    registerSimpleScreens();
+    installNavigationItems();
     if (services_.createShellObjects) {
         services_.createShellObjects();
     }

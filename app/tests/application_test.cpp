@@ -16,7 +16,7 @@
 #include "app/manager/window_manager.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
-#include "app/ui/window_header.h"
+#include "app/view_pieces/window_header.h"
 #include "base/delay.h"
 #include "base/log.h"
 #include "base/virtual_loop.h"

@@ -316,7 +316,7 @@ ViewPtr ScrollableState::build(BuildContext&) {
     std::set<PointerDeviceKind> devices;
     if (behavior) {
         content = behavior->buildOverscrollIndicator(context(), content,
-                                                     {ScrollAxis::vertical, view().controller});
+                                                     {view().axis, view().controller});
         devices = behavior->dragDevices();
     }
     // Scroll notifications from inner scrollables count the scrollables they pass.
@@ -329,7 +329,10 @@ ViewPtr ScrollableState::build(BuildContext&) {
     auto self = weak(this);
     std::vector<GestureRecognizerFactory> gestures;
     gestures.push_back(GestureRecognizerFactory::of<DragGestureRecognizer>(
-        [] { return std::make_unique<DragGestureRecognizer>(DragAxis::vertical); },
+        [axis = view().axis] {
+            return std::make_unique<DragGestureRecognizer>(
+                axis == ScrollAxis::horizontal ? DragAxis::horizontal : DragAxis::vertical);
+        },
         [self, devices](DragGestureRecognizer& r) {
             r.supportedDevices = devices;
             r.onDown = [self](const DragDownDetails&) {
@@ -400,7 +403,7 @@ void ScrollableState::handleDragCancel() {
 }
 
 bool ScrollableState::handlePointerScroll(const PointerEvent& e) {
-    double delta = e.scrollDelta.y();
+    double delta = view().axis == ScrollAxis::horizontal ? e.scrollDelta.x() : e.scrollDelta.y();
     if (delta == 0)
         return false;
     ScrollSignal signal{e.timeStamp, e.position, e.scrollDelta, context().weak()};

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "engine/scrolling/scroll_behavior.h"
 #include "engine/scrolling/scroll_position.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
@@ -178,6 +179,8 @@ public:
     ScrollControllerPtr controller;
     // Chained in front of the default (clamping) physics.
     ScrollPhysicsPtr physics;
+    // The axis drags and wheels move along; the viewport must lay out along the same one.
+    ScrollAxis axis = ScrollAxis::vertical;
     std::shared_ptr<StateBase> createState() const override;
 
     // The nearest enclosing scrollable (registers a dependency), or null.

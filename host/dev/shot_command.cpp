@@ -30,6 +30,7 @@
 #include "app/common/shell/root_navigator.h"
 #include "app/l10n/current_localizations.h"
 #include "app/main.h"
+#include "app/pages/home.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
@@ -111,8 +112,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt",
                                               "forced-update"};
     const std::vector<std::string> states = {
-        "signed-out", "signed-in", "connected", "expired", "paid",          "free-daily",
-        "no-plan",    "exhausted", "warning",   "error",   "reduced-motion"};
+        "signed-out", "signed-in", "connected", "expired", "paid",           "free-daily",
+        "no-plan",    "exhausted", "warning",   "error",   "reduced-motion", "launch"};
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -128,7 +129,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     if (std::find(states.begin(), states.end(), o.state) == states.end()) {
         err << "shot: --state is one of signed-out, signed-in, connected, expired, paid, "
-               "free-daily, no-plan, exhausted, warning, error, reduced-motion\n";
+               "free-daily, no-plan, exhausted, warning, error, reduced-motion, launch\n";
         return std::nullopt;
     }
     if (o.png.empty()) {
@@ -194,6 +195,16 @@ void applyLook(reactive::Container& c, const ShotOptions& o) {
             a.locale = o.locale->toStdString();
             return a;
         });
+    }
+}
+
+// The home page's launch screen at its first step, over the started app.
+void showLaunchScreen(reactive::Container& c) {
+    c.notifier(velquin::currentLaunchStepProvider).setState(velquin::LaunchStep::core);
+    if (auto* navigator = velquin::rootNavigatorKey()->currentState()) {
+        navigator->push(std::make_shared<velquin::HomeRoute>(
+            engine::RouteSettings{},
+            [](engine::BuildContext&) { return velquin::makeSimpleLaunchView(); }));
     }
 }
 
@@ -289,7 +300,9 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             err << "shot: the double refused the account switch\n";
             return 1;
         }
-        if (o.state != "signed-out" && o.state != "reduced-motion") {
+        if (o.state == "launch") {
+            showLaunchScreen(c);
+        } else if (o.state != "signed-out" && o.state != "reduced-motion") {
             const std::string email = o.state == "expired"      ? "expired@velquin.test"
                                       : o.state == "free-daily" ? "free@velquin.test"
                                       : o.state == "no-plan"    ? "noplan@velquin.test"

@@ -11,6 +11,7 @@
 #include "app/models/core_records.h"
 #include "app/models/proxy_selection.h"
 #include "orlith_ui/color_scheme.h"
+#include "orlith_ui/icons/glyph.h"
 #include "reactive/reactive.h"
 
 namespace velquin {
@@ -19,6 +20,8 @@ namespace velquin {
 struct NavigationEntry {
     PageLabel label = PageLabel::simpleConnection;
     std::vector<NavigationItemMode> modes;
+    // What the sidebar and the dock draw for it (compared by identity).
+    orlith::GlyphPtr glyph{};
     bool operator==(const NavigationEntry&) const = default;
 };
 
