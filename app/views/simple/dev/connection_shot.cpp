@@ -37,10 +37,6 @@ bool prepareConnectionShot(reactive::Container& c, const std::string& state) {
             return false;
         }
     }
-    if (state == "connected" || state == "direct") {
-        c.notifier(trafficsProvider).addTraffic(Traffic{154'000, 1'620'000});
-        c.notifier(totalTrafficProvider).setState(Traffic{12'400'000, 380'000'000});
-    }
     if (state == "failed") {
         // The core went away under a started connection.
         c.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
