@@ -38,6 +38,7 @@
 #include "app/startup_joins.h"
 #include "app/state.h"
 #include "app/view_pieces/dev/sheets.h"
+#include "app/views/simple/dev/connection_shot.h"
 #include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
@@ -110,10 +111,13 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
     }
     const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt",
-                                              "forced-update"};
-    const std::vector<std::string> states = {
+                                              "forced-update", "connection"};
+    std::vector<std::string> states = {
         "signed-out", "signed-in", "connected", "expired", "paid",           "free-daily",
         "no-plan",    "exhausted", "warning",   "error",   "reduced-motion", "launch"};
+    if (o.screen == "connection") {
+        states = velquin::dev::connectionShotStates();
+    }
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -124,7 +128,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     if (!sheet && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
         err << "shot: SCREEN is one of home, init-error, cache-corrupt, forced-update, "
-               "sheet-NAME\n";
+               "connection, sheet-NAME\n";
         return std::nullopt;
     }
     if (std::find(states.begin(), states.end(), o.state) == states.end()) {
@@ -141,7 +145,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 
 // A sheet is shown over the real home page, so it starts the same way.
 bool startsHome(const ShotOptions& o) {
-    return o.screen == "home" || o.screen == "forced-update" || o.screen.starts_with("sheet-");
+    return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
+           o.screen.starts_with("sheet-");
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -320,7 +325,12 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 velquin::pump(replace, 20000);
             }
         }
-        if (o.state == "connected") {
+        if (o.screen == "connection") {
+            if (!velquin::dev::prepareConnectionShot(c, o.state)) {
+                err << "shot: the connection did not start\n";
+                return 1;
+            }
+        } else if (o.state == "connected") {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
         }
@@ -369,6 +379,19 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 []() -> base::Task<void> { co_return; })
             .detach();
     }
+    if (o.screen == "connection") {
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        if (navigator == nullptr) {
+            err << "shot: the root has no navigator\n";
+            return 1;
+        }
+        velquin::pumpFor(1500);
+        navigator->push(std::make_shared<velquin::HomeRoute>(
+            engine::RouteSettings{}, [&o](engine::BuildContext&) {
+                return velquin::dev::connectionShotPage(velquin::globalState().container(),
+                                                        o.state);
+            }));
+    }
     const bool fixedErrorSize = o.screen == "init-error" && !o.sizeGiven;
     window.resize(fixedErrorSize ? 680 : o.width, fixedErrorSize ? 580 : o.height);
     window.show();
@@ -395,7 +418,7 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
 VELQUIN_DEV_COMMAND(
     shot,
     "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
-    "the real root offscreen on the embedded default; SCREEN home, init-error, "
+    "the real root offscreen on the embedded default; SCREEN home, connection, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
     "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion") {
     auto options = parse(args, ctx.err);

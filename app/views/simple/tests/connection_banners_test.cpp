@@ -1,0 +1,151 @@
+// The banner carousel on virtual time: turns every 5 s, back to the first after the last,
+// skips turns while the window is hidden, stops for good after a dot tap, restarts when the
+// list changes order, and opens one action for a double tap.
+
+#include "app/views/simple/connection_banners.h"
+
+#include <gtest/gtest.h>
+
+#include "app/providers/app.h"
+#include "app/providers/platform_notifications.h"
+#include "base/delay.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/theme.h"
+#include "reactive/views/consumer.h"
+
+namespace velquin {
+namespace {
+
+using engine::make;
+using namespace std::chrono_literals;
+
+PlatformNotificationItem banner(const char* id) {
+    PlatformNotificationItem item;
+    item.id = id;
+    item.title = std::string("Banner ") + id;
+    // Refused before any request: the title shows.
+    item.imageUrl = std::string("http://banners.test/") + id + ".png";
+    return item;
+}
+
+class ConnectionBannersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::ensureGuiApplication();
+        bannerActionOpener() = [this](engine::BuildContext&, reactive::ViewRef&,
+                                      const PlatformNotificationItem& item) -> base::Task<void> {
+            opened.push_back(item.id);
+            co_await base::delay(base::Millis{2000});
+        };
+    }
+    void TearDown() override { bannerActionOpener() = nullptr; }
+
+    void show(std::vector<PlatformNotificationItem> banners) {
+        PlatformNotificationState state;
+        state.banners = std::move(banners);
+        container = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
+            platformNotificationsProvider.overrideWithValue(state)});
+        container->notifier(appVisibleProvider).setState(true);
+        t.pumpView(make<reactive::ProviderScope>(
+            *container, make<orlith::MediaQuery>(
+                            orlith::MediaQueryData{},
+                            make<orlith::Theme>(
+                                orlith::ThemeData::create(),
+                                make<engine::Directionality>(
+                                    engine::TextDirection::ltr,
+                                    make<engine::Align>(
+                                        engine::Alignment::topCenter(),
+                                        make<engine::SizedBox>(480.0, std::nullopt,
+                                                               make<ConnectionBanners>(true))))))));
+        t.pump(100ms);
+    }
+    // The page that fills the pager now.
+    int shownPage() {
+        for (int i = 0; i < 5; ++i) {
+            auto found = t.findByKey(
+                engine::valueKey(QStringLiteral("connection-banner-") + QString::number(i)));
+            if (found.size() == 1 && std::abs(t.globalRect(found.front()).left()) < 0.5) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    void wait(std::chrono::milliseconds d) {
+        t.pump(d);
+        t.pump(400ms);
+    }
+    engine::Element* dot(int i) {
+        return t.find(t.findByKey(
+            engine::valueKey(QStringLiteral("connection-banner-dot-") + QString::number(i))));
+    }
+
+    std::unique_ptr<reactive::Container> container;
+    engine::ViewTester t{{480, 400}};
+    std::vector<std::string> opened;
+};
+
+TEST_F(ConnectionBannersTest, TurnsEveryFiveSecondsAndPausesWhileHidden) {
+    show({banner("a"), banner("b"), banner("c")});
+    EXPECT_EQ(shownPage(), 0);
+    wait(5000ms);
+    EXPECT_EQ(shownPage(), 1);
+    container->notifier(appVisibleProvider).setState(false);
+    wait(5000ms);
+    EXPECT_EQ(shownPage(), 1);
+    container->notifier(appVisibleProvider).setState(true);
+    wait(4600ms);
+    EXPECT_EQ(shownPage(), 2);
+    wait(4600ms);
+    EXPECT_EQ(shownPage(), 0);
+}
+
+TEST_F(ConnectionBannersTest, DotTapStopsTurningForGood) {
+    show({banner("a"), banner("b"), banner("c")});
+    ASSERT_NE(dot(2), nullptr);
+    t.tap(dot(2));
+    wait(0ms);
+    EXPECT_EQ(shownPage(), 2);
+    wait(15000ms);
+    EXPECT_EQ(shownPage(), 2);
+}
+
+TEST_F(ConnectionBannersTest, NewOrderRestartsAtTheFirstPage) {
+    show({banner("a"), banner("b"), banner("c")});
+    wait(5000ms);
+    ASSERT_EQ(shownPage(), 1);
+    PlatformNotificationState state;
+    state.banners = {banner("c"), banner("b"), banner("a")};
+    container->notifier(platformNotificationsProvider).setState(state);
+    t.pump(100ms);
+    EXPECT_EQ(shownPage(), 0);
+    EXPECT_FALSE(t.findByText("Banner c").empty());
+}
+
+TEST_F(ConnectionBannersTest, OneBannerHasNoDotsAndADoubleTapOpensOnce) {
+    show({banner("a")});
+    EXPECT_EQ(dot(0), nullptr);
+    engine::Element* page = t.find(t.findByKey(engine::valueKey("connection-banner-0")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(t.findByText("Banner a").empty());
+    t.tap(page);
+    t.pump(50ms);
+    t.tap(page);
+    t.pump(50ms);
+    EXPECT_EQ(opened, std::vector<std::string>{"a"});
+    // Once the first action is over the banner opens again.
+    t.pump(2500ms);
+    t.tap(page);
+    t.pump(50ms);
+    EXPECT_EQ(opened, (std::vector<std::string>{"a", "a"}));
+}
+
+TEST_F(ConnectionBannersTest, NoBannersShowNothing) {
+    show({});
+    EXPECT_TRUE(t.findByKey(engine::valueKey("connection-banner-0")).empty());
+}
+
+}  // namespace
+}  // namespace velquin

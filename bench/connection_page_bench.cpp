@@ -1,0 +1,71 @@
+// Frames of the connected connection page at 1280 × 880: the mascot animating and the speed
+// card taking a new traffic sample once a second (every 60 frames). Reports the slowest frame
+// beside the mean.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/app_localizations_scope.h"
+#include "app/providers/app.h"
+#include "app/providers/tests/account_fixture.h"
+#include "app/views/simple/connection.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
+#include "reactive/views/consumer.h"
+
+namespace {
+
+using namespace velquin;
+using engine::make;
+using namespace std::chrono_literals;
+
+void BM_ConnectedPageFrame(benchmark::State& state) {
+    engine::ensureGuiApplication();
+    testing::AccountWorld w;
+    w.run(w.account().login("demo@velquin.test", "pass"));
+    w.container->notifier(runTimeProvider).setState(int64_t(1));
+    w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
+    engine::ViewTester t({1280, 880});
+    orlith::MediaQueryData media;
+    media.size = {1280, 880};
+    t.pumpView(make<reactive::ProviderScope>(
+        *w.container,
+        make<orlith::MediaQuery>(
+            media, make<orlith::Theme>(
+                       orlith::ThemeData::create(),
+                       make<orlith::UiLocalizationsScope>(
+                           AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+                           make<AppLocalizationsScope>(
+                               AppLocalizations::load(*getLocaleForString("en")),
+                               make<orlith::ViewScope>(media.size, false, engine::Size{},
+                                                       make<engine::Directionality>(
+                                                           engine::TextDirection::ltr,
+                                                           make<SimpleConnectionView>()))))))));
+    t.pump(100ms);
+    int frames = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (frames % 60 == 0) {
+            w.container->notifier(trafficsProvider).addTraffic(Traffic{1.0e5 + frames, 2.0e6});
+        }
+        t.pump(16ms);
+        benchmark::DoNotOptimize(t.render());
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+        ++frames;
+    }
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_ConnectedPageFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
