@@ -1,11 +1,13 @@
 #include "app/views/simple/screens.h"
 
+#include "app/views/simple/lines.h"
 #include "app/views/simple/navigation.h"
 
 namespace velquin {
 
 void registerSimpleScreens() {
     // One line per screen: registerSimplePage(PageLabel::…, [] { return make<…>(); });
+    registerSimplePage(PageLabel::simpleLines, [] { return engine::make<SimpleLinesView>(); });
 }
 
 }  // namespace velquin
