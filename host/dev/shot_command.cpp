@@ -35,6 +35,7 @@
 #include "app/startup_joins.h"
 #include "app/state.h"
 #include "app/view_pieces/dev/sheets.h"
+#include "app/views/simple/dev/lines_sheet.h"
 #include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
@@ -106,7 +107,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
             return std::nullopt;
         }
     }
-    const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt"};
+    const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt", "lines"};
     const std::vector<std::string> states = {
         "signed-out", "signed-in", "connected", "expired", "paid",          "free-daily",
         "no-plan",    "exhausted", "warning",   "error",   "reduced-motion"};
@@ -119,10 +120,17 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         return std::nullopt;
     }
     if (!sheet && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
-        err << "shot: SCREEN is one of home, init-error, cache-corrupt, sheet-NAME\n";
+        err << "shot: SCREEN is one of home, init-error, cache-corrupt, lines, sheet-NAME\n";
         return std::nullopt;
     }
-    if (std::find(states.begin(), states.end(), o.state) == states.end()) {
+    if (o.screen == "lines") {
+        const auto& lines = velquin::dev::linesShotStates();
+        if (std::find(lines.begin(), lines.end(), o.state) == lines.end()) {
+            err << "shot: --state for lines is one of signed-out, signed-in, loading, testing, "
+                   "locked\n";
+            return std::nullopt;
+        }
+    } else if (std::find(states.begin(), states.end(), o.state) == states.end()) {
         err << "shot: --state is one of signed-out, signed-in, connected, expired, paid, "
                "free-daily, no-plan, exhausted, warning, error, reduced-motion\n";
         return std::nullopt;
@@ -136,7 +144,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 
 // A sheet is shown over the real home page, so it starts the same way.
 bool startsHome(const ShotOptions& o) {
-    return o.screen == "home" || o.screen.starts_with("sheet-");
+    return o.screen == "home" || o.screen == "lines" || o.screen.starts_with("sheet-");
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -275,6 +283,15 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
         };
         bool switched = true;
+        if (o.screen == "lines" && double_) {
+            // The double's fuller line catalog.
+            velquin::net::HttpRequest r;
+            r.method = "POST";
+            r.url = double_->origin("api-a") + "/__control/showcase-lines";
+            r.body = "{}";
+            auto sent = velquin::net::makeCurlHttpClient(double_->clientOptions())->send(r);
+            switched = velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+        }
         if (o.state == "exhausted") {
             switched = control({{"status", "exhausted"}});
         } else if (o.state == "warning") {
@@ -303,6 +320,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 velquin::pump(replace, 20000);
             }
         }
+        if (o.screen == "lines") {
+            velquin::pumpFor(1500);
+            velquin::dev::prepareLinesShot(c, o.state);
+        }
         if (o.state == "connected") {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
@@ -317,9 +338,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             velquin::pump(refresh, 20000);
         }
     }
-    if (o.screen.starts_with("sheet-")) {
+    if (o.screen.starts_with("sheet-") || o.screen == "lines") {
         // A still mascot is its own sheet.
-        const std::string name = o.screen.substr(6) == "mascot" && o.state == "reduced-motion"
+        const std::string name = o.screen == "lines" ? "lines"
+                                 : o.screen.substr(6) == "mascot" && o.state == "reduced-motion"
                                      ? "mascot-still"
                                      : o.screen.substr(6);
         const velquin::dev::AppSheet* sheet = velquin::dev::findAppSheet(name);

@@ -296,6 +296,41 @@ orlith::IconButtonData platformSubscriptionUpdateAction(engine::BuildContext& co
 
 namespace {
 
+// Tells the page which element shows the selected line, so that the reveal can scroll to it.
+// Every line row has one, so a change of selection moves no element between rows.
+class SelectedRowMarker final : public engine::StatefulView {
+public:
+    SelectedRowMarker(bool selected, std::shared_ptr<engine::Element*> slot, ViewPtr child,
+                      engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          selected(selected),
+          slot(std::move(slot)),
+          child(std::move(child)) {}
+    bool selected;
+    std::shared_ptr<engine::Element*> slot;
+    ViewPtr child;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class SelectedRowMarkerState final : public engine::State<SelectedRowMarker> {
+public:
+    ViewPtr build(engine::BuildContext& context) override {
+        if (view().selected)
+            *view().slot = &context;
+        else if (*view().slot == &context)
+            *view().slot = nullptr;
+        return view().child;
+    }
+    void dispose() override {
+        if (*view().slot == &context())
+            *view().slot = nullptr;
+    }
+};
+
+std::shared_ptr<engine::StateBase> SelectedRowMarker::createState() const {
+    return std::make_shared<SelectedRowMarkerState>();
+}
+
 class LinesState final : public reactive::ConsumerState<SimpleLinesContent> {
 public:
     void dispose() override {
@@ -363,13 +398,12 @@ public:
             test.glyph = gaugeGlyph();
             test.tooltip = l10n.delayTest();
             test.isLoading = testing;
+            reactive::Container* container = &ref.container();
             if (!testing && connected)
-                test.onPressed = callback([name = group->name] {
+                test.onPressed = callback([container, name = group->name] {
                     globalState()
-                        .safeRunVoid([name]() -> base::Task<void> {
-                            return globalState()
-                                .container()
-                                .notifier(proxiesActionProvider)
+                        .safeRunVoid([container, name]() -> base::Task<void> {
+                            return container->notifier(proxiesActionProvider)
                                 .delayTestPageGroup(name);
                         })
                         .detach();
@@ -414,6 +448,19 @@ private:
             make<engine::Padding>(engine::EdgeInsets{0, 0, 0, headerParts.empty() ? 0.0 : 14.0},
                                   engine::column(std::move(headerParts), column), headerKey_);
 
+        engine::ScrollViewOptions scroll;
+        scroll.controller = scroll_;
+        scroll.physics = std::make_shared<const engine::AlwaysScrollableScrollPhysics>();
+        // The header keeps its place in both forms, so the search field is not rebuilt from
+        // scratch while the user types.
+        const auto page = [&](ViewPtr rest) -> ViewPtr {
+            return make<engine::CustomScrollView>(
+                std::vector<ViewPtr>{
+                    make<engine::SliverPadding>(engine::EdgeInsets{side, top, side, 0},
+                                                make<engine::SliverToBoxAdapter>(header)),
+                    std::move(rest)},
+                scroll, engine::valueKey(QString::fromStdString(storageKey)));
+        };
         if (!model->loading && !entries->empty()) {
             if (!revealed_) {
                 revealed_ = true;
@@ -435,16 +482,9 @@ private:
                                    engine::BuildContext& c, int index) -> ViewPtr {
                 return entryView(c, *model, (*entries)[std::size_t(index)], columns, selectedName);
             };
-            engine::ScrollViewOptions scroll;
-            scroll.controller = scroll_;
-            scroll.physics = std::make_shared<const engine::AlwaysScrollableScrollPhysics>();
-            return make<engine::CustomScrollView>(
-                std::vector<ViewPtr>{
-                    make<engine::SliverPadding>(engine::EdgeInsets{side, top, side, 0},
-                                                make<engine::SliverToBoxAdapter>(header)),
-                    make<engine::SliverPadding>(engine::EdgeInsets{side, 0, side, bottom + 24},
-                                                make<orlith::SliverOrlithList>(std::move(list)))},
-                scroll, engine::valueKey(QString::fromStdString(storageKey)));
+            return page(
+                make<engine::SliverPadding>(engine::EdgeInsets{side, 0, side, bottom + 24},
+                                            make<orlith::SliverOrlithList>(std::move(list))));
         }
 
         ViewPtr content;
@@ -467,11 +507,12 @@ private:
         } else {
             content = make<SimpleAccountEmptyState>(false, true);
         }
-        engine::FlexConfig page = engine::columnConfig();
-        page.crossAxisAlignment = engine::CrossAxisAlignment::stretch;
-        return make<engine::Padding>(
-            engine::EdgeInsets{side, top, side, bottom},
-            engine::column({header, make<engine::Expanded>(make<engine::Center>(content))}, page));
+        // The rest of the viewport below the header, centring the content.
+        const double rest = std::max(240.0, box.maxHeight - top - bottom - 140);
+        return page(
+            make<engine::SliverPadding>(engine::EdgeInsets{side, 0, side, bottom},
+                                        make<engine::SliverToBoxAdapter>(make<engine::SizedBox>(
+                                            std::nullopt, rest, make<engine::Center>(content)))));
     }
 
     ViewPtr entryView(engine::BuildContext& context, const SimpleLinesModel& model,
@@ -518,12 +559,12 @@ private:
         std::optional<QString> extraTag;
         if (line && catalog && catalog->showsTag(*line))
             extraTag = q(line->tag);
-        engine::KeyPtr key = selectedName == item.proxy->name
-                                 ? engine::KeyPtr(selectedKey_)
-                                 : engine::valueKey(q(item.proxy->name));
-        return make<SimpleLineRow>(*model.group, *item.proxy,
-                                   line ? std::optional<PlatformLine>(*line) : std::nullopt,
-                                   std::move(extraTag), std::move(key));
+        return make<SelectedRowMarker>(
+            selectedName == item.proxy->name, selectedRow_,
+            make<SimpleLineRow>(*model.group, *item.proxy,
+                                line ? std::optional<PlatformLine>(*line) : std::nullopt,
+                                std::move(extraTag)),
+            engine::valueKey(q(item.proxy->name)));
     }
 
     ViewPtr searchField(engine::BuildContext& context) {
@@ -575,7 +616,7 @@ private:
     void reveal(int index, int count, int attempts = 3) {
         if (!mounted())
             return;
-        if (engine::BuildContext* row = selectedKey_->currentContext()) {
+        if (engine::BuildContext* row = *selectedRow_; row && row->mounted()) {
             engine::Scrollable::ensureVisible(*row, 0.4);
             return;
         }
@@ -600,7 +641,8 @@ private:
     engine::TextEditingControllerPtr controller_ =
         std::make_shared<engine::TextEditingController>();
     std::shared_ptr<const engine::GlobalKey<>> headerKey_ = engine::globalKey();
-    std::shared_ptr<const engine::GlobalKey<>> selectedKey_ = engine::globalKey();
+    // The element of the selected line's row while it is built.
+    std::shared_ptr<engine::Element*> selectedRow_ = std::make_shared<engine::Element*>(nullptr);
     engine::ScrollControllerPtr scroll_ = std::make_shared<engine::ScrollController>();
     bool revealed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
