@@ -289,7 +289,8 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             r.method = "POST";
             r.url = double_->origin("api-a") + "/__control/showcase-lines";
             r.body = "{}";
-            auto sent = velquin::net::makeCurlHttpClient(double_->clientOptions())->send(r);
+            const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+            auto sent = http->send(r);
             switched = velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
         }
         if (o.state == "exhausted") {
