@@ -296,12 +296,13 @@ orlith::IconButtonData platformSubscriptionUpdateAction(engine::BuildContext& co
 
 namespace {
 
-// Tells the page which element shows the selected line, so that the reveal can scroll to it.
-// Every line row has one, so a change of selection moves no element between rows.
-class SelectedRowMarker final : public engine::StatefulView {
+// Tells the page which element shows the selected line (or the header), so that the reveal
+// can find it. Every line row has one, so a change of selection moves no element between
+// rows; no global key moves a subtree when the list is rebuilt under a new key.
+class ElementMarker final : public engine::StatefulView {
 public:
-    SelectedRowMarker(bool selected, std::shared_ptr<engine::Element*> slot, ViewPtr child,
-                      engine::KeyPtr key = nullptr)
+    ElementMarker(bool selected, std::shared_ptr<engine::Element*> slot, ViewPtr child,
+                  engine::KeyPtr key = nullptr)
         : StatefulView(std::move(key)),
           selected(selected),
           slot(std::move(slot)),
@@ -312,7 +313,7 @@ public:
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
-class SelectedRowMarkerState final : public engine::State<SelectedRowMarker> {
+class ElementMarkerState final : public engine::State<ElementMarker> {
 public:
     ViewPtr build(engine::BuildContext& context) override {
         if (view().selected)
@@ -327,8 +328,8 @@ public:
     }
 };
 
-std::shared_ptr<engine::StateBase> SelectedRowMarker::createState() const {
-    return std::make_shared<SelectedRowMarkerState>();
+std::shared_ptr<engine::StateBase> ElementMarker::createState() const {
+    return std::make_shared<ElementMarkerState>();
 }
 
 class LinesState final : public reactive::ConsumerState<SimpleLinesContent> {
@@ -446,7 +447,8 @@ private:
         column.spacing = 12;
         ViewPtr header =
             make<engine::Padding>(engine::EdgeInsets{0, 0, 0, headerParts.empty() ? 0.0 : 14.0},
-                                  engine::column(std::move(headerParts), column), headerKey_);
+                                  engine::column(std::move(headerParts), column));
+        header = make<ElementMarker>(true, header_, std::move(header));
 
         engine::ScrollViewOptions scroll;
         scroll.controller = scroll_;
@@ -559,7 +561,7 @@ private:
         std::optional<QString> extraTag;
         if (line && catalog && catalog->showsTag(*line))
             extraTag = q(line->tag);
-        return make<SelectedRowMarker>(
+        return make<ElementMarker>(
             selectedName == item.proxy->name, selectedRow_,
             make<SimpleLineRow>(*model.group, *item.proxy,
                                 line ? std::optional<PlatformLine>(*line) : std::nullopt,
@@ -620,7 +622,7 @@ private:
             engine::Scrollable::ensureVisible(*row, 0.4);
             return;
         }
-        engine::BuildContext* header = headerKey_->currentContext();
+        engine::BuildContext* header = *header_ && (*header_)->mounted() ? *header_ : nullptr;
         engine::ScrollPosition* position = scroll_->position();
         if (attempts == 0 || header == nullptr || position == nullptr || count <= 0)
             return;
@@ -640,7 +642,8 @@ private:
     SimpleDelaySnapshot snapshot_;
     engine::TextEditingControllerPtr controller_ =
         std::make_shared<engine::TextEditingController>();
-    std::shared_ptr<const engine::GlobalKey<>> headerKey_ = engine::globalKey();
+    // The header's element while it is built.
+    std::shared_ptr<engine::Element*> header_ = std::make_shared<engine::Element*>(nullptr);
     // The element of the selected line's row while it is built.
     std::shared_ptr<engine::Element*> selectedRow_ = std::make_shared<engine::Element*>(nullptr);
     engine::ScrollControllerPtr scroll_ = std::make_shared<engine::ScrollController>();
