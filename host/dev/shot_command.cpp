@@ -39,6 +39,7 @@
 #include "app/state.h"
 #include "app/view_pieces/dev/sheets.h"
 #include "app/views/simple/dev/connection_shot.h"
+#include "app/views/simple/dev/lines_sheet.h"
 #include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
@@ -111,7 +112,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
     }
     const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt",
-                                              "forced-update", "connection"};
+                                              "forced-update", "connection", "lines"};
     std::vector<std::string> states = {
         "signed-out", "signed-in", "connected", "expired", "paid",           "free-daily",
         "no-plan",    "exhausted", "warning",   "error",   "reduced-motion", "launch"};
@@ -128,10 +129,17 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     if (!sheet && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
         err << "shot: SCREEN is one of home, init-error, cache-corrupt, forced-update, "
-               "connection, sheet-NAME\n";
+               "connection, lines, sheet-NAME\n";
         return std::nullopt;
     }
-    if (std::find(states.begin(), states.end(), o.state) == states.end()) {
+    if (o.screen == "lines") {
+        const auto& lines = velquin::dev::linesShotStates();
+        if (std::find(lines.begin(), lines.end(), o.state) == lines.end()) {
+            err << "shot: --state for lines is one of signed-out, signed-in, loading, testing, "
+                   "locked\n";
+            return std::nullopt;
+        }
+    } else if (std::find(states.begin(), states.end(), o.state) == states.end()) {
         err << "shot: --state is one of signed-out, signed-in, connected, expired, paid, "
                "free-daily, no-plan, exhausted, warning, error, reduced-motion, launch\n";
         return std::nullopt;
@@ -146,7 +154,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 // A sheet is shown over the real home page, so it starts the same way.
 bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
-           o.screen.starts_with("sheet-");
+           o.screen == "lines" || o.screen.starts_with("sheet-");
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -295,6 +303,16 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
         };
         bool switched = true;
+        if (o.screen == "lines" && double_) {
+            // The double's fuller line catalog.
+            velquin::net::HttpRequest r;
+            r.method = "POST";
+            r.url = double_->origin("api-a") + "/__control/showcase-lines";
+            r.body = "{}";
+            const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+            auto sent = http->send(r);
+            switched = velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+        }
         if (o.state == "exhausted") {
             switched = control({{"status", "exhausted"}});
         } else if (o.state == "warning") {
@@ -325,6 +343,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 velquin::pump(replace, 20000);
             }
         }
+        if (o.screen == "lines") {
+            velquin::pumpFor(1500);
+            velquin::dev::prepareLinesShot(c, o.state);
+        }
         if (o.screen == "connection") {
             if (!velquin::dev::prepareConnectionShot(c, o.state)) {
                 err << "shot: the connection did not start\n";
@@ -344,9 +366,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             velquin::pump(refresh, 20000);
         }
     }
-    if (o.screen.starts_with("sheet-")) {
+    if (o.screen.starts_with("sheet-") || o.screen == "lines") {
         // A still mascot is its own sheet.
-        const std::string name = o.screen.substr(6) == "mascot" && o.state == "reduced-motion"
+        const std::string name = o.screen == "lines" ? "lines"
+                                 : o.screen.substr(6) == "mascot" && o.state == "reduced-motion"
                                      ? "mascot-still"
                                      : o.screen.substr(6);
         const velquin::dev::AppSheet* sheet = velquin::dev::findAppSheet(name);

@@ -51,6 +51,45 @@ struct Line {
     std::string country;
 };
 
+// A fuller catalog for looking at the lines page: several regions, a relay line with its
+// label, rates, tags above and below the plan's rank, and lines that only other plans have
+// (in the catalog, not in the profile).
+struct ShowcaseLine {
+    Json entry;
+    bool inProfile = true;
+};
+
+const std::vector<ShowcaseLine>& showcaseLines() {
+    static const std::vector<ShowcaseLine> lines = [] {
+        auto line = [](const char* key, const char* name, const char* country) {
+            return Json{{"key", key}, {"name", name}, {"country_code", country}, {"rank", 1}};
+        };
+        Json relay = line("jp-relay", "\U0001F1EF\U0001F1F5 Osaka-Relay-HK", "jp");
+        relay["kind"] = "relay";
+        relay["relay_label"] = "HK";
+        relay["rate"] = 1.5;
+        Json la = line("us-la", "\U0001F1FA\U0001F1F8 LosAngeles-01-vless", "us");
+        la["tag"] = "Streaming";
+        Json fra = line("de-fra", "\U0001F1E9\U0001F1EA Frankfurt-01-vless", "de");
+        fra["tag"] = "Beta";
+        fra["rank"] = 0;  // below the plan's rank: its tag stays hidden
+        Json sg = line("sg-1", "\U0001F1F8\U0001F1EC Singapore-01-vless", "sg");
+        sg["rate"] = 2;
+        Json seoul = line("kr-1", "\U0001F1F0\U0001F1F7 Seoul-01-vless", "kr");
+        seoul["unlock"] = {{"plan_id", 9}, {"plan_name", "Velquin Renewal"}, {"tag", "Pro"}};
+        Json sydney = line("au-1", "\U0001F1E6\U0001F1FA Sydney-01-vless", "au");
+        sydney["unlock"] = {{"plan_id", 9}, {"plan_name", "Velquin Renewal"}};
+        sydney["rate"] = 2;
+        Json london = line("gb-1", "\U0001F1EC\U0001F1E7 London-01-vless", "gb");
+        london["tag"] = "Premium";
+        london["unlock"] = {{"plan_id", 9}, {"plan_name", "Velquin Renewal"}};
+        return std::vector<ShowcaseLine>{{relay, true},  {la, true},     {fra, true},
+                                         {sg, true},     {seoul, false}, {sydney, false},
+                                         {london, false}};
+    }();
+    return lines;
+}
+
 }  // namespace
 
 FakeAccountSpec demoAccount() {
@@ -117,6 +156,7 @@ struct FakeAccounts::State {
     std::map<std::string, Ticket> tickets;
     std::map<std::string, Google> google;
     std::vector<Line> lines = {{"hk-1", "Hong Kong 01", "hk"}, {"jp-1", "Tokyo 01", "jp"}};
+    bool showcase = false;
     int64_t nextDevice = 500;
 
     static Json plan(int64_t id, const std::string& name, int64_t monthCents) {
@@ -273,6 +313,14 @@ struct FakeAccounts::State {
                 "  - {name: \"" + l.name + "\", type: socks5, server: 127.0.0.1, port: 1080}\n";
             names += (names.empty() ? "\"" : ", \"") + l.name + "\"";
         }
+        for (const ShowcaseLine& l : showcase ? showcaseLines() : std::vector<ShowcaseLine>{}) {
+            if (!l.inProfile)
+                continue;
+            const std::string name = l.entry["name"].get<std::string>();
+            proxies +=
+                "  - {name: \"" + name + "\", type: socks5, server: 127.0.0.1, port: 1080}\n";
+            names += ", \"" + name + "\"";
+        }
         return "proxies:\n" + proxies +
                "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + names +
                "]}\nrules:\n  - MATCH,Proxy\n";
@@ -354,6 +402,9 @@ struct FakeAccounts::State {
                                  {"tag", "Fast"},
                                  {"rank", rank++},
                                  {"available", true}});
+            if (s.showcase)
+                for (const ShowcaseLine& l : showcaseLines())
+                    lines.push_back(l.entry);
             return OperatorResponse::envelope(
                 {{"status", "active"}, {"current", {{"rank", 1}}}, {"lines", lines}});
         });
@@ -560,6 +611,12 @@ struct FakeAccounts::State {
                 a->spec.status = body["status"].get<std::string>();
             if (body.contains("fail_sync") && body["fail_sync"].is_boolean())
                 a->failSync = body["fail_sync"].get<bool>();
+            return OperatorResponse::envelope(true);
+        });
+        // Switches the fuller catalog on (for pictures of the lines page).
+        op.route("POST", "/__control/showcase-lines", [self](const OperatorRequest&) {
+            std::lock_guard lock(self->mutex);
+            self->showcase = true;
             return OperatorResponse::envelope(true);
         });
         // Test switches for a double in its own process: the service renames a line.

@@ -1,6 +1,7 @@
 #include "app/views/simple/screens.h"
 
 #include "app/views/simple/connection.h"
+#include "app/views/simple/lines.h"
 #include "app/views/simple/navigation.h"
 
 namespace velquin {
@@ -9,6 +10,7 @@ void registerSimpleScreens() {
     // One line per screen: registerSimplePage(PageLabel::…, [] { return make<…>(); });
     registerSimplePage(PageLabel::simpleConnection,
                        [] { return engine::make<SimpleConnectionView>(); });
+    registerSimplePage(PageLabel::simpleLines, [] { return engine::make<SimpleLinesView>(); });
 }
 
 }  // namespace velquin

@@ -1,0 +1,131 @@
+#pragma once
+// The Locations tab: the usable lines of the account's current group by country and delay,
+// the group's automatic line, the catalog lines another plan unlocks, a search over names,
+// labels, countries and types, region chips, a delay test of the group and a refresh of the
+// plan. What the list shows is one pure function of the provider values and the page's own
+// state (search text, chosen region, delay snapshot); the view only lays it out.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "app/common/platform_account_records.h"
+#include "app/enum/line_region.h"
+#include "app/models/core_records.h"
+#include "app/views/simple/account.h"
+#include "engine/views/framework.h"
+#include "orlith_ui/icon_button_data.h"
+#include "reactive/views/consumer.h"
+
+namespace velquin {
+
+// The catalog, indexed once per build: by name (a later line of a name replaces the earlier
+// one in its place) and in that order.
+class SimpleLineCatalogIndex {
+public:
+    explicit SimpleLineCatalogIndex(std::optional<PlatformLineCatalog> catalog);
+    const PlatformLineCatalog* catalog() const { return catalog_ ? &*catalog_ : nullptr; }
+    const PlatformLine* find(const std::string& name) const;
+    const std::vector<const PlatformLine*>& lines() const { return ordered_; }
+
+private:
+    std::optional<PlatformLineCatalog> catalog_;
+    std::unordered_map<std::string, std::size_t> position_;
+    std::vector<const PlatformLine*> ordered_;
+};
+
+// One line of the list: a core proxy, or a catalog line that needs another plan.
+struct SimpleLineItem {
+    const Proxy* proxy = nullptr;
+    const PlatformLine* locked = nullptr;
+    const std::string& name() const { return proxy ? proxy->name : locked->name; }
+};
+
+struct SimpleLinesEntry {
+    enum class Kind { autoLine, section, chunk };
+    Kind kind = Kind::chunk;
+    QString title;                      // section
+    int count = 0;                      // section
+    std::vector<SimpleLineItem> items;  // chunk: as many as there are columns, fewer at the end
+};
+
+// Proxy name -> delay in milliseconds (none: not measured).
+using SimpleDelaySnapshot = std::unordered_map<std::string, std::optional<int64_t>>;
+
+struct SimpleLinesInput {
+    SimpleAccountStatus status = SimpleAccountStatus::guest;
+    bool active = false;  // free or paid
+    bool accountBusy = false;
+    std::optional<int64_t> accountProfileId;
+    std::optional<int64_t> currentProfileId;
+    std::optional<Group> currentGroup;
+    const std::vector<Group>* groups = nullptr;
+    std::optional<PlatformLineCatalog> catalog;
+    bool initialized = false;
+    QString searchText;
+    std::optional<LineRegion> region;
+    const SimpleDelaySnapshot* delays = nullptr;
+    int columns = 1;
+    // Texts of the section titles.
+    QString freeTitle, allTitle, unlockTitle;
+};
+
+struct SimpleLinesSection {
+    QString title;
+    std::vector<SimpleLineItem> items;
+};
+
+// Holds copies of the group and the catalog, so its items stay valid for the list's lazy
+// builds after the page's build has returned.
+struct SimpleLinesModel {
+    std::optional<Group> group;
+    std::shared_ptr<const SimpleLineCatalogIndex> catalog;
+    std::optional<Proxy> autoLine;
+    // There is a group with an automatic line and no search text.
+    bool showsAutoLine = false;
+    // Left out when empty: the usable lines, then the locked ones, each in the page's order.
+    std::vector<SimpleLinesSection> sections;
+    int visibleCount = 0;
+    // In the order of LineRegion; only regions with a count.
+    std::vector<std::pair<LineRegion, int>> regionCounts;
+    std::optional<LineRegion> regionInEffect;
+    bool hasLines = false;
+    bool loading = false;
+
+    // The automatic line, then each section's title and its lines cut into chunks of
+    // `columns` (the last one may be shorter).
+    std::vector<SimpleLinesEntry> entries(int columns) const;
+    // The index among entries(columns) of the first chunk that holds the core proxy `name`.
+    std::optional<std::size_t> indexOfProxy(const std::string& name, int columns) const;
+};
+
+std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput input);
+
+// The list's storage key: "platform_<profile id>_<group>", "null" for a missing part.
+std::string simpleLinesStorageKey(std::optional<int64_t> profileId,
+                                  const std::optional<std::string>& groupName);
+
+// The bar action that refreshes the account's plan; busy while the account or its profile
+// is being synced.
+orlith::IconButtonData platformSubscriptionUpdateAction(engine::BuildContext& context,
+                                                        reactive::ViewRef& ref);
+
+class SimpleLinesView final : public engine::StatelessView {
+public:
+    explicit SimpleLinesView(engine::KeyPtr key = nullptr) : StatelessView(std::move(key)) {}
+    engine::ViewPtr build(engine::BuildContext& context) const override;
+};
+
+class SimpleLinesContent final : public engine::StatefulView {
+public:
+    explicit SimpleLinesContent(engine::KeyPtr key = nullptr) : StatefulView(std::move(key)) {}
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+}  // namespace velquin
