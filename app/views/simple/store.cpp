@@ -202,8 +202,8 @@ private:
                     choice_.period = period;
                     setState();
                 },
-                engine::valueKey("store-offer-" + std::to_string(planId) + "-" +
-                                 priceKey(period))));
+                engine::valueKey(QString::fromStdString("store-offer-" + std::to_string(planId) +
+                                                        "-" + priceKey(period)))));
         }
 
         const QString planName = QString::fromStdString(selected->plan.name);
@@ -326,11 +326,15 @@ private:
                 }
             }
             const std::optional<int64_t> request = ref.watch(storePlanRequestProvider);
-            StorePlanRequest* requests = &ref.notifier(storePlanRequestProvider);
             return make<StorePlanList>(
                 std::move(onSale),
                 [this](const PlatformPlan& plan, PlatformPlanPeriod period) { buy(plan, period); },
-                request, [requests] { requests->setState(std::nullopt); },
+                request,
+                [this] {
+                    if (mounted()) {
+                        this->ref().notifier(storePlanRequestProvider).setState(std::nullopt);
+                    }
+                },
                 engine::valueKey("store-plan-list"));
         }
         if (plans.hasError()) {

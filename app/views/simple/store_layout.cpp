@@ -342,7 +342,7 @@ ViewPtr StoreTierSelector::build(engine::BuildContext& context) const {
         };
         segments.push_back(make<engine::Expanded>(make<orlith::PressSurface>(
             o, make<engine::Center>(label(tier.name, style, 1, engine::TextAlign::center)),
-            engine::valueKey("store-tier-" + std::to_string(tier.id)))));
+            engine::valueKey(QStringLiteral("store-tier-") + QString::number(tier.id)))));
     }
     orlith::Surface::Options back;
     back.color = orlith::SurfaceLevelExt::colorOf(

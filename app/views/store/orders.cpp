@@ -74,7 +74,7 @@ protected:
             card.passive = true;
             cards.push_back(make<orlith::Card>(
                 card, ListItem::plain(title, parts, [this, order] { open(order); }),
-                engine::valueKey("store-order-" + order.tradeNumber)));
+                engine::valueKey(QString::fromStdString("store-order-" + order.tradeNumber))));
         }
         return make<StorePaymentBody>(std::move(cards));
     }
