@@ -8,6 +8,7 @@
 #include "app/providers/platform_session.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/views/store/payment_layout.h"
+#include "engine/foundation/listenable.h"
 #include "engine/navigation/navigator.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/text/value.h"
@@ -37,9 +38,18 @@ public:
         token_ = ref().notifier(platformAccountProvider).token();
         controller_ = engine::TextEditingController::withText(
             QString::fromStdString(view().currentCode.value_or("")));
+        // Each change of the text rebuilds, so the apply button follows it.
+        typed_ = engine::ListenerHandle(controller_, [this] {
+            if (mounted() && controller_->text() != lastText_) {
+                lastText_ = controller_->text();
+                setState();
+            }
+        });
+        lastText_ = controller_->text();
     }
     void dispose() override {
         *alive_ = false;
+        typed_.reset();
         ConsumerState::dispose();
     }
 
@@ -83,7 +93,6 @@ public:
         field.enabled = !busy_;
         field.autocorrect = false;
         field.enableSuggestions = false;
-        field.onChanged = [this](const QString&) { setState(); };
         field.onSubmitted = [this](const QString& text) {
             const QString code = text.trimmed();
             if (!code.isEmpty()) {
@@ -161,6 +170,8 @@ private:
 
     std::optional<std::string> token_;
     engine::TextEditingControllerPtr controller_;
+    engine::ListenerHandle typed_;
+    QString lastText_;
     std::optional<QString> error_;
     bool busy_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -24,6 +24,7 @@
 #include "orlith_ui/localizations.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/page_transition.h"
+#include "orlith_ui/text_field.h"
 #include "orlith_ui/theme.h"
 #include "reactive/views/consumer.h"
 
@@ -214,6 +215,73 @@ TEST_F(StoreViewTest, OrdersOpenThePaymentPageForUnfinishedOnesAndDetailsOtherwi
         nav->currentState()->pop();
         settle();
     }
+}
+
+// Pushes the coupon picker over an empty home and keeps what it closes with.
+struct CouponRun {
+    bool closed = false;
+    QVariant result;
+};
+base::Task<void> awaitClose(engine::RoutePtr route, std::shared_ptr<CouponRun> run) {
+    run->result = co_await route->popped();
+    run->closed = true;
+}
+
+TEST_F(StoreViewTest, TheCouponPickerClosesOnlyWithACodeTheServicePriced) {
+    signIn();
+    show(make<engine::SizedBox>(std::nullopt, std::nullopt));
+    auto open = [&] {
+        PlatformPlan plan;
+        plan.id = 2;
+        ViewPtr page = make<StoreCouponsPage>(plan, PlatformPlanPeriod::quarter, std::nullopt);
+        auto route = std::make_shared<engine::PageRouteBuilder>(
+            [page](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                   const engine::DoubleAnimationPtr&) -> ViewPtr { return page; });
+        auto run = std::make_shared<CouponRun>();
+        awaitClose(route, run).detach();
+        nav->currentState()->push(route);
+        settle();
+        return run;
+    };
+    auto type = [&](const char* code) {
+        engine::Element* field =
+            t.find(t.findByKey(engine::valueKey(QStringLiteral("store-coupon-field"))));
+        ASSERT_NE(field, nullptr);
+        static_cast<orlith::TextFormFieldState&>(
+            static_cast<engine::StatefulElement*>(field)->state())
+            .didChange(QString::fromUtf8(code));
+        settle();
+    };
+
+    std::shared_ptr<CouponRun> run = open();
+    type("BAD");
+    tapKey("store-coupon-apply");
+    EXPECT_FALSE(run->closed);
+    EXPECT_TRUE(shows("This coupon is not valid."));
+
+    type("  WELCOME10 ");
+    tapKey("store-coupon-apply");
+    ASSERT_TRUE(run->closed);
+    ASSERT_TRUE(run->result.canConvert<StoreCouponResult>());
+    EXPECT_EQ(run->result.value<StoreCouponResult>().code, "WELCOME10");
+    const std::vector<base::Json> asked = w.bodiesOf("POST user/order/preview");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked.back()["coupon_code"], "WELCOME10");
+
+    // "No coupon" asks for a quote without one and closes with no code.
+    run = open();
+    tapKey("store-coupon-none");
+    ASSERT_TRUE(run->closed);
+    EXPECT_FALSE(run->result.value<StoreCouponResult>().code);
+    EXPECT_FALSE(w.bodiesOf("POST user/order/preview").back().contains("coupon_code"));
+
+    // After a sign-out only the session text shows and nothing closes the page.
+    run = open();
+    w.run(w.account().logout());
+    settle();
+    EXPECT_TRUE(shows("Your sign-in has expired. Verify your account and continue."));
+    EXPECT_TRUE(t.findByKey(engine::valueKey(QStringLiteral("store-coupon-apply"))).empty());
+    EXPECT_FALSE(run->closed);
 }
 
 TEST_F(StoreViewTest, SignedOutPagesShowOnlyTheSessionText) {
