@@ -553,8 +553,9 @@ ViewPtr StoreCheckout::build(engine::BuildContext& context, reactive::ViewRef& r
              label(QString::fromStdString(formatPlatformPrice(offer.price())), total, 1)},
             stretchColumn(0)));
 
+    // The button's foreground colours the label, also while disabled.
     engine::TextStyle buttonText = storeTextStyle(context, T::body, {.strong = true});
-    buttonText.color = orlith::toEngineColor(scheme.onPrimary);
+    buttonText.color.reset();
     orlith::LabelButtonOptions b;
     b.onTap = onBuy;
     orlith::ButtonStyle::From bs;

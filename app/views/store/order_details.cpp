@@ -58,7 +58,9 @@ ViewPtr StoreOrderDetails::build(engine::BuildContext& context) const {
         rows.push_back(storePaymentDetail(context, l10n.storeCreatedAt(),
                                           formatStoreOrderDate(*order.createdSec)));
     }
-    rows.push_back(make<StoreOrderCountdown>(order));
+    if (order.status == 0 && storeOrderDeadline(order)) {
+        rows.push_back(make<StoreOrderCountdown>(order));
+    }
     if (order.paidSec && *order.paidSec > 0) {
         rows.push_back(
             storePaymentDetail(context, l10n.storePaidAt(), formatStoreOrderDate(*order.paidSec)));
