@@ -1,11 +1,13 @@
 #include "app/views/simple/screens.h"
 
+#include "app/views/platform_login.h"
 #include "app/views/simple/navigation.h"
 
 namespace velquin {
 
 void registerSimpleScreens() {
     // One line per screen: registerSimplePage(PageLabel::…, [] { return make<…>(); });
+    installSignInScreens();
 }
 
 }  // namespace velquin
