@@ -97,7 +97,8 @@ namespace {
 
 base::Task<void> holdAfter(base::Completer<> frameEnd) {
     co_await frameEnd;
-    co_await base::delay(base::Millis{1500});
+    base::Task<void> wait = base::delay(base::Millis{1500});
+    co_await std::move(wait);
 }
 
 }  // namespace
@@ -115,7 +116,8 @@ base::Task<void> runAuthSubmission(engine::Scheduler* scheduler,
     base::Task<void> minimum = holdAfter(frameEnd);
     std::exception_ptr failure;
     try {
-        co_await action();
+        base::Task<void> run = action();
+        co_await std::move(run);
     } catch (...) {
         failure = std::current_exception();
     }

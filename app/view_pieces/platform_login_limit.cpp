@@ -207,7 +207,8 @@ private:
             container->notifier(platformAccountProvider).shared_from_this();
         const std::string builtTicket = view().limit.loginTicket;
         std::vector<int64_t> ids(selection_.begin(), selection_.end());
-        co_await account->replaceDevices(std::move(ids));
+        base::Task<void> replace = account->replaceDevices(std::move(ids));
+        co_await std::move(replace);
         auto* s = self.get();
         if (s == nullptr || !s->mounted()) {
             co_return;

@@ -50,7 +50,9 @@ base::Task<bool> ensurePlatformLogin(engine::BuildContext& context, reactive::Vi
         co_return true;
     }
     engine::WeakRef<engine::Element> caller = context.weak();
-    co_await orlith::BaseNavigator::push(context, make<PlatformLoginPage>());
+    engine::ViewPtr page = make<PlatformLoginPage>();
+    base::Task<QVariant> closed = orlith::BaseNavigator::push(context, page);
+    co_await std::move(closed);
     engine::Element* still = caller.get();
     co_return still != nullptr && still->mounted() && account->token().has_value();
 }
@@ -58,12 +60,14 @@ base::Task<bool> ensurePlatformLogin(engine::BuildContext& context, reactive::Vi
 base::Task<void> runPlatformLoginAction(engine::BuildContext& context, reactive::ViewRef& ref,
                                         std::function<base::Task<void>()> action) {
     engine::WeakRef<engine::Element> caller = context.weak();
-    const bool signedIn = co_await ensurePlatformLogin(context, ref);
+    base::Task<bool> gate = ensurePlatformLogin(context, ref);
+    const bool signedIn = co_await std::move(gate);
     engine::Element* still = caller.get();
     if (!signedIn || still == nullptr || !still->mounted() || !action) {
         co_return;
     }
-    co_await action();
+    base::Task<void> run = action();
+    co_await std::move(run);
 }
 
 void installSignInScreens() {
@@ -92,7 +96,8 @@ ViewPtr textOf(QString text, engine::TextStyle style = {}, std::optional<int> ma
 base::Task<void> recordQuietly(std::shared_ptr<PlatformLoginStore> store, std::string email,
                                std::string password, bool remember) {
     try {
-        co_await store->record(std::move(email), std::move(password), remember);
+        base::Task<void> record = store->record(std::move(email), std::move(password), remember);
+        co_await std::move(record);
     } catch (...) {
     }
 }
@@ -386,7 +391,8 @@ private:
         bool loaded = false;
         if (store) {
             try {
-                list = co_await store->load();
+                base::Task<std::vector<SavedPlatformLogin>> load = store->load();
+                list = co_await std::move(load);
                 loaded = true;
             } catch (...) {
             }
@@ -480,7 +486,8 @@ private:
         bool failed = store == nullptr;
         if (store) {
             try {
-                co_await store->forgetPassword(email.toStdString());
+                base::Task<void> forget = store->forgetPassword(email.toStdString());
+                co_await std::move(forget);
             } catch (...) {
                 failed = true;
             }
@@ -525,8 +532,11 @@ private:
         const std::string e = email.toStdString(), p = password.toStdString();
         std::exception_ptr failure;
         try {
-            co_await runAuthSubmission(context().scheduler(),
-                                       [account, e, p] { return account->login(e, p); });
+            std::function<base::Task<void>()> action = [account, e, p] {
+                return account->login(e, p);
+            };
+            base::Task<void> run = runAuthSubmission(context().scheduler(), action);
+            co_await std::move(run);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -573,7 +583,9 @@ private:
             co_return;
         }
         auto self = weak(this);
-        co_await orlith::BaseNavigator::push(context(), make(registration));
+        engine::ViewPtr page = make(registration);
+        base::Task<QVariant> closed = orlith::BaseNavigator::push(context(), page);
+        co_await std::move(closed);
         auto* s = self.get();
         if (s != nullptr && s->mounted() && s->signedIn()) {
             s->popTrue();
