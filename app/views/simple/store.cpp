@@ -12,7 +12,7 @@
 #include "app/providers/platform_session.h"
 #include "app/ui/inline_message.h"
 #include "app/ui/scaffold/scaffold.h"
-#include "app/views/simple/membership_card.h"
+#include "app/views/platform_login.h"
 #include "app/views/simple/store_layout.h"
 #include "app/views/simple/store_text.h"
 #include "app/views/simple/style.h"
@@ -86,26 +86,22 @@ ViewPtr placeholder(ViewPtr child) {
         });
 }
 
-base::Task<void> pushPayment(engine::BuildContext* context, std::shared_ptr<bool> alive,
-                             PlatformPlan plan, PlatformPlanPeriod period) {
-    if (!*alive) {
+// Signs a guest in first; goes on only while the Store is shown and a session exists.
+base::Task<void> buyRoad(engine::BuildContext* context, reactive::ViewRef* ref,
+                         std::shared_ptr<bool> alive, PlatformPlan plan,
+                         PlatformPlanPeriod period) {
+    const bool signedIn = co_await ensurePlatformLogin(*context, *ref);
+    if (!signedIn || !*alive) {
         co_return;
     }
     co_await orlith::BaseNavigator::push(*context, make<StorePaymentPage>(std::move(plan), period));
 }
 
-}  // namespace
-
-void runStoreSignedIn(engine::BuildContext& context, reactive::ViewRef& ref,
-                      std::function<void()> action) {
-    if (ref.notifier(platformAccountProvider).token()) {
-        action();
-        return;
-    }
-    if (signInScreens().openLogin) {
-        signInScreens().openLogin(context);
-    }
+base::Task<void> pushOrders(engine::BuildContext* context) {
+    co_await orlith::BaseNavigator::push(*context, make<StoreOrdersPage>());
 }
+
+}  // namespace
 
 // ---- plan list ----
 
@@ -281,9 +277,8 @@ public:
         orders.glyph = clockGlyph();
         orders.tooltip = l10n.storeOrders();
         orders.onPressed = std::make_shared<const std::function<void()>>([this] {
-            runStoreSignedIn(this->context(), this->ref(), [this] {
-                orlith::BaseNavigator::push(this->context(), make<StoreOrdersPage>()).detach();
-            });
+            engine::BuildContext* c = &this->context();
+            runPlatformLoginAction(*c, this->ref(), [c] { return pushOrders(c); }).detach();
         });
         o.actions.push_back(std::move(orders));
         SimpleTextOptions title;
@@ -305,11 +300,7 @@ private:
         if (!mounted() || !ref().read(platformConfiguredProvider)) {
             return;
         }
-        if (!ref().notifier(platformAccountProvider).token()) {
-            runStoreSignedIn(context(), ref(), [] {});
-            return;
-        }
-        pushPayment(&context(), alive_, plan, period).detach();
+        buyRoad(&context(), &ref(), alive_, plan, period).detach();
     }
 
     ViewPtr body(engine::BuildContext&, reactive::ViewRef& ref, const AppLocalizations& l10n) {

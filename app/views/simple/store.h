@@ -41,8 +41,4 @@ public:
     static constexpr double kMaxWidth = 1064;
 };
 
-// Runs `action` at once with a session; otherwise opens the sign-in screens.
-void runStoreSignedIn(engine::BuildContext& context, reactive::ViewRef& ref,
-                      std::function<void()> action);
-
 }  // namespace velquin

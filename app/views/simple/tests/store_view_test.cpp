@@ -10,6 +10,7 @@
 #include "app/providers/platform_plans.h"
 #include "app/providers/platform_purchase.h"
 #include "app/providers/tests/account_fixture.h"
+#include "app/views/platform_login.h"
 #include "app/views/simple/store.h"
 #include "app/views/store/coupons.h"
 #include "app/views/store/order_details.h"
@@ -20,6 +21,7 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
+#include "orlith_ui/buttons.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/localizations.h"
 #include "orlith_ui/media_query.h"
@@ -174,15 +176,14 @@ TEST_F(StoreViewTest, ReloadsOnEachEntryToTheTabAndBuysTheChosenPeriod) {
         t.findByKey(engine::valueKey(QStringLiteral("store-offer-2-quarter_price"))).empty());
     EXPECT_TRUE(shows("Best value"));
 
-    // As a guest the checkout opens no payment page.
-    tapKey("store-checkout");
-    EXPECT_EQ(top<StorePaymentPage>(), nullptr);
-
-    // Signing in reloads the account's plans; the choice starts over.
-    signIn();
-    tapKey("store-tier-2");
+    // As a guest the checkout asks for a sign-in first, then opens the payment page.
     tapKey("store-offer-2-quarter_price");
     tapKey("store-checkout");
+    ASSERT_NE(top<PlatformLoginPage>(), nullptr);
+    EXPECT_EQ(top<StorePaymentPage>(), nullptr);
+    w.run(w.account().login("demo@velquin.test", "pass"));
+    nav->currentState()->pop();
+    settle();
     const StorePaymentPage* page = top<StorePaymentPage>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->plan.id, 2);
@@ -282,6 +283,19 @@ TEST_F(StoreViewTest, TheCouponPickerClosesOnlyWithACodeTheServicePriced) {
     EXPECT_TRUE(shows("Your sign-in has expired. Verify your account and continue."));
     EXPECT_TRUE(t.findByKey(engine::valueKey(QStringLiteral("store-coupon-apply"))).empty());
     EXPECT_FALSE(run->closed);
+}
+
+TEST_F(StoreViewTest, OrdersAskForASignInFirst) {
+    show(make<SimpleStoreView>());
+    engine::Element* orders = t.find(t.findAll([](engine::Element& e) {
+        const auto* b = dynamic_cast<const orlith::IconButton*>(&e.view());
+        return b && b->options.tooltip == "Orders";
+    }));
+    ASSERT_NE(orders, nullptr);
+    t.tap(orders);
+    settle();
+    EXPECT_NE(top<PlatformLoginPage>(), nullptr);
+    EXPECT_EQ(top<StoreOrdersPage>(), nullptr);
 }
 
 TEST_F(StoreViewTest, SignedOutPagesShowOnlyTheSessionText) {
