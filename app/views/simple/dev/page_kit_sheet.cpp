@@ -3,11 +3,6 @@
 // form alone and in a group, the four inline messages, the icon tiles (JP, DE and a code
 // without a flag), the buttons, badges and segmented controls.
 
-// GCC 12 with the sanitizers takes the optional texts' default arguments for uninitialised.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include "app/features/form/form_page.h"
 #include "app/features/form/form_row.h"
 #include "app/ui/icons/app_glyphs.h"
