@@ -53,7 +53,7 @@ Json planJson(const Plan& p) {
 
 // Percent off per coupon code.
 std::optional<int64_t> couponPercent(const std::string& code) {
-    if (code == "SAVE10")
+    if (code == "SAVE10" || code == "WELCOME10")
         return 10;
     if (code == "HALF")
         return 50;
