@@ -35,6 +35,7 @@
 #include "app/startup_joins.h"
 #include "app/state.h"
 #include "app/view_pieces/dev/sheets.h"
+#include "app/views/dev/login_shot.h"
 #include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
@@ -118,11 +119,19 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         err << "\n";
         return std::nullopt;
     }
-    if (!sheet && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
-        err << "shot: SCREEN is one of home, init-error, cache-corrupt, sheet-NAME\n";
+    const bool login = o.screen == "login";
+    if (login && !velquin::dev::isLoginShotState(o.state)) {
+        err << "shot: login --state is one of";
+        for (const auto& s : velquin::dev::loginShotStates())
+            err << " " << s;
+        err << "\n";
         return std::nullopt;
     }
-    if (std::find(states.begin(), states.end(), o.state) == states.end()) {
+    if (!sheet && !login && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
+        err << "shot: SCREEN is one of home, init-error, cache-corrupt, login, sheet-NAME\n";
+        return std::nullopt;
+    }
+    if (!login && std::find(states.begin(), states.end(), o.state) == states.end()) {
         err << "shot: --state is one of signed-out, signed-in, connected, expired, paid, "
                "free-daily, no-plan, exhausted, warning, error, reduced-motion\n";
         return std::nullopt;
@@ -136,7 +145,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 
 // A sheet is shown over the real home page, so it starts the same way.
 bool startsHome(const ShotOptions& o) {
-    return o.screen == "home" || o.screen.starts_with("sheet-");
+    return o.screen == "home" || o.screen.starts_with("sheet-") || o.screen == "login";
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -285,7 +294,7 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             err << "shot: the double refused the account switch\n";
             return 1;
         }
-        if (o.state != "signed-out" && o.state != "reduced-motion") {
+        if (o.screen != "login" && o.state != "signed-out" && o.state != "reduced-motion") {
             const std::string email = o.state == "expired"      ? "expired@velquin.test"
                                       : o.state == "free-daily" ? "free@velquin.test"
                                       : o.state == "no-plan"    ? "noplan@velquin.test"
@@ -307,7 +316,31 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
         }
-        if (o.state == "error") {
+        if (o.screen == "login") {
+            auto* navigator = velquin::rootNavigatorKey()->currentState();
+            const auto post = [&](const std::string& path, base::Json body) {
+                if (!double_) {
+                    return false;
+                }
+                velquin::net::HttpRequest r;
+                r.method = "POST";
+                r.url = double_->origin("api-a") + path;
+                r.headers = {{"Content-Type", "application/json"}};
+                r.body = base::dumpCompact(body);
+                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+                auto sent = http->send(r);
+                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            };
+            velquin::pumpFor(1500);
+            const std::string failed =
+                navigator ? velquin::dev::openLoginShot(c, *navigator, o.state, post)
+                          : std::string("the root has no navigator");
+            if (!failed.empty()) {
+                err << "shot: " << failed << "\n";
+                return 1;
+            }
+        }
+        if (o.screen != "login" && o.state == "error") {
             // The next sync fails: the card shows its error text.
             if (!control({{"fail_sync", true}})) {
                 err << "shot: the double refused the account switch\n";
@@ -370,7 +403,8 @@ VELQUIN_DEV_COMMAND(
     "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
     "the real root offscreen on the embedded default; SCREEN home, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
-    "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion") {
+    "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion; login "
+    "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured)") {
     auto options = parse(args, ctx.err);
     if (!options) {
         return 2;
