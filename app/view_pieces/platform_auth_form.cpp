@@ -520,7 +520,7 @@ public:
                 auto* s = self.get();
                 return s ? s->panel(overlay) : make<engine::SizedBox>(0.0, 0.0);
             },
-            make<PlatformAuthField>(std::move(f)));
+            make<PlatformAuthField>(std::move(f), fieldKey_));
     }
 
 private:
@@ -661,7 +661,12 @@ private:
     }
 
     ViewPtr panel(engine::BuildContext& overlay) {
-        const engine::Rect field = node().rect();
+        engine::Rect field;
+        if (engine::BuildContext* at = fieldKey_->currentContext()) {
+            if (auto* box = dynamic_cast<engine::RenderBox*>(at->findRenderObject())) {
+                field = engine::Rect(box->localToGlobal(engine::Offset(0, 0)), box->size());
+            }
+        }
         if (suggestions_.empty() || field.width() <= 0) {
             return make<engine::SizedBox>(0.0, 0.0);
         }
@@ -722,10 +727,13 @@ private:
                 std::move(content), engine::columnConfig(engine::MainAxisAlignment::start,
                                                          engine::CrossAxisAlignment::stretch,
                                                          engine::MainAxisSize::min)))});
-        return make<engine::Positioned>(
-            engine::Positioned::Insets{
-                origin.x(), origin.y() + field.height() + 4, {}, {}, width, height},
-            make<orlith::Card>(card, list, engine::valueKey("email-suggestions")));
+        // Its own stack, so that only the panel takes pointers.
+        return make<engine::Stack>(
+            std::vector<ViewPtr>{make<engine::Positioned>(
+                engine::Positioned::Insets{
+                    origin.x(), origin.y() + field.height() + 4, {}, {}, width, height},
+                make<orlith::Card>(card, list, engine::valueKey("email-suggestions")))},
+            engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
     }
 
     ViewPtr historyRow(engine::BuildContext& context, int i, const orlith::ColorScheme& scheme) {
@@ -779,11 +787,14 @@ private:
         sem.label = s.email;
         sem.isSelected = on;
         sem.mergesDescendants = true;
-        return make<engine::Semantics>(
-            sem, make<orlith::TextButton>(std::move(b), textOf(*s.domainLabel, {}, 1)));
+        return make<engine::SizedBox>(
+            std::nullopt, kChipHeight,
+            make<engine::Semantics>(
+                sem, make<orlith::TextButton>(std::move(b), textOf(*s.domainLabel, {}, 1))));
     }
 
     std::unique_ptr<engine::FocusNode> own_;
+    std::shared_ptr<const engine::GlobalKey<>> fieldKey_ = engine::globalKey<>();
     engine::OverlayPortalControllerPtr portal_;
     engine::TextEditingControllerPtr controller_;
     engine::ListenerHandle textListener_;

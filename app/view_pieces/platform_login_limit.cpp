@@ -37,10 +37,12 @@ int64_t platformLoginLimitNeed(const PlatformLoginLimit& limit) {
 
 namespace {
 
-ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {}) {
+ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {},
+               engine::TextAlign align = engine::TextAlign::start) {
     engine::Text::Options o;
     o.style = std::move(style);
     o.maxLines = maxLines;
+    o.align = align;
     if (maxLines) {
         o.overflow = engine::TextOverflow::ellipsis;
     }
@@ -183,7 +185,8 @@ public:
         const QString label = busy        ? l10n.platformLimitBusy()
                               : need == 0 ? l10n.platformLimitSubmitIdle()
                                           : l10n.platformLimitSubmit();
-        items.push_back(make<orlith::FilledButton>(std::move(submit), textOf(label, {}, 2),
+        items.push_back(make<orlith::FilledButton>(std::move(submit),
+                                                   textOf(label, {}, 2, engine::TextAlign::center),
                                                    engine::valueKey("limit-submit")));
         orlith::LabelButtonOptions back;
         if (!busy) {

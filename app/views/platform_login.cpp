@@ -351,6 +351,16 @@ private:
                 }
             };
         }
+        orlith::ButtonStyle plain;
+        const orlith::Color label = orlith::BuildContextExtension::colorScheme(context).onSurface;
+        plain.foregroundColor = orlith::StateValue<orlith::Color>(
+            [label](orlith::InteractionStates states) -> std::optional<orlith::Color> {
+                if (states.has(orlith::InteractionState::disabled)) {
+                    return std::nullopt;
+                }
+                return label;
+            });
+        toggle.style = plain;
         engine::SemanticsConfiguration sem;
         sem.isChecked = remember_;
         sem.annotatesChild = true;
@@ -374,7 +384,6 @@ private:
                 }
             };
         }
-        (void)context;
         return engine::row({make<engine::Flexible>(rememberButton),
                             make<orlith::TextButton>(std::move(forgot),
                                                      textOf(l10n.platformForgotPassword(), {}, 1),

@@ -38,6 +38,7 @@
 #include "app/startup_joins.h"
 #include "app/state.h"
 #include "app/view_pieces/dev/sheets.h"
+#include "app/views/dev/login_shot.h"
 #include "app/views/simple/dev/connection_shot.h"
 #include "app/views/simple/dev/lines_sheet.h"
 #include "base/json.h"
@@ -111,11 +112,11 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
             return std::nullopt;
         }
     }
-    const std::vector<std::string> screens = {"home", "init-error", "cache-corrupt",
+    const std::vector<std::string> screens = {"home",          "init-error", "cache-corrupt",
                                               "forced-update", "connection", "lines"};
-    std::vector<std::string> states = {
-        "signed-out", "signed-in", "connected", "expired", "paid",           "free-daily",
-        "no-plan",    "exhausted", "warning",   "error",   "reduced-motion", "launch"};
+    std::vector<std::string> states = {"signed-out", "signed-in",  "connected",      "expired",
+                                       "paid",       "free-daily", "no-plan",        "exhausted",
+                                       "warning",    "error",      "reduced-motion", "launch"};
     if (o.screen == "connection") {
         states = velquin::dev::connectionShotStates();
     }
@@ -127,9 +128,17 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         err << "\n";
         return std::nullopt;
     }
-    if (!sheet && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
+    const bool login = o.screen == "login";
+    if (login && !velquin::dev::isLoginShotState(o.state)) {
+        err << "shot: login --state is one of";
+        for (const auto& s : velquin::dev::loginShotStates())
+            err << " " << s;
+        err << "\n";
+        return std::nullopt;
+    }
+    if (!sheet && !login && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
         err << "shot: SCREEN is one of home, init-error, cache-corrupt, forced-update, "
-               "connection, lines, sheet-NAME\n";
+               "connection, lines, login, sheet-NAME\n";
         return std::nullopt;
     }
     if (o.screen == "lines") {
@@ -139,7 +148,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
                    "locked\n";
             return std::nullopt;
         }
-    } else if (std::find(states.begin(), states.end(), o.state) == states.end()) {
+    } else if (!login && std::find(states.begin(), states.end(), o.state) == states.end()) {
         err << "shot: --state is one of signed-out, signed-in, connected, expired, paid, "
                "free-daily, no-plan, exhausted, warning, error, reduced-motion, launch\n";
         return std::nullopt;
@@ -154,7 +163,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 // A sheet is shown over the real home page, so it starts the same way.
 bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
-           o.screen == "lines" || o.screen.starts_with("sheet-");
+           o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login";
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -325,7 +334,7 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         }
         if (o.state == "launch") {
             showLaunchScreen(c);
-        } else if (o.state != "signed-out" && o.state != "reduced-motion") {
+        } else if (o.screen != "login" && o.state != "signed-out" && o.state != "reduced-motion") {
             const std::string email = o.state == "expired"      ? "expired@velquin.test"
                                       : o.state == "free-daily" ? "free@velquin.test"
                                       : o.state == "no-plan"    ? "noplan@velquin.test"
@@ -356,7 +365,31 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
         }
-        if (o.state == "error") {
+        if (o.screen == "login") {
+            auto* navigator = velquin::rootNavigatorKey()->currentState();
+            const auto post = [&](const std::string& path, base::Json body) {
+                if (!double_) {
+                    return false;
+                }
+                velquin::net::HttpRequest r;
+                r.method = "POST";
+                r.url = double_->origin("api-a") + path;
+                r.headers = {{"Content-Type", "application/json"}};
+                r.body = base::dumpCompact(body);
+                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+                auto sent = http->send(r);
+                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            };
+            velquin::pumpFor(1500);
+            const std::string failed =
+                navigator ? velquin::dev::openLoginShot(c, *navigator, o.state, post)
+                          : std::string("the root has no navigator");
+            if (!failed.empty()) {
+                err << "shot: " << failed << "\n";
+                return 1;
+            }
+        }
+        if (o.screen != "login" && o.state == "error") {
             // The next sync fails: the card shows its error text.
             if (!control({{"fail_sync", true}})) {
                 err << "shot: the double refused the account switch\n";
@@ -443,7 +476,8 @@ VELQUIN_DEV_COMMAND(
     "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
     "the real root offscreen on the embedded default; SCREEN home, connection, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
-    "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion") {
+    "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion; login "
+    "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured)") {
     auto options = parse(args, ctx.err);
     if (!options) {
         return 2;

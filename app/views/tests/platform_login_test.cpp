@@ -347,5 +347,39 @@ TEST_F(LoginPageTest, SavedLoginsFillTheFormAndFollowTheEmail) {
     (void)result;
 }
 
+TEST_F(LoginPageTest, TheSuggestionPanelChoosesByKeysOrTap) {
+    save("Demo@Velquin.test", kPassword, true);
+    show();
+    base::Task<bool> result = gate();
+    t.tap(byKey("login-email"));
+    email().setText(QStringLiteral("de"));
+    t.pumpAndSettle();
+    ASSERT_NE(byKey("email-suggestions"), nullptr);
+    EXPECT_TRUE(password().text().isEmpty());
+
+    // Down moves past the saved login to the first completion; Enter takes it, fills no
+    // password and moves on to the password field.
+    t.sendKey(Qt::Key_Down);
+    t.sendKey(Qt::Key_Return);
+    t.pumpAndSettle();
+    EXPECT_EQ(email().text(), QStringLiteral("de@gmail.com"));
+    EXPECT_TRUE(password().text().isEmpty());
+    EXPECT_EQ(byKey("email-suggestions"), nullptr);
+    EXPECT_TRUE(static_cast<const PlatformAuthField&>(
+                    t.find(t.findByKey(engine::valueKey("login-password")))->view())
+                    .options.focusNode->hasPrimaryFocus());
+
+    // Tapping the saved login fills its password.
+    t.tap(byKey("login-email"));
+    email().setText(QStringLiteral("demo@"));
+    t.pumpAndSettle();
+    ASSERT_NE(byKey("email-suggestions"), nullptr);
+    t.tap(t.find(t.findByText(QStringLiteral("Demo@Velquin.test"))));
+    t.pumpAndSettle();
+    EXPECT_EQ(email().text(), QStringLiteral("Demo@Velquin.test"));
+    EXPECT_EQ(password().text(), QString::fromUtf8(kPassword));
+    (void)result;
+}
+
 }  // namespace
 }  // namespace velquin
