@@ -1,6 +1,6 @@
-// The shared page pieces: a page of 40 grouped switch rows re-rendering after one switch
-// changes (a steady frame at 1280 x 880), and the worker's decode of an 88-px brand mark from
-// a 512-px WebP asset.
+// The shared page pieces: a page of 40 grouped switch rows under the page scaffold
+// re-rendering after one switch changes (a steady frame at 1280 x 880), and the worker's decode of
+// an 88-px brand mark from a 512-px WebP asset.
 
 #include <benchmark/benchmark.h>
 
@@ -8,13 +8,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/l10n/app_localizations_delegate.h"
 #include "app/ui/app_image.h"
 #include "app/ui/list_item.h"
+#include "app/ui/scaffold/scaffold.h"
 #include "app/views/simple/common.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace {
 
@@ -29,11 +33,17 @@ ViewPtr page(int toggled) {
                                         i == toggled, [](bool) {}));
     orlith::MediaQueryData media;
     media.size = {1280, 880};
+    static const auto texts =
+        AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}});
+    ViewPtr body = make<SimplePageBody>(false, std::vector<ViewPtr>{make<SimpleSection>(
+                                                   std::move(rows), QStringLiteral("Settings"))});
     return make<orlith::MediaQuery>(
         media, make<orlith::Theme>(
                    orlith::ThemeData::create(),
-                   make<SimplePageBody>(false, std::vector<ViewPtr>{make<SimpleSection>(
-                                                   std::move(rows), QStringLiteral("Settings"))})));
+                   make<orlith::UiLocalizationsScope>(
+                       texts, make<orlith::ViewScope>(
+                                  media.size, false, engine::Size{},
+                                  make<Scaffold>(std::move(body), QStringLiteral("Settings"))))));
 }
 
 void BM_ToggleOneOfFortyGroupedRows(benchmark::State& state) {

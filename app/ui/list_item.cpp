@@ -1,5 +1,7 @@
 #include "app/ui/list_item.h"
 
+#include "app/ui/icons/app_glyphs.h"
+#include "base/task.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/checkbox.h"
@@ -9,9 +11,11 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/list_row.h"
 #include "orlith_ui/list_view.h"
+#include "orlith_ui/open_container.h"
 #include "orlith_ui/popup_anchor.h"
 #include "orlith_ui/popup_menu.h"
 #include "orlith_ui/press_surface.h"
+#include "orlith_ui/sheets.h"
 #include "orlith_ui/switch.h"
 
 namespace velquin {
@@ -46,6 +50,14 @@ std::shared_ptr<const ListItem> ListItem::plain(ViewPtr title, Parts parts,
     auto item = std::make_shared<ListItem>(ListItemKind::plain, std::move(title), std::move(parts),
                                            kPlainPadding, std::move(key));
     item->onTap = std::move(onTap);
+    return item;
+}
+
+std::shared_ptr<const ListItem> ListItem::open(ViewPtr title, ViewPtr page, Parts parts,
+                                               engine::KeyPtr key) {
+    auto item = std::make_shared<ListItem>(ListItemKind::open, std::move(title), std::move(parts),
+                                           kPlainPadding, std::move(key));
+    item->page = std::move(page);
     return item;
 }
 
@@ -133,6 +145,40 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
             if (onChanged)
                 tap = [fn = onChanged, v = value] { fn(!v); };
             return buildRow(context, tap, make<orlith::Checkbox>(value, onChanged));
+        }
+        case ListItemKind::open: {
+            ViewPtr trailing = parts.trailing;
+            if (!trailing) {
+                orlith::GlyphIcon::Options g;
+                g.size = 18;
+                trailing = make<orlith::GlyphIcon>(AppGlyphs::chevronForward(), g);
+            }
+            const ViewPtr target = page;
+            if (orlith::BuildContextExtension::isMobileView(context)) {
+                const auto position = orlith::ItemPositionProvider::of(context);
+                orlith::OpenContainer::Options o;
+                o.transition = orlith::OpenContainerTransition::push;
+                if (position)
+                    o.shape = orlith::AppShape::of(orlith::listItemRadiusOf(position));
+                auto row = std::make_shared<const ListItem>(*this);
+                o.closedBuilder = [row, trailing](engine::BuildContext& c,
+                                                  std::function<void()> open) {
+                    return row->buildRow(c, std::move(open), trailing);
+                };
+                o.openBuilder = [target](engine::BuildContext&,
+                                         orlith::OpenContainer::CloseAction) { return target; };
+                return make<orlith::OpenContainer>(std::move(o));
+            }
+            engine::BuildContext* at = &context;
+            auto tap = [at, target] {
+                orlith::ExtendProps props;
+                props.preferPage = true;
+                props.allowDragBack = true;
+                orlith::showExtend(
+                    *at, [target](engine::BuildContext&) { return target; }, props)
+                    .detach();
+            };
+            return buildRow(context, tap, trailing);
         }
         case ListItemKind::toggle: {
             std::function<void()> tap;

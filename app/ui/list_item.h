@@ -1,6 +1,6 @@
 #pragma once
-// The app's list row in its forms: plain (an optional tap), one value of a list of options
-// (changed through a popup menu), with a checkbox, or with a switch.
+// The app's list row in its forms: plain (an optional tap), opening a page, one value of a
+// list of options (changed through a popup menu), with a checkbox, or with a switch.
 // Outside a grouped list it is a bare kit row (square ink feedback when tappable); inside one
 // it is the kit's decorated row, which rounds the group's corners and draws its separators.
 
@@ -14,7 +14,7 @@
 
 namespace velquin {
 
-enum class ListItemKind { plain, options, checkbox, toggle };
+enum class ListItemKind { plain, options, checkbox, toggle, open };
 
 class ListItem final : public engine::StatelessView {
 public:
@@ -27,6 +27,11 @@ public:
     static std::shared_ptr<const ListItem> plain(engine::ViewPtr title, Parts parts = {},
                                                  std::function<void()> onTap = {},
                                                  engine::KeyPtr key = nullptr);
+    // Tapping the row opens `page`: on a phone-sized view the row grows into it, elsewhere it
+    // is shown as a page that can be swiped back. The trailing slot shows `parts.trailing` or,
+    // without one, a forward chevron.
+    static std::shared_ptr<const ListItem> open(engine::ViewPtr title, engine::ViewPtr page,
+                                                Parts parts = {}, engine::KeyPtr key = nullptr);
     // Tapping the row flips `value`; without `onChanged` the row takes no taps and the box is
     // drawn disabled.
     static std::shared_ptr<const ListItem> checkbox(engine::ViewPtr title, bool value,
@@ -78,7 +83,8 @@ public:
     std::optional<int> selectedOption;
     std::optional<engine::TextStyle> valueStyle;
     std::function<void(int)> onOption;
-    bool value = false;  // checkbox and toggle rows
+    engine::ViewPtr page;  // rows that open a page
+    bool value = false;    // checkbox and toggle rows
     std::function<void(bool)> onChanged;
 
     engine::ViewPtr build(engine::BuildContext& context) const override;

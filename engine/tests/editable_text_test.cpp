@@ -8,6 +8,7 @@
 #include "engine/text/boundaries.h"
 #include "engine/text/editable_text.h"
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -436,6 +437,40 @@ TEST(EditableTextTest, OneLineScrollsSidewaysToRevealTheCaret) {
     Rect caret = b.caretRect(f.value().selection.extent);
     EXPECT_GT(b.scrollOffset(), 0);
     EXPECT_NEAR(b.size().width() - caret.right(), 20, 12);
+}
+
+TEST(EditableTextTest, AShortLineStandsWhereItsAlignmentPutsIt) {
+    struct Case {
+        TextAlign align;
+        TextDirection direction;
+        double factor;  // 0: at the left edge, 1: at the right
+    } cases[] = {
+        {TextAlign::start, TextDirection::ltr, 0},    {TextAlign::end, TextDirection::ltr, 1},
+        {TextAlign::center, TextDirection::ltr, 0.5}, {TextAlign::start, TextDirection::rtl, 1},
+        {TextAlign::end, TextDirection::rtl, 0},      {TextAlign::right, TextDirection::rtl, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.align) * 10 + int(c.direction));
+        ViewTester tester(Size(300, 200));
+        auto key = globalKey<EditableTextState>();
+        EditableTextOptions o;
+        o.controller = std::make_shared<TextEditingController>();
+        o.controller->setText("abc");
+        o.style.fontSize = 14;
+        o.align = c.align;
+        tester.pumpView(make<Directionality>(
+            c.direction,
+            make<Align>(Alignment::topLeft(),
+                        make<SizedBox>(200, std::nullopt, make<EditableText>(o, key)))));
+        RenderEditable& box = *key->currentState()->box();
+        const double text = box.caretRect(3).left() - box.caretRect(0).left();
+        const double slack = box.size().width() - text - 2;  // less the caret's width
+        EXPECT_NEAR(box.caretRect(0).left(), slack * c.factor, 1.0);
+        // Hits follow the text to where it stands.
+        const double y = box.size().height() / 2;
+        EXPECT_EQ(box.positionForPoint(Offset(box.caretRect(3).left() + 1, y)), 3);
+        EXPECT_EQ(box.positionForPoint(Offset(box.caretRect(0).left() - 1, y)), 0);
+    }
 }
 
 TEST(EditableTextTest, SelectableTextSelectsAndOffersCopy) {

@@ -20,7 +20,8 @@ void RenderEditable::setConfig(EditableConfig c) {
                        c.obscureText != config_.obscureText || c.align != config_.align ||
                        c.obscuringCharacter != config_.obscuringCharacter;
     bool layoutChanged = textChanged || c.maxLines != config_.maxLines ||
-                         c.minLines != config_.minLines || c.cursorWidth != config_.cursorWidth;
+                         c.minLines != config_.minLines || c.cursorWidth != config_.cursorWidth ||
+                         c.direction != config_.direction;
     if (!(c.value.selection == config_.value.selection) || textChanged ||
         (c.focused && !config_.focused))
         revealPending_ = true;
@@ -88,11 +89,30 @@ void RenderEditable::performLayout() {
         isMultiline() ? blocks_->height() : std::ceil(blocks_->longestLine()) + config_.cursorWidth;
     double viewport = isMultiline() ? size().height() : size().width();
     maxScroll_ = std::max(0.0, content - viewport);
+    alignShift_ = isMultiline() ? 0.0 : std::max(0.0, viewport - content) * alignFactor();
     if (revealPending_) {
         revealPending_ = false;
         revealCaret();
     }
     scroll_ = std::clamp(scroll_, 0.0, maxScroll_);
+}
+
+double RenderEditable::alignFactor() const {
+    const bool rtl = config_.direction == TextDirection::rtl;
+    switch (config_.align) {
+        case TextAlign::left:
+            return 0;
+        case TextAlign::right:
+            return 1;
+        case TextAlign::center:
+            return 0.5;
+        case TextAlign::end:
+            return rtl ? 0 : 1;
+        case TextAlign::start:
+        case TextAlign::justify:
+            break;
+    }
+    return rtl ? 1 : 0;
 }
 
 void RenderEditable::revealCaret() {

@@ -15,6 +15,8 @@ struct EditableConfig {
     TextEditingValue value;
     TextStyle style;
     TextAlign align = TextAlign::start;
+    // Which edge start and end mean.
+    TextDirection direction = TextDirection::ltr;
     bool obscureText = false;
     QChar obscuringCharacter = QChar(0x2022);
     std::optional<int> maxLines = 1;  // 1: a single line scrolling sideways; none: grows
@@ -82,13 +84,19 @@ private:
     void layoutBlocks(TextBlocks& b, const BoxConstraints& c) const;
     double lineHeight() const;
     Size sizeFor(const BoxConstraints& c, const TextBlocks& b) const;
-    Offset scrollVector() const { return isMultiline() ? Offset(0, scroll_) : Offset(scroll_, 0); }
+    // A single line shorter than the box stands where its alignment puts it.
+    Offset scrollVector() const {
+        return isMultiline() ? Offset(0, scroll_) : Offset(scroll_ - alignShift_, 0);
+    }
     void revealCaret();
+    // Where a line narrower than the box sits: 0 at the left edge, 1 at the right.
+    double alignFactor() const;
 
     EditableConfig config_;
     std::unique_ptr<TextBlocks> blocks_;
     bool textChanged_ = true;
     double scroll_ = 0, maxScroll_ = 0;
+    double alignShift_ = 0;
     bool revealPending_ = true;
     // Click counting for double and triple clicks.
     Duration lastDownTime_{-1000000000};

@@ -3,6 +3,7 @@
 #include "engine/focus/focus_view.h"
 #include "engine/services/clipboard.h"
 #include "engine/text/boundaries.h"
+#include "engine/views/directionality.h"
 
 namespace engine {
 
@@ -532,12 +533,13 @@ void EditableTextState::showContextMenu(Offset position) {
     o.onContextMenu(r);
 }
 
-ViewPtr EditableTextState::build(BuildContext&) {
+ViewPtr EditableTextState::build(BuildContext& context) {
     const auto& o = view().options;
     EditableConfig c;
     c.value = value();
     c.style = o.style;
     c.align = o.align;
+    c.direction = Directionality::maybeOf(context).value_or(TextDirection::ltr);
     c.obscureText = o.obscureText;
     c.maxLines = o.maxLines;
     c.minLines = o.minLines;

@@ -1,19 +1,25 @@
 #include "app/ui/scaffold/scaffold.h"
 
 #include "app/ui/scaffold/bar_actions.h"
+#include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/text/value.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_bar.h"
 #include "orlith_ui/app_text_style.h"
+#include "orlith_ui/bar_item_presence.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/dialog.h"
 #include "orlith_ui/icons/glyph.h"
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/loading.h"
 #include "orlith_ui/navigation_dock.h"
 #include "orlith_ui/popup_anchor.h"
 #include "orlith_ui/scaffold.h"
+#include "orlith_ui/theme.h"
+#include "orlith_ui/theme_data.h"
 #include "orlith_ui/tonal_button.h"
 #include "orlith_ui/ui_localizations.h"
 
@@ -92,20 +98,74 @@ bool routeCanPop(engine::BuildContext& context) {
     return !route->isFirst() || route->willHandlePopInternally();
 }
 
-ViewPtr barButton(const orlith::IconButtonData& data) {
+// A bar button that swells when pressed; `icon` replaces the data's glyph.
+ViewPtr barButton(const orlith::IconButtonData& data, ViewPtr icon = nullptr) {
     orlith::ElasticPressOptions press;
     press.enabled = data.onPressed && !data.isLoading;
-    return make<orlith::ElasticPress>(make<orlith::AppBarActionButton>(data), press);
+    return make<orlith::ElasticPress>(make<orlith::AppBarActionButton>(data, std::move(icon)),
+                                      press);
+}
+
+ViewPtr barItem(ViewPtr child) {
+    return make<orlith::BarItemPresence>(orlith::PresenceKind::item, std::move(child));
+}
+
+bool applePlatform(engine::BuildContext& context) {
+    const auto platform = orlith::Theme::of(context)->platform();
+    return platform == orlith::TargetPlatform::iOS || platform == orlith::TargetPlatform::macOS;
+}
+
+// Whether the page is the one the user is looking at: active in its page scope and its route
+// topmost in every navigator up the tree.
+bool isFrontmost(engine::BuildContext& context) {
+    if (auto* e = context.getElementForInheritedViewOfExactType<orlith::PageActivityScope>()) {
+        const auto& scope = static_cast<const orlith::PageActivityScope&>(e->view());
+        if (!scope.isActive.value_or(true))
+            return false;
+    }
+    const engine::BuildContext* at = &context;
+    while (auto* route = engine::ModalRoute::enclosing(*at)) {
+        if (!route->isCurrent())
+            return false;
+        auto* navigator = route->navigator();
+        if (!navigator)
+            break;
+        at = &navigator->context();
+    }
+    return true;
 }
 
 class ScaffoldState final : public engine::State<Scaffold> {
 public:
     void initState() override {
+        search_ = view().options.search;
         loading_ = std::make_shared<engine::ValueNotifier<bool>>(view().options.loading);
+        barRevision_ = std::make_shared<engine::ValueNotifier<int>>(0);
+        if (auto* manager = engine::FocusManager::of(context())) {
+            keyboard_ = manager->weak();
+            auto self = weakSelf();
+            manager->addKeyHandler(this, [self](const engine::KeyEvent& event) {
+                auto* s = self.get();
+                return s && s->handleSearchShortcut(event);
+            });
+        }
     }
     void didUpdateView(const Scaffold& old) override {
+        const auto& search = view().options.search;
+        if (search) {
+            search_ = search->withQuery(search_ ? search_->query : std::nullopt);
+        } else {
+            search_.reset();
+        }
+        if (old.options.search.has_value() || search)
+            barChanged();
         if (old.options.loading != view().options.loading)
             loading_->setValue(view().options.loading);
+    }
+    void dispose() override {
+        if (auto* manager = keyboard_.get())
+            manager->removeKeyHandler(this);
+        State::dispose();
     }
 
     ViewPtr build(engine::BuildContext& context) override {
@@ -115,23 +175,24 @@ public:
         const bool canPop = routeCanPop(context);
         const bool footActions = surface.inSheet && o.confirmation && !o.search && surface.sheet &&
                                  surface.sheet->type == orlith::SheetType::formSheet;
-        const bool compactBar = orlith::isCompactBar(context, mobile);
+        compactBar_ = orlith::isCompactBar(context, mobile);
+        dockedSearch_ = search_ && searchDocked(surface, mobile, canPop);
         const bool secondary = surface.isCompact || (!surface.inSheet && mobile && canPop);
 
         orlith::OrlithScaffold::Parts parts;
         auto self = weakSelf();
         parts.appBar =
             std::static_pointer_cast<const orlith::ScaffoldBar>(make<orlith::ScaffoldBar>(
-                surface.isCompact, nullptr,
-                [self, surface, footActions, compactBar, secondary,
+                surface.isCompact, barRevision_,
+                [self, surface, footActions, secondary,
                  canPop](engine::BuildContext& c) -> ViewPtr {
                     auto* s = self.get();
                     if (!s)
                         return make<engine::SizedBox>(0.0, 0.0);
-                    return s->buildBar(c, surface, footActions, compactBar, secondary, canPop);
+                    return s->buildBar(c, surface, footActions, secondary, canPop);
                 },
                 loading_));
-        parts.body = view().body;
+        parts.body = make<orlith::SortModeScope>(false, view().body);
         if (footActions)
             parts.footActions = buildFootActions(context, *o.confirmation);
         return make<orlith::OrlithScaffold>(std::move(parts));
@@ -140,28 +201,89 @@ public:
 private:
     engine::WeakRef<ScaffoldState> weakSelf() { return weak(this); }
 
+    void barChanged() { barRevision_->setValue(barRevision_->value() + 1); }
+
+    // A compact sheet docks the search at its foot; a side sheet, or a page that keeps it in
+    // the bar, never does; otherwise a pushed page on a mobile view does.
+    bool searchDocked(const orlith::ScaffoldSurface& surface, bool mobile, bool canPop) const {
+        if (surface.isCompact)
+            return true;
+        if (view().options.keepSearchInBar || surface.inSheet)
+            return false;
+        return mobile && canPop;
+    }
+
+    bool searching() const { return search_ && search_->query.has_value(); }
+
+    void enterSearch() {
+        if (!search_ || !mounted())
+            return;
+        search_->query = QString();
+        searchController_->setValue({});
+        barChanged();
+        if (search_->onSearch)
+            search_->onSearch(QString());
+    }
+
+    bool handleSearchShortcut(const engine::KeyEvent& event) {
+        if (event.type != engine::KeyEventType::down || !search_ || !mounted())
+            return false;
+        if (event.key != Qt::Key_F || !(event.modifiers & Qt::ControlModifier))
+            return false;
+        if (!isFrontmost(context()))
+            return false;
+        if (searching() || dockedSearch_) {
+            searchFocus_->requestFocus();
+            const int length = static_cast<int>(searchController_->text().size());
+            searchController_->setSelection({0, length});
+        } else {
+            enterSearch();
+        }
+        return true;
+    }
+
     ViewPtr buildBar(engine::BuildContext& c, const orlith::ScaffoldSurface& surface,
-                     bool footActions, bool compactBar, bool secondary, bool canPop) {
+                     bool footActions, bool secondary, bool canPop) {
         const auto& o = view().options;
         orlith::AppBar::Options bar;
         ViewPtr leading = buildLeading(c, surface, footActions, canPop);
         if (leading) {
-            bar.leading = make<engine::Center>(leading);
+            bar.leading = barItem(make<engine::Center>(leading));
             bar.titleSpacing = 0.0;
         }
         ViewPtr title = o.titleView ? o.titleView : engine::text(view().title);
         if (leading && !surface.isCompact)
-            title =
-                make<engine::Padding>(engine::EdgeInsets{0, 0, compactBar ? 16.0 : 20.0, 0}, title);
-        bar.title = title;
+            title = make<engine::Padding>(engine::EdgeInsets{0, 0, compactBar_ ? 16.0 : 20.0, 0},
+                                          title);
+        bar.title = make<orlith::BarItemPresence>(orlith::PresenceKind::title, title);
         bar.titleTextStyle = orlith::textStyleOf(
             c, secondary ? orlith::AppTextStyle::headline : orlith::AppTextStyle::pageTitle, true);
         if (surface.isCompact) {
             bar.centerTitle = true;
             bar.toolbarHeight = orlith::ScaffoldBar::kDockedHeight;
         }
+        bar.actions = buildActions(c, footActions);
+        return make<orlith::TonalButtonTheme>(false, true, orlith::TonalButtonSize::bar,
+                                              make<orlith::AppBar>(std::move(bar)));
+    }
+
+    std::vector<ViewPtr> buildActions(engine::BuildContext& c, bool footActions) {
+        const auto& o = view().options;
+        std::optional<orlith::IconButtonData> searchButton;
+        if (search_ && !dockedSearch_) {
+            orlith::IconButtonData d;
+            d.glyph = ScaffoldGlyphs::search();
+            d.tooltip = orlith::UiLocalizations::of(c).search();
+            auto self = weakSelf();
+            d.onPressed = std::make_shared<const std::function<void()>>([self] {
+                if (auto* s = self.get())
+                    s->enterSearch();
+            });
+            searchButton = std::move(d);
+        }
 
         BarActionFold fold;
+        fold.hasSearchButton = searchButton.has_value();
         fold.actions = o.actions;
         fold.takenSlots = static_cast<int>(o.extraActions.size());
         fold.primary = o.primaryAction;
@@ -170,20 +292,22 @@ private:
         fold.hasMenuItems = !o.menuItems.empty();
         const auto folded = foldBarActions(fold);
 
+        std::vector<orlith::IconButtonData> buttons;
+        if (searchButton)
+            buttons.push_back(*searchButton);
+        buttons.insert(buttons.end(), folded.kept.begin(), folded.kept.end());
+
         std::vector<ViewPtr> items;
-        std::vector<ViewPtr> buttons;
-        for (const auto& a : folded.kept)
-            buttons.push_back(make<orlith::AppBarActionButton>(a));
+        std::size_t next = 0;
         if (buttons.size() >= 2) {
-            std::vector<ViewPtr> pair{buttons[0], buttons[1]};
-            items.push_back(
-                make<orlith::TonalButtonGroup>(orlith::TonalButtonSize::bar, std::move(pair)));
-            for (std::size_t i = 2; i < folded.kept.size(); ++i)
-                items.push_back(barButton(folded.kept[i]));
-        } else {
-            for (const auto& a : folded.kept)
-                items.push_back(barButton(a));
+            items.push_back(make<orlith::TonalButtonGroup>(
+                orlith::TonalButtonSize::bar,
+                std::vector<ViewPtr>{make<orlith::AppBarActionButton>(buttons[0]),
+                                     make<orlith::AppBarActionButton>(buttons[1])}));
+            next = 2;
         }
+        for (; next < buttons.size(); ++next)
+            items.push_back(barButton(buttons[next]));
         for (const auto& extra : o.extraActions)
             items.push_back(make<orlith::ElasticPress>(extra));
         std::vector<orlith::PopupMenuItemPtr> menu;
@@ -199,9 +323,9 @@ private:
             menu.push_back(m);
         if (!menu.empty())
             items.push_back(make<orlith::ElasticPress>(overflowButton(c, menu)));
-        bar.actions = genActions(std::move(items));
-        return make<orlith::TonalButtonTheme>(false, true, orlith::TonalButtonSize::bar,
-                                              make<orlith::AppBar>(std::move(bar)));
+        for (auto& item : items)
+            item = barItem(std::move(item));
+        return genActions(std::move(items));
     }
 
     ViewPtr overflowButton(engine::BuildContext& c, std::vector<orlith::PopupMenuItemPtr> menu) {
@@ -210,7 +334,8 @@ private:
             [tooltip](std::function<void()> open) -> ViewPtr {
                 orlith::IconButton::Options b;
                 b.onPressed = std::move(open);
-                b.icon = make<orlith::GlyphIcon>(ScaffoldGlyphs::more());
+                b.icon =
+                    make<orlith::BarItemGlyph>(make<orlith::GlyphIcon>(ScaffoldGlyphs::more()));
                 b.tooltip = tooltip;
                 return make<orlith::IconButton>(std::move(b));
             },
@@ -257,17 +382,19 @@ private:
         } else {
             return nullptr;
         }
-        orlith::IconButtonData d;
-        d.glyph = ScaffoldGlyphs::backArrow();
-        d.onPressed = std::make_shared<const std::function<void()>>(back);
-        d.tooltip = texts.back();
         if (o.flatBack) {
             orlith::IconButton::Options b;
             b.onPressed = back;
-            b.icon = make<orlith::GlyphIcon>(d.glyph, orlith::GlyphIcon::Options{{}, 18.0, {}});
+            b.icon = make<orlith::GlyphIcon>(ScaffoldGlyphs::backArrow(),
+                                             orlith::GlyphIcon::Options{{}, 18.0, {}});
             b.tooltip = texts.back();
-            return make<orlith::IconButton>(std::move(b));
+            orlith::ElasticPressOptions press;
+            return make<orlith::ElasticPress>(make<orlith::IconButton>(std::move(b)), press);
         }
+        orlith::IconButtonData d;
+        d.glyph = applePlatform(c) ? ScaffoldGlyphs::backChevron() : ScaffoldGlyphs::backArrow();
+        d.onPressed = std::make_shared<const std::function<void()>>(back);
+        d.tooltip = texts.back();
         return barButton(d);
     }
 
@@ -281,7 +408,7 @@ private:
         orlith::LabelButtonOptions ok;
         if (confirm.onPressed && !confirm.isLoading)
             ok.onTap = [f = confirm.onPressed] { (*f)(); };
-        ViewPtr okLabel = confirm.isLoading ? make<engine::SizedBox>(24.0, 24.0)
+        ViewPtr okLabel = confirm.isLoading ? make<orlith::ActivityIndicator>(24.0)
                                             : engine::text(confirm.tooltip.value_or(QString()));
         return make<engine::Padding>(
             engine::EdgeInsets{16, 8, 16, 16},
@@ -290,7 +417,16 @@ private:
                                      make<orlith::TextButton>(ok, okLabel)}));
     }
 
+    std::optional<AppBarSearchState> search_;
     std::shared_ptr<engine::ValueNotifier<bool>> loading_;
+    std::shared_ptr<engine::ValueNotifier<int>> barRevision_;
+    std::shared_ptr<engine::TextEditingController> searchController_ =
+        std::make_shared<engine::TextEditingController>();
+    std::unique_ptr<engine::FocusNode> searchFocus_ =
+        std::make_unique<engine::FocusNode>(QStringLiteral("scaffold search"));
+    engine::WeakRef<engine::FocusManager> keyboard_;
+    bool compactBar_ = true;
+    bool dockedSearch_ = false;
 };
 
 }  // namespace

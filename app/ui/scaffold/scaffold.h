@@ -44,7 +44,8 @@ public:
         std::vector<orlith::PopupMenuItemPtr> menuItems;
         // The confirm button at the foot of a form sheet, otherwise the last bar action.
         std::optional<orlith::IconButtonData> confirmation;
-        // Enables search; its query changes reach `onSearch`.
+        // Enables search; its query changes reach `onSearch`. Ctrl+F on the frontmost page
+        // enters it (the query becomes empty text).
         std::optional<AppBarSearchState> search;
         // Shown beside the search field while searching.
         std::vector<orlith::IconButtonData> searchActions;

@@ -10,7 +10,10 @@
 #include "engine/navigation/routes.h"
 #include "orlith_ui/checkbox.h"
 #include "orlith_ui/color_scheme.h"
+#include "orlith_ui/icons/glyph_icon.h"
+#include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/list_view.h"
+#include "orlith_ui/open_container.h"
 #include "orlith_ui/popup_menu.h"
 #include "orlith_ui/press_surface.h"
 #include "orlith_ui/surface.h"
@@ -167,6 +170,55 @@ TEST_F(ListItemTest, AConfigToggleFollowsTheStateAndWritesThroughTheRef) {
     container.notifier(hotKeyRecordingProvider).setState(false);
     tester.pump();
     EXPECT_FALSE(value());
+}
+
+TEST_F(ListItemTest, AnOpenRowShowsItsPageOnEveryView) {
+    struct Case {
+        const char* name;
+        bool mobile, grouped, ownTrailing;
+    } cases[] = {
+        {"phone, alone", true, false, false},
+        {"phone, in a group", true, true, true},
+        {"wide", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListItem::Parts parts;
+        if (c.ownTrailing)
+            parts.trailing = make<engine::Text>("Trailing");
+        ViewPtr row =
+            ListItem::open(make<engine::Text>("Open"), make<engine::Text>("Detail page"), parts);
+        if (c.grouped)
+            row = make<orlith::ItemPositionProvider>(orlith::ItemPosition::startAndEnd, row);
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [this, row](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<engine::PageRouteBuilder>(
+                [this, row](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                            const engine::DoubleAnimationPtr&) -> ViewPtr { return column(row); },
+                s);
+        };
+        show(make<engine::SizedBox>(std::nullopt, std::nullopt));
+        show(make<orlith::UiLocalizationsScope>(
+            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+            make<orlith::ViewScope>(
+                size, c.mobile, engine::Size{},
+                make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o)))));
+        EXPECT_EQ(tester.find(tester.findByText("Trailing")) != nullptr, c.ownTrailing);
+        EXPECT_EQ(tester.findByType<orlith::GlyphIcon>().size(), c.ownTrailing ? 0u : 1u);
+        auto containers = tester.findByType<orlith::OpenContainer>();
+        ASSERT_EQ(containers.size(), c.mobile ? 1u : 0u);
+        if (c.mobile) {
+            const auto& shape =
+                static_cast<const orlith::OpenContainer&>(containers[0]->view()).options.shape;
+            ASSERT_EQ(shape.has_value(), c.grouped);
+            if (shape) {
+                EXPECT_GT(shape->radius.topLeft, 0);
+            }
+        }
+        tester.tap(tester.find(tester.findByText("Open")));
+        tester.pumpAndSettle();
+        EXPECT_NE(tester.find(tester.findByText("Detail page")), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,367 @@
+#include "app/ui/scaffold/scaffold.h"
+
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/views/simple/tests/page_fixture.h"
+#include "engine/navigation/navigator.h"
+#include "engine/navigation/routes.h"
+#include "orlith_ui/app_bar.h"
+#include "orlith_ui/buttons.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/loading.h"
+#include "orlith_ui/popup_menu.h"
+#include "orlith_ui/sheet_scope.h"
+#include "orlith_ui/tonal_button.h"
+#include "orlith_ui/ui_localizations.h"
+
+namespace velquin {
+namespace {
+
+using engine::make;
+using engine::ViewPtr;
+
+orlith::IconButtonData action(
+    const QString& name, std::function<void()> run = [] {}) {
+    orlith::IconButtonData d;
+    d.glyph = ScaffoldGlyphs::search();
+    d.tooltip = name;
+    d.onPressed = std::make_shared<const std::function<void()>>(std::move(run));
+    return d;
+}
+
+using Options = Scaffold::Options;
+
+// Built out of line: GCC otherwise misreads the nested optionals as uninitialised.
+[[gnu::noinline]] Options withSearch(std::function<void(const QString&)> onSearch) {
+    Options o;
+    o.search = AppBarSearchState{std::move(onSearch), std::nullopt};
+    return o;
+}
+
+class ScaffoldTest : public testing::PageTest {
+protected:
+    // A navigator whose first page records its context; `mobile` picks the phone layout.
+    void showHost(bool mobile = false) {
+        // A fresh navigator for every host.
+        show(make<engine::SizedBox>(std::nullopt, std::nullopt));
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return route(make<engine::Builder>([this](engine::BuildContext& c) -> ViewPtr {
+                             home = &c;
+                             return make<engine::SizedBox>(std::nullopt, std::nullopt);
+                         }),
+                         s);
+        };
+        show(make<orlith::UiLocalizationsScope>(
+            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+            make<orlith::ViewScope>(
+                size, mobile, engine::Size{},
+                make<engine::SizedBox>(size.width(), size.height(), make<engine::Navigator>(o)))));
+        navigator = engine::Navigator::of(*home);
+    }
+    static engine::RoutePtr route(ViewPtr v, engine::RouteSettings s = {}) {
+        return std::make_shared<engine::PageRouteBuilder>(
+            [v](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                const engine::DoubleAnimationPtr&) { return v; },
+            s, engine::PageRouteBuilder::TransitionsBuilder{}, engine::Duration(0));
+    }
+    engine::NavigatorState* nav() { return navigator; }
+    void push(ViewPtr page) {
+        nav()->push(route(std::move(page)));
+        settle();
+    }
+    void settle() {
+        tester.pumpAndSettle();
+        tester.loop().runUntilIdle();
+    }
+    std::size_t depth() { return nav()->history().size(); }
+
+    template <class V>
+    std::vector<const V*> all() {
+        std::vector<const V*> out;
+        for (auto* e : tester.findByType<V>())
+            out.push_back(&static_cast<const V&>(e->view()));
+        return out;
+    }
+    engine::Element* barButton(const QString& tooltip) {
+        for (auto* e : tester.findByType<orlith::AppBarActionButton>())
+            if (static_cast<const orlith::AppBarActionButton&>(e->view()).data.tooltip == tooltip)
+                return e;
+        return nullptr;
+    }
+    engine::Element* iconButton(const QString& tooltip) {
+        for (auto* e : tester.findByType<orlith::IconButton>())
+            if (static_cast<const orlith::IconButton&>(e->view()).options.tooltip == tooltip)
+                return e;
+        return nullptr;
+    }
+    const orlith::AppBar::Options& bar() {
+        return static_cast<const orlith::AppBar&>(
+                   tester.find(tester.findByType<orlith::AppBar>())->view())
+            .options;
+    }
+
+    engine::BuildContext* home = nullptr;
+    engine::NavigatorState* navigator = nullptr;
+};
+
+TEST_F(ScaffoldTest, TheLeadingButtonFollowsThePresentation) {
+    enum class Leading { none, back, flatBack, close };
+    enum class Runs { nothing, pop, onBack, onClose };
+    struct Case {
+        const char* name;
+        std::optional<orlith::SheetType> sheet;
+        bool pushed, withClose, withBack, flat, confirmation;
+        Leading leading;
+        Runs runs;
+    } cases[] = {
+        {"first page", {}, false, false, false, false, false, Leading::none, Runs::nothing},
+        {"pushed page", {}, true, false, false, false, false, Leading::back, Runs::pop},
+        {"own back", {}, true, false, true, false, false, Leading::back, Runs::onBack},
+        {"close wins", {}, true, true, true, false, false, Leading::close, Runs::onClose},
+        {"flat back", {}, true, false, false, true, false, Leading::flatBack, Runs::pop},
+        {"flat close", {}, false, true, false, true, false, Leading::close, Runs::onClose},
+        {"bottom sheet", orlith::SheetType::bottomSheet, true, true, true, false, false,
+         Leading::close, Runs::pop},
+        {"form sheet, foot actions", orlith::SheetType::formSheet, true, false, false, false, true,
+         Leading::none, Runs::nothing},
+        {"form sheet", orlith::SheetType::formSheet, true, false, false, false, false,
+         Leading::close, Runs::pop},
+        {"side sheet", orlith::SheetType::sideSheet, true, false, false, true, true, Leading::close,
+         Runs::pop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int backs = 0, closes = 0;
+        Scaffold::Options o;
+        if (c.withClose)
+            o.onClose = [&] { ++closes; };
+        if (c.withBack)
+            o.onBack = [&] { ++backs; };
+        o.flatBack = c.flat;
+        if (c.confirmation)
+            o.confirmation = action("Save");
+        ViewPtr page = make<Scaffold>(make<engine::SizedBox>(300.0, 300.0), "Title", o);
+        if (c.sheet)
+            page = make<orlith::SheetProvider>(*c.sheet, page);
+        showHost();
+        if (c.pushed) {
+            push(page);
+        } else {
+            nav()->pushReplacement(route(page));
+            settle();
+        }
+        const std::size_t before = depth();
+
+        engine::Element* leading = nullptr;
+        Leading shown = Leading::none;
+        if ((leading = barButton("Close"))) {
+            shown = Leading::close;
+        } else if ((leading = barButton("Back"))) {
+            shown = Leading::back;
+        } else if ((leading = iconButton("Back"))) {
+            shown = Leading::flatBack;
+        }
+        EXPECT_EQ(shown, c.leading);
+        if (!leading)
+            continue;
+        tester.tap(leading);
+        settle();
+        const Runs ran = depth() < before ? Runs::pop
+                         : backs          ? Runs::onBack
+                         : closes         ? Runs::onClose
+                                          : Runs::nothing;
+        EXPECT_EQ(ran, c.runs);
+        EXPECT_LE(backs + closes, 1);
+    }
+}
+
+TEST_F(ScaffoldTest, ASideSheetKeepsItsConfirmationInTheBar) {
+    Scaffold::Options o;
+    o.confirmation = action("Save");
+    o.actions = {action("A")};
+    showHost();
+    push(make<orlith::SheetProvider>(
+        orlith::SheetType::sideSheet,
+        make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o)));
+    EXPECT_NE(barButton("Save"), nullptr);
+    EXPECT_NE(barButton("A"), nullptr);
+    EXPECT_EQ(tester.find(tester.findByText("Cancel")), nullptr);
+}
+
+TEST_F(ScaffoldTest, TheBarFoldsItsActionsIntoThreeSlots) {
+    const auto named = [](std::initializer_list<const char*> names) {
+        std::vector<orlith::IconButtonData> out;
+        for (const char* n : names)
+            out.push_back(action(QString::fromUtf8(n)));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<orlith::IconButtonData> actions;
+        int extraViews;
+        bool pageMenuItem;
+        std::vector<QString> inBar, inMenu;
+        bool grouped;
+    } cases[] = {
+        {"two actions", named({"A", "B"}), 0, false, {"A", "B"}, {}, true},
+        {"four actions", named({"A", "B", "C", "D"}), 0, true, {"A", "B"}, {"C", "D", "Own"}, true},
+        {"one extra view, three actions",
+         named({"A", "B", "C"}),
+         1,
+         false,
+         {"A"},
+         {"B", "C"},
+         false},
+        {"two extra views, two actions", named({"A", "B"}), 2, false, {}, {"A", "B"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scaffold::Options o;
+        o.actions = c.actions;
+        for (int i = 0; i < c.extraViews; ++i)
+            o.extraActions.push_back(make<engine::SizedBox>(44.0, 44.0));
+        if (c.pageMenuItem) {
+            orlith::PopupMenuItem own;
+            own.label = "Own";
+            own.onPressed = [] {};
+            o.menuItems.push_back(orlith::PopupMenuItem::make(own));
+        }
+        showHost();
+        push(make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o));
+        std::vector<QString> inBar;
+        for (const auto* b : all<orlith::AppBarActionButton>())
+            if (b->data.tooltip != "Back")
+                inBar.push_back(b->data.tooltip.value_or(""));
+        EXPECT_EQ(inBar, c.inBar);
+        const auto groups = all<orlith::TonalButtonGroup>();
+        EXPECT_EQ(groups.size(), c.grouped ? 1u : 0u);
+        if (c.grouped) {
+            EXPECT_EQ(groups[0]->children.size(), 2u);
+        }
+        auto* more = iconButton("More");
+        ASSERT_EQ(more != nullptr, !c.inMenu.empty());
+        if (!more)
+            continue;
+        tester.tap(more);
+        settle();
+        auto menus = all<orlith::PopupMenu>();
+        ASSERT_EQ(menus.size(), 1u);
+        std::vector<QString> inMenu;
+        for (const auto& item : menus[0]->items)
+            inMenu.push_back(item->label);
+        EXPECT_EQ(inMenu, c.inMenu);
+    }
+}
+
+TEST_F(ScaffoldTest, TheTitleFollowsThePresentation) {
+    struct Case {
+        const char* name;
+        std::optional<orlith::SheetType> sheet;
+        bool mobile, pushed;
+        bool centred;
+        double barHeight, fontSize;
+    } cases[] = {
+        {"wide page", {}, false, true, false, 72, 24},
+        {"first page on a phone", {}, true, false, false, 72, 24},
+        {"pushed page on a phone", {}, true, true, false, 72, 17},
+        {"bottom sheet", orlith::SheetType::bottomSheet, false, true, true, 48, 17},
+        {"form sheet", orlith::SheetType::formSheet, false, true, true, 48, 17},
+        {"side sheet", orlith::SheetType::sideSheet, false, true, false, 72, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewPtr page = make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title");
+        if (c.sheet)
+            page = make<orlith::SheetProvider>(*c.sheet, page);
+        showHost(c.mobile);
+        if (c.pushed) {
+            push(page);
+        } else {
+            nav()->pushReplacement(route(page));
+            settle();
+        }
+        const auto& options = bar();
+        EXPECT_EQ(options.centerTitle.value_or(false), c.centred);
+        ASSERT_TRUE(options.titleTextStyle);
+        EXPECT_EQ(options.titleTextStyle->fontSize, c.fontSize);
+        EXPECT_NEAR(rectOf(tester.find(tester.findByType<orlith::AppBar>())).height(), c.barHeight,
+                    0.5);
+    }
+}
+
+TEST_F(ScaffoldTest, AFormSheetConfirmsAtItsFoot) {
+    int saves = 0;
+    auto sheet = [&](bool loading) {
+        Scaffold::Options o;
+        o.confirmation = action("Save", [&] { ++saves; });
+        o.confirmation->isLoading = loading;
+        o.actions = {action("A")};
+        return make<orlith::SheetProvider>(
+            orlith::SheetType::formSheet,
+            make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o));
+    };
+    showHost();
+    push(sheet(false));
+    // The bar keeps only the other actions.
+    EXPECT_EQ(barButton("Save"), nullptr);
+    EXPECT_NE(barButton("A"), nullptr);
+    tester.tap(tester.find(tester.findByText("Save")));
+    EXPECT_EQ(saves, 1);
+    const std::size_t before = depth();
+    tester.tap(tester.find(tester.findByText("Cancel")));
+    settle();
+    EXPECT_EQ(depth(), before - 1);
+
+    push(sheet(true));
+    EXPECT_EQ(tester.find(tester.findByText("Save")), nullptr);
+    auto indicators = tester.findByType<orlith::ActivityIndicator>();
+    ASSERT_EQ(indicators.size(), 1u);
+    tester.tap(indicators[0]);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ScaffoldTest, CtrlFEntersSearchOnlyOnTheFrontmostPageWithSearch) {
+    struct Case {
+        const char* name;
+        bool withSearch, covered, inactive;
+        bool consumed;
+    } cases[] = {
+        {"frontmost with search", true, false, false, true},
+        {"no search", false, false, false, false},
+        {"covered by another page", true, true, false, false},
+        {"inactive page", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> queries;
+        Scaffold::Options o =
+            c.withSearch ? withSearch([&](const QString& q) { queries.push_back(q); }) : Options();
+        ViewPtr page =
+            make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o);
+        if (c.inactive)
+            page = make<orlith::PageActivityScope>(false, page);
+        showHost();
+        push(page);
+        if (c.covered)
+            push(make<engine::SizedBox>(std::nullopt, std::nullopt));
+        EXPECT_EQ(tester.sendKey(Qt::Key_F, Qt::ControlModifier), c.consumed);
+        EXPECT_EQ(queries, c.consumed ? std::vector<QString>{QString()} : std::vector<QString>{});
+        // Plain F is never the shortcut.
+        EXPECT_FALSE(tester.sendKey(Qt::Key_F));
+    }
+}
+
+TEST_F(ScaffoldTest, TheSearchButtonEntersSearch) {
+    std::vector<QString> queries;
+    Scaffold::Options o = withSearch([&](const QString& q) { queries.push_back(q); });
+    o.actions = {action("A")};
+    showHost();
+    push(make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o));
+    // The search button and the action share one group.
+    EXPECT_EQ(tester.findByType<orlith::TonalButtonGroup>().size(), 1u);
+    tester.tap(barButton("Search"));
+    EXPECT_EQ(queries, std::vector<QString>{QString()});
+}
+
+}  // namespace
+}  // namespace velquin
