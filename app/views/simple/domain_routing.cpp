@@ -1,5 +1,6 @@
 #include "app/views/simple/domain_routing.h"
 
+#include "app/features/form/form_page.h"
 #include "app/features/form/form_row.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
@@ -136,8 +137,9 @@ public:
                     del, engine::text(l10n.delete_()),
                     engine::valueKey(QStringLiteral("domain-routing-delete")))));
         }
-        return settingsFormPage(v.domain ? l10n.edit() : l10n.domainRoutingAdd(), error_,
-                                std::move(content), [this] { save(); });
+        return make<FormPage>(
+            v.domain ? l10n.edit() : l10n.domainRoutingAdd(), [this] { save(); }, error_,
+            std::move(content));
     }
 
 private:

@@ -139,6 +139,16 @@ ViewPtr row(engine::BuildContext& context, const orlith::GlyphPtr& glyph, QStrin
                            key ? engine::valueKey(QString::fromLatin1(key)) : nullptr);
 }
 
+// A row that opens `page`; without `trailing` it ends with a chevron.
+ViewPtr openRow(engine::BuildContext& context, const orlith::GlyphPtr& glyph, QString title,
+                ViewPtr page, ViewPtr trailing, const char* key) {
+    ListItem::Parts parts;
+    parts.leading = glyphOf(glyph);
+    parts.trailing = std::move(trailing);
+    return ListItem::open(bodyText(context, std::move(title)), std::move(page), std::move(parts),
+                          engine::valueKey(QString::fromLatin1(key)));
+}
+
 template <class F>
 ViewPtr toggle(engine::BuildContext& context, const orlith::GlyphPtr& glyph,
                std::function<QString(const AppLocalizations&)> title,
@@ -244,14 +254,12 @@ ViewPtr connectSection(engine::BuildContext& context, reactive::ViewRef& ref,
     const bool routingAllowed = ref.watch(domainRoutingAllowedProvider);
     const bool chainAllowed = ref.watch(socks5ChainAllowedProvider);
     std::vector<ViewPtr> rows;
-    rows.push_back(row(
-        context, MeGlyphs::route(), l10n.domainRouting(),
-        routingAllowed ? chevron(context) : smallLock(context),
-        [&context] { push(context, make<SimpleDomainRoutingPage>()); }, "me-domain-routing"));
-    rows.push_back(row(
-        context, MeGlyphs::link(), l10n.socks5ChainTitle(),
-        chainAllowed ? chevron(context) : smallLock(context),
-        [&context] { push(context, make<SimpleSocks5ChainPage>()); }, "me-socks5-chain"));
+    rows.push_back(openRow(context, MeGlyphs::route(), l10n.domainRouting(),
+                           make<SimpleDomainRoutingPage>(),
+                           routingAllowed ? nullptr : smallLock(context), "me-domain-routing"));
+    rows.push_back(openRow(context, MeGlyphs::link(), l10n.socks5ChainTitle(),
+                           make<SimpleSocks5ChainPage>(),
+                           chainAllowed ? nullptr : smallLock(context), "me-socks5-chain"));
     rows.push_back(toggle(
         context, MeGlyphs::power(), [](const AppLocalizations& l) { return l.simpleAutoConnect(); },
         [](reactive::ViewRef& r) {
@@ -349,12 +357,11 @@ ViewPtr generalSection(engine::BuildContext& context, reactive::ViewRef& ref,
             });
         },
         body, std::move(themeParts), engine::valueKey(QStringLiteral("me-theme"))));
-    ViewPtr end = advanced
-                      ? chevron(context)
-                      : make<orlith::Tooltip>(l10n.advancedSettingsLocked(), smallLock(context));
-    rows.push_back(row(
-        context, MeGlyphs::sliders(), l10n.advancedSettings(), std::move(end),
-        [&context] { push(context, make<SimpleAdvancedSettingsPage>()); }, "me-advanced-settings"));
+    rows.push_back(openRow(
+        context, MeGlyphs::sliders(), l10n.advancedSettings(), make<SimpleAdvancedSettingsPage>(),
+        advanced ? nullptr
+                 : make<orlith::Tooltip>(l10n.advancedSettingsLocked(), smallLock(context)),
+        "me-advanced-settings"));
     return settingsSection(std::move(rows), l10n.general());
 }
 

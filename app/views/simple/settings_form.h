@@ -1,6 +1,5 @@
 #pragma once
-// The frame of the settings pages' form sheets: a scaffold titled by the form, its error
-// banner above the content, and the save action as the sheet's confirm button.
+// What the settings pages' sections and form sheets share.
 
 #include <QString>
 #include <functional>
@@ -10,10 +9,6 @@
 #include "engine/views/framework.h"
 
 namespace velquin {
-
-engine::ViewPtr settingsFormPage(QString title, std::optional<QString> error,
-                                 std::vector<engine::ViewPtr> content,
-                                 std::function<void()> onSave);
 
 // A SimpleSection made in one place: GCC 12 misreads its empty optional texts as uninitialised.
 engine::ViewPtr settingsSection(std::vector<engine::ViewPtr> rows,

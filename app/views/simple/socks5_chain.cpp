@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/core_controller.h"
+#include "app/features/form/form_page.h"
 #include "app/features/form/form_row.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
@@ -184,9 +185,9 @@ private:
             orlith::generateSection(std::move(rows), std::nullopt,
                                     l10n.socks5ChainProtocolHint() + QLatin1Char('\n') +
                                         l10n.socks5ChainAuthenticationHint())};
-        return settingsFormPage(l10n.socks5ChainEndpoint(),
-                                socks5ChainFormError(allowed, issue, l10n), std::move(content),
-                                [this, allowed] { submit(allowed); });
+        return make<FormPage>(
+            l10n.socks5ChainEndpoint(), [this, allowed] { submit(allowed); },
+            socks5ChainFormError(allowed, issue, l10n), std::move(content));
     }
 
     engine::TextEditingControllerPtr host_, port_, username_, password_;
