@@ -118,6 +118,7 @@ public:
                 l10n.domain(),
                 make<FormRowTextField>(std::move(field),
                                        engine::valueKey(QStringLiteral("domain-routing-input"))))}),
+            make<engine::SizedBox>(std::nullopt, 12.0),
             make<SimpleSegmentedControl<DomainRoute>>(
                 std::vector<std::pair<DomainRoute, QString>>{
                     {DomainRoute::direct, l10n.direct()},
@@ -231,10 +232,12 @@ private:
         if (!key || !self || self->saving_)
             co_return;
         auto result = std::make_shared<std::optional<DomainRoutes>>();
-        co_await orlith::showFormSheet(self->context(),
-                                       [routes, domain, result](engine::BuildContext&) {
-                                           return make<DomainRouteForm>(routes, domain, result);
-                                       });
+        // Named: a lambda made inside the awaited call would be destroyed twice.
+        orlith::SheetBuilder form = [routes, domain, result](engine::BuildContext&) -> ViewPtr {
+            return make<DomainRouteForm>(routes, domain, result);
+        };
+        auto sheet = orlith::showFormSheet(self->context(), form);
+        co_await std::move(sheet);
         if (!self || !*result)
             co_return;
         self->setState([&] { self->saving_ = true; });

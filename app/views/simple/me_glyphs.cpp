@@ -15,9 +15,10 @@ GlyphShapePtr path(GlyphRole role, const char* d) {
 GlyphShapePtr circle(GlyphRole role, double x, double y, double r, bool solid = false) {
     return std::make_shared<const orlith::GlyphCircle>(role, solid, x, y, r);
 }
+// A straight segment from end to end.
 GlyphShapePtr line(GlyphRole role, double x1, double y1, double x2, double y2) {
-    return std::make_shared<const orlith::GlyphLink>(role, false, engine::Offset(x1, y1),
-                                                     engine::Offset(x2, y2));
+    return std::make_shared<const orlith::GlyphPath>(
+        role, false, QStringLiteral("M%1 %2L%3 %4").arg(x1).arg(y1).arg(x2).arg(y2));
 }
 GlyphShapePtr box(GlyphRole role, double l, double t, double r, double b, double radius) {
     return std::make_shared<const orlith::GlyphBox>(role, false, l, t, r, b, radius);
@@ -58,8 +59,8 @@ const orlith::GlyphPtr& copy() {
 
 const orlith::GlyphPtr& plus() {
     static const orlith::GlyphPtr g =
-        glyph({circle(GlyphRole::line, 12, 12, 8.8), line(GlyphRole::line, 12, 7.8, 12, 16.2),
-               line(GlyphRole::line, 7.8, 12, 16.2, 12)});
+        glyph({circle(GlyphRole::line, 12, 12, 8.8), path(GlyphRole::line, "M12 7.8V16.2"),
+               path(GlyphRole::line, "M7.8 12H16.2")});
     return g;
 }
 

@@ -341,10 +341,12 @@ private:
         const std::optional<std::string> email =
             subscriptionEmail(container.read(platformAccountProvider));
         auto result = std::make_shared<std::optional<Socks5ChainConfig>>();
-        co_await orlith::showFormSheet(self->context(),
-                                       [config, email, result](engine::BuildContext&) {
-                                           return make<Socks5ChainForm>(config, email, result);
-                                       });
+        // Named: a lambda made inside the awaited call would be destroyed twice.
+        orlith::SheetBuilder form = [config, email, result](engine::BuildContext&) -> ViewPtr {
+            return make<Socks5ChainForm>(config, email, result);
+        };
+        auto sheet = orlith::showFormSheet(self->context(), form);
+        co_await std::move(sheet);
         if (!*result || !self ||
             subscriptionEmail(container.read(platformAccountProvider)) != email)
             co_return;
