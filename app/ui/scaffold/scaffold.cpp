@@ -157,8 +157,6 @@ public:
         } else {
             search_.reset();
         }
-        if (old.options.search.has_value() || search)
-            barChanged();
         if (old.options.loading != view().options.loading)
             loading_->setValue(view().options.loading);
     }

@@ -346,6 +346,9 @@ TEST_F(ScaffoldTest, CtrlFEntersSearchOnlyOnTheFrontmostPageWithSearch) {
             push(make<engine::SizedBox>(std::nullopt, std::nullopt));
         EXPECT_EQ(tester.sendKey(Qt::Key_F, Qt::ControlModifier), c.consumed);
         EXPECT_EQ(queries, c.consumed ? std::vector<QString>{QString()} : std::vector<QString>{});
+        // Once searching, the shortcut only returns to the field.
+        EXPECT_EQ(tester.sendKey(Qt::Key_F, Qt::ControlModifier), c.consumed);
+        EXPECT_EQ(queries.size(), c.consumed ? 1u : 0u);
         // Plain F is never the shortcut.
         EXPECT_FALSE(tester.sendKey(Qt::Key_F));
     }

@@ -134,19 +134,22 @@ ViewPtr barAndForm(engine::BuildContext& context) {
     ViewPtr page = make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Lines", bar);
 
     FormRowTextField::Options host;
-    host.initialValue = QStringLiteral("proxy.example.com");
+    host.controller = engine::TextEditingController::withText(QStringLiteral("proxy.example.com"));
     FormRowTextField::Options port;
-    port.initialValue = QStringLiteral("80a");
+    port.controller = engine::TextEditingController::withText(QStringLiteral("80a"));
     ViewPtr form = make<orlith::SheetProvider>(
         orlith::SheetType::formSheet,
         make<FormPage>(
             "Exit proxy", [] {}, QStringLiteral("The port must be a number."),
-            std::vector<ViewPtr>{make<SimpleSection>(std::vector<ViewPtr>{
-                make<FormRow>("Server", make<FormRowTextField>(host)),
-                make<FormRow>("Port", make<FormRowTextField>(port), true),
-                make<FormRow>("Password", make<FormRowSecretTextField>(
-                                              std::make_shared<engine::TextEditingController>(),
-                                              QStringLiteral("Optional")))})}));
+            std::vector<ViewPtr>{make<SimpleSection>(
+                std::vector<ViewPtr>{
+                    make<FormRow>("Server", make<FormRowTextField>(host)),
+                    make<FormRow>("Port", make<FormRowTextField>(port), true),
+                    make<FormRow>("Password", make<FormRowSecretTextField>(
+                                                  std::make_shared<engine::TextEditingController>(),
+                                                  QStringLiteral("Optional")))},
+                QStringLiteral("Server"),
+                QStringLiteral("The row in error takes the error look."))}));
     engine::FlexConfig col = engine::columnConfig();
     col.crossAxisAlignment = engine::CrossAxisAlignment::start;
     col.mainAxisSize = engine::MainAxisSize::min;
