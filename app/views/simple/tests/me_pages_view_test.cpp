@@ -399,6 +399,63 @@ TEST_F(MePagesTest, DomainRulesListInOrderAndTheAddRowStopsAtTheLimit) {
     EXPECT_TRUE(shows(l10n.domainRoutingCurrentLine()));
 }
 
+TEST_F(MePagesTest, ADeleteThatCannotBeStoredKeepsTheListAndSaysSo) {
+    signIn();
+    const auto key = *w->container->read(domainRoutingAccountKeyProvider);
+    w->run(
+        w->container->notifier(domainRoutingProvider).save(key, {{"a.com", DomainRoute::proxy}}));
+    show([] { return make<SimpleDomainRoutingPage>(); });
+    w->storage->memory.failing = true;
+    tapKey("domain-routing-rule-a.com");
+    t.pumpAndSettle();
+    tapKey("domain-routing-delete");
+    t.pumpAndSettle();
+    settle();
+    ASSERT_EQ(shell.banners.size(), 1u);
+    EXPECT_EQ(shell.banners[0], std::make_pair(BannerLevel::error, l10n.domainRoutingSaveFailed()));
+    EXPECT_TRUE(byKey("domain-routing-rule-a.com"));
+
+    w->storage->memory.failing = false;
+    tapKey("domain-routing-rule-a.com");
+    t.pumpAndSettle();
+    tapKey("domain-routing-delete");
+    t.pumpAndSettle();
+    settle();
+    EXPECT_FALSE(byKey("domain-routing-rule-a.com"));
+    EXPECT_TRUE(byKey("domain-routing-add"));
+    EXPECT_EQ(w->container->read(domainRoutingProvider).valueOrNull()->size(), 0u);
+}
+
+TEST_F(MePagesTest, SwitchingTheChainOnWithoutAnExitOpensTheFormWhichRefusesAnotherAccount) {
+    serve({{"socks5_chain_enabled", true}});
+    signIn();
+    show([] { return make<SimpleSocks5ChainPage>(); });
+    flip(l10n.socks5ChainEnable());
+    t.pumpAndSettle();
+    ASSERT_TRUE(byKey("socks5-chain-host"));  // the form, not a save
+    EXPECT_FALSE(w->container->read(socks5ChainProvider).valueOrNull()->enabled);
+
+    // Signed out while the form is open: it says so and keeps its settings to itself.
+    w->run(w->account().logout());
+    settle();
+    EXPECT_TRUE(shows(l10n.socks5ChainLocked()));
+    t.tap(t.findByText(l10n.save()).back());
+    t.pumpAndSettle();
+    EXPECT_TRUE(byKey("socks5-chain-host"));
+}
+
+TEST_F(MePagesTest, BeforeStartUpEndsTheSwitchOnlyStoresTheSettings) {
+    serve({{"socks5_chain_enabled", true}});
+    signIn();
+    w->run(w->container->notifier(socks5ChainProvider).save({false, "203.0.113.7", 1080, "", ""}));
+    show([] { return make<SimpleSocks5ChainPage>(); });
+    ASSERT_FALSE(w->container->read(initProvider));
+    flip(l10n.socks5ChainEnable());
+    EXPECT_TRUE(w->container->read(socks5ChainProvider).valueOrNull()->enabled);
+    EXPECT_TRUE(shell.banners.empty());
+    EXPECT_FALSE(byKey("socks5-chain-host"));
+}
+
 TEST_F(MePagesTest, TheChainSwitchFollowsThePlanAndTheStoredSettings) {
     show([] { return make<SimpleSocks5ChainPage>(); });
     EXPECT_TRUE(shows(l10n.socks5ChainLocked()));
