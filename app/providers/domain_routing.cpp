@@ -81,6 +81,17 @@ reactive::AsyncValue<DomainRoutes> DomainRouting::build(reactive::Ref& ref) {
     return freshLoading<DomainRoutes>();
 }
 
+void DomainRouting::reload() {
+    if (!mounted())
+        return;
+    const std::optional<std::string> key = ref().read(domainRoutingAccountKeyProvider);
+    if (!key)
+        return;
+    const int64_t generation = ++generation_;
+    setState(freshLoading<DomainRoutes>());
+    load(shared_from_this(), *key, generation).detach();
+}
+
 base::Task<void> DomainRouting::load(Self self, std::string key, int64_t generation) {
     // Let the build finish before the stored value may set the state.
     co_await base::delay(base::Millis(0));

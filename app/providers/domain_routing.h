@@ -36,6 +36,8 @@ public:
     // is no longer the account's, routing is not allowed, or the map is too long or not
     // canonical.
     base::Task<void> save(std::string accountKey, DomainRoutes routes);
+    // Reads the stored value again (after a failed read), loading meanwhile.
+    void reload();
 
 private:
     using Self = std::shared_ptr<DomainRouting>;

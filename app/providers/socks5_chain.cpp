@@ -65,6 +65,17 @@ reactive::AsyncValue<Socks5ChainConfig> Socks5Chain::build(reactive::Ref& ref) {
     return freshLoading<Socks5ChainConfig>();
 }
 
+void Socks5Chain::reload() {
+    if (!mounted())
+        return;
+    const std::optional<std::string> key = ref().read(socks5ChainStorageKeyProvider);
+    if (!key)
+        return;
+    const int64_t generation = ++generation_;
+    setState(freshLoading<Socks5ChainConfig>());
+    load(shared_from_this(), *key, generation).detach();
+}
+
 base::Task<void> Socks5Chain::load(Self self, std::string key, int64_t generation) {
     // Let the build finish before the stored value may set the state.
     co_await base::delay(base::Millis(0));

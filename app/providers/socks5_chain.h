@@ -37,6 +37,8 @@ public:
     // does not allow or that have an issue. Disabled settings can always be stored while
     // signed in. Then stored after the saves before it.
     base::Task<void> save(Socks5ChainConfig config);
+    // Reads the stored value again (after a failed read), loading meanwhile.
+    void reload();
 
 private:
     using Self = std::shared_ptr<Socks5Chain>;

@@ -41,6 +41,7 @@
 #include "app/views/dev/login_shot.h"
 #include "app/views/simple/dev/connection_shot.h"
 #include "app/views/simple/dev/lines_sheet.h"
+#include "app/views/simple/dev/me_shots.h"
 #include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
@@ -120,6 +121,22 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     if (o.screen == "connection") {
         states = velquin::dev::connectionShotStates();
     }
+    const velquin::dev::MeShot* meShot = velquin::dev::findMeShot(o.screen);
+    if (meShot) {
+        if (std::find(meShot->states.begin(), meShot->states.end(), o.state) ==
+            meShot->states.end()) {
+            err << "shot: --state of " << o.screen << " is one of";
+            for (const auto& s : meShot->states)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -163,7 +180,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 // A sheet is shown over the real home page, so it starts the same way.
 bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
-           o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login";
+           o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
+           velquin::dev::findMeShot(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -334,6 +352,12 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         }
         if (o.state == "launch") {
             showLaunchScreen(c);
+        } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
+            std::string error;
+            if (!velquin::dev::prepareMeShot(*shot, o.state, c, control, error)) {
+                err << "shot: " << error << "\n";
+                return 1;
+            }
         } else if (o.screen != "login" && o.state != "signed-out" && o.state != "reduced-motion") {
             const std::string email = o.state == "expired"      ? "expired@velquin.test"
                                       : o.state == "free-daily" ? "free@velquin.test"
@@ -399,7 +423,17 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             velquin::pump(refresh, 20000);
         }
     }
-    if (o.screen.starts_with("sheet-") || o.screen == "lines") {
+    if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        if (navigator == nullptr) {
+            err << "shot: the root has no navigator\n";
+            return 1;
+        }
+        velquin::pumpFor(1500);
+        auto page = shot->page;
+        navigator->push(std::make_shared<velquin::HomeRoute>(
+            engine::RouteSettings{}, [page](engine::BuildContext&) { return page(); }));
+    } else if (o.screen.starts_with("sheet-") || o.screen == "lines") {
         // A still mascot is its own sheet.
         const std::string name = o.screen == "lines" ? "lines"
                                  : o.screen.substr(6) == "mascot" && o.state == "reduced-motion"

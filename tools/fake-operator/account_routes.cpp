@@ -273,7 +273,9 @@ struct FakeAccounts::State {
                     {"d", used - 1'000'000'000},
                     {"transfer_enable", total},
                     {"expired_at", expires},
-                    {"subscribe_url", origin + "/sub/" + a.subscriptionToken}};
+                    {"subscribe_url", origin + "/sub/" + a.subscriptionToken},
+                    {"advanced_features_enabled", a.spec.advancedFeatures},
+                    {"socks5_chain_enabled", a.spec.socks5Chain}};
         if (a.spec.plan == "free-daily") {
             // 1 GB a day, reset at the next midnight (UTC) from now.
             out["is_free"] = true;

@@ -29,6 +29,9 @@ struct FakeAccountSpec {
     // "paid", "free-daily" (a free plan whose allowance resets daily, with "next_reset_at")
     // or "none" (signed in without a plan).
     std::string plan = "paid";
+    // The plan's features: "advanced_features_enabled" and "socks5_chain_enabled".
+    bool advancedFeatures = false;
+    bool socks5Chain = false;
 };
 
 // A free daily-reset plan (free@velquin.test) and an account without a plan

@@ -269,7 +269,7 @@ TEST_F(CoreManagerTest, SettingWatchersActOnlyOnAChange) {
     };
     const Case cases[] = {
         {"core update parameters",
-         [&] { updateCore([](PatchClashConfig& p) { p.allowLan = !p.allowLan; }); },
+         [&] { updateCore([](PatchClashConfig& p) { p.mixedPort += 1; }); },
          [&] { return commands->configUpdates; }},
         {"setup patch",
          [&] {

@@ -17,6 +17,7 @@
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/actions/proxies.h"
+#include "app/providers/advanced_features.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/connect_gate.h"
@@ -720,6 +721,9 @@ PatchClashConfig SetupAction::effectivePatchConfig(const PatchClashConfig& store
     if (safe || stored.secret.empty()) {
         p.externalController = ExternalControllerStatus::close;
     }
+    // The page hides the LAN switch on plans without advanced settings, so the stored value
+    // must not keep the port open to the LAN there.
+    p.allowLan = stored.allowLan && c.read(advancedFeaturesProvider);
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/common/util/string.h"
+#include "app/providers/advanced_features.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 
@@ -113,10 +114,14 @@ const reactive::Provider<UpdateParams> updateParamsProvider(
             return n.authentication.credentials();
         });
         const auto& options = ref.watch(coreOptionsProvider);
-        return ref.watch(patchClashConfigProvider,
-                         [credentials, options](const PatchClashConfig& c) {
-                             return toUpdateParams(c, credentials, options);
-                         });
+        // LAN access is a plan feature: off while the plan lacks it, back with the plan.
+        const bool lanAllowed = ref.watch(advancedFeaturesProvider);
+        UpdateParams params =
+            ref.watch(patchClashConfigProvider, [credentials, options](const PatchClashConfig& c) {
+                return toUpdateParams(c, credentials, options);
+            });
+        params.allowLan = params.allowLan && lanAllowed;
+        return params;
     });
 
 const reactive::Provider<SetupPatch> setupPatchProvider(

@@ -2,9 +2,12 @@
 
 #include "app/common/platform_credentials.h"
 #include "app/common/profile_setup.h"
+#include "app/providers/actions/setup.h"
+#include "app/providers/advanced_features.h"
 #include "app/providers/config.h"
 #include "app/providers/domain_routing.h"
 #include "app/providers/socks5_chain.h"
+#include "app/providers/state/connection.h"
 #include "app/providers/tests/account_fixture.h"
 
 namespace velquin {
@@ -288,6 +291,40 @@ TEST(Socks5ChainProvider, UnreadableSettingsRejectEveryNodeOfTheAccountsProfile)
         const std::string other = buildYaml(w, own + 100);
         EXPECT_NE(other.find(R"(type: "ss")"), std::string::npos);
         EXPECT_EQ(other.find(R"(type: "socks5")"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace velquin
+
+namespace velquin {
+namespace {
+
+// The LAN switch is hidden on plans without advanced settings, so the stored value must not
+// open the port there; it returns with the plan.
+TEST(AdvancedFeatures, LanAccessReachesTheCoreOnlyOnAPlanThatIncludesIt) {
+    for (bool planHasIt : {false, true}) {
+        SCOPED_TRACE(planHasIt ? "plan with advanced settings" : "plan without them");
+        AccountWorld w;
+        serveSubscription(w, {{"advanced_features_enabled", planHasIt}});
+        w.container->notifier(patchClashConfigProvider).update([](PatchClashConfig c) {
+            c.allowLan = true;
+            return c;
+        });
+        auto lanOnTheWire = [&] {
+            const PatchClashConfig stored = w.container->read(patchClashConfigProvider);
+            const bool built =
+                w.container->notifier(setupActionProvider).effectivePatchConfig(stored).allowLan;
+            EXPECT_EQ(built, w.container->read(updateParamsProvider).allowLan);
+            return built;
+        };
+        EXPECT_FALSE(lanOnTheWire());  // signed out
+        signIn(w);
+        EXPECT_EQ(w.container->read(advancedFeaturesProvider), planHasIt);
+        EXPECT_EQ(lanOnTheWire(), planHasIt);
+        w.run(w.account().logout());
+        EXPECT_FALSE(lanOnTheWire());
+        EXPECT_TRUE(w.container->read(patchClashConfigProvider).allowLan);
     }
 }
 

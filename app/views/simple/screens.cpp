@@ -3,6 +3,7 @@
 #include "app/views/platform_login.h"
 #include "app/views/simple/connection.h"
 #include "app/views/simple/lines.h"
+#include "app/views/simple/me.h"
 #include "app/views/simple/navigation.h"
 #include "app/views/simple/store.h"
 
@@ -14,6 +15,7 @@ void registerSimpleScreens() {
     registerSimplePage(PageLabel::simpleLines, [] { return engine::make<SimpleLinesView>(); });
     installSignInScreens();
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
+    registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
 }
 
 }  // namespace velquin

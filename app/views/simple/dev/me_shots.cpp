@@ -1,0 +1,133 @@
+#include "app/views/simple/dev/me_shots.h"
+
+#include <algorithm>
+
+#include "app/common/dev/dev_support.h"
+#include "app/providers/actions/common.h"
+#include "app/providers/app.h"
+#include "app/providers/config.h"
+#include "app/providers/domain_routing.h"
+#include "app/providers/platform_account.h"
+#include "app/providers/socks5_chain.h"
+#include "app/views/simple/advanced.h"
+#include "app/views/simple/domain_routing.h"
+#include "app/views/simple/me.h"
+#include "app/views/simple/socks5_chain.h"
+#include "app/views/simple/socks5_chain_help.h"
+
+namespace velquin::dev {
+
+const std::vector<MeShot>& meShots() {
+    using engine::make;
+    static const std::vector<MeShot> shots{
+        {"me", {"signed-out", "signed-in", "update-ready"}, [] { return make<SimpleMeView>(); }},
+        {"advanced",
+         {"signed-out", "locked", "unlocked"},
+         [] { return make<SimpleAdvancedSettingsPage>(); }},
+        {"domain-routing", {"locked", "rules"}, [] { return make<SimpleDomainRoutingPage>(); }},
+        {"socks5-chain",
+         {"locked", "configured", "blocked"},
+         [] { return make<SimpleSocks5ChainPage>(); }},
+        {"socks5-help", {"signed-out"}, [] { return make<Socks5ChainHelpPage>(); }},
+    };
+    return shots;
+}
+
+const MeShot* findMeShot(const std::string& screen) {
+    for (const MeShot& s : meShots())
+        if (s.screen == screen)
+            return &s;
+    return nullptr;
+}
+
+namespace {
+
+template <class T>
+bool waitFor(base::Task<T> task) {
+    if (!pump(task, 20000))
+        return false;
+    try {
+        task.result();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool signIn(reactive::Container& c) {
+    auto& account = c.notifier(platformAccountProvider);
+    if (!waitFor(account.login("demo@velquin.test", "demo-password")))
+        return false;
+    // The demo account is at its device limit: the first device makes room.
+    const auto state = c.read(platformAccountProvider);
+    if (state.loginLimit && !state.loginLimit->devices.empty())
+        waitFor(account.replaceDevices({state.loginLimit->devices.front().id}));
+    pumpFor(500);
+    return account.token().has_value();
+}
+
+}  // namespace
+
+bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Container& c,
+                   const std::function<bool(base::Json)>& control, std::string& error) {
+    if (std::find(shot.states.begin(), shot.states.end(), state) == shot.states.end()) {
+        error = "no state " + state + " for " + shot.screen;
+        return false;
+    }
+    const bool unlocked = state == "unlocked";
+    const bool chain = state == "configured" || state == "blocked";
+    if ((unlocked && !control({{"advanced_features_enabled", true}})) ||
+        (chain && !control({{"socks5_chain_enabled", true}}))) {
+        error = "the double refused the plan switch";
+        return false;
+    }
+    if (state == "signed-out" || state == "locked") {
+        if (shot.screen != "advanced" || state == "signed-out")
+            return true;
+    }
+    if (!signIn(c)) {
+        error = "the sign-in did not finish";
+        return false;
+    }
+    if (state == "update-ready")
+        c.notifier(updateDownloadStateProvider)
+            .setState(UpdateReady{QStringLiteral("v9.9.9"), "/tmp/velquin-update"});
+    if (shot.screen == "advanced") {
+        c.notifier(patchClashConfigProvider).update([](PatchClashConfig p) {
+            p.allowLan = true;
+            return p;
+        });
+        if (!c.read(localIpProvider))
+            c.notifier(localIpProvider).setState(std::string("192.168.1.20"));
+    }
+    if (state == "rules") {
+        pumpFor(500);
+        const std::optional<std::string> key = c.read(domainRoutingAccountKeyProvider);
+        if (!key || !waitFor(c.notifier(domainRoutingProvider)
+                                 .save(*key, {{"example.com", DomainRoute::direct},
+                                              {"*.openai.com", DomainRoute::proxy},
+                                              {"intranet.example.org", DomainRoute::direct}}))) {
+            error = "the domain rules were not stored";
+            return false;
+        }
+    }
+    if (chain) {
+        pumpFor(500);
+        if (!waitFor(c.notifier(socks5ChainProvider)
+                         .save({true, "203.0.113.7", 1080, "resident", "secret"}))) {
+            error = "the proxy chain settings were not stored";
+            return false;
+        }
+        if (state == "blocked") {
+            if (!control({{"socks5_chain_enabled", false}}) ||
+                !waitFor(c.notifier(platformAccountProvider).refresh())) {
+                error = "the double refused the plan switch";
+                return false;
+            }
+        }
+    }
+    pumpFor(500);
+    return true;
+}
+
+}  // namespace velquin::dev
