@@ -18,6 +18,7 @@
 #include "app/view_pieces/app_sidebar.h"
 #include "app/view_pieces/navigation_items.h"
 #include "app/view_pieces/platform_asset_warmup.h"
+#include "app/views/simple/me.h"
 #include "base/timer.h"
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
@@ -450,9 +451,11 @@ public:
         std::vector<orlith::NavigationDestination> bar;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const QString label = PageLabelL10n::label(items[i].label);
-            dock.push_back({items[i].glyph, label, nullptr});
+            const bool me = items[i].label == PageLabel::simpleMe;
+            dock.push_back({items[i].glyph, label, me ? make<PlatformMeIcon>(28.0) : nullptr});
             bar.push_back(
-                {make<orlith::AnimatedGlyph>(items[i].glyph, static_cast<int>(i) == current),
+                {me ? make<PlatformMeIcon>(24.0)
+                    : make<orlith::AnimatedGlyph>(items[i].glyph, static_cast<int>(i) == current),
                  label});
         }
         const bool showDock = mobile && floating;

@@ -10,6 +10,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/state/view.h"
+#include "app/views/simple/me.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -51,7 +52,9 @@ public:
         std::vector<orlith::SidebarDestination> destinations;
         destinations.reserve(items.size());
         for (const NavigationEntry& item : items) {
-            destinations.push_back({item.glyph, PageLabelL10n::label(item.label), nullptr});
+            destinations.push_back(
+                {item.glyph, PageLabelL10n::label(item.label),
+                 item.label == PageLabel::simpleMe ? make<PlatformMeIcon>(24.0) : nullptr});
         }
         std::function<void()> onToggle;
         if (desktop) {
