@@ -452,11 +452,12 @@ public:
         for (std::size_t i = 0; i < items.size(); ++i) {
             const QString label = PageLabelL10n::label(items[i].label);
             const bool me = items[i].label == PageLabel::simpleMe;
-            dock.push_back({items[i].glyph, label, me ? make<PlatformMeIcon>(28.0) : nullptr});
-            bar.push_back(
-                {me ? make<PlatformMeIcon>(24.0)
-                    : make<orlith::AnimatedGlyph>(items[i].glyph, static_cast<int>(i) == current),
-                 label});
+            dock.push_back(
+                {items[i].glyph, label, me ? ViewPtr(make<PlatformMeIcon>(28.0)) : nullptr});
+            ViewPtr barIcon = me ? ViewPtr(make<PlatformMeIcon>(24.0))
+                                 : ViewPtr(make<orlith::AnimatedGlyph>(
+                                       items[i].glyph, static_cast<int>(i) == current));
+            bar.push_back({barIcon, label});
         }
         const bool showDock = mobile && floating;
         ViewPtr bodyLayer = make<orlith::BottomInsetScope>(

@@ -52,9 +52,10 @@ public:
         std::vector<orlith::SidebarDestination> destinations;
         destinations.reserve(items.size());
         for (const NavigationEntry& item : items) {
-            destinations.push_back(
-                {item.glyph, PageLabelL10n::label(item.label),
-                 item.label == PageLabel::simpleMe ? make<PlatformMeIcon>(24.0) : nullptr});
+            destinations.push_back({item.glyph, PageLabelL10n::label(item.label),
+                                    item.label == PageLabel::simpleMe
+                                        ? ViewPtr(make<PlatformMeIcon>(24.0))
+                                        : nullptr});
         }
         std::function<void()> onToggle;
         if (desktop) {
