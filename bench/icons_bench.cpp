@@ -68,7 +68,7 @@ void BM_PrecacheIcons(benchmark::State& state) {
             r.body = body;
             co_return r;
         });
-    int round = 0;
+    static int round = 0;  // new addresses in every run: held icons are skipped
     for (auto _ : state) {
         state.PauseTiming();
         base::VirtualLoop loop;

@@ -45,12 +45,24 @@ std::optional<IconBytes> IconBytesCache::get(const QString& key) {
 }
 
 void IconBytesCache::set(const QString& key, IconBytes bytes) {
-    remove(key);
     const std::size_t n = sizeOf(bytes);
-    if (n > capacity_)
-        return;
-    order_.push_back({key, std::move(bytes)});
-    index_[key] = std::prev(order_.end());
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        total_ -= sizeOf(it->second->bytes);
+        if (n > capacity_) {
+            order_.erase(it->second);
+            index_.erase(it);
+            return;
+        }
+        // The entry is reused in place: no node is freed and made again.
+        it->second->bytes = std::move(bytes);
+        order_.splice(order_.end(), order_, it->second);
+    } else {
+        if (n > capacity_)
+            return;
+        order_.push_back({key, std::move(bytes)});
+        index_.emplace(key, std::prev(order_.end()));
+    }
     total_ += n;
     while (total_ > capacity_ && !order_.empty()) {
         total_ -= sizeOf(order_.front().bytes);

@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,9 @@ using IconBytes = std::shared_ptr<const QByteArray>;
 class IconBytesCache {
 public:
     static constexpr std::size_t kCapacity = 16u * 1024u * 1024u;
-    explicit IconBytesCache(std::size_t capacity = kCapacity) : capacity_(capacity) {}
+    explicit IconBytesCache(std::size_t capacity = kCapacity) : capacity_(capacity) {
+        index_.reserve(1024);
+    }
 
     // None when the key is absent; a held "no bytes" entry is a null pointer. Marks the entry
     // as most recently used.
@@ -54,7 +57,14 @@ private:
     std::size_t capacity_;
     std::size_t total_ = 0;
     std::list<Entry> order_;  // least recently used first
-    std::unordered_map<QString, std::list<Entry>::iterator> index_;
+    // The standard library's byte hash: Qt's seeded string hash costs most of a lookup here.
+    struct KeyHash {
+        std::size_t operator()(const QString& key) const noexcept {
+            return std::hash<std::u16string_view>{}(std::u16string_view(
+                reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size())));
+        }
+    };
+    std::unordered_map<QString, std::list<Entry>::iterator, KeyHash> index_;
 };
 
 // The process-wide caches: remote icons by URL, decoded Base64 payloads by the whole URL.
