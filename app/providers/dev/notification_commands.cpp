@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <unistd.h>
+
 #include "app/common/platform_notification_routing.h"
 #include "app/common/util/message_exception.h"
 #include "app/providers/app.h"
@@ -151,13 +153,24 @@ public:
     }
 
 private:
-    static fs::path folder() { return fs::temp_directory_path() / "velquin-dev-notifications"; }
+    // One folder per process: runs side by side (the tests) must not empty each other's.
+    static fs::path folder() {
+        return fs::temp_directory_path() /
+               ("velquin-dev-notifications-" + std::to_string(::getpid()));
+    }
     static fs::path emptied(const fs::path& dir) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         return dir;
     }
 
+    // Declared first, so it goes last: the folder outlives what writes into it.
+    struct FolderCleanup {
+        ~FolderCleanup() {
+            std::error_code ec;
+            fs::remove_all(folder(), ec);
+        }
+    } cleanup_;
     std::ostream& out_;
     DemoOperator demo_;
     std::unique_ptr<AtomicFilePreferencesStore> store_;
