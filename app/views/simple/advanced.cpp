@@ -37,14 +37,6 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 
-engine::TextStyle styleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted = false,
-                          bool strong = false) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    o.strong = strong;
-    return simpleTextStyleOf(context, role, o);
-}
-
 ViewPtr glyphOf(const orlith::GlyphPtr& glyph, double size = 22) {
     orlith::GlyphIcon::Options o;
     o.size = size;
@@ -63,14 +55,15 @@ ViewPtr lockedItem(engine::BuildContext& context, const orlith::GlyphPtr& glyph,
                    QString subtitle, const char* key) {
     ListItem::Parts parts;
     parts.leading = glyphOf(glyph);
-    parts.subtitle =
-        engine::text(std::move(subtitle), styleOf(context, SimpleTextStyle::caption, true));
+    parts.subtitle = engine::text(std::move(subtitle),
+                                  simpleTextStyleOf(context, SimpleTextStyle::caption, true));
     orlith::GlyphIcon::Options lock;
     lock.size = 18;
     lock.color = orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant;
     parts.trailing = make<orlith::GlyphIcon>(MeGlyphs::lock(), lock);
-    return ListItem::plain(engine::text(std::move(title), styleOf(context, SimpleTextStyle::body)),
-                           std::move(parts), {}, engine::valueKey(QString::fromLatin1(key)));
+    return ListItem::plain(
+        engine::text(std::move(title), simpleTextStyleOf(context, SimpleTextStyle::body)),
+        std::move(parts), {}, engine::valueKey(QString::fromLatin1(key)));
 }
 
 ViewPtr lockedCard(engine::BuildContext& context, const AppLocalizations& l10n, bool guest) {
@@ -81,10 +74,10 @@ ViewPtr lockedCard(engine::BuildContext& context, const AppLocalizations& l10n, 
     return make<orlith::Card>(
         o, column({engine::text(guest ? l10n.advancedSettingsLoginRequired()
                                       : l10n.advancedSettingsProfessionalRequired(),
-                                styleOf(context, SimpleTextStyle::title, false, true)),
+                                simpleTextStyleOf(context, SimpleTextStyle::title, false, true)),
                    engine::text(guest ? l10n.advancedSettingsDescription()
                                       : l10n.advancedSettingsUpgradeHint(),
-                                styleOf(context, SimpleTextStyle::caption, true)),
+                                simpleTextStyleOf(context, SimpleTextStyle::caption, true)),
                    make<engine::Align>(engine::Alignment::centerLeft(),
                                        make<PlatformMembershipAction>(false))},
                   10));
@@ -143,7 +136,7 @@ engine::ViewPtr SimpleAdvancedSettingsPage::build(engine::BuildContext& context,
             });
         };
         bypass.icon = MeGlyphs::bypassPrivate();
-        bypass.titleStyle = styleOf(context, SimpleTextStyle::body);
+        bypass.titleStyle = simpleTextStyleOf(context, SimpleTextStyle::body);
         rows.push_back(make<ConfigToggleItem>(
             std::move(bypass), engine::valueKey(QStringLiteral("advanced-bypass-private"))));
 
@@ -161,7 +154,7 @@ engine::ViewPtr SimpleAdvancedSettingsPage::build(engine::BuildContext& context,
             });
         };
         lan.icon = MeGlyphs::allowLan();
-        lan.titleStyle = styleOf(context, SimpleTextStyle::body);
+        lan.titleStyle = simpleTextStyleOf(context, SimpleTextStyle::body);
         rows.push_back(make<ConfigToggleItem>(
             std::move(lan), engine::valueKey(QStringLiteral("advanced-allow-lan"))));
 
@@ -176,12 +169,13 @@ engine::ViewPtr SimpleAdvancedSettingsPage::build(engine::BuildContext& context,
                 copy.onPressed = [a = *address] { copyLanAddress(a); };
             ListItem::Parts parts;
             parts.leading = glyphOf(MeGlyphs::link());
-            parts.subtitle = engine::text(address.value_or(l10n.noNetwork()),
-                                          styleOf(context, SimpleTextStyle::caption, true));
+            parts.subtitle =
+                engine::text(address.value_or(l10n.noNetwork()),
+                             simpleTextStyleOf(context, SimpleTextStyle::caption, true));
             parts.trailing = make<orlith::IconButton>(
                 copy, engine::valueKey(QStringLiteral("advanced-lan-copy")));
             rows.push_back(ListItem::plain(
-                engine::text(l10n.intranetIP(), styleOf(context, SimpleTextStyle::body)),
+                engine::text(l10n.intranetIP(), simpleTextStyleOf(context, SimpleTextStyle::body)),
                 std::move(parts), {}, engine::valueKey(QStringLiteral("advanced-lan-endpoint"))));
         }
     } else {

@@ -122,13 +122,6 @@ ViewPtr oneLine(QString text, engine::TextStyle style) {
     return make<engine::Text>(std::move(text), o);
 }
 
-engine::TextStyle styleOf(engine::BuildContext& context, S role, bool muted, bool strong) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    o.strong = strong;
-    return simpleTextStyleOf(context, role, o);
-}
-
 class CurrentDelay final : public reactive::ConsumerView {
 public:
     CurrentDelay(std::string name, std::optional<std::string> testUrl)
@@ -144,7 +137,7 @@ public:
         const engine::Color color = orlith::toEngineColor(
             DelayColorScheme::delayColor(scheme, delay).value_or(scheme.onSurfaceVariant));
         const AppLocalizations l10n = AppLocalizations::of(context);
-        engine::TextStyle style = styleOf(context, S::caption, false, false);
+        engine::TextStyle style = simpleTextStyleOf(context, S::caption, false, false);
         style.color = color;
         engine::BoxDecoration dot;
         dot.color = color;
@@ -240,8 +233,8 @@ public:
         engine::FlexConfig titleRow = engine::rowConfig();
         titleRow.spacing = 5;
         titleRow.mainAxisSize = engine::MainAxisSize::min;
-        std::vector<ViewPtr> titleItems{
-            make<engine::Flexible>(oneLine(title, styleOf(context, S::body, false, true)))};
+        std::vector<ViewPtr> titleItems{make<engine::Flexible>(
+            oneLine(title, simpleTextStyleOf(context, S::body, false, true)))};
         if (ViewPtr rate = simpleLineRateTag(rateLine ? &*rateLine : nullptr)) {
             titleItems.push_back(rate);
         }
@@ -255,7 +248,7 @@ public:
         } else {
             second =
                 oneLine(in.accountLine ? SimpleModeL10n::simpleLabel(mode) : account.summary(l10n),
-                        styleOf(context, S::caption, true, false));
+                        simpleTextStyleOf(context, S::caption, true, false));
         }
         engine::FlexConfig column = engine::columnConfig();
         column.crossAxisAlignment = engine::CrossAxisAlignment::start;

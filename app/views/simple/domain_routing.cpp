@@ -51,12 +51,6 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 
-engine::TextStyle styleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted = false) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    return simpleTextStyleOf(context, role, o);
-}
-
 QString routeLabel(DomainRoute route, const AppLocalizations& l10n) {
     return route == DomainRoute::direct ? l10n.direct() : l10n.domainRoutingCurrentLine();
 }
@@ -172,30 +166,32 @@ private:
                  const AppLocalizations& l10n) {
         if (!ref.watch(domainRoutingAllowedProvider))
             return make<SimplePageBody>(
-                false, std::vector<ViewPtr>{engine::text(l10n.domainRoutingLocked(),
-                                                         styleOf(context, SimpleTextStyle::body))});
+                false, std::vector<ViewPtr>{
+                           engine::text(l10n.domainRoutingLocked(),
+                                        simpleTextStyleOf(context, SimpleTextStyle::body))});
         const reactive::AsyncValue<DomainRoutes>& value = ref.watch(domainRoutingProvider);
         if (value.hasError()) {
             orlith::LabelButtonOptions retry;
             retry.onTap = [&ref] { ref.notifier(domainRoutingProvider).reload(); };
             return make<SimplePageBody>(
-                false,
-                std::vector<ViewPtr>{engine::text(l10n.domainRoutingLoadFailed(),
-                                                  styleOf(context, SimpleTextStyle::body)),
-                                     make<engine::Align>(engine::Alignment::centerLeft(),
-                                                         make<orlith::TextButton>(
-                                                             retry, engine::text(l10n.retry())))});
+                false, std::vector<ViewPtr>{
+                           engine::text(l10n.domainRoutingLoadFailed(),
+                                        simpleTextStyleOf(context, SimpleTextStyle::body)),
+                           make<engine::Align>(
+                               engine::Alignment::centerLeft(),
+                               make<orlith::TextButton>(retry, engine::text(l10n.retry())))});
         }
         if (!value.hasData())
             return make<engine::Center>(
-                engine::text(l10n.loading(), styleOf(context, SimpleTextStyle::body)));
+                engine::text(l10n.loading(), simpleTextStyleOf(context, SimpleTextStyle::body)));
         const DomainRoutes routes = *value.valueOrNull();
         reactive::Container* container = &ref.container();
         std::vector<ViewPtr> rows;
         for (const auto& [domain, route] : routes) {
             ListItem::Parts parts;
-            parts.subtitle = engine::text(routeLabel(route, l10n),
-                                          styleOf(context, SimpleTextStyle::caption, true));
+            parts.subtitle =
+                engine::text(routeLabel(route, l10n),
+                             simpleTextStyleOf(context, SimpleTextStyle::caption, true));
             std::function<void()> tap;
             if (!saving_)
                 tap = [this, container, routes, d = domain] {
@@ -203,7 +199,7 @@ private:
                 };
             rows.push_back(ListItem::plain(
                 engine::text(QString::fromStdString(domain),
-                             styleOf(context, SimpleTextStyle::body)),
+                             simpleTextStyleOf(context, SimpleTextStyle::body)),
                 std::move(parts), std::move(tap),
                 engine::valueKey(QString::fromStdString("domain-routing-rule-" + domain))));
         }
@@ -214,15 +210,16 @@ private:
         std::function<void()> addTap;
         if (!saving_ && routes.size() < kMaxDomainRoutes)
             addTap = [this, container, routes] { edit(*container, routes, std::nullopt).detach(); };
-        rows.push_back(ListItem::plain(
-            engine::text(l10n.domainRoutingAdd(), styleOf(context, SimpleTextStyle::body)),
-            std::move(add), std::move(addTap),
-            engine::valueKey(QStringLiteral("domain-routing-add"))));
+        rows.push_back(
+            ListItem::plain(engine::text(l10n.domainRoutingAdd(),
+                                         simpleTextStyleOf(context, SimpleTextStyle::body)),
+                            std::move(add), std::move(addTap),
+                            engine::valueKey(QStringLiteral("domain-routing-add"))));
         return make<SimplePageBody>(
-            false,
-            std::vector<ViewPtr>{engine::text(l10n.domainRoutingHint(),
-                                              styleOf(context, SimpleTextStyle::caption, true)),
-                                 settingsSection(std::move(rows))});
+            false, std::vector<ViewPtr>{
+                       engine::text(l10n.domainRoutingHint(),
+                                    simpleTextStyleOf(context, SimpleTextStyle::caption, true)),
+                       settingsSection(std::move(rows))});
     }
 
     static base::Task<void> run(engine::WeakRef<DomainRoutingPageState> self,

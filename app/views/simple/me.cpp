@@ -73,14 +73,8 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 
-engine::TextStyle styleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted = false) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    return simpleTextStyleOf(context, role, o);
-}
-
 ViewPtr bodyText(engine::BuildContext& context, QString text) {
-    return engine::text(std::move(text), styleOf(context, SimpleTextStyle::body));
+    return engine::text(std::move(text), simpleTextStyleOf(context, SimpleTextStyle::body));
 }
 
 ViewPtr glyphOf(const orlith::GlyphPtr& glyph, double size = 22) {
@@ -158,7 +152,7 @@ ViewPtr toggle(engine::BuildContext& context, const orlith::GlyphPtr& glyph,
     o.titleOf = std::move(title);
     o.onChanged = std::move(onChanged);
     o.icon = glyph;
-    o.titleStyle = styleOf(context, SimpleTextStyle::body);
+    o.titleStyle = simpleTextStyleOf(context, SimpleTextStyle::body);
     return make<ConfigToggleItem>(std::move(o));
 }
 
@@ -218,7 +212,7 @@ ViewPtr accountSection(engine::BuildContext& context, reactive::ViewRef& ref,
         quota.push_back(engine::text(
             summary->unlimited ? l10n.platformDeviceUnlimited()
                                : l10n.platformDeviceQuotaShort(summary->used, summary->limit),
-            styleOf(context, SimpleTextStyle::caption, true)));
+            simpleTextStyleOf(context, SimpleTextStyle::caption, true)));
     quota.push_back(chevron(context));
     rows.push_back(row(context, MeGlyphs::devices(), l10n.platformDevices(),
                        trailingRow(std::move(quota)), [&context, &ref] {
@@ -299,7 +293,7 @@ ViewPtr notificationsSection(engine::BuildContext& context, reactive::ViewRef& r
                   [](const PlatformNotificationState& s) { return s.unreadCount; });
     std::vector<ViewPtr> end;
     if (unread > 0) {
-        engine::TextStyle style = styleOf(context, SimpleTextStyle::caption, true);
+        engine::TextStyle style = simpleTextStyleOf(context, SimpleTextStyle::caption, true);
         style.color =
             orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).primary);
         end.push_back(engine::text(QString::number(unread), style));
@@ -334,7 +328,7 @@ ViewPtr generalSection(engine::BuildContext& context, reactive::ViewRef& ref,
     const std::optional<Locale> current = getLocaleForString(savedText);
     const ThemeMode mode =
         ref.watch(themeSettingProvider, [](const ThemeProps& t) { return t.themeMode; });
-    const engine::TextStyle body = styleOf(context, SimpleTextStyle::body);
+    const engine::TextStyle body = simpleTextStyleOf(context, SimpleTextStyle::body);
     std::vector<ViewPtr> rows;
     ListItem::Parts language;
     language.leading = glyphOf(MeGlyphs::language());

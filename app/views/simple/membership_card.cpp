@@ -159,14 +159,6 @@ using engine::make;
 using engine::ViewPtr;
 using S = SimpleTextStyle;
 
-engine::TextStyle styleOf(engine::BuildContext& context, S role, bool muted = false,
-                          bool strong = false) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    o.strong = strong;
-    return simpleTextStyleOf(context, role, o);
-}
-
 ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {},
                engine::TextAlign align = engine::TextAlign::start) {
     engine::Text::Options o;
@@ -264,11 +256,13 @@ ViewPtr compactBody(engine::BuildContext& context, const SimpleAccountPresentati
     if (!paid) {
         heading.push_back(textOf(status == SimpleAccountStatus::guest ? l10n.simpleWelcome()
                                                                       : l10n.platformCurrentPlan(),
-                                 styleOf(context, S::caption, true)));
+                                 simpleTextStyleOf(context, S::caption, true)));
     }
-    heading.push_back(textOf(account.name(l10n), styleOf(context, S::plan, false, true), 2));
+    heading.push_back(
+        textOf(account.name(l10n), simpleTextStyleOf(context, S::plan, false, true), 2));
     if (paid) {
-        heading.push_back(textOf(account.expiry(l10n), styleOf(context, S::caption, true)));
+        heading.push_back(
+            textOf(account.expiry(l10n), simpleTextStyleOf(context, S::caption, true)));
     }
     engine::FlexConfig top = engine::rowConfig(engine::MainAxisAlignment::spaceBetween,
                                                engine::CrossAxisAlignment::start);
@@ -283,10 +277,11 @@ ViewPtr compactBody(engine::BuildContext& context, const SimpleAccountPresentati
     if (!paid) {
         engine::FlexConfig row = engine::rowConfig(engine::MainAxisAlignment::spaceBetween);
         row.spacing = 12;
-        rows.push_back(engine::row({make<engine::Flexible>(textOf(
-                                        account.summary(l10n), styleOf(context, S::caption, true))),
-                                    make<PlatformMembershipAction>(true)},
-                                   row));
+        rows.push_back(
+            engine::row({make<engine::Flexible>(textOf(
+                             account.summary(l10n), simpleTextStyleOf(context, S::caption, true))),
+                         make<PlatformMembershipAction>(true)},
+                        row));
     }
     if (auto error = account.state().error()) {
         rows.push_back(make<InlineMessage>(*error, orlith::BannerLevel::error));
@@ -305,9 +300,9 @@ ViewPtr fullBody(engine::BuildContext& context, const SimpleAccountPresentation&
     for (PlanCardPart part : planCardParts(account, true)) {
         switch (part) {
             case PlanCardPart::accountLine:
-                rows.push_back(
-                    metaRow(textOf(l10n.platformAccount(), styleOf(context, S::caption, true)),
-                            make<SimpleStatusBadge>(account.badge(l10n), account.active())));
+                rows.push_back(metaRow(
+                    textOf(l10n.platformAccount(), simpleTextStyleOf(context, S::caption, true)),
+                    make<SimpleStatusBadge>(account.badge(l10n), account.active())));
                 break;
             case PlanCardPart::email: {
                 SimpleTextOptions o;
@@ -319,25 +314,26 @@ ViewPtr fullBody(engine::BuildContext& context, const SimpleAccountPresentation&
             }
             case PlanCardPart::name:
                 rows.push_back(gap(15));
-                rows.push_back(
-                    textOf(account.name(l10n), styleOf(context, S::title, false, true), 2));
+                rows.push_back(textOf(account.name(l10n),
+                                      simpleTextStyleOf(context, S::title, false, true), 2));
                 break;
             case PlanCardPart::remainingRow:
                 rows.push_back(gap(20));
-                rows.push_back(metaRow(
-                    textOf(account.remainingLabel(l10n), styleOf(context, S::caption, true)),
-                    textOf(remainingShareText(figures.remainingShare, l10n),
-                           styleOf(context, S::caption, true))));
+                rows.push_back(metaRow(textOf(account.remainingLabel(l10n),
+                                              simpleTextStyleOf(context, S::caption, true)),
+                                       textOf(remainingShareText(figures.remainingShare, l10n),
+                                              simpleTextStyleOf(context, S::caption, true))));
                 break;
             case PlanCardPart::remainingFigure: {
                 const TrafficAmount left = account.remainingTraffic();
-                engine::TextStyle value = styleOf(context, S::value, false, true);
+                engine::TextStyle value = simpleTextStyleOf(context, S::value, false, true);
                 value.letterSpacing = -1;
-                engine::TextSpan span{left.value,
-                                      value,
-                                      {engine::TextSpan{QStringLiteral(" ") + left.unit,
-                                                        styleOf(context, S::account, false, true),
-                                                        {}}}};
+                engine::TextSpan span{
+                    left.value,
+                    value,
+                    {engine::TextSpan{QStringLiteral(" ") + left.unit,
+                                      simpleTextStyleOf(context, S::account, false, true),
+                                      {}}}};
                 engine::SemanticsConfiguration semantics;
                 semantics.label = l10n.simpleRemainingTraffic();
                 semantics.value = account.traffic();
@@ -369,23 +365,24 @@ ViewPtr fullBody(engine::BuildContext& context, const SimpleAccountPresentation&
                 rows.push_back(gap(9));
                 rows.push_back(metaRow(textOf(l10n.simpleUsedTraffic() + QLatin1Char(' ') +
                                                   trafficText(figures.traffic->used()),
-                                              styleOf(context, S::caption, true)),
+                                              simpleTextStyleOf(context, S::caption, true)),
                                        textOf(l10n.simpleTotalTraffic() + QLatin1Char(' ') +
                                                   trafficText(figures.traffic->total),
-                                              styleOf(context, S::caption, true))));
+                                              simpleTextStyleOf(context, S::caption, true))));
                 break;
             case PlanCardPart::divider:
                 rows.push_back(make<orlith::Divider>(24));
                 break;
             case PlanCardPart::resetCountdown:
                 rows.push_back(
-                    metaRow(textOf(l10n.simpleResetCountdown(), styleOf(context, S::caption, true)),
+                    metaRow(textOf(l10n.simpleResetCountdown(),
+                                   simpleTextStyleOf(context, S::caption, true)),
                             make<PlatformResetCountdown>(*state.subscription->nextResetAt)));
                 break;
             case PlanCardPart::expiryRow:
                 rows.push_back(
-                    metaRow(textOf(l10n.expireTime(), styleOf(context, S::caption, true)),
-                            textOf(account.expiry(l10n), styleOf(context, S::caption))));
+                    metaRow(textOf(l10n.expireTime(), simpleTextStyleOf(context, S::caption, true)),
+                            textOf(account.expiry(l10n), simpleTextStyleOf(context, S::caption))));
                 break;
             case PlanCardPart::updatedRow: {
                 orlith::GlyphIcon::Options icon;
@@ -394,7 +391,7 @@ ViewPtr fullBody(engine::BuildContext& context, const SimpleAccountPresentation&
                 rows.push_back(gap(8));
                 rows.push_back(metaRow(textOf(l10n.simpleUpdatedAt(simpleUpdateTime(
                                                   l10n, DateTime{*state.lastSync * 1000, false})),
-                                              styleOf(context, S::caption, true)),
+                                              simpleTextStyleOf(context, S::caption, true)),
                                        make<orlith::GlyphIcon>(AppGlyphs::cloudSync(), icon)));
                 break;
             }
@@ -436,7 +433,7 @@ public:
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef&) override {
         // Monospaced digits keep the text from jittering as it ticks.
         const engine::TextStyle style =
-            FontFamilyTextStyle::toJetBrainsMono(styleOf(context, S::caption));
+            FontFamilyTextStyle::toJetBrainsMono(simpleTextStyleOf(context, S::caption));
         return textOf(resetCountdownText(view().resetAtSeconds, now().millisSinceEpoch()), style);
     }
 
@@ -518,9 +515,10 @@ engine::ViewPtr PlatformMembershipAction::build(engine::BuildContext& context,
     style.tapTargetSize = orlith::TapTargetSize::shrinkWrap;
     o.style = orlith::ButtonStyle::from(style);
     return make<orlith::TextButton>(
-        o, engine::row({make<engine::Flexible>(textOf(label, styleOf(context, S::caption), 1)),
-                        make<orlith::GlyphIcon>(AppGlyphs::chevronForward(), icon)},
-                       row));
+        o, engine::row(
+               {make<engine::Flexible>(textOf(label, simpleTextStyleOf(context, S::caption), 1)),
+                make<orlith::GlyphIcon>(AppGlyphs::chevronForward(), icon)},
+               row));
 }
 
 engine::ViewPtr SimpleAccountEmptyState::build(engine::BuildContext& context,
@@ -555,12 +553,12 @@ engine::ViewPtr SimpleAccountEmptyState::build(engine::BuildContext& context,
     const QString title = signInTitle        ? l10n.simpleLoginPobbi()
                           : account.active() ? l10n.simpleNoAvailableLine()
                                              : account.linesTitle(l10n);
-    rows.push_back(
-        textOf(title, styleOf(context, S::emptyTitle, false, true), {}, engine::TextAlign::center));
+    rows.push_back(textOf(title, simpleTextStyleOf(context, S::emptyTitle, false, true), {},
+                          engine::TextAlign::center));
     const QString caption = account.state().error().value_or(
         account.active() ? l10n.simpleLinesSyncNotice() : account.summary(l10n));
-    rows.push_back(
-        textOf(caption, styleOf(context, S::caption, true), {}, engine::TextAlign::center));
+    rows.push_back(textOf(caption, simpleTextStyleOf(context, S::caption, true), {},
+                          engine::TextAlign::center));
     if (!account.active()) {
         rows.push_back(make<PlatformMembershipAction>(false));
     }
@@ -577,7 +575,7 @@ engine::ViewPtr PlatformLogoutButton::build(engine::BuildContext& context,
         return make<engine::SizedBox>(0.0, 0.0);
     }
     const AppLocalizations l10n = AppLocalizations::of(context);
-    engine::TextStyle style = styleOf(context, S::body);
+    engine::TextStyle style = simpleTextStyleOf(context, S::body);
     style.color = orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).error);
     orlith::LabelButtonOptions o;
     o.onTap = [&ref] { runAccount(ref, true); };

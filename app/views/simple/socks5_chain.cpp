@@ -73,12 +73,6 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 
-engine::TextStyle styleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted = false) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    return simpleTextStyleOf(context, role, o);
-}
-
 std::optional<std::string> subscriptionEmail(const PlatformAccountState& s) {
     if (!s.subscription)
         return std::nullopt;
@@ -253,22 +247,23 @@ private:
             orlith::LabelButtonOptions retry;
             retry.onTap = [&ref] { ref.notifier(socks5ChainProvider).reload(); };
             return make<SimplePageBody>(
-                false,
-                std::vector<ViewPtr>{engine::text(l10n.socks5ChainLoadFailed(),
-                                                  styleOf(context, SimpleTextStyle::body)),
-                                     make<engine::Align>(engine::Alignment::centerLeft(),
-                                                         make<orlith::TextButton>(
-                                                             retry, engine::text(l10n.retry())))});
+                false, std::vector<ViewPtr>{
+                           engine::text(l10n.socks5ChainLoadFailed(),
+                                        simpleTextStyleOf(context, SimpleTextStyle::body)),
+                           make<engine::Align>(
+                               engine::Alignment::centerLeft(),
+                               make<orlith::TextButton>(retry, engine::text(l10n.retry())))});
         }
         if (!value.hasData())
             return make<engine::Center>(
-                engine::text(l10n.loading(), styleOf(context, SimpleTextStyle::body)));
+                engine::text(l10n.loading(), simpleTextStyleOf(context, SimpleTextStyle::body)));
         const Socks5ChainConfig stored = *value.valueOrNull();
         const bool allowed = ref.watch(socks5ChainAllowedProvider);
         reactive::Container* container = &ref.container();
 
-        std::vector<ViewPtr> children{engine::text(l10n.socks5ChainDescription(),
-                                                   styleOf(context, SimpleTextStyle::body, true))};
+        std::vector<ViewPtr> children{
+            engine::text(l10n.socks5ChainDescription(),
+                         simpleTextStyleOf(context, SimpleTextStyle::body, true))};
         if (!allowed) {
             orlith::Card::Options card;
             card.passive = true;
@@ -277,11 +272,12 @@ private:
                                                         engine::CrossAxisAlignment::stretch,
                                                         engine::MainAxisSize::min, 12);
             children.push_back(make<orlith::Card>(
-                card, engine::column({engine::text(l10n.socks5ChainLocked(),
-                                                   styleOf(context, SimpleTextStyle::body)),
-                                      make<engine::Align>(engine::Alignment::centerLeft(),
-                                                          make<PlatformMembershipAction>(false))},
-                                     c)));
+                card,
+                engine::column({engine::text(l10n.socks5ChainLocked(),
+                                             simpleTextStyleOf(context, SimpleTextStyle::body)),
+                                make<engine::Align>(engine::Alignment::centerLeft(),
+                                                    make<PlatformMembershipAction>(false))},
+                               c)));
         }
         std::vector<ViewPtr> rows;
         if (allowed || stored.enabled) {
@@ -291,7 +287,7 @@ private:
             toggle.onChanged = [this, container, stored](reactive::ViewRef&, bool v) {
                 toggled(*container, stored, v);
             };
-            toggle.titleStyle = styleOf(context, SimpleTextStyle::body);
+            toggle.titleStyle = simpleTextStyleOf(context, SimpleTextStyle::body);
             rows.push_back(make<ConfigToggleItem>(
                 std::move(toggle), engine::valueKey(QStringLiteral("socks5-chain-toggle"))));
         }
@@ -300,27 +296,28 @@ private:
             orlith::GlyphIcon::Options icon;
             icon.size = 22;
             parts.leading = make<orlith::GlyphIcon>(MeGlyphs::link(), icon);
-            parts.subtitle = engine::text(stored.host.empty()
-                                              ? l10n.socks5ChainNotConfigured()
-                                              : QString::fromStdString(stored.host) +
-                                                    QLatin1Char(':') + QString::number(stored.port),
-                                          styleOf(context, SimpleTextStyle::caption, true));
+            parts.subtitle = engine::text(
+                stored.host.empty() ? l10n.socks5ChainNotConfigured()
+                                    : QString::fromStdString(stored.host) + QLatin1Char(':') +
+                                          QString::number(stored.port),
+                simpleTextStyleOf(context, SimpleTextStyle::caption, true));
             std::function<void()> tap;
             if (!saving_)
                 tap = [this, container, stored] { edit(weak(this), *container, stored).detach(); };
-            rows.push_back(ListItem::plain(
-                engine::text(l10n.socks5ChainEndpoint(), styleOf(context, SimpleTextStyle::body)),
-                std::move(parts), std::move(tap),
-                engine::valueKey(QStringLiteral("socks5-chain-edit"))));
+            rows.push_back(
+                ListItem::plain(engine::text(l10n.socks5ChainEndpoint(),
+                                             simpleTextStyleOf(context, SimpleTextStyle::body)),
+                                std::move(parts), std::move(tap),
+                                engine::valueKey(QStringLiteral("socks5-chain-edit"))));
         }
         children.push_back(
             settingsSection(std::move(rows), std::nullopt, l10n.socks5ChainSupplyHint()));
         if (stored.enabled && !allowed)
-            children.push_back(
-                engine::text(l10n.socks5ChainBlocked(), styleOf(context, SimpleTextStyle::body)));
+            children.push_back(engine::text(l10n.socks5ChainBlocked(),
+                                            simpleTextStyleOf(context, SimpleTextStyle::body)));
         if (saving_)
-            children.push_back(
-                engine::text(l10n.loading(), styleOf(context, SimpleTextStyle::caption, true)));
+            children.push_back(engine::text(
+                l10n.loading(), simpleTextStyleOf(context, SimpleTextStyle::caption, true)));
         return make<SimplePageBody>(false, std::move(children));
     }
 

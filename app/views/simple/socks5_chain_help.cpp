@@ -16,14 +16,6 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 
-engine::TextStyle styleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted = false,
-                          bool strong = false) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    o.strong = strong;
-    return simpleTextStyleOf(context, role, o);
-}
-
 ViewPtr column(std::vector<ViewPtr> children, double spacing) {
     engine::FlexConfig c =
         engine::columnConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::stretch,
@@ -34,22 +26,23 @@ ViewPtr column(std::vector<ViewPtr> children, double spacing) {
 ViewPtr helpSection(engine::BuildContext& context, QString title, std::vector<ViewPtr> children) {
     return make<engine::Padding>(
         engine::EdgeInsets{0, 14, 0, 0},
-        column(
-            {engine::text(std::move(title), styleOf(context, SimpleTextStyle::title, false, true)),
-             make<engine::DefaultTextStyle>(styleOf(context, SimpleTextStyle::body),
-                                            column(std::move(children), 12))},
-            12));
+        column({engine::text(std::move(title),
+                             simpleTextStyleOf(context, SimpleTextStyle::title, false, true)),
+                make<engine::DefaultTextStyle>(simpleTextStyleOf(context, SimpleTextStyle::body),
+                                               column(std::move(children), 12))},
+               12));
 }
 
 ViewPtr useCase(engine::BuildContext& context, QString title, QString description) {
-    return column(
-        {engine::text(std::move(title), styleOf(context, SimpleTextStyle::body, false, true)),
-         engine::text(std::move(description), styleOf(context, SimpleTextStyle::body, true))},
-        4);
+    return column({engine::text(std::move(title),
+                                simpleTextStyleOf(context, SimpleTextStyle::body, false, true)),
+                   engine::text(std::move(description),
+                                simpleTextStyleOf(context, SimpleTextStyle::body, true))},
+                  4);
 }
 
 ViewPtr bodyText(engine::BuildContext& context, QString text) {
-    return engine::text(std::move(text), styleOf(context, SimpleTextStyle::body));
+    return engine::text(std::move(text), simpleTextStyleOf(context, SimpleTextStyle::body));
 }
 
 }  // namespace
@@ -60,7 +53,7 @@ engine::ViewPtr Socks5ChainHelpPage::build(engine::BuildContext& context) const 
     card.passive = true;
     card.padding = engine::EdgeInsets::all(16);
     engine::Text::Options centred;
-    centred.style = styleOf(context, SimpleTextStyle::body, false, true);
+    centred.style = simpleTextStyleOf(context, SimpleTextStyle::body, false, true);
     centred.align = engine::TextAlign::center;
     SimpleActionButton::Options back;
     back.onPressed = [&context] {
@@ -74,7 +67,8 @@ engine::ViewPtr Socks5ChainHelpPage::build(engine::BuildContext& context) const 
                          orlith::textStyleOf(context, orlith::AppTextStyle::title2, true))),
         bodyText(context, l10n.socks5ChainHelpIntro()),
         make<orlith::Card>(card, make<engine::Text>(l10n.socks5ChainHelpRoute(), centred)),
-        engine::text(l10n.socks5ChainHelpExit(), styleOf(context, SimpleTextStyle::body, true)),
+        engine::text(l10n.socks5ChainHelpExit(),
+                     simpleTextStyleOf(context, SimpleTextStyle::body, true)),
         helpSection(
             context, l10n.socks5ChainHelpScenarios(),
             {useCase(context, l10n.socks5ChainHelpAiTitle(), l10n.socks5ChainHelpAi()),

@@ -58,13 +58,6 @@ const orlith::GlyphPtr& arrowDown() {
     return g;
 }
 
-engine::TextStyle styleOf(engine::BuildContext& context, S role, bool muted, bool strong) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    o.strong = strong;
-    return simpleTextStyleOf(context, role, o);
-}
-
 ViewPtr line(QString s, engine::TextStyle style) {
     engine::Text::Options o;
     o.style = std::move(style);
@@ -76,7 +69,7 @@ ViewPtr line(QString s, engine::TextStyle style) {
 ViewPtr tile(engine::BuildContext& context, bool upload, double speed, double total,
              const AppLocalizations& l10n) {
     const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
-    const engine::TextStyle caption = styleOf(context, S::caption, true, false);
+    const engine::TextStyle caption = simpleTextStyleOf(context, S::caption, true, false);
     orlith::GlyphIcon::Options icon;
     icon.size = 14;
     icon.color = scheme.onSurfaceVariant;
@@ -88,7 +81,7 @@ ViewPtr tile(engine::BuildContext& context, bool upload, double speed, double to
         head);
     const TrafficAmount s = traffic(speed);
     const TrafficAmount t = traffic(total);
-    engine::TextStyle number = styleOf(context, S::speed, false, true);
+    engine::TextStyle number = simpleTextStyleOf(context, S::speed, false, true);
     ViewPtr speedRow =
         engine::row({make<engine::Flexible>(line(s.value, number)),
                      line(QLatin1Char(' ') + s.unit + QStringLiteral("/s"), caption)},
@@ -138,8 +131,9 @@ ViewPtr SimpleNetworkSpeedCard::build(engine::BuildContext& context, reactive::V
     head.spacing = 8;
     ViewPtr heading = engine::row(
         {make<orlith::GlyphIcon>(gauge(), icon),
-         make<engine::Expanded>(line(l10n.networkSpeed(), styleOf(context, S::body, false, true))),
-         line(l10n.simpleThisSession(), styleOf(context, S::caption, true, false))},
+         make<engine::Expanded>(
+             line(l10n.networkSpeed(), simpleTextStyleOf(context, S::body, false, true))),
+         line(l10n.simpleThisSession(), simpleTextStyleOf(context, S::caption, true, false))},
         head);
     engine::FlexConfig tiles = engine::rowConfig();
     tiles.spacing = 10;

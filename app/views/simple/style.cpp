@@ -45,4 +45,12 @@ engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextSty
     return style;
 }
 
+engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted,
+                                    bool strong) {
+    SimpleTextOptions o;
+    o.muted = muted;
+    o.strong = strong;
+    return simpleTextStyleOf(context, role, o);
+}
+
 }  // namespace velquin

@@ -37,5 +37,8 @@ struct SimpleTextOptions {
 // The role's style on the kit's custom text style, coloured from the current scheme.
 engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextStyle role,
                                     SimpleTextOptions options = {});
+// The same with the two common options.
+engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted,
+                                    bool strong = false);
 
 }  // namespace velquin

@@ -85,13 +85,6 @@ ViewPtr line(QString s, engine::TextStyle style) {
     return make<engine::Text>(std::move(s), o);
 }
 
-engine::TextStyle styleOf(engine::BuildContext& context, S role, bool muted, bool strong) {
-    SimpleTextOptions o;
-    o.muted = muted;
-    o.strong = strong;
-    return simpleTextStyleOf(context, role, o);
-}
-
 ViewPtr updateCard(engine::BuildContext& context, const UpdateDownloadState& state,
                    CommonAction* action) {
     const AppLocalizations l10n = AppLocalizations::of(context);
@@ -104,7 +97,7 @@ ViewPtr updateCard(engine::BuildContext& context, const UpdateDownloadState& sta
     icon.size = 24;
     icon.color = ready ? orlith::ColorSchemeExtension::success(scheme) : scheme.primary;
     std::vector<ViewPtr> column{line(ready ? l10n.updateReady() : l10n.downloadingUpdate(),
-                                     styleOf(context, S::body, false, true))};
+                                     simpleTextStyleOf(context, S::body, false, true))};
     if (running) {
         std::optional<double> share;
         if (running->expected >= 1) {
@@ -112,10 +105,10 @@ ViewPtr updateCard(engine::BuildContext& context, const UpdateDownloadState& sta
         }
         column.push_back(make<orlith::LinearProgressIndicator>(
             share, std::nullopt, 4, engine::valueKey("update-status-progress")));
-        column.push_back(
-            line(updateProgressText(version, *running), styleOf(context, S::caption, true, false)));
+        column.push_back(line(updateProgressText(version, *running),
+                              simpleTextStyleOf(context, S::caption, true, false)));
     } else {
-        column.push_back(line(version, styleOf(context, S::caption, true, false)));
+        column.push_back(line(version, simpleTextStyleOf(context, S::caption, true, false)));
     }
     engine::FlexConfig col = engine::columnConfig();
     col.crossAxisAlignment = engine::CrossAxisAlignment::stretch;
