@@ -144,7 +144,7 @@ public:
         auto self = weak(this);
         c.onTap = [self] {
             if (self) {
-                self->activate();
+                self->activateByKey();
             }
         };
         if (view().enabled()) {
@@ -437,7 +437,9 @@ public:
 
     // ---- Activation, hover and focus ----
 
-    void activate() {
+    // Not `activate`: that name is the element lifecycle's hook (a subtree moved under a global
+    // key is reactivated), which must never press the button.
+    void activateByKey() {
         if (!view().enabled()) {
             return;
         }
@@ -462,13 +464,13 @@ public:
             actions_.insert(
                 engine::onIntent<engine::ActivateIntent>([self](const engine::ActivateIntent&) {
                     if (self) {
-                        self->activate();
+                        self->activateByKey();
                     }
                 }));
             actions_.insert(engine::onIntent<engine::ButtonActivateIntent>(
                 [self](const engine::ButtonActivateIntent&) {
                     if (self) {
-                        self->activate();
+                        self->activateByKey();
                     }
                 }));
         }

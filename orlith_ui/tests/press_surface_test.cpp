@@ -302,5 +302,18 @@ TEST_F(PressSurfaceTest, APressRegionMovedToANewParentDoesNotPress) {
     EXPECT_EQ(presses, 0);
 }
 
+TEST_F(PressSurfaceTest, ASurfaceMovedToANewParentDoesNotPress) {
+    auto key = engine::globalKey();
+    auto build = [&](bool wrapped) {
+        PressSurfaceOptions o = surface(PressLook::tint);
+        engine::ViewPtr s = make<PressSurface>(o, make<engine::SizedBox>(80.0, 40.0), key);
+        return wrapped ? make<engine::Opacity>(1.0, s) : s;
+    };
+    show(build(false));
+    show(build(true));
+    show(build(false));
+    EXPECT_EQ(presses, 0);
+}
+
 }  // namespace
 }  // namespace orlith
