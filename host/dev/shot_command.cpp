@@ -277,16 +277,21 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     if (o.screen == "cache-corrupt") {
         fs::create_directories(folders.home());
         std::ofstream(folders.home() / "shared_preferences.json") << "{\"velquin.config\": ";
-    } else if (o.dark || o.locale) {
-        // The stored settings carry the look, so what start-up opens (the double's update
-        // dialog) is drawn in it from the first frame.
+    } else {
+        // The stored settings carry the look, so what start-up opens is drawn in it from the
+        // first frame. The double's new version is skipped: its dialog would cover the screen.
         base::Json config = base::Json::object();
         if (o.dark) {
             config["themeProps"] = base::Json{{"themeMode", "dark"}};
         }
+        base::Json app = base::Json::object();
         if (o.locale) {
-            config["appSettingProps"] = base::Json{{"locale", o.locale->toStdString()}};
+            app["locale"] = o.locale->toStdString();
         }
+        if (o.screen != "forced-update") {
+            app["skippedUpdate"] = "9.9.0+1";
+        }
+        config["appSettingProps"] = app;
         base::Json prefs = base::Json::object();
         prefs["velquin.config"] = base::dumpCompact(config);
         fs::create_directories(folders.home());
