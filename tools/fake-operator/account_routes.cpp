@@ -596,8 +596,9 @@ struct FakeAccounts::State {
                                                   {"icon", "globe"}}})}});
         });
         // Test switches: an account's plan name, counters, allowance, expiry, reset time and
-        // status, or a failing sync ({"email", "plan_name", "u", "d", "transfer_enable",
-        // "expired_at", "next_reset_at", "status", "fail_sync"}).
+        // status, the plan's features, or a failing sync ({"email", "plan_name", "u", "d",
+        // "transfer_enable", "expired_at", "next_reset_at", "status", "fail_sync",
+        // "advanced_features_enabled", "socks5_chain_enabled"}).
         op.route("POST", "/__control/account", [self](const OperatorRequest& r) {
             const Json body = parse(r);
             std::lock_guard lock(self->mutex);
@@ -613,6 +614,11 @@ struct FakeAccounts::State {
                 a->spec.status = body["status"].get<std::string>();
             if (body.contains("fail_sync") && body["fail_sync"].is_boolean())
                 a->failSync = body["fail_sync"].get<bool>();
+            if (body.contains("advanced_features_enabled") &&
+                body["advanced_features_enabled"].is_boolean())
+                a->spec.advancedFeatures = body["advanced_features_enabled"].get<bool>();
+            if (body.contains("socks5_chain_enabled") && body["socks5_chain_enabled"].is_boolean())
+                a->spec.socks5Chain = body["socks5_chain_enabled"].get<bool>();
             return OperatorResponse::envelope(true);
         });
         // Switches the fuller catalog on (for pictures of the lines page).
