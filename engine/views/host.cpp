@@ -87,6 +87,9 @@ void FrameHost::drawFrame() {
     pipeline_.flushCompositingBits();
     pipeline_.flushPaint();
     timings_.paintMs = msSince(t2);
+    totals_.buildMs += timings_.buildMs;
+    totals_.layoutMs += timings_.layoutMs;
+    totals_.paintMs += timings_.paintMs;
     pipeline_.flushSemantics();
     buildOwner_.finalizeTree();
 }
@@ -120,6 +123,7 @@ QImage FrameHost::rasterize() {
         }
     }
     timings_.rasterMs = msSince(t0);
+    totals_.rasterMs += timings_.rasterMs;
     return frame_;
 }
 

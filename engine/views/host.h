@@ -43,6 +43,8 @@ public:
     ShapeCache& shapeCache() { return shapeCache_; }
     const RasterStats& lastRasterStats() const { return rasterStats_; }
     const FrameTimings& lastTimings() const { return timings_; }
+    // Every frame's phases added up since the host was made (benchmarks take differences).
+    const FrameTimings& totalTimings() const { return totals_; }
 
     // Input, in logical pixels of the root view.
     void dispatchPointer(PointerEvent event);
@@ -75,6 +77,7 @@ private:
     ShapeCache shapeCache_;
     RasterStats rasterStats_;
     FrameTimings timings_;
+    FrameTimings totals_;
     std::map<int, HitTestResult> downPaths_;
     std::map<int, PointerEvent> lastEvents_;
     GestureBinding gestures_;

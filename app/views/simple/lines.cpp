@@ -110,6 +110,16 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
         input.active && input.accountProfileId && input.accountProfileId == input.currentProfileId;
     if (hasCurrentGroup)
         model->group = std::move(input.currentGroup);
+    if (model->group) {
+        Group head;
+        head.type = model->group->type;
+        head.now = model->group->now;
+        head.hidden = model->group->hidden;
+        head.testUrl = model->group->testUrl;
+        head.icon = model->group->icon;
+        head.name = model->group->name;
+        model->rowGroup = std::move(head);
+    }
     model->catalog = std::make_shared<const SimpleLineCatalogIndex>(std::move(input.catalog));
     const SimpleLineCatalogIndex& catalog = *model->catalog;
     static const std::vector<Group> noGroups;
@@ -522,7 +532,7 @@ private:
                       const std::optional<std::string>& selectedName) {
         switch (entry.kind) {
             case SimpleLinesEntry::Kind::autoLine:
-                return make<SimpleAutoLineRow>(*model.group, *model.autoLine, model.catalog);
+                return make<SimpleAutoLineRow>(*model.rowGroup, *model.autoLine, model.catalog);
             case SimpleLinesEntry::Kind::section: {
                 SimpleTextOptions muted;
                 muted.muted = true;
@@ -563,7 +573,7 @@ private:
             extraTag = q(line->tag);
         return make<ElementMarker>(
             selectedName == item.proxy->name, selectedRow_,
-            make<SimpleLineRow>(*model.group, *item.proxy,
+            make<SimpleLineRow>(*model.rowGroup, *item.proxy,
                                 line ? std::optional<PlatformLine>(*line) : std::nullopt,
                                 std::move(extraTag)),
             engine::valueKey(q(item.proxy->name)));

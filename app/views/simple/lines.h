@@ -85,6 +85,8 @@ struct SimpleLinesSection {
 // builds after the page's build has returned.
 struct SimpleLinesModel {
     std::optional<Group> group;
+    // The group without its members: what each row needs of it (a row copies it).
+    std::optional<Group> rowGroup;
     std::shared_ptr<const SimpleLineCatalogIndex> catalog;
     std::optional<Proxy> autoLine;
     // There is a group with an automatic line and no search text.

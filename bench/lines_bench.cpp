@@ -1,0 +1,265 @@
+// The Locations tab with 2,000 lines in 120 countries and 500 groups: the list's model after a
+// batch of delay results (ordering and entries), the page's rebuild after that batch (split
+// into build, layout, paint and raster), and one scroll frame of the list. 1280 × 880.
+#include <benchmark/benchmark.h>
+
+#include <QLocale>
+#include <chrono>
+
+#include "app/database/database.h"
+#include "app/database/providers.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/app_localizations_scope.h"
+#include "app/providers/actions/command_core.h"
+#include "app/providers/actions/tests/action_fixture.h"
+#include "app/providers/app.h"
+#include "app/providers/config.h"
+#include "app/providers/platform_purchase.h"
+#include "app/providers/state/groups.h"
+#include "app/providers/tests/account_fixture.h"
+#include "app/state.h"
+#include "app/views/simple/lines.h"
+#include "base/testing/scoped_temp_dir.h"
+#include "engine/navigation/navigator.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/localizations.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/page_transition.h"
+#include "orlith_ui/theme.h"
+#include "reactive/views/consumer.h"
+
+namespace {
+
+using namespace velquin;
+using engine::make;
+using namespace std::chrono_literals;
+
+constexpr int kLines = 2000;
+constexpr int kCountries = 120;
+constexpr int kGroups = 500;
+
+std::vector<std::string> countryCodes() {
+    std::vector<std::string> codes;
+    for (int t = 1; codes.size() < kCountries && t < 400; ++t) {
+        const QString code = QLocale::territoryToCode(static_cast<QLocale::Territory>(t));
+        if (code.size() == 2)
+            codes.push_back(code.toStdString());
+    }
+    return codes;
+}
+
+std::string lineName(int i) {
+    return "Line " + std::to_string(i);
+}
+
+Proxy member(std::string name, std::string type = "Socks5") {
+    Proxy p;
+    p.name = std::move(name);
+    p.type = std::move(type);
+    return p;
+}
+
+PlatformLineCatalog bigCatalog() {
+    const std::vector<std::string> codes = countryCodes();
+    PlatformLineCatalog catalog;
+    for (int i = 0; i < kLines; ++i) {
+        PlatformLine l;
+        l.key = "k" + std::to_string(i);
+        l.name = lineName(i);
+        l.countryCode = codes[i % codes.size()];
+        l.rank = i % 7;
+        catalog.lines.push_back(std::move(l));
+    }
+    return catalog;
+}
+
+std::vector<Group> bigGroups(const std::string& testUrl) {
+    std::vector<Group> groups;
+    Group proxy;
+    proxy.name = "Proxy";
+    proxy.hidden = false;
+    proxy.testUrl = testUrl;
+    proxy.now = lineName(0);
+    proxy.all.push_back(member("Auto", "URLTest"));
+    for (int i = 0; i < kLines; ++i)
+        proxy.all.push_back(member(lineName(i)));
+    groups.push_back(proxy);
+    Group autoGroup;
+    autoGroup.type = GroupType::URLTest;
+    autoGroup.name = "Auto";
+    autoGroup.now = lineName(1);
+    for (int i = 0; i < 20; ++i)
+        autoGroup.all.push_back(member(lineName(i)));
+    groups.push_back(autoGroup);
+    for (int g = 2; g < kGroups; ++g) {
+        Group other;
+        other.name = "Group " + std::to_string(g);
+        for (int i = 0; i < 4; ++i)
+            other.all.push_back(member(lineName((g * 4 + i) % kLines)));
+        groups.push_back(std::move(other));
+    }
+    return groups;
+}
+
+// A batch of results for every line, different each round so the order changes.
+std::vector<Delay> delayBatch(const std::string& url, int round) {
+    std::vector<Delay> batch;
+    batch.reserve(kLines);
+    for (int i = 0; i < kLines; ++i)
+        batch.push_back({lineName(i), url, 20 + (i * 37 + round * 101) % 900});
+    return batch;
+}
+
+void BM_LinesModelAfterDelays(benchmark::State& state) {
+    const std::vector<Group> groups = bigGroups("https://t.test/");
+    const PlatformLineCatalog catalog = bigCatalog();
+    int round = 0;
+    for (auto _ : state) {
+        SimpleDelaySnapshot delays;
+        for (const Delay& d : delayBatch("https://t.test/", ++round))
+            delays[d.name] = d.value;
+        SimpleLinesInput in;
+        in.status = SimpleAccountStatus::paid;
+        in.active = true;
+        in.currentGroup = groups.front();
+        in.groups = &groups;
+        in.catalog = catalog;
+        in.initialized = true;
+        in.delays = &delays;
+        in.columns = 2;
+        auto model = buildSimpleLinesModel(std::move(in));
+        benchmark::DoNotOptimize(model->entries(2));
+    }
+}
+BENCHMARK(BM_LinesModelAfterDelays)->Unit(benchmark::kMillisecond);
+
+// The page over the account tests' world, the real database and a scripted core.
+class LinesWorld {
+public:
+    LinesWorld() {
+        engine::ensureGuiApplication();
+        AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
+        database_ = std::make_unique<db::Database>(
+            [f = temp_.path() / db::kDatabaseFileName] { return f; });
+        db::setAppDatabase(database_.get());
+        setCommandShell(&shell_);
+        setStateUi(&ui_);
+        w = std::make_unique<velquin::testing::AccountWorld>(
+            true, std::vector<reactive::Override>{commandCoreProvider.overrideWithValue(core_),
+                                                  initProvider.overrideWithValue(true)});
+        c().read(db::profilesProvider);
+        w->loop.runUntilIdle();
+        w->run(w->account().login("demo@velquin.test", "pass"));
+        w->loop.runUntilIdle();
+        Profile profile = w->actions->profiles().front();
+        c().notifier(db::profilesProvider).put(profile);
+        w->loop.runUntilIdle();
+        c().notifier(platformLinesProvider).set(bigCatalog());
+        url = c().read(realTestUrlProvider(std::string("https://t.test/")));
+        c().notifier(groupsProvider).setState(bigGroups("https://t.test/"));
+        w->loop.runUntilIdle();
+
+        const engine::Size size{1280, 880};
+        tester = std::make_unique<engine::ViewTester>(size);
+        orlith::MediaQueryData media;
+        media.size = size;
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<orlith::CardPageRoute>(
+                [](engine::BuildContext&) { return make<SimpleLinesView>(); }, true, s);
+        };
+        tester->pumpView(make<reactive::ProviderScope>(
+            c(),
+            make<orlith::MediaQuery>(
+                media,
+                make<orlith::Theme>(
+                    orlith::ThemeData::create(),
+                    make<AppLocalizationsScope>(
+                        AppLocalizations::load(*getLocaleForString("en")),
+                        make<orlith::UiLocalizationsScope>(
+                            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+                            make<engine::Directionality>(
+                                engine::TextDirection::ltr,
+                                make<orlith::ViewScope>(size, false, engine::Size(),
+                                                        make<engine::Navigator>(o)))))))));
+        settle();
+    }
+    ~LinesWorld() {
+        tester.reset();
+        w.reset();
+        db::setAppDatabase(nullptr);
+        setCommandShell(nullptr);
+        setStateUi(nullptr);
+    }
+    void settle() {
+        tester->pump(100ms);
+        w->loop.runUntilIdle();
+        tester->pump(100ms);
+        tester->render();
+    }
+    reactive::Container& c() { return *w->container; }
+
+    std::unique_ptr<velquin::testing::AccountWorld> w;
+    std::unique_ptr<engine::ViewTester> tester;
+    std::string url;
+
+private:
+    base::ScopedTempDir temp_{"velquin-lines-bench"};
+    std::unique_ptr<db::Database> database_;
+    std::shared_ptr<velquin::testing::ScriptedCore> core_ =
+        std::make_shared<velquin::testing::ScriptedCore>();
+    velquin::testing::RecordingShell shell_;
+    velquin::testing::ForwardingStateUi ui_{shell_};
+};
+
+void BM_LinesPageRebuildAfterDelays(benchmark::State& state) {
+    LinesWorld world;
+    engine::FrameHost& host = world.tester->host();
+    const engine::FrameTimings before = host.totalTimings();
+    double results = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const std::vector<Delay> batch = delayBatch(world.url, ++round);
+        const auto start = std::chrono::steady_clock::now();
+        world.c().notifier(delayDataSourceProvider).setDelays(batch);
+        results +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        world.tester->pump();
+        benchmark::DoNotOptimize(world.tester->render());
+    }
+    const engine::FrameTimings& after = host.totalTimings();
+    const double n = static_cast<double>(state.iterations());
+    // Taking the results in (the delay map and its watchers), then the frame's phases.
+    state.counters["results_ms"] = results / n;
+    state.counters["build_ms"] = (after.buildMs - before.buildMs) / n;
+    state.counters["layout_ms"] = (after.layoutMs - before.layoutMs) / n;
+    state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
+    state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
+}
+BENCHMARK(BM_LinesPageRebuildAfterDelays)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_LinesScrollFrame(benchmark::State& state) {
+    LinesWorld world;
+    const engine::Offset at{640, 500};
+    double slowest = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        // Down the list and back, a wheel notch per frame.
+        world.tester->scroll(at, {0, (step++ / 100) % 2 == 0 ? 40.0 : -40.0});
+        world.tester->pump(16ms);
+        benchmark::DoNotOptimize(world.tester->render());
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+    }
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_LinesScrollFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
