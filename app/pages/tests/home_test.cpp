@@ -19,6 +19,8 @@
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/simple/navigation.h"
 #include "app/views/simple/screens.h"
+#include "engine/focus/focus_manager.h"
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -61,8 +63,9 @@ class CountingPageState final : public engine::State<CountingPage> {
 public:
     void initState() override { ++g_pageStates; }
     ViewPtr build(engine::BuildContext&) override {
-        return make<engine::SizedBox>(engine::kInfinity, engine::kInfinity,
-                                      engine::text(view().name));
+        return make<engine::Focus>(engine::FocusOptions{},
+                                   make<engine::SizedBox>(engine::kInfinity, engine::kInfinity,
+                                                          engine::text(view().name)));
     }
 };
 std::shared_ptr<engine::StateBase> CountingPage::createState() const {
@@ -297,6 +300,20 @@ TEST_F(HomeTest, OffScreenPagesKeepTheirStateButRunNoTickersAndTakeNoFocus) {
     EXPECT_EQ(activity(PageLabel::simpleMe), std::make_pair(false, false));
 }
 
+TEST_F(HomeTest, OnlyTheShownPageTakesFocus) {
+    show({1280, 880});
+    auto focusOf = [&](PageLabel label) {
+        const auto found = t.findByText(QStringLiteral("page-") + PageLabelL10n::label(label));
+        EXPECT_EQ(found.size(), 1u);
+        engine::FocusNode* node = engine::Focus::maybeOf(*found.front(), false);
+        node->requestFocus();
+        t.pump(16ms);
+        return node->hasFocus();
+    };
+    EXPECT_FALSE(focusOf(PageLabel::simpleMe));
+    EXPECT_TRUE(focusOf(PageLabel::simpleConnection));
+}
+
 // The four items on a phone-sized window, so every switch animates.
 class AnimatedHomeTest : public HomeTest {
 protected:
@@ -408,6 +425,20 @@ TEST_F(HomeTest, BackPopsThePagesOwnRouteAndAtItsRootHidesTheWindow) {
     EXPECT_EQ(shell.hides, 1) << "minimizeOnExit hides the window";
     EXPECT_TRUE(shell.exits.empty());
     EXPECT_TRUE(showsPage(PageLabel::simpleConnection));
+}
+
+TEST_F(HomeTest, BackAtAPagesRootExitsInOrderWithoutMinimizeOnExit) {
+    container.notifier(appSettingProvider).update([](const AppSettingProps& p) {
+        AppSettingProps n = p;
+        n.minimizeOnExit = false;
+        return n;
+    });
+    show({1280, 880});
+    root()->handleBack();
+    t.pumpAndSettle();
+    t.loop().advance(std::chrono::seconds(30));
+    EXPECT_EQ(shell.hides, 0);
+    EXPECT_EQ(shell.exits, std::vector<int>{0}) << "the ordered exit ends the process once";
 }
 
 }  // namespace
