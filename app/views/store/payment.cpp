@@ -56,12 +56,12 @@ private:
 };
 
 // The text of an error this page shows; programming errors are passed on.
-#define VELQUIN_PAYMENT_CATCH(failure)          \
-    catch (const std::logic_error&) {           \
-        throw;                                  \
-    }                                           \
-    catch (const std::exception&) {             \
-        failure = std::current_exception();     \
+#define VELQUIN_PAYMENT_CATCH(failure)      \
+    catch (const std::logic_error&) {       \
+        throw;                              \
+    }                                       \
+    catch (const std::exception&) {         \
+        failure = std::current_exception(); \
     }
 
 QString planAndPeriod(const PlatformPlan& plan, PlatformPlanPeriod period) {
@@ -118,9 +118,8 @@ std::shared_ptr<engine::StateBase> StorePaymentPage::createState() const {
 void StorePaymentState::initState() {
     accountToken = ref().notifier(platformAccountProvider).token();
     ref().listen<std::optional<AppLifecycleState>>(
-        appLifecycleStateProvider,
-        [this](const std::optional<std::optional<AppLifecycleState>>&,
-               const std::optional<AppLifecycleState>& now) {
+        appLifecycleStateProvider, [this](const std::optional<std::optional<AppLifecycleState>>&,
+                                          const std::optional<AppLifecycleState>& now) {
             if (*alive_ && now) {
                 onLifecycle(*now == AppLifecycleState::resumed);
             }
@@ -309,8 +308,9 @@ base::Task<void> StorePaymentState::loadMethods() {
 
 void StorePaymentState::selectMethod() {
     const std::optional<int64_t> bound = boundMethod();
-    const std::optional<int64_t> wanted =
-        bound ? bound : selectedMethod ? std::optional(selectedMethod->id) : std::nullopt;
+    const std::optional<int64_t> wanted = bound            ? bound
+                                          : selectedMethod ? std::optional(selectedMethod->id)
+                                                           : std::nullopt;
     if (methods && wanted) {
         for (const PlatformPaymentMethod& m : *methods) {
             if (m.id == *wanted) {
@@ -389,8 +389,8 @@ base::Task<void> StorePaymentState::start(std::optional<PlatformPaymentMethod> m
                 } else {
                     creating = true;
                     changed();
-                    std::string created = co_await purchase.create(
-                        page.plan.id, page.period, couponCode.value_or(""), again);
+                    std::string created = co_await purchase.create(page.plan.id, page.period,
+                                                                   couponCode.value_or(""), again);
                     if (!live(alive)) {
                         co_return;
                     }
@@ -412,9 +412,8 @@ base::Task<void> StorePaymentState::start(std::optional<PlatformPaymentMethod> m
             const bool settled = answer.settled();
             bool accepted = settled;
             if (answer.type == 0 && answer.data.is_string()) {
-                accepted = !QString::fromStdString(answer.data.get<std::string>())
-                                .trimmed()
-                                .isEmpty();
+                accepted =
+                    !QString::fromStdString(answer.data.get<std::string>()).trimmed().isEmpty();
             } else if (answer.type == 1) {
                 const auto uri = storeCheckoutUri(answer);
                 accepted = uri && webScheme(uri->scheme().toLower()) && !uri->host().isEmpty();
@@ -625,25 +624,25 @@ base::Task<void> StorePaymentState::applyStatus(int64_t status) {
         co_return;
     }
     switch (status) {
-    case 3:
-        showStatus(true);
-        co_await collect();
-        co_return;
-    case 4:
-        stopPolling();
-        stage = PaymentStage::discounted;
-        break;
-    case 1:
-        paid = true;
-        stage = PaymentStage::processing;
-        showStatus(false);
-        break;
-    case 2:
-        stopPolling();
-        stage = PaymentStage::cancelled;
-        break;
-    default:
-        co_return;
+        case 3:
+            showStatus(true);
+            co_await collect();
+            co_return;
+        case 4:
+            stopPolling();
+            stage = PaymentStage::discounted;
+            break;
+        case 1:
+            paid = true;
+            stage = PaymentStage::processing;
+            showStatus(false);
+            break;
+        case 2:
+            stopPolling();
+            stage = PaymentStage::cancelled;
+            break;
+        default:
+            co_return;
     }
     changed();
 }
@@ -661,8 +660,8 @@ base::Task<void> StorePaymentState::collect() {
     Finally end([this, alive] {
         if (*alive && mounted()) {
             collecting = false;
-            statusNotifier->setValue({true, stage == PaymentStage::syncFailed,
-                                      stage == PaymentStage::settled});
+            statusNotifier->setValue(
+                {true, stage == PaymentStage::syncFailed, stage == PaymentStage::settled});
             changed();
         }
     });
@@ -755,8 +754,7 @@ base::Task<void> StorePaymentState::replaceBlockingOrder() {
                                       planAndPeriod(view().plan, view().period)) +
         QStringLiteral("\n\n") + QString::fromStdString(blocking.tradeNumber) +
         QStringLiteral("\n\n") + l10n.storeCancelRefund();
-    const std::optional<bool> answer =
-        co_await dialogs().showMessage(plainMessage(text), options);
+    const std::optional<bool> answer = co_await dialogs().showMessage(plainMessage(text), options);
     if (answer != true || !live(alive)) {
         co_return;
     }
@@ -792,8 +790,7 @@ base::Task<void> StorePaymentState::viewBlockingOrder() {
     }
     const PlatformOrder blocking = *blockingOrder;
     co_await orlith::showFormSheet(context(), [blocking](engine::BuildContext&) {
-        return engine::make<StorePaymentPage>(blocking.plan, blocking.period,
-                                              blocking.tradeNumber);
+        return engine::make<StorePaymentPage>(blocking.plan, blocking.period, blocking.tradeNumber);
     });
     if (live(alive)) {
         co_await prepare();
@@ -807,10 +804,9 @@ base::Task<void> StorePaymentState::chooseCoupon() {
     }
     const StorePaymentPage& page = view();
     QVariant answer = co_await orlith::showFormSheet(
-        context(), [plan = page.plan, period = page.period, code = couponCode](
-                       engine::BuildContext&) -> engine::ViewPtr {
-            return engine::make<StoreCouponsPage>(plan, period, code);
-        });
+        context(),
+        [plan = page.plan, period = page.period, code = couponCode](engine::BuildContext&)
+            -> engine::ViewPtr { return engine::make<StoreCouponsPage>(plan, period, code); });
     if (!live(alive) || !answer.canConvert<StoreCouponResult>()) {
         co_return;
     }

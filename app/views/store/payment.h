@@ -145,6 +145,8 @@ public:
 
 private:
     bool live(const std::shared_ptr<bool>& alive);
+    base::Task<void> openStatusDialog(
+        std::function<engine::ViewPtr(engine::BuildContext&)> builder);
     std::string tokenOrEmpty();
 
     std::unique_ptr<base::Timer> pollTimer_;

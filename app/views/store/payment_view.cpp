@@ -43,20 +43,20 @@ using S = PaymentStage;
 
 int storePaymentProgressStep(PaymentStage displayed, bool paid) {
     switch (displayed) {
-    case S::choosing:
-    case S::accountChanged:
-        return 0;
-    case S::waiting:
-    case S::cancelled:
-        return 1;
-    case S::timedOut:
-        return paid ? 2 : 1;
-    case S::processing:
-    case S::syncFailed:
-        return 2;
-    case S::settled:
-    case S::discounted:
-        return 3;
+        case S::choosing:
+        case S::accountChanged:
+            return 0;
+        case S::waiting:
+        case S::cancelled:
+            return 1;
+        case S::timedOut:
+            return paid ? 2 : 1;
+        case S::processing:
+        case S::syncFailed:
+            return 2;
+        case S::settled:
+        case S::discounted:
+            return 3;
     }
     return 0;
 }
@@ -64,24 +64,24 @@ int storePaymentProgressStep(PaymentStage displayed, bool paid) {
 std::optional<QString> storePaymentStageNotice(const AppLocalizations& l10n, PaymentStage displayed,
                                                bool paid, const QString& planName) {
     switch (displayed) {
-    case S::choosing:
-        return std::nullopt;
-    case S::waiting:
-        return l10n.storePaymentWaitingNotice();
-    case S::processing:
-        return l10n.storePaymentProcessing();
-    case S::syncFailed:
-        return l10n.storePaymentSyncFailed();
-    case S::settled:
-        return l10n.storePaymentReadyNotice(planName);
-    case S::cancelled:
-        return l10n.storePaymentCancelled();
-    case S::discounted:
-        return l10n.storePaymentDiscounted();
-    case S::timedOut:
-        return paid ? l10n.storeActivationTimeout() : l10n.storePaymentPollingPaused();
-    case S::accountChanged:
-        return l10n.platformSessionInvalid();
+        case S::choosing:
+            return std::nullopt;
+        case S::waiting:
+            return l10n.storePaymentWaitingNotice();
+        case S::processing:
+            return l10n.storePaymentProcessing();
+        case S::syncFailed:
+            return l10n.storePaymentSyncFailed();
+        case S::settled:
+            return l10n.storePaymentReadyNotice(planName);
+        case S::cancelled:
+            return l10n.storePaymentCancelled();
+        case S::discounted:
+            return l10n.storePaymentDiscounted();
+        case S::timedOut:
+            return paid ? l10n.storeActivationTimeout() : l10n.storePaymentPollingPaused();
+        case S::accountChanged:
+            return l10n.platformSessionInvalid();
     }
     return std::nullopt;
 }
@@ -101,16 +101,15 @@ StoreMethodLeading storeMethodLeading(const PlatformPaymentMethod& method, const
             "(?:png|svg)$"));
         const QRegularExpressionMatch match = builtin.match(url.path());
         if (match.hasMatch()) {
-            return {StoreMethodLeading::builtin,
-                    QStringLiteral("images/payment-icons/") + match.captured(1) +
-                        QStringLiteral(".png")};
+            return {StoreMethodLeading::builtin, QStringLiteral("images/payment-icons/") +
+                                                     match.captured(1) + QStringLiteral(".png")};
         }
         if (url.scheme().isEmpty() && !origin.isEmpty()) {
-            const QUrl base(QUrl(origin, QUrl::TolerantMode).adjusted(QUrl::RemovePath |
-                                                                      QUrl::RemoveQuery |
-                                                                      QUrl::RemoveFragment)
-                                .toString() +
-                            QStringLiteral("/"));
+            const QUrl base(
+                QUrl(origin, QUrl::TolerantMode)
+                    .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                    .toString() +
+                QStringLiteral("/"));
             return {StoreMethodLeading::remote, base.resolved(url).toString()};
         }
     }
@@ -186,7 +185,8 @@ const orlith::GlyphPtr& paymentGlyph() {
                 QStringLiteral("M5.5 8.5H18.5L17.6 19.2A1.5 1.5 0 0 1 16.1 20.5H7.9A1.5 1.5 0 0 1 "
                                "6.4 19.2Z")),
             std::make_shared<const orlith::GlyphPath>(
-                orlith::GlyphRole::line, false, QStringLiteral("M9 10.5V7.5A3 3 0 0 1 15 7.5V10.5")),
+                orlith::GlyphRole::line, false,
+                QStringLiteral("M9 10.5V7.5A3 3 0 0 1 15 7.5V10.5")),
         });
     return g;
 }
@@ -200,8 +200,8 @@ ViewPtr centred(ViewPtr child) {
 }
 
 ViewPtr spinner() {
-    return centred(make<engine::Padding>(engine::EdgeInsets::all(12),
-                                         make<orlith::ActivityIndicator>()));
+    return centred(
+        make<engine::Padding>(engine::EdgeInsets::all(12), make<orlith::ActivityIndicator>()));
 }
 
 ViewPtr mutedTextButton(engine::BuildContext& context, QString label, std::function<void()> onTap,
@@ -214,10 +214,10 @@ ViewPtr mutedTextButton(engine::BuildContext& context, QString label, std::funct
 }
 
 ViewPtr column(std::vector<ViewPtr> children, double spacing) {
-    return engine::column(std::move(children),
-                          engine::columnConfig(engine::MainAxisAlignment::start,
-                                               engine::CrossAxisAlignment::stretch,
-                                               engine::MainAxisSize::min, spacing));
+    return engine::column(
+        std::move(children),
+        engine::columnConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::stretch,
+                             engine::MainAxisSize::min, spacing));
 }
 
 ViewPtr passiveCard(ViewPtr child, double padding = 18) {
@@ -242,22 +242,22 @@ QString methodOrigin(StorePaymentState& state) {
 ViewPtr methodLeading(engine::BuildContext& context, const StoreMethodLeading& leading) {
     ViewPtr glyph = make<SimpleIcon>(paymentGlyph());
     switch (leading.kind) {
-    case StoreMethodLeading::glyph:
-        return glyph;
-    case StoreMethodLeading::text:
-        return make<engine::SizedBox>(
-            40, 40,
-            centred(storeText(leading.value,
-                              orlith::textStyleOf(context, orlith::AppTextStyle::title2))));
-    case StoreMethodLeading::builtin: {
-        AppImage::Options options;
-        options.height = 40;
-        options.fallback = glyph;
-        return make<engine::SizedBox>(
-            40, 40, make<AppImage>(ImageSource::asset(leading.value), 40, options));
-    }
-    case StoreMethodLeading::remote:
-        return make<engine::SizedBox>(40, 40, make<CommonTargetIcon>(leading.value, glyph));
+        case StoreMethodLeading::glyph:
+            return glyph;
+        case StoreMethodLeading::text:
+            return make<engine::SizedBox>(
+                40, 40,
+                centred(storeText(leading.value,
+                                  orlith::textStyleOf(context, orlith::AppTextStyle::title2))));
+        case StoreMethodLeading::builtin: {
+            AppImage::Options options;
+            options.height = 40;
+            options.fallback = glyph;
+            return make<engine::SizedBox>(
+                40, 40, make<AppImage>(ImageSource::asset(leading.value), 40, options));
+        }
+        case StoreMethodLeading::remote:
+            return make<engine::SizedBox>(40, 40, make<CommonTargetIcon>(leading.value, glyph));
     }
     return glyph;
 }
@@ -293,39 +293,40 @@ public:
         if (s.errorText && displayed != S::choosing) {
             body.push_back(make<InlineMessage>(*s.errorText, orlith::BannerLevel::error));
         }
-        if (auto notice = storePaymentStageNotice(
-                l10n, displayed, s.paid, QString::fromStdString(s.shownPlan().name))) {
+        if (auto notice = storePaymentStageNotice(l10n, displayed, s.paid,
+                                                  QString::fromStdString(s.shownPlan().name))) {
             body.push_back(make<StorePaymentNotice>(*notice, displayed == S::settled,
                                                     engine::valueKey("store-stage-notice")));
         }
         switch (displayed) {
-        case S::choosing:
-            if (!s.loading) {
-                body.push_back(chooser());
-            }
-            break;
-        case S::waiting:
-        case S::processing:
-        case S::timedOut:
-            body.push_back(waiting());
-            break;
-        case S::syncFailed:
-            body.push_back(make<StorePaymentButton>(
-                l10n.storePaymentSyncRetry(),
-                s.collecting ? std::function<void()>()
-                             : std::function<void()>([&state = s] { state.launch(state.collect()); }),
-                true, false, engine::valueKey("store-sync-retry")));
-            break;
-        default:
-            body.push_back(make<StorePaymentButton>(
-                l10n.done(),
-                [&c = context] {
-                    if (auto* nav = engine::Navigator::of(c)) {
-                        nav->maybePop();
-                    }
-                },
-                true, false, engine::valueKey("store-payment-done")));
-            break;
+            case S::choosing:
+                if (!s.loading) {
+                    body.push_back(chooser());
+                }
+                break;
+            case S::waiting:
+            case S::processing:
+            case S::timedOut:
+                body.push_back(waiting());
+                break;
+            case S::syncFailed:
+                body.push_back(make<StorePaymentButton>(
+                    l10n.storePaymentSyncRetry(),
+                    s.collecting ? std::function<void()>() : std::function<void()>([&state = s] {
+                        state.launch(state.collect());
+                    }),
+                    true, false, engine::valueKey("store-sync-retry")));
+                break;
+            default:
+                body.push_back(make<StorePaymentButton>(
+                    l10n.done(),
+                    [&c = context] {
+                        if (auto* nav = engine::Navigator::of(c)) {
+                            nav->maybePop();
+                        }
+                    },
+                    true, false, engine::valueKey("store-payment-done")));
+                break;
         }
         ViewPtr footer = displayed == S::choosing ? confirmationFooter() : nullptr;
         return make<Scaffold>(make<StorePaymentBody>(std::move(body), footer), title);
@@ -358,8 +359,8 @@ private:
 
     ViewPtr couponEntry() {
         const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
-        const QString value = s.couponCode ? QString::fromStdString(*s.couponCode)
-                                           : l10n.storeCouponInput();
+        const QString value =
+            s.couponCode ? QString::fromStdString(*s.couponCode) : l10n.storeCouponInput();
         engine::TextStyle valueStyle =
             s.couponCode ? StorePaymentText::of(R::caption, context) : muted(R::caption, context);
         orlith::GlyphIcon::Options chevron;
@@ -404,10 +405,10 @@ private:
         parts.subtitle =
             storeText(storeMethodFeeText(l10n, m, s.order, s.quote), muted(R::caption, context));
         if (!trailing.empty()) {
-            parts.trailing = engine::row(
-                std::move(trailing),
-                engine::rowConfig(engine::MainAxisAlignment::end, engine::CrossAxisAlignment::center,
-                                  engine::MainAxisSize::min, 4));
+            parts.trailing = engine::row(std::move(trailing),
+                                         engine::rowConfig(engine::MainAxisAlignment::end,
+                                                           engine::CrossAxisAlignment::center,
+                                                           engine::MainAxisSize::min, 4));
         }
         const bool tappable = !s.busy && !s.opening && !s.boundMethod();
         const QString key = keyPrefix ? QString::fromLatin1(keyPrefix)
@@ -458,8 +459,8 @@ private:
                 card, methodRow(*s.selectedMethod, s.busy ? std::function<void()>() : onChoose(),
                                 "store-payment-method", true)));
         }
-        items.push_back(
-            storeText(l10n.storePreviewHint(), muted(R::small, context), engine::TextAlign::center));
+        items.push_back(storeText(l10n.storePreviewHint(), muted(R::small, context),
+                                  engine::TextAlign::center));
         return column(std::move(items), 12);
     }
 
@@ -485,17 +486,20 @@ private:
         const bool link = open && s.paymentUri().has_value();
         std::vector<ViewPtr> items;
         if (text && !(mobile && link)) {
-            items.push_back(centred(make<QrCodeView>(*text, 176, nullptr,
-                                                     engine::valueKey("store-payment-qr"))));
-            items.push_back(storeText(l10n.storePaymentQrTip(),
-                                      orlith::textStyleOf(context, orlith::AppTextStyle::subheadline),
-                                      engine::TextAlign::center));
+            items.push_back(centred(
+                make<QrCodeView>(*text, 176, nullptr, engine::valueKey("store-payment-qr"))));
+            items.push_back(
+                storeText(l10n.storePaymentQrTip(),
+                          orlith::textStyleOf(context, orlith::AppTextStyle::subheadline),
+                          engine::TextAlign::center));
         }
         const bool pays = s.quote && s.quote->totalCents > 0;
         if (!s.paid && !s.loading && pays && s.methods) {
             const auto bound = s.boundMethod();
-            const std::optional<int64_t> wanted =
-                bound ? bound : s.selectedMethod ? std::optional(s.selectedMethod->id) : std::nullopt;
+            const std::optional<int64_t> wanted = bound ? bound
+                                                  : s.selectedMethod
+                                                      ? std::optional(s.selectedMethod->id)
+                                                      : std::nullopt;
             for (const PlatformPaymentMethod& m : *s.methods) {
                 if (wanted && m.id == *wanted) {
                     items.push_back(methodRow(m, onChoose(), nullptr, false));
@@ -506,17 +510,19 @@ private:
             if (pays && (!s.methods || !s.selectedMethod)) {
                 items.push_back(make<StorePaymentButton>(
                     l10n.retry(),
-                    s.busy ? std::function<void()>()
-                           : std::function<void()>([&state = s] { state.launch(state.loadMethods()); }),
+                    s.busy ? std::function<void()>() : std::function<void()>([&state = s] {
+                        state.launch(state.loadMethods());
+                    }),
                     true, false, engine::valueKey("store-payment-retry")));
             }
             const bool can = !s.paymentExpired() && !s.busy && (!pays || s.selectedMethod);
-            items.push_back(make<StorePaymentButton>(
-                l10n.storePaymentContinueExisting(),
-                can ? std::function<void()>(
-                          [&state = s] { state.launch(state.start(state.selectedMethod)); })
-                    : std::function<void()>(),
-                true, s.busy, engine::valueKey("store-payment-continue")));
+            items.push_back(
+                make<StorePaymentButton>(l10n.storePaymentContinueExisting(),
+                                         can ? std::function<void()>([&state = s] {
+                                             state.launch(state.start(state.selectedMethod));
+                                         })
+                                             : std::function<void()>(),
+                                         true, s.busy, engine::valueKey("store-payment-continue")));
         }
         if (link) {
             items.push_back(make<StorePaymentButton>(
@@ -538,14 +544,14 @@ private:
         if (!s.paid) {
             items.push_back(mutedTextButton(
                 context, l10n.storeCancelAction(),
-                s.busy || s.opening ? std::function<void()>()
-                                    : std::function<void()>(
-                                          [&state = s] { state.launch(state.cancelOrder()); }),
+                s.busy || s.opening ? std::function<void()>() : std::function<void()>([&state = s] {
+                    state.launch(state.cancelOrder());
+                }),
                 "store-payment-cancel"));
         }
-        items.push_back(mutedTextButton(context, l10n.storeOrderDetails(),
-                                        [&state = s] { state.showOrderDetails(); },
-                                        "store-payment-details"));
+        items.push_back(mutedTextButton(
+            context, l10n.storeOrderDetails(), [&state = s] { state.showOrderDetails(); },
+            "store-payment-details"));
         return passiveCard(column(std::move(items), 16));
     }
 
@@ -561,8 +567,8 @@ private:
                       StorePaymentText::of(R::body, context)),
         };
         if (o.status == 1) {
-            items.push_back(storeText(l10n.storePaymentProcessing(),
-                                      StorePaymentText::of(R::body, context)));
+            items.push_back(
+                storeText(l10n.storePaymentProcessing(), StorePaymentText::of(R::body, context)));
         }
         const bool idle = !s.busy;
         items.push_back(mutedTextButton(
@@ -621,17 +627,17 @@ public:
         } else {
             title = l10n.storePaymentConfirmedTitle();
         }
-        std::vector<ViewPtr> items{
-            storeText(title, StorePaymentText::of(R::plan, context, true), engine::TextAlign::center)};
+        std::vector<ViewPtr> items{storeText(title, StorePaymentText::of(R::plan, context, true),
+                                             engine::TextAlign::center)};
         if (same) {
-            const QString text = !status.completed ? l10n.storePaymentProcessing()
+            const QString text = !status.completed   ? l10n.storePaymentProcessing()
                                  : status.syncFailed ? l10n.storePaymentSyncFailed()
                                  : status.synced     ? l10n.storePaymentSuccessHint()
                                                      : l10n.storeActivationComplete();
-            items.push_back(centred(make<PobbiExpressionIcon>(
-                status.completed ? PobbiMascotExpression::connected
-                                 : PobbiMascotExpression::connecting,
-                112)));
+            items.push_back(centred(
+                make<PobbiExpressionIcon>(status.completed ? PobbiMascotExpression::connected
+                                                           : PobbiMascotExpression::connecting,
+                                          112)));
             items.push_back(
                 storeText(text, StorePaymentText::of(R::body, context), engine::TextAlign::center));
         } else {
@@ -682,30 +688,27 @@ void StorePaymentState::showStatus(bool completed) {
         return;
     }
     shown = true;
-    statusNotifier->setValue({completed, stage == S::syncFailed,
-                              completed && !collecting && stage == S::settled});
+    statusNotifier->setValue(
+        {completed, stage == S::syncFailed, completed && !collecting && stage == S::settled});
     if (statusDialogOpen) {
         return;
     }
     statusDialogOpen = true;
-    auto alive = alive_;
-    auto status = statusNotifier;
-    auto q = quote;
-    auto token = accountToken;
-    auto open = [](std::shared_ptr<bool> alive, StorePaymentState* self,
-                   std::shared_ptr<engine::ValueNotifier<StorePaymentStatus>> status,
-                   std::optional<PlatformOrderQuote> q,
-                   std::optional<std::string> token) -> base::Task<void> {
-        co_await dialogs().showCommonDialog(
-            [status, q, token](engine::BuildContext&) -> ViewPtr {
-                return make<StorePaymentStatusDialog>(status, q, token);
-            },
-            &self->context(), true);
-        if (*alive) {
-            self->statusDialogOpen = false;
-        }
+    std::function<ViewPtr(engine::BuildContext&)> builder =
+        [status = statusNotifier, q = quote,
+         token = accountToken](engine::BuildContext&) -> ViewPtr {
+        return make<StorePaymentStatusDialog>(status, q, token);
     };
-    launch(open(alive, this, status, q, token));
+    launch(openStatusDialog(std::move(builder)));
+}
+
+base::Task<void> StorePaymentState::openStatusDialog(
+    std::function<engine::ViewPtr(engine::BuildContext&)> builder) {
+    auto alive = alive_;
+    co_await dialogs().showCommonDialog(std::move(builder), &context(), true);
+    if (*alive) {
+        statusDialogOpen = false;
+    }
 }
 
 base::Task<void> StorePaymentState::chooseMethod() {
@@ -725,9 +728,9 @@ base::Task<void> StorePaymentState::chooseMethod() {
                                   StorePaymentText::of(R::body, sheet)),
                         ListItem::Parts{
                             methodLeading(sheet, storeMethodLeading(m, methodOrigin(*this))),
-                            storeText(storeMethodFeeText(AppLocalizations::of(sheet), m, order,
-                                                         quote),
-                                      muted(R::caption, sheet)),
+                            storeText(
+                                storeMethodFeeText(AppLocalizations::of(sheet), m, order, quote),
+                                muted(R::caption, sheet)),
                             selectedMethod && selectedMethod->id == id
                                 ? ViewPtr(make<orlith::SelectionCheck>())
                                 : nullptr},
@@ -742,10 +745,10 @@ base::Task<void> StorePaymentState::chooseMethod() {
             const AppLocalizations l10n = AppLocalizations::of(sheet);
             const std::optional<QString> heading = l10n.storePaymentMethod();
             const std::optional<QString> none;
-            return make<Scaffold>(
-                make<StorePaymentBody>(std::vector<ViewPtr>{
-                    make<SimpleSection>(std::move(rows), heading, none)}),
-                l10n.storePaymentMethod(), Scaffold::Options{}, engine::valueKey("store-method-sheet"));
+            return make<Scaffold>(make<StorePaymentBody>(std::vector<ViewPtr>{
+                                      make<SimpleSection>(std::move(rows), heading, none)}),
+                                  l10n.storePaymentMethod(), Scaffold::Options{},
+                                  engine::valueKey("store-method-sheet"));
         });
     if (!live(alive) || !answer.isValid()) {
         co_return;

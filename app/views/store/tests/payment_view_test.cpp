@@ -104,7 +104,8 @@ TEST(StorePaymentTexts, MethodIconsReadAsTextBuiltInPictureOrAddress) {
         {"/assets/payment-icons/venmo.png",
          {L::remote, QStringLiteral("https://www.example/assets/payment-icons/venmo.png")}},
         {"/icons/card.png", {L::remote, QStringLiteral("https://www.example/icons/card.png")}},
-        {"https://cdn.example/card.png", {L::remote, QStringLiteral("https://cdn.example/card.png")}},
+        {"https://cdn.example/card.png",
+         {L::remote, QStringLiteral("https://cdn.example/card.png")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.icon);
@@ -160,15 +161,25 @@ TEST(StorePaymentTexts, TheFooterFollowsTheQuoteAndTheMethod) {
         StorePaymentFooterModel want;
     } cases[] = {
         {std::nullopt, std::nullopt, false, {"Confirm", "\u2014", "Confirm", false}},
-        {quote(0, 0, "new"), std::nullopt, false,
+        {quote(0, 0, "new"),
+         std::nullopt,
+         false,
          {"No additional payment", "\u00a50.00", "Confirm purchase", true}},
-        {quote(0, 500, "renewal"), std::nullopt, false,
+        {quote(0, 500, "renewal"),
+         std::nullopt,
+         false,
          {"Pay with balance", "\u00a55.00", "Confirm renewal", true}},
-        {quote(1000, 0, "change"), std::nullopt, false,
+        {quote(1000, 0, "change"),
+         std::nullopt,
+         false,
          {"Still to pay", "\u00a510.00", "Confirm change", false}},
-        {quote(1000, 0, "reset"), method("", 30, 2.0), false,
+        {quote(1000, 0, "reset"),
+         method("", 30, 2.0),
+         false,
          {"Still to pay", "\u00a510.50", "Confirm purchase", true}},
-        {quote(1000, 0, "new"), method("", 30, 2.0), true,
+        {quote(1000, 0, "new"),
+         method("", 30, 2.0),
+         true,
          {"Still to pay", "\u00a510.50", "Confirm purchase", false}},
     };
     for (const Case& c : cases) {
