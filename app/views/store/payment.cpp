@@ -37,6 +37,11 @@ base::Task<bool> systemLaunch(QString url) {
     co_return QDesktopServices::openUrl(parsed);
 }
 
+StorePaymentPreset& presetSlot() {
+    static StorePaymentPreset preset;
+    return preset;
+}
+
 StorePaymentLauncher& launcherSlot() {
     static StorePaymentLauncher launcher;
     return launcher;
@@ -107,6 +112,10 @@ std::optional<QUrl> storeCheckoutUri(const std::optional<PlatformCheckout>& chec
     return std::nullopt;
 }
 
+void setStorePaymentPreset(StorePaymentPreset preset) {
+    presetSlot() = std::move(preset);
+}
+
 void setStorePaymentLauncher(StorePaymentLauncher launcher) {
     launcherSlot() = std::move(launcher);
 }
@@ -124,6 +133,11 @@ void StorePaymentState::initState() {
                 onLifecycle(*now == AppLifecycleState::resumed);
             }
         });
+    if (presetSlot()) {
+        loading = false;
+        presetSlot()(*this);
+        return;
+    }
     launch(prepare());
 }
 

@@ -69,6 +69,11 @@ struct StorePaymentStatus {
     bool operator==(const StorePaymentStatus&) const = default;
 };
 
+class StorePaymentState;
+// For development shots: fills a new page's state in place of loading it; none loads.
+using StorePaymentPreset = std::function<void(StorePaymentState&)>;
+void setStorePaymentPreset(StorePaymentPreset preset);
+
 class StorePaymentState final : public reactive::ConsumerState<StorePaymentPage> {
 public:
     static constexpr int kPollMillis = 2000;

@@ -269,7 +269,7 @@ public:
 
     ViewPtr page() {
         const S displayed = s.displayedStage();
-        const bool same = displayed != S::accountChanged || s.sameAccount();
+        const bool same = s.sameAccount();
         const QString title = s.tradeNo ? l10n.storeOrders() : l10n.storeConfirmOrder();
         std::vector<ViewPtr> body{
             storeText(title, StorePaymentText::of(R::title, context, true)),
