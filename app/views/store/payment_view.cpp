@@ -101,7 +101,7 @@ StoreMethodLeading storeMethodLeading(const PlatformPaymentMethod& method, const
             "(?:png|svg)$"));
         const QRegularExpressionMatch match = builtin.match(url.path());
         if (match.hasMatch()) {
-            return {StoreMethodLeading::builtin, QStringLiteral("images/payment-icons/") +
+            return {StoreMethodLeading::builtin, QStringLiteral("assets/images/payment-icons/") +
                                                      match.captured(1) + QStringLiteral(".png")};
         }
         if (url.scheme().isEmpty() && !origin.isEmpty()) {
@@ -495,11 +495,10 @@ private:
         }
         const bool pays = s.quote && s.quote->totalCents > 0;
         if (!s.paid && !s.loading && pays && s.methods) {
-            const auto bound = s.boundMethod();
-            const std::optional<int64_t> wanted = bound ? bound
-                                                  : s.selectedMethod
-                                                      ? std::optional(s.selectedMethod->id)
-                                                      : std::nullopt;
+            std::optional<int64_t> wanted = s.boundMethod();
+            if (!wanted && s.selectedMethod) {
+                wanted = s.selectedMethod->id;
+            }
             for (const PlatformPaymentMethod& m : *s.methods) {
                 if (wanted && m.id == *wanted) {
                     items.push_back(methodRow(m, onChoose(), nullptr, false));
