@@ -42,6 +42,7 @@
 #include "app/views/simple/dev/connection_shot.h"
 #include "app/views/simple/dev/lines_sheet.h"
 #include "app/views/simple/dev/me_shots.h"
+#include "app/views/store/dev/payment_shot.h"
 #include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
@@ -137,6 +138,21 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
         return o;
     }
+    if (o.screen == "store-payment") {
+        const auto& payment = velquin::dev::storePaymentShotStates();
+        if (std::find(payment.begin(), payment.end(), o.state) == payment.end()) {
+            err << "shot: --state of store-payment is one of";
+            for (const auto& s : payment)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -181,7 +197,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
            o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
-           velquin::dev::findMeShot(o.screen);
+           o.screen == "store-payment" || velquin::dev::findMeShot(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -487,6 +503,17 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                                                         o.state);
             }));
     }
+    if (o.screen == "store-payment") {
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        if (navigator == nullptr) {
+            err << "shot: the root has no navigator\n";
+            return 1;
+        }
+        velquin::pumpFor(1500);
+        navigator->push(std::make_shared<velquin::HomeRoute>(
+            engine::RouteSettings{},
+            [&o](engine::BuildContext&) { return velquin::dev::storePaymentShotPage(o.state); }));
+    }
     const bool fixedErrorSize = o.screen == "init-error" && !o.sizeGiven;
     window.resize(fixedErrorSize ? 680 : o.width, fixedErrorSize ? 580 : o.height);
     window.show();
@@ -516,7 +543,8 @@ VELQUIN_DEV_COMMAND(
     "the real root offscreen on the embedded default; SCREEN home, connection, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
     "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion; login "
-    "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured)") {
+    "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured); "
+    "store-payment (the payment page; NAME choosing, free, blocking, waiting-link, ...)") {
     auto options = parse(args, ctx.err);
     if (!options) {
         return 2;

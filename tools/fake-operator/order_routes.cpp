@@ -100,6 +100,15 @@ struct Orders {
     SessionEmail sessionEmail;
     std::map<std::string, std::vector<Order>> byAccount;
     int64_t next = 1;
+    // Payment switches: the next checkout answer, the next preview's extra cents, and order
+    // statuses that arrive after a number of status checks.
+    std::optional<Json> nextCheckout;
+    int64_t nextQuoteDelta = 0;
+    struct Pending {
+        int64_t status = 0;
+        int checksLeft = 0;
+    };
+    std::map<std::string, Pending> pending;
 
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
@@ -161,12 +170,70 @@ struct Orders {
         return j;
     }
 
+    // A pending status arrives once its number of checks has passed.
+    void countCheck(Order& o) {
+        auto it = pending.find(o.tradeNumber);
+        if (it == pending.end() || --it->second.checksLeft > 0)
+            return;
+        o.status = it->second.status;
+        if (o.status == 1 || o.status == 3)
+            o.paidAt = nowSeconds();
+        pending.erase(it);
+    }
+
     Order* find(const std::string& email, const std::string& trade) {
         for (Order& o : byAccount[email]) {
             if (o.tradeNumber == trade)
                 return &o;
         }
         return nullptr;
+    }
+
+    // POST /__control/checkout {"answer": "settled" | "text" | "link" | "weixin" | "alipay" |
+    // "invalid"}: the next checkout's answer. POST /__control/order {"trade_no", "status",
+    // "after_checks"}: the order's status now (0 checks) or after that many status checks.
+    // POST /__control/quote {"delta": cents}: the next preview's total differs by that much.
+    static void installPaymentSwitches(FakeOperator& op, const std::shared_ptr<Orders>& self) {
+        op.route("POST", "/__control/checkout", [self](const OperatorRequest& r) {
+            const std::string kind = parse(r).value("answer", "");
+            const std::map<std::string, Json> answers = {
+                {"settled", {{"type", -1}, {"data", true}}},
+                {"text", {{"type", 0}, {"data", "VELQUIN-PAY-0001"}}},
+                {"link", {{"type", 1}, {"data", "https://pay.velquin.test/pay/next"}}},
+                {"weixin", {{"type", 0}, {"data", "weixin://wxpay/bizpayurl?pr=velquin"}}},
+                {"alipay", {{"type", 1}, {"data", "alipay://platformapi/startapp?id=velquin"}}},
+                {"invalid", {{"type", 1}, {"data", Json{{"url", "https://pay.velquin.test/"}}}}},
+            };
+            auto it = answers.find(kind);
+            if (it == answers.end())
+                return OperatorResponse::error(400, "UNKNOWN_ANSWER", "Unknown checkout answer");
+            std::lock_guard lock(self->mutex);
+            self->nextCheckout = it->second;
+            return OperatorResponse::envelope(true);
+        });
+        op.route("POST", "/__control/order", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            const std::string trade = body.value("trade_no", "");
+            const int64_t status = body.value("status", int64_t(0));
+            const int after = body.value("after_checks", 0);
+            std::lock_guard lock(self->mutex);
+            for (auto& [email, orders] : self->byAccount) {
+                for (Order& o : orders) {
+                    if (o.tradeNumber != trade)
+                        continue;
+                    self->pending[trade] = {status, after};
+                    if (after <= 0)
+                        self->countCheck(o);
+                    return OperatorResponse::envelope(true);
+                }
+            }
+            return OperatorResponse::error(404, "ORDER_NOT_FOUND", "No such order");
+        });
+        op.route("POST", "/__control/quote", [self](const OperatorRequest& r) {
+            std::lock_guard lock(self->mutex);
+            self->nextQuoteDelta = parse(r).value("delta", int64_t(100));
+            return OperatorResponse::envelope(true);
+        });
     }
 
     void install(FakeOperator& op, const std::shared_ptr<Orders>& self) {
@@ -183,11 +250,16 @@ struct Orders {
         };
         using Email = const std::string&;
         using Request = const OperatorRequest&;
-        on("POST", "user/order/preview", [](Orders&, Email, Request r) {
+        on("POST", "user/order/preview", [](Orders& s, Email, Request r) {
             auto quote = quoteOf(parse(r));
             if (auto* error = std::get_if<OperatorResponse>(&quote))
                 return *error;
-            return OperatorResponse::envelope(std::get<Json>(quote));
+            Json q = std::get<Json>(quote);
+            if (s.nextQuoteDelta != 0) {
+                q["total_amount"] = q.value("total_amount", int64_t(0)) + s.nextQuoteDelta;
+                s.nextQuoteDelta = 0;
+            }
+            return OperatorResponse::envelope(q);
         });
         on("POST", "user/order/save", [](Orders& s, Email email, Request r) {
             const Json body = parse(r);
@@ -226,6 +298,11 @@ struct Orders {
                 return invalid("ORDER_CLOSED", "This order is not awaiting payment");
             const int64_t total = o->quote.value("total_amount", int64_t(0));
             OperatorResponse out;
+            if (s.nextCheckout) {
+                out.body = base::dumpCompact(*s.nextCheckout);
+                s.nextCheckout.reset();
+                return out;
+            }
             if (total <= 0) {
                 o->status = 3;
                 o->paidAt = nowSeconds();
@@ -242,13 +319,14 @@ struct Orders {
             o->handling = std::llround(double(total) * feeNumber(method->percent) / 100) +
                           std::llround(feeNumber(method->fixed));
             const std::string url = "https://pay.velquin.test/pay/" + o->tradeNumber;
-            out.body = base::dumpCompact(Json{{"type", 1}, {"data", {{"url", url}}}});
+            out.body = base::dumpCompact(Json{{"type", 1}, {"data", url}});
             return out;
         });
         on("GET", "user/order/check", [](Orders& s, Email email, Request r) {
-            const Order* o = s.find(email, queryValue(r, "trade_no"));
+            Order* o = s.find(email, queryValue(r, "trade_no"));
             if (!o)
                 return invalid("ORDER_NOT_FOUND", "No such order");
+            s.countCheck(*o);
             return OperatorResponse::envelope(o->status);
         });
         on("POST", "user/order/cancel", [](Orders& s, Email email, Request r) {
@@ -285,6 +363,7 @@ struct Orders {
             }
             return OperatorResponse::envelope(list);
         });
+        installPaymentSwitches(op, self);
         // Test switch: the payment provider reports an order paid; it completes.
         op.route("POST", "/__control/orders/pay", [self](const OperatorRequest& r) {
             const std::string trade = parse(r).value("trade_no", "");

@@ -27,6 +27,16 @@ base::Task<std::string> fetch(std::shared_ptr<net::HttpClient> http, std::string
     co_return answer.body;
 }
 
+base::Task<int> post(std::shared_ptr<net::HttpClient> http, std::string url, base::Json body) {
+    net::HttpRequest r;
+    r.method = "POST";
+    r.url = url;
+    r.headers = {{"Content-Type", "application/json"}};
+    r.body = base::dumpCompact(body);
+    const auto answer = co_await http->send(r);
+    co_return answer.statusCode;
+}
+
 class OrdersOverHttps : public ::testing::Test {
 protected:
     OrdersOverHttps() {
@@ -62,6 +72,9 @@ protected:
         service_->close();
     }
     PlatformPurchase& purchase() { return app_->notifier(platformPurchaseProvider); }
+    int control(const std::string& path, base::Json body) {
+        return loop_.run(post(http_, operator_.origin("api-a") + "/__control/" + path, body));
+    }
 
     base::VirtualLoop loop_;
     fake::FakeOperator operator_{fake::OperatorOptions{}};
@@ -107,6 +120,38 @@ TEST_F(OrdersOverHttps, QuoteBuyPayAndCancel) {
         loop_.run(purchase().create(9, PlatformPlanPeriod::year, "FREE", free));
     EXPECT_TRUE(loop_.run(purchase().resume(paid)).settled());
     EXPECT_EQ(loop_.run(purchase().detail(paid)).status, 3);
+}
+
+TEST_F(OrdersOverHttps, PaymentSwitchesSetTheNextAnswers) {
+    const auto quote = loop_.run(purchase().preview(7, PlatformPlanPeriod::month));
+    ASSERT_EQ(control("quote", {{"delta", 100}}), 200);
+    EXPECT_EQ(loop_.run(purchase().preview(7, PlatformPlanPeriod::month)).totalCents,
+              quote.totalCents + 100);
+    EXPECT_EQ(loop_.run(purchase().preview(7, PlatformPlanPeriod::month)).totalCents,
+              quote.totalCents);
+
+    const std::string trade = loop_.run(purchase().create(7, PlatformPlanPeriod::month, "", quote));
+    const auto link = loop_.run(purchase().resume(trade, 2));
+    EXPECT_EQ(link.type, 1);
+    EXPECT_EQ(link.data, "https://pay.velquin.test/pay/" + trade);
+    struct Case {
+        const char* answer;
+        int64_t type;
+    } cases[] = {{"weixin", 0}, {"alipay", 1}, {"text", 0}, {"settled", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_EQ(control("checkout", {{"answer", c.answer}}), 200);
+        EXPECT_EQ(loop_.run(purchase().resume(trade, 2)).type, c.type);
+    }
+    EXPECT_EQ(control("checkout", {{"answer", "nonsense"}}), 400);
+
+    // Paid after two checks, then completed at once.
+    ASSERT_EQ(control("order", {{"trade_no", trade}, {"status", 1}, {"after_checks", 2}}), 200);
+    EXPECT_EQ(loop_.run(purchase().status(trade)), 0);
+    EXPECT_EQ(loop_.run(purchase().status(trade)), 1);
+    ASSERT_EQ(control("order", {{"trade_no", trade}, {"status", 3}}), 200);
+    EXPECT_EQ(loop_.run(purchase().status(trade)), 3);
+    EXPECT_EQ(control("order", {{"trade_no", "nope"}, {"status", 3}}), 404);
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// The payment page at 1280 x 880: a status poll whose answer changes nothing (the steady
+// frame after it), and the rebuild when the stage changes between waiting and activation.
+
+#include <benchmark/benchmark.h>
+
+#include "app/application.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_scope.h"
+#include "app/providers/tests/account_fixture.h"
+#include "app/views/store/payment.h"
+#include "base/executor.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/orlith_app.h"
+#include "orlith_ui/seeded_color_scheme.h"
+#include "orlith_ui/theme.h"
+#include "reactive/views/consumer.h"
+
+namespace {
+
+using engine::make;
+using engine::ViewPtr;
+using namespace velquin;
+using testing::Answer;
+
+ViewPtr app(reactive::Container& container, ViewPtr home) {
+    orlith::ThemeData::Options theme;
+    theme.colorScheme =
+        orlith::seededColorScheme(orlith::Brightness::light, orlith::Color::fromArgb32(0xFFF47735));
+    orlith::OrlithApp::Options o;
+    o.theme = orlith::ThemeData::create(theme);
+    o.locale = QStringLiteral("en");
+    o.localizationsDelegates = appLocalizationsDelegates();
+    o.supportedLocales = Application::supportedLocales();
+    o.home = std::move(home);
+    o.builder = [](engine::BuildContext&, ViewPtr navigator) -> ViewPtr {
+        return make<orlith::ViewScope>(engine::Size(1280, 880), false, engine::Size(0, 0),
+                                       std::move(navigator));
+    };
+    return make<reactive::ProviderScope>(
+        container, make<AppLocalizationsScope>(AppLocalizations::load(*getLocaleForString("en")),
+                                               make<orlith::OrlithApp>(std::move(o))));
+}
+
+// An unpaid order being paid by card, its status never changing.
+struct WaitingPage {
+    WaitingPage() {
+        engine::ensureGuiApplication();
+        auto json = [](base::Json data) { return Answer{200, {{"data", std::move(data)}}}; };
+        world.routes["GET user/order/detail"] = [json](const net::HttpRequest&, const base::Json&) {
+            const int64_t now = base::Executor::current().clock().wallMillis() / 1000;
+            return json({{"trade_no", "T1"},
+                         {"status", 0},
+                         {"plan", {{"id", 7}, {"name", "Velquin Pro"}}},
+                         {"period", "month_price"},
+                         {"total_amount", 1990},
+                         {"handling_amount", 80},
+                         {"payment_id", 2},
+                         {"created_at", now},
+                         {"expires_at", now + 86400}});
+        };
+        world.routes["GET user/order/check"] = [json](const net::HttpRequest&, const base::Json&) {
+            return json(0);
+        };
+        world.routes["GET user/order/getPaymentMethod"] = [json](const net::HttpRequest&,
+                                                                 const base::Json&) {
+            return json(base::Json::array({{{"id", 1}, {"name", "Alipay"}},
+                                           {{"id", 2},
+                                            {"name", "Card"},
+                                            {"handling_fee_fixed", 30},
+                                            {"handling_fee_percent", 2.5}}}));
+        };
+        world.run(world.account().login("demo@velquin.test", "pass"));
+        PlatformPlan plan;
+        plan.id = 7;
+        plan.name = "Velquin Pro";
+        tester.pumpView(
+            app(*world.container, make<StorePaymentPage>(plan, PlatformPlanPeriod::month, "T1")));
+        for (int i = 0; i < 10; ++i) {
+            tester.pump(std::chrono::milliseconds(100));
+            world.loop.runUntilIdle();
+        }
+        tester.pumpAndSettle();
+    }
+    StorePaymentState& state() {
+        auto found = tester.findByType<StorePaymentPage>();
+        return static_cast<StorePaymentState&>(
+            static_cast<engine::StatefulElement*>(found.front())->state());
+    }
+    testing::AccountWorld world;
+    engine::ViewTester tester{{1280, 880}};
+};
+
+void BM_PollTickWithAnUnchangedStatus(benchmark::State& state) {
+    WaitingPage page;
+    for (auto _ : state) {
+        page.tester.pump(std::chrono::milliseconds(StorePaymentState::kPollMillis));
+        page.world.loop.runUntilIdle();
+        page.tester.pump();
+        benchmark::DoNotOptimize(page.tester.render());
+        // Keep polling past the automatic limit.
+        page.state().pollCount = 0;
+    }
+}
+BENCHMARK(BM_PollTickWithAnUnchangedStatus)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildOnAStageChange(benchmark::State& state) {
+    WaitingPage page;
+    StorePaymentState& s = page.state();
+    s.stopPolling();
+    bool processing = false;
+    for (auto _ : state) {
+        processing = !processing;
+        s.stage = processing ? PaymentStage::processing : PaymentStage::waiting;
+        s.paid = processing;
+        s.changed();
+        page.tester.pump();
+        benchmark::DoNotOptimize(page.tester.render());
+    }
+}
+BENCHMARK(BM_RebuildOnAStageChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
