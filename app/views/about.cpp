@@ -7,6 +7,7 @@
 #include "app/common/util/message_exception.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/config.h"
 #include "app/providers/platform_public.h"
@@ -176,7 +177,8 @@ void enableDeveloperMode(reactive::Container& container) {
         p.developerMode = true;
         return p;
     });
-    dialogs().showBanner(currentAppLocalizations().developerModeEnableTip(), BannerLevel::success);
+    commandShell().showBanner(currentAppLocalizations().developerModeEnableTip(),
+                              BannerLevel::success);
 }
 
 // ---- update check ----
