@@ -327,7 +327,9 @@ private:
     // Stops watching so the failed list is dropped, then watches a fresh one once it is gone.
     void reload() {
         setState([this] { reloading_ = true; });
-        resumeWhenDropped(weak(this), 0);
+        // After the frame whose build stopped watching.
+        auto self = weak(this);
+        context().addPostFrameCallback([self] { resumeWhenDropped(self, 0); });
     }
     static void resumeWhenDropped(engine::WeakRef<OfficialChannelsState> self, int turns) {
         base::Executor::current().post([self, turns] {
