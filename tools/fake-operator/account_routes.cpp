@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/common/platform_crypto.h"
+#include "tools/fake-operator/about_routes.h"
 #include "tools/fake-operator/notification_routes.h"
 #include "tools/fake-operator/order_routes.h"
 #include "tools/fake-operator/reward_routes.h"
@@ -585,16 +586,15 @@ struct FakeAccounts::State {
                 Json::array({plan(7, "Velquin Pro", 1990), plan(9, "Velquin Renewal", 990)}));
         });
         on("GET", "guest/comm/config", [](State&, const OperatorRequest&) {
-            return OperatorResponse::envelope(
-                {{"is_email_verify", 0},
-                 {"is_captcha", 0},
-                 {"google_login_desktop", {{"enabled", true}}},
-                 {"about_channels", Json::array({{{"id", "web"},
-                                                  {"enabled", true},
-                                                  {"title", "Website"},
-                                                  {"url", "https://www.velquin.test/"},
-                                                  {"icon", "globe"}}})}});
+            const std::optional<Json> channels = fakeAboutChannels();
+            if (!channels)
+                return OperatorResponse::error(503, "UNAVAILABLE", "Service unavailable");
+            return OperatorResponse::envelope({{"is_email_verify", 0},
+                                               {"is_captcha", 0},
+                                               {"google_login_desktop", {{"enabled", true}}},
+                                               {"about_channels", *channels}});
         });
+        installAboutChannelRoutes(op);
         // Test switches: an account's plan name, counters, allowance, expiry, reset time and
         // status, or a failing sync ({"email", "plan_name", "u", "d", "transfer_enable",
         // "expired_at", "next_reset_at", "status", "fail_sync"}).
