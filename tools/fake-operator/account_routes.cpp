@@ -126,6 +126,7 @@ struct FakeAccounts::State {
         // Fields set through /__control/account, laid over the subscription.
         Json overrides = Json::object();
         bool failSync = false;
+        bool unlimitedDevices = false;
     };
     struct Session {
         std::string email;
@@ -212,7 +213,7 @@ struct FakeAccounts::State {
             devices.push_back(deviceJson(d, current));
         const auto used = static_cast<int64_t>(a.spec.devices.size());
         return {{"limit", a.spec.deviceLimit},
-                {"unlimited", false},
+                {"unlimited", a.unlimitedDevices},
                 {"used", used},
                 {"remaining", std::max<int64_t>(0, a.spec.deviceLimit - used)},
                 {"server_time", nowSeconds()},
@@ -596,8 +597,9 @@ struct FakeAccounts::State {
         });
         installAboutChannelRoutes(op);
         // Test switches: an account's plan name, counters, allowance, expiry, reset time and
-        // status, or a failing sync ({"email", "plan_name", "u", "d", "transfer_enable",
-        // "expired_at", "next_reset_at", "status", "fail_sync"}).
+        // status, a failing sync, or no device limit ({"email", "plan_name", "u", "d",
+        // "transfer_enable", "expired_at", "next_reset_at", "status", "fail_sync",
+        // "devices_unlimited"}).
         op.route("POST", "/__control/account", [self](const OperatorRequest& r) {
             const Json body = parse(r);
             std::lock_guard lock(self->mutex);
@@ -613,6 +615,8 @@ struct FakeAccounts::State {
                 a->spec.status = body["status"].get<std::string>();
             if (body.contains("fail_sync") && body["fail_sync"].is_boolean())
                 a->failSync = body["fail_sync"].get<bool>();
+            if (body.contains("devices_unlimited") && body["devices_unlimited"].is_boolean())
+                a->unlimitedDevices = body["devices_unlimited"].get<bool>();
             return OperatorResponse::envelope(true);
         });
         // Switches the fuller catalog on (for pictures of the lines page).
