@@ -71,12 +71,13 @@ bool hasText(engine::Element& root, const QString& text) {
     return found;
 }
 
-// The last enabled button whose label reads `label` (a dialog's sits above the page's).
+// The last enabled button without a key whose label reads `label`: the dialog's, not the
+// page's own keyed ones.
 std::function<void()> buttonLabelled(engine::Element& root, const QString& label) {
     std::function<void()> tap;
     std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
         if (const auto* b = dynamic_cast<const orlith::LabelButton*>(&e.view());
-            b && b->options.onTap && hasText(e, label))
+            b && !b->key() && b->options.onTap && hasText(e, label))
             tap = b->options.onTap;
         e.visitChildren(visit);
     };
