@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/common/dev/dev_support.h"
+#include "app/common/shell/overlay_views.h"
 #include "app/providers/platform_account.h"
 #include "app/providers/platform_devices.h"
 #include "app/views/about.h"
@@ -59,30 +60,22 @@ std::vector<const V*> viewsOf(engine::Element& root) {
     return found;
 }
 
-bool hasText(engine::Element& root, const QString& text) {
-    bool found = false;
+// Presses the confirm button of the message dialog on screen; false when none is up.
+bool confirmDialog(engine::Element& root) {
+    engine::Element* dialog = nullptr;
     std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
-        if (const auto* t = dynamic_cast<const engine::Text*>(&e.view()); t && t->span.text == text)
-            found = true;
-        if (!found)
-            e.visitChildren(visit);
-    };
-    visit(root);
-    return found;
-}
-
-// The last enabled button without a key whose label reads `label`: the dialog's, not the
-// page's own keyed ones.
-std::function<void()> buttonLabelled(engine::Element& root, const QString& label) {
-    std::function<void()> tap;
-    std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
-        if (const auto* b = dynamic_cast<const orlith::LabelButton*>(&e.view());
-            b && !b->key() && b->options.onTap && hasText(e, label))
-            tap = b->options.onTap;
+        if (dynamic_cast<const AlertDialog*>(&e.view()))
+            dialog = &e;
         e.visitChildren(visit);
     };
     visit(root);
-    return tap;
+    if (dialog == nullptr)
+        return false;
+    const auto& view = static_cast<const AlertDialog&>(dialog->view());
+    if (view.actions.empty() || !view.actions.back().onPressed)
+        return false;
+    view.actions.back().onPressed(*dialog);
+    return true;
 }
 
 bool faultApi(const OperatorControl& control, const std::string& mode) {
@@ -133,11 +126,10 @@ std::string openDevices(reactive::Container& c, engine::NavigatorState& navigato
         if (it == buttons.end() || !(*it)->options.onTap)
             return "the office PC has no remove button";
         (*it)->options.onTap();
-        pumpFor(800);
-        const std::function<void()> confirm = buttonLabelled(root, QStringLiteral("Remove"));
-        if (!confirm)
+        bool confirmed = false;
+        pumpFor(3000, [&] { return confirmed = confirmDialog(root); });
+        if (!confirmed)
             return "the removal was not asked";
-        confirm();
         pumpFor(2500);
     }
     return {};
