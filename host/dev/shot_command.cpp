@@ -38,6 +38,7 @@
 #include "app/startup_joins.h"
 #include "app/state.h"
 #include "app/view_pieces/dev/sheets.h"
+#include "app/views/dev/account_pages_shot.h"
 #include "app/views/dev/login_shot.h"
 #include "app/views/simple/dev/connection_shot.h"
 #include "app/views/simple/dev/lines_sheet.h"
@@ -153,6 +154,21 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
         return o;
     }
+    if (velquin::dev::isAccountPageShot(o.screen)) {
+        const auto& pageStates = velquin::dev::accountPageShotStates(o.screen);
+        if (std::find(pageStates.begin(), pageStates.end(), o.state) == pageStates.end()) {
+            err << "shot: --state of " << o.screen << " is one of";
+            for (const auto& s : pageStates)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -197,7 +213,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
            o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
-           o.screen == "store-payment" || velquin::dev::findMeShot(o.screen);
+           o.screen == "store-payment" || velquin::dev::findMeShot(o.screen) ||
+           velquin::dev::isAccountPageShot(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -379,6 +396,8 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 err << "shot: " << error << "\n";
                 return 1;
             }
+        } else if (velquin::dev::isAccountPageShot(o.screen)) {
+            // The page's own set-up signs in where its state needs it.
         } else if (o.screen != "login" && o.state != "signed-out" && o.state != "reduced-motion") {
             const std::string email = o.state == "expired"      ? "expired@velquin.test"
                                       : o.state == "free-daily" ? "free@velquin.test"
@@ -429,6 +448,30 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             const std::string failed =
                 navigator ? velquin::dev::openLoginShot(c, *navigator, o.state, post)
                           : std::string("the root has no navigator");
+            if (!failed.empty()) {
+                err << "shot: " << failed << "\n";
+                return 1;
+            }
+        }
+        if (velquin::dev::isAccountPageShot(o.screen)) {
+            auto* navigator = velquin::rootNavigatorKey()->currentState();
+            const auto post = [&](const std::string& path, base::Json body) {
+                if (!double_) {
+                    return false;
+                }
+                velquin::net::HttpRequest r;
+                r.method = "POST";
+                r.url = double_->origin("api-a") + path;
+                r.headers = {{"Content-Type", "application/json"}};
+                r.body = base::dumpCompact(body);
+                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+                auto sent = http->send(r);
+                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            };
+            velquin::pumpFor(1500);
+            const std::string failed = navigator ? velquin::dev::openAccountPageShot(
+                                                       c, *navigator, o.screen, o.state, post)
+                                                 : std::string("the root has no navigator");
             if (!failed.empty()) {
                 err << "shot: " << failed << "\n";
                 return 1;
@@ -544,7 +587,9 @@ VELQUIN_DEV_COMMAND(
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
     "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion; login "
     "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured); "
-    "store-payment (the payment page; NAME choosing, free, blocking, waiting-link, ...)") {
+    "store-payment (the payment page; NAME choosing, free, blocking, waiting-link, ...); "
+    "devices (list, signed-out, loading, error-first, error-kept, removed, unlimited, "
+    "one-device); about (channels, channels-failed, no-channels, checking)") {
     auto options = parse(args, ctx.err);
     if (!options) {
         return 2;

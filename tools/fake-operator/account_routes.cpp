@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/common/platform_crypto.h"
+#include "tools/fake-operator/about_routes.h"
 #include "tools/fake-operator/notification_routes.h"
 #include "tools/fake-operator/order_routes.h"
 #include "tools/fake-operator/reward_routes.h"
@@ -125,6 +126,7 @@ struct FakeAccounts::State {
         // Fields set through /__control/account, laid over the subscription.
         Json overrides = Json::object();
         bool failSync = false;
+        bool unlimitedDevices = false;
     };
     struct Session {
         std::string email;
@@ -211,7 +213,7 @@ struct FakeAccounts::State {
             devices.push_back(deviceJson(d, current));
         const auto used = static_cast<int64_t>(a.spec.devices.size());
         return {{"limit", a.spec.deviceLimit},
-                {"unlimited", false},
+                {"unlimited", a.unlimitedDevices},
                 {"used", used},
                 {"remaining", std::max<int64_t>(0, a.spec.deviceLimit - used)},
                 {"server_time", nowSeconds()},
@@ -585,20 +587,19 @@ struct FakeAccounts::State {
                 Json::array({plan(7, "Velquin Pro", 1990), plan(9, "Velquin Renewal", 990)}));
         });
         on("GET", "guest/comm/config", [](State&, const OperatorRequest&) {
-            return OperatorResponse::envelope(
-                {{"is_email_verify", 0},
-                 {"is_captcha", 0},
-                 {"google_login_desktop", {{"enabled", true}}},
-                 {"about_channels", Json::array({{{"id", "web"},
-                                                  {"enabled", true},
-                                                  {"title", "Website"},
-                                                  {"url", "https://www.velquin.test/"},
-                                                  {"icon", "globe"}}})}});
+            const std::optional<Json> channels = fakeAboutChannels();
+            if (!channels)
+                return OperatorResponse::error(503, "UNAVAILABLE", "Service unavailable");
+            return OperatorResponse::envelope({{"is_email_verify", 0},
+                                               {"is_captcha", 0},
+                                               {"google_login_desktop", {{"enabled", true}}},
+                                               {"about_channels", *channels}});
         });
+        installAboutChannelRoutes(op);
         // Test switches: an account's plan name, counters, allowance, expiry, reset time and
-        // status, the plan's features, or a failing sync ({"email", "plan_name", "u", "d",
-        // "transfer_enable", "expired_at", "next_reset_at", "status", "fail_sync",
-        // "advanced_features_enabled", "socks5_chain_enabled"}).
+        // status, the plan's features, a failing sync, or no device limit ({"email",
+        // "plan_name", "u", "d", "transfer_enable", "expired_at", "next_reset_at", "status",
+        // "fail_sync", "advanced_features_enabled", "socks5_chain_enabled", "devices_unlimited"}).
         op.route("POST", "/__control/account", [self](const OperatorRequest& r) {
             const Json body = parse(r);
             std::lock_guard lock(self->mutex);
@@ -619,6 +620,8 @@ struct FakeAccounts::State {
                 a->spec.advancedFeatures = body["advanced_features_enabled"].get<bool>();
             if (body.contains("socks5_chain_enabled") && body["socks5_chain_enabled"].is_boolean())
                 a->spec.socks5Chain = body["socks5_chain_enabled"].get<bool>();
+            if (body.contains("devices_unlimited") && body["devices_unlimited"].is_boolean())
+                a->unlimitedDevices = body["devices_unlimited"].get<bool>();
             return OperatorResponse::envelope(true);
         });
         // Switches the fuller catalog on (for pictures of the lines page).

@@ -189,16 +189,20 @@ base::Task<void> Dialogs::openUrl(QString url) {
     if (answer != true) {
         co_return;
     }
+    const bool launched = co_await launchUrl(std::move(url));
+    if (!launched) {
+        showBanner(l10n.platformRequestFailed(), BannerLevel::error);
+    }
+}
+
+base::Task<bool> Dialogs::launchUrl(QString url) {
     // Only web links reach the browser: another scheme (file:, a registered handler) could
     // run something on the user's machine.
-    if (isOpenableUrl(url)) {
-        UrlLauncher launch = launcher_ ? launcher_ : UrlLauncher(launchInBrowser);
-        const bool launched = co_await launch(url);
-        if (launched) {
-            co_return;
-        }
+    if (!isOpenableUrl(url)) {
+        co_return false;
     }
-    showBanner(l10n.platformRequestFailed(), BannerLevel::error);
+    UrlLauncher launch = launcher_ ? launcher_ : UrlLauncher(launchInBrowser);
+    co_return co_await launch(std::move(url));
 }
 
 }  // namespace velquin

@@ -48,6 +48,9 @@ public:
                     std::function<void()> onTap = {});
     // Asks first; only http and https links with a host reach the launcher.
     base::Task<void> openUrl(QString url);
+    // Opens a link without asking; false when it is not an http or https link with a host, or
+    // the launcher could not open it.
+    base::Task<bool> launchUrl(QString url);
 
     // The launcher of external links (the platform's by default).
     void setUrlLauncher(UrlLauncher launcher) { launcher_ = std::move(launcher); }

@@ -60,6 +60,8 @@ public:
     virtual QString releasePage() = 0;
 };
 UpdateSource* setUpdateSource(UpdateSource* source);
+// The installed source, or one that never finds anything newer.
+UpdateSource& updateSource();
 
 struct UpdateDownloading {
     QString tagName;

@@ -61,6 +61,10 @@ bool isCancellation(std::exception_ptr error) {
 
 }  // namespace
 
+UpdateSource& updateSource() {
+    return source();
+}
+
 UpdateSource* setUpdateSource(UpdateSource* s) {
     UpdateSource* previous = installedSource;
     installedSource = s;

@@ -9,6 +9,8 @@
 
 #include "app/common/dev/operator_process.h"
 #include "app/common/net/http_client.h"
+#include "app/common/platform_account_api.h"
+#include "app/common/platform_api_exception.h"
 #include "app/common/platform_google_auth.h"
 #include "app/common/platform_service.h"
 #include "app/providers/app.h"
@@ -299,6 +301,35 @@ TEST_F(AccountOverHttps, PlanKindsAndTheAccountSwitches) {
     sub = other->read(platformAccountProvider).subscription;
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->status(0), "no_subscription");
+}
+
+TEST_F(AccountOverHttps, TheAboutChannelsSwitchFailsEmptiesAndRestoresTheList) {
+    base::VirtualLoop loop;
+    auto control = [&](const char* mode) {
+        net::HttpRequest r;
+        r.method = "POST";
+        r.url = operator_.origin("api-a") + "/__control/about-channels";
+        r.body = base::dumpCompact(base::Json{{"mode", mode}});
+        return loop.run(http_->send(std::move(r))).statusCode;
+    };
+    PlatformAccountApi api(service_->api(), service_);
+    // The number of channels published, or -1 when the public options fail.
+    auto published = [&]() -> int {
+        try {
+            const base::Json data = loop.run(api.registrationOptions());
+            return int(PlatformAboutChannel::parseList(data.at("about_channels")).size());
+        } catch (const PlatformApiException&) {
+            return -1;
+        }
+    };
+    EXPECT_EQ(published(), 4);
+    EXPECT_EQ(control("fail"), 200);
+    EXPECT_EQ(published(), -1);
+    EXPECT_EQ(control("empty"), 200);
+    EXPECT_EQ(published(), 0);
+    EXPECT_EQ(control("sometimes"), 400);
+    EXPECT_EQ(control(""), 200);
+    EXPECT_EQ(published(), 4);
 }
 
 }  // namespace
