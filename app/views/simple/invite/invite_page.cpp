@@ -28,7 +28,9 @@
 namespace velquin {
 
 base::Task<void> openInvitePoster(engine::BuildContext& context, PlatformInviteOverview overview) {
-    co_await orlith::BaseNavigator::push(context, engine::make<InvitePosterPage>(overview));
+    engine::ViewPtr page = engine::make<InvitePosterPage>(std::move(overview));
+    base::Task<QVariant> closed = orlith::BaseNavigator::push(context, std::move(page));
+    co_await std::move(closed);
 }
 
 namespace {
@@ -330,9 +332,12 @@ private:
     static base::Task<void> rulesThenPoster(engine::BuildContext* context,
                                             std::shared_ptr<bool> alive,
                                             PlatformInviteOverview overview) {
-        const std::optional<bool> confirmed = co_await showInviteRules(*context, overview);
-        if (confirmed == true && *alive)
-            co_await openInvitePoster(*context, overview);
+        base::Task<std::optional<bool>> sheet = showInviteRules(*context, overview);
+        const std::optional<bool> confirmed = co_await std::move(sheet);
+        if (confirmed == true && *alive) {
+            base::Task<void> poster = openInvitePoster(*context, std::move(overview));
+            co_await std::move(poster);
+        }
     }
     void openPoster(const PlatformInviteOverview& overview) {
         openInvitePoster(context(), overview).detach();

@@ -39,7 +39,7 @@ std::optional<QByteArray> captureBoundaryPng(engine::BuildContext* boundary, dou
     auto* layer = box ? dynamic_cast<engine::OffsetLayer*>(box->layer().get()) : nullptr;
     if (!box || !box->isRepaintBoundary() || !box->hasSize() || !layer)
         return std::nullopt;
-    QImage image = layer->toImage(engine::Rect(layer->offset(), box->size()), pixelRatio);
+    QImage image = layer->toImage(engine::Rect(engine::Offset(), box->size()), pixelRatio);
     if (image.isNull())
         return std::nullopt;
     QByteArray bytes;
@@ -279,7 +279,8 @@ private:
                                    std::function<base::Task<void>()> job) {
         std::exception_ptr failure;
         try {
-            co_await job();
+            base::Task<void> running = job();
+            co_await std::move(running);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -297,9 +298,10 @@ private:
             if (!bytes)
                 co_return;
             const InvitePosterServices& services = invitePosterServices();
-            const std::optional<QString> location = services.saveFile
-                                                        ? co_await services.saveFile(name, *bytes)
-                                                        : co_await picker().saveFile(name, *bytes);
+            base::Task<std::optional<QString>> dialog = services.saveFile
+                                                            ? services.saveFile(name, *bytes)
+                                                            : picker().saveFile(name, *bytes);
+            const std::optional<QString> location = co_await std::move(dialog);
             if (location)
                 commandShell().showBanner(saved, BannerLevel::info);
         });
@@ -320,7 +322,8 @@ private:
             std::shared_ptr<platform::ShareSheet> sheet = invitePosterServices().shareSheet;
             if (!sheet)
                 sheet = platform::systemShareSheet();
-            co_await sheet->share(request);
+            base::Task<platform::ShareResult> shared = sheet->share(request);
+            co_await std::move(shared);
         });
     }
 

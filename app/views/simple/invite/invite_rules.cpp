@@ -41,15 +41,21 @@ engine::KeyPtr vkey(const QString& name) {
 
 base::Task<void> openInvitePage(engine::BuildContext& context, reactive::ViewRef& ref) {
     engine::BuildContext* c = &context;
-    co_await runPlatformLoginAction(context, ref, [c]() -> base::Task<void> {
-        co_await orlith::BaseNavigator::push(*c, make<InvitePage>());
-    });
+    std::function<base::Task<void>()> action = [c]() -> base::Task<void> {
+        base::Task<QVariant> closed = orlith::BaseNavigator::push(*c, make<InvitePage>());
+        co_await std::move(closed);
+    };
+    base::Task<void> run = runPlatformLoginAction(context, ref, std::move(action));
+    co_await std::move(run);
 }
 
 base::Task<std::optional<bool>> showInviteRules(engine::BuildContext& context,
                                                 PlatformInviteOverview overview) {
-    const QVariant result = co_await orlith::showSheet(
-        context, [overview](engine::BuildContext&) { return make<InviteRulesSheet>(overview); });
+    orlith::SheetBuilder builder = [overview](engine::BuildContext&) -> ViewPtr {
+        return make<InviteRulesSheet>(overview);
+    };
+    base::Task<QVariant> sheet = orlith::showSheet(context, std::move(builder));
+    const QVariant result = co_await std::move(sheet);
     if (result.isValid() && result.toBool())
         co_return true;
     co_return std::nullopt;

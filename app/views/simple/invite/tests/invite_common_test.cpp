@@ -49,7 +49,11 @@ TEST(InviteTiers, RowsOfThreeAndTheBestOfTwoOrMore) {
         {{{P::month, 30}, {P::quarter, 90}}, {2}, 1},
         {{{P::quarter, 90}, {P::year, 90}}, {2}, 0},
         {{{P::month, 3}, {P::quarter, 10}, {P::halfYear, 20}, {P::year, 45}}, {3, 1}, 3},
-        {{{P::month, 3}, {P::quarter, 10}, {P::halfYear, 20}, {P::year, 45}, {P::twoYear, 45},
+        {{{P::month, 3},
+          {P::quarter, 10},
+          {P::halfYear, 20},
+          {P::year, 45},
+          {P::twoYear, 45},
           {P::threeYear, 5}},
          {3, 3},
          3},
@@ -98,8 +102,9 @@ TEST(InvitePoster, ShortLinkFileNameAndShareText) {
     PlatformInviteOverview o;
     o.code = "DEMO42";
     o.link = "https://v.example/r";
-    EXPECT_EQ(inviteShareText(l10n, o),
-              QStringLiteral("I use Velquin VPN. Sign up with my code DEMO42: https://v.example/r"));
+    EXPECT_EQ(
+        inviteShareText(l10n, o),
+        QStringLiteral("I use Velquin VPN. Sign up with my code DEMO42: https://v.example/r"));
     o.inviteeBonusDays = 30;
     EXPECT_EQ(inviteShareText(l10n, o),
               QStringLiteral("I use Velquin VPN. Sign up with my code DEMO42 and your first order "
@@ -142,7 +147,8 @@ TEST(InviteRules, NumberedRulesAndTheCodesFirstPlaceEmphasised) {
     EXPECT_EQ(plain.back(), l10n.inviteRuleSelf());
     const std::vector<QString> bonus = inviteRuleTexts(l10n, 7);
     ASSERT_EQ(bonus.size(), 5u);
-    EXPECT_EQ(bonus[0], QStringLiteral("Your friend’s first order earns them a 7 days welcome gift"));
+    EXPECT_EQ(bonus[0],
+              QStringLiteral("Your friend’s first order earns them a 7 days welcome gift"));
     EXPECT_EQ(std::vector<QString>(bonus.begin() + 1, bonus.end()), plain);
 
     engine::TextStyle normal, strong;
@@ -152,10 +158,19 @@ TEST(InviteRules, NumberedRulesAndTheCodesFirstPlaceEmphasised) {
         std::vector<QString> parts;  // the pieces, the code's one emphasised
         int emphasised;              // its index, -1 for none
     } cases[] = {
-        {QStringLiteral("Use AB here and AB there"), QStringLiteral("AB"), {QStringLiteral("Use "), QStringLiteral("AB"), QStringLiteral(" here and AB there")}, 1},
-        {QStringLiteral("AB first"), QStringLiteral("AB"), {QStringLiteral("AB"), QStringLiteral(" first")}, 0},
+        {QStringLiteral("Use AB here and AB there"),
+         QStringLiteral("AB"),
+         {QStringLiteral("Use "), QStringLiteral("AB"), QStringLiteral(" here and AB there")},
+         1},
+        {QStringLiteral("AB first"),
+         QStringLiteral("AB"),
+         {QStringLiteral("AB"), QStringLiteral(" first")},
+         0},
         {QStringLiteral("no code here"), QStringLiteral(""), {QStringLiteral("no code here")}, -1},
-        {QStringLiteral("no code here"), QStringLiteral("XY"), {QStringLiteral("no code here")}, -1},
+        {QStringLiteral("no code here"),
+         QStringLiteral("XY"),
+         {QStringLiteral("no code here")},
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.intro.toStdString());
