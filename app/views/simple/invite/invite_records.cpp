@@ -172,6 +172,7 @@ ViewPtr remindCard(engine::BuildContext& context, int64_t count, int64_t bonusDa
 
 class InviteRecordsState final : public reactive::ConsumerState<InviteRecordsPage> {
 public:
+    void initState() override { filter_ = view().filter; }
     void dispose() override {
         *alive_ = false;
         ConsumerState::dispose();

@@ -12,15 +12,20 @@ namespace velquin {
 
 class InviteRecordsPage final : public engine::StatefulView {
 public:
+    // `filter`: the selection the page opens with.
     InviteRecordsPage(PlatformInviteStats stats, int64_t inviteeBonusDays,
-                      std::function<void()> remind, engine::KeyPtr key = nullptr)
+                      std::function<void()> remind,
+                      PlatformInviteRecordFilter filter = PlatformInviteRecordFilter::all,
+                      engine::KeyPtr key = nullptr)
         : StatefulView(std::move(key)),
           stats(stats),
           inviteeBonusDays(inviteeBonusDays),
-          remind(std::move(remind)) {}
+          remind(std::move(remind)),
+          filter(filter) {}
     PlatformInviteStats stats;
     int64_t inviteeBonusDays;
     std::function<void()> remind;
+    PlatformInviteRecordFilter filter;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
