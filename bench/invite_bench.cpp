@@ -28,6 +28,8 @@ using engine::make;
 using engine::ViewPtr;
 using namespace velquin;
 
+constexpr int kTotal = 1000;
+
 ViewPtr scopes(reactive::Container& container, ViewPtr child, engine::Size size) {
     orlith::MediaQueryData media;
     media.size = size;
@@ -66,10 +68,10 @@ void BM_PosterCaptureAt3xToPng(benchmark::State& state) {
 }
 BENCHMARK(BM_PosterCaptureAt3xToPng)->Unit(benchmark::kMillisecond);
 
-void BM_RecordsScrollFrameWith1000Rows(benchmark::State& state) {
+// `raster`: the frame drawn to pixels too, not only built, laid out and recorded.
+void recordsScrollFrame(benchmark::State& state, bool raster) {
     engine::ensureGuiApplication();
     testing::AccountWorld world;
-    constexpr int kTotal = 1000;
     world.routes["GET user/invite/reward/records"] = [](const net::HttpRequest& r,
                                                         const base::Json&) {
         const int page = QUrlQuery(QUrl(QString::fromStdString(r.url)))
@@ -106,9 +108,17 @@ void BM_RecordsScrollFrameWith1000Rows(benchmark::State& state) {
     for (auto _ : state) {
         tester.scroll({640, 440}, {0, (frame++ / 20) % 2 ? -160.0 : 160.0});
         tester.pump(std::chrono::milliseconds(16));
-        benchmark::DoNotOptimize(tester.render());
+        if (raster)
+            benchmark::DoNotOptimize(tester.render());
     }
 }
+void BM_RecordsScrollFrameWith1000Rows(benchmark::State& state) {
+    recordsScrollFrame(state, false);
+}
 BENCHMARK(BM_RecordsScrollFrameWith1000Rows)->Unit(benchmark::kMillisecond);
+void BM_RecordsScrollFrameWith1000RowsRasterised(benchmark::State& state) {
+    recordsScrollFrame(state, true);
+}
+BENCHMARK(BM_RecordsScrollFrameWith1000RowsRasterised)->Unit(benchmark::kMillisecond);
 
 }  // namespace
