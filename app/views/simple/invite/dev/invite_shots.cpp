@@ -1,5 +1,7 @@
 #include "app/views/simple/invite/dev/invite_shots.h"
 
+#include <algorithm>
+
 #include "app/common/dev/dev_support.h"
 #include "app/providers/platform_account.h"
 #include "app/providers/platform_invite.h"
@@ -53,6 +55,24 @@ bool signIn(reactive::Container& c) {
     return account.token().has_value();
 }
 
+// Loads the records before the page opens (the page then shows them at once) and keeps them
+// alive until the page watches them: pages of a filter until its first match or the end.
+void preloadRecords(reactive::Container& c, PlatformInviteRecordFilter filter) {
+    static reactive::Subscription keep;
+    keep = c.listen<PlatformInviteRecordsState>(platformInviteRecordsProvider,
+                                                [](const auto&, const auto&) {});
+    auto& records = c.notifier(platformInviteRecordsProvider);
+    finished(records.refresh());
+    for (int i = 0; i < 10; ++i) {
+        const PlatformInviteRecordsState& s = c.read(platformInviteRecordsProvider);
+        const bool matched = std::any_of(s.records.begin(), s.records.end(),
+                                         [&](const auto& r) { return matches(filter, r); });
+        if (matched || !s.hasMore() || s.error)
+            break;
+        finished(records.loadMore());
+    }
+}
+
 // The double's switch for each state, then the sign-in and the overview.
 bool prepare(const std::string& screen, const std::string& state, reactive::Container& c,
              const ShotPost& post, std::string& error) {
@@ -91,6 +111,8 @@ bool prepare(const std::string& screen, const std::string& state, reactive::Cont
         error = "the double refused the invitation switch";
         return false;
     }
+    if (screen == "invite-records")
+        preloadRecords(c, recordsFilter());
     pumpFor(300);
     return true;
 }
