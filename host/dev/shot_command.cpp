@@ -392,7 +392,21 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             showLaunchScreen(c);
         } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
             std::string error;
-            if (!velquin::dev::prepareMeShot(*shot, o.state, c, control, error)) {
+            // A screen's own switches of the double.
+            const velquin::dev::ShotPost post = [&](const std::string& path, base::Json body) {
+                if (!double_) {
+                    return false;
+                }
+                velquin::net::HttpRequest r;
+                r.method = "POST";
+                r.url = double_->origin("api-a") + path;
+                r.headers = {{"Content-Type", "application/json"}};
+                r.body = base::dumpCompact(body);
+                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+                auto sent = http->send(r);
+                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            };
+            if (!velquin::dev::prepareMeShot(*shot, o.state, c, control, error, post)) {
                 err << "shot: " << error << "\n";
                 return 1;
             }

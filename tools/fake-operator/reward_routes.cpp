@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/common/platform_agent.h"
+#include "tools/fake-operator/invite_routes.h"
 
 namespace velquin::fake {
 namespace {
@@ -97,41 +98,6 @@ struct Rewards {
 
     Account& of(const std::string& email) {
         return accounts.try_emplace(email, defaults).first->second;
-    }
-
-    // Invitation rewards.
-    static Json inviteOverview(const std::string& origin) {
-        return {
-            {"enabled", true},
-            {"code", "DEMO42"},
-            {"link", origin + "/register?code=DEMO42"},
-            {"rules", Json::array({{{"period", "monthly"}, {"days", 3}},
-                                   {{"period", "quarterly"}, {"days", 10}},
-                                   {{"period", "half_yearly"}, {"days", 20}},
-                                   {{"period", "yearly"}, {"days", 45}},
-                                   {{"period", "two_yearly"}, {"days", 45}}})},
-            {"invitee_bonus_days", 3},
-            {"stats", {{"invited", 43}, {"paid", 12}, {"granted_days", 120}, {"pending_days", 9}}}};
-    }
-    static std::vector<Json> inviteRecords() {
-        static const char* kStatus[] = {"registered", "rewarded", "pending", "revoked"};
-        static const char* kPeriod[] = {"monthly", "quarterly", "yearly"};
-        std::vector<Json> out;
-        const int64_t base = 1765000000;
-        for (int i = 0; i < 43; ++i) {
-            const char* status = kStatus[i % 4];
-            Json r = {{"email", "friend" + std::to_string(i + 1) + "@example.test"},
-                      {"status", status},
-                      {"registered_at", base - i * 86400}};
-            if (std::string(status) != "registered") {
-                r["period"] = kPeriod[i % 3];
-                r["days"] = i % 3 == 0 ? 3 : i % 3 == 1 ? 10 : 45;
-            }
-            if (std::string(status) == "rewarded")
-                r["rewarded_at"] = base - i * 86400 + 3600;
-            out.push_back(r);
-        }
-        return out;
     }
 
     // The daily draw.
@@ -300,13 +266,6 @@ struct Rewards {
             });
         };
         using Request = const OperatorRequest&;
-
-        on("GET", "user/invite/reward/overview", [](Rewards& s, Account&, Request) {
-            return OperatorResponse::envelope(inviteOverview(s.origin));
-        });
-        on("GET", "user/invite/reward/records", [](Rewards&, Account&, Request r) {
-            return pageOfItems(inviteRecords(), pageOf(r, "current"));
-        });
 
         on("GET", "user/lottery", [](Rewards& s, Account& a, Request) {
             return OperatorResponse::envelope(s.lotteryState(a));
@@ -487,6 +446,7 @@ void installRewardRoutes(FakeOperator& op, SessionEmail sessionEmail) {
     rewards->sessionEmail = std::move(sessionEmail);
     rewards->origin = op.origin("api-a");
     rewards->install(op, rewards);
+    installInviteRoutes(op, rewards->sessionEmail);
 }
 
 }  // namespace velquin::fake

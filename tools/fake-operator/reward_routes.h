@@ -1,6 +1,6 @@
 #pragma once
 // Invitation, daily draw and agent programme endpoints of the operator double, per signed-in
-// account: the invite overview with 43 invited accounts over three pages; the day's draw
+// account: the invitation routes (invite_routes.h); the day's draw
 // (eight cells, three chances, draws idempotent by request id, history pages) with switches
 // that make draws unavailable or lose their answers (a 503 after drawing); the agent overview
 // in any stage, the slug check, application, sub-domain change, the three ledgers with their

@@ -3,6 +3,7 @@
 #include "app/views/platform_devices.h"
 #include "app/views/platform_login.h"
 #include "app/views/simple/connection.h"
+#include "app/views/simple/invite/invite_rules.h"
 #include "app/views/simple/lines.h"
 #include "app/views/simple/me.h"
 #include "app/views/simple/navigation.h"
@@ -18,6 +19,7 @@ void registerSimpleScreens() {
     installDevicesScreens();
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
+    installInviteScreens();
 }
 
 }  // namespace velquin

@@ -101,10 +101,24 @@ TEST_F(RewardsOverHttps, InvitationOverviewAndThreePagesOfRecords) {
     loop_.run(records.loadMore());
     loop_.run(records.loadMore());
     const auto& state = app_->read(platformInviteRecordsProvider);
-    EXPECT_EQ(state.records.size(), 43u);
-    EXPECT_EQ(state.total, 43);
+    EXPECT_EQ(state.records.size(), 45u);
+    EXPECT_EQ(state.total, 45);
     EXPECT_FALSE(state.hasMore());
     EXPECT_FALSE(state.error);
+    const auto rewarded = std::find_if(state.records.begin(), state.records.end(), [](auto& r) {
+        return r.status == PlatformInviteRecordStatus::rewarded;
+    });
+    EXPECT_GE(rewarded - state.records.begin(), 20);  // the first on the second page
+
+    // The switch replaces what it is given and keeps the rest.
+    control("invite", {{"enabled", false}, {"invitee_bonus_days", 0}, {"records", 0}});
+    loop_.run(app_->notifier(platformInviteProvider).refresh());
+    ASSERT_TRUE(invite.overview);
+    EXPECT_FALSE(invite.overview->enabled);
+    EXPECT_EQ(invite.overview->inviteeBonusDays, 0);
+    EXPECT_EQ(invite.overview->code, "DEMO42");
+    loop_.run(records.refresh());
+    EXPECT_TRUE(app_->read(platformInviteRecordsProvider).records.empty());
 }
 
 TEST_F(RewardsOverHttps, LostDrawAnswersAreRetriedWithoutDrawingTwice) {

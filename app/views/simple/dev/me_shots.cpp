@@ -8,9 +8,11 @@
 #include "app/providers/config.h"
 #include "app/providers/domain_routing.h"
 #include "app/providers/platform_account.h"
+#include "app/providers/platform_invite.h"
 #include "app/providers/socks5_chain.h"
 #include "app/views/simple/advanced.h"
 #include "app/views/simple/domain_routing.h"
+#include "app/views/simple/invite/dev/invite_shots.h"
 #include "app/views/simple/me.h"
 #include "app/views/simple/socks5_chain.h"
 #include "app/views/simple/socks5_chain_help.h"
@@ -19,17 +21,30 @@ namespace velquin::dev {
 
 const std::vector<MeShot>& meShots() {
     using engine::make;
-    static const std::vector<MeShot> shots{
-        {"me", {"signed-out", "signed-in", "update-ready"}, [] { return make<SimpleMeView>(); }},
-        {"advanced",
-         {"signed-out", "locked", "unlocked"},
-         [] { return make<SimpleAdvancedSettingsPage>(); }},
-        {"domain-routing", {"locked", "rules"}, [] { return make<SimpleDomainRoutingPage>(); }},
-        {"socks5-chain",
-         {"locked", "configured", "blocked"},
-         [] { return make<SimpleSocks5ChainPage>(); }},
-        {"socks5-help", {"signed-out"}, [] { return make<Socks5ChainHelpPage>(); }},
-    };
+    static const std::vector<MeShot> shots = [] {
+        std::vector<MeShot> all{
+            {"me",
+             {"signed-out", "signed-in", "update-ready", "invite-banner", "invite-signed-out"},
+             [] { return make<SimpleMeView>(); },
+             {}},
+            {"advanced",
+             {"signed-out", "locked", "unlocked"},
+             [] { return make<SimpleAdvancedSettingsPage>(); },
+             {}},
+            {"domain-routing",
+             {"locked", "rules"},
+             [] { return make<SimpleDomainRoutingPage>(); },
+             {}},
+            {"socks5-chain",
+             {"locked", "configured", "blocked"},
+             [] { return make<SimpleSocks5ChainPage>(); },
+             {}},
+            {"socks5-help", {"signed-out"}, [] { return make<Socks5ChainHelpPage>(); }, {}},
+        };
+        for (const MeShot& s : inviteShots())
+            all.push_back(s);
+        return all;
+    }();
     return shots;
 }
 
@@ -69,11 +84,16 @@ bool signIn(reactive::Container& c) {
 }  // namespace
 
 bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Container& c,
-                   const std::function<bool(base::Json)>& control, std::string& error) {
+                   const std::function<bool(base::Json)>& control, std::string& error,
+                   const ShotPost& post) {
     if (std::find(shot.states.begin(), shot.states.end(), state) == shot.states.end()) {
         error = "no state " + state + " for " + shot.screen;
         return false;
     }
+    if (shot.prepare)
+        return shot.prepare(state, c, post, error);
+    if (state == "invite-signed-out")
+        return true;
     const bool unlocked = state == "unlocked";
     const bool chain = state == "configured" || state == "blocked";
     if ((unlocked && !control({{"advanced_features_enabled", true}})) ||
@@ -88,6 +108,13 @@ bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Conta
     if (!signIn(c)) {
         error = "the sign-in did not finish";
         return false;
+    }
+    if (state == "invite-banner") {
+        c.notifier(appSettingProvider).update([](AppSettingProps p) {
+            p.inviteBannerDismissed = false;
+            return p;
+        });
+        waitFor(c.notifier(platformInviteProvider).refresh());
     }
     if (state == "update-ready")
         c.notifier(updateDownloadStateProvider)

@@ -12,11 +12,18 @@
 
 namespace velquin::dev {
 
+// Sends a JSON body to a path of the double ("/__control/invite"); true on a 200.
+using ShotPost = std::function<bool(const std::string& path, base::Json body)>;
+
 struct MeShot {
     std::string screen;
     std::vector<std::string> states;
     // The page, pushed over the home page once the state is set.
     std::function<engine::ViewPtr()> page;
+    // A screen's own set-up, run instead of the Me states' one.
+    std::function<bool(const std::string& state, reactive::Container& container,
+                       const ShotPost& post, std::string& error)>
+        prepare;
 };
 
 const std::vector<MeShot>& meShots();
@@ -25,6 +32,7 @@ const MeShot* findMeShot(const std::string& screen);
 // Sets `state` up: the double's plan switches (through `control`, before the sign-in), the
 // demo sign-in and stored settings. False with a message in `error` when a step failed.
 bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Container& container,
-                   const std::function<bool(base::Json)>& control, std::string& error);
+                   const std::function<bool(base::Json)>& control, std::string& error,
+                   const ShotPost& post = {});
 
 }  // namespace velquin::dev
