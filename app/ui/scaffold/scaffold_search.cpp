@@ -4,7 +4,22 @@
 #include <cmath>
 
 #include "engine/animation/curves.h"
+#include "engine/views/basic.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/app_bar.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/engine_color.h"
+#include "orlith_ui/goo_surface.h"
+#include "orlith_ui/icons/glyph_icon.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/liquid_glass.h"
+#include "orlith_ui/media_query.h"
 #include "orlith_ui/motion/spring_curve.h"
+#include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/search_field.h"
+#include "orlith_ui/surface.h"
+#include "orlith_ui/tonal_button.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace velquin {
 
@@ -420,6 +435,286 @@ SearchSwell searchSwellOf(const SearchFrame& frame, double swell, double extent,
 
 double dockedCancelOpacity(double v) {
     return std::clamp((v - 0.5) / 0.4, 0.0, 1.0);
+}
+
+namespace {
+
+using engine::make;
+using engine::ViewPtr;
+
+// Opacity x over a blur of sigma (1 - x) * 6.
+ViewPtr blurredIn(double x, ViewPtr child) {
+    const double sigma = (1 - x) * 6;
+    if (sigma > 0)
+        child = make<engine::ImageFiltered>(engine::ImageFilter::blur(sigma, sigma), child);
+    return make<engine::Opacity>(std::clamp(x, 0.0, 1.0), std::move(child));
+}
+
+// `child` laid out at `layout` and drawn onto `shown` (translation plus the width ratio).
+ViewPtr placedAt(const QRectF& layout, const QRectF& shown, ViewPtr child) {
+    const double scale = layout.width() > 0 ? shown.width() / layout.width() : 0;
+    engine::Matrix t;
+    t.translate(shown.center().x() - layout.center().x(), shown.center().y() - layout.center().y());
+    return make<engine::Positioned>(
+        engine::Positioned::Insets{
+            layout.left(), layout.top(), {}, {}, layout.width(), layout.height()},
+        make<engine::Transform>(
+            t, make<engine::Transform>(QTransform::fromScale(scale, scale), std::move(child))));
+}
+
+bool isRtl(engine::BuildContext& c) {
+    return engine::Directionality::of(c) == engine::TextDirection::rtl;
+}
+
+}  // namespace
+
+ViewPtr underBarSearch(std::shared_ptr<SearchMotion> motion, engine::AnimationControllerPtr clock,
+                       SearchChannel channel, bool hidden, ViewPtr child) {
+    auto listenable = std::static_pointer_cast<engine::Listenable>(clock);
+    return make<engine::AnimatedBuilder>(
+        listenable,
+        [motion, clock, channel, hidden](engine::BuildContext&, const ViewPtr& c) -> ViewPtr {
+            const double v = motion->frame(clock->value())[channel];
+            return make<engine::IgnorePointer>(make<engine::Opacity>(std::clamp(v, 0.0, 1.0), c),
+                                               hidden);
+        },
+        std::move(child));
+}
+
+ViewPtr buildBarSearchLayer(BarSearchLayer layer) {
+    auto listenable = std::static_pointer_cast<engine::Listenable>(layer.clock);
+    auto shared = std::make_shared<const BarSearchLayer>(std::move(layer));
+    return make<engine::AnimatedBuilder>(
+        listenable, [shared](engine::BuildContext& c, const ViewPtr&) -> ViewPtr {
+            const BarSearchLayer& l = *shared;
+            if (!l.searching && !l.clock->isAnimating())
+                return make<engine::SizedBox>(0.0, 0.0);
+            const SearchFrame frame = l.motion->frame(l.clock->value());
+            const bool rtl = isRtl(c);
+            const auto* media = orlith::MediaQuery::maybeOf(c);
+            const engine::EdgeInsets pad = media ? media->padding : engine::EdgeInsets{};
+            return make<engine::LayoutBuilder>([shared, frame, rtl, pad](
+                                                   engine::BuildContext& lc,
+                                                   const engine::BoxConstraints& box) -> ViewPtr {
+                const BarSearchLayer& l = *shared;
+                BarSearchGeometry g;
+                g.width = box.maxWidth;
+                g.height = box.maxHeight;
+                g.leadingInset = rtl ? pad.right : pad.left;
+                g.trailingInset = rtl ? pad.left : pad.right;
+                g.companionWidth = companionsWidth(static_cast<int>(l.companions.size()));
+                g.cancel = l.cancel != nullptr;
+                g.rtl = rtl;
+                const BarSearchLayout layout = barSearchLayout(g);
+                const QRectF pane = searchPaneRect(frame, layout, l.origin);
+                const auto& scheme = orlith::BuildContextExtension::colorScheme(lc);
+
+                std::vector<ViewPtr> children;
+                // The field at the full width of F, aligned to the pane's start edge and
+                // clipped by it.
+                std::vector<ViewPtr> inPane{make<engine::Positioned>(
+                    engine::Positioned::Insets{
+                        rtl ? std::optional<double>() : 0.0,
+                        0.0,
+                        rtl ? std::optional<double>(0.0) : std::optional<double>(),
+                        {},
+                        layout.field.width(),
+                        pane.height()},
+                    blurredIn(frame[SearchChannel::fieldOpacity], l.field))};
+                if (frame[SearchChannel::paneGlyph] > 0) {
+                    inPane.push_back(engine::Positioned::fill(
+                        blurredIn(frame[SearchChannel::paneGlyph],
+                                  make<engine::Center>(make<orlith::GlyphIcon>(
+                                      orlith::SearchField::magnifierGlyph(),
+                                      orlith::GlyphIcon::Options{{}, 24.0, scheme.onSurface})))));
+                }
+                children.push_back(make<engine::Positioned>(
+                    engine::Positioned::Insets{pane.left(),
+                                               pane.top(),
+                                               {},
+                                               {},
+                                               std::max(0.0, pane.width()),
+                                               std::max(0.0, pane.height())},
+                    make<orlith::ElasticPress>(
+                        make<orlith::GooPane>(make<engine::ClipRSuperellipse>(
+                            engine::Radius::circular(1000),
+                            make<engine::Stack>(std::move(inPane)))),
+                        orlith::ElasticPressOptions{}, l.fieldKey)));
+                // Companions grow out of the pane's leading edge, Cancel out of its
+                // trailing one.
+                double x = layout.companions.left();
+                for (const auto& companion : l.companions) {
+                    const QRectF target(
+                        rtl ? layout.companions.right() - (x - layout.companions.left()) - 44 : x,
+                        layout.companions.top(), 44, 44);
+                    x += 44 + 8;
+                    const QRectF shown = grownRect(frame, pane, target, true, rtl, {});
+                    children.push_back(
+                        placedAt(target, shown,
+                                 blurredIn(frame[SearchChannel::companionOpacity], companion)));
+                }
+                if (l.cancel) {
+                    std::optional<QRectF> home;
+                    if (l.origin && l.origin->leadingSquare)
+                        home = l.origin->to;
+                    const QRectF shown = grownRect(frame, pane, layout.cancel, false, rtl, home);
+                    children.push_back(
+                        placedAt(layout.cancel, shown,
+                                 blurredIn(frame[SearchChannel::companionOpacity], l.cancel)));
+                }
+                const bool glass = orlith::LiquidGlassScope::of(lc);
+                ViewPtr surface = make<orlith::GooSurface>(
+                    glass ? std::optional(orlith::LiquidGlassStyle::regular(scheme)) : std::nullopt,
+                    orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::card, scheme),
+                    std::vector<engine::BoxShadow>{}, make<engine::Stack>(std::move(children)));
+                surface = make<orlith::TonalButtonTheme>(true, glass, orlith::TonalButtonSize::bar,
+                                                         surface);
+                surface = make<engine::Opacity>(std::clamp(frame[SearchChannel::overBar], 0.0, 1.0),
+                                                surface);
+                return make<engine::IgnorePointer>(surface, !l.searching);
+            });
+        });
+}
+
+namespace {
+
+class DockedSearchState final : public engine::TickerProviderState<DockedSearch> {
+public:
+    void initState() override {
+        shown_ = std::make_shared<engine::AnimationController>(
+            *this, engine::AnimationController::Options{
+                       target() ? 1.0 : 0.0, std::chrono::milliseconds(450), {}});
+        listen();
+    }
+    void didUpdateView(const DockedSearch& old) override {
+        if (old.controller != view().controller || old.focusNode != view().focusNode) {
+            unlisten(old);
+            listen();
+        }
+    }
+    void dispose() override {
+        unlisten(view());
+        shown_->stop();
+        shown_.reset();
+        State::dispose();
+    }
+
+    ViewPtr build(engine::BuildContext& c) override {
+        const bool rtl = isRtl(c);
+        const bool glass = orlith::LiquidGlassScope::of(c);
+        const auto& scheme = orlith::BuildContextExtension::colorScheme(c);
+        const bool dark = scheme.brightness == orlith::Brightness::dark;
+        orlith::SearchField::Options field;
+        field.controller = view().controller;
+        field.focusNode = view().focusNode;
+        field.height = DockedSearch::kHeight;
+        field.onChanged = view().onSearch;
+        const ViewPtr fieldView = make<orlith::ElasticPress>(
+            make<orlith::GooPane>(make<orlith::SearchField>(std::move(field))),
+            orlith::ElasticPressOptions{});
+        orlith::IconButtonData cancel;
+        cancel.glyph = orlith::SearchField::clearGlyph();
+        auto onCancel = view().onCancel;
+        cancel.onPressed = std::make_shared<const std::function<void()>>([onCancel] {
+            if (onCancel)
+                onCancel();
+        });
+        cancel.tooltip = orlith::UiLocalizations::of(c).cancel();
+        const ViewPtr cancelView = make<orlith::TonalButtonTheme>(
+            false, glass, orlith::TonalButtonSize::docked,
+            make<orlith::AppBarActionButton>(
+                cancel, nullptr, engine::valueKey(QString::fromLatin1(DockedSearch::kCancelKey))));
+        const bool hidden = !target();
+        auto listenable = std::static_pointer_cast<engine::Listenable>(shown_);
+        auto motion = make<engine::AnimatedBuilder>(
+            listenable,
+            [this, fieldView, cancelView, rtl, hidden](engine::BuildContext&,
+                                                       const ViewPtr&) -> ViewPtr {
+                const double v = searchCurve(shown_->value());
+                const double inset = std::max(0.0, v) * 60;
+                engine::Matrix t;
+                t.translate((rtl ? -24 : 24) * (1 - v), 0);
+                const ViewPtr button = make<engine::IgnorePointer>(
+                    make<engine::Opacity>(
+                        dockedCancelOpacity(v),
+                        make<engine::Transform>(
+                            t, make<engine::Transform>(
+                                   QTransform::fromScale(std::max(0.0, v), std::max(0.0, v)),
+                                   make<engine::SizedBox>(48.0, 48.0, cancelView),
+                                   rtl ? engine::Alignment::centerRight()
+                                       : engine::Alignment::centerLeft()))),
+                    hidden);
+                return make<engine::SizedBox>(
+                    std::nullopt, DockedSearch::kHeight,
+                    make<engine::Stack>(std::vector<ViewPtr>{
+                        make<engine::Positioned>(
+                            engine::Positioned::Insets{
+                                rtl ? inset : 0.0, 0.0, rtl ? 0.0 : inset, 0.0, {}, {}},
+                            fieldView),
+                        make<engine::Positioned>(
+                            engine::Positioned::Insets{
+                                rtl ? std::optional<double>(0.0) : std::optional<double>(),
+                                0.0,
+                                rtl ? std::optional<double>() : std::optional<double>(0.0),
+                                {},
+                                48.0,
+                                48.0},
+                            button)}));
+            });
+        ViewPtr surface = make<orlith::GooSurface>(
+            glass ? std::optional(orlith::LiquidGlassStyle::pill(scheme)) : std::nullopt,
+            orlith::SurfaceLevelExt::colorOf(
+                dark ? orlith::SurfaceLevel::block : orlith::SurfaceLevel::card, scheme),
+            glass ? std::vector<engine::BoxShadow>{} : orlith::dockShadows(scheme), motion);
+        const auto* media = orlith::MediaQuery::maybeOf(c);
+        const double bottom = media ? media->padding.bottom : 0;
+        return make<engine::Padding>(engine::EdgeInsets{16, 0, 16, 16 + bottom}, surface);
+    }
+
+    // Whether the field has focus or holds text.
+    bool target() const {
+        return (view().focusNode && view().focusNode->hasFocus()) ||
+               (view().controller && !view().controller->text().isEmpty());
+    }
+
+private:
+    void listen() {
+        auto self = weak(this);
+        auto changed = [self] {
+            if (auto* s = self.get(); s && s->mounted())
+                s->targetChanged();
+        };
+        if (view().focusNode)
+            focusListener_ = view().focusNode->addListener(changed);
+        if (view().controller)
+            textListener_ = view().controller->addListener(changed);
+    }
+    void unlisten(const DockedSearch& v) {
+        if (v.focusNode && focusListener_)
+            v.focusNode->removeListener(focusListener_);
+        if (v.controller && textListener_)
+            v.controller->removeListener(textListener_);
+        focusListener_ = {};
+        textListener_ = {};
+    }
+    void targetChanged() {
+        const double to = target() ? 1.0 : 0.0;
+        if (orlith::BuildContextExtension::disableAnimations(context()))
+            shown_->setValue(to);
+        else if (shown_->value() != to)
+            shown_->animateTo(to);
+        setState([] {});
+    }
+
+    engine::AnimationControllerPtr shown_;
+    engine::ListenerId focusListener_{};
+    engine::ListenerId textListener_{};
+};
+
+}  // namespace
+
+std::shared_ptr<engine::StateBase> DockedSearch::createState() const {
+    return std::make_shared<DockedSearchState>();
 }
 
 }  // namespace velquin

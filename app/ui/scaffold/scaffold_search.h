@@ -13,7 +13,11 @@
 #include <memory>
 #include <optional>
 
+#include "engine/animation/animation.h"
 #include "engine/animation/simulation.h"
+#include "engine/focus/focus_manager.h"
+#include "engine/text/value.h"
+#include "engine/views/framework.h"
 
 namespace velquin {
 
@@ -196,5 +200,62 @@ SearchSwell searchSwellOf(const SearchFrame& frame, double swell, double extent,
 
 // The docked Cancel button's opacity for a shown value v: it appears from 0.5 to 0.9.
 double dockedCancelOpacity(double v);
+
+// The clock of a move, for the scaffold's unbounded controller: its value is the seconds since
+// the move began, and it stops once the move is done.
+class SearchClock final : public engine::Simulation {
+public:
+    explicit SearchClock(SearchMove move)
+        : engine::Simulation(engine::Tolerance{0.001, 0.001, 0.001}), move_(std::move(move)) {}
+    double x(double time) const override { return time; }
+    double dx(double) const override { return 1; }
+    bool isDone(double time) const override { return move_.isDoneAt(time); }
+
+private:
+    SearchMove move_;
+};
+
+// A bar item faded by one channel of the motion; while `hidden` it takes no taps.
+engine::ViewPtr underBarSearch(std::shared_ptr<SearchMotion> motion,
+                               engine::AnimationControllerPtr clock, SearchChannel channel,
+                               bool hidden, engine::ViewPtr child);
+
+// The in-bar search layer: the field pane grown out of the search button, the companions
+// beside it and, on a compact bar, the Cancel button. Draws nothing while search is off and
+// the motion idle.
+struct BarSearchLayer {
+    std::shared_ptr<SearchMotion> motion;
+    engine::AnimationControllerPtr clock;
+    bool searching = false;
+    bool compact = false;
+    std::optional<SearchOrigin> origin;
+    std::vector<engine::ViewPtr> companions;
+    engine::ViewPtr cancel;  // compact bars only
+    engine::ViewPtr field;
+    engine::KeyPtr fieldKey;
+};
+engine::ViewPtr buildBarSearchLayer(BarSearchLayer layer);
+
+// The field docked at the foot of a page, with its Cancel button sliding in while the field has
+// focus or text.
+class DockedSearch final : public engine::StatefulView {
+public:
+    DockedSearch(engine::TextEditingControllerPtr controller, engine::FocusNode* focusNode,
+                 std::function<void(const QString&)> onSearch, std::function<void()> onCancel,
+                 engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)),
+          controller(std::move(controller)),
+          focusNode(focusNode),
+          onSearch(std::move(onSearch)),
+          onCancel(std::move(onCancel)) {}
+    engine::TextEditingControllerPtr controller;
+    engine::FocusNode* focusNode;
+    std::function<void(const QString&)> onSearch;
+    std::function<void()> onCancel;
+    std::shared_ptr<engine::StateBase> createState() const override;
+
+    static constexpr double kHeight = 48;
+    static constexpr const char* kCancelKey = "scaffold-search-cancel";
+};
 
 }  // namespace velquin
