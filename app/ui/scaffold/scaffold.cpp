@@ -153,6 +153,11 @@ public:
                 return;
             s->setSearchSettled(s->searching());
         });
+        // A page may arrive already searching: its field shows at once.
+        if (searching()) {
+            searchMotion_->jumpTo(true);
+            searchSettled_ = true;
+        }
         focusListener_ = searchFocus_->addListener([weakState] {
             if (auto* s = weakState.get(); s && s->mounted())
                 s->handleSearchFocusChange();
@@ -244,13 +249,16 @@ public:
     // Leaves search mode: the field empties (the page hears the empty query), loses focus and
     // the field turns back into the button.
     void handleExitSearching() {
-        if (!searching() || !mounted())
+        if (!searching() || !mounted() || exitingSearch_)
             return;
+        // Taking the focus away below would otherwise leave a second time.
+        exitingSearch_ = true;
         if (searchOrigin_)
             searchOrigin_ = searchOrigin_->withField(measure(fieldKey_));
         handleClearInput();
         searchFocus_->unfocus();
         search_->query.reset();
+        exitingSearch_ = false;
         moveSearch(false);
         barChanged();
     }
@@ -647,6 +655,7 @@ private:
     engine::AnimationControllerPtr searchClock_;
     std::optional<SearchOrigin> searchOrigin_;
     bool searchSettled_ = false;
+    bool exitingSearch_ = false;
     engine::ListenerId focusListener_{};
     std::shared_ptr<const engine::GlobalKey<>> barKey_ = engine::globalKey<>();
     std::shared_ptr<const engine::GlobalKey<>> leadKey_ = engine::globalKey<>();

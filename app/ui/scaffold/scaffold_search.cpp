@@ -417,8 +417,10 @@ QRectF grownRect(const SearchFrame& frame, const QRectF& pane, const QRectF& tar
     const double h = target.height() * a;
     const double top = target.center().y() - h / 2;
     const bool atLeft = leads != rtl;
+    // A leading view ends at the pane's left edge plus o, a trailing one starts at its right
+    // edge minus o: inside the pane while small, 12 px outside it once grown.
     QRectF r =
-        atLeft ? QRectF(pane.left() + o, top, w, h) : QRectF(pane.right() - o - w, top, w, h);
+        atLeft ? QRectF(pane.left() + o - w, top, w, h) : QRectF(pane.right() - o, top, w, h);
     if (home)
         r = lerpRect(r, lerpRect(*home, target, a), frame[C::home]);
     return scaledAbout(liftedRect(r, frame[C::lift]), frame[C::companionScale]);

@@ -299,11 +299,15 @@ TEST(SearchLayoutTest, CompanionsGrowOutOfThePaneEdge) {
     // right to left swaps them.
     f[C::growth] = 1;
     r = grownRect(f, pane, target, true, false, std::nullopt);
-    EXPECT_EQ(r, QRectF(88, 14, 44, 44));
+    EXPECT_EQ(r, QRectF(44, 14, 44, 44));
     r = grownRect(f, pane, target, false, false, std::nullopt);
-    EXPECT_EQ(r, QRectF(268, 14, 44, 44));
+    EXPECT_EQ(r, QRectF(312, 14, 44, 44));
     r = grownRect(f, pane, target, true, true, std::nullopt);
-    EXPECT_EQ(r, QRectF(268, 14, 44, 44));
+    EXPECT_EQ(r, QRectF(312, 14, 44, 44));
+    // Blended toward a home rectangle by `home`.
+    f[C::home] = 1;
+    r = grownRect(f, pane, target, true, false, QRectF(0, 14, 44, 44));
+    EXPECT_EQ(r, target);
 }
 
 TEST(SearchLayoutTest, SwellScalesAndShiftsTheLoneButton) {
