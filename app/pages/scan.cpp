@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "app/common/shell/picker.h"
 #include "app/common/util/print.h"
 #include "app/l10n/app_localizations.h"
+#include "app/state.h"
 #include "app/ui/null_status_illustration.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/active_polling.h"
@@ -292,6 +294,22 @@ orlith::GlyphShapePtr line(std::vector<orlith::GlyphVertex> v, bool closed = fal
 }
 
 namespace ScanGlyphs {
+const orlith::GlyphPtr& qrCode() {
+    static const orlith::GlyphPtr g = [] {
+        std::vector<orlith::GlyphShapePtr> shapes;
+        for (const auto& [x, y] : {std::pair{3.5, 3.5}, {14.5, 3.5}, {3.5, 14.5}}) {
+            shapes.push_back(std::make_shared<const orlith::GlyphBox>(
+                orlith::GlyphRole::body, false, x, y, x + 6, y + 6, 1.5));
+            shapes.push_back(std::make_shared<const orlith::GlyphBox>(
+                orlith::GlyphRole::detail, true, x + 2, y + 2, x + 4, y + 4, 0.5));
+        }
+        shapes.push_back(line({{14.5, 14.5}, {14.5, 20.5}}));
+        shapes.push_back(line({{17.5, 14.5}, {20.5, 14.5}, {20.5, 17.5}}));
+        shapes.push_back(line({{17.5, 20.5}, {20.5, 20.5}}));
+        return std::make_shared<const orlith::Glyph>(std::move(shapes));
+    }();
+    return g;
+}
 const orlith::GlyphPtr& picture() {
     static const orlith::GlyphPtr g =
         std::make_shared<const orlith::Glyph>(std::vector<orlith::GlyphShapePtr>{
@@ -514,6 +532,14 @@ private:
     EffectColors colors_;
 };
 
+// The app's picker under the guarded runner: a failure (no usable link included) shows as a
+// banner and gives nothing.
+base::Task<std::optional<QString>> pickWithAppPicker() {
+    auto picked = co_await globalState().safeRun<std::optional<QString>>(
+        [] { return Picker::instance().pickerConfigQRCode(); });
+    co_return picked ? *picked : std::nullopt;
+}
+
 bool routeIsTopmost(engine::BuildContext& context) {
     auto* route = engine::ModalRoute::of(context);
     return route && route->isCurrent();
@@ -541,7 +567,7 @@ public:
             if (auto* nav = engine::Navigator::of(s->context()))
                 nav->pop();
         };
-        host.pickFromAlbum = view().pickFromAlbum;
+        host.pickFromAlbum = view().pickFromAlbum ? view().pickFromAlbum : pickWithAppPicker;
         host.openAppSettings = [] {};
         session_ = std::make_unique<ScanSession>(*scanner_, std::move(host));
         stateChanges_ = session_->scannerChanges().listen([self](const platform::ScannerState&) {
@@ -859,6 +885,24 @@ base::Task<std::optional<PlatformQrPayload>> openScanPage(
     if (auto* payload = std::get_if<PlatformQrPayload>(result.get()))
         co_return *payload;
     co_return std::nullopt;
+}
+
+std::function<void(engine::BuildContext&)>& platformScanLoginOpener() {
+    static std::function<void(engine::BuildContext&)> opener;
+    return opener;
+}
+
+engine::ViewPtr PlatformScanEntry::build(engine::BuildContext& context) const {
+    const auto l10n = AppLocalizations::of(static_cast<engine::Element&>(context));
+    orlith::IconButtonData d;
+    d.glyph = ScanGlyphs::qrCode();
+    d.tooltip = l10n.platformScanTitle();
+    engine::BuildContext* at = &context;
+    d.onPressed = std::make_shared<const std::function<void()>>([at] {
+        if (const auto& open = platformScanLoginOpener())
+            open(*at);
+    });
+    return make<orlith::AppBarActionButton>(d);
 }
 
 }  // namespace velquin

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/app_localizations_scope.h"
+#include "app/views/simple/tests/page_fixture.h"
 #include "base/virtual_loop.h"
+#include "engine/navigation/navigator.h"
+#include "engine/navigation/routes.h"
+#include "engine/views/basic.h"
+#include "orlith_ui/app_bar.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace velquin {
 namespace {
@@ -277,6 +287,80 @@ TEST_F(ScanSessionTest, DetectionErrorsKeepScanning) {
     scanner.detect(kValid);
     loop.runUntilIdle();
     EXPECT_EQ(pops.size(), 1u);
+}
+
+// The page itself under a navigator, over the fake scanner.
+class ScanPageTest : public testing::PageTest {
+protected:
+    void showHost() {
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<engine::PageRouteBuilder>(
+                [this](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                       const engine::DoubleAnimationPtr&) {
+                    return engine::make<engine::Builder>(
+                        [this](engine::BuildContext& c) -> engine::ViewPtr {
+                            home = &c;
+                            return engine::make<engine::SizedBox>(std::nullopt, std::nullopt);
+                        });
+                },
+                s, engine::PageRouteBuilder::TransitionsBuilder{}, engine::Duration(0));
+        };
+        size = {1000, 700};
+        show(engine::make<orlith::UiLocalizationsScope>(
+            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+            engine::make<AppLocalizationsScope>(
+                AppLocalizations::load(*getLocaleForString("en")),
+                engine::make<orlith::ViewScope>(
+                    size, false, engine::Size{},
+                    engine::make<engine::SizedBox>(size.width(), size.height(),
+                                                   engine::make<engine::Navigator>(o))))));
+    }
+    void settle() {
+        tester.pumpAndSettle();
+        tester.loop().runUntilIdle();
+        tester.pump(std::chrono::milliseconds(700));
+    }
+    bool showsText(const QString& text) { return !tester.findByText(text).empty(); }
+
+    std::shared_ptr<platform::FakeBarcodeScanner> scanner =
+        std::make_shared<platform::FakeBarcodeScanner>();
+    engine::BuildContext* home = nullptr;
+};
+
+TEST_F(ScanPageTest, OpensReadsACodeAndClosesWithItsPayload) {
+    showHost();
+    auto opened = openScanPage(*home, scanner);
+    settle();
+    EXPECT_EQ(scanner->starts, 1);
+    EXPECT_TRUE(
+        showsText(QStringLiteral("Point the camera at the QR code on the desktop sign-in screen")));
+    scanner->detect(std::string("plain text"));
+    tester.pump();
+    EXPECT_TRUE(showsText(QStringLiteral("This is not a sign-in QR code")));
+    scanner->detect(kValid);
+    settle();
+    ASSERT_TRUE(opened.done());
+    const auto payload = opened.result();
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->qrId, "q-1");
+    EXPECT_EQ(engine::Navigator::of(*home)->history().size(), 1u);
+}
+
+TEST_F(ScanPageTest, WithoutACameraItSaysSoAndClosesEmpty) {
+    scanner->startError = platform::ScannerError{ScannerErrorCode::unsupported, ""};
+    showHost();
+    auto opened = openScanPage(*home, scanner);
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("Camera unavailable")));
+    EXPECT_FALSE(showsText(QStringLiteral("Retry")));
+    engine::Element* close = tester.find(tester.findByKey(
+        std::make_shared<engine::ValueKey<QString>>(QString::fromLatin1(ScanPage::kCloseKey))));
+    ASSERT_NE(close, nullptr);
+    tester.tap(close);
+    settle();
+    ASSERT_TRUE(opened.done());
+    EXPECT_FALSE(opened.result());
 }
 
 }  // namespace
