@@ -2,6 +2,7 @@
 // in-bar field opened on a wide window, or the field docked at the foot of a phone-sized page.
 
 #include <QStringList>
+#include <memory>
 
 #include "app/pages/dev/page_shots.h"
 #include "app/ui/scaffold/scaffold.h"
@@ -41,16 +42,23 @@ orlith::IconButtonData demoAction(const QString& tooltip) {
     return d;
 }
 
+// Built out of line: GCC otherwise misreads the nested optionals as uninitialised.
+[[gnu::noinline]] ViewPtr demoPage(std::function<void(const QString&)> onSearch,
+                                   std::optional<QString> query) {
+    // On the heap: GCC then sees the whole record initialised.
+    auto o = std::make_unique<velquin::Scaffold::Options>();
+    // With a query the page arrives in search mode.
+    o->search.emplace(velquin::AppBarSearchState{std::move(onSearch), std::move(query)});
+    o->actions = {demoAction(QStringLiteral("Sort"))};
+    o->searchActions = {demoAction(QStringLiteral("Filter"))};
+    return make<velquin::Scaffold>(demoBody(), QStringLiteral("Lines"), std::move(*o));
+}
+
 const velquin::dev::PageShotRegistration searchShot(
     {"sheet-search", {"open", "docked"}, [](const std::string& state) -> ViewPtr {
-         velquin::Scaffold::Options o;
-         // Opened from the start: the page arrives in search mode.
-         o.search = velquin::AppBarSearchState{
-             [](const QString&) {},
-             state == "open" ? std::optional<QString>(QString()) : std::nullopt};
-         o.actions = {demoAction(QStringLiteral("Sort"))};
-         o.searchActions = {demoAction(QStringLiteral("Filter"))};
-         ViewPtr page = make<velquin::Scaffold>(demoBody(), QStringLiteral("Lines"), o);
+         ViewPtr page =
+             demoPage([](const QString&) {},
+                      state == "open" ? std::optional<QString>(QString()) : std::nullopt);
          if (state == "docked")
              page = make<orlith::ViewScope>(engine::Size(390, 844), true, engine::Size{}, page);
          return page;
