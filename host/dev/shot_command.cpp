@@ -30,6 +30,7 @@
 #include "app/common/shell/root_navigator.h"
 #include "app/l10n/current_localizations.h"
 #include "app/main.h"
+#include "app/pages/dev/page_shots.h"
 #include "app/pages/home.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app.h"
@@ -169,6 +170,21 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
         return o;
     }
+    if (const velquin::dev::PageShot* pageShot = velquin::dev::findPageShot(o.screen)) {
+        if (std::find(pageShot->states.begin(), pageShot->states.end(), o.state) ==
+            pageShot->states.end()) {
+            err << "shot: --state of " << o.screen << " is one of";
+            for (const auto& s : pageShot->states)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -214,7 +230,7 @@ bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
            o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
            o.screen == "store-payment" || velquin::dev::findMeShot(o.screen) ||
-           velquin::dev::isAccountPageShot(o.screen);
+           velquin::dev::isAccountPageShot(o.screen) || velquin::dev::findPageShot(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -390,6 +406,8 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         }
         if (o.state == "launch") {
             showLaunchScreen(c);
+        } else if (velquin::dev::findPageShot(o.screen)) {
+            // These pages need no account.
         } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
             std::string error;
             // A screen's own switches of the double.
@@ -511,6 +529,17 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         auto page = shot->page;
         navigator->push(std::make_shared<velquin::HomeRoute>(
             engine::RouteSettings{}, [page](engine::BuildContext&) { return page(); }));
+    } else if (const velquin::dev::PageShot* pageShot = velquin::dev::findPageShot(o.screen)) {
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        if (navigator == nullptr) {
+            err << "shot: the root has no navigator\n";
+            return 1;
+        }
+        velquin::pumpFor(1500);
+        auto page = pageShot->page;
+        const std::string state = o.state;
+        navigator->push(std::make_shared<velquin::HomeRoute>(
+            engine::RouteSettings{}, [page, state](engine::BuildContext&) { return page(state); }));
     } else if (o.screen.starts_with("sheet-") || o.screen == "lines") {
         // A still mascot is its own sheet.
         const std::string name = o.screen == "lines" ? "lines"

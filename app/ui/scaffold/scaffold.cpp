@@ -1,9 +1,11 @@
 #include "app/ui/scaffold/scaffold.h"
 
 #include "app/ui/scaffold/bar_actions.h"
+#include "app/ui/scaffold/scaffold_search.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/rendering/box.h"
 #include "engine/text/value.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_bar.h"
@@ -15,9 +17,12 @@
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/loading.h"
+#include "orlith_ui/motion/spring_curve.h"
 #include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/pop_scope.h"
 #include "orlith_ui/popup_anchor.h"
 #include "orlith_ui/scaffold.h"
+#include "orlith_ui/search_field.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_data.h"
 #include "orlith_ui/tonal_button.h"
@@ -135,10 +140,28 @@ bool isFrontmost(engine::BuildContext& context) {
     return true;
 }
 
-class ScaffoldState final : public engine::State<Scaffold> {
+class ScaffoldState final : public engine::TickerProviderState<Scaffold> {
 public:
     void initState() override {
         search_ = view().options.search;
+        searchClock_ = engine::AnimationController::unbounded(*this);
+        auto weakState = weakSelf();
+        searchClock_->addStatusListener([weakState](engine::AnimationStatus status) {
+            auto* s = weakState.get();
+            if (!s || status == engine::AnimationStatus::forward ||
+                status == engine::AnimationStatus::reverse)
+                return;
+            s->setSearchSettled(s->searching());
+        });
+        // A page may arrive already searching: its field shows at once.
+        if (searching()) {
+            searchMotion_->jumpTo(true);
+            searchSettled_ = true;
+        }
+        focusListener_ = searchFocus_->addListener([weakState] {
+            if (auto* s = weakState.get(); s && s->mounted())
+                s->handleSearchFocusChange();
+        });
         loading_ = std::make_shared<engine::ValueNotifier<bool>>(view().options.loading);
         barRevision_ = std::make_shared<engine::ValueNotifier<int>>(0);
         if (auto* manager = engine::FocusManager::of(context())) {
@@ -154,8 +177,12 @@ public:
         const auto& search = view().options.search;
         if (search) {
             search_ = search->withQuery(search_ ? search_->query : std::nullopt);
-        } else {
+        } else if (search_) {
+            // Without a search state the motion jumps closed.
             search_.reset();
+            searchMotion_->jumpTo(false);
+            searchClock_->setValue(0);
+            setSearchSettled(false);
         }
         if (old.options.loading != view().options.loading)
             loading_->setValue(view().options.loading);
@@ -163,7 +190,10 @@ public:
     void dispose() override {
         if (auto* manager = keyboard_.get())
             manager->removeKeyHandler(this);
-        State::dispose();
+        searchFocus_->removeListener(focusListener_);
+        searchClock_->stop();
+        searchClock_.reset();
+        TickerProviderState::dispose();
     }
 
     ViewPtr build(engine::BuildContext& context) override {
@@ -193,6 +223,8 @@ public:
         parts.body = make<orlith::SortModeScope>(false, view().body);
         if (footActions)
             parts.footActions = buildFootActions(context, *o.confirmation);
+        if (dockedSearch_)
+            parts.foot = buildDockedSearch();
         return make<orlith::OrlithScaffold>(std::move(parts));
     }
 
@@ -213,11 +245,165 @@ private:
 
     bool searching() const { return search_ && search_->query.has_value(); }
 
-    void enterSearch() {
-        if (!search_ || !mounted())
+public:
+    // Leaves search mode: the field empties (the page hears the empty query), loses focus and
+    // the field turns back into the button.
+    void handleExitSearching() {
+        if (!searching() || !mounted() || exitingSearch_)
             return;
+        // Taking the focus away below would otherwise leave a second time.
+        exitingSearch_ = true;
+        if (searchOrigin_)
+            searchOrigin_ = searchOrigin_->withField(measure(fieldKey_));
+        handleClearInput();
+        searchFocus_->unfocus();
+        search_->query.reset();
+        exitingSearch_ = false;
+        moveSearch(false);
+        barChanged();
+    }
+
+    bool searchSettled() const { return searchSettled_; }
+
+private:
+    void setSearchSettled(bool settled) {
+        if (settled == searchSettled_)
+            return;
+        searchSettled_ = settled;
+        if (mounted())
+            barChanged();
+    }
+
+    void handleClearInput() {
+        searchController_->setValue({});
+        if (search_ && search_->onSearch)
+            search_->onSearch(QString());
+    }
+
+    void handleCancelDockedSearch() {
+        handleClearInput();
+        searchFocus_->unfocus();
+    }
+
+    // On a wide bar an empty field that loses focus leaves search; with text, or on a
+    // compact bar, search stays on.
+    void handleSearchFocusChange() {
+        if (searchFocus_->hasFocus() || !searching() || compactBar_)
+            return;
+        if (searchController_->text().isEmpty())
+            handleExitSearching();
+    }
+
+    void moveSearch(bool open) {
+        searchSettled_ = false;
+        if (orlith::BuildContextExtension::disableAnimations(context())) {
+            searchMotion_->jumpTo(open);
+            searchClock_->setValue(0);
+            searchSettled_ = searching();
+            return;
+        }
+        const SearchReturn kind =
+            searchReturnFor(searchOrigin_.has_value(), searchOrigin_ && searchOrigin_->single,
+                            compactBar_, searchOrigin_ && searchOrigin_->leadingSquare);
+        searchMotion_->moveTo(searchClock_->value(), open, kind);
+        searchClock_->setValue(0);
+        searchClock_->animateWith(std::make_shared<SearchClock>(searchMotion_->move()));
+    }
+
+    // A box's rectangle in the bar stack's coordinates; none when it is not laid out.
+    std::optional<QRectF> measure(const std::shared_ptr<const engine::GlobalKey<>>& key) const {
+        auto* element = key->currentContext();
+        auto* bar = barKey_->currentContext();
+        if (!element || !bar)
+            return std::nullopt;
+        auto* box = dynamic_cast<engine::RenderBox*>(element->findRenderObject());
+        auto* stack = dynamic_cast<engine::RenderBox*>(bar->findRenderObject());
+        if (!box || !stack || !box->hasSize() || !box->attached())
+            return std::nullopt;
+        return QRectF(box->localToGlobal({0, 0}, stack), box->size());
+    }
+
+    std::optional<SearchOrigin> measureSearchOrigin() const {
+        const auto slot = measure(leadKey_);
+        if (!slot)
+            return std::nullopt;
+        return SearchOrigin::of(*slot, measure(searchLeadKey_), measure(leadingKey_));
+    }
+
+    ViewPtr buildDockedSearch() {
+        auto self = weakSelf();
+        auto onSearch = [self](const QString& q) {
+            if (auto* s = self.get(); s && s->search_ && s->search_->onSearch)
+                s->search_->onSearch(q);
+        };
+        return make<DockedSearch>(searchController_, searchFocus_.get(), onSearch, [self] {
+            if (auto* s = self.get(); s && s->mounted())
+                s->handleCancelDockedSearch();
+        });
+    }
+
+    ViewPtr buildBarSearch(engine::BuildContext& c, bool compact) {
+        const auto& o = view().options;
+        BarSearchLayer layer;
+        layer.motion = searchMotion_;
+        layer.clock = searchClock_;
+        layer.searching = searching();
+        layer.compact = compact;
+        layer.origin = searchOrigin_;
+        layer.fieldKey = fieldKey_;
+        BarActionFold fold;
+        fold.hasSearchButton = compact;
+        fold.actions = o.searchActions;
+        const auto folded = foldBarActions(fold);
+        for (const auto& a : folded.kept)
+            layer.companions.push_back(barButton(a));
+        if (!folded.folded.empty()) {
+            std::vector<orlith::PopupMenuItemPtr> menu;
+            for (const auto& a : folded.folded) {
+                orlith::PopupMenuItem item;
+                item.label = a.tooltip.value_or(QString());
+                item.glyph = a.glyph;
+                if (a.onPressed && !a.isLoading)
+                    item.onPressed = [f = a.onPressed] { (*f)(); };
+                menu.push_back(orlith::PopupMenuItem::make(std::move(item)));
+            }
+            layer.companions.push_back(make<orlith::ElasticPress>(overflowButton(c, menu)));
+        }
+        auto self = weakSelf();
+        if (compact) {
+            orlith::IconButtonData cancel;
+            cancel.glyph = ScaffoldGlyphs::close();
+            cancel.tooltip = orlith::UiLocalizations::of(c).cancel();
+            cancel.onPressed = std::make_shared<const std::function<void()>>([self] {
+                if (auto* s = self.get())
+                    s->handleExitSearching();
+            });
+            layer.cancel = barButton(cancel);
+        }
+        orlith::SearchField::Options field;
+        field.controller = searchController_;
+        field.focusNode = searchFocus_.get();
+        field.autofocus = searching();
+        field.height = 44.0;
+        field.onChanged = [self](const QString& q) {
+            if (auto* s = self.get(); s && s->search_ && s->search_->onSearch)
+                s->search_->onSearch(q);
+        };
+        layer.field = make<orlith::SearchField>(std::move(field));
+        return buildBarSearchLayer(std::move(layer));
+    }
+
+    void enterSearch() {
+        if (!search_ || !mounted() || dockedSearch_)
+            return;
+        if (searching()) {
+            searchFocus_->requestFocus();
+            return;
+        }
+        searchOrigin_ = measureSearchOrigin();
         search_->query = QString();
         searchController_->setValue({});
+        moveSearch(true);
         barChanged();
         if (search_->onSearch)
             search_->onSearch(QString());
@@ -243,8 +429,17 @@ private:
     ViewPtr buildBar(engine::BuildContext& c, const orlith::ScaffoldSurface& surface,
                      bool footActions, bool secondary, bool canPop) {
         const auto& o = view().options;
+        const bool inBar = search_ && !dockedSearch_;
+        // Once search has settled open, the items it covers leave the bar.
+        const bool covered = inBar && searching() && searchSettled_;
         orlith::AppBar::Options bar;
         ViewPtr leading = buildLeading(c, surface, footActions, canPop);
+        if (leading && inBar && compactBar_) {
+            leading = underBarSearch(searchMotion_, searchClock_, SearchChannel::leadingOpacity,
+                                     searching(), make<engine::KeyedSubtree>(leading, leadingKey_));
+            if (covered)
+                leading = make<engine::SizedBox>(44.0, 44.0);
+        }
         if (leading) {
             bar.leading = barItem(make<engine::Center>(leading));
             bar.titleSpacing = 0.0;
@@ -253,6 +448,10 @@ private:
         if (leading && !surface.isCompact)
             title = make<engine::Padding>(engine::EdgeInsets{0, 0, compactBar_ ? 16.0 : 20.0, 0},
                                           title);
+        if (inBar && compactBar_)
+            title = covered ? make<engine::SizedBox>(0.0, 0.0)
+                            : underBarSearch(searchMotion_, searchClock_,
+                                             SearchChannel::titleOpacity, searching(), title);
         bar.title = make<orlith::BarItemPresence>(orlith::PresenceKind::title, title);
         bar.titleTextStyle = orlith::textStyleOf(
             c, secondary ? orlith::AppTextStyle::headline : orlith::AppTextStyle::pageTitle, true);
@@ -260,9 +459,23 @@ private:
             bar.centerTitle = true;
             bar.toolbarHeight = orlith::ScaffoldBar::kDockedHeight;
         }
-        bar.actions = buildActions(c, footActions);
-        return make<orlith::TonalButtonTheme>(false, true, orlith::TonalButtonSize::bar,
-                                              make<orlith::AppBar>(std::move(bar)));
+        bar.actions = covered ? genActions({}) : buildActions(c, footActions);
+        ViewPtr appBar = make<orlith::TonalButtonTheme>(false, true, orlith::TonalButtonSize::bar,
+                                                        make<orlith::AppBar>(std::move(bar)));
+        if (!inBar)
+            return appBar;
+        std::vector<ViewPtr> stack{appBar,
+                                   engine::Positioned::fill(buildBarSearch(c, compactBar_))};
+        if (searching()) {
+            // The next back request leaves search instead of the page.
+            auto self = weakSelf();
+            stack.push_back(make<orlith::BackLayerScope>([self] {
+                if (auto* s = self.get())
+                    s->handleExitSearching();
+            }));
+        }
+        return make<engine::Stack>(std::move(stack), engine::Alignment::topLeft(),
+                                   engine::StackFit::passthrough, engine::Clip::none, barKey_);
     }
 
     std::vector<ViewPtr> buildActions(engine::BuildContext& c, bool footActions) {
@@ -298,14 +511,29 @@ private:
         std::vector<ViewPtr> items;
         std::size_t next = 0;
         if (buttons.size() >= 2) {
+            ViewPtr first = make<orlith::AppBarActionButton>(buttons[0]);
+            if (searchButton)
+                first = make<engine::KeyedSubtree>(first, searchLeadKey_);
             items.push_back(make<orlith::TonalButtonGroup>(
                 orlith::TonalButtonSize::bar,
-                std::vector<ViewPtr>{make<orlith::AppBarActionButton>(buttons[0]),
-                                     make<orlith::AppBarActionButton>(buttons[1])}));
+                std::vector<ViewPtr>{first, make<orlith::AppBarActionButton>(buttons[1])}));
             next = 2;
         }
         for (; next < buttons.size(); ++next)
             items.push_back(barButton(buttons[next]));
+        if (searchButton) {
+            // The lead slot (the search button, alone or in its group) and the other actions
+            // fade under search.
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i == 0)
+                    items[i] =
+                        underBarSearch(searchMotion_, searchClock_, SearchChannel::leadOpacity,
+                                       searching(), make<engine::KeyedSubtree>(items[i], leadKey_));
+                else
+                    items[i] = underBarSearch(searchMotion_, searchClock_,
+                                              SearchChannel::actionsOpacity, searching(), items[i]);
+            }
+        }
         for (const auto& extra : o.extraActions)
             items.push_back(make<orlith::ElasticPress>(extra));
         std::vector<orlith::PopupMenuItemPtr> menu;
@@ -423,6 +651,17 @@ private:
     std::unique_ptr<engine::FocusNode> searchFocus_ =
         std::make_unique<engine::FocusNode>(QStringLiteral("scaffold search"));
     engine::WeakRef<engine::FocusManager> keyboard_;
+    std::shared_ptr<SearchMotion> searchMotion_ = std::make_shared<SearchMotion>();
+    engine::AnimationControllerPtr searchClock_;
+    std::optional<SearchOrigin> searchOrigin_;
+    bool searchSettled_ = false;
+    bool exitingSearch_ = false;
+    engine::ListenerId focusListener_{};
+    std::shared_ptr<const engine::GlobalKey<>> barKey_ = engine::globalKey<>();
+    std::shared_ptr<const engine::GlobalKey<>> leadKey_ = engine::globalKey<>();
+    std::shared_ptr<const engine::GlobalKey<>> searchLeadKey_ = engine::globalKey<>();
+    std::shared_ptr<const engine::GlobalKey<>> leadingKey_ = engine::globalKey<>();
+    std::shared_ptr<const engine::GlobalKey<>> fieldKey_ = engine::globalKey<>();
     bool compactBar_ = true;
     bool dockedSearch_ = false;
 };

@@ -1,4 +1,5 @@
 #include "app/ui/scaffold/scaffold.h"
+#include "app/ui/scaffold/scaffold_search.h"
 
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/views/simple/tests/page_fixture.h"
@@ -8,7 +9,9 @@
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/loading.h"
+#include "orlith_ui/pop_scope.h"
 #include "orlith_ui/popup_menu.h"
+#include "orlith_ui/search_field.h"
 #include "orlith_ui/sheet_scope.h"
 #include "orlith_ui/tonal_button.h"
 #include "orlith_ui/ui_localizations.h"
@@ -364,6 +367,161 @@ TEST_F(ScaffoldTest, TheSearchButtonEntersSearch) {
     EXPECT_EQ(tester.findByType<orlith::TonalButtonGroup>().size(), 1u);
     tester.tap(barButton("Search"));
     EXPECT_EQ(queries, std::vector<QString>{QString()});
+}
+
+// The in-bar search and the docked field.
+class ScaffoldSearchTest : public ScaffoldTest {
+protected:
+    // A pushed page with a search and one action; `mobile` gives it a compact bar, docking
+    // the field unless `keepInBar`.
+    void showSearchPage(bool mobile, bool keepInBar = false) {
+        Options o = withSearch([this](const QString& q) { queries.push_back(q); });
+        o.actions = {action("A")};
+        o.keepSearchInBar = keepInBar;
+        showHost(mobile);
+        push(make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o));
+    }
+    bool searching() { return !tester.findByType<orlith::BackLayerScope>().empty(); }
+    const orlith::SearchField* field() {
+        auto fields = all<orlith::SearchField>();
+        return fields.empty() ? nullptr : fields.front();
+    }
+    engine::Element* fieldElement() {
+        return tester.find(tester.findByType<orlith::SearchField>());
+    }
+    void enter() {
+        tester.tap(barButton("Search"));
+        settle();
+    }
+    void type(const QString& text) {
+        for (const QChar ch : text)
+            tester.sendKey(ch.unicode(), Qt::NoModifier, QString(ch));
+        settle();
+    }
+    void unfocus() {
+        field()->options.focusNode->unfocus();
+        settle();
+    }
+
+    std::vector<QString> queries;
+};
+
+TEST_F(ScaffoldSearchTest, FocusLossLeavesSearchOnlyOnAWideBarWithAnEmptyField) {
+    struct Case {
+        const char* name;
+        bool mobile;
+        QString text;
+        bool stays;
+    } cases[] = {
+        {"wide bar, empty field", false, "", false},
+        {"wide bar, with text", false, "tok", true},
+        {"compact bar, empty field", true, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queries.clear();
+        showSearchPage(c.mobile, true);
+        enter();
+        ASSERT_TRUE(searching());
+        ASSERT_NE(field(), nullptr);
+        EXPECT_TRUE(field()->options.focusNode->hasFocus());
+        type(c.text);
+        unfocus();
+        EXPECT_EQ(searching(), c.stays);
+        if (!c.stays) {
+            EXPECT_EQ(queries.back(), QString());
+        }
+    }
+}
+
+TEST_F(ScaffoldSearchTest, LeavingReportsTheEmptyQueryOnceAndAPopLeavesSearchBeforeThePage) {
+    showSearchPage(false);
+    const std::size_t pageDepth = depth();
+    enter();
+    type("ab");
+    EXPECT_EQ(queries, (std::vector<QString>{"", "a", "ab"}));
+    // The first back request leaves search and keeps the page.
+    nav()->maybePop();
+    settle();
+    EXPECT_FALSE(searching());
+    EXPECT_EQ(depth(), pageDepth);
+    EXPECT_EQ(queries, (std::vector<QString>{"", "a", "ab", ""}));
+    // The search button is back, and the next back request leaves the page.
+    EXPECT_NE(barButton("Search"), nullptr);
+    nav()->maybePop();
+    settle();
+    EXPECT_EQ(depth(), pageDepth - 1);
+    EXPECT_EQ(queries.size(), 4u);
+}
+
+TEST_F(ScaffoldSearchTest, TheWideBarFieldIsAtMost280WideAtTheTrailingEnd) {
+    for (const auto dir : {engine::TextDirection::ltr, engine::TextDirection::rtl}) {
+        SCOPED_TRACE(dir == engine::TextDirection::rtl ? "rtl" : "ltr");
+        direction = dir;
+        showSearchPage(false);
+        enter();
+        const engine::Rect r = rectOf(fieldElement());
+        EXPECT_NEAR(r.width(), 280, 0.5);
+        if (dir == engine::TextDirection::ltr)
+            EXPECT_NEAR(r.right(), size.width() - 20, 0.5);
+        else
+            EXPECT_NEAR(r.left(), 20, 0.5);
+        // The covered action has left the bar once search settled.
+        EXPECT_EQ(barButton("A"), nullptr);
+    }
+    direction = engine::TextDirection::ltr;
+}
+
+TEST_F(ScaffoldSearchTest, CtrlFOnADockedFieldFocusesItAndSelectsItsText) {
+    showSearchPage(true);
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(barButton("Search"), nullptr);
+    EXPECT_FALSE(searching());
+    field()->options.controller->setText("tokyo");
+    settle();
+    EXPECT_TRUE(tester.sendKey(Qt::Key_F, Qt::ControlModifier));
+    settle();
+    EXPECT_TRUE(field()->options.focusNode->hasFocus());
+    EXPECT_EQ(field()->options.controller->selection().start(), 0);
+    EXPECT_EQ(field()->options.controller->selection().end(), 5);
+    // Docked search never places the back layer.
+    EXPECT_FALSE(searching());
+}
+
+TEST_F(ScaffoldSearchTest, TheDockedCancelIsHiddenAndInertUntilTheFieldIsUsed) {
+    showSearchPage(true);
+    const auto cancelKey =
+        std::make_shared<engine::ValueKey<QString>>(QString::fromLatin1(DockedSearch::kCancelKey));
+    auto cancelState = [&] {
+        engine::Element* e = tester.find(tester.findByKey(cancelKey));
+        double opacity = -1;
+        bool ignored = false;
+        for (engine::Element* at = e; at; at = at->parent()) {
+            if (auto* o = dynamic_cast<const engine::Opacity*>(&at->view()); o && opacity < 0)
+                opacity = o->opacity;
+            if (auto* i = dynamic_cast<const engine::IgnorePointer*>(&at->view())) {
+                ignored = i->ignoring;
+                break;
+            }
+        }
+        return std::pair{opacity, ignored};
+    };
+    auto [hiddenOpacity, hiddenInert] = cancelState();
+    EXPECT_EQ(hiddenOpacity, 0);
+    EXPECT_TRUE(hiddenInert);
+    field()->options.focusNode->requestFocus();
+    settle();
+    auto [shownOpacity, shownInert] = cancelState();
+    EXPECT_EQ(shownOpacity, 1);
+    EXPECT_FALSE(shownInert);
+    // Cancel empties the field, reports it and takes the focus away.
+    type("ab");
+    tester.tap(tester.find(tester.findByKey(cancelKey)));
+    settle();
+    EXPECT_TRUE(field()->options.controller->text().isEmpty());
+    EXPECT_FALSE(field()->options.focusNode->hasFocus());
+    EXPECT_EQ(queries.back(), QString());
+    EXPECT_TRUE(cancelState().second);
 }
 
 }  // namespace

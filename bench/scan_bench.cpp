@@ -1,0 +1,53 @@
+// The scan page at 1280 x 880 with the camera running: one 16-ms frame of the running border
+// and beam.
+
+#include <benchmark/benchmark.h>
+
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/app_localizations_scope.h"
+#include "app/pages/scan.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
+#include "platform/barcode_scanner.h"
+
+namespace {
+
+using engine::make;
+using namespace velquin;
+
+void BM_ScanPageRunningFrame(benchmark::State& state) {
+    engine::ensureGuiApplication();
+    engine::ViewTester tester({1280, 880});
+    auto scanner = std::make_shared<platform::FakeBarcodeScanner>();
+    orlith::MediaQueryData media;
+    media.size = {1280, 880};
+    tester.pumpView(make<orlith::MediaQuery>(
+        media, make<orlith::Theme>(
+                   orlith::ThemeData::create(),
+                   make<orlith::UiLocalizationsScope>(
+                       AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+                       make<AppLocalizationsScope>(
+                           AppLocalizations::load(*getLocaleForString("en")),
+                           make<orlith::ViewScope>(
+                               media.size, false, engine::Size{},
+                               make<engine::Directionality>(engine::TextDirection::ltr,
+                                                            make<ScanPage>(scanner))))))));
+    // The camera delivers: the effect starts.
+    platform::ScannerState running;
+    running.running = true;
+    running.torch = platform::TorchState::off;
+    scanner->show(running);
+    tester.pump(std::chrono::milliseconds(700));
+    for (auto _ : state) {
+        tester.pump(std::chrono::milliseconds(16));
+        benchmark::DoNotOptimize(tester.render());
+    }
+}
+BENCHMARK(BM_ScanPageRunningFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
