@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/common/platform_notification_api.h"
+#include "app/common/shell/root_navigator.h"
 #include "app/l10n/current_localizations.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
@@ -21,6 +22,8 @@
 #include "app/views/simple/connection.h"
 #include "app/views/simple/me.h"
 #include "app/views/simple/navigation.h"
+#include "engine/navigation/navigator.h"
+#include "engine/navigation/overlay.h"
 #include "orlith_ui/page_transition.h"
 #include "reactive/views/consumer.h"
 
@@ -29,6 +32,14 @@ namespace velquin {
 PlatformDestinationOpeners& platformDestinationOpeners() {
     static PlatformDestinationOpeners openers;
     return openers;
+}
+
+engine::BuildContext* platformRootContext() {
+    engine::NavigatorState* root = rootNavigatorKey()->currentState();
+    if (root == nullptr || !root->mounted() || root->overlay() == nullptr) {
+        return nullptr;
+    }
+    return &root->overlay()->context();
 }
 
 bool hasNotificationAction(const PlatformNotificationItem& item) {
@@ -82,10 +93,11 @@ base::Task<void> openNow(engine::BuildContext& context, reactive::ViewRef& ref,
         case Destination::notifications:
             co_await openPlatformNotifications(context);
             co_return;
-        case Destination::devices:
-            co_await awaitPush(context,
-                               meScreens().devicesPage ? meScreens().devicesPage() : nullptr);
+        case Destination::devices: {
+            engine::ViewPtr page = meScreens().devicesPage ? meScreens().devicesPage() : nullptr;
+            co_await awaitPush(context, std::move(page));
             co_return;
+        }
         case Destination::support:
             if (const auto& open = platformDestinationOpeners().support) {
                 co_await open(context);
@@ -121,22 +133,32 @@ base::Task<bool> launchWebsite(QString url) {
 // The address of a website route without a session: the website origin, else the API's
 // origin, with "/ROUTE" as its fragment.
 std::optional<QString> publicAddress(PlatformApi& api, const std::string& route) {
-    std::optional<std::string> origin;
-    if (const auto& config = api.config();
-        config && config->websiteOrigin && !config->websiteOrigin->empty()) {
-        origin = platformUrlOrigin(QUrl(QString::fromStdString(*config->websiteOrigin)));
+    auto originOf = [](const std::string& text) -> std::optional<QUrl> {
+        const QUrl parsed(QString::fromStdString(text), QUrl::StrictMode);
+        if (!platformUrlOrigin(parsed)) {
+            return std::nullopt;
+        }
+        QUrl origin;
+        origin.setScheme(parsed.scheme());
+        origin.setHost(parsed.host());
+        origin.setPort(parsed.port());
+        return origin;
+    };
+    std::optional<QUrl> origin;
+    if (const auto& config = api.config(); config && config->websiteOrigin) {
+        origin = originOf(*config->websiteOrigin);
     }
     if (!origin) {
         if (const auto base = api.baseUri()) {
-            origin = platformUrlOrigin(QUrl(QString::fromStdString(*base)));
+            origin = originOf(*base);
         }
     }
     if (!origin) {
         return std::nullopt;
     }
-    QUrl url(QString::fromStdString(*origin) + QLatin1Char('/'));
-    url.setFragment(QStringLiteral("/") + QString::fromStdString(route), QUrl::DecodedMode);
-    return url.toString(QUrl::FullyEncoded);
+    origin->setPath(QStringLiteral("/"));
+    origin->setFragment(QStringLiteral("/") + QString::fromStdString(route), QUrl::DecodedMode);
+    return origin->toString(QUrl::FullyEncoded);
 }
 
 base::Task<void> openWebsite(engine::BuildContext& context, std::string route,
@@ -200,8 +222,10 @@ base::Task<void> openPlatformClientDestination(engine::BuildContext& context,
         co_return;
     }
     engine::BuildContext* where = &context;
-    co_await runPlatformLoginAction(
-        context, *ref, [where, ref, destination] { return openNow(*where, *ref, destination); });
+    std::function<base::Task<void>()> open = [where, ref, destination] {
+        return openNow(*where, *ref, destination);
+    };
+    co_await runPlatformLoginAction(context, *ref, std::move(open));
 }
 
 base::Task<void> openPlatformNotificationAction(engine::BuildContext& context,
@@ -230,7 +254,8 @@ base::Task<void> openPlatformNotificationAction(engine::BuildContext& context,
 }
 
 base::Task<void> openPlatformNotifications(engine::BuildContext& context) {
-    co_await orlith::BaseNavigator::push(context, engine::make<PlatformNotificationsPage>());
+    engine::ViewPtr page = engine::make<PlatformNotificationsPage>();
+    co_await orlith::BaseNavigator::push(context, std::move(page));
 }
 
 }  // namespace velquin

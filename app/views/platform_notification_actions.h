@@ -30,6 +30,10 @@ struct PlatformDestinationOpeners {
 };
 PlatformDestinationOpeners& platformDestinationOpeners();
 
+// A context inside the root navigator (its overlay), from which pages are pushed on it; null
+// while the app has no root navigator.
+engine::BuildContext* platformRootContext();
+
 // Whether the item's action can run at all (and so gets a button).
 bool hasNotificationAction(const PlatformNotificationItem& item);
 

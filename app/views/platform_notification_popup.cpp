@@ -185,12 +185,12 @@ private:
         const bool required =
             item->popup && item->popup->mode == PlatformNotificationPopupMode::required;
         const std::string id = item->id;
-        engine::BuildContext* root = rootNavigatorKey()->currentContext();
-        co_await dialogs().showCommonDialog(
+        engine::BuildContext* root = platformRootContext();
+        std::function<ViewPtr(engine::BuildContext&)> dialog =
             [id](engine::BuildContext&) -> ViewPtr {
-                return make<PlatformNotificationPopupDialog>(id);
-            },
-            root, !required);
+            return make<PlatformNotificationPopupDialog>(id);
+        };
+        co_await dialogs().showCommonDialog(std::move(dialog), root, !required);
     }
 
     static base::Task<void> openFromNotification(std::shared_ptr<bool> alive, HostState* self,
@@ -203,11 +203,12 @@ private:
         } else {
             Window::instance().show().detach();
         }
-        engine::BuildContext* root = rootNavigatorKey()->currentContext();
+        engine::BuildContext* root = platformRootContext();
         if (root == nullptr) {
             co_return;
         }
-        co_await orlith::BaseNavigator::push(*root, make<PlatformNotificationsPage>(id));
+        ViewPtr page = make<PlatformNotificationsPage>(id);
+        co_await orlith::BaseNavigator::push(*root, std::move(page));
     }
 
     bool checking_ = false;
@@ -298,7 +299,7 @@ private:
         }
     }
     void openDetails(const PlatformNotificationItem& item, bool close) {
-        engine::BuildContext* root = rootNavigatorKey()->currentContext();
+        engine::BuildContext* root = platformRootContext();
         closeFirst(close);
         if (root) {
             orlith::BaseNavigator::push(*root, make<PlatformNotificationDetailPage>(item.id))
@@ -306,7 +307,7 @@ private:
         }
     }
     void runAction(const PlatformNotificationItem& item, bool close) {
-        engine::BuildContext* root = rootNavigatorKey()->currentContext();
+        engine::BuildContext* root = platformRootContext();
         closeFirst(close);
         if (root) {
             openPlatformNotificationAction(*root, item.action).detach();

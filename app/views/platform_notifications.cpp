@@ -232,8 +232,8 @@ private:
         if (!*alive || !self->mounted()) {
             co_return;
         }
-        co_await orlith::BaseNavigator::push(self->context(),
-                                             make<PlatformNotificationDetailPage>(id));
+        ViewPtr page = make<PlatformNotificationDetailPage>(id);
+        co_await orlith::BaseNavigator::push(self->context(), std::move(page));
     }
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -298,7 +298,7 @@ ViewPtr NotificationActionButton::build(engine::BuildContext& context) const {
     engine::BuildContext* here = &context;
     PlatformNotificationAction action = item.action;
     b.onTap = [here, action] {
-        engine::BuildContext* root = rootNavigatorKey()->currentContext();
+        engine::BuildContext* root = platformRootContext();
         if (engine::NavigatorState* n = engine::Navigator::of(*here)) {
             n->maybePop();
         }
