@@ -1,3 +1,8 @@
+// GCC 12 reports the optional members of views made with make<> as maybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // The notification centre's first frame with 500 notifications, and the notice strip's
 // steady frames while it cycles (a step every 5 s, here every 30 frames), at 1280 × 880.
 #include <benchmark/benchmark.h>

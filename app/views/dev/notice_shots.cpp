@@ -1,3 +1,8 @@
+// GCC 12 reports the optional members of views made with make<> as maybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "app/views/dev/notice_shots.h"
 
 #include <map>
