@@ -41,6 +41,7 @@
 #include "app/view_pieces/dev/sheets.h"
 #include "app/views/dev/account_pages_shot.h"
 #include "app/views/dev/login_shot.h"
+#include "app/views/dev/notice_shots.h"
 #include "app/views/simple/dev/connection_shot.h"
 #include "app/views/simple/dev/lines_sheet.h"
 #include "app/views/simple/dev/me_shots.h"
@@ -193,6 +194,24 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         err << "\n";
         return std::nullopt;
     }
+    // The notification screens name their own states.
+    if (const auto* notice = velquin::dev::noticeShotStates(o.screen)) {
+        if (o.state.empty() || o.state == "signed-out") {
+            o.state = notice->front();
+        }
+        if (std::find(notice->begin(), notice->end(), o.state) == notice->end()) {
+            err << "shot: " << o.screen << " --state is one of";
+            for (const auto& s : *notice)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     const bool login = o.screen == "login";
     if (login && !velquin::dev::isLoginShotState(o.state)) {
         err << "shot: login --state is one of";
@@ -230,7 +249,8 @@ bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
            o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
            o.screen == "store-payment" || velquin::dev::findMeShot(o.screen) ||
-           velquin::dev::isAccountPageShot(o.screen) || velquin::dev::findPageShot(o.screen);
+           velquin::dev::isAccountPageShot(o.screen) || velquin::dev::findPageShot(o.screen) ||
+           velquin::dev::noticeShotStates(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -430,6 +450,8 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             }
         } else if (velquin::dev::isAccountPageShot(o.screen)) {
             // The page's own set-up signs in where its state needs it.
+        } else if (velquin::dev::noticeShotStates(o.screen)) {
+            // The guest feed of the double.
         } else if (o.screen != "login" && o.state != "signed-out" && o.state != "reduced-motion") {
             const std::string email = o.state == "expired"      ? "expired@velquin.test"
                                       : o.state == "free-daily" ? "free@velquin.test"
@@ -599,6 +621,31 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         navigator->push(std::make_shared<velquin::HomeRoute>(
             engine::RouteSettings{},
             [&o](engine::BuildContext&) { return velquin::dev::storePaymentShotPage(o.state); }));
+    }
+    if (velquin::dev::noticeShotStates(o.screen)) {
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        const auto post = [&](const std::string& path, base::Json body) {
+            if (!double_) {
+                return false;
+            }
+            velquin::net::HttpRequest r;
+            r.method = "POST";
+            r.url = double_->origin("api-a") + path;
+            r.headers = {{"Content-Type", "application/json"}};
+            r.body = base::dumpCompact(body);
+            const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+            auto sent = http->send(r);
+            return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+        };
+        velquin::pumpFor(1500);
+        const std::string failed =
+            navigator ? velquin::dev::openNoticeShot(velquin::globalState().container(), *navigator,
+                                                     o.screen, o.state, post)
+                      : std::string("the root has no navigator");
+        if (!failed.empty()) {
+            err << "shot: " << failed << "\n";
+            return 1;
+        }
     }
     const bool fixedErrorSize = o.screen == "init-error" && !o.sizeGiven;
     window.resize(fixedErrorSize ? 680 : o.width, fixedErrorSize ? 580 : o.height);

@@ -1,6 +1,9 @@
 #include "tools/fake-operator/notification_routes.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 
@@ -30,6 +33,24 @@ std::string randomToken() {
     return out;
 }
 
+// A 960 x 400 picture in one of a few colours, with a lighter band across.
+std::string noticePng(const std::string& name) {
+    const QColor base = name == "year"     ? QColor(0xe0, 0x5a, 0x47)
+                        : name == "poster" ? QColor(0x7a, 0x4c, 0xd9)
+                                           : QColor(0x2f, 0x80, 0xed);
+    QImage image(960, 400, QImage::Format_RGB32);
+    image.fill(base);
+    for (int y = 150; y < 250; ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, base.lighter(130));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 struct Published {
     Json item;
     bool forGuests = true;
@@ -44,6 +65,8 @@ struct Notifications {
     std::vector<Json> userBanners;                        // sent as "banners" to signed-in accounts
     std::map<std::string, std::set<std::string>> readBy;  // e-mail -> item ids
     std::map<std::string, std::set<std::string>> acknowledgedBy;
+    bool acknowledgeFails = false;  // test switches
+    bool feedFails = false;
 
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
@@ -140,6 +163,8 @@ struct Notifications {
     void install(FakeOperator& op, const std::shared_ptr<Notifications>& self) {
         auto guest = [self](const OperatorRequest&) {
             std::lock_guard lock(self->mutex);
+            if (self->feedFails)
+                return OperatorResponse::error(503, "UNAVAILABLE", "Try again later");
             return OperatorResponse::envelope(self->feed(std::nullopt));
         };
         op.route("GET", "/api/v1/guest/notification/fetch", guest);
@@ -156,6 +181,8 @@ struct Notifications {
         };
         using Email = const std::string&;
         on("GET", "user/notification/fetch", [](Notifications& s, Email email, const Json&) {
+            if (s.feedFails)
+                return OperatorResponse::error(503, "UNAVAILABLE", "Try again later");
             return OperatorResponse::envelope(s.feed(email));
         });
         on("POST", "user/notification/read", [](Notifications& s, Email email, const Json& body) {
@@ -177,6 +204,8 @@ struct Notifications {
             const std::string id = body.value("item_id", "");
             if (id.empty())
                 return OperatorResponse::error(422, "INVALID_ARGUMENT", "item_id is required");
+            if (s.acknowledgeFails)
+                return OperatorResponse::error(503, "UNAVAILABLE", "Try again later");
             s.acknowledgedBy[email].insert(id);
             s.readBy[email].insert(id);
             return OperatorResponse::envelope(true);
@@ -216,6 +245,63 @@ struct Notifications {
                 *it = std::move(p);
             return OperatorResponse::envelope(true);
         });
+        installNoticeSwitches(op, self);
+    }
+
+    // Test switches of the notification screens: acknowledgements that fail, and the feed's
+    // pictures (a small PNG for every seeded and published "/img/NAME.png").
+    static void installNoticeSwitches(FakeOperator& op,
+                                      const std::shared_ptr<Notifications>& self) {
+        op.route("POST", "/__control/notifications/acknowledge", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            std::lock_guard lock(self->mutex);
+            self->acknowledgeFails = body.value("fail", false);
+            return OperatorResponse::envelope(true);
+        });
+        // Feed requests that fail, for both audiences.
+        op.route("POST", "/__control/notifications/feed", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            std::lock_guard lock(self->mutex);
+            self->feedFails = body.value("fail", false);
+            return OperatorResponse::envelope(true);
+        });
+        // The feed empty, for both audiences.
+        op.route("POST", "/__control/notifications/clear", [self](const OperatorRequest&) {
+            std::lock_guard lock(self->mutex);
+            self->items.clear();
+            return OperatorResponse::envelope(true);
+        });
+        // One notice with a picture, a longer text and a website action.
+        op.route("POST", "/__control/notifications/showcase", [self](const OperatorRequest&) {
+            std::lock_guard lock(self->mutex);
+            const int64_t t = nowSeconds();
+            self->items.insert(
+                self->items.begin(),
+                {Json{{"id", "showcase"},
+                      {"title", "Spring offer: three months for the price of two"},
+                      {"summary", "Every plan, every line, until the end of the month."},
+                      {"content_text",
+                       "Buy any quarterly plan before the end of the month and the third month "
+                       "is on us. The offer stacks with your invitation rewards."},
+                      {"image_url", self->console + "/img/notice.png"},
+                      {"published_at", t},
+                      {"updated_at", t},
+                      {"action", {{"type", "web"}, {"route", "plan"}, {"label", "See plans"}}},
+                      {"popup",
+                       {{"mode", "normal"},
+                        {"frequency", "every_trigger"},
+                        {"triggers", {"connect"}}}}},
+                 true, true});
+            return OperatorResponse::envelope(true);
+        });
+        for (const char* name : {"spring", "year", "notice", "poster"}) {
+            op.route("GET", std::string("/img/") + name + ".png", [name](const OperatorRequest&) {
+                OperatorResponse out;
+                out.contentType = "image/png";
+                out.body = noticePng(name);
+                return out;
+            });
+        }
     }
 };
 

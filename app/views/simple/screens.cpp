@@ -1,6 +1,7 @@
 #include "app/views/simple/screens.h"
 
 #include "app/views/platform_devices.h"
+#include "app/view_pieces/platform_notice_strip.h"
 #include "app/views/platform_login.h"
 #include "app/views/simple/connection.h"
 #include "app/views/simple/invite/invite_rules.h"
@@ -17,6 +18,7 @@ void registerSimpleScreens() {
     registerSimplePage(PageLabel::simpleLines, [] { return engine::make<SimpleLinesView>(); });
     installSignInScreens();
     installDevicesScreens();
+    installNotificationScreens();
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
     installInviteScreens();

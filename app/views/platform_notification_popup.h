@@ -1,0 +1,42 @@
+#pragma once
+// The operator's pop-up notifications over the whole app: one check at a time after start-up,
+// after a sign-in that brought a subscription and after connecting, each showing at most one
+// pop-up; and the centre opened at a tapped system notification.
+
+#include <functional>
+#include <string>
+
+#include "engine/views/framework.h"
+#include "reactive/views/consumer.h"
+
+namespace velquin {
+
+// What the host does outside the view tree; each empty by default (the real window).
+struct PlatformNotificationPopupHooks {
+    std::function<void()> showWindow;
+};
+PlatformNotificationPopupHooks& platformNotificationPopupHooks();
+
+// Shows `child` unchanged; everything else happens through listeners.
+class PlatformNotificationPopupHost final : public engine::StatefulView {
+public:
+    explicit PlatformNotificationPopupHost(engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), child(std::move(child)) {}
+    engine::ViewPtr child;
+    std::shared_ptr<engine::StateBase> createState() const override;
+
+    static constexpr int kInitWaits = 60;
+    static constexpr int kInitWaitMs = 100;
+    static constexpr int kSettleMs = 350;
+};
+
+// One pop-up, looked up by id on every build. A required one closes only with "Got it".
+class PlatformNotificationPopupDialog final : public engine::StatefulView {
+public:
+    explicit PlatformNotificationPopupDialog(std::string id, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), id(std::move(id)) {}
+    std::string id;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+}  // namespace velquin

@@ -1,0 +1,124 @@
+// GCC 12 reports the optional members of views made with make<> as maybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The notification centre's first frame with 500 notifications, and the notice strip's
+// steady frames while it cycles (a step every 5 s, here every 30 frames), at 1280 × 880.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/app_localizations_scope.h"
+#include "app/providers/platform_notifications.h"
+#include "app/providers/tests/account_fixture.h"
+#include "app/view_pieces/platform_notice_strip.h"
+#include "app/views/platform_notifications.h"
+#include "engine/navigation/navigator.h"
+#include "engine/navigation/routes.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
+#include "reactive/views/consumer.h"
+
+namespace {
+
+using namespace velquin;
+using engine::make;
+using engine::ViewPtr;
+using namespace std::chrono_literals;
+
+void serveFeed(testing::AccountWorld& w, int count) {
+    base::Json items = base::Json::array();
+    for (int i = 0; i < count; ++i) {
+        items.push_back({{"id", "n" + std::to_string(i)},
+                         {"title", "Notice number " + std::to_string(i) + " about the lines"},
+                         {"summary", "A short summary of what changed for this notice."},
+                         {"published_at", 1767225600 - i * 60}});
+    }
+    w.routes["GET guest/notification/fetch"] = [items, count](const net::HttpRequest&,
+                                                              const base::Json&) {
+        return testing::Answer{200, {{"data", {{"items", items}, {"unread_count", count}}}}};
+    };
+    w.run(w.container->notifier(platformNotificationsProvider).refresh());
+}
+
+ViewPtr frame(testing::AccountWorld& w, std::function<ViewPtr()> page) {
+    orlith::MediaQueryData media;
+    media.size = {1280, 880};
+    engine::Navigator::Options o;
+    o.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
+        return std::make_shared<engine::PageRouteBuilder>(
+            [page](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                   const engine::DoubleAnimationPtr&) -> ViewPtr { return page(); },
+            s);
+    };
+    return make<reactive::ProviderScope>(
+        *w.container,
+        make<orlith::MediaQuery>(
+            media, make<orlith::Theme>(
+                       orlith::ThemeData::create(),
+                       make<orlith::UiLocalizationsScope>(
+                           AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
+                           make<AppLocalizationsScope>(
+                               AppLocalizations::load(*getLocaleForString("en")),
+                               make<orlith::ViewScope>(
+                                   media.size, false, engine::Size{},
+                                   make<engine::Directionality>(
+                                       engine::TextDirection::ltr,
+                                       make<engine::Navigator>(o, engine::globalKey()))))))));
+}
+
+void BM_NotificationCentreFirstFrame(benchmark::State& state) {
+    engine::ensureGuiApplication();
+    testing::AccountWorld w;
+    serveFeed(w, static_cast<int>(state.range(0)));
+    double slowest = 0;
+    for (auto _ : state) {
+        engine::ViewTester t({1280, 880});
+        const auto start = std::chrono::steady_clock::now();
+        t.pumpView(frame(w, [] { return make<PlatformNotificationsPage>(); }));
+        benchmark::DoNotOptimize(t.render());
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+        state.PauseTiming();
+        t.pumpView(make<engine::SizedBox>(0.0, 0.0));
+        w.loop.runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_NotificationCentreFirstFrame)->Arg(500)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_NoticeStripSteadyFrame(benchmark::State& state) {
+    engine::ensureGuiApplication();
+    testing::AccountWorld w;
+    serveFeed(w, 5);
+    engine::ViewTester t({1280, 880});
+    t.pumpView(frame(w, [] { return make<PlatformNoticeStrip>(); }));
+    t.pump(100ms);
+    int frames = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        // 30 frames of 167 ms: one step of the strip every 30 frames.
+        t.pump(167ms);
+        benchmark::DoNotOptimize(t.render());
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+        ++frames;
+    }
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_NoticeStripSteadyFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
