@@ -189,16 +189,20 @@ base::Task<void> Dialogs::openUrl(QString url) {
     if (answer != true) {
         co_return;
     }
-    // Only web links reach the browser: another scheme (file:, a registered handler) could
-    // run something on the user's machine.
-    if (isOpenableUrl(url)) {
-        UrlLauncher launch = launcher_ ? launcher_ : UrlLauncher(launchInBrowser);
-        const bool launched = co_await launch(url);
-        if (launched) {
-            co_return;
-        }
+    if (co_await launchUrl(url)) {
+        co_return;
     }
     showBanner(l10n.platformRequestFailed(), BannerLevel::error);
+}
+
+base::Task<bool> Dialogs::launchUrl(QString url) {
+    // Only web links reach the browser: another scheme (file:, a registered handler) could
+    // run something on the user's machine.
+    if (!isOpenableUrl(url)) {
+        co_return false;
+    }
+    UrlLauncher launch = launcher_ ? launcher_ : UrlLauncher(launchInBrowser);
+    co_return co_await launch(url);
 }
 
 }  // namespace velquin

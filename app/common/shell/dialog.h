@@ -49,6 +49,9 @@ public:
     // Asks first; only http and https links with a host reach the launcher.
     base::Task<void> openUrl(QString url);
 
+    // Hands `url` to the launcher without asking; false for a link that is not openable or
+    // that the launcher refused.
+    base::Task<bool> launchUrl(QString url);
     // The launcher of external links (the platform's by default).
     void setUrlLauncher(UrlLauncher launcher) { launcher_ = std::move(launcher); }
 
