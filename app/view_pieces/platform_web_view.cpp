@@ -33,9 +33,8 @@ namespace {
 const orlith::GlyphPtr& refreshGlyph() {
     static const orlith::GlyphPtr g = std::make_shared<const orlith::Glyph>(
         std::vector<orlith::GlyphShapePtr>{
-            std::make_shared<const orlith::GlyphPath>(
-                orlith::GlyphRole::line, false,
-                QStringLiteral("M19 12A7 7 0 1 1 16.9 7")),
+            std::make_shared<const orlith::GlyphPath>(orlith::GlyphRole::line, false,
+                                                      QStringLiteral("M19 12A7 7 0 1 1 16.9 7")),
             std::make_shared<const orlith::GlyphPath>(orlith::GlyphRole::line, false,
                                                       QStringLiteral("M17.5 3.5V7.5H13.5"))},
         false);
@@ -88,9 +87,8 @@ public:
         engine::Text::Options o;
         o.style = orlith::textStyleOf(context, orlith::AppTextStyle::headline);
         o.align = engine::TextAlign::center;
-        return make<engine::Container>(
-            box, make<engine::Center>(make<engine::Text>(text, o)),
-            engine::valueKey(QStringLiteral("web-view-placeholder")));
+        return make<engine::Container>(box, make<engine::Center>(make<engine::Text>(text, o)),
+                                       engine::valueKey(QStringLiteral("web-view-placeholder")));
     }
     void dispose() override {
         if (view().controller)
@@ -164,9 +162,8 @@ public:
             layers.push_back(make<engine::Center>(make<orlith::ActivityIndicator>()));
         if (failed_)
             layers.push_back(make<engine::Center>(failurePanel(context, l10n)));
-        ViewPtr body = make<orlith::AppBarClearance>(
-            make<engine::Stack>(std::move(layers), engine::Alignment::center(),
-                                engine::StackFit::expand));
+        ViewPtr body = make<orlith::AppBarClearance>(make<engine::Stack>(
+            std::move(layers), engine::Alignment::center(), engine::StackFit::expand));
         return make<Scaffold>(std::move(body), view().options.title, std::move(o));
     }
 
@@ -183,8 +180,8 @@ private:
             small.style = orlith::textStyleOf(context, orlith::AppTextStyle::footnote);
             small.style.color = orlith::toEngineColor(
                 orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
-            items.push_back(
-                make<engine::Text>(*code_, small, engine::valueKey(QStringLiteral("web-view-code"))));
+            items.push_back(make<engine::Text>(*code_, small,
+                                               engine::valueKey(QStringLiteral("web-view-code"))));
         }
         items.push_back(make<engine::SizedBox>(std::nullopt, 4.0));
         items.push_back(make<orlith::TonalButton>(
@@ -233,7 +230,8 @@ private:
                     throw platform::WebViewError("RuntimeUnavailable",
                                                  "WebView2 runtime unavailable");
                 const PlatformWebView::Options options = view().options;
-                std::filesystem::path support = co_await AppPath::supportDirectory();
+                base::Task<std::filesystem::path> lookup = AppPath::supportDirectory();
+                std::filesystem::path support = co_await std::move(lookup);
                 auto* s = self.get();
                 if (!s || !s->mounted()) {
                     if (s)
@@ -243,8 +241,9 @@ private:
                 const std::filesystem::path folder = support / options.storageName;
                 if (options.storageIdentity)
                     platform::claimWebStorage(folder, *options.storageIdentity);
-                std::shared_ptr<platform::WebEnvironment> environment =
-                    co_await engine->createEnvironment(folder);
+                base::Task<std::shared_ptr<platform::WebEnvironment>> create =
+                    engine->createEnvironment(folder);
+                std::shared_ptr<platform::WebEnvironment> environment = co_await std::move(create);
                 s = self.get();
                 if (!s || !s->mounted()) {
                     if (s)
@@ -259,7 +258,8 @@ private:
                     s->preparing_ = false;
                 co_return;
             }
-            co_await s->buildWebView();
+            base::Task<void> build = s->buildWebView();
+            co_await std::move(build);
         } catch (...) {
             error = std::current_exception();
         }
@@ -326,8 +326,9 @@ private:
             }
         };
         std::shared_ptr<platform::WebEnvironment> environment = environment_;
-        std::unique_ptr<platform::WebViewController> controller =
-            co_await environment->createView(std::move(options));
+        base::Task<std::unique_ptr<platform::WebViewController>> create =
+            environment->createView(std::move(options));
+        std::unique_ptr<platform::WebViewController> controller = co_await std::move(create);
         auto* s = live();
         if (!s)
             co_return;
@@ -341,7 +342,8 @@ private:
         const QByteArray html = view().options.document.toUtf8();
         const QUrl origin = view().options.origin;
         try {
-            co_await controller->loadDocument(html, origin);
+            base::Task<void> load = controller->loadDocument(html, origin);
+            co_await std::move(load);
         } catch (...) {
             commonPrint.log("WebView navigation failed: " + compactError(std::current_exception()));
             auto* s = self.get();

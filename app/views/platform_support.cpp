@@ -10,7 +10,6 @@
 #include "app/common/util/print.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
-#include "orlith_ui/app_text_style.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
 #include "app/providers/platform_notifications.h"
@@ -27,6 +26,7 @@
 #include "base/cancellation.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/icons/glyph.h"
@@ -98,19 +98,21 @@ std::string storageIdentity(const PlatformAccountState& state,
     return sha256Hex("token:" + *token);
 }
 
-base::Task<void> openInBrowser() {
-    std::shared_ptr<PlatformService> service;
-    if (globalState().hasContainer())
-        service = globalState().container().read(platformApiProvider);
+base::Task<void> launchOrFail(QString url) {
+    base::Task<bool> launch = dialogs().launchUrl(url);
+    if (!co_await std::move(launch))
+        throw MessageException(currentAppLocalizations().platformRequestFailed());
+}
+
+base::Task<void> openInBrowser(std::shared_ptr<PlatformService> service) {
     if (!service)
         co_return;
     const std::optional<QString> url = supportBrowserUrl(service->api());
     if (!url)
         co_return;
-    co_await globalState().safeRunVoid([url = *url]() -> base::Task<void> {
-        if (!co_await dialogs().launchUrl(url))
-            throw MessageException(currentAppLocalizations().platformRequestFailed());
-    });
+    std::function<base::Task<void>()> run = [url = *url] { return launchOrFail(url); };
+    base::Task<bool> guarded = globalState().safeRunVoid(std::move(run));
+    co_await std::move(guarded);
 }
 
 class SupportPageState final : public reactive::ConsumerState<PlatformSupportPage> {
@@ -145,7 +147,9 @@ public:
             o.document = *document_;
             o.storageIdentity = identity_;
             if (!mobile)
-                o.openExternally = [] { openInBrowser().detach(); };
+                o.openExternally = [service = ref().read(platformApiProvider)] {
+                    openInBrowser(service).detach();
+                };
             return make<PlatformWebView>(std::move(o), engine::valueKey(loadCount_));
         }
         Scaffold::Options o;
@@ -171,10 +175,12 @@ private:
                                        engine::valueKey(QStringLiteral("support-retry")))};
         if (!mobile) {
             orlith::LabelButtonOptions b;
-            b.onTap = [] { openInBrowser().detach(); };
-            items.push_back(
-                make<orlith::TextButton>(b, engine::text(l10n.openInBrowser()),
-                                         engine::valueKey(QStringLiteral("support-open-in-browser"))));
+            b.onTap = [service = ref().read(platformApiProvider)] {
+                openInBrowser(service).detach();
+            };
+            items.push_back(make<orlith::TextButton>(
+                b, engine::text(l10n.openInBrowser()),
+                engine::valueKey(QStringLiteral("support-open-in-browser"))));
         }
         return make<orlith::AppBarClearance>(make<engine::Center>(make<engine::Padding>(
             engine::EdgeInsets::symmetric(24, 0),
@@ -205,15 +211,16 @@ private:
                 storageIdentity(ref().read(platformAccountProvider), prepared_);
             PlatformApi& api = service->api();
             const auto& config = api.config();
-            std::optional<std::string> base = config && config->supportOrigin
-                                                   ? config->supportOrigin
-                                                   : api.baseUri();
+            std::optional<std::string> base =
+                config && config->supportOrigin ? config->supportOrigin : api.baseUri();
             const std::optional<QUrl> origin = resolvedOn(base, QStringLiteral("/"));
             if (!origin)
                 throw MessageException(currentAppLocalizations().platformNotConfigured());
-            SharedPreferences* prefs = co_await (*preferences)();
-            const std::string html = co_await supportPage(api, *prefs, prepared_, appVersion(),
-                                                          source->token());
+            base::Task<SharedPreferences*> open = (*preferences)();
+            SharedPreferences* prefs = co_await std::move(open);
+            base::Task<std::string> page =
+                supportPage(api, *prefs, prepared_, appVersion(), source->token());
+            const std::string html = co_await std::move(page);
             auto* s = self.get();
             if (!s || !s->mounted() || source->token().isCancelled())
                 co_return;
@@ -262,24 +269,32 @@ private:
     int loadCount_ = 0;
 };
 
+base::Task<void> ticketLink(std::shared_ptr<PlatformService> service,
+                            std::shared_ptr<PlatformAccount> account,
+                            engine::WeakRef<engine::Element> caller) {
+    const std::optional<std::string> token = account->token();
+    if (!token)
+        throw MessageException(currentAppLocalizations().platformRequestFailed());
+    PlatformNotificationApi calls(service->api(), service);
+    base::Task<QUrl> link = calls.supportTicketUrl(*token);
+    const QUrl url = co_await std::move(link);
+    engine::Element* still = caller.get();
+    if (still == nullptr || !still->mounted() || account->token() != token)
+        co_return;
+    co_await launchOrFail(url.toString());
+}
+
 base::Task<void> openTickets(engine::BuildContext& context) {
     reactive::Container& container = reactive::ProviderScope::containerOf(context);
     std::shared_ptr<PlatformService> service = container.read(platformApiProvider);
     std::shared_ptr<PlatformAccount> account =
         container.notifier(platformAccountProvider).shared_from_this();
     engine::WeakRef<engine::Element> caller = context.weak();
-    co_await globalState().safeRunVoid([service, account, caller]() -> base::Task<void> {
-        const std::optional<std::string> token = account->token();
-        if (!token)
-            throw MessageException(currentAppLocalizations().platformRequestFailed());
-        PlatformNotificationApi calls(service->api(), service);
-        const QUrl url = co_await calls.supportTicketUrl(*token);
-        engine::Element* still = caller.get();
-        if (still == nullptr || !still->mounted() || account->token() != token)
-            co_return;
-        if (!co_await dialogs().launchUrl(url.toString()))
-            throw MessageException(currentAppLocalizations().platformRequestFailed());
-    });
+    std::function<base::Task<void>()> run = [service, account, caller] {
+        return ticketLink(service, account, caller);
+    };
+    base::Task<bool> guarded = globalState().safeRunVoid(std::move(run));
+    co_await std::move(guarded);
 }
 
 enum class SupportRowKind { chat, tickets };
@@ -308,8 +323,8 @@ public:
             onTap = [&context] { showPlatformSupportPage(context).detach(); };
         else
             onTap = [&context, &ref] {
-                runPlatformLoginAction(context, ref, [&context]() -> base::Task<void> {
-                    co_await showPlatformSupportPage(context, true);
+                runPlatformLoginAction(context, ref, [&context] {
+                    return showPlatformSupportPage(context, true);
                 }).detach();
             };
         engine::Text::Options o;
@@ -356,11 +371,15 @@ base::Task<void> showPlatformSupportPage(engine::BuildContext& context, bool tic
         if (engine::FocusNode* node = focus->primaryFocus())
             node->unfocus();
     if (tickets) {
-        co_await openTickets(context);
+        base::Task<void> open = openTickets(context);
+        co_await std::move(open);
         co_return;
     }
-    co_await orlith::showExtend(
-        context, [](engine::BuildContext&) -> ViewPtr { return make<PlatformSupportPage>(); }, {});
+    orlith::SheetBuilder builder = [](engine::BuildContext&) -> ViewPtr {
+        return make<PlatformSupportPage>();
+    };
+    base::Task<QVariant> closed = orlith::showExtend(context, std::move(builder), {});
+    co_await std::move(closed);
 }
 
 std::vector<ViewPtr> PlatformSupportSection::rowsOf(engine::BuildContext&, reactive::ViewRef& ref,
