@@ -15,7 +15,8 @@ std::string supportVisitorKey(const PlatformApi& api) {
 }
 
 base::Task<std::string> supportPage(PlatformApi& api, SharedPreferences& preferences,
-                                    std::optional<std::string> token, std::string appVersion) {
+                                    std::optional<std::string> token, std::string appVersion,
+                                    base::CancellationToken cancel) {
     const bool signedIn = token.has_value();
     const std::string key = supportVisitorKey(api);
     PlatformCall call;
@@ -30,6 +31,7 @@ base::Task<std::string> supportPage(PlatformApi& api, SharedPreferences& prefere
         call.headers.emplace_back("X-Support-Version", appVersion);
     call.token = std::move(token);
     call.useSupportOrigin = true;
+    call.cancel = std::move(cancel);
     const std::string path = signedIn ? "user/support/session" : "guest/support/session";
     const base::Json data = co_await api.request(path, std::move(call));
     const auto html = base::getString(data, "html");

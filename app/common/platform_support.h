@@ -7,6 +7,7 @@
 
 #include "app/common/platform_api.h"
 #include "app/common/preferences.h"
+#include "base/cancellation.h"
 #include "base/task.h"
 
 namespace velquin {
@@ -16,6 +17,7 @@ std::string supportVisitorKey(const PlatformApi& api);
 
 // The HTML of the support chat; signed out (no token) it sends and keeps the visitor key.
 base::Task<std::string> supportPage(PlatformApi& api, SharedPreferences& preferences,
-                                    std::optional<std::string> token, std::string appVersion);
+                                    std::optional<std::string> token, std::string appVersion,
+                                    base::CancellationToken cancel = {});
 
 }  // namespace velquin

@@ -42,6 +42,7 @@
 #include "app/views/dev/account_pages_shot.h"
 #include "app/views/dev/login_shot.h"
 #include "app/views/dev/notice_shots.h"
+#include "app/views/dev/support_shot.h"
 #include "app/views/simple/dev/connection_shot.h"
 #include "app/views/simple/dev/lines_sheet.h"
 #include "app/views/simple/dev/me_shots.h"
@@ -212,6 +213,24 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
         return o;
     }
+    if (o.screen == "support") {
+        if (!velquin::dev::isSupportShotState(o.state)) {
+            err << "shot: support --state is one of";
+            for (const auto& s : velquin::dev::supportShotStates())
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.state == "failed-mobile" && !o.sizeGiven) {
+            o.width = 600;
+            o.height = 880;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     const bool login = o.screen == "login";
     if (login && !velquin::dev::isLoginShotState(o.state)) {
         err << "shot: login --state is one of";
@@ -222,7 +241,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     if (!sheet && !login && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
         err << "shot: SCREEN is one of home, init-error, cache-corrupt, forced-update, "
-               "connection, lines, login, sheet-NAME\n";
+               "connection, lines, login, support, sheet-NAME\n";
         return std::nullopt;
     }
     if (o.screen == "lines") {
@@ -250,7 +269,7 @@ bool startsHome(const ShotOptions& o) {
            o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
            o.screen == "store-payment" || velquin::dev::findMeShot(o.screen) ||
            velquin::dev::isAccountPageShot(o.screen) || velquin::dev::findPageShot(o.screen) ||
-           velquin::dev::noticeShotStates(o.screen);
+           velquin::dev::noticeShotStates(o.screen) || o.screen == "support";
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -530,6 +549,33 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 err << "shot: " << failed << "\n";
                 return 1;
             }
+        }
+        if (o.screen == "support") {
+            auto* navigator = velquin::rootNavigatorKey()->currentState();
+            const auto post = [&](const std::string& path, base::Json body) {
+                if (!double_) {
+                    return false;
+                }
+                velquin::net::HttpRequest r;
+                r.method = "POST";
+                r.url = double_->origin("api-a") + path;
+                r.headers = {{"Content-Type", "application/json"}};
+                r.body = base::dumpCompact(body);
+                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+                auto sent = http->send(r);
+                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            };
+            const std::string failed = navigator ? velquin::dev::prepareSupportShot(o.state, post)
+                                                 : std::string("the root has no navigator");
+            if (!failed.empty()) {
+                err << "shot: " << failed << "\n";
+                return 1;
+            }
+            // Over whatever the start-up opened (the update dialog of the double's new version).
+            velquin::pumpFor(1500);
+            navigator->push(std::make_shared<velquin::HomeRoute>(
+                engine::RouteSettings{},
+                [](engine::BuildContext&) { return velquin::dev::supportShotPage(); }));
         }
         if (o.screen != "login" && o.state == "error") {
             // The next sync fails: the card shows its error text.

@@ -13,6 +13,7 @@
 #include "tools/fake-operator/notification_routes.h"
 #include "tools/fake-operator/order_routes.h"
 #include "tools/fake-operator/reward_routes.h"
+#include "tools/fake-operator/support_routes.h"
 
 namespace velquin::fake {
 namespace {
@@ -657,6 +658,14 @@ struct FakeAccounts::State {
                 const Session* session = s->sessionOf(r);
                 return session ? std::optional<std::string>(session->email) : std::nullopt;
             });
+        installSupportRoutes(op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+            auto s = weak.lock();
+            if (!s)
+                return std::optional<std::string>();
+            std::lock_guard lock(s->mutex);
+            const Session* session = s->sessionOf(r);
+            return session ? std::optional<std::string>(session->email) : std::nullopt;
+        });
         op.route("GET", "/sub",
                  [](const OperatorRequest&) { return failure(404, "NOT_FOUND", "Not found"); });
         for (const auto& [key, account] : accounts) {

@@ -61,7 +61,8 @@ base::Task<void> TestStorage::remove(std::string key) {
     co_await memory.remove(std::move(key));
 }
 
-AccountWorld::AccountWorld(bool withConfig, std::vector<reactive::Override> extra) {
+AccountWorld::AccountWorld(bool withConfig, std::vector<reactive::Override> extra,
+                           const std::function<void(PlatformConfig&)>& configure) {
     http = std::make_shared<net::FakeHttpClient>(
         [this](net::HttpRequest r) { return respond(std::move(r)); });
     PlatformConfigPtr config;
@@ -70,6 +71,8 @@ AccountWorld::AccountWorld(bool withConfig, std::vector<reactive::Override> extr
         c->platformId = "velquin-test";
         c->apiOrigins = {kOrigin};
         c->legacyOrigins = {"https://old.velquin.test"};
+        if (configure)
+            configure(*c);
         config = c;
     }
     service_ = std::make_shared<PlatformService>(config, "/tmp/velquin-account-test", *storage,

@@ -39,7 +39,9 @@ class AccountWorld {
 public:
     using Route = std::function<Answer(const net::HttpRequest&, const base::Json& body)>;
 
-    explicit AccountWorld(bool withConfig = true, std::vector<reactive::Override> extra = {});
+    // `configure` adjusts the configuration a world with one starts from.
+    explicit AccountWorld(bool withConfig = true, std::vector<reactive::Override> extra = {},
+                          const std::function<void(PlatformConfig&)>& configure = {});
     ~AccountWorld();
 
     base::VirtualLoop loop;

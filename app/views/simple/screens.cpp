@@ -3,6 +3,7 @@
 #include "app/views/platform_devices.h"
 #include "app/view_pieces/platform_notice_strip.h"
 #include "app/views/platform_login.h"
+#include "app/views/platform_support.h"
 #include "app/views/simple/connection.h"
 #include "app/views/simple/invite/invite_rules.h"
 #include "app/views/simple/lines.h"
@@ -19,6 +20,7 @@ void registerSimpleScreens() {
     installSignInScreens();
     installDevicesScreens();
     installNotificationScreens();
+    installSupportScreens();
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
     installInviteScreens();
