@@ -1,6 +1,7 @@
 #include "app/views/simple/screens.h"
 
 #include "app/views/platform_login.h"
+#include "app/views/simple/agent/agent_center.h"
 #include "app/views/simple/connection.h"
 #include "app/views/simple/lines.h"
 #include "app/views/simple/me.h"
@@ -16,6 +17,7 @@ void registerSimpleScreens() {
     installSignInScreens();
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
+    installAgentScreens();
 }
 
 }  // namespace velquin
