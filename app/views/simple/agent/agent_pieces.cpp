@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/common/shell/dialog.h"
 #include "app/l10n/app_localizations.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/ui/icons/app_glyphs.h"
 #include "app/views/simple/common.h"
 #include "app/views/simple/me_glyphs.h"
@@ -206,7 +206,7 @@ void fallbackCopy(engine::WeakRef<engine::Element> view, QString text) {
     engine::Clipboard::current().setText(text);
     e = view.get();
     if (e && e->mounted())
-        dialogs().showBanner(l10n.agentShareCopied(), BannerLevel::success);
+        commandShell().showBanner(l10n.agentShareCopied(), BannerLevel::success, {});
 }
 
 base::Task<void> runShare(std::shared_ptr<platform::ShareSheet> sheet,
@@ -254,7 +254,7 @@ void copyAgentText(engine::BuildContext& context, const QString& text) {
     const AppLocalizations l10n = AppLocalizations::of(context);
     engine::Clipboard::current().setText(text);
     if (context.mounted())
-        dialogs().showBanner(l10n.copySuccess(), BannerLevel::success);
+        commandShell().showBanner(l10n.copySuccess(), BannerLevel::success, {});
 }
 
 void shareAgentText(engine::BuildContext& context, const QString& text) {

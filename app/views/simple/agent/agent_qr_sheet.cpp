@@ -8,9 +8,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/common/shell/dialog.h"
 #include "app/common/shell/picker.h"
 #include "app/l10n/app_localizations.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/ui/qr_code.h"
 #include "app/ui/qr_matrix.h"
 #include "app/ui/scaffold/scaffold.h"
@@ -134,9 +134,9 @@ private:
             failed = true;
         }
         if (failed)
-            dialogs().showBanner(l10n.agentQrSaveFailed(), BannerLevel::error);
+            commandShell().showBanner(l10n.agentQrSaveFailed(), BannerLevel::error, {});
         else if (saved && *alive)
-            dialogs().showBanner(l10n.agentQrSaved(), BannerLevel::success);
+            commandShell().showBanner(l10n.agentQrSaved(), BannerLevel::success, {});
         if (*alive) {
             self->saving_ = false;
             self->setState();

@@ -1,7 +1,7 @@
 #include <exception>
 
-#include "app/common/shell/dialog.h"
 #include "app/l10n/app_localizations.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/providers/platform_agent.h"
 #include "app/ui/inline_message.h"
 #include "app/ui/scaffold/scaffold.h"
@@ -257,7 +257,7 @@ private:
             self->setState();
             co_return;
         }
-        dialogs().showBanner(l10n.agentWithdrawSubmitted(), BannerLevel::success);
+        commandShell().showBanner(l10n.agentWithdrawSubmitted(), BannerLevel::success, {});
         self->setState();
         if (auto* nav = engine::Navigator::of(self->context()))
             nav->pop();
