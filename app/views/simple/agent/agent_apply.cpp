@@ -65,8 +65,8 @@ QString errorText(const std::exception_ptr& failure) {
 class ApplyState final : public reactive::ConsumerState<AgentApplyPage> {
 public:
     void initState() override {
-        slug_ = engine::TextEditingController::withText(
-            QString::fromStdString(view().proposedSlug.value_or("")));
+        slug_ =
+            engine::TextEditingController::withText(QString::fromStdString(view().proposedSlug));
         state_.slug = slug_->text().trimmed();
         if (!view().changeMode && state_.wellFormed())
             schedule(state_.slug);

@@ -292,7 +292,7 @@ StageContent stageContent(engine::BuildContext& c, const PlatformAgentOverview& 
                 SimpleActionButton::Options apply;
                 apply.prominent = true;
                 apply.onPressed = [open] {
-                    open([] { return make<AgentApplyPage>(std::nullopt, false); });
+                    open([] { return make<AgentApplyPage>(std::string(), false); });
                 };
                 s.bottom = make<SimpleActionButton>(l10n.agentApplyTitle(), apply,
                                                     engine::valueKey("agent-apply"));
@@ -324,9 +324,7 @@ StageContent stageContent(engine::BuildContext& c, const PlatformAgentOverview& 
             if (o.eligibility.eligible) {
                 SimpleActionButton::Options again;
                 again.prominent = true;
-                std::optional<std::string> slug;
-                if (o.application)
-                    slug = o.application->slug;
+                const std::string slug = o.application ? o.application->slug : std::string();
                 again.onPressed = [open, slug] {
                     open([slug] { return make<AgentApplyPage>(slug, false); });
                 };

@@ -1,6 +1,8 @@
 #pragma once
 // The pages the agent centre opens.
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -10,19 +12,24 @@ namespace velquin {
 
 class AgentApplyPage final : public engine::StatefulView {
 public:
-    AgentApplyPage(std::optional<std::string> proposedSlug, bool changeMode,
-                   engine::KeyPtr key = nullptr)
+    // `proposedSlug` empty: none.
+    AgentApplyPage(std::string proposedSlug, bool changeMode, engine::KeyPtr key = nullptr)
         : StatefulView(std::move(key)),
           proposedSlug(std::move(proposedSlug)),
           changeMode(changeMode) {}
-    std::optional<std::string> proposedSlug;
+    std::string proposedSlug;
     bool changeMode;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
 class AgentWithdrawPage final : public engine::StatefulView {
 public:
-    explicit AgentWithdrawPage(engine::KeyPtr key = nullptr) : StatefulView(std::move(key)) {}
+    // The fields' starting text (both empty when pushed from the centre).
+    explicit AgentWithdrawPage(QString amount = {}, QString address = {},
+                               engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), amount(std::move(amount)), address(std::move(address)) {}
+    QString amount;
+    QString address;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 

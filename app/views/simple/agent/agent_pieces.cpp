@@ -186,7 +186,7 @@ ViewPtr equalRow(std::vector<ViewPtr> children, double spacing) {
     for (ViewPtr& c : children)
         cells.push_back(make<engine::Expanded>(std::move(c)));
     return engine::row(std::move(cells), engine::rowConfig(engine::MainAxisAlignment::start,
-                                                           engine::CrossAxisAlignment::stretch,
+                                                           engine::CrossAxisAlignment::center,
                                                            engine::MainAxisSize::max, spacing));
 }
 
@@ -462,8 +462,6 @@ ViewPtr agentStatusCard(orlith::GlyphPtr glyph, AgentTone tone, const QString& t
 }
 
 ViewPtr agentPageBody(std::vector<ViewPtr> children, ViewPtr bottomAction) {
-    if (!bottomAction)
-        return make<SimplePageBody>(false, std::move(children));
     return built([children, bottomAction](engine::BuildContext& context) -> ViewPtr {
         const double top = orlith::BuildContextExtension::appBarInset(context) + 6;
         const double bottom = orlith::BuildContextExtension::bottomInset(context);
@@ -477,6 +475,8 @@ ViewPtr agentPageBody(std::vector<ViewPtr> children, ViewPtr bottomAction) {
             make<engine::SliverPadding>(engine::EdgeInsets{18, top, 18, 16},
                                         make<engine::SliverToBoxAdapter>(
                                             capped(engine::column(children, stretched(14)))))});
+        if (!bottomAction)
+            return scroll;
         ViewPtr foot = make<engine::Padding>(
             engine::EdgeInsets{18, 4, 18, bottom + 12},
             make<engine::Center>(make<engine::ConstrainedBox>(

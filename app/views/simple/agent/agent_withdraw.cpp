@@ -61,6 +61,10 @@ ViewPtr estimateRow(engine::BuildContext& c, const QString& label, const QString
 
 class WithdrawState final : public reactive::ConsumerState<AgentWithdrawPage> {
 public:
+    void initState() override {
+        amount_->setText(agentAmountFilter(view().amount));
+        address_->setText(agentAddressFilter(view().address));
+    }
     void dispose() override {
         *alive_ = false;
         ConsumerState::dispose();
