@@ -43,6 +43,7 @@
 #include "app/views/dev/login_shot.h"
 #include "app/views/dev/notice_shots.h"
 #include "app/views/dev/support_shot.h"
+#include "app/views/simple/agent/dev/agent_shots.h"
 #include "app/views/simple/dev/connection_shot.h"
 #include "app/views/simple/dev/lines_sheet.h"
 #include "app/views/simple/dev/me_shots.h"
@@ -187,6 +188,20 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         }
         return o;
     }
+    if (const velquin::dev::AgentShot* agent = velquin::dev::findAgentShot(o.screen)) {
+        if (std::find(agent->states.begin(), agent->states.end(), o.state) == agent->states.end()) {
+            err << "shot: --state of " << o.screen << " is one of";
+            for (const auto& s : agent->states)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
         err << "shot: no sheet " << o.screen.substr(6) << "; sheets:";
@@ -269,7 +284,8 @@ bool startsHome(const ShotOptions& o) {
            o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
            o.screen == "store-payment" || velquin::dev::findMeShot(o.screen) ||
            velquin::dev::isAccountPageShot(o.screen) || velquin::dev::findPageShot(o.screen) ||
-           velquin::dev::noticeShotStates(o.screen) || o.screen == "support";
+           velquin::dev::noticeShotStates(o.screen) || o.screen == "support" ||
+           velquin::dev::findAgentShot(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -447,6 +463,25 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             showLaunchScreen(c);
         } else if (velquin::dev::findPageShot(o.screen)) {
             // These pages need no account.
+        } else if (const velquin::dev::AgentShot* agent = velquin::dev::findAgentShot(o.screen)) {
+            auto agentControl = [&](base::Json body) {
+                if (!double_) {
+                    return false;
+                }
+                velquin::net::HttpRequest r;
+                r.method = "POST";
+                r.url = double_->origin("api-a") + "/__control/agent";
+                r.headers = {{"Content-Type", "application/json"}};
+                r.body = base::dumpCompact(body);
+                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
+                auto sent = http->send(r);
+                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            };
+            std::string error;
+            if (!velquin::dev::prepareAgentShot(*agent, o.state, c, agentControl, error)) {
+                err << "shot: " << error << "\n";
+                return 1;
+            }
         } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
             std::string error;
             // A screen's own switches of the double.
@@ -587,7 +622,18 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             velquin::pump(refresh, 20000);
         }
     }
-    if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
+    if (const velquin::dev::AgentShot* agent = velquin::dev::findAgentShot(o.screen)) {
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        if (navigator == nullptr) {
+            err << "shot: the root has no navigator\n";
+            return 1;
+        }
+        velquin::pumpFor(1500);
+        auto page = agent->page;
+        const std::string state = o.state;
+        navigator->push(std::make_shared<velquin::HomeRoute>(
+            engine::RouteSettings{}, [page, state](engine::BuildContext&) { return page(state); }));
+    } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
         auto* navigator = velquin::rootNavigatorKey()->currentState();
         if (navigator == nullptr) {
             err << "shot: the root has no navigator\n";

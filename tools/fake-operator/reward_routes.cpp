@@ -85,7 +85,35 @@ struct Account {
     int64_t withdrawing = 0;
     std::vector<Json> withdrawals;  // newest first
     int64_t nextWithdrawal = 1;
+    // The agent screens' switches (POST /__control/agent).
+    bool eligible = true;
+    bool failOverview = false;
 };
+
+void agentScreenSwitches(Account& a, const Json& body) {
+    a.eligible = body.value("eligible", a.eligible);
+    a.failOverview = body.value("fail_overview", a.failOverview);
+    a.changeAvailableAt = body.value("change_available_at", a.changeAvailableAt);
+    if (body.contains("pending_slug"))
+        a.pendingSlug = body["pending_slug"].is_string()
+                            ? std::optional<std::string>(body["pending_slug"].get<std::string>())
+                            : std::nullopt;
+    if (body.value("sample_withdrawals", false) && a.withdrawals.empty()) {
+        const char* kStatus[] = {"paid", "rejected", "approved", "pending"};
+        for (int i = 0; i < 4; ++i)
+            a.withdrawals.push_back(
+                {{"id", a.nextWithdrawal++},
+                 {"created_at", 1765000000 - i * 86400},
+                 {"amount", 20000 + i * 5000},
+                 {"address", "TJRabPrwbZy45sbavfcjinPJC18kjpRTv8"},
+                 {"status", kStatus[i]},
+                 {"payout_usdt", i == 1 ? Json(nullptr) : Json(std::to_string(27 + i * 7) + ".63")},
+                 {"txid",
+                  i == 0 ? Json("8f1c0e9d4b7a2f63c5e1d0b9a8f7e6d5c4b3a291") : Json(nullptr)},
+                 {"reject_reason",
+                  i == 1 ? Json("The address is on another network") : Json(nullptr)}});
+    }
+}
 
 struct Rewards {
     std::mutex mutex;
@@ -164,7 +192,8 @@ struct Rewards {
     Json agentOverview(const Account& a) const {
         Json o = {
             {"status", a.agentStatus},
-            {"eligibility", {{"paid_invitees", 12}, {"required", 10}, {"eligible", true}}},
+            {"eligibility",
+             {{"paid_invitees", a.eligible ? 12 : 4}, {"required", 10}, {"eligible", a.eligible}}},
             {"rules",
              {{"first_order_rate", 30},
               {"confirm_days", 7},
@@ -214,12 +243,14 @@ struct Rewards {
             return "reserved";
         if (slug == "taken" || slug == "velquin")
             return "taken";
+        if (slug == "cooldown")
+            return "cooldown";
         return std::nullopt;
     }
     static std::vector<Json> commissions() {
         static const char* kStatus[] = {"settled", "confirming", "settled", "reversed", "held"};
         std::vector<Json> out;
-        for (int i = 0; i < 27; ++i) {
+        for (int i = 0; i < 45; ++i) {
             const bool first = i % 3 == 0;
             out.push_back({{"id", 100 + i},
                            {"created_at", 1765000000 - i * 43200},
@@ -308,13 +339,18 @@ struct Rewards {
         });
 
         on("GET", "user/agent/overview", [](Rewards& s, Account& a, Request) {
+            if (a.failOverview)
+                return OperatorResponse::error(503, "UNAVAILABLE", "The agent service is down");
             return OperatorResponse::envelope(s.agentOverview(a));
         });
         on("GET", "user/agent/slug/check", [](Rewards&, Account&, Request r) {
             const std::string slug = queryValue(r, "slug");
             const auto issue = slugIssue(slug);
-            Json out = {
-                {"slug", slug}, {"hostname", slug + ".agents.velquin.test"}, {"available", !issue}};
+            // "renamed" comes back normalised, as the service may answer.
+            const std::string answered = slug == "renamed" ? "renamed1" : slug;
+            Json out = {{"slug", answered},
+                        {"hostname", answered + ".agents.velquin.test"},
+                        {"available", !issue}};
             if (issue)
                 out["reason"] = *issue;
             return OperatorResponse::envelope(out);
@@ -420,6 +456,7 @@ struct Rewards {
             std::lock_guard lock(self->mutex);
             self->defaults.agentStatus = body.value("status", self->defaults.agentStatus);
             self->defaults.available = body.value("available", self->defaults.available);
+            agentScreenSwitches(self->defaults, body);
             std::vector<Account*> all = {&self->defaults};
             for (auto& [email, a] : self->accounts)
                 all.push_back(&a);
@@ -427,6 +464,7 @@ struct Rewards {
                 Account& a = *each;
                 a.agentStatus = self->defaults.agentStatus;
                 a.available = self->defaults.available;
+                agentScreenSwitches(a, body);
                 if (a.agentStatus == "none")
                     a.appliedSlug.reset();
                 else if (!a.appliedSlug) {

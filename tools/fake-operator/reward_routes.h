@@ -7,7 +7,9 @@
 // filters and withdrawals.
 //
 // Control routes: POST /__control/lottery {"lose_answers": N, "unavailable": bool,
-// "chances": N}; POST /__control/agent {"status": WORD, "available": FEN}.
+// "chances": N}; POST /__control/agent {"status": WORD, "available": FEN, "eligible": BOOL,
+// "fail_overview": BOOL, "change_available_at": SECONDS, "pending_slug": TEXT or null,
+// "sample_withdrawals": true}.
 
 #include "tools/fake-operator/order_routes.h"
 

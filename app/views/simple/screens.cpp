@@ -4,6 +4,7 @@
 #include "app/view_pieces/platform_notice_strip.h"
 #include "app/views/platform_login.h"
 #include "app/views/platform_support.h"
+#include "app/views/simple/agent/agent_center.h"
 #include "app/views/simple/connection.h"
 #include "app/views/simple/invite/invite_rules.h"
 #include "app/views/simple/lines.h"
@@ -24,6 +25,7 @@ void registerSimpleScreens() {
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
     installInviteScreens();
+    installAgentScreens();
 }
 
 }  // namespace velquin

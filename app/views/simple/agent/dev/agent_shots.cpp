@@ -1,0 +1,134 @@
+#include "app/views/simple/agent/dev/agent_shots.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/common/dev/dev_support.h"
+#include "app/providers/platform_account.h"
+#include "app/providers/platform_agent.h"
+#include "app/views/simple/agent/agent_center.h"
+#include "app/views/simple/agent/agent_formats.h"
+#include "app/views/simple/agent/agent_pages.h"
+
+namespace velquin::dev {
+
+using engine::make;
+using engine::ViewPtr;
+
+namespace {
+
+// A TRC20 address with a wrong checksum, and a correct one.
+constexpr const char* kBadAddress = "TJRabPrwbZy45sbavfcjinPJC18kjpRTv9";
+constexpr const char* kAddress = "TJRabPrwbZy45sbavfcjinPJC18kjpRTv8";
+
+ViewPtr applyPage(const std::string& state) {
+    if (state == "change")
+        return make<AgentApplyPage>(std::string("demo"), true);
+    if (state == "apply")
+        return make<AgentApplyPage>(std::string(), false);
+    return make<AgentApplyPage>(state == "taken" ? std::string("taken") : std::string("lucky"),
+                                false);
+}
+
+ViewPtr withdrawPage(const std::string& state) {
+    if (state == "estimate")
+        return make<AgentWithdrawPage>(QStringLiteral("150.5"), QString::fromLatin1(kAddress));
+    if (state == "fee-waived")
+        return make<AgentWithdrawPage>(QStringLiteral("500"), QString::fromLatin1(kAddress));
+    if (state == "errors")
+        return make<AgentWithdrawPage>(QStringLiteral("5"), QString::fromLatin1(kBadAddress));
+    return make<AgentWithdrawPage>();
+}
+
+template <class T>
+bool waitFor(base::Task<T> task) {
+    if (!pump(task, 20000))
+        return false;
+    try {
+        task.result();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool signIn(reactive::Container& c) {
+    auto& account = c.notifier(platformAccountProvider);
+    if (!waitFor(account.login("demo@velquin.test", "demo-password")))
+        return false;
+    const auto state = c.read(platformAccountProvider);
+    if (state.loginLimit && !state.loginLimit->devices.empty())
+        waitFor(account.replaceDevices({state.loginLimit->devices.front().id}));
+    pumpFor(500);
+    return account.token().has_value();
+}
+
+}  // namespace
+
+const std::vector<AgentShot>& agentShots() {
+    static const std::vector<AgentShot> shots{
+        {"agent",
+         {"ineligible", "eligible", "pending", "rejected", "suspended", "frozen", "revoked",
+          "active", "error"},
+         [](const std::string&) { return make<PlatformAgentCenterPage>(); }},
+        {"agent-apply", {"apply", "available", "taken", "change"}, applyPage},
+        {"agent-withdraw", {"empty", "estimate", "errors", "fee-waived"}, withdrawPage},
+        {"agent-commissions",
+         {"active"},
+         [](const std::string&) { return make<AgentCommissionsPage>(); }},
+        {"agent-invitees",
+         {"active"},
+         [](const std::string&) { return make<AgentInviteesPage>(); }},
+        {"agent-withdrawals",
+         {"active"},
+         [](const std::string&) { return make<AgentWithdrawalsPage>(); }},
+        {"agent-rules", {"active"}, [](const std::string&) { return make<AgentRulesPage>(); }},
+        {"agent-qr",
+         {"active"},
+         [](const std::string&) {
+             const QString host = agentHostOf(std::string("demo"));
+             return make<AgentQrSheet>(QStringLiteral("https://") + host, host);
+         }},
+    };
+    return shots;
+}
+
+const AgentShot* findAgentShot(const std::string& screen) {
+    for (const AgentShot& s : agentShots())
+        if (s.screen == screen)
+            return &s;
+    return nullptr;
+}
+
+bool prepareAgentShot(const AgentShot& shot, const std::string& state, reactive::Container& c,
+                      const std::function<bool(base::Json)>& control, std::string& error) {
+    if (std::find(shot.states.begin(), shot.states.end(), state) == shot.states.end()) {
+        error = "no state " + state + " for " + shot.screen;
+        return false;
+    }
+    base::Json body = {{"status", "active"}, {"eligible", true}, {"fail_overview", false}};
+    if (shot.screen == "agent") {
+        body["status"] = state == "ineligible" || state == "eligible" || state == "error"
+                             ? std::string("none")
+                             : state;
+        body["eligible"] = state != "ineligible";
+        body["fail_overview"] = state == "error";
+    } else if (shot.screen == "agent-apply") {
+        body["status"] = state == "change" ? "active" : "none";
+    } else if (shot.screen == "agent-withdrawals") {
+        body["sample_withdrawals"] = true;
+    }
+    if (!control(body)) {
+        error = "the double refused the agent switch";
+        return false;
+    }
+    if (!signIn(c)) {
+        error = "the sign-in did not finish";
+        return false;
+    }
+    waitFor(c.notifier(platformAgentProvider).refresh());
+    pumpFor(500);
+    return true;
+}
+
+}  // namespace velquin::dev
