@@ -1,5 +1,6 @@
 #include "app/views/simple/screens.h"
 
+#include "app/views/platform_auth.h"
 #include "app/views/platform_login.h"
 #include "app/views/simple/connection.h"
 #include "app/views/simple/lines.h"
@@ -14,6 +15,7 @@ void registerSimpleScreens() {
                        [] { return engine::make<SimpleConnectionView>(); });
     registerSimplePage(PageLabel::simpleLines, [] { return engine::make<SimpleLinesView>(); });
     installSignInScreens();
+    installPlatformAuthScreens();
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
 }
