@@ -38,11 +38,17 @@ using engine::make;
 using engine::ViewPtr;
 using orlith::AppTextStyle;
 
-const reactive::Provider<std::shared_ptr<PlatformGoogleAuth>> platformGoogleAuthProvider(
-    "platformGoogleAuthProvider", [](reactive::Ref&) {
-        return std::make_shared<PlatformGoogleAuth>(
+const reactive::Provider<PlatformGoogleAuthorize> platformGoogleAuthProvider(
+    "platformGoogleAuthProvider", [](reactive::Ref&) -> PlatformGoogleAuthorize {
+        auto google = std::make_shared<PlatformGoogleAuth>(
             [](std::string url) { return PlatformGoogleAuth::openWithDesktop(std::move(url)); },
             []() -> base::Task<void> { co_return; });
+        using Fn = PlatformGoogleAuthorize::element_type;
+        return std::make_shared<Fn>([google](std::shared_ptr<PlatformAccountApi> api,
+                                             base::Json fields, base::CancellationToken cancel,
+                                             bool terms, bool registering) {
+            return google->authorize(std::move(api), std::move(fields), cancel, terms, registering);
+        });
     });
 
 const reactive::Provider<PlatformInviteStoreOpener> platformInviteStoreProvider(
@@ -252,7 +258,7 @@ private:
         auto self = weak(this);
         std::shared_ptr<PlatformService> service = this->service();
         auto api = std::make_shared<PlatformAccountApi>(service->api(), service);
-        std::shared_ptr<PlatformGoogleAuth> google = ref().read(platformGoogleAuthProvider);
+        PlatformGoogleAuthorize google = ref().read(platformGoogleAuthProvider);
         PlatformInviteStoreOpener invites = ref().read(platformInviteStoreProvider);
         std::shared_ptr<PlatformAccount> account =
             ref().notifier(platformAccountProvider).shared_from_this();
@@ -277,8 +283,8 @@ private:
                 std::exception_ptr tryFailure;
                 try {
                     if (!s->authorization_) {
-                        base::Task<base::Json> authorize = google->authorize(
-                            api, *s->fields_, token, o.termsAccepted, o.registration);
+                        base::Task<base::Json> authorize =
+                            (*google)(api, *s->fields_, token, o.termsAccepted, o.registration);
                         base::Json got = co_await std::move(authorize);
                         s = self.get();
                         if (s == nullptr || !s->current(generation) || token.isCancelled()) {

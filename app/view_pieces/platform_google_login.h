@@ -18,8 +18,12 @@
 
 namespace velquin {
 
-// The browser authorisation; by default the desktop's browser.
-extern const reactive::Provider<std::shared_ptr<PlatformGoogleAuth>> platformGoogleAuthProvider;
+// The browser authorisation (PlatformGoogleAuth::authorize); by default in the desktop's
+// browser.
+using PlatformGoogleAuthorize = std::shared_ptr<const std::function<base::Task<base::Json>(
+    std::shared_ptr<PlatformAccountApi> api, base::Json fields, base::CancellationToken cancel,
+    bool acceptedTerms, bool registering)>>;
+extern const reactive::Provider<PlatformGoogleAuthorize> platformGoogleAuthProvider;
 
 // The captured invitation code of the current service origin, opened on first use.
 using PlatformInviteStoreOpener =

@@ -5,9 +5,11 @@
 
 #include "app/application.h"
 #include "app/common/preferences.h"
+#include "app/common/util/message_exception.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/platform.h"
+#include "app/providers/platform_public.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/ui/inline_message.h"
 #include "app/view_pieces/platform_auth_form.h"
@@ -16,6 +18,7 @@
 #include "app/views/platform_login.h"
 #include "app/views/platform_qr_confirm.h"
 #include "app/views/platform_qr_panel.h"
+#include "base/delay.h"
 #include "base/file_ops.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/navigation/navigator.h"
@@ -168,6 +171,16 @@ protected:
         t.tap(e);
         t.pump(50ms);
     }
+    // Runs a button's action as a tap would, wherever the button lies in its scroll view.
+    template <class B>
+    void press(const char* key) {
+        engine::Element* e = byKey(key);
+        ASSERT_NE(e, nullptr) << key;
+        const auto& tap = static_cast<const B&>(e->view()).options.onTap;
+        ASSERT_TRUE(tap) << key;
+        tap();
+        t.pump(50ms);
+    }
     template <class B>
     bool enabled(const char* key) {
         engine::Element* e = byKey(key);
@@ -202,12 +215,34 @@ protected:
                  [this]() -> base::Task<std::shared_ptr<PlatformInviteStore>> {
                      co_return inviteStore();
                  })),
+         platformGoogleAuthProvider.overrideWithValue(
+             std::make_shared<PlatformGoogleAuthorize::element_type>(
+                 [this](std::shared_ptr<PlatformAccountApi>, base::Json,
+                        base::CancellationToken cancel, bool, bool) { return browser(cancel); })),
          platformExternalBrowserProvider.overrideWithValue(
              std::make_shared<const std::function<base::Task<bool>(QString)>>(
                  [this](QString url) -> base::Task<bool> {
                      opened.push_back(url);
                      co_return true;
                  }))}};
+    // The browser: answers the callback, lets the wait time out, or waits until cancelled.
+    enum class Browser { answers, timesOut, waits };
+    base::Task<base::Json> browser(base::CancellationToken cancel) {
+        ++browserOpens;
+        if (browserMode == Browser::timesOut)
+            throw GoogleSignInTimeout("timed out");
+        if (browserMode == Browser::waits) {
+            try {
+                co_await base::delay(base::Millis(180'000), cancel);
+            } catch (const base::CancelledException&) {
+            }
+            throw MessageException(QStringLiteral("Google sign-in cancelled."));
+        }
+        co_return base::Json{{"challenge", "c" + std::to_string(browserOpens)},
+                             {"code", "g"},
+                             {"code_verifier", "v"},
+                             {"flow", "login"}};
+    }
     std::shared_ptr<PlatformInviteStore> inviteStore() {
         if (!invites_) {
             files_ = std::make_unique<AtomicFilePreferencesStore>(
@@ -232,6 +267,8 @@ protected:
     base::Json scanSummary = summary(2, {device(101, "This phone", true), device(102, "iPad")});
     std::optional<Answer> confirmRefusal;
     std::vector<QString> opened;
+    Browser browserMode = Browser::answers;
+    int browserOpens = 0;
 
 private:
     base::RealFileOps real_;
@@ -599,6 +636,110 @@ TEST_F(SignInFlowsTest, TheWebCheckOpensTheConsolePage) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/zhs/account/forget/")))
         << opened[0].toStdString();
+}
+
+// ---- Google ----
+
+TEST_F(SignInFlowsTest, GoogleBacksOffAndGivesUpAfterSixAuthorisations) {
+    options["google_login_desktop"] = {{"enabled", true}};
+    browserMode = Browser::timesOut;
+    show(nullptr);
+    open(make<PlatformLoginPage>());
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    ASSERT_TRUE(enabled<orlith::OutlinedButton>("google-submit"));
+    press<orlith::OutlinedButton>("google-submit");
+    w.loop.runUntilIdle();
+    EXPECT_EQ(browserOpens, 1);
+    EXPECT_TRUE(shows("Continue in your browser…"));
+    // Waits of 2, 4, 8, 16 and 32 s between the six attempts.
+    for (int wait : {2, 4, 8, 16, 32}) {
+        const int before = browserOpens;
+        // (The press's frames took 60 ms of the first wait.)
+        w.loop.advance(base::Millis(wait * 1000 - 100));
+        EXPECT_EQ(browserOpens, before) << wait;
+        w.loop.advance(base::Millis(100));
+        EXPECT_EQ(browserOpens, before + 1) << wait;
+    }
+    t.pump(10ms);
+    EXPECT_TRUE(shows("Google sign-in timed out. Please try again."));
+    EXPECT_TRUE(shows("Continue with Google"));
+    w.loop.advance(base::Millis(600'000));
+    EXPECT_EQ(browserOpens, 6);
+    // A new press starts over.
+    press<orlith::OutlinedButton>("google-submit");
+    EXPECT_EQ(browserOpens, 7);
+    EXPECT_FALSE(shows("Google sign-in timed out. Please try again."));
+    press<orlith::TextButton>("google-cancel");
+    w.loop.advance(base::Millis(60'000));
+    EXPECT_EQ(browserOpens, 7);
+}
+
+TEST_F(SignInFlowsTest, GoogleVerificationKeepsTheAuthorisationAndMailsOnceAMinute) {
+    options["google_login_desktop"] = {{"enabled", true}};
+    w.routes["POST passport/app/google/login"] = [this](const net::HttpRequest&,
+                                                        const base::Json& body) {
+        if (!body.contains("email_code"))
+            return Answer{
+                200,
+                {{"data",
+                  {{"requires_email_verification", true}, {"email", "demo@velquin.test"}}}}};
+        return Answer{200, {{"data", {{"auth_data", "Bearer g1"}, {"is_new_user", false}}}}};
+    };
+    show(nullptr);
+    base::Task<QVariant> closed = push(make<PlatformLoginPage>());
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    press<orlith::OutlinedButton>("google-submit");
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    EXPECT_TRUE(shows("Verify demo@velquin.test to link your existing account."));
+    EXPECT_TRUE(has("google-cancel"));
+    press<orlith::TextButton>("google-send-code");
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    press<orlith::TextButton>("google-send-code");
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    EXPECT_EQ(count("POST passport/comm/sendEmailVerify"), 1u);
+    EXPECT_TRUE(shows("Verification code sent. Check your email."));
+
+    type("google-code", "123456");
+    press<orlith::OutlinedButton>("google-submit");
+    w.loop.runUntilIdle();
+    t.pumpAndSettle();
+    EXPECT_EQ(browserOpens, 1);
+    const auto exchanges = w.bodiesOf("POST passport/app/google/login");
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_EQ(exchanges[1]["email_code"], "123456");
+    EXPECT_EQ(exchanges[1]["challenge"], "c1");
+    EXPECT_EQ(exchanges[1]["installation_id"], "inst-1");
+    ASSERT_TRUE(closed.done());
+    EXPECT_EQ(closed.result(), QVariant(true));
+    EXPECT_EQ(w.account().token(), "Bearer g1");
+}
+
+TEST_F(SignInFlowsTest, CancellingTheBrowserWaitReturnsToIdleWithoutAMessage) {
+    options["google_login_desktop"] = {{"enabled", true}};
+    browserMode = Browser::waits;
+    show(nullptr);
+    open(make<PlatformLoginPage>());
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    press<orlith::OutlinedButton>("google-submit");
+    EXPECT_TRUE(shows("Continue in your browser…"));
+    press<orlith::TextButton>("google-cancel");
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    EXPECT_TRUE(shows("Continue with Google"));
+    EXPECT_FALSE(has("google-message"));
+    EXPECT_FALSE(has("google-cancel"));
+    EXPECT_EQ(count("POST passport/app/google/login"), 0u);
+    // Without the switch the control takes no space.
+    options.erase("google_login_desktop");
+    w.run(w.container->notifier(platformPublicConfigProvider).refresh());
+    t.pump(10ms);
+    EXPECT_FALSE(has("google-submit"));
 }
 
 }  // namespace
