@@ -110,7 +110,6 @@ public:
 
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef&) override {
         const AppLocalizations l10n = AppLocalizations::of(context);
-        auto self = weak(this);
         Scaffold::Options bar;
         return make<Scaffold>(
             make<SimplePageBody>(
