@@ -214,6 +214,25 @@ base::Task<PlatformAuthSession> PlatformAccountApi::googleLogin(base::Json body,
     co_return read<PlatformAuthSession>(data);
 }
 
+base::Task<base::Json> PlatformAccountApi::googleExchange(base::Json body, Cancel cancel) {
+    co_return co_await post("passport/app/google/login", std::move(body), std::nullopt, cancel);
+}
+
+base::Task<void> PlatformAccountApi::sendEmailCode(std::string email, Cancel cancel) {
+    base::Json body = base::Json::object();
+    body["email"] = trimmed(email);
+    co_await post("passport/comm/sendEmailVerify", std::move(body), std::nullopt, cancel, true);
+}
+
+base::Task<void> PlatformAccountApi::resetPassword(std::string email, std::string password,
+                                                   std::string emailCode, Cancel cancel) {
+    base::Json body = base::Json::object();
+    body["email"] = trimmed(email);
+    body["password"] = password;
+    body["email_code"] = trimmed(emailCode);
+    co_await post("passport/auth/forget", std::move(body), std::nullopt, cancel, true);
+}
+
 base::Task<base::Json> PlatformAccountApi::registrationOptions(Cancel cancel) {
     PlatformCall call;
     call.cancel = cancel;

@@ -49,6 +49,13 @@ public:
 
     base::Task<base::Json> googleChallenge(base::Json body, Cancel cancel = {});
     base::Task<PlatformAuthSession> googleLogin(base::Json body, Cancel cancel = {});
+    // The Google exchange's whole "data" map: a session ("auth_data", "is_new_user") or
+    // "requires_email_verification" with the "email" to verify first.
+    base::Task<base::Json> googleExchange(base::Json body, Cancel cancel = {});
+    // Mails a six-digit code to `email` (registration, password reset, linking an account).
+    base::Task<void> sendEmailCode(std::string email, Cancel cancel = {});
+    base::Task<void> resetPassword(std::string email, std::string password, std::string emailCode,
+                                   Cancel cancel = {});
     base::Task<base::Json> registrationOptions(Cancel cancel = {});
 
 private:

@@ -492,15 +492,21 @@ base::Task<PlatformPage> PlatformApi::requestPage(std::string path, int page, Pl
 }
 
 std::string PlatformApi::websitePage(const std::string& page) const {
-    if (page != "protocol" && page != "privacypolicy")
+    const bool account = page == "register" || page == "forget";
+    if (!account && page != "protocol" && page != "privacypolicy")
         throw std::invalid_argument("Unknown website page: " + page);
-    std::optional<std::string> base =
-        config_ && config_->websiteOrigin ? config_->websiteOrigin : endpoints_->current();
+    std::optional<std::string> base;
+    if (account && config_ && !config_->consoleOrigins.empty())
+        base = config_->consoleOrigins.front();
+    else if (config_ && config_->websiteOrigin)
+        base = config_->websiteOrigin;
+    else
+        base = endpoints_->current();
     if (!base)
         throw MessageException(notConfiguredText());
     while (!base->empty() && base->back() == '/')
         base->pop_back();
-    return *base + "/zhs/" + page + "/";
+    return *base + (account ? "/zhs/account/" : "/zhs/") + page + "/";
 }
 
 }  // namespace velquin

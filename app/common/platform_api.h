@@ -89,7 +89,8 @@ public:
     base::Task<PlatformPage> requestPage(std::string path, int page, PlatformCall call,
                                          QueryParameters filters = {});
 
-    // "protocol" or "privacypolicy" on the website origin (else the current API origin).
+    // "protocol" or "privacypolicy" on the website origin (else the current API origin);
+    // "register" or "forget" on the first console origin (else as the legal pages).
     std::string websitePage(const std::string& page) const;
 
     // The service error for an origin list that cannot be used, naming why.

@@ -161,6 +161,12 @@ struct FakeAccounts::State {
     std::vector<Line> lines = {{"hk-1", "Hong Kong 01", "hk"}, {"jp-1", "Tokyo 01", "jp"}};
     bool showcase = false;
     int64_t nextDevice = 500;
+    // Sign-in switches: the public options, the last code mailed per address, and what the
+    // next Google exchange answers.
+    Json signInOptions = {
+        {"is_email_verify", 0}, {"is_captcha", 0}, {"google_login_desktop", {{"enabled", true}}}};
+    std::map<std::string, std::string> mailCodes;  // lower-case e-mail
+    std::string nextGoogle;
 
     static Json plan(int64_t id, const std::string& name, int64_t monthCents) {
         return {{"id", id},
@@ -329,6 +335,130 @@ struct FakeAccounts::State {
         return "proxies:\n" + proxies +
                "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + names +
                "]}\nrules:\n  - MATCH,Proxy\n";
+    }
+
+    static std::string lower(const std::string& email) {
+        return QString::fromStdString(email).trimmed().toLower().toStdString();
+    }
+
+    // Mailed codes, registration with its checks, the password reset and the switches.
+    void installSignIn(FakeOperator& op, const std::shared_ptr<State>& self) {
+        auto on = [&op, self](const std::string& method, const std::string& path, auto fn) {
+            op.route(method, path, [self, fn](const OperatorRequest& r) {
+                std::lock_guard lock(self->mutex);
+                return fn(*self, r);
+            });
+        };
+        on("POST", "/api/v1/passport/comm/sendEmailVerify", [](State& s, const OperatorRequest& r) {
+            const std::string email = lower(parse(r).value("email", ""));
+            if (email.find('@') == std::string::npos)
+                return failure(400, "EMAIL_INVALID", "Enter a valid email address.");
+            const uint64_t n = std::stoull(randomHex(4), nullptr, 16) % 1'000'000;
+            s.mailCodes[email] = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')).toStdString();
+            return OperatorResponse::envelope(true);
+        });
+        on("POST", "/api/v1/passport/auth/forget", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            const std::string email = lower(body.value("email", ""));
+            auto code = s.mailCodes.find(email);
+            if (code == s.mailCodes.end() || code->second != body.value("email_code", ""))
+                return failure(400, "EMAIL_CODE_INVALID", "The email code is not valid");
+            Account* a = s.accountOf(email);
+            if (!a)
+                return failure(400, "EMAIL_UNKNOWN", "No account uses this email address");
+            a->spec.password = body.value("password", "");
+            s.mailCodes.erase(code);
+            return OperatorResponse::envelope(true);
+        });
+        on("POST", "/api/v1/passport/app/register", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            const std::string email = body.value("email", "");
+            if (s.accountOf(email))
+                return failure(400, "EMAIL_TAKEN", "This e-mail address is already registered");
+            const std::string invite = body.value("invite_code", "");
+            if (!invite.empty() && invite != "FRIEND1") {
+                OperatorResponse bad =
+                    failure(422, "VALIDATION_FAILED", "The invitation code is not valid");
+                Json out = Json::object();
+                out["code"] = "VALIDATION_FAILED";
+                out["message"] = "The invitation code is not valid";
+                out["errors"] = {{"invite_code", Json::array({"Unknown invitation code"})}};
+                bad.body = base::dumpCompact(out);
+                return bad;
+            }
+            // The code is used only by a registration that passes every check.
+            if (s.signInOptions.value("is_email_verify", 0) == 1) {
+                auto code = s.mailCodes.find(lower(email));
+                if (code == s.mailCodes.end() || code->second != body.value("email_code", ""))
+                    return failure(400, "EMAIL_CODE_INVALID", "The email code is not valid");
+                s.mailCodes.erase(code);
+            }
+            FakeAccountSpec spec;
+            spec.email = email;
+            spec.password = body.value("password", "");
+            const std::string key = lower(email);
+            s.accounts[key] = {spec, randomHex(16)};
+            return s.signIn(s.accounts[key], body);
+        });
+        on("POST", "/api/v1/passport/app/google/login", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            auto it = s.google.find(body.value("challenge", ""));
+            if (it == s.google.end() || body.value("code", "").empty())
+                return failure(400, "GOOGLE_INVALID", "Google sign-in could not be verified");
+            if (base64Url(sha256(body.value("code_verifier", ""))) != it->second.codeChallenge)
+                return failure(400, "GOOGLE_INVALID", "Google sign-in could not be verified");
+            const std::string next = std::exchange(s.nextGoogle, std::string());
+            if (next == "401" || next == "410") {
+                s.google.erase(it);
+                return failure(std::stoi(next), "GOOGLE_EXPIRED", "The authorisation expired");
+            }
+            Account* a = s.accountOf("demo@velquin.test");
+            if (!a)
+                a = &s.accounts.begin()->second;
+            if (next == "requires_email_verification" ||
+                (body.contains("email_code") && !body.value("email_code", "").empty())) {
+                auto code = s.mailCodes.find(lower(a->spec.email));
+                if (next == "requires_email_verification" || code == s.mailCodes.end() ||
+                    code->second != body.value("email_code", ""))
+                    return OperatorResponse::envelope(
+                        {{"requires_email_verification", true}, {"email", a->spec.email}});
+                s.mailCodes.erase(code);
+            }
+            s.google.erase(it);
+            if (next == "device_limit")
+                a->spec.deviceLimit = int64_t(a->spec.devices.size());
+            OperatorResponse out = s.signIn(*a, body);
+            if (next == "is_new_user" && out.status == 200) {
+                Json j = base::tryParseJson(out.body).value_or(Json::object());
+                j["data"]["is_new_user"] = true;
+                out.body = base::dumpCompact(j);
+            }
+            return out;
+        });
+        // {"is_email_verify", "is_captcha", "google_login_desktop"}, laid over the options.
+        on("POST", "/__control/options", [](State& s, const OperatorRequest& r) {
+            const Json body = parse(r);
+            for (const char* key : {"is_email_verify", "is_captcha", "google_login_desktop"}) {
+                if (body.contains(key))
+                    s.signInOptions[key] = body[key];
+            }
+            return OperatorResponse::envelope(true);
+        });
+        // The last code mailed to ?email=…
+        on("GET", "/__control/mail", [](State& s, const OperatorRequest& r) {
+            const QUrlQuery q(QUrl(QString::fromStdString(r.target)).query());
+            auto it = s.mailCodes.find(
+                lower(q.queryItemValue("email", QUrl::FullyDecoded).toStdString()));
+            if (it == s.mailCodes.end())
+                return OperatorResponse::error(404, "NOT_FOUND", "No code was mailed");
+            return OperatorResponse::envelope({{"code", it->second}});
+        });
+        // {"next": "requires_email_verification", "401", "410", "is_new_user" or
+        // "device_limit"}: what the next Google exchange answers.
+        on("POST", "/__control/google", [](State& s, const OperatorRequest& r) {
+            s.nextGoogle = parse(r).value("next", "");
+            return OperatorResponse::envelope(true);
+        });
     }
 
     void install(FakeOperator& op, const std::shared_ptr<State>& self) {
@@ -587,14 +717,15 @@ struct FakeAccounts::State {
             return OperatorResponse::envelope(
                 Json::array({plan(7, "Velquin Pro", 1990), plan(9, "Velquin Renewal", 990)}));
         });
-        on("GET", "guest/comm/config", [](State&, const OperatorRequest&) {
+        on("GET", "guest/comm/config", [](State& s, const OperatorRequest&) {
             const std::optional<Json> channels = fakeAboutChannels();
             if (!channels)
                 return OperatorResponse::error(503, "UNAVAILABLE", "Service unavailable");
-            return OperatorResponse::envelope({{"is_email_verify", 0},
-                                               {"is_captcha", 0},
-                                               {"google_login_desktop", {{"enabled", true}}},
-                                               {"about_channels", *channels}});
+            return OperatorResponse::envelope(
+                {{"is_email_verify", s.signInOptions["is_email_verify"]},
+                 {"is_captcha", s.signInOptions["is_captcha"]},
+                 {"google_login_desktop", s.signInOptions["google_login_desktop"]},
+                 {"about_channels", *channels}});
         });
         installAboutChannelRoutes(op);
         // Test switches: an account's plan name, counters, allowance, expiry, reset time and
@@ -700,6 +831,7 @@ FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accoun
         state_->accounts[key] = {std::move(spec), randomHex(16)};
     }
     state_->install(op, state_);
+    state_->installSignIn(op, state_);
 }
 
 FakeAccounts::~FakeAccounts() = default;

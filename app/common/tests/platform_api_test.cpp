@@ -276,7 +276,16 @@ TEST_F(PlatformApiTest, UrlsAndNotConfigured) {
     EXPECT_EQ(api->endpointFor(kA, "client/health"), std::string(kA) + "/api/v1/client/health");
     EXPECT_EQ(api->endpointFor(kA, "/other"), std::string(kA) + "/other");
     EXPECT_EQ(api->websitePage("protocol"), std::string(kA) + "/zhs/protocol/");
+    EXPECT_EQ(api->websitePage("register"), std::string(kA) + "/zhs/account/register/");
     EXPECT_THROW(api->websitePage("x"), std::invalid_argument);
+    // Account pages prefer the console, legal pages the website.
+    config_->websiteOrigin = "https://www.velquin.test/";
+    EXPECT_EQ(api->websitePage("forget"), "https://www.velquin.test/zhs/account/forget/");
+    config_->consoleOrigins = {"https://console.velquin.test", "https://console-b.velquin.test"};
+    EXPECT_EQ(api->websitePage("forget"), "https://console.velquin.test/zhs/account/forget/");
+    EXPECT_EQ(api->websitePage("privacypolicy"), "https://www.velquin.test/zhs/privacypolicy/");
+    config_->websiteOrigin.reset();
+    config_->consoleOrigins.clear();
 
     config_->apiOrigins = {};
     PlatformApi none(http_, config_, PlatformEndpoints::create({}));

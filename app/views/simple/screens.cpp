@@ -2,6 +2,7 @@
 
 #include "app/views/platform_devices.h"
 #include "app/view_pieces/platform_notice_strip.h"
+#include "app/views/platform_auth.h"
 #include "app/views/platform_login.h"
 #include "app/views/platform_support.h"
 #include "app/views/simple/agent/agent_center.h"
@@ -22,6 +23,7 @@ void registerSimpleScreens() {
     installDevicesScreens();
     installNotificationScreens();
     installSupportScreens();
+    installPlatformAuthScreens();
     registerSimplePage(PageLabel::simpleStore, [] { return engine::make<SimpleStoreView>(); });
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
     installInviteScreens();

@@ -334,3 +334,61 @@ TEST_F(AccountOverHttps, TheAboutChannelsSwitchFailsEmptiesAndRestoresTheList) {
 
 }  // namespace
 }  // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST_F(AccountOverHttps, MailedCodesGuardRegistrationAndTheReset) {
+    base::VirtualLoop loop;
+    auto call = [&](const char* method, const std::string& target, const base::Json& body) {
+        net::HttpRequest r;
+        r.method = method;
+        r.url = operator_.origin("api-a") + target;
+        if (std::string(method) == "POST")
+            r.body = base::dumpCompact(body);
+        net::HttpResponse answer = loop.run(http_->send(std::move(r)));
+        return std::make_pair(answer.statusCode,
+                              base::tryParseJson(answer.body).value_or(base::Json()));
+    };
+    auto api = std::make_shared<PlatformAccountApi>(service_->api(), service_);
+    auto codeOf = [&](const std::string& email) -> std::string {
+        const auto [status, body] = call("GET", "/__control/mail?email=" + email, {});
+        EXPECT_EQ(status, 200) << base::dumpCompact(body);
+        return body.contains("data") ? body["data"].value("code", "") : "";
+    };
+
+    // The reset checks the last code mailed to the address and sets the password.
+    EXPECT_THROW(loop.run(api->resetPassword("demo@velquin.test", "fresh-pass", "000000")),
+                 PlatformApiException);
+    loop.run(api->sendEmailCode(" Demo@velquin.test "));
+    const std::string code = codeOf("demo@velquin.test");
+    EXPECT_EQ(code.size(), 6u);
+    loop.run(api->resetPassword("demo@velquin.test", "fresh-pass", code));
+    EXPECT_THROW(loop.run(api->login("demo@velquin.test", "demo-password", {})),
+                 PlatformApiException);
+
+    // With verification on, registration needs the code; an unknown invitation is a field
+    // error.
+    EXPECT_EQ(call("POST", "/__control/options", {{"is_email_verify", 1}}).first, 200);
+    EXPECT_EQ(loop.run(api->registrationOptions())["is_email_verify"], 1);
+    try {
+        loop.run(api->registerAccount("new@velquin.test", "password1", {}, "123456", "", ""));
+        ADD_FAILURE() << "registered without the mailed code";
+    } catch (const PlatformApiException& e) {
+        EXPECT_EQ(e.code(), u"EMAIL_CODE_INVALID");
+    }
+    loop.run(api->sendEmailCode("new@velquin.test"));
+    try {
+        loop.run(api->registerAccount("new@velquin.test", "password1", {},
+                                      codeOf("new@velquin.test"), "NOPE", "form"));
+        ADD_FAILURE() << "an unknown invitation was taken";
+    } catch (const PlatformApiException& e) {
+        EXPECT_EQ(e.errors()["invite_code"][0], "Unknown invitation code");
+    }
+    const PlatformAuthSession session = loop.run(api->registerAccount(
+        "new@velquin.test", "password1", {}, codeOf("new@velquin.test"), "FRIEND1", "global"));
+    EXPECT_TRUE(session.authData.starts_with("Bearer "));
+}
+
+}  // namespace
+}  // namespace velquin
