@@ -9,6 +9,7 @@
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/views/platform_login.h"
 #include "engine/views/basic.h"
+#include "engine/views/gesture_detector.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
@@ -75,7 +76,8 @@ std::string signIn(engine::NavigatorState& navigator, const char* password) {
 
 const std::vector<std::string>& loginShotStates() {
     static const std::vector<std::string> states{"form",       "saved-login",  "error",
-                                                 "signing-in", "device-limit", "not-configured"};
+                                                 "signing-in", "device-limit", "not-configured",
+                                                 "qr-waiting"};
     return states;
 }
 
@@ -125,6 +127,17 @@ std::string openLoginShot(reactive::Container& container, engine::NavigatorState
             return e;
         }
         pumpFor(300);
+    } else if (state == "qr-waiting") {
+        // The QR tab, with the grant the double hands out.
+        const auto* tab =
+            findView<engine::Semantics>(navigator.context(), engine::valueKey("login-tab-qr"));
+        const auto* detector =
+            tab ? dynamic_cast<const engine::GestureDetector*>(tab->child.get()) : nullptr;
+        if (!detector || !detector->callbacks.onTap) {
+            return "the QR tab did not show";
+        }
+        detector->callbacks.onTap();
+        pumpFor(3000);
     } else if (state == "device-limit") {
         if (std::string e = signIn(navigator, "demo-password"); !e.empty()) {
             return e;
