@@ -11,12 +11,18 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+#include <chrono>
 
 #include "base/executor.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/services/text_input.h"
 
 namespace engine {
+
+namespace {
+// The least time the event loop gets between two frames.
+constexpr int64_t kMinFrameGapMs = 2;
+}  // namespace
 
 WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), store_(this) {
     setSurfaceType(QSurface::RasterSurface);
@@ -79,13 +85,22 @@ void WindowHost::requestFrame() {
     if (framePending_)
         return;
     framePending_ = true;
-    requestUpdate();
+    // Asked for while a frame is drawn (an animation's next tick): armed once it ends.
+    if (inFrame_)
+        return;
+    armFrame(-1);
+}
+
+void WindowHost::armFrame(int64_t delayMs) {
     // Some platforms (X11 without a compositor) never deliver the update request; a timer
     // at the frame interval stands in. Whichever comes first draws the frame.
     // (Called from the FrameHost constructor too, before host_ is set.)
     auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(
         host_ ? host_->scheduler().frameInterval() : Duration(16667));
-    QTimer::singleShot(std::max<int64_t>(1, interval.count()), Qt::PreciseTimer, this, [this] {
+    if (delayMs < 0)
+        requestUpdate();
+    const int64_t delay = delayMs >= 0 ? delayMs : std::max<int64_t>(1, interval.count());
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] {
         if (framePending_)
             renderFrame();
     });
@@ -123,7 +138,27 @@ bool WindowHost::event(QEvent* e) {
 }
 
 void WindowHost::renderFrame() {
+    if (inFrame_)
+        return;
     framePending_ = false;
+    inFrame_ = true;
+    const auto started = std::chrono::steady_clock::now();
+    drawFrame();
+    inFrame_ = false;
+    if (framePending_) {
+        // The next frame keeps to the frame interval from this one's start, and is armed on
+        // a timer only: an update request made while drawing comes due at once, so frames
+        // slower than the interval followed each other with no turn of the event loop in
+        // between, and the keyring's and D-Bus's answers waited for minutes.
+        const auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(
+            host_->scheduler().frameInterval());
+        armFrame(std::max<int64_t>(kMinFrameGapMs, (interval - cost).count()));
+    }
+}
+
+void WindowHost::drawFrame() {
     syncConfiguration();
     // A hidden window still builds and lays out its frames (the app shows the window itself,
     // after its first frame); only raster and presentation wait for the window to be seen.

@@ -36,7 +36,9 @@ protected:
 private:
     Duration now() const override;
     void requestFrame() override;
+    void armFrame(int64_t delayMs);
     void renderFrame();
+    void drawFrame();
     void present();
     void syncConfiguration();
     void followScreen(QScreen* s);
@@ -51,6 +53,7 @@ private:
     uint64_t rasterizedVersion_ = 0;
     bool hasFrame_ = false;
     bool framePending_ = false;
+    bool inFrame_ = false;
     int pointer_ = 0;
     bool pressed_ = false;
     Offset lastPosition_;
