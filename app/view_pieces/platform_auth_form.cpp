@@ -145,19 +145,10 @@ namespace {
 
 using orlith::GlyphRole;
 
-orlith::GlyphPtr glyphOf(std::vector<std::pair<GlyphRole, const char*>> paths) {
-    std::vector<orlith::GlyphShapePtr> shapes;
-    for (const auto& [role, d] : paths) {
-        shapes.push_back(
-            std::make_shared<const orlith::GlyphPath>(role, false, QString::fromLatin1(d)));
-    }
-    return std::make_shared<const orlith::Glyph>(std::move(shapes));
-}
-
 }  // namespace
 
 const orlith::GlyphPtr& envelope() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body,
          "M5 6H19A2 2 0 0 1 21 8V16A2 2 0 0 1 19 18H5A2 2 0 0 1 3 16V8A2 2 0 0 1 5 6Z"},
         {GlyphRole::line, "M4 8L12 13L20 8"},
@@ -166,7 +157,7 @@ const orlith::GlyphPtr& envelope() {
 }
 
 const orlith::GlyphPtr& padlock() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body,
          "M6.5 10.5H17.5A1.5 1.5 0 0 1 19 12V19A1.5 1.5 0 0 1 17.5 20.5H6.5A1.5 1.5 0 0 1 5 "
          "19V12A1.5 1.5 0 0 1 6.5 10.5Z"},
@@ -176,7 +167,7 @@ const orlith::GlyphPtr& padlock() {
 }
 
 const orlith::GlyphPtr& key() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body, "M8 11.5A3.5 3.5 0 1 1 8 11.49Z"},
         {GlyphRole::line, "M11 13H20.5M17.5 13V16M20 13V15.5"},
     });
@@ -184,7 +175,7 @@ const orlith::GlyphPtr& key() {
 }
 
 const orlith::GlyphPtr& qrCode() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body, "M4 4H10V10H4ZM14 4H20V10H14ZM4 14H10V20H4Z"},
         {GlyphRole::detail,
          "M14 14H16V16H14ZM18 14H20V16H18ZM16 16H18V18H16ZM14 18H16V20H14ZM18 18H20V20H18Z"},
@@ -193,7 +184,7 @@ const orlith::GlyphPtr& qrCode() {
 }
 
 const orlith::GlyphPtr& eye() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::line,
          "M2.5 12C4.8 7.8 8.2 5.7 12 5.7S19.2 7.8 21.5 12C19.2 16.2 15.8 18.3 12 18.3S4.8 16.2 2.5 "
          "12Z"},
@@ -203,7 +194,7 @@ const orlith::GlyphPtr& eye() {
 }
 
 const orlith::GlyphPtr& eyeSlash() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::line,
          "M2.5 12C4.8 7.8 8.2 5.7 12 5.7S19.2 7.8 21.5 12C19.2 16.2 15.8 18.3 12 18.3S4.8 16.2 2.5 "
          "12Z"},
@@ -213,7 +204,7 @@ const orlith::GlyphPtr& eyeSlash() {
 }
 
 const orlith::GlyphPtr& devices() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body,
          "M3 6.5A1.5 1.5 0 0 1 4.5 5H15.5A1.5 1.5 0 0 1 17 6.5V8H14.5A1.5 1.5 0 0 0 13 "
          "9.5V15H4.5A1.5 1.5 0 0 1 3 13.5Z"},
@@ -225,7 +216,7 @@ const orlith::GlyphPtr& devices() {
 }
 
 const orlith::GlyphPtr& computer() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body,
          "M4.5 5H19.5A1.5 1.5 0 0 1 21 6.5V15A1.5 1.5 0 0 1 19.5 16.5H4.5A1.5 1.5 0 0 1 3 "
          "15V6.5A1.5 1.5 0 0 1 4.5 5Z"},

@@ -60,16 +60,8 @@ namespace {
 
 using orlith::GlyphRole;
 
-orlith::GlyphPtr glyphOf(std::vector<std::pair<GlyphRole, const char*>> paths) {
-    std::vector<orlith::GlyphShapePtr> shapes;
-    for (const auto& [role, d] : paths)
-        shapes.push_back(
-            std::make_shared<const orlith::GlyphPath>(role, false, QString::fromLatin1(d)));
-    return std::make_shared<const orlith::Glyph>(std::move(shapes), false);
-}
-
 const orlith::GlyphPtr& xMark() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::line, "M5 4.5L19 19.5"},
         {GlyphRole::line, "M19 4.5L5 19.5"},
     });
@@ -77,7 +69,7 @@ const orlith::GlyphPtr& xMark() {
 }
 
 const orlith::GlyphPtr& paperPlane() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body, "M3 11.2L20.5 3.5L16.8 20.5L11.3 14.6Z"},
         {GlyphRole::line, "M11.3 14.6L20.5 3.5"},
     });
@@ -85,7 +77,7 @@ const orlith::GlyphPtr& paperPlane() {
 }
 
 const orlith::GlyphPtr& documentGlyph() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body,
          "M6.5 3H14L19 8V19.5A1.5 1.5 0 0 1 17.5 21H6.5A1.5 1.5 0 0 1 5 19.5V4.5A1.5 "
          "1.5 0 0 1 6.5 3Z"},
@@ -95,7 +87,7 @@ const orlith::GlyphPtr& documentGlyph() {
 }
 
 const orlith::GlyphPtr& refreshGlyph() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::line, "M19.5 12A7.5 7.5 0 1 1 17 6.4"},
         {GlyphRole::line, "M17.5 2.8V6.9H13.4"},
     });
@@ -103,7 +95,7 @@ const orlith::GlyphPtr& refreshGlyph() {
 }
 
 const orlith::GlyphPtr& outwardBox() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::line,
          "M11 5H6.5A1.5 1.5 0 0 0 5 6.5V17.5A1.5 1.5 0 0 0 6.5 19H17.5A1.5 1.5 0 0 "
          "0 19 17.5V13"},

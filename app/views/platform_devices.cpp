@@ -82,16 +82,8 @@ namespace {
 
 using orlith::GlyphRole;
 
-orlith::GlyphPtr glyphOf(std::vector<std::pair<GlyphRole, const char*>> paths) {
-    std::vector<orlith::GlyphShapePtr> shapes;
-    for (const auto& [role, d] : paths)
-        shapes.push_back(
-            std::make_shared<const orlith::GlyphPath>(role, false, QString::fromLatin1(d)));
-    return std::make_shared<const orlith::Glyph>(std::move(shapes), false);
-}
-
 const orlith::GlyphPtr& laptopGlyph() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body, "M5.5 5H18.5A1.5 1.5 0 0 1 20 6.5V15H4V6.5A1.5 1.5 0 0 1 5.5 5Z"},
         {GlyphRole::line, "M2 18H22L21 19.5H3Z"},
     });
@@ -99,7 +91,7 @@ const orlith::GlyphPtr& laptopGlyph() {
 }
 
 const orlith::GlyphPtr& phoneGlyph() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body,
          "M8.5 2.5H15.5A2 2 0 0 1 17.5 4.5V19.5A2 2 0 0 1 15.5 21.5H8.5A2 2 0 0 "
          "1 6.5 19.5V4.5A2 2 0 0 1 8.5 2.5Z"},

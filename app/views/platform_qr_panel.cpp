@@ -42,27 +42,18 @@ namespace PlatformSignInGlyphs {
 
 using orlith::GlyphRole;
 
-orlith::GlyphPtr glyphOf(std::vector<std::pair<GlyphRole, const char*>> paths) {
-    std::vector<orlith::GlyphShapePtr> shapes;
-    for (const auto& [role, d] : paths) {
-        shapes.push_back(
-            std::make_shared<const orlith::GlyphPath>(role, false, QString::fromLatin1(d)));
-    }
-    return std::make_shared<const orlith::Glyph>(std::move(shapes));
-}
-
 const orlith::GlyphPtr& circularArrow() {
     static const orlith::GlyphPtr g =
-        glyphOf({{GlyphRole::line, "M19 12A7 7 0 1 1 16.9 7M17 3V7.2H12.8"}});
+        orlith::glyphOfPaths({{GlyphRole::line, "M19 12A7 7 0 1 1 16.9 7M17 3V7.2H12.8"}});
     return g;
 }
 const orlith::GlyphPtr& reverseArrow() {
     static const orlith::GlyphPtr g =
-        glyphOf({{GlyphRole::line, "M5 12A7 7 0 1 0 7.1 7M7 3V7.2H11.2"}});
+        orlith::glyphOfPaths({{GlyphRole::line, "M5 12A7 7 0 1 0 7.1 7M7 3V7.2H11.2"}});
     return g;
 }
 const orlith::GlyphPtr& phone() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body,
          "M8.5 3H15.5A1.5 1.5 0 0 1 17 4.5V19.5A1.5 1.5 0 0 1 15.5 21H8.5A1.5 1.5 0 0 1 7 "
          "19.5V4.5A1.5 1.5 0 0 1 8.5 3Z"},
@@ -71,25 +62,26 @@ const orlith::GlyphPtr& phone() {
     return g;
 }
 const orlith::GlyphPtr& checkCircle() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body, "M12 3A9 9 0 1 1 11.99 3Z"},
         {GlyphRole::line, "M8 12.3L10.8 15L16 9.5"},
     });
     return g;
 }
 const orlith::GlyphPtr& cross() {
-    static const orlith::GlyphPtr g = glyphOf({{GlyphRole::line, "M6 6L18 18M18 6L6 18"}});
+    static const orlith::GlyphPtr g =
+        orlith::glyphOfPaths({{GlyphRole::line, "M6 6L18 18M18 6L6 18"}});
     return g;
 }
 const orlith::GlyphPtr& info() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body, "M12 3A9 9 0 1 1 11.99 3Z"},
         {GlyphRole::line, "M12 11V16.5M12 7.6V7.8"},
     });
     return g;
 }
 const orlith::GlyphPtr& warning() {
-    static const orlith::GlyphPtr g = glyphOf({
+    static const orlith::GlyphPtr g = orlith::glyphOfPaths({
         {GlyphRole::body, "M12 3.5L21 19.5H3Z"},
         {GlyphRole::line, "M12 9.5V13.8M12 16.6V16.8"},
     });

@@ -103,4 +103,13 @@ GlyphPathPtr GlyphPolyline::path() const {
     return share(std::move(p));
 }
 
+GlyphPtr glyphOfPaths(const std::vector<std::pair<GlyphRole, const char*>>& paths,
+                      bool mirrorsInRtl) {
+    std::vector<GlyphShapePtr> shapes;
+    shapes.reserve(paths.size());
+    for (const auto& [role, d] : paths)
+        shapes.push_back(std::make_shared<const GlyphPath>(role, false, QString::fromLatin1(d)));
+    return std::make_shared<const Glyph>(std::move(shapes), mirrorsInRtl);
+}
+
 }  // namespace orlith

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/geometry.h"
@@ -110,6 +111,10 @@ private:
     mutable std::once_flag parsedOnce_;
     mutable GlyphPathPtr parsed_;
 };
+
+// A glyph of outlined SVG paths, each with its role ("M5 4.5L19 19.5" …).
+GlyphPtr glyphOfPaths(const std::vector<std::pair<GlyphRole, const char*>>& paths,
+                      bool mirrorsInRtl = false);
 
 struct GlyphVertex {
     double x = 0, y = 0;
