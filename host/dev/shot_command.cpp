@@ -327,19 +327,30 @@ private:
     fs::path root_;
 };
 
-void applyLook(reactive::Container& c, const ShotOptions& o) {
-    if (o.dark) {
-        c.notifier(velquin::themeSettingProvider).update([](velquin::ThemeProps t) {
-            t.themeMode = velquin::ThemeMode::dark;
-            return t;
-        });
+// A POST to one of the double's switches; true when it answered 200.
+bool postToDouble(velquin::dev::OperatorProcess& double_, const std::string& path,
+                  const base::Json& body) {
+    velquin::net::HttpRequest r;
+    r.method = "POST";
+    r.url = double_.origin("api-a") + path;
+    r.headers = {{"Content-Type", "application/json"}};
+    r.body = base::dumpCompact(body);
+    const auto http = velquin::net::makeCurlHttpClient(double_.clientOptions());
+    auto sent = http->send(r);
+    return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+}
+
+// Pushes a shot's page over whatever the start-up opened (the update dialog of the double's new
+// version), on a home route as the app's pages stand.
+bool pushShotPage(std::ostream& err, std::function<engine::ViewPtr(engine::BuildContext&)> page) {
+    auto* navigator = velquin::rootNavigatorKey()->currentState();
+    if (navigator == nullptr) {
+        err << "shot: the root has no navigator\n";
+        return false;
     }
-    if (o.locale) {
-        c.notifier(velquin::appSettingProvider).update([&](velquin::AppSettingProps a) {
-            a.locale = o.locale->toStdString();
-            return a;
-        });
-    }
+    velquin::pumpFor(1500);
+    navigator->push(std::make_shared<velquin::HomeRoute>(engine::RouteSettings{}, std::move(page)));
+    return true;
 }
 
 // The home page's launch screen at its first step, over the started app.
@@ -373,6 +384,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     QApplication::setQuitOnLastWindowClosed(false);
     base::QtExecutor executor;
     velquin::startupJoins().useSecureStorage(std::make_shared<platform::InMemorySecureStorage>());
+    // A screen's own switches of the double.
+    const velquin::dev::ShotPost post = [&](const std::string& path, base::Json body) {
+        return double_ && postToDouble(*double_, path, body);
+    };
 
     std::vector<std::string> appArgs;
     if (o.screen == "init-error") {
@@ -425,29 +440,13 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         auto& c = velquin::globalState().container();
         // The double's account switch, before the sign-in reads the account.
         auto control = [&](base::Json body) {
-            if (!double_) {
-                return false;
-            }
-            velquin::net::HttpRequest r;
-            r.method = "POST";
-            r.url = double_->origin("api-a") + "/__control/account";
-            r.headers = {{"Content-Type", "application/json"}};
             body["email"] = "demo@velquin.test";
-            r.body = base::dumpCompact(body);
-            const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-            auto sent = http->send(r);
-            return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            return post("/__control/account", std::move(body));
         };
         bool switched = true;
         if (o.screen == "lines" && double_) {
             // The double's fuller line catalog.
-            velquin::net::HttpRequest r;
-            r.method = "POST";
-            r.url = double_->origin("api-a") + "/__control/showcase-lines";
-            r.body = "{}";
-            const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-            auto sent = http->send(r);
-            switched = velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+            switched = post("/__control/showcase-lines", base::Json::object());
         }
         if (o.state == "exhausted") {
             switched = control({{"status", "exhausted"}});
@@ -465,17 +464,7 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             // These pages need no account.
         } else if (const velquin::dev::AgentShot* agent = velquin::dev::findAgentShot(o.screen)) {
             auto agentControl = [&](base::Json body) {
-                if (!double_) {
-                    return false;
-                }
-                velquin::net::HttpRequest r;
-                r.method = "POST";
-                r.url = double_->origin("api-a") + "/__control/agent";
-                r.headers = {{"Content-Type", "application/json"}};
-                r.body = base::dumpCompact(body);
-                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-                auto sent = http->send(r);
-                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
+                return post("/__control/agent", std::move(body));
             };
             std::string error;
             if (!velquin::dev::prepareAgentShot(*agent, o.state, c, agentControl, error)) {
@@ -485,19 +474,6 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
             std::string error;
             // A screen's own switches of the double.
-            const velquin::dev::ShotPost post = [&](const std::string& path, base::Json body) {
-                if (!double_) {
-                    return false;
-                }
-                velquin::net::HttpRequest r;
-                r.method = "POST";
-                r.url = double_->origin("api-a") + path;
-                r.headers = {{"Content-Type", "application/json"}};
-                r.body = base::dumpCompact(body);
-                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-                auto sent = http->send(r);
-                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
-            };
             if (!velquin::dev::prepareMeShot(*shot, o.state, c, control, error, post)) {
                 err << "shot: " << error << "\n";
                 return 1;
@@ -539,19 +515,6 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         }
         if (o.screen == "login") {
             auto* navigator = velquin::rootNavigatorKey()->currentState();
-            const auto post = [&](const std::string& path, base::Json body) {
-                if (!double_) {
-                    return false;
-                }
-                velquin::net::HttpRequest r;
-                r.method = "POST";
-                r.url = double_->origin("api-a") + path;
-                r.headers = {{"Content-Type", "application/json"}};
-                r.body = base::dumpCompact(body);
-                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-                auto sent = http->send(r);
-                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
-            };
             velquin::pumpFor(1500);
             const std::string failed =
                 navigator ? velquin::dev::openLoginShot(c, *navigator, o.state, post)
@@ -563,19 +526,6 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         }
         if (velquin::dev::isAccountPageShot(o.screen)) {
             auto* navigator = velquin::rootNavigatorKey()->currentState();
-            const auto post = [&](const std::string& path, base::Json body) {
-                if (!double_) {
-                    return false;
-                }
-                velquin::net::HttpRequest r;
-                r.method = "POST";
-                r.url = double_->origin("api-a") + path;
-                r.headers = {{"Content-Type", "application/json"}};
-                r.body = base::dumpCompact(body);
-                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-                auto sent = http->send(r);
-                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
-            };
             velquin::pumpFor(1500);
             const std::string failed = navigator ? velquin::dev::openAccountPageShot(
                                                        c, *navigator, o.screen, o.state, post)
@@ -586,31 +536,15 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             }
         }
         if (o.screen == "support") {
-            auto* navigator = velquin::rootNavigatorKey()->currentState();
-            const auto post = [&](const std::string& path, base::Json body) {
-                if (!double_) {
-                    return false;
-                }
-                velquin::net::HttpRequest r;
-                r.method = "POST";
-                r.url = double_->origin("api-a") + path;
-                r.headers = {{"Content-Type", "application/json"}};
-                r.body = base::dumpCompact(body);
-                const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-                auto sent = http->send(r);
-                return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
-            };
-            const std::string failed = navigator ? velquin::dev::prepareSupportShot(o.state, post)
-                                                 : std::string("the root has no navigator");
+            const std::string failed = velquin::dev::prepareSupportShot(o.state, post);
             if (!failed.empty()) {
                 err << "shot: " << failed << "\n";
                 return 1;
             }
-            // Over whatever the start-up opened (the update dialog of the double's new version).
-            velquin::pumpFor(1500);
-            navigator->push(std::make_shared<velquin::HomeRoute>(
-                engine::RouteSettings{},
-                [](engine::BuildContext&) { return velquin::dev::supportShotPage(); }));
+            if (!pushShotPage(
+                    err, [](engine::BuildContext&) { return velquin::dev::supportShotPage(); })) {
+                return 1;
+            }
         }
         if (o.screen != "login" && o.state == "error") {
             // The next sync fails: the card shows its error text.
@@ -623,37 +557,22 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
     if (const velquin::dev::AgentShot* agent = velquin::dev::findAgentShot(o.screen)) {
-        auto* navigator = velquin::rootNavigatorKey()->currentState();
-        if (navigator == nullptr) {
-            err << "shot: the root has no navigator\n";
-            return 1;
-        }
-        velquin::pumpFor(1500);
         auto page = agent->page;
         const std::string state = o.state;
-        navigator->push(std::make_shared<velquin::HomeRoute>(
-            engine::RouteSettings{}, [page, state](engine::BuildContext&) { return page(state); }));
+        if (!pushShotPage(err, [page, state](engine::BuildContext&) { return page(state); })) {
+            return 1;
+        }
     } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
-        auto* navigator = velquin::rootNavigatorKey()->currentState();
-        if (navigator == nullptr) {
-            err << "shot: the root has no navigator\n";
-            return 1;
-        }
-        velquin::pumpFor(1500);
         auto page = shot->page;
-        navigator->push(std::make_shared<velquin::HomeRoute>(
-            engine::RouteSettings{}, [page](engine::BuildContext&) { return page(); }));
-    } else if (const velquin::dev::PageShot* pageShot = velquin::dev::findPageShot(o.screen)) {
-        auto* navigator = velquin::rootNavigatorKey()->currentState();
-        if (navigator == nullptr) {
-            err << "shot: the root has no navigator\n";
+        if (!pushShotPage(err, [page](engine::BuildContext&) { return page(); })) {
             return 1;
         }
-        velquin::pumpFor(1500);
+    } else if (const velquin::dev::PageShot* pageShot = velquin::dev::findPageShot(o.screen)) {
         auto page = pageShot->page;
         const std::string state = o.state;
-        navigator->push(std::make_shared<velquin::HomeRoute>(
-            engine::RouteSettings{}, [page, state](engine::BuildContext&) { return page(state); }));
+        if (!pushShotPage(err, [page, state](engine::BuildContext&) { return page(state); })) {
+            return 1;
+        }
     } else if (o.screen.starts_with("sheet-") || o.screen == "lines") {
         // A still mascot is its own sheet.
         const std::string name = o.screen == "lines" ? "lines"
@@ -661,16 +580,9 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                                      ? "mascot-still"
                                      : o.screen.substr(6);
         const velquin::dev::AppSheet* sheet = velquin::dev::findAppSheet(name);
-        auto* navigator = velquin::rootNavigatorKey()->currentState();
-        if (navigator == nullptr) {
-            err << "shot: the root has no navigator\n";
-            return 1;
-        }
         auto build = sheet->build;
-        // Over whatever the start-up opened (the update dialog of the double's new version).
-        velquin::pumpFor(1500);
-        navigator->push(std::make_shared<velquin::HomeRoute>(
-            engine::RouteSettings{}, [build](engine::BuildContext& context) -> engine::ViewPtr {
+        const bool pushed =
+            pushShotPage(err, [build](engine::BuildContext& context) -> engine::ViewPtr {
                 // On the page surface, as the app's pages stand.
                 const auto& scheme = orlith::BuildContextExtension::colorScheme(context);
                 const orlith::Color page =
@@ -678,7 +590,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 return engine::make<engine::ColoredBox>(
                     orlith::toEngineColor(page),
                     engine::make<orlith::SurfaceScope>(orlith::SurfaceLevel::page, build(context)));
-            }));
+            });
+        if (!pushed) {
+            return 1;
+        }
     }
     if (o.screen == "forced-update") {
         velquin::pumpFor(1500);
@@ -690,45 +605,18 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 []() -> base::Task<void> { co_return; })
             .detach();
     }
-    if (o.screen == "connection") {
-        auto* navigator = velquin::rootNavigatorKey()->currentState();
-        if (navigator == nullptr) {
-            err << "shot: the root has no navigator\n";
-            return 1;
-        }
-        velquin::pumpFor(1500);
-        navigator->push(std::make_shared<velquin::HomeRoute>(
-            engine::RouteSettings{}, [&o](engine::BuildContext&) {
-                return velquin::dev::connectionShotPage(velquin::globalState().container(),
-                                                        o.state);
-            }));
+    if (o.screen == "connection" && !pushShotPage(err, [&o](engine::BuildContext&) {
+            return velquin::dev::connectionShotPage(velquin::globalState().container(), o.state);
+        })) {
+        return 1;
     }
-    if (o.screen == "store-payment") {
-        auto* navigator = velquin::rootNavigatorKey()->currentState();
-        if (navigator == nullptr) {
-            err << "shot: the root has no navigator\n";
-            return 1;
-        }
-        velquin::pumpFor(1500);
-        navigator->push(std::make_shared<velquin::HomeRoute>(
-            engine::RouteSettings{},
-            [&o](engine::BuildContext&) { return velquin::dev::storePaymentShotPage(o.state); }));
+    if (o.screen == "store-payment" && !pushShotPage(err, [&o](engine::BuildContext&) {
+            return velquin::dev::storePaymentShotPage(o.state);
+        })) {
+        return 1;
     }
     if (velquin::dev::noticeShotStates(o.screen)) {
         auto* navigator = velquin::rootNavigatorKey()->currentState();
-        const auto post = [&](const std::string& path, base::Json body) {
-            if (!double_) {
-                return false;
-            }
-            velquin::net::HttpRequest r;
-            r.method = "POST";
-            r.url = double_->origin("api-a") + path;
-            r.headers = {{"Content-Type", "application/json"}};
-            r.body = base::dumpCompact(body);
-            const auto http = velquin::net::makeCurlHttpClient(double_->clientOptions());
-            auto sent = http->send(r);
-            return velquin::pump(sent, 10000) && std::move(sent).result().statusCode == 200;
-        };
         velquin::pumpFor(1500);
         const std::string failed =
             navigator ? velquin::dev::openNoticeShot(velquin::globalState().container(), *navigator,
