@@ -174,7 +174,9 @@ private:
             self->ref().notifier(platformNotificationsProvider).shared_from_this();
         const std::optional<PlatformNotificationItem> item =
             co_await notifications->nextPopup(trigger);
-        if (!item || !*alive) {
+        // The waits above leave time for start-up's own dialogs (the update offer) to open;
+        // one dialog over another hides both.
+        if (!item || !*alive || !rootHasNothingToClose()) {
             co_return;
         }
         self->showing_ = true;

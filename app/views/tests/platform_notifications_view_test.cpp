@@ -713,6 +713,21 @@ TEST_F(NoticesTest, ConnectPopUpsAreDroppedUnderAnOpenPageAndQueuedBehindAPopUp)
     EXPECT_FALSE(shows("Hello"));
 }
 
+TEST_F(NoticesTest, APopUpIsNotShownOverADialogThatOpenedWhileItWasChecked) {
+    w->container->notifier(initProvider).setState(true);
+    items = Json::array({popupItem("n", "normal", {"launch"}, {{"content_text", "Hello"}})});
+    unread = 1;
+    // Start-up's update offer opens during the check's settling wait.
+    w->loop.postDelayed(base::Millis(150), [this] {
+        orlith::BaseNavigator::push(root(), make<engine::Text>(QStringLiteral("an update")))
+            .detach();
+    });
+    show([] { return make<PlatformNotificationPopupHost>(blankHome()); });
+    wait(1000ms);
+    EXPECT_TRUE(shows("an update"));
+    EXPECT_FALSE(shows("Hello"));
+}
+
 TEST_F(NoticesTest, ASignInWithASubscriptionChecksTheLoginPopUp) {
     w->container->notifier(initProvider).setState(true);
     items = Json::array({popupItem("l", "normal", {"login"}, {{"content_text", "Welcome back"}})});
