@@ -35,6 +35,7 @@
 #include "app/providers/actions/setup.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
+#include "app/providers/dev/demo_operator.h"
 #include "app/providers/platform_account.h"
 #include "app/startup_joins.h"
 #include "app/state.h"
@@ -487,17 +488,9 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                                       : o.state == "free-daily" ? "free@velquin.test"
                                       : o.state == "no-plan"    ? "noplan@velquin.test"
                                                                 : "demo@velquin.test";
-            auto login = c.notifier(velquin::platformAccountProvider).login(email, "demo-password");
-            if (!velquin::pump(login, 20000)) {
+            if (!velquin::dev::signedInDemoAccount(c, email)) {
                 err << "shot: the sign-in did not finish\n";
                 return 1;
-            }
-            // The demo account is at its device limit: the first device makes room.
-            const auto state = c.read(velquin::platformAccountProvider);
-            if (state.loginLimit && !state.loginLimit->devices.empty()) {
-                auto replace = c.notifier(velquin::platformAccountProvider)
-                                   .replaceDevices({state.loginLimit->devices.front().id});
-                velquin::pump(replace, 20000);
             }
         }
         if (o.screen == "lines") {

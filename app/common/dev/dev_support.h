@@ -47,6 +47,20 @@ inline void pumpFor(int ms, const std::function<bool()>& until = {}) {
     runEventsUntil(ms, [&] { return until && until(); });
 }
 
+// Runs `task` on the Qt event loop; whether it ended within `ms` without an error.
+template <class T>
+bool succeeded(base::Task<T> task, int ms = 20000) {
+    if (!pump(task, ms)) {
+        return false;
+    }
+    try {
+        task.result();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 // Runs `task` on the Qt event loop to its end and gives its result (or throws its error);
 // std::runtime_error("timed out") when it is not done within `ms`.
 template <class T>

@@ -50,14 +50,24 @@ std::unique_ptr<reactive::Container> DemoOperator::container(
     return c;
 }
 
-void signInDemoAccount(reactive::Container& container) {
+void signInDemoAccount(reactive::Container& container, const std::string& email) {
     PlatformAccount& account = container.notifier(platformAccountProvider);
-    runOnQt(account.login("demo@velquin.test", "demo-password"));
+    runOnQt(account.login(email, "demo-password"));
     const PlatformAccountState& state = container.read(platformAccountProvider);
     if (state.loginLimit && !state.loginLimit->devices.empty())
         runOnQt(account.replaceDevices({state.loginLimit->devices.front().id}));
     if (!account.token())
         throw std::runtime_error("the demo account did not sign in");
+}
+
+bool signedInDemoAccount(reactive::Container& container, const std::string& email) {
+    try {
+        signInDemoAccount(container, email);
+    } catch (const std::exception&) {
+        return false;
+    }
+    pumpFor(500);
+    return true;
 }
 
 }  // namespace velquin::dev

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/common/dev/operator_process.h"
@@ -35,8 +36,13 @@ private:
     std::shared_ptr<PlatformService> service_;
 };
 
-// Signs the demo account in, replacing a device when the limit asks; throws when it stays
-// signed out.
-void signInDemoAccount(reactive::Container& container);
+// Signs the demo account (or another of the double's accounts, same password) in, replacing
+// a device when the limit asks; throws when it stays signed out.
+void signInDemoAccount(reactive::Container& container,
+                       const std::string& email = "demo@velquin.test");
+// The same for a shot over the running app: false instead of throwing, and the account's
+// follow-ups (its first sync) given half a second.
+bool signedInDemoAccount(reactive::Container& container,
+                         const std::string& email = "demo@velquin.test");
 
 }  // namespace velquin::dev

@@ -1,4 +1,5 @@
 #include "app/views/dev/account_pages_shot.h"
+#include "app/providers/dev/demo_operator.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,33 +20,6 @@ namespace velquin::dev {
 namespace {
 
 using engine::make;
-
-template <class T>
-bool finish(base::Task<T>& task) {
-    if (!pump(task, 20000))
-        return false;
-    try {
-        task.result();
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-bool signIn(reactive::Container& c) {
-    auto& account = c.notifier(platformAccountProvider);
-    auto login = account.login("demo@velquin.test", "demo-password");
-    if (!finish(login))
-        return false;
-    // The demo account is at its device limit: the phone makes room.
-    const auto state = c.read(platformAccountProvider);
-    if (state.loginLimit && !state.loginLimit->devices.empty()) {
-        auto replace = account.replaceDevices({state.loginLimit->devices.front().id});
-        finish(replace);
-    }
-    pumpFor(500);
-    return account.token().has_value();
-}
 
 // Every view below `root` of type V, in tree order.
 template <class V>
@@ -92,16 +66,14 @@ void push(engine::NavigatorState& navigator, std::function<engine::ViewPtr()> pa
 
 std::string openDevices(reactive::Container& c, engine::NavigatorState& navigator,
                         const std::string& state, const OperatorControl& control) {
-    if (state != "signed-out" && !signIn(c))
+    if (state != "signed-out" && !dev::signedInDemoAccount(c))
         return "the sign-in did not finish";
     if (state == "unlimited" && !control("/__control/account", {{"email", "demo@velquin.test"},
                                                                 {"devices_unlimited", true}}))
         return "the double refused the device switch";
     if (state == "one-device") {
-        auto refresh = c.notifier(platformDevicesProvider).refresh();
-        finish(refresh);
-        auto revoke = c.notifier(platformDevicesProvider).revoke(102);
-        if (!finish(revoke))
+        succeeded(c.notifier(platformDevicesProvider).refresh());
+        if (!succeeded(c.notifier(platformDevicesProvider).revoke(102)))
             return "the office PC was not removed";
     }
     if (state == "loading" && !faultApi(control, "slow:30000"))
@@ -114,8 +86,7 @@ std::string openDevices(reactive::Container& c, engine::NavigatorState& navigato
     if (state == "error-kept") {
         if (!faultApi(control, "503"))
             return "the double refused the failure";
-        auto refresh = c.notifier(platformDevicesProvider).refresh();
-        finish(refresh);
+        succeeded(c.notifier(platformDevicesProvider).refresh());
         pumpFor(800);
     } else if (state == "removed") {
         const auto buttons = viewsOf<orlith::TextButton>(root);

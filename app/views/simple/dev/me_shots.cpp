@@ -1,4 +1,5 @@
 #include "app/views/simple/dev/me_shots.h"
+#include "app/providers/dev/demo_operator.h"
 
 #include <algorithm>
 
@@ -55,33 +56,7 @@ const MeShot* findMeShot(const std::string& screen) {
     return nullptr;
 }
 
-namespace {
-
-template <class T>
-bool waitFor(base::Task<T> task) {
-    if (!pump(task, 20000))
-        return false;
-    try {
-        task.result();
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-bool signIn(reactive::Container& c) {
-    auto& account = c.notifier(platformAccountProvider);
-    if (!waitFor(account.login("demo@velquin.test", "demo-password")))
-        return false;
-    // The demo account is at its device limit: the first device makes room.
-    const auto state = c.read(platformAccountProvider);
-    if (state.loginLimit && !state.loginLimit->devices.empty())
-        waitFor(account.replaceDevices({state.loginLimit->devices.front().id}));
-    pumpFor(500);
-    return account.token().has_value();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Container& c,
                    const std::function<bool(base::Json)>& control, std::string& error,
@@ -105,7 +80,7 @@ bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Conta
         if (shot.screen != "advanced" || state == "signed-out")
             return true;
     }
-    if (!signIn(c)) {
+    if (!dev::signedInDemoAccount(c)) {
         error = "the sign-in did not finish";
         return false;
     }
@@ -114,7 +89,7 @@ bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Conta
             p.inviteBannerDismissed = false;
             return p;
         });
-        waitFor(c.notifier(platformInviteProvider).refresh());
+        succeeded(c.notifier(platformInviteProvider).refresh());
     }
     if (state == "update-ready")
         c.notifier(updateDownloadStateProvider)
@@ -130,24 +105,24 @@ bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Conta
     if (state == "rules") {
         pumpFor(500);
         const std::optional<std::string> key = c.read(domainRoutingAccountKeyProvider);
-        if (!key || !waitFor(c.notifier(domainRoutingProvider)
-                                 .save(*key, {{"example.com", DomainRoute::direct},
-                                              {"*.openai.com", DomainRoute::proxy},
-                                              {"intranet.example.org", DomainRoute::direct}}))) {
+        if (!key || !succeeded(c.notifier(domainRoutingProvider)
+                                   .save(*key, {{"example.com", DomainRoute::direct},
+                                                {"*.openai.com", DomainRoute::proxy},
+                                                {"intranet.example.org", DomainRoute::direct}}))) {
             error = "the domain rules were not stored";
             return false;
         }
     }
     if (chain) {
         pumpFor(500);
-        if (!waitFor(c.notifier(socks5ChainProvider)
-                         .save({true, "203.0.113.7", 1080, "resident", "secret"}))) {
+        if (!succeeded(c.notifier(socks5ChainProvider)
+                           .save({true, "203.0.113.7", 1080, "resident", "secret"}))) {
             error = "the proxy chain settings were not stored";
             return false;
         }
         if (state == "blocked") {
             if (!control({{"socks5_chain_enabled", false}}) ||
-                !waitFor(c.notifier(platformAccountProvider).refresh())) {
+                !succeeded(c.notifier(platformAccountProvider).refresh())) {
                 error = "the double refused the plan switch";
                 return false;
             }

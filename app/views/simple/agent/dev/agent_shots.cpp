@@ -1,4 +1,5 @@
 #include "app/views/simple/agent/dev/agent_shots.h"
+#include "app/providers/dev/demo_operator.h"
 
 #include <algorithm>
 #include <optional>
@@ -38,29 +39,6 @@ ViewPtr withdrawPage(const std::string& state) {
     if (state == "errors")
         return make<AgentWithdrawPage>(QStringLiteral("5"), QString::fromLatin1(kBadAddress));
     return make<AgentWithdrawPage>();
-}
-
-template <class T>
-bool waitFor(base::Task<T> task) {
-    if (!pump(task, 20000))
-        return false;
-    try {
-        task.result();
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-bool signIn(reactive::Container& c) {
-    auto& account = c.notifier(platformAccountProvider);
-    if (!waitFor(account.login("demo@velquin.test", "demo-password")))
-        return false;
-    const auto state = c.read(platformAccountProvider);
-    if (state.loginLimit && !state.loginLimit->devices.empty())
-        waitFor(account.replaceDevices({state.loginLimit->devices.front().id}));
-    pumpFor(500);
-    return account.token().has_value();
 }
 
 }  // namespace
@@ -122,11 +100,11 @@ bool prepareAgentShot(const AgentShot& shot, const std::string& state, reactive:
         error = "the double refused the agent switch";
         return false;
     }
-    if (!signIn(c)) {
+    if (!dev::signedInDemoAccount(c)) {
         error = "the sign-in did not finish";
         return false;
     }
-    waitFor(c.notifier(platformAgentProvider).refresh());
+    succeeded(c.notifier(platformAgentProvider).refresh());
     pumpFor(500);
     return true;
 }

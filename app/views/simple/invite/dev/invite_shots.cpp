@@ -1,4 +1,5 @@
 #include "app/views/simple/invite/dev/invite_shots.h"
+#include "app/providers/dev/demo_operator.h"
 
 #include <algorithm>
 
@@ -30,31 +31,6 @@ PlatformInviteRecordFilter& recordsFilter() {
     return filter;
 }
 
-bool finished(base::Task<void> task) {
-    if (!pump(task, 20000))
-        return false;
-    try {
-        task.result();
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
-bool signIn(reactive::Container& c) {
-    auto& account = c.notifier(platformAccountProvider);
-    base::Task<void> login = account.login("demo@velquin.test", "demo-password");
-    if (!pump(login, 20000))
-        return false;
-    const auto state = c.read(platformAccountProvider);
-    if (state.loginLimit && !state.loginLimit->devices.empty()) {
-        base::Task<void> replace = account.replaceDevices({state.loginLimit->devices.front().id});
-        pump(replace, 20000);
-    }
-    pumpFor(500);
-    return account.token().has_value();
-}
-
 // Loads the records before the page opens (the page then shows them at once) and keeps them
 // alive until the page watches them: pages of a filter until its first match or the end.
 void preloadRecords(reactive::Container& c, PlatformInviteRecordFilter filter) {
@@ -62,14 +38,14 @@ void preloadRecords(reactive::Container& c, PlatformInviteRecordFilter filter) {
     keep = c.listen<PlatformInviteRecordsState>(platformInviteRecordsProvider,
                                                 [](const auto&, const auto&) {});
     auto& records = c.notifier(platformInviteRecordsProvider);
-    finished(records.refresh());
+    succeeded(records.refresh());
     for (int i = 0; i < 10; ++i) {
         const PlatformInviteRecordsState& s = c.read(platformInviteRecordsProvider);
         const bool matched = std::any_of(s.records.begin(), s.records.end(),
                                          [&](const auto& r) { return matches(filter, r); });
         if (matched || !s.hasMore() || s.error)
             break;
-        finished(records.loadMore());
+        succeeded(records.loadMore());
     }
 }
 
@@ -101,11 +77,11 @@ bool prepare(const std::string& screen, const std::string& state, reactive::Cont
                           : PlatformInviteRecordFilter::all;
     if (screen == "invite" && state == "loading")
         return true;  // signed out: the page waits for an overview that never comes
-    if (!signIn(c)) {
+    if (!dev::signedInDemoAccount(c)) {
         error = "the sign-in did not finish";
         return false;
     }
-    finished(c.notifier(platformInviteProvider).refresh());
+    succeeded(c.notifier(platformInviteProvider).refresh());
     if (screen == "invite-records" && state == "error" &&
         (!post || !post("/__control/invite", {{"fail", true}}))) {
         error = "the double refused the invitation switch";
