@@ -106,6 +106,9 @@ engine::TextSpan inviteRulesIntroSpan(const QString& intro, const QString& code,
                                       const engine::TextStyle& plain,
                                       const engine::TextStyle& emphasis);
 
+// The invitation pages' column is at most this wide, centred on wide windows.
+inline constexpr double kInvitePageMaxWidth = 560;
+
 // Layout pieces of the invitation views.
 engine::ViewPtr inviteColumn(std::vector<engine::ViewPtr> children, double spacing,
                              bool stretch = true);

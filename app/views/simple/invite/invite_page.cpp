@@ -38,8 +38,6 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 
-constexpr double kMaxWidth = 560;
-
 engine::KeyPtr vkey(const QString& name) {
     return engine::valueKey(name);
 }
@@ -47,8 +45,9 @@ engine::KeyPtr vkey(const QString& name) {
 ViewPtr centered(ViewPtr child) {
     return make<engine::Align>(
         engine::Alignment::topCenter(),
-        make<engine::ConstrainedBox>(engine::BoxConstraints(0, kMaxWidth, 0, engine::kInfinity),
-                                     std::move(child)));
+        make<engine::ConstrainedBox>(
+            engine::BoxConstraints(0, kInvitePageMaxWidth, 0, engine::kInfinity),
+            std::move(child)));
 }
 
 ViewPtr textButton(QString label, std::function<void()> onTap, engine::KeyPtr k,

@@ -244,16 +244,18 @@ public:
                                                l10n.more(), enabled([this] { share(); }),
                                                vkey("invite-poster-share"))),
         };
-        ViewPtr shareTo = inviteColumn(
-            {engine::text(l10n.inviteShareTo(),
-                          simpleTextStyleOf(context, SimpleTextStyle::body, false, true)),
-             make<engine::Center>(make<engine::ConstrainedBox>(
-                 engine::BoxConstraints(0, 480, 0, engine::kInfinity),
-                 engine::row(std::move(actions),
-                             engine::rowConfig(engine::MainAxisAlignment::start,
-                                               engine::CrossAxisAlignment::start,
-                                               engine::MainAxisSize::max, 8))))},
-            14);
+        // The title is centred over the actions, as they are under the poster.
+        engine::Text::Options title;
+        title.style = simpleTextStyleOf(context, SimpleTextStyle::body, false, true);
+        title.align = engine::TextAlign::center;
+        ViewPtr shareTo = make<engine::Center>(make<engine::ConstrainedBox>(
+            engine::BoxConstraints(0, 480, 0, engine::kInfinity),
+            inviteColumn({make<engine::Text>(l10n.inviteShareTo(), title),
+                          engine::row(std::move(actions),
+                                      engine::rowConfig(engine::MainAxisAlignment::start,
+                                                        engine::CrossAxisAlignment::start,
+                                                        engine::MainAxisSize::max, 8))},
+                         14)));
         ViewPtr body = engine::column(
             {make<engine::Expanded>(
                  make<engine::Padding>(engine::EdgeInsets{24, top, 24, 12}, poster)),

@@ -251,20 +251,24 @@ public:
             footer.push_back(remindCard(context, stats.invited - stats.paid,
                                         view().inviteeBonusDays, view().remind));
 
-        engine::ScrollViewOptions scroll;
-        scroll.physics = std::make_shared<const engine::AlwaysScrollableScrollPhysics>();
-        std::vector<ViewPtr> slivers{
-            make<engine::SliverPadding>(engine::EdgeInsets{18, top, 18, 14},
-                                        make<engine::SliverToBoxAdapter>(header)),
-            make<engine::SliverPadding>(engine::EdgeInsets{18, 0, 18, 0},
-                                        make<orlith::SliverOrlithList>(std::move(list))),
+        auto page = [header, list = std::move(list), footer = std::move(footer), top, bottom](
+                        engine::BuildContext&, const engine::BoxConstraints& c) -> ViewPtr {
+            const double side = std::max(18.0, (c.maxWidth - kInvitePageMaxWidth) / 2);
+            engine::ScrollViewOptions scroll;
+            scroll.physics = std::make_shared<const engine::AlwaysScrollableScrollPhysics>();
+            std::vector<ViewPtr> slivers{
+                make<engine::SliverPadding>(engine::EdgeInsets{side, top, side, 14},
+                                            make<engine::SliverToBoxAdapter>(header)),
+                make<engine::SliverPadding>(engine::EdgeInsets{side, 0, side, 0},
+                                            make<orlith::SliverOrlithList>(list)),
+            };
+            slivers.push_back(make<engine::SliverPadding>(
+                engine::EdgeInsets{side, 14, side, bottom + 32},
+                make<engine::SliverToBoxAdapter>(inviteColumn(footer, 14))));
+            return make<engine::CustomScrollView>(std::move(slivers), scroll,
+                                                  vkey("invite-records-list"));
         };
-        slivers.push_back(make<engine::SliverPadding>(
-            engine::EdgeInsets{18, 14, 18, bottom + 32},
-            make<engine::SliverToBoxAdapter>(inviteColumn(std::move(footer), 14))));
-        return make<Scaffold>(
-            make<engine::CustomScrollView>(std::move(slivers), scroll, vkey("invite-records-list")),
-            l10n.inviteRecords());
+        return make<Scaffold>(make<engine::LayoutBuilder>(std::move(page)), l10n.inviteRecords());
     }
 
 private:
