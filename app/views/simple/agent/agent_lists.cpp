@@ -281,7 +281,7 @@ public:
                                              make<orlith::MemoBuilder>(
                                                  std::vector<QVariant>{fingerprint(row)},
                                                  [row](engine::BuildContext& cc) {
-                                                     ++agentRowBuilds();
+                                                     ++agentRecordRowBuilds();
                                                      return recordRow(cc, row);
                                                  },
                                                  engine::valueKey(this->view().keyOf(item)))));
@@ -291,11 +291,6 @@ public:
         const double bottom = orlith::BuildContextExtension::bottomInset(context) + 24;
         return make<orlith::OrlithListView>(list, engine::EdgeInsets{18, 8, 18, bottom}, scroll,
                                             engine::valueKey("agent-list"));
-    }
-
-    static int& agentRowBuilds() {
-        static int n = 0;
-        return n;
     }
 
 private:
@@ -502,6 +497,11 @@ std::shared_ptr<engine::StateBase> AgentInviteesPage::createState() const {
 }
 std::shared_ptr<engine::StateBase> AgentWithdrawalsPage::createState() const {
     return std::make_shared<WithdrawalsState>();
+}
+
+int& agentRecordRowBuilds() {
+    static int n = 0;
+    return n;
 }
 
 }  // namespace velquin

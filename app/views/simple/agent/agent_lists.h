@@ -34,4 +34,8 @@ AgentRecordRow agentCommissionRow(const AppLocalizations& l10n, const PlatformAg
 AgentRecordRow agentInviteeRow(const AppLocalizations& l10n, const PlatformAgentInvitee& i);
 AgentRecordRow agentWithdrawalRow(const AppLocalizations& l10n, const PlatformAgentWithdrawal& w);
 
+// How many record rows the ledgers have built (a row whose record is unchanged is not built
+// again); the benchmarks read it.
+int& agentRecordRowBuilds();
+
 }  // namespace velquin
