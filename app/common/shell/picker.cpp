@@ -82,6 +82,18 @@ Picker& Picker::instance() {
     return picker;
 }
 
+namespace {
+Picker* replacementPicker = nullptr;
+}  // namespace
+
+Picker& picker() {
+    return replacementPicker ? *replacementPicker : Picker::instance();
+}
+
+void usePicker(Picker* replacement) {
+    replacementPicker = replacement;
+}
+
 Picker::Picker(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
 base::Task<std::optional<QString>> Picker::pickerConfigQRCode() {

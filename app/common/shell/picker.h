@@ -53,8 +53,9 @@ private:
     Dependencies deps_;
 };
 
-inline Picker& picker() {
-    return Picker::instance();
-}
+// The picker the screens use: the process's instance, or the one a test put in its place.
+Picker& picker();
+// Puts `replacement` in the instance's place (nullptr: the instance again); the caller keeps it.
+void usePicker(Picker* replacement);
 
 }  // namespace velquin

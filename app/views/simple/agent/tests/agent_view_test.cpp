@@ -2,11 +2,14 @@
 // the centre's stages, the application's slug check, the withdrawal form, the paged ledgers
 // and the share fallback.
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include "app/common/shell/picker.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
@@ -17,6 +20,7 @@
 #include "app/views/simple/agent/agent_formats.h"
 #include "app/views/simple/agent/agent_pages.h"
 #include "app/views/simple/agent/agent_pieces.h"
+#include "app/views/simple/agent/agent_qr_sheet.h"
 #include "app/views/simple/common.h"
 #include "app/views/simple/me.h"
 #include "app/views/simple/segmented_control.h"
@@ -34,6 +38,7 @@
 #include "orlith_ui/page_transition.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
+#include "platform/file_dialogs.h"
 #include "platform/share_sheet.h"
 #include "reactive/views/consumer.h"
 
@@ -551,6 +556,45 @@ TEST_F(AgentScreensTest, ShareWithoutASystemSheetCopiesTheLink) {
     EXPECT_EQ(clipboard.text(), QStringLiteral("https://velquin.test/r/demo"));
     ASSERT_FALSE(shell.banners.empty());
     EXPECT_EQ(shell.banners.back(), std::make_pair(BannerLevel::success, l10n.agentShareCopied()));
+}
+
+// Chooses one file of a temporary folder, as the user would in the system's dialog.
+class ChosenFileDialog final : public platform::SaveDialog {
+public:
+    explicit ChosenFileDialog(std::string folder) : folder(std::move(folder)) {}
+    std::string folder;
+    std::string suggested;
+    base::Task<std::optional<std::string>> chooseSaveLocation(std::string name,
+                                                              std::string) override {
+        suggested = name;
+        co_return platform::fileUriFromPath(folder + "/" + name);
+    }
+};
+
+TEST_F(AgentScreensTest, TheQrSheetSavesItsCodeWhereTheUserChose) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto dialog = std::make_shared<ChosenFileDialog>(folder.path().toStdString());
+    Picker chosen({nullptr,
+                   dialog,
+                   {},
+                   []() -> base::Task<std::string> { co_return ""; },
+                   &base::RealFileOps::instance()});
+    usePicker(&chosen);
+    const QString link = QStringLiteral("https://lucky.") + agentPromotionDomain();
+    show(make<AgentQrSheet>(link, QStringLiteral("lucky.") + agentPromotionDomain()));
+    const auto* save = viewByKey<SimpleActionButton>("agent-qr-save");
+    ASSERT_TRUE(save && save->options.onPressed);
+    save->options.onPressed();
+    settle();
+    usePicker(nullptr);
+
+    EXPECT_EQ(dialog->suggested, ("lucky." + agentPromotionDomain() + ".png").toStdString());
+    QFile file(folder.filePath(QString::fromStdString(dialog->suggested)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), agentQrPng(link).value());
+    ASSERT_FALSE(shell.banners.empty());
+    EXPECT_EQ(shell.banners.back(), std::make_pair(BannerLevel::success, l10n.agentQrSaved()));
 }
 
 }  // namespace
