@@ -9,14 +9,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
+#include "app/common/preferences.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
+#include "app/providers/app.h"
 #include "app/providers/platform_notifications.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/view_pieces/platform_notice_strip.h"
 #include "app/views/platform_notifications.h"
+#include "base/file_ops.h"
+#include "base/testing/scoped_temp_dir.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
@@ -35,6 +40,31 @@ using engine::make;
 using engine::ViewPtr;
 using namespace std::chrono_literals;
 
+base::Task<std::filesystem::path> pathTask(std::filesystem::path p) {
+    co_return p;
+}
+
+// The account tests' world whose notification state keeps its read marks in a preferences
+// file of its own (the app's would be the user's).
+struct NoticeWorld {
+    base::ScopedTempDir dir{"velquin-notices-bench"};
+    AtomicFilePreferencesStore store{base::RealFileOps::instance(),
+                                     [p = dir.path() / "prefs.json"] { return pathTask(p); }};
+    std::unique_ptr<SharedPreferences> prefs;
+    static base::Task<SharedPreferences*> openPrefs(NoticeWorld* self) {
+        if (!self->prefs)
+            self->prefs = co_await SharedPreferences::open(self->store);
+        co_return self->prefs.get();
+    }
+    testing::AccountWorld w{
+        true,
+        {platformNotificationPreferencesProvider.overrideWith(
+            [this](reactive::Ref&) -> PlatformNotificationPreferences {
+                return std::make_shared<const std::function<base::Task<SharedPreferences*>()>>(
+                    [this] { return openPrefs(this); });
+            })}};
+};
+
 void serveFeed(testing::AccountWorld& w, int count) {
     base::Json items = base::Json::array();
     for (int i = 0; i < count; ++i) {
@@ -45,7 +75,9 @@ void serveFeed(testing::AccountWorld& w, int count) {
     }
     w.routes["GET guest/notification/fetch"] = [items, count](const net::HttpRequest&,
                                                               const base::Json&) {
-        return testing::Answer{200, {{"data", {{"items", items}, {"unread_count", count}}}}};
+        return testing::Answer{
+            200,
+            {{"data", {{"items", items}, {"unread_count", count}, {"server_time", 1767225600}}}}};
     };
     w.run(w.container->notifier(platformNotificationsProvider).refresh());
 }
@@ -78,7 +110,11 @@ ViewPtr frame(testing::AccountWorld& w, std::function<ViewPtr()> page) {
 
 void BM_NotificationCentreFirstFrame(benchmark::State& state) {
     engine::ensureGuiApplication();
-    testing::AccountWorld w;
+    NoticeWorld world;
+    testing::AccountWorld& w = world.w;
+    // The feed stays loaded between the frames measured, as the app's does.
+    auto keep = w.container->listen<PlatformNotificationState>(platformNotificationsProvider,
+                                                               [](const auto&, const auto&) {});
     serveFeed(w, static_cast<int>(state.range(0)));
     double slowest = 0;
     for (auto _ : state) {
@@ -95,29 +131,52 @@ void BM_NotificationCentreFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["slowest_ms"] = slowest;
+    state.counters["items"] = double(w.container->read(platformNotificationsProvider).items.size());
 }
 BENCHMARK(BM_NotificationCentreFirstFrame)->Arg(500)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// The strip above a page's worth of text: 30 frames of 167 ms make one step of the strip.
 void BM_NoticeStripSteadyFrame(benchmark::State& state) {
     engine::ensureGuiApplication();
-    testing::AccountWorld w;
+    NoticeWorld world;
+    testing::AccountWorld& w = world.w;
+    w.container->notifier(appVisibleProvider).setState(true);
     serveFeed(w, 5);
     engine::ViewTester t({1280, 880});
-    t.pumpView(frame(w, [] { return make<PlatformNoticeStrip>(); }));
+    t.pumpView(frame(w, [] {
+        std::vector<ViewPtr> page{make<PlatformNoticeStrip>()};
+        for (int i = 0; i < 30; ++i)
+            page.push_back(
+                make<engine::Text>(QStringLiteral("A line of the page around the strip")));
+        return engine::column(std::move(page));
+    }));
+    // Loaded while the strip watches the feed (nothing keeps it before).
+    w.run(w.container->notifier(platformNotificationsProvider).refresh());
     t.pump(100ms);
+    w.loop.runUntilIdle();
     int frames = 0;
+    int steps = 0;
+    int64_t stepRepaints = 0;
     double slowest = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        // 30 frames of 167 ms: one step of the strip every 30 frames.
+        t.host().pipeline().resetStats();
         t.pump(167ms);
+        w.loop.runUntilIdle();
         benchmark::DoNotOptimize(t.render());
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
+        if (const int repaints = t.host().pipeline().stats().repaints; repaints > 0) {
+            ++steps;
+            stepRepaints += repaints;
+        }
         ++frames;
     }
     state.counters["slowest_ms"] = slowest;
+    state.counters["frames_that_repainted"] = steps;
+    // A step repaints the strip's own layers, never the page around it.
+    state.counters["boundaries_per_repainting_frame"] = double(stepRepaints) / std::max(1, steps);
 }
 BENCHMARK(BM_NoticeStripSteadyFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,7 @@
 #include "app/views/simple/me_glyphs.h"
 #include "app/views/simple/style.h"
 #include "engine/navigation/navigator.h"
+#include "engine/scrolling/scrollable.h"
 #include "engine/text/editable_text.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/buttons.h"
@@ -30,6 +31,7 @@
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/list_view.h"
 #include "orlith_ui/page_transition.h"
 
 namespace velquin {
@@ -133,39 +135,65 @@ public:
                 b, make<engine::Text>(l10n.platformNotificationMarkAllRead()),
                 engine::valueKey(QStringLiteral("notifications-mark-all"))));
         }
-        const bool wide = true;
-        return make<Scaffold>(
-            make<SimplePageBody>(wide, std::vector<ViewPtr>{body(context, state)}),
-            l10n.platformNotificationCenter(), std::move(options));
+        ViewPtr content =
+            state.items.empty()
+                ? make<SimplePageBody>(true, std::vector<ViewPtr>{body(context, state)})
+                : list(context, state);
+        return make<Scaffold>(std::move(content), l10n.platformNotificationCenter(),
+                              std::move(options));
     }
 
 private:
+    // The rows as one group, built as they scroll into view: a feed may hold hundreds.
+    ViewPtr list(engine::BuildContext& context, const PlatformNotificationState& state) {
+        const double top = orlith::BuildContextExtension::appBarInset(context);
+        const double bottom = orlith::BuildContextExtension::bottomInset(context) + 32;
+        auto items = std::make_shared<const std::vector<PlatformNotificationItem>>(state.items);
+        return make<SimplePageFrame>(
+            true,
+            [this, items, top, bottom](engine::BuildContext& c,
+                                       const engine::BoxConstraints& constraints) -> ViewPtr {
+                const bool wide = SimplePageFrame::isWide(c, constraints);
+                const engine::EdgeInsets insets = wide
+                                                      ? engine::EdgeInsets{32, top + 18, 32, bottom}
+                                                      : engine::EdgeInsets{16, top + 6, 16, bottom};
+                orlith::SliverOrlithList::Options rows;
+                rows.itemCount = static_cast<int>(items->size());
+                rows.estimatedItemExtent = 96;
+                rows.itemBuilder = [this, items](engine::BuildContext& cc, int i) -> ViewPtr {
+                    const int n = static_cast<int>(items->size());
+                    const orlith::ItemPosition position = n == 1 ? orlith::ItemPosition::startAndEnd
+                                                          : i == 0 ? orlith::ItemPosition::start
+                                                          : i + 1 == n
+                                                              ? orlith::ItemPosition::end
+                                                              : orlith::ItemPosition::middle;
+                    return make<orlith::ItemPositionProvider>(position,
+                                                              row(cc, (*items)[size_t(i)]));
+                };
+                return make<engine::CustomScrollView>(std::vector<ViewPtr>{
+                    make<engine::SliverPadding>(insets, make<orlith::SliverOrlithList>(rows))});
+            });
+    }
+
+    // The empty feed's row, or its error with a retry.
     ViewPtr body(engine::BuildContext& context, const PlatformNotificationState& state) {
         const AppLocalizations l10n = AppLocalizations::of(context);
-        if (state.items.empty()) {
-            ListItem::Parts parts;
-            std::function<void()> tap;
-            QString title = l10n.platformNotificationEmpty();
-            orlith::GlyphPtr glyph = MeGlyphs::bell();
-            if (state.error) {
-                glyph = NotificationGlyphs::clock();
-                title = l10n.platformRequestFailed();
-                parts.subtitle = plainText(
-                    *state.error, simpleTextStyleOf(context, SimpleTextStyle::caption, true));
-                tap = [this] { ref().notifier(platformNotificationsProvider).refresh().detach(); };
-            }
-            parts.leading = make<SimpleIcon>(glyph);
-            return make<SimpleSection>(std::vector<ViewPtr>{ListItem::plain(
-                plainText(title, simpleTextStyleOf(context, SimpleTextStyle::body)), parts, tap,
-                engine::valueKey(QString::fromLatin1(state.error ? "notifications-error"
-                                                                 : "notifications-empty")))});
+        ListItem::Parts parts;
+        std::function<void()> tap;
+        QString title = l10n.platformNotificationEmpty();
+        orlith::GlyphPtr glyph = MeGlyphs::bell();
+        if (state.error) {
+            glyph = NotificationGlyphs::clock();
+            title = l10n.platformRequestFailed();
+            parts.subtitle =
+                plainText(*state.error, simpleTextStyleOf(context, SimpleTextStyle::caption, true));
+            tap = [this] { ref().notifier(platformNotificationsProvider).refresh().detach(); };
         }
-        std::vector<ViewPtr> rows;
-        rows.reserve(state.items.size());
-        for (const auto& item : state.items) {
-            rows.push_back(row(context, item));
-        }
-        return make<SimpleSection>(std::move(rows));
+        parts.leading = make<SimpleIcon>(glyph);
+        return make<SimpleSection>(std::vector<ViewPtr>{ListItem::plain(
+            plainText(title, simpleTextStyleOf(context, SimpleTextStyle::body)), parts, tap,
+            engine::valueKey(QString::fromLatin1(state.error ? "notifications-error"
+                                                             : "notifications-empty")))});
     }
 
     ViewPtr row(engine::BuildContext& context, const PlatformNotificationItem& item) {
