@@ -150,7 +150,7 @@ void fillPrize(Json& d, const std::string& kind) {
         d["seconds"] = 86400;
     if (kind == "coupon")
         d["coupon"] = {{"code", "LUCKY10"},
-                       {"name", "10% off"},
+                       {"name", "Draw coupon"},
                        {"discount", {{"type", "percent"}, {"percent_off", 10}}},
                        {"ends_at", nowSeconds() + 7 * 86400},
                        {"used", false}};
@@ -160,13 +160,14 @@ void fillPrize(Json& d, const std::string& kind) {
 std::vector<Json> pastDraws(int64_t firstId) {
     std::vector<Json> out;
     const char* kinds[] = {"traffic", "none", "tomorrow_traffic", "membership_time"};
+    const char* labels[] = {"1 GB", "Thanks", "2 GB tomorrow", "1 day"};
     for (int i = 0; i < 40; ++i) {
         const std::string kind = kinds[i % 4];
         Json d = {{"id", firstId + i},
                   {"created_at", nowSeconds() - (1 + i / 2) * 86400 - i * 600},
                   {"day", dayText(-(1 + i / 2))},
                   {"kind", kind},
-                  {"label", kind == "none" ? "Thanks" : "1 GB"}};
+                  {"label", labels[i % 4]}};
         fillPrize(d, kind);
         out.push_back(d);
     }

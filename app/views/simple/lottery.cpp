@@ -104,51 +104,6 @@ public:
     }
 };
 
-class StartButton final : public engine::StatelessView {
-public:
-    StartButton(QString label, std::function<void()> onTap, engine::KeyPtr key = nullptr)
-        : StatelessView(std::move(key)), label(std::move(label)), onTap(std::move(onTap)) {}
-    QString label;
-    std::function<void()> onTap;
-
-    ViewPtr build(engine::BuildContext& context) const override {
-        const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
-        const bool enabled = static_cast<bool>(onTap);
-        const orlith::Color ink = enabled ? scheme.onPrimary : scheme.onSurfaceVariant;
-        engine::Text::Options o;
-        o.style = withColor(simpleTextStyleOf(context, SimpleTextStyle::body, false, true), ink);
-        o.align = engine::TextAlign::center;
-        o.maxLines = 3;
-        o.overflow = engine::TextOverflow::ellipsis;
-        std::vector<ViewPtr> parts;
-        if (enabled)
-            parts.push_back(inviteGlyph(lotteryGlyph(std::nullopt), 28, ink));
-        parts.push_back(make<engine::Text>(label, o, vkey("lottery-start-label")));
-        engine::BoxDecoration d;
-        d.color =
-            engineColor(enabled ? scheme.primary
-                                : orlith::SurfaceLevelExt::colorOf(
-                                      orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
-        d.borderRadius = engine::Radius::circular(20);
-        ViewPtr body = make<engine::DecoratedBox>(
-            d, make<engine::Padding>(
-                   engine::EdgeInsets::all(8),
-                   make<engine::Center>(engine::column(
-                       std::move(parts), engine::columnConfig(engine::MainAxisAlignment::center,
-                                                              engine::CrossAxisAlignment::center,
-                                                              engine::MainAxisSize::min, 6)))));
-        engine::SemanticsConfiguration s;
-        s.isButton = true;
-        s.label = label;
-        s.isEnabled = enabled;
-        s.mergesDescendants = true;
-        engine::GestureCallbacks tap;
-        tap.onTap = onTap;
-        return make<engine::Semantics>(
-            s, make<engine::GestureDetector>(tap, body, engine::HitTestBehavior::opaque));
-    }
-};
-
 class Poster final : public engine::StatelessView {
 public:
     Poster(PlatformNotificationItem item, std::function<void()> onTap, engine::KeyPtr key = nullptr)
@@ -824,44 +779,82 @@ ViewPtr LotteryCell::build(engine::BuildContext& context) const {
     return make<engine::Semantics>(s, body);
 }
 
+ViewPtr LotteryStartButton::build(engine::BuildContext& context) const {
+    const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
+    const bool enabled = static_cast<bool>(onTap);
+    const orlith::Color ink = enabled ? scheme.onPrimary : scheme.onSurfaceVariant;
+    engine::Text::Options o;
+    o.style = withColor(simpleTextStyleOf(context, SimpleTextStyle::body, false, true), ink);
+    o.align = engine::TextAlign::center;
+    o.maxLines = 3;
+    o.overflow = engine::TextOverflow::ellipsis;
+    std::vector<ViewPtr> parts;
+    if (enabled)
+        parts.push_back(inviteGlyph(lotteryGlyph(std::nullopt), 28, ink));
+    parts.push_back(make<engine::Text>(label, o, vkey("lottery-start-label")));
+    engine::BoxDecoration d;
+    d.color =
+        engineColor(enabled ? scheme.primary
+                            : orlith::SurfaceLevelExt::colorOf(
+                                  orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
+    d.borderRadius = engine::Radius::circular(20);
+    ViewPtr body = make<engine::DecoratedBox>(
+        d, make<engine::Padding>(
+               engine::EdgeInsets::all(8),
+               make<engine::Center>(engine::column(
+                   std::move(parts), engine::columnConfig(engine::MainAxisAlignment::center,
+                                                          engine::CrossAxisAlignment::center,
+                                                          engine::MainAxisSize::min, 6)))));
+    engine::SemanticsConfiguration s;
+    s.isButton = true;
+    s.label = label;
+    s.isEnabled = enabled;
+    s.mergesDescendants = true;
+    engine::GestureCallbacks tap;
+    tap.onTap = onTap;
+    return make<engine::Semantics>(
+        s, make<engine::GestureDetector>(tap, body, engine::HitTestBehavior::opaque));
+}
+
 const int LotteryGrid::kLayout[9] = {0, 1, 2, 7, -1, 3, 6, 5, 4};
 
 ViewPtr LotteryGrid::build(engine::BuildContext&) const {
-    return make<engine::LayoutBuilder>([self = std::static_pointer_cast<const LotteryGrid>(
-                                            shared_from_this())](engine::BuildContext&,
-                                                                 const engine::BoxConstraints& c) {
-        const double side = std::min(kMaxSide, c.maxWidth);
-        const double square = std::max(0.0, (side - 2 * kGap) / 3);
-        std::vector<ViewPtr> rows;
-        for (int r = 0; r < 3; ++r) {
-            std::vector<ViewPtr> row;
-            for (int col = 0; col < 3; ++col) {
-                const int index = kLayout[r * 3 + col];
-                if (index < 0) {
-                    row.push_back(make<engine::SizedBox>(
-                        square, square,
-                        make<StartButton>(self->startLabel, self->onStart, vkey("lottery-start"))));
-                    continue;
+    return make<engine::LayoutBuilder>(
+        [self = std::static_pointer_cast<const LotteryGrid>(shared_from_this())](
+            engine::BuildContext&, const engine::BoxConstraints& c) {
+            const double side = std::min(kMaxSide, c.maxWidth);
+            const double square = std::max(0.0, (side - 2 * kGap) / 3);
+            std::vector<ViewPtr> rows;
+            for (int r = 0; r < 3; ++r) {
+                std::vector<ViewPtr> row;
+                for (int col = 0; col < 3; ++col) {
+                    const int index = kLayout[r * 3 + col];
+                    if (index < 0) {
+                        row.push_back(make<engine::SizedBox>(
+                            square, square,
+                            make<LotteryStartButton>(self->startLabel, self->onStart,
+                                                     vkey("lottery-start"))));
+                        continue;
+                    }
+                    std::optional<PlatformLotteryCell> cell;
+                    for (const PlatformLotteryCell& candidate : self->cells)
+                        if (candidate.index == index)
+                            cell = candidate;
+                    const bool active = self->active == index;
+                    row.push_back(make<LotteryCell>(
+                        cell, square, active, active && self->settled, self->flash,
+                        vkey(QStringLiteral("lottery-cell-%1").arg(index))));
                 }
-                std::optional<PlatformLotteryCell> cell;
-                for (const PlatformLotteryCell& candidate : self->cells)
-                    if (candidate.index == index)
-                        cell = candidate;
-                const bool active = self->active == index;
-                row.push_back(
-                    make<LotteryCell>(cell, square, active, active && self->settled, self->flash,
-                                      vkey(QStringLiteral("lottery-cell-%1").arg(index))));
+                rows.push_back(engine::row(std::move(row),
+                                           engine::rowConfig(engine::MainAxisAlignment::center,
+                                                             engine::CrossAxisAlignment::center,
+                                                             engine::MainAxisSize::min, kGap)));
             }
-            rows.push_back(
-                engine::row(std::move(row), engine::rowConfig(engine::MainAxisAlignment::center,
-                                                              engine::CrossAxisAlignment::center,
-                                                              engine::MainAxisSize::min, kGap)));
-        }
-        return make<engine::Center>(
-            engine::column(std::move(rows), engine::columnConfig(engine::MainAxisAlignment::start,
-                                                                 engine::CrossAxisAlignment::center,
-                                                                 engine::MainAxisSize::min, kGap)));
-    });
+            return make<engine::Center>(engine::column(
+                std::move(rows), engine::columnConfig(engine::MainAxisAlignment::start,
+                                                      engine::CrossAxisAlignment::center,
+                                                      engine::MainAxisSize::min, kGap)));
+        });
 }
 
 void installLotteryScreens() {

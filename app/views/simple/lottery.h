@@ -77,6 +77,16 @@ public:
     static double glowAt(double t);
 };
 
+// The centre of the grid: the gift and "Draw" while a draw can start, else a plain label.
+class LotteryStartButton final : public engine::StatelessView {
+public:
+    LotteryStartButton(QString label, std::function<void()> onTap, engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), label(std::move(label)), onTap(std::move(onTap)) {}
+    QString label;
+    std::function<void()> onTap;  // none: disabled
+    engine::ViewPtr build(engine::BuildContext& context) const override;
+};
+
 // The squares clockwise from the top-left corner around the start button.
 class LotteryGrid final : public engine::StatelessView {
 public:
