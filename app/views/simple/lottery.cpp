@@ -733,7 +733,7 @@ ViewPtr LotteryCell::build(engine::BuildContext& context) const {
             engine::Text::Options b;
             b.style = simpleTextStyleOf(context, SimpleTextStyle::badge, true, true);
             b.align = engine::TextAlign::center;
-            b.maxLines = 1;
+            b.maxLines = 2;
             b.overflow = engine::TextOverflow::ellipsis;
             parts.push_back(make<engine::Text>(l10n.lotterySoldOut(), b, vkey("lottery-sold-out")));
         }
