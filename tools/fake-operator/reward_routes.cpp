@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "app/common/platform_agent.h"
 #include "tools/fake-operator/invite_routes.h"
@@ -115,8 +116,90 @@ void agentScreenSwitches(Account& a, const Json& body) {
     }
 }
 
+// The draw screens' switches (POST /__control/lottery).
+struct LotterySwitches {
+    std::string audience = "free";
+    std::set<int> soldOut;
+    std::optional<int> nextCell;
+    std::optional<std::string> nextKind;
+    int answerDelayMs = 0;
+    bool failState = false;
+    bool failHistory = false;
+};
+
+std::string dayText(int daysFromToday) {
+    return QDateTime::currentDateTime()
+        .date()
+        .addDays(daysFromToday)
+        .toString(Qt::ISODate)
+        .toStdString();
+}
+
+// The prize of a kind: what the service sends with it.
+void fillPrize(Json& d, const std::string& kind) {
+    if (kind == "traffic" || kind == "tomorrow_traffic")
+        d["traffic_bytes"] = (kind == "traffic" ? 1 : 2) * 1073741824LL;
+    if (kind == "tomorrow_traffic")
+        d["applies_on"] = dayText(1);
+    if (kind == "plan_trial") {
+        d["plan"] = {{"name", "Velquin Pro"}};
+        d["days"] = 3;
+        d["expires_at"] = nowSeconds() + 3 * 86400;
+    }
+    if (kind == "membership_time")
+        d["seconds"] = 86400;
+    if (kind == "coupon")
+        d["coupon"] = {{"code", "LUCKY10"},
+                       {"name", "Draw coupon"},
+                       {"discount", {{"type", "percent"}, {"percent_off", 10}}},
+                       {"ends_at", nowSeconds() + 7 * 86400},
+                       {"used", false}};
+}
+
+// Three pages of past draws, coupons only on the third: one usable, one used, one expired.
+std::vector<Json> pastDraws(int64_t firstId) {
+    std::vector<Json> out;
+    const char* kinds[] = {"traffic", "none", "tomorrow_traffic", "membership_time"};
+    const char* labels[] = {"1 GB", "Thanks", "2 GB tomorrow", "1 day"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string kind = kinds[i % 4];
+        Json d = {{"id", firstId + i},
+                  {"created_at", nowSeconds() - (1 + i / 2) * 86400 - i * 600},
+                  {"day", dayText(-(1 + i / 2))},
+                  {"kind", kind},
+                  {"label", labels[i % 4]}};
+        fillPrize(d, kind);
+        out.push_back(d);
+    }
+    const struct {
+        const char* code;
+        bool used;
+        int64_t endsIn;
+    } coupons[] = {{"SPRING20", false, 5 * 86400},
+                   {"WINTER5", true, 9 * 86400},
+                   {"AUTUMN10", false, -3 * 86400}};
+    int n = 0;
+    for (const auto& c : coupons) {
+        Json d = {{"id", firstId + 40 + n},
+                  {"created_at", nowSeconds() - (22 + n) * 86400},
+                  {"day", dayText(-(22 + n))},
+                  {"kind", "coupon"},
+                  {"label", n == 1 ? "¥5 off" : "20% off"}};
+        Json discount = n == 1 ? Json{{"type", "amount"}, {"amount_cents", 500}}
+                               : Json{{"type", "percent"}, {"percent_off", 20}};
+        d["coupon"] = {{"code", c.code},
+                       {"discount", discount},
+                       {"ends_at", nowSeconds() + c.endsIn},
+                       {"used", c.used}};
+        out.push_back(d);
+        ++n;
+    }
+    return out;
+}
+
 struct Rewards {
     std::mutex mutex;
+    LotterySwitches lottery;
     SessionEmail sessionEmail;
     std::string origin;
     std::map<std::string, Account> accounts;
@@ -135,7 +218,10 @@ struct Rewards {
     Json lotteryState(const Account& a) const {
         Json grid = Json::array();
         for (int i = 0; i < 8; ++i)
-            grid.push_back({{"index", i}, {"kind", kGrid[i].kind}, {"label", kGrid[i].label}});
+            grid.push_back({{"index", i},
+                            {"kind", kGrid[i].kind},
+                            {"label", kGrid[i].label},
+                            {"available", !lottery.soldOut.contains(i)}});
         Json today = Json::array();
         for (const Json& d : a.draws) {
             if (d.value("day", "") == Rewards::today())
@@ -143,7 +229,7 @@ struct Rewards {
         }
         const QDateTime midnight(QDateTime::currentDateTime().date().addDays(1), QTime(0, 0));
         Json s = {{"enabled", !unavailable},
-                  {"audience", "free"},
+                  {"audience", lottery.audience},
                   {"day", Rewards::today()},
                   {"resets_at", midnight.toSecsSinceEpoch()},
                   {"chances", unavailable ? 0 : a.chances},
@@ -154,34 +240,61 @@ struct Rewards {
         return s;
     }
     Json makeDraw(Account& a, const std::string& requestId) {
-        const int cell = kDrawOrder[a.drawCount % 8];
+        const int cell = lottery.nextCell.value_or(kDrawOrder[a.drawCount % 8]);
         ++a.drawCount;
-        Json d = {
-            {"id", a.drawCount},      {"created_at", nowSeconds()}, {"cell", cell},
-            {"day", today()},         {"kind", kGrid[cell].kind},   {"label", kGrid[cell].label},
-            {"request_id", requestId}};
-        const std::string kind = kGrid[cell].kind;
-        if (kind == "traffic" || kind == "tomorrow_traffic")
-            d["traffic_bytes"] = (kind == "traffic" ? 1 : 2) * 1073741824LL;
-        if (kind == "tomorrow_traffic")
-            d["applies_on"] =
-                QDateTime::currentDateTime().date().addDays(1).toString(Qt::ISODate).toStdString();
-        if (kind == "plan_trial") {
-            d["plan"] = {{"name", "Velquin Pro"}};
-            d["days"] = 3;
-            d["expires_at"] = nowSeconds() + 3 * 86400;
-        }
-        if (kind == "membership_time")
-            d["seconds"] = 86400;
-        if (kind == "coupon")
-            d["coupon"] = {{"code", "LUCKY10"},
-                           {"name", "10% off"},
-                           {"discount", {{"type", "percent"}, {"percent_off", 10}}},
-                           {"ends_at", nowSeconds() + 7 * 86400},
-                           {"used", false}};
+        const std::string kind = lottery.nextKind.value_or(kGrid[cell].kind);
+        Json d = {{"id", a.drawCount},      {"created_at", nowSeconds()},
+                  {"cell", cell},           {"day", today()},
+                  {"kind", kind},           {"label", kGrid[cell].label},
+                  {"request_id", requestId}};
+        fillPrize(d, kind);
         if (kind == "extra_draw")
             ++a.chances;
         return d;
+    }
+
+    // Today's draws already made, newest first in the history.
+    void drawToday(Account& a, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int cell = kDrawOrder[a.drawCount % 8];
+            Json d = makeDraw(a, "sample-" + std::to_string(a.drawCount));
+            d["cell"] = lottery.nextCell.value_or(cell);
+            a.draws.insert(a.draws.begin(), d);
+        }
+    }
+
+    void lotterySwitches(const Json& body) {
+        LotterySwitches& l = lottery;
+        if (body.contains("enabled"))
+            unavailable = !body.value("enabled", true);
+        l.audience = body.value("audience", l.audience);
+        if (body.contains("sold_out")) {
+            l.soldOut.clear();
+            for (const Json& i : body["sold_out"])
+                if (i.is_number_integer())
+                    l.soldOut.insert(i.get<int>());
+        }
+        if (body.contains("next_cell"))
+            l.nextCell = body["next_cell"].is_number_integer()
+                             ? std::optional<int>(body["next_cell"].get<int>())
+                             : std::nullopt;
+        if (body.contains("next_kind"))
+            l.nextKind = body["next_kind"].is_string()
+                             ? std::optional<std::string>(body["next_kind"].get<std::string>())
+                             : std::nullopt;
+        l.answerDelayMs = body.value("answer_delay_ms", l.answerDelayMs);
+        l.failState = body.value("fail_state", l.failState);
+        l.failHistory = body.value("fail_history", l.failHistory);
+        std::vector<Account*> all = {&defaults};
+        for (auto& [email, a] : accounts)
+            all.push_back(&a);
+        for (Account* a : all) {
+            if (body.value("history_pages", 0) == 3) {
+                const std::vector<Json> past = pastDraws(1000);
+                a->draws.insert(a->draws.end(), past.begin(), past.end());
+            }
+            drawToday(*a, body.value("today", 0));
+        }
     }
 
     // The agent programme.
@@ -287,21 +400,35 @@ struct Rewards {
     void install(FakeOperator& op, const std::shared_ptr<Rewards>& self) {
         // Every route needs a session; the handler gets the account's e-mail.
         auto on = [&op, self](const std::string& method, const std::string& path, auto fn) {
-            op.route(method, "/api/v1/" + path, [self, fn](const OperatorRequest& r) {
+            op.route(method, "/api/v1/" + path, [self, fn, path](const OperatorRequest& r) {
                 const auto email = self->sessionEmail(r);
                 if (!email)
                     return OperatorResponse::error(401, "SESSION_INVALID",
                                                    "Your session has ended");
-                std::lock_guard lock(self->mutex);
-                return fn(*self, self->of(*email), r);
+                int delayMs = 0;
+                OperatorResponse out;
+                {
+                    std::lock_guard lock(self->mutex);
+                    out = fn(*self, self->of(*email), r);
+                    if (path == "user/lottery/draw")
+                        delayMs = self->lottery.answerDelayMs;
+                }
+                // A slow answer keeps the draw in flight without holding up other calls.
+                if (delayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                return out;
             });
         };
         using Request = const OperatorRequest&;
 
         on("GET", "user/lottery", [](Rewards& s, Account& a, Request) {
+            if (s.lottery.failState)
+                return OperatorResponse::error(503, "UNAVAILABLE", "The draw service is down");
             return OperatorResponse::envelope(s.lotteryState(a));
         });
-        on("GET", "user/lottery/history", [](Rewards&, Account& a, Request r) {
+        on("GET", "user/lottery/history", [](Rewards& s, Account& a, Request r) {
+            if (s.lottery.failHistory)
+                return OperatorResponse::error(503, "UNAVAILABLE", "The draw history is down");
             const int page = pageOf(r, "page");
             Json items = Json::array();
             for (size_t i = size_t(page - 1) * 20; i < a.draws.size() && i < size_t(page) * 20; ++i)
@@ -444,6 +571,7 @@ struct Rewards {
             std::lock_guard lock(self->mutex);
             self->loseAnswers = body.value("lose_answers", self->loseAnswers);
             self->unavailable = body.value("unavailable", self->unavailable);
+            self->lotterySwitches(body);
             if (body.contains("chances")) {
                 self->defaults.chances = body.value("chances", self->defaults.chances);
                 for (auto& [email, a] : self->accounts)

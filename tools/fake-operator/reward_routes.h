@@ -7,9 +7,12 @@
 // filters and withdrawals.
 //
 // Control routes: POST /__control/lottery {"lose_answers": N, "unavailable": bool,
-// "chances": N}; POST /__control/agent {"status": WORD, "available": FEN, "eligible": BOOL,
-// "fail_overview": BOOL, "change_available_at": SECONDS, "pending_slug": TEXT or null,
-// "sample_withdrawals": true}.
+// "chances": N, "enabled": bool, "audience": "free" or "paid", "sold_out": [CELL…],
+// "today": N (draws already made today), "next_cell": CELL or null, "next_kind": WORD or null,
+// "answer_delay_ms": MS, "fail_state": bool, "fail_history": bool, "history_pages": 3 (forty
+// past draws, then coupons on the third page only)}; POST /__control/agent {"status": WORD,
+// "available": FEN, "eligible": BOOL, "fail_overview": BOOL, "change_available_at": SECONDS,
+// "pending_slug": TEXT or null, "sample_withdrawals": true}.
 
 #include "tools/fake-operator/order_routes.h"
 

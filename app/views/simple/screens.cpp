@@ -17,6 +17,7 @@
 #include "app/views/simple/connection.h"
 #include "app/views/simple/invite/invite_rules.h"
 #include "app/views/simple/lines.h"
+#include "app/views/simple/lottery.h"
 #include "app/views/simple/me.h"
 #include "app/views/simple/navigation.h"
 #include "app/views/simple/store.h"
@@ -74,6 +75,7 @@ void registerSimpleScreens() {
     registerSimplePage(PageLabel::simpleMe, [] { return engine::make<SimpleMeView>(); });
     installInviteScreens();
     installAgentScreens();
+    installLotteryScreens();
     connectScreens();
 }
 

@@ -140,6 +140,39 @@ TEST_F(RewardsOverHttps, LostDrawAnswersAreRetriedWithoutDrawingTwice) {
     EXPECT_FALSE(app_->read(platformLotteryProvider).hasChance());
 }
 
+TEST_F(RewardsOverHttps, DrawScreenSwitchesShapeTheDayAndTheHistory) {
+    control("lottery", {{"audience", "paid"},
+                        {"sold_out", {6}},
+                        {"next_cell", 3},
+                        {"next_kind", "coupon"},
+                        {"history_pages", 3}});
+    auto& lottery = app_->notifier(platformLotteryProvider);
+    loop_.run(lottery.refresh());
+    const PlatformLotteryState& state = *app_->read(platformLotteryProvider).data;
+    EXPECT_EQ(state.audience, PlatformLotteryAudience::paid);
+    ASSERT_EQ(state.cells.size(), 8u);
+    EXPECT_FALSE(state.cells[6].available);
+    EXPECT_TRUE(state.cells[5].available);
+    const PlatformLotteryDraw won = loop_.run(lottery.draw());
+    EXPECT_EQ(won.cell, 3);
+    EXPECT_EQ(won.kind, PlatformLotteryKind::coupon);
+    ASSERT_TRUE(won.coupon);
+
+    // The won coupon first, then forty past draws without one, then the three coupons.
+    auto& history = app_->notifier(platformLotteryHistoryProvider);
+    loop_.run(history.refresh());
+    loop_.run(history.loadMore());
+    loop_.run(history.loadMore());
+    const PlatformLotteryHistoryState& pages = app_->read(platformLotteryHistoryProvider);
+    ASSERT_EQ(pages.draws.size(), 44u);
+    EXPECT_FALSE(pages.hasMore);
+    int coupons = 0;
+    for (std::size_t i = 1; i < 40; ++i)
+        coupons += pages.draws[i].kind == PlatformLotteryKind::coupon;
+    EXPECT_EQ(coupons, 0);
+    EXPECT_EQ(pages.draws[41].kind, PlatformLotteryKind::coupon);
+}
+
 TEST_F(RewardsOverHttps, AgentAppliesAndWithdraws) {
     auto& agent = app_->notifier(platformAgentProvider);
     loop_.run(agent.refresh());

@@ -12,6 +12,7 @@
 #include "app/providers/platform_invite.h"
 #include "app/providers/socks5_chain.h"
 #include "app/views/simple/advanced.h"
+#include "app/views/simple/dev/lottery_shots.h"
 #include "app/views/simple/domain_routing.h"
 #include "app/views/simple/invite/dev/invite_shots.h"
 #include "app/views/simple/me.h"
@@ -43,6 +44,8 @@ const std::vector<MeShot>& meShots() {
             {"socks5-help", {"signed-out"}, [] { return make<Socks5ChainHelpPage>(); }, {}},
         };
         for (const MeShot& s : inviteShots())
+            all.push_back(s);
+        for (const MeShot& s : lotteryShots())
             all.push_back(s);
         return all;
     }();
