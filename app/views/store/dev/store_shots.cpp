@@ -1,3 +1,6 @@
+// GCC 12 reports the optional<vector> of reactive::AsyncValue as maybe-uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "app/views/store/dev/store_shots.h"
 
 #include <algorithm>
