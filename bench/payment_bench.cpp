@@ -24,6 +24,27 @@ using engine::ViewPtr;
 using namespace velquin;
 using testing::Answer;
 
+// Per iteration: frames run and the frame phases' milliseconds.
+class FrameCounters {
+public:
+    explicit FrameCounters(engine::ViewTester& t)
+        : t_(t), frames_(t.framesRun()), start_(t.host().totalTimings()) {}
+    void report(benchmark::State& state) const {
+        const double n = double(state.iterations() ? state.iterations() : 1);
+        const engine::FrameTimings& end = t_.host().totalTimings();
+        state.counters["frames"] = double(t_.framesRun() - frames_) / n;
+        state.counters["build_ms"] = (end.buildMs - start_.buildMs) / n;
+        state.counters["layout_ms"] = (end.layoutMs - start_.layoutMs) / n;
+        state.counters["paint_ms"] = (end.paintMs - start_.paintMs) / n;
+        state.counters["raster_ms"] = (end.rasterMs - start_.rasterMs) / n;
+    }
+
+private:
+    engine::ViewTester& t_;
+    int frames_;
+    engine::FrameTimings start_;
+};
+
 ViewPtr app(reactive::Container& container, ViewPtr home) {
     orlith::ThemeData::Options theme;
     theme.colorScheme =
@@ -94,14 +115,19 @@ struct WaitingPage {
 
 void BM_PollTickWithAnUnchangedStatus(benchmark::State& state) {
     WaitingPage page;
+    const FrameCounters counters(page.tester);
+    int64_t pictures = 0;
     for (auto _ : state) {
         page.tester.pump(std::chrono::milliseconds(StorePaymentState::kPollMillis));
         page.world.loop.runUntilIdle();
         page.tester.pump();
         benchmark::DoNotOptimize(page.tester.render());
+        pictures += page.tester.host().lastRasterStats().picturesDrawn;
         // Keep polling past the automatic limit.
         page.state().pollCount = 0;
     }
+    counters.report(state);
+    state.counters["pictures_per_tick"] = double(pictures) / double(state.iterations());
 }
 BENCHMARK(BM_PollTickWithAnUnchangedStatus)->Unit(benchmark::kMillisecond);
 

@@ -49,6 +49,7 @@
 #include "app/views/simple/dev/lines_sheet.h"
 #include "app/views/simple/dev/me_shots.h"
 #include "app/views/store/dev/payment_shot.h"
+#include "app/views/store/dev/store_shots.h"
 #include "base/json.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
@@ -134,6 +135,23 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
             meShot->states.end()) {
             err << "shot: --state of " << o.screen << " is one of";
             for (const auto& s : meShot->states)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
+    if (const velquin::dev::StoreShot* store = velquin::dev::findStoreShot(o.screen)) {
+        if (o.state.empty() || o.state == "signed-out") {
+            o.state = store->states.front();
+        }
+        if (std::find(store->states.begin(), store->states.end(), o.state) == store->states.end()) {
+            err << "shot: --state of " << o.screen << " is one of";
+            for (const auto& s : store->states)
                 err << " " << s;
             err << "\n";
             return std::nullopt;
@@ -283,10 +301,10 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
 bool startsHome(const ShotOptions& o) {
     return o.screen == "home" || o.screen == "forced-update" || o.screen == "connection" ||
            o.screen == "lines" || o.screen.starts_with("sheet-") || o.screen == "login" ||
-           o.screen == "store-payment" || velquin::dev::findMeShot(o.screen) ||
-           velquin::dev::isAccountPageShot(o.screen) || velquin::dev::findPageShot(o.screen) ||
-           velquin::dev::noticeShotStates(o.screen) || o.screen == "support" ||
-           velquin::dev::findAgentShot(o.screen);
+           o.screen == "store-payment" || velquin::dev::findStoreShot(o.screen) ||
+           velquin::dev::findMeShot(o.screen) || velquin::dev::isAccountPageShot(o.screen) ||
+           velquin::dev::findPageShot(o.screen) || velquin::dev::noticeShotStates(o.screen) ||
+           o.screen == "support" || velquin::dev::findAgentShot(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -472,6 +490,12 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 err << "shot: " << error << "\n";
                 return 1;
             }
+        } else if (const velquin::dev::StoreShot* store = velquin::dev::findStoreShot(o.screen)) {
+            std::string error;
+            if (!velquin::dev::prepareStoreShot(*store, o.state, c, post, error)) {
+                err << "shot: " << error << "\n";
+                return 1;
+            }
         } else if (const velquin::dev::MeShot* shot = velquin::dev::findMeShot(o.screen)) {
             std::string error;
             // A screen's own switches of the double.
@@ -608,6 +632,23 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         })) {
         return 1;
     }
+    if (const velquin::dev::StoreShot* store = velquin::dev::findStoreShot(o.screen)) {
+        const std::string state = o.state;
+        if (!pushShotPage(err, [store, state](engine::BuildContext&) {
+                return velquin::dev::storeShotPage(*store, state);
+            })) {
+            return 1;
+        }
+        velquin::pumpFor(2500);
+        auto* navigator = velquin::rootNavigatorKey()->currentState();
+        std::string error;
+        if (!navigator ||
+            !velquin::dev::finishStoreShot(*store, state, navigator->context(),
+                                           velquin::globalState().container(), error)) {
+            err << "shot: " << (navigator ? error : "the root has no navigator") << "\n";
+            return 1;
+        }
+    }
     if (velquin::dev::noticeShotStates(o.screen)) {
         auto* navigator = velquin::rootNavigatorKey()->currentState();
         velquin::pumpFor(1500);
@@ -651,6 +692,8 @@ VELQUIN_DEV_COMMAND(
     "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion; login "
     "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured); "
     "store-payment (the payment page; NAME choosing, free, blocking, waiting-link, ...); "
+    "store (guest, signed-in, renew, tiers, ...), store-orders, store-order-details, "
+    "store-coupons; "
     "devices (list, signed-out, loading, error-first, error-kept, removed, unlimited, "
     "one-device); about (channels, channels-failed, no-channels, checking)") {
     auto options = parse(args, ctx.err);

@@ -168,18 +168,6 @@ struct FakeAccounts::State {
     std::map<std::string, std::string> mailCodes;  // lower-case e-mail
     std::string nextGoogle;
 
-    static Json plan(int64_t id, const std::string& name, int64_t monthCents) {
-        return {{"id", id},
-                {"name", name},
-                {"content", "<ul><li>All lines</li><li>3 devices</li></ul>"},
-                {"month_price", monthCents},
-                {"year_price", monthCents * 10},
-                {"transfer_enable", 100},
-                {"device_limit", 3},
-                {"show", true},
-                {"sell", true}};
-    }
-
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
     }
@@ -706,16 +694,6 @@ struct FakeAccounts::State {
             if (!a)
                 a = &s.accounts.begin()->second;
             return s.signIn(*a, body);
-        });
-        // Guests see the plans on sale; a signed-in account also its own renewal plan.
-        on("GET", "guest/plan/fetch", [](State&, const OperatorRequest&) {
-            return OperatorResponse::envelope(Json::array({plan(7, "Velquin Pro", 1990)}));
-        });
-        on("GET", "user/plan/fetch", [](State& s, const OperatorRequest& r) {
-            if (!s.sessionOf(r))
-                return sessionInvalid();
-            return OperatorResponse::envelope(
-                Json::array({plan(7, "Velquin Pro", 1990), plan(9, "Velquin Renewal", 990)}));
         });
         on("GET", "guest/comm/config", [](State& s, const OperatorRequest&) {
             const std::optional<Json> channels = fakeAboutChannels();

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -26,7 +27,7 @@ struct Plan {
     const char* name;
     int64_t monthCents;
 };
-// The catalogue of the account routes, with the same prices.
+// The default plans on sale, with the same prices as the plan lists below.
 constexpr Plan kPlans[] = {{7, "Velquin Pro", 1990}, {9, "Velquin Renewal", 990}};
 
 std::optional<int64_t> priceOf(const Plan& plan, const std::string& period) {
@@ -72,6 +73,9 @@ struct Order {
     std::optional<int64_t> methodId;
     int64_t createdAt = 0;
     std::optional<int64_t> paidAt;
+    // A scenario's order may leave out the payment deadline or the server's clock.
+    bool deadline = true;
+    bool serverTime = true;
 };
 
 struct Method {
@@ -155,9 +159,12 @@ struct Orders {
         j["plan"] = planJson(*o.plan);
         j["period"] = o.period;
         j["handling_amount"] = o.handling;
-        j["created_at"] = o.createdAt;
-        j["expires_at"] = o.createdAt + 900;
-        j["server_time"] = nowSeconds();
+        if (o.createdAt > 0)
+            j["created_at"] = o.createdAt;
+        if (o.deadline)
+            j["expires_at"] = o.createdAt + 900;
+        if (o.serverTime)
+            j["server_time"] = nowSeconds();
         if (o.methodId) {
             j["payment_id"] = *o.methodId;
             for (const Method& m : methods()) {
@@ -232,6 +239,76 @@ struct Orders {
         op.route("POST", "/__control/quote", [self](const OperatorRequest& r) {
             std::lock_guard lock(self->mutex);
             self->nextQuoteDelta = parse(r).value("delta", int64_t(100));
+            return OperatorResponse::envelope(true);
+        });
+    }
+
+    // POST /__control/orders {"email", "scenario": "statuses" | "none"}: the account's orders
+    // become one of each status (unpaid with a deadline and the server's clock, unpaid with
+    // neither, unpaid without a creation time, activating, cancelled, completed, credited and
+    // an unknown status 5), or none.
+    static void installOrderSwitch(FakeOperator& op, const std::shared_ptr<Orders>& self) {
+        op.route("POST", "/__control/orders", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            const std::string email =
+                QString::fromStdString(body.value("email", "demo@velquin.test"))
+                    .trimmed()
+                    .toLower()
+                    .toStdString();
+            const std::string scenario = body.value("scenario", "statuses");
+            if (scenario != "statuses" && scenario != "none")
+                return OperatorResponse::error(400, "UNKNOWN_SCENARIO", "Unknown order scenario");
+            std::lock_guard lock(self->mutex);
+            std::vector<Order>& orders = self->byAccount[email];
+            orders.clear();
+            if (scenario == "none")
+                return OperatorResponse::envelope(true);
+            const int64_t now = nowSeconds();
+            struct Row {
+                int64_t status;
+                const Plan* plan;
+                const char* period;
+                const char* operation;
+                int64_t ageSeconds;  // 0: no creation time
+                bool deadline;
+                bool serverTime;
+            };
+            const Row rows[] = {
+                {0, &kPlans[0], "month_price", "new", 95, true, true},
+                {0, &kPlans[1], "year_price", "renewal", 600, false, false},
+                {0, &kPlans[0], "month_price", "change", 0, false, false},
+                {1, &kPlans[0], "year_price", "new", 3600, true, true},
+                {2, &kPlans[1], "month_price", "reset", 86400, true, true},
+                {3, &kPlans[0], "year_price", "renewal", 2 * 86400, true, true},
+                {4, &kPlans[1], "month_price", "new", 9 * 86400, true, true},
+                {5, &kPlans[0], "month_price", "new", 30 * 86400, true, true},
+            };
+            for (const Row& row : rows) {
+                Order o;
+                o.tradeNumber = "2026" + std::to_string(100000 + self->next++);
+                o.plan = row.plan;
+                o.period = row.period;
+                o.status = row.status;
+                const int64_t price = priceOf(*row.plan, row.period).value_or(0);
+                o.quote = {{"total_amount", price},
+                           {"discount_amount", 0},
+                           {"balance_amount", row.status == 4 ? 500 : 0},
+                           {"surplus_amount", 0},
+                           {"surplus_credit", 0},
+                           {"operation", row.operation},
+                           {"expired_at", now + periodDays(row.period) * 86400}};
+                o.createdAt = row.ageSeconds > 0 ? now - row.ageSeconds : 0;
+                o.deadline = row.deadline && o.createdAt > 0;
+                o.serverTime = row.serverTime;
+                if (row.status == 1 || row.status == 3 || row.status == 4) {
+                    o.methodId = 2;
+                    o.handling = 80;
+                    o.paidAt = o.createdAt + 120;
+                }
+                orders.push_back(o);
+            }
+            // The list reads newest first, so the first row is the last one stored.
+            std::reverse(orders.begin(), orders.end());
             return OperatorResponse::envelope(true);
         });
     }
@@ -364,6 +441,7 @@ struct Orders {
             return OperatorResponse::envelope(list);
         });
         installPaymentSwitches(op, self);
+        installOrderSwitch(op, self);
         // Test switch: the payment provider reports an order paid; it completes.
         op.route("POST", "/__control/orders/pay", [self](const OperatorRequest& r) {
             const std::string trade = parse(r).value("trade_no", "");
@@ -382,9 +460,103 @@ struct Orders {
     }
 };
 
+// The plans on sale: the guest list and the account's list, or a scenario's list.
+struct Catalogue {
+    std::mutex mutex;
+    std::string scenario = "default";
+
+    static Json plan(int64_t id, const std::string& name, int64_t monthCents) {
+        return {{"id", id},
+                {"name", name},
+                {"content", "<ul><li>All lines</li><li>3 devices</li></ul>"},
+                {"month_price", monthCents},
+                {"year_price", monthCents * 10},
+                {"transfer_enable", 100},
+                {"device_limit", 3},
+                {"show", true},
+                {"sell", true}};
+    }
+
+    // Two tiers, the first one listed twice under its id, with three-year, one-time and reset
+    // prices beside the periods on offer.
+    static Json tiers() {
+        Json pro = plan(7, "Velquin Pro", 1990);
+        pro["quarter_price"] = 5490;
+        pro["half_year_price"] = 10490;
+        pro["three_year_price"] = 49900;
+        pro["onetime_price"] = 99900;
+        pro["reset_price"] = 990;
+        pro["reset_traffic_method"] = 0;
+        pro["speed_limit"] = 500;
+        Json proPlus = plan(7, "Velquin Pro Plus", 2990);
+        proPlus.erase("year_price");
+        proPlus["two_year_price"] = 53900;
+        proPlus["device_limit"] = 5;
+        proPlus["transfer_enable"] = 300;
+        proPlus["content"] =
+            "<ul><li>All lines</li><li>5 devices</li><li>Streaming lines</li></ul>";
+        Json max = plan(12, "Velquin Max", 3990);
+        max["quarter_price"] = 10990;
+        max["transfer_enable"] = 1000;
+        max["device_limit"] = 10;
+        max["reset_traffic_method"] = 1;
+        max["content"] = "<ul><li>All lines</li><li>10 devices</li><li>Dedicated lines</li></ul>";
+        return Json::array({pro, proPlus, max});
+    }
+
+    Json plans(bool signedIn) const {
+        if (scenario == "tiers")
+            return tiers();
+        if (scenario == "restricted") {
+            Json pro = plan(7, "Velquin Pro", 1990);
+            pro["quarter_price"] = 5490;
+            pro["purchase_restrictions"] = {{"year_price", "Only for new accounts"}};
+            return Json::array({pro});
+        }
+        if (scenario == "none")
+            return Json::array();
+        if (signedIn)
+            return Json::array({plan(7, "Velquin Pro", 1990), plan(9, "Velquin Renewal", 990)});
+        return Json::array({plan(7, "Velquin Pro", 1990)});
+    }
+
+    // POST /__control/plans {"scenario": "default" | "tiers" | "restricted" | "none" |
+    // "fail"}: what both plan lists answer from now on ("fail": a service error).
+    void install(FakeOperator& op, const std::shared_ptr<Catalogue>& self,
+                 const SessionEmail& sessionEmail) {
+        auto answer = [self](bool signedIn) {
+            std::lock_guard lock(self->mutex);
+            if (self->scenario == "fail")
+                return OperatorResponse::error(503, "UNAVAILABLE", "Service unavailable");
+            return OperatorResponse::envelope(self->plans(signedIn));
+        };
+        op.route("GET", "/api/v1/guest/plan/fetch",
+                 [answer](const OperatorRequest&) { return answer(false); });
+        op.route("GET", "/api/v1/user/plan/fetch",
+                 [answer, sessionEmail](const OperatorRequest& r) {
+                     if (!sessionEmail(r))
+                         return OperatorResponse::error(401, "SESSION_INVALID",
+                                                        "Your session has ended");
+                     return answer(true);
+                 });
+        op.route("POST", "/__control/plans", [self](const OperatorRequest& r) {
+            const std::string scenario =
+                base::tryParseJson(r.body).value_or(Json::object()).value("scenario", "default");
+            static const char* const known[] = {"default", "tiers", "restricted", "none", "fail"};
+            if (std::find(std::begin(known), std::end(known), scenario) == std::end(known))
+                return OperatorResponse::error(400, "UNKNOWN_SCENARIO", "Unknown plan scenario");
+            std::lock_guard lock(self->mutex);
+            self->scenario = scenario;
+            return OperatorResponse::envelope(true);
+        });
+    }
+};
+
 }  // namespace
 
 void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail) {
+    auto catalogue = std::make_shared<Catalogue>();
+    catalogue->install(op, catalogue, sessionEmail);
     auto state = std::make_shared<Orders>();
     state->sessionEmail = std::move(sessionEmail);
     state->install(op, state);

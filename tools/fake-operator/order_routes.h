@@ -1,8 +1,9 @@
 #pragma once
-// Order endpoints of the operator double: per-account orders (0 unpaid, 1 activating,
-// 2 cancelled, 3 completed, 4 credited), quotes with coupon codes, creation that checks the
-// quote the client accepted, checkout, status, cancel, detail and the payment methods, and a
-// control switch that marks an order paid.
+// Plan and order endpoints of the operator double: the plans on sale (guest and account lists,
+// with scenario switches), per-account orders (0 unpaid, 1 activating, 2 cancelled,
+// 3 completed, 4 credited), quotes with coupon codes, creation that checks the quote the client
+// accepted, checkout, status, cancel, detail and the payment methods, and control switches for
+// the orders and payments.
 
 #include <functional>
 #include <optional>

@@ -1,17 +1,21 @@
 #include "app/views/store/countdown.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/common/util/function.h"
 #include "app/l10n/app_localizations.h"
+#include "app/view_pieces/active_polling.h"
 #include "base/executor.h"
-#include "base/timer.h"
+#include "engine/rendering/paragraph_box.h"
+#include "engine/scheduler/scheduler.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/media_query.h"
 
 namespace velquin {
 
@@ -95,27 +99,27 @@ using engine::ViewPtr;
 
 class CountdownState final : public engine::State<StoreOrderCountdown> {
 public:
+    CountdownState() : polling_(*this, "StoreOrderCountdown", [this] { return poll(); }) {}
+
     void initState() override {
         seconds_ = remaining();
-        // The first poll follows the first frame, like every later one follows its run.
-        runAfterFrame([alive = alive_, this] {
-            if (*alive) {
-                schedule();
-            }
-        });
+        // Polling starts after the first frame.
+        polling_.initState();
+        fitAfterFrame();
     }
+    void didChangeDependencies() override { polling_.didChangeDependencies(); }
     void didUpdateView(const StoreOrderCountdown& old) override {
         if (old.order.tradeNumber != view().order.tradeNumber ||
             storeOrderDeadline(old.order) != storeOrderDeadline(view().order)) {
             reported_ = false;
         }
         seconds_ = remaining();
-        timer_.stop();
-        schedule();
+        polling_.restartPolling();
+        fitAfterFrame();
     }
     void dispose() override {
         *alive_ = false;
-        timer_.stop();
+        polling_.dispose();
     }
     ViewPtr build(engine::BuildContext& context) override {
         if (!seconds_) {
@@ -130,8 +134,17 @@ public:
         o.style = orlith::textStyleOf(context, orlith::AppTextStyle::subheadline);
         o.style.color = orlith::toEngineColor(
             orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
-        // Its own layer: the tick repaints only this text.
-        return make<engine::RepaintBoundary>(make<engine::Text>(std::move(text), o));
+        // A new window size can wrap the text anew.
+        if (orlith::MediaQuery::maybeOf(context, orlith::MediaQueryAspect::size)) {
+            fitAfterFrame();
+        }
+        // Its own layer: the tick repaints only this text. In a box of the size the text
+        // took, its relayout stays inside (a text that grows a line resizes it once).
+        ViewPtr label = make<engine::RepaintBoundary>(make<engine::Text>(std::move(text), o));
+        if (fixed_) {
+            return make<engine::SizedBox>(fixed_->width(), fixed_->height(), std::move(label));
+        }
+        return label;
     }
 
 private:
@@ -140,41 +153,87 @@ private:
             view().nowMillis ? view().nowMillis() : base::Executor::current().clock().wallMillis();
         return view().order.paymentSecondsRemaining(now);
     }
-    void schedule() {
-        if (!seconds_ || *seconds_ == 0) {
-            return;
-        }
-        timer_.start(base::Millis{StoreOrderCountdown::kPollMillis}, [this] { poll(); });
-    }
-    void poll() {
+    base::Task<void> poll() {
         if (!mounted()) {
-            return;
+            co_return;
         }
         const std::optional<int64_t> next = remaining();
         if (next != seconds_) {
             seconds_ = next;
             setState();
+            fitAfterFrame();
         }
-        if (!seconds_) {
-            return;
+        if (seconds_ && *seconds_ > 0) {
+            co_return;
         }
-        if (*seconds_ == 0) {
-            if (!reported_) {
-                reported_ = true;
-                runAfterFrame([alive = alive_, this] {
-                    if (*alive && mounted() && seconds_ == 0 && view().onExpired) {
-                        view().onExpired();
-                    }
-                });
-            }
-            return;
+        // Nothing more to count: stopped until the view gets a new order.
+        polling_.stopPolling();
+        if (seconds_ && !reported_) {
+            reported_ = true;
+            runAfterFrame([alive = alive_, this] {
+                if (*alive && mounted() && seconds_ == 0 && view().onExpired) {
+                    view().onExpired();
+                }
+            });
         }
-        schedule();
     }
 
+    void fitAfterFrame() {
+        if (fitPending_) {
+            return;
+        }
+        engine::Scheduler* scheduler = context().scheduler();
+        if (!scheduler) {
+            return;
+        }
+        // After the frame that lays the new text out; asks for no frame of its own.
+        fitPending_ = true;
+        scheduler->addPostFrameCallback([alive = alive_, this](engine::Duration) {
+            if (*alive) {
+                fitPending_ = false;
+                fit();
+            }
+        });
+    }
+    // The full width the parent allows and the height the text needs there; nothing fixed
+    // under an unbounded width.
+    void fit() {
+        if (!mounted() || !seconds_) {
+            return;
+        }
+        auto* box = dynamic_cast<engine::RenderBox*>(context().findRenderObject());
+        const engine::RenderParagraph* paragraph = box ? paragraphUnder(*box) : nullptr;
+        if (!box || !box->hasSize() || !paragraph || !paragraph->paragraph()) {
+            return;
+        }
+        const double width = box->constraints().maxWidth;
+        std::optional<engine::Size> want;
+        if (std::isfinite(width)) {
+            want = engine::Size(width, std::ceil(paragraph->paragraph()->height()));
+        }
+        if (want != fixed_) {
+            fixed_ = want;
+            setState();
+        }
+    }
+    static const engine::RenderParagraph* paragraphUnder(const engine::RenderObject& node) {
+        if (const auto* p = dynamic_cast<const engine::RenderParagraph*>(&node)) {
+            return p;
+        }
+        const engine::RenderParagraph* found = nullptr;
+        node.visitChildren([&found](engine::RenderObject& child) {
+            if (!found) {
+                found = paragraphUnder(child);
+            }
+        });
+        return found;
+    }
+
+    ActivePolling polling_;
     std::optional<int64_t> seconds_;
+    std::optional<engine::Size> fixed_;
+    bool fitPending_ = false;
     bool reported_ = false;
-    base::Timer timer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

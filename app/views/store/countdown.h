@@ -28,7 +28,8 @@ QString storeCountdownText(int64_t seconds);
 std::optional<int64_t> storeOrderDeadline(const PlatformOrder& order);
 
 // "Payment time remaining mm:ss" of an unpaid order with a deadline, with the expired line at
-// 0; nothing otherwise. Ticks each second and stops for good at 0.
+// 0; nothing otherwise. Polls each second while its page is active and the app in the
+// foreground, and stops for good at 0.
 class StoreOrderCountdown final : public engine::StatefulView {
 public:
     using NowMillis = std::function<int64_t()>;
@@ -43,8 +44,6 @@ public:
     // The wall clock in milliseconds; the executor's clock when empty.
     NowMillis nowMillis;
     std::shared_ptr<engine::StateBase> createState() const override;
-
-    static constexpr int64_t kPollMillis = 1000;
 };
 
 }  // namespace velquin

@@ -803,9 +803,13 @@ base::Task<void> StorePaymentState::viewBlockingOrder() {
         co_return;
     }
     const PlatformOrder blocking = *blockingOrder;
-    co_await orlith::showFormSheet(context(), [blocking](engine::BuildContext&) {
+    // A named builder: GCC 12 frees a capturing lambda temporary of a co_await expression
+    // from the wrong place.
+    const std::function<engine::ViewPtr(engine::BuildContext&)> builder =
+        [blocking](engine::BuildContext&) -> engine::ViewPtr {
         return engine::make<StorePaymentPage>(blocking.plan, blocking.period, blocking.tradeNumber);
-    });
+    };
+    co_await orlith::showFormSheet(context(), builder);
     if (live(alive)) {
         co_await prepare();
     }
@@ -817,10 +821,12 @@ base::Task<void> StorePaymentState::chooseCoupon() {
         co_return;
     }
     const StorePaymentPage& page = view();
-    QVariant answer = co_await orlith::showFormSheet(
-        context(),
-        [plan = page.plan, period = page.period, code = couponCode](engine::BuildContext&)
-            -> engine::ViewPtr { return engine::make<StoreCouponsPage>(plan, period, code); });
+    const std::function<engine::ViewPtr(engine::BuildContext&)> builder =
+        [plan = page.plan, period = page.period,
+         code = couponCode](engine::BuildContext&) -> engine::ViewPtr {
+        return engine::make<StoreCouponsPage>(plan, period, code);
+    };
+    QVariant answer = co_await orlith::showFormSheet(context(), builder);
     if (!live(alive) || !answer.canConvert<StoreCouponResult>()) {
         co_return;
     }

@@ -139,8 +139,11 @@ ViewPtr StorePaymentButton::build(engine::BuildContext& context) const {
         o.onTap = onPressed;
     }
     o.style = orlith::ButtonStyle::from(b);
-    ViewPtr child = busy ? make<engine::SizedBox>(18.0, 18.0, make<orlith::ActivityIndicator>(18.0))
-                         : textOf(label, style, 1, engine::TextAlign::center);
+    // A long label (the replace action in ru) wraps onto a second line rather than being cut.
+    ViewPtr child =
+        busy ? ViewPtr(make<engine::SizedBox>(18.0, 18.0, make<orlith::ActivityIndicator>(18.0)))
+             : make<engine::Padding>(engine::EdgeInsets::symmetric(0, 6),
+                                     textOf(label, style, 2, engine::TextAlign::center));
     return make<orlith::FilledButton>(o, make<engine::Center>(child));
 }
 
@@ -275,7 +278,7 @@ ViewPtr StorePaymentBody::build(engine::BuildContext& context) const {
     const double bottom = footer ? 20 : orlith::BuildContextExtension::bottomInset(context) + 20;
     ViewPtr column = make<engine::Align>(
         engine::Alignment::topCenter(),
-        make<engine::ConstrainedBox>(engine::BoxConstraints(0, 480, 0, engine::kInfinity),
+        make<engine::ConstrainedBox>(engine::BoxConstraints(0, kMaxWidth, 0, engine::kInfinity),
                                      engine::column(children, stretchColumn(15))));
     ViewPtr scroll = make<engine::CustomScrollView>(std::vector<ViewPtr>{
         make<engine::SliverPadding>(engine::EdgeInsets{16, top + 12, 16, bottom},

@@ -82,6 +82,8 @@ public:
     std::vector<engine::ViewPtr> children;
     engine::ViewPtr footer;
     engine::ViewPtr build(engine::BuildContext& context) const override;
+
+    static constexpr double kMaxWidth = 480;
 };
 
 // A text in one style (and alignment).

@@ -154,5 +154,42 @@ TEST_F(OrdersOverHttps, PaymentSwitchesSetTheNextAnswers) {
     EXPECT_EQ(control("order", {{"trade_no", "nope"}, {"status", 3}}), 404);
 }
 
+TEST_F(OrdersOverHttps, PlanAndOrderScenarios) {
+    auto& plans = app_->notifier(platformPlansProvider);
+    ASSERT_EQ(control("plans", {{"scenario", "tiers"}}), 200);
+    loop_.run(plans.reload());
+    auto list = app_->read(platformPlansProvider).valueOrNull();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[1].id, (*list)[0].id);  // one tier listed twice
+    EXPECT_EQ((*list)[0].prices.count(PlatformPlanPeriod::threeYear), 1u);
+    EXPECT_EQ((*list)[0].prices.count(PlatformPlanPeriod::resetTraffic), 1u);
+
+    ASSERT_EQ(control("plans", {{"scenario", "restricted"}}), 200);
+    loop_.run(plans.reload());
+    list = app_->read(platformPlansProvider).valueOrNull();
+    ASSERT_TRUE(list && list->size() == 1u);
+    EXPECT_EQ(list->front().restrictions.count(PlatformPlanPeriod::year), 1u);
+
+    ASSERT_EQ(control("plans", {{"scenario", "none"}}), 200);
+    loop_.run(plans.reload());
+    EXPECT_TRUE(app_->read(platformPlansProvider).valueOrNull()->empty());
+    EXPECT_EQ(control("plans", {{"scenario", "nonsense"}}), 400);
+
+    ASSERT_EQ(control("orders", {{"scenario", "statuses"}}), 200);
+    const auto orders = loop_.run(purchase().orders());
+    ASSERT_EQ(orders.size(), 8u);
+    std::vector<int64_t> statuses;
+    for (const auto& o : orders)
+        statuses.push_back(o.status);
+    EXPECT_EQ(statuses, (std::vector<int64_t>{0, 0, 0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(orders[0].expiresSec && orders[0].serverSec);
+    EXPECT_FALSE(orders[1].expiresSec || orders[1].serverSec);
+    EXPECT_GT(orders[1].paymentSecondsRemaining().value_or(0), 0);
+    EXPECT_FALSE(orders[2].paymentSecondsRemaining());
+    ASSERT_EQ(control("orders", {{"scenario", "none"}}), 200);
+    EXPECT_TRUE(loop_.run(purchase().orders()).empty());
+}
+
 }  // namespace
 }  // namespace velquin

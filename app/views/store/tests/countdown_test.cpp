@@ -78,7 +78,10 @@ protected:
                               make<engine::Align>(engine::Alignment::topLeft(),
                                                   make<StoreOrderCountdown>(
                                                       std::move(order), [this] { ++expired; },
-                                                      [this] { return nowMs; })))))));
+                                                      [this] {
+                                                          ++clockReads;
+                                                          return nowMs;
+                                                      })))))));
     }
     QString shown() {
         auto found = t.findByType<engine::RichText>();
@@ -92,6 +95,7 @@ protected:
     engine::ViewTester t{{400, 200}};
     int64_t nowMs = 1'000'000'000;
     int expired = 0;
+    int clockReads = 0;
 };
 
 TEST_F(CountdownTest, RunsOutOnceAndStops) {
@@ -106,10 +110,12 @@ TEST_F(CountdownTest, RunsOutOnceAndStops) {
     EXPECT_TRUE(shown().startsWith("Payment time remaining 00:00\n"));
     EXPECT_TRUE(shown().contains("Payment window expired"));
     EXPECT_EQ(expired, 1);
-    // Stopped: nothing more runs and the action is not repeated.
+    // Stopped: no poll reads the clock again and the action is not repeated.
+    const int reads = clockReads;
     nowMs += 5000;
     t.pump(5s);
     EXPECT_EQ(expired, 1);
+    EXPECT_EQ(clockReads, reads);
 }
 
 TEST_F(CountdownTest, LongWindowsShowUncappedMinutesAndNoDeadlineShowsNothing) {
