@@ -7,6 +7,25 @@
 
 namespace engine {
 
+namespace {
+
+bool isOpaque(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return !image.hasAlphaChannel();
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void SnapshotController::setAllowSnapshotting(bool allow) {
     if (allow == allowSnapshotting_) {
         return;
@@ -114,6 +133,10 @@ void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
         }
         const double ratio = devicePixelRatio();
         image_ = layer->toImage(Rect(Offset(), size()), ratio > 0 ? ratio : 1.0);
+        if (isOpaque(*image_)) {
+            // Same bits; drawn as a plain copy instead of a blend on every frame.
+            image_->reinterpretAsFormat(QImage::Format_RGB32);
+        }
         imageSize_ = size();
         ++captures_;
         layer->removeAllChildren();
