@@ -279,7 +279,8 @@ engine::ViewPtr CardRoute::draggableCardTransition(engine::BuildContext& context
                                                    const engine::DoubleAnimationPtr& animation,
                                                    const engine::DoubleAnimationPtr& secondary,
                                                    engine::ViewPtr page) {
-    engine::ViewPtr card = cardTransition(context, animation, secondary, std::move(page), true);
+    engine::ViewPtr card =
+        cardTransition(context, animation, secondary, std::move(page), fillsWhenSettled());
     if (auto* dragBack = dynamic_cast<DragBackRoute*>(this)) {
         return dragBackDetector(*dragBack, std::move(card));
     }

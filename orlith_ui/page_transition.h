@@ -71,6 +71,8 @@ public:
     virtual bool recedesBelow() const { return false; }
     // The bars' progress a drag on this route dictates to the route below, if any.
     virtual std::optional<double> barItemsUncovering() const { return std::nullopt; }
+    // Whether the page surface is filled behind the page at rest (not under the app's home).
+    virtual bool fillsWhenSettled() const { return true; }
 
     const std::shared_ptr<engine::ValueNotifier<BarItems>>& barItems() const { return barItems_; }
     const std::shared_ptr<engine::ValueNotifier<bool>>& receding() const { return receding_; }
