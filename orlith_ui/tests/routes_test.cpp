@@ -544,6 +544,26 @@ TEST_F(CardPaintTest, SlideDimRecedeAndSnap) {
     EXPECT_FALSE(card()->hasClipLayer()) << "radius 0 never clips";
 }
 
+TEST_F(CardPaintTest, ACoveredOnlyCardStandsArrivedWithNothingBehindItsPage) {
+    CardPageRoute route([](engine::BuildContext&) { return make<engine::SizedBox>(0.0, 0.0); });
+    auto s = std::make_shared<engine::AnimationController>(vsync);
+    auto showCovered = [&] {
+        show(make<engine::ColoredBox>(
+            engine::colorFromArgb(0xFFFF0000),
+            make<engine::SizedBox>(
+                200.0, 100.0, make<engine::Builder>([&](engine::BuildContext& c) {
+                    return route.coveredTransition(c, s, make<engine::SizedBox>(200.0, 100.0));
+                }))));
+    };
+    showCovered();
+    EXPECT_FALSE(card()->moving());
+    EXPECT_EQ(qRed(tester.render().pixel(100, 50)), 255) << "no settled fill over what is below";
+    EXPECT_EQ(tester.findByType<engine::SnapshotView>().size(), 1u);
+    s->setValue(1);
+    tester.pump();
+    EXPECT_EQ(card()->cardRect(), engine::Rect(-60, 0, 200, 100)) << "arrived, then covered";
+}
+
 TEST_F(CardPaintTest, ShadowOnlyInLightThemes) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
