@@ -20,6 +20,7 @@
 #include "engine/views/framework.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/localizations.h"
+#include "orlith_ui/page_transition.h"
 #include "orlith_ui/theme_data.h"
 #include "platform/connectivity.h"
 #include "reactive/views/consumer.h"
@@ -75,13 +76,14 @@ orlith::ThemeDataPtr watchAppTheme(reactive::ViewRef& ref, orlith::Brightness br
 // How many themes watchAppTheme has built (tests, benchmarks).
 int appThemeBuilds();
 
-// The home page's route: the page in a semantics node that scopes the route.
-class HomeRoute final : public engine::PageRoute {
+// The home page's route: a card route with nothing behind its page at rest and no drag-back,
+// its page in a semantics node that scopes the route.
+class HomeRoute final : public orlith::CardLayer<engine::PageRoute> {
 public:
     HomeRoute(engine::RouteSettings settings,
               std::function<engine::ViewPtr(engine::BuildContext&)> builder)
-        : PageRoute(std::move(settings)), builder_(std::move(builder)) {}
-    engine::Duration transitionDuration() const override { return engine::Duration(0); }
+        : CardLayer(std::move(settings)), builder_(std::move(builder)) {}
+    bool fillsWhenSettled() const override { return false; }
     engine::ViewPtr buildPage(engine::BuildContext& context, const engine::DoubleAnimationPtr&,
                               const engine::DoubleAnimationPtr&) override;
 

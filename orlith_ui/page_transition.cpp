@@ -12,6 +12,7 @@
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/keyboard_inset_hold.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
@@ -168,15 +169,50 @@ void CardRoute::settleTo(engine::TransitionRoute& route, double target,
     }
 }
 
+void CardRoute::updateMotionSnapshot() {
+    if (!route_ || !route_->controller()) {
+        return;
+    }
+    const engine::Animation<double>& a = *route_->controller();
+    const engine::Animation<double>& s = *route_->secondaryAnimation();
+    engine::NavigatorState* navigator = route_->navigator();
+    const bool gesture = navigator && navigator->userGestureInProgress()->value();
+    const bool sForward = s.status() == engine::AnimationStatus::forward;
+    bool snapshot = false;
+    if (receding_->value()) {
+        snapshot = a.isCompleted() && s.isAnimating();
+    } else if (!recedesBelow()) {
+        snapshot = (sForward && !gesture) || a.status() == engine::AnimationStatus::reverse ||
+                   (a.status() == engine::AnimationStatus::forward && gesture);
+    } else {
+        snapshot = sForward && !gesture;
+    }
+    snapshot_->setAllowSnapshotting(snapshot);
+}
+
+void CardRoute::retakeSnapshot() {
+    if (!snapshot_->allowSnapshotting()) {
+        return;
+    }
+    snapshot_->setAllowSnapshotting(false);
+    updateMotionSnapshot();
+}
+
 void CardRoute::installCard(engine::TransitionRoute& route) {
     route_ = &route;
     auto update = [this] { updateBarItems(); };
-    auto status = [this](engine::AnimationStatus) { updateBarItems(); };
+    auto status = [this](engine::AnimationStatus) {
+        updateMotionSnapshot();
+        updateBarItems();
+    };
     primaryValue_ = route.controller()->addListener(update);
     primaryStatus_ = route.controller()->addStatusListener(status);
     secondaryValue_ = route.secondaryAnimation()->addListener(update);
     secondaryStatus_ = route.secondaryAnimation()->addStatusListener(status);
-    recedeListener_ = receding_->addListener(update);
+    recedeListener_ = receding_->addListener([this] {
+        updateMotionSnapshot();
+        updateBarItems();
+    });
     updateBarItems();
 }
 
@@ -219,14 +255,32 @@ engine::ViewPtr CardRoute::cardTransition(engine::BuildContext& context,
         animation, secondary, dragBack ? dragBack->dragBackOverdrag() : still, coveringOverdrag_,
         displayRadiusOf(context),
         settledFill ? std::nullopt : std::optional<engine::Color>(engine::Color(Qt::transparent)),
-        receding_, std::move(page));
+        receding_, snapshotWhileMoving(context, std::move(page)));
+}
+
+engine::ViewPtr CardRoute::coveredTransition(engine::BuildContext& context,
+                                             const engine::DoubleAnimationPtr& secondary,
+                                             engine::ViewPtr page) {
+    static const auto arrived = std::make_shared<engine::ConstantAnimation<double>>(1.0);
+    static const auto still = std::make_shared<engine::ValueNotifier<double>>(0.0);
+    return engine::make<CardTransition>(arrived, secondary, still, coveringOverdrag_,
+                                        displayRadiusOf(context), engine::Color(Qt::transparent),
+                                        receding_, snapshotWhileMoving(context, std::move(page)));
+}
+
+engine::ViewPtr CardRoute::snapshotWhileMoving(engine::BuildContext& context,
+                                               engine::ViewPtr page) {
+    updateMotionSnapshot();
+    return engine::make<engine::SnapshotView>(
+        snapshot_, engine::make<LiquidGlassHost>(LiquidGlassScope::of(context), std::move(page)));
 }
 
 engine::ViewPtr CardRoute::draggableCardTransition(engine::BuildContext& context,
                                                    const engine::DoubleAnimationPtr& animation,
                                                    const engine::DoubleAnimationPtr& secondary,
                                                    engine::ViewPtr page) {
-    engine::ViewPtr card = cardTransition(context, animation, secondary, std::move(page), true);
+    engine::ViewPtr card =
+        cardTransition(context, animation, secondary, std::move(page), fillsWhenSettled());
     if (auto* dragBack = dynamic_cast<DragBackRoute*>(this)) {
         return dragBackDetector(*dragBack, std::move(card));
     }
@@ -333,6 +387,13 @@ RenderCardTransition::~RenderCardTransition() {
 
 void RenderCardTransition::listen() {
     unlisten();
+    for (const engine::DoubleAnimationPtr& a : {animation_, secondary_}) {
+        if (a) {
+            statusListeners_.emplace_back(a, a->addStatusListener([this](engine::AnimationStatus) {
+                markNeedsSemanticsUpdate();
+            }));
+        }
+    }
     auto repaint = [this] { markNeedsPaint(); };
     for (const std::shared_ptr<engine::Listenable>& l :
          std::initializer_list<std::shared_ptr<engine::Listenable>>{
@@ -348,6 +409,10 @@ void RenderCardTransition::unlisten() {
         l->removeListener(id);
     }
     listeners_.clear();
+    for (auto& [a, id] : statusListeners_) {
+        a->removeStatusListener(id);
+    }
+    statusListeners_.clear();
 }
 
 void RenderCardTransition::attach(engine::PipelineOwner* o) {

@@ -16,6 +16,7 @@
 #include "engine/navigation/routes.h"
 #include "engine/rendering/box.h"
 #include "engine/views/framework.h"
+#include "engine/views/snapshot.h"
 #include "orlith_ui/deferred_push.h"
 #include "orlith_ui/drag_back.h"
 
@@ -70,6 +71,8 @@ public:
     virtual bool recedesBelow() const { return false; }
     // The bars' progress a drag on this route dictates to the route below, if any.
     virtual std::optional<double> barItemsUncovering() const { return std::nullopt; }
+    // Whether the page surface is filled behind the page at rest (not under the app's home).
+    virtual bool fillsWhenSettled() const { return true; }
 
     const std::shared_ptr<engine::ValueNotifier<BarItems>>& barItems() const { return barItems_; }
     const std::shared_ptr<engine::ValueNotifier<bool>>& receding() const { return receding_; }
@@ -80,6 +83,18 @@ public:
     CardRoute* nextCard() const;
     BarItems computeBarItems() const;
     BarItems updateBarItems();
+
+    // Whether the page paints from a snapshot: only while it moves.
+    const engine::SnapshotControllerPtr& motionSnapshot() const { return snapshot_; }
+    // Recomputes whether the page paints from a snapshot; notifies only on a change.
+    void updateMotionSnapshot();
+    // A page still moving is captured afresh (the stack around it changed).
+    void retakeSnapshot();
+    // The card transition of a route whose own arrival is drawn elsewhere: it stands fully
+    // arrived and only shows how the route above covers it.
+    engine::ViewPtr coveredTransition(engine::BuildContext& context,
+                                      const engine::DoubleAnimationPtr& secondary,
+                                      engine::ViewPtr page);
 
 protected:
     // Drives the controller to 0 or 1 on the push spring; the run ends at the first arrival.
@@ -92,6 +107,8 @@ protected:
                                    const engine::DoubleAnimationPtr& animation,
                                    const engine::DoubleAnimationPtr& secondary,
                                    engine::ViewPtr page, bool settledFill);
+    // The page in a snapshot view driven by updateMotionSnapshot, around a glass host.
+    engine::ViewPtr snapshotWhileMoving(engine::BuildContext& context, engine::ViewPtr page);
     // The card transition, with the drag-back detector when the route can be dragged back.
     engine::ViewPtr draggableCardTransition(engine::BuildContext& context,
                                             const engine::DoubleAnimationPtr& animation,
@@ -106,6 +123,7 @@ private:
         std::make_shared<engine::ValueNotifier<bool>>(false);
     std::shared_ptr<engine::ValueNotifier<double>> coveringOverdrag_ =
         std::make_shared<engine::ValueNotifier<double>>(0.0);
+    engine::SnapshotControllerPtr snapshot_ = std::make_shared<engine::SnapshotController>(false);
     void mirrorOverdragOf(engine::Route* next);
     CardRoute* nextCard_ = nullptr;
     std::weak_ptr<engine::Route> nextRoute_;
@@ -149,10 +167,12 @@ public:
     void didChangeNext(engine::Route* next) override {
         followNextCard(*this, next);
         Base::didChangeNext(next);
+        retakeSnapshot();
     }
     void didPopNext(engine::Route* next) override {
         Base::didPopNext(next);
         followNextCard(*this, this->isActive() ? next : nullptr);
+        retakeSnapshot();
     }
     void dispose() override {
         disposeCard();
@@ -266,6 +286,7 @@ private:
     engine::TextDirection direction_ = engine::TextDirection::ltr;
     double devicePixelRatio_ = 1;
     std::vector<std::pair<std::shared_ptr<engine::Listenable>, engine::ListenerId>> listeners_;
+    std::vector<std::pair<engine::DoubleAnimationPtr, engine::ListenerId>> statusListeners_;
     std::shared_ptr<engine::ClipRSuperellipseLayer> clip_;
     std::shared_ptr<engine::TransformLayer> transform_;
 };

@@ -23,6 +23,7 @@
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
+#include "engine/views/snapshot.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/bar_item_presence.h"
 #include "orlith_ui/engine_color.h"
@@ -224,11 +225,14 @@ public:
 
     ViewPtr build(engine::BuildContext& context) override {
         const double offset = PageSnapshotFlag::offsetOf(*view().controller, view().slot);
-        snapshot_ = PageSnapshotFlag::allowedAt(offset);
+        // A page wholly off screen holds no image: it would come back showing what it was
+        // when it left.
+        snapshot_->setAllowSnapshotting(PageSnapshotFlag::allowedAt(offset) &&
+                                        std::abs(offset) < 1);
         ViewPtr child =
             make<orlith::LiquidGlassHost>(orlith::LiquidGlassScope::of(context), view().page);
-        // A boundary of its own: a moving page repaints from its last picture.
-        child = make<engine::RepaintBoundary>(child);
+        // A moving page paints the image it was when it started to move.
+        child = make<engine::SnapshotView>(snapshot_, make<engine::RepaintBoundary>(child));
         // One shape of tree whatever the offset: the paged view keeps its pages in slot order.
         const double d = view().fade ? offset : 0.0;
         return engine::Transform::translate(
@@ -236,7 +240,7 @@ public:
             make<engine::Opacity>(std::clamp(1 - std::abs(d), 0.0, 1.0), child));
     }
 
-    bool snapshotAllowed() const { return snapshot_; }
+    bool snapshotAllowed() const { return snapshot_->allowSnapshotting(); }
 
 private:
     double pageWidth() const {
@@ -257,7 +261,7 @@ private:
         listener_ = 0;
     }
     engine::ListenerId listener_ = 0;
-    bool snapshot_ = false;
+    engine::SnapshotControllerPtr snapshot_ = std::make_shared<engine::SnapshotController>(false);
 };
 
 std::shared_ptr<engine::StateBase> FadeTabPage::createState() const {

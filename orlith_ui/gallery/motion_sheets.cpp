@@ -72,7 +72,7 @@ ViewPtr miniPage(engine::BuildContext& c, const QString& title, int shade) {
     for (int i = 0; i < 4; ++i) {
         rows.push_back(make<engine::Padding>(
             engine::EdgeInsets::only(8, 3, 8, 3),
-            surfaceOf(SurfaceLevelExt::colorOf(shade ? SurfaceLevel::block : SurfaceLevel::card, s),
+            surfaceOf(SurfaceLevelExt::colorOf(shade ? SurfaceLevel::inset : SurfaceLevel::card, s),
                       8,
                       make<engine::SizedBox>(
                           std::nullopt, 30.0,

@@ -187,6 +187,50 @@ TEST_F(RoutesTest, CardPushSpringsInAndAPopMidPushKeepsItsSpeed) {
     EXPECT_EQ(nav()->history().size(), 1u);
 }
 
+TEST_F(RoutesTest, OnlyMovingPagesPaintFromSnapshots) {
+    showNavigator(true);
+    auto* home = dynamic_cast<CardRoute*>(top());
+    ASSERT_NE(home, nullptr);
+    auto allowed = [](CardRoute* r) { return r->motionSnapshot()->allowSnapshotting(); };
+    EXPECT_FALSE(allowed(home));
+
+    open(*homeContext, pageNamed("card"));
+    auto* card = dynamic_cast<CardRoute*>(top());
+    tester.pump();
+    pumpMs(16);
+    pumpMs(16);
+    // Covered by a card on the move: the page below paints its image; the arriving card is live.
+    EXPECT_TRUE(allowed(home));
+    EXPECT_FALSE(allowed(card));
+    auto snapshots = tester.findByType<engine::SnapshotView>();
+    ASSERT_EQ(snapshots.size(), 2u);
+    auto* below = dynamic_cast<engine::RenderSnapshot*>(tester.renderBox(snapshots[0]));
+    ASSERT_NE(below, nullptr);
+    EXPECT_TRUE(below->image());
+    const int captures = below->captures();
+    pumpMs(16);
+    EXPECT_EQ(below->captures(), captures) << "taken once while it moves";
+    home->retakeSnapshot();
+    EXPECT_FALSE(below->image()) << "withdrawn, then allowed again";
+    pumpMs(16);
+    EXPECT_EQ(below->captures(), captures + 1);
+
+    settle();
+    EXPECT_FALSE(allowed(home));
+    EXPECT_FALSE(allowed(card));
+    EXPECT_FALSE(below->image());
+    card->retakeSnapshot();  // nothing to retake at rest
+    EXPECT_FALSE(allowed(card));
+
+    // Leaving: the card paints its image, the page it uncovers is live.
+    nav()->pop();
+    pumpMs(16);
+    EXPECT_TRUE(allowed(card));
+    EXPECT_FALSE(allowed(home));
+    settle();
+    EXPECT_FALSE(allowed(home));
+}
+
 // Holds the arrival of its route until released from the test.
 class Holder final : public engine::StatefulView {
 public:
@@ -498,6 +542,26 @@ TEST_F(CardPaintTest, SlideDimRecedeAndSnap) {
     EXPECT_NEAR(left * 1.25, std::round(left * 1.25), 1e-9);
     EXPECT_NEAR(left, (1 - 0.337) * 200, 0.8);
     EXPECT_FALSE(card()->hasClipLayer()) << "radius 0 never clips";
+}
+
+TEST_F(CardPaintTest, ACoveredOnlyCardStandsArrivedWithNothingBehindItsPage) {
+    CardPageRoute route([](engine::BuildContext&) { return make<engine::SizedBox>(0.0, 0.0); });
+    auto s = std::make_shared<engine::AnimationController>(vsync);
+    auto showCovered = [&] {
+        show(make<engine::ColoredBox>(
+            engine::colorFromArgb(0xFFFF0000),
+            make<engine::SizedBox>(
+                200.0, 100.0, make<engine::Builder>([&](engine::BuildContext& c) {
+                    return route.coveredTransition(c, s, make<engine::SizedBox>(200.0, 100.0));
+                }))));
+    };
+    showCovered();
+    EXPECT_FALSE(card()->moving());
+    EXPECT_EQ(qRed(tester.render().pixel(100, 50)), 255) << "no settled fill over what is below";
+    EXPECT_EQ(tester.findByType<engine::SnapshotView>().size(), 1u);
+    s->setValue(1);
+    tester.pump();
+    EXPECT_EQ(card()->cardRect(), engine::Rect(-60, 0, 200, 100)) << "arrived, then covered";
 }
 
 TEST_F(CardPaintTest, ShadowOnlyInLightThemes) {

@@ -25,6 +25,7 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
+#include "engine/views/snapshot.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
@@ -362,6 +363,27 @@ TEST_F(AnimatedHomeTest, AFarSwitchCrossesOnePageAndASwitchDuringItEndsInOrder) 
     EXPECT_DOUBLE_EQ(left(PageLabel::simpleLines), 0);
     EXPECT_DOUBLE_EQ(left(PageLabel::simpleStore), 560);
     EXPECT_DOUBLE_EQ(left(PageLabel::simpleMe), 1120) << "natural order once both have ended";
+}
+
+TEST_F(AnimatedHomeTest, MovingPagesPaintFromImagesAndRestingPagesLive) {
+    show({560, 880});
+    setTabAnimation(TabAnimation::slide);
+    t.pump(16ms);
+    auto imaged = [&] {
+        int n = 0;
+        for (engine::Element* e : t.findByType<engine::SnapshotView>()) {
+            auto* r = dynamic_cast<engine::RenderSnapshot*>(t.renderBox(e));
+            n += r && r->image() ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(imaged(), 0);
+    select(PageLabel::simpleMe);
+    t.pump(16ms);
+    t.pump(100ms);
+    EXPECT_EQ(imaged(), 2) << "the page leaving and the page arriving";
+    t.pumpAndSettle();
+    EXPECT_EQ(imaged(), 0);
 }
 
 TEST_F(AnimatedHomeTest, TheFadeHoldsPagesInPlaceAndCrossFadesOver220Ms) {

@@ -1,0 +1,106 @@
+// The snapshot view: an image taken once while allowed, the live child otherwise.
+#include "engine/views/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+
+namespace engine {
+namespace {
+
+struct Fixture {
+    explicit Fixture(double ratio = 1.0) : tester({200, 100}, ratio) {}
+    ViewTester tester;
+    SnapshotControllerPtr controller = std::make_shared<SnapshotController>(true);
+
+    void show(Color color, Size size = {100, 50}, bool backdrop = false) {
+        ViewPtr box = make<SizedBox>(size.width(), size.height(), make<ColoredBox>(color));
+        if (backdrop) {
+            ImageFilter blur;
+            blur.sigmaX = blur.sigmaY = 2;
+            box = make<BackdropFilter>(blur, box);
+        }
+        tester.pumpView(
+            make<Align>(Alignment::topLeft(), make<SnapshotView>(controller, std::move(box))));
+    }
+    RenderSnapshot& render() {
+        return dynamic_cast<RenderSnapshot&>(
+            *tester.renderBox(tester.find(tester.findByType<SnapshotView>())));
+    }
+    QColor pixel() { return tester.render().pixelColor(10, 10); }
+};
+
+TEST(SnapshotViewTest, PaintsTheImageWhileAllowedAndTheLiveChildOnceWithdrawn) {
+    ensureGuiApplication();
+    Fixture f;
+    f.show(Qt::red);
+    EXPECT_EQ(f.pixel(), QColor(Qt::red));
+    EXPECT_EQ(f.render().captures(), 1);
+
+    f.show(Qt::green);  // the child changed, the image did not
+    EXPECT_EQ(f.pixel(), QColor(Qt::red));
+    EXPECT_EQ(f.render().captures(), 1);
+
+    f.controller->setAllowSnapshotting(false);
+    EXPECT_FALSE(f.render().image()) << "dropped when withdrawn";
+    f.tester.pump();
+    EXPECT_EQ(f.pixel(), QColor(Qt::green));
+
+    f.controller->setAllowSnapshotting(true);
+    f.tester.pump();
+    EXPECT_EQ(f.pixel(), QColor(Qt::green));
+    EXPECT_EQ(f.render().captures(), 2);
+}
+
+TEST(SnapshotViewTest, TheImageFollowsTheChildsSizeAndTheDevicePixelRatio) {
+    ensureGuiApplication();
+    struct Case {
+        double ratio;
+        QSize first, second;
+    };
+    for (const Case& c : {Case{1.0, {100, 50}, {120, 50}}, Case{1.25, {125, 63}, {150, 63}},
+                          Case{2.0, {200, 100}, {240, 100}}}) {
+        SCOPED_TRACE(c.ratio);
+        Fixture f(c.ratio);
+        f.show(Qt::red);
+        ASSERT_TRUE(f.render().image());
+        EXPECT_EQ(f.render().image()->size(), c.first);
+        f.show(Qt::green, {120, 50});
+        ASSERT_TRUE(f.render().image());
+        EXPECT_EQ(f.render().image()->size(), c.second);
+        EXPECT_EQ(f.render().captures(), 2);
+        EXPECT_EQ(f.pixel(), QColor(Qt::green)) << "a resized child is captured afresh";
+    }
+}
+
+TEST(SnapshotViewTest, ContentThatReadsItsBackdropIsPaintedLive) {
+    ensureGuiApplication();
+    Fixture f;
+    f.show(Qt::red, {100, 50}, true);
+    EXPECT_FALSE(f.render().image());
+    EXPECT_EQ(f.render().captures(), 0);
+    f.show(Qt::green, {100, 50}, true);
+    EXPECT_EQ(f.pixel(), QColor(Qt::green));
+}
+
+TEST(SnapshotViewTest, ANewControllerDecidesAndADetachedViewHoldsNoImage) {
+    ensureGuiApplication();
+    Fixture f;
+    f.show(Qt::red);
+    ASSERT_TRUE(f.render().image());
+    f.controller = std::make_shared<SnapshotController>(false);
+    f.show(Qt::green);
+    EXPECT_FALSE(f.render().image());
+    EXPECT_EQ(f.pixel(), QColor(Qt::green));
+
+    f.controller->setAllowSnapshotting(true);
+    f.tester.pump();
+    ASSERT_TRUE(f.render().image());
+    auto held = std::static_pointer_cast<RenderSnapshot>(f.render().self());
+    f.tester.pumpView(make<SizedBox>(10.0, 10.0));
+    EXPECT_FALSE(held->image());
+}
+
+}  // namespace
+}  // namespace engine
