@@ -353,7 +353,7 @@ TEST(PointerSignalTest, TheFirstRegisteredHandlerAloneTakesTheWheel) {
             GestureBinding::current()->pointerSignalResolver().registerHandler(
                 e, [&log, name](const PointerEvent&) { log.push_back(name + ":took"); });
         };
-        return make<Listener>(p, std::move(child));
+        return make<Listener>(p, std::move(child), HitTestBehavior::opaque);
     };
     struct Case {
         bool innerOffers, outerOffers;
