@@ -7,6 +7,7 @@
 #include "engine/views/basic.h"
 #include "engine/views/icon_theme.h"
 #include "orlith_ui/app_text_style.h"
+#include "orlith_ui/bar_item_presence.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/icons/glyph_icon.h"
@@ -250,7 +251,7 @@ ViewPtr AppBarActionButton::build(engine::BuildContext&) const {
             auto tap = data.onPressed;
             o.onPressed = [tap] { (*tap)(); };
         }
-        o.icon = icon ? icon : make<GlyphIcon>(data.glyph);
+        o.icon = make<BarItemGlyph>(icon ? icon : make<GlyphIcon>(data.glyph));
     }
     return make<IconButton>(std::move(o));
 }

@@ -118,7 +118,13 @@ ViewPtr FormSheetRoute::buildModalBarrier(engine::BuildContext&) {
         barrier, lifecycle() == engine::RouteLifecycle::popping || offstage());
 }
 
+void FormSheetRoute::didChangePrevious(engine::Route* previous) {
+    PopupRoute::didChangePrevious(previous);
+    coverPrevious(*this, previous);
+}
+
 void FormSheetRoute::dispose() {
+    uncover(*this);
     spring_.reset();
     PopupRoute::dispose();
 }

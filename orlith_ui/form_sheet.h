@@ -10,6 +10,7 @@
 #include "orlith_ui/color.h"
 #include "orlith_ui/dialog.h"
 #include "orlith_ui/shape.h"
+#include "orlith_ui/sheet_navigator.h"
 #include "orlith_ui/sheet_scope.h"
 
 namespace orlith {
@@ -42,7 +43,9 @@ public:
     engine::ViewPtr build(engine::BuildContext& context) const override;
 };
 
-class FormSheetRoute final : public engine::PopupRoute, public AlertHostRoute {
+class FormSheetRoute final : public engine::PopupRoute,
+                             public AlertHostRoute,
+                             public SheetCoverRouteMixin {
 public:
     using Builder = std::function<engine::ViewPtr(engine::BuildContext&)>;
     FormSheetRoute(Color scrim, QString closeLabel, Builder builder)
@@ -62,6 +65,7 @@ public:
                                      const engine::DoubleAnimationPtr& animation,
                                      const engine::DoubleAnimationPtr& secondary,
                                      engine::ViewPtr child) override;
+    void didChangePrevious(engine::Route* previous) override;
     void dispose() override;
 
     const std::shared_ptr<DismissHookNotifier>& dismissHook() const { return dismissHook_; }

@@ -5,6 +5,7 @@
 #include "engine/focus/focus_manager.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/bar_item_presence.h"
 #include "orlith_ui/form_sheet.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
@@ -229,6 +230,11 @@ public:
     }
 };
 
+// The foot comes and goes with its route's bar items.
+ViewPtr presentFoot(const ViewPtr& foot) {
+    return foot ? make<BarItemPresence>(PresenceKind::foot, foot) : nullptr;
+}
+
 // The body is built during layout, behind a layout boundary: relayout inside the page stops
 // there.
 ViewPtr bodyScope(ViewPtr child) {
@@ -278,7 +284,7 @@ ViewPtr OrlithScaffold::build(engine::BuildContext& context) const {
             SurfaceLevelExt::colorOf(SurfaceLevel::page, Theme::of(context)->scheme());
         ViewPtr bar = parts.appBar;
         ViewPtr page = make<FloatingHeaderBody>(header, make<SheetToolBar>(bar, bottomSheet),
-                                                std::move(inner), parts.foot);
+                                                std::move(inner), presentFoot(parts.foot));
         if (parts.footActions) {
             page = make<engine::Flex>(
                 minColumn(),
@@ -302,8 +308,8 @@ ViewPtr OrlithScaffold::build(engine::BuildContext& context) const {
     ViewPtr content = std::move(inner);
     if (parts.foot) {
         content = make<engine::Stack>(
-            std::vector<ViewPtr>{
-                content, make<engine::Align>(engine::Alignment::bottomCenter(), parts.foot)},
+            std::vector<ViewPtr>{content, make<engine::Align>(engine::Alignment::bottomCenter(),
+                                                              presentFoot(parts.foot))},
             engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::hardEdge);
     }
     return make<ScaffoldFrame>(parts.appBar, bodyScope(std::move(content)));

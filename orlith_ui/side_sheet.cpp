@@ -76,21 +76,38 @@ ViewPtr ModalSideSheetRoute::buildPage(engine::BuildContext& context,
     auto build = builder;
     return make<ElevatedSurfaceTheme>(make<engine::AnimatedBuilder>(
         eased,
-        [eased, width, label, self](engine::BuildContext&, const ViewPtr& sheet) -> ViewPtr {
+        [animation, eased, width, label, self](engine::BuildContext&,
+                                               const ViewPtr& sheet) -> ViewPtr {
+            // A swipe back moves the sheet with the finger: linearly, not on the easing.
+            auto route = std::dynamic_pointer_cast<ModalSideSheetRoute>(self.lock());
+            const double progress =
+                route && route->draggingBack() ? animation->value() : eased->value();
             engine::SemanticsConfiguration scope;
             scope.scopesRoute = true;
             scope.namesRoute = true;
             scope.explicitChildNodes = true;
             scope.label = label;
             return make<engine::Semantics>(
-                scope,
-                make<engine::ClipRect>(make<engine::CustomSingleChildLayout>(
-                    std::make_shared<SideSheetSizeReport>(eased->value(), width, self), sheet)));
+                scope, make<engine::ClipRect>(make<engine::CustomSingleChildLayout>(
+                           std::make_shared<SideSheetSizeReport>(progress, width, self), sheet)));
         },
-        make<engine::Builder>([build](engine::BuildContext& c) -> ViewPtr {
-            return make<SideSheet>(
+        make<engine::Builder>([build, self](engine::BuildContext& c) -> ViewPtr {
+            ViewPtr sheet = make<SideSheet>(
                 build, SurfaceLevelExt::colorOf(SurfaceLevel::page, Theme::of(c)->scheme()));
+            if (auto route = std::dynamic_pointer_cast<ModalSideSheetRoute>(self.lock()))
+                sheet = dragBackDetector(*route, std::move(sheet));
+            return sheet;
         })));
+}
+
+void ModalSideSheetRoute::didChangePrevious(engine::Route* previous) {
+    DragBackLayer<engine::PopupRoute>::didChangePrevious(previous);
+    coverPrevious(*this, previous);
+}
+
+void ModalSideSheetRoute::dispose() {
+    uncover(*this);
+    DragBackLayer<engine::PopupRoute>::dispose();
 }
 
 ViewPtr ModalSideSheetRoute::buildModalBarrier(engine::BuildContext&) {

@@ -10,13 +10,16 @@
 #include "engine/navigation/routes.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/color.h"
+#include "orlith_ui/drag_back.h"
+#include "orlith_ui/sheet_navigator.h"
 
 namespace orlith {
 
 // clamp(0.4 × width, 360, 560).
 double sideSheetWidthFor(double screenWidth);
 
-class ModalSideSheetRoute final : public engine::PopupRoute {
+class ModalSideSheetRoute final : public DragBackLayer<engine::PopupRoute>,
+                                  public SheetCoverRouteMixin {
 public:
     using Builder = std::function<engine::ViewPtr(engine::BuildContext&)>;
     static constexpr int kForwardMillis = 300;
@@ -24,7 +27,7 @@ public:
 
     ModalSideSheetRoute(Builder builder, bool allowDragBack, Color scrim, QString closeLabel,
                         QString tapHint)
-        : PopupRoute({}),
+        : DragBackLayer<engine::PopupRoute>(engine::RouteSettings{}),
           builder(std::move(builder)),
           allowDragBack(allowDragBack),
           scrim_(scrim),
@@ -36,6 +39,7 @@ public:
 
     std::optional<engine::Color> barrierColor() const override;
     QString barrierLabel() const override { return closeLabel_; }
+    bool dragBackAllowed() const override { return allowDragBack; }
     engine::Duration transitionDuration() const override {
         return engine::fromMillis(kForwardMillis);
     }
@@ -44,6 +48,8 @@ public:
     }
     engine::ViewPtr buildPage(engine::BuildContext& context, const engine::DoubleAnimationPtr&,
                               const engine::DoubleAnimationPtr&) override;
+    void didChangePrevious(engine::Route* previous) override;
+    void dispose() override;
 
     // The part of the screen the sheet covers, as insets of the barrier's semantics area.
     const std::shared_ptr<engine::ValueNotifier<engine::EdgeInsets>>& clipDetails() const {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/animation/simulation.h"
+#include "engine/gestures/binding.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
@@ -38,6 +40,201 @@ private:
 
 constexpr double kCoveredBarrierAlpha = 0.6;
 constexpr auto kWheelPause = std::chrono::milliseconds(500);
+constexpr double kScrollEps = 1e-10;
+
+// ---- scrolling inside the sheet ----
+
+// The content's activity while the sheet settles and nothing else moves the content.
+class SettlingScrollActivity final : public engine::ScrollActivity {
+public:
+    using ScrollActivity::ScrollActivity;
+};
+
+class SheetScrollPosition;
+
+// A drag on the content, shared with the sheet: while the content is at its top the sheet
+// takes the drag, and once it reaches its top stop the rest of the drag scrolls the content.
+class SheetContentDrag final : public engine::ScrollDrag {
+public:
+    SheetContentDrag(SheetScrollPosition& position, std::shared_ptr<engine::ScrollDrag> content,
+                     bool startedAtTop)
+        : position_(position), content_(std::move(content)), startedAtTop_(startedAtTop) {}
+    void update(const engine::DragUpdateDetails& details) override;
+    void end(const engine::DragEndDetails& details) override;
+    void cancel() override;
+    bool draggingSheet() const { return draggingSheet_; }
+
+private:
+    SheetScrollPosition& position_;
+    std::shared_ptr<engine::ScrollDrag> content_;
+    bool startedAtTop_;
+    bool draggingSheet_ = false;
+};
+
+class SheetScrollPosition final : public engine::ScrollPosition, public ScrubbableScrollPosition {
+public:
+    SheetScrollPosition(std::weak_ptr<detail::SheetModel> model, engine::ScrollPhysicsPtr physics,
+                        engine::ScrollContext* context, double initialPixels,
+                        const engine::ScrollPosition* old)
+        : ScrollPosition(std::move(physics), context, initialPixels, old),
+          model_(std::move(model)) {
+        if (auto m = model_.lock())
+            settlingId_ = m->settling.addListener([this] { followSettling(); });
+    }
+    ~SheetScrollPosition() override {
+        if (auto m = model_.lock(); m && settlingId_)
+            m->settling.removeListener(settlingId_);
+    }
+
+    std::shared_ptr<detail::SheetModel> model() const { return model_.lock(); }
+
+    // Scrolled away from the content's top (false before the extents are known).
+    bool contentScrolled() const {
+        return haveDimensions() && pixels() > minScrollExtent() + kScrollEps;
+    }
+
+    void beginActivity(std::unique_ptr<engine::ScrollActivity> next) override {
+        auto m = model();
+        if (m && m->settling.value() && next && typeid(*next) == typeid(engine::IdleScrollActivity))
+            next = std::make_unique<SettlingScrollActivity>(*this);
+        ScrollPosition::beginActivity(std::move(next));
+    }
+
+    // Short content still takes a drag, which may then move the sheet.
+    bool acceptsUserDrag() const override {
+        return model() != nullptr || ScrollPosition::acceptsUserDrag();
+    }
+
+    std::shared_ptr<engine::ScrollDrag> drag(const engine::DragStartDetails& details,
+                                             std::function<void()> onDragCanceled) override {
+        const bool atTop = !contentScrolled();
+        auto content = ScrollPosition::drag(details, std::move(onDragCanceled));
+        if (!model())
+            return content;
+        return std::make_shared<SheetContentDrag>(*this, std::move(content), atTop);
+    }
+
+    // Whether the wheel moves the sheet instead of the content (`ignored`: neither moves).
+    bool wheelStepsSheet(double delta, bool* ignored = nullptr) const {
+        auto m = model();
+        if (!m || delta == 0)
+            return false;
+        if (m->settling.value() && !m->isOpen()) {
+            if (ignored)
+                *ignored = true;
+            return true;
+        }
+        return !isScrubbing() && !contentScrolled() && (delta < 0 || !m->isOpen());
+    }
+
+    bool wantsPointerScroll(double delta) const override {
+        return wheelStepsSheet(delta) || ScrollPosition::wantsPointerScroll(delta);
+    }
+
+    void pointerScroll(double delta) override {
+        bool ignored = false;
+        if (wheelStepsSheet(delta, &ignored)) {
+            if (!ignored)
+                model()->settleTowards(delta);
+            return;
+        }
+        ScrollPosition::pointerScroll(delta);
+    }
+
+    // Pixels kept from before the content had extents are brought into them first.
+    bool applyContentDimensions(double minExtent, double maxExtent) override {
+        if (!haveDimensions()) {
+            const double p = std::isnan(pixels()) ? maxExtent : pixels();
+            const double clamped = std::clamp(p, minExtent, std::max(minExtent, maxExtent));
+            if (clamped != pixels()) {
+                correctPixels(clamped);
+                ScrollPosition::applyContentDimensions(minExtent, maxExtent);
+                return false;
+            }
+        }
+        return ScrollPosition::applyContentDimensions(minExtent, maxExtent);
+    }
+
+private:
+    void followSettling() {
+        auto m = model();
+        if (!m || !activity())
+            return;
+        if (m->settling.value()) {
+            if (typeid(*activity()) == typeid(engine::IdleScrollActivity))
+                goIdle();
+        } else if (dynamic_cast<SettlingScrollActivity*>(activity())) {
+            goIdle();
+        }
+    }
+
+    std::weak_ptr<detail::SheetModel> model_;
+    engine::ListenerId settlingId_ = 0;
+};
+
+void SheetContentDrag::update(const engine::DragUpdateDetails& details) {
+    auto m = position_.model();
+    const double delta = details.primaryDelta;
+    if (m && delta != 0 && !position_.isScrubbing()) {
+        const double u = -delta;  // positive while the finger moves up
+        if (u > 0 && (draggingSheet_ || (!position_.contentScrolled() && !m->isOpen()))) {
+            draggingSheet_ = true;
+            const double taken = m->dragBy(u);
+            if (u - taken <= kScrollEps)
+                return;
+            draggingSheet_ = false;
+            engine::DragUpdateDetails rest = details;
+            rest.delta = engine::Offset(0, -(u - taken));
+            rest.primaryDelta = -(u - taken);
+            content_->update(rest);
+            return;
+        }
+        if (u < 0 && (draggingSheet_ || (startedAtTop_ && !position_.contentScrolled()))) {
+            draggingSheet_ = true;
+            m->dragBy(u);
+            return;
+        }
+    }
+    content_->update(details);
+}
+
+void SheetContentDrag::end(const engine::DragEndDetails& details) {
+    auto m = position_.model();
+    if (draggingSheet_) {
+        engine::DragEndDetails still = details;
+        still.velocity = {};
+        still.primaryVelocity = 0;
+        content_->end(still);
+        if (m)
+            m->dragEnd(-details.primaryVelocity);
+        return;
+    }
+    content_->end(details);
+    if (m)
+        m->dragEnd(0);
+}
+
+void SheetContentDrag::cancel() {
+    content_->cancel();
+    if (auto m = position_.model())
+        m->dragEnd(0);
+}
+
+// Makes its positions share the sheet's drags and wheel steps.
+class SheetScrollController final : public engine::ScrollController {
+public:
+    SheetScrollController(std::weak_ptr<detail::SheetModel> model, double initialScrollOffset)
+        : ScrollController(initialScrollOffset), model_(std::move(model)) {}
+    engine::ScrollPositionPtr createScrollPosition(engine::ScrollPhysicsPtr physics,
+                                                   engine::ScrollContext* context,
+                                                   const engine::ScrollPosition* old) override {
+        return std::make_shared<SheetScrollPosition>(model_, std::move(physics), context,
+                                                     initialScrollOffset, old);
+    }
+
+private:
+    std::weak_ptr<detail::SheetModel> model_;
+};
 
 }  // namespace
 
@@ -132,9 +329,11 @@ void SnapSheetRoute::didChangePrevious(engine::Route* previous) {
     DeferredPushLayer<engine::PopupRoute>::didChangePrevious(previous);
     sheetBelow_ = dynamic_cast<SnapSheetRoute*>(previous);
     below_ = previous ? previous->weak_from_this() : std::weak_ptr<engine::Route>();
+    coverPrevious(*this, previous);
 }
 
 void SnapSheetRoute::dispose() {
+    uncover(*this);
     if (auto below = std::dynamic_pointer_cast<SnapSheetRoute>(below_.lock())) {
         below->coverReach_->setValue(0);
     }
@@ -474,10 +673,22 @@ public:
         return *model_;
     }
 
+    // The sheet's own wheel steps, for wheels no scrolling content under the pointer took.
     void onWheel(const engine::PointerEvent& event) {
         if (event.type != engine::PointerEventType::scroll || event.scrollDelta.y() == 0) {
             return;
         }
+        auto step = [self = weak(this)](const engine::PointerEvent& e) {
+            if (auto* s = self.get())
+                s->stepByWheel(e);
+        };
+        if (engine::GestureBinding* binding = engine::GestureBinding::current())
+            binding->pointerSignalResolver().registerHandler(event, std::move(step));
+        else
+            step(event);
+    }
+
+    void stepByWheel(const engine::PointerEvent& event) {
         const auto previous = lastWheel_;
         lastWheel_ = event.timeStamp;
         if (previous && event.timeStamp - *previous < kWheelPause) {
@@ -494,7 +705,7 @@ public:
         const ThemeDataPtr theme = Theme::of(context);
         const Color page = SurfaceLevelExt::colorOf(SurfaceLevel::page, theme->scheme());
         if (!controller_) {
-            controller_ = std::make_shared<engine::ScrollController>(0.0);
+            controller_ = std::make_shared<SheetScrollController>(model_, 0.0);
         }
 
         std::shared_ptr<detail::SheetModel> owner = model_;
@@ -507,7 +718,9 @@ public:
                 return built;
             });
         content = make<SheetScrollScope>(
-            [](double offset) { return std::make_shared<engine::ScrollController>(offset); },
+            [weakModel = std::weak_ptr<detail::SheetModel>(model_)](double offset) {
+                return std::make_shared<SheetScrollController>(weakModel, offset);
+            },
             std::move(content));
         content = make<SheetDismissScope>(route_->dismissHook(), std::move(content));
         content =

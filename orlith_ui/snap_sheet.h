@@ -14,12 +14,14 @@
 #include "orlith_ui/color.h"
 #include "orlith_ui/deferred_push.h"
 #include "orlith_ui/detail/sheet_model.h"
+#include "orlith_ui/sheet_navigator.h"
 #include "orlith_ui/sheet_scope.h"
 
 namespace orlith {
 
 class SnapSheetRoute final : public DeferredPushLayer<engine::PopupRoute>,
-                             public detail::SheetModelRoute {
+                             public detail::SheetModelRoute,
+                             public SheetCoverRouteMixin {
 public:
     using Builder =
         std::function<engine::ViewPtr(engine::BuildContext&, const engine::ScrollControllerPtr&)>;

@@ -84,9 +84,26 @@ GestureBinding::~GestureBinding() {
         currentBinding = nullptr;
 }
 
+void PointerSignalResolver::registerHandler(const PointerEvent& event, Handler handler) {
+    if (first_ || !handler)
+        return;
+    first_ = std::move(handler);
+    event_ = event;
+}
+
+void PointerSignalResolver::resolve(const PointerEvent& event) {
+    Handler handler = std::move(first_);
+    first_ = nullptr;
+    if (handler && event_.timeStamp == event.timeStamp && event_.position == event.position)
+        handler(event);
+}
+
 void GestureBinding::handleEvent(const PointerEvent& e) {
     router_.route(e);
     switch (e.type) {
+        case PointerEventType::scroll:
+            signals_.resolve(e);
+            break;
         case PointerEventType::down:
             arena_.close(e.pointer);
             break;

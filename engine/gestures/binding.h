@@ -36,6 +36,23 @@ private:
     uint64_t serial_ = 0;
 };
 
+// Picks one handler for a pointer signal (a wheel scroll): while the event passes along its
+// hit-test path (innermost first) handlers offer to take it, and once it has been everywhere
+// the first offer runs, alone.
+class PointerSignalResolver {
+public:
+    using Handler = std::function<void(const PointerEvent&)>;
+    // Offers to handle `event`; ignored when another handler offered first.
+    void registerHandler(const PointerEvent& event, Handler handler);
+    // Runs the first offer for `event`, if any, and forgets every offer.
+    void resolve(const PointerEvent& event);
+    bool hasOffer() const { return static_cast<bool>(first_); }
+
+private:
+    Handler first_;
+    PointerEvent event_;
+};
+
 class GestureBinding {
 public:
     GestureBinding();
@@ -45,10 +62,12 @@ public:
 
     PointerRouter& router() { return router_; }
     GestureArenaManager& arena() { return arena_; }
+    PointerSignalResolver& pointerSignalResolver() { return signals_; }
     WeakRef<GestureBinding> weak() { return liveness_.weak(this); }
 
     // After the hit-test path saw the event: routes it, then closes the arena on down and
-    // sweeps it on up; a cancel rejects everyone still in it.
+    // sweeps it on up; a cancel rejects everyone still in it; a scroll goes to the handler
+    // that offered first.
     void handleEvent(const PointerEvent& event);
 
     // The binding whose events are being dispatched on this thread, else the last made.
@@ -67,6 +86,7 @@ public:
 private:
     PointerRouter router_;
     GestureArenaManager arena_;
+    PointerSignalResolver signals_;
     Liveness liveness_;
 };
 

@@ -445,6 +445,13 @@ void NavigatorState::remove(Route& route, bool notify) {
         return;
     RoutePtr keep = it->route;
     Route* previous = activeBelow(route);
+    // The first active route above hears that its previous route changed.
+    RoutePtr above;
+    for (auto a = std::next(it); a != history_.end(); ++a)
+        if (a->route->isActive()) {
+            above = a->route;
+            break;
+        }
     bool wasActive = route.isActive();
     route.lifecycle_ = RouteLifecycle::removing;
     for (auto& e : route.overlayEntries())
@@ -453,6 +460,8 @@ void NavigatorState::remove(Route& route, bool notify) {
     route.didComplete(QVariant());
     route.dispose();
     bury(keep);
+    if (above && above->isActive())
+        above->didChangePrevious(previous);
     if (wasActive && notify)
         notifyObservers([&](NavigatorObserver& o) { o.didRemove(keep.get(), previous); });
     changeNext(previous);

@@ -385,6 +385,12 @@ void ScrollPosition::pointerScroll(double delta) {
     updateUserScrollDirection(ScrollDirection::idle);
 }
 
+bool ScrollPosition::wantsPointerScroll(double delta) const {
+    if (delta == 0 || !physics_->shouldAcceptUserOffset(metrics()))
+        return false;
+    return std::clamp(pixels_ + delta, min_, max_) != pixels_;
+}
+
 void ScrollPosition::ensureVisible(const RenderObject& target, double alignment, Duration duration,
                                    CurvePtr curve) {
     RenderViewport* vp = nullptr;
@@ -410,8 +416,8 @@ void ScrollPosition::hold(std::function<void()> onHoldCanceled) {
     beginActivity(std::make_unique<HoldScrollActivity>(*this, std::move(onHoldCanceled)));
 }
 
-std::shared_ptr<ScrollDragController> ScrollPosition::drag(const DragStartDetails& details,
-                                                           std::function<void()> onDragCanceled) {
+std::shared_ptr<ScrollDrag> ScrollPosition::drag(const DragStartDetails& details,
+                                                 std::function<void()> onDragCanceled) {
     auto c = std::make_shared<ScrollDragController>(*this, details, std::move(onDragCanceled));
     beginActivity(std::make_unique<DragScrollActivity>(*this, c));
     return c;

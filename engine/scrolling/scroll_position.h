@@ -168,16 +168,26 @@ private:
     std::function<void()> onCanceled_;
 };
 
+// What a scrollable feeds a user's drag into: a position's drag controller, or a wrapper a
+// position puts around it (a sheet taking part of the drag for itself).
+class ScrollDrag {
+public:
+    virtual ~ScrollDrag() = default;
+    virtual void update(const DragUpdateDetails& details) = 0;
+    // `primaryVelocity` is the pointer's velocity along the axis (positive downwards).
+    virtual void end(const DragEndDetails& details) = 0;
+    virtual void cancel() = 0;
+};
+
 // Moves the position with a user's drag; the end hands over to a ballistic activity.
-class ScrollDragController {
+class ScrollDragController final : public ScrollDrag {
 public:
     ScrollDragController(ScrollActivityDelegate& d, DragStartDetails start,
                          std::function<void()> onDisposed);
-    ~ScrollDragController();
-    void update(const DragUpdateDetails& details);
-    // `primaryVelocity` is the pointer's velocity along the axis (positive downwards).
-    void end(const DragEndDetails& details);
-    void cancel();
+    ~ScrollDragController() override;
+    void update(const DragUpdateDetails& details) override;
+    void end(const DragEndDetails& details) override;
+    void cancel() override;
     const DragStartDetails& startDetails() const { return start_; }
     const std::optional<DragUpdateDetails>& lastUpdate() const { return lastUpdate_; }
     const std::optional<DragEndDetails>& lastEnd() const { return lastEnd_; }
@@ -331,7 +341,8 @@ public:
     void detachContext();
 
     ScrollActivity* activity() const { return activity_.get(); }
-    void beginActivity(std::unique_ptr<ScrollActivity> activity);
+    // Positions may swap the activity for one of their own before the base rule runs.
+    virtual void beginActivity(std::unique_ptr<ScrollActivity> activity);
     // True while an activity moves the position.
     const std::shared_ptr<ValueNotifier<bool>>& isScrollingNotifier() const { return scrolling_; }
 
@@ -352,15 +363,21 @@ public:
     void jumpTo(double value);
     void animateTo(double to, Duration duration, CurvePtr curve = curves::ease);
     // A wheel or trackpad scroll of `delta` pixels (positive moves the content up).
-    void pointerScroll(double delta);
+    virtual void pointerScroll(double delta);
+    // Whether a wheel scroll of `delta` is this position's to take: by default when the user
+    // may move it and the delta moves it. The first scrollable under the pointer that wants
+    // the event gets it.
+    virtual bool wantsPointerScroll(double delta) const;
+    // Whether a user's drag may start on this position (the physics decides by default).
+    virtual bool acceptsUserDrag() const { return physics_->shouldAcceptUserOffset(metrics()); }
     // Scrolls so `target` (a render object in this position's viewport) shows at `alignment`
     // (0 top, 0.5 centre, 1 bottom). Zero duration jumps.
     void ensureVisible(const RenderObject& target, double alignment = 0,
                        Duration duration = Duration(0), CurvePtr curve = curves::ease);
     // A pointer went down: stops motion until it moves or lifts.
     void hold(std::function<void()> onHoldCanceled);
-    std::shared_ptr<ScrollDragController> drag(const DragStartDetails& details,
-                                               std::function<void()> onDragCanceled);
+    virtual std::shared_ptr<ScrollDrag> drag(const DragStartDetails& details,
+                                             std::function<void()> onDragCanceled);
     void updateUserScrollDirection(ScrollDirection d);
 
     // The viewport this position drives, set by the scrollable once laid out.

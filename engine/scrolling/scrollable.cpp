@@ -1,5 +1,6 @@
 #include "engine/scrolling/scrollable.h"
 
+#include "engine/gestures/binding.h"
 #include "engine/scrolling/scroll_behavior.h"
 
 #include <algorithm>
@@ -225,21 +226,6 @@ public:
     }
 };
 
-// A wheel event reaches every scrollable under the pointer, innermost first; the first that
-// moves takes it and the ones around it leave it alone.
-struct ScrollSignal {
-    Duration time{-1};
-    Offset position, delta;
-    WeakRef<Element> taker;
-    bool sameEvent(const ScrollSignal& o) const {
-        return time == o.time && position == o.position && delta == o.delta;
-    }
-};
-ScrollSignal& lastClaimedSignal() {
-    static ScrollSignal s;
-    return s;
-}
-
 }  // namespace
 
 std::shared_ptr<StateBase> Scrollable::createState() const {
@@ -375,7 +361,7 @@ void ScrollableState::handleDragDown() {
 }
 
 void ScrollableState::handleDragStart(const DragStartDetails& d) {
-    if (!position_->physics()->shouldAcceptUserOffset(position_->metrics())) {
+    if (!position_->acceptsUserDrag()) {
         if (holding_)
             position_->goBallistic(0);
         return;
@@ -403,29 +389,19 @@ void ScrollableState::handleDragCancel() {
 }
 
 bool ScrollableState::handlePointerScroll(const PointerEvent& e) {
-    double delta = view().axis == ScrollAxis::horizontal ? e.scrollDelta.x() : e.scrollDelta.y();
-    if (delta == 0)
+    const double delta =
+        view().axis == ScrollAxis::horizontal ? e.scrollDelta.x() : e.scrollDelta.y();
+    if (!position_->wantsPointerScroll(delta))
         return false;
-    ScrollSignal signal{e.timeStamp, e.position, e.scrollDelta, context().weak()};
-    const ScrollSignal& last = lastClaimedSignal();
-    if (last.sameEvent(signal))
-        if (Element* taker = last.taker.get()) {
-            bool inside = false;
-            taker->visitAncestorElements([&](Element& a) {
-                inside = &a == &context();
-                return !inside;
-            });
-            if (inside)
-                return false;
-        }
-    ScrollMetrics m = position_->metrics();
-    if (!position_->physics()->shouldAcceptUserOffset(m))
-        return false;
-    double target = std::clamp(m.pixels + delta, m.minScrollExtent, m.maxScrollExtent);
-    if (target == m.pixels)
-        return false;
-    lastClaimedSignal() = signal;
-    position_->pointerScroll(delta);
+    // Scrollables inside this one saw the event first; the first that wants it gets it.
+    auto take = [self = weak(this), delta](const PointerEvent&) {
+        if (auto* s = self.get())
+            s->position_->pointerScroll(delta);
+    };
+    if (GestureBinding* binding = GestureBinding::current())
+        binding->pointerSignalResolver().registerHandler(e, std::move(take));
+    else
+        take(e);
     return true;
 }
 

@@ -212,7 +212,7 @@ public:
     void handleDragUpdate(const DragUpdateDetails& d);
     void handleDragEnd(const DragEndDetails& d);
     void handleDragCancel();
-    // Returns whether this scrollable took the scroll.
+    // Returns whether this scrollable offered to take the scroll.
     bool handlePointerScroll(const PointerEvent& e);
 
 private:
@@ -221,7 +221,7 @@ private:
     ScrollControllerPtr fallback_;
     ScrollControllerPtr attachedTo_;
     ScrollPositionPtr position_;
-    std::shared_ptr<ScrollDragController> drag_;
+    std::shared_ptr<ScrollDrag> drag_;
     bool holding_ = false;
 };
 

@@ -1,7 +1,9 @@
 // The gesture arena and the stock recognisers, driven through views on virtual time.
 #include <gtest/gtest.h>
 
+#include "engine/gestures/binding.h"
 #include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
 
 QT_BEGIN_NAMESPACE
@@ -330,6 +332,46 @@ TEST(GesturesTest, RecognisersOfARemovedDetectorStopListening) {
     t.pointerUp(p, {150, 50});
     EXPECT_TRUE(ev.log.empty());
     EXPECT_FALSE(t.host().gestures().router().hasRoutes(p));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Wheel handlers under the pointer offer to take the event, innermost first; only the first
+// offer runs, once the event has passed them all.
+TEST(PointerSignalTest, TheFirstRegisteredHandlerAloneTakesTheWheel) {
+    std::vector<QString> log;
+    auto offering = [&](const QString& name, bool offers, ViewPtr child) {
+        PointerCallbacks p;
+        p.onScroll = [&log, name, offers](const PointerEvent& e) {
+            log.push_back(name + ":saw");
+            if (!offers)
+                return;
+            GestureBinding::current()->pointerSignalResolver().registerHandler(
+                e, [&log, name](const PointerEvent&) { log.push_back(name + ":took"); });
+        };
+        return make<Listener>(p, std::move(child), HitTestBehavior::opaque);
+    };
+    struct Case {
+        bool innerOffers, outerOffers;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {true, true, {"inner:saw", "outer:saw", "inner:took"}},
+        {false, true, {"inner:saw", "outer:saw", "outer:took"}},
+        {false, false, {"inner:saw", "outer:saw"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        ViewTester t(Size(200, 200));
+        t.pumpView(offering("outer", c.outerOffers,
+                            offering("inner", c.innerOffers, make<SizedBox>(200.0, 200.0))));
+        t.scroll({100, 100}, {0, 40});
+        EXPECT_EQ(log, c.expected);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/navigation/navigator.h"
+#include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_bar.h"
 #include "orlith_ui/engine_color.h"
@@ -11,6 +12,7 @@
 #include "orlith_ui/loading.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/scaffold.h"
+#include "orlith_ui/sheet_navigator.h"
 #include "orlith_ui/sheet_scope.h"
 #include "orlith_ui/sheets.h"
 #include "orlith_ui/side_sheet.h"
@@ -341,8 +343,155 @@ protected:
         tester.pumpAndSettle();
         return route.get();
     }
+    // A sheet holding a list of `rows` 50-high rows on the controller the sheet hands out.
+    SnapSheetRoute* openList(int rows) {
+        auto key = engine::globalKey();
+        content = key;
+        auto route = std::make_shared<SnapSheetRoute>(
+            "Close",
+            [this, key, rows](engine::BuildContext&, const engine::ScrollControllerPtr& c) {
+                list = c;
+                engine::ScrollViewOptions o;
+                o.controller = c;
+                return make<engine::KeyedSubtree>(
+                    make<engine::ListView>(
+                        engine::SliverChildBuilderDelegate{[](engine::BuildContext&, int) {
+                                                               return make<engine::SizedBox>(
+                                                                   engine::kInfinity, 50.0);
+                                                           },
+                                                           rows},
+                        50.0, std::nullopt, o),
+                    key);
+            },
+            black.withAlpha(0.4f));
+        engine::Navigator::of(*home)->push(route);
+        tester.pumpAndSettle();
+        return route.get();
+    }
+    double sheetTop() { return rectOf(content).top(); }
+    double offset() { return list->position()->pixels(); }
     engine::KeyPtr content;
+    engine::ScrollControllerPtr list;
 };
+
+// Sheet tops at 400 × 1000: the lower stop 562.5 high, the upper one 900.
+constexpr double kLowerTop = 1000 - 562.5;
+constexpr double kUpperTop = 100;
+
+TEST_F(SnapSheetTest, CoversFollowTheSheetDirectlyAbove) {
+    showNavigator(Size(400, 1000), true);
+    engine::Route* page = top();
+    auto pageCover = coverOf(*page);
+    EXPECT_EQ(pageCover->value(), 0);
+    EXPECT_EQ(pageCover->status(), engine::AnimationStatus::dismissed);
+    SnapSheetRoute* first = openSnap();
+    EXPECT_EQ(pageCover->parent(), first->animation());
+    EXPECT_EQ(pageCover->value(), 1);
+    SnapSheetRoute* second = openSnap();
+    // The page keeps following the first sheet; the first sheet's cover follows the second.
+    EXPECT_EQ(pageCover->parent(), first->animation());
+    EXPECT_EQ(coverOf(*first)->parent(), second->animation());
+    EXPECT_EQ(second->cover(), coverOf(*first));
+    // The first sheet leaves from between: the page now follows the second.
+    engine::Navigator::of(*home)->removeRoute(*first);
+    tester.pumpAndSettle();
+    EXPECT_EQ(pageCover->parent(), second->animation());
+    EXPECT_EQ(pageCover->value(), 1);
+    // A sheet pushed while the second is still closing takes the page's cover; the closing
+    // sheet's disposal leaves it alone.
+    engine::Navigator::of(*home)->pop();
+    tester.pump(milliseconds(50));
+    SnapSheetRoute* third = openSnap();
+    EXPECT_EQ(pageCover->parent(), third->animation());
+    EXPECT_EQ(pageCover->value(), 1);
+    engine::Navigator::of(*home)->pop();
+    tester.pumpAndSettle();
+    EXPECT_EQ(pageCover->value(), 0);
+    EXPECT_EQ(pageCover->parent(), alwaysDismissedAnimation());
+}
+
+TEST_F(SheetsTest, SheetCoverOutsideAnyRouteIsAConstantZero) {
+    engine::DoubleAnimationPtr cover;
+    show(probe([&](engine::BuildContext& c) { cover = sheetCoverOf(c); }));
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover, alwaysDismissedAnimation());
+    EXPECT_EQ(cover->value(), 0);
+    EXPECT_EQ(cover->status(), engine::AnimationStatus::dismissed);
+}
+
+TEST_F(SnapSheetTest, ADragLiftsTheSheetThenScrollsTheList) {
+    showNavigator(Size(400, 1000), true);
+    openList(60);
+    EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
+    // Up by 600: the sheet takes the first ~337 to its upper stop, the list the rest.
+    tester.dragFrom({200, 900}, {0, -600}, 30);
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kUpperTop, 0.5);
+    const double scrolled = offset();
+    EXPECT_GT(scrolled, 150);
+    // Down from a scrolled list: the list scrolls back but the sheet stays, even once the
+    // list is at its top during that drag.
+    tester.dragFrom({200, 400}, {0, scrolled + 200}, 30);
+    tester.pumpAndSettle();
+    EXPECT_EQ(offset(), 0);
+    EXPECT_NEAR(sheetTop(), kUpperTop, 0.5);
+    // Down from the list's top: the sheet goes down to its lower stop.
+    tester.dragFrom({200, 300}, {0, 300}, 30);
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
+    EXPECT_EQ(offset(), 0);
+}
+
+TEST_F(SnapSheetTest, ShortContentStillDragsTheSheet) {
+    showNavigator(Size(400, 1000), true);
+    openList(2);
+    tester.dragFrom({200, 480}, {0, -400}, 30);
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kUpperTop, 0.5);
+}
+
+TEST_F(SnapSheetTest, TheListGetsTheWheelFirst) {
+    showNavigator(Size(400, 1000), true);
+    openList(60);
+    tester.scroll({200, 800}, {0, 40});  // at the list's top, below the upper stop: a step up
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kUpperTop, 0.5);
+    EXPECT_EQ(offset(), 0);
+    tester.pump(milliseconds(600));
+    tester.scroll({200, 800}, {0, 40});  // at the upper stop: the list scrolls
+    tester.pumpAndSettle();
+    EXPECT_EQ(offset(), 40);
+    EXPECT_NEAR(sheetTop(), kUpperTop, 0.5);
+    tester.pump(milliseconds(600));
+    tester.scroll({200, 800}, {0, -40});  // back to the list's top; the sheet stays
+    tester.pumpAndSettle();
+    EXPECT_EQ(offset(), 0);
+    EXPECT_NEAR(sheetTop(), kUpperTop, 0.5);
+    tester.pump(milliseconds(600));
+    tester.scroll({200, 800}, {0, -40});  // at the top: a step down
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
+    tester.pump(milliseconds(600));
+    tester.scroll({200, 800}, {0, -40});  // the wheel never closes the sheet
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
+}
+
+TEST_F(SnapSheetTest, ScrubbingLeavesTheSheetWhereItIs) {
+    showNavigator(Size(400, 1000), true);
+    openList(60);
+    ScrubbableScrollPosition* position = ScrubbableScrollPosition::soleOf(*list);
+    ASSERT_NE(position, nullptr);
+    position->setScrubbing(true);
+    tester.scroll({200, 800}, {0, 40});
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
+    EXPECT_EQ(offset(), 40);
+    tester.dragFrom({200, 900}, {0, -200}, 20);
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
+    EXPECT_GT(offset(), 40);
+}
 
 TEST_F(SnapSheetTest, RestsOnTheLowerStopAndFloatsInANarrowWindow) {
     showNavigator(Size(400, 1000), true);

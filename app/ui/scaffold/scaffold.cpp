@@ -23,6 +23,7 @@
 #include "orlith_ui/popup_anchor.h"
 #include "orlith_ui/scaffold.h"
 #include "orlith_ui/search_field.h"
+#include "orlith_ui/sheet_navigator.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_data.h"
 #include "orlith_ui/tonal_button.h"
@@ -549,8 +550,10 @@ private:
             menu.push_back(m);
         if (!menu.empty())
             items.push_back(make<orlith::ElasticPress>(overflowButton(c, menu)));
+        // The actions recede with the page while a sheet covers it.
+        const engine::DoubleAnimationPtr opacity = actionsOpacity(c);
         for (auto& item : items)
-            item = barItem(std::move(item));
+            item = barItem(make<engine::FadeTransition>(opacity, std::move(item)));
         return genActions(std::move(items));
     }
 
@@ -651,6 +654,17 @@ private:
     std::unique_ptr<engine::FocusNode> searchFocus_ =
         std::make_unique<engine::FocusNode>(QStringLiteral("scaffold search"));
     engine::WeakRef<engine::FocusManager> keyboard_;
+    // 1 − the page's sheet cover, made again only when the route's cover changes.
+    engine::DoubleAnimationPtr actionsOpacity(engine::BuildContext& c) {
+        engine::DoubleAnimationPtr cover = orlith::sheetCoverOf(c);
+        if (cover != cover_ || !actionsOpacity_) {
+            cover_ = cover;
+            actionsOpacity_ = engine::animateTween<double>(
+                cover, std::make_shared<const engine::Tween<double>>(1.0, 0.0));
+        }
+        return actionsOpacity_;
+    }
+    engine::DoubleAnimationPtr cover_, actionsOpacity_;
     std::shared_ptr<SearchMotion> searchMotion_ = std::make_shared<SearchMotion>();
     engine::AnimationControllerPtr searchClock_;
     std::optional<SearchOrigin> searchOrigin_;

@@ -5,6 +5,7 @@
 #include "app/views/simple/tests/page_fixture.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/views/basic.h"
 #include "orlith_ui/app_bar.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/layout_scopes.h"
@@ -13,6 +14,7 @@
 #include "orlith_ui/popup_menu.h"
 #include "orlith_ui/search_field.h"
 #include "orlith_ui/sheet_scope.h"
+#include "orlith_ui/snap_sheet.h"
 #include "orlith_ui/tonal_button.h"
 #include "orlith_ui/ui_localizations.h"
 
@@ -189,6 +191,36 @@ TEST_F(ScaffoldTest, ASideSheetKeepsItsConfirmationInTheBar) {
     EXPECT_NE(barButton("Save"), nullptr);
     EXPECT_NE(barButton("A"), nullptr);
     EXPECT_EQ(tester.find(tester.findByText("Cancel")), nullptr);
+}
+
+TEST_F(ScaffoldTest, ActionsFadeWhileASheetCoversThePage) {
+    Scaffold::Options o;
+    o.actions = {action("A")};
+    showHost(true);
+    push(make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o));
+    auto opacity = [&]() -> double {
+        double value = -1;
+        barButton("A")->visitAncestorElements([&](engine::Element& e) {
+            if (auto* f = dynamic_cast<const engine::FadeTransition*>(&e.view())) {
+                value = f->opacity->value();
+                return false;
+            }
+            return true;
+        });
+        return value;
+    };
+    EXPECT_EQ(opacity(), 1);
+    nav()->push(std::make_shared<orlith::SnapSheetRoute>(
+        "Close",
+        [](engine::BuildContext&, const engine::ScrollControllerPtr&) {
+            return make<engine::SizedBox>(engine::kInfinity, 100.0);
+        },
+        orlith::colors::black));
+    settle();
+    EXPECT_EQ(opacity(), 0);
+    nav()->pop();
+    settle();
+    EXPECT_EQ(opacity(), 1);
 }
 
 TEST_F(ScaffoldTest, TheBarFoldsItsActionsIntoThreeSlots) {
