@@ -1,5 +1,7 @@
 #include "app/view_pieces/platform_auth_form.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/overlay.h"
 #include "engine/scrolling/scrollable.h"
+#include "engine/text/formatters.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
 #include "orlith_ui/app_text_style.h"
@@ -135,6 +138,41 @@ orlith::ButtonStyle platformAuthButtonStyle(engine::BuildContext& context) {
                                                     orlith::BorderRadius::all(16)};
     style.textStyle = orlith::textStyleOf(context, AppTextStyle::callout, true);
     return style;
+}
+
+ViewPtr platformAuthText(QString text, engine::TextStyle style, std::optional<int> maxLines,
+                         engine::TextAlign align) {
+    engine::Text::Options o;
+    o.style = std::move(style);
+    o.maxLines = maxLines;
+    o.align = align;
+    if (maxLines) {
+        o.overflow = engine::TextOverflow::ellipsis;
+    }
+    return make<engine::Text>(std::move(text), o);
+}
+
+engine::TextStyle platformAuthMuted(engine::BuildContext& context, AppTextStyle role) {
+    engine::TextStyle style = orlith::textStyleOf(context, role);
+    style.color =
+        orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
+    return style;
+}
+
+PlatformAuthField::Options platformEmailCodeField(engine::BuildContext& context,
+                                                  engine::TextEditingControllerPtr controller,
+                                                  ViewPtr trailing) {
+    PlatformAuthField::Options code;
+    code.controller = std::move(controller);
+    code.hintText = AppLocalizations::of(context).platformEmailCode();
+    code.keyboardType = orlith::TextInputType::number;
+    code.textInputAction = orlith::TextInputAction::next;
+    code.autofillHints = {QStringLiteral("oneTimeCode")};
+    code.inputFormatters = {
+        std::make_shared<engine::DenyListFormatter>(QRegularExpression(QStringLiteral("[^0-9]"))),
+        std::make_shared<engine::LengthLimitingFormatter>(6)};
+    code.trailing = std::move(trailing);
+    return code;
 }
 
 // ---- glyphs ----

@@ -133,10 +133,8 @@ QrStatus statusOf(const AppLocalizations& l10n, PlatformQrPhase phase) {
 }
 
 ViewPtr textOf(QString text, engine::TextStyle style) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.align = engine::TextAlign::center;
-    return make<engine::Text>(std::move(text), o);
+    return platformAuthText(std::move(text), std::move(style), std::nullopt,
+                            engine::TextAlign::center);
 }
 
 ViewPtr gap(double height) {
@@ -231,9 +229,7 @@ public:
         items.push_back(
             textOf(status.title, orlith::textStyleOf(context, AppTextStyle::headline, true)));
         items.push_back(gap(6));
-        engine::TextStyle muted = orlith::textStyleOf(context, AppTextStyle::caption1);
-        muted.color = orlith::toEngineColor(scheme.onSurfaceVariant);
-        items.push_back(textOf(status.hint, muted));
+        items.push_back(textOf(status.hint, platformAuthMuted(context, AppTextStyle::caption1)));
         if (state.message && following) {
             items.push_back(gap(12));
             items.push_back(make<InlineMessage>(*state.message, orlith::BannerLevel::error,
