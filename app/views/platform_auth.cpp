@@ -451,11 +451,11 @@ private:
                  {platformAuthText(l10n.platformAuthAgreement(), caption),
                   engine::row(
                       {make<engine::Flexible>(make<orlith::TextButton>(
-                           legal("protocol"), platformAuthText(l10n.platformTerms(), caption, 1),
+                           legal("protocol"), platformAuthText(l10n.platformTerms(), caption, 2),
                            engine::valueKey("auth-terms-link"))),
                        make<engine::Flexible>(make<orlith::TextButton>(
                            legal("privacypolicy"),
-                           platformAuthText(l10n.platformPrivacyPolicy(), caption, 1),
+                           platformAuthText(l10n.platformPrivacyPolicy(), caption, 2),
                            engine::valueKey("auth-privacy-link")))},
                       engine::rowConfig(engine::MainAxisAlignment::start,
                                         engine::CrossAxisAlignment::center,
