@@ -204,11 +204,8 @@ public:
         if (shown) {
             box.decoration->color = QColor(Qt::white);
             box.padding = engine::EdgeInsets::all(4);
-            square = make<engine::Container>(
-                box,
-                make<QrCodeView>(QString::fromStdString(state.code->payload()),
-                                 PlatformQrPanel::kCode, make<BrandLogo>(26.0)),
-                engine::valueKey("qr-code"));
+            square = make<engine::Container>(box, qrCode(state.code->payload()),
+                                             engine::valueKey("qr-code"));
         } else {
             box.decoration->color = orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(
                 orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
@@ -261,8 +258,21 @@ public:
     }
 
 private:
+    // The code's symbol, encoded and painted once per grant: the same view on every tick, in
+    // its own layer, so the countdown is all a tick lays out and paints again.
+    ViewPtr qrCode(const std::string& payload) {
+        if (!qrView_ || payload != qrPayload_) {
+            qrPayload_ = payload;
+            qrView_ = make<engine::RepaintBoundary>(make<QrCodeView>(
+                QString::fromStdString(payload), PlatformQrPanel::kCode, make<BrandLogo>(26.0)));
+        }
+        return qrView_;
+    }
+
     std::shared_ptr<PlatformQrLogin> qr_;
     base::Timer ticker_;
+    std::string qrPayload_;
+    ViewPtr qrView_;
 };
 
 }  // namespace
