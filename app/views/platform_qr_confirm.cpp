@@ -349,6 +349,9 @@ private:
             });
             co_return;
         }
+        // The session the page opened under; a later sign-in as someone else must not
+        // approve, decline or sign out under this scan.
+        openToken_ = token;
         std::shared_ptr<PlatformAccountApi> api = this->api();
         try {
             base::Task<PlatformQrScan> scan = api->scanQr(*token, view().payload);
@@ -373,9 +376,20 @@ private:
         }
     }
 
+    // False, ending the page failed, when the account's session is no longer the one the
+    // page opened under.
+    bool sameSession(const std::optional<std::string>& token) {
+        if (token == openToken_) {
+            return true;
+        }
+        stopAs(ConfirmPhase::failed, AppLocalizations::of(context()).platformSessionInvalid(),
+               std::nullopt);
+        return false;
+    }
+
     base::Task<void> confirm() {
         const std::optional<std::string> token = this->token();
-        if (!token || busy_) {
+        if (!token || busy_ || !sameSession(token)) {
             co_return;
         }
         auto self = weak(this);
@@ -499,7 +513,8 @@ private:
         auto self = weak(this);
         const bool me = selfSelected();
         const AppLocalizations l10n = AppLocalizations::of(context());
-        if (me) {
+        // Only the session that approved signs out here, never one that replaced it.
+        if (me && token() == openToken_) {
             std::shared_ptr<PlatformAccount> account =
                 ref().notifier(platformAccountProvider).shared_from_this();
             base::Task<void> out = account->logout(false);
@@ -518,7 +533,7 @@ private:
 
     base::Task<void> cancel() {
         const std::optional<std::string> token = this->token();
-        if (!token || busy_) {
+        if (!token || busy_ || !sameSession(token)) {
             co_return;
         }
         auto self = weak(this);
@@ -558,6 +573,7 @@ private:
     bool busy_ = false;
     std::optional<QString> error_;
     std::optional<QString> final_;
+    std::optional<std::string> openToken_;
     base::Timer poll_;
     int64_t pollStarted_ = 0;
 };
