@@ -1,5 +1,7 @@
 #include "app/view_pieces/platform_auth_form.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/overlay.h"
 #include "engine/scrolling/scrollable.h"
+#include "engine/text/formatters.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
 #include "orlith_ui/app_text_style.h"
@@ -137,6 +140,41 @@ orlith::ButtonStyle platformAuthButtonStyle(engine::BuildContext& context) {
     return style;
 }
 
+ViewPtr platformAuthText(QString text, engine::TextStyle style, std::optional<int> maxLines,
+                         engine::TextAlign align) {
+    engine::Text::Options o;
+    o.style = std::move(style);
+    o.maxLines = maxLines;
+    o.align = align;
+    if (maxLines) {
+        o.overflow = engine::TextOverflow::ellipsis;
+    }
+    return make<engine::Text>(std::move(text), o);
+}
+
+engine::TextStyle platformAuthMuted(engine::BuildContext& context, AppTextStyle role) {
+    engine::TextStyle style = orlith::textStyleOf(context, role);
+    style.color =
+        orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
+    return style;
+}
+
+PlatformAuthField::Options platformEmailCodeField(engine::BuildContext& context,
+                                                  engine::TextEditingControllerPtr controller,
+                                                  ViewPtr trailing) {
+    PlatformAuthField::Options code;
+    code.controller = std::move(controller);
+    code.hintText = AppLocalizations::of(context).platformEmailCode();
+    code.keyboardType = orlith::TextInputType::number;
+    code.textInputAction = orlith::TextInputAction::next;
+    code.autofillHints = {QStringLiteral("oneTimeCode")};
+    code.inputFormatters = {
+        std::make_shared<engine::DenyListFormatter>(QRegularExpression(QStringLiteral("[^0-9]"))),
+        std::make_shared<engine::LengthLimitingFormatter>(6)};
+    code.trailing = std::move(trailing);
+    return code;
+}
+
 // ---- glyphs ----
 
 namespace PlatformAuthGlyphs {
@@ -235,18 +273,6 @@ ViewPtr gap(double height) {
     return make<engine::SizedBox>(std::nullopt, height);
 }
 
-ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {},
-               engine::TextAlign align = engine::TextAlign::start) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.maxLines = maxLines;
-    o.align = align;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
-}
-
 engine::TextStyle secondary(engine::BuildContext& context, engine::TextStyle style) {
     style.color =
         orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
@@ -259,7 +285,7 @@ ViewPtr PlatformAuthBrand::build(engine::BuildContext& context) const {
     const AppLocalizations l10n = AppLocalizations::of(context);
     return engine::row(
         {make<BrandLogo>(28), make<engine::SizedBox>(8.0, std::nullopt),
-         make<engine::Flexible>(textOf(
+         make<engine::Flexible>(platformAuthText(
              l10n.brandName(), orlith::textStyleOf(context, AppTextStyle::subheadline, true), 1))},
         engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::center,
                           engine::MainAxisSize::min));
@@ -288,9 +314,11 @@ ViewPtr PlatformAuthLayout::build(engine::BuildContext& outer) const {
             make<engine::Semantics>(
                 group,
                 engine::column(
-                    {textOf(title, orlith::textStyleOf(context, AppTextStyle::title1, true)),
+                    {platformAuthText(title,
+                                      orlith::textStyleOf(context, AppTextStyle::title1, true)),
                      gap(8),
-                     textOf(subtitle, secondary(context, orlith::textStyleOf(
+                     platformAuthText(subtitle,
+                                      secondary(context, orlith::textStyleOf(
                                                              context, AppTextStyle::subheadline))),
                      gap(24), content},
                     engine::columnConfig(engine::MainAxisAlignment::start,
@@ -312,12 +340,14 @@ ViewPtr PlatformAuthLayout::build(engine::BuildContext& outer) const {
                     card,
                     engine::column(
                         {make<PlatformAuthBrand>(), engine::spacer(), make<BrandLogo>(88), gap(24),
-                         textOf(l10n.platformAuthTagline(),
-                                orlith::textStyleOf(context, AppTextStyle::largeTitle, true)),
+                         platformAuthText(
+                             l10n.platformAuthTagline(),
+                             orlith::textStyleOf(context, AppTextStyle::largeTitle, true)),
                          gap(16),
-                         textOf(l10n.platformLoginRequired(),
-                                secondary(context,
-                                          orlith::textStyleOf(context, AppTextStyle::subheadline))),
+                         platformAuthText(
+                             l10n.platformLoginRequired(),
+                             secondary(context,
+                                       orlith::textStyleOf(context, AppTextStyle::subheadline))),
                          engine::spacer()},
                         engine::columnConfig(engine::MainAxisAlignment::start,
                                              engine::CrossAxisAlignment::start))));
@@ -744,12 +774,13 @@ private:
         const PlatformEmailSuggestion pick = s;
         return make<engine::SizedBox>(
             std::nullopt, kRowHeight,
-            ListItem::plain(textOf(s.email, orlith::textStyleOf(context, AppTextStyle::callout), 1),
-                            std::move(parts), [self, pick] {
-                                if (auto* st = self.get()) {
-                                    st->choose(pick);
-                                }
-                            }));
+            ListItem::plain(
+                platformAuthText(s.email, orlith::textStyleOf(context, AppTextStyle::callout), 1),
+                std::move(parts), [self, pick] {
+                    if (auto* st = self.get()) {
+                        st->choose(pick);
+                    }
+                }));
     }
 
     ViewPtr chip(engine::BuildContext& context, int i, const orlith::ColorScheme& scheme) {
@@ -781,7 +812,8 @@ private:
         return make<engine::SizedBox>(
             std::nullopt, kChipHeight,
             make<engine::Semantics>(
-                sem, make<orlith::TextButton>(std::move(b), textOf(*s.domainLabel, {}, 1))));
+                sem,
+                make<orlith::TextButton>(std::move(b), platformAuthText(*s.domainLabel, {}, 1))));
     }
 
     std::unique_ptr<engine::FocusNode> own_;
@@ -814,7 +846,7 @@ ViewPtr PlatformSyncProgress::build(engine::BuildContext& context, reactive::Vie
         engine::TextStyle style =
             secondary(context, orlith::textStyleOf(context, AppTextStyle::caption1));
         items.push_back(
-            make<engine::Flexible>(textOf(PlatformSyncStepL10n::label(*step), style, 1)));
+            make<engine::Flexible>(platformAuthText(PlatformSyncStepL10n::label(*step), style, 1)));
     }
     return make<engine::Align>(
         alignment,

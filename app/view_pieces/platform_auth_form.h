@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "base/task.h"
+#include "engine/painting/paragraph.h"
 #include "engine/text/value.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/button_theme.h"
 #include "orlith_ui/icons/glyph.h"
 #include "orlith_ui/text_field.h"
+#include "orlith_ui/typography.h"
 #include "reactive/views/consumer.h"
 
 namespace engine {
@@ -53,6 +55,14 @@ bool platformAuthLayoutWide(double width, double textScale);
 // after that minimum.
 base::Task<void> runAuthSubmission(engine::Scheduler* scheduler,
                                    std::function<base::Task<void>()> action);
+
+// A text of the sign-in pages; with `maxLines`, cut with an ellipsis.
+engine::ViewPtr platformAuthText(QString text, engine::TextStyle style = {},
+                                 std::optional<int> maxLines = {},
+                                 engine::TextAlign align = engine::TextAlign::start);
+
+// The theme's `role` style in the secondary text colour.
+engine::TextStyle platformAuthMuted(engine::BuildContext& context, orlith::AppTextStyle role);
 
 // The sign-in pages' main filled buttons.
 orlith::ButtonStyle platformAuthButtonStyle(engine::BuildContext& context);
@@ -130,6 +140,12 @@ public:
     Options options;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
+
+// The six-digit code mailed to the address: digits only, at most six, offered one-time-code
+// autofill; `trailing` is its "Send code" button.
+PlatformAuthField::Options platformEmailCodeField(engine::BuildContext& context,
+                                                  engine::TextEditingControllerPtr controller,
+                                                  engine::ViewPtr trailing);
 
 // The e-mail field: while it has focus and the text has suggestions, a panel under it offers
 // them (arrow keys move the highlight, Enter or a tap chooses). `history` is absent while the

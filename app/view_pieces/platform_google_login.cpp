@@ -21,7 +21,6 @@
 #include "base/cancellation.h"
 #include "base/delay.h"
 #include "base/executor.h"
-#include "engine/text/formatters.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
@@ -86,14 +85,6 @@ const reactive::Provider<PlatformExternalBrowser> platformExternalBrowserProvide
 
 namespace {
 
-ViewPtr textOf(QString text, engine::TextStyle style = {},
-               engine::TextAlign align = engine::TextAlign::start) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.align = align;
-    return make<engine::Text>(std::move(text), o);
-}
-
 bool googleEnabled(const reactive::AsyncValue<base::Json>& options) {
     const auto& value = options.valueOrNull();
     if (!value || !value->is_object()) {
@@ -136,19 +127,18 @@ public:
             return make<engine::SizedBox>(0.0, 0.0);
         }
         const AppLocalizations l10n = AppLocalizations::of(context);
-        const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
         const PlatformGoogleLogin::Options& o = view().options;
-        engine::TextStyle caption = orlith::textStyleOf(context, AppTextStyle::caption1);
-        caption.color = orlith::toEngineColor(scheme.onSurfaceVariant);
+        const engine::TextStyle caption = platformAuthMuted(context, AppTextStyle::caption1);
         auto self = weak(this);
         std::vector<ViewPtr> items;
-        items.push_back(
-            engine::row({make<engine::Expanded>(make<orlith::Divider>()),
-                         make<engine::Padding>(engine::EdgeInsets::symmetric(12, 0),
-                                               textOf(l10n.platformGoogleDivider(), caption)),
-                         make<engine::Expanded>(make<orlith::Divider>())}));
+        items.push_back(engine::row(
+            {make<engine::Expanded>(make<orlith::Divider>()),
+             make<engine::Padding>(engine::EdgeInsets::symmetric(12, 0),
+                                   platformAuthText(l10n.platformGoogleDivider(), caption)),
+             make<engine::Expanded>(make<orlith::Divider>())}));
         if (verifyEmail_) {
-            items.push_back(textOf(l10n.platformGoogleVerifyEmail(*verifyEmail_), caption));
+            items.push_back(
+                platformAuthText(l10n.platformGoogleVerifyEmail(*verifyEmail_), caption));
             orlith::LabelButtonOptions send;
             if (!busy_ && !sendingCode_) {
                 send.onTap = [self] {
@@ -157,20 +147,13 @@ public:
                     }
                 };
             }
-            PlatformAuthField::Options field;
-            field.controller = code_;
-            field.hintText = l10n.platformEmailCode();
-            field.keyboardType = orlith::TextInputType::number;
-            field.textInputAction = orlith::TextInputAction::next;
-            field.autofillHints = {QStringLiteral("oneTimeCode")};
-            field.inputFormatters = {
-                std::make_shared<engine::DenyListFormatter>(QRegularExpression("[^0-9]")),
-                std::make_shared<engine::LengthLimitingFormatter>(6)};
-            field.trailing =
-                make<orlith::TextButton>(std::move(send), textOf(l10n.platformSendCode()),
-                                         engine::valueKey("google-send-code"));
-            items.push_back(
-                make<PlatformAuthField>(std::move(field), engine::valueKey("google-code")));
+            items.push_back(make<PlatformAuthField>(
+                platformEmailCodeField(
+                    context, code_,
+                    make<orlith::TextButton>(std::move(send),
+                                             platformAuthText(l10n.platformSendCode()),
+                                             engine::valueKey("google-send-code"))),
+                engine::valueKey("google-code")));
         }
         orlith::LabelButtonOptions submit;
         if (!o.disabled && !busy_ && !sendingCode_ && (!o.registration || o.termsAccepted)) {
@@ -188,11 +171,11 @@ public:
         const QString label = busy_          ? l10n.platformGoogleWaiting()
                               : verifyEmail_ ? l10n.platformLogin()
                                              : l10n.platformGoogleContinue();
-        items.push_back(make<orlith::OutlinedButton>(std::move(submit), textOf(label),
+        items.push_back(make<orlith::OutlinedButton>(std::move(submit), platformAuthText(label),
                                                      engine::valueKey("google-submit")));
         if (o.registration && !o.termsAccepted) {
-            items.push_back(
-                textOf(l10n.platformGoogleTermsHint(), caption, engine::TextAlign::center));
+            items.push_back(platformAuthText(l10n.platformGoogleTermsHint(), caption, std::nullopt,
+                                             engine::TextAlign::center));
         }
         if (busy_ || authorization_) {
             orlith::LabelButtonOptions cancel;
@@ -203,8 +186,9 @@ public:
                     }
                 };
             }
-            items.push_back(make<engine::Center>(make<orlith::TextButton>(
-                std::move(cancel), textOf(l10n.cancel()), engine::valueKey("google-cancel"))));
+            items.push_back(make<engine::Center>(
+                make<orlith::TextButton>(std::move(cancel), platformAuthText(l10n.cancel()),
+                                         engine::valueKey("google-cancel"))));
         }
         if (message_) {
             items.push_back(make<InlineMessage>(*message_, orlith::BannerLevel::error,

@@ -37,25 +37,6 @@ int64_t platformLoginLimitNeed(const PlatformLoginLimit& limit) {
 
 namespace {
 
-ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {},
-               engine::TextAlign align = engine::TextAlign::start) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.maxLines = maxLines;
-    o.align = align;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
-}
-
-engine::TextStyle muted(engine::BuildContext& context, AppTextStyle role) {
-    engine::TextStyle style = orlith::textStyleOf(context, role);
-    style.color =
-        orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
-    return style;
-}
-
 ViewPtr deviceRow(engine::BuildContext& context, const PlatformDevice& device, bool selected,
                   std::function<void(bool)> onChanged) {
     const AppLocalizations l10n = AppLocalizations::of(context);
@@ -71,11 +52,11 @@ ViewPtr deviceRow(engine::BuildContext& context, const PlatformDevice& device, b
     icon.color = orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant;
     ListItem::Parts p;
     p.leading = make<orlith::GlyphIcon>(PlatformAuthGlyphs::devices(), icon);
-    p.subtitle = textOf(parts.join(QStringLiteral(" · ")),
-                        orlith::BuildContextExtension::listSubtitleStyle(context), 1);
+    p.subtitle = platformAuthText(parts.join(QStringLiteral(" · ")),
+                                  orlith::BuildContextExtension::listSubtitleStyle(context), 1);
     return ListItem::checkbox(
-        textOf(title, orlith::BuildContextExtension::listTitleStyle(context), 1), selected,
-        std::move(onChanged), std::move(p),
+        platformAuthText(title, orlith::BuildContextExtension::listTitleStyle(context), 1),
+        selected, std::move(onChanged), std::move(p),
         engine::valueKey(QStringLiteral("limit-device-%1").arg(device.id)));
 }
 
@@ -98,9 +79,11 @@ ViewPtr signingInCard(engine::BuildContext& context, const QString& model,
             {make<orlith::GlyphIcon>(PlatformAuthGlyphs::computer(), icon),
              make<engine::SizedBox>(12.0, std::nullopt),
              make<engine::Expanded>(engine::column(
-                 {textOf(model, orlith::textStyleOf(context, AppTextStyle::subheadline, true), 1),
-                  textOf(osVersion.isEmpty() ? l10n.platformLimitThisDevice(model) : osVersion,
-                         muted(context, AppTextStyle::footnote), 1)},
+                 {platformAuthText(
+                      model, orlith::textStyleOf(context, AppTextStyle::subheadline, true), 1),
+                  platformAuthText(
+                      osVersion.isEmpty() ? l10n.platformLimitThisDevice(model) : osVersion,
+                      platformAuthMuted(context, AppTextStyle::footnote), 1)},
                  engine::columnConfig(engine::MainAxisAlignment::start,
                                       engine::CrossAxisAlignment::start, engine::MainAxisSize::min,
                                       2)))},
@@ -120,14 +103,16 @@ public:
         const bool unlimited = limit.summary.unlimited;
 
         std::vector<ViewPtr> items;
-        items.push_back(textOf(need == 0 ? l10n.platformLimitAvailable() : l10n.platformLimitFull(),
-                               orlith::textStyleOf(context, AppTextStyle::title3, true)));
-        items.push_back(textOf(unlimited ? l10n.platformDeviceUnlimitedHint()
-                                         : l10n.platformDeviceQuotaUsage(limit.used, limit.limit),
-                               muted(context, AppTextStyle::footnote)));
-        items.push_back(textOf(
+        items.push_back(
+            platformAuthText(need == 0 ? l10n.platformLimitAvailable() : l10n.platformLimitFull(),
+                             orlith::textStyleOf(context, AppTextStyle::title3, true)));
+        items.push_back(
+            platformAuthText(unlimited ? l10n.platformDeviceUnlimitedHint()
+                                       : l10n.platformDeviceQuotaUsage(limit.used, limit.limit),
+                             platformAuthMuted(context, AppTextStyle::footnote)));
+        items.push_back(platformAuthText(
             need == 0 ? l10n.platformLimitHintReady() : l10n.platformLimitHint(limit.limit, need),
-            muted(context, AppTextStyle::footnote)));
+            platformAuthMuted(context, AppTextStyle::footnote)));
         if (const auto& json = fields.valueOrNull(); json && json->is_object()) {
             items.push_back(
                 signingInCard(context, QString::fromStdString(readString(*json, "model", "")),
@@ -137,8 +122,8 @@ public:
             items.push_back(make<InlineMessage>(*error, orlith::BannerLevel::error));
         }
         if (!limit.devices.empty()) {
-            items.push_back(
-                textOf(l10n.platformLimitSelect(), muted(context, AppTextStyle::subheadline)));
+            items.push_back(platformAuthText(
+                l10n.platformLimitSelect(), platformAuthMuted(context, AppTextStyle::subheadline)));
             std::vector<ViewPtr> rows;
             auto self = weak(this);
             for (const PlatformDevice& device : limit.devices) {
@@ -185,16 +170,16 @@ public:
         const QString label = busy        ? l10n.platformLimitBusy()
                               : need == 0 ? l10n.platformLimitSubmitIdle()
                                           : l10n.platformLimitSubmit();
-        items.push_back(make<orlith::FilledButton>(std::move(submit),
-                                                   textOf(label, {}, 2, engine::TextAlign::center),
-                                                   engine::valueKey("limit-submit")));
+        items.push_back(make<orlith::FilledButton>(
+            std::move(submit), platformAuthText(label, {}, 2, engine::TextAlign::center),
+            engine::valueKey("limit-submit")));
         orlith::LabelButtonOptions back;
         if (!busy) {
             back.onTap = view().onCancel;
         }
-        items.push_back(make<engine::Center>(
-            make<orlith::TextButton>(std::move(back), textOf(l10n.platformLimitBack(), {}),
-                                     engine::valueKey("limit-back"))));
+        items.push_back(make<engine::Center>(make<orlith::TextButton>(
+            std::move(back), platformAuthText(l10n.platformLimitBack(), {}),
+            engine::valueKey("limit-back"))));
         return engine::column(std::move(items),
                               engine::columnConfig(engine::MainAxisAlignment::start,
                                                    engine::CrossAxisAlignment::stretch,

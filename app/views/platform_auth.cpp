@@ -68,23 +68,6 @@ void installPlatformAuthScreens() {
 
 namespace {
 
-ViewPtr textOf(QString text, engine::TextStyle style = {}, std::optional<int> maxLines = {}) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.maxLines = maxLines;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
-}
-
-engine::TextStyle muted(engine::BuildContext& context, AppTextStyle role) {
-    engine::TextStyle style = orlith::textStyleOf(context, role);
-    style.color =
-        orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
-    return style;
-}
-
 ViewPtr stack(std::vector<ViewPtr> items, double spacing) {
     return engine::column(
         std::move(items),
@@ -215,7 +198,8 @@ private:
         std::vector<ViewPtr> items;
         if (needsWeb()) {
             items.push_back(
-                textOf(l10n.platformWebVerification(), muted(context, AppTextStyle::subheadline)));
+                platformAuthText(l10n.platformWebVerification(),
+                                 platformAuthMuted(context, AppTextStyle::subheadline)));
             orlith::LabelButtonOptions web;
             web.onTap = [self, reg] {
                 if (auto* s = self.get()) {
@@ -224,7 +208,7 @@ private:
             };
             web.style = platformAuthButtonStyle(context);
             items.push_back(make<orlith::FilledButton>(
-                std::move(web), textOf(l10n.platformContinueBrowser(), {}, 1),
+                std::move(web), platformAuthText(l10n.platformContinueBrowser(), {}, 1),
                 engine::valueKey("auth-web")));
             if (reg) {
                 items.push_back(inviteSection(context, l10n));
@@ -246,8 +230,9 @@ private:
                         s->loadOptions().detach();
                     }
                 };
-                items.push_back(make<engine::Center>(make<orlith::TextButton>(
-                    std::move(retry), textOf(l10n.retry()), engine::valueKey("auth-retry"))));
+                items.push_back(make<engine::Center>(
+                    make<orlith::TextButton>(std::move(retry), platformAuthText(l10n.retry()),
+                                             engine::valueKey("auth-retry"))));
             }
         }
         if (notice_) {
@@ -266,7 +251,8 @@ private:
             submit.style = platformAuthButtonStyle(context);
             items.push_back(make<orlith::FilledButton>(
                 std::move(submit),
-                textOf(reg ? l10n.platformRegister() : l10n.platformResetPassword(), {}, 1),
+                platformAuthText(reg ? l10n.platformRegister() : l10n.platformResetPassword(), {},
+                                 1),
                 engine::valueKey("auth-submit")));
         }
         if (reg) {
@@ -296,9 +282,9 @@ private:
         if (!locked()) {
             back.onTap = run(&AuthPageState::pop);
         }
-        items.push_back(make<engine::Center>(
-            make<orlith::TextButton>(std::move(back), textOf(l10n.platformBackToLogin(), {}, 1),
-                                     engine::valueKey("auth-back"))));
+        items.push_back(make<engine::Center>(make<orlith::TextButton>(
+            std::move(back), platformAuthText(l10n.platformBackToLogin(), {}, 1),
+            engine::valueKey("auth-back"))));
         return stack(std::move(items), 14);
     }
 
@@ -321,21 +307,15 @@ private:
                     }
                 };
             }
-            PlatformAuthField::Options code;
-            code.controller = code_;
-            code.hintText = l10n.platformEmailCode();
-            code.keyboardType = orlith::TextInputType::number;
-            code.textInputAction = orlith::TextInputAction::next;
-            code.autofillHints = {QStringLiteral("oneTimeCode")};
-            code.inputFormatters = {
-                std::make_shared<engine::DenyListFormatter>(QRegularExpression("[^0-9]")),
-                std::make_shared<engine::LengthLimitingFormatter>(6)};
-            code.trailing = make<orlith::TextButton>(
-                std::move(send),
-                textOf(cooldown_ < 1 ? l10n.platformSendCode() : l10n.secondsCount(cooldown_)),
-                engine::valueKey("auth-send-code"));
-            items.push_back(
-                make<PlatformAuthField>(std::move(code), engine::valueKey("auth-code")));
+            items.push_back(make<PlatformAuthField>(
+                platformEmailCodeField(
+                    context, code_,
+                    make<orlith::TextButton>(
+                        std::move(send),
+                        platformAuthText(cooldown_ < 1 ? l10n.platformSendCode()
+                                                       : l10n.secondsCount(cooldown_)),
+                        engine::valueKey("auth-send-code"))),
+                engine::valueKey("auth-code")));
         }
         PlatformAuthField::Options password;
         password.controller = password_;
@@ -402,7 +382,7 @@ private:
                 badge,
                 engine::row({make<orlith::GlyphIcon>(orlith::Glyphs::check(), check),
                              make<engine::SizedBox>(4.0, std::nullopt),
-                             textOf(l10n.inviteAutofilled(), style, 1)},
+                             platformAuthText(l10n.inviteAutofilled(), style, 1)},
                             engine::rowConfig(engine::MainAxisAlignment::start,
                                               engine::CrossAxisAlignment::center,
                                               engine::MainAxisSize::min)),
@@ -411,8 +391,8 @@ private:
         std::vector<ViewPtr> items{
             make<PlatformAuthField>(std::move(field), engine::valueKey("auth-invite"))};
         if (linked) {
-            items.push_back(
-                textOf(l10n.inviteAutofilledHint(), muted(context, AppTextStyle::caption1)));
+            items.push_back(platformAuthText(l10n.inviteAutofilledHint(),
+                                             platformAuthMuted(context, AppTextStyle::caption1)));
             orlith::GlyphIcon::Options gift;
             gift.size = 24;
             gift.color = orlith::ColorSchemeExtension::success(scheme);
@@ -425,9 +405,11 @@ private:
                     {make<orlith::GlyphIcon>(giftGlyph(), gift),
                      make<engine::SizedBox>(12.0, std::nullopt),
                      make<engine::Expanded>(stack(
-                         {textOf(l10n.inviteeGiftTitle(),
-                                 orlith::textStyleOf(context, AppTextStyle::subheadline, true)),
-                          textOf(l10n.inviteeGiftBody(), muted(context, AppTextStyle::caption1))},
+                         {platformAuthText(
+                              l10n.inviteeGiftTitle(),
+                              orlith::textStyleOf(context, AppTextStyle::subheadline, true)),
+                          platformAuthText(l10n.inviteeGiftBody(),
+                                           platformAuthMuted(context, AppTextStyle::caption1))},
                          2))}),
                 engine::valueKey("auth-invite-gift")));
         }
@@ -458,7 +440,7 @@ private:
             };
             return o;
         };
-        engine::TextStyle caption = muted(context, AppTextStyle::caption1);
+        engine::TextStyle caption = platformAuthMuted(context, AppTextStyle::caption1);
         return engine::row(
             {make<engine::SizedBox>(22.0, 22.0,
                                     make<orlith::Checkbox>(
@@ -466,13 +448,14 @@ private:
                                         engine::valueKey("auth-terms"))),
              make<engine::SizedBox>(8.0, std::nullopt),
              make<engine::Flexible>(engine::column(
-                 {textOf(l10n.platformAuthAgreement(), caption),
+                 {platformAuthText(l10n.platformAuthAgreement(), caption),
                   engine::row(
                       {make<engine::Flexible>(make<orlith::TextButton>(
-                           legal("protocol"), textOf(l10n.platformTerms(), caption, 1),
+                           legal("protocol"), platformAuthText(l10n.platformTerms(), caption, 2),
                            engine::valueKey("auth-terms-link"))),
                        make<engine::Flexible>(make<orlith::TextButton>(
-                           legal("privacypolicy"), textOf(l10n.platformPrivacyPolicy(), caption, 1),
+                           legal("privacypolicy"),
+                           platformAuthText(l10n.platformPrivacyPolicy(), caption, 2),
                            engine::valueKey("auth-privacy-link")))},
                       engine::rowConfig(engine::MainAxisAlignment::start,
                                         engine::CrossAxisAlignment::center,

@@ -82,16 +82,6 @@ void installSignInScreens() {
 
 namespace {
 
-ViewPtr textOf(QString text, engine::TextStyle style = {}, std::optional<int> maxLines = {}) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.maxLines = maxLines;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
-}
-
 // A failing record keeps the sign-in; secure storage is the only place a login is kept.
 base::Task<void> recordQuietly(std::shared_ptr<PlatformLoginStore> store, std::string email,
                                std::string password, bool remember) {
@@ -210,7 +200,7 @@ private:
                          engine::EdgeInsets::symmetric(8, 10),
                          engine::row({make<orlith::GlyphIcon>(glyph, icon),
                                       make<engine::SizedBox>(6.0, std::nullopt),
-                                      make<engine::Flexible>(textOf(text, style, 1))},
+                                      make<engine::Flexible>(platformAuthText(text, style, 1))},
                                      engine::rowConfig(engine::MainAxisAlignment::center))),
                      make<engine::Container>(bar)},
                     engine::columnConfig(engine::MainAxisAlignment::start,
@@ -307,7 +297,7 @@ private:
         }
         submit.style = platformAuthButtonStyle(context);
         items.push_back(make<orlith::FilledButton>(std::move(submit),
-                                                   textOf(l10n.platformLogin(), {}, 1),
+                                                   platformAuthText(l10n.platformLogin(), {}, 1),
                                                    engine::valueKey("login-submit")));
         if (const auto& google = platformLoginExtras().google) {
             PlatformLoginExtras::Google g;
@@ -332,9 +322,9 @@ private:
                 }
             };
         }
-        items.push_back(make<engine::Center>(
-            make<orlith::TextButton>(std::move(create), textOf(l10n.platformRegister(), {}, 1),
-                                     engine::valueKey("login-register"))));
+        items.push_back(make<engine::Center>(make<orlith::TextButton>(
+            std::move(create), platformAuthText(l10n.platformRegister(), {}, 1),
+            engine::valueKey("login-register"))));
         return engine::column(std::move(items),
                               engine::columnConfig(engine::MainAxisAlignment::start,
                                                    engine::CrossAxisAlignment::stretch,
@@ -369,12 +359,12 @@ private:
         ViewPtr rememberButton = make<engine::Semantics>(
             sem, make<orlith::TextButton>(
                      std::move(toggle),
-                     engine::row(
-                         {box, make<engine::SizedBox>(8.0, std::nullopt),
-                          make<engine::Flexible>(textOf(l10n.platformRememberPassword(), {}, 1))},
-                         engine::rowConfig(engine::MainAxisAlignment::start,
-                                           engine::CrossAxisAlignment::center,
-                                           engine::MainAxisSize::min)),
+                     engine::row({box, make<engine::SizedBox>(8.0, std::nullopt),
+                                  make<engine::Flexible>(
+                                      platformAuthText(l10n.platformRememberPassword(), {}, 1))},
+                                 engine::rowConfig(engine::MainAxisAlignment::start,
+                                                   engine::CrossAxisAlignment::center,
+                                                   engine::MainAxisSize::min)),
                      engine::valueKey("login-remember")));
         orlith::LabelButtonOptions forgot;
         if (!lock && platformLoginExtras().authPage) {
@@ -384,11 +374,12 @@ private:
                 }
             };
         }
-        return engine::row({make<engine::Flexible>(rememberButton),
-                            make<orlith::TextButton>(std::move(forgot),
-                                                     textOf(l10n.platformForgotPassword(), {}, 1),
-                                                     engine::valueKey("login-forgot"))},
-                           engine::rowConfig(engine::MainAxisAlignment::spaceBetween));
+        return engine::row(
+            {make<engine::Flexible>(rememberButton),
+             make<orlith::TextButton>(std::move(forgot),
+                                      platformAuthText(l10n.platformForgotPassword(), {}, 1),
+                                      engine::valueKey("login-forgot"))},
+            engine::rowConfig(engine::MainAxisAlignment::spaceBetween));
     }
 
     // -- saved logins --

@@ -75,23 +75,6 @@ namespace {
 
 enum class ConfirmPhase { loading, ready, approved, done, cancelled, failed };
 
-ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {}) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.maxLines = maxLines;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
-}
-
-engine::TextStyle muted(engine::BuildContext& context, AppTextStyle role) {
-    engine::TextStyle style = orlith::textStyleOf(context, role);
-    style.color =
-        orlith::toEngineColor(orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
-    return style;
-}
-
 ViewPtr stack(std::vector<ViewPtr> items, double spacing, engine::KeyPtr key = nullptr) {
     return engine::column(
         std::move(items),
@@ -164,7 +147,7 @@ private:
         const QString model = scan_ && !scan_->model.empty() ? QString::fromStdString(scan_->model)
                                                              : l10n.platformConfirmDesktop();
         std::vector<ViewPtr> lines{
-            textOf(model, orlith::textStyleOf(context, AppTextStyle::headline, true), 2)};
+            platformAuthText(model, orlith::textStyleOf(context, AppTextStyle::headline, true), 2)};
         if (scan_) {
             QStringList parts;
             if (!scan_->osVersion.empty()) {
@@ -173,8 +156,9 @@ private:
             if (!scan_->appVersion.empty()) {
                 parts << QStringLiteral("v") + QString::fromStdString(scan_->appVersion);
             }
-            lines.push_back(textOf(parts.join(QStringLiteral(" · ")),
-                                   muted(context, AppTextStyle::caption1), 1));
+            lines.push_back(platformAuthText(parts.join(QStringLiteral(" · ")),
+                                             platformAuthMuted(context, AppTextStyle::caption1),
+                                             1));
         }
         orlith::Card::Options card;
         card.passive = true;
@@ -185,7 +169,8 @@ private:
             stack({engine::row({make<orlith::GlyphIcon>(PlatformAuthGlyphs::computer(), icon),
                                 make<engine::SizedBox>(14.0, std::nullopt),
                                 make<engine::Expanded>(stack(std::move(lines), 2))}),
-                   textOf(l10n.platformConfirmHint(), muted(context, AppTextStyle::body))},
+                   platformAuthText(l10n.platformConfirmHint(),
+                                    platformAuthMuted(context, AppTextStyle::body))},
                   12),
             engine::valueKey("confirm-desktop"));
     }
@@ -198,8 +183,8 @@ private:
                 s->close();
             }
         };
-        return make<engine::Center>(make<orlith::TextButton>(std::move(o), textOf(l10n.close(), {}),
-                                                             engine::valueKey("confirm-close")));
+        return make<engine::Center>(make<orlith::TextButton>(
+            std::move(o), platformAuthText(l10n.close(), {}), engine::valueKey("confirm-close")));
     }
 
     ViewPtr cancelButton(const AppLocalizations& l10n) {
@@ -213,7 +198,7 @@ private:
             };
         }
         return make<engine::Center>(make<orlith::TextButton>(
-            std::move(o), textOf(l10n.cancel(), {}), engine::valueKey("confirm-cancel")));
+            std::move(o), platformAuthText(l10n.cancel(), {}), engine::valueKey("confirm-cancel")));
     }
 
     ViewPtr content(engine::BuildContext& context, const AppLocalizations& l10n) {
@@ -252,13 +237,14 @@ private:
         }
         if (scan_ && scan_->deviceSummary) {
             const PlatformDeviceSummary& s = *scan_->deviceSummary;
-            items.push_back(textOf(s.unlimited ? l10n.platformDeviceUnlimitedHint()
-                                               : l10n.platformDeviceQuotaUsage(s.used, s.limit),
-                                   muted(context, AppTextStyle::caption1)));
+            items.push_back(platformAuthText(s.unlimited
+                                                 ? l10n.platformDeviceUnlimitedHint()
+                                                 : l10n.platformDeviceQuotaUsage(s.used, s.limit),
+                                             platformAuthMuted(context, AppTextStyle::caption1)));
         }
         if (need() > 0) {
-            items.push_back(
-                textOf(l10n.platformConfirmNeedsSelect(), muted(context, AppTextStyle::caption1)));
+            items.push_back(platformAuthText(l10n.platformConfirmNeedsSelect(),
+                                             platformAuthMuted(context, AppTextStyle::caption1)));
             items.push_back(deviceCard(context, l10n));
             if (selfSelected()) {
                 items.push_back(make<InlineMessage>(l10n.platformConfirmSelfLogoutHint(),
@@ -273,8 +259,8 @@ private:
                     };
                 }
                 items.push_back(ListItem::checkbox(
-                    textOf(l10n.platformConfirmSelfLogoutAccept(),
-                           orlith::BuildContextExtension::listTitleStyle(context), 2),
+                    platformAuthText(l10n.platformConfirmSelfLogoutAccept(),
+                                     orlith::BuildContextExtension::listTitleStyle(context), 2),
                     selfAccepted_, std::move(accept), {}, engine::valueKey("confirm-self-accept")));
             }
         }
@@ -289,7 +275,8 @@ private:
         approve.style = platformAuthButtonStyle(context);
         items.push_back(make<orlith::FilledButton>(
             std::move(approve),
-            textOf(busy_ ? l10n.platformConfirmBusy() : l10n.platformConfirmAction(), {}, 1),
+            platformAuthText(busy_ ? l10n.platformConfirmBusy() : l10n.platformConfirmAction(), {},
+                             1),
             engine::valueKey("confirm-approve")));
         items.push_back(cancelButton(l10n));
         return stack(std::move(items), 14, engine::valueKey("confirm-form"));
@@ -307,18 +294,19 @@ private:
             icon.size = 20;
             icon.color = scheme.onSurfaceVariant;
             std::vector<ViewPtr> title{make<engine::Flexible>(
-                textOf(QString::fromStdString(device.model),
-                       orlith::BuildContextExtension::listTitleStyle(context), 1))};
+                platformAuthText(QString::fromStdString(device.model),
+                                 orlith::BuildContextExtension::listTitleStyle(context), 1))};
             if (device.isCurrent) {
                 engine::TextStyle tag = orlith::textStyleOf(context, AppTextStyle::caption1, true);
                 tag.color = orlith::toEngineColor(scheme.primary);
                 title.push_back(make<engine::SizedBox>(8.0, std::nullopt));
-                title.push_back(textOf(l10n.platformDeviceCurrent(), tag, 1));
+                title.push_back(platformAuthText(l10n.platformDeviceCurrent(), tag, 1));
             }
             ListItem::Parts parts;
             parts.leading = make<orlith::GlyphIcon>(PlatformAuthGlyphs::devices(), icon);
-            parts.subtitle = textOf(QString::fromStdString(device.osVersion),
-                                    orlith::BuildContextExtension::listSubtitleStyle(context), 1);
+            parts.subtitle =
+                platformAuthText(QString::fromStdString(device.osVersion),
+                                 orlith::BuildContextExtension::listSubtitleStyle(context), 1);
             std::function<void(bool)> change;
             if (!busy_) {
                 const int64_t id = device.id;
@@ -361,6 +349,9 @@ private:
             });
             co_return;
         }
+        // The session the page opened under; a later sign-in as someone else must not
+        // approve, decline or sign out under this scan.
+        openToken_ = token;
         std::shared_ptr<PlatformAccountApi> api = this->api();
         try {
             base::Task<PlatformQrScan> scan = api->scanQr(*token, view().payload);
@@ -385,9 +376,20 @@ private:
         }
     }
 
+    // False, ending the page failed, when the account's session is no longer the one the
+    // page opened under.
+    bool sameSession(const std::optional<std::string>& token) {
+        if (token == openToken_) {
+            return true;
+        }
+        stopAs(ConfirmPhase::failed, AppLocalizations::of(context()).platformSessionInvalid(),
+               std::nullopt);
+        return false;
+    }
+
     base::Task<void> confirm() {
         const std::optional<std::string> token = this->token();
-        if (!token || busy_) {
+        if (!token || busy_ || !sameSession(token)) {
             co_return;
         }
         auto self = weak(this);
@@ -511,7 +513,8 @@ private:
         auto self = weak(this);
         const bool me = selfSelected();
         const AppLocalizations l10n = AppLocalizations::of(context());
-        if (me) {
+        // Only the session that approved signs out here, never one that replaced it.
+        if (me && token() == openToken_) {
             std::shared_ptr<PlatformAccount> account =
                 ref().notifier(platformAccountProvider).shared_from_this();
             base::Task<void> out = account->logout(false);
@@ -530,7 +533,7 @@ private:
 
     base::Task<void> cancel() {
         const std::optional<std::string> token = this->token();
-        if (!token || busy_) {
+        if (!token || busy_ || !sameSession(token)) {
             co_return;
         }
         auto self = weak(this);
@@ -570,6 +573,7 @@ private:
     bool busy_ = false;
     std::optional<QString> error_;
     std::optional<QString> final_;
+    std::optional<std::string> openToken_;
     base::Timer poll_;
     int64_t pollStarted_ = 0;
 };

@@ -133,10 +133,8 @@ QrStatus statusOf(const AppLocalizations& l10n, PlatformQrPhase phase) {
 }
 
 ViewPtr textOf(QString text, engine::TextStyle style) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.align = engine::TextAlign::center;
-    return make<engine::Text>(std::move(text), o);
+    return platformAuthText(std::move(text), std::move(style), std::nullopt,
+                            engine::TextAlign::center);
 }
 
 ViewPtr gap(double height) {
@@ -206,11 +204,8 @@ public:
         if (shown) {
             box.decoration->color = QColor(Qt::white);
             box.padding = engine::EdgeInsets::all(4);
-            square = make<engine::Container>(
-                box,
-                make<QrCodeView>(QString::fromStdString(state.code->payload()),
-                                 PlatformQrPanel::kCode, make<BrandLogo>(26.0)),
-                engine::valueKey("qr-code"));
+            square = make<engine::Container>(box, qrCode(state.code->payload()),
+                                             engine::valueKey("qr-code"));
         } else {
             box.decoration->color = orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(
                 orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
@@ -231,9 +226,7 @@ public:
         items.push_back(
             textOf(status.title, orlith::textStyleOf(context, AppTextStyle::headline, true)));
         items.push_back(gap(6));
-        engine::TextStyle muted = orlith::textStyleOf(context, AppTextStyle::caption1);
-        muted.color = orlith::toEngineColor(scheme.onSurfaceVariant);
-        items.push_back(textOf(status.hint, muted));
+        items.push_back(textOf(status.hint, platformAuthMuted(context, AppTextStyle::caption1)));
         if (state.message && following) {
             items.push_back(gap(12));
             items.push_back(make<InlineMessage>(*state.message, orlith::BannerLevel::error,
@@ -265,8 +258,21 @@ public:
     }
 
 private:
+    // The code's symbol, encoded and painted once per grant: the same view on every tick, in
+    // its own layer, so the countdown is all a tick lays out and paints again.
+    ViewPtr qrCode(const std::string& payload) {
+        if (!qrView_ || payload != qrPayload_) {
+            qrPayload_ = payload;
+            qrView_ = make<engine::RepaintBoundary>(make<QrCodeView>(
+                QString::fromStdString(payload), PlatformQrPanel::kCode, make<BrandLogo>(26.0)));
+        }
+        return qrView_;
+    }
+
     std::shared_ptr<PlatformQrLogin> qr_;
     base::Timer ticker_;
+    std::string qrPayload_;
+    ViewPtr qrView_;
 };
 
 }  // namespace

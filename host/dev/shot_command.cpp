@@ -43,6 +43,7 @@
 #include "app/views/dev/account_pages_shot.h"
 #include "app/views/dev/login_shot.h"
 #include "app/views/dev/notice_shots.h"
+#include "app/views/dev/sign_in_shots.h"
 #include "app/views/dev/support_shot.h"
 #include "app/views/simple/agent/dev/agent_shots.h"
 #include "app/views/simple/dev/connection_shot.h"
@@ -229,6 +230,25 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         err << "\n";
         return std::nullopt;
     }
+    // The QR approval, registration and password reset pages name their own states.
+    if (velquin::dev::isSignInPageShot(o.screen)) {
+        const auto& pages = velquin::dev::signInPageShotStates(o.screen);
+        if (o.state.empty() || o.state == "signed-out") {
+            o.state = pages.front();
+        }
+        if (std::find(pages.begin(), pages.end(), o.state) == pages.end()) {
+            err << "shot: " << o.screen << " --state is one of";
+            for (const auto& s : pages)
+                err << " " << s;
+            err << "\n";
+            return std::nullopt;
+        }
+        if (o.png.empty()) {
+            err << "shot: --png FILE is required\n";
+            return std::nullopt;
+        }
+        return o;
+    }
     // The notification screens name their own states.
     if (const auto* notice = velquin::dev::noticeShotStates(o.screen)) {
         if (o.state.empty() || o.state == "signed-out") {
@@ -304,7 +324,8 @@ bool startsHome(const ShotOptions& o) {
            o.screen == "store-payment" || velquin::dev::findStoreShot(o.screen) ||
            velquin::dev::findMeShot(o.screen) || velquin::dev::isAccountPageShot(o.screen) ||
            velquin::dev::findPageShot(o.screen) || velquin::dev::noticeShotStates(o.screen) ||
-           o.screen == "support" || velquin::dev::findAgentShot(o.screen);
+           o.screen == "support" || velquin::dev::findAgentShot(o.screen) ||
+           velquin::dev::isSignInPageShot(o.screen);
 }
 
 class ShotHost final : public velquin::AppHost {
@@ -503,7 +524,8 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                 err << "shot: " << error << "\n";
                 return 1;
             }
-        } else if (velquin::dev::isAccountPageShot(o.screen)) {
+        } else if (velquin::dev::isAccountPageShot(o.screen) ||
+                   velquin::dev::isSignInPageShot(o.screen)) {
             // The page's own set-up signs in where its state needs it.
         } else if (velquin::dev::noticeShotStates(o.screen)) {
             // The guest feed of the double.
@@ -530,6 +552,11 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
         }
+        if (o.screen == "login" || velquin::dev::isSignInPageShot(o.screen)) {
+            // These pages start their work after their first frame, so they are shown first.
+            window.resize(o.width, o.height);
+            window.show();
+        }
         if (o.screen == "login") {
             auto* navigator = velquin::rootNavigatorKey()->currentState();
             velquin::pumpFor(1500);
@@ -547,6 +574,17 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             const std::string failed = navigator ? velquin::dev::openAccountPageShot(
                                                        c, *navigator, o.screen, o.state, post)
                                                  : std::string("the root has no navigator");
+            if (!failed.empty()) {
+                err << "shot: " << failed << "\n";
+                return 1;
+            }
+        }
+        if (velquin::dev::isSignInPageShot(o.screen)) {
+            auto* navigator = velquin::rootNavigatorKey()->currentState();
+            velquin::pumpFor(1500);
+            const std::string failed =
+                navigator ? velquin::dev::openSignInPageShot(c, *navigator, o.screen, o.state, post)
+                          : std::string("the root has no navigator");
             if (!failed.empty()) {
                 err << "shot: " << failed << "\n";
                 return 1;
@@ -690,7 +728,10 @@ VELQUIN_DEV_COMMAND(
     "the real root offscreen on the embedded default; SCREEN home, connection, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
     "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion; login "
-    "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured); "
+    "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured, "
+    "qr-waiting, qr-scanned, qr-expired, qr-failed, google-waiting, google-verify); qr-confirm "
+    "(ready, needs-select, self-selected, approved, done, failed); register (form, code-sent, "
+    "captcha, invite-linked, device-limit); reset-password (form, updated); "
     "store-payment (the payment page; NAME choosing, free, blocking, waiting-link, ...); "
     "store (guest, signed-in, renew, tiers, ...), store-orders, store-order-details, "
     "store-coupons; "

@@ -167,6 +167,12 @@ struct FakeAccounts::State {
         {"is_email_verify", 0}, {"is_captcha", 0}, {"google_login_desktop", {{"enabled", true}}}};
     std::map<std::string, std::string> mailCodes;  // lower-case e-mail
     std::string nextGoogle;
+    // Picture switches (/__control/sign-in): grants fail to be made, the code every mail
+    // carries, and new accounts that start with every device slot taken.
+    bool qrCreateFails = false;
+    int64_t qrLifetime = 300;
+    std::string fixedMailCode;
+    bool registerFull = false;
 
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
@@ -342,7 +348,10 @@ struct FakeAccounts::State {
             if (email.find('@') == std::string::npos)
                 return failure(400, "EMAIL_INVALID", "Enter a valid email address.");
             const uint64_t n = std::stoull(randomHex(4), nullptr, 16) % 1'000'000;
-            s.mailCodes[email] = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')).toStdString();
+            s.mailCodes[email] =
+                !s.fixedMailCode.empty()
+                    ? s.fixedMailCode
+                    : QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')).toStdString();
             return OperatorResponse::envelope(true);
         });
         on("POST", "/api/v1/passport/auth/forget", [](State& s, const OperatorRequest& r) {
@@ -384,6 +393,11 @@ struct FakeAccounts::State {
             FakeAccountSpec spec;
             spec.email = email;
             spec.password = body.value("password", "");
+            if (s.registerFull) {
+                spec.deviceLimit = 1;
+                spec.devices = {
+                    {s.nextDevice++, "old-installation", "desktop", "windows", "Old PC"}};
+            }
             const std::string key = lower(email);
             s.accounts[key] = {spec, randomHex(16)};
             return s.signIn(s.accounts[key], body);
@@ -445,6 +459,40 @@ struct FakeAccounts::State {
         // "device_limit"}: what the next Google exchange answers.
         on("POST", "/__control/google", [](State& s, const OperatorRequest& r) {
             s.nextGoogle = parse(r).value("next", "");
+            return OperatorResponse::envelope(true);
+        });
+    }
+
+    // POST /__control/sign-in: {"qr": "scanned" | "expired"} moves every open grant on;
+    // {"qr_create_fails", "register_full": bool}, {"qr_lifetime": seconds of new grants},
+    // {"mail_code": "123456"} (empty: random again) and {"email", "device_limit"} change what
+    // follows.
+    void installSignInSwitches(FakeOperator& op, const std::shared_ptr<State>& self) {
+        op.route("POST", "/__control/sign-in", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            std::lock_guard lock(self->mutex);
+            const std::string qr = body.value("qr", "");
+            for (auto& [id, g] : self->grants) {
+                if (g.state != "pending" && g.state != "scanned")
+                    continue;
+                if (qr == "scanned")
+                    g.state = "scanned";
+                if (qr == "expired") {
+                    g.state = "expired";
+                    g.expiresAt = nowSeconds();
+                }
+            }
+            if (body.contains("qr_create_fails") && body["qr_create_fails"].is_boolean())
+                self->qrCreateFails = body["qr_create_fails"].get<bool>();
+            if (body.contains("qr_lifetime") && body["qr_lifetime"].is_number_integer())
+                self->qrLifetime = body["qr_lifetime"].get<int64_t>();
+            if (body.contains("register_full") && body["register_full"].is_boolean())
+                self->registerFull = body["register_full"].get<bool>();
+            if (body.contains("mail_code") && body["mail_code"].is_string())
+                self->fixedMailCode = body["mail_code"].get<std::string>();
+            if (Account* a = self->accountOf(body.value("email", ""));
+                a && body.contains("device_limit") && body["device_limit"].is_number_integer())
+                a->spec.deviceLimit = body["device_limit"].get<int64_t>();
             return OperatorResponse::envelope(true);
         });
     }
@@ -551,12 +599,14 @@ struct FakeAccounts::State {
             return OperatorResponse::envelope(true);
         });
         on("POST", "passport/app/qr/create", [](State& s, const OperatorRequest& r) {
+            if (s.qrCreateFails)
+                return failure(503, "SERVICE_UNAVAILABLE", "QR sign-in is unavailable");
             const std::string id = "qr-" + randomHex(8);
             Grant g;
             g.scanSecret = randomHex(16);
             g.pollSecret = randomHex(16);
             g.desktop = parse(r);
-            g.expiresAt = nowSeconds() + 300;
+            g.expiresAt = nowSeconds() + s.qrLifetime;
             s.grants[id] = g;
             return OperatorResponse::envelope({{"qr_id", id},
                                                {"scan_secret", g.scanSecret},
@@ -581,6 +631,8 @@ struct FakeAccounts::State {
                Grant* g = grantBy(s, parse(r), "poll_secret");
                if (!g)
                    return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
+               if (g->state == "expired" || nowSeconds() >= g->expiresAt)
+                   return failure(410, "GRANT_EXPIRED", "This QR code has expired");
                return statusOf(*g);
            });
         on("POST", "passport/app/qr/cancel",
@@ -810,6 +862,7 @@ FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accoun
     }
     state_->install(op, state_);
     state_->installSignIn(op, state_);
+    state_->installSignInSwitches(op, state_);
 }
 
 FakeAccounts::~FakeAccounts() = default;

@@ -6,7 +6,9 @@
 #include "app/common/dev/dev_support.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
+#include "app/providers/platform_qr_login.h"
 #include "app/view_pieces/platform_auth_form.h"
+#include "app/views/dev/sign_in_shots.h"
 #include "app/views/platform_login.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
@@ -75,9 +77,9 @@ std::string signIn(engine::NavigatorState& navigator, const char* password) {
 }  // namespace
 
 const std::vector<std::string>& loginShotStates() {
-    static const std::vector<std::string> states{"form",       "saved-login",  "error",
-                                                 "signing-in", "device-limit", "not-configured",
-                                                 "qr-waiting"};
+    static const std::vector<std::string> states{
+        "form",       "saved-login", "error",      "signing-in", "device-limit",   "not-configured",
+        "qr-waiting", "qr-scanned",  "qr-expired", "qr-failed",  "google-waiting", "google-verify"};
     return states;
 }
 
@@ -95,13 +97,25 @@ std::string openLoginShot(reactive::Container& container, engine::NavigatorState
             return "the saved login was not stored";
         }
     }
+    if (state == "qr-failed" && !control("/__control/sign-in", {{"qr_create_fails", true}})) {
+        return "the double refused the failing grant";
+    }
+    // A grant that runs out by the clock a few seconds after it shows.
+    if (state == "qr-expired" && !control("/__control/sign-in", {{"qr_lifetime", 3}})) {
+        return "the double refused the short grant";
+    }
+    if (state == "google-verify" &&
+        !control("/__control/google", {{"next", "requires_email_verification"}})) {
+        return "the double refused the Google answer";
+    }
     const bool configured = state != "not-configured";
     navigator.push(std::make_shared<HomeRoute>(
-        engine::RouteSettings{}, [configured](engine::BuildContext& context) -> engine::ViewPtr {
+        engine::RouteSettings{},
+        [configured, state](engine::BuildContext& context) -> engine::ViewPtr {
             const auto& scheme = orlith::BuildContextExtension::colorScheme(context);
             const orlith::Color page =
                 orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme);
-            engine::ViewPtr login = make<PlatformLoginPage>();
+            engine::ViewPtr login = loginShotPage(state);
             if (!configured) {
                 login = make<reactive::ProviderScope>(
                     std::vector<reactive::Override>{
@@ -127,7 +141,7 @@ std::string openLoginShot(reactive::Container& container, engine::NavigatorState
             return e;
         }
         pumpFor(300);
-    } else if (state == "qr-waiting") {
+    } else if (state.starts_with("qr-")) {
         // The QR tab, with the grant the double hands out.
         const auto* tab =
             findView<engine::Semantics>(navigator.context(), engine::valueKey("login-tab-qr"));
@@ -137,7 +151,21 @@ std::string openLoginShot(reactive::Container& container, engine::NavigatorState
             return "the QR tab did not show";
         }
         detector->callbacks.onTap();
-        pumpFor(3000);
+        pumpFor(8000, [&] { return container.read(platformQrLoginProvider).code.has_value(); });
+        pumpFor(1000);
+        if (state == "qr-scanned") {
+            if (!control("/__control/sign-in", {{"qr", "scanned"}})) {
+                return "the double refused the grant switch";
+            }
+            pumpFor(2500);
+        } else if (state == "qr-expired") {
+            pumpFor(4000);
+        }
+    } else if (state.starts_with("google-")) {
+        if (!tapKeyed(navigator.context(), engine::valueKey("google-submit"))) {
+            return "the Google button did not show";
+        }
+        pumpFor(state == "google-verify" ? 4000 : 1500);
     } else if (state == "device-limit") {
         if (std::string e = signIn(navigator, "demo-password"); !e.empty()) {
             return e;

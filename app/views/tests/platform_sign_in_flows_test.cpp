@@ -383,6 +383,26 @@ TEST_F(SignInFlowsTest, ChoosingThisPhoneNeedsTheConsentAndSignsItOutOnceUsed) {
     EXPECT_EQ(count("POST user/devices/logout"), 0u);
 }
 
+TEST_F(SignInFlowsTest, ASessionOtherThanTheOneAtOpeningNeitherApprovesNorSignsOut) {
+    signIn();
+    show(nullptr);
+    scanSummary = summary(1, {device(101, "This phone", true)});
+    scanSummary["used"] = 0;
+    open(make<PlatformQrConfirmPage>(PlatformQrPayload{"q9", "scan"}));
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    ASSERT_TRUE(enabled<orlith::FilledButton>("confirm-approve"));
+    // Signed out and in again elsewhere in the app: a new session.
+    w.run(w.account().logout(false));
+    signIn();
+    tapKey("confirm-approve");
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    EXPECT_EQ(count("POST user/devices/qr/confirm"), 0u);
+    EXPECT_TRUE(shows("Your sign-in has expired. Verify your account and continue."));
+    EXPECT_TRUE(w.account().token());
+}
+
 TEST_F(SignInFlowsTest, AQuotaChangeAtApprovalRefillsTheChoice) {
     signIn();
     show(nullptr);
