@@ -11,8 +11,10 @@
 #include "orlith_ui/list_view.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/search_field.h"
+#include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/text_field.h"
 #include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace {
 
@@ -74,12 +76,14 @@ struct Page {
         media.size = kPage;
         return make<MediaQuery>(
             media,
-            make<Theme>(
-                ThemeData::create(),
-                make<engine::Directionality>(
-                    engine::TextDirection::ltr,
-                    engine::column({top, make<engine::Expanded>(make<OrlithListView>(
-                                             list, std::nullopt, engine::ScrollViewOptions{}))}))));
+            make<Theme>(ThemeData::create(),
+                        make<UiLocalizationsScope>(
+                            std::make_shared<test_support::EnglishTexts>(),
+                            make<engine::Directionality>(
+                                engine::TextDirection::ltr,
+                                engine::column({top, make<engine::Expanded>(make<OrlithListView>(
+                                                         list, std::nullopt,
+                                                         engine::ScrollViewOptions{}))})))));
     }
 };
 
