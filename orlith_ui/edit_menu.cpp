@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/focus/tap_region.h"
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -367,8 +368,8 @@ std::shared_ptr<engine::StateBase> EditMenu::createState() const {
 
 }  // namespace
 
-EditMenuRoute::EditMenuRoute(EditMenuItemsPtr items, EditMenuAnchorPtr anchor)
-    : PopupRoute({}), items(std::move(items)), anchor(std::move(anchor)) {}
+EditMenuRoute::EditMenuRoute(EditMenuItemsPtr items, EditMenuAnchorPtr anchor, bool elevated)
+    : PopupRoute({}), items(std::move(items)), anchor(std::move(anchor)), elevated(elevated) {}
 
 void EditMenuRoute::dismiss() {
     if (isCurrent() && navigator()) {
@@ -385,8 +386,13 @@ ViewPtr EditMenuRoute::buildPage(engine::BuildContext& context,
                                  const engine::DoubleAnimationPtr&) {
     const bool dark = Theme::of(context)->scheme().isDark();
     auto self = std::static_pointer_cast<EditMenuRoute>(shared_from_this());
-    return make<SurfaceScope>(dark ? SurfaceLevel::block : SurfaceLevel::card,
-                              make<EditMenu>(self, animation));
+    ViewPtr menu = make<SurfaceScope>(dark ? SurfaceLevel::block : SurfaceLevel::card,
+                                      make<EditMenu>(self, animation));
+    if (elevated) {
+        menu = make<ElevatedSurfaceTheme>(menu);
+    }
+    // A press on the menu is a press on the text it edits.
+    return engine::TapRegion::inTextGroups(menu);
 }
 
 }  // namespace orlith

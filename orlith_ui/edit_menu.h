@@ -37,9 +37,11 @@ struct EditMenuLayout {
 
 class EditMenuRoute final : public engine::PopupRoute {
 public:
-    EditMenuRoute(EditMenuItemsPtr items, EditMenuAnchorPtr anchor);
+    // `elevated`: the source lies on an elevated surface, and so does the menu.
+    EditMenuRoute(EditMenuItemsPtr items, EditMenuAnchorPtr anchor, bool elevated = false);
     EditMenuItemsPtr items;
     EditMenuAnchorPtr anchor;
+    bool elevated;
 
     engine::Duration transitionDuration() const override { return engine::fromMillis(405); }
     engine::Duration reverseTransitionDuration() const override { return engine::fromMillis(150); }

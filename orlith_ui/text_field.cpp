@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "engine/focus/tap_region.h"
 #include "engine/text/boundaries.h"
 #include "engine/views/basic.h"
 #include "engine/views/mouse_region.h"
@@ -246,7 +247,9 @@ void TextFieldState::autofill(const engine::TextEditingValue& value) {
 
 ViewPtr TextFieldState::build(engine::BuildContext& context) {
     const auto& o = view().options;
-    const ColorScheme& s = Theme::of(context)->scheme();
+    const ThemeDataPtr theme = Theme::of(context);
+    const ColorScheme& s = theme->scheme();
+    controls_ = textSelectionControlsFor(theme->platform());
     const bool enabled = isEnabled();
     engine::FocusNode& node = effectiveFocusNode();
     const bool focused = node.hasFocus();
@@ -369,6 +372,15 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
         field,
         o.mouseCursor.value_or(enabled ? engine::MouseCursor::text : engine::MouseCursor::basic),
         true);
+    // A press anywhere but on the field or its menu takes the focus away.
+    engine::TapRegion::Options region;
+    region.groupId = engine::TapRegion::editableTextGroup();
+    region.onTapOutside = [self](const engine::PointerEvent&) {
+        if (self && self->effectiveFocusNode().hasFocus()) {
+            self->effectiveFocusNode().unfocus();
+        }
+    };
+    field = make<engine::TapRegion>(std::move(region), field);
     // The menu view paints nothing; while it is here its popup is open.
     std::vector<ViewPtr> layers{field};
     if (menu_) {

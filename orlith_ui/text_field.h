@@ -11,6 +11,7 @@
 #include "engine/text/editable_text.h"
 #include "engine/views/form.h"
 #include "orlith_ui/input_decorator.h"
+#include "orlith_ui/text_selection_controls.h"
 
 namespace orlith {
 
@@ -97,6 +98,8 @@ public:
     bool hasError() const;
     // Whether the editable text would show selection handles (never drawn on desktop).
     bool showSelectionHandles() const { return showHandles_; }
+    // The handles of the running platform (the pointer set on desktop: empty, zero-size).
+    const TextSelectionControls* selectionControls() const { return controls_; }
     bool hovering() const { return hover_; }
     engine::FocusNode& effectiveFocusNode() const;
     engine::EditableTextState* editableText() const;
@@ -127,6 +130,7 @@ private:
     bool hadFocus_ = false;
     bool hover_ = false;
     bool showHandles_ = false;
+    const TextSelectionControls* controls_ = nullptr;
     std::optional<engine::ContextMenuRequest> menu_;
     std::shared_ptr<const engine::GlobalKey<engine::EditableTextState>> editableKey_;
     QString autofillId_;

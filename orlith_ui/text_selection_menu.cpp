@@ -1,8 +1,10 @@
 #include "orlith_ui/text_selection_menu.h"
 
+#include "engine/focus/tap_region.h"
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/popup.h"
+#include "orlith_ui/surface.h"
 
 namespace orlith {
 
@@ -74,6 +76,7 @@ private:
         auto self = weak(this);
         const engine::Offset primary = view().options.primaryAnchor;
         const std::optional<engine::Offset> secondary = view().options.secondaryAnchor;
+        const bool elevated = ElevatedSurfaceTheme::isIn(context());
         AnchoredPopupRoute::Options o;
         o.modal = false;
         if (secondary) {
@@ -93,7 +96,11 @@ private:
         };
         auto route = std::make_shared<AnchoredPopupRoute>(
             anchor, UiLocalizations::of(context()).close(),
-            [entries](engine::BuildContext&) -> ViewPtr { return make<PopupMenu>(entries); },
+            [entries, elevated](engine::BuildContext&) -> ViewPtr {
+                // A press on the menu is a press on the field and on the selectable region.
+                ViewPtr menu = engine::TapRegion::inTextGroups(make<PopupMenu>(entries));
+                return elevated ? make<ElevatedSurfaceTheme>(menu) : menu;
+            },
             PopupPlacement::belowPoint, o);
         route->setLeavesFocus(true);
         route_ = route;
@@ -167,6 +174,16 @@ TextSelectionMenu::Options TextSelectionMenu::editableText(const engine::Context
                                    f->selectAll(engine::SelectionCause::toolbar);
                                }
                            }});
+    }
+    return o;
+}
+
+TextSelectionMenu::Options TextSelectionMenu::selectableRegion(
+    const engine::ContextMenuRequest& request) {
+    Options o;
+    o.primaryAnchor = request.primaryAnchor;
+    for (const engine::ContextMenuItem& item : request.items) {
+        o.items.push_back({kindOf(item.kind), std::nullopt, item.onPressed});
     }
     return o;
 }

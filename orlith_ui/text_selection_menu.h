@@ -44,6 +44,8 @@ public:
     };
     static Options editableText(const engine::ContextMenuRequest& request,
                                 engine::EditableTextState* field, EditableFacts facts);
+    // The menu of a selectable region's request: its items unchanged.
+    static Options selectableRegion(const engine::ContextMenuRequest& request);
     // The popup entries of the items, in their order; kinds the kit does not show are left out.
     static std::vector<PopupMenuItemPtr> menuItems(const std::vector<TextSelectionMenuItem>& items,
                                                    const UiLocalizations& texts);

@@ -15,7 +15,6 @@
 #include "engine/rendering/semantics.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/services/clipboard.h"
-#include "engine/text/editable_text.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/app_text_style.h"
@@ -28,8 +27,8 @@
 #include "orlith_ui/navigation_dock.h"
 #include "orlith_ui/orlith_app.h"
 #include "orlith_ui/seeded_color_scheme.h"
+#include "orlith_ui/selectable_text.h"
 #include "orlith_ui/surface.h"
-#include "orlith_ui/text_selection_menu.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/theme_data.h"
 
@@ -174,46 +173,6 @@ public:
     }
 };
 
-// Selectable text with the kit's selection menu.
-class SelectableBody final : public engine::StatefulView {
-public:
-    SelectableBody(QString text, engine::TextStyle style)
-        : text(std::move(text)), style(std::move(style)) {}
-    QString text;
-    engine::TextStyle style;
-    std::shared_ptr<engine::StateBase> createState() const override;
-};
-
-class SelectableBodyState final : public engine::State<SelectableBody> {
-public:
-    ViewPtr build(engine::BuildContext&) override {
-        auto self = weak(this);
-        ViewPtr text = make<engine::SelectableText>(
-            view().text, view().style, [self](const engine::ContextMenuRequest& r) {
-                if (self)
-                    self->setState([&] { self->menu_ = r; });
-            });
-        if (!menu_)
-            return text;
-        auto options =
-            orlith::TextSelectionMenu::editableText(*menu_, nullptr, {true, true, false});
-        options.onClosed = [self] {
-            if (self && self->menu_)
-                self->setState([&] { self->menu_.reset(); });
-        };
-        return make<engine::Stack>(std::vector<ViewPtr>{
-            text, make<engine::Positioned>(engine::Positioned::Insets{0, 0, {}, {}, {}, {}},
-                                           make<orlith::TextSelectionMenu>(std::move(options)))});
-    }
-
-private:
-    std::optional<engine::ContextMenuRequest> menu_;
-};
-
-std::shared_ptr<engine::StateBase> SelectableBody::createState() const {
-    return std::make_shared<SelectableBodyState>();
-}
-
 ViewPtr errorSection(engine::BuildContext& context, const QString& title, const QString& body,
                      orlith::Color background, engine::TextStyle bodyStyle) {
     const auto& scheme = orlith::Theme::of(context)->scheme();
@@ -227,7 +186,7 @@ ViewPtr errorSection(engine::BuildContext& context, const QString& title, const 
         {engine::text(title, titleStyle), make<engine::SizedBox>(std::nullopt, 8.0),
          make<engine::DecoratedBox>(
              box, make<engine::Padding>(engine::EdgeInsets::all(16),
-                                        make<SelectableBody>(body, std::move(bodyStyle))))},
+                                        make<orlith::SelectableText>(body, std::move(bodyStyle))))},
         engine::columnConfig(engine::MainAxisAlignment::start,
                              engine::CrossAxisAlignment::stretch));
 }

@@ -17,7 +17,8 @@ void RenderEditable::setConfig(EditableConfig c) {
     if (c == config_)
         return;
     bool textChanged = c.value.text != config_.value.text || !(c.style == config_.style) ||
-                       c.obscureText != config_.obscureText || c.align != config_.align ||
+                       c.span != config_.span || c.obscureText != config_.obscureText ||
+                       c.align != config_.align ||
                        c.obscuringCharacter != config_.obscuringCharacter;
     bool layoutChanged = textChanged || c.maxLines != config_.maxLines ||
                          c.minLines != config_.minLines || c.cursorWidth != config_.cursorWidth ||
@@ -41,6 +42,8 @@ void RenderEditable::setConfig(EditableConfig c) {
 }
 
 std::unique_ptr<TextBlocks> RenderEditable::makeBlocks(const TextBlocks* previous) const {
+    if (config_.span && !config_.obscureText && config_.span->toPlainText() == config_.value.text)
+        return std::make_unique<TextBlocks>(*config_.span, config_.style, config_.align);
     QString shown = config_.obscureText
                         ? QString(config_.value.text.size(), config_.obscuringCharacter)
                         : config_.value.text;

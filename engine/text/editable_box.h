@@ -13,6 +13,8 @@ namespace engine {
 
 struct EditableConfig {
     TextEditingValue value;
+    // Styled text shown in place of the plain text (its plain text equals the value's).
+    std::optional<TextSpan> span;
     TextStyle style;
     TextAlign align = TextAlign::start;
     // Which edge start and end mean.

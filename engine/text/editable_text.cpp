@@ -537,6 +537,7 @@ ViewPtr EditableTextState::build(BuildContext& context) {
     const auto& o = view().options;
     EditableConfig c;
     c.value = value();
+    c.span = controller_->buildTextSpan(o.style);
     c.style = o.style;
     c.align = o.align;
     c.direction = Directionality::maybeOf(context).value_or(TextDirection::ltr);

@@ -47,6 +47,17 @@ TextBlocks::TextBlocks(const QString& text, const TextStyle& style, TextAlign al
     }
 }
 
+TextBlocks::TextBlocks(const TextSpan& span, const TextStyle& style, TextAlign align)
+    : text_(span.toPlainText()) {
+    ParagraphStyle ps;
+    ps.align = align;
+    Block b;
+    b.length = int(text_.size());
+    b.text = text_;
+    b.paragraph = std::make_shared<Paragraph>(span, style, ps);
+    blocks_.push_back(std::move(b));
+}
+
 void TextBlocks::layout(double width) {
     double y = 0;
     for (Block& b : blocks_) {

@@ -16,6 +16,8 @@ public:
     // `previous` lends its paragraphs for lines whose text did not change.
     TextBlocks(const QString& text, const TextStyle& style, TextAlign align, bool splitLines,
                const TextBlocks* previous = nullptr);
+    // One paragraph of styled text.
+    TextBlocks(const TextSpan& span, const TextStyle& style, TextAlign align);
 
     void layout(double width);
     double height() const { return height_; }

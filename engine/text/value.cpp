@@ -37,6 +37,10 @@ std::shared_ptr<TextEditingController> TextEditingController::withText(const QSt
     return std::make_shared<TextEditingController>(v);
 }
 
+std::optional<TextSpan> TextEditingController::buildTextSpan(const TextStyle&) const {
+    return std::nullopt;
+}
+
 void TextEditingController::setValue(TextEditingValue v) {
     v = v.clamped();
     if (v == value_)

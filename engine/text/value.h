@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/foundation/listenable.h"
+#include "engine/painting/paragraph.h"
 
 namespace engine {
 
@@ -47,9 +48,10 @@ struct TextEditingValue {
 
 // The value of a text field, shared by the field and whoever reads or sets it. A field
 // given another controller (or none) shows the new one's value.
-class TextEditingController final : public ChangeNotifier {
+class TextEditingController : public ChangeNotifier {
 public:
     explicit TextEditingController(TextEditingValue value = {}) : value_(std::move(value)) {}
+    ~TextEditingController() override = default;
     static std::shared_ptr<TextEditingController> withText(const QString& text);
 
     const TextEditingValue& value() const { return value_; }
@@ -60,6 +62,9 @@ public:
     const TextSelection& selection() const { return value_.selection; }
     void setSelection(TextSelection s);
     void clear() { setText({}); }
+    // What the field shows for the text in `style`: none shows the plain text. A controller
+    // that styles its text returns a span whose plain text is the value's text.
+    virtual std::optional<TextSpan> buildTextSpan(const TextStyle& style) const;
 
 private:
     TextEditingValue value_;

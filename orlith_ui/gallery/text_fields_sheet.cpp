@@ -2,8 +2,13 @@
 
 #include "engine/views/basic.h"
 #include "orlith_ui/gallery/sheets.h"
+#include "orlith_ui/popup_menu.h"
 #include "orlith_ui/search_field.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/text_field.h"
+#include "orlith_ui/text_selection_menu.h"
+#include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace orlith::gallery {
 
@@ -59,6 +64,37 @@ std::vector<ViewPtr> fieldRow(bool dense) {
     return cells;
 }
 
+// A field with its first word selected; with `menu`, the selection menu a secondary click
+// opens stands below it as the popup shows it.
+ViewPtr selectionCell(engine::BuildContext& context, bool menu) {
+    TextField::Options o;
+    o.controller = std::make_shared<engine::TextEditingController>(
+        engine::TextEditingValue{"Hello world", {0, 5}, {}});
+    InputDecoration d;
+    d.hintText = "E-mail";
+    o.decoration = d;
+    std::vector<ViewPtr> column{make<TextField>(std::move(o))};
+    if (menu) {
+        using Kind = TextSelectionMenuItem::Kind;
+        const auto entries = TextSelectionMenu::menuItems({{Kind::cut, {}, [] {}},
+                                                           {Kind::copy, {}, [] {}},
+                                                           {Kind::paste, {}, [] {}},
+                                                           {Kind::selectAll, {}, [] {}}},
+                                                          UiLocalizations::of(context));
+        const ColorScheme& scheme = Theme::of(context)->scheme();
+        column.push_back(make<engine::SizedBox>(std::nullopt, 6.0));
+        column.push_back(make<engine::Align>(
+            engine::Alignment::topLeft(),
+            make<SurfaceScope>(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card,
+                               make<PopupMenu>(entries))));
+    }
+    return make<engine::Padding>(
+        engine::EdgeInsets::symmetric(6, 0),
+        engine::column(std::move(column),
+                       engine::columnConfig(engine::MainAxisAlignment::start,
+                                            engine::CrossAxisAlignment::stretch)));
+}
+
 }  // namespace
 
 GallerySheet textFieldsSheet() {
@@ -95,9 +131,17 @@ GallerySheet textFieldsSheet() {
                     {"search", {search({}), search("wireguard"), search({})}}};
             },
             1, 260, 70);
+        b.section(
+            "Selection",
+            {{"selection", CellState::focused}, {"open selection menu", CellState::focused}},
+            [](engine::BuildContext& c) {
+                return std::vector<SheetBuilder::Row>{
+                    {"field", {selectionCell(c, false), selectionCell(c, true)}}};
+            },
+            1, 260, 300);
         return b.finish();
     };
-    return {"text-fields", engine::Size(1400, 640), build};
+    return {"text-fields", engine::Size(1400, 960), build};
 }
 
 }  // namespace orlith::gallery

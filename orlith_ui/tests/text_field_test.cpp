@@ -108,6 +108,21 @@ TEST_F(TextFieldTest, AccessibilityLengthAndTap) {
     EXPECT_TRUE(state().effectiveFocusNode().hasFocus());
 }
 
+TEST_F(TextFieldTest, OutsideTapsTakeTheFocusAway) {
+    showField(plain());
+    engine::FocusNode& node = state().effectiveFocusNode();
+    // A press anywhere else takes the focus away; one on the field keeps it.
+    tester.tap(one<engine::EditableText>());
+    ASSERT_TRUE(node.hasFocus());
+    tester.tap(one<engine::EditableText>());
+    EXPECT_TRUE(node.hasFocus());
+    tester.tapAt({390, 290});
+    EXPECT_FALSE(node.hasFocus());
+    // Desktop fields use the pointer controls: no handles at all.
+    ASSERT_TRUE(state().selectionControls());
+    EXPECT_EQ(state().selectionControls()->handleSize(20), engine::Size(0, 0));
+}
+
 TEST_F(TextFieldTest, KeyboardSelectionNeverShowsHandles) {
     controller->setValue({"abc", engine::TextSelection::collapsed(0), {}});
     showField(plain());

@@ -7,6 +7,7 @@
 #include "engine/services/clipboard.h"
 #include "engine/text/editable_text.h"
 #include "orlith_ui/popup.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/kit_fixture.h"
 #include "orlith_ui/text_field.h"
@@ -78,6 +79,7 @@ protected:
     engine::ClipboardOverride useFake{clipboard};
     engine::TextEditingControllerPtr controller = std::make_shared<engine::TextEditingController>();
     bool obscured = false;
+    bool elevated = false;
     bool showPage = true;
 
     void SetUp() override {
@@ -94,9 +96,10 @@ protected:
                     TextField::Options f;
                     f.controller = controller;
                     f.obscureText = obscured;
-                    return make<engine::Align>(
+                    ViewPtr field = make<engine::Align>(
                         engine::Alignment::topLeft(),
                         make<engine::SizedBox>(300.0, std::nullopt, make<TextField>(f)));
+                    return elevated ? make<ElevatedSurfaceTheme>(field) : field;
                 },
                 s);
         };
@@ -140,6 +143,24 @@ TEST_F(TextSelectionMenuFieldTest, OpensKeepsFocusAndRunsTheEntry) {
     EXPECT_FALSE(one<TextSelectionMenu>());
     EXPECT_TRUE(field().effectiveFocusNode().hasFocus());
     EXPECT_EQ(controller->value().selection, (engine::TextSelection{0, 11}));
+}
+
+TEST_F(TextSelectionMenuFieldTest, TheMenuIsElevatedWithItsField) {
+    for (bool on : {false, true}) {
+        elevated = on;
+        mount();
+        controller->setText("hello");
+        tester.tap(one<engine::EditableText>());
+        rightClick();
+        engine::Element* menu = one<PopupMenu>();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(ElevatedSurfaceTheme::isIn(*menu), on);
+        tester.tapAt({480, 380});  // outside: the popup goes, the field loses focus
+        tester.pumpAndSettle();
+        EXPECT_FALSE(one<PopupMenu>());
+        EXPECT_FALSE(field().effectiveFocusNode().hasFocus());
+        pumpMs(600);
+    }
 }
 
 TEST_F(TextSelectionMenuFieldTest, ObscuredFieldOffersNoCutOrCopy) {

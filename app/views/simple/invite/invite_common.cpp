@@ -10,7 +10,6 @@
 #include "app/views/simple/style.h"
 #include "engine/rendering/proxy_box.h"
 #include "engine/services/clipboard.h"
-#include "engine/text/editable_text.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/card.h"
 #include "orlith_ui/color_scheme.h"
@@ -19,7 +18,6 @@
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/surface.h"
-#include "orlith_ui/text_selection_menu.h"
 
 namespace velquin {
 
@@ -81,40 +79,6 @@ ViewPtr InviteTag::build(engine::BuildContext& context) const {
                            d, make<engine::Padding>(engine::EdgeInsets::symmetric(8, 3),
                                                     make<engine::Text>(label, o))))},
                        row);
-}
-
-namespace {
-
-class InviteSelectableCodeState final : public engine::State<InviteSelectableCode> {
-public:
-    ViewPtr build(engine::BuildContext&) override {
-        auto self = weak(this);
-        ViewPtr text = make<engine::SelectableText>(
-            view().text, view().style, [self](const engine::ContextMenuRequest& r) {
-                if (self)
-                    self->setState([&] { self->menu_ = r; });
-            });
-        if (!menu_)
-            return text;
-        auto options =
-            orlith::TextSelectionMenu::editableText(*menu_, nullptr, {true, true, false});
-        options.onClosed = [self] {
-            if (self && self->menu_)
-                self->setState([&] { self->menu_.reset(); });
-        };
-        return make<engine::Stack>(std::vector<ViewPtr>{
-            text, make<engine::Positioned>(engine::Positioned::Insets{0, 0, {}, {}, {}, {}},
-                                           make<orlith::TextSelectionMenu>(std::move(options)))});
-    }
-
-private:
-    std::optional<engine::ContextMenuRequest> menu_;
-};
-
-}  // namespace
-
-std::shared_ptr<engine::StateBase> InviteSelectableCode::createState() const {
-    return std::make_shared<InviteSelectableCodeState>();
 }
 
 ViewPtr InviteNumberMark::build(engine::BuildContext& context) const {

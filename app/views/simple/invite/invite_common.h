@@ -53,16 +53,6 @@ public:
     engine::ViewPtr build(engine::BuildContext& context) const override;
 };
 
-// Selectable text with the kit's selection menu.
-class InviteSelectableCode final : public engine::StatefulView {
-public:
-    InviteSelectableCode(QString text, engine::TextStyle style, engine::KeyPtr key = nullptr)
-        : StatefulView(std::move(key)), text(std::move(text)), style(std::move(style)) {}
-    QString text;
-    engine::TextStyle style;
-    std::shared_ptr<engine::StateBase> createState() const override;
-};
-
 // A number centred in a circle of the raised surface colour.
 class InviteNumberMark final : public engine::StatelessView {
 public:

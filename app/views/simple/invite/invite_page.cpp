@@ -22,6 +22,7 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/loading.h"
 #include "orlith_ui/page_transition.h"
+#include "orlith_ui/selectable_text.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/typography.h"
 
@@ -208,7 +209,7 @@ ViewPtr codeCard(engine::BuildContext& context, const PlatformInviteOverview& ov
                       simpleTextStyleOf(context, SimpleTextStyle::title, false, true)),
          inviteRaisedBox(
              context, 16, engine::EdgeInsets::symmetric(16, 12),
-             inviteRow({make<engine::Expanded>(make<InviteSelectableCode>(
+             inviteRow({make<engine::Expanded>(make<orlith::SelectableText>(
                             QString::fromStdString(overview.code), codeStyle, vkey("invite-code"))),
                         make<SimpleActionButton>(l10n.copy(), copy, vkey("invite-copy-code"))},
                        12)),
