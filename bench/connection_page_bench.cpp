@@ -1,6 +1,6 @@
 // Frames of the connected connection page at 1280 × 880: the mascot animating and the speed
 // card taking a new traffic sample once a second (every 60 frames). Reports the slowest frame
-// beside the mean.
+// beside the mean, and how many repaint boundaries a sample adds to its frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,19 +52,33 @@ void BM_ConnectedPageFrame(benchmark::State& state) {
     t.pump(100ms);
     int frames = 0;
     double slowest = 0;
+    // Repaint boundaries repainted on the frames that take a sample and on the others.
+    const engine::FrameStats& stats = t.host().pipeline().stats();
+    int tickFrames = 0, tickRepaints = 0, otherRepaints = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        // A sample's repaint may land on its own frame or the next one: both count as its.
+        const bool tick = frames % 60 <= 1;
         if (frames % 60 == 0) {
             w.container->notifier(trafficsProvider).addTraffic(Traffic{1.0e5 + frames, 2.0e6});
         }
+        const int repaintsBefore = stats.repaints;
         t.pump(16ms);
         benchmark::DoNotOptimize(t.render());
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
+        (tick ? tickRepaints : otherRepaints) += stats.repaints - repaintsBefore;
+        tickFrames += tick ? 1 : 0;
         ++frames;
     }
     state.counters["slowest_ms"] = slowest;
+    // What a sample adds to the repaints of its two frames: 1 when only the speed card's
+    // boundary repaints for it.
+    const double otherMean = double(otherRepaints) / std::max(frames - tickFrames, 1);
+    const int ticks = std::max(tickFrames / 2, 1);
+    state.counters["frame_repaints"] = otherMean;
+    state.counters["tick_extra_repaints"] = (tickRepaints - 2 * otherMean * ticks) / ticks;
 }
 BENCHMARK(BM_ConnectedPageFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 

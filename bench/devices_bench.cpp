@@ -79,16 +79,30 @@ void BM_DevicesPageRebuildWith100Devices(benchmark::State& state) {
     HundredDevices d;
     d.show(0);
     int n = 0;
+    engine::FrameHost& host = d.tester.host();
+    engine::FrameTimings phases;
     for (auto _ : state) {
         // A fresh page over the loaded list: every piece is built, laid out and painted.
+        const engine::FrameTimings before = host.totalTimings();
         d.tester.pumpView(
             app(*d.world.container, make<PlatformDevicesPage>(engine::valueKey(++n))));
         benchmark::DoNotOptimize(d.tester.render());
+        const engine::FrameTimings& after = host.totalTimings();
+        phases.buildMs += after.buildMs - before.buildMs;
+        phases.layoutMs += after.layoutMs - before.layoutMs;
+        phases.paintMs += after.paintMs - before.paintMs;
+        phases.rasterMs += after.rasterMs - before.rasterMs;
         state.PauseTiming();
         d.world.loop.runUntilIdle();
         d.tester.pump();
         state.ResumeTiming();
     }
+    // The rebuilt frame's phases.
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = phases.buildMs / iterations;
+    state.counters["layout_ms"] = phases.layoutMs / iterations;
+    state.counters["paint_ms"] = phases.paintMs / iterations;
+    state.counters["raster_ms"] = phases.rasterMs / iterations;
 }
 BENCHMARK(BM_DevicesPageRebuildWith100Devices)->Unit(benchmark::kMillisecond);
 

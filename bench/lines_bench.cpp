@@ -1,6 +1,7 @@
 // The Locations tab with 2,000 lines in 120 countries and 500 groups: the list's model after a
 // batch of delay results (ordering and entries), the page's rebuild after that batch (split
-// into build, layout, paint and raster), and one scroll frame of the list. 1280 × 880.
+// into build, layout, paint and raster) when new lines come to the top and when the lines on
+// screen only change places, and one scroll frame of the list. 1280 × 880.
 #include <benchmark/benchmark.h>
 
 #include <QLocale>
@@ -216,14 +217,25 @@ private:
     velquin::testing::ForwardingStateUi ui_{shell_};
 };
 
-void BM_LinesPageRebuildAfterDelays(benchmark::State& state) {
+// The fastest sixty lines keep their places among themselves reversed each round: the rows on
+// screen stay the same lines in another order.
+std::vector<Delay> onScreenReorder(const std::string& url, int round) {
+    std::vector<Delay> batch;
+    batch.reserve(kLines);
+    for (int i = 0; i < kLines; ++i)
+        batch.push_back({lineName(i), url, i < 60 ? 20 + (round % 2 ? i : 59 - i) : 500 + i % 400});
+    return batch;
+}
+
+void rebuildAfter(benchmark::State& state,
+                  std::vector<Delay> (*batchOf)(const std::string& url, int round)) {
     LinesWorld world;
     engine::FrameHost& host = world.tester->host();
     const engine::FrameTimings before = host.totalTimings();
     double results = 0;
     int round = 0;
     for (auto _ : state) {
-        const std::vector<Delay> batch = delayBatch(world.url, ++round);
+        const std::vector<Delay> batch = batchOf(world.url, ++round);
         const auto start = std::chrono::steady_clock::now();
         world.c().notifier(delayDataSourceProvider).setDelays(batch);
         results +=
@@ -241,7 +253,15 @@ void BM_LinesPageRebuildAfterDelays(benchmark::State& state) {
     state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
     state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
 }
+void BM_LinesPageRebuildAfterDelays(benchmark::State& state) {
+    rebuildAfter(state, delayBatch);
+}
 BENCHMARK(BM_LinesPageRebuildAfterDelays)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_LinesPageReorderOnScreen(benchmark::State& state) {
+    rebuildAfter(state, onScreenReorder);
+}
+BENCHMARK(BM_LinesPageReorderOnScreen)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_LinesScrollFrame(benchmark::State& state) {
     LinesWorld world;

@@ -43,10 +43,19 @@ void BM_ScanPageRunningFrame(benchmark::State& state) {
     running.torch = platform::TorchState::off;
     scanner->show(running);
     tester.pump(std::chrono::milliseconds(700));
+    engine::FrameHost& host = tester.host();
+    const engine::FrameTimings before = host.totalTimings();
     for (auto _ : state) {
         tester.pump(std::chrono::milliseconds(16));
         benchmark::DoNotOptimize(tester.render());
     }
+    // The frame's phases: the effect repaints (paint) and its area is rastered again (raster).
+    const engine::FrameTimings& after = host.totalTimings();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = (after.buildMs - before.buildMs) / n;
+    state.counters["layout_ms"] = (after.layoutMs - before.layoutMs) / n;
+    state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
+    state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
 }
 BENCHMARK(BM_ScanPageRunningFrame)->Unit(benchmark::kMillisecond);
 

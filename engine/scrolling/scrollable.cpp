@@ -4,7 +4,9 @@
 #include "engine/scrolling/scroll_behavior.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace engine {
 
@@ -68,14 +70,72 @@ void SliverMultiBoxAdaptorElement::performRebuild() {
     rebuildChildren();
 }
 
+namespace {
+
+struct KeyHash {
+    size_t operator()(const KeyPtr& k) const { return k->hash(); }
+};
+struct KeyEqual {
+    bool operator()(const KeyPtr& a, const KeyPtr& b) const { return keysEqual(a, b); }
+};
+
+RenderBox* listChildOf(const Element& e) {
+    return dynamic_cast<RenderBox*>(const_cast<Element&>(e).findRenderObject());
+}
+
+}  // namespace
+
 void SliverMultiBoxAdaptorElement::rebuildChildren() {
-    auto old = children_;
+    // A keyed child found at another built index moves there with its state and render object;
+    // the rest are updated in place. Each index keeps the layout offset its old child had, so
+    // the list's anchor stays where it was.
+    std::map<int, ElementPtr> old = std::move(children_);
+    children_.clear();
+    std::map<int, ViewPtr> views;
+    std::map<int, std::optional<double>> offsets;
+    std::unordered_map<KeyPtr, int, KeyHash, KeyEqual> keyed;
     for (auto& [index, child] : old) {
-        ElementPtr next = updateChild(child, buildChild(index), index);
-        if (next)
-            children_[index] = next;
-        else
-            children_.erase(index);
+        views[index] = buildChild(index);
+        RenderBox* box = listChildOf(*child);
+        if (!box)
+            continue;
+        auto& pd = RenderSliverMultiBoxAdaptor::dataOf(*box);
+        offsets[index] = pd.layoutOffset;
+        // Kept-alive children stay where they are: they are out of the laid-out run.
+        if (const KeyPtr& key = child->view().key(); key && !pd.keptAlive)
+            keyed.emplace(key, index);
+    }
+    std::map<int, ElementPtr> reuse;
+    std::set<int> moved;
+    for (auto& [index, view] : views) {
+        if (!view || !view->key())
+            continue;
+        auto it = keyed.find(view->key());
+        // A key met twice (a fault of the builder) moves one child only.
+        if (it != keyed.end() && it->second != index && !moved.count(it->second)) {
+            reuse[index] = old[it->second];
+            moved.insert(it->second);
+        }
+    }
+    for (auto& [index, view] : views)
+        if (!reuse.count(index) && !moved.count(index))
+            reuse[index] = old[index];
+    std::set<const Element*> used;
+    for (auto& [index, child] : reuse)
+        used.insert(child.get());
+    for (auto& [index, child] : old)
+        if (!used.count(child.get()))
+            updateChild(child, nullptr, index);
+    for (auto& [index, view] : views) {
+        ElementPtr next = updateChild(reuse[index], view, index);
+        if (!next)
+            continue;
+        children_[index] = next;
+        if (RenderBox* box = listChildOf(*next); box && next != old[index]) {
+            auto& pd = RenderSliverMultiBoxAdaptor::dataOf(*box);
+            if (!pd.keptAlive)
+                pd.layoutOffset = offsets.count(index) ? offsets[index] : std::nullopt;
+        }
     }
     ro().markNeedsLayout();
 }
@@ -87,15 +147,17 @@ ViewPtr SliverMultiBoxAdaptorElement::buildChild(int index) {
     ViewPtr child = d.builder ? d.builder(*this, index) : nullptr;
     if (!child)
         return child;
+    // The wrappers carry the child's local key, so a rebuild finds a moved child by it.
+    KeyPtr key = child->key() && !child->key()->isGlobal() ? child->key() : nullptr;
     // The keep-alive marker must stay directly above the child's render object.
     if (auto* k = dynamic_cast<const KeepAlive*>(child.get()))
         return d.addRepaintBoundaries
-                   ? make<KeepAlive>(k->keepAlive, make<RepaintBoundary>(k->child))
+                   ? make<KeepAlive>(k->keepAlive, make<RepaintBoundary>(k->child), key)
                    : child;
     if (d.addRepaintBoundaries)
-        child = make<RepaintBoundary>(child);
+        child = make<RepaintBoundary>(child, d.addAutomaticKeepAlives ? nullptr : key);
     if (d.addAutomaticKeepAlives)
-        child = make<AutomaticKeepAlive>(child);
+        child = make<AutomaticKeepAlive>(child, key);
     return child;
 }
 
@@ -170,6 +232,10 @@ void SliverMultiBoxAdaptorElement::forgetChild(Element& child) {
 
 void SliverMultiBoxAdaptorElement::insertRenderObjectChild(RenderObjectPtr child, int slot) {
     ro().insertChild(std::static_pointer_cast<RenderBox>(std::move(child)), slot);
+}
+
+void SliverMultiBoxAdaptorElement::moveRenderObjectChild(RenderObject& child, int slot) {
+    ro().moveChild(static_cast<RenderBox&>(child), slot);
 }
 
 void SliverMultiBoxAdaptorElement::removeRenderObjectChild(RenderObject& child, int) {

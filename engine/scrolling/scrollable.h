@@ -109,8 +109,9 @@ public:
     ElementPtr createElement() const override;
 };
 
-// Creates children by index when the render object asks, keeps them keyed by index, and
-// removes them when it lets go of them.
+// Creates children by index when the render object asks, keeps them by index, and removes them
+// when it lets go of them. On a rebuild a child whose key turns up at another built index
+// moves there (state and render object kept) instead of being built again.
 class SliverMultiBoxAdaptorElement : public RenderObjectElement, public SliverChildManager {
 public:
     using RenderObjectElement::RenderObjectElement;
@@ -118,6 +119,7 @@ public:
     void visitChildren(const std::function<void(Element&)>& fn) const override;
     void forgetChild(Element& child) override;
     void insertRenderObjectChild(RenderObjectPtr child, int slot) override;
+    void moveRenderObjectChild(RenderObject& child, int slot) override;
     void removeRenderObjectChild(RenderObject& child, int slot) override;
 
     // SliverChildManager.

@@ -472,6 +472,24 @@ void RenderSliverMultiBoxAdaptor::insertChild(RenderBoxPtr box, int index) {
     children_.insert(at, std::move(box));
 }
 
+void RenderSliverMultiBoxAdaptor::moveChild(RenderBox& child, int index) {
+    auto& pd = dataOf(child);
+    if (pd.keptAlive) {
+        auto it = keepAlive_.find(pd.index);
+        if (it != keepAlive_.end() && it->second.get() == &child) {
+            RenderBoxPtr keep = it->second;
+            keepAlive_.erase(it);
+            keepAlive_[index] = keep;
+        }
+    }
+    pd.index = index;
+    // Stable, so children briefly sharing an index mid-update keep their order.
+    std::stable_sort(
+        children_.begin(), children_.end(),
+        [](const RenderBoxPtr& a, const RenderBoxPtr& b) { return indexOf(*a) < indexOf(*b); });
+    markNeedsLayout();
+}
+
 void RenderSliverMultiBoxAdaptor::removeChildObject(RenderObject& child) {
     for (auto it = keepAlive_.begin(); it != keepAlive_.end(); ++it)
         if (it->second.get() == &child) {

@@ -320,6 +320,8 @@ public:
     // Child management driven by the child manager.
     // Adds a built child for `index` in index order.
     void insertChild(RenderBoxPtr child, int index);
+    // Gives a child another index and keeps the children in index order.
+    void moveChild(RenderBox& child, int index);
     void insertChildObject(RenderObjectPtr child) override {
         insertChild(std::static_pointer_cast<RenderBox>(std::move(child)), 0);
     }

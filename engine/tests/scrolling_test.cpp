@@ -3,6 +3,7 @@
 // the scroll bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/scrolling/scrollbar.h"
@@ -169,6 +170,52 @@ TEST_P(LazyListTest, EnsureVisibleBringsARowIntoView) {
     t.pumpAndSettle();
     EXPECT_DOUBLE_EQ(pixels(), 14 * kRowHeight);
     expectOnlyAroundViewport();
+}
+
+TEST_P(LazyListTest, KeyedRowsAtNewIndicesMoveWithTheirState) {
+    // Rows carry the key of their id; the order is the list's data.
+    auto order = std::make_shared<std::vector<int>>();
+    for (int i = 0; i < 1000; ++i)
+        order->push_back(i);
+    auto pump = [&] {
+        SliverChildBuilderDelegate d;
+        d.childCount = int(order->size());
+        d.builder = [order](BuildContext&, int i) -> ViewPtr {
+            return make<Row>((*order)[std::size_t(i)]);
+        };
+        ScrollViewOptions o;
+        o.controller = controller;
+        auto extent = GetParam().fixedExtent ? std::optional<double>(kRowHeight) : std::nullopt;
+        t.pumpView(make<ListView>(d, extent, std::nullopt, o));
+    };
+    pump();
+    controller->jumpTo(5 * kRowHeight);
+    t.pump();
+    const int disposedBefore = g_rows.disposed;
+
+    // The first twenty reversed, and row 12 replaced by one the list never had.
+    std::reverse(order->begin(), order->begin() + 20);
+    (*order)[std::find(order->begin(), order->end(), 12) - order->begin()] = 5000;
+    pump();
+
+    EXPECT_DOUBLE_EQ(pixels(), 5 * kRowHeight) << "the list stays where it was";
+    for (int id : {5, 10, 15}) {
+        EXPECT_EQ(g_rows.created[id], 1) << "row " << id << " moved, not rebuilt";
+        auto found = t.findByText(QString("row %1").arg(id));
+        ASSERT_EQ(found.size(), 1u) << id;
+        EXPECT_DOUBLE_EQ(t.globalRect(found[0]).top(), (19 - id - 5) * kRowHeight) << id;
+    }
+    EXPECT_FALSE(g_rows.alive.count(12));
+    EXPECT_EQ(g_rows.created[5000], 1);
+    EXPECT_EQ(g_rows.disposed - disposedBefore, 1) << "only the replaced row went";
+
+    // Scrolling on lays the moved rows out in their new order.
+    t.scroll({200, 300}, {0, 200});
+    t.pump();
+    auto row0 = t.findByText("row 0");
+    ASSERT_EQ(row0.size(), 1u);
+    EXPECT_DOUBLE_EQ(t.globalRect(row0[0]).top(), 19 * kRowHeight - pixels());
+    EXPECT_EQ(g_rows.created[0], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, LazyListTest,

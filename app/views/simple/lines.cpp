@@ -532,7 +532,9 @@ private:
                       const std::optional<std::string>& selectedName) {
         switch (entry.kind) {
             case SimpleLinesEntry::Kind::autoLine:
-                return make<SimpleAutoLineRow>(*model.rowGroup, *model.autoLine, model.catalog);
+                return make<engine::KeyedSubtree>(
+                    make<SimpleAutoLineRow>(*model.rowGroup, *model.autoLine, model.catalog),
+                    engine::valueKey("simple-lines-auto"));
             case SimpleLinesEntry::Kind::section: {
                 SimpleTextOptions muted;
                 muted.muted = true;
@@ -540,7 +542,8 @@ private:
                 return make<engine::Padding>(
                     engine::EdgeInsets{4, 8, 4, 0},
                     engine::row({make<engine::Expanded>(engine::text(entry.title, caption)),
-                                 engine::text(QString::number(entry.count), caption)}));
+                                 engine::text(QString::number(entry.count), caption)}),
+                    engine::valueKey("simple-lines-section:" + entry.title));
             }
             case SimpleLinesEntry::Kind::chunk:
                 break;
@@ -550,15 +553,17 @@ private:
             rows.push_back(lineAt(item, model, selectedName));
         if (columns == 1 && rows.size() == 1)
             return rows.front();
+        // Keyed by their lines, so a reorder moves the built rows instead of building new ones.
         std::vector<ViewPtr> cells;
         for (int i = 0; i < columns; ++i)
-            cells.push_back(make<engine::Expanded>(std::size_t(i) < rows.size()
-                                                       ? rows[std::size_t(i)]
-                                                       : make<engine::SizedBox>(0.0, 0.0)));
+            cells.push_back(
+                std::size_t(i) < rows.size()
+                    ? make<engine::Expanded>(rows[std::size_t(i)], 1, rows[std::size_t(i)]->key())
+                    : make<engine::Expanded>(make<engine::SizedBox>(0.0, 0.0)));
         engine::FlexConfig r = engine::rowConfig();
         r.crossAxisAlignment = engine::CrossAxisAlignment::start;
         r.spacing = 12;
-        return engine::row(std::move(cells), r);
+        return engine::row(std::move(cells), r, rows.empty() ? nullptr : rows.front()->key());
     }
 
     ViewPtr lineAt(const SimpleLineItem& item, const SimpleLinesModel& model,
