@@ -4,25 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWindow>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include "app/common/net/http_client.h"
-#include "base/json.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "platform/qt_web_view/qt_web_view.h"
+#include "platform/qt_web_view/testing/chat_page.h"
+#include "platform/qt_web_view/testing/display.h"
 #include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
 
@@ -47,23 +41,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
     if (!done())
         loop.exec();
     return done();
-}
-
-std::string chatPage() {
-    velquin::net::CurlClientOptions o;
-    o.resolve = gOperator->resolveEntries();
-    o.extraRootsPem = gOperator->caPem();
-    auto http = velquin::net::makeCurlHttpClient(o);
-    velquin::net::HttpRequest r;
-    r.method = "POST";
-    r.url = gOperator->origin("support") + "/api/v1/guest/support/session";
-    r.headers = {{"Content-Type", "application/json"},
-                 {"X-Support-Client", "velquin"},
-                 {"X-Support-Platform", "linux"}};
-    r.body = "{}";
-    base::VirtualLoop loop;
-    const auto answer = loop.run(http->send(r));
-    return base::parseJson(answer.body).at("data").at("html").get<std::string>();
 }
 
 struct Seen {
@@ -116,7 +93,8 @@ protected:
 
     void loadChat() {
         base::VirtualLoop loop;
-        loop.run(view->loadDocument(QByteArray::fromStdString(chatPage()), origin));
+        loop.run(view->loadDocument(QByteArray::fromStdString(testing::guestChatPage(*gOperator)),
+                                    origin));
         ASSERT_TRUE(waitUntil([&] { return seen.stopped > 0; }));
     }
     bool canGoBack() {
@@ -181,49 +159,6 @@ TEST_F(QtWebViewTest, TheChatRunsUnderTheSupportOriginAndStaysThere) {
 }  // namespace
 }  // namespace platform
 
-namespace {
-
-namespace fs = std::filesystem;
-
-pid_t startXvfb(std::string& display) {
-    for (int n = 140; n < 200; ++n) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-            fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            continue;
-        display = ":" + std::to_string(n);
-        std::vector<std::string> args = {"Xvfb",         display,     "-screen", "0",
-                                         "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t parent = getpid();
-        const pid_t pid = fork();
-        if (pid < 0)
-            return 0;
-        if (pid == 0) {
-            // The display goes with the tests, also when they crash.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(1);
-            execvp("Xvfb", argv.data());
-            _exit(127);
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                return pid;
-            if (waitpid(pid, nullptr, WNOHANG) == pid)
-                break;  // lost the race for the number: try the next
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return 0;
-}
-
-}  // namespace
-
 // Chromium frees some objects through a base pointer with a smaller size than it allocated.
 extern "C" const char* __asan_default_options() {
     return "new_delete_type_mismatch=0";
@@ -238,24 +173,16 @@ int main(int argc, char** argv) {
     velquin::fake::FakeAccounts accounts{op};
     platform::gOperator = &op;
 
-    std::string display;
-    const pid_t xvfb = startXvfb(display);
-    if (xvfb == 0) {
-        platform::gNoDisplay = "no Xvfb could be started: the web engine needs a display";
+    const platform::testing::PrivateDisplay display;
+    if (!display.failure().empty()) {
+        platform::gNoDisplay = display.failure() + ": the web engine needs a display";
         return RUN_ALL_TESTS();
     }
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // No buses: the engine needs neither.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "disabled:", 1);
     platform::prepareQtWebEngine({op.resolveEntries(), op.caPem(), true});
     int code = 0;
     {
         QApplication app(argc, argv);
         code = RUN_ALL_TESTS();
     }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
     return code;
 }
