@@ -211,10 +211,7 @@ public:
         widget_->setPage(page_);
         widget_->setWindowFlag(Qt::FramelessWindowHint);
         widget_->setAttribute(Qt::WA_DontShowOnScreen, shared_->window == nullptr);
-        if (shared_->window) {
-            widget_->winId();
-            widget_->windowHandle()->setParent(shared_->window);
-        }
+        attach();
         const WebViewEvents& events = options_.events;
         QObject::connect(page_, &QWebEnginePage::loadingChanged, page_,
                          [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
@@ -285,14 +282,31 @@ public:
             widget_->hide();
             return;
         }
+        attach();
         if (widget_->geometry() != r)
             widget_->setGeometry(r);
         widget_->show();
+        // Showing the engine's surface the first time makes Qt recreate the native window,
+        // which forgets its parent.
+        if (attach())
+            widget_->setGeometry(r);
     }
 
     QWebEnginePage* page() const { return page_; }
 
 private:
+    // Makes the view's native window a child of the app's window; true when it was not.
+    bool attach() {
+        if (!shared_->window)
+            return false;
+        widget_->winId();
+        QWindow* native = widget_->windowHandle();
+        if (!native || native->parent() == shared_->window)
+            return false;
+        native->setParent(shared_->window);
+        return true;
+    }
+
     void putDocument() {
         if (document_.isEmpty() && documentOrigin_.isEmpty())
             return;
