@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/common/net/developer_trust.h"
 #include "app/main.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
 #include "host/host_start.h"
 #include "host/native_plugins.h"
 #include "platform/deep_links.h"
+#include "platform/qt_web_view/qt_web_view.h"
 #include "platform/system_proxy.h"
 
 namespace {
@@ -28,6 +30,19 @@ bool hasDisplay() {
         }
     }
     return false;
+}
+
+// The embedded browser engine's switches; a developer build on the embedded default reaches the
+// operator double's names and trusts its test CA, in the engine's pages only.
+platform::QtWebEngineOptions webEngineOptions() {
+    platform::QtWebEngineOptions options;
+#ifdef VELQUIN_EMBEDDED_DEFAULT
+    velquin::net::CurlClientOptions trust;
+    velquin::applyDeveloperTrust(trust);
+    options.resolve = std::move(trust.resolve);
+    options.extraRootsPem = std::move(trust.extraRootsPem);
+#endif
+    return options;
 }
 
 class WindowAppHost final : public velquin::AppHost {
@@ -56,6 +71,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const platform::QtWebEngineOptions webEngine = webEngineOptions();
+    platform::prepareQtWebEngine(webEngine);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
@@ -70,6 +87,8 @@ int main(int argc, char** argv) {
         std::fputs("Velquin: the main window could not be made\n", stderr);
         return 1;
     }
+
+    platform::setSystemWebEngine(platform::makeQtWebEngine(window.get(), webEngine));
 
     bool othersListening = false;
     velquin::host::NativePlugins plugins = velquin::host::registerPlugins(
@@ -86,6 +105,8 @@ int main(int argc, char** argv) {
     WindowAppHost host(*window);
     velquin::main(args, host);
     const int code = QApplication::exec();
+    // The engine's views are children of the window.
+    platform::setSystemWebEngine(nullptr);
     window.reset();
     return code;
 }

@@ -18,7 +18,8 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 class UnavailableEngine final : public WebEngine {
 public:
     std::optional<QString> availableVersion() override { return std::nullopt; }
-    base::Task<std::shared_ptr<WebEnvironment>> createEnvironment(std::filesystem::path) override {
+    base::Task<std::shared_ptr<WebEnvironment>> createEnvironment(std::filesystem::path,
+                                                                  bool) override {
         throw WebViewError("RuntimeUnavailable", "WebView2 runtime unavailable");
         co_return nullptr;
     }
@@ -117,10 +118,11 @@ QString titleOf(const QByteArray& html) {
 }  // namespace
 
 base::Task<std::shared_ptr<WebEnvironment>> FakeWebEngine::createEnvironment(
-    std::filesystem::path userDataFolder) {
+    std::filesystem::path userDataFolder, bool offTheRecord) {
     if (!version)
         throw WebViewError("RuntimeUnavailable", "WebView2 runtime unavailable");
     environments.push_back(userDataFolder);
+    this->offTheRecord.push_back(offTheRecord);
     co_return std::make_shared<FakeEnvironment>(shared_from_this());
 }
 

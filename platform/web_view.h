@@ -85,8 +85,9 @@ public:
     virtual ~WebEngine() = default;
     // None when the engine's runtime is missing.
     virtual std::optional<QString> availableVersion() = 0;
+    // Off the record: cookies and storage live in memory only and end with the environment.
     virtual base::Task<std::shared_ptr<WebEnvironment>> createEnvironment(
-        std::filesystem::path userDataFolder) = 0;
+        std::filesystem::path userDataFolder, bool offTheRecord) = 0;
 };
 
 // The process's engine (an engine without runtime until a backend is installed).
@@ -107,7 +108,7 @@ public:
 
     std::optional<QString> availableVersion() override { return version; }
     base::Task<std::shared_ptr<WebEnvironment>> createEnvironment(
-        std::filesystem::path userDataFolder) override;
+        std::filesystem::path userDataFolder, bool offTheRecord) override;
 
     // The views made, oldest first (a view stays listed after it was destroyed, as null).
     View* latest() const;
@@ -122,6 +123,7 @@ public:
     // While true, a load stays started until finish() is called.
     bool holdLoads = false;
     std::vector<std::filesystem::path> environments;
+    std::vector<bool> offTheRecord;
     std::vector<View*> views;
 
     class View final : public WebViewController {

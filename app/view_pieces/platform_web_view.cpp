@@ -242,7 +242,7 @@ private:
                 if (options.storageIdentity)
                     platform::claimWebStorage(folder, *options.storageIdentity);
                 base::Task<std::shared_ptr<platform::WebEnvironment>> create =
-                    engine->createEnvironment(folder);
+                    engine->createEnvironment(folder, options.offTheRecord);
                 std::shared_ptr<platform::WebEnvironment> environment = co_await std::move(create);
                 s = self.get();
                 if (!s || !s->mounted()) {

@@ -29,6 +29,8 @@ public:
         // Who the folder is for; when set, a folder last used by another identity is emptied
         // before the engine opens it.
         std::optional<std::string> storageIdentity;
+        // Cookies and storage in memory only (a guest's chat).
+        bool offTheRecord = false;
         // The process's engine when absent.
         std::shared_ptr<platform::WebEngine> engine;
     };

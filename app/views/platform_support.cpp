@@ -146,6 +146,7 @@ public:
             o.storageName = kStorageName;
             o.document = *document_;
             o.storageIdentity = identity_;
+            o.offTheRecord = identity_ == "guest";
             if (!mobile)
                 o.openExternally = [service = ref().read(platformApiProvider)] {
                     openInBrowser(service).detach();

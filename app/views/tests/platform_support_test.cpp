@@ -263,7 +263,8 @@ TEST_F(SupportTest, AGuestChatsAndSigningOutEndsTheAccountsChat) {
     EXPECT_EQ(engine->latest()->options.origin.toString(), "https://support.velquin.test/");
     EXPECT_EQ(engine->latest()->history.front().toString(), "https://support.velquin.test/");
     EXPECT_EQ(engine->environments.at(0), dir / "support-chat-webview");
-    EXPECT_FALSE(shows("Open in browser"));  // only on the failure panels
+    EXPECT_TRUE(engine->offTheRecord.at(0));  // a guest's chat keeps nothing on disk
+    EXPECT_FALSE(shows("Open in browser"));   // only on the failure panels
     EXPECT_TRUE(engine->latest()->visible);
     navigatorKey->currentState()->maybePop();
     settle();
@@ -275,6 +276,7 @@ TEST_F(SupportTest, AGuestChatsAndSigningOutEndsTheAccountsChat) {
     ASSERT_TRUE(chatShown());
     EXPECT_EQ(lastSession.url, "https://support.velquin.test/api/v1/user/support/session");
     EXPECT_EQ(header("Authorization"), w->account().token());
+    EXPECT_FALSE(engine->offTheRecord.back());
     const int views = engine->viewsMade();
 
     // Signing out during the chat fails it; Retry makes a guest chat in a fresh view.

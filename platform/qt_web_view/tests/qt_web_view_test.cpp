@@ -1,0 +1,188 @@
+// The Qt WebEngine views against the operator double's chat page over real HTTPS on loopback.
+// Chromium needs a display: main() starts a private Xvfb, and every test is skipped with the
+// reason when none can start.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+#include <filesystem>
+#include <string>
+
+#include "base/testing/scoped_temp_dir.h"
+#include "base/virtual_loop.h"
+#include "platform/qt_web_view/qt_web_view.h"
+#include "platform/qt_web_view/testing/chat_page.h"
+#include "platform/qt_web_view/testing/display.h"
+#include "tools/fake-operator/account_routes.h"
+#include "tools/fake-operator/operator.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+velquin::fake::FakeOperator* gOperator = nullptr;
+std::string gNoDisplay;
+
+// Spins the Qt event loop until `done` holds or the engine has had `ms` to get there.
+bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+struct Seen {
+    int started = 0;
+    int stopped = 0;
+    std::vector<int> httpErrors;
+    std::vector<QString> loadErrors;
+    std::optional<QUrl> address;
+};
+
+class QtWebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gNoDisplay.empty())
+            GTEST_SKIP() << gNoDisplay;
+        // Nothing is shown: a shown widget wakes Qt's accessibility bridge, which looks for a
+        // session bus; the engine loads and runs the document the same while hidden.
+        window.resize(900, 700);
+        engine = makeQtWebEngine(&window, {{}, gOperator->caPem(), true});
+        base::VirtualLoop loop;
+        environment = loop.run(engine->createEnvironment(dir / "support-chat-webview", false));
+        WebViewOptions options;
+        options.origin = origin;
+        options.events.loadStarted = [this] { ++seen.started; };
+        options.events.loadStopped = [this] { ++seen.stopped; };
+        options.events.httpError = [this](int status) { seen.httpErrors.push_back(status); };
+        options.events.loadError = [this](QString kind) { seen.loadErrors.push_back(kind); };
+        options.events.historyUpdated = [this](std::optional<QUrl> a) { seen.address = a; };
+        view = loop.run(environment->createView(options));
+        view->place(QRectF(0, 0, 900, 700), false);
+    }
+    void TearDown() override {
+        view.reset();
+        environment.reset();
+        engine.reset();
+    }
+
+    QString script(const QString& code) {
+        QVariant result;
+        bool done = false;
+        evaluate(code, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; })) << code.toStdString();
+        return result.toString();
+    }
+    // Runs `code` in the view's main frame (the page is the view's only QWebEnginePage).
+    void evaluate(const QString& code, std::function<void(const QVariant&)> then);
+
+    void loadChat() {
+        base::VirtualLoop loop;
+        loop.run(view->loadDocument(QByteArray::fromStdString(testing::guestChatPage(*gOperator)),
+                                    origin));
+        ASSERT_TRUE(waitUntil([&] { return seen.stopped > 0; }));
+    }
+    bool canGoBack() {
+        base::VirtualLoop loop;
+        return loop.run(view->canGoBack());
+    }
+    QUrl address() {
+        base::VirtualLoop loop;
+        return loop.run(view->currentAddress()).value_or(QUrl());
+    }
+
+    base::ScopedTempDir dir{"velquin-qt-web-view"};
+    QUrl origin{QString::fromStdString(gOperator->origin("support") + "/")};
+    QWindow window;
+    std::shared_ptr<WebEngine> engine;
+    std::shared_ptr<WebEnvironment> environment;
+    std::unique_ptr<WebViewController> view;
+    Seen seen;
+};
+
+void QtWebViewTest::evaluate(const QString& code, std::function<void(const QVariant&)> then) {
+    evaluateInView(*view, code, std::move(then));
+}
+
+TEST_F(QtWebViewTest, TheChatRunsUnderTheSupportOriginAndStaysThere) {
+    loadChat();
+    EXPECT_EQ(script(QStringLiteral("location.origin")) + "/", origin.toString());
+    EXPECT_EQ(script(QStringLiteral("document.title")), QStringLiteral("Velquin live chat"));
+    EXPECT_EQ(script(QStringLiteral("document.querySelector('meta[name=referrer]').content")),
+              QStringLiteral("no-referrer"));
+    EXPECT_FALSE(canGoBack());
+
+    // window.open is refused; a link to another origin opens nothing; a link within the origin
+    // opens in the view and gives it history.
+    EXPECT_EQ(script(QStringLiteral("String(window.open('/faq') === null)")),
+              QStringLiteral("true"));
+    script(QStringLiteral("document.getElementById('other').click(); 'ok'"));
+    script(QStringLiteral("document.getElementById('faq').click(); 'ok'"));
+    ASSERT_TRUE(waitUntil([&] { return address().path() == QLatin1String("/faq"); }));
+    ASSERT_TRUE(waitUntil([&] { return script(QStringLiteral("document.title")) == "FAQ"; }));
+    EXPECT_TRUE(canGoBack());
+    EXPECT_TRUE(seen.httpErrors.empty());
+    EXPECT_TRUE(seen.loadErrors.empty());
+    // The other-origin https frame came from the double's website (its test CA trusted here).
+    const auto requests = gOperator->requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "www GET /embed"), requests.end());
+    EXPECT_EQ(std::find(requests.begin(), requests.end(), "www GET /"), requests.end());
+
+    // Back returns to the chat document, not to the server's page at the origin.
+    view->goBack();
+    ASSERT_TRUE(waitUntil([&] { return address() == origin; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return script(QStringLiteral("document.title")) == "Velquin live chat"; }));
+    EXPECT_TRUE(waitUntil([&] { return !canGoBack(); }));  // the document is the root again
+
+    // A missing main document reports its status.
+    script(QStringLiteral("document.getElementById('missing').click(); 'ok'"));
+    ASSERT_TRUE(waitUntil([&] { return !seen.httpErrors.empty(); }));
+    EXPECT_EQ(seen.httpErrors.front(), 404);
+}
+
+}  // namespace
+}  // namespace platform
+
+// Chromium frees some objects through a base pointer with a smaller size than it allocated.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+    velquin::fake::FakeOperator op{velquin::fake::OperatorOptions{}};
+    velquin::fake::FakeAccounts accounts{op};
+    platform::gOperator = &op;
+
+    const platform::testing::PrivateDisplay display;
+    if (!display.failure().empty()) {
+        platform::gNoDisplay = display.failure() + ": the web engine needs a display";
+        return RUN_ALL_TESTS();
+    }
+    platform::prepareQtWebEngine({op.resolveEntries(), op.caPem(), true});
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        code = RUN_ALL_TESTS();
+    }
+    return code;
+}
