@@ -24,6 +24,7 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/list_view.h"
 #include "orlith_ui/loading.h"
+#include "orlith_ui/selectable_text.h"
 #include "orlith_ui/sheets.h"
 #include "orlith_ui/surface.h"
 
@@ -80,7 +81,7 @@ ViewPtr couponLine(engine::BuildContext& context, const PlatformLotteryCoupon& c
     engine::TextStyle codeStyle = simpleTextStyleOf(context, SimpleTextStyle::body, !usable, true);
     codeStyle.letterSpacing = 1.5;
     std::vector<ViewPtr> parts{make<engine::Expanded>(
-        make<InviteSelectableCode>(code, codeStyle, vkey("lottery-history-code")))};
+        make<orlith::SelectableText>(code, codeStyle, vkey("lottery-history-code")))};
     if (!usable)
         parts.push_back(engine::text(state == LotteryCouponState::used
                                          ? l10n.lotteryCouponUsed()

@@ -18,6 +18,7 @@
 #include "orlith_ui/card.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/selectable_text.h"
 
 namespace velquin {
 
@@ -226,8 +227,8 @@ ViewPtr LotteryResultCard::build(engine::BuildContext& context) const {
         copy.onTap = [code] { copyLotteryCode(code); };
         children.push_back(inviteRaisedBox(
             context, 16, engine::EdgeInsets::symmetric(14, 8),
-            engine::row({make<engine::Flexible>(
-                             make<InviteSelectableCode>(code, style, vkey("lottery-coupon-code"))),
+            engine::row({make<engine::Flexible>(make<orlith::SelectableText>(
+                             code, style, vkey("lottery-coupon-code"))),
                          make<orlith::TextButton>(copy, make<engine::Text>(l10n.copy()),
                                                   vkey("lottery-coupon-copy"))},
                         engine::rowConfig(engine::MainAxisAlignment::center,
