@@ -77,6 +77,27 @@ struct ShotOptions {
     std::string state = "signed-out";
 };
 
+// A screen that names its own states: the state must be one of them (with `firstByDefault`,
+// none given or "signed-out" means the first), and the PNG must be named.
+std::optional<ShotOptions> withOwnState(ShotOptions o, const std::vector<std::string>& states,
+                                        bool firstByDefault, std::ostream& err) {
+    if (firstByDefault && !states.empty() && (o.state.empty() || o.state == "signed-out")) {
+        o.state = states.front();
+    }
+    if (std::find(states.begin(), states.end(), o.state) == states.end()) {
+        err << "shot: --state of " << o.screen << " is one of";
+        for (const auto& s : states)
+            err << " " << s;
+        err << "\n";
+        return std::nullopt;
+    }
+    if (o.png.empty()) {
+        err << "shot: --png FILE is required\n";
+        return std::nullopt;
+    }
+    return o;
+}
+
 std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostream& err) {
     ShotOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -132,95 +153,22 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     const velquin::dev::MeShot* meShot = velquin::dev::findMeShot(o.screen);
     if (meShot) {
-        if (std::find(meShot->states.begin(), meShot->states.end(), o.state) ==
-            meShot->states.end()) {
-            err << "shot: --state of " << o.screen << " is one of";
-            for (const auto& s : meShot->states)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, meShot->states, false, err);
     }
     if (const velquin::dev::StoreShot* store = velquin::dev::findStoreShot(o.screen)) {
-        if (o.state.empty() || o.state == "signed-out") {
-            o.state = store->states.front();
-        }
-        if (std::find(store->states.begin(), store->states.end(), o.state) == store->states.end()) {
-            err << "shot: --state of " << o.screen << " is one of";
-            for (const auto& s : store->states)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, store->states, true, err);
     }
     if (o.screen == "store-payment") {
-        const auto& payment = velquin::dev::storePaymentShotStates();
-        if (std::find(payment.begin(), payment.end(), o.state) == payment.end()) {
-            err << "shot: --state of store-payment is one of";
-            for (const auto& s : payment)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, velquin::dev::storePaymentShotStates(), false, err);
     }
     if (velquin::dev::isAccountPageShot(o.screen)) {
-        const auto& pageStates = velquin::dev::accountPageShotStates(o.screen);
-        if (std::find(pageStates.begin(), pageStates.end(), o.state) == pageStates.end()) {
-            err << "shot: --state of " << o.screen << " is one of";
-            for (const auto& s : pageStates)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, velquin::dev::accountPageShotStates(o.screen), false, err);
     }
     if (const velquin::dev::PageShot* pageShot = velquin::dev::findPageShot(o.screen)) {
-        if (std::find(pageShot->states.begin(), pageShot->states.end(), o.state) ==
-            pageShot->states.end()) {
-            err << "shot: --state of " << o.screen << " is one of";
-            for (const auto& s : pageShot->states)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, pageShot->states, false, err);
     }
     if (const velquin::dev::AgentShot* agent = velquin::dev::findAgentShot(o.screen)) {
-        if (std::find(agent->states.begin(), agent->states.end(), o.state) == agent->states.end()) {
-            err << "shot: --state of " << o.screen << " is one of";
-            for (const auto& s : agent->states)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, agent->states, false, err);
     }
     const bool sheet = o.screen.starts_with("sheet-");
     if (sheet && !velquin::dev::findAppSheet(o.screen.substr(6))) {
@@ -232,40 +180,11 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     // The QR approval, registration and password reset pages name their own states.
     if (velquin::dev::isSignInPageShot(o.screen)) {
-        const auto& pages = velquin::dev::signInPageShotStates(o.screen);
-        if (o.state.empty() || o.state == "signed-out") {
-            o.state = pages.front();
-        }
-        if (std::find(pages.begin(), pages.end(), o.state) == pages.end()) {
-            err << "shot: " << o.screen << " --state is one of";
-            for (const auto& s : pages)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, velquin::dev::signInPageShotStates(o.screen), true, err);
     }
     // The notification screens name their own states.
     if (const auto* notice = velquin::dev::noticeShotStates(o.screen)) {
-        if (o.state.empty() || o.state == "signed-out") {
-            o.state = notice->front();
-        }
-        if (std::find(notice->begin(), notice->end(), o.state) == notice->end()) {
-            err << "shot: " << o.screen << " --state is one of";
-            for (const auto& s : *notice)
-                err << " " << s;
-            err << "\n";
-            return std::nullopt;
-        }
-        if (o.png.empty()) {
-            err << "shot: --png FILE is required\n";
-            return std::nullopt;
-        }
-        return o;
+        return withOwnState(o, *notice, true, err);
     }
     if (o.screen == "support") {
         if (!velquin::dev::isSupportShotState(o.state)) {
