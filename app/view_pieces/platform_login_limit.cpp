@@ -195,16 +195,19 @@ private:
             container->notifier(platformAccountProvider).shared_from_this();
         const std::string builtTicket = view().limit.loginTicket;
         std::vector<int64_t> ids(selection_.begin(), selection_.end());
+        // Taken now: a successful replacement clears the limit, and the page that shows this
+        // panel drops it before the replacement's end reaches here.
+        const std::function<void()> done = view().onDone;
         base::Task<void> replace = account->replaceDevices(std::move(ids));
         co_await std::move(replace);
-        auto* s = self.get();
-        if (s == nullptr || !s->mounted()) {
+        if (account->token()) {
+            if (done) {
+                done();
+            }
             co_return;
         }
-        if (account->token()) {
-            if (s->view().onDone) {
-                s->view().onDone();
-            }
+        auto* s = self.get();
+        if (s == nullptr || !s->mounted()) {
             co_return;
         }
         const auto& now = account->state().loginLimit;

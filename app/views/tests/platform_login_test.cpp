@@ -202,6 +202,29 @@ TEST_F(LoginPageTest, TheDemoSignInGoesThroughThePanelAndRemembersTheLogin) {
     EXPECT_EQ(logins.front().password, std::optional<std::string>(kPassword));
 }
 
+TEST_F(LoginPageTest, APanelGoneBeforeASlowReplacementEndsStillClosesThePage) {
+    // The first sync after the replacement is slow: the page drops the panel (the limit is
+    // cleared) before the replacement's task ends.
+    w.routes["GET user/getSubscribe"] = [](const net::HttpRequest&, const base::Json&) {
+        return testing::Answer{200, {{"data", testing::AccountWorld::activeSubscription()}}, 800};
+    };
+    show();
+    base::Task<bool> result = gate();
+    email().setText(QString::fromUtf8(kDemo));
+    password().setText(QString::fromUtf8(kPassword));
+    tapKey("login-submit");
+    settle();
+    ASSERT_TRUE(w.state().loginLimit);
+    tapText("iPhone 15");
+    tapKey("limit-submit");
+    settle();
+    settle();
+
+    ASSERT_TRUE(result.done());
+    EXPECT_TRUE(result.result());
+    EXPECT_FALSE(pageOpen());
+}
+
 TEST_F(LoginPageTest, AWrongPasswordShowsTheServiceMessageAndKeepsTheEmail) {
     show();
     base::Task<bool> result = gate();
