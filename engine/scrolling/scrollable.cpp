@@ -72,6 +72,21 @@ void SliverMultiBoxAdaptorElement::performRebuild() {
 
 namespace {
 
+// The key of a lazy child's wrappers: equal to another wrapper's key over an equal key, never to
+// a key of any other kind.
+class WrapperKey final : public Key {
+public:
+    explicit WrapperKey(KeyPtr inner) : inner_(std::move(inner)) {}
+    bool equals(const Key& other) const override {
+        return keysEqual(static_cast<const WrapperKey&>(other).inner_, inner_);
+    }
+    size_t hash() const override { return inner_->hash() ^ 0x9e3779b97f4a7c15ULL; }
+    QString describe() const override { return "[wrapper " + inner_->describe() + "]"; }
+
+private:
+    KeyPtr inner_;
+};
+
 struct KeyHash {
     size_t operator()(const KeyPtr& k) const { return k->hash(); }
 };
@@ -147,8 +162,11 @@ ViewPtr SliverMultiBoxAdaptorElement::buildChild(int index) {
     ViewPtr child = d.builder ? d.builder(*this, index) : nullptr;
     if (!child)
         return child;
-    // The wrappers carry the child's local key, so a rebuild finds a moved child by it.
-    KeyPtr key = child->key() && !child->key()->isGlobal() ? child->key() : nullptr;
+    // The wrappers carry a key made from the child's local key, so a rebuild finds a moved
+    // child by it while a search for the child's own key still finds the child alone.
+    KeyPtr key = child->key() && !child->key()->isGlobal()
+                     ? std::make_shared<const WrapperKey>(child->key())
+                     : nullptr;
     // The keep-alive marker must stay directly above the child's render object.
     if (auto* k = dynamic_cast<const KeepAlive*>(child.get()))
         return d.addRepaintBoundaries

@@ -1,4 +1,5 @@
 #include "app/views/dev/sign_in_shots.h"
+#include "app/providers/dev/demo_operator.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -93,19 +94,6 @@ bool tap(engine::NavigatorState& navigator, const char* key) {
     return tapped;
 }
 
-template <class T>
-bool finish(base::Task<T>& task) {
-    if (!pump(task, 20000)) {
-        return false;
-    }
-    try {
-        task.result();
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
 void push(engine::NavigatorState& navigator, std::function<engine::ViewPtr()> page) {
     navigator.push(std::make_shared<HomeRoute>(
         engine::RouteSettings{}, [page](engine::BuildContext& context) -> engine::ViewPtr {
@@ -118,26 +106,9 @@ void push(engine::NavigatorState& navigator, std::function<engine::ViewPtr()> pa
     pumpFor(1200);
 }
 
-// The demo account signed in on this computer, the phone signed out to make room, so the
-// office computer and this one take both slots.
-bool signIn(reactive::Container& c) {
-    auto& account = c.notifier(platformAccountProvider);
-    auto login = account.login(kDemo, "demo-password");
-    if (!finish(login)) {
-        return false;
-    }
-    const auto state = c.read(platformAccountProvider);
-    if (state.loginLimit && !state.loginLimit->devices.empty()) {
-        auto replace = account.replaceDevices({state.loginLimit->devices.front().id});
-        finish(replace);
-    }
-    pumpFor(500);
-    return account.token().has_value();
-}
-
 std::string openQrConfirm(reactive::Container& c, engine::NavigatorState& navigator,
                           const std::string& state, const OperatorControl& control) {
-    if (!signIn(c)) {
+    if (!dev::signedInDemoAccount(c)) {
         return "the demo sign-in did not finish";
     }
     if (state == "ready" &&
@@ -149,7 +120,7 @@ std::string openQrConfirm(reactive::Container& c, engine::NavigatorState& naviga
     auto api = std::make_shared<PlatformAccountApi>(service->api(), service);
     auto create = api->createQrCode(
         base::Json{{"platform", "linux"}, {"model", "Studio Laptop"}, {"os_version", "Debian 12"}});
-    if (!finish(create)) {
+    if (!succeeded(std::move(create))) {
         return "the double made no grant";
     }
     const PlatformQrCode code = create.result();
@@ -185,7 +156,7 @@ std::string openQrConfirm(reactive::Container& c, engine::NavigatorState& naviga
         pumpFor(2500);
         if (state == "done") {
             auto exchange = api->exchangeQr(code);
-            if (!finish(exchange)) {
+            if (!succeeded(std::move(exchange))) {
                 return "the grant was not used";
             }
             pumpFor(4500);
@@ -206,12 +177,12 @@ std::string openAuthPage(reactive::Container& c, engine::NavigatorState& navigat
     }
     if (state == "invite-linked") {
         auto open = (*c.read(platformInviteStoreProvider))();
-        if (!finish(open)) {
+        if (!succeeded(std::move(open))) {
             return "the invitation store did not open";
         }
         auto capture =
             open.result()->capture(QUrl(QStringLiteral("velquin://invite?code=FRIEND1")));
-        if (!finish(capture)) {
+        if (!succeeded(std::move(capture))) {
             return "the invitation was not captured";
         }
     }
