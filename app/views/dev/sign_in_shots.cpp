@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
+#include <optional>
 
 #include <functional>
 
@@ -120,10 +121,17 @@ std::string openQrConfirm(reactive::Container& c, engine::NavigatorState& naviga
     auto api = std::make_shared<PlatformAccountApi>(service->api(), service);
     auto create = api->createQrCode(
         base::Json{{"platform", "linux"}, {"model", "Studio Laptop"}, {"os_version", "Debian 12"}});
-    if (!succeeded(std::move(create))) {
+    std::optional<PlatformQrCode> grant;
+    try {
+        if (pump(create, 20000)) {
+            grant = create.result();
+        }
+    } catch (const std::exception&) {
+    }
+    if (!grant) {
         return "the double made no grant";
     }
-    const PlatformQrCode code = create.result();
+    const PlatformQrCode code = *grant;
     PlatformQrPayload payload{code.qrId, code.scanSecret};
     if (state == "failed") {
         payload.scanSecret = "not-this-grant";
@@ -177,11 +185,17 @@ std::string openAuthPage(reactive::Container& c, engine::NavigatorState& navigat
     }
     if (state == "invite-linked") {
         auto open = (*c.read(platformInviteStoreProvider))();
-        if (!succeeded(std::move(open))) {
+        std::shared_ptr<PlatformInviteStore> store;
+        try {
+            if (pump(open, 20000)) {
+                store = open.result();
+            }
+        } catch (const std::exception&) {
+        }
+        if (!store) {
             return "the invitation store did not open";
         }
-        auto capture =
-            open.result()->capture(QUrl(QStringLiteral("velquin://invite?code=FRIEND1")));
+        auto capture = store->capture(QUrl(QStringLiteral("velquin://invite?code=FRIEND1")));
         if (!succeeded(std::move(capture))) {
             return "the invitation was not captured";
         }
