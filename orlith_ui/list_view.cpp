@@ -76,15 +76,18 @@ ViewPtr ListSectionGap::build(engine::BuildContext& context) const {
                                   BuildContextExtension::listHeaderPaddingOf(context).top);
 }
 
+ItemPosition itemPositionAt(std::size_t index, std::size_t count) {
+    return count == 1           ? ItemPosition::startAndEnd
+           : index + 1 == count ? ItemPosition::end
+           : index == 0         ? ItemPosition::start
+                                : ItemPosition::middle;
+}
+
 ViewPtr generateGroup(std::vector<ViewPtr> rows) {
     std::vector<ViewPtr> children;
     std::size_t n = rows.size();
     for (std::size_t i = 0; i < n; ++i) {
-        ItemPosition p = n == 1       ? ItemPosition::startAndEnd
-                         : i + 1 == n ? ItemPosition::end
-                         : i == 0     ? ItemPosition::start
-                                      : ItemPosition::middle;
-        children.push_back(make<ItemPositionProvider>(p, std::move(rows[i])));
+        children.push_back(make<ItemPositionProvider>(itemPositionAt(i, n), std::move(rows[i])));
     }
     return engine::column(
         std::move(children),

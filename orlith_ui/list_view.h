@@ -59,6 +59,9 @@ public:
     engine::ViewPtr build(engine::BuildContext& context) const override;
 };
 
+// The place of row `index` in a group of `count` rows.
+ItemPosition itemPositionAt(std::size_t index, std::size_t count);
+
 // The rows, each told its place in the group, in a column stretched across its width.
 engine::ViewPtr generateGroup(std::vector<engine::ViewPtr> rows);
 // A header (or a gap without a title), the group and a footer; the empty group alone for no

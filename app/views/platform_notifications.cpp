@@ -161,14 +161,9 @@ private:
                 rows.itemCount = static_cast<int>(items->size());
                 rows.estimatedItemExtent = 96;
                 rows.itemBuilder = [this, items](engine::BuildContext& cc, int i) -> ViewPtr {
-                    const int n = static_cast<int>(items->size());
-                    const orlith::ItemPosition position = n == 1 ? orlith::ItemPosition::startAndEnd
-                                                          : i == 0 ? orlith::ItemPosition::start
-                                                          : i + 1 == n
-                                                              ? orlith::ItemPosition::end
-                                                              : orlith::ItemPosition::middle;
-                    return make<orlith::ItemPositionProvider>(position,
-                                                              row(cc, (*items)[size_t(i)]));
+                    return make<orlith::ItemPositionProvider>(
+                        orlith::itemPositionAt(size_t(i), items->size()),
+                        row(cc, (*items)[size_t(i)]));
                 };
                 return make<engine::CustomScrollView>(std::vector<ViewPtr>{
                     make<engine::SliverPadding>(insets, make<orlith::SliverOrlithList>(rows))});
