@@ -167,10 +167,7 @@ bool prepare(const std::string& screen, const std::string& state, reactive::Cont
 }
 
 MeShot shot(std::string screen, std::vector<std::string> states, std::function<ViewPtr()> page) {
-    MeShot s{screen, std::move(states), std::move(page), {}};
-    s.prepare = [screen](const std::string& state, reactive::Container& c, const ShotPost& post,
-                         std::string& error) { return prepare(screen, state, c, post, error); };
-    return s;
+    return meShotPreparedBy(std::move(screen), std::move(states), std::move(page), prepare);
 }
 
 }  // namespace

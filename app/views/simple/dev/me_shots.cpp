@@ -52,6 +52,16 @@ const std::vector<MeShot>& meShots() {
     return shots;
 }
 
+MeShot meShotPreparedBy(std::string screen, std::vector<std::string> states,
+                        std::function<engine::ViewPtr()> page, MeShotPrepare prepare) {
+    MeShot s{screen, std::move(states), std::move(page), {}};
+    s.prepare = [screen, prepare](const std::string& state, reactive::Container& c,
+                                  const ShotPost& post, std::string& error) {
+        return prepare(screen, state, c, post, error);
+    };
+    return s;
+}
+
 const MeShot* findMeShot(const std::string& screen) {
     for (const MeShot& s : meShots())
         if (s.screen == screen)

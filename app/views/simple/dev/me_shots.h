@@ -26,6 +26,13 @@ struct MeShot {
         prepare;
 };
 
+// A shot of `screen` whose set-up is `prepare`, told the screen's name.
+using MeShotPrepare = bool (*)(const std::string& screen, const std::string& state,
+                               reactive::Container& container, const ShotPost& post,
+                               std::string& error);
+MeShot meShotPreparedBy(std::string screen, std::vector<std::string> states,
+                        std::function<engine::ViewPtr()> page, MeShotPrepare prepare);
+
 const std::vector<MeShot>& meShots();
 const MeShot* findMeShot(const std::string& screen);
 
