@@ -14,6 +14,7 @@
 #include "app/ui/brand_logo.h"
 #include "app/ui/list_item.h"
 #include "app/ui/pobbi_mascot.h"
+#include "app/views/simple/style.h"
 #include "base/completer.h"
 #include "base/delay.h"
 #include "engine/focus/focus_manager.h"
@@ -138,18 +139,6 @@ orlith::ButtonStyle platformAuthButtonStyle(engine::BuildContext& context) {
                                                     orlith::BorderRadius::all(16)};
     style.textStyle = orlith::textStyleOf(context, AppTextStyle::callout, true);
     return style;
-}
-
-ViewPtr platformAuthText(QString text, engine::TextStyle style, std::optional<int> maxLines,
-                         engine::TextAlign align) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.maxLines = maxLines;
-    o.align = align;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
 }
 
 engine::TextStyle platformAuthMuted(engine::BuildContext& context, AppTextStyle role) {
@@ -285,7 +274,7 @@ ViewPtr PlatformAuthBrand::build(engine::BuildContext& context) const {
     const AppLocalizations l10n = AppLocalizations::of(context);
     return engine::row(
         {make<BrandLogo>(28), make<engine::SizedBox>(8.0, std::nullopt),
-         make<engine::Flexible>(platformAuthText(
+         make<engine::Flexible>(simpleText(
              l10n.brandName(), orlith::textStyleOf(context, AppTextStyle::subheadline, true), 1))},
         engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::center,
                           engine::MainAxisSize::min));
@@ -314,12 +303,11 @@ ViewPtr PlatformAuthLayout::build(engine::BuildContext& outer) const {
             make<engine::Semantics>(
                 group,
                 engine::column(
-                    {platformAuthText(title,
-                                      orlith::textStyleOf(context, AppTextStyle::title1, true)),
+                    {simpleText(title, orlith::textStyleOf(context, AppTextStyle::title1, true)),
                      gap(8),
-                     platformAuthText(subtitle,
-                                      secondary(context, orlith::textStyleOf(
-                                                             context, AppTextStyle::subheadline))),
+                     simpleText(subtitle,
+                                secondary(context,
+                                          orlith::textStyleOf(context, AppTextStyle::subheadline))),
                      gap(24), content},
                     engine::columnConfig(engine::MainAxisAlignment::start,
                                          engine::CrossAxisAlignment::stretch,
@@ -340,14 +328,12 @@ ViewPtr PlatformAuthLayout::build(engine::BuildContext& outer) const {
                     card,
                     engine::column(
                         {make<PlatformAuthBrand>(), engine::spacer(), make<BrandLogo>(88), gap(24),
-                         platformAuthText(
-                             l10n.platformAuthTagline(),
-                             orlith::textStyleOf(context, AppTextStyle::largeTitle, true)),
+                         simpleText(l10n.platformAuthTagline(),
+                                    orlith::textStyleOf(context, AppTextStyle::largeTitle, true)),
                          gap(16),
-                         platformAuthText(
-                             l10n.platformLoginRequired(),
-                             secondary(context,
-                                       orlith::textStyleOf(context, AppTextStyle::subheadline))),
+                         simpleText(l10n.platformLoginRequired(),
+                                    secondary(context, orlith::textStyleOf(
+                                                           context, AppTextStyle::subheadline))),
                          engine::spacer()},
                         engine::columnConfig(engine::MainAxisAlignment::start,
                                              engine::CrossAxisAlignment::start))));
@@ -775,7 +761,7 @@ private:
         return make<engine::SizedBox>(
             std::nullopt, kRowHeight,
             ListItem::plain(
-                platformAuthText(s.email, orlith::textStyleOf(context, AppTextStyle::callout), 1),
+                simpleText(s.email, orlith::textStyleOf(context, AppTextStyle::callout), 1),
                 std::move(parts), [self, pick] {
                     if (auto* st = self.get()) {
                         st->choose(pick);
@@ -812,8 +798,7 @@ private:
         return make<engine::SizedBox>(
             std::nullopt, kChipHeight,
             make<engine::Semantics>(
-                sem,
-                make<orlith::TextButton>(std::move(b), platformAuthText(*s.domainLabel, {}, 1))));
+                sem, make<orlith::TextButton>(std::move(b), simpleText(*s.domainLabel, {}, 1))));
     }
 
     std::unique_ptr<engine::FocusNode> own_;
@@ -846,7 +831,7 @@ ViewPtr PlatformSyncProgress::build(engine::BuildContext& context, reactive::Vie
         engine::TextStyle style =
             secondary(context, orlith::textStyleOf(context, AppTextStyle::caption1));
         items.push_back(
-            make<engine::Flexible>(platformAuthText(PlatformSyncStepL10n::label(*step), style, 1)));
+            make<engine::Flexible>(simpleText(PlatformSyncStepL10n::label(*step), style, 1)));
     }
     return make<engine::Align>(
         alignment,

@@ -56,11 +56,6 @@ bool platformAuthLayoutWide(double width, double textScale);
 base::Task<void> runAuthSubmission(engine::Scheduler* scheduler,
                                    std::function<base::Task<void>()> action);
 
-// A text of the sign-in pages; with `maxLines`, cut with an ellipsis.
-engine::ViewPtr platformAuthText(QString text, engine::TextStyle style = {},
-                                 std::optional<int> maxLines = {},
-                                 engine::TextAlign align = engine::TextAlign::start);
-
 // The theme's `role` style in the secondary text colour.
 engine::TextStyle platformAuthMuted(engine::BuildContext& context, orlith::AppTextStyle role);
 

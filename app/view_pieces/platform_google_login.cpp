@@ -18,6 +18,7 @@
 #include "app/ui/app_image.h"
 #include "app/ui/inline_message.h"
 #include "app/view_pieces/platform_auth_form.h"
+#include "app/views/simple/style.h"
 #include "base/cancellation.h"
 #include "base/delay.h"
 #include "base/executor.h"
@@ -131,14 +132,13 @@ public:
         const engine::TextStyle caption = platformAuthMuted(context, AppTextStyle::caption1);
         auto self = weak(this);
         std::vector<ViewPtr> items;
-        items.push_back(engine::row(
-            {make<engine::Expanded>(make<orlith::Divider>()),
-             make<engine::Padding>(engine::EdgeInsets::symmetric(12, 0),
-                                   platformAuthText(l10n.platformGoogleDivider(), caption)),
-             make<engine::Expanded>(make<orlith::Divider>())}));
+        items.push_back(
+            engine::row({make<engine::Expanded>(make<orlith::Divider>()),
+                         make<engine::Padding>(engine::EdgeInsets::symmetric(12, 0),
+                                               simpleText(l10n.platformGoogleDivider(), caption)),
+                         make<engine::Expanded>(make<orlith::Divider>())}));
         if (verifyEmail_) {
-            items.push_back(
-                platformAuthText(l10n.platformGoogleVerifyEmail(*verifyEmail_), caption));
+            items.push_back(simpleText(l10n.platformGoogleVerifyEmail(*verifyEmail_), caption));
             orlith::LabelButtonOptions send;
             if (!busy_ && !sendingCode_) {
                 send.onTap = [self] {
@@ -150,8 +150,7 @@ public:
             items.push_back(make<PlatformAuthField>(
                 platformEmailCodeField(
                     context, code_,
-                    make<orlith::TextButton>(std::move(send),
-                                             platformAuthText(l10n.platformSendCode()),
+                    make<orlith::TextButton>(std::move(send), simpleText(l10n.platformSendCode()),
                                              engine::valueKey("google-send-code"))),
                 engine::valueKey("google-code")));
         }
@@ -171,11 +170,11 @@ public:
         const QString label = busy_          ? l10n.platformGoogleWaiting()
                               : verifyEmail_ ? l10n.platformLogin()
                                              : l10n.platformGoogleContinue();
-        items.push_back(make<orlith::OutlinedButton>(std::move(submit), platformAuthText(label),
+        items.push_back(make<orlith::OutlinedButton>(std::move(submit), simpleText(label),
                                                      engine::valueKey("google-submit")));
         if (o.registration && !o.termsAccepted) {
-            items.push_back(platformAuthText(l10n.platformGoogleTermsHint(), caption, std::nullopt,
-                                             engine::TextAlign::center));
+            items.push_back(simpleText(l10n.platformGoogleTermsHint(), caption, std::nullopt,
+                                       engine::TextAlign::center));
         }
         if (busy_ || authorization_) {
             orlith::LabelButtonOptions cancel;
@@ -186,9 +185,8 @@ public:
                     }
                 };
             }
-            items.push_back(make<engine::Center>(
-                make<orlith::TextButton>(std::move(cancel), platformAuthText(l10n.cancel()),
-                                         engine::valueKey("google-cancel"))));
+            items.push_back(make<engine::Center>(make<orlith::TextButton>(
+                std::move(cancel), simpleText(l10n.cancel()), engine::valueKey("google-cancel"))));
         }
         if (message_) {
             items.push_back(make<InlineMessage>(*message_, orlith::BannerLevel::error,

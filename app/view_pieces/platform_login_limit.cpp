@@ -11,6 +11,7 @@
 #include "app/ui/inline_message.h"
 #include "app/ui/list_item.h"
 #include "app/view_pieces/platform_auth_form.h"
+#include "app/views/simple/style.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
@@ -52,11 +53,11 @@ ViewPtr deviceRow(engine::BuildContext& context, const PlatformDevice& device, b
     icon.color = orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant;
     ListItem::Parts p;
     p.leading = make<orlith::GlyphIcon>(PlatformAuthGlyphs::devices(), icon);
-    p.subtitle = platformAuthText(parts.join(QStringLiteral(" · ")),
-                                  orlith::BuildContextExtension::listSubtitleStyle(context), 1);
+    p.subtitle = simpleText(parts.join(QStringLiteral(" · ")),
+                            orlith::BuildContextExtension::listSubtitleStyle(context), 1);
     return ListItem::checkbox(
-        platformAuthText(title, orlith::BuildContextExtension::listTitleStyle(context), 1),
-        selected, std::move(onChanged), std::move(p),
+        simpleText(title, orlith::BuildContextExtension::listTitleStyle(context), 1), selected,
+        std::move(onChanged), std::move(p),
         engine::valueKey(QStringLiteral("limit-device-%1").arg(device.id)));
 }
 
@@ -79,11 +80,10 @@ ViewPtr signingInCard(engine::BuildContext& context, const QString& model,
             {make<orlith::GlyphIcon>(PlatformAuthGlyphs::computer(), icon),
              make<engine::SizedBox>(12.0, std::nullopt),
              make<engine::Expanded>(engine::column(
-                 {platformAuthText(
-                      model, orlith::textStyleOf(context, AppTextStyle::subheadline, true), 1),
-                  platformAuthText(
-                      osVersion.isEmpty() ? l10n.platformLimitThisDevice(model) : osVersion,
-                      platformAuthMuted(context, AppTextStyle::footnote), 1)},
+                 {simpleText(model, orlith::textStyleOf(context, AppTextStyle::subheadline, true),
+                             1),
+                  simpleText(osVersion.isEmpty() ? l10n.platformLimitThisDevice(model) : osVersion,
+                             platformAuthMuted(context, AppTextStyle::footnote), 1)},
                  engine::columnConfig(engine::MainAxisAlignment::start,
                                       engine::CrossAxisAlignment::start, engine::MainAxisSize::min,
                                       2)))},
@@ -104,13 +104,13 @@ public:
 
         std::vector<ViewPtr> items;
         items.push_back(
-            platformAuthText(need == 0 ? l10n.platformLimitAvailable() : l10n.platformLimitFull(),
-                             orlith::textStyleOf(context, AppTextStyle::title3, true)));
-        items.push_back(
-            platformAuthText(unlimited ? l10n.platformDeviceUnlimitedHint()
+            simpleText(need == 0 ? l10n.platformLimitAvailable() : l10n.platformLimitFull(),
+                       orlith::textStyleOf(context, AppTextStyle::title3, true)));
+        items.push_back(simpleText(unlimited
+                                       ? l10n.platformDeviceUnlimitedHint()
                                        : l10n.platformDeviceQuotaUsage(limit.used, limit.limit),
-                             platformAuthMuted(context, AppTextStyle::footnote)));
-        items.push_back(platformAuthText(
+                                   platformAuthMuted(context, AppTextStyle::footnote)));
+        items.push_back(simpleText(
             need == 0 ? l10n.platformLimitHintReady() : l10n.platformLimitHint(limit.limit, need),
             platformAuthMuted(context, AppTextStyle::footnote)));
         if (const auto& json = fields.valueOrNull(); json && json->is_object()) {
@@ -122,8 +122,8 @@ public:
             items.push_back(make<InlineMessage>(*error, orlith::BannerLevel::error));
         }
         if (!limit.devices.empty()) {
-            items.push_back(platformAuthText(
-                l10n.platformLimitSelect(), platformAuthMuted(context, AppTextStyle::subheadline)));
+            items.push_back(simpleText(l10n.platformLimitSelect(),
+                                       platformAuthMuted(context, AppTextStyle::subheadline)));
             std::vector<ViewPtr> rows;
             auto self = weak(this);
             for (const PlatformDevice& device : limit.devices) {
@@ -171,15 +171,15 @@ public:
                               : need == 0 ? l10n.platformLimitSubmitIdle()
                                           : l10n.platformLimitSubmit();
         items.push_back(make<orlith::FilledButton>(
-            std::move(submit), platformAuthText(label, {}, 2, engine::TextAlign::center),
+            std::move(submit), simpleText(label, {}, 2, engine::TextAlign::center),
             engine::valueKey("limit-submit")));
         orlith::LabelButtonOptions back;
         if (!busy) {
             back.onTap = view().onCancel;
         }
-        items.push_back(make<engine::Center>(make<orlith::TextButton>(
-            std::move(back), platformAuthText(l10n.platformLimitBack(), {}),
-            engine::valueKey("limit-back"))));
+        items.push_back(make<engine::Center>(
+            make<orlith::TextButton>(std::move(back), simpleText(l10n.platformLimitBack(), {}),
+                                     engine::valueKey("limit-back"))));
         return engine::column(std::move(items),
                               engine::columnConfig(engine::MainAxisAlignment::start,
                                                    engine::CrossAxisAlignment::stretch,

@@ -24,6 +24,7 @@
 #include "app/view_pieces/platform_login_limit.h"
 #include "app/views/platform_login.h"
 #include "app/views/platform_qr_panel.h"
+#include "app/views/simple/style.h"
 #include "base/cancellation.h"
 #include "base/timer.h"
 #include "engine/focus/focus_manager.h"
@@ -197,9 +198,8 @@ private:
         };
         std::vector<ViewPtr> items;
         if (needsWeb()) {
-            items.push_back(
-                platformAuthText(l10n.platformWebVerification(),
-                                 platformAuthMuted(context, AppTextStyle::subheadline)));
+            items.push_back(simpleText(l10n.platformWebVerification(),
+                                       platformAuthMuted(context, AppTextStyle::subheadline)));
             orlith::LabelButtonOptions web;
             web.onTap = [self, reg] {
                 if (auto* s = self.get()) {
@@ -208,7 +208,7 @@ private:
             };
             web.style = platformAuthButtonStyle(context);
             items.push_back(make<orlith::FilledButton>(
-                std::move(web), platformAuthText(l10n.platformContinueBrowser(), {}, 1),
+                std::move(web), simpleText(l10n.platformContinueBrowser(), {}, 1),
                 engine::valueKey("auth-web")));
             if (reg) {
                 items.push_back(inviteSection(context, l10n));
@@ -230,9 +230,8 @@ private:
                         s->loadOptions().detach();
                     }
                 };
-                items.push_back(make<engine::Center>(
-                    make<orlith::TextButton>(std::move(retry), platformAuthText(l10n.retry()),
-                                             engine::valueKey("auth-retry"))));
+                items.push_back(make<engine::Center>(make<orlith::TextButton>(
+                    std::move(retry), simpleText(l10n.retry()), engine::valueKey("auth-retry"))));
             }
         }
         if (notice_) {
@@ -251,8 +250,7 @@ private:
             submit.style = platformAuthButtonStyle(context);
             items.push_back(make<orlith::FilledButton>(
                 std::move(submit),
-                platformAuthText(reg ? l10n.platformRegister() : l10n.platformResetPassword(), {},
-                                 1),
+                simpleText(reg ? l10n.platformRegister() : l10n.platformResetPassword(), {}, 1),
                 engine::valueKey("auth-submit")));
         }
         if (reg) {
@@ -282,9 +280,9 @@ private:
         if (!locked()) {
             back.onTap = run(&AuthPageState::pop);
         }
-        items.push_back(make<engine::Center>(make<orlith::TextButton>(
-            std::move(back), platformAuthText(l10n.platformBackToLogin(), {}, 1),
-            engine::valueKey("auth-back"))));
+        items.push_back(make<engine::Center>(
+            make<orlith::TextButton>(std::move(back), simpleText(l10n.platformBackToLogin(), {}, 1),
+                                     engine::valueKey("auth-back"))));
         return stack(std::move(items), 14);
     }
 
@@ -308,13 +306,12 @@ private:
                 };
             }
             items.push_back(make<PlatformAuthField>(
-                platformEmailCodeField(
-                    context, code_,
-                    make<orlith::TextButton>(
-                        std::move(send),
-                        platformAuthText(cooldown_ < 1 ? l10n.platformSendCode()
-                                                       : l10n.secondsCount(cooldown_)),
-                        engine::valueKey("auth-send-code"))),
+                platformEmailCodeField(context, code_,
+                                       make<orlith::TextButton>(
+                                           std::move(send),
+                                           simpleText(cooldown_ < 1 ? l10n.platformSendCode()
+                                                                    : l10n.secondsCount(cooldown_)),
+                                           engine::valueKey("auth-send-code"))),
                 engine::valueKey("auth-code")));
         }
         PlatformAuthField::Options password;
@@ -382,7 +379,7 @@ private:
                 badge,
                 engine::row({make<orlith::GlyphIcon>(orlith::Glyphs::check(), check),
                              make<engine::SizedBox>(4.0, std::nullopt),
-                             platformAuthText(l10n.inviteAutofilled(), style, 1)},
+                             simpleText(l10n.inviteAutofilled(), style, 1)},
                             engine::rowConfig(engine::MainAxisAlignment::start,
                                               engine::CrossAxisAlignment::center,
                                               engine::MainAxisSize::min)),
@@ -391,8 +388,8 @@ private:
         std::vector<ViewPtr> items{
             make<PlatformAuthField>(std::move(field), engine::valueKey("auth-invite"))};
         if (linked) {
-            items.push_back(platformAuthText(l10n.inviteAutofilledHint(),
-                                             platformAuthMuted(context, AppTextStyle::caption1)));
+            items.push_back(simpleText(l10n.inviteAutofilledHint(),
+                                       platformAuthMuted(context, AppTextStyle::caption1)));
             orlith::GlyphIcon::Options gift;
             gift.size = 24;
             gift.color = orlith::ColorSchemeExtension::success(scheme);
@@ -405,11 +402,10 @@ private:
                     {make<orlith::GlyphIcon>(giftGlyph(), gift),
                      make<engine::SizedBox>(12.0, std::nullopt),
                      make<engine::Expanded>(stack(
-                         {platformAuthText(
-                              l10n.inviteeGiftTitle(),
-                              orlith::textStyleOf(context, AppTextStyle::subheadline, true)),
-                          platformAuthText(l10n.inviteeGiftBody(),
-                                           platformAuthMuted(context, AppTextStyle::caption1))},
+                         {simpleText(l10n.inviteeGiftTitle(),
+                                     orlith::textStyleOf(context, AppTextStyle::subheadline, true)),
+                          simpleText(l10n.inviteeGiftBody(),
+                                     platformAuthMuted(context, AppTextStyle::caption1))},
                          2))}),
                 engine::valueKey("auth-invite-gift")));
         }
@@ -448,18 +444,17 @@ private:
                                         engine::valueKey("auth-terms"))),
              make<engine::SizedBox>(8.0, std::nullopt),
              make<engine::Flexible>(engine::column(
-                 {platformAuthText(l10n.platformAuthAgreement(), caption),
-                  engine::row(
-                      {make<engine::Flexible>(make<orlith::TextButton>(
-                           legal("protocol"), platformAuthText(l10n.platformTerms(), caption, 2),
-                           engine::valueKey("auth-terms-link"))),
-                       make<engine::Flexible>(make<orlith::TextButton>(
-                           legal("privacypolicy"),
-                           platformAuthText(l10n.platformPrivacyPolicy(), caption, 2),
-                           engine::valueKey("auth-privacy-link")))},
-                      engine::rowConfig(engine::MainAxisAlignment::start,
-                                        engine::CrossAxisAlignment::center,
-                                        engine::MainAxisSize::min))},
+                 {simpleText(l10n.platformAuthAgreement(), caption),
+                  engine::row({make<engine::Flexible>(make<orlith::TextButton>(
+                                   legal("protocol"), simpleText(l10n.platformTerms(), caption, 2),
+                                   engine::valueKey("auth-terms-link"))),
+                               make<engine::Flexible>(make<orlith::TextButton>(
+                                   legal("privacypolicy"),
+                                   simpleText(l10n.platformPrivacyPolicy(), caption, 2),
+                                   engine::valueKey("auth-privacy-link")))},
+                              engine::rowConfig(engine::MainAxisAlignment::start,
+                                                engine::CrossAxisAlignment::center,
+                                                engine::MainAxisSize::min))},
                  engine::columnConfig(engine::MainAxisAlignment::start,
                                       engine::CrossAxisAlignment::start,
                                       engine::MainAxisSize::min)))},

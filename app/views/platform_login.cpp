@@ -16,6 +16,7 @@
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/view_pieces/platform_login_limit.h"
 #include "app/views/simple/membership_card.h"
+#include "app/views/simple/style.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
@@ -200,7 +201,7 @@ private:
                          engine::EdgeInsets::symmetric(8, 10),
                          engine::row({make<orlith::GlyphIcon>(glyph, icon),
                                       make<engine::SizedBox>(6.0, std::nullopt),
-                                      make<engine::Flexible>(platformAuthText(text, style, 1))},
+                                      make<engine::Flexible>(simpleText(text, style, 1))},
                                      engine::rowConfig(engine::MainAxisAlignment::center))),
                      make<engine::Container>(bar)},
                     engine::columnConfig(engine::MainAxisAlignment::start,
@@ -297,7 +298,7 @@ private:
         }
         submit.style = platformAuthButtonStyle(context);
         items.push_back(make<orlith::FilledButton>(std::move(submit),
-                                                   platformAuthText(l10n.platformLogin(), {}, 1),
+                                                   simpleText(l10n.platformLogin(), {}, 1),
                                                    engine::valueKey("login-submit")));
         if (const auto& google = platformLoginExtras().google) {
             PlatformLoginExtras::Google g;
@@ -322,9 +323,9 @@ private:
                 }
             };
         }
-        items.push_back(make<engine::Center>(make<orlith::TextButton>(
-            std::move(create), platformAuthText(l10n.platformRegister(), {}, 1),
-            engine::valueKey("login-register"))));
+        items.push_back(make<engine::Center>(
+            make<orlith::TextButton>(std::move(create), simpleText(l10n.platformRegister(), {}, 1),
+                                     engine::valueKey("login-register"))));
         return engine::column(std::move(items),
                               engine::columnConfig(engine::MainAxisAlignment::start,
                                                    engine::CrossAxisAlignment::stretch,
@@ -357,15 +358,16 @@ private:
         ViewPtr box = make<engine::IgnorePointer>(
             make<engine::SizedBox>(22.0, 22.0, make<orlith::Checkbox>(remember_, [](bool) {})));
         ViewPtr rememberButton = make<engine::Semantics>(
-            sem, make<orlith::TextButton>(
-                     std::move(toggle),
-                     engine::row({box, make<engine::SizedBox>(8.0, std::nullopt),
-                                  make<engine::Flexible>(
-                                      platformAuthText(l10n.platformRememberPassword(), {}, 1))},
-                                 engine::rowConfig(engine::MainAxisAlignment::start,
-                                                   engine::CrossAxisAlignment::center,
-                                                   engine::MainAxisSize::min)),
-                     engine::valueKey("login-remember")));
+            sem,
+            make<orlith::TextButton>(
+                std::move(toggle),
+                engine::row(
+                    {box, make<engine::SizedBox>(8.0, std::nullopt),
+                     make<engine::Flexible>(simpleText(l10n.platformRememberPassword(), {}, 1))},
+                    engine::rowConfig(engine::MainAxisAlignment::start,
+                                      engine::CrossAxisAlignment::center,
+                                      engine::MainAxisSize::min)),
+                engine::valueKey("login-remember")));
         orlith::LabelButtonOptions forgot;
         if (!lock && platformLoginExtras().authPage) {
             forgot.onTap = [self] {
@@ -374,12 +376,11 @@ private:
                 }
             };
         }
-        return engine::row(
-            {make<engine::Flexible>(rememberButton),
-             make<orlith::TextButton>(std::move(forgot),
-                                      platformAuthText(l10n.platformForgotPassword(), {}, 1),
-                                      engine::valueKey("login-forgot"))},
-            engine::rowConfig(engine::MainAxisAlignment::spaceBetween));
+        return engine::row({make<engine::Flexible>(rememberButton),
+                            make<orlith::TextButton>(
+                                std::move(forgot), simpleText(l10n.platformForgotPassword(), {}, 1),
+                                engine::valueKey("login-forgot"))},
+                           engine::rowConfig(engine::MainAxisAlignment::spaceBetween));
     }
 
     // -- saved logins --

@@ -20,6 +20,7 @@
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/views/platform_login.h"
 #include "app/views/simple/common.h"
+#include "app/views/simple/style.h"
 #include "base/executor.h"
 #include "base/timer.h"
 #include "engine/navigation/navigator.h"
@@ -147,7 +148,7 @@ private:
         const QString model = scan_ && !scan_->model.empty() ? QString::fromStdString(scan_->model)
                                                              : l10n.platformConfirmDesktop();
         std::vector<ViewPtr> lines{
-            platformAuthText(model, orlith::textStyleOf(context, AppTextStyle::headline, true), 2)};
+            simpleText(model, orlith::textStyleOf(context, AppTextStyle::headline, true), 2)};
         if (scan_) {
             QStringList parts;
             if (!scan_->osVersion.empty()) {
@@ -156,9 +157,8 @@ private:
             if (!scan_->appVersion.empty()) {
                 parts << QStringLiteral("v") + QString::fromStdString(scan_->appVersion);
             }
-            lines.push_back(platformAuthText(parts.join(QStringLiteral(" · ")),
-                                             platformAuthMuted(context, AppTextStyle::caption1),
-                                             1));
+            lines.push_back(simpleText(parts.join(QStringLiteral(" · ")),
+                                       platformAuthMuted(context, AppTextStyle::caption1), 1));
         }
         orlith::Card::Options card;
         card.passive = true;
@@ -169,8 +169,8 @@ private:
             stack({engine::row({make<orlith::GlyphIcon>(PlatformAuthGlyphs::computer(), icon),
                                 make<engine::SizedBox>(14.0, std::nullopt),
                                 make<engine::Expanded>(stack(std::move(lines), 2))}),
-                   platformAuthText(l10n.platformConfirmHint(),
-                                    platformAuthMuted(context, AppTextStyle::body))},
+                   simpleText(l10n.platformConfirmHint(),
+                              platformAuthMuted(context, AppTextStyle::body))},
                   12),
             engine::valueKey("confirm-desktop"));
     }
@@ -184,7 +184,7 @@ private:
             }
         };
         return make<engine::Center>(make<orlith::TextButton>(
-            std::move(o), platformAuthText(l10n.close(), {}), engine::valueKey("confirm-close")));
+            std::move(o), simpleText(l10n.close(), {}), engine::valueKey("confirm-close")));
     }
 
     ViewPtr cancelButton(const AppLocalizations& l10n) {
@@ -198,7 +198,7 @@ private:
             };
         }
         return make<engine::Center>(make<orlith::TextButton>(
-            std::move(o), platformAuthText(l10n.cancel(), {}), engine::valueKey("confirm-cancel")));
+            std::move(o), simpleText(l10n.cancel(), {}), engine::valueKey("confirm-cancel")));
     }
 
     ViewPtr content(engine::BuildContext& context, const AppLocalizations& l10n) {
@@ -237,14 +237,13 @@ private:
         }
         if (scan_ && scan_->deviceSummary) {
             const PlatformDeviceSummary& s = *scan_->deviceSummary;
-            items.push_back(platformAuthText(s.unlimited
-                                                 ? l10n.platformDeviceUnlimitedHint()
-                                                 : l10n.platformDeviceQuotaUsage(s.used, s.limit),
-                                             platformAuthMuted(context, AppTextStyle::caption1)));
+            items.push_back(simpleText(s.unlimited ? l10n.platformDeviceUnlimitedHint()
+                                                   : l10n.platformDeviceQuotaUsage(s.used, s.limit),
+                                       platformAuthMuted(context, AppTextStyle::caption1)));
         }
         if (need() > 0) {
-            items.push_back(platformAuthText(l10n.platformConfirmNeedsSelect(),
-                                             platformAuthMuted(context, AppTextStyle::caption1)));
+            items.push_back(simpleText(l10n.platformConfirmNeedsSelect(),
+                                       platformAuthMuted(context, AppTextStyle::caption1)));
             items.push_back(deviceCard(context, l10n));
             if (selfSelected()) {
                 items.push_back(make<InlineMessage>(l10n.platformConfirmSelfLogoutHint(),
@@ -259,8 +258,8 @@ private:
                     };
                 }
                 items.push_back(ListItem::checkbox(
-                    platformAuthText(l10n.platformConfirmSelfLogoutAccept(),
-                                     orlith::BuildContextExtension::listTitleStyle(context), 2),
+                    simpleText(l10n.platformConfirmSelfLogoutAccept(),
+                               orlith::BuildContextExtension::listTitleStyle(context), 2),
                     selfAccepted_, std::move(accept), {}, engine::valueKey("confirm-self-accept")));
             }
         }
@@ -275,8 +274,7 @@ private:
         approve.style = platformAuthButtonStyle(context);
         items.push_back(make<orlith::FilledButton>(
             std::move(approve),
-            platformAuthText(busy_ ? l10n.platformConfirmBusy() : l10n.platformConfirmAction(), {},
-                             1),
+            simpleText(busy_ ? l10n.platformConfirmBusy() : l10n.platformConfirmAction(), {}, 1),
             engine::valueKey("confirm-approve")));
         items.push_back(cancelButton(l10n));
         return stack(std::move(items), 14, engine::valueKey("confirm-form"));
@@ -294,19 +292,19 @@ private:
             icon.size = 20;
             icon.color = scheme.onSurfaceVariant;
             std::vector<ViewPtr> title{make<engine::Flexible>(
-                platformAuthText(QString::fromStdString(device.model),
-                                 orlith::BuildContextExtension::listTitleStyle(context), 1))};
+                simpleText(QString::fromStdString(device.model),
+                           orlith::BuildContextExtension::listTitleStyle(context), 1))};
             if (device.isCurrent) {
                 engine::TextStyle tag = orlith::textStyleOf(context, AppTextStyle::caption1, true);
                 tag.color = orlith::toEngineColor(scheme.primary);
                 title.push_back(make<engine::SizedBox>(8.0, std::nullopt));
-                title.push_back(platformAuthText(l10n.platformDeviceCurrent(), tag, 1));
+                title.push_back(simpleText(l10n.platformDeviceCurrent(), tag, 1));
             }
             ListItem::Parts parts;
             parts.leading = make<orlith::GlyphIcon>(PlatformAuthGlyphs::devices(), icon);
             parts.subtitle =
-                platformAuthText(QString::fromStdString(device.osVersion),
-                                 orlith::BuildContextExtension::listSubtitleStyle(context), 1);
+                simpleText(QString::fromStdString(device.osVersion),
+                           orlith::BuildContextExtension::listSubtitleStyle(context), 1);
             std::function<void(bool)> change;
             if (!busy_) {
                 const int64_t id = device.id;

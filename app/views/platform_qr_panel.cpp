@@ -11,6 +11,7 @@
 #include "app/ui/qr_code.h"
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/views/simple/common.h"
+#include "app/views/simple/style.h"
 #include "base/executor.h"
 #include "base/timer.h"
 #include "engine/views/basic.h"
@@ -133,8 +134,7 @@ QrStatus statusOf(const AppLocalizations& l10n, PlatformQrPhase phase) {
 }
 
 ViewPtr textOf(QString text, engine::TextStyle style) {
-    return platformAuthText(std::move(text), std::move(style), std::nullopt,
-                            engine::TextAlign::center);
+    return simpleText(std::move(text), std::move(style), std::nullopt, engine::TextAlign::center);
 }
 
 ViewPtr gap(double height) {

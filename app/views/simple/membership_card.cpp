@@ -159,18 +159,6 @@ using engine::make;
 using engine::ViewPtr;
 using S = SimpleTextStyle;
 
-ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {},
-               engine::TextAlign align = engine::TextAlign::start) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.maxLines = maxLines;
-    o.align = align;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
-}
-
 ViewPtr gap(double height) {
     return make<engine::SizedBox>(std::nullopt, height);
 }
@@ -254,15 +242,16 @@ ViewPtr compactBody(engine::BuildContext& context, const SimpleAccountPresentati
                              engine::MainAxisSize::min, 4);
     std::vector<ViewPtr> heading;
     if (!paid) {
-        heading.push_back(textOf(status == SimpleAccountStatus::guest ? l10n.simpleWelcome()
-                                                                      : l10n.platformCurrentPlan(),
-                                 simpleTextStyleOf(context, S::caption, true)));
+        heading.push_back(simpleText(status == SimpleAccountStatus::guest
+                                         ? l10n.simpleWelcome()
+                                         : l10n.platformCurrentPlan(),
+                                     simpleTextStyleOf(context, S::caption, true)));
     }
     heading.push_back(
-        textOf(account.name(l10n), simpleTextStyleOf(context, S::plan, false, true), 2));
+        simpleText(account.name(l10n), simpleTextStyleOf(context, S::plan, false, true), 2));
     if (paid) {
         heading.push_back(
-            textOf(account.expiry(l10n), simpleTextStyleOf(context, S::caption, true)));
+            simpleText(account.expiry(l10n), simpleTextStyleOf(context, S::caption, true)));
     }
     engine::FlexConfig top = engine::rowConfig(engine::MainAxisAlignment::spaceBetween,
                                                engine::CrossAxisAlignment::start);
@@ -278,7 +267,7 @@ ViewPtr compactBody(engine::BuildContext& context, const SimpleAccountPresentati
         engine::FlexConfig row = engine::rowConfig(engine::MainAxisAlignment::spaceBetween);
         row.spacing = 12;
         rows.push_back(
-            engine::row({make<engine::Flexible>(textOf(
+            engine::row({make<engine::Flexible>(simpleText(
                              account.summary(l10n), simpleTextStyleOf(context, S::caption, true))),
                          make<PlatformMembershipAction>(true)},
                         row));
@@ -300,29 +289,30 @@ ViewPtr fullBody(engine::BuildContext& context, const SimpleAccountPresentation&
     for (PlanCardPart part : planCardParts(account, true)) {
         switch (part) {
             case PlanCardPart::accountLine:
-                rows.push_back(metaRow(
-                    textOf(l10n.platformAccount(), simpleTextStyleOf(context, S::caption, true)),
-                    make<SimpleStatusBadge>(account.badge(l10n), account.active())));
+                rows.push_back(
+                    metaRow(simpleText(l10n.platformAccount(),
+                                       simpleTextStyleOf(context, S::caption, true)),
+                            make<SimpleStatusBadge>(account.badge(l10n), account.active())));
                 break;
             case PlanCardPart::email: {
                 SimpleTextOptions o;
                 o.weight = 500;
                 rows.push_back(gap(9));
-                rows.push_back(textOf(QString::fromStdString(state.subscription->email),
-                                      simpleTextStyleOf(context, S::account, o), 1));
+                rows.push_back(simpleText(QString::fromStdString(state.subscription->email),
+                                          simpleTextStyleOf(context, S::account, o), 1));
                 break;
             }
             case PlanCardPart::name:
                 rows.push_back(gap(15));
-                rows.push_back(textOf(account.name(l10n),
-                                      simpleTextStyleOf(context, S::title, false, true), 2));
+                rows.push_back(simpleText(account.name(l10n),
+                                          simpleTextStyleOf(context, S::title, false, true), 2));
                 break;
             case PlanCardPart::remainingRow:
                 rows.push_back(gap(20));
-                rows.push_back(metaRow(textOf(account.remainingLabel(l10n),
-                                              simpleTextStyleOf(context, S::caption, true)),
-                                       textOf(remainingShareText(figures.remainingShare, l10n),
-                                              simpleTextStyleOf(context, S::caption, true))));
+                rows.push_back(metaRow(simpleText(account.remainingLabel(l10n),
+                                                  simpleTextStyleOf(context, S::caption, true)),
+                                       simpleText(remainingShareText(figures.remainingShare, l10n),
+                                                  simpleTextStyleOf(context, S::caption, true))));
                 break;
             case PlanCardPart::remainingFigure: {
                 const TrafficAmount left = account.remainingTraffic();
@@ -363,36 +353,37 @@ ViewPtr fullBody(engine::BuildContext& context, const SimpleAccountPresentation&
             }
             case PlanCardPart::usedTotalRow:
                 rows.push_back(gap(9));
-                rows.push_back(metaRow(textOf(l10n.simpleUsedTraffic() + QLatin1Char(' ') +
-                                                  trafficText(figures.traffic->used()),
-                                              simpleTextStyleOf(context, S::caption, true)),
-                                       textOf(l10n.simpleTotalTraffic() + QLatin1Char(' ') +
-                                                  trafficText(figures.traffic->total),
-                                              simpleTextStyleOf(context, S::caption, true))));
+                rows.push_back(metaRow(simpleText(l10n.simpleUsedTraffic() + QLatin1Char(' ') +
+                                                      trafficText(figures.traffic->used()),
+                                                  simpleTextStyleOf(context, S::caption, true)),
+                                       simpleText(l10n.simpleTotalTraffic() + QLatin1Char(' ') +
+                                                      trafficText(figures.traffic->total),
+                                                  simpleTextStyleOf(context, S::caption, true))));
                 break;
             case PlanCardPart::divider:
                 rows.push_back(make<orlith::Divider>(24));
                 break;
             case PlanCardPart::resetCountdown:
                 rows.push_back(
-                    metaRow(textOf(l10n.simpleResetCountdown(),
-                                   simpleTextStyleOf(context, S::caption, true)),
+                    metaRow(simpleText(l10n.simpleResetCountdown(),
+                                       simpleTextStyleOf(context, S::caption, true)),
                             make<PlatformResetCountdown>(*state.subscription->nextResetAt)));
                 break;
             case PlanCardPart::expiryRow:
-                rows.push_back(
-                    metaRow(textOf(l10n.expireTime(), simpleTextStyleOf(context, S::caption, true)),
-                            textOf(account.expiry(l10n), simpleTextStyleOf(context, S::caption))));
+                rows.push_back(metaRow(
+                    simpleText(l10n.expireTime(), simpleTextStyleOf(context, S::caption, true)),
+                    simpleText(account.expiry(l10n), simpleTextStyleOf(context, S::caption))));
                 break;
             case PlanCardPart::updatedRow: {
                 orlith::GlyphIcon::Options icon;
                 icon.size = 15;
                 icon.color = orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant;
                 rows.push_back(gap(8));
-                rows.push_back(metaRow(textOf(l10n.simpleUpdatedAt(simpleUpdateTime(
-                                                  l10n, DateTime{*state.lastSync * 1000, false})),
-                                              simpleTextStyleOf(context, S::caption, true)),
-                                       make<orlith::GlyphIcon>(AppGlyphs::cloudSync(), icon)));
+                rows.push_back(
+                    metaRow(simpleText(l10n.simpleUpdatedAt(simpleUpdateTime(
+                                           l10n, DateTime{*state.lastSync * 1000, false})),
+                                       simpleTextStyleOf(context, S::caption, true)),
+                            make<orlith::GlyphIcon>(AppGlyphs::cloudSync(), icon)));
                 break;
             }
             case PlanCardPart::error:
@@ -434,7 +425,8 @@ public:
         // Monospaced digits keep the text from jittering as it ticks.
         const engine::TextStyle style =
             FontFamilyTextStyle::toJetBrainsMono(simpleTextStyleOf(context, S::caption));
-        return textOf(resetCountdownText(view().resetAtSeconds, now().millisSinceEpoch()), style);
+        return simpleText(resetCountdownText(view().resetAtSeconds, now().millisSinceEpoch()),
+                          style);
     }
 
 private:
@@ -515,10 +507,11 @@ engine::ViewPtr PlatformMembershipAction::build(engine::BuildContext& context,
     style.tapTargetSize = orlith::TapTargetSize::shrinkWrap;
     o.style = orlith::ButtonStyle::from(style);
     return make<orlith::TextButton>(
-        o, engine::row(
-               {make<engine::Flexible>(textOf(label, simpleTextStyleOf(context, S::caption), 1)),
-                make<orlith::GlyphIcon>(AppGlyphs::chevronForward(), icon)},
-               row));
+        o,
+        engine::row(
+            {make<engine::Flexible>(simpleText(label, simpleTextStyleOf(context, S::caption), 1)),
+             make<orlith::GlyphIcon>(AppGlyphs::chevronForward(), icon)},
+            row));
 }
 
 engine::ViewPtr SimpleAccountEmptyState::build(engine::BuildContext& context,
@@ -553,12 +546,12 @@ engine::ViewPtr SimpleAccountEmptyState::build(engine::BuildContext& context,
     const QString title = signInTitle        ? l10n.simpleLoginPobbi()
                           : account.active() ? l10n.simpleNoAvailableLine()
                                              : account.linesTitle(l10n);
-    rows.push_back(textOf(title, simpleTextStyleOf(context, S::emptyTitle, false, true), {},
-                          engine::TextAlign::center));
+    rows.push_back(simpleText(title, simpleTextStyleOf(context, S::emptyTitle, false, true), {},
+                              engine::TextAlign::center));
     const QString caption = account.state().error().value_or(
         account.active() ? l10n.simpleLinesSyncNotice() : account.summary(l10n));
-    rows.push_back(textOf(caption, simpleTextStyleOf(context, S::caption, true), {},
-                          engine::TextAlign::center));
+    rows.push_back(simpleText(caption, simpleTextStyleOf(context, S::caption, true), {},
+                              engine::TextAlign::center));
     if (!account.active()) {
         rows.push_back(make<PlatformMembershipAction>(false));
     }
@@ -584,7 +577,7 @@ engine::ViewPtr PlatformLogoutButton::build(engine::BuildContext& context,
     button.backgroundColor = raisedColor(context);
     button.foregroundColor = orlith::BuildContextExtension::colorScheme(context).error;
     o.style = orlith::ButtonStyle::from(button);
-    return make<orlith::FilledButton>(o, textOf(l10n.platformLogout(), style));
+    return make<orlith::FilledButton>(o, simpleText(l10n.platformLogout(), style));
 }
 
 }  // namespace velquin

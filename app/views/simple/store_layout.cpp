@@ -6,6 +6,7 @@
 #include "app/l10n/l10n_labels.h"
 #include "app/views/simple/account.h"
 #include "app/views/simple/store_text.h"
+#include "app/views/simple/style.h"
 #include "app/views/store/countdown.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/button_theme.h"
@@ -252,18 +253,6 @@ double textScale(engine::BuildContext& context) {
     return s > 0 ? s : 1.0;
 }
 
-ViewPtr label(QString text, engine::TextStyle style, std::optional<int> maxLines = {},
-              engine::TextAlign align = engine::TextAlign::start) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.align = align;
-    o.maxLines = maxLines;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
-}
-
 engine::FlexConfig stretchColumn(double spacing) {
     engine::FlexConfig c =
         engine::columnConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::stretch,
@@ -298,11 +287,11 @@ ViewPtr metric(engine::BuildContext& context, QString value, std::optional<QStri
     engine::Text::Options o;
     o.maxLines = 1;
     o.overflow = engine::TextOverflow::ellipsis;
-    return engine::column(
-        {make<engine::Text>(std::move(span), o),
-         label(std::move(caption),
-               storeTextStyle(context, compact ? T::periodNote : T::caption, {.muted = true}))},
-        stretchColumn(2));
+    return engine::column({make<engine::Text>(std::move(span), o),
+                           simpleText(std::move(caption),
+                                      storeTextStyle(context, compact ? T::periodNote : T::caption,
+                                                     {.muted = true}))},
+                          stretchColumn(2));
 }
 
 }  // namespace
@@ -341,7 +330,7 @@ ViewPtr StoreTierSelector::build(engine::BuildContext& context) const {
             }
         };
         segments.push_back(make<engine::Expanded>(make<orlith::PressSurface>(
-            o, make<engine::Center>(label(tier.name, style, 1, engine::TextAlign::center)),
+            o, make<engine::Center>(simpleText(tier.name, style, 1, engine::TextAlign::center)),
             engine::valueKey(QStringLiteral("store-tier-") + QString::number(tier.id)))));
     }
     orlith::Surface::Options back;
@@ -364,11 +353,12 @@ ViewPtr StorePlanBenefits::build(engine::BuildContext& context) const {
         rows.push_back(tierSelector);
     }
     if (showTitle && !compact) {
-        std::vector<ViewPtr> title{label(l10n.storeBenefitsTitle(titleName),
-                                         storeTextStyle(context, T::section, {.strong = true}))};
+        std::vector<ViewPtr> title{
+            simpleText(l10n.storeBenefitsTitle(titleName),
+                       storeTextStyle(context, T::section, {.strong = true}))};
         if (sameBenefits) {
-            title.push_back(label(l10n.storeSameBenefits(),
-                                  storeTextStyle(context, T::caption, {.muted = true})));
+            title.push_back(simpleText(l10n.storeSameBenefits(),
+                                       storeTextStyle(context, T::caption, {.muted = true})));
         }
         rows.push_back(engine::column(std::move(title), stretchColumn(2)));
     }
@@ -410,7 +400,8 @@ ViewPtr StorePlanBenefits::build(engine::BuildContext& context) const {
     } else {
         std::vector<ViewPtr> lines;
         for (const std::string& b : plan.benefits) {
-            lines.push_back(label(QString::fromStdString(b), storeTextStyle(context, T::body)));
+            lines.push_back(
+                simpleText(QString::fromStdString(b), storeTextStyle(context, T::body)));
         }
         rows.push_back(engine::column(std::move(lines), stretchColumn(5)));
     }
@@ -442,8 +433,8 @@ ViewPtr StorePeriodChoice::build(engine::BuildContext& context) const {
                                           engine::valueKey("store-radio-mark"));
 
     std::vector<ViewPtr> title{
-        make<engine::Flexible>(label(PlatformPlanPeriodL10n::label(offer.period),
-                                     storeTextStyle(context, T::body, {.strong = true}), 1))};
+        make<engine::Flexible>(simpleText(PlatformPlanPeriodL10n::label(offer.period),
+                                          storeTextStyle(context, T::body, {.strong = true}), 1))};
     std::optional<QString> badgeText;
     if (flags.recommended) {
         badgeText = l10n.storeBestValue();
@@ -456,17 +447,17 @@ ViewPtr StorePeriodChoice::build(engine::BuildContext& context) const {
         orlith::Surface::Options pill;
         pill.color = flags.recommended ? scheme.primary : scheme.primary.withAlpha(0.12f);
         pill.shape = orlith::AppShape::pill();
-        title.push_back(make<orlith::Surface>(
-            pill,
-            make<engine::Padding>(engine::EdgeInsets::symmetric(7, 1), label(*badgeText, s, 1))));
+        title.push_back(
+            make<orlith::Surface>(pill, make<engine::Padding>(engine::EdgeInsets::symmetric(7, 1),
+                                                              simpleText(*badgeText, s, 1))));
     }
     std::vector<ViewPtr> name{engine::row(
         std::move(title),
         engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::center,
                           engine::MainAxisSize::max, 6))};
     if (flags.showPlanName) {
-        name.push_back(label(QString::fromStdString(offer.plan.name),
-                             storeTextStyle(context, T::caption, {.muted = true}), 1));
+        name.push_back(simpleText(QString::fromStdString(offer.plan.name),
+                                  storeTextStyle(context, T::caption, {.muted = true}), 1));
     }
     std::vector<ViewPtr> items{
         mark, make<engine::Expanded>(engine::column(std::move(name), stretchColumn(1)))};
@@ -483,7 +474,7 @@ ViewPtr StorePeriodChoice::build(engine::BuildContext& context) const {
             orlith::showFloatingDialog(
                 make<orlith::AlertDialog>(
                     t.storeSelectPeriod(),
-                    label(t.storeRestricted(), storeTextStyle(context, T::body)), actions),
+                    simpleText(t.storeRestricted(), storeTextStyle(context, T::body)), actions),
                 context)
                 .detach();
         };
@@ -493,10 +484,10 @@ ViewPtr StorePeriodChoice::build(engine::BuildContext& context) const {
         engine::columnConfig(engine::MainAxisAlignment::center, engine::CrossAxisAlignment::end,
                              engine::MainAxisSize::min, 0);
     items.push_back(
-        engine::column({label(QString::fromStdString(formatPlatformPrice(offer.price())),
-                              storeTextStyle(context, T::price, {.strong = true}), 1),
-                        label(storeMonthlyNote(l10n, offer),
-                              storeTextStyle(context, T::periodNote, {.muted = true}), 1)},
+        engine::column({simpleText(QString::fromStdString(formatPlatformPrice(offer.price())),
+                                   storeTextStyle(context, T::price, {.strong = true}), 1),
+                        simpleText(storeMonthlyNote(l10n, offer),
+                                   storeTextStyle(context, T::periodNote, {.muted = true}), 1)},
                        priceColumn));
 
     orlith::PressSurfaceOptions o;
@@ -521,10 +512,10 @@ ViewPtr StorePeriodChoice::build(engine::BuildContext& context) const {
 ViewPtr StoreCycleHeading::build(engine::BuildContext& context) const {
     const AppLocalizations l10n = AppLocalizations::of(context);
     std::vector<ViewPtr> rows{
-        label(l10n.storeChooseCycle(), storeTextStyle(context, T::section, {.strong = true}))};
+        simpleText(l10n.storeChooseCycle(), storeTextStyle(context, T::section, {.strong = true}))};
     if (showNote) {
-        rows.push_back(
-            label(l10n.storeLongerCheaper(), storeTextStyle(context, T::caption, {.muted = true})));
+        rows.push_back(simpleText(l10n.storeLongerCheaper(),
+                                  storeTextStyle(context, T::caption, {.muted = true})));
     }
     return engine::column(std::move(rows), stretchColumn(2));
 }
@@ -548,9 +539,10 @@ ViewPtr StoreCheckout::build(engine::BuildContext& context, reactive::ViewRef& r
     ViewPtr priceBlock = make<engine::Semantics>(
         live,
         engine::column(
-            {label(l10n.storePlanTotal() + QStringLiteral(" · ") + periodName,
-                   storeTextStyle(context, compact ? T::small : T::caption, {.muted = true}), 1),
-             label(QString::fromStdString(formatPlatformPrice(offer.price())), total, 1)},
+            {simpleText(l10n.storePlanTotal() + QStringLiteral(" · ") + periodName,
+                        storeTextStyle(context, compact ? T::small : T::caption, {.muted = true}),
+                        1),
+             simpleText(QString::fromStdString(formatPlatformPrice(offer.price())), total, 1)},
             stretchColumn(0)));
 
     // The button's foreground colours the label, also while disabled.
@@ -565,8 +557,8 @@ ViewPtr StoreCheckout::build(engine::BuildContext& context, reactive::ViewRef& r
     b.style = orlith::ButtonStyle::from(bs);
     ViewPtr button =
         make<orlith::FilledButton>(b,
-                                   label(renew ? l10n.simpleStoreRenew() : l10n.storeBuyNow(),
-                                         buttonText, 1, engine::TextAlign::center),
+                                   simpleText(renew ? l10n.simpleStoreRenew() : l10n.storeBuyNow(),
+                                              buttonText, 1, engine::TextAlign::center),
                                    engine::valueKey("store-checkout"));
 
     if (compact) {
@@ -595,24 +587,24 @@ ViewPtr StoreCheckout::build(engine::BuildContext& context, reactive::ViewRef& r
                                      stretchColumn(0)));
     }
 
-    std::vector<ViewPtr> rows{
-        label(l10n.storeOrderSummary(), storeTextStyle(context, T::section, {.strong = true}))};
+    std::vector<ViewPtr> rows{simpleText(l10n.storeOrderSummary(),
+                                         storeTextStyle(context, T::section, {.strong = true}))};
     const std::optional<int> months = offer.months();
     const QString periodText = months ? l10n.storePeriodMonths(periodName, *months) : periodName;
     rows.push_back(engine::row(
         {make<engine::Flexible>(
-             label(planName, storeTextStyle(context, T::caption, {.muted = true}), 1)),
-         make<engine::Flexible>(
-             label(periodText, storeTextStyle(context, T::caption), 1, engine::TextAlign::end))},
+             simpleText(planName, storeTextStyle(context, T::caption, {.muted = true}), 1)),
+         make<engine::Flexible>(simpleText(periodText, storeTextStyle(context, T::caption), 1,
+                                           engine::TextAlign::end))},
         engine::rowConfig(engine::MainAxisAlignment::spaceBetween,
                           engine::CrossAxisAlignment::center, engine::MainAxisSize::max, 8)));
     rows.push_back(priceBlock);
     if (months) {
-        rows.push_back(label(l10n.storeSubscriptionMonths(*months),
-                             storeTextStyle(context, T::caption, {.muted = true})));
+        rows.push_back(simpleText(l10n.storeSubscriptionMonths(*months),
+                                  storeTextStyle(context, T::caption, {.muted = true})));
     }
     rows.push_back(button);
-    rows.push_back(label(
+    rows.push_back(simpleText(
         account.signedIn() ? l10n.platformPurchaseSyncNotice() : l10n.simpleGuestPurchaseNotice(),
         storeTextStyle(context, T::small, {.muted = true}), {}, engine::TextAlign::center));
     return storePanel(context, 18, engine::column(std::move(rows), stretchColumn(10)));

@@ -1,5 +1,6 @@
 #include "app/views/simple/style.h"
 
+#include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
@@ -51,6 +52,18 @@ engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextSty
     o.muted = muted;
     o.strong = strong;
     return simpleTextStyleOf(context, role, o);
+}
+
+engine::ViewPtr simpleText(QString text, engine::TextStyle style, std::optional<int> maxLines,
+                           engine::TextAlign align) {
+    engine::Text::Options o;
+    o.style = std::move(style);
+    o.maxLines = maxLines;
+    o.align = align;
+    if (maxLines) {
+        o.overflow = engine::TextOverflow::ellipsis;
+    }
+    return engine::make<engine::Text>(std::move(text), o);
 }
 
 }  // namespace velquin

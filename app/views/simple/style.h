@@ -41,4 +41,9 @@ engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextSty
 engine::TextStyle simpleTextStyleOf(engine::BuildContext& context, SimpleTextStyle role, bool muted,
                                     bool strong = false);
 
+// A text in `style`; with `maxLines`, cut there with an ellipsis.
+engine::ViewPtr simpleText(QString text, engine::TextStyle style = {},
+                           std::optional<int> maxLines = {},
+                           engine::TextAlign align = engine::TextAlign::start);
+
 }  // namespace velquin

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_labels.h"
+#include "app/views/simple/style.h"
 #include "app/views/store/countdown.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/text/editable_text.h"
@@ -41,18 +42,6 @@ engine::FlexConfig stretchColumn(double spacing) {
     return engine::columnConfig(engine::MainAxisAlignment::start,
                                 engine::CrossAxisAlignment::stretch, engine::MainAxisSize::min,
                                 spacing);
-}
-
-ViewPtr textOf(QString text, engine::TextStyle style, std::optional<int> maxLines = {},
-               engine::TextAlign align = engine::TextAlign::start) {
-    engine::Text::Options o;
-    o.style = std::move(style);
-    o.align = align;
-    o.maxLines = maxLines;
-    if (maxLines) {
-        o.overflow = engine::TextOverflow::ellipsis;
-    }
-    return make<engine::Text>(std::move(text), o);
 }
 
 orlith::Color raisedColor(engine::BuildContext& context) {
@@ -143,7 +132,7 @@ ViewPtr StorePaymentButton::build(engine::BuildContext& context) const {
     ViewPtr child =
         busy ? ViewPtr(make<engine::SizedBox>(18.0, 18.0, make<orlith::ActivityIndicator>(18.0)))
              : make<engine::Padding>(engine::EdgeInsets::symmetric(0, 6),
-                                     textOf(label, style, 2, engine::TextAlign::center));
+                                     simpleText(label, style, 2, engine::TextAlign::center));
     return make<orlith::FilledButton>(o, make<engine::Center>(child));
 }
 
@@ -171,7 +160,7 @@ ViewPtr StorePaymentNotice::build(engine::BuildContext& context) const {
         make<engine::Padding>(
             engine::EdgeInsets::symmetric(14, 11),
             engine::row({make<orlith::GlyphIcon>(success ? checkCircleGlyph() : shieldGlyph(), g),
-                         make<engine::Expanded>(textOf(text, style))},
+                         make<engine::Expanded>(simpleText(text, style))},
                         engine::rowConfig(engine::MainAxisAlignment::start,
                                           engine::CrossAxisAlignment::center,
                                           engine::MainAxisSize::max, 8))));
@@ -204,7 +193,7 @@ ViewPtr StorePaymentProgress::build(engine::BuildContext& context) const {
         } else {
             engine::TextStyle n = StorePaymentText::of(R::small, context, true);
             n.color = orlith::toEngineColor(current ? scheme.onPrimary : scheme.onSurfaceVariant);
-            mark = textOf(QString::number(i + 1), n, 1, engine::TextAlign::center);
+            mark = simpleText(QString::number(i + 1), n, 1, engine::TextAlign::center);
         }
         engine::TextStyle ls = StorePaymentText::of(R::small, context);
         ls.color = orlith::toEngineColor(tone);
@@ -214,7 +203,7 @@ ViewPtr StorePaymentProgress::build(engine::BuildContext& context) const {
             sem, engine::row({make<engine::SizedBox>(
                                   21.0, 21.0,
                                   make<engine::DecoratedBox>(circle, make<engine::Center>(mark))),
-                              textOf(labels[i], ls, 1)},
+                              simpleText(labels[i], ls, 1)},
                              engine::rowConfig(engine::MainAxisAlignment::start,
                                                engine::CrossAxisAlignment::center,
                                                engine::MainAxisSize::min, 6))));
@@ -245,10 +234,10 @@ ViewPtr StorePaymentProgress::build(engine::BuildContext& context) const {
 
 ViewPtr StorePaymentFooter::build(engine::BuildContext& context) const {
     const orlith::ColorScheme& scheme = schemeOf(context);
-    ViewPtr amounts =
-        engine::column({textOf(label, StorePaymentText::of(R::caption, context, false, true), 1),
-                        textOf(amount, StorePaymentText::of(R::price, context, true), 1)},
-                       stretchColumn(0));
+    ViewPtr amounts = engine::column(
+        {simpleText(label, StorePaymentText::of(R::caption, context, false, true), 1),
+         simpleText(amount, StorePaymentText::of(R::price, context, true), 1)},
+        stretchColumn(0));
     const double bottom = orlith::BuildContextExtension::bottomInset(context);
     ViewPtr content = make<engine::LayoutBuilder>(
         [amounts, button = button](engine::BuildContext& c,
@@ -290,7 +279,7 @@ ViewPtr StorePaymentBody::build(engine::BuildContext& context) const {
 }
 
 ViewPtr storeText(QString text, engine::TextStyle style, engine::TextAlign align) {
-    return textOf(std::move(text), std::move(style), {}, align);
+    return simpleText(std::move(text), std::move(style), {}, align);
 }
 
 ViewPtr storePaymentDetail(engine::BuildContext& context, QString label, QString value,
@@ -299,10 +288,11 @@ ViewPtr storePaymentDetail(engine::BuildContext& context, QString label, QString
     ViewPtr valueView = selectable
                             ? make<engine::Align>(engine::Alignment::topRight(),
                                                   make<engine::SelectableText>(value, valueStyle))
-                            : textOf(value, valueStyle, {}, engine::TextAlign::end);
+                            : simpleText(value, valueStyle, {}, engine::TextAlign::end);
     return engine::row(
         {make<engine::Expanded>(
-             textOf(std::move(label), StorePaymentText::of(R::caption, context, false, true)), 2),
+             simpleText(std::move(label), StorePaymentText::of(R::caption, context, false, true)),
+             2),
          make<engine::Expanded>(valueView, 3)},
         engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::start,
                           engine::MainAxisSize::max, 12));
@@ -313,9 +303,10 @@ ViewPtr storePaymentStatusBadge(engine::BuildContext& context, QString text) {
     s.color = raisedColor(context);
     s.shape = orlith::AppShape::pill();
     return make<orlith::Surface>(
-        s, make<engine::Padding>(
-               engine::EdgeInsets::symmetric(9, 2),
-               textOf(std::move(text), StorePaymentText::of(R::small, context, false, true), 1)));
+        s,
+        make<engine::Padding>(
+            engine::EdgeInsets::symmetric(9, 2),
+            simpleText(std::move(text), StorePaymentText::of(R::small, context, false, true), 1)));
 }
 
 std::vector<StorePaymentSummaryRow> storePaymentSummaryRows(const AppLocalizations& l10n,
@@ -420,8 +411,8 @@ ViewPtr StorePaymentSummary::build(engine::BuildContext& context) const {
     using Row = StorePaymentSummaryRow;
     std::vector<ViewPtr> items;
     const bool titled = input.title.has_value();
-    ViewPtr name = textOf(titled ? *input.title : QString::fromStdString(input.plan.name),
-                          StorePaymentText::of(R::plan, context, true), 2);
+    ViewPtr name = simpleText(titled ? *input.title : QString::fromStdString(input.plan.name),
+                              StorePaymentText::of(R::plan, context, true), 2);
     if (titled) {
         items.push_back(name);
     } else {
@@ -434,8 +425,8 @@ ViewPtr StorePaymentSummary::build(engine::BuildContext& context) const {
             engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::center,
                               engine::MainAxisSize::max, 8)));
         items.push_back(make<engine::SizedBox>(std::nullopt, 6.0));
-        items.push_back(textOf(PlatformPlanPeriodL10n::label(input.period),
-                               StorePaymentText::of(R::small, context, false, true)));
+        items.push_back(simpleText(PlatformPlanPeriodL10n::label(input.period),
+                                   StorePaymentText::of(R::small, context, false, true)));
     }
     bool previousRow = false;
     for (const Row& row : storePaymentSummaryRows(l10n, input)) {
@@ -462,15 +453,15 @@ ViewPtr StorePaymentSummary::build(engine::BuildContext& context) const {
                 break;
             case Row::note:
                 items.push_back(
-                    textOf(row.label, StorePaymentText::of(R::small, context, false, true)));
+                    simpleText(row.label, StorePaymentText::of(R::small, context, false, true)));
                 break;
             case Row::total: {
                 ViewPtr lbl =
-                    textOf(row.label, StorePaymentText::of(R::caption, context, false, true));
+                    simpleText(row.label, StorePaymentText::of(R::caption, context, false, true));
                 ViewPtr amount = make<engine::Align>(
                     engine::Alignment::centerRight(),
-                    textOf(row.value, StorePaymentText::of(R::price, context, true), 1,
-                           engine::TextAlign::end),
+                    simpleText(row.value, StorePaymentText::of(R::price, context, true), 1,
+                               engine::TextAlign::end),
                     std::nullopt, 1.0);
                 items.push_back(make<engine::LayoutBuilder>(
                     [lbl, amount](engine::BuildContext& c,
