@@ -451,6 +451,17 @@ Json FakeCore::coreInit(const Json& a) {
     return nullptr;
 }
 
+namespace {
+
+// An empty configuration file is the core's defaults, as for the cores this one stands in for:
+// the client writes one when no profile is chosen (after signing out, say).
+Json readConfigFile(const std::string& path) {
+    Json config = readYamlFile(path);
+    return config.is_null() ? Json::object() : config;
+}
+
+}  // namespace
+
 std::optional<std::string> FakeCore::validate(const Json& config) const {
     if (switches_.rejectConfig) {
         return "configuration rejected by test switch";
@@ -516,7 +527,7 @@ std::optional<std::string> FakeCore::validate(const Json& config) const {
 Json FakeCore::configValidate(const Json& a) {
     Json config;
     try {
-        config = readYamlFile(requireText(a, "path"));
+        config = readConfigFile(requireText(a, "path"));
     } catch (const std::runtime_error& e) {
         return e.what();
     }
@@ -528,7 +539,7 @@ Json FakeCore::configValidate(const Json& a) {
 }
 
 Json FakeCore::configRead(const Json& a) {
-    Json config = readYamlFile(requireText(a, "path"));
+    Json config = readConfigFile(requireText(a, "path"));
     if (!config.is_object()) {
         throw CoreError{"invalid_config", "configuration is not a mapping", nullptr};
     }
@@ -572,7 +583,7 @@ Json FakeCore::configSetup(const Json& a) {
     try {
         if (a.is_object() && a.contains("base") && a["base"].is_object()) {
             const Json& base = a["base"];
-            config = readYamlFile(requireText(base, "path"));
+            config = readConfigFile(requireText(base, "path"));
             if (auto problem = validate(config)) {
                 throw CoreError{"config_rejected", *problem, nullptr};
             }
@@ -592,7 +603,7 @@ Json FakeCore::configSetup(const Json& a) {
             if (!home_) {
                 throw CoreError{"not_initialized", "core.init was not called", nullptr};
             }
-            config = readYamlFile((*home_ / "config.yaml").string());
+            config = readConfigFile((*home_ / "config.yaml").string());
         }
     } catch (const std::runtime_error& e) {
         throw CoreError{"config_rejected", e.what(), nullptr};

@@ -542,6 +542,18 @@ TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
     EXPECT_TRUE(
         core.result("config.setup", {{"selected-map", Json::object()}, {"options", Json::object()}})
             .is_null());
+
+    // An empty file (what the client writes with no profile chosen) is the defaults; a
+    // document that is not a mapping is still refused.
+    std::ofstream(core.home() / "config.yaml", std::ios::trunc).flush();
+    EXPECT_TRUE(
+        core.result("config.setup", {{"selected-map", Json::object()}, {"options", Json::object()}})
+            .is_null());
+    auto empty = core.writeFile("empty.yaml", "");
+    EXPECT_TRUE(core.result("config.validate", {{"path", empty.string()}}).is_null());
+    auto list = core.writeFile("list.yaml", "- a\n- b\n");
+    EXPECT_EQ(core.result("config.validate", {{"path", list.string()}}),
+              "configuration is not a mapping");
 }
 
 TEST(FakeCore, SwitchesRejectSpillDieAndEmit) {
