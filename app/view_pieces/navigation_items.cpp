@@ -123,7 +123,8 @@ const orlith::GlyphPtr& store() {
             std::vector<orlith::GlyphVertex>{
                 {5, 8.4, 2.2}, {19, 8.4, 2.2}, {19, 20.5, 2.4}, {5, 20.5, 2.4}},
             true),
-        std::make_shared<const orlith::GlyphArc>(GlyphRole::detail, false, 12, 8.4, 4.1,
+        // The handle stands above the bag, so it stays a stroke when the bag fills.
+        std::make_shared<const orlith::GlyphArc>(GlyphRole::line, false, 12, 8.4, 4.1,
                                                  std::numbers::pi, std::numbers::pi),
     });
     return g;
