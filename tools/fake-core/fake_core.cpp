@@ -112,6 +112,17 @@ Switches Switches::fromEnvironment() {
     s.spillBytes = std::stoul(envOr("VELQUIN_FAKE_CORE_SPILL_BYTES", "262144"));
     s.emitAll = envOr("VELQUIN_FAKE_CORE_EMIT_ALL", "") == "1";
     s.connectTimeoutSeconds = std::stod(envOr("VELQUIN_FAKE_CORE_CONNECT_TIMEOUT", "10"));
+    if (std::string dir = envOr("VELQUIN_OPERATOR_DIR", ""); !dir.empty()) {
+        std::ifstream in(std::filesystem::path(dir) / "operator.json");
+        Json info = Json::parse(in, nullptr, false);
+        if (info.is_object() && info.contains("resolve") && info["resolve"].is_array()) {
+            for (const auto& entry : info["resolve"]) {
+                if (entry.is_string()) {
+                    s.resolve.push_back(entry.get<std::string>());
+                }
+            }
+        }
+    }
     return s;
 }
 
@@ -149,7 +160,9 @@ FakeCore::FakeCore(asio::io_context& io, std::filesystem::path socketPath, Switc
                                                {"delay", r.delayMs},
                                                {"time", isoNow()}});
                      },
-                     [this](const std::string& text) { log("info", text); }}) {}
+                     [this](const std::string& text) { log("info", text); }}) {
+    proxy_.setResolve(switches_.resolve);
+}
 
 asio::awaitable<int> FakeCore::run() {
     auto executor = co_await asio::this_coro::executor;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/fake-core/mixed_proxy.h"
 #include "tools/fake-core/yaml_json.h"
@@ -24,6 +25,9 @@ struct Switches {
     size_t spillBytes = 256 * 1024;
     bool emitAll = false;
     double connectTimeoutSeconds = 10;
+    // "host:port:address" entries the mixed port resolves itself: the operator double's names,
+    // which only the client's own resolver knows, read from its operator.json.
+    std::vector<std::string> resolve;
 
     static Switches fromEnvironment();
 };

@@ -136,6 +136,17 @@ void MixedProxy::setCredentials(std::vector<std::string> credentials) {
     credentials_ = std::move(credentials);
 }
 
+void MixedProxy::setResolve(const std::vector<std::string>& entries) {
+    resolve_.clear();
+    for (const std::string& entry : entries) {
+        const auto last = entry.rfind(':');
+        if (last == std::string::npos || last == 0 || last + 1 == entry.size()) {
+            continue;
+        }
+        resolve_[entry.substr(0, last)] = entry.substr(last + 1);
+    }
+}
+
 void MixedProxy::closeAll() {
     for (auto& [id, weak] : sessions_) {
         if (auto s = weak.lock()) {
@@ -204,8 +215,10 @@ asio::awaitable<bool> MixedProxy::connectUpstream(std::shared_ptr<Session> s,
     s->info.destinationPort = port;
     tcp::resolver resolver(io_);
     auto started = std::chrono::steady_clock::now();
+    auto mapped = resolve_.find(host + ":" + port);
+    const std::string target = mapped == resolve_.end() ? host : mapped->second;
     auto [ec, results] =
-        co_await resolver.async_resolve(host, port, asio::as_tuple(asio::use_awaitable));
+        co_await resolver.async_resolve(target, port, asio::as_tuple(asio::use_awaitable));
     boost::system::error_code addrEc;
     asio::ip::make_address(host, addrEc);
     bool isDomain = static_cast<bool>(addrEc);

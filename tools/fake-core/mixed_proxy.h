@@ -50,6 +50,9 @@ public:
     bool running() const { return acceptor_ != nullptr; }
     uint16_t port() const { return port_; }
     void setCredentials(std::vector<std::string> credentials);
+    // "host:port:address" entries (curl's --resolve form) used in place of the system's
+    // resolver for those names and ports.
+    void setResolve(const std::vector<std::string>& entries);
 
     void closeAll();
     std::vector<TrackedConnection> connections() const;
@@ -74,6 +77,7 @@ private:
     std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     uint16_t port_ = 0;
     std::vector<std::string> credentials_;
+    std::map<std::string, std::string> resolve_;  // "host:port" → address
     std::map<std::string, std::weak_ptr<Session>> sessions_;
     uint64_t nextId_ = 1;
     uint64_t totalUp_ = 0;

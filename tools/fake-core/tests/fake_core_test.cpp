@@ -482,6 +482,32 @@ TEST(FakeCore, MixedPortAuthenticationRefusesWrongCredentials) {
     ::close(fd);
 }
 
+TEST(FakeCore, MixedPortResolvesTheOperatorDoublesNames) {
+    // The double's host names resolve only through the client's own table; traffic the client
+    // sends through the mixed port must reach them as well.
+    TestServer origin;
+    base::ScopedTempDir operatorDir{"fake-core-operator"};
+    std::ofstream(operatorDir.path() / "operator.json")
+        << Json{{"resolve", {"www.velquin.test:" + std::to_string(origin.port()) + ":127.0.0.1"}}}
+               .dump();
+    CoreSession core(Env{{"VELQUIN_OPERATOR_DIR", operatorDir.path().string()}});
+    ASSERT_GT(core.accept(), 0);
+    core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+    uint16_t port = freePort();
+    auto profile = core.writeFile("p.yaml", "mixed-port: " + std::to_string(port) + "\n");
+    core.result(
+        "config.setup",
+        {{"base", {{"path", profile.string()}, {"overlay", ""}, {"fallback-target", "DIRECT"}}},
+         {"selected-map", Json::object()},
+         {"options", Json::object()}});
+    core.result("listener.start");
+    std::string target = "www.velquin.test:" + std::to_string(origin.port());
+    int fd = connectTcp(port);
+    writeAll(fd, "GET http://" + target + "/named HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+    EXPECT_NE(readAllFrom(fd).find("hello from origin: GET /named"), std::string::npos);
+    ::close(fd);
+}
+
 TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
     std::string kBillionLaughs = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
     for (int i = 1; i < 10; ++i) {
