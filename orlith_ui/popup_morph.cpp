@@ -149,7 +149,7 @@ RenderPopupMorph::~RenderPopupMorph() {
     }
 }
 
-LiquidGlassPane& RenderPopupMorph::pane() {
+LiquidGlassPane& RenderPopupMorph::ensurePane() {
     if (!pane_) {
         std::weak_ptr<RenderObject> self = this->self();
         pane_ = std::make_unique<LiquidGlassPane>([self] {
@@ -371,8 +371,8 @@ void RenderPopupMorph::paintFrame(engine::PaintingContext& context, Offset offse
             LiquidGlassPane::Options placed = po;
             placed.hold = po.hold->translated(at);
             if (merged) {
-                pane().paint(ctx, b.translated(at), LiquidGlassCorners::circular(radius), look,
-                             placed);
+                ensurePane().paint(ctx, b.translated(at), LiquidGlassCorners::circular(radius),
+                                   look, placed);
                 return;
             }
             const Rect bounds = path.boundingRect();
@@ -381,7 +381,7 @@ void RenderPopupMorph::paintFrame(engine::PaintingContext& context, Offset offse
             goo.panes = {b.translated(-bounds.topLeft()), source->translated(-bounds.topLeft())};
             goo.necks = {28};
             goo.cornerRadius = std::max(radius, 0.001);
-            pane().paint(ctx, bounds.translated(at), goo, look, placed);
+            ensurePane().paint(ctx, bounds.translated(at), goo, look, placed);
         };
         const int alpha = int(std::lround(255 * f));
         if (alpha < 255) {
@@ -492,7 +492,7 @@ void RenderPopupMorph::paintReturn(engine::PaintingContext& context, Offset offs
             goo.panes = {body.translated(-bounds.topLeft()), drop.translated(-bounds.topLeft())};
             goo.necks = {neck};
             goo.cornerRadius = std::max(radius, 0.001);
-            pane().paint(ctx, bounds.translated(at), goo, look, placed);
+            ensurePane().paint(ctx, bounds.translated(at), goo, look, placed);
         };
         const int alpha = int(std::lround(255 * clamp01(opacity)));
         if (alpha >= 255) {

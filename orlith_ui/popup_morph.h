@@ -105,7 +105,7 @@ private:
                       const engine::Matrix& m, double opacity, double blur);
     void paintSource(engine::Canvas& canvas, const engine::Rect& destination, double opacity,
                      double blur);
-    LiquidGlassPane& pane();
+    LiquidGlassPane& ensurePane();
     void clearPane();
 
     PopupMorph::Options options_;

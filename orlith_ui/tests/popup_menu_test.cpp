@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/navigation/navigator.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/popup.h"
+#include "orlith_ui/popup_morph.h"
 #include "orlith_ui/press_region.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
@@ -60,8 +62,10 @@ protected:
                 },
                 s);
         };
-        show(make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o)));
+        show(make<LiquidGlassScope>(
+            glass, std::nullopt, make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o))));
     }
+    bool glass = false;
 
     PopupMenuItemPtr entry(QString label, std::function<void()> onPressed = {}) {
         PopupMenuItem item;
@@ -246,6 +250,35 @@ TEST_F(PopupMenuRouteTest, TogglesFlipTheirCheckAndKeepTheMenuOpen) {
     }
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(shown("Other"));
+}
+
+class PopupGlassTest : public PopupMenuRouteTest {
+protected:
+    void SetUp() override {
+        glass = true;
+        PopupMenuRouteTest::SetUp();
+    }
+};
+
+TEST_F(PopupGlassTest, TheDropIsGlassWhileItOpensAndTheCardOnceItHasOpened) {
+    route = std::make_shared<AnchoredPopupRoute>(
+        [] { return std::optional<Rect>(Rect(Offset(400, 40), Offset(480, 80))); }, "Close",
+        [this](engine::BuildContext&) -> ViewPtr {
+            return make<PopupMenu>(std::vector<PopupMenuItemPtr>{entry("Share", picks("Share"))});
+        },
+        PopupPlacement::overAnchorEnd, AnchoredPopupRoute::Options{});
+    engine::Navigator::of(*page)->push(route);
+    auto morph = [&] { return box<RenderPopupMorph>(tester.findByType<PopupMorph>()[0]); };
+    auto glassOf = [](const LiquidGlassPane* pane) { return pane && pane->layer(); };
+    tester.pump();
+    pumpMs(100);
+    tester.render();
+    EXPECT_TRUE(glassOf(morph()->pane())) << "the opening drop";
+    EXPECT_FALSE(glassOf(cards()[0]->pane())) << "the card under the drop";
+    tester.pumpAndSettle();
+    tester.render();
+    EXPECT_FALSE(glassOf(morph()->pane())) << "the open popup";
+    EXPECT_TRUE(glassOf(cards()[0]->pane())) << "the open card";
 }
 
 class PopupSubmenuTest : public PopupMenuRouteTest {
