@@ -365,7 +365,7 @@ GallerySheet popupMenuSheet() {
             1, 370, 210);
         return b.finish();
     };
-    return {"popup-menu", {1240, 2560}, build};
+    return {"popup-menu", {1240, 2680}, build};
 }
 
 }  // namespace orlith::gallery
