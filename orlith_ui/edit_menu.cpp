@@ -11,6 +11,7 @@
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/icons/glyph_icon.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/motion/spring_curve.h"
 #include "orlith_ui/press_region.h"
@@ -83,6 +84,32 @@ EditMenuLayout EditMenuLayout::of(engine::Size page, double topInset, double bot
 }
 
 namespace {
+
+// The edit menu's own glass look, lighter on the backdrop than the popup menu's.
+LiquidGlassStyle editMenuGlassOf(const ColorScheme& scheme) {
+    const bool dark = scheme.isDark();
+    LiquidGlassStyle g;
+    g.tint = Color::fromArgb32(dark ? 0x85454545 : 0x85FFFFFF);
+    g.lift = dark ? -0.33 : 0;
+    g.blur = 0;
+    g.haze = 0.71;
+    g.hazeBlur = 15.6;
+    g.refraction = 60;
+    g.bevelWidth = 20;
+    g.saturation = dark ? 1.8 : 1.97;
+    g.brightness = dark ? 1.55 : 0.98;
+    g.highlight = 0.28;
+    g.highlightWidth = 1.2;
+    g.sheen = 0.17;
+    g.sheenFocus = 1;
+    g.sheenSpread = 0.38;
+    g.dispersion = 0;
+    g.bulge = 0;
+    g.bulgeBlur = 0;
+    g.shade = dark ? 0 : 0.25;
+    g.secondShade = 0.75;
+    return g;
+}
 
 const GlyphPtr& chevron() {
     static const GlyphPtr glyph = std::make_shared<const Glyph>(
@@ -194,7 +221,7 @@ public:
                 return make<engine::AnimatedBuilder>(
                     changes,
                     [self, opened, page](engine::BuildContext& c, const ViewPtr&) -> ViewPtr {
-                        return self ? self->buildMenu(c, page, opened->value())
+                        return self ? self->buildMenu(c, page, opened)
                                     : make<engine::SizedBox>(0.0, 0.0);
                     });
             });
@@ -213,7 +240,9 @@ private:
         return unfold_;
     }
 
-    ViewPtr buildMenu(engine::BuildContext& context, engine::Size page, double o) {
+    ViewPtr buildMenu(engine::BuildContext& context, engine::Size page,
+                      const engine::DoubleAnimationPtr& opened) {
+        const double o = opened->value();
         auto r = view().route.lock();
         const std::vector<PopupMenuItemPtr>& items = r->items->value();
         const MediaQueryData* media = MediaQuery::maybeOf(context);
@@ -239,21 +268,49 @@ private:
                 make<engine::Opacity>(u, make<engine::SizedBox>(l.card.width(), l.card.height(),
                                                                 buildCard(context, items))));
         }
+        const double radius = 22 + 2 * u;
+        ViewPtr stack = make<engine::Stack>(std::move(content), engine::Alignment::topLeft(),
+                                            engine::StackFit::loose, engine::Clip::hardEdge);
+        const engine::Alignment origin =
+            l.below ? engine::Alignment::topCenter() : engine::Alignment::bottomCenter();
+        if (LiquidGlassScope::of(context)) {
+            // The glass samples a fixed area of the screen while the frame grows: the bounds,
+            // in the frame's coordinates before its scale.
+            const Offset k(frame.center().x(), l.below ? frame.top() : frame.bottom());
+            auto unscaled = [&](Offset p) { return k + (p - k) / s; };
+            LiquidGlass::Options g;
+            g.hold = Rect(unscaled(l.bounds.topLeft()), unscaled(l.bounds.bottomRight()))
+                         .translated(-frame.topLeft());
+            g.steadyFrost = true;
+            g.borderRadius = BorderRadius::all(radius);
+            engine::BoxShadow shadow;
+            shadow.color = toEngineColor(scheme.shadow.withAlpha(0.04f));
+            shadow.offset = Offset(0, 2);
+            shadow.blurRadius = 8;
+            g.shadows = {shadow};
+            ViewPtr body = make<LiquidGlass>(
+                editMenuGlassOf(scheme), g,
+                make<engine::ClipRSuperellipse>(engine::Radius(radius, radius), stack));
+            body = make<LiquidGlassFade>(
+                opened, make<engine::Transform>(engine::Matrix::fromScale(s, s), body, origin));
+            return make<engine::Stack>(
+                std::vector<ViewPtr>{make<engine::Positioned>(
+                    engine::Positioned::Insets{frame.left(), frame.top(), std::nullopt,
+                                               std::nullopt, frame.width(), frame.height()},
+                    body)},
+                engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
+        }
         Surface::Options pane;
         pane.color = SurfaceLevelExt::colorOf(
             scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
-        pane.shape = AppShape::all(22 + 2 * u);
+        pane.shape = AppShape::all(radius);
         pane.elevation = 3;
         pane.shadowColor = scheme.shadow.withAlpha(0.6f);
         pane.clipBehavior = engine::Clip::antiAlias;
-        ViewPtr body = make<Surface>(
-            pane, make<engine::Stack>(std::move(content), engine::Alignment::topLeft(),
-                                      engine::StackFit::loose, engine::Clip::hardEdge));
+        ViewPtr body = make<Surface>(pane, stack);
         body = make<engine::Opacity>(
             std::clamp(o, 0.0, 1.0),
-            make<engine::Transform>(
-                engine::Matrix::fromScale(s, s), body,
-                l.below ? engine::Alignment::topCenter() : engine::Alignment::bottomCenter()));
+            make<engine::Transform>(engine::Matrix::fromScale(s, s), body, origin));
         return make<engine::Stack>(
             std::vector<ViewPtr>{make<engine::Positioned>(
                 engine::Positioned::Insets{frame.left(), frame.top(), std::nullopt, std::nullopt,

@@ -329,6 +329,12 @@ public:
         m.surfaceColor = SurfaceLevelExt::colorOf(
             scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
         m.shadows = menuShadows(scheme, 1);
+        if (LiquidGlassScope::of(context)) {
+            m.glass =
+                PopupGlass{LiquidGlassScope::qualityOf(context) == LiquidGlassQuality::standard,
+                           LiquidGlassStyle::regular(scheme), popupRimOf(scheme),
+                           LiquidGlassStyle::menu(scheme)};
+        }
         ViewPtr popup =
             make<engine::CustomSingleChildLayout>(delegate, make<PopupMorph>(m, tracked));
         return make<engine::Stack>(
@@ -343,8 +349,9 @@ ViewPtr AnchoredPopupRoute::buildTransitions(engine::BuildContext&,
                                              const engine::DoubleAnimationPtr& animation,
                                              const engine::DoubleAnimationPtr&, ViewPtr child) {
     auto self = std::static_pointer_cast<AnchoredPopupRoute>(shared_from_this());
-    return make<PopupLayer>(self, options_, anchorRect_, placement_, options_.avoid, pin_,
-                            animation, std::move(child));
+    ViewPtr popup = make<PopupLayer>(self, options_, anchorRect_, placement_, options_.avoid, pin_,
+                                     animation, std::move(child));
+    return options_.elevated ? make<ElevatedSurfaceTheme>(popup) : popup;
 }
 
 }  // namespace orlith

@@ -129,6 +129,8 @@ public:
         Color sourceColor = colors::transparent;
         // The anchor paints no surface: the drop starts a little larger than it.
         bool bareSource = false;
+        // The anchor lies inside an elevated surface theme: so does the popup.
+        bool elevated = false;
     };
     AnchoredPopupRoute(AnchorRect anchorRect, QString barrierLabel,
                        std::function<engine::ViewPtr(engine::BuildContext&)> builder,

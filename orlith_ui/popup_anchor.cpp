@@ -324,6 +324,7 @@ private:
         options.sourceImage = image_;
         options.bareSource = view().bareSource;
         options.sourceColor = view().bareSource ? colors::transparent : sourceColor();
+        options.elevated = ElevatedSurfaceTheme::isIn(context());
         route_ = std::make_shared<AnchoredPopupRoute>(
             [self]() -> std::optional<engine::Rect> {
                 return self ? self->sourceRect() : std::nullopt;

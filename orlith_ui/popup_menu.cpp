@@ -1,5 +1,6 @@
 #include "orlith_ui/popup_menu.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -10,6 +11,7 @@
 #include "engine/gestures/recognizer.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/painting/paragraph.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "engine/views/gesture_detector.h"
@@ -22,6 +24,7 @@
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/navigation_dock.h"
 #include "orlith_ui/popup.h"
+#include "orlith_ui/popup_morph.h"
 #include "orlith_ui/press_region.h"
 #include "orlith_ui/shape.h"
 #include "orlith_ui/surface.h"
@@ -90,12 +93,94 @@ public:
     }
 };
 
+// ---- A level's own layer while the menu moves: the unfolding level repaints alone and the
+// morph reuses the level's picture. At rest the level paints with the page, adding no layer ----
+
+class RenderLevelBoundary final : public engine::RenderProxyBox {
+public:
+    RenderLevelBoundary(engine::ListenablePtr motion, std::function<bool()> moving)
+        : motion_(std::move(motion)), moving_(std::move(moving)) {
+        boundary_ = moving_ && moving_();
+    }
+    bool isRepaintBoundary() const override { return boundary_; }
+    void setMotion(engine::ListenablePtr motion, std::function<bool()> moving) {
+        if (motion != motion_ && listening_) {
+            unlisten();
+            motion_ = std::move(motion);
+            listen();
+        } else {
+            motion_ = std::move(motion);
+        }
+        moving_ = std::move(moving);
+        update();
+    }
+    void attach(engine::PipelineOwner* owner) override {
+        RenderProxyBox::attach(owner);
+        listen();
+        update();
+    }
+    void detach() override {
+        unlisten();
+        RenderProxyBox::detach();
+    }
+
+private:
+    void listen() {
+        if (!listening_ && motion_) {
+            listening_ = true;
+            id_ = motion_->addListener([this] { update(); });
+        }
+    }
+    void unlisten() {
+        if (listening_) {
+            listening_ = false;
+            motion_->removeListener(id_);
+        }
+    }
+    void update() {
+        const bool b = moving_ && moving_();
+        if (b == boundary_) {
+            return;
+        }
+        boundary_ = b;
+        markNeedsCompositingBitsUpdate();
+        markNeedsPaint();
+        if (parent()) {
+            parent()->markNeedsPaint();
+        }
+    }
+    engine::ListenablePtr motion_;
+    std::function<bool()> moving_;
+    engine::ListenerId id_ = 0;
+    bool listening_ = false;
+    bool boundary_ = false;
+};
+
+class LevelBoundary final : public engine::SingleChildRenderObjectView {
+public:
+    LevelBoundary(engine::ListenablePtr motion, std::function<bool()> moving, ViewPtr child)
+        : SingleChildRenderObjectView(std::move(child)),
+          motion(std::move(motion)),
+          moving(std::move(moving)) {}
+    engine::ListenablePtr motion;
+    std::function<bool()> moving;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
+        return std::make_shared<RenderLevelBoundary>(motion, moving);
+    }
+    void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
+        static_cast<RenderLevelBoundary&>(ro).setMotion(motion, moving);
+    }
+};
+
 // ---- A level's scrolling content: as wide as its content within the constraints, as high
 // as its content up to the maximum, scrolled by the wheel beyond that ----
+
+using OffsetNotifierPtr = std::shared_ptr<engine::ValueNotifier<double>>;
 
 class RenderMenuScroll final : public engine::RenderProxyBox {
 public:
     double offset = 0;
+    OffsetNotifierPtr offsetOut;  // told of every scroll, for content built by what is in view
     double extent() const { return child() ? child()->size().height() : 0; }
     double maxOffset() const { return std::max(0.0, extent() - size().height()); }
     void scrollTo(double v) {
@@ -103,6 +188,9 @@ public:
         if (clamped != offset) {
             offset = clamped;
             markNeedsPaint();
+            if (offsetOut) {
+                offsetOut->setValue(offset);
+            }
         }
     }
 
@@ -159,13 +247,207 @@ private:
 
 class MenuScroll final : public engine::SingleChildRenderObjectView {
 public:
-    explicit MenuScroll(ViewPtr child, engine::KeyPtr key = nullptr)
-        : SingleChildRenderObjectView(std::move(child), std::move(key)) {}
+    explicit MenuScroll(ViewPtr child, OffsetNotifierPtr offsetOut = nullptr,
+                        engine::KeyPtr key = nullptr)
+        : SingleChildRenderObjectView(std::move(child), std::move(key)),
+          offsetOut(std::move(offsetOut)) {}
+    OffsetNotifierPtr offsetOut;
     engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
-        return std::make_shared<RenderMenuScroll>();
+        auto r = std::make_shared<RenderMenuScroll>();
+        r->offsetOut = offsetOut;
+        return r;
     }
-    void updateRenderObject(engine::BuildContext&, engine::RenderObject&) const override {}
+    void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
+        static_cast<RenderMenuScroll&>(ro).offsetOut = offsetOut;
+    }
 };
+
+// ---- Long menus: only the entries in view (and a margin) are built. The others keep their
+// place by extents measured from their texts alone, so the card's size, the scroll range
+// and the placement come out as if every row were there ----
+
+struct LazyPieces {
+    std::vector<double> tops;        // n + 1 offsets: piece i spans tops[i] .. tops[i + 1]
+    std::vector<double> rowHeights;  // the entry's own row, at the bottom of its piece
+    double width = 0;                // the widest piece's intrinsic width
+};
+using LazyPiecesPtr = std::shared_ptr<const LazyPieces>;
+
+class RenderLazySlot final : public engine::RenderProxyBox {
+public:
+    int index = 0;
+};
+
+class LazySlot final : public engine::SingleChildRenderObjectView {
+public:
+    LazySlot(int index, ViewPtr child, engine::KeyPtr key)
+        : SingleChildRenderObjectView(std::move(child), std::move(key)), index(index) {}
+    int index;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
+        auto r = std::make_shared<RenderLazySlot>();
+        r->index = index;
+        return r;
+    }
+    void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
+        auto& r = static_cast<RenderLazySlot&>(ro);
+        if (r.index != index) {
+            r.index = index;
+            r.markNeedsLayout();
+        }
+    }
+};
+
+class RenderLazyRows final : public engine::RenderBoxContainer {
+public:
+    explicit RenderLazyRows(LazyPiecesPtr pieces) : pieces_(std::move(pieces)) {}
+    void setPieces(LazyPiecesPtr pieces) {
+        if (pieces != pieces_) {
+            pieces_ = std::move(pieces);
+            markNeedsLayout();
+        }
+    }
+    const LazyPieces& pieces() const { return *pieces_; }
+
+    // The laid-out top of entry i's own row: measured pieces above it count as they are.
+    double rowTopOf(int i) const {
+        double shift = 0;
+        for (const engine::RenderBoxPtr& c : children()) {
+            const int at = static_cast<const RenderLazySlot&>(*c).index;
+            if (at < i && c->hasSize()) {
+                shift += c->size().height() - extentOf(at);
+            }
+        }
+        return pieces_->tops[size_t(i) + 1] - pieces_->rowHeights[size_t(i)] + shift;
+    }
+
+    void performLayout() override {
+        const engine::BoxConstraints& c = constraints();
+        const double w = std::isfinite(c.maxWidth) ? c.maxWidth : std::max(c.minWidth, widest());
+        double shift = 0;
+        for (const engine::RenderBoxPtr& child : children()) {
+            const int i = static_cast<const RenderLazySlot&>(*child).index;
+            child->layout(engine::BoxConstraints(w, w, 0, engine::kInfinity), true);
+            child->parentDataAs<engine::BoxParentData>()->offset =
+                Offset(0, pieces_->tops[size_t(i)] + shift);
+            shift += child->size().height() - extentOf(i);
+        }
+        setSize(c.constrain(Size(w, pieces_->tops.back() + shift)));
+    }
+    void paint(engine::PaintingContext& context, Offset offset) override {
+        defaultPaint(context, offset);
+    }
+    bool hitTestChildren(engine::HitTestResult& result, Offset position) override {
+        return defaultHitTestChildren(result, position);
+    }
+
+protected:
+    double computeMinIntrinsicWidth(double) override { return widest(); }
+    double computeMaxIntrinsicWidth(double) override { return widest(); }
+    double computeMinIntrinsicHeight(double) override { return pieces_->tops.back(); }
+    double computeMaxIntrinsicHeight(double) override { return pieces_->tops.back(); }
+
+private:
+    double extentOf(int i) const { return pieces_->tops[size_t(i) + 1] - pieces_->tops[size_t(i)]; }
+    double widest() {
+        double w = pieces_->width;
+        for (const engine::RenderBoxPtr& c : children()) {
+            w = std::max(w, c->getMaxIntrinsicWidth(engine::kInfinity));
+        }
+        return w;
+    }
+    LazyPiecesPtr pieces_;
+};
+
+class LazyRowsBox final : public engine::MultiChildRenderObjectView {
+public:
+    LazyRowsBox(LazyPiecesPtr pieces, std::vector<ViewPtr> children)
+        : MultiChildRenderObjectView(std::move(children)), pieces(std::move(pieces)) {}
+    LazyPiecesPtr pieces;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
+        return std::make_shared<RenderLazyRows>(pieces);
+    }
+    void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
+        static_cast<RenderLazyRows&>(ro).setPieces(pieces);
+    }
+};
+
+class LazyRows final : public engine::StatefulView {
+public:
+    using Builder = std::function<ViewPtr(engine::BuildContext&, int)>;
+    LazyRows(LazyPiecesPtr pieces, Builder builder, OffsetNotifierPtr scroll, double viewport,
+             engine::KeyPtr key)
+        : StatefulView(std::move(key)),
+          pieces(std::move(pieces)),
+          builder(std::move(builder)),
+          scroll(std::move(scroll)),
+          viewport(viewport) {}
+    LazyPiecesPtr pieces;
+    Builder builder;
+    OffsetNotifierPtr scroll;
+    double viewport;
+    std::shared_ptr<engine::StateBase> createState() const override;
+
+    static constexpr double kMargin = 64;  // built beyond each edge of the view
+};
+
+class LazyRowsState final : public engine::State<LazyRows> {
+public:
+    void initState() override { listen(); }
+    void didUpdateView(const LazyRows& old) override {
+        if (old.scroll != view().scroll) {
+            if (old.scroll) {
+                old.scroll->removeListener(id_);
+            }
+            listen();
+        }
+    }
+    void dispose() override {
+        if (view().scroll) {
+            view().scroll->removeListener(id_);
+        }
+        State::dispose();
+    }
+    ViewPtr build(engine::BuildContext& context) override {
+        const auto [first, last] = window();
+        std::vector<ViewPtr> children;
+        children.reserve(size_t(last - first));
+        for (int i = first; i < last; ++i) {
+            children.push_back(make<LazySlot>(i, view().builder(context, i), engine::valueKey(i)));
+        }
+        shown_ = {first, last};
+        return make<LazyRowsBox>(view().pieces, std::move(children));
+    }
+
+private:
+    void listen() {
+        if (view().scroll) {
+            id_ = view().scroll->addListener([this] {
+                if (window() != shown_) {
+                    setState();
+                }
+            });
+        }
+    }
+    std::pair<int, int> window() const {
+        const std::vector<double>& tops = view().pieces->tops;
+        const double offset = view().scroll ? view().scroll->value() : 0;
+        const double from = offset - LazyRows::kMargin;
+        const double to = offset + view().viewport + LazyRows::kMargin;
+        const int n = int(tops.size()) - 1;
+        // The first piece ending below `from` through the last one starting above `to`.
+        int first = int(std::upper_bound(tops.begin() + 1, tops.end(), from) - tops.begin()) - 1;
+        int last = int(std::lower_bound(tops.begin(), tops.end() - 1, to) - tops.begin());
+        first = std::clamp(first, 0, n);
+        last = std::clamp(last, first, n);
+        return {first, last};
+    }
+    engine::ListenerId id_ = 0;
+    std::pair<int, int> shown_{0, 0};
+};
+
+std::shared_ptr<engine::StateBase> LazyRows::createState() const {
+    return std::make_shared<LazyRowsState>();
+}
 
 // ---- The row recogniser: follows one press over the rows and claims it only on release, so
 // a scroll of the card can still take a drag ----
@@ -450,8 +732,14 @@ private:
             levelView =
                 make<engine::GestureDetector>(g, levelView, engine::HitTestBehavior::opaque);
         }
+        const bool nested = top > 0;
+        auto moving = [self, nested] {
+            return self && (nested || self->unfold_->value() != 1.0 ||
+                            (self->platter_ && self->platter_->value()));
+        };
         return make<engine::Padding>(engine::EdgeInsets{0, level.top, 0, 0},
-                                     make<engine::RepaintBoundary>(levelView), engine::valueKey(i));
+                                     make<LevelBoundary>(motion_, moving, levelView),
+                                     engine::valueKey(i));
     }
 
     ViewPtr buildFrame(engine::BuildContext& context, const MenuLevel& level, int i, int top,
@@ -472,9 +760,12 @@ private:
         const double s = std::max(1 - 0.05 * c, 0.0);
         const double shadow = covered ? std::max(1 - c / 3, 1.0 / 6) : opening ? t : 1.0;
 
+        const bool lazy = !level.parent && level.items->size() > kLazyEntries;
+        ViewPtr rows = lazy ? buildLazyContent(context, level, i == top, pressedAway, minW - 16,
+                                               maxW - 16, maxH - 16)
+                            : buildContent(context, level, i == top, pressedAway);
         ViewPtr content = make<engine::Padding>(
-            engine::EdgeInsets::all(8),
-            make<MenuScroll>(buildContent(context, level, i == top, pressedAway)));
+            engine::EdgeInsets::all(8), make<MenuScroll>(rows, lazy ? lazyOffset_ : nullptr));
         if (covered) {
             content = make<engine::IgnorePointer>(content);
         }
@@ -490,6 +781,11 @@ private:
             scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
         o.dim = scheme.surface.withAlpha(float(std::min(0.2 * c, 0.4)));
         o.fading = platter_ && platter_->value();
+        if (LiquidGlassScope::of(context)) {
+            const double g = opening ? span(u, 0, 0.35) : 1.0;
+            o.glass = LiquidGlassStyle::menu(scheme).scale(g);
+            o.rim = popupRimOf(scheme).scale(g);
+        }
         ViewPtr card = make<PopupMenuCard>(
             o, make<engine::ConstrainedBox>(engine::BoxConstraints(minW, maxW, 0, maxH), surface),
             key);
@@ -499,6 +795,189 @@ private:
                                        engine::Alignment::topRight(), Offset(0, y));
         const double opacity = covered && platter_ && platter_->value() ? 0.0 : 1.0;
         return make<engine::Opacity>(opacity, card);
+    }
+
+    // Root menus longer than this build only the entries in view.
+    static constexpr size_t kLazyEntries = 32;
+
+    ViewPtr buildLazyContent(engine::BuildContext& context, const MenuLevel& level, bool isTop,
+                             std::optional<int> pressedAway, double minWidth, double maxWidth,
+                             double viewport) {
+        const LazyPiecesPtr pieces = lazyPiecesOf(context, *level.items, minWidth, maxWidth);
+        int checked = -1;
+        for (size_t n = 0; n < level.items->size(); ++n) {
+            if ((*level.items)[n]->checked.value_or(false)) {
+                checked = int(n);
+                break;
+            }
+        }
+        auto self = weak(this);
+        const std::vector<PopupMenuItemPtr>* items = level.items;
+        LazyRows::Builder builder = [self, items, isTop, pressedAway, checked](
+                                        engine::BuildContext& c, int n) -> ViewPtr {
+            if (!self) {
+                return make<engine::SizedBox>(0.0, 0.0);
+            }
+            const PopupMenuItemPtr& item = (*items)[size_t(n)];
+            std::vector<ViewPtr> parts;
+            if (item->section) {
+                if (n > 0) {
+                    parts.push_back(make<Divider>(17, 1));
+                }
+                if (item->section->title) {
+                    parts.push_back(self->sectionTitle(c, *item->section->title));
+                }
+            }
+            ViewPtr row = self->buildItem(c, item, n, isTop);
+            if (pressedAway && *pressedAway == n) {
+                row = make<engine::Opacity>(0.0, row);
+            }
+            if (n == checked) {
+                row = make<engine::KeyedSubtree>(row, self->checkedKey_);
+            }
+            if (parts.empty()) {
+                return row;
+            }
+            parts.push_back(row);
+            return engine::column(std::move(parts),
+                                  engine::columnConfig(engine::MainAxisAlignment::start,
+                                                       engine::CrossAxisAlignment::stretch,
+                                                       engine::MainAxisSize::min));
+        };
+        return make<LazyRows>(pieces, std::move(builder), lazyOffset_, viewport, lazyKey_);
+    }
+
+    // Each entry's extent and intrinsic width from its texts alone, as its row would lay out.
+    LazyPiecesPtr lazyPiecesOf(engine::BuildContext& context,
+                               const std::vector<PopupMenuItemPtr>& items, double minWidth,
+                               double maxWidth) {
+        const auto* scope = context.dependOnInheritedViewOfExactType<engine::DefaultTextStyle>();
+        const engine::TextStyle base = scope ? scope->style : engine::TextStyle{};
+        const engine::TextStyle label = textStyleOf(context, AppTextStyle::subheadline);
+        const engine::TextStyle detail = textStyleOf(context, AppTextStyle::footnote);
+        const EmojiFont* font = EmojiFont::of(context);
+        if (pieces_ && piecesItems_ == &items && piecesCount_ == items.size() &&
+            piecesRange_ == std::make_pair(minWidth, maxWidth) && piecesLabel_ == label &&
+            piecesDetail_ == detail && piecesBase_ == base && piecesFont_ == font) {
+            return pieces_;
+        }
+        // Plain texts in a style with a line height are measured by their advance; others
+        // (emoji runs, line breaks) are laid out as their row would lay them out.
+        struct Measurer {
+            engine::TextStyle style;
+            QFontMetricsF metrics;
+            std::optional<double> line;
+        };
+        auto measurerOf = [&](const engine::TextStyle& style) {
+            const engine::TextStyle merged = base.merge(style);
+            std::optional<double> line;
+            if (merged.height) {
+                line = *merged.height * merged.fontSize.value_or(14.0);
+            }
+            return Measurer{style, QFontMetricsF(merged.toFont()), line};
+        };
+        const Measurer labelText = measurerOf(label), detailText = measurerOf(detail);
+        struct Text {
+            const Measurer* m = nullptr;
+            QString text;
+            int lines = 1;
+            double width = 0, height = 0;
+            // The height once wrapped into `room` (at most `lines` lines).
+            double heightIn(double room, const engine::TextStyle& base,
+                            const EmojiFont* font) const {
+                if (width <= room || lines == 1) {
+                    return height;
+                }
+                engine::ParagraphStyle ps;
+                ps.maxLines = lines;
+                ps.ellipsis = QStringLiteral("\u2026");
+                engine::Paragraph p(EmojiText::spanOf(text, m->style, font), base.merge(m->style),
+                                    ps);
+                p.layout(std::max(room, 0.0));
+                return p.height();
+            }
+        };
+        auto measure = [&](const QString& text, const Measurer& m, int lines) {
+            Text t;
+            t.m = &m;
+            t.text = text;
+            t.lines = lines;
+            const engine::TextSpan span = EmojiText::spanOf(text, m.style, font);
+            const bool plain = span.children.empty() && m.line && !text.contains(QChar('\n')) &&
+                               !text.contains(QChar(0x2028));
+            if (plain) {
+                t.width = std::ceil(m.metrics.horizontalAdvance(text));
+                t.height = *m.line;
+                return t;
+            }
+            engine::ParagraphStyle ps;
+            ps.maxLines = lines;
+            ps.ellipsis = QStringLiteral("\u2026");
+            engine::Paragraph p(span, base.merge(m.style), ps);
+            t.width = p.maxIntrinsicWidth();
+            engine::ParagraphStyle one = ps;
+            one.maxLines = 1;
+            engine::Paragraph first(span, base.merge(m.style), one);
+            first.layout(engine::kInfinity);
+            t.height = first.height();
+            return t;
+        };
+        struct Entry {
+            Text label, detail, title;
+            bool mark = false;
+        };
+        std::vector<Entry> entries(items.size());
+        double widest = 0;
+        for (size_t n = 0; n < items.size(); ++n) {
+            const PopupMenuItem& item = *items[n];
+            Entry& e = entries[n];
+            e.mark = !item.children.empty() || (item.checked.has_value() && isChecked(items[n]));
+            e.label = measure(item.label, labelText, 1);
+            double texts = e.label.width;
+            if (item.detail) {
+                e.detail = measure(*item.detail, detailText, 2);
+                texts = std::max(texts, e.detail.width);
+            }
+            const double row = (e.mark ? 20 + 24 : 24) + (item.glyph ? 32 : 0) + texts;
+            widest = std::max(widest, row);
+            if (item.section && item.section->title) {
+                e.title = measure(*item.section->title, detailText, 1);
+                widest = std::max(widest, 24 + e.title.width);
+            }
+        }
+        auto pieces = std::make_shared<LazyPieces>();
+        pieces->width = widest;
+        const double w = std::clamp(widest, minWidth, std::max(minWidth, maxWidth));
+        pieces->tops.reserve(items.size() + 1);
+        pieces->rowHeights.reserve(items.size());
+        double top = 0;
+        for (size_t n = 0; n < items.size(); ++n) {
+            const PopupMenuItem& item = *items[n];
+            Entry& e = entries[n];
+            pieces->tops.push_back(top);
+            if (item.section) {
+                top += n > 0 ? 17 : 0;
+                top += item.section->title ? 10 + e.title.height : 0;
+            }
+            double texts = e.label.height;
+            if (item.detail) {
+                const double room = w - (e.mark ? 20 + 24 : 24) - (item.glyph ? 32 : 0);
+                texts += e.detail.heightIn(room, base, font);
+            }
+            const double row = 24 + std::max({texts, item.glyph ? 20.0 : 0.0, e.mark ? 16.0 : 0.0});
+            pieces->rowHeights.push_back(row);
+            top += row;
+        }
+        pieces->tops.push_back(top);
+        pieces_ = pieces;
+        piecesItems_ = &items;
+        piecesCount_ = items.size();
+        piecesRange_ = {minWidth, maxWidth};
+        piecesLabel_ = label;
+        piecesDetail_ = detail;
+        piecesBase_ = base;
+        piecesFont_ = font;
+        return pieces_;
     }
 
     bool isChecked(const PopupMenuItemPtr& item) const {
@@ -690,6 +1169,7 @@ private:
         if (!toggled_.erase(item.get())) {
             toggled_.insert(item.get());
         }
+        pieces_.reset();  // a check mark may come or go
         setState();
         if (item->onPressed) {
             item->onPressed();
@@ -965,6 +1445,10 @@ private:
     }
 
     void revealChecked() {
+        if (engine::BuildContext* lazy = lazyKey_->currentContext()) {
+            revealLazyChecked(*lazy);
+            return;
+        }
         engine::BuildContext* c = checkedKey_->currentContext();
         if (!c) {
             return;
@@ -983,8 +1467,34 @@ private:
         scroll->scrollTo(rowTop - (scroll->size().height() - row->size().height()) * alignment);
     }
 
+    void revealLazyChecked(engine::BuildContext& lazy) {
+        auto* rows = dynamic_cast<RenderLazyRows*>(lazy.findRenderObject());
+        auto* scroll = rows ? dynamic_cast<RenderMenuScroll*>(rows->parent()) : nullptr;
+        if (!scroll || !scroll->hasSize()) {
+            return;
+        }
+        const std::vector<PopupMenuItemPtr>& items = view().items;
+        for (size_t n = 0; n < items.size(); ++n) {
+            if (items[n]->checked.value_or(false)) {
+                const double h = rows->pieces().rowHeights[n];
+                const double alignment = 6.0 / 13.0;
+                scroll->scrollTo(rows->rowTopOf(int(n)) -
+                                 (scroll->size().height() - h) * alignment);
+                return;
+            }
+        }
+    }
+
     engine::AnimationControllerPtr unfold_;
     engine::ListenablePtr motion_;
+    OffsetNotifierPtr lazyOffset_ = std::make_shared<engine::ValueNotifier<double>>(0.0);
+    std::shared_ptr<const engine::GlobalKey<>> lazyKey_ = engine::globalKey();
+    LazyPiecesPtr pieces_;
+    const std::vector<PopupMenuItemPtr>* piecesItems_ = nullptr;
+    size_t piecesCount_ = 0;
+    std::pair<double, double> piecesRange_;
+    engine::TextStyle piecesLabel_, piecesDetail_, piecesBase_;
+    const EmojiFont* piecesFont_ = nullptr;
     std::vector<MenuStep> steps_;
     bool folding_ = false;
     std::optional<int> pressed_;
@@ -1043,11 +1553,22 @@ void PopupMenuCard::updateRenderObject(engine::BuildContext&, engine::RenderObje
     static_cast<RenderPopupMenuCard&>(ro).setOptions(options);
 }
 
+RenderPopupMenuCard::~RenderPopupMenuCard() {
+    if (pane_) {
+        pane_->release();
+    }
+}
+
 void RenderPopupMenuCard::setOptions(PopupMenuCard::Options options) {
     const bool same = options.unfold == options_.unfold && options.origin == options_.origin &&
                       options.shadows == options_.shadows && options.fill == options_.fill &&
-                      options.dim == options_.dim && options.fading == options_.fading;
+                      options.dim == options_.dim && options.fading == options_.fading &&
+                      options.glass == options_.glass && options.rim == options_.rim;
+    const bool compositing = options.glass.has_value() != options_.glass.has_value();
     options_ = std::move(options);
+    if (compositing) {
+        markNeedsCompositingBitsUpdate();
+    }
     if (!same) {
         markNeedsPaint();
     }
@@ -1067,21 +1588,53 @@ bool RenderPopupMenuCard::hitTest(engine::HitTestResult& result, Offset position
 void RenderPopupMenuCard::paint(engine::PaintingContext& context, Offset offset) {
     const Rect rect = visibleRect();
     if (!child() || rect.width() <= 0 || rect.height() <= 0) {
+        if (pane_) {
+            pane_->clear();
+        }
         clip_.reset();
         return;
     }
     const double radius = PopupMenuCard::radiusOf(options_.unfold, options_.origin);
     const engine::Radius rr(radius, radius);
-    engine::Canvas& canvas = context.canvas();
-    for (const engine::BoxShadow& s : options_.shadows) {
-        engine::Paint p = engine::Paint::fill(s.color);
-        p.maskBlurSigma = s.blurSigma();
-        canvas.drawRSuperellipse(
-            engine::RSuperellipse::fromRectAndRadius(rect.translated(offset + s.offset), rr), p);
+    if (!options_.glass) {
+        if (pane_) {
+            pane_->clear();
+        }
+        engine::Canvas& canvas = context.canvas();
+        for (const engine::BoxShadow& s : options_.shadows) {
+            engine::Paint p = engine::Paint::fill(s.color);
+            p.maskBlurSigma = s.blurSigma();
+            canvas.drawRSuperellipse(
+                engine::RSuperellipse::fromRectAndRadius(rect.translated(offset + s.offset), rr),
+                p);
+        }
+        const engine::RSuperellipse outline =
+            engine::RSuperellipse::fromRectAndRadius(rect.translated(offset), rr);
+        canvas.drawRSuperellipse(outline, engine::Paint::fill(toEngineColor(options_.fill)));
+    } else if (options_.fading) {
+        // The morph's platter stands behind the content.
+        if (pane_) {
+            pane_->clear();
+        }
+    } else {
+        if (!pane_) {
+            std::weak_ptr<RenderObject> self = this->self();
+            pane_ = std::make_unique<LiquidGlassPane>([self] {
+                if (auto ro = self.lock()) {
+                    ro->markNeedsPaint();
+                }
+            });
+        }
+        LiquidGlassPane::Options o;
+        o.shadows = options_.shadows;
+        o.hold = Rect(Offset(), size()).translated(offset);
+        o.rim = options_.rim;
+        pane_->paint(context, rect.translated(offset), LiquidGlassCorners::circular(radius),
+                     *options_.glass, o);
+        if (options_.rim) {
+            options_.rim->paintLine(context.canvas(), rect.translated(offset), radius);
+        }
     }
-    const engine::RSuperellipse outline =
-        engine::RSuperellipse::fromRectAndRadius(rect.translated(offset), rr);
-    canvas.drawRSuperellipse(outline, engine::Paint::fill(toEngineColor(options_.fill)));
     engine::Path path;
     path.addPath(engine::RSuperellipse::fromRectAndRadius(rect, rr).toPath());
     const Color dim = options_.dim;

@@ -15,6 +15,7 @@
 #include "engine/views/framework.h"
 #include "orlith_ui/color.h"
 #include "orlith_ui/icons/glyph.h"
+#include "orlith_ui/liquid_glass.h"
 
 namespace orlith {
 
@@ -82,6 +83,9 @@ public:
         Color dim = colors::transparent;
         // The platter behind the menu shows.
         bool fading = false;
+        // With glass on: the card's look and rim in place of the fill.
+        std::optional<LiquidGlassStyle> glass;
+        std::optional<LiquidGlassRim> rim;
     };
     PopupMenuCard(Options options, engine::ViewPtr child, engine::KeyPtr key = nullptr)
         : SingleChildRenderObjectView(std::move(child), std::move(key)),
@@ -98,16 +102,21 @@ public:
 class RenderPopupMenuCard final : public engine::RenderProxyBox {
 public:
     explicit RenderPopupMenuCard(PopupMenuCard::Options options) : options_(std::move(options)) {}
+    ~RenderPopupMenuCard() override;
     void setOptions(PopupMenuCard::Options options);
     const PopupMenuCard::Options& options() const { return options_; }
     engine::Rect visibleRect() const;
+    // The glass pane, once the card has painted one.
+    const LiquidGlassPane* pane() const { return pane_.get(); }
 
+    bool alwaysNeedsCompositing() const override { return options_.glass.has_value(); }
     void paint(engine::PaintingContext& context, engine::Offset offset) override;
     bool hitTest(engine::HitTestResult& result, engine::Offset position) override;
 
 private:
     PopupMenuCard::Options options_;
     std::shared_ptr<engine::ClipPathLayer> clip_;
+    std::unique_ptr<LiquidGlassPane> pane_;
 };
 
 }  // namespace orlith

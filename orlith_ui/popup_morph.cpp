@@ -9,6 +9,7 @@
 #include "orlith_ui/color_blend.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/goo.h"
+#include "orlith_ui/liquid_glass.h"
 
 namespace orlith {
 
@@ -135,7 +136,36 @@ void PopupMorph::updateRenderObject(engine::BuildContext&, engine::RenderObject&
     static_cast<RenderPopupMorph&>(ro).setOptions(options);
 }
 
+LiquidGlassRim popupRimOf(const ColorScheme& scheme) {
+    return scheme.isDark() ? LiquidGlassRim{0.27, 0.1, 0.02, 0.22}
+                           : LiquidGlassRim{0.25, 0.15, 0.09, 0.16};
+}
+
 RenderPopupMorph::RenderPopupMorph(PopupMorph::Options options) : options_(std::move(options)) {}
+
+RenderPopupMorph::~RenderPopupMorph() {
+    if (pane_) {
+        pane_->release();
+    }
+}
+
+LiquidGlassPane& RenderPopupMorph::ensurePane() {
+    if (!pane_) {
+        std::weak_ptr<RenderObject> self = this->self();
+        pane_ = std::make_unique<LiquidGlassPane>([self] {
+            if (auto ro = self.lock()) {
+                ro->markNeedsPaint();
+            }
+        });
+    }
+    return *pane_;
+}
+
+void RenderPopupMorph::clearPane() {
+    if (pane_) {
+        pane_->clear();
+    }
+}
 
 void RenderPopupMorph::setOptions(PopupMorph::Options options) {
     const bool relisten = options.animation != options_.animation ||
@@ -144,7 +174,7 @@ void RenderPopupMorph::setOptions(PopupMorph::Options options) {
     const bool repaint = relisten || options.anchor != options_.anchor ||
                          options.sourceColor != options_.sourceColor ||
                          options.surfaceColor != options_.surfaceColor ||
-                         options.shadows != options_.shadows;
+                         options.shadows != options_.shadows || options.glass != options_.glass;
     if (relisten && listening_) {
         unlisten();
         options_ = std::move(options);
@@ -278,21 +308,23 @@ void RenderPopupMorph::paint(engine::PaintingContext& context, Offset offset) {
         return;
     }
     std::optional<Frame> f = returnFrame_;
-    context.pushOpacity(
-        offset, alpha,
-        [this, m, f](engine::PaintingContext& c, Offset o) {
-            c.pushTransform(
-                true, o, m,
-                [this, f](engine::PaintingContext& c2, Offset o2) { paintFrame(c2, o2, f); },
-                nullptr);
-        },
-        nullptr);
+    auto shrunk = [this, m, f](engine::PaintingContext& c, Offset o) {
+        c.pushTransform(
+            true, o, m,
+            [this, f](engine::PaintingContext& c2, Offset o2) { paintFrame(c2, o2, f); }, nullptr);
+    };
+    if (options_.glass) {
+        LiquidGlassFade::push(context, offset, alpha, shrunk);
+    } else {
+        context.pushOpacity(offset, alpha, shrunk, nullptr);
+    }
     (void)bounds;
 }
 
 void RenderPopupMorph::paintFrame(engine::PaintingContext& context, Offset offset,
                                   std::optional<Frame> frame) {
     if (!frame || size().isEmpty()) {
+        clearPane();
         context.paintChild(*child(), offset);
         return;
     }
@@ -307,25 +339,70 @@ void RenderPopupMorph::paintFrame(engine::PaintingContext& context, Offset offse
     const double scale = r.width() > 0 ? b.width() / r.width() : 1;
     const engine::Matrix m = contentTransform(b, scale, r);
     if (!frame->platter) {
+        clearPane();
         context.pushTransform(
             true, offset, m,
             [this](engine::PaintingContext& ctx, Offset at) { ctx.paintChild(*child(), at); },
             nullptr);
         return;
     }
+    const std::optional<PopupGlass>& glass = options_.glass;
+    engine::Path path = outlineOf(b, radius);
+    const double depth = o.source ? gooPairDepth(b, *o.source, radius, 28) : 8;
+    const bool merged = depth >= 0;
+    if (!merged) {
+        path = gooPairOutline(b, *o.source, glass && glass->standard, radius, 28);
+    }
+    std::optional<LiquidGlassRim> rim;
+    if (glass) {
+        if (merged) {
+            rim = glass->rim.scale(c * std::min(depth / 8, 1.0));
+        }
+        const double f = options_.bareSource ? std::min(frame->time / 0.1, 1.0) : 1.0;
+        const double grow = 0.1 * std::max(size().width(), size().height());
+        LiquidGlassPane::Options po;
+        po.hold = r.united(dropAnchor()).adjusted(-grow, -grow, grow, grow);
+        po.rim = rim;
+        const LiquidGlassStyle look =
+            LiquidGlassStyle::lerp(glass->regular, glass->menu, c).copyWith(glass->menu.blur);
+        std::optional<Rect> source = o.source;
+        auto paintPane = [this, merged, b, source, radius, path, look, po](
+                             engine::PaintingContext& ctx, Offset at) {
+            LiquidGlassPane::Options placed = po;
+            placed.hold = po.hold->translated(at);
+            if (merged) {
+                ensurePane().paint(ctx, b.translated(at), LiquidGlassCorners::circular(radius),
+                                   look, placed);
+                return;
+            }
+            const Rect bounds = path.boundingRect();
+            LiquidGlassGoo goo;
+            goo.outline = path.translated(-bounds.topLeft());
+            goo.panes = {b.translated(-bounds.topLeft()), source->translated(-bounds.topLeft())};
+            goo.necks = {28};
+            goo.cornerRadius = std::max(radius, 0.001);
+            ensurePane().paint(ctx, bounds.translated(at), goo, look, placed);
+        };
+        const int alpha = int(std::lround(255 * f));
+        if (alpha < 255) {
+            LiquidGlassFade::push(context, offset, alpha, paintPane);
+        } else {
+            paintPane(context, offset);
+        }
+    } else {
+        clearPane();
+    }
     engine::Canvas& canvas = context.canvas();
     canvas.save();
     canvas.translate(offset.x(), offset.y());
-    engine::Path path = outlineOf(b, radius);
-    if (o.source) {
-        const double depth = gooPairDepth(b, *o.source, radius, 28);
-        if (depth < 0) {
-            path = gooPairOutline(b, *o.source, false, radius, 28);
-        }
-    }
     paintShadows(canvas, path, b, radius, c);
-    canvas.drawPath(path, engine::Paint::fill(toEngineColor(
-                              lerpColor(options_.sourceColor, options_.surfaceColor, c))));
+    const Color fill =
+        glass ? options_.sourceColor.withAlpha(float(options_.sourceColor.a() * (1 - c)))
+              : lerpColor(options_.sourceColor, options_.surfaceColor, c);
+    canvas.drawPath(path, engine::Paint::fill(toEngineColor(fill)));
+    if (rim) {
+        rim->paintLine(canvas, b, radius);
+    }
     if (o.source) {
         const double f = std::min(c / 0.25, 1.0);
         paintSource(canvas, glyphIn(*o.source), 1 - f, 4 * f);
@@ -353,6 +430,7 @@ void RenderPopupMorph::paintReturn(engine::PaintingContext& context, Offset offs
     const Rect d = dropAnchor(), r(Offset(), size());
     const Rect a = returnCard_.value_or(r);
     if (a.width() <= 0 || a.height() <= 0) {
+        clearPane();
         return;
     }
     Rect b = a, s0;
@@ -386,16 +464,56 @@ void RenderPopupMorph::paintReturn(engine::PaintingContext& context, Offset offs
         centred(dropCentre, lerp(s0.width(), d.width(), dd), lerp(s0.height(), d.height(), dd));
     const double q = easeInOut(clamp01((clamp01(x / 0.5) - 0.6) / 0.3));
     const double neck = std::min(x / 0.05, 1.0) * 28 * (1 - q);
-    const engine::Path path = gooPairOutline(body, drop, false, radius, neck);
+    const engine::Path path =
+        gooPairOutline(body, drop, options_.glass && options_.glass->standard, radius, neck);
     const double l = l0 * (1 - easeOut(clamp01(x / 0.1)));
     const double n = clamp01(1 - dd);
+    const std::optional<PopupGlass>& glass = options_.glass;
+    if (glass) {
+        const double t0 = frame ? frame->time : 0.1;
+        const double opacity = options_.bareSource ? std::min(std::min(t0 / 0.1, 1.0), 1 - q) : 1.0;
+        const double dl = std::max(d.width(), d.height());
+        const double grow = 0.1 * std::max(size().width(), size().height());
+        LiquidGlassPane::Options po;
+        po.hold =
+            r.united(b).united(d.adjusted(-dl, -dl, dl, dl)).adjusted(-grow, -grow, grow, grow);
+        if (q > 0) {
+            po.holdFrost = glass->regular.blur;
+        }
+        const LiquidGlassStyle look = LiquidGlassStyle::lerp(glass->regular, glass->menu, n)
+                                          .copyWith(lerp(glass->menu.blur, glass->regular.blur, q));
+        auto paintPane = [this, path, body, drop, neck, radius, look, po](
+                             engine::PaintingContext& ctx, Offset at) {
+            LiquidGlassPane::Options placed = po;
+            placed.hold = po.hold->translated(at);
+            const Rect bounds = path.boundingRect();
+            LiquidGlassGoo goo;
+            goo.outline = path.translated(-bounds.topLeft());
+            goo.panes = {body.translated(-bounds.topLeft()), drop.translated(-bounds.topLeft())};
+            goo.necks = {neck};
+            goo.cornerRadius = std::max(radius, 0.001);
+            ensurePane().paint(ctx, bounds.translated(at), goo, look, placed);
+        };
+        const int alpha = int(std::lround(255 * clamp01(opacity)));
+        if (alpha >= 255) {
+            paintPane(context, offset);
+        } else if (alpha > 0) {
+            LiquidGlassFade::push(context, offset, alpha, paintPane);
+        } else {
+            clearPane();
+        }
+    } else {
+        clearPane();
+    }
 
     engine::Canvas& canvas = context.canvas();
     canvas.save();
     canvas.translate(offset.x(), offset.y());
-    paintShadows(canvas, path, body, radius, (1 - l) * n);
-    canvas.drawPath(path, engine::Paint::fill(toEngineColor(
-                              lerpColor(options_.surfaceColor, options_.sourceColor, dd))));
+    paintShadows(canvas, path, body, radius, (glass ? 1 : 1 - l) * n);
+    const Color fill =
+        glass ? options_.sourceColor.withAlpha(float(options_.sourceColor.a() * (1 - n)))
+              : lerpColor(options_.surfaceColor, options_.sourceColor, dd);
+    canvas.drawPath(path, engine::Paint::fill(toEngineColor(fill)));
     paintSource(canvas, glyphIn(drop), lerp(0.2, 1, ease(clamp01(x / 0.47))), 0);
     canvas.restore();
     if (l > 0 && !size().isEmpty()) {

@@ -15,11 +15,25 @@
 #include "engine/rendering/proxy_box.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/color.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/popup.h"
 
 namespace orlith {
 
 using SourceImagePtr = std::shared_ptr<engine::ValueNotifier<std::shared_ptr<const QImage>>>;
+
+// The dark line and shine along the edge of a glass popup and of its menu's cards.
+LiquidGlassRim popupRimOf(const ColorScheme& scheme);
+
+// The looks of a popup's glass: the blob goes from the regular look to the menu's.
+struct PopupGlass {
+    bool standard = false;  // the glass quality is standard
+    LiquidGlassStyle regular;
+    LiquidGlassRim rim;
+    LiquidGlassStyle menu;
+    friend bool operator==(const PopupGlass&, const PopupGlass&) = default;
+};
 
 class PopupMorph final : public engine::SingleChildRenderObjectView {
 public:
@@ -33,6 +47,7 @@ public:
         bool bareSource = false;
         Color surfaceColor;
         std::vector<engine::BoxShadow> shadows;
+        std::optional<PopupGlass> glass;  // none: glass is off
     };
     PopupMorph(Options options, engine::ViewPtr child, engine::KeyPtr key = nullptr)
         : SingleChildRenderObjectView(std::move(child), std::move(key)),
@@ -59,6 +74,9 @@ public:
 class RenderPopupMorph final : public engine::RenderProxyBox {
 public:
     explicit RenderPopupMorph(PopupMorph::Options options);
+    ~RenderPopupMorph() override;
+    // The glass pane while the blob shows on glass.
+    const LiquidGlassPane* pane() const { return pane_.get(); }
     void setOptions(PopupMorph::Options options);
     void attach(engine::PipelineOwner* owner) override;
     void detach() override;
@@ -87,6 +105,8 @@ private:
                       const engine::Matrix& m, double opacity, double blur);
     void paintSource(engine::Canvas& canvas, const engine::Rect& destination, double opacity,
                      double blur);
+    LiquidGlassPane& ensurePane();
+    void clearPane();
 
     PopupMorph::Options options_;
     engine::ListenerId tickId_ = 0, statusId_ = 0, platterId_ = 0, imageId_ = 0;
@@ -94,6 +114,7 @@ private:
     std::optional<Frame> returnFrame_;
     double returnStart_ = 1;
     std::optional<engine::Rect> returnCard_;
+    std::unique_ptr<LiquidGlassPane> pane_;
 };
 
 }  // namespace orlith

@@ -325,7 +325,8 @@ ViewPtr ModalBarrier::build(BuildContext&) const {
             return make<ColoredBox>(c->value());
         });
     } else {
-        fill = make<ColoredBox>(Color(Qt::transparent));
+        // Nothing to paint: a transparent box would still open a picture layer of its own.
+        fill = make<ConstrainedBox>(BoxConstraints(), nullptr);
     }
     GestureCallbacks cb;
     if (dismissible)

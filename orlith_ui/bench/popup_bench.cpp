@@ -168,19 +168,33 @@ void BM_PopupMorphCloseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PopupMorphCloseFrame)->Unit(benchmark::kMillisecond);
 
+std::shared_ptr<AnchoredPopupRoute> menuRoute(int count) {
+    return std::make_shared<AnchoredPopupRoute>(
+        [] { return std::optional<engine::Rect>(engine::Rect(1100, 100, 44, 32)); }, "Close",
+        [count](engine::BuildContext&) -> ViewPtr {
+            if (count == 0) {
+                return make<engine::SizedBox>(0.0, 0.0);
+            }
+            return make<PopupMenu>(entries(count));
+        },
+        PopupPlacement::overAnchorEnd, AnchoredPopupRoute::Options{});
+}
+
 // The push of a 200-entry menu: its first frames, built, laid out and painted.
 void BM_PopupMenuFirstFrame(benchmark::State& state) {
     Scene scene(std::make_shared<Texts>());
     const int rest = scene.layers();
+    // What any open popup route costs in layers (its page's own), for comparison.
+    scene.nav()->push(menuRoute(0));
+    scene.tester.pumpAndSettle();
+    scene.tester.render();
+    const int routeLayers = scene.layers() - rest;
+    scene.closeNow();
     int openLayers = 0;
     for (auto _ : state) {
         state.PauseTiming();
         scene.closeNow();
-        auto route = std::make_shared<AnchoredPopupRoute>(
-            [] { return std::optional<engine::Rect>(engine::Rect(1100, 100, 44, 32)); }, "Close",
-            [](engine::BuildContext&) -> ViewPtr { return make<PopupMenu>(entries(200)); },
-            PopupPlacement::overAnchorEnd, AnchoredPopupRoute::Options{});
-        scene.nav()->push(route);
+        scene.nav()->push(menuRoute(200));
         state.ResumeTiming();
         scene.tester.pump();
         scene.tester.pump(kFrame);
@@ -193,8 +207,10 @@ void BM_PopupMenuFirstFrame(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    // Layers an open, settled menu adds to the page's tree (its route, level and card clip).
+    // Layers an open, settled menu adds to the page's tree, and those of them that an empty
+    // popup route has too (its page's layer and picture).
     state.counters["openMenuLayers"] = openLayers - rest;
+    state.counters["routeLayers"] = routeLayers;
 }
 BENCHMARK(BM_PopupMenuFirstFrame)->Unit(benchmark::kMillisecond);
 

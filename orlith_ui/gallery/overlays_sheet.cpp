@@ -6,6 +6,7 @@
 #include "orlith_ui/dialog.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/gallery/sheets.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/tooltip.h"
@@ -26,11 +27,12 @@ struct Notice {
 // A banner host of its own, showing `notices` once it is on screen.
 class BannerScene final : public engine::StatefulView {
 public:
-    BannerScene(bool stacked, std::vector<Notice> notices, engine::Size size)
-        : stacked(stacked), notices(std::move(notices)), size(size) {}
+    BannerScene(bool stacked, std::vector<Notice> notices, engine::Size size, bool glass = false)
+        : stacked(stacked), notices(std::move(notices)), size(size), glass(glass) {}
     bool stacked;
     std::vector<Notice> notices;
     engine::Size size;
+    bool glass;  // on glass, over stripes that show through it
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
@@ -54,15 +56,34 @@ public:
                     }
                 });
             }
-            return make<engine::SizedBox>(engine::kInfinity, engine::kInfinity);
+            if (!self || !self->view().glass) {
+                return make<engine::SizedBox>(engine::kInfinity, engine::kInfinity);
+            }
+            const ColorScheme& scheme = Theme::of(c)->scheme();
+            const Color stripes[] = {scheme.primary, scheme.tertiary, scheme.secondary};
+            std::vector<ViewPtr> rows;
+            for (int i = 0; i < 4; ++i) {
+                engine::BoxDecoration d;
+                d.color = toEngineColor(stripes[i % 3].withAlpha(0.6f));
+                rows.push_back(
+                    make<engine::Padding>(engine::EdgeInsets{0, 8, 0, 4},
+                                          make<engine::DecoratedBox>(
+                                              d, make<engine::SizedBox>(engine::kInfinity, 12.0))));
+            }
+            return engine::column(std::move(rows));
         });
         Surface::Options backdrop;
         backdrop.color = SurfaceLevelExt::colorOf(SurfaceLevel::inset, scheme);
         backdrop.shape = RoundedSuperellipseBorder{BorderSide::none(), BorderRadius::all(12)};
         backdrop.clipBehavior = engine::Clip::antiAlias;
-        return make<engine::SizedBox>(
+        ViewPtr scene = make<engine::SizedBox>(
             view().size.width(), view().size.height(),
             make<Surface>(backdrop, make<BannerHost>(view().stacked, 0, page)));
+        if (view().glass) {
+            scene = make<LiquidGlassScope>(true, LiquidGlassQuality::ultra,
+                                           make<LiquidGlassHost>(true, scene));
+        }
+        return scene;
     }
 
 private:
@@ -110,6 +131,25 @@ GallerySheet bannersSheet() {
             }
             return engine::row(cells);
         });
+        b.block("On glass, over a busy page", [](engine::BuildContext& c) {
+            const std::pair<const char*, BannerLevel> levels[] = {{"info", BannerLevel::info},
+                                                                  {"success", BannerLevel::success},
+                                                                  {"warning", BannerLevel::warning},
+                                                                  {"error", BannerLevel::error}};
+            std::vector<ViewPtr> cells;
+            for (const auto& [name, level] : levels) {
+                if (!cells.empty()) {
+                    cells.push_back(gap(16));
+                }
+                cells.push_back(labelled(
+                    c, name,
+                    make<BannerScene>(false,
+                                      std::vector<Notice>{
+                                          {QString("Connected to Tokyo 2 (%1)").arg(name), level}},
+                                      engine::Size(300, 96), true)));
+            }
+            return engine::row(cells);
+        });
         b.block(
             "Stacked, newest on top, and a text cut after three lines",
             [](engine::BuildContext& c) {
@@ -130,7 +170,7 @@ GallerySheet bannersSheet() {
             });
         return b.finish();
     };
-    return {"banners", engine::Size(1300, 560), build};
+    return {"banners", engine::Size(1300, 720), build};
 }
 
 GallerySheet alertSheet() {

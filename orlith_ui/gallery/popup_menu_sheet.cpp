@@ -90,8 +90,31 @@ std::shared_ptr<const QImage> buttonPicture(Color fill, Color dots, Rect rect, d
     return std::make_shared<const QImage>(std::move(image));
 }
 
+// Glass on, captured by a host, over a page with colour to show through it.
+ViewPtr onGlass(engine::BuildContext& context, engine::Size size, ViewPtr child) {
+    const ColorScheme& scheme = Theme::of(context)->scheme();
+    std::vector<ViewPtr> layers;
+    const Color stripes[] = {scheme.primary, scheme.tertiary, scheme.secondary, scheme.error};
+    for (int i = 0; i < 8; ++i) {
+        engine::BoxDecoration d;
+        d.color = toEngineColor(stripes[i % 4].withAlpha(0.55f));
+        layers.push_back(make<engine::Positioned>(
+            engine::Positioned::Insets{std::nullopt, 30.0 + 52 * i, std::nullopt, std::nullopt,
+                                       size.width(), 22.0},
+            make<engine::DecoratedBox>(d, make<engine::SizedBox>(size.width(), 22.0))));
+    }
+    layers.push_back(engine::Positioned::fill(child));
+    return make<LiquidGlassScope>(
+        true, LiquidGlassQuality::ultra,
+        make<LiquidGlassHost>(
+            true, make<engine::SizedBox>(
+                      size.width(), size.height(),
+                      make<engine::Stack>(std::move(layers), engine::Alignment::topLeft(),
+                                          engine::StackFit::expand, engine::Clip::hardEdge))));
+}
+
 // The popup at `ms` into its opening, beside its button at the top right of a page.
-ViewPtr openingScene(engine::BuildContext& context, int ms) {
+ViewPtr openingScene(engine::BuildContext& context, int ms, bool glass = false) {
     const ColorScheme& scheme = Theme::of(context)->scheme();
     const Rect anchor(Offset(204, 20), Offset(248, 52));
     const Color button = SurfaceLevelExt::colorOf(SurfaceLevel::block, scheme);
@@ -105,6 +128,10 @@ ViewPtr openingScene(engine::BuildContext& context, int ms) {
     m.surfaceColor = SurfaceLevelExt::colorOf(
         scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
     m.shadows = menuShadows(scheme, 1);
+    if (glass) {
+        m.glass = PopupGlass{false, LiquidGlassStyle::regular(scheme), popupRimOf(scheme),
+                             LiquidGlassStyle::menu(scheme)};
+    }
     auto delegate = std::make_shared<PopupLayoutDelegate>(
         anchor, engine::EdgeInsets{}, PopupPlacement::overAnchorEnd, std::nullopt, nullptr);
     ViewPtr popup = make<engine::CustomSingleChildLayout>(
@@ -113,6 +140,9 @@ ViewPtr openingScene(engine::BuildContext& context, int ms) {
                                                          make<PopupMenu>(menuItems()))));
     Surface::Options page;
     page.color = SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme);
+    if (glass) {
+        return make<Surface>(page, onGlass(context, {264, 420}, popup));
+    }
     return make<engine::SizedBox>(
         264.0, 420.0,
         make<Surface>(page,
@@ -182,8 +212,9 @@ std::shared_ptr<engine::StateBase> SubmenuScene::createState() const {
 // A text selection's edit menu over a page, as a bar or unfolded by its chevron.
 class EditMenuScene final : public engine::StatefulView {
 public:
-    explicit EditMenuScene(bool unfolded) : unfolded(unfolded) {}
+    explicit EditMenuScene(bool unfolded, bool glass = false) : unfolded(unfolded), glass(glass) {}
     bool unfolded;
+    bool glass;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
@@ -212,6 +243,9 @@ public:
         };
         Surface::Options page;
         page.color = SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme);
+        if (view().glass) {
+            return make<Surface>(page, onGlass(context, {360, 200}, make<engine::Navigator>(o)));
+        }
         return make<engine::SizedBox>(360.0, 200.0,
                                       make<Surface>(page, make<engine::Navigator>(o)));
     }
@@ -257,19 +291,19 @@ std::shared_ptr<engine::StateBase> EditMenuScene::createState() const {
     return std::make_shared<EditMenuSceneState>();
 }
 
-ViewPtr menuCell(engine::BuildContext& context, ViewPtr menu) {
+ViewPtr menuCell(engine::BuildContext& context, ViewPtr menu, bool glass = false) {
     const ColorScheme& scheme = Theme::of(context)->scheme();
     Surface::Options page;
     page.color = SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme);
-    return make<engine::SizedBox>(
-        320.0, 420.0,
-        make<Surface>(
-            page, make<engine::Padding>(
-                      engine::EdgeInsets::all(20),
-                      make<engine::Align>(
-                          engine::Alignment::topRight(),
-                          make<SurfaceScope>(
-                              scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, menu)))));
+    ViewPtr placed = make<engine::Padding>(
+        engine::EdgeInsets::all(20),
+        make<engine::Align>(
+            engine::Alignment::topRight(),
+            make<SurfaceScope>(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, menu)));
+    if (glass) {
+        return make<Surface>(page, onGlass(context, {320, 420}, placed));
+    }
+    return make<engine::SizedBox>(320.0, 420.0, make<Surface>(page, placed));
 }
 
 }  // namespace
@@ -302,9 +336,36 @@ GallerySheet popupMenuSheet() {
                     {"selection", {make<EditMenuScene>(false), make<EditMenuScene>(true)}}};
             },
             1, 370, 210);
+        b.section(
+            "Opening on glass", {{"50 ms"}, {"98 ms"}, {"200 ms"}, {"450 ms"}},
+            [](engine::BuildContext& c) {
+                std::vector<ViewPtr> cells;
+                for (int ms : {50, 98, 200, 450}) {
+                    cells.push_back(openingScene(c, ms, true));
+                }
+                return std::vector<SheetBuilder::Row>{{"options", cells}};
+            },
+            1, 270, 430);
+        b.section(
+            "Open on glass", {{"root"}, {"submenu"}},
+            [](engine::BuildContext& c) {
+                return std::vector<SheetBuilder::Row>{
+                    {"menu",
+                     {menuCell(c, make<PopupMenu>(menuItems()), true),
+                      menuCell(c, make<SubmenuScene>(), true)}}};
+            },
+            1, 330, 430);
+        b.section(
+            "Edit menu on glass", {{"bar"}, {"unfolded"}},
+            [](engine::BuildContext&) {
+                return std::vector<SheetBuilder::Row>{
+                    {"selection",
+                     {make<EditMenuScene>(false, true), make<EditMenuScene>(true, true)}}};
+            },
+            1, 370, 210);
         return b.finish();
     };
-    return {"popup-menu", {1240, 1320}, build};
+    return {"popup-menu", {1240, 2680}, build};
 }
 
 }  // namespace orlith::gallery

@@ -7,6 +7,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "orlith_ui/popup_menu.h"
 #include "orlith_ui/press_region.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override { KitTest::SetUp(); }
 
     // An anchor at the top right of a page, inside a list when `scrollable`.
-    void showPage(bool scrollable, bool enabled = true) {
+    void showPage(bool scrollable, bool enabled = true, bool elevated = false) {
         engine::Navigator::Options o;
         o.onGenerateRoute = [=, this](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -40,6 +41,9 @@ protected:
                                     p, make<engine::SizedBox>(80.0, 40.0, engine::text("Options")));
                             },
                             [this](engine::BuildContext&) { return menu(); }));
+                    if (elevated) {
+                        anchor = make<ElevatedSurfaceTheme>(anchor);
+                    }
                     if (!scrollable) {
                         return anchor;
                     }
@@ -57,7 +61,9 @@ protected:
         };
         show(make<UiLocalizationsScope>(
             std::make_shared<test_support::EnglishTexts>(),
-            make<engine::SizedBox>(400.0, 300.0, make<engine::Navigator>(o))));
+            make<engine::SizedBox>(400.0, 300.0,
+                                   make<engine::KeyedSubtree>(make<engine::Navigator>(o),
+                                                              engine::valueKey(elevated)))));
     }
     ViewPtr menu() {
         PopupMenuItem share;
@@ -173,6 +179,21 @@ TEST_F(PopupAnchorTest, ATapLeavesTheMenuOpenAndASecondPressOpensNoSecondPopup) 
     tester.tapAt(anchorCenter());
     tester.pumpAndSettle();
     EXPECT_TRUE(shown("Rename"));
+}
+
+TEST_F(PopupAnchorTest, APopupOpenedFromAnElevatedSurfaceIsElevatedToo) {
+    for (bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated);
+        showPage(false, true, elevated);
+        tester.tapAt(anchorCenter());
+        tester.pumpAndSettle();
+        engine::Element* menu = tester.find(tester.findByType<PopupMenu>());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(ElevatedSurfaceTheme::isIn(*menu), elevated);
+        tester.tapAt(Offset(10, 290));
+        tester.pumpAndSettle();
+        ASSERT_FALSE(shown("Rename"));
+    }
 }
 
 }  // namespace

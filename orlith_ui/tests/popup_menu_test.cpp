@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/navigation/navigator.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/popup.h"
+#include "orlith_ui/popup_morph.h"
+#include "orlith_ui/press_region.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
 namespace orlith {
@@ -59,8 +62,10 @@ protected:
                 },
                 s);
         };
-        show(make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o)));
+        show(make<LiquidGlassScope>(
+            glass, std::nullopt, make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o))));
     }
+    bool glass = false;
 
     PopupMenuItemPtr entry(QString label, std::function<void()> onPressed = {}) {
         PopupMenuItem item;
@@ -150,6 +155,85 @@ TEST_F(PopupMenuRouteTest, TheRootCardScrollsBeyondItsCapAndShowsTheCheckedEntry
     EXPECT_NEAR(checked.y() - card.top(), card.height() * 6 / 13, 30);
 }
 
+// Entries of every kind whose first 32 make a menu that builds all its rows; more entries
+// make one that builds only those in view.
+std::vector<PopupMenuItemPtr> mixedEntries(int count, std::vector<QString>* picked) {
+    std::vector<PopupMenuItemPtr> items;
+    for (int i = 0; i < count; ++i) {
+        PopupMenuItem item;
+        item.label = i == 3 ? QString("A label long enough to widen the card to its cap")
+                            : QString("Server %1").arg(i);
+        if (i % 3 == 1) {
+            item.detail = i % 6 == 1 ? QString("Tokyo · 38 ms")
+                                     : QString(
+                                           "A detail that runs long enough to wrap onto a "
+                                           "second line and then be cut short");
+        }
+        if (i % 9 == 5) {
+            item.section =
+                PopupMenuSection{i % 2 ? std::optional<QString>("Region") : std::nullopt};
+        }
+        if (i % 7 != 6) {
+            item.onPressed = [picked, label = item.label] { picked->push_back(label); };
+        }
+        item.checked = i == 20 ? std::optional<bool>(true) : std::nullopt;
+        items.push_back(PopupMenuItem::make(std::move(item)));
+    }
+    return items;
+}
+
+TEST_F(PopupMenuRouteTest, ALongMenuBuildsTheRowsInViewAndLaysOutAsIfAllWereThere) {
+    // Where each shown entry sits in its card, at each of these scroll steps.
+    auto layoutOf = [&](int count) {
+        open(mixedEntries(count, &picked));
+        std::vector<std::vector<std::pair<QString, Rect>>> steps;
+        const Rect card = tester.globalRect(tester.findByType<PopupMenuCard>()[0]);
+        steps.push_back({{"card", card}});
+        for (double delta : {0.0, -5000.0, 300.0, 400.0}) {
+            tester.scroll(card.center(), Offset(0, delta));
+            tester.pump();
+            std::vector<std::pair<QString, Rect>> rows;
+            for (int i = 0; i < 32; ++i) {
+                const QString label =
+                    i == 3 ? QString("A label long enough to widen the card to its cap")
+                           : QString("Server %1").arg(i);
+                for (engine::Element* e : tester.findByText(label)) {
+                    const Rect r = tester.globalRect(e);
+                    if (r.intersects(card)) {
+                        rows.emplace_back(label, r.translated(-card.topLeft()));
+                    }
+                }
+            }
+            steps.push_back(rows);
+        }
+        route->handleDismiss();
+        tester.pumpAndSettle();
+        return steps;
+    };
+    const auto all = layoutOf(32);
+    const auto lazy = layoutOf(200);
+    ASSERT_EQ(all.size(), lazy.size());
+    EXPECT_EQ(all[0][0].second.size(), lazy[0][0].second.size()) << "card size";
+    EXPECT_EQ(all[0][0].second.width(), 280);
+    for (size_t step = 1; step < all.size(); ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_FALSE(all[step].empty());
+        EXPECT_EQ(all[step], lazy[step]);
+    }
+
+    open(mixedEntries(200, &picked));
+    EXPECT_LT(tester.findByType<PressRegion>().size(), 20u) << "rows out of view were built";
+    // Far down the list, a row built by the scroll takes a press.
+    const Rect card = tester.globalRect(tester.findByType<PopupMenuCard>()[0]);
+    tester.scroll(card.center(), Offset(0, 50000));
+    tester.pump();
+    ASSERT_TRUE(shown("Server 197"));
+    picked.clear();
+    tester.tapAt(at("Server 197"));
+    tester.pumpAndSettle();
+    EXPECT_EQ(picked, std::vector<QString>{"Server 197"});
+}
+
 TEST_F(PopupMenuRouteTest, TogglesFlipTheirCheckAndKeepTheMenuOpen) {
     int runs = 0;
     PopupMenuItem wifi;
@@ -166,6 +250,35 @@ TEST_F(PopupMenuRouteTest, TogglesFlipTheirCheckAndKeepTheMenuOpen) {
     }
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(shown("Other"));
+}
+
+class PopupGlassTest : public PopupMenuRouteTest {
+protected:
+    void SetUp() override {
+        glass = true;
+        PopupMenuRouteTest::SetUp();
+    }
+};
+
+TEST_F(PopupGlassTest, TheDropIsGlassWhileItOpensAndTheCardOnceItHasOpened) {
+    route = std::make_shared<AnchoredPopupRoute>(
+        [] { return std::optional<Rect>(Rect(Offset(400, 40), Offset(480, 80))); }, "Close",
+        [this](engine::BuildContext&) -> ViewPtr {
+            return make<PopupMenu>(std::vector<PopupMenuItemPtr>{entry("Share", picks("Share"))});
+        },
+        PopupPlacement::overAnchorEnd, AnchoredPopupRoute::Options{});
+    engine::Navigator::of(*page)->push(route);
+    auto morph = [&] { return box<RenderPopupMorph>(tester.findByType<PopupMorph>()[0]); };
+    auto glassOf = [](const LiquidGlassPane* pane) { return pane && pane->layer(); };
+    tester.pump();
+    pumpMs(100);
+    tester.render();
+    EXPECT_TRUE(glassOf(morph()->pane())) << "the opening drop";
+    EXPECT_FALSE(glassOf(cards()[0]->pane())) << "the card under the drop";
+    tester.pumpAndSettle();
+    tester.render();
+    EXPECT_FALSE(glassOf(morph()->pane())) << "the open popup";
+    EXPECT_TRUE(glassOf(cards()[0]->pane())) << "the open card";
 }
 
 class PopupSubmenuTest : public PopupMenuRouteTest {
