@@ -307,12 +307,20 @@ void CardRoute::mirrorOverdragOf(engine::Route* next) {
     });
 }
 
-engine::ViewPtr kitPage(engine::ViewPtr page) {
+engine::ViewPtr cardRouteMotion(engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                                const engine::DoubleAnimationPtr&, const engine::ViewPtr&) {
+    return nullptr;
+}
+
+engine::ViewPtr routeSemanticsScope(engine::ViewPtr page) {
     engine::SemanticsConfiguration config;
     config.scopesRoute = true;
     config.explicitChildNodes = true;
-    return engine::make<engine::Semantics>(config,
-                                           engine::make<KeyboardInsetHold>(std::move(page)));
+    return engine::make<engine::Semantics>(config, std::move(page));
+}
+
+engine::ViewPtr kitPage(engine::ViewPtr page) {
+    return routeSemanticsScope(engine::make<KeyboardInsetHold>(std::move(page)));
 }
 
 FadePageRoute::FadePageRoute(PageBuilder builder, bool allowDragBack,

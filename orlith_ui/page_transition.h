@@ -134,6 +134,13 @@ private:
                        secondaryStatus_ = 0, recedeListener_ = 0;
 };
 
+// The transition card routes offer the route below them: it draws nothing, so a route that is
+// not a card keeps its own covered motion still under a card.
+engine::ViewPtr cardRouteMotion(engine::BuildContext& context,
+                                const engine::DoubleAnimationPtr& animation,
+                                const engine::DoubleAnimationPtr& secondary,
+                                const engine::ViewPtr& child);
+
 // The card layer over a page route class: spring-driven entry and exit, covered motion that
 // follows only card routes, the card transition around the page.
 template <class Base>
@@ -145,6 +152,9 @@ public:
     engine::Duration reverseTransitionDuration() const override { return cardTransitionDuration(); }
     bool acceptsCoveringBy(const engine::TransitionRoute& next) const override {
         return dynamic_cast<const CardRoute*>(&next) != nullptr;
+    }
+    engine::ModalRoute::DelegatedTransition delegatedTransition() const override {
+        return &cardRouteMotion;
     }
     void install() override {
         Base::install();
@@ -230,6 +240,8 @@ public:
 
 // A route's page as the kit shows it: in a keyboard inset hold and a route semantics scope.
 engine::ViewPtr kitPage(engine::ViewPtr page);
+// The accessibility node that scopes a route, keeping its child nodes apart.
+engine::ViewPtr routeSemanticsScope(engine::ViewPtr page);
 
 // ---- the card transition ----
 

@@ -35,6 +35,7 @@
 #include "orlith_ui/navigation_bar.h"
 #include "orlith_ui/navigation_dock.h"
 #include "orlith_ui/pop_scope.h"
+#include "orlith_ui/root_page.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/visibility.h"
@@ -175,11 +176,7 @@ public:
         page = make<orlith::PageFocusScope>(page);
         if (!mobile) {
             // Routes the page pushes stay in the page's area beside the sidebar.
-            engine::Navigator::Options o;
-            o.onGenerateRoute = [page](const engine::RouteSettings& settings) -> engine::RoutePtr {
-                return std::make_shared<HomeRoute>(settings,
-                                                   [page](engine::BuildContext&) { return page; });
-            };
+            const engine::Navigator::Options o = orlith::RootPage(page).navigatorOptions();
             engine::FocusOptions focus;
             focus.directionalTraversalEdgeBehavior = engine::TraversalEdgeBehavior::stop;
             page = make<engine::FocusScope>(

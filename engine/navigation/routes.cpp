@@ -248,12 +248,31 @@ void ModalRoute::changedInternalState() {
         e->markNeedsBuild();
 }
 
+void ModalRoute::receiveTransitionOf(Route* next) {
+    auto* modal = dynamic_cast<ModalRoute*>(next);
+    DelegatedTransition offered =
+        modal && acceptsCoveringBy(*modal) ? modal->delegatedTransition() : nullptr;
+    received_ = offered == delegatedTransition() ? nullptr : offered;
+}
+
+ViewPtr ModalRoute::buildFlexibleTransitions(BuildContext& context) {
+    DoubleAnimationPtr a = animation();
+    DoubleAnimationPtr s = secondaryAnimation();
+    if (!received_)
+        return buildTransitions(context, a, s, buildPage(context, a, s));
+    ViewPtr own = buildTransitions(context, a, stillSecondary_, buildPage(context, a, s));
+    ViewPtr delegated = received_(context, a, s, own);
+    return delegated ? delegated : own;
+}
+
 void ModalRoute::didChangeNext(Route* nextRoute) {
+    receiveTransitionOf(nextRoute);
     TransitionRoute::didChangeNext(nextRoute);
     changedExternalState();  // whether it is current, for its focus scope
 }
 
 void ModalRoute::didPopNext(Route* nextRoute) {
+    receiveTransitionOf(nextRoute);
     TransitionRoute::didPopNext(nextRoute);
     changedExternalState();
 }
@@ -291,11 +310,8 @@ std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
             if (!r || r->lifecycle() == RouteLifecycle::disposed)
                 return nullptr;
             ModalRoute* route = r.get();
-            ViewPtr page = make<Builder>([route](BuildContext& inner) -> ViewPtr {
-                DoubleAnimationPtr a = route->animation();
-                DoubleAnimationPtr s = route->secondaryAnimation();
-                return route->buildTransitions(inner, a, s, route->buildPage(inner, a, s));
-            });
+            ViewPtr page = make<Builder>(
+                [route](BuildContext& inner) { return route->buildFlexibleTransitions(inner); });
             page = make<IgnorePointer>(make<RepaintBoundary>(page),
                                        route->lifecycle() == RouteLifecycle::popping);
             return make<ModalScope>(

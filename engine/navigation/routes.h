@@ -98,6 +98,19 @@ public:
         return child;
     }
 
+    // What this route offers to draw on the route below while it covers it, in place of that
+    // route's own covered motion: it is handed the route's animations and the route's own
+    // transitions, built with a still secondary animation, and returns their wrapper, or null
+    // to leave them as they are. None: the route below moves as its own transitions say.
+    using DelegatedTransition = ViewPtr (*)(BuildContext& context,
+                                            const DoubleAnimationPtr& animation,
+                                            const DoubleAnimationPtr& secondaryAnimation,
+                                            const ViewPtr& child);
+    virtual DelegatedTransition delegatedTransition() const { return nullptr; }
+    // The route above's delegated transition, while it covers this route, accepts to lead it
+    // and offers one that differs from this route's own.
+    DelegatedTransition receivedTransition() const { return received_; }
+
     // Built but neither painted nor hit-tested: the first frame after a push.
     bool offstage() const { return offstage_; }
     void setOffstage(bool v);
@@ -121,6 +134,11 @@ protected:
 
 private:
     friend class ModalScopeState;
+    void receiveTransitionOf(Route* next);
+    ViewPtr buildFlexibleTransitions(BuildContext& context);
+    DelegatedTransition received_ = nullptr;
+    // Stands in for the secondary animation while a delegated transition draws the covering.
+    std::shared_ptr<ProxyAnimation> stillSecondary_ = std::make_shared<ProxyAnimation>();
     bool offstage_ = false;
     int scopeVersion_ = 0;
 };

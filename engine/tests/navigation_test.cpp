@@ -431,5 +431,89 @@ TEST_F(NavigationTest, RoutesMakeTheirControllerRunTheirEntryAndChooseWhomToFoll
     EXPECT_NEAR(next->animation()->value(), 0, 1e-3);
 }
 
+// Wraps the covered route's transitions so a test can find them.
+ViewPtr markCovered(BuildContext&, const DoubleAnimationPtr&, const DoubleAnimationPtr&,
+                    const ViewPtr& child) {
+    return make<KeyedSubtree>(child, valueKey(QString("delegated")));
+}
+ViewPtr keepCovered(BuildContext&, const DoubleAnimationPtr&, const DoubleAnimationPtr&,
+                    const ViewPtr&) {
+    return nullptr;
+}
+
+// A page that may offer a delegated transition and notes the secondary animation its own
+// transitions were built with.
+class DelegatingRoute final : public PageRoute {
+public:
+    DelegatingRoute(QString name, DelegatedTransition offers, bool accepts = true)
+        : PageRoute(RouteSettings{name, {}}), offers(offers), accepts(accepts) {}
+    DelegatedTransition offers;
+    bool accepts;
+    DoubleAnimationPtr builtWith;
+    Duration transitionDuration() const override { return fromMillis(300); }
+    DelegatedTransition delegatedTransition() const override { return offers; }
+    bool acceptsCoveringBy(const TransitionRoute&) const override { return accepts; }
+    ViewPtr buildPage(BuildContext&, const DoubleAnimationPtr&,
+                      const DoubleAnimationPtr&) override {
+        return labelled(settings.name);
+    }
+    ViewPtr buildTransitions(BuildContext&, const DoubleAnimationPtr&,
+                             const DoubleAnimationPtr& secondary, ViewPtr child) override {
+        builtWith = secondary;
+        return child;
+    }
+};
+
+TEST_F(NavigationTest, ACoveringRouteDelegatesItsTransitionToTheRouteBelow) {
+    struct Case {
+        const char* name;
+        ModalRoute::DelegatedTransition below, above;
+        bool accepts;
+        bool received;
+    } cases[] = {
+        {"offered and accepted", nullptr, &markCovered, true, true},
+        {"refused", nullptr, &markCovered, false, false},
+        {"the same as its own", &markCovered, &markCovered, true, false},
+        {"none offered", nullptr, nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto key = globalKey<NavigatorState>();
+        auto home = std::make_shared<DelegatingRoute>("/", c.below, c.accepts);
+        t.pumpView(navigatorWith(
+            nullptr, [home](const QString&) { return home; }, "/", key));
+        NavigatorState* nav = key->currentState();
+        nav->push(std::make_shared<DelegatingRoute>("top", c.above));
+        t.pump();
+        t.pump(fromMillis(150));
+        EXPECT_EQ(home->receivedTransition() != nullptr, c.received);
+        EXPECT_EQ(t.findByKey(valueKey(QString("delegated"))).size(), c.received ? 1u : 0u);
+        // The route's own transitions keep still while a delegated one draws the covering; its
+        // secondary animation follows the route above whenever it accepts it.
+        ASSERT_TRUE(home->builtWith);
+        EXPECT_EQ(home->builtWith->value() == 0, c.received || !c.accepts);
+        EXPECT_EQ(home->secondaryAnimation()->value() > 0, c.accepts);
+        nav->pop();
+        t.pump(fromMillis(100));
+        EXPECT_EQ(home->receivedTransition() != nullptr, c.received) << "still, while it leaves";
+        t.pumpAndSettle();
+        EXPECT_EQ(home->receivedTransition(), nullptr);
+        EXPECT_TRUE(t.findByKey(valueKey(QString("delegated"))).empty());
+        EXPECT_EQ(home->builtWith, home->secondaryAnimation());
+    }
+
+    // A delegated transition that draws nothing leaves the covered route's own still.
+    auto key = globalKey<NavigatorState>();
+    auto home = std::make_shared<DelegatingRoute>("/", nullptr);
+    t.pumpView(navigatorWith(
+        nullptr, [home](const QString&) { return home; }, "/", key));
+    key->currentState()->push(std::make_shared<DelegatingRoute>("top", &keepCovered));
+    t.pump();
+    t.pump(fromMillis(150));
+    EXPECT_EQ(home->receivedTransition(), &keepCovered);
+    EXPECT_EQ(home->builtWith->value(), 0);
+    EXPECT_EQ(t.findByText("/").size(), 1u);
+}
+
 }  // namespace
 }  // namespace engine

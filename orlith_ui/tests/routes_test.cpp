@@ -11,6 +11,7 @@
 #include "orlith_ui/navigation_dock.h"
 #include "orlith_ui/null_status.h"
 #include "orlith_ui/page_transition.h"
+#include "orlith_ui/root_page.h"
 #include "orlith_ui/route_motion_hold.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
@@ -229,6 +230,47 @@ TEST_F(RoutesTest, OnlyMovingPagesPaintFromSnapshots) {
     EXPECT_FALSE(allowed(home));
     settle();
     EXPECT_FALSE(allowed(home));
+}
+
+TEST_F(RoutesTest, ARootPageStandsStillAndIsLinkedOnlyToRoutesThatDelegate) {
+    for (bool mobile : {true, false}) {
+        SCOPED_TRACE(mobile ? "under a card" : "under a fade");
+        engine::SemanticsConfiguration tag;
+        tag.label = "root";
+        const RootPage page(make<engine::Semantics>(tag, pageNamed("home", &homeContext)));
+        show(make<ViewScope>(Size(400, 600), mobile, Size(),
+                             make<engine::SizedBox>(
+                                 400.0, 600.0, make<engine::Navigator>(page.navigatorOptions()))));
+        auto* root = dynamic_cast<RootPageRoute*>(nav()->currentRoute());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->animation()->value(), 1);
+        EXPECT_EQ(root->transitionDuration().count(), 0);
+        EXPECT_EQ(root->reverseTransitionDuration().count(), 0);
+        // The page sits in a node of its own that scopes the route.
+        auto scopes = tester.semantics()->findAll(
+            [](const engine::SemanticsNode& n) { return n.config.scopesRoute; });
+        ASSERT_EQ(scopes.size(), 1u);
+        EXPECT_NE(scopes[0]->findByLabel("root"), nullptr);
+
+        const engine::Rect before = tester.globalRect(tester.findByText("home")[0]);
+        open(*homeContext, pageNamed("next"));
+        tester.pump();
+        pumpMs(16);
+        pumpMs(16);
+        auto* next = top();
+        ASSERT_GT(next->animation()->value(), 0);
+        ASSERT_LT(next->animation()->value(), 1);
+        EXPECT_EQ(root->receivedTransition() != nullptr, mobile);
+        EXPECT_EQ(root->secondaryAnimation()->value(), mobile ? next->animation()->value() : 0);
+        EXPECT_EQ(tester.globalRect(tester.findByText("home")[0]), before) << "it does not move";
+        settle();
+        nav()->pop();
+        settle();
+        EXPECT_EQ(root->receivedTransition(), nullptr);
+        EXPECT_EQ(root->secondaryAnimation()->value(), 0);
+        EXPECT_EQ(nav()->history().size(), 1u);
+        show(make<engine::SizedBox>(1.0, 1.0));
+    }
 }
 
 // Holds the arrival of its route until released from the test.
@@ -542,6 +584,53 @@ TEST_F(CardPaintTest, SlideDimRecedeAndSnap) {
     EXPECT_NEAR(left * 1.25, std::round(left * 1.25), 1e-9);
     EXPECT_NEAR(left, (1 - 0.337) * 200, 0.8);
     EXPECT_FALSE(card()->hasClipLayer()) << "radius 0 never clips";
+}
+
+TEST_F(CardPaintTest, StatusChangesOfEitherAnimationUpdateTheSemantics) {
+    engine::SemanticsConfiguration tag;
+    tag.label = "page";
+    auto showWith = [&](const Scene& sc) {
+        show(make<engine::SizedBox>(
+            200.0, 100.0,
+            make<CardTransition>(
+                sc.a, sc.s, std::make_shared<engine::ValueNotifier<double>>(0.0),
+                std::make_shared<engine::ValueNotifier<double>>(0.0), 0.0, std::nullopt,
+                sc.receding, make<engine::Semantics>(tag, make<engine::SizedBox>(200.0, 100.0)))));
+    };
+    Scene sc = scene(0.5, 0);  // arriving
+    showWith(sc);
+    auto builds = [&] { return tester.host().pipeline().stats().semanticsBuilds; };
+    auto left = [&] { return tester.semantics()->findByLabel("page")->rect.left(); };
+    EXPECT_NEAR(left(), 100, 1e-9);
+    const int start = builds();
+    sc.a->setValue(0.6);  // a value change only repaints
+    tester.pump();
+    EXPECT_EQ(builds(), start);
+    sc.a->setValue(1);  // arrived
+    tester.pump();
+    EXPECT_EQ(builds(), start + 1);
+    EXPECT_NEAR(left(), 0, 1e-9);
+    sc.s->setValue(0.5);  // covered from here on
+    tester.pump();
+    EXPECT_EQ(builds(), start + 2);
+    EXPECT_NEAR(left(), -30, 1e-9);
+
+    // A new primary animation takes the listener with it.
+    Scene next = scene(1, 0.5);
+    next.s = sc.s;
+    showWith(next);
+    const int swapped = builds();
+    sc.a->setValue(0);
+    tester.pump();
+    EXPECT_EQ(builds(), swapped);
+    next.a->setValue(0.5);
+    tester.pump();
+    EXPECT_EQ(builds(), swapped + 1);
+    // Detached, it listens to nothing.
+    show(make<engine::SizedBox>(1.0, 1.0));
+    next.a->setValue(1);
+    sc.s->setValue(0);
+    tester.pump();
 }
 
 TEST_F(CardPaintTest, ACoveredOnlyCardStandsArrivedWithNothingBehindItsPage) {

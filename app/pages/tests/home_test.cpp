@@ -28,6 +28,7 @@
 #include "engine/views/snapshot.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/root_page.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
 #include "reactive/container.h"
@@ -430,6 +431,8 @@ TEST_F(HomeTest, BackPopsThePagesOwnRouteAndAtItsRootHidesTheWindow) {
     ASSERT_NE(key->currentContext(), nullptr);
     engine::NavigatorState* page = engine::Navigator::of(*key->currentContext());
     ASSERT_NE(page, root()) << "a desktop page has a navigator of its own";
+    ASSERT_EQ(page->history().size(), 1u);
+    EXPECT_NE(dynamic_cast<orlith::RootPageRoute*>(page->history().front()), nullptr);
     page->push(std::make_shared<engine::PageRouteBuilder>(
         [](engine::BuildContext&, const engine::DoubleAnimationPtr&,
            const engine::DoubleAnimationPtr&) { return engine::text("pushed"); }));
