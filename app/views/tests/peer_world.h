@@ -6,14 +6,18 @@
 // clock for peers whose answers the loop cannot wait for (a core process).
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/common/dev/operator_process.h"
 #include "app/common/net/http_client.h"
 #include "app/common/platform_service.h"
+#include "app/providers/actions/tests/action_fixture.h"
 #include "app/providers/platform_account.h"
 #include "base/virtual_loop.h"
 #include "engine/navigation/navigator.h"
@@ -22,6 +26,15 @@
 #include "reactive/reactive.h"
 #include "reactive/views/consumer.h"
 
+namespace velquin {
+class CoreService;
+class PlatformAccountJoins;
+class Request;
+namespace db {
+class Database;
+}
+}  // namespace velquin
+
 namespace velquin::testing {
 
 // One app client of the double.
@@ -29,7 +42,8 @@ struct PeerClient {
     std::shared_ptr<platform::InMemorySecureStorage> storage =
         std::make_shared<platform::InMemorySecureStorage>();
     std::shared_ptr<PlatformService> service;
-    std::unique_ptr<reactive::Container> container;
+    std::unique_ptr<reactive::Container> owned;  // the app's own is the global state's
+    reactive::Container* container = nullptr;
     // Set by show(): the context and ref of the app's home, under its navigator.
     engine::BuildContext* context = nullptr;
     reactive::ViewRef* ref = nullptr;
@@ -53,8 +67,8 @@ public:
     void show(PeerClient& client, engine::ViewTester& tester, engine::Size size,
               engine::ViewPtr home = nullptr);
     // Signs in as the demo account, signing out the double's office computer when the
-    // account is full.
-    void signInDemo(PeerClient& client);
+    // account is full; in real time when `real` (a core answers on the way).
+    void signInDemo(PeerClient& client, bool real = false);
 
     // POSTs a /__control switch of the double; its HTTP status.
     int control(const std::string& path, base::Json body);
@@ -65,6 +79,21 @@ public:
     // in small steps; false when `limit` of real time passed first.
     bool pumpUntil(engine::ViewTester& tester, const std::function<bool()>& done,
                    std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The same without frames.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Runs `task` to its end with virtual time following the real clock (VirtualLoop::run
+    // would jump over a core's answer to its time-out).
+    template <class T>
+    T await(base::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        base::Task<T> t = std::move(task);
+        if (!runUntil([&t] { return t.done(); }, limit))
+            throw std::runtime_error("the task did not end in time");
+        if constexpr (std::is_void_v<T>)
+            t.result();
+        else
+            return std::move(t.result());
+    }
     // Frames and the loop over `d` of virtual time, the double answering on the way.
     void settle(engine::ViewTester& tester, std::chrono::milliseconds d = std::chrono::seconds(1));
 
@@ -77,8 +106,46 @@ public:
     dev::OperatorProcess double_{{}};
 
 private:
+    bool follow(const std::function<void(std::chrono::milliseconds)>& step,
+                const std::function<bool()>& done, std::chrono::milliseconds limit);
     std::shared_ptr<net::HttpClient> http_;
     int clients_ = 0;
+};
+
+// The app's own container over both peers: the real database and profile store in a
+// temporary home (the account's subscription downloaded from the double), and the core
+// service over the stand-in core process with its mixed port on a free loopback port.
+// One at a time: it binds the app's process-wide paths, database and hooks.
+class PeerApp {
+public:
+    explicit PeerApp(PeerWorld& world, std::vector<reactive::Override> extra = {});
+    ~PeerApp();
+
+    reactive::Container& container() { return *client.container; }
+    // The launch steps: the core process and its "core.init", then the status set-up, after
+    // which the launch has ended.
+    void startCore();
+    void finishLaunch();
+    // Whether something listens on the core's mixed port.
+    bool mixedPortOpen() const;
+    // Every wire method the app sent to the core, in order.
+    std::vector<std::string> wire;
+
+    PeerClient client;
+    int64_t mixedPort = 0;
+    // The shell's banners and the guarded runners' errors.
+    RecordingShell shell;
+    ForwardingStateUi ui{shell};
+
+private:
+    PeerWorld& world_;
+    std::filesystem::path home_;
+    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<Request> downloads_;
+    std::shared_ptr<CoreService> core_;
+    std::unique_ptr<PlatformAccountJoins> joins_;
+    reactive::Subscription profiles_;
+    reactive::Subscription settings_;
 };
 
 }  // namespace velquin::testing
