@@ -112,6 +112,7 @@ Switches Switches::fromEnvironment() {
     s.spillBytes = std::stoul(envOr("VELQUIN_FAKE_CORE_SPILL_BYTES", "262144"));
     s.emitAll = envOr("VELQUIN_FAKE_CORE_EMIT_ALL", "") == "1";
     s.connectTimeoutSeconds = std::stod(envOr("VELQUIN_FAKE_CORE_CONNECT_TIMEOUT", "10"));
+    s.failSetupFile = envOr("VELQUIN_FAKE_CORE_FAIL_SETUP_FILE", "");
     return s;
 }
 
@@ -568,6 +569,9 @@ Json FakeCore::profileBase(const Json& a) {
 }
 
 Json FakeCore::configSetup(const Json& a) {
+    if (!switches_.failSetupFile.empty() && std::filesystem::exists(switches_.failSetupFile)) {
+        throw CoreError{"setup_failed", "configuration setup refused by test switch", nullptr};
+    }
     Json config;
     try {
         if (a.is_object() && a.contains("base") && a["base"].is_object()) {

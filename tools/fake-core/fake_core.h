@@ -24,6 +24,8 @@ struct Switches {
     size_t spillBytes = 256 * 1024;
     bool emitAll = false;
     double connectTimeoutSeconds = 10;
+    // While a file of this name exists, "config.setup" fails (a test flips it at run time).
+    std::string failSetupFile;
 
     static Switches fromEnvironment();
 };

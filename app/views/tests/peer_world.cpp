@@ -266,6 +266,7 @@ PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra) : worl
     seam::setDownloads(
         {[helper](std::string url) { return helper->getFileResponseForUrl(std::move(url)); }, {}});
 
+    ::setenv("VELQUIN_FAKE_CORE_FAIL_SETUP_FILE", failSetupFile().c_str(), 1);
     auto direct =
         std::make_shared<DirectCoreLauncher>(VELQUIN_BINARY_DIR "/tools/fake-core/fake-core");
     auto resolver = std::make_shared<HelperLauncherResolver>(direct, nullptr, nullptr);

@@ -126,6 +126,8 @@ public:
     // which the launch has ended.
     void startCore();
     void finishLaunch();
+    // While this file exists the stand-in core refuses "config.setup".
+    std::filesystem::path failSetupFile() const { return home_ / "fail-setup"; }
     // Whether something listens on the core's mixed port.
     bool mixedPortOpen() const;
     // Every wire method the app sent to the core, in order.
