@@ -233,7 +233,33 @@ void PeerWorld::settle(engine::ViewTester& tester, std::chrono::milliseconds d) 
     tester.pump(10ms);
 }
 
-PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra) : world_(world) {
+// The guarded runners' errors land among the shell's banners.
+class PeerApp::Ui final : public StateUi {
+public:
+    explicit Ui(RecordingShell& shell) : shell_(shell) {}
+    void showErrorBanner(const QString& text) override {
+        shell_.banners.emplace_back(BannerLevel::error, text);
+    }
+    void showAlert(const QString& text, const QString&) override {
+        shell_.banners.emplace_back(BannerLevel::warning, text);
+    }
+    QString userFacingMessage(const std::exception_ptr& error) override {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        } catch (...) {
+            return QStringLiteral("unknown error");
+        }
+    }
+    QString tipTitle() override { return QStringLiteral("Tip"); }
+
+private:
+    RecordingShell& shell_;
+};
+
+PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra)
+    : world_(world), ui_(std::make_unique<Ui>(shell)) {
     home_ = fs::temp_directory_path() / ("velquin-peer-app-" + std::to_string(::getpid()));
     fs::remove_all(home_);
     fs::create_directories(home_);
@@ -276,7 +302,7 @@ PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra) : worl
     core_->setCallObserver([this](CoreMethod m) { wire.emplace_back(wireName(m)); });
     actionHooks().core = [core = core_.get()]() -> CoreHandlerInterface* { return core; };
     setCommandShell(&shell);
-    setStateUi(&ui);
+    setStateUi(ui_.get());
 
     extra.push_back(platformStorageProvider.overrideWithValue(client.storage));
     extra.push_back(platformApiProvider.overrideWithValue(client.service));

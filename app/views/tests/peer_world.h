@@ -137,10 +137,11 @@ public:
     int64_t mixedPort = 0;
     // The shell's banners and the guarded runners' errors.
     RecordingShell shell;
-    ForwardingStateUi ui{shell};
 
 private:
+    class Ui;
     PeerWorld& world_;
+    std::unique_ptr<StateUi> ui_;
     std::filesystem::path home_;
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<Request> downloads_;
