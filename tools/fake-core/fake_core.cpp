@@ -123,6 +123,7 @@ Switches Switches::fromEnvironment() {
             }
         }
     }
+    s.failSetupFile = envOr("VELQUIN_FAKE_CORE_FAIL_SETUP_FILE", "");
     return s;
 }
 
@@ -592,6 +593,9 @@ Json FakeCore::profileBase(const Json& a) {
 }
 
 Json FakeCore::configSetup(const Json& a) {
+    if (!switches_.failSetupFile.empty() && std::filesystem::exists(switches_.failSetupFile)) {
+        throw CoreError{"setup_failed", "configuration setup refused by test switch", nullptr};
+    }
     Json config;
     try {
         if (a.is_object() && a.contains("base") && a["base"].is_object()) {

@@ -28,6 +28,8 @@ struct Switches {
     // "host:port:address" entries the mixed port resolves itself: the operator double's names,
     // which only the client's own resolver knows, read from its operator.json.
     std::vector<std::string> resolve;
+    // While a file of this name exists, "config.setup" fails (a test flips it at run time).
+    std::string failSetupFile;
 
     static Switches fromEnvironment();
 };

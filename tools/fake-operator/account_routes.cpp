@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -225,6 +226,20 @@ struct FakeAccounts::State {
     void removeDevice(Account& a, int64_t id) {
         std::erase_if(a.spec.devices, [&](const FakeDevice& d) { return d.id == id; });
         std::erase_if(sessions, [&](const auto& s) { return s.second.deviceId == id; });
+    }
+
+    // Whether the computer of a QR grant gets a slot once `revoke` is signed out: it has one
+    // already, the account has no limit, or enough devices leave.
+    bool roomForDesktop(const Account& a, const Json& desktop,
+                        const std::vector<int64_t>& revoke) const {
+        const std::string installation = desktop.value("installation_id", "");
+        int64_t staying = 0;
+        for (const auto& d : a.spec.devices) {
+            if (!installation.empty() && d.installationId == installation)
+                return true;
+            staying += std::find(revoke.begin(), revoke.end(), d.id) == revoke.end();
+        }
+        return a.unlimitedDevices || staying < a.spec.deviceLimit;
     }
 
     // A session for the installation in `fields`, or the device-limit refusal.
@@ -695,14 +710,20 @@ struct FakeAccounts::State {
                Grant* g = grantBy(s, body, "scan_secret");
                if (!g)
                    return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
-               g->state = "approved";
-               g->email = session->email;
-               g->revoke.clear();
+               std::vector<int64_t> revoke;
                if (const Json* ids = base::findMember(body, "revoke_device_ids");
                    ids && ids->is_array())
                    for (const auto& id : *ids)
                        if (id.is_number_integer())
-                           g->revoke.push_back(id.get<int64_t>());
+                           revoke.push_back(id.get<int64_t>());
+               Account* a = s.accountOf(session->email);
+               if (!s.roomForDesktop(*a, g->desktop, revoke))
+                   return failure(403, "DEVICE_LIMIT_EXCEEDED",
+                                  "Choose a device to sign out for the computer",
+                                  Json{{"device_summary", s.summary(*a, session->deviceId)}});
+               g->state = "approved";
+               g->email = session->email;
+               g->revoke = std::move(revoke);
                return statusOf(*g);
            });
         on("POST", "user/devices/qr/cancel",

@@ -11,8 +11,8 @@
 #include "base/timer.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/curves.h"
+#include "engine/scrolling/page_view.h"
 #include "engine/views/basic.h"
-#include "engine/views/gesture_detector.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
@@ -146,10 +146,10 @@ public:
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
-class BannerCarouselState final : public engine::TickerProviderState<BannerCarousel> {
+class BannerCarouselState final : public engine::State<BannerCarousel> {
 public:
     void initState() override {
-        position_ = engine::AnimationController::unbounded(*this, 0);
+        controller_ = std::make_shared<engine::PageController>();
         if (view().items.size() > 1) {
             timer_.startPeriodic(base::Millis{ConnectionBanners::kTurnSeconds * 1000},
                                  [this] { tick(); });
@@ -158,18 +158,15 @@ public:
     void dispose() override {
         timer_.stop();
         *alive_ = false;
-        position_->stop();
     }
     void didChangeDependencies() override {
-        TickerProviderState::didChangeDependencies();
         tickersEnabled_ = engine::TickerMode::of(context());
         const orlith::MediaQueryData* media = orlith::MediaQuery::maybeOf(context());
         animationsDisabled_ = media && media->disableAnimations;
     }
 
     ViewPtr build(engine::BuildContext& context) override {
-        const auto& items = view().items;
-        const int count = int(items.size());
+        const int count = int(view().items.size());
         ViewPtr pager = make<engine::LayoutBuilder>(
             [this, count](engine::BuildContext& c, const engine::BoxConstraints& constraints) {
                 const double width = constraints.hasBoundedWidth() ? constraints.maxWidth : 360;
@@ -179,44 +176,26 @@ public:
                 for (int i = 0; i < count; ++i) {
                     pages.push_back(page(c, i, width, height));
                 }
-                ViewPtr strip = make<engine::AnimatedBuilder>(
-                    position_, [this, pages, width, height](engine::BuildContext&, const ViewPtr&) {
-                        std::vector<ViewPtr> placed;
-                        const double at = position_->value();
-                        for (size_t i = 0; i < pages.size(); ++i) {
-                            const double left = (double(i) - at) * width;
-                            if (left <= -width || left >= width) {
-                                continue;
+                auto pageView = std::make_shared<engine::PageView>(std::move(pages), controller_);
+                // The user took the pages over: the carousel no longer turns on its own.
+                ViewPtr watched =
+                    make<engine::NotificationListener<engine::UserScrollNotification>>(
+                        [this](const engine::UserScrollNotification& n) {
+                            if (n.direction != engine::ScrollDirection::idle) {
+                                timer_.stop();
                             }
-                            placed.push_back(make<engine::Positioned>(
-                                engine::Positioned::Insets{left, 0, {}, {}, width, height},
-                                pages[i]));
+                            return false;
+                        },
+                        pageView);
+                watched = make<engine::NotificationListener<engine::ScrollEndNotification>>(
+                    [this](const engine::ScrollEndNotification&) {
+                        if (auto at = controller_->page()) {
+                            setIndex(int(std::lround(*at)));
                         }
-                        return make<engine::SizedBox>(width, height,
-                                                      make<engine::Stack>(std::move(placed)));
-                    });
-                engine::GestureCallbacks drag;
-                drag.onHorizontalDragStart = [this](const engine::DragStartDetails&) {
-                    timer_.stop();
-                    position_->stop();
-                };
-                drag.onHorizontalDragUpdate = [this](const engine::DragUpdateDetails& d) {
-                    if (width_ > 0) {
-                        const double max = double(view().items.size() - 1);
-                        position_->setValue(
-                            std::clamp(position_->value() - d.primaryDelta / width_, 0.0, max));
-                    }
-                };
-                drag.onHorizontalDragEnd = [this](const engine::DragEndDetails& d) {
-                    double target = std::round(position_->value());
-                    if (d.primaryVelocity < -300) {
-                        target = std::ceil(position_->value());
-                    } else if (d.primaryVelocity > 300) {
-                        target = std::floor(position_->value());
-                    }
-                    moveTo(int(target));
-                };
-                return make<engine::ClipRect>(make<engine::GestureDetector>(drag, strip));
+                        return false;
+                    },
+                    watched);
+                return make<engine::SizedBox>(width, height, watched);
             });
         std::vector<ViewPtr> column{pager};
         if (view().indicators && count > 1) {
@@ -300,18 +279,20 @@ private:
     }
 
     void jumpTo(int page) {
-        position_->setValue(page);
+        if (controller_->hasClients()) {
+            controller_->jumpToPage(page);
+        }
         setIndex(page);
     }
 
     void moveTo(int page) {
         page = std::clamp(page, 0, int(view().items.size()) - 1);
-        if (animationsDisabled_) {
+        if (animationsDisabled_ || !controller_->hasClients()) {
             jumpTo(page);
             return;
         }
-        position_->animateTo(page, std::chrono::milliseconds(ConnectionBanners::kMoveMillis),
-                             engine::curves::easeOutCubic);
+        controller_->animateToPage(page, std::chrono::milliseconds(ConnectionBanners::kMoveMillis),
+                                   engine::curves::easeOutCubic);
         setIndex(page);
     }
 
@@ -343,7 +324,7 @@ private:
         co_await open(item);
     }
 
-    std::shared_ptr<engine::AnimationController> position_;
+    engine::PageControllerPtr controller_;
     base::Timer timer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int index_ = 0;

@@ -1,6 +1,6 @@
 // The banner carousel on virtual time: turns every 5 s, back to the first after the last,
-// skips turns while the window is hidden, stops for good after a dot tap, restarts when the
-// list changes order, and opens one action for a double tap.
+// skips turns while the window is hidden, stops for good after a dot tap or a drag, restarts when
+// the list changes order, and opens one action for a double tap.
 
 #include "app/views/simple/connection_banners.h"
 
@@ -110,6 +110,21 @@ TEST_F(ConnectionBannersTest, DotTapStopsTurningForGood) {
     EXPECT_EQ(shownPage(), 2);
     wait(15000ms);
     EXPECT_EQ(shownPage(), 2);
+}
+
+TEST_F(ConnectionBannersTest, ADragSettlesOnAPageAndStopsTurningForGood) {
+    show({banner("a"), banner("b"), banner("c")});
+    engine::Element* first = t.find(t.findByKey(engine::valueKey("connection-banner-0")));
+    ASSERT_NE(first, nullptr);
+    t.drag(first, {-300, 0});
+    t.pumpAndSettle();
+    EXPECT_EQ(shownPage(), 1);
+    wait(15000ms);
+    EXPECT_EQ(shownPage(), 1);
+    // A dot tap after the drag still moves, from the page the drag left.
+    t.tap(dot(0));
+    wait(0ms);
+    EXPECT_EQ(shownPage(), 0);
 }
 
 TEST_F(ConnectionBannersTest, NewOrderRestartsAtTheFirstPage) {
