@@ -25,7 +25,10 @@ using namespace std::chrono_literals;
 
 ViewPtr app(reactive::Container& container, ViewPtr home) {
     orlith::OrlithApp::Options o;
-    o.theme = orlith::ThemeData::create();
+    // One theme for every frame: a new one would be a theme change, whose cross-fade captures
+    // the screen, and that is not the page's cost.
+    static const orlith::ThemeDataPtr theme = orlith::ThemeData::create();
+    o.theme = theme;
     o.locale = QStringLiteral("en");
     o.localizationsDelegates = appLocalizationsDelegates();
     o.supportedLocales = Application::supportedLocales();
@@ -66,26 +69,33 @@ struct HundredDevices {
         world.run(world.account().login("demo@velquin.test", "p"));
         world.loop.runUntilIdle();
     }
-    void show(int key) {
-        tester.pumpView(app(*world.container, make<PlatformDevicesPage>(engine::valueKey(key))));
+    // The app once; each value of `page` then builds a fresh page under it.
+    void show() {
+        tester.pumpView(app(*world.container,
+                            make<engine::AnimatedBuilder>(page, [page = page](engine::BuildContext&,
+                                                                              const ViewPtr&) {
+                                return make<PlatformDevicesPage>(engine::valueKey(page->value()));
+                            })));
         world.loop.runUntilIdle();
         tester.pumpAndSettle();
     }
+    std::shared_ptr<engine::ValueNotifier<int>> page =
+        std::make_shared<engine::ValueNotifier<int>>(0);
     testing::AccountWorld world;
     engine::ViewTester tester{{1280, 880}};
 };
 
 void BM_DevicesPageRebuildWith100Devices(benchmark::State& state) {
     HundredDevices d;
-    d.show(0);
+    d.show();
     int n = 0;
     engine::FrameHost& host = d.tester.host();
     engine::FrameTimings phases;
     for (auto _ : state) {
         // A fresh page over the loaded list: every piece is built, laid out and painted.
         const engine::FrameTimings before = host.totalTimings();
-        d.tester.pumpView(
-            app(*d.world.container, make<PlatformDevicesPage>(engine::valueKey(++n))));
+        d.page->setValue(++n);
+        d.tester.pump();
         benchmark::DoNotOptimize(d.tester.render());
         const engine::FrameTimings& after = host.totalTimings();
         phases.buildMs += after.buildMs - before.buildMs;
@@ -108,7 +118,7 @@ BENCHMARK(BM_DevicesPageRebuildWith100Devices)->Unit(benchmark::kMillisecond);
 
 void BM_DevicesPageFrameWhileARemovalRuns(benchmark::State& state) {
     HundredDevices d;
-    d.show(0);
+    d.show();
     d.world.container->notifier(platformDevicesProvider).revoke(1001).detach();
     d.tester.pump(16ms);
     for (auto _ : state) {

@@ -65,7 +65,8 @@ struct NoticeWorld {
             })}};
 };
 
-void serveFeed(testing::AccountWorld& w, int count) {
+// `replyMs`: how long the double takes to answer, in virtual time.
+void serveFeed(testing::AccountWorld& w, int count, int replyMs = 0) {
     base::Json items = base::Json::array();
     for (int i = 0; i < count; ++i) {
         items.push_back({{"id", "n" + std::to_string(i)},
@@ -73,11 +74,12 @@ void serveFeed(testing::AccountWorld& w, int count) {
                          {"summary", "A short summary of what changed for this notice."},
                          {"published_at", 1767225600 - i * 60}});
     }
-    w.routes["GET guest/notification/fetch"] = [items, count](const net::HttpRequest&,
-                                                              const base::Json&) {
+    w.routes["GET guest/notification/fetch"] = [items, count, replyMs](const net::HttpRequest&,
+                                                                       const base::Json&) {
         return testing::Answer{
             200,
-            {{"data", {{"items", items}, {"unread_count", count}, {"server_time", 1767225600}}}}};
+            {{"data", {{"items", items}, {"unread_count", count}, {"server_time", 1767225600}}}},
+            replyMs};
     };
     w.run(w.container->notifier(platformNotificationsProvider).refresh());
 }
@@ -116,6 +118,9 @@ void BM_NotificationCentreFirstFrame(benchmark::State& state) {
     auto keep = w.container->listen<PlatformNotificationState>(platformNotificationsProvider,
                                                                [](const auto&, const auto&) {});
     serveFeed(w, static_cast<int>(state.range(0)));
+    // The refresh the page starts after its first frame waits on the network, as it does in
+    // the app, so its reply (taken in after the frame) is not timed as part of the frame.
+    serveFeed(w, static_cast<int>(state.range(0)), 50);
     double slowest = 0;
     for (auto _ : state) {
         engine::ViewTester t({1280, 880});
@@ -126,6 +131,7 @@ void BM_NotificationCentreFirstFrame(benchmark::State& state) {
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
         state.PauseTiming();
+        w.loop.advance(base::Millis{100});
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         w.loop.runUntilIdle();
         state.ResumeTiming();

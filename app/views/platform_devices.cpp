@@ -30,6 +30,7 @@
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/linear_progress.h"
+#include "orlith_ui/list_view.h"
 #include "orlith_ui/loading.h"
 #include "orlith_ui/surface.h"
 #include "reactive/views/consumer.h"
@@ -311,16 +312,27 @@ struct SectionCallbacks {
     std::function<void()> retry;
 };
 
-class DeviceSection final : public engine::StatelessView {
+// The section in pieces for a lazy list: the heading (with the error and retry), the card's
+// pieces (the scan row, then the skeleton, the empty space or one piece per device with the
+// divider above it) and the tail (the only-device note, the result, the offline note). Each
+// card piece draws its own part of the card, so only the rows on screen are built.
+class DeviceSection {
 public:
     DeviceSection(PlatformDevicesState state, std::optional<QString> result,
                   SectionCallbacks callbacks)
-        : state(std::move(state)), result(std::move(result)), callbacks(std::move(callbacks)) {}
-    PlatformDevicesState state;
-    std::optional<QString> result;
-    SectionCallbacks callbacks;
+        : state_(std::move(state)), result_(std::move(result)), callbacks_(std::move(callbacks)) {
+        skeleton_ = state_.loading && !state_.summary;
+        if (callbacks_.scan)
+            lead_ = 1;
+    }
 
-    ViewPtr build(engine::BuildContext& context) const override {
+    std::size_t pieceCount() const {
+        if (skeleton_ || devices().empty())
+            return lead_ + 1;
+        return lead_ + devices().size();
+    }
+
+    ViewPtr head(engine::BuildContext& context) const {
         const AppLocalizations l10n = AppLocalizations::of(context);
         const orlith::ColorScheme& scheme = schemeOf(context);
         std::vector<ViewPtr> items{
@@ -328,15 +340,15 @@ public:
                          orlith::TextStyleExtension::toLight(colored(
                              orlith::textStyleOf(context, orlith::AppTextStyle::footnote, true),
                              scheme.onSurface)))};
-        if (state.message) {
+        if (state_.message) {
             items.push_back(make<InlineMessage>(
-                state.summary ? l10n.platformDeviceRefreshFailed() : *state.message,
+                state_.summary ? l10n.platformDeviceRefreshFailed() : *state_.message,
                 orlith::BannerLevel::error, engine::valueKey(QStringLiteral("device-error"))));
             orlith::LabelButtonOptions retry;
-            if (!state.loading)
-                retry.onTap = callbacks.retry;
+            if (!state_.loading)
+                retry.onTap = callbacks_.retry;
             ViewPtr label =
-                state.loading ? make<orlith::ActivityIndicator>(16.0) : engine::text(l10n.retry());
+                state_.loading ? make<orlith::ActivityIndicator>(16.0) : engine::text(l10n.retry());
             items.push_back(make<engine::Align>(
                 engine::Directionality::of(context) == engine::TextDirection::rtl
                     ? engine::Alignment::centerRight()
@@ -344,54 +356,77 @@ public:
                 make<orlith::TextButton>(std::move(retry), std::move(label),
                                          engine::valueKey(QStringLiteral("device-retry")))));
         }
+        return make<engine::Padding>(engine::EdgeInsets{0, 0, 0, 10}, column(std::move(items), 10));
+    }
 
-        std::vector<ViewPtr> inCard;
-        if (callbacks.scan) {
+    ViewPtr piece(engine::BuildContext& context, std::size_t index) const {
+        const orlith::ColorScheme& scheme = schemeOf(context);
+        ViewPtr content;
+        if (index < lead_) {
+            const AppLocalizations l10n = AppLocalizations::of(context);
             ListItem::Parts parts;
             parts.leading = icon(PlatformAuthGlyphs::qrCode(), 22, scheme.onSurfaceVariant);
             parts.subtitle =
                 engine::text(l10n.platformScanDeviceDescription(),
                              simpleTextStyleOf(context, SimpleTextStyle::caption, true));
             parts.trailing = icon(AppGlyphs::chevronForward(), 18, scheme.onSurfaceVariant);
-            inCard.push_back(
-                ListItem::plain(engine::text(l10n.platformLoginQrTab(),
-                                             simpleTextStyleOf(context, SimpleTextStyle::body)),
-                                std::move(parts), callbacks.scan,
-                                engine::valueKey(QStringLiteral("device-scan-login"))));
-            inCard.push_back(make<orlith::Divider>());
-        }
-        const bool skeleton = state.loading && !state.summary;
-        const std::vector<PlatformDevice> none;
-        const std::vector<PlatformDevice>& devices = state.summary ? state.summary->devices : none;
-        if (skeleton) {
-            inCard.push_back(make<DeviceSkeleton>());
-        } else if (devices.empty()) {
-            inCard.push_back(make<engine::SizedBox>(std::nullopt, 8.0));
+            content = column(
+                {ListItem::plain(engine::text(l10n.platformLoginQrTab(),
+                                              simpleTextStyleOf(context, SimpleTextStyle::body)),
+                                 std::move(parts), callbacks_.scan,
+                                 engine::valueKey(QStringLiteral("device-scan-login"))),
+                 make<orlith::Divider>()},
+                0);
+        } else if (skeleton_) {
+            content = make<DeviceSkeleton>();
+        } else if (devices().empty()) {
+            content = make<engine::SizedBox>(std::nullopt, 8.0);
         } else {
-            const bool anyRevoking = state.revokingId.has_value();
-            for (size_t i = 0; i < devices.size(); ++i) {
-                if (i > 0)
-                    inCard.push_back(make<engine::Padding>(
-                        orlith::EdgeInsetsGeometry::directionalOnly(41, 0, 0, 0)
-                            .resolve(engine::Directionality::of(context)),
-                        make<orlith::Divider>()));
-                const PlatformDevice& d = devices[i];
-                inCard.push_back(
-                    make<DeviceRow>(d, state.revokingId == d.id, anyRevoking, callbacks.remove,
-                                    engine::valueKey(QStringLiteral("device-%1").arg(d.id))));
-            }
+            const std::size_t i = index - lead_;
+            const PlatformDevice& d = devices()[i];
+            content = make<DeviceRow>(d, state_.revokingId == d.id, state_.revokingId.has_value(),
+                                      callbacks_.remove,
+                                      engine::valueKey(QStringLiteral("device-%1").arg(d.id)));
+            if (i > 0)
+                content = column(
+                    {make<engine::Padding>(orlith::EdgeInsetsGeometry::directionalOnly(41, 0, 0, 0)
+                                               .resolve(engine::Directionality::of(context)),
+                                           make<orlith::Divider>()),
+                     std::move(content)},
+                    0);
         }
-        items.push_back(card(column(std::move(inCard), 0), engine::EdgeInsets::all(0)));
-        if (!skeleton && devices.size() == 1)
+        orlith::Card::Options o;
+        o.passive = true;
+        o.shape = orlith::AppShape::of(orlith::AppRadius::vertical(
+            index == 0 ? 24.0 : 0.0, index + 1 == pieceCount() ? 24.0 : 0.0));
+        return make<orlith::Card>(o, std::move(content));
+    }
+
+    ViewPtr tail(engine::BuildContext& context) const {
+        const AppLocalizations l10n = AppLocalizations::of(context);
+        std::vector<ViewPtr> items;
+        if (!skeleton_ && devices().size() == 1)
             items.push_back(
                 make<InlineMessage>(l10n.platformDeviceOnlyCurrent(), orlith::BannerLevel::info));
-        if (result)
-            items.push_back(make<InlineMessage>(*result, orlith::BannerLevel::info,
+        if (result_)
+            items.push_back(make<InlineMessage>(*result_, orlith::BannerLevel::info,
                                                 engine::valueKey(QStringLiteral("device-result"))));
         items.push_back(engine::text(l10n.platformDeviceOfflineNote(),
                                      simpleTextStyleOf(context, SimpleTextStyle::caption, true)));
-        return column(std::move(items), 10);
+        return make<engine::Padding>(engine::EdgeInsets{0, 10, 0, 0}, column(std::move(items), 10));
     }
+
+private:
+    const std::vector<PlatformDevice>& devices() const {
+        static const std::vector<PlatformDevice> none;
+        return state_.summary ? state_.summary->devices : none;
+    }
+
+    PlatformDevicesState state_;
+    std::optional<QString> result_;
+    SectionCallbacks callbacks_;
+    bool skeleton_ = false;
+    std::size_t lead_ = 0;  // the scan row's piece
 };
 
 ViewPtr scrolling(engine::EdgeInsets insets, double maxWidth, ViewPtr content) {
@@ -401,6 +436,64 @@ ViewPtr scrolling(engine::EdgeInsets insets, double maxWidth, ViewPtr content) {
             engine::Alignment::topCenter(),
             make<engine::ConstrainedBox>(engine::BoxConstraints(0, maxWidth, 0, engine::kInfinity),
                                          std::move(content)))))});
+}
+
+// The page as one lazy list of bands, each centred at most `maxWidth` wide. Side by side, the
+// quota card shares the first band with the heading and the first card pieces (enough to be
+// taller than the quota card), and every later band leaves the quota's column empty.
+ViewPtr devicesList(engine::EdgeInsets insets, bool wide, ViewPtr quota,
+                    std::shared_ptr<const DeviceSection> section) {
+    constexpr std::size_t kFirstBand = 3;
+    const double maxWidth = wide ? 940 : 560;
+    const std::size_t pieces = section->pieceCount();
+    const std::size_t inFirst = wide ? std::min(kFirstBand, pieces) : 0;
+    // Wide: the first band, the other pieces, the tail; narrow: the quota, the heading, the
+    // pieces, the tail.
+    const int count = int(wide ? 1 + (pieces - inFirst) + 1 : 2 + pieces + 1);
+    const auto band = [maxWidth, wide](ViewPtr left, ViewPtr right) -> ViewPtr {
+        ViewPtr content = std::move(right);
+        if (wide) {
+            engine::FlexConfig r = engine::rowConfig();
+            r.crossAxisAlignment = engine::CrossAxisAlignment::start;
+            r.spacing = 24;
+            content =
+                engine::row({make<engine::Expanded>(
+                                 left ? std::move(left) : make<engine::SizedBox>(0.0, 0.0), 77),
+                             make<engine::Expanded>(std::move(content), 140)},
+                            r);
+        }
+        return make<engine::Align>(
+            engine::Alignment::topCenter(),
+            make<engine::ConstrainedBox>(engine::BoxConstraints(0, maxWidth, 0, engine::kInfinity),
+                                         std::move(content)));
+    };
+    orlith::SliverOrlithList::Options list;
+    list.itemCount = count;
+    list.estimatedItemExtent = 80;
+    list.itemBuilder = [=](engine::BuildContext& c, int index) -> ViewPtr {
+        const std::size_t i = std::size_t(index);
+        if (index == count - 1)
+            return band(nullptr, section->tail(c));
+        if (wide) {
+            if (i == 0) {
+                std::vector<ViewPtr> first{section->head(c)};
+                for (std::size_t k = 0; k < inFirst; ++k)
+                    first.push_back(section->piece(c, k));
+                return band(quota, column(std::move(first), 0));
+            }
+            return band(nullptr, section->piece(c, inFirst + i - 1));
+        }
+        if (i == 0)
+            return band(nullptr, make<engine::Padding>(engine::EdgeInsets{0, 0, 0, 20}, quota));
+        if (i == 1)
+            return band(nullptr, section->head(c));
+        return band(nullptr, section->piece(c, i - 2));
+    };
+    return make<engine::CustomScrollView>(
+        std::vector<ViewPtr>{
+            make<engine::SliverPadding>(insets, make<orlith::SliverOrlithList>(std::move(list)))},
+        engine::ScrollViewOptions{},
+        wide ? engine::valueKey(QStringLiteral("devices-wide")) : nullptr);
 }
 
 class DevicesPageState final : public reactive::ConsumerState<PlatformDevicesPage> {
@@ -446,22 +539,15 @@ public:
                     s->ref().notifier(platformDevicesProvider).refresh().detach();
             };
             ViewPtr quota = make<DeviceQuotaCard>(state.summary, state.loading);
-            ViewPtr section = make<DeviceSection>(state, result_, std::move(callbacks));
+            auto section =
+                std::make_shared<const DeviceSection>(state, result_, std::move(callbacks));
             body = make<engine::LayoutBuilder>(
                 [quota, section, top, bottom](engine::BuildContext&,
                                               const engine::BoxConstraints& c) -> ViewPtr {
-                    if (c.maxWidth >= PlatformDevicesPage::kWideWidth) {
-                        engine::FlexConfig r = engine::rowConfig();
-                        r.crossAxisAlignment = engine::CrossAxisAlignment::start;
-                        r.spacing = 24;
-                        return scrolling(
-                            engine::EdgeInsets{28, top, 28, bottom}, 940,
-                            engine::row({make<engine::Expanded>(quota, 77),
-                                         make<engine::Expanded>(section, 140)},
-                                        r, engine::valueKey(QStringLiteral("devices-wide"))));
-                    }
-                    return scrolling(engine::EdgeInsets{20, top, 20, bottom}, 560,
-                                     column({quota, section}, 20));
+                    const bool wide = c.maxWidth >= PlatformDevicesPage::kWideWidth;
+                    const double side = wide ? 28 : 20;
+                    return devicesList(engine::EdgeInsets{side, top, side, bottom}, wide, quota,
+                                       section);
                 });
         }
         return make<Scaffold>(std::move(body), l10n.platformDevices());

@@ -259,6 +259,33 @@ TEST_F(DevicesPageTest, FollowsSignOutAndSignInAndIsSideBySideFrom760) {
     EXPECT_FALSE(byKey("devices-wide"));
 }
 
+// A long list builds only the rows near the screen, in both layouts, and the last row is
+// reached by scrolling.
+TEST_F(DevicesPageTest, ALongListBuildsOnlyTheRowsOnScreen) {
+    devices.clear();
+    for (int64_t i = 0; i < 100; ++i)
+        devices.push_back(
+            {200 + i, "mobile", "ios", "Phone " + std::to_string(i), "iOS 18", i == 0});
+    for (const double width : {1280.0, 700.0}) {
+        SCOPED_TRACE(width);
+        show(width);
+        EXPECT_TRUE(byKey("device-200"));
+        EXPECT_TRUE(byKey("device-remove-201"));
+        EXPECT_FALSE(shows(l10n.platformDeviceOfflineNote()));
+        EXPECT_FALSE(byKey("device-299"));
+        const QString osLine = l10n.platformDeviceTypeMobile() + QStringLiteral(" · iOS 18");
+        EXPECT_GT(t.findByText(osLine).size(), 3u);
+        EXPECT_LT(t.findByText(osLine).size(), 30u);
+        for (int i = 0; i < 80 && !shows(l10n.platformDeviceOfflineNote()); ++i) {
+            t.scroll({width / 2, 500}, {0, 400});
+            t.pump(16ms);
+        }
+        t.pumpAndSettle();
+        EXPECT_TRUE(byKey("device-299"));
+        EXPECT_FALSE(byKey("device-200"));
+    }
+}
+
 TEST_F(DevicesPageTest, TheScanRowOpensTheInstalledScanner) {
     int opened = 0;
     platformDevicesExtras().openScanLogin = [&](engine::BuildContext&) { ++opened; };
