@@ -26,40 +26,94 @@ using engine::make;
 using engine::ViewPtr;
 using namespace velquin;
 
-ViewPtr page(int toggled) {
-    std::vector<ViewPtr> rows;
-    for (int i = 0; i < 40; ++i)
-        rows.push_back(ListItem::toggle(make<engine::Text>(QStringLiteral("Setting %1").arg(i)),
-                                        i == toggled, [](bool) {}));
-    orlith::MediaQueryData media;
-    media.size = {1280, 880};
-    static const auto texts =
-        AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}});
-    ViewPtr body = make<SimplePageBody>(false, std::vector<ViewPtr>{make<SimpleSection>(
-                                                   std::move(rows), QStringLiteral("Settings"))});
-    return make<orlith::MediaQuery>(
-        media, make<orlith::Theme>(
-                   orlith::ThemeData::create(),
-                   make<orlith::UiLocalizationsScope>(
-                       texts, make<orlith::ViewScope>(
-                                  media.size, false, engine::Size{},
-                                  make<Scaffold>(std::move(body), QStringLiteral("Settings"))))));
-}
+// Forty grouped switch rows under the scaffold; each row watches its own value, as the
+// settings rows bound to one value of the state do.
+struct TogglePage {
+    std::vector<std::shared_ptr<engine::ValueNotifier<bool>>> values;
+    int pageBuilds = 0, rowBuilds = 0;
 
+    TogglePage() {
+        for (int i = 0; i < 40; ++i)
+            values.push_back(std::make_shared<engine::ValueNotifier<bool>>(false));
+    }
+
+    ViewPtr view() {
+        std::vector<ViewPtr> rows;
+        for (int i = 0; i < 40; ++i) {
+            auto value = values[size_t(i)];
+            rows.push_back(make<engine::AnimatedBuilder>(
+                value, [this, i, value](engine::BuildContext&, const ViewPtr&) -> ViewPtr {
+                    ++rowBuilds;
+                    return ListItem::toggle(make<engine::Text>(QStringLiteral("Setting %1").arg(i)),
+                                            value->value(),
+                                            [value](bool on) { value->setValue(on); });
+                }));
+        }
+        orlith::MediaQueryData media;
+        media.size = {1280, 880};
+        static const auto texts =
+            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}});
+        ViewPtr body = make<engine::Builder>([this, rows](engine::BuildContext&) -> ViewPtr {
+            ++pageBuilds;
+            return make<SimplePageBody>(
+                false, std::vector<ViewPtr>{make<SimpleSection>(rows, QStringLiteral("Settings"))});
+        });
+        return make<orlith::MediaQuery>(
+            media,
+            make<orlith::Theme>(
+                orlith::ThemeData::create(),
+                make<orlith::UiLocalizationsScope>(
+                    texts, make<orlith::ViewScope>(
+                               media.size, false, engine::Size{},
+                               make<Scaffold>(std::move(body), QStringLiteral("Settings"))))));
+    }
+};
+
+// The frame in which one row's switch changes: only that row rebuilds, nothing is laid out
+// again, and only the switch repaints.
 void BM_ToggleOneOfFortyGroupedRows(benchmark::State& state) {
     engine::ensureGuiApplication();
     engine::ViewTester tester({1280, 880});
-    tester.pumpView(page(0));
+    TogglePage page;
+    tester.pumpView(page.view());
     tester.pumpAndSettle();
-    int toggled = 0;
+    tester.render();
+    engine::FrameHost& host = tester.host();
+    int toggled = 0, rowBuilds = 0, pageBuilds = 0, layouts = 0, repaints = 0;
+    engine::FrameTimings phases;
     for (auto _ : state) {
         toggled = (toggled + 1) % 40;
-        tester.pumpView(page(toggled));
+        auto& value = *page.values[size_t(toggled)];
+        const int rowsBefore = page.rowBuilds, pagesBefore = page.pageBuilds;
+        const engine::FrameTimings before = host.totalTimings();
+        host.pipeline().resetStats();
+        value.setValue(!value.value());
+        tester.pump();
+        benchmark::DoNotOptimize(tester.render());
+        const engine::FrameTimings& after = host.totalTimings();
+        layouts += host.pipeline().stats().layouts;
+        repaints += host.pipeline().stats().repaints;
+        rowBuilds += page.rowBuilds - rowsBefore;
+        pageBuilds += page.pageBuilds - pagesBefore;
+        phases.buildMs += after.buildMs - before.buildMs;
+        phases.layoutMs += after.layoutMs - before.layoutMs;
+        phases.paintMs += after.paintMs - before.paintMs;
+        phases.rasterMs += after.rasterMs - before.rasterMs;
         state.PauseTiming();
         tester.pumpAndSettle();  // the switch's own motion is not the frame being measured
+        tester.render();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(tester.render());
     }
+    // Per changed frame: what rebuilt, laid out and repainted, and the phases.
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["row_builds"] = rowBuilds / n;
+    state.counters["page_builds"] = pageBuilds / n;
+    state.counters["layouts"] = layouts / n;
+    state.counters["repaints"] = repaints / n;
+    state.counters["build_ms"] = phases.buildMs / n;
+    state.counters["layout_ms"] = phases.layoutMs / n;
+    state.counters["paint_ms"] = phases.paintMs / n;
+    state.counters["raster_ms"] = phases.rasterMs / n;
 }
 BENCHMARK(BM_ToggleOneOfFortyGroupedRows)->Unit(benchmark::kMillisecond);
 

@@ -116,6 +116,31 @@ ViewPtr generateSection(std::vector<ViewPtr> rows, std::optional<QString> title,
 
 namespace {
 
+// The row fills a card with a height limit and takes its own height otherwise. A layout rule
+// rather than a layout-time build, so that a rebuilt row is not laid out again.
+class RenderFillBoundedHeight final : public engine::RenderProxyBox {
+public:
+    void performLayout() override {
+        engine::BoxConstraints c = constraints();
+        if (c.hasBoundedHeight())
+            c = engine::BoxConstraints{c.minWidth, c.maxWidth, c.maxHeight, c.maxHeight};
+        if (engine::RenderBox* ch = child()) {
+            ch->layout(c, true);
+            setSize(constraints().constrain(ch->size()));
+        } else {
+            setSize(constraints().smallest());
+        }
+    }
+};
+
+class FillBoundedHeight final : public engine::SingleChildRenderObjectView {
+public:
+    explicit FillBoundedHeight(ViewPtr child) : SingleChildRenderObjectView(std::move(child)) {}
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
+        return std::make_shared<RenderFillBoundedHeight>();
+    }
+};
+
 class DecorationListItemState final : public engine::State<DecorationListItem> {
 public:
     void initState() override { states_ = std::make_shared<InteractionStatesController>(); }
@@ -140,15 +165,10 @@ public:
         row.padding = v.options.padding.value_or(engine::EdgeInsets{16, 0, 16, 0});
         row.minVerticalPadding = v.options.minVerticalPadding.value_or(10);
         ViewPtr content = make<ListRow>(make<ListRowSeparatorStart>(v.title), std::move(row));
-        // The row fills a card with a height limit and takes its own height otherwise.
-        ViewPtr sized = make<engine::LayoutBuilder>(
-            [content](engine::BuildContext&, const engine::BoxConstraints& c) -> ViewPtr {
-                if (c.hasBoundedHeight())
-                    return make<engine::SizedBox>(std::nullopt, c.maxHeight, content);
-                return content;
-            });
-        return make<ListRowSeparator>(separated, v.options.error, states_,
-                                      make<Card>(std::move(card), std::move(sized)));
+        // Its own layer, so that a row that changes (a switch flipped) repaints alone.
+        return make<engine::RepaintBoundary>(
+            make<ListRowSeparator>(separated, v.options.error, states_,
+                                   make<Card>(std::move(card), make<FillBoundedHeight>(content))));
     }
 
 private:

@@ -24,6 +24,8 @@ bool aspectChanged(const MediaQueryData& a, const MediaQueryData& b, MediaQueryA
             return a.refreshRate != b.refreshRate;
         case MediaQueryAspect::lifecycle:
             return a.lifecycle != b.lifecycle;
+        case MediaQueryAspect::displayCornerRadii:
+            return a.displayCornerRadii != b.displayCornerRadii;
     }
     return true;
 }

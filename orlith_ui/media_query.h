@@ -1,7 +1,7 @@
 #pragma once
 // What the platform says about the window the views are shown in: size, pixel ratio, text
 // scale, brightness, reduced motion, insets (the safe area and the on-screen keyboard), refresh
-// rate and the app's lifecycle state. The
+// rate, the app's lifecycle state and the display's corner radii. The
 // engine has no such scope yet, so the kit carries its own; the root view overrides the text
 // scale for its subtree.
 
@@ -16,6 +16,12 @@ namespace orlith {
 
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
+// The display's corner radii (zero on displays without rounded corners).
+struct DisplayRadii {
+    double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+    friend bool operator==(const DisplayRadii&, const DisplayRadii&) = default;
+};
+
 struct MediaQueryData {
     engine::Size size{800, 600};
     double devicePixelRatio = 1.0;
@@ -28,6 +34,9 @@ struct MediaQueryData {
     engine::EdgeInsets viewInsets;
     double refreshRate = 60.0;  // hertz; 0 when unknown
     AppLifecycleState lifecycle = AppLifecycleState::resumed;
+    // The rounded corners of the display the window fills; none where it has square ones
+    // (every desktop window).
+    std::optional<DisplayRadii> displayCornerRadii;
 
     MediaQueryData withTextScale(double scale) const {
         MediaQueryData d = *this;
@@ -47,6 +56,7 @@ enum class MediaQueryAspect {
     viewInsets,
     refreshRate,
     lifecycle,
+    displayCornerRadii,
 };
 
 class MediaQuery final : public engine::InheritedView {

@@ -80,4 +80,10 @@ BorderRadius floatingSheetRadius(const std::optional<DisplayRadii>& display, dou
             bottomCorner(d.bottomLeft)};
 }
 
+BorderRadius bottomSheetRadiusOf(engine::BuildContext& context) {
+    const MediaQueryData* media =
+        MediaQuery::maybeOf(context, MediaQueryAspect::displayCornerRadii);
+    return floatingSheetRadius(media ? media->displayCornerRadii : std::nullopt, 0);
+}
+
 }  // namespace orlith

@@ -7,19 +7,16 @@
 
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "orlith_ui/media_query.h"
 #include "orlith_ui/shape.h"
 
 namespace orlith {
 
-// The display's corner radii (zero on displays without rounded corners).
-struct DisplayRadii {
-    double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
-    friend bool operator==(const DisplayRadii&, const DisplayRadii&) = default;
-};
-
 // A sheet's corners for float amount `f` (0 meets the bottom edge, 1 floats). Top corners
 // follow the display up to 38 (28 without rounded corners); bottom corners grow with `f`.
 BorderRadius floatingSheetRadius(const std::optional<DisplayRadii>& display, double f);
+// The corners of a bottom sheet at rest on this display (float 0).
+BorderRadius bottomSheetRadiusOf(engine::BuildContext& context);
 
 // The nearest navigator above `context` (not the root one): every sheet is pushed there.
 inline engine::NavigatorState* sheetNavigatorOf(const engine::BuildContext& context) {

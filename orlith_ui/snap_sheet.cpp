@@ -362,12 +362,14 @@ ViewPtr SnapSheetRoute::buildModalBarrier(engine::BuildContext&) {
 // ---- viewport ----
 
 RenderSheetViewport::RenderSheetViewport(std::shared_ptr<detail::SheetModel> model, double keyboard,
+                                         std::optional<DisplayRadii> display,
                                          engine::DoubleAnimationPtr presentation,
                                          engine::DoubleAnimationPtr cover,
                                          std::shared_ptr<engine::ValueNotifier<double>> coverReach,
                                          SnapSheetRoute* route)
     : model_(std::move(model)),
       keyboard_(keyboard),
+      display_(display),
       presentation_(std::move(presentation)),
       cover_(std::move(cover)),
       coverReach_(std::move(coverReach)),
@@ -377,7 +379,8 @@ RenderSheetViewport::~RenderSheetViewport() {
     unlisten();
 }
 
-void RenderSheetViewport::set(double keyboard, engine::DoubleAnimationPtr presentation,
+void RenderSheetViewport::set(double keyboard, const std::optional<DisplayRadii>& display,
+                              engine::DoubleAnimationPtr presentation,
                               engine::DoubleAnimationPtr cover,
                               std::shared_ptr<engine::ValueNotifier<double>> coverReach) {
     const bool attached = modelId_ != 0;
@@ -386,6 +389,10 @@ void RenderSheetViewport::set(double keyboard, engine::DoubleAnimationPtr presen
     }
     if (keyboard != keyboard_) {
         keyboard_ = keyboard;
+        markNeedsLayout();
+    }
+    if (display != display_) {
+        display_ = display;
         markNeedsLayout();
     }
     presentation_ = std::move(presentation);
@@ -466,7 +473,7 @@ void RenderSheetViewport::performLayout() {
             layoutSheet(h2);
         }
     }
-    model_->endLayout(std::nullopt);
+    model_->endLayout(display_);
     if (route_ && route_->sheetBelow()) {
         route_->sheetBelow()->coverReach()->setValue(model_->reach());
     }
@@ -513,7 +520,7 @@ void RenderSheetViewport::paint(engine::PaintingContext& context, engine::Offset
     lastTransform_ = place.transform;
     const engine::Rect clip(0, 0, size().width(), place.clipHeight);
     const RoundedSuperellipseBorder shape{BorderSide::none(),
-                                          floatingSheetRadius(std::nullopt, place.floatAmount)};
+                                          floatingSheetRadius(display_, place.floatAmount)};
     transformLayer_ = context.pushTransform(
         true, offset, place.transform,
         [this, c, clip, shape](engine::PaintingContext& inner, engine::Offset o) {
@@ -613,26 +620,28 @@ public:
 class SheetViewportView final : public engine::SingleChildRenderObjectView {
 public:
     SheetViewportView(std::shared_ptr<detail::SheetModel> model, double keyboard,
-                      SnapSheetRoute* route, std::shared_ptr<RenderSheetViewport::ContentLink> link,
-                      ViewPtr child)
+                      std::optional<DisplayRadii> display, SnapSheetRoute* route,
+                      std::shared_ptr<RenderSheetViewport::ContentLink> link, ViewPtr child)
         : SingleChildRenderObjectView(std::move(child)),
           model(std::move(model)),
           keyboard(keyboard),
+          display(display),
           route(route),
           link(std::move(link)) {}
     std::shared_ptr<detail::SheetModel> model;
     double keyboard;
+    std::optional<DisplayRadii> display;
     SnapSheetRoute* route;
     std::shared_ptr<RenderSheetViewport::ContentLink> link;
     engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
-        auto box = std::make_shared<RenderSheetViewport>(model, keyboard, route->animation(),
-                                                         route->secondaryAnimation(),
-                                                         route->coverReach(), route);
+        auto box = std::make_shared<RenderSheetViewport>(
+            model, keyboard, display, route->animation(), route->secondaryAnimation(),
+            route->coverReach(), route);
         box->setLink(link);
         return box;
     }
     void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
-        static_cast<RenderSheetViewport&>(ro).set(keyboard, route->animation(),
+        static_cast<RenderSheetViewport&>(ro).set(keyboard, display, route->animation(),
                                                   route->secondaryAnimation(), route->coverReach());
     }
 };
@@ -702,6 +711,8 @@ public:
         const MediaQueryData* media = MediaQuery::maybeOf(context);
         const engine::EdgeInsets safe = media ? media->padding : engine::EdgeInsets{};
         const double keyboard = media ? media->viewInsets.bottom : 0.0;
+        const std::optional<DisplayRadii> display =
+            media ? media->displayCornerRadii : std::nullopt;
         const ThemeDataPtr theme = Theme::of(context);
         const Color page = SurfaceLevelExt::colorOf(SurfaceLevel::page, theme->scheme());
         if (!controller_) {
@@ -752,7 +763,8 @@ public:
         pointer.onScroll = [this](const engine::PointerEvent& e) { onWheel(e); };
         content = make<engine::Listener>(pointer, std::move(content));
         content = make<engine::RepaintBoundary>(std::move(content));
-        content = make<SheetViewportView>(owner, keyboard, route_.get(), link_, std::move(content));
+        content = make<SheetViewportView>(owner, keyboard, display, route_.get(), link_,
+                                          std::move(content));
         return make<engine::Padding>(engine::EdgeInsets{safe.left, safe.top, safe.right, 0},
                                      std::move(content));
     }

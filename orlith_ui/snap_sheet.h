@@ -87,12 +87,13 @@ public:
         engine::Matrix transform;
     };
     RenderSheetViewport(std::shared_ptr<detail::SheetModel> model, double keyboard,
+                        std::optional<DisplayRadii> display,
                         engine::DoubleAnimationPtr presentation, engine::DoubleAnimationPtr cover,
                         std::shared_ptr<engine::ValueNotifier<double>> coverReach,
                         SnapSheetRoute* route);
     ~RenderSheetViewport() override;
-    void set(double keyboard, engine::DoubleAnimationPtr presentation,
-             engine::DoubleAnimationPtr cover,
+    void set(double keyboard, const std::optional<DisplayRadii>& display,
+             engine::DoubleAnimationPtr presentation, engine::DoubleAnimationPtr cover,
              std::shared_ptr<engine::ValueNotifier<double>> coverReach);
 
     Placement placement();
@@ -116,6 +117,7 @@ private:
     void layoutSheet(double h);
     std::shared_ptr<detail::SheetModel> model_;
     double keyboard_;
+    std::optional<DisplayRadii> display_;
     engine::DoubleAnimationPtr presentation_, cover_;
     std::shared_ptr<engine::ValueNotifier<double>> coverReach_;
     SnapSheetRoute* route_;

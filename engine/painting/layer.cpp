@@ -341,13 +341,53 @@ void ClipLayer::raster(RasterContext& ctx) {
     }
     // QPainter's raster clips are aliased; an anti-aliased clip renders the children
     // offscreen and keeps only the shape's coverage.
-    QPainterPath devPath = p.transform().map(clipPath());
-    ctx.offscreen(
-        childrenBounds().intersected(clipBounds()), [&] { rasterChildren(ctx); },
-        [&](QImage& img, QPoint at) {
-            applyPathMask(img, at, devPath);
-            ctx.drawDeviceImage(img, at);
-        });
+    const QPainterPath devPath = p.transform().map(clipPath());
+    auto masked = [&](const Rect& local) {
+        ctx.offscreen(
+            childrenBounds().intersected(local), [&] { rasterChildren(ctx); },
+            [&](QImage& img, QPoint at) {
+                applyPathMask(img, at, devPath);
+                ctx.drawDeviceImage(img, at);
+            });
+    };
+    if (!rasterBanded(ctx, masked))
+        masked(clipBounds());
+}
+
+bool ClipLayer::rasterBanded(RasterContext& ctx, const std::function<void(const Rect&)>& masked) {
+    QPainter& p = ctx.painter();
+    const QTransform t = p.worldTransform();
+    const std::optional<CornerBands> bands = cornerBands();
+    if (!bands || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
+        return false;
+    // Whole device pixels only, so that no pixel is drawn by two parts.
+    const QRectF dev = t.mapRect(QRectF(clipBounds()));
+    const QRect outer = dev.toAlignedRect();
+    const int top = int(std::ceil(dev.top() + bands->top * t.m22()));
+    const int bottom = int(std::floor(dev.bottom() - bands->bottom * t.m22()));
+    const int left = int(std::ceil(dev.left())), right = int(std::floor(dev.right()));
+    if (bottom <= top || right <= left)
+        return false;
+    const QTransform toLocal = t.inverted();
+    auto within = [&](const QRect& area, const std::function<void()>& body) {
+        if (area.isEmpty())
+            return;
+        p.save();
+        p.setWorldTransform(QTransform());
+        p.setClipRect(area, Qt::IntersectClip);
+        p.setWorldTransform(t);
+        body();
+        p.restore();
+    };
+    auto maskedIn = [&](const QRect& area) {
+        within(area, [&] { masked(Rect(toLocal.mapRect(QRectF(area)))); });
+    };
+    maskedIn(QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), top - 1)));
+    maskedIn(QRect(QPoint(outer.left(), bottom), QPoint(outer.right(), outer.bottom())));
+    maskedIn(QRect(QPoint(outer.left(), top), QPoint(left - 1, bottom - 1)));
+    maskedIn(QRect(QPoint(right, top), QPoint(outer.right(), bottom - 1)));
+    within(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), [&] { rasterChildren(ctx); });
+    return true;
 }
 
 void ClipRectLayer::setRect(const Rect& r) {
@@ -368,6 +408,18 @@ void ClipRRectLayer::setRRect(const RRect& r) {
         return;
     rrect_ = r;
     markChanged();
+}
+
+std::optional<ClipLayer::CornerBands> ClipRRectLayer::cornerBands() const {
+    const RRect r = rrect_.normalized();
+    return CornerBands{std::max(r.topLeft.y, r.topRight.y),
+                       std::max(r.bottomLeft.y, r.bottomRight.y)};
+}
+
+std::optional<ClipLayer::CornerBands> ClipRSuperellipseLayer::cornerBands() const {
+    const RSuperellipse::Corners c = shape_.corners();
+    return CornerBands{std::max(c.topLeft.extent, c.topRight.extent),
+                       std::max(c.bottomLeft.extent, c.bottomRight.extent)};
 }
 
 void ClipRSuperellipseLayer::setShape(const RSuperellipse& r) {

@@ -200,9 +200,18 @@ public:
 
 protected:
     virtual bool isRect() const { return false; }
+    // A rounded rectangle is its plain rectangle between the bands its corners reach into
+    // (top and bottom heights); only those bands need the anti-aliased coverage pass.
+    struct CornerBands {
+        double top = 0, bottom = 0;
+    };
+    virtual std::optional<CornerBands> cornerBands() const { return std::nullopt; }
     void setBehavior(Clip c);
 
 private:
+    // Rasters the children in the corner bands through `masked` (local bounds) and hard-clips
+    // the rest; false when the shape or the transform does not allow it.
+    bool rasterBanded(RasterContext& ctx, const std::function<void(const Rect&)>& masked);
     Clip behavior_;
 };
 
@@ -233,6 +242,9 @@ public:
     QPainterPath clipPath() const override { return rrect_.toPath(); }
     Rect clipBounds() const override { return rrect_.rect; }
 
+protected:
+    std::optional<CornerBands> cornerBands() const override;
+
 private:
     RRect rrect_;
 };
@@ -246,6 +258,9 @@ public:
 
     QPainterPath clipPath() const override { return shape_.toPath(); }
     Rect clipBounds() const override { return shape_.rect; }
+
+protected:
+    std::optional<CornerBands> cornerBands() const override;
 
 private:
     RSuperellipse shape_;

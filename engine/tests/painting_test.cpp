@@ -138,6 +138,49 @@ TEST(PaintingTest, NinePatchSuperellipseMatchesThePathFillAndStroke) {
     EXPECT_FALSE(card.toPath().contains(QPointF(0.5, 0.5)));
 }
 
+TEST(PaintingTest, RoundedClipsMatchTheirOutlineAsAPathClip) {
+    // Large rounded clips mask only the bands of their corners; under a fractional scale and
+    // offset the result must match the same outline clipped as a plain path.
+    const Rect box(3.3, 5.7, 150, 110);
+    const RSuperellipse shape{box, Radius::circular(28), Radius::circular(20), Radius::circular(9),
+                              Radius::circular(0)};
+    const RRect rrect{box, Radius::circular(28), Radius::circular(14), Radius{6, 30},
+                      Radius::circular(0)};
+    auto draw = [](const std::shared_ptr<ClipLayer>& clip) {
+        Canvas c;
+        c.drawRect(Rect(0, 0, 200, 140), Paint::fill(QColor(20, 120, 220)));
+        c.drawRect(Rect(40, 0, 30, 140), Paint::fill(QColor(220, 40, 20, 160)));
+        clip->append(std::make_shared<PictureLayer>(c.endRecording()));
+        auto root = std::make_shared<OffsetLayer>();
+        auto transform = std::make_shared<TransformLayer>(Matrix::fromScale(0.9637, 0.9637) *
+                                                          Matrix::fromTranslate(4.37, 2.81));
+        transform->append(clip);
+        root->append(transform);
+        QImage img(170, 130, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(250, 250, 250));
+        rasterizeTree(*root, img, 1.0, nullptr);
+        return img;
+    };
+    struct Case {
+        std::shared_ptr<ClipLayer> banded, path;
+    };
+    for (const Case& k : {Case{std::make_shared<ClipRSuperellipseLayer>(shape),
+                               std::make_shared<ClipPathLayer>(Path(shape.toPath()))},
+                          Case{std::make_shared<ClipRRectLayer>(rrect),
+                               std::make_shared<ClipPathLayer>(Path(rrect.toPath()))}}) {
+        const QImage banded = draw(k.banded), path = draw(k.path);
+        int maxDiff = 0;
+        for (int y = 0; y < banded.height(); ++y)
+            for (int x = 0; x < banded.width(); ++x) {
+                const QRgb a = banded.pixel(x, y), b = path.pixel(x, y);
+                maxDiff =
+                    std::max({maxDiff, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(maxDiff, 2) << k.banded->name();
+    }
+}
+
 TEST(PaintingTest, BlurredShadowIsSoftAndCached) {
     Canvas c;
     Paint p = Paint::fill(Qt::black);

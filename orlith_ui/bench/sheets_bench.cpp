@@ -45,15 +45,57 @@ public:
 };
 const engine::Duration kFrame(16667);
 
-ViewPtr rows(const QString& prefix, int count) {
+// The phases of the frames a benchmark ran, per frame.
+void reportPhases(benchmark::State& state, const engine::FrameTimings& before,
+                  const engine::FrameTimings& after) {
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["layout_ms"] = (after.layoutMs - before.layoutMs) / n;
+    state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
+    state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
+}
+
+ViewPtr rows(const QString& prefix, int count, engine::ScrollControllerPtr controller = nullptr) {
     auto row = [prefix](engine::BuildContext&, int i) -> ViewPtr {
         return make<engine::SizedBox>(
             std::nullopt, 48.0,
             make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12),
                                   engine::text(prefix + " " + QString::number(i))));
     };
-    return make<engine::ListView>(engine::SliverChildBuilderDelegate{row, count, true});
+    engine::ScrollViewOptions options;
+    options.controller = std::move(controller);
+    return make<engine::ListView>(engine::SliverChildBuilderDelegate{row, count, true},
+                                  std::nullopt, std::nullopt, options);
 }
+
+// Layouts of the content it wraps, and the height it was last laid out at (the sheet's
+// content limit).
+struct ContentLayouts {
+    int count = 0;
+    double height = 0;
+};
+
+class RenderLayoutCounter final : public engine::RenderProxyBox {
+public:
+    explicit RenderLayoutCounter(ContentLayouts* layouts) : layouts_(layouts) {}
+    void performLayout() override {
+        ++layouts_->count;
+        RenderProxyBox::performLayout();
+        layouts_->height = size().height();
+    }
+
+private:
+    ContentLayouts* layouts_;
+};
+
+class LayoutCounter final : public engine::SingleChildRenderObjectView {
+public:
+    LayoutCounter(ContentLayouts* layouts, ViewPtr child)
+        : SingleChildRenderObjectView(std::move(child)), layouts(layouts) {}
+    ContentLayouts* layouts;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
+        return std::make_shared<RenderLayoutCounter>(layouts);
+    }
+};
 
 struct Scene {
     engine::ViewTester tester{kPage};
@@ -83,11 +125,12 @@ struct Scene {
         tester.render();
     }
     engine::NavigatorState* nav() { return engine::Navigator::of(*home); }
+    ContentLayouts content;
     void pushSnap(int count) {
         nav()->push(std::make_shared<SnapSheetRoute>(
             "Close",
-            [count](engine::BuildContext&, const engine::ScrollControllerPtr&) {
-                return rows("Sheet", count);
+            [this, count](engine::BuildContext&, const engine::ScrollControllerPtr& controller) {
+                return make<LayoutCounter>(&content, rows("Sheet", count, controller));
             },
             colors::black.withAlpha(0.4f)));
     }
@@ -99,7 +142,9 @@ struct Scene {
     }
 };
 
-// A finger holding the sheet moves it a little every frame; the list inside keeps its layout.
+// A finger holding the sheet moves it a little every frame, up from its lower stop and back
+// down below it. The list inside is laid out again only when its limit moves: not while the
+// sheet is pulled below its lower stop.
 void BM_SnapSheetDragFrame(benchmark::State& state) {
     Scene scene;
     scene.pushSnap(500);
@@ -108,13 +153,29 @@ void BM_SnapSheetDragFrame(benchmark::State& state) {
     const int pointer = scene.tester.pointerDown(start);
     double y = start.y();
     int frame = 0;
+    int stayFrames = 0, stayLayouts = 0, moveFrames = 0, moveLayouts = 0;
+    const engine::FrameTimings phases = scene.tester.host().totalTimings();
     for (auto _ : state) {
         y += (frame++ / 20) % 2 == 0 ? -4 : 4;
+        const ContentLayouts before = scene.content;
         scene.tester.pointerMove(pointer, {start.x(), y});
         scene.tester.pump(kFrame);
         benchmark::DoNotOptimize(scene.tester.render());
+        const int layouts = scene.content.count - before.count;
+        if (scene.content.height == before.height) {
+            ++stayFrames;
+            stayLayouts += layouts;
+        } else {
+            ++moveFrames;
+            moveLayouts += layouts;
+        }
     }
+    reportPhases(state, phases, scene.tester.host().totalTimings());
     scene.tester.pointerUp(pointer, {start.x(), y});
+    // Content layouts per frame, while the limit stays and on frames that move it.
+    state.counters["layouts_limit_stays"] = stayFrames ? double(stayLayouts) / stayFrames : 0.0;
+    state.counters["layouts_limit_moves"] = moveFrames ? double(moveLayouts) / moveFrames : 0.0;
+    state.counters["frames_limit_stays"] = double(stayFrames) / std::max(1, frame);
 }
 BENCHMARK(BM_SnapSheetDragFrame)->Unit(benchmark::kMillisecond);
 

@@ -126,6 +126,52 @@ TEST(SliverOrlithListEstimate, SpacersAndRows) {
     EXPECT_EQ(SliverOrlithList::estimateFor(o, 4), 72);
 }
 
+TEST_F(ListRowsTest, DecorationItemFillsABoundedHeightOtherwiseTakesItsOwn) {
+    struct Case {
+        std::optional<double> box;
+        double height;
+    };
+    for (Case c : {Case{std::nullopt, 56}, Case{120, 120}}) {
+        // A column leaves the height unbounded unless the box bounds it.
+        show(engine::column(
+            {make<engine::SizedBox>(
+                400.0, c.box,
+                make<DecorationListItem>(sized(100, 20), DecorationListItem::Options{}, rowKey))},
+            engine::columnConfig(engine::MainAxisAlignment::start,
+                                 engine::CrossAxisAlignment::start, engine::MainAxisSize::min)));
+        EXPECT_EQ(row().height(), c.height) << c.height;
+    }
+}
+
+TEST_F(ListRowsTest, ARebuiltRowOfAGroupRepaintsAloneAndLaysOutNothing) {
+    // Each row rebuilds when its own version moves; its content stays the same.
+    std::vector<std::shared_ptr<engine::ValueNotifier<int>>> versions;
+    std::vector<ViewPtr> rows;
+    for (int i = 0; i < 6; ++i) {
+        auto version = std::make_shared<engine::ValueNotifier<int>>(0);
+        versions.push_back(version);
+        rows.push_back(make<engine::AnimatedBuilder>(
+            version, [i](engine::BuildContext&, const ViewPtr&) -> ViewPtr {
+                DecorationListItem::Options o;
+                o.trailing = sized(20, 20);
+                return make<DecorationListItem>(sized(100, 20), o,
+                                                engine::valueKey(QString::number(i)));
+            }));
+    }
+    show(make<engine::Align>(engine::Alignment::topLeft(),
+                             make<engine::SizedBox>(400.0, std::nullopt, generateGroup(rows))));
+    tester.render();
+    engine::PipelineOwner& pipeline = tester.host().pipeline();
+    pipeline.resetStats();
+    versions[3]->setValue(1);
+    tester.pump();
+    EXPECT_EQ(pipeline.stats().layouts, 0);
+    const std::optional<engine::Rect> damage = pipeline.takeDamage();
+    ASSERT_TRUE(damage);
+    const Rect third = tester.globalRect(tester.find(tester.findByKey(engine::valueKey("3"))));
+    EXPECT_TRUE(third.adjusted(-1, -1, 1, 1).contains(*damage)) << damage->height();
+}
+
 class SeparatorTest : public testing::KitTest {
 protected:
     // A group of `n` rows 56 high, separated as DecorationListItem does (none under the last).

@@ -503,6 +503,25 @@ TEST_F(SnapSheetTest, RestsOnTheLowerStopAndFloatsInANarrowWindow) {
     EXPECT_NEAR(r.top(), 1000 - 562.5, 0.01);
 }
 
+TEST_F(SnapSheetTest, CornersFollowTheDisplaysCorners) {
+    // Floating at its lower stop (float 1) and at rest (float 0), per display.
+    struct Case {
+        std::optional<DisplayRadii> display;
+        BorderRadius floating, resting;
+    };
+    for (const Case& k : {Case{std::nullopt, BorderRadius::all(28), {28, 28, 0, 0}},
+                          Case{DisplayRadii{44, 20, 12, 0}, {38, 20, 38, 28}, {38, 20, 12, 0}}}) {
+        scope.media.displayCornerRadii = k.display;
+        showNavigator(Size(400, 1000), true);
+        openSnap();
+        engine::BuildContext& inside = *tester.find(tester.findByKey(content));
+        EXPECT_EQ(SheetCornersScope::of(inside)->value(), k.floating);
+        EXPECT_EQ(bottomSheetRadiusOf(inside), k.resting);
+        engine::Navigator::of(*home)->maybePop();
+        tester.pumpAndSettle();
+    }
+}
+
 TEST_F(SnapSheetTest, ATapInTheGapUnderAFloatingSheetReachesTheBarrier) {
     showNavigator(Size(400, 1000), true);
     SnapSheetRoute* route = openSnap();
