@@ -550,6 +550,15 @@ bool LiquidGlassHostLayer::hasHostAbove() const {
     return false;
 }
 
+bool LiquidGlassLayer::readsBackdrop() const {
+    for (const engine::ContainerLayer* p = parent(); p; p = p->parent()) {
+        if (dynamic_cast<const LiquidGlassHostLayer*>(p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void LiquidGlassHostLayer::raster(engine::RasterContext& ctx) {
     if (!hasHostAbove()) {
         // The panes are rastered for the pixels they will land on.

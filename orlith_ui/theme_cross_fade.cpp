@@ -4,6 +4,7 @@
 
 #include "engine/rendering/view.h"
 #include "engine/views/basic.h"
+#include "engine/views/snapshot.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/motion/spring_curve.h"
 #include "orlith_ui/theme.h"
@@ -195,7 +196,12 @@ std::optional<QImage> RenderThemeCrossFade::capture(double pixelRatio) {
         return std::nullopt;
     }
     // The layer draws itself at its offset; the image covers this box from its origin.
-    return offsetLayer->toImage(engine::Rect(offsetLayer->offset(), size()), pixelRatio);
+    const engine::Rect box(offsetLayer->offset(), size());
+    // The frame on screen, when the layer has not changed since it was last rastered.
+    if (std::optional<QImage> shown = engine::cachedImageOf(*offsetLayer, box, pixelRatio)) {
+        return shown;
+    }
+    return offsetLayer->toImage(box, pixelRatio);
 }
 
 QImage& RenderThemeCrossFade::fadedBuffer(QSize size) {
@@ -211,19 +217,27 @@ QImage& RenderThemeCrossFade::fadedBuffer(QSize size) {
 }
 
 void RenderThemeCrossFade::paint(engine::PaintingContext& context, engine::Offset offset) {
-    RenderProxyBox::paint(context, offset);
-    if (!snapshot_ || !progress_) {
-        return;
+    const double a = snapshot_ && progress_ ? 1.0 - progress_->value() : 0.0;
+    // Resized: the old frame is never stretched.
+    const bool laid = a > 0.0 && snapshotSize && *snapshotSize == size();
+    // Where the old frame lies at full strength it hides the live content wholly, so the
+    // content waits for the next frame: the frame that starts the fade draws one image.
+    if (!laid || a < 1.0) {
+        RenderProxyBox::paint(context, offset);
     }
-    const double a = 1.0 - progress_->value();
-    if (!(a > 0.0)) {
+    if (!laid) {
         return;
-    }
-    if (!snapshotSize || *snapshotSize != size()) {
-        return;  // resized: the old frame is never stretched
     }
     const engine::Rect r(offset, size());
     engine::Canvas& canvas = context.canvas();
+    if (a >= 1.0) {
+        // Cleared and added back at full strength is the old frame copied in.
+        engine::Paint copy;
+        copy.blendMode = QPainter::CompositionMode_Source;
+        canvas.drawImageRect(*snapshot_,
+                             engine::Rect(0, 0, snapshot_->width(), snapshot_->height()), r, copy);
+        return;
+    }
 
     engine::Paint clear;
     clear.color = QColor(0, 0, 0);
@@ -233,9 +247,8 @@ void RenderThemeCrossFade::paint(engine::PaintingContext& context, engine::Offse
 
     // Qt weights the plus mode's saturated sum by the paint's opacity, which loses coverage;
     // adding a copy scaled by a at full opacity gives old × a exactly.
-    // At the fade's start that copy is the old frame itself.
     const QImage* scaled = &*snapshot_;
-    if (a < 1.0) {
+    {
         QImage& buffer = fadedBuffer(snapshot_->size());
         buffer.fill(Qt::transparent);
         {

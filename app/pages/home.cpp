@@ -228,13 +228,12 @@ public:
                                         std::abs(offset) < 1);
         ViewPtr child =
             make<orlith::LiquidGlassHost>(orlith::LiquidGlassScope::of(context), view().page);
-        // A moving page paints the image it was when it started to move.
-        child = make<engine::SnapshotView>(snapshot_, make<engine::RepaintBoundary>(child));
         // One shape of tree whatever the offset: the paged view keeps its pages in slot order.
         const double d = view().fade ? offset : 0.0;
-        return engine::Transform::translate(
-            engine::Offset(-d * pageWidth(), 0),
-            make<engine::Opacity>(std::clamp(1 - std::abs(d), 0.0, 1.0), child));
+        // A moving page paints the image it was when it started to move, faded as it is drawn.
+        child = make<engine::SnapshotView>(snapshot_, std::clamp(1 - std::abs(d), 0.0, 1.0),
+                                           make<engine::RepaintBoundary>(child));
+        return engine::Transform::translate(engine::Offset(-d * pageWidth(), 0), child);
     }
 
     bool snapshotAllowed() const { return snapshot_->allowSnapshotting(); }

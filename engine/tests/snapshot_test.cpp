@@ -84,6 +84,39 @@ TEST(SnapshotViewTest, ContentThatReadsItsBackdropIsPaintedLive) {
     EXPECT_EQ(f.pixel(), QColor(Qt::green));
 }
 
+TEST(SnapshotViewTest, TheOpacityFadesTheImageAndTheLiveChildAlike) {
+    ensureGuiApplication();
+    struct Case {
+        bool allowed, backdrop;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.allowed << c.backdrop);
+        ViewTester tester({200, 100});
+        auto controller = std::make_shared<SnapshotController>(c.allowed);
+        auto show = [&](double opacity) {
+            ViewPtr box = make<SizedBox>(100.0, 50.0, make<ColoredBox>(Color(Qt::red)));
+            if (c.backdrop) {
+                ImageFilter blur;
+                blur.sigmaX = blur.sigmaY = 2;
+                box = make<BackdropFilter>(blur, box);
+            }
+            tester.pumpView(make<Align>(Alignment::topLeft(),
+                                        make<SnapshotView>(controller, opacity, std::move(box))));
+            return tester.render().pixelColor(10, 10);
+        };
+        EXPECT_EQ(show(1.0), QColor(Qt::red));
+        const QColor half = show(0.5);
+        EXPECT_NEAR(half.alpha(), 128, 1);
+        EXPECT_EQ(half.red(), 255);
+        EXPECT_EQ(show(0.0).alpha(), 0);
+        EXPECT_EQ(show(1.0), QColor(Qt::red));
+        auto& r = dynamic_cast<RenderSnapshot&>(
+            *tester.renderBox(tester.find(tester.findByType<SnapshotView>())));
+        EXPECT_EQ(r.captures(), c.allowed && !c.backdrop ? 1 : 0)
+            << "one image serves every opacity";
+    }
+}
+
 TEST(SnapshotViewTest, ANewControllerDecidesAndADetachedViewHoldsNoImage) {
     ensureGuiApplication();
     Fixture f;

@@ -1,5 +1,6 @@
 #include "engine/views/snapshot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/painting/layer.h"
@@ -25,6 +26,27 @@ bool isOpaque(const QImage& image) {
 }
 
 }  // namespace
+
+std::optional<QImage> cachedImageOf(const OffsetLayer& layer, const Rect& rect, double dpr) {
+    std::optional<OffsetLayer::CachedImage> cached = layer.cachedImage();
+    if (!cached || cached->image.isNull() || cached->rect.isEmpty()) {
+        return std::nullopt;
+    }
+    const double sx = cached->image.width() / cached->rect.width();
+    const double sy = cached->image.height() / cached->rect.height();
+    const QPointF at = (rect.topLeft() - cached->rect.topLeft()) * dpr;
+    const QRect source(
+        QPoint(int(std::lround(at.x())), int(std::lround(at.y()))),
+        QSize(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr))));
+    if (std::abs(sx - dpr) > 1e-6 || std::abs(sy - dpr) > 1e-6 ||
+        std::abs(at.x() - source.x()) > 1e-6 || std::abs(at.y() - source.y()) > 1e-6 ||
+        !cached->image.rect().contains(source)) {
+        return std::nullopt;
+    }
+    QImage image = source == cached->image.rect() ? cached->image : cached->image.copy(source);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
 
 void SnapshotController::setAllowSnapshotting(bool allow) {
     if (allow == allowSnapshotting_) {
@@ -84,6 +106,19 @@ void RenderSnapshot::setController(SnapshotControllerPtr controller) {
     }
 }
 
+void RenderSnapshot::setOpacity(double opacity) {
+    const int alpha = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    if (alpha == alpha_) {
+        return;
+    }
+    const bool wasComposited = alwaysNeedsCompositing();
+    alpha_ = alpha;
+    if (wasComposited != alwaysNeedsCompositing()) {
+        markNeedsCompositingBitsUpdate();
+    }
+    markNeedsPaint();
+}
+
 void RenderSnapshot::attach(PipelineOwner* owner) {
     RenderProxyBox::attach(owner);
     listen();
@@ -104,6 +139,16 @@ double RenderSnapshot::devicePixelRatio() const {
     return 1.0;
 }
 
+void RenderSnapshot::paintLive(PaintingContext& context, Offset offset,
+                               const std::function<void(PaintingContext&, Offset)>& paint) {
+    if (alpha_ == 255) {
+        pushed_.reset();
+        paint(context, offset);
+        return;
+    }
+    pushed_ = context.pushOpacity(offset, alpha_, paint, pushed_);
+}
+
 void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
     RenderBox* c = child();
     if (!c) {
@@ -111,8 +156,15 @@ void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
     }
     if (!allowed() || !hasSize() || size().isEmpty()) {
         drop();
-        context.paintChild(*c, offset);
+        if (alpha_ > 0) {
+            paintLive(context, offset,
+                      [c](PaintingContext& ctx, Offset o) { ctx.paintChild(*c, o); });
+        }
         return;
+    }
+    if (alpha_ == 0) {
+        pushed_.reset();
+        return;  // invisible: an image taken now would wait for nothing
     }
     if (image_ && imageSize_ != size()) {
         drop();  // resized with its child: an old image is never stretched
@@ -125,10 +177,16 @@ void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
             PaintingContext own(layer.get(), Rect(Offset(), size()));
             own.paintChild(*c, Offset());
         }
-        if (layer->readsBackdrop()) {
+        // Asked in place: whether a layer reads its backdrop may hang on what lies above it.
+        context.addLayer(layer);
+        const bool readsBackdrop = layer->readsBackdrop();
+        layer->remove();
+        if (readsBackdrop) {
             // It cannot be captured on its own: paint it live, where it is.
-            layer->setOffset(offset);
-            context.addLayer(layer);
+            paintLive(context, offset, [&layer](PaintingContext& ctx, Offset o) {
+                layer->setOffset(o);
+                ctx.addLayer(layer);
+            });
             return;
         }
         const double ratio = devicePixelRatio();
@@ -137,12 +195,17 @@ void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
             // Same bits; drawn as a plain copy instead of a blend on every frame.
             image_->reinterpretAsFormat(QImage::Format_RGB32);
         }
-        imageSize_ = size();
         ++captures_;
+        imageSize_ = size();
         layer->removeAllChildren();
     }
+    // The faded image is drawn straight onto the canvas: one image needs no layer of its own
+    // to fade as one.
+    pushed_.reset();
+    Paint paint;
+    paint.color = QColor(0, 0, 0, alpha_);
     const Rect source(0, 0, image_->width(), image_->height());
-    context.canvas().drawImageRect(*image_, source, Rect(offset, size()));
+    context.canvas().drawImageRect(*image_, source, Rect(offset, size()), paint);
 }
 
 }  // namespace engine

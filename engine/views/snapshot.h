@@ -3,11 +3,14 @@
 // from then on, however often the view repaints; withdrawing the permission drops the image
 // and paints the child live again. Content that cannot be captured (anything that reads what
 // lies beneath it, such as a backdrop filter) is painted live instead, so the view never shows
-// a wrong picture. The image is taken again when the child's size changes.
+// a wrong picture. The image is taken again when the child's size changes. An opacity below
+// one fades the image as it is drawn (no layer of its own), and the live child through a layer.
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/foundation/listenable.h"
 #include "engine/rendering/box.h"
@@ -28,6 +31,11 @@ private:
 };
 using SnapshotControllerPtr = std::shared_ptr<SnapshotController>;
 
+// The layer's raster cache cut to `rect` (the layer's own coordinates), with `dpr` as its
+// pixel ratio: the subtree as it was last rastered, when nothing in it changed since. None
+// unless the cache is current, was drawn at `dpr` and covers the rectangle on whole pixels.
+std::optional<QImage> cachedImageOf(const OffsetLayer& layer, const Rect& rect, double dpr);
+
 class RenderSnapshot final : public RenderProxyBox {
 public:
     explicit RenderSnapshot(SnapshotControllerPtr controller = nullptr);
@@ -35,6 +43,9 @@ public:
 
     void setController(SnapshotControllerPtr controller);
     const SnapshotControllerPtr& controller() const { return controller_; }
+    // 0..1; nothing is painted at 0.
+    void setOpacity(double opacity);
+    double opacity() const { return alpha_ / 255.0; }
 
     // The image painted while snapshotting is allowed; none before the first such paint, after a
     // withdrawal, or while the child cannot be captured.
@@ -42,6 +53,8 @@ public:
     // How many times the child was rasterised.
     int captures() const { return captures_; }
 
+    // A live child faded through a layer.
+    bool alwaysNeedsCompositing() const override { return child() && alpha_ > 0 && alpha_ < 255; }
     void attach(PipelineOwner* owner) override;
     void detach() override;
     void paint(PaintingContext& context, Offset offset) override;
@@ -52,25 +65,38 @@ private:
     void unlisten();
     void drop();
     double devicePixelRatio() const;
+    void paintLive(PaintingContext& context, Offset offset,
+                   const std::function<void(PaintingContext&, Offset)>& paint);
 
     SnapshotControllerPtr controller_;
     ListenerId listener_ = 0;
     std::optional<QImage> image_;
     Size imageSize_;
     int captures_ = 0;
+    int alpha_ = 255;
+    std::shared_ptr<OpacityLayer> pushed_;
 };
 
 class SnapshotView final : public SingleChildRenderObjectView {
 public:
     SnapshotView(SnapshotControllerPtr controller, ViewPtr child, KeyPtr key = nullptr)
+        : SnapshotView(std::move(controller), 1.0, std::move(child), std::move(key)) {}
+    SnapshotView(SnapshotControllerPtr controller, double opacity, ViewPtr child,
+                 KeyPtr key = nullptr)
         : SingleChildRenderObjectView(std::move(child), std::move(key)),
-          controller(std::move(controller)) {}
+          controller(std::move(controller)),
+          opacity(opacity) {}
     SnapshotControllerPtr controller;
+    double opacity;
     RenderObjectPtr createRenderObject(BuildContext&) const override {
-        return std::make_shared<RenderSnapshot>(controller);
+        auto r = std::make_shared<RenderSnapshot>(controller);
+        r->setOpacity(opacity);
+        return r;
     }
     void updateRenderObject(BuildContext&, RenderObject& ro) const override {
-        static_cast<RenderSnapshot&>(ro).setController(controller);
+        auto& r = static_cast<RenderSnapshot&>(ro);
+        r.setController(controller);
+        r.setOpacity(opacity);
     }
 };
 

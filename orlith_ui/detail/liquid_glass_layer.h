@@ -111,7 +111,8 @@ public:
 
     void raster(engine::RasterContext& ctx) override;
     engine::Rect paintBounds() const override;
-    bool readsBackdrop() const override { return true; }
+    // Only below a host: a pane no host captures draws its frost, which reads nothing beneath.
+    bool readsBackdrop() const override;
     // A captured pane depends on the backdrop within its capture margin; its frost on none.
     engine::Rect backdropReach() const override;
     const char* name() const override { return "LiquidGlassLayer"; }

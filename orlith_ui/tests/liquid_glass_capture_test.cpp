@@ -297,6 +297,17 @@ TEST(GlassLevelsTest, AnInnerHostCapturesNothing) {
     EXPECT_TRUE(inner->atlases.empty());
 }
 
+TEST(GlassLevelsTest, OnlyAHostedPaneReadsWhatLiesBeneathIt) {
+    auto p = pane({100, 100, 200, 80});
+    auto box = std::make_shared<engine::OffsetLayer>();
+    box->append(p);
+    EXPECT_FALSE(box->readsBackdrop()) << "no host above: the pane draws its frost";
+    auto h = host();
+    h->append(box);
+    EXPECT_TRUE(p->readsBackdrop());
+    EXPECT_TRUE(h->readsBackdrop());
+}
+
 TEST(GlassAtlasTest, BandsGroupEqualBlursInWholeBlocks) {
     auto h = host();
     h->append(picture({0, 0, 800, 600}, Qt::white));

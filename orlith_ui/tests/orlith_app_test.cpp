@@ -326,6 +326,27 @@ TEST_F(OrlithAppTest, CrossFadesFromTheOldThemeToTheNew) {
     EXPECT_FALSE(crossFadeOf(tester)->snapshot());  // released on completion
 }
 
+TEST_F(OrlithAppTest, TheFadeStartsWithTheFrameLastShownExactly) {
+    Harness h;
+    engine::ViewTester tester({360, 240});
+    tester.pumpView(h.app(h.both(ThemeMode::light)));
+    // Rastered twice unchanged: the old frame can come from the layer's raster cache.
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice);
+        tester.pumpView(h.app(h.both(ThemeMode::light)));
+        tester.pumpAndSettle();
+        QImage shown = tester.render().copy();
+        if (twice) {
+            shown = tester.render().copy();
+        }
+        tester.pumpView(h.app(h.both(ThemeMode::dark)));
+        ASSERT_TRUE(crossFadeOf(tester)->snapshot());
+        EXPECT_TRUE(tester.render() == shown);
+        tester.pump(milliseconds(50));
+        EXPECT_FALSE(tester.render() == shown) << "then the new theme shows through";
+    }
+}
+
 TEST_F(OrlithAppTest, MidFadeShot) {
     Harness h;
     auto seen = std::make_shared<Seen>();
