@@ -463,9 +463,23 @@ private:
         ctx_.drawDeviceImage(*hit, origin);
     }
 
+    // The area a stroke covers, as a path to fill. A hairline is one device pixel wide.
+    QPainterPath strokeOutline(const QPainterPath& path, const Paint& paint) {
+        QPen pen = penFor(paint);
+        if (paint.strokeWidth <= 0) {
+            const double scale = std::sqrt(std::abs(p().transform().determinant()));
+            pen.setWidthF(scale > 0 ? 1 / scale : 1);
+        }
+        pen.setCosmetic(false);
+        QPainterPathStroker stroker(pen);
+        return stroker.createStroke(path);
+    }
+
     void fillOrStroke(const QPainterPath& path, const Paint& paint) {
-        if (paint.maskBlurSigma > 0 && paint.style == PaintingStyle::fill) {
-            drawBlurred(path, brushFor(paint), paint.color.rgba(), paint.maskBlurSigma);
+        if (paint.maskBlurSigma > 0) {
+            // A blurred stroke is its outline filled and blurred, as a glow around a border.
+            drawBlurred(paint.style == PaintingStyle::fill ? path : strokeOutline(path, paint),
+                        brushFor(paint), paint.color.rgba(), paint.maskBlurSigma);
             return;
         }
         withPaint(paint, [&] {
@@ -616,6 +630,14 @@ private:
                     fillOrStroke(path, d.paint);
                 },
                 [&](const op::DrawLine& d) {
+                    if (d.paint.maskBlurSigma > 0) {
+                        Paint s = d.paint;
+                        s.style = PaintingStyle::stroke;
+                        QPainterPath line(d.p1);
+                        line.lineTo(d.p2);
+                        fillOrStroke(line, s);
+                        return;
+                    }
                     withPaint(d.paint, [&] {
                         Paint s = d.paint;
                         s.style = PaintingStyle::stroke;

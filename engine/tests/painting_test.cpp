@@ -161,6 +161,54 @@ TEST(PaintingTest, BlurredShadowIsSoftAndCached) {
     EXPECT_EQ(img.pixel(30, 50), img.pixel(130, 50));
 }
 
+TEST(PaintingTest, BlurredStrokesGlowAroundTheirLine) {
+    // A border glow: the stroke's own band blurred, soft on both sides and empty far inside.
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&, const Paint&)> draw;
+        int lineY;  // a row the line crosses at x = 60
+    };
+    const Case cases[] = {
+        {"rect", [](Canvas& c, const Paint& p) { c.drawRect(Rect(20, 20, 80, 60), p); }, 20},
+        {"superellipse",
+         [](Canvas& c, const Paint& p) {
+             c.drawRSuperellipse(
+                 RSuperellipse::fromRectAndRadius(Rect(20, 20, 80, 60), Radius::circular(12)), p);
+         },
+         20},
+        {"line",
+         [](Canvas& c, const Paint& p) {
+             c.drawLine({10, 20}, {110, 20}, p);
+         },
+         20},
+    };
+    for (const Case& k : cases) {
+        auto render = [&](double sigma) {
+            Paint p = Paint::fill(Qt::black);
+            p.style = PaintingStyle::stroke;
+            p.strokeWidth = 4;
+            p.maskBlurSigma = sigma;
+            Canvas c;
+            k.draw(c, p);
+            std::shared_ptr<OffsetLayer> root;
+            QImage img(120, 100, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            rasterizeTree(pictureRoot(c.endRecording(), root), img, 1.0, nullptr);
+            return img;
+        };
+        const QImage sharp = render(0), glow = render(4);
+        const int y = k.lineY;
+        EXPECT_EQ(at(sharp, 60, y).alpha(), 255) << k.name;
+        EXPECT_EQ(at(sharp, 60, y - 7).alpha(), 0) << k.name;
+        // Softened on the line, spread to both sides of it, nothing far away.
+        EXPECT_GT(at(glow, 60, y).alpha(), 60) << k.name;
+        EXPECT_LT(at(glow, 60, y).alpha(), 255) << k.name;
+        EXPECT_GT(at(glow, 60, y - 7).alpha(), 0) << k.name;
+        EXPECT_GT(at(glow, 60, y + 7).alpha(), 0) << k.name;
+        EXPECT_EQ(at(glow, 60, 50).alpha(), 0) << k.name;
+    }
+}
+
 TEST(PaintingTest, GaussianBlurKeepsMassAndSpreads) {
     QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
