@@ -303,6 +303,50 @@ TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     EXPECT_NEAR(px.red(), (255 + 54) / 2, 6);
 }
 
+TEST(PaintingTest, ColorMatricesMatchTheExactResultOnPremultipliedPixels) {
+    // Each pixel against the matrix applied to its unpremultiplied colour in doubles, clamped
+    // and premultiplied again: within a step, transparent pixels untouched.
+    auto boosted = [](double s, double b) {
+        ColorFilter f = ColorFilter::saturation(s);
+        for (int i = 0; i < 15; ++i)
+            f.matrix[std::size_t(i)] *= float(b);
+        return f;
+    };
+    const ColorFilter filters[] = {
+        ColorFilter::identity(), ColorFilter::saturation(0), boosted(1.8, 1.1), boosted(1.4, 0.7),
+        ColorFilter::fromMatrix({1, 0, 0, 0, 20, 0, 1, 0, 0, 0, 0, 0, 1, 0, -10, 0, 0, 0, 1, 0})};
+    const QColor colours[] = {QColor(255, 0, 0),      QColor(12, 200, 90),
+                              QColor(250, 250, 250),  QColor(30, 60, 255, 128),
+                              QColor(255, 255, 0, 7), QColor(0, 0, 0, 0)};
+    for (const ColorFilter& f : filters) {
+        QImage img(int(std::size(colours)), 1, QImage::Format_ARGB32_Premultiplied);
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, 0, colours[x].rgba() ? qPremultiply(colours[x].rgba()) : 0);
+        const QImage before = img;
+        applyColorFilter(img, f);
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb in = before.pixel(x, 0), out = img.pixel(x, 0);
+            const int a = qAlpha(in);
+            ASSERT_EQ(qAlpha(out), a) << x;
+            if (a == 0) {
+                EXPECT_EQ(out, 0u) << x;
+                continue;
+            }
+            const double c[3] = {qRed(in) * 255.0 / a, qGreen(in) * 255.0 / a,
+                                 qBlue(in) * 255.0 / a};
+            const int got[3] = {qRed(out), qGreen(out), qBlue(out)};
+            for (int k = 0; k < 3; ++k) {
+                const auto& m = f.matrix;
+                const double v = m[std::size_t(k * 5)] * c[0] + m[std::size_t(k * 5 + 1)] * c[1] +
+                                 m[std::size_t(k * 5 + 2)] * c[2] + m[std::size_t(k * 5 + 3)] * a +
+                                 m[std::size_t(k * 5 + 4)];
+                EXPECT_NEAR(got[k], std::clamp(v, 0.0, 255.0) * a / 255, 1.6)
+                    << "pixel " << x << " channel " << k;
+            }
+        }
+    }
+}
+
 TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
     ensureGuiApplication();
     TextStyle s;
