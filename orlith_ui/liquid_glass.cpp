@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/animation/curves.h"
+#include "engine/painting/image_buffers.h"
 #include "engine/painting/raster.h"
 #include "orlith_ui/detail/liquid_glass_layer.h"
 #include "orlith_ui/engine_color.h"
@@ -1463,8 +1464,7 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
     }
     const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     const Chrome& chrome = chromeFor(pixels, toDevice);
-    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = engine::transparentImage(pixels.size());
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -1513,16 +1513,14 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
         return *chrome_;
     }
     const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-    QImage mask(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
+    QImage mask = engine::transparentImage(pixels.size());
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.setTransform(toPixels);
         p.fillPath(outline(), Qt::white);
     }
-    QImage edges(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    edges.fill(Qt::transparent);
+    QImage edges = engine::transparentImage(pixels.size());
     {
         engine::Canvas canvas;
         if (path) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/painting/image_buffers.h"
 #include "engine/painting/raster.h"
 #include "orlith_ui/detail/liquid_glass_capture.h"
 #include "orlith_ui/detail/liquid_glass_layer.h"
@@ -723,10 +724,8 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         band.sigma = fitted.front()->texelBlur;
         band.drawn.emplace_back(band.sigma);
         band.drawn.emplace_back(engine::Size(w, hgt));
+        // The atlas image and a blur's layer both start transparent: nothing to clear.
         engine::Canvas canvas;
-        engine::Paint clear = engine::Paint::fill(Qt::transparent);
-        clear.blendMode = engine::BlendMode::CompositionMode_Source;
-        canvas.drawRect(engine::Rect(0, 0, w, hgt), clear);
         for (Behind* e : fitted) {
             const QRect inner = e->slot.translated(0, -top);
             band.drawn.emplace_back(engine::Rect(inner));
@@ -787,8 +786,7 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         canvas.restore();
     }
     const engine::PicturePtr recording = canvas.endRecording();
-    QImage image(std::max(width, 1), std::max(top, 1), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = engine::transparentImage(QSize(width, top));
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);

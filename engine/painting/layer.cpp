@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/painting/image_buffers.h"
+
 namespace engine {
 
 namespace {
@@ -90,8 +92,7 @@ bool ContainerLayer::readsBackdrop() const {
 QImage ContainerLayer::toImage(const Rect& bounds, double dpr) {
     QSize size(std::max(1, int(std::ceil(bounds.width() * dpr))),
                std::max(1, int(std::ceil(bounds.height() * dpr))));
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    QImage img = transparentImage(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -150,8 +151,7 @@ void OffsetLayer::raster(RasterContext& ctx) {
                             double(dev.width()) * dev.height() <=
                                 2.0 * target.width() * target.height() + 65536;
                 if (fits) {
-                    QImage img(dev.size(), QImage::Format_ARGB32_Premultiplied);
-                    img.fill(Qt::transparent);
+                    QImage img = transparentImage(dev.size());
                     QPainter cp(&img);
                     cp.setRenderHints(p.renderHints());
                     cp.setTransform(scaleOnly * QTransform::fromTranslate(-dev.x(), -dev.y()));

@@ -3,6 +3,8 @@
 #include <QConicalGradient>
 #include <QLinearGradient>
 #include <QRadialGradient>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -120,6 +122,41 @@ ColorFilter ColorFilter::saturation(double s) {
     return fromMatrix({r + fs, g, b, 0, 0, r, g + fs, b, 0, 0, r, g, b + fs, 0, 0, 0, 0, 0, 1, 0});
 }
 
+namespace {
+
+// A matrix that mixes red, green and blue alone, with no offsets and alpha kept, commutes with
+// premultiplying: the premultiplied channels are mixed as they are and clamped to the alpha.
+// Each product is looked up in 8.8 fixed point, within one step of the exact result.
+void applyLinearColorMatrix(QImage& image, const std::array<float, 20>& m) {
+    std::array<std::array<int32_t, 256>, 9> table;
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            for (int v = 0; v < 256; ++v)
+                table[std::size_t(c * 3 + k)][std::size_t(v)] =
+                    int32_t(std::lround(double(m[std::size_t(c * 5 + k)]) * v * 256));
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = 0; x < w; ++x) {
+            const QRgb px = line[x];
+            const int a = qAlpha(px);
+            if (a == 0)
+                continue;
+            const std::size_t r = qRed(px), g = qGreen(px), b = qBlue(px);
+            auto mix = [&](int c) {
+                const int32_t v = table[std::size_t(c * 3)][r] + table[std::size_t(c * 3 + 1)][g] +
+                                  table[std::size_t(c * 3 + 2)][b];
+                return std::clamp((v + 128) >> 8, 0, a);
+            };
+            line[x] = qRgba(mix(0), mix(1), mix(2), a);
+        }
+    }
+}
+
+}  // namespace
+
 void applyColorFilter(QImage& image, const ColorFilter& f) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -134,6 +171,11 @@ void applyColorFilter(QImage& image, const ColorFilter& f) {
     // A matrix that keeps alpha leaves transparent pixels as they are, and opaque ones need
     // neither unpremultiplying nor premultiplying.
     const bool keepsAlpha = m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
+    if (keepsAlpha && m[3] == 0 && m[4] == 0 && m[8] == 0 && m[9] == 0 && m[13] == 0 &&
+        m[14] == 0) {
+        applyLinearColorMatrix(image, m);
+        return;
+    }
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int w = image.width();

@@ -146,6 +146,8 @@ void Paragraph::build(QTextLayout& l, const QString& text, double width, int* li
             last.length = int(text.size()) - last.start;
     }
     l.setFormats(formats);
+    // Keeps the shaped glyphs after the layout: without, every paint shapes the text again.
+    l.setCacheEnabled(true);
     l.beginLayout();
     double y = 0;
     int count = 0;

@@ -1,7 +1,12 @@
 #include "engine/painting/raster.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
+#include "engine/painting/image_buffers.h"
 #include "engine/painting/paragraph.h"
 
 namespace engine {
@@ -42,7 +47,95 @@ bool isAxisAligned(const Matrix& m) {
     return m.type() <= QTransform::TxScale;
 }
 
+// Released pixel buffers kept for the next image of about their size. Below the threshold
+// malloc serves from warm memory anyway.
+class BufferPool {
+public:
+    static constexpr std::size_t kMinBytes = std::size_t(256) << 10;
+    static constexpr std::size_t kMaxHeld = std::size_t(64) << 20;
+    static constexpr std::size_t kHeader = 64;  // keeps the pixels 64-byte aligned
+
+    static BufferPool& instance() {
+        // Never destroyed: images held by other statics release into it at exit.
+        static auto* pool = new BufferPool;
+        return *pool;
+    }
+
+    // A buffer of at least `bytes` pixel bytes, zeroed; its header records its capacity.
+    uchar* take(std::size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            std::size_t best = free_.size();
+            for (std::size_t i = 0; i < free_.size(); ++i) {
+                const std::size_t cap = capacityOf(free_[i]);
+                if (cap >= bytes && cap <= bytes + bytes / 2 &&
+                    (best == free_.size() || cap < capacityOf(free_[best])))
+                    best = i;
+            }
+            if (best != free_.size()) {
+                uchar* base = free_[best];
+                free_.erase(free_.begin() + std::ptrdiff_t(best));
+                held_ -= capacityOf(base);
+                std::memset(base + kHeader, 0, bytes);
+                return base;
+            }
+        }
+        // Fresh pages from calloc are zero already and are only touched where drawn.
+        auto* base = static_cast<uchar*>(std::calloc(1, bytes + kHeader));
+        if (base)
+            std::memcpy(base, &bytes, sizeof bytes);
+        return base;
+    }
+
+    void give(uchar* base) {
+        const std::size_t cap = capacityOf(base);
+        std::lock_guard lock(mutex_);
+        if (cap > kMaxHeld) {
+            std::free(base);
+            return;
+        }
+        free_.push_back(base);
+        held_ += cap;
+        while (held_ > kMaxHeld) {
+            held_ -= capacityOf(free_.front());
+            std::free(free_.front());
+            free_.erase(free_.begin());
+        }
+    }
+
+private:
+    static std::size_t capacityOf(const uchar* base) {
+        std::size_t cap;
+        std::memcpy(&cap, base, sizeof cap);
+        return cap;
+    }
+
+    std::mutex mutex_;
+    std::vector<uchar*> free_;  // oldest first
+    std::size_t held_ = 0;
+};
+
+void releaseBuffer(void* base) {
+    BufferPool::instance().give(static_cast<uchar*>(base));
+}
+
 }  // namespace
+
+QImage transparentImage(QSize size) {
+    size = size.expandedTo(QSize(1, 1));
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
+    if (bytes < BufferPool::kMinBytes) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+    uchar* base = BufferPool::instance().take(bytes);
+    if (!base)
+        return QImage();
+    return QImage(base + BufferPool::kHeader, size.width(), size.height(), bytesPerLine,
+                  QImage::Format_ARGB32_Premultiplied, releaseBuffer, base);
+}
 
 const QImage& ShapeCache::cornerTile(int radius, QRgb color, int quadrant) {
     uint64_t key = (uint64_t(color) << 24) | (uint64_t(radius & 0xfffff) << 2) | uint64_t(quadrant);
@@ -134,8 +227,7 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
     dev = dev.intersected(visibleDeviceRect());
     if (dev.isEmpty())
         return;
-    QImage img(dev.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    QImage img = transparentImage(dev.size());
     {
         QPainter p(&img);
         p.setRenderHints(painter_->renderHints());
@@ -150,8 +242,7 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
 
 void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
     // Composition modes only touch pixels under the source, so the mask is a full image.
-    QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
+    QImage mask = transparentImage(img.size());
     {
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);
@@ -218,8 +309,7 @@ private:
     void pushFrame(Frame::Kind kind, QRect dev, Paint paint, QPainterPath mask) {
         auto f = std::make_unique<Frame>();
         f->kind = kind;
-        f->image = QImage(dev.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        f->image.fill(Qt::transparent);
+        f->image = transparentImage(dev.size());
         f->origin = dev.topLeft();
         f->painter = std::make_unique<QPainter>(&f->image);
         f->painter->setRenderHints(p().renderHints());
@@ -446,8 +536,7 @@ private:
         if (!hit) {
             QSize sz(int(std::ceil(b.right())) - origin.x() + pad,
                      int(std::ceil(b.bottom())) - origin.y() + pad);
-            QImage img(sz, QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
+            QImage img = transparentImage(sz);
             {
                 QPainter ip(&img);
                 ip.setRenderHint(QPainter::Antialiasing);
@@ -463,9 +552,23 @@ private:
         ctx_.drawDeviceImage(*hit, origin);
     }
 
+    // The area a stroke covers, as a path to fill. A hairline is one device pixel wide.
+    QPainterPath strokeOutline(const QPainterPath& path, const Paint& paint) {
+        QPen pen = penFor(paint);
+        if (paint.strokeWidth <= 0) {
+            const double scale = std::sqrt(std::abs(p().transform().determinant()));
+            pen.setWidthF(scale > 0 ? 1 / scale : 1);
+        }
+        pen.setCosmetic(false);
+        QPainterPathStroker stroker(pen);
+        return stroker.createStroke(path);
+    }
+
     void fillOrStroke(const QPainterPath& path, const Paint& paint) {
-        if (paint.maskBlurSigma > 0 && paint.style == PaintingStyle::fill) {
-            drawBlurred(path, brushFor(paint), paint.color.rgba(), paint.maskBlurSigma);
+        if (paint.maskBlurSigma > 0) {
+            // A blurred stroke is its outline filled and blurred, as a glow around a border.
+            drawBlurred(paint.style == PaintingStyle::fill ? path : strokeOutline(path, paint),
+                        brushFor(paint), paint.color.rgba(), paint.maskBlurSigma);
             return;
         }
         withPaint(paint, [&] {
@@ -616,6 +719,14 @@ private:
                     fillOrStroke(path, d.paint);
                 },
                 [&](const op::DrawLine& d) {
+                    if (d.paint.maskBlurSigma > 0) {
+                        Paint s = d.paint;
+                        s.style = PaintingStyle::stroke;
+                        QPainterPath line(d.p1);
+                        line.lineTo(d.p2);
+                        fillOrStroke(line, s);
+                        return;
+                    }
                     withPaint(d.paint, [&] {
                         Paint s = d.paint;
                         s.style = PaintingStyle::stroke;

@@ -204,6 +204,54 @@ TEST(PaintingTest, BlurredShadowIsSoftAndCached) {
     EXPECT_EQ(img.pixel(30, 50), img.pixel(130, 50));
 }
 
+TEST(PaintingTest, BlurredStrokesGlowAroundTheirLine) {
+    // A border glow: the stroke's own band blurred, soft on both sides and empty far inside.
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&, const Paint&)> draw;
+        int lineY;  // a row the line crosses at x = 60
+    };
+    const Case cases[] = {
+        {"rect", [](Canvas& c, const Paint& p) { c.drawRect(Rect(20, 20, 80, 60), p); }, 20},
+        {"superellipse",
+         [](Canvas& c, const Paint& p) {
+             c.drawRSuperellipse(
+                 RSuperellipse::fromRectAndRadius(Rect(20, 20, 80, 60), Radius::circular(12)), p);
+         },
+         20},
+        {"line",
+         [](Canvas& c, const Paint& p) {
+             c.drawLine({10, 20}, {110, 20}, p);
+         },
+         20},
+    };
+    for (const Case& k : cases) {
+        auto render = [&](double sigma) {
+            Paint p = Paint::fill(Qt::black);
+            p.style = PaintingStyle::stroke;
+            p.strokeWidth = 4;
+            p.maskBlurSigma = sigma;
+            Canvas c;
+            k.draw(c, p);
+            std::shared_ptr<OffsetLayer> root;
+            QImage img(120, 100, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            rasterizeTree(pictureRoot(c.endRecording(), root), img, 1.0, nullptr);
+            return img;
+        };
+        const QImage sharp = render(0), glow = render(4);
+        const int y = k.lineY;
+        EXPECT_EQ(at(sharp, 60, y).alpha(), 255) << k.name;
+        EXPECT_EQ(at(sharp, 60, y - 7).alpha(), 0) << k.name;
+        // Softened on the line, spread to both sides of it, nothing far away.
+        EXPECT_GT(at(glow, 60, y).alpha(), 60) << k.name;
+        EXPECT_LT(at(glow, 60, y).alpha(), 255) << k.name;
+        EXPECT_GT(at(glow, 60, y - 7).alpha(), 0) << k.name;
+        EXPECT_GT(at(glow, 60, y + 7).alpha(), 0) << k.name;
+        EXPECT_EQ(at(glow, 60, 50).alpha(), 0) << k.name;
+    }
+}
+
 TEST(PaintingTest, GaussianBlurKeepsMassAndSpreads) {
     QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -296,6 +344,50 @@ TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     EXPECT_NEAR(px.red(), px.green(), 2);
     EXPECT_NEAR(px.green(), px.blue(), 2);
     EXPECT_NEAR(px.red(), (255 + 54) / 2, 6);
+}
+
+TEST(PaintingTest, ColorMatricesMatchTheExactResultOnPremultipliedPixels) {
+    // Each pixel against the matrix applied to its unpremultiplied colour in doubles, clamped
+    // and premultiplied again: within a step, transparent pixels untouched.
+    auto boosted = [](double s, double b) {
+        ColorFilter f = ColorFilter::saturation(s);
+        for (int i = 0; i < 15; ++i)
+            f.matrix[std::size_t(i)] *= float(b);
+        return f;
+    };
+    const ColorFilter filters[] = {
+        ColorFilter::identity(), ColorFilter::saturation(0), boosted(1.8, 1.1), boosted(1.4, 0.7),
+        ColorFilter::fromMatrix({1, 0, 0, 0, 20, 0, 1, 0, 0, 0, 0, 0, 1, 0, -10, 0, 0, 0, 1, 0})};
+    const QColor colours[] = {QColor(255, 0, 0),      QColor(12, 200, 90),
+                              QColor(250, 250, 250),  QColor(30, 60, 255, 128),
+                              QColor(255, 255, 0, 7), QColor(0, 0, 0, 0)};
+    for (const ColorFilter& f : filters) {
+        QImage img(int(std::size(colours)), 1, QImage::Format_ARGB32_Premultiplied);
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, 0, colours[x].rgba() ? qPremultiply(colours[x].rgba()) : 0);
+        const QImage before = img;
+        applyColorFilter(img, f);
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb in = before.pixel(x, 0), out = img.pixel(x, 0);
+            const int a = qAlpha(in);
+            ASSERT_EQ(qAlpha(out), a) << x;
+            if (a == 0) {
+                EXPECT_EQ(out, 0u) << x;
+                continue;
+            }
+            const double c[3] = {qRed(in) * 255.0 / a, qGreen(in) * 255.0 / a,
+                                 qBlue(in) * 255.0 / a};
+            const int got[3] = {qRed(out), qGreen(out), qBlue(out)};
+            for (int k = 0; k < 3; ++k) {
+                const auto& m = f.matrix;
+                const double v = m[std::size_t(k * 5)] * c[0] + m[std::size_t(k * 5 + 1)] * c[1] +
+                                 m[std::size_t(k * 5 + 2)] * c[2] + m[std::size_t(k * 5 + 3)] * a +
+                                 m[std::size_t(k * 5 + 4)];
+                EXPECT_NEAR(got[k], std::clamp(v, 0.0, 255.0) * a / 255, 1.6)
+                    << "pixel " << x << " channel " << k;
+            }
+        }
+    }
 }
 
 TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/painting/image_buffers.h"
+
 namespace engine {
 
 namespace {
@@ -105,8 +107,7 @@ QImage FrameHost::rasterize() {
         damage = expandDamageForBackdrop(*root, *damage);
     rasterStats_ = {};
     if (!damage || frame_.size() != px) {
-        frame_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        frame_.fill(Qt::transparent);
+        frame_ = transparentImage(px);
         if (root)
             rasterizeTree(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_);
     } else if (!damage->isEmpty() && root) {

@@ -47,7 +47,7 @@ void SheetBuilder::section(QString heading, std::vector<Column> columns, Cells r
             engine::KeyPtr key = engine::valueKey(QString("cell %1").arg(nextKey_++));
             keys[r].push_back(key);
             if (col.state != CellState::rest) {
-                cells_.push_back({key, col.state});
+                cells_.push_back({key, col.state, col.touch});
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,19 @@
 
 namespace orlith::gallery {
 
-enum class CellState { rest, hovered, pressed, focused };
+// tapped: a finger went down and up once (an overlay it opened stays open).
+enum class CellState { rest, hovered, pressed, focused, tapped };
+
+// Where a finger meets a pressed or tapped control, from the control's top left (its centre
+// when unset).
+struct CellTouch {
+    std::optional<engine::Offset> at;
+};
 
 struct GalleryCell {
     engine::KeyPtr key;  // on the control itself
     CellState state;
+    CellTouch touch{};
 };
 
 struct GalleryPage {
@@ -42,6 +51,7 @@ public:
     struct Column {
         QString title;
         CellState state = CellState::rest;
+        CellTouch touch{};
     };
     struct Row {
         QString label;

@@ -50,10 +50,15 @@ public:
             if (!e) {
                 continue;
             }
-            const engine::Offset at = t_.globalRect(e).center();
+            const engine::Rect rect = t_.globalRect(e);
+            const engine::Offset at = c.touch.at ? rect.topLeft() + *c.touch.at : rect.center();
             if (c.state == CellState::pressed) {
                 t_.pointerKind = engine::PointerDeviceKind::touch;
                 t_.pointerDown(at);
+            } else if (c.state == CellState::tapped) {
+                t_.pointerKind = engine::PointerDeviceKind::touch;
+                t_.tapAt(at);
+                t_.pump(std::chrono::milliseconds(16));
             } else if (c.state == CellState::hovered) {
                 engine::PointerEvent hover;
                 hover.type = engine::PointerEventType::hover;
