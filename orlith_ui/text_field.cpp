@@ -321,9 +321,11 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
     }
 
     const bool readOnly = o.readOnly;
+    const bool desktop = isDesktop(theme->platform());
     field = make<engine::AnimatedBuilder>(
         controller,
-        [self, controller, enabled, readOnly](engine::BuildContext&, const ViewPtr& child) {
+        [self, controller, enabled, readOnly, desktop](engine::BuildContext&,
+                                                       const ViewPtr& child) {
             engine::SemanticsConfiguration sem;
             sem.isEnabled = enabled;
             sem.annotatesChild = true;
@@ -347,6 +349,20 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
                     if (self && self->effectiveFocusNode().canRequestFocus() &&
                         !self->effectiveFocusNode().hasFocus()) {
                         self->effectiveFocusNode().requestFocus();
+                    }
+                };
+            }
+            // A screen reader's cursor moves the keyboard focus with it on the desktop.
+            if (desktop) {
+                sem.actions[engine::SemanticsAction::didGainAccessibilityFocus] = [self] {
+                    if (self && self->effectiveFocusNode().canRequestFocus() &&
+                        !self->effectiveFocusNode().hasFocus()) {
+                        self->effectiveFocusNode().requestFocus();
+                    }
+                };
+                sem.actions[engine::SemanticsAction::didLoseAccessibilityFocus] = [self] {
+                    if (self) {
+                        self->effectiveFocusNode().unfocus();
                     }
                 };
             }

@@ -1,6 +1,9 @@
 #include "app/pages/scan.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "app/common/shell/picker.h"
 #include "app/common/util/print.h"
@@ -417,15 +420,131 @@ struct EffectColors {
     bool operator==(const EffectColors&) const = default;
 };
 
+// Transparent at both side edges, strongest in the middle.
+QLinearGradient edgeFade(double left, double right, QColor color, double strength) {
+    QLinearGradient g(QPointF(left, 0), QPointF(right, 0));
+    for (int i = 0; i <= 12; ++i)
+        g.setColorAt(i / 12.0, withAlpha(color, std::sin(i * M_PI / 12) * strength));
+    return g;
+}
+
+QImage transparentImage(QSizeF logical, double dpr) {
+    QImage image(std::max(1, int(std::ceil(logical.width() * dpr))),
+                 std::max(1, int(std::ceil(logical.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The effect's still parts at full strength, drawn once per window side, radius, colours and
+// pixel ratio (the blur is far too slow to run every frame): the border's blurred glow, the
+// beam with its trail and vertical grid lines, and one horizontal grid line. A frame only
+// places them.
+class ScanEffectImages {
+public:
+    static constexpr double kGlowSigma = 8;
+    // Room around the stroke for the blur to fade out.
+    static constexpr double kGlowPad = 3 + 3 * kGlowSigma + 1;
+    static constexpr double kBeamPad = 4 + 3 * kGlowSigma + 1;
+    static constexpr double kTrail = 0.45;
+    static constexpr int kGrid = 18;
+
+    struct Key {
+        double side = -1, radius = 0, dpr = 1;
+        EffectColors colors;
+        bool operator==(const Key&) const = default;
+    };
+
+    void prepare(const Key& key) {
+        if (key == key_)
+            return;
+        key_ = key;
+        const double side = key.side;
+        const QColor ip = key.colors.inversePrimary;
+        {
+            // The glow: a 6 px stroke of the window's outline, blurred outward.
+            glow = transparentImage({side + 2 * kGlowPad, side + 2 * kGlowPad}, key.dpr);
+            QPainter p(&glow);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(key.dpr, key.dpr);
+            p.translate(kGlowPad, kGlowPad);
+            p.strokePath(windowPath(QRectF(0, 0, side, side), key.radius), QPen(ip, 6));
+            p.end();
+            glow = engine::gaussianBlur(glow, kGlowSigma * key.dpr, kGlowSigma * key.dpr);
+        }
+        // The beam, its bar at y = 0 of its own terms: the trail above it, the glow around it.
+        const double trail = kTrail * side;
+        beamRect = QRectF(-kBeamPad, -trail, side + 2 * kBeamPad, trail + kBeamPad);
+        beam = transparentImage(beamRect.size(), key.dpr);
+        const double step = side / kGrid;
+        QImage trailImage = transparentImage(beamRect.size(), key.dpr);
+        {
+            QPainter p(&trailImage);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(key.dpr, key.dpr);
+            p.translate(-beamRect.topLeft());
+            const QRectF area(0, -trail, side, trail);
+            p.fillRect(area, edgeFade(0, side, ip, 0.24));
+            p.setPen(QPen(QBrush(edgeFade(0, side, ip, 0.6)), 1));
+            for (int k = 0; k <= kGrid; ++k)
+                p.drawLine(QPointF(k * step, -trail), QPointF(k * step, 0));
+            // Fades toward the trail's top.
+            QLinearGradient mask(QPointF(0, -trail), QPointF(0, 0));
+            mask.setColorAt(0, withAlpha(ip, 0));
+            mask.setColorAt(1, ip);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.fillRect(area, mask);
+        }
+        QImage barGlow = transparentImage(beamRect.size(), key.dpr);
+        {
+            QPainter p(&barGlow);
+            p.scale(key.dpr, key.dpr);
+            p.translate(-beamRect.topLeft());
+            p.fillRect(QRectF(-4, -5.5, side + 8, 11), edgeFade(0, side, ip, 0.8));
+            p.end();
+            barGlow = engine::gaussianBlur(barGlow, kGlowSigma * key.dpr, kGlowSigma * key.dpr);
+        }
+        {
+            QPainter p(&beam);
+            p.drawImage(0, 0, trailImage);
+            p.drawImage(0, 0, barGlow);
+            p.scale(key.dpr, key.dpr);
+            p.translate(-beamRect.topLeft());
+            p.fillRect(QRectF(0, -1.5, side, 3), edgeFade(0, side, key.colors.primary, 1));
+            p.fillRect(QRectF(0, -0.5, side, 1), edgeFade(0, side, key.colors.primaryFixed, 1));
+        }
+        gridLine = transparentImage({side, 1}, key.dpr);
+        {
+            QPainter p(&gridLine);
+            p.scale(key.dpr, key.dpr);
+            p.fillRect(QRectF(0, 0, side, 1), edgeFade(0, side, ip, 0.6));
+        }
+    }
+
+    QImage glow, beam, gridLine;
+    QRectF beamRect;  // around the bar's left end
+
+private:
+    Key key_;
+};
+
 // The running border and the beam with its grid trail, for the effect's value t.
 class ScanEffectPainter final : public engine::CustomPainter {
 public:
     ScanEffectPainter(engine::DoubleAnimationPtr t, QRectF window, double radius,
-                      EffectColors colors)
-        : t_(std::move(t)), window_(window), radius_(radius), colors_(colors) {
+                      EffectColors colors, double dpr, std::shared_ptr<ScanEffectImages> images)
+        : t_(std::move(t)),
+          window_(window),
+          radius_(radius),
+          colors_(colors),
+          dpr_(dpr),
+          images_(std::move(images)) {
         repaint = t_;
     }
     void paint(engine::Canvas& canvas, engine::Size) const override {
+        if (window_.width() <= 0)
+            return;
+        images_->prepare({window_.width(), radius_, dpr_, colors_});
         const double t = t_->value();
         paintBorder(canvas, t);
         canvas.save();
@@ -436,39 +555,34 @@ public:
     bool shouldRepaint(const engine::CustomPainter& old) const override {
         const auto& o = static_cast<const ScanEffectPainter&>(old);
         return o.window_ != window_ || o.radius_ != radius_ || !(o.colors_ == colors_) ||
-               o.t_ != t_;
+               o.t_ != t_ || o.dpr_ != dpr_;
     }
 
 private:
+    static QRectF wholeImage(const QImage& image) {
+        return QRectF(0, 0, image.width(), image.height());
+    }
     engine::Shader sweep(double t, std::vector<QColor> colors) const {
         const double start = t * 2 * M_PI;
         return engine::Shader::sweep(window_.center(), std::move(colors), {0, 0.55, 0.9, 1.0},
                                      start, start + 2 * M_PI);
     }
     void paintBorder(engine::Canvas& canvas, double t) const {
-        const auto path = windowPath(window_, radius_);
-        const QColor ip = colors_.inversePrimary;
-        engine::Paint glow = engine::Paint::stroke(ip, 6);
-        glow.maskBlurSigma = 8;
-        glow.shader = sweep(t, {withAlpha(ip, 0), withAlpha(ip, 0), ip, withAlpha(ip, 0)});
-        canvas.drawPath(path, glow);
+        // The glow turns with the border: its image shows through a turning sweep.
+        const double pad = ScanEffectImages::kGlowPad;
+        const QRectF glowRect = window_.adjusted(-pad, -pad, pad, pad);
+        canvas.saveLayer(glowRect, engine::Paint{});
+        canvas.drawImageRect(images_->glow, wholeImage(images_->glow), glowRect);
+        engine::Paint mask;
+        mask.blendMode = QPainter::CompositionMode_DestinationIn;
+        const QColor on(0, 0, 0), off(0, 0, 0, 0);
+        mask.shader = sweep(t, {off, off, on, off});
+        canvas.drawRect(glowRect, mask);
+        canvas.restore();
         engine::Paint border = engine::Paint::stroke(colors_.primary, 2.5);
         border.shader =
             sweep(t, {colors_.primary, colors_.primary, colors_.primaryFixed, colors_.primary});
-        canvas.drawPath(path, border);
-    }
-    // Transparent at both side edges, strongest in the middle.
-    engine::Shader edgeFade(const QRectF& r, QColor color, double strength) const {
-        std::vector<QColor> colors;
-        for (int i = 0; i <= 12; ++i)
-            colors.push_back(withAlpha(color, std::sin(i * M_PI / 12) * strength));
-        return engine::Shader::linear(QPointF(r.left(), 0), QPointF(r.right(), 0),
-                                      std::move(colors));
-    }
-    engine::Paint faded(const QRectF& r, QColor color, double strength) const {
-        engine::Paint p = engine::Paint::fill(color);
-        p.shader = edgeFade(r, color, strength);
-        return p;
+        canvas.drawPath(windowPath(window_, radius_), border);
     }
     void paintBeam(engine::Canvas& canvas, double t) const {
         const double p = std::fmod(2 * t, 1.0);
@@ -481,55 +595,34 @@ private:
             return;
         const double side = window_.width();
         const double y = window_.top() + engine::curves::easeInOut->transform(p) * side;
-        const QRectF trail(QPointF(window_.left(), std::max(window_.top(), y - 0.45 * side)),
-                           QPointF(window_.right(), y));
-        const QColor ip = colors_.inversePrimary;
-        if (trail.height() > 0) {
-            canvas.saveLayer(trail, engine::Paint{});
-            canvas.drawRect(trail, faded(trail, ip, 0.24 * a));
-            engine::Paint grid = engine::Paint::stroke(ip, 1);
-            grid.shader = edgeFade(trail, ip, 0.6 * a);
-            canvas.drawPath(gridPath(trail), grid);
-            engine::Paint mask;
-            mask.blendMode = QPainter::CompositionMode_DestinationIn;
-            mask.shader = engine::Shader::linear(
-                QPointF(0, trail.top()), QPointF(0, trail.bottom()), {withAlpha(ip, 0), ip});
-            canvas.drawRect(trail, mask);
-            canvas.restore();
-        }
-        const QRectF bar(window_.left(), y - 1.5, side, 3);
-        engine::Paint glow = faded(bar, ip, 0.8 * a);
-        glow.maskBlurSigma = 8;
-        canvas.drawRect(bar.adjusted(-4, -4, 4, 4), glow);
-        canvas.drawRect(bar, faded(bar, colors_.primary, a));
-        canvas.drawRect(QRectF(window_.left(), y - 0.5, side, 1),
-                        faded(bar, colors_.primaryFixed, a));
-    }
-    // Fixed to the window; the trail only reveals it.
-    engine::Path gridPath(const QRectF& trail) const {
-        engine::Path path;
-        const double step = window_.width() / 18;
-        if (step <= 0)
-            return path;
-        for (int k = 0; k <= 18; ++k) {
-            const double x = window_.left() + k * step;
-            path.moveTo(x, trail.top());
-            path.lineTo(x, trail.bottom());
-        }
-        for (int k = 0; k <= 18; ++k) {
-            const double y = window_.top() + k * step;
-            if (y < trail.top() || y > trail.bottom())
+        const QColor strength(0, 0, 0, std::clamp(int(std::lround(a * 255)), 0, 255));
+        const QRectF at = images_->beamRect.translated(window_.left(), y);
+        canvas.drawImageRect(images_->beam, wholeImage(images_->beam), at,
+                             engine::Paint::fill(strength));
+        // The horizontal grid lines stay fixed to the window; the trail only reveals them.
+        const double trail = ScanEffectImages::kTrail * side;
+        const double step = side / ScanEffectImages::kGrid;
+        for (int k = 0; k <= ScanEffectImages::kGrid; ++k) {
+            const double lineY = window_.top() + k * step;
+            if (lineY < y - trail || lineY > y)
                 continue;
-            path.moveTo(trail.left(), y);
-            path.lineTo(trail.right(), y);
+            const double reveal = (lineY - (y - trail)) / trail;
+            const QColor lineStrength(0, 0, 0,
+                                      std::clamp(int(std::lround(a * reveal * 255)), 0, 255));
+            if (lineStrength.alpha() == 0)
+                continue;
+            canvas.drawImageRect(images_->gridLine, wholeImage(images_->gridLine),
+                                 QRectF(window_.left(), lineY - 0.5, side, 1),
+                                 engine::Paint::fill(lineStrength));
         }
-        return path;
     }
 
     engine::DoubleAnimationPtr t_;
     QRectF window_;
     double radius_;
     EffectColors colors_;
+    double dpr_;
+    std::shared_ptr<ScanEffectImages> images_;
 };
 
 // The app's picker under the guarded runner: a failure (no usable link included) shows as a
@@ -745,6 +838,8 @@ private:
         const EffectColors colors{orlith::toEngineColor(scheme.primary),
                                   orlith::toEngineColor(scheme.primaryFixed),
                                   orlith::toEngineColor(scheme.inversePrimary)};
+        const auto* media = orlith::MediaQuery::maybeOf(c);
+        const double dpr = media ? media->devicePixelRatio : 1.0;
         const bool invalid = session_->invalidHint()->value();
         hintStyle.color = orlith::toEngineColor(invalid ? scheme.error : scheme.onSurfaceVariant);
         engine::Text::Options text;
@@ -758,8 +853,9 @@ private:
             (ViewPtr)engine::Positioned::fill(
                 make<engine::CustomPaint>(std::make_shared<ScannerOverlay>(
                     layout.window, withAlpha(orlith::toEngineColor(scheme.scrim), 0.6), radius))),
-            engine::Positioned::fill(make<engine::RepaintBoundary>(make<engine::CustomPaint>(
-                std::make_shared<ScanEffectPainter>(effect_, layout.window, radius, colors)))),
+            engine::Positioned::fill(make<engine::RepaintBoundary>(
+                make<engine::CustomPaint>(std::make_shared<ScanEffectPainter>(
+                    effect_, layout.window, radius, colors, dpr, effectImages_)))),
             make<engine::Positioned>(
                 engine::Positioned::Insets{layout.hint.left(),
                                            layout.hint.top(),
@@ -854,6 +950,7 @@ private:
     base::Subscription stateChanges_;
     engine::ListenerId hintListener_{};
     engine::AnimationControllerPtr effect_;
+    std::shared_ptr<ScanEffectImages> effectImages_ = std::make_shared<ScanEffectImages>();
     engine::AnimationControllerPtr cover_;
     engine::DoubleAnimationPtr coverCurve_;
     engine::PlatformEvents* events_ = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/rendering/paragraph_box.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -81,9 +82,25 @@ void RenderParagraph::paint(PaintingContext& context, Offset offset) {
         canvas.save();
         canvas.clipRect(Rect(offset, size()), false);
     }
+    if (highlight_) {
+        const int n = int(config_.text.toPlainText().size());
+        const int start = std::clamp(highlight_->start, 0, n);
+        const int end = std::clamp(highlight_->end, start, n);
+        for (const Rect& r : paragraph_->rangeRects(start, end))
+            canvas.drawRect(r.translated(offset), Paint::fill(highlight_->color));
+    }
     canvas.drawParagraph(paragraph_, offset);
     if (needsClip_)
         canvas.restore();
+}
+
+void RenderParagraph::setSelectionHighlight(std::optional<SelectionHighlight> h) {
+    if (h && h->end <= h->start)
+        h.reset();
+    if (h == highlight_)
+        return;
+    highlight_ = h;
+    markNeedsPaint();
 }
 
 void RenderParagraph::describeSemanticsConfiguration(SemanticsConfiguration& config) const {

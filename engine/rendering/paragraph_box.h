@@ -32,6 +32,16 @@ public:
     bool didExceedMaxLines() const { return paragraph_ && paragraph_->didExceedMaxLines(); }
     const Paragraph* paragraph() const { return paragraph_.get(); }
 
+    // A selected range of the plain text, painted under the glyphs so that it moves, clips
+    // and re-wraps with them.
+    struct SelectionHighlight {
+        int start = 0, end = 0;
+        Color color;
+        bool operator==(const SelectionHighlight&) const = default;
+    };
+    void setSelectionHighlight(std::optional<SelectionHighlight> h);
+    const std::optional<SelectionHighlight>& selectionHighlight() const { return highlight_; }
+
 protected:
     double computeMinIntrinsicWidth(double h) override;
     double computeMaxIntrinsicWidth(double h) override;
@@ -48,6 +58,7 @@ private:
     std::shared_ptr<Paragraph> paragraph_;
     std::shared_ptr<Paragraph> measurer_;
     bool needsClip_ = false;
+    std::optional<SelectionHighlight> highlight_;
 };
 
 }  // namespace engine

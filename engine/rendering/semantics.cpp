@@ -89,8 +89,16 @@ QString SemanticsNode::toString(int depth) const {
     flag(c.isSelected, "selected");
     flag(c.isFocusable, "focusable");
     flag(c.isFocused, "focused");
-    static const char* names[] = {"tap",      "longPress",  "increase", "decrease",
-                                  "scrollUp", "scrollDown", "focus",    "dismiss"};
+    static const char* names[] = {"tap",
+                                  "longPress",
+                                  "increase",
+                                  "decrease",
+                                  "scrollUp",
+                                  "scrollDown",
+                                  "focus",
+                                  "dismiss",
+                                  "didGainAccessibilityFocus",
+                                  "didLoseAccessibilityFocus"};
     for (const auto& [a, fn] : c.actions)
         parts << QStringLiteral("action:") + QString::fromLatin1(names[int(a)]);
     QString out =

@@ -21,7 +21,11 @@ enum class SemanticsAction {
     scrollUp,
     scrollDown,
     focus,
-    dismiss
+    dismiss,
+    // The screen reader's cursor arrived at or left the node (desktop assistive tools move it
+    // apart from the keyboard focus).
+    didGainAccessibilityFocus,
+    didLoseAccessibilityFocus
 };
 
 struct SemanticsConfiguration {

@@ -255,4 +255,17 @@ const SemanticsNode* ViewTester::semantics() {
     return p.semanticsRoot();
 }
 
+bool ViewTester::performSemanticsAction(int nodeId, SemanticsAction action) {
+    const SemanticsNode* root = semantics();
+    if (!root) {
+        return false;
+    }
+    auto found = root->findAll([&](const SemanticsNode& n) { return n.id == nodeId; });
+    if (found.empty() || !found.front()->perform(action)) {
+        return false;
+    }
+    pump();
+    return true;
+}
+
 }  // namespace engine

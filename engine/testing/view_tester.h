@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/virtual_loop.h"
+#include "engine/rendering/semantics.h"
 #include "engine/scheduler/executor_frame_driver.h"
 #include "engine/views/host.h"
 
@@ -87,6 +88,9 @@ public:
 
     // Semantics are computed from the first call on.
     const SemanticsNode* semantics();
+    // Runs `action` on the node with this id in the current tree, as the accessibility bridge
+    // would, and runs the frame it asks for; false when no such node offers it.
+    bool performSemanticsAction(int nodeId, SemanticsAction action);
 
 private:
     std::unique_ptr<base::VirtualLoop> ownLoop_;

@@ -25,7 +25,8 @@ int textLength(const RenderParagraph* p) {
 }
 }  // namespace
 
-// Paints the child, then the selection over the region's paragraphs.
+// Marks the region's subtree. The paragraphs paint their own part of the selection under
+// their glyphs, so it scrolls, clips and re-wraps with the text.
 class RenderSelectionHighlight final : public RenderProxyBox {
 public:
     explicit RenderSelectionHighlight(std::shared_ptr<RegionSelection> s)
@@ -36,23 +37,10 @@ public:
         if (selection_->box == this)
             selection_->box = nullptr;
     }
-    void paint(PaintingContext& context, Offset offset) override {
-        RenderProxyBox::paint(context, offset);
-        if (selection_->ranges.empty())
-            return;
-        forEachParagraph(*this, [&](const RenderParagraph& p) {
-            auto it = selection_->ranges.find(&p);
-            if (it == selection_->ranges.end() || !p.paragraph())
-                return;
-            const Offset at = offset + globalToLocal(p.localToGlobal(Offset(0, 0)));
-            for (const Rect& r : p.paragraph()->rangeRects(it->second.first, it->second.second))
-                context.canvas().drawRect(r.translated(at), Paint::fill(selection_->color));
-        });
-    }
     static void forEachParagraph(const RenderObject& root,
-                                 const std::function<void(const RenderParagraph&)>& fn) {
+                                 const std::function<void(RenderParagraph&)>& fn) {
         root.visitChildren([&](RenderObject& child) {
-            if (auto* p = dynamic_cast<const RenderParagraph*>(&child))
+            if (auto* p = dynamic_cast<RenderParagraph*>(&child))
                 fn(*p);
             else
                 forEachParagraph(child, fn);
@@ -83,13 +71,27 @@ std::shared_ptr<StateBase> SelectableRegion::createState() const {
 void SelectableRegionState::didUpdateView(const SelectableRegion& old) {
     if (!(old.options.selectionColor == view().options.selectionColor)) {
         selection_->color = view().options.selectionColor;
-        if (selection_->box)
-            selection_->box->markNeedsPaint();
+        showHighlights();
     }
 }
 
 void SelectableRegionState::dispose() {
     selection_->ranges.clear();
+    if (selection_->box && selection_->box->attached())
+        showHighlights();
+}
+
+void SelectableRegionState::showHighlights() {
+    if (!selection_->box)
+        return;
+    RenderSelectionHighlight::forEachParagraph(*selection_->box, [&](RenderParagraph& p) {
+        auto it = selection_->ranges.find(&p);
+        if (it == selection_->ranges.end())
+            p.setSelectionHighlight(std::nullopt);
+        else
+            p.setSelectionHighlight(RenderParagraph::SelectionHighlight{
+                it->second.first, it->second.second, selection_->color});
+    });
 }
 
 std::vector<const RenderParagraph*> SelectableRegionState::ordered() const {
@@ -149,8 +151,7 @@ void SelectableRegionState::select(Position from, Position to) {
 }
 
 void SelectableRegionState::changed() {
-    if (selection_->box)
-        selection_->box->markNeedsPaint();
+    showHighlights();
     if (view().options.onSelectionChanged)
         view().options.onSelectionChanged();
 }

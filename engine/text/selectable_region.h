@@ -33,7 +33,7 @@ public:
 struct RegionSelection {
     std::map<const RenderParagraph*, std::pair<int, int>> ranges;
     Color color;
-    // The box that paints the highlight, while there is one.
+    // The box above the region's paragraphs, while there is one.
     RenderBox* box = nullptr;
 };
 
@@ -62,6 +62,8 @@ private:
     std::optional<Position> positionAt(Offset global) const;
     void select(Position from, Position to);
     void changed();
+    // Hands each paragraph below the region its selected range (or none) to paint.
+    void showHighlights();
     void pointerDown(const PointerEvent& e);
     void pointerMove(const PointerEvent& e);
     void showContextMenu(Offset global);

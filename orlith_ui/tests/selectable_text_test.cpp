@@ -6,6 +6,8 @@
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/rendering/paragraph_box.h"
+#include "engine/scrolling/scrollable.h"
 #include "engine/services/clipboard.h"
 #include "engine/text/editable_text.h"
 #include "orlith_ui/popup_menu.h"
@@ -147,6 +149,68 @@ TEST_F(SelectableTextTest, SelectsCopiesAndOffersOnlyCopyAndSelectAll) {
     EXPECT_FALSE(one<PopupMenu>());
     EXPECT_EQ(state().controller().selection(), (engine::TextSelection{0, 11}));
     EXPECT_TRUE(state().focusNode().hasFocus());
+}
+
+// The highlight belongs to the paragraphs: scrolled inside the area, it stays under the
+// selected word and leaves nothing behind where the word was.
+TEST_F(SelectableTextTest, ScrolledAreaKeepsTheHighlightUnderTheWords) {
+    const double lineHeight = 24;
+    std::vector<ViewPtr> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back(make<engine::SizedBox>(std::nullopt, lineHeight,
+                                              make<engine::Text>(QString("row %1 ocean").arg(i))));
+    auto controller = std::make_shared<engine::ScrollController>();
+    engine::ScrollViewOptions so;
+    so.controller = controller;
+    engine::FlexConfig tight =
+        engine::columnConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::start);
+    tight.mainAxisSize = engine::MainAxisSize::min;
+    show(make<UiLocalizationsScope>(
+        std::make_shared<test_support::EnglishTexts>(),
+        make<engine::SizedBox>(
+            300.0, 200.0,
+            make<engine::ColoredBox>(QColor(Qt::white),
+                                     make<SelectionArea>(make<engine::CustomScrollView>(
+                                         std::vector<ViewPtr>{make<engine::SliverToBoxAdapter>(
+                                             engine::column(std::move(rows), tight))},
+                                         so))))));
+    auto paragraph = [&](int row) {
+        return dynamic_cast<engine::RenderParagraph*>(
+            tester.find(tester.findByText(QString("row %1 ocean").arg(row)))->findRenderObject());
+    };
+    // A point in the top band of the word "ocean" of a row (no glyph reaches up there).
+    auto oceanPoint = [&](int row) {
+        engine::RenderParagraph* p = paragraph(row);
+        const int from = int(QString("row %1 ").arg(row).size());
+        const engine::Rect r = p->paragraph()->rangeRects(from, from + 5).front();
+        const engine::Offset at = p->localToGlobal(r.topLeft());
+        return QPoint(int(at.x() + r.width() / 2), int(at.y() + 1));
+    };
+    const QPoint word = oceanPoint(5);
+    tester.tapAt({double(word.x()), double(word.y()) + 4});
+    tester.tapAt({double(word.x()), double(word.y()) + 4});
+    ASSERT_TRUE(paragraph(5)->selectionHighlight());
+    const QColor tint = paragraph(5)->selectionHighlight()->color;
+
+    controller->jumpTo(2 * lineHeight);
+    tester.pump();
+    const QImage frame = tester.render();
+    const QColor plain = frame.pixelColor(oceanPoint(6));
+    const QColor shown = frame.pixelColor(oceanPoint(5));
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
+               std::abs(a.blue() - b.blue()) <= 4;
+    };
+    const double alpha = tint.alphaF();
+    const QColor expected = QColor::fromRgbF(plain.redF() * (1 - alpha) + tint.redF() * alpha,
+                                             plain.greenF() * (1 - alpha) + tint.greenF() * alpha,
+                                             plain.blueF() * (1 - alpha) + tint.blueF() * alpha);
+    EXPECT_EQ(oceanPoint(5).y(), word.y() - int(2 * lineHeight));
+    EXPECT_TRUE(near(shown, expected))
+        << shown.name().toStdString() << " " << expected.name().toStdString();
+    // Row 7 now stands where row 5 was: unselected.
+    EXPECT_EQ(oceanPoint(7), word);
+    EXPECT_TRUE(near(frame.pixelColor(word), plain)) << frame.pixelColor(word).name().toStdString();
 }
 
 class SelectionAreaTest : public SelectableTextTest {

@@ -108,6 +108,39 @@ TEST_F(TextFieldTest, AccessibilityLengthAndTap) {
     EXPECT_TRUE(state().effectiveFocusNode().hasFocus());
 }
 
+TEST_F(TextFieldTest, AccessibilityFocusMovesTheFocusOnDesktop) {
+    using engine::SemanticsAction;
+    showField(plain());
+    engine::FocusNode& node = state().effectiveFocusNode();
+    ASSERT_TRUE(fieldNode());
+    const int id = fieldNode()->id;
+    EXPECT_TRUE(tester.performSemanticsAction(id, SemanticsAction::didGainAccessibilityFocus));
+    EXPECT_TRUE(node.hasFocus());
+    // Gaining it again while focused changes nothing; losing it unfocuses.
+    EXPECT_TRUE(tester.performSemanticsAction(id, SemanticsAction::didGainAccessibilityFocus));
+    EXPECT_TRUE(node.hasFocus());
+    EXPECT_TRUE(
+        tester.performSemanticsAction(fieldNode()->id, SemanticsAction::didLoseAccessibilityFocus));
+    EXPECT_FALSE(node.hasFocus());
+
+    // A disabled field may not take the focus.
+    TextField::Options disabled = plain();
+    disabled.enabled = false;
+    showField(disabled);
+    ASSERT_TRUE(fieldNode());
+    tester.performSemanticsAction(fieldNode()->id, SemanticsAction::didGainAccessibilityFocus);
+    EXPECT_FALSE(state().effectiveFocusNode().hasFocus());
+
+    // Touch platforms leave the accessibility cursor apart from the focus.
+    ThemeData::Options touch;
+    touch.platform = TargetPlatform::android;
+    scope.theme = ThemeData::create(touch);
+    showField(plain());
+    ASSERT_TRUE(fieldNode());
+    EXPECT_FALSE(fieldNode()->hasAction(SemanticsAction::didGainAccessibilityFocus));
+    EXPECT_FALSE(fieldNode()->hasAction(SemanticsAction::didLoseAccessibilityFocus));
+}
+
 TEST_F(TextFieldTest, OutsideTapsTakeTheFocusAway) {
     showField(plain());
     engine::FocusNode& node = state().effectiveFocusNode();

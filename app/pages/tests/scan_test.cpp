@@ -292,7 +292,7 @@ TEST_F(ScanSessionTest, DetectionErrorsKeepScanning) {
 // The page itself under a navigator, over the fake scanner.
 class ScanPageTest : public testing::PageTest {
 protected:
-    void showHost() {
+    void showHost(engine::Size pageSize = {1000, 700}) {
         engine::Navigator::Options o;
         o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -306,7 +306,7 @@ protected:
                 },
                 s, engine::PageRouteBuilder::TransitionsBuilder{}, engine::Duration(0));
         };
-        size = {1000, 700};
+        size = pageSize;
         show(engine::make<orlith::UiLocalizationsScope>(
             AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
             engine::make<AppLocalizationsScope>(
@@ -361,6 +361,108 @@ TEST_F(ScanPageTest, WithoutACameraItSaysSoAndClosesEmpty) {
     settle();
     ASSERT_TRUE(opened.done());
     EXPECT_FALSE(opened.result());
+}
+
+TEST_F(ScanPageTest, PlacesHintAndTorchBelowOrBesideTheWindow) {
+    const struct Case {
+        const char* name;
+        engine::Size size;
+        bool beside;
+    } cases[] = {{"1000 x 700", {1000, 700}, false}, {"800 x 400", {800, 400}, true}};
+    auto keyed = [&](const char* key) {
+        return tester.find(tester.findByKey(
+            std::make_shared<engine::ValueKey<QString>>(QString::fromLatin1(key))));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showHost(c.size);
+        auto opened = openScanPage(*home, scanner);
+        settle();
+        ASSERT_NE(keyed(ScanPage::kHintKey), nullptr);
+        ASSERT_NE(keyed(ScanPage::kTorchKey), nullptr);
+        const engine::Rect hint = rectOf(keyed(ScanPage::kHintKey));
+        const engine::Rect torch = rectOf(keyed(ScanPage::kTorchKey));
+        const ScanLayout layout = scanLayout({c.size.width(), c.size.height()}, {}, hint.height());
+        EXPECT_EQ(layout.torchBeside, c.beside);
+        EXPECT_NEAR(hint.left(), layout.hint.left(), 0.5);
+        EXPECT_NEAR(hint.top(), layout.hint.top(), 0.5);
+        EXPECT_NEAR(hint.width(), layout.hint.width(), 0.5);
+        EXPECT_NEAR(torch.left(), layout.torch.left(), 0.5);
+        EXPECT_NEAR(torch.top(), layout.torch.top(), 0.5);
+        EXPECT_EQ(torch.width(), 64);
+        if (c.beside)
+            EXPECT_GT(torch.left(), layout.window.right());
+        else
+            EXPECT_GT(torch.top(), hint.bottom());
+        tester.tap(keyed(ScanPage::kCloseKey));
+        settle();
+        ASSERT_TRUE(opened.done());
+    }
+}
+
+TEST_F(ScanPageTest, ADialogAboveThePageKeepsItOpen) {
+    showHost();
+    auto opened = openScanPage(*home, scanner);
+    settle();
+    auto* navigator = engine::Navigator::of(*home);
+    navigator->push(std::make_shared<engine::RawDialogRoute>(
+        [](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+           const engine::DoubleAnimationPtr&) {
+            return engine::make<engine::SizedBox>(200.0, 100.0);
+        },
+        engine::RawDialogRoute::Options{}));
+    settle();
+    scanner->detect(kValid);
+    settle();
+    EXPECT_FALSE(opened.done());
+    EXPECT_EQ(navigator->history().size(), 3u);
+    EXPECT_TRUE(scanner->state().running);
+    // With the dialog gone the page closes with the next code.
+    navigator->pop();
+    settle();
+    scanner->detect(kOther);
+    settle();
+    ASSERT_TRUE(opened.done());
+    ASSERT_TRUE(opened.result());
+    EXPECT_EQ(opened.result()->qrId, "q-2");
+    EXPECT_EQ(navigator->history().size(), 1u);
+}
+
+// The border's glow is blurred out past the border, and the beam runs inside the window.
+TEST_F(ScanPageTest, TheRunningFrameGlowsPastTheBorderAndShowsTheBeam) {
+    showHost();
+    auto opened = openScanPage(*home, scanner);
+    settle();
+    tester.pump(std::chrono::milliseconds(900));
+    ASSERT_TRUE(scanner->state().running);
+    const engine::Rect hint = rectOf(tester.find(tester.findByKey(
+        std::make_shared<engine::ValueKey<QString>>(QString::fromLatin1(ScanPage::kHintKey)))));
+    const QRectF window = scanLayout({size.width(), size.height()}, {}, hint.height()).window;
+    const QImage frame = tester.render();
+    auto brightness = [&](double x, double y) {
+        const QColor c = frame.pixelColor(int(x), int(y));
+        return std::max({c.red(), c.green(), c.blue()});
+    };
+    // A ring 9 px outside the border's straight edges: a plain stroke never reaches it.
+    int glow = 0;
+    for (double u = window.left() + 40; u < window.right() - 40; u += 2) {
+        glow =
+            std::max({glow, brightness(u, window.top() - 9), brightness(u, window.bottom() + 9)});
+        const double v = window.top() + (u - window.left());
+        glow =
+            std::max({glow, brightness(window.left() - 9, v), brightness(window.right() + 9, v)});
+    }
+    EXPECT_GT(glow, 12);
+    // Far outside, only the veil.
+    EXPECT_LT(brightness(window.left() - 60, window.center().y()), 4);
+    int beam = 0;
+    for (double y = window.top() + 4; y < window.bottom() - 4; ++y)
+        beam = std::max(beam, brightness(window.center().x(), y));
+    EXPECT_GT(beam, 60);
+    tester.tap(tester.find(tester.findByKey(
+        std::make_shared<engine::ValueKey<QString>>(QString::fromLatin1(ScanPage::kCloseKey)))));
+    settle();
+    EXPECT_TRUE(opened.done());
 }
 
 }  // namespace

@@ -436,8 +436,13 @@ private:
         orlith::AppBar::Options bar;
         ViewPtr leading = buildLeading(c, surface, footActions, canPop);
         if (leading && inBar && compactBar_) {
-            leading = underBarSearch(searchMotion_, searchClock_, SearchChannel::leadingOpacity,
-                                     searching(), make<engine::KeyedSubtree>(leading, leadingKey_));
+            leading = underBarSearch(
+                searchMotion_, searchClock_, SearchChannel::leadingOpacity, searching(),
+                make<engine::KeyedSubtree>(
+                    searchSwell(
+                        searchMotion_, searchClock_, 44, 0, {},
+                        [](const SearchFrame& f) { return f[SearchChannel::lift]; }, leading),
+                    leadingKey_));
             if (covered)
                 leading = make<engine::SizedBox>(44.0, 44.0);
         }
@@ -514,23 +519,44 @@ private:
         if (buttons.size() >= 2) {
             ViewPtr first = make<orlith::AppBarActionButton>(buttons[0]);
             if (searchButton)
-                first = make<engine::KeyedSubtree>(first, searchLeadKey_);
+                first = make<engine::KeyedSubtree>(
+                    searchLead(searchMotion_, searchClock_, std::move(first)), searchLeadKey_);
             items.push_back(make<orlith::TonalButtonGroup>(
                 orlith::TonalButtonSize::bar,
                 std::vector<ViewPtr>{first, make<orlith::AppBarActionButton>(buttons[1])}));
             next = 2;
         }
-        for (; next < buttons.size(); ++next)
-            items.push_back(barButton(buttons[next]));
+        const bool grouped = next == 2;
+        for (; next < buttons.size(); ++next) {
+            // A lone search button's glyph fades with the motion.
+            ViewPtr icon;
+            if (searchButton && next == 0)
+                icon = searchGlyph(searchMotion_, searchClock_,
+                                   make<orlith::GlyphIcon>(ScaffoldGlyphs::search()));
+            items.push_back(barButton(buttons[next], std::move(icon)));
+        }
         if (searchButton) {
-            // The lead slot (the search button, alone or in its group) and the other actions
-            // fade under search.
+            // The lead slot (the search button, alone or in its group) swells and fades under
+            // search, the other actions fade.
             for (std::size_t i = 0; i < items.size(); ++i) {
-                if (i == 0)
+                if (i == 0) {
+                    std::function<std::optional<SearchOrigin>()> origin;
+                    if (!grouped)
+                        origin = [self = weakSelf()]() -> std::optional<SearchOrigin> {
+                            auto* s = self.get();
+                            return s ? s->searchOrigin_ : std::nullopt;
+                        };
+                    ViewPtr slot = searchSwell(
+                        searchMotion_, searchClock_, grouped ? 88 : 44, grouped ? 44 : 0,
+                        std::move(origin),
+                        [](const SearchFrame& f) {
+                            return f[SearchChannel::lift] + f[SearchChannel::actionSwell];
+                        },
+                        items[i]);
                     items[i] =
                         underBarSearch(searchMotion_, searchClock_, SearchChannel::leadOpacity,
-                                       searching(), make<engine::KeyedSubtree>(items[i], leadKey_));
-                else
+                                       searching(), make<engine::KeyedSubtree>(slot, leadKey_));
+                } else
                     items[i] = underBarSearch(searchMotion_, searchClock_,
                                               SearchChannel::actionsOpacity, searching(), items[i]);
             }

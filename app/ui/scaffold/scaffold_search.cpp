@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/curves.h"
+#include "engine/focus/tap_region.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/app_bar.h"
@@ -470,6 +471,79 @@ bool isRtl(engine::BuildContext& c) {
 
 }  // namespace
 
+namespace {
+
+// Ignores its input: the channel of the motion's frame at the clock's value.
+class SearchChannelTween final : public engine::Animatable<double> {
+public:
+    SearchChannelTween(std::shared_ptr<SearchMotion> motion, SearchChannel channel)
+        : motion_(std::move(motion)), channel_(channel) {}
+    double transform(double t) const override { return motion_->frame(t)[channel_]; }
+
+private:
+    std::shared_ptr<SearchMotion> motion_;
+    SearchChannel channel_;
+};
+
+}  // namespace
+
+engine::DoubleAnimationPtr searchChannelOf(std::shared_ptr<SearchMotion> motion,
+                                           engine::AnimationControllerPtr clock,
+                                           SearchChannel channel) {
+    return engine::animateTween<double>(
+        std::move(clock), std::make_shared<const SearchChannelTween>(std::move(motion), channel));
+}
+
+ViewPtr searchSwell(std::shared_ptr<SearchMotion> motion, engine::AnimationControllerPtr clock,
+                    double extent, double collapse,
+                    std::function<std::optional<SearchOrigin>()> origin,
+                    std::function<double(const SearchFrame&)> swell, ViewPtr child) {
+    auto listenable = std::static_pointer_cast<engine::Listenable>(clock);
+    return make<engine::AnimatedBuilder>(
+        listenable,
+        [motion, clock, extent, collapse, origin, swell](engine::BuildContext&,
+                                                         const ViewPtr& c) -> ViewPtr {
+            const SearchFrame& frame = motion->frame(clock->value());
+            const SearchSwell s = searchSwellOf(frame, swell ? swell(frame) : 0.0, extent, collapse,
+                                                origin ? origin() : std::nullopt);
+            if (s.scale == 1 && s.dx == 0)
+                return c;
+            engine::Matrix t;
+            t.translate(s.dx, 0);
+            t.scale(s.scale, s.scale);
+            return make<engine::Transform>(t, c);
+        },
+        std::move(child));
+}
+
+ViewPtr searchLead(std::shared_ptr<SearchMotion> motion, engine::AnimationControllerPtr clock,
+                   ViewPtr button) {
+    auto listenable = std::static_pointer_cast<engine::Listenable>(clock);
+    return make<engine::AnimatedBuilder>(
+        listenable,
+        [motion, clock](engine::BuildContext&, const ViewPtr& c) -> ViewPtr {
+            const SearchFrame& frame = motion->frame(clock->value());
+            const double merge = frame[C::merge];
+            ViewPtr shown = blurredIn(frame[C::glyphOpacity], c);
+            if (merge <= 0)
+                return shown;
+            return make<engine::ClipRect>(make<engine::Align>(engine::Alignment::center(), shown,
+                                                              std::clamp(1 - merge, 0.0, 1.0)));
+        },
+        std::move(button));
+}
+
+ViewPtr searchGlyph(std::shared_ptr<SearchMotion> motion, engine::AnimationControllerPtr clock,
+                    ViewPtr glyph) {
+    auto listenable = std::static_pointer_cast<engine::Listenable>(clock);
+    return make<engine::AnimatedBuilder>(
+        listenable,
+        [motion, clock](engine::BuildContext&, const ViewPtr& c) -> ViewPtr {
+            return blurredIn(motion->frame(clock->value())[C::glyphOpacity], c);
+        },
+        std::move(glyph));
+}
+
 ViewPtr underBarSearch(std::shared_ptr<SearchMotion> motion, engine::AnimationControllerPtr clock,
                        SearchChannel channel, bool hidden, ViewPtr child) {
     auto listenable = std::static_pointer_cast<engine::Listenable>(clock);
@@ -485,9 +559,11 @@ ViewPtr underBarSearch(std::shared_ptr<SearchMotion> motion, engine::AnimationCo
 
 ViewPtr buildBarSearchLayer(BarSearchLayer layer) {
     auto listenable = std::static_pointer_cast<engine::Listenable>(layer.clock);
+    const engine::DoubleAnimationPtr overBar =
+        searchChannelOf(layer.motion, layer.clock, SearchChannel::overBar);
     auto shared = std::make_shared<const BarSearchLayer>(std::move(layer));
     return make<engine::AnimatedBuilder>(
-        listenable, [shared](engine::BuildContext& c, const ViewPtr&) -> ViewPtr {
+        listenable, [shared, overBar](engine::BuildContext& c, const ViewPtr&) -> ViewPtr {
             const BarSearchLayer& l = *shared;
             if (!l.searching && !l.clock->isAnimating())
                 return make<engine::SizedBox>(0.0, 0.0);
@@ -495,7 +571,7 @@ ViewPtr buildBarSearchLayer(BarSearchLayer layer) {
             const bool rtl = isRtl(c);
             const auto* media = orlith::MediaQuery::maybeOf(c);
             const engine::EdgeInsets pad = media ? media->padding : engine::EdgeInsets{};
-            return make<engine::LayoutBuilder>([shared, frame, rtl, pad](
+            return make<engine::LayoutBuilder>([shared, frame, rtl, pad, overBar](
                                                    engine::BuildContext& lc,
                                                    const engine::BoxConstraints& box) -> ViewPtr {
                 const BarSearchLayer& l = *shared;
@@ -571,8 +647,12 @@ ViewPtr buildBarSearchLayer(BarSearchLayer layer) {
                     std::vector<engine::BoxShadow>{}, make<engine::Stack>(std::move(children)));
                 surface = make<orlith::TonalButtonTheme>(true, glass, orlith::TonalButtonSize::bar,
                                                          surface);
-                surface = make<engine::Opacity>(std::clamp(frame[SearchChannel::overBar], 0.0, 1.0),
-                                                surface);
+                // The glass fade keeps the panes' backdrop right while the layer fades.
+                surface = make<orlith::LiquidGlassFade>(overBar, surface);
+                // Presses on the layer (pane, companions, Cancel) are presses on the field:
+                // they keep its focus.
+                surface =
+                    engine::TapRegion::inGroup(engine::TapRegion::editableTextGroup(), surface);
                 return make<engine::IgnorePointer>(surface, !l.searching);
             });
         });
@@ -622,10 +702,13 @@ public:
                 onCancel();
         });
         cancel.tooltip = orlith::UiLocalizations::of(c).cancel();
-        const ViewPtr cancelView = make<orlith::TonalButtonTheme>(
-            false, glass, orlith::TonalButtonSize::docked,
-            make<orlith::AppBarActionButton>(
-                cancel, nullptr, engine::valueKey(QString::fromLatin1(DockedSearch::kCancelKey))));
+        const ViewPtr cancelView = engine::TapRegion::inGroup(
+            engine::TapRegion::editableTextGroup(),
+            make<orlith::TonalButtonTheme>(
+                false, glass, orlith::TonalButtonSize::docked,
+                make<orlith::AppBarActionButton>(
+                    cancel, nullptr,
+                    engine::valueKey(QString::fromLatin1(DockedSearch::kCancelKey)))));
         const bool hidden = !target();
         auto listenable = std::static_pointer_cast<engine::Listenable>(shown_);
         auto motion = make<engine::AnimatedBuilder>(

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -214,6 +215,28 @@ public:
 private:
     SearchMove move_;
 };
+
+// One channel of the motion's current frame as an animation of the clock.
+engine::DoubleAnimationPtr searchChannelOf(std::shared_ptr<SearchMotion> motion,
+                                           engine::AnimationControllerPtr clock,
+                                           SearchChannel channel);
+
+// A bar item that swells with the motion: scaled about its centre and shifted toward the field
+// by `searchSwellOf` of the swell `swell` picks from the frame. `origin` (may be empty) gives
+// the measured origin of a lone search button.
+engine::ViewPtr searchSwell(std::shared_ptr<SearchMotion> motion,
+                            engine::AnimationControllerPtr clock, double extent, double collapse,
+                            std::function<std::optional<SearchOrigin>()> origin,
+                            std::function<double(const SearchFrame&)> swell, engine::ViewPtr child);
+
+// The search button inside its two-button group: it narrows by 1 − merge (clipped while it
+// does) and its glyph fades in and out of a blur with glyphOpacity.
+engine::ViewPtr searchLead(std::shared_ptr<SearchMotion> motion,
+                           engine::AnimationControllerPtr clock, engine::ViewPtr button);
+
+// The glyph of a lone search button, faded in and out of a blur with glyphOpacity.
+engine::ViewPtr searchGlyph(std::shared_ptr<SearchMotion> motion,
+                            engine::AnimationControllerPtr clock, engine::ViewPtr glyph);
 
 // A bar item faded by one channel of the motion; while `hidden` it takes no taps.
 engine::ViewPtr underBarSearch(std::shared_ptr<SearchMotion> motion,

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/animation/curves.h"
+
 namespace velquin {
 namespace {
 
@@ -125,6 +127,8 @@ TEST(SearchMotionTest, TheFrameIsComputedOncePerTickAndMove) {
 }
 
 TEST(SearchMotionTest, ChannelValuesAlongEachTimeline) {
+    const double easedOutHalf = engine::curves::easeOut->transform(0.5);
+    const double easedInOutHalf = engine::curves::easeInOut->transform(0.5);
     struct Case {
         const char* name;
         bool opening;
@@ -142,6 +146,11 @@ TEST(SearchMotionTest, ChannelValuesAlongEachTimeline) {
         {"open field halfway", true, SearchReturn::group, 0.145, C::fieldOpacity, 0.5},
         {"open companions", true, SearchReturn::group, 0.14, C::companionOpacity, 0.5},
         {"open growth waits", true, SearchReturn::group, 0.035, C::growth, 0},
+        // The lift eases out up to its peak, then eases in and out back to nothing.
+        {"open lift rising", true, SearchReturn::group, 0.07, C::lift, easedOutHalf},
+        {"open lift peak", true, SearchReturn::group, 0.14, C::lift, 1},
+        {"open lift falling", true, SearchReturn::group, 0.225, C::lift, 1 - easedInOutHalf},
+        {"open lift gone", true, SearchReturn::group, 0.29, C::lift, 0},
         // group
         {"group overBar", false, SearchReturn::group, 0.25, C::overBar, 0.4},
         {"group actions", false, SearchReturn::group, 0.25, C::actionsOpacity, 0.875},
@@ -152,6 +161,13 @@ TEST(SearchMotionTest, ChannelValuesAlongEachTimeline) {
         {"group home gone", false, SearchReturn::group, 0.41, C::home, 0},
         {"group companions", false, SearchReturn::group, 0.155, C::companionOpacity, 0.5},
         {"group no pane glyph", false, SearchReturn::group, 0.4, C::paneGlyph, 0},
+        // The group swells once as the button comes back, eased both ways.
+        {"group swell rising", false, SearchReturn::group, 0.315, C::actionSwell, easedOutHalf},
+        {"group swell peak", false, SearchReturn::group, 0.36, C::actionSwell, 1},
+        {"group swell falling", false, SearchReturn::group, 0.455, C::actionSwell,
+         1 - easedInOutHalf},
+        {"group swell gone", false, SearchReturn::group, 0.55, C::actionSwell, 0},
+        {"group lift", false, SearchReturn::group, 0.11, C::lift, easedOutHalf},
         // morph
         {"morph overBar kept", false, SearchReturn::morph, 0.51, C::overBar, 1},
         {"morph overBar fades", false, SearchReturn::morph, 0.66, C::overBar, 0.5},

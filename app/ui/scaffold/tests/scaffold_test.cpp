@@ -8,6 +8,7 @@
 #include "engine/views/basic.h"
 #include "orlith_ui/app_bar.h"
 #include "orlith_ui/buttons.h"
+#include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/loading.h"
 #include "orlith_ui/pop_scope.h"
@@ -554,6 +555,98 @@ TEST_F(ScaffoldSearchTest, TheDockedCancelIsHiddenAndInertUntilTheFieldIsUsed) {
     EXPECT_FALSE(field()->options.focusNode->hasFocus());
     EXPECT_EQ(queries.back(), QString());
     EXPECT_TRUE(cancelState().second);
+}
+
+// The bar's own items under search: the lead slot swells, a grouped search button narrows
+// as it merges, and the search glyph fades into a blur.
+TEST_F(ScaffoldSearchTest, TheLeadSlotSwellsCollapsesAndBlursItsGlyph) {
+    auto blurOf = [&](engine::Element* button) -> std::optional<double> {
+        for (auto* g : tester.findByType<orlith::GlyphIcon>()) {
+            bool inside = false;
+            std::optional<double> sigma;
+            // The glyph's own blur, or the whole grouped button's.
+            for (engine::Element* at = g; at; at = at->parent()) {
+                if (auto* f = dynamic_cast<const engine::ImageFiltered*>(&at->view()); f && !sigma)
+                    sigma = f->filter.sigmaX;
+                inside = inside || at == button;
+            }
+            if (inside)
+                return sigma.value_or(0);
+        }
+        return std::nullopt;
+    };
+    // The box the search button takes in the bar: its clip while it narrows in a group.
+    auto leadBox = [&](engine::Element* button) {
+        for (engine::Element* at = button; at; at = at->parent())
+            if (dynamic_cast<const engine::ClipRect*>(&at->view()))
+                return rectOf(at);
+        return rectOf(button);
+    };
+    struct Case {
+        const char* name;
+        bool grouped;
+        double leadWidth;  // at the peak of the lift, 0.14 s into opening
+    } cases[] = {
+        // The lone button swells by a quarter in place.
+        {"lone search button", false, 44 * 1.25},
+        // Merged: the search button has no width left, the slot swells by a quarter.
+        {"grouped search button", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o = withSearch([](const QString&) {});
+        if (c.grouped)
+            o.actions = {action("A")};
+        showHost();
+        push(make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o));
+        engine::Element* search = barButton("Search");
+        ASSERT_NE(search, nullptr);
+        const engine::Rect before = rectOf(search);
+        EXPECT_EQ(blurOf(search), 0.0);
+        tester.tap(search);
+        tester.pump(std::chrono::milliseconds(140));
+        search = barButton("Search");
+        ASSERT_NE(search, nullptr);
+        EXPECT_NEAR(leadBox(search).width(), c.leadWidth, 0.5);
+        if (!c.grouped) {
+            EXPECT_NEAR(rectOf(search).center().x(), before.center().x(), 0.5);
+        } else {
+            // The group's other button swells with the slot.
+            EXPECT_NEAR(rectOf(barButton("A")).width(), 44 * 1.25, 0.5);
+        }
+        // The glyph is gone into a full blur.
+        EXPECT_EQ(blurOf(search), 6.0);
+        settle();
+        EXPECT_EQ(barButton("Search"), nullptr);
+        // Back out: the slot returns at its own size and the glyph sharp.
+        nav()->maybePop();
+        settle();
+        ASSERT_NE(barButton("Search"), nullptr);
+        EXPECT_NEAR(rectOf(barButton("Search")).width(), before.width(), 0.5);
+        EXPECT_EQ(blurOf(barButton("Search")), 0.0);
+    }
+}
+
+TEST_F(ScaffoldSearchTest, PressesOnTheLayerKeepTheFieldAndOutsidePressesLeaveSearch) {
+    Options o = withSearch([this](const QString& q) { queries.push_back(q); });
+    int filtered = 0;
+    o.searchActions = {action("Filter", [&] { ++filtered; })};
+    showHost();
+    push(make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o));
+    enter();
+    ASSERT_TRUE(searching());
+    ASSERT_TRUE(field()->options.focusNode->hasFocus());
+    // A companion of the field belongs to it: pressing it keeps the focus and search.
+    tester.tap(barButton("Filter"));
+    settle();
+    EXPECT_EQ(filtered, 1);
+    EXPECT_TRUE(field()->options.focusNode->hasFocus());
+    EXPECT_TRUE(searching());
+    // A press on the page takes the focus away; the empty field leaves search.
+    tester.tapAt({size.width() / 2, size.height() / 2});
+    settle();
+    EXPECT_FALSE(searching());
+    EXPECT_EQ(queries.back(), QString());
 }
 
 }  // namespace
