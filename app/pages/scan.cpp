@@ -562,6 +562,12 @@ private:
     static QRectF wholeImage(const QImage& image) {
         return QRectF(0, 0, image.width(), image.height());
     }
+    // Where `image` lands with its top-left at `at`: on whole device pixels and at its own
+    // size, so that drawing it is a plain copy rather than a filtered transform.
+    QRectF placed(const QImage& image, QPointF at) const {
+        return QRectF(std::round(at.x() * dpr_) / dpr_, std::round(at.y() * dpr_) / dpr_,
+                      image.width() / dpr_, image.height() / dpr_);
+    }
     engine::Shader sweep(double t, std::vector<QColor> colors) const {
         const double start = t * 2 * M_PI;
         return engine::Shader::sweep(window_.center(), std::move(colors), {0, 0.55, 0.9, 1.0},
@@ -569,16 +575,40 @@ private:
     }
     void paintBorder(engine::Canvas& canvas, double t) const {
         // The glow turns with the border: its image shows through a turning sweep.
+        // Only the band along the outline holds any glow. It is drawn in narrow slices, each
+        // at the strength the turning sweep gives its direction: plain copies, where a
+        // per-pixel sweep mask would cost several milliseconds a frame.
         const double pad = ScanEffectImages::kGlowPad;
-        const QRectF glowRect = window_.adjusted(-pad, -pad, pad, pad);
-        canvas.saveLayer(glowRect, engine::Paint{});
-        canvas.drawImageRect(images_->glow, wholeImage(images_->glow), glowRect);
-        engine::Paint mask;
-        mask.blendMode = QPainter::CompositionMode_DestinationIn;
-        const QColor on(0, 0, 0), off(0, 0, 0, 0);
-        mask.shader = sweep(t, {off, off, on, off});
-        canvas.drawRect(glowRect, mask);
-        canvas.restore();
+        const QImage& glow = images_->glow;
+        const QRectF glowRect = placed(glow, window_.topLeft() - QPointF(pad, pad));
+        const int w = glow.width(), h = glow.height();
+        const int band = std::min(int(std::round(2 * pad * dpr_)), std::min(w, h) / 2);
+        const int slice = std::max(1, int(std::round(8 * dpr_)));
+        const QPointF centre = window_.center();
+        const double start = t * 2 * M_PI;
+        auto drawSlice = [&](int x, int y, int sw, int sh) {
+            const QRectF dst(glowRect.left() + x / dpr_, glowRect.top() + y / dpr_, sw / dpr_,
+                             sh / dpr_);
+            const double angle =
+                std::atan2(dst.center().y() - centre.y(), dst.center().x() - centre.x());
+            double s = std::fmod(angle - start, 2 * M_PI) / (2 * M_PI);
+            if (s < 0)
+                s += 1;
+            const double strength = s < 0.55 ? 0 : s < 0.9 ? (s - 0.55) / 0.35 : (1 - s) / 0.1;
+            const int alpha = std::clamp(int(std::lround(strength * 255)), 0, 255);
+            if (alpha == 0)
+                return;
+            canvas.drawImageRect(glow, QRectF(x, y, sw, sh), dst,
+                                 engine::Paint::fill(QColor(0, 0, 0, alpha)));
+        };
+        for (int x = 0; x < w; x += slice) {
+            drawSlice(x, 0, std::min(slice, w - x), band);
+            drawSlice(x, h - band, std::min(slice, w - x), band);
+        }
+        for (int y = band; y < h - band; y += slice) {
+            drawSlice(0, y, band, std::min(slice, h - band - y));
+            drawSlice(w - band, y, band, std::min(slice, h - band - y));
+        }
         engine::Paint border = engine::Paint::stroke(colors_.primary, 2.5);
         border.shader =
             sweep(t, {colors_.primary, colors_.primary, colors_.primaryFixed, colors_.primary});
@@ -596,7 +626,8 @@ private:
         const double side = window_.width();
         const double y = window_.top() + engine::curves::easeInOut->transform(p) * side;
         const QColor strength(0, 0, 0, std::clamp(int(std::lround(a * 255)), 0, 255));
-        const QRectF at = images_->beamRect.translated(window_.left(), y);
+        const QRectF at =
+            placed(images_->beam, images_->beamRect.topLeft() + QPointF(window_.left(), y));
         canvas.drawImageRect(images_->beam, wholeImage(images_->beam), at,
                              engine::Paint::fill(strength));
         // The horizontal grid lines stay fixed to the window; the trail only reveals them.
@@ -612,7 +643,7 @@ private:
             if (lineStrength.alpha() == 0)
                 continue;
             canvas.drawImageRect(images_->gridLine, wholeImage(images_->gridLine),
-                                 QRectF(window_.left(), lineY - 0.5, side, 1),
+                                 placed(images_->gridLine, QPointF(window_.left(), lineY - 0.5)),
                                  engine::Paint::fill(lineStrength));
         }
     }
