@@ -189,7 +189,7 @@ double DragBackRoute::dragBackSlopOf(engine::PointerDeviceKind kind) {
     return kind == engine::PointerDeviceKind::mouse ? 2.0 : 2 * engine::kTouchSlop;
 }
 
-void DragBackRoute::startDragBack(Offset, Size size) {
+void DragBackRoute::startDragBack(Offset origin, Size size) {
     engine::NavigatorState* nav = route_ ? route_->navigator() : nullptr;
     if (!nav) {
         return;
@@ -197,6 +197,7 @@ void DragBackRoute::startDragBack(Offset, Size size) {
     ++generation_;
     dragging_ = true;
     size_ = size;
+    origin_ = origin;
     offset_ = Offset();
     if (!follower_) {
         const engine::Duration frame =
@@ -354,19 +355,40 @@ public:
 class DragBackDetectorState final : public engine::State<DragBackDetector> {
 public:
     void initState() override {
-        recognizer_ = std::make_unique<engine::DragGestureRecognizer>(engine::DragAxis::horizontal);
-        recognizer_->acceptance = [this](Offset moved,
-                                         engine::PointerDeviceKind kind) -> std::optional<bool> {
-            const double along = moved.x() * towardEnd_;
-            const double slop = DragBackRoute::dragBackSlopOf(kind);
-            if (along > slop) {
-                return true;
-            }
-            if (along < -slop) {
+        dismisses_ = route() && route()->dragBackDismisses();
+        recognizer_ = std::make_unique<engine::DragGestureRecognizer>(
+            dismisses_ ? engine::DragAxis::free : engine::DragAxis::horizontal);
+        if (dismisses_) {
+            recognizer_->acceptance = [this](Offset moved,
+                                             engine::PointerDeviceKind) -> std::optional<bool> {
+                if (std::hypot(moved.x(), moved.y()) <= kDismissSlop) {
+                    return std::nullopt;
+                }
+                const double dx = moved.x(), dy = moved.y();
+                if (dy >= 0 && towardEnd_ * dx > 0 && dy <= 0.4 * towardEnd_ * dx) {
+                    axis_ = engine::DragAxis::horizontal;
+                    return true;
+                }
+                if (dy > 0 && std::abs(dx) <= 0.4 * dy) {
+                    axis_ = engine::DragAxis::vertical;
+                    return true;
+                }
                 return false;
-            }
-            return std::nullopt;
-        };
+            };
+        } else {
+            recognizer_->acceptance =
+                [this](Offset moved, engine::PointerDeviceKind kind) -> std::optional<bool> {
+                const double along = moved.x() * towardEnd_;
+                const double slop = DragBackRoute::dragBackSlopOf(kind);
+                if (along > slop) {
+                    return true;
+                }
+                if (along < -slop) {
+                    return false;
+                }
+                return std::nullopt;
+            };
+        }
         recognizer_->onStart = [this](const engine::DragStartDetails& d) {
             DragBackRoute* r = route();
             auto* box = dynamic_cast<engine::RenderBox*>(context().findRenderObject());
@@ -374,6 +396,7 @@ public:
                 return;
             }
             dragging_ = true;
+            r->setDragBackAxis(dismisses_ ? axis_ : engine::DragAxis::horizontal);
             r->startDragBack(d.localPosition, box->size());
         };
         recognizer_->onUpdate = [this](const engine::DragUpdateDetails& d) {
@@ -421,7 +444,10 @@ private:
     double towardEnd() {
         return engine::Directionality::of(context()) == engine::TextDirection::rtl ? -1 : 1;
     }
+    static constexpr double kDismissSlop = 10;
     std::unique_ptr<engine::DragGestureRecognizer> recognizer_;
+    bool dismisses_ = false;
+    engine::DragAxis axis_ = engine::DragAxis::horizontal;
     double towardEnd_ = 1;
     bool dragging_ = false;
 };

@@ -13,6 +13,7 @@
 #include "engine/foundation/listenable.h"
 #include "engine/foundation/weak.h"
 #include "engine/gestures/events.h"
+#include "engine/gestures/recognizer.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/scheduler/ticker.h"
@@ -85,17 +86,29 @@ public:
     void abortDragBack();
 
     // Horizontal rules: free up to a full width toward the end, rubber-banded the other way.
-    engine::Offset dragBackTargetOf(engine::Offset offset) const;
-    void didFollowDragBack(engine::Offset position);
-    bool dragBackPops(engine::Offset offset, engine::Offset velocity) const;
+    virtual engine::Offset dragBackTargetOf(engine::Offset offset) const;
+    virtual void didFollowDragBack(engine::Offset position);
+    virtual bool dragBackPops(engine::Offset offset, engine::Offset velocity) const;
     DragFollower* follower() const { return follower_.get(); }
+
+    // A route that is dismissed rather than swiped away takes drags on either axis: toward the
+    // trailing edge or downward, locked to the first axis the pointer moves along.
+    virtual bool dragBackDismisses() const { return false; }
+    void setDragBackAxis(engine::DragAxis axis) { axis_ = axis; }
+    engine::DragAxis dragBackAxis() const { return axis_; }
+    // Where the drag started, in the detector's coordinates, and the detector's size.
+    engine::Offset dragBackOrigin() const { return origin_; }
+    engine::Size dragBackSize() const { return size_; }
 
 protected:
     void bindDragBack(engine::TransitionRoute& route);
     void disposeDragBack();
+    // Settles a released drag: pops or returns; finishes when the drag is over, or none when it
+    // already is.
+    virtual std::optional<base::Task<void>> settleDragBack(bool pops, engine::Offset velocity);
+    engine::TransitionRoute* dragBackRoute() const { return route_; }
 
 private:
-    std::optional<base::Task<void>> settleDragBack(bool pops, engine::Offset velocity);
     void finishDragBack();
     // Lowers the navigator's user-gesture flag this drag raised, once.
     void lowerGesture(bool afterFrame);
@@ -104,7 +117,8 @@ private:
     std::weak_ptr<engine::Route> routeRef_;
     bool dragging_ = false;
     engine::Size size_;
-    engine::Offset offset_;
+    engine::Offset offset_, origin_;
+    engine::DragAxis axis_ = engine::DragAxis::horizontal;
     std::unique_ptr<DragFollower> follower_;
     std::shared_ptr<engine::ValueNotifier<double>> overdrag_ =
         std::make_shared<engine::ValueNotifier<double>>(0.0);

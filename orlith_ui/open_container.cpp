@@ -4,6 +4,7 @@
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/color.h"
+#include "orlith_ui/open_container_route.h"
 #include "orlith_ui/page_transition.h"
 #include "orlith_ui/surface.h"
 
@@ -16,6 +17,8 @@ std::string toString(OpenContainerTransition transition) {
     switch (transition) {
         case OpenContainerTransition::push:
             return "OpenContainerTransition.push";
+        case OpenContainerTransition::containerTransform:
+            return "OpenContainerTransition.containerTransform";
     }
     return "OpenContainerTransition.push";
 }
@@ -34,7 +37,7 @@ public:
         surface.elevation = 0;
         surface.absorbsHits = true;
         auto self = weak(this);
-        auto closed = make<engine::Builder>(
+        engine::ViewPtr closed = make<engine::Builder>(
             [self, builder = o.closedBuilder](engine::BuildContext& c) -> ViewPtr {
                 if (!builder)
                     return make<engine::SizedBox>(0.0, 0.0);
@@ -43,7 +46,13 @@ public:
                         s->openContainer();
                 });
             });
-        return make<engine::RepaintBoundary>(make<Surface>(surface, std::move(closed)));
+        if (o.transition == OpenContainerTransition::push) {
+            return make<engine::RepaintBoundary>(make<Surface>(surface, std::move(closed)));
+        }
+        // The one closed subtree moves between this page and the route under this key.
+        closed = make<engine::KeyedSubtree>(std::move(closed), closedKey_);
+        return make<Hideable>(
+            make<engine::RepaintBoundary>(make<Surface>(surface, std::move(closed))), hideableKey_);
     }
 
 private:
@@ -58,6 +67,12 @@ private:
     }
 
     std::shared_ptr<engine::Route> makeRoute() {
+        const auto& o = view().options;
+        if (o.transition == OpenContainerTransition::containerTransform) {
+            return std::make_shared<OpenContainerRoute>(o.closedBuilder, o.openBuilder,
+                                                        hideableKey_, closedKey_,
+                                                        o.shape ? o.shape->radius : BorderRadius{});
+        }
         // The push transition: an ordinary card page; closing pops the navigator that holds it.
         auto builder = view().options.openBuilder;
         auto self = std::make_shared<std::weak_ptr<engine::Route>>();
@@ -75,6 +90,10 @@ private:
         *self = route;
         return route;
     }
+
+    std::shared_ptr<const engine::GlobalKey<HideableState>> hideableKey_ =
+        engine::globalKey<HideableState>();
+    std::shared_ptr<const engine::GlobalKey<>> closedKey_ = engine::globalKey<>();
 
     void watch(std::shared_ptr<engine::Route> route) {
         [](engine::WeakRef<OpenContainerState> self,

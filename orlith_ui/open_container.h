@@ -13,10 +13,12 @@
 
 namespace orlith {
 
-// How the container opens: `push` opens the page as an ordinary card page route.
-enum class OpenContainerTransition { push };
+// How the container opens: `push` opens the page as an ordinary card page route;
+// `containerTransform` grows the page out of the closed container and shrinks it back.
+enum class OpenContainerTransition { push, containerTransform };
 
-std::string toString(OpenContainerTransition transition);  // "OpenContainerTransition.push"
+// "OpenContainerTransition.push", "OpenContainerTransition.containerTransform"
+std::string toString(OpenContainerTransition transition);
 
 class OpenContainer final : public engine::StatefulView {
 public:

@@ -98,8 +98,8 @@ public:
 
 protected:
     // Drives the controller to 0 or 1 on the push spring; the run ends at the first arrival.
-    void settleTo(engine::TransitionRoute& route, double target,
-                  std::optional<double> velocity = std::nullopt);
+    virtual void settleTo(engine::TransitionRoute& route, double target,
+                          std::optional<double> velocity = std::nullopt);
     void installCard(engine::TransitionRoute& route);
     void followNextCard(engine::TransitionRoute& route, engine::Route* next);
     void disposeCard();

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/open_container_route.h"
 #include "orlith_ui/page_transition.h"
 #include "tools/velquin-dev/command.h"
 
@@ -23,13 +24,11 @@ VELQUIN_DEV_COMMAND_NAMED(kit_motion, "kit-motion",
     for (const NamedSpring& n : namedSprings()) {
         row(n.name, n.spring);
     }
-    const SpringDescription open = springWithDuration(std::chrono::milliseconds(340), 0);
-    const SpringDescription close = springWithDuration(std::chrono::milliseconds(340), 0.08);
     row("pushSpring", pushSpring());
-    row("openSpring", open);
-    row("closeSpring", close);
+    row("openSpring", containerOpenSpring());
+    row("closeSpring", containerCloseSpring());
     ctx.out << "card " << cardTransitionDuration().count() << " ms\n";
-    ctx.out << "container open " << settlingTimeOf(open, open.stiffness * 0.016).count() << " ms\n";
-    ctx.out << "container close " << settlingTimeOf(close, 0).count() << " ms\n";
+    ctx.out << "container open " << containerOpenDuration().count() << " ms\n";
+    ctx.out << "container close " << containerCloseDuration().count() << " ms\n";
     return 0;
 }

@@ -11,12 +11,13 @@ namespace orlith::gallery {
 
 const std::vector<GallerySheet>& gallerySheets() {
     static const std::vector<GallerySheet> sheets{
-        buttonsSheet(),  switchSheet(),    selectionSheet(),    surfacesSheet(),  pressSheet(),
-        glyphsSheet(),   shapesSheet(),    progressSheet(),     statusSheet(),    glassSheet(),
-        listsSheet(),    scrollbarSheet(), elasticPressSheet(), cardRouteSheet(), bannersSheet(),
-        alertSheet(),    tooltipSheet(),   tonalSheet(),        dockSheet(),      navBarSheet(),
-        sidebarSheet(),  popupMenuSheet(), snapSheetSheet(),    sideSheetSheet(), formSheetSheet(),
-        scaffoldSheet(), textFieldsSheet()};
+        buttonsSheet(),      switchSheet(),    selectionSheet(),     surfacesSheet(),
+        pressSheet(),        glyphsSheet(),    shapesSheet(),        progressSheet(),
+        statusSheet(),       glassSheet(),     listsSheet(),         scrollbarSheet(),
+        elasticPressSheet(), cardRouteSheet(), openContainerSheet(), bannersSheet(),
+        alertSheet(),        tooltipSheet(),   tonalSheet(),         dockSheet(),
+        navBarSheet(),       sidebarSheet(),   popupMenuSheet(),     snapSheetSheet(),
+        sideSheetSheet(),    formSheetSheet(), scaffoldSheet(),      textFieldsSheet()};
     return sheets;
 }
 

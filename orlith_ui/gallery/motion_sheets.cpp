@@ -1,12 +1,15 @@
-// Motion frozen at chosen moments: the elastic press at rest, pressed and pulled, and the card
-// route's push and covered looks.
+// Motion frozen at chosen moments: the elastic press at rest, pressed and pulled, the card
+// route's push and covered looks, and the open container's transform.
 
 #include "engine/animation/simulation.h"
+#include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/gallery/sheets.h"
 #include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/open_container.h"
+#include "orlith_ui/open_container_route.h"
 #include "orlith_ui/page_transition.h"
 #include "orlith_ui/shape.h"
 #include "orlith_ui/surface.h"
@@ -117,7 +120,154 @@ double pushAt(int ms) {
     return std::min(1.0, sim.x(t));
 }
 
+// An open container on a small page, driven by real routes and held at one moment.
+enum class ContainerMoment { closed, opening, dragged, dismissing };
+
+class ContainerStill final : public engine::StatefulView {
+public:
+    ContainerStill(ContainerMoment moment, double value) : moment(moment), value(value) {}
+    ContainerMoment moment;
+    double value;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class ContainerStillState final : public engine::State<ContainerStill> {
+public:
+    void initState() override {
+        if (view().moment != ContainerMoment::closed) {
+            step(0);
+        }
+    }
+    engine::ViewPtr build(engine::BuildContext&) override {
+        OpenContainer::Options o;
+        o.transition = OpenContainerTransition::containerTransform;
+        o.shape = AppShape::all(12);
+        o.closedBuilder = [this](engine::BuildContext& c, std::function<void()> opener) -> ViewPtr {
+            open_ = std::move(opener);
+            const ColorScheme& s = Theme::of(c)->scheme();
+            return surfaceOf(
+                s.secondaryContainer, 12,
+                make<engine::SizedBox>(130.0, 40.0,
+                                       make<engine::Center>(label(c, UiLocalizations::of(c).more(),
+                                                                  s.onSecondaryContainer))));
+        };
+        o.openBuilder = [](engine::BuildContext& c, OpenContainer::CloseAction) -> ViewPtr {
+            return miniPage(c, UiLocalizations::of(c).more(), 1);
+        };
+        ViewPtr page = make<engine::Builder>([o](engine::BuildContext& c) -> ViewPtr {
+            const ColorScheme& s = Theme::of(c)->scheme();
+            return make<engine::ColoredBox>(
+                toEngineColor(SurfaceLevelExt::colorOf(SurfaceLevel::page, s)),
+                make<engine::Padding>(
+                    engine::EdgeInsets::only(10, 150, 10, 0),
+                    make<engine::Align>(engine::Alignment::topLeft(), make<OpenContainer>(o))));
+        });
+        engine::Navigator::Options n;
+        n.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<CardPageRoute>([page](engine::BuildContext&) { return page; },
+                                                   true, s);
+        };
+        return make<engine::SizedBox>(150.0, 230.0,
+                                      make<engine::ClipRect>(make<engine::Navigator>(n, navKey_)));
+    }
+
+private:
+    // One step per frame: open, let the deferred push start, then hold the moment.
+    void step(int i) {
+        engine::Scheduler* scheduler = engine::Scheduler::current();
+        if (!scheduler) {
+            return;
+        }
+        auto self = weak(this);
+        scheduler->addPostFrameCallback([self, i](engine::Duration) {
+            if (auto* s = self.get(); s && s->mounted() && s->run(i)) {
+                s->step(i + 1);
+            }
+        });
+        scheduler->scheduleFrame();
+    }
+    OpenContainerRoute* route() const {
+        engine::NavigatorState* nav = navKey_->currentState();
+        if (!nav || nav->history().empty()) {
+            return nullptr;
+        }
+        return dynamic_cast<OpenContainerRoute*>(nav->history().back());
+    }
+    // False once the moment is held.
+    bool run(int i) {
+        const double v = view().value;
+        if (i == 0) {
+            if (open_) {
+                open_();
+            }
+            return true;
+        }
+        OpenContainerRoute* r = route();
+        if (i < 3 || !r || !r->controller()) {
+            return i < 10;
+        }
+        const engine::AnimationControllerPtr& c = r->controller();
+        switch (view().moment) {
+            case ContainerMoment::closed:
+                return false;
+            case ContainerMoment::opening:
+                c->stop();
+                c->setValue(v);
+                return false;
+            case ContainerMoment::dragged:
+                if (i == 3) {
+                    c->stop();
+                    c->setValue(1);
+                    return true;
+                }
+                r->startDragBack(Offset(75, 115), engine::Size(150, 230));
+                r->didFollowDragBack(Offset(v * 0.6 * 150, 0));
+                return false;
+            case ContainerMoment::dismissing:
+                if (i == 3) {
+                    c->stop();
+                    c->setValue(1);
+                    return true;
+                }
+                if (i == 4) {
+                    r->closeContainer();
+                    return true;
+                }
+                c->stop();
+                c->setValue(v);
+                return false;
+        }
+        return false;
+    }
+    std::function<void()> open_;
+    std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>> navKey_ =
+        engine::globalKey<engine::NavigatorState>();
+};
+
+std::shared_ptr<engine::StateBase> ContainerStill::createState() const {
+    return std::make_shared<ContainerStillState>();
+}
+
 }  // namespace
+
+GallerySheet openContainerSheet() {
+    auto build = [] {
+        SheetBuilder b("Open container");
+        b.section(
+            "Container transform", {{"closed"}, {"mid-open"}, {"dragged 30 %"}, {"mid-dismiss"}},
+            [](engine::BuildContext&) {
+                return std::vector<SheetBuilder::Row>{
+                    {"container",
+                     {make<ContainerStill>(ContainerMoment::closed, 0),
+                      make<ContainerStill>(ContainerMoment::opening, 0.5),
+                      make<ContainerStill>(ContainerMoment::dragged, 0.3),
+                      make<ContainerStill>(ContainerMoment::dismissing, 0.5)}}};
+            },
+            1, 170, 250);
+        return b.finish();
+    };
+    return {"open-container", {900, 400}, build};
+}
 
 GallerySheet elasticPressSheet() {
     auto build = [] {

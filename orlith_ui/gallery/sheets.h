@@ -19,6 +19,7 @@ GallerySheet listsSheet();
 GallerySheet scrollbarSheet();
 GallerySheet elasticPressSheet();
 GallerySheet cardRouteSheet();
+GallerySheet openContainerSheet();
 GallerySheet bannersSheet();
 GallerySheet alertSheet();
 GallerySheet tooltipSheet();
