@@ -217,13 +217,19 @@ private:
     velquin::testing::ForwardingStateUi ui_{shell_};
 };
 
-// The fastest sixty lines keep their places among themselves reversed each round: the rows on
-// screen stay the same lines in another order.
+// Twelve lines of the first country (six rows of two, all on screen at 1280 × 880 under the
+// automatic line and the section's title) are the fastest and swap places among themselves each
+// round: the rows on screen stay the same lines in another order.
 std::vector<Delay> onScreenReorder(const std::string& url, int round) {
+    constexpr int kOnScreen = 12;
     std::vector<Delay> batch;
     batch.reserve(kLines);
-    for (int i = 0; i < kLines; ++i)
-        batch.push_back({lineName(i), url, i < 60 ? 20 + (round % 2 ? i : 59 - i) : 500 + i % 400});
+    for (int i = 0; i < kLines; ++i) {
+        const int rank = i % kCountries == 0 ? i / kCountries : kOnScreen;
+        batch.push_back(
+            {lineName(i), url,
+             rank < kOnScreen ? 20 + (round % 2 ? rank : kOnScreen - 1 - rank) : 500 + i % 400});
+    }
     return batch;
 }
 
