@@ -107,49 +107,35 @@ ViewPtr gap(double w) {
     return make<engine::SizedBox>(w, w);
 }
 
+// One banner of each level side by side, on glass or not.
+ViewPtr bannerLevels(engine::BuildContext& c, bool glass) {
+    const std::pair<const char*, BannerLevel> levels[] = {{"info", BannerLevel::info},
+                                                          {"success", BannerLevel::success},
+                                                          {"warning", BannerLevel::warning},
+                                                          {"error", BannerLevel::error}};
+    std::vector<ViewPtr> cells;
+    for (const auto& [name, level] : levels) {
+        if (!cells.empty()) {
+            cells.push_back(gap(16));
+        }
+        cells.push_back(labelled(
+            c, name,
+            make<BannerScene>(
+                false, std::vector<Notice>{{QString("Connected to Tokyo 2 (%1)").arg(name), level}},
+                engine::Size(300, 96), glass)));
+    }
+    return engine::row(cells);
+}
+
 }  // namespace
 
 GallerySheet bannersSheet() {
     auto build = [] {
         SheetBuilder b("Banners");
-        b.block("One at a time, by level", [](engine::BuildContext& c) {
-            const std::pair<const char*, BannerLevel> levels[] = {{"info", BannerLevel::info},
-                                                                  {"success", BannerLevel::success},
-                                                                  {"warning", BannerLevel::warning},
-                                                                  {"error", BannerLevel::error}};
-            std::vector<ViewPtr> cells;
-            for (const auto& [name, level] : levels) {
-                if (!cells.empty()) {
-                    cells.push_back(gap(16));
-                }
-                cells.push_back(labelled(
-                    c, name,
-                    make<BannerScene>(false,
-                                      std::vector<Notice>{
-                                          {QString("Connected to Tokyo 2 (%1)").arg(name), level}},
-                                      engine::Size(300, 96))));
-            }
-            return engine::row(cells);
-        });
-        b.block("On glass, over a busy page", [](engine::BuildContext& c) {
-            const std::pair<const char*, BannerLevel> levels[] = {{"info", BannerLevel::info},
-                                                                  {"success", BannerLevel::success},
-                                                                  {"warning", BannerLevel::warning},
-                                                                  {"error", BannerLevel::error}};
-            std::vector<ViewPtr> cells;
-            for (const auto& [name, level] : levels) {
-                if (!cells.empty()) {
-                    cells.push_back(gap(16));
-                }
-                cells.push_back(labelled(
-                    c, name,
-                    make<BannerScene>(false,
-                                      std::vector<Notice>{
-                                          {QString("Connected to Tokyo 2 (%1)").arg(name), level}},
-                                      engine::Size(300, 96), true)));
-            }
-            return engine::row(cells);
-        });
+        b.block("One at a time, by level",
+                [](engine::BuildContext& c) { return bannerLevels(c, false); });
+        b.block("On glass, over a busy page",
+                [](engine::BuildContext& c) { return bannerLevels(c, true); });
         b.block(
             "Stacked, newest on top, and a text cut after three lines",
             [](engine::BuildContext& c) {
