@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "app/providers/actions/simple_connection.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
@@ -121,7 +123,21 @@ TEST_F(ConnectionPeersTest, SignedOutTheMascotOpensTheSignInPage) {
     EXPECT_EQ(sent("listener.start"), 0);
 }
 
-TEST_F(ConnectionPeersTest, SignedInTheMascotConnectsOverTheStandInCoreAndDisconnects) {
+// The stand-in core answers each call a little late, so the page is seen busy between the
+// tap and the connection on any machine (an idle one connects within a frame).
+class ConnectionPeersSlowCoreTest : public ConnectionPeersTest {
+protected:
+    void SetUp() override {
+        ::setenv("VELQUIN_FAKE_CORE_SLOW_MS", "80", 1);
+        ConnectionPeersTest::SetUp();
+    }
+    void TearDown() override {
+        ConnectionPeersTest::TearDown();
+        ::unsetenv("VELQUIN_FAKE_CORE_SLOW_MS");
+    }
+};
+
+TEST_F(ConnectionPeersSlowCoreTest, SignedInTheMascotConnectsOverTheStandInCoreAndDisconnects) {
     signIn();
     show();
     ASSERT_EQ(mascotLabel(), QStringLiteral("Connect now"));
