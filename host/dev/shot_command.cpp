@@ -347,6 +347,12 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     const velquin::dev::ShotPost post = [&](const std::string& path, base::Json body) {
         return double_ && postToDouble(*double_, path, body);
     };
+    // The feed's pop-ups would cover the other screens' pictures.
+    if (double_ && !velquin::dev::noticeShotStates(o.screen) &&
+        !post("/__control/notifications/popups", {{"off", true}})) {
+        err << "shot: the double refused the pop-up switch\n";
+        return 1;
+    }
 
     std::vector<std::string> appArgs;
     if (o.screen == "init-error") {

@@ -67,6 +67,7 @@ struct Notifications {
     std::map<std::string, std::set<std::string>> acknowledgedBy;
     bool acknowledgeFails = false;  // test switches
     bool feedFails = false;
+    bool popupsOff = false;  // the feed without its pop-ups
 
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
@@ -147,6 +148,8 @@ struct Notifications {
             if (!(email ? p.forUsers : p.forGuests))
                 continue;
             Json item = p.item;
+            if (popupsOff)
+                item.erase("popup");
             const std::string id = item.value("id", "");
             const bool read = email && readBy[*email].contains(id);
             item["read"] = read;
@@ -263,6 +266,13 @@ struct Notifications {
             const Json body = parse(r);
             std::lock_guard lock(self->mutex);
             self->feedFails = body.value("fail", false);
+            return OperatorResponse::envelope(true);
+        });
+        // The feed's items without their pop-ups (pictures of other screens).
+        op.route("POST", "/__control/notifications/popups", [self](const OperatorRequest& r) {
+            const Json body = parse(r);
+            std::lock_guard lock(self->mutex);
+            self->popupsOff = body.value("off", false);
             return OperatorResponse::envelope(true);
         });
         // The feed empty, for both audiences.
