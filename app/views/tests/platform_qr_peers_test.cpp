@@ -169,10 +169,10 @@ TEST_F(QrPeersTest, TheCountdownEndsUnderTheVeilAndATabSwitchWithdrawsTheGrant) 
     ASSERT_EQ(w.control("/__control/sign-in", {{"qr_lifetime", 3}}), 200);
     showCode();
     EXPECT_EQ(w.received("POST /api/v1/passport/app/qr/create"), 1);
-    for (int i = 0; i < 3; ++i)
-        w.settle(desk, 1s);
+    // The grant ends on the double's clock, so the page follows real time until it is over.
+    ASSERT_TRUE(w.pumpUntil(
+        desk, [&] { return key(desk, "qr-veil") != nullptr; }, 10s));
     EXPECT_EQ(key(desk, "qr-code"), nullptr);
-    EXPECT_NE(key(desk, "qr-veil"), nullptr);
 
     ASSERT_EQ(w.control("/__control/sign-in", {{"qr_lifetime", 300}}), 200);
     tap(desk, "qr-refresh");
