@@ -22,6 +22,7 @@
 #include "app/common/util/path.h"
 #include "app/core/core_service.h"
 #include "app/core/desktop/core_launchers.h"
+#include "app/core/desktop/desktop_core_failure.h"
 #include "app/core/desktop/desktop_core_lifecycle.h"
 #include "app/core/desktop/ipc_core_transport.h"
 #include "app/database/database.h"
@@ -243,15 +244,7 @@ public:
     void showAlert(const QString& text, const QString&) override {
         shell_.banners.emplace_back(BannerLevel::warning, text);
     }
-    QString userFacingMessage(const std::exception_ptr& error) override {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("unknown error");
-        }
-    }
+    QString userFacingMessage(const std::exception_ptr& error) override { return errorText(error); }
     QString tipTitle() override { return QStringLiteral("Tip"); }
 
 private:
