@@ -14,8 +14,10 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/scaffold.h"
+#include "orlith_ui/shape.h"
 #include "orlith_ui/sheets.h"
 #include "orlith_ui/snap_sheet.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
 
@@ -47,22 +49,55 @@ ViewPtr appBar(const QString& title, bool docked,
         std::move(loading));
 }
 
-// A page of server rows under a floating bar.
-ViewPtr serversPage(const QString& title, int rows) {
+// A page of server rows under a floating bar; in a sheet, scrolled by the sheet's controller so
+// that a drag hands over between the sheet and the list.
+ViewPtr serversPage(const QString& title, int rows,
+                    engine::ScrollControllerPtr controller = nullptr) {
     OrlithScaffold::Parts parts;
     parts.appBar = std::static_pointer_cast<const ScaffoldBar>(appBar(title, false));
-    parts.body = make<engine::Builder>([rows](engine::BuildContext& c) -> ViewPtr {
+    parts.body = make<engine::Builder>([rows, controller](engine::BuildContext& c) -> ViewPtr {
         const double top = BuildContextExtension::appBarInset(c);
+        engine::ScrollViewOptions scrolling;
+        scrolling.controller = controller;
         return make<engine::ListView>(
             engine::SliverChildBuilderDelegate{[](engine::BuildContext& cc, int i) {
                                                    return line(
                                                        cc, QString("Server %1 · Tokyo").arg(i + 1));
                                                },
                                                rows},
-            std::nullopt, engine::EdgeInsets{0, top - 30, 0, 0});
+            std::nullopt, engine::EdgeInsets{0, top - 30, 0, 0}, scrolling);
     });
     return make<OrlithScaffold>(parts);
 }
+
+// The server page with a search field docked at its foot.
+ViewPtr serversPageWithSearch(const QString& title, int rows,
+                              engine::ScrollControllerPtr controller) {
+    auto page =
+        std::static_pointer_cast<const OrlithScaffold>(serversPage(title, rows, controller));
+    OrlithScaffold::Parts parts = page->parts;
+    parts.foot = make<engine::Builder>([](engine::BuildContext& c) -> ViewPtr {
+        const ColorScheme& scheme = Theme::of(c)->scheme();
+        Surface::Options o;
+        o.color = scheme.surfaceContainerHighest;
+        o.shape = AppShape::all(22);
+        engine::TextStyle s;
+        s.color = toEngineColor(scheme.onSurfaceVariant);
+        return make<engine::Padding>(
+            engine::EdgeInsets{16, 10, 16, 10},
+            make<engine::SizedBox>(
+                std::nullopt, 44.0,
+                make<Surface>(o, make<engine::Align>(
+                                     engine::Alignment::centerLeft(),
+                                     make<engine::Padding>(engine::EdgeInsets{16, 0, 16, 0},
+                                                           engine::text("Search servers", s))))));
+    });
+    return make<OrlithScaffold>(parts);
+}
+
+// The server page with a foot button that opens another server page in a sheet of its own.
+ViewPtr serversPageWithAdd(const QString& title, int rows, engine::KeyPtr addKey,
+                           engine::ScrollControllerPtr controller);
 
 // A short form, as sheets show it.
 ViewPtr formPage(bool withFoot, bool loading = false) {
@@ -84,6 +119,33 @@ ViewPtr formPage(bool withFoot, bool loading = false) {
         parts.footActions = make<engine::Padding>(engine::EdgeInsets{20, 8, 20, 20},
                                                   make<FilledButton>(tap, engine::text("Save")));
     }
+    return make<OrlithScaffold>(parts);
+}
+
+using SheetContent = std::function<ViewPtr(const engine::ScrollControllerPtr&)>;
+void pushSnap(engine::BuildContext& c, SheetContent content, bool fits);
+
+ViewPtr serversPageWithAdd(const QString& title, int rows, engine::KeyPtr addKey,
+                           engine::ScrollControllerPtr controller) {
+    auto page =
+        std::static_pointer_cast<const OrlithScaffold>(serversPage(title, rows, controller));
+    OrlithScaffold::Parts parts = page->parts;
+    parts.footActions = make<engine::Builder>([addKey](engine::BuildContext& c) -> ViewPtr {
+        LabelButtonOptions tap;
+        engine::BuildContext* at = &c;
+        tap.onTap = [at] {
+            pushSnap(
+                *at,
+                [](const engine::ScrollControllerPtr& s) {
+                    return serversPage("Nearby servers", 30, s);
+                },
+                false);
+        };
+        return make<engine::Padding>(
+            engine::EdgeInsets{20, 8, 20, 20},
+            make<engine::KeyedSubtree>(make<FilledButton>(tap, engine::text("Add a server")),
+                                       addKey));
+    });
     return make<OrlithScaffold>(parts);
 }
 
@@ -170,11 +232,13 @@ void run(base::Task<QVariant> task) {
         -> base::Task<void> { co_await std::move(t); }(std::move(task)).detach();
 }
 
-void pushSnap(engine::BuildContext& c, std::function<ViewPtr()> content, bool fits) {
+void pushSnap(engine::BuildContext& c, SheetContent content, bool fits) {
     engine::NavigatorState* n = engine::Navigator::of(c);
     n->push(std::make_shared<SnapSheetRoute>(
         UiLocalizations::of(c).close(),
-        [content](engine::BuildContext&, const engine::ScrollControllerPtr&) { return content(); },
+        [content](engine::BuildContext&, const engine::ScrollControllerPtr& controller) {
+            return content(controller);
+        },
         ColorSchemeExtension::alertScrim(Theme::of(c)->scheme()), fits));
 }
 
@@ -190,13 +254,21 @@ GallerySheet snapSheetSheet() {
             };
             auto filling = [](engine::BuildContext& at) {
                 pushSnap(
-                    at, [] { return serversPage("Choose a server", 30); }, false);
+                    at,
+                    [](const engine::ScrollControllerPtr& s) {
+                        return serversPage("Choose a server", 30, s);
+                    },
+                    false);
             };
             auto stacked = [](engine::BuildContext& at) {
                 pushSnap(
-                    at, [] { return serversPage("Choose a server", 30); }, false);
+                    at,
+                    [](const engine::ScrollControllerPtr& s) {
+                        return serversPage("Choose a server", 30, s);
+                    },
+                    false);
                 pushSnap(
-                    at, [] { return formPage(true); }, true);
+                    at, [](const engine::ScrollControllerPtr&) { return formPage(true); }, true);
             };
             return engine::row(
                 {labelled(c, "fits its content",
@@ -213,9 +285,58 @@ GallerySheet snapSheetSheet() {
                 engine::rowConfig(engine::MainAxisAlignment::start,
                                   engine::CrossAxisAlignment::start, engine::MainAxisSize::min));
         });
+        // A finger on the list of a sheet at its lower stop.
+        const engine::Offset onList(200, 460);
+        const engine::KeyPtr swiped = b.cell(
+            CellState::tapped, {onList, engine::Offset(0, -250), std::chrono::milliseconds(900)});
+        const engine::KeyPtr swipedUnder = b.cell(
+            CellState::tapped, {onList, engine::Offset(0, -250), std::chrono::milliseconds(900)});
+        const engine::KeyPtr add = b.cell(CellState::tapped, {{}, {}, std::chrono::seconds(1)});
+        const engine::KeyPtr swipedOver = b.cell(
+            CellState::tapped, {onList, engine::Offset(0, -250), std::chrono::milliseconds(900)});
+        const engine::KeyPtr pulled = b.cell(CellState::pressed, {onList, engine::Offset(0, 150)});
+        b.block("Dragged by a finger", [=](engine::BuildContext& c) {
+            const Size phone(400, 760);
+            auto filling = [](engine::BuildContext& at) {
+                pushSnap(
+                    at,
+                    [](const engine::ScrollControllerPtr& s) {
+                        return serversPage("Choose a server", 30, s);
+                    },
+                    false);
+            };
+            auto fillingWithAdd = [add](engine::BuildContext& at) {
+                pushSnap(
+                    at,
+                    [add](const engine::ScrollControllerPtr& s) {
+                        return serversPageWithAdd("Choose a server", 30, add, s);
+                    },
+                    false);
+            };
+            auto searching = [](engine::BuildContext& at) {
+                pushSnap(
+                    at,
+                    [](const engine::ScrollControllerPtr& s) {
+                        return serversPageWithSearch("Choose a server", 30, s);
+                    },
+                    false);
+            };
+            auto scene = [&](const engine::KeyPtr& key, Opener open) {
+                return make<engine::KeyedSubtree>(
+                    make<Scene>(phone, true, 0, serversPage("Servers", 20), std::move(open)), key);
+            };
+            return engine::row(
+                {labelled(c, "swiped up to the upper stop", scene(swiped, filling)), gap(24),
+                 labelled(
+                     c, "receding behind a second",
+                     make<engine::KeyedSubtree>(scene(swipedUnder, fillingWithAdd), swipedOver)),
+                 gap(24), labelled(c, "pulled down, foot held", scene(pulled, searching))},
+                engine::rowConfig(engine::MainAxisAlignment::start,
+                                  engine::CrossAxisAlignment::start, engine::MainAxisSize::min));
+        });
         return b.finish();
     };
-    return {"snap-sheet", Size(1760, 900), build};
+    return {"snap-sheet", Size(1760, 1760), build};
 }
 
 GallerySheet sideSheetSheet() {
@@ -268,16 +389,25 @@ GallerySheet formSheetSheet() {
 GallerySheet scaffoldSheet() {
     auto build = [] {
         SheetBuilder b("Page scaffold");
+        const engine::KeyPtr scrolled =
+            b.cell(CellState::tapped,
+                   {engine::Offset(200, 500), engine::Offset(0, -320), std::chrono::seconds(2)});
         b.block(
-            "Floating bar, sheet page, loading strip, foot actions", [](engine::BuildContext& c) {
+            "Floating bar, sheet page, loading strip, foot actions", [=](engine::BuildContext& c) {
                 const Size phone(400, 700);
                 auto loadingForm = [](engine::BuildContext& at) {
                     pushSnap(
-                        at, [] { return formPage(true, true); }, true);
+                        at, [](const engine::ScrollControllerPtr&) { return formPage(true, true); },
+                        true);
                 };
                 return engine::row(
                     {labelled(c, "floating bar over the list",
                               make<Scene>(phone, true, 0, serversPage("Servers", 20), nullptr)),
+                     gap(24),
+                     labelled(c, "over scrolled content",
+                              make<engine::KeyedSubtree>(
+                                  make<Scene>(phone, true, 0, serversPage("Servers", 20), nullptr),
+                                  scrolled)),
                      gap(24),
                      labelled(c, "sheet page: handle, loading, foot",
                               make<Scene>(phone, true, 0, serversPage("Servers", 20), loadingForm)),
@@ -291,7 +421,7 @@ GallerySheet scaffoldSheet() {
             });
         return b.finish();
     };
-    return {"scaffold", Size(1640, 840), build};
+    return {"scaffold", Size(2070, 840), build};
 }
 
 }  // namespace orlith::gallery

@@ -99,6 +99,12 @@ void SheetBuilder::block(QString heading,
     }));
 }
 
+engine::KeyPtr SheetBuilder::cell(CellState state, CellTouch touch) {
+    engine::KeyPtr key = engine::valueKey(QString("cell %1").arg(nextKey_++));
+    cells_.push_back({key, state, touch});
+    return key;
+}
+
 GalleryPage SheetBuilder::finish() {
     std::vector<engine::ViewPtr> parts = parts_;
     const QString title = title_;

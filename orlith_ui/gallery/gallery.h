@@ -4,11 +4,13 @@
 // into a state by real input: hovered by a mouse, pressed by a finger held down, focused by Tab.
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/scheduler/scheduler.h"
 #include "engine/views/framework.h"
 
 namespace orlith::gallery {
@@ -17,9 +19,13 @@ namespace orlith::gallery {
 enum class CellState { rest, hovered, pressed, focused, tapped };
 
 // Where a finger meets a pressed or tapped control, from the control's top left (its centre
-// when unset).
+// when unset). With `drag` the finger moves that far once down: a pressed finger is held there,
+// a tapped one comes to rest there and lifts. `settle` is the time let pass after a tapped cell's
+// input, so what it started (a sheet settling, a route opening) has ended before the next cell.
 struct CellTouch {
     std::optional<engine::Offset> at;
+    std::optional<engine::Offset> drag;
+    engine::Duration settle = std::chrono::milliseconds(16);
 };
 
 struct GalleryCell {
@@ -63,6 +69,9 @@ public:
                  double cellWidth = 150, double cellHeight = 64);
     // Free content under a heading (swatches, icon strips).
     void block(QString heading, std::function<engine::ViewPtr(engine::BuildContext&)> content);
+    // A key for a control in free content that the renderer puts into `state`; cells are
+    // handled in the order their keys were made.
+    engine::KeyPtr cell(CellState state, CellTouch touch = {});
 
     GalleryPage finish();
 

@@ -54,11 +54,22 @@ public:
             const engine::Offset at = c.touch.at ? rect.topLeft() + *c.touch.at : rect.center();
             if (c.state == CellState::pressed) {
                 t_.pointerKind = engine::PointerDeviceKind::touch;
-                t_.pointerDown(at);
+                const int finger = t_.pointerDown(at);
+                if (c.touch.drag) {
+                    moveFinger(finger, at, *c.touch.drag);
+                }
             } else if (c.state == CellState::tapped) {
                 t_.pointerKind = engine::PointerDeviceKind::touch;
-                t_.tapAt(at);
-                t_.pump(std::chrono::milliseconds(16));
+                if (c.touch.drag) {
+                    const int finger = t_.pointerDown(at);
+                    moveFinger(finger, at, *c.touch.drag);
+                    // Still before it lifts, so nothing flings on past where it was let go.
+                    t_.pump(std::chrono::milliseconds(120));
+                    t_.pointerUp(finger, at + *c.touch.drag);
+                } else {
+                    t_.tapAt(at);
+                }
+                t_.pump(c.touch.settle);
             } else if (c.state == CellState::hovered) {
                 engine::PointerEvent hover;
                 hover.type = engine::PointerEventType::hover;
@@ -96,6 +107,15 @@ public:
 
 private:
     engine::Element* element(const GalleryCell& c) { return t_.find(t_.findByKey(c.key)); }
+
+    // A finger's path at a steady pace, one move a frame.
+    void moveFinger(int finger, engine::Offset from, engine::Offset by) {
+        constexpr int kSteps = 12;
+        for (int i = 1; i <= kSteps; ++i) {
+            t_.pump(std::chrono::milliseconds(16));
+            t_.pointerMove(finger, from + by * (double(i) / kSteps));
+        }
+    }
 
     // Focuses the node before the cell's first focusable one by code, then presses Tab, so
     // the cell takes focus from a key.
