@@ -477,8 +477,10 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             auto connect = c.notifier(velquin::setupActionProvider).setRunning(true);
             velquin::pump(connect, 20000);
         }
-        if (o.screen == "login" || velquin::dev::isSignInPageShot(o.screen)) {
-            // These pages start their work after their first frame, so they are shown first.
+        if (o.screen == "login" || velquin::dev::isSignInPageShot(o.screen) ||
+            velquin::dev::isAccountPageShot(o.screen)) {
+            // These pages start their work after their first frame, and their dialogs open
+            // only in a window that draws frames, so they are shown first.
             window.resize(o.width, o.height);
             window.show();
         }

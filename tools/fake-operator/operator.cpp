@@ -76,6 +76,8 @@ struct FakeOperator::Impl {
 
     mutable std::mutex mutex;
     std::map<std::string, std::string> faults;
+    // A host's fault meets only this path when one is set.
+    std::map<std::string, std::string> faultPaths;
     std::map<std::pair<std::string, std::string>, Handler> routes;
     std::vector<std::string> log;
     std::string discoveryPayload;
@@ -138,6 +140,7 @@ struct FakeOperator::Impl {
             const base::Json j = base::tryParseJson(r.body).value_or(base::Json::object());
             std::lock_guard lock(mutex);
             faults[j.value("host", "")] = j.value("mode", "");
+            faultPaths[j.value("host", "")] = j.value("path", "");
             return OperatorResponse::envelope(true);
         }
         if (r.path == "/__control/requests") {
@@ -220,7 +223,8 @@ struct FakeOperator::Impl {
         {
             std::lock_guard lock(mutex);
             log.push_back(r.host + " " + r.method + " " + r.target);
-            if (r.path.rfind("/__control/", 0) != 0)
+            const std::string& only = faultPaths[r.host];
+            if (r.path.rfind("/__control/", 0) != 0 && (only.empty() || only == r.path))
                 fault = faults[r.host];
         }
         OperatorResponse out;
@@ -378,6 +382,7 @@ std::pair<std::string, std::string> FakeOperator::signedConfig(int64_t version) 
 void FakeOperator::setFault(const std::string& host, const std::string& mode) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults[host] = mode;
+    impl_->faultPaths.erase(host);
 }
 
 void FakeOperator::setDiscovery(int64_t version, std::vector<std::string> origins,

@@ -34,8 +34,8 @@ std::vector<const V*> viewsOf(engine::Element& root) {
     return found;
 }
 
-// Presses the confirm button of the message dialog on screen; false when none is up.
-bool confirmDialog(engine::Element& root) {
+// The message dialog on screen, or null.
+engine::Element* dialogOf(engine::Element& root) {
     engine::Element* dialog = nullptr;
     std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
         if (dynamic_cast<const AlertDialog*>(&e.view()))
@@ -43,6 +43,12 @@ bool confirmDialog(engine::Element& root) {
         e.visitChildren(visit);
     };
     visit(root);
+    return dialog;
+}
+
+// Presses the confirm button of the message dialog on screen; false when none is up.
+bool confirmDialog(engine::Element& root) {
+    engine::Element* dialog = dialogOf(root);
     if (dialog == nullptr)
         return false;
     const auto& view = static_cast<const AlertDialog&>(dialog->view());
@@ -52,9 +58,11 @@ bool confirmDialog(engine::Element& root) {
     return true;
 }
 
-bool faultApi(const OperatorControl& control, const std::string& mode) {
+// `path`, when given, is the only route the fault meets.
+bool faultApi(const OperatorControl& control, const std::string& mode,
+              const std::string& path = {}) {
     for (const char* host : {"api-a", "api-b", "api-c"})
-        if (!control("/__control/fault", {{"host", host}, {"mode", mode}}))
+        if (!control("/__control/fault", {{"host", host}, {"mode", mode}, {"path", path}}))
             return false;
     return true;
 }
@@ -66,6 +74,10 @@ void push(engine::NavigatorState& navigator, std::function<engine::ViewPtr()> pa
 
 std::string openDevices(reactive::Container& c, engine::NavigatorState& navigator,
                         const std::string& state, const OperatorControl& control) {
+    // The list stays on its way for the picture, from the first load on (signing in may
+    // start it).
+    if (state == "loading" && !faultApi(control, "slow:30000", "/api/v1/user/devices"))
+        return "the double refused the slow answer";
     if (state != "signed-out" && !dev::signedInDemoAccount(c))
         return "the sign-in did not finish";
     if (state == "unlimited" && !control("/__control/account", {{"email", "demo@velquin.test"},
@@ -76,8 +88,6 @@ std::string openDevices(reactive::Container& c, engine::NavigatorState& navigato
         if (!succeeded(c.notifier(platformDevicesProvider).revoke(102)))
             return "the office PC was not removed";
     }
-    if (state == "loading" && !faultApi(control, "slow:30000"))
-        return "the double refused the slow answer";
     if (state == "error-first" && !faultApi(control, "503"))
         return "the double refused the failure";
     push(navigator, [] { return make<PlatformDevicesPage>(); });
@@ -97,9 +107,11 @@ std::string openDevices(reactive::Container& c, engine::NavigatorState& navigato
         if (it == buttons.end() || !(*it)->options.onTap)
             return "the office PC has no remove button";
         (*it)->options.onTap();
-        bool confirmed = false;
-        pumpFor(3000, [&] { return confirmed = confirmDialog(root); });
-        if (!confirmed)
+        pumpFor(3000, [&] { return dialogOf(root) != nullptr; });
+        // Answered once it has come in, as a person would: a pop while the dialog still
+        // enters drops its answer.
+        pumpFor(600);
+        if (!confirmDialog(root))
             return "the removal was not asked";
         pumpFor(2500);
     }

@@ -94,6 +94,25 @@ TEST_F(OperatorTest, DiscoveryPlainAndEncryptedReplaceTheOrigins) {
     discovery->close();
 }
 
+TEST_F(OperatorTest, AFaultWithAPathMeetsThatPathOnly) {
+    auto http = client();
+    auto status = [&](std::string method, std::string path, std::optional<std::string> body) {
+        net::HttpRequest r;
+        r.method = std::move(method);
+        r.url = operator_.origin("api-a") + path;
+        r.body = std::move(body);
+        return loop_.run(http->send(std::move(r))).statusCode;
+    };
+    ASSERT_EQ(status("POST", "/__control/fault",
+                     R"({"host":"api-a","mode":"503","path":"/api/v1/client/echo"})"),
+              200);
+    EXPECT_EQ(status("GET", "/api/v1/client/config", std::nullopt), 200);
+    EXPECT_EQ(status("POST", "/api/v1/client/echo", "{}"), 503);
+    // Without a path the fault meets every route again.
+    ASSERT_EQ(status("POST", "/__control/fault", R"({"host":"api-a","mode":"503"})"), 200);
+    EXPECT_EQ(status("GET", "/api/v1/client/config", std::nullopt), 503);
+}
+
 TEST_F(OperatorTest, ClientFailures) {
     auto http = client();
     net::HttpRequest r;
