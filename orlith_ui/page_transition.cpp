@@ -83,8 +83,11 @@ Rect unrecededRect(const Rect& rect, Size size, double amount) {
     return scaleTowardCenter(rect, size, 1 / (1 - recededShrinkOf(size) * amount));
 }
 
-double displayRadiusOf(engine::BuildContext&) {
-    return 0;
+double displayRadiusOf(engine::BuildContext& context) {
+    const MediaQueryData* media =
+        MediaQuery::maybeOf(context, MediaQueryAspect::displayCornerRadii);
+    // A card has one radius: the display's top corners, which it meets as it slides in.
+    return media && media->displayCornerRadii ? media->displayCornerRadii->topLeft : 0;
 }
 
 namespace {

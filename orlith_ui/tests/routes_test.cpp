@@ -586,6 +586,20 @@ TEST_F(CardPaintTest, SlideDimRecedeAndSnap) {
     EXPECT_FALSE(card()->hasClipLayer()) << "radius 0 never clips";
 }
 
+TEST_F(CardPaintTest, TheCardRadiusIsTheDisplays) {
+    double radius = -1;
+    auto measure = [&] {
+        show(make<engine::Builder>([&](engine::BuildContext& c) {
+            radius = displayRadiusOf(c);
+            return make<engine::SizedBox>(1.0, 1.0);
+        }));
+        return radius;
+    };
+    EXPECT_EQ(measure(), 0) << "a display without rounded corners";
+    scope.media.displayCornerRadii = DisplayRadii{39, 39, 20, 20};
+    EXPECT_EQ(measure(), 39);
+}
+
 TEST_F(CardPaintTest, StatusChangesOfEitherAnimationUpdateTheSemantics) {
     engine::SemanticsConfiguration tag;
     tag.label = "page";
