@@ -160,8 +160,10 @@ TEST_F(QtWebViewTest, TheChatRunsUnderTheSupportOriginAndStaysThere) {
 }  // namespace platform
 
 // Chromium frees some objects through a base pointer with a smaller size than it allocated.
+// Its start-up allocations come through frames that the fast unwinder cannot follow: their
+// traces end before Chromium's own code and miss its leak suppression, so the full one runs.
 extern "C" const char* __asan_default_options() {
-    return "new_delete_type_mismatch=0";
+    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
 }
 
 int main(int argc, char** argv) {
