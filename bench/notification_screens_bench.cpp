@@ -74,12 +74,12 @@ void serveFeed(testing::AccountWorld& w, int count, int replyMs = 0) {
                          {"summary", "A short summary of what changed for this notice."},
                          {"published_at", 1767225600 - i * 60}});
     }
-    w.routes["GET guest/notification/fetch"] = [items, count, replyMs](const net::HttpRequest&,
-                                                                       const base::Json&) {
-        return testing::Answer{
-            200,
-            {{"data", {{"items", items}, {"unread_count", count}, {"server_time", 1767225600}}}},
-            replyMs};
+    // Built once: the double's own work on a request is not the page's.
+    const base::Json body = {
+        {"data", {{"items", items}, {"unread_count", count}, {"server_time", 1767225600}}}};
+    w.routes["GET guest/notification/fetch"] = [body, replyMs](const net::HttpRequest&,
+                                                               const base::Json&) {
+        return testing::Answer{200, body, replyMs};
     };
     w.run(w.container->notifier(platformNotificationsProvider).refresh());
 }

@@ -486,10 +486,12 @@ base::Task<void> PlatformNotifications::markRead(std::string id) {
     if (!self->mounted())
         co_return;
     PlatformNotificationState next = self->state();
-    for (auto& item : next.items) {
+    std::vector<PlatformNotificationItem> marked = next.items;
+    for (auto& item : marked) {
         if (item.id == id)
             item.read = true;
     }
+    next.items = std::move(marked);
     next.unreadCount = next.unreadCount >= 1 ? next.unreadCount - 1 : 0;
     self->setState(std::move(next));
 }
@@ -518,8 +520,10 @@ base::Task<void> PlatformNotifications::markAllRead() {
     if (!self->mounted())
         co_return;
     PlatformNotificationState next = self->state();
-    for (auto& item : next.items)
+    std::vector<PlatformNotificationItem> marked = next.items;
+    for (auto& item : marked)
         item.read = true;
+    next.items = std::move(marked);
     next.unreadCount = 0;
     self->setState(std::move(next));
 }
@@ -547,12 +551,14 @@ base::Task<bool> PlatformNotifications::acknowledge(PlatformNotificationItem ite
     }
     if (self->mounted()) {
         PlatformNotificationState next = self->state();
-        for (auto& i : next.items) {
+        std::vector<PlatformNotificationItem> marked = next.items;
+        for (auto& i : marked) {
             if (i.id == item.id) {
                 i.read = true;
                 i.acknowledged = true;
             }
         }
+        next.items = std::move(marked);
         if (!item.read)
             next.unreadCount = next.unreadCount >= 1 ? next.unreadCount - 1 : 0;
         self->setState(std::move(next));

@@ -25,8 +25,43 @@
 
 namespace velquin {
 
+// The feed's items, shared by the states that hold them: a state copied for another change
+// (loading, an error) copies no item, and states holding the same list compare equal without
+// comparing items. Read like a vector; a change builds a new list.
+class PlatformNotificationList {
+public:
+    using value_type = PlatformNotificationItem;
+    using Items = std::vector<PlatformNotificationItem>;
+    using const_iterator = Items::const_iterator;
+
+    PlatformNotificationList() = default;
+    PlatformNotificationList(Items items)  // NOLINT: a list of items is one
+        : items_(items.empty() ? nullptr : std::make_shared<const Items>(std::move(items))) {}
+
+    const Items& list() const { return items_ ? *items_ : none(); }
+    operator const Items&() const { return list(); }  // NOLINT: reads as the vector it holds
+    const_iterator begin() const { return list().begin(); }
+    const_iterator end() const { return list().end(); }
+    std::size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+    const PlatformNotificationItem& operator[](std::size_t i) const { return list()[i]; }
+    const PlatformNotificationItem& front() const { return list().front(); }
+    const PlatformNotificationItem& back() const { return list().back(); }
+
+    bool operator==(const PlatformNotificationList& other) const {
+        return items_ == other.items_ || list() == other.list();
+    }
+
+private:
+    static const Items& none() {
+        static const Items empty;
+        return empty;
+    }
+    std::shared_ptr<const Items> items_;
+};
+
 struct PlatformNotificationState {
-    std::vector<PlatformNotificationItem> items;
+    PlatformNotificationList items;
     std::vector<PlatformNotificationItem> banners;
     int64_t unreadCount = 0;
     bool loading = false;

@@ -104,6 +104,14 @@ const PlatformNotificationItem* findItem(const PlatformNotificationState& state,
     return nullptr;
 }
 
+// What the list page shows of the feed; a load starting or ending alone rebuilds nothing.
+struct ShownFeed {
+    PlatformNotificationList items;
+    int64_t unreadCount = 0;
+    std::optional<QString> error;
+    bool operator==(const ShownFeed&) const = default;
+};
+
 class NotificationsState final : public reactive::ConsumerState<PlatformNotificationsPage> {
 public:
     void initState() override {
@@ -121,7 +129,10 @@ public:
 
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) override {
         const AppLocalizations l10n = AppLocalizations::of(context);
-        const PlatformNotificationState& state = ref.watch(platformNotificationsProvider);
+        const ShownFeed state =
+            ref.watch(platformNotificationsProvider, [](const PlatformNotificationState& s) {
+                return ShownFeed{s.items, s.unreadCount, s.error};
+            });
         Scaffold::Options options;
         options.titleView =
             plainText(l10n.platformNotificationCenter(),
@@ -145,10 +156,10 @@ public:
 
 private:
     // The rows as one group, built as they scroll into view: a feed may hold hundreds.
-    ViewPtr list(engine::BuildContext& context, const PlatformNotificationState& state) {
+    ViewPtr list(engine::BuildContext& context, const ShownFeed& state) {
         const double top = orlith::BuildContextExtension::appBarInset(context);
         const double bottom = orlith::BuildContextExtension::bottomInset(context) + 32;
-        auto items = std::make_shared<const std::vector<PlatformNotificationItem>>(state.items);
+        const PlatformNotificationList items = state.items;
         return make<SimplePageFrame>(
             true,
             [this, items, top, bottom](engine::BuildContext& c,
@@ -158,12 +169,11 @@ private:
                                                       ? engine::EdgeInsets{32, top + 18, 32, bottom}
                                                       : engine::EdgeInsets{16, top + 6, 16, bottom};
                 orlith::SliverOrlithList::Options rows;
-                rows.itemCount = static_cast<int>(items->size());
+                rows.itemCount = static_cast<int>(items.size());
                 rows.estimatedItemExtent = 96;
                 rows.itemBuilder = [this, items](engine::BuildContext& cc, int i) -> ViewPtr {
                     return make<orlith::ItemPositionProvider>(
-                        orlith::itemPositionAt(size_t(i), items->size()),
-                        row(cc, (*items)[size_t(i)]));
+                        orlith::itemPositionAt(size_t(i), items.size()), row(cc, items[size_t(i)]));
                 };
                 return make<engine::CustomScrollView>(std::vector<ViewPtr>{
                     make<engine::SliverPadding>(insets, make<orlith::SliverOrlithList>(rows))});
@@ -171,7 +181,7 @@ private:
     }
 
     // The empty feed's row, or its error with a retry.
-    ViewPtr body(engine::BuildContext& context, const PlatformNotificationState& state) {
+    ViewPtr body(engine::BuildContext& context, const ShownFeed& state) {
         const AppLocalizations l10n = AppLocalizations::of(context);
         ListItem::Parts parts;
         std::function<void()> tap;

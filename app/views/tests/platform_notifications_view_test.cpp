@@ -530,6 +530,15 @@ TEST_F(NoticesTest, TheCentreRefreshesMarksWhatItOpensAndFollowsTheFeed) {
     w->run(w->container->notifier(platformNotificationsProvider).refresh());
     settle();
     EXPECT_FALSE(byKey("notifications-mark-all"));
+
+    // "Mark all read" marks every row and takes itself away.
+    items = Json::array({item("d"), item("e")});
+    unread = 2;
+    w->run(w->container->notifier(platformNotificationsProvider).refresh());
+    settle();
+    tapKey("notifications-mark-all");
+    EXPECT_EQ(readIds(), (std::vector<std::string>{"d", "e"}));
+    EXPECT_FALSE(byKey("notifications-mark-all"));
 }
 
 TEST_F(NoticesTest, TheCentreShowsTheErrorOrTheEmptyRowOnlyWithoutItems) {
