@@ -1,6 +1,7 @@
 #include "engine/painting/layer.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/painting/image_buffers.h"
 
@@ -205,6 +206,65 @@ void OpacityLayer::setOffset(Offset o) {
     markChanged();
 }
 
+namespace {
+
+// How many drawing operations a subtree rasters, counted up to 2. Layers that filter or read
+// what they draw over count as 2: their result is not one draw faded.
+int drawsIn(const Layer& layer) {
+    if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer)) {
+        if (!pic->picture())
+            return 0;
+        int n = 0;
+        for (const DrawOp& o : pic->picture()->ops()) {
+            const bool once = std::visit(
+                [&n](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, op::Save> || std::is_same_v<T, op::Restore> ||
+                                  std::is_same_v<T, op::Transform> ||
+                                  std::is_same_v<T, op::ClipRect> ||
+                                  std::is_same_v<T, op::ClipRRect> ||
+                                  std::is_same_v<T, op::ClipPath>) {
+                        return true;
+                    } else if constexpr (std::is_same_v<T, op::DrawRect> ||
+                                         std::is_same_v<T, op::DrawRRect> ||
+                                         std::is_same_v<T, op::DrawRSuperellipse> ||
+                                         std::is_same_v<T, op::DrawOval> ||
+                                         std::is_same_v<T, op::DrawPath> ||
+                                         std::is_same_v<T, op::DrawImage>) {
+                        ++n;
+                        // A superellipse stroke is drawn in pieces that meet.
+                        if constexpr (std::is_same_v<T, op::DrawRSuperellipse>) {
+                            if (x.paint.style != PaintingStyle::fill)
+                                return false;
+                        }
+                        return !x.paint.colorFilter &&
+                               x.paint.blendMode == QPainter::CompositionMode_SourceOver;
+                    } else {
+                        return false;
+                    }
+                },
+                o);
+            if (!once || n > 1)
+                return 2;
+        }
+        return n;
+    }
+    const auto* container = dynamic_cast<const ContainerLayer*>(&layer);
+    if (!container || dynamic_cast<const ColorFilterLayer*>(&layer) ||
+        dynamic_cast<const ImageFilterLayer*>(&layer) ||
+        dynamic_cast<const BackdropFilterLayer*>(&layer))
+        return 2;
+    int n = 0;
+    for (const auto& c : container->children()) {
+        n += drawsIn(*c);
+        if (n > 1)
+            return 2;
+    }
+    return n;
+}
+
+}  // namespace
+
 void OpacityLayer::raster(RasterContext& ctx) {
     if (alpha_ <= 0)
         return;
@@ -212,6 +272,10 @@ void OpacityLayer::raster(RasterContext& ctx) {
     p.save();
     p.translate(offset_);
     if (alpha_ >= 255) {
+        rasterChildren(ctx);
+    } else if (drawsIn(*this) <= 1) {
+        // A single draw fades the same on its own as in a group, without an offscreen.
+        p.setOpacity(p.opacity() * (alpha_ / 255.0));
         rasterChildren(ctx);
     } else {
         // Children composite together first, then fade as one: overlapping children must

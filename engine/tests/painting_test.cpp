@@ -1,6 +1,8 @@
 // Display lists, rasterisation, filters, text and the sample tree rendered offscreen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/demo/sample.h"
 #include "engine/painting/paragraph.h"
 #include "engine/testing/view_tester.h"
@@ -344,6 +346,50 @@ TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     EXPECT_NEAR(px.red(), px.green(), 2);
     EXPECT_NEAR(px.green(), px.blue(), 2);
     EXPECT_NEAR(px.red(), (255 + 54) / 2, 6);
+}
+
+// One draw under an opacity layer is faded straight onto the target; overlapping draws still
+// fade as one, so the lower one never shows through the upper.
+TEST(PaintingTest, AnOpacityLayerFadesItsChildrenAsOne) {
+    QImage tile(10, 10, QImage::Format_RGB32);
+    tile.fill(QColor(0, 0, 255));
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+        QColor inside;  // what the children show at (10, 10) before the fade
+    };
+    const Case cases[] = {
+        {"image", [&](Canvas& c) { c.drawImageRect(tile, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20)); },
+         QColor(0, 0, 255)},
+        {"rect", [](Canvas& c) { c.drawRect(Rect(0, 0, 20, 20), Paint::fill(Qt::red)); },
+         QColor(255, 0, 0)},
+        {"rect under image",
+         [&](Canvas& c) {
+             c.drawRect(Rect(0, 0, 20, 20), Paint::fill(Qt::red));
+             c.drawImageRect(tile, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20));
+         },
+         QColor(0, 0, 255)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        k.draw(c);
+        OffsetLayer root;
+        auto fade = std::make_shared<OpacityLayer>(128, Offset(5, 5));
+        auto move = std::make_shared<TransformLayer>(Matrix::fromTranslate(0.5, 0));
+        move->append(std::make_shared<PictureLayer>(c.endRecording()));
+        fade->append(move);
+        root.append(fade);
+        QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        rasterizeTree(root, img, 1.0, nullptr);
+        const double a = 128 / 255.0;
+        const QColor px = at(img, 15, 15);
+        EXPECT_NEAR(px.red(), k.inside.red() * a + 255 * (1 - a), 2);
+        EXPECT_NEAR(px.green(), k.inside.green() * a + 255 * (1 - a), 2);
+        EXPECT_NEAR(px.blue(), k.inside.blue() * a + 255 * (1 - a), 2);
+        EXPECT_EQ(at(img, 30, 30), QColor(Qt::white));
+    }
 }
 
 TEST(PaintingTest, ColorMatricesMatchTheExactResultOnPremultipliedPixels) {
