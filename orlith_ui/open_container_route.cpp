@@ -7,6 +7,8 @@
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/overlay.h"
+#include "engine/painting/image_buffers.h"
+#include "engine/rendering/view.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/color_scheme.h"
@@ -679,6 +681,160 @@ std::optional<engine::Matrix> RenderContainerTransition::closedTransform(const Z
            engine::Matrix::fromTranslate(f.rect.left(), f.rect.top());
 }
 
+double RenderContainerTransition::devicePixelRatio() const {
+    for (const engine::RenderObject* r = this; r; r = r->parent()) {
+        if (auto* view = dynamic_cast<const engine::RenderView*>(r)) {
+            return view->configuration().devicePixelRatio;
+        }
+    }
+    return 1.0;
+}
+
+// The shadow is the outline blurred, outside the outline. Blurred at a resolution where the blur
+// spans two pixels, it is brought back to full resolution only at the four corners and along one
+// line across each edge, where the outline is cut out sharp; along the edges it does not change,
+// so each line is repeated up to the next corner. All pieces sit on whole device pixels.
+bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const ZoomFrame& f,
+                                                  const engine::RSuperellipse& outline,
+                                                  engine::Color color, const Rect& box) const {
+    const engine::Matrix m = canvas.currentTransform();
+    const double dpr = devicePixelRatio();
+    if (m.type() > QTransform::TxTranslate || !(dpr > 0) || !(f.blur > 0)) {
+        return false;
+    }
+    const QTransform toDevice = m * QTransform::fromScale(dpr, dpr);
+    const QTransform toCanvas = toDevice.inverted();
+    const QPainterPath cut = toDevice.map(outline.toPath());
+    const QPainterPath shape = toDevice.map(outline.shifted(Offset(0, f.drop)).toPath());
+    const QRectF frame = toDevice.mapRect(QRectF(outline.rect));
+    const double sigma = f.blur * dpr;
+    const double drop = f.drop * dpr;
+    const engine::RSuperellipse::Corners corners = outline.corners();
+    const double extent = dpr * std::max({corners.topLeft.extent, corners.topRight.extent,
+                                          corners.bottomRight.extent, corners.bottomLeft.extent});
+    // Beyond this the blur of one side no longer reaches.
+    const double reach = 3 * sigma + 1;
+    const int left = int(std::ceil(frame.left() + extent + reach));
+    const int right = int(std::floor(frame.right() - extent - reach));
+    const int top =
+        int(std::ceil(std::max(frame.top() + extent, frame.top() + drop + extent + reach)));
+    const int bottom =
+        int(std::floor(std::min(frame.bottom() - extent, frame.bottom() + drop - extent - reach)));
+    if (right <= left || bottom <= top) {
+        return false;
+    }
+    const QRectF clip =
+        frame.translated(0, drop).adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
+    const QRect all(QPoint(int(std::floor(clip.left())), int(std::floor(clip.top()))),
+                    QPoint(int(std::ceil(clip.right())) - 1, int(std::ceil(clip.bottom())) - 1));
+    // The navigator clips its routes to their box: pieces outside it are never seen.
+    const QRect visible = toDevice.mapRect(QRectF(box)).toAlignedRect();
+
+    // Blurred where the blur spans two pixels, from the shape around the piece alone.
+    const double q = sigma > 2 ? 2 / sigma : 1;
+    const double margin = reach + 2 / q;
+    // The shadow over `area` (device pixels) at full resolution, the outline cut out.
+    auto piece = [&](const QRect& area) {
+        // On one grid for all pieces, so that they meet without a seam.
+        auto onGrid = [&](double v, double from) { return from + std::floor((v - from) * q) / q; };
+        const QPointF origin(onGrid(area.left() - margin, all.left()),
+                             onGrid(area.top() - margin, all.top()));
+        QImage small = engine::transparentImage(
+            QSize(int(std::ceil((area.right() + 1 + margin - origin.x()) * q)) + 1,
+                  int(std::ceil((area.bottom() + 1 + margin - origin.y()) * q)) + 1));
+        {
+            QPainter p(&small);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(q, q);
+            p.translate(-origin);
+            p.fillPath(shape, color);
+        }
+        small = engine::gaussianBlur(small, sigma * q, sigma * q);
+        QImage img = engine::transparentImage(area.size());
+        QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, area.width(), area.height()), small,
+                    QRectF((area.left() - origin.x()) * q, (area.top() - origin.y()) * q,
+                           area.width() * q, area.height() * q));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.translate(-area.topLeft());
+        p.fillPath(cut, Qt::black);
+        return img;
+    };
+    auto draw = [&](const QImage& img, const QRect& area) {
+        if (area.isEmpty()) {
+            return;
+        }
+        canvas.drawImageRect(img, Rect(0, 0, img.width(), img.height()),
+                             toCanvas.mapRect(QRectF(area)));
+    };
+    // The first line across an edge (a column for the top and bottom edges, a row for the
+    // sides), repeated along it over `area`.
+    auto edge = [&](const QRect& whole, bool column) {
+        const QRect area = whole.intersected(visible);
+        if (area.isEmpty()) {
+            return;
+        }
+        const QImage one =
+            piece(QRect(area.topLeft(), column ? QSize(1, area.height()) : QSize(area.width(), 1)));
+        QImage img = engine::transparentImage(area.size());
+        for (int y = 0; y < area.height(); ++y) {
+            auto* to = reinterpret_cast<QRgb*>(img.scanLine(y));
+            if (column) {
+                std::fill(to, to + area.width(),
+                          reinterpret_cast<const QRgb*>(one.constScanLine(y))[0]);
+            } else {
+                const auto* from = reinterpret_cast<const QRgb*>(one.constScanLine(0));
+                std::copy(from, from + area.width(), to);
+            }
+        }
+        draw(img, area);
+    };
+    const int outerTop = all.top(), outerBottom = all.bottom() + 1;
+    const int outerLeft = all.left(), outerRight = all.right() + 1;
+    const QRect corners4[] = {
+        QRect(QPoint(outerLeft, outerTop), QPoint(left - 1, top - 1)),
+        QRect(QPoint(right, outerTop), QPoint(outerRight - 1, top - 1)),
+        QRect(QPoint(outerLeft, bottom), QPoint(left - 1, outerBottom - 1)),
+        QRect(QPoint(right, bottom), QPoint(outerRight - 1, outerBottom - 1)),
+    };
+    for (const QRect& corner : corners4) {
+        const QRect c = corner.intersected(visible);
+        if (!c.isEmpty()) {
+            draw(piece(c), c);
+        }
+    }
+    // Inside the outline's straight edges nothing is drawn: each edge piece ends at its line.
+    const int aboveEnd = int(std::ceil(frame.top()));
+    const int belowStart = int(std::floor(frame.bottom()));
+    const int leftEnd = int(std::ceil(frame.left()));
+    const int rightStart = int(std::floor(frame.right()));
+    edge(QRect(left, outerTop, right - left, aboveEnd - outerTop), true);
+    edge(QRect(left, belowStart, right - left, outerBottom - belowStart), true);
+    edge(QRect(outerLeft, top, leftEnd - outerLeft, bottom - top), false);
+    edge(QRect(rightStart, top, outerRight - rightStart, bottom - top), false);
+    return true;
+}
+
+bool RenderContainerTransition::openCoversFrame(const ZoomFrame& f) const {
+    auto* snapshot = dynamic_cast<engine::RenderSnapshot*>(openChild());
+    if (!snapshot || !snapshot->controller() || !snapshot->controller()->allowSnapshotting() ||
+        !snapshot->image() || snapshot->image()->format() != QImage::Format_RGB32 ||
+        !snapshot->hasSize()) {
+        return false;
+    }
+    const QSizeF imageSize = snapshot->image()->deviceIndependentSize();
+    const Size page = snapshot->size();
+    const double w = size().width();
+    if (std::abs(imageSize.width() - page.width()) > 0.5 ||
+        std::abs(imageSize.height() - page.height()) > 0.5 || !(w > 0)) {
+        return false;
+    }
+    const double k = f.rect.width() / w;
+    return page.height() * k >= f.rect.height() - 1e-6 && page.width() * k >= f.rect.width() - 1e-6;
+}
+
 engine::Matrix RenderContainerTransition::openTransform(const ZoomFrame& f) const {
     const double w = size().width();
     const double k = w > 0 ? f.rect.width() / w : 1;
@@ -704,7 +860,11 @@ void RenderContainerTransition::paint(engine::PaintingContext& context, Offset o
                                           r->closedRadius.scale(f->radiusScale)};
     const engine::RSuperellipse outline = shape.shapeIn(f->rect, direction_);
     const bool square = outline.isRect();
-    if (light_ && t > 0) {
+    engine::Color shadow(Qt::black);
+    shadow.setAlphaF(std::clamp(0.4 * t, 0.0, 1.0));
+    if (light_ && t > 0 &&
+        !paintShadowPieces(context.canvas(), *f, outline.shifted(offset), shadow,
+                           Rect(offset, size()))) {
         engine::Canvas& canvas = context.canvas();
         canvas.save();
         engine::Path region;
@@ -714,8 +874,6 @@ void RenderContainerTransition::paint(engine::PaintingContext& context, Offset o
                            .translated(offset));
         region.addPath(outline.shifted(offset).toPath());
         canvas.clipPath(region);
-        engine::Color shadow(Qt::black);
-        shadow.setAlphaF(std::clamp(0.4 * t, 0.0, 1.0));
         engine::Paint paint = engine::Paint::fill(shadow);
         paint.maskBlurSigma = std::max(0.0, f->blur);
         canvas.drawRSuperellipse(outline.shifted(offset + Offset(0, f->drop)), paint);
@@ -748,15 +906,20 @@ void RenderContainerTransition::paint(engine::PaintingContext& context, Offset o
                                              transformed, closedOpacity_);
         }
     };
-    auto paintOpen = [this, f, open, openAlpha](engine::PaintingContext& ctx, Offset o) {
+    // Under an opaque page that covers the frame the page fill never shows; left out, the page
+    // is one image that fades without an offscreen.
+    const bool covered = openCoversFrame(*f);
+    auto paintOpen = [this, f, open, openAlpha, covered](engine::PaintingContext& ctx, Offset o) {
         if (!open || openAlpha <= 0) {
             openTransform_.reset();
             openOpacity_.reset();
             return;
         }
         const engine::Matrix m = openTransform(*f);
-        auto body = [this, f, open, m](engine::PaintingContext& c2, Offset o2) {
-            c2.canvas().drawRect(f->rect.translated(o2), engine::Paint::fill(pageFill_));
+        auto body = [this, f, open, m, covered](engine::PaintingContext& c2, Offset o2) {
+            if (!covered) {
+                c2.canvas().drawRect(f->rect.translated(o2), engine::Paint::fill(pageFill_));
+            }
             openTransform_ = c2.pushTransform(
                 needsCompositing(), o2, m,
                 [open](engine::PaintingContext& c3, Offset o3) { c3.paintChild(*open, o3); },
@@ -770,8 +933,16 @@ void RenderContainerTransition::paint(engine::PaintingContext& context, Offset o
                                            openOpacity_);
         }
     };
-    auto inside = [f, fill, reverse, paintClosed, paintOpen](engine::PaintingContext& ctx,
-                                                             Offset o) {
+    // An opaque open page on top hides all that is drawn before it inside the frame.
+    const bool hidden = covered && openAlpha >= 1 && !reverse;
+    auto inside = [this, f, fill, reverse, hidden, paintClosed, paintOpen](
+                      engine::PaintingContext& ctx, Offset o) {
+        if (hidden) {
+            closedTransform_.reset();
+            closedOpacity_.reset();
+            paintOpen(ctx, o);
+            return;
+        }
         ctx.canvas().drawRect(f->rect.translated(o), engine::Paint::fill(fill));
         if (reverse) {
             paintOpen(ctx, o);

@@ -218,6 +218,12 @@ private:
     ZoomFrame draggedFrame() const;
     std::optional<engine::Matrix> closedTransform(const ZoomFrame& f) const;
     engine::Matrix openTransform(const ZoomFrame& f) const;
+    bool openCoversFrame(const ZoomFrame& f) const;
+    double devicePixelRatio() const;
+    // False where the frame is too small to be drawn in pieces.
+    bool paintShadowPieces(engine::Canvas& canvas, const ZoomFrame& f,
+                           const engine::RSuperellipse& outline, engine::Color color,
+                           const engine::Rect& box) const;
     void releaseLayers();
 
     OpenContainerRoute* route_ = nullptr;

@@ -1,6 +1,8 @@
 #include "engine/painting/layer.h"
 
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/painting/image_buffers.h"
 
@@ -62,9 +64,140 @@ void ContainerLayer::removeAllChildren() {
     markChanged();
 }
 
+namespace {
+
+// The device pixels that `layer` (under `m`, its parent's device transform) covers with opaque
+// paint, or an empty rect where that is not known. Only solid shapes, opaque images and the
+// layers that move or clip them count; at most `depth` levels down.
+QRect opaqueCover(const Layer& layer, const QTransform& m, int depth);
+
+QRect innerPixels(const QTransform& m, const QRectF& r) {
+    const QRectF d = m.mapRect(r);
+    const QRect in(
+        QPoint(int(std::ceil(d.left() - 1e-6)), int(std::ceil(d.top() - 1e-6))),
+        QPoint(int(std::floor(d.right() + 1e-6)) - 1, int(std::floor(d.bottom() + 1e-6)) - 1));
+    return in.isValid() ? in : QRect();
+}
+
+QRect pictureCover(const Picture& picture, QTransform m) {
+    QRect cover;
+    int draws = 0;
+    for (const DrawOp& o : picture.ops()) {
+        if (const auto* t = std::get_if<op::Transform>(&o)) {
+            m = t->matrix * m;
+            if (m.type() > QTransform::TxScale)
+                return {};
+        } else if (const auto* r = std::get_if<op::DrawRect>(&o)) {
+            const Paint& p = r->paint;
+            if (p.shader || p.colorFilter || p.maskBlurSigma > 0 || p.color.alpha() != 255 ||
+                p.style != PaintingStyle::fill ||
+                p.blendMode != QPainter::CompositionMode_SourceOver)
+                return {};
+            ++draws;
+            cover = innerPixels(m, r->rect);
+        } else if (const auto* i = std::get_if<op::DrawImage>(&o)) {
+            const Paint& p = i->paint;
+            if (i->image.hasAlphaChannel() || p.colorFilter || p.color.alpha() != 255 ||
+                p.blendMode != QPainter::CompositionMode_SourceOver ||
+                !QRectF(i->image.rect()).contains(i->src))
+                return {};
+            ++draws;
+            cover = innerPixels(m, i->dst);
+        } else if (!std::holds_alternative<op::Save>(o) &&
+                   !std::holds_alternative<op::Restore>(o)) {
+            return {};
+        }
+        if (draws > 1)
+            return {};
+    }
+    return cover;
+}
+
+QRect opaqueCover(const Layer& layer, const QTransform& m, int depth) {
+    if (depth <= 0 || m.type() > QTransform::TxScale)
+        return {};
+    if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer))
+        return pic->picture() ? pictureCover(*pic->picture(), m) : QRect();
+    const auto& type = typeid(layer);
+    QTransform inner = m;
+    std::optional<QRect> clip;
+    if (type == typeid(OffsetLayer)) {
+        const auto& o = static_cast<const OffsetLayer&>(layer);
+        inner = QTransform::fromTranslate(o.offset().x(), o.offset().y()) * m;
+    } else if (type == typeid(TransformLayer)) {
+        inner = static_cast<const TransformLayer&>(layer).transform() * m;
+    } else if (type == typeid(OpacityLayer)) {
+        const auto& f = static_cast<const OpacityLayer&>(layer);
+        if (f.alpha() < 255)
+            return {};
+        inner = QTransform::fromTranslate(f.offset().x(), f.offset().y()) * m;
+    } else if (type == typeid(ClipRectLayer)) {
+        const auto& c = static_cast<const ClipRectLayer&>(layer);
+        if (c.clipBehavior() != Clip::none)
+            clip = innerPixels(m, c.rect());
+    } else if (type == typeid(ClipRSuperellipseLayer)) {
+        const auto& c = static_cast<const ClipRSuperellipseLayer&>(layer);
+        if (c.clipBehavior() != Clip::none) {
+            // The plain rectangle between the corners' bands.
+            const RSuperellipse::Corners k = c.shape().corners();
+            const double top = std::max(k.topLeft.extent, k.topRight.extent);
+            const double bottom = std::max(k.bottomLeft.extent, k.bottomRight.extent);
+            clip = innerPixels(m, QRectF(c.shape().rect).adjusted(0, top, 0, -bottom));
+        }
+    } else if (type != typeid(ContainerLayer)) {
+        return {};
+    }
+    const auto* container = static_cast<const ContainerLayer*>(&layer);
+    if (container->readsBackdrop())
+        return {};
+    QRect best;
+    for (const auto& child : container->children()) {
+        QRect r = opaqueCover(*child, inner, depth - 1);
+        if (clip)
+            r = r.intersected(*clip);
+        if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
+            best = r;
+    }
+    return best;
+}
+
+}  // namespace
+
 void ContainerLayer::rasterChildren(RasterContext& ctx) {
-    for (auto& c : children_)
-        c->raster(ctx);
+    // What a later child covers with opaque paint need not be drawn by the ones before it.
+    QPainter& p = ctx.painter();
+    std::vector<QRect> covers;
+    if (children_.size() > 1 && p.transform().type() <= QTransform::TxScale) {
+        covers.resize(children_.size());
+        QRect best;
+        bool reader = false;
+        for (size_t i = children_.size(); i-- > 1;) {
+            reader = reader || children_[i]->readsBackdrop();
+            if (reader)
+                break;
+            const QRect r = opaqueCover(*children_[i], p.transform(), 12);
+            if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
+                best = r;
+            covers[i - 1] = best;
+        }
+    }
+    for (size_t i = 0; i < children_.size(); ++i) {
+        const QRect cover = covers.empty() ? QRect() : covers[i];
+        if (cover.width() < 64 || cover.height() < 64) {
+            children_[i]->raster(ctx);
+            continue;
+        }
+        const QRect visible = ctx.visibleDeviceRect();
+        if (cover.contains(visible))
+            continue;
+        p.save();
+        const QTransform t = p.worldTransform();
+        p.setWorldTransform(QTransform());
+        p.setClipRegion(QRegion(visible).subtracted(QRegion(cover)), Qt::IntersectClip);
+        p.setWorldTransform(t);
+        children_[i]->raster(ctx);
+        p.restore();
+    }
 }
 
 Rect ContainerLayer::childrenBounds() const {
@@ -205,6 +338,68 @@ void OpacityLayer::setOffset(Offset o) {
     markChanged();
 }
 
+namespace {
+
+// How many drawing operations a subtree rasters, counted up to 2. Layers that filter or read
+// what they draw over count as 2: their result is not one draw faded.
+int drawsIn(const Layer& layer) {
+    if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer)) {
+        if (!pic->picture())
+            return 0;
+        int n = 0;
+        for (const DrawOp& o : pic->picture()->ops()) {
+            const bool once = std::visit(
+                [&n](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, op::Save> || std::is_same_v<T, op::Restore> ||
+                                  std::is_same_v<T, op::Transform> ||
+                                  std::is_same_v<T, op::ClipRect> ||
+                                  std::is_same_v<T, op::ClipRRect> ||
+                                  std::is_same_v<T, op::ClipPath>) {
+                        return true;
+                    } else if constexpr (std::is_same_v<T, op::DrawRect> ||
+                                         std::is_same_v<T, op::DrawRRect> ||
+                                         std::is_same_v<T, op::DrawRSuperellipse> ||
+                                         std::is_same_v<T, op::DrawOval> ||
+                                         std::is_same_v<T, op::DrawPath> ||
+                                         std::is_same_v<T, op::DrawImage>) {
+                        ++n;
+                        // A superellipse stroke is drawn in pieces that meet.
+                        if constexpr (std::is_same_v<T, op::DrawRSuperellipse>) {
+                            if (x.paint.style != PaintingStyle::fill)
+                                return false;
+                        }
+                        return !x.paint.colorFilter &&
+                               x.paint.blendMode == QPainter::CompositionMode_SourceOver;
+                    } else {
+                        return false;
+                    }
+                },
+                o);
+            if (!once || n > 1)
+                return 2;
+        }
+        return n;
+    }
+    // Only the layers that draw nothing of their own; any other may draw or filter.
+    const auto& type = typeid(layer);
+    if (type != typeid(ContainerLayer) && type != typeid(OffsetLayer) &&
+        type != typeid(TransformLayer) && type != typeid(OpacityLayer) &&
+        type != typeid(ClipRectLayer) && type != typeid(ClipRRectLayer) &&
+        type != typeid(ClipRSuperellipseLayer) && type != typeid(ClipPathLayer))
+        return 2;
+    const auto* container = static_cast<const ContainerLayer*>(&layer);
+    int n = 0;
+    for (const auto& c : container->children()) {
+        n += drawsIn(*c);
+        if (n > 1)
+            return 2;
+    }
+    return n;
+}
+
+}  // namespace
+
 void OpacityLayer::raster(RasterContext& ctx) {
     if (alpha_ <= 0)
         return;
@@ -212,6 +407,10 @@ void OpacityLayer::raster(RasterContext& ctx) {
     p.save();
     p.translate(offset_);
     if (alpha_ >= 255) {
+        rasterChildren(ctx);
+    } else if (drawsIn(*this) <= 1) {
+        // A single draw fades the same on its own as in a group, without an offscreen.
+        p.setOpacity(p.opacity() * (alpha_ / 255.0));
         rasterChildren(ctx);
     } else {
         // Children composite together first, then fade as one: overlapping children must

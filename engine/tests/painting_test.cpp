@@ -1,6 +1,8 @@
 // Display lists, rasterisation, filters, text and the sample tree rendered offscreen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/demo/sample.h"
 #include "engine/painting/paragraph.h"
 #include "engine/testing/view_tester.h"
@@ -344,6 +346,115 @@ TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     EXPECT_NEAR(px.red(), px.green(), 2);
     EXPECT_NEAR(px.green(), px.blue(), 2);
     EXPECT_NEAR(px.red(), (255 + 54) / 2, 6);
+}
+
+// One draw under an opacity layer is faded straight onto the target; overlapping draws still
+// fade as one, so the lower one never shows through the upper.
+TEST(PaintingTest, AnOpacityLayerFadesItsChildrenAsOne) {
+    QImage tile(10, 10, QImage::Format_RGB32);
+    tile.fill(QColor(0, 0, 255));
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+        QColor inside;  // what the children show at (10, 10) before the fade
+    };
+    const Case cases[] = {
+        {"image", [&](Canvas& c) { c.drawImageRect(tile, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20)); },
+         QColor(0, 0, 255)},
+        {"rect", [](Canvas& c) { c.drawRect(Rect(0, 0, 20, 20), Paint::fill(Qt::red)); },
+         QColor(255, 0, 0)},
+        {"rect under image",
+         [&](Canvas& c) {
+             c.drawRect(Rect(0, 0, 20, 20), Paint::fill(Qt::red));
+             c.drawImageRect(tile, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20));
+         },
+         QColor(0, 0, 255)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        k.draw(c);
+        OffsetLayer root;
+        auto fade = std::make_shared<OpacityLayer>(128, Offset(5, 5));
+        auto move = std::make_shared<TransformLayer>(Matrix::fromTranslate(0.5, 0));
+        move->append(std::make_shared<PictureLayer>(c.endRecording()));
+        fade->append(move);
+        root.append(fade);
+        QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        rasterizeTree(root, img, 1.0, nullptr);
+        const double a = 128 / 255.0;
+        const QColor px = at(img, 15, 15);
+        EXPECT_NEAR(px.red(), k.inside.red() * a + 255 * (1 - a), 2);
+        EXPECT_NEAR(px.green(), k.inside.green() * a + 255 * (1 - a), 2);
+        EXPECT_NEAR(px.blue(), k.inside.blue() * a + 255 * (1 - a), 2);
+        EXPECT_EQ(at(img, 30, 30), QColor(Qt::white));
+    }
+}
+
+// A layer under an opaque one is not drawn where it is covered, and the picture is the same as
+// with everything drawn: the partly covered pixels at a cover's edges, a cover that fades and
+// a cover that cannot be seen through only in part all keep what lies beneath.
+TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
+    QImage opaque(10, 10, QImage::Format_RGB32);
+    opaque.fill(QColor(0, 0, 255));
+    QImage translucent(10, 10, QImage::Format_ARGB32_Premultiplied);
+    translucent.fill(QColor(0, 0, 128, 128));
+    const Rect place(20.5, 20.25, 150, 150.5);
+    auto image = [place](const QImage& img) {
+        return [place, img](Canvas& c) { c.drawImageRect(img, Rect(0, 0, 10, 10), place); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> above;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"opaque image", image(opaque), 255},
+        {"opaque rect", [place](Canvas& c) { c.drawRect(place, Paint::fill(Qt::blue)); }, 255},
+        {"fading", image(opaque), 128},
+        {"translucent", image(translucent), 255},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto draw = [&](bool cull) {
+            Canvas below;
+            below.drawRect(Rect(0, 0, 200, 200), Paint::fill(Qt::red));
+            Canvas above;
+            k.above(above);
+            OffsetLayer root;
+            root.append(std::make_shared<PictureLayer>(below.endRecording()));
+            auto fade = std::make_shared<OpacityLayer>(k.alpha);
+            auto clip = std::make_shared<ClipRectLayer>(Rect(0, 0, 120.5, 200), Clip::antiAlias);
+            clip->append(std::make_shared<PictureLayer>(above.endRecording()));
+            fade->append(clip);
+            root.append(fade);
+            QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            if (cull) {
+                rasterizeTree(root, img, 1.0, nullptr);
+            } else {
+                // One child at a time: nothing comes after the first.
+                QPainter p(&img);
+                RasterContext ctx(p, 1.0);
+                for (const auto& child : root.children()) {
+                    child->raster(ctx);
+                }
+            }
+            return img;
+        };
+        const QImage culled = draw(true), whole = draw(false);
+        int worst = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const QColor a = at(culled, x, y), b = at(whole, x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()),
+                                  std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_EQ(worst, 0);
+        EXPECT_EQ(at(culled, 10, 10), QColor(Qt::red));
+    }
 }
 
 TEST(PaintingTest, ColorMatricesMatchTheExactResultOnPremultipliedPixels) {
