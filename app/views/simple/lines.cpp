@@ -120,7 +120,9 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
         head.name = model->group->name;
         model->rowGroup = std::move(head);
     }
-    model->catalog = std::make_shared<const SimpleLineCatalogIndex>(std::move(input.catalog));
+    model->catalog = input.catalogIndex
+                         ? std::move(input.catalogIndex)
+                         : std::make_shared<const SimpleLineCatalogIndex>(std::move(input.catalog));
     const SimpleLineCatalogIndex& catalog = *model->catalog;
     static const std::vector<Group> noGroups;
     const std::vector<Group>& groups = input.groups ? *input.groups : noGroups;
@@ -129,9 +131,11 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
     std::vector<SimpleLineItem> coreLines;
     std::unordered_set<std::string> coreNames;
     if (model->group) {
-        const GroupIndex index(groups);
+        const std::shared_ptr<const GroupIndex> index =
+            input.groupIndex ? std::move(input.groupIndex)
+                             : std::make_shared<const GroupIndex>(groups);
         for (const Proxy& proxy : model->group->all) {
-            if (!platformProxyUsable(proxy, index))
+            if (!platformProxyUsable(proxy, *index))
                 continue;
             if (!model->autoLine && isAutoType(proxy.type))
                 model->autoLine = proxy;
@@ -238,6 +242,11 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
         model->loading = input.accountBusy || !input.initialized || groups.empty();
     return model;
 }
+
+const reactive::Provider<std::shared_ptr<const SimpleLineCatalogIndex>>
+    simpleLineCatalogIndexProvider("simpleLineCatalogIndexProvider", [](reactive::Ref& ref) {
+        return std::make_shared<const SimpleLineCatalogIndex>(ref.watch(platformLinesProvider));
+    });
 
 std::string simpleLinesStorageKey(std::optional<int64_t> profileId,
                                   const std::optional<std::string>& groupName) {
@@ -384,9 +393,12 @@ public:
         input.accountBusy = st.busy;
         input.accountProfileId = st.profileId;
         input.currentProfileId = currentId;
-        input.currentGroup = group;
+        const std::optional<std::string> groupName =
+            group ? std::optional<std::string>(group->name) : std::nullopt;
+        input.currentGroup = std::move(group);
         input.groups = &groups;
-        input.catalog = ref.watch(platformLinesProvider);
+        input.groupIndex = ref.watch(groupIndexProvider);
+        input.catalogIndex = ref.watch(simpleLineCatalogIndexProvider);
         input.initialized = ref.watch(initProvider);
         input.searchText = search_;
         input.region = region_;
@@ -395,23 +407,22 @@ public:
         input.allTitle = l10n.simpleAllLines();
         input.unlockTitle = l10n.simpleUnlockLines();
         std::shared_ptr<const SimpleLinesModel> model = buildSimpleLinesModel(std::move(input));
-        const std::string storageKey =
-            simpleLinesStorageKey(profile ? std::optional<int64_t>(profile->id) : std::nullopt,
-                                  group ? std::optional<std::string>(group->name) : std::nullopt);
+        const std::string storageKey = simpleLinesStorageKey(
+            profile ? std::optional<int64_t>(profile->id) : std::nullopt, groupName);
 
         Scaffold::Options options;
         SimpleTextOptions strong;
         strong.strong = true;
         options.titleView =
             engine::text(l10n.simpleLines(), simpleTextStyleOf(context, S::pageTitle, strong));
-        if (group) {
+        if (groupName) {
             orlith::IconButtonData test;
             test.glyph = gaugeGlyph();
             test.tooltip = l10n.delayTest();
             test.isLoading = testing;
             reactive::Container* container = &ref.container();
             if (!testing && connected)
-                test.onPressed = callback([container, name = group->name] {
+                test.onPressed = callback([container, name = *groupName] {
                     globalState()
                         .safeRunVoid([container, name]() -> base::Task<void> {
                             return container->notifier(proxiesActionProvider)
