@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "app/common/profile_ext.h"
 #include "app/common/util/search.h"
@@ -129,7 +130,10 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
 
     // Usable members, the automatic line and the core lines.
     std::vector<SimpleLineItem> coreLines;
-    std::unordered_set<std::string> coreNames;
+    // Only a catalog with lines to unlock needs the names of the core lines.
+    const bool anyLocked = std::any_of(catalog.lines().begin(), catalog.lines().end(),
+                                       [](const PlatformLine* line) { return bool(line->unlock); });
+    std::unordered_set<std::string_view> coreNames;
     if (model->group) {
         const std::shared_ptr<const GroupIndex> index =
             input.groupIndex ? std::move(input.groupIndex)
@@ -141,7 +145,8 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
                 model->autoLine = proxy;
             if (!getGroupType(proxy.type)) {
                 coreLines.push_back({&proxy, nullptr});
-                coreNames.insert(proxy.name);
+                if (anyLocked)
+                    coreNames.insert(proxy.name);
             }
         }
     }
@@ -154,24 +159,29 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
     // Per item: its catalog line and country, and whether the search matches it.
     const SearchQuery query(input.searchText);
     struct Facts {
-        std::string country;
-        LineRegion region;
+        std::string fromName;  // a country read from the name
+        // The catalog line's country code, else `fromName`.
+        const std::string* country = nullptr;
+        LineRegion region = LineRegion::other;
     };
     std::unordered_map<const void*, Facts> facts;
     facts.reserve(coreLines.size() + lockedLines.size());
     const auto factsOf = [&](const SimpleLineItem& item) -> const Facts& {
         const void* id = item.proxy ? static_cast<const void*>(item.proxy) : item.locked;
-        auto it = facts.find(id);
-        if (it != facts.end())
-            return it->second;
+        auto [it, added] = facts.try_emplace(id);
+        Facts& f = it->second;
+        if (!added)
+            return f;
         const PlatformLine* line = item.locked ? item.locked : catalog.find(item.name());
-        std::string country;
-        if (line && line->countryCode)
-            country = *line->countryCode;
-        else if (const auto code = simpleLineCountry(q(item.name())))
-            country = code->toStdString();
-        const LineRegion region = lineRegionOf(country);
-        return facts.emplace(id, Facts{std::move(country), region}).first->second;
+        if (line && line->countryCode) {
+            f.country = &*line->countryCode;
+        } else {
+            if (const auto code = simpleLineCountry(q(item.name())))
+                f.fromName = code->toStdString();
+            f.country = &f.fromName;
+        }
+        f.region = lineRegionOf(*f.country);
+        return f;
     };
     const auto matches = [&](const SimpleLineItem& item) {
         if (!query.isNotEmpty())
@@ -215,7 +225,8 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
             if (!model->regionInEffect || factsOf(item).region == *model->regionInEffect)
                 kept.push_back(item);
         return orderSimpleLines(
-            kept, [&](const SimpleLineItem& item) { return factsOf(item).country; },
+            kept,
+            [&](const SimpleLineItem& item) { return std::string_view(*factsOf(item).country); },
             [&](const SimpleLineItem& item) -> std::optional<int> {
                 if (!item.proxy)
                     return std::nullopt;
