@@ -69,16 +69,20 @@ std::string toString(const SelectedProxyState& s) {
            ", testUrl: " + (s.testUrl ? *s.testUrl : std::string("null")) + ")";
 }
 
-GroupIndex::GroupIndex(const std::vector<Group>& groups) {
+GroupIndex::GroupIndex(const std::vector<Group>& groups) : groups_(&groups) {
     byName_.reserve(groups.size());
-    for (const auto& g : groups) {
-        byName_[g.name] = &g;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        byName_.insert_or_assign(groups[i].name, i);
     }
 }
 
 const Group* GroupIndex::find(const std::string& name) const {
     auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second;
+    if (it == byName_.end() || it->second >= groups_->size()) {
+        return nullptr;
+    }
+    const Group& group = (*groups_)[it->second];
+    return group.name == name ? &group : nullptr;
 }
 
 bool isBuiltInOutbound(const std::string& name) {

@@ -31,14 +31,17 @@ struct SelectedProxyState {
 };
 std::string toString(const SelectedProxyState& s);
 
-// A name index over one list of groups (a later group of the same name wins).
+// A name index over one list of groups (a later group of the same name wins). It keeps
+// positions and checks the name it finds there, so an index kept past a change of the list
+// never reaches a group that is gone.
 class GroupIndex {
 public:
     explicit GroupIndex(const std::vector<Group>& groups);
     const Group* find(const std::string& name) const;
 
 private:
-    std::unordered_map<std::string, const Group*> byName_;
+    const std::vector<Group>* groups_;
+    std::unordered_map<std::string, std::size_t> byName_;
 };
 
 // Whether the names stand for the core's built-in outbounds, never a group's selected node.

@@ -1,6 +1,7 @@
 // Layout, relayout and repaint boundaries, intrinsic sizes, baselines and hit testing.
 #include <gtest/gtest.h>
 
+#include "engine/rendering/paragraph_box.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 
@@ -318,6 +319,38 @@ TEST(RenderingTest, ACustomSingleChildLayoutSizesAndPlacesByItsDelegate) {
     // Intrinsics come from the delegate's size, not the child's.
     EXPECT_DOUBLE_EQ(box->getMaxIntrinsicWidth(kInfinity), 0);
     EXPECT_EQ(box->getDryLayout(BoxConstraints(0, 120, 0, 80)), Size(120, 80));
+}
+
+// Boxes that show the same text at the same widths share one layout; a box whose text changes
+// gets a layout of its own and the others keep theirs.
+TEST(RenderingTest, EqualTextsShareALayoutUntilOneChanges) {
+    ViewTester t({400, 300});
+    const auto page = [](QString second) {
+        FlexConfig c = columnConfig();
+        c.crossAxisAlignment = CrossAxisAlignment::start;
+        return column({make<SizedBox>(120.0, std::nullopt, make<Text>(QStringLiteral("Shared"))),
+                       make<SizedBox>(120.0, std::nullopt, make<Text>(std::move(second)))},
+                      c);
+    };
+    const auto boxes = [&t] {
+        std::vector<RenderParagraph*> out;
+        for (Element* e : t.findByType<RichText>())
+            out.push_back(static_cast<RenderParagraph*>(t.renderBox(e)));
+        return out;
+    };
+    t.pumpView(page(QStringLiteral("Shared")));
+    std::vector<RenderParagraph*> b = boxes();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0]->paragraph(), b[1]->paragraph());
+    const Size shared = b[0]->size();
+
+    t.pumpView(page(QStringLiteral("A longer text that wraps onto more lines")));
+    b = boxes();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_NE(b[0]->paragraph(), b[1]->paragraph());
+    EXPECT_EQ(b[0]->paragraph()->plainText(), QStringLiteral("Shared"));
+    EXPECT_EQ(b[0]->size(), shared);
+    EXPECT_GT(b[1]->size().height(), shared.height());
 }
 
 }  // namespace

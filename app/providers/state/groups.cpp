@@ -180,13 +180,21 @@ const reactive::Family<std::string, reactive::Provider<std::optional<std::string
             });
     });
 
+const reactive::Provider<std::shared_ptr<const GroupIndex>> groupIndexProvider(
+    "groupIndexProvider", [](reactive::Ref& ref) {
+        return std::make_shared<const GroupIndex>(ref.watch(groupsProvider));
+    });
+
+// Each line row watches one of these; they share one index instead of each indexing all
+// the groups again.
 const reactive::Family<std::string, reactive::Provider<SelectedProxyState>>
     realSelectedProxyStateProvider("realSelectedProxyStateProvider", [](const std::string& proxy,
                                                                         std::string name) {
         return std::make_unique<reactive::Provider<SelectedProxyState>>(
             std::move(name), [proxy](reactive::Ref& ref) {
-                return computeRealSelectedProxyState(proxy, ref.watch(groupsProvider),
-                                                     ref.watch(selectedMapProvider));
+                const std::shared_ptr<const GroupIndex> index = ref.watch(groupIndexProvider);
+                return getRealSelectedProxyState(SelectedProxyState{proxy, false, std::nullopt},
+                                                 *index, ref.watch(selectedMapProvider));
             });
     });
 

@@ -1,6 +1,7 @@
 #pragma once
 // Groups, selections and delays as the screens, the tray and the commands read them.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ extern const reactive::Family<std::string, reactive::Provider<std::optional<std:
     proxyNameProvider;
 extern const reactive::Family<std::string, reactive::Provider<std::optional<std::string>>>
     selectedProxyNameProvider;
+// The name index of groupsProvider's list, made once per value of the list.
+extern const reactive::Provider<std::shared_ptr<const GroupIndex>> groupIndexProvider;
 extern const reactive::Family<std::string, reactive::Provider<SelectedProxyState>>
     realSelectedProxyStateProvider;
 extern const reactive::Family<DelayKey, reactive::Provider<std::optional<int64_t>>> delayProvider;

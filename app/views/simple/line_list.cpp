@@ -262,23 +262,31 @@ public:
         for (const ViewPtr& tag : parts.tags)
             if (tag)
                 run.push_back(tag);
-        std::vector<ViewPtr> texts{make<LineWrap>(std::move(run), 6.0, 4.0)};
-        if (parts.subtitle)
-            texts.push_back(make<engine::Text>(
-                *parts.subtitle, textOptions(simpleTextStyleOf(context, S::caption, muted), 2)));
-        engine::FlexConfig column = engine::columnConfig();
-        column.crossAxisAlignment = engine::CrossAxisAlignment::start;
-        column.mainAxisSize = engine::MainAxisSize::min;
-        column.spacing = 2;
-        std::vector<ViewPtr> cells{
-            icon, make<engine::Expanded>(engine::column(std::move(texts), column))};
+        ViewPtr texts = make<LineWrap>(std::move(run), 6.0, 4.0);
+        if (parts.subtitle) {
+            engine::FlexConfig column = engine::columnConfig();
+            column.crossAxisAlignment = engine::CrossAxisAlignment::start;
+            column.mainAxisSize = engine::MainAxisSize::min;
+            column.spacing = 2;
+            texts = engine::column(
+                {std::move(texts),
+                 make<engine::Text>(*parts.subtitle,
+                                    textOptions(simpleTextStyleOf(context, S::caption, muted), 2))},
+                column);
+        }
+        std::vector<ViewPtr> cells{icon, make<engine::Expanded>(std::move(texts))};
         if (!parts.trailing.empty()) {
-            engine::FlexConfig r = engine::rowConfig();
-            r.mainAxisSize = engine::MainAxisSize::min;
-            r.spacing = 6;
-            cells.push_back(
-                make<engine::ConstrainedBox>(engine::BoxConstraints(0, 140, 0, engine::kInfinity),
-                                             engine::row(parts.trailing, r)));
+            // A lone trailing view needs no row of its own, and its text is then measured
+            // once, at the width it may take.
+            ViewPtr trailing = parts.trailing.front();
+            if (parts.trailing.size() > 1) {
+                engine::FlexConfig r = engine::rowConfig();
+                r.mainAxisSize = engine::MainAxisSize::min;
+                r.spacing = 6;
+                trailing = engine::row(parts.trailing, r);
+            }
+            cells.push_back(make<engine::ConstrainedBox>(
+                engine::BoxConstraints(0, 140, 0, engine::kInfinity), std::move(trailing)));
         }
         engine::FlexConfig r = engine::rowConfig();
         r.spacing = 12;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "app/common/profile_ext.h"
 #include "app/common/util/search.h"
@@ -120,24 +121,32 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
         head.name = model->group->name;
         model->rowGroup = std::move(head);
     }
-    model->catalog = std::make_shared<const SimpleLineCatalogIndex>(std::move(input.catalog));
+    model->catalog = input.catalogIndex
+                         ? std::move(input.catalogIndex)
+                         : std::make_shared<const SimpleLineCatalogIndex>(std::move(input.catalog));
     const SimpleLineCatalogIndex& catalog = *model->catalog;
     static const std::vector<Group> noGroups;
     const std::vector<Group>& groups = input.groups ? *input.groups : noGroups;
 
     // Usable members, the automatic line and the core lines.
     std::vector<SimpleLineItem> coreLines;
-    std::unordered_set<std::string> coreNames;
+    // Only a catalog with lines to unlock needs the names of the core lines.
+    const bool anyLocked = std::any_of(catalog.lines().begin(), catalog.lines().end(),
+                                       [](const PlatformLine* line) { return bool(line->unlock); });
+    std::unordered_set<std::string_view> coreNames;
     if (model->group) {
-        const GroupIndex index(groups);
+        const std::shared_ptr<const GroupIndex> index =
+            input.groupIndex ? std::move(input.groupIndex)
+                             : std::make_shared<const GroupIndex>(groups);
         for (const Proxy& proxy : model->group->all) {
-            if (!platformProxyUsable(proxy, index))
+            if (!platformProxyUsable(proxy, *index))
                 continue;
             if (!model->autoLine && isAutoType(proxy.type))
                 model->autoLine = proxy;
             if (!getGroupType(proxy.type)) {
                 coreLines.push_back({&proxy, nullptr});
-                coreNames.insert(proxy.name);
+                if (anyLocked)
+                    coreNames.insert(proxy.name);
             }
         }
     }
@@ -150,24 +159,29 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
     // Per item: its catalog line and country, and whether the search matches it.
     const SearchQuery query(input.searchText);
     struct Facts {
-        std::string country;
-        LineRegion region;
+        std::string fromName;  // a country read from the name
+        // The catalog line's country code, else `fromName`.
+        const std::string* country = nullptr;
+        LineRegion region = LineRegion::other;
     };
     std::unordered_map<const void*, Facts> facts;
     facts.reserve(coreLines.size() + lockedLines.size());
     const auto factsOf = [&](const SimpleLineItem& item) -> const Facts& {
         const void* id = item.proxy ? static_cast<const void*>(item.proxy) : item.locked;
-        auto it = facts.find(id);
-        if (it != facts.end())
-            return it->second;
+        auto [it, added] = facts.try_emplace(id);
+        Facts& f = it->second;
+        if (!added)
+            return f;
         const PlatformLine* line = item.locked ? item.locked : catalog.find(item.name());
-        std::string country;
-        if (line && line->countryCode)
-            country = *line->countryCode;
-        else if (const auto code = simpleLineCountry(q(item.name())))
-            country = code->toStdString();
-        const LineRegion region = lineRegionOf(country);
-        return facts.emplace(id, Facts{std::move(country), region}).first->second;
+        if (line && line->countryCode) {
+            f.country = &*line->countryCode;
+        } else {
+            if (const auto code = simpleLineCountry(q(item.name())))
+                f.fromName = code->toStdString();
+            f.country = &f.fromName;
+        }
+        f.region = lineRegionOf(*f.country);
+        return f;
     };
     const auto matches = [&](const SimpleLineItem& item) {
         if (!query.isNotEmpty())
@@ -211,7 +225,8 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
             if (!model->regionInEffect || factsOf(item).region == *model->regionInEffect)
                 kept.push_back(item);
         return orderSimpleLines(
-            kept, [&](const SimpleLineItem& item) { return factsOf(item).country; },
+            kept,
+            [&](const SimpleLineItem& item) { return std::string_view(*factsOf(item).country); },
             [&](const SimpleLineItem& item) -> std::optional<int> {
                 if (!item.proxy)
                     return std::nullopt;
@@ -238,6 +253,11 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
         model->loading = input.accountBusy || !input.initialized || groups.empty();
     return model;
 }
+
+const reactive::Provider<std::shared_ptr<const SimpleLineCatalogIndex>>
+    simpleLineCatalogIndexProvider("simpleLineCatalogIndexProvider", [](reactive::Ref& ref) {
+        return std::make_shared<const SimpleLineCatalogIndex>(ref.watch(platformLinesProvider));
+    });
 
 std::string simpleLinesStorageKey(std::optional<int64_t> profileId,
                                   const std::optional<std::string>& groupName) {
@@ -384,9 +404,12 @@ public:
         input.accountBusy = st.busy;
         input.accountProfileId = st.profileId;
         input.currentProfileId = currentId;
-        input.currentGroup = group;
+        const std::optional<std::string> groupName =
+            group ? std::optional<std::string>(group->name) : std::nullopt;
+        input.currentGroup = std::move(group);
         input.groups = &groups;
-        input.catalog = ref.watch(platformLinesProvider);
+        input.groupIndex = ref.watch(groupIndexProvider);
+        input.catalogIndex = ref.watch(simpleLineCatalogIndexProvider);
         input.initialized = ref.watch(initProvider);
         input.searchText = search_;
         input.region = region_;
@@ -395,23 +418,22 @@ public:
         input.allTitle = l10n.simpleAllLines();
         input.unlockTitle = l10n.simpleUnlockLines();
         std::shared_ptr<const SimpleLinesModel> model = buildSimpleLinesModel(std::move(input));
-        const std::string storageKey =
-            simpleLinesStorageKey(profile ? std::optional<int64_t>(profile->id) : std::nullopt,
-                                  group ? std::optional<std::string>(group->name) : std::nullopt);
+        const std::string storageKey = simpleLinesStorageKey(
+            profile ? std::optional<int64_t>(profile->id) : std::nullopt, groupName);
 
         Scaffold::Options options;
         SimpleTextOptions strong;
         strong.strong = true;
         options.titleView =
             engine::text(l10n.simpleLines(), simpleTextStyleOf(context, S::pageTitle, strong));
-        if (group) {
+        if (groupName) {
             orlith::IconButtonData test;
             test.glyph = gaugeGlyph();
             test.tooltip = l10n.delayTest();
             test.isLoading = testing;
             reactive::Container* container = &ref.container();
             if (!testing && connected)
-                test.onPressed = callback([container, name = group->name] {
+                test.onPressed = callback([container, name = *groupName] {
                     globalState()
                         .safeRunVoid([container, name]() -> base::Task<void> {
                             return container->notifier(proxiesActionProvider)

@@ -18,9 +18,11 @@
 #include "app/common/platform_account_records.h"
 #include "app/enum/line_region.h"
 #include "app/models/core_records.h"
+#include "app/models/proxy_selection.h"
 #include "app/views/simple/account.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/icon_button_data.h"
+#include "reactive/reactive.h"
 #include "reactive/views/consumer.h"
 
 namespace velquin {
@@ -66,7 +68,11 @@ struct SimpleLinesInput {
     std::optional<int64_t> currentProfileId;
     std::optional<Group> currentGroup;
     const std::vector<Group>* groups = nullptr;
+    // The index of *groups; made here when absent.
+    std::shared_ptr<const GroupIndex> groupIndex;
     std::optional<PlatformLineCatalog> catalog;
+    // Used in place of `catalog` when set.
+    std::shared_ptr<const SimpleLineCatalogIndex> catalogIndex;
     bool initialized = false;
     QString searchText;
     std::optional<LineRegion> region;
@@ -108,6 +114,10 @@ struct SimpleLinesModel {
 };
 
 std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput input);
+
+// The index of platformLinesProvider's catalog, made once per value of the catalog.
+extern const reactive::Provider<std::shared_ptr<const SimpleLineCatalogIndex>>
+    simpleLineCatalogIndexProvider;
 
 // The list's storage key: "platform_<profile id>_<group>", "null" for a missing part.
 std::string simpleLinesStorageKey(std::optional<int64_t> profileId,
