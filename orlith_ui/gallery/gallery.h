@@ -23,6 +23,10 @@ enum class CellState { rest, hovered, pressed, focused, tapped };
 // a tapped one comes to rest there and lifts. `settle` is the time let pass after a tapped cell's
 // input, so what it started (a sheet settling, a route opening) has ended before the next cell.
 struct CellTouch {
+    CellTouch() = default;
+    CellTouch(std::optional<engine::Offset> at, std::optional<engine::Offset> drag = {},
+              engine::Duration settle = std::chrono::milliseconds(16))
+        : at(at), drag(drag), settle(settle) {}
     std::optional<engine::Offset> at;
     std::optional<engine::Offset> drag;
     engine::Duration settle = std::chrono::milliseconds(16);
