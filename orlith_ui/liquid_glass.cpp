@@ -1487,6 +1487,46 @@ std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
 
 }  // namespace
 
+// One pass on this thread, with the engine's rounding.
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges) {
+    if (mask.size() != image.size() || edges.size() != image.size()) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(0, 0, edges);
+        return;
+    }
+    auto times = [](QRgb x, std::uint32_t a) {
+        std::uint32_t t = (x & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * a;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    };
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb e = edge[x];
+            const std::uint32_t covered = qAlpha(in[x]);
+            // Most of a pane: fully inside, under no edge.
+            if (covered == 255 && e == 0) {
+                continue;
+            }
+            QRgb p = times(out[x], covered);
+            if (e >= 0xff000000) {
+                p = e;
+            } else if (e != 0) {
+                p = e + times(p, qAlpha(~e));
+            }
+            out[x] = p;
+        }
+    }
+}
+
 // The light band, shaded along the diagonal, under the dark band, both from one coverage pass.
 void cornerChrome(const engine::RSuperellipse& shape, const LiquidGlassStyle& s,
                   const QTransform& toPixels, QSize size, QImage& mask, QImage& edges) {
@@ -1754,12 +1794,8 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
             engine::RasterContext ctx(p, toDevice.m11());
             ctx.drawPicture(*glowPicture);
         }
-        p.resetTransform();
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, chrome.mask);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(0, 0, chrome.edges);
     }
+    keepInsideWithEdges(image, chrome.mask, chrome.edges);
     engine::Canvas canvas;
     canvas.drawImageRect(image, engine::Rect(image.rect()),
                          toDevice.inverted().mapRect(engine::Rect(pixels)));

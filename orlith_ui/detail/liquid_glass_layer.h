@@ -44,6 +44,10 @@ std::array<double, 48> liquidGlassCornerCurves(engine::Size size, const BorderRa
 void cornerChrome(const engine::RSuperellipse& shape, const LiquidGlassStyle& style,
                   const QTransform& toPixels, QSize size, QImage& mask, QImage& edges);
 
+// Keeps `image` inside the outline that `mask` covers and lays `edges` over it: what the paint
+// engine's destination-in and then source-over give (images of one size, premultiplied).
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges);
+
 // A saturation matrix with the Rec. 709 luma weights, times the brightness; alpha unchanged.
 std::array<float, 20> optics(double saturation, double brightness);
 

@@ -610,6 +610,30 @@ TEST(LiquidGlassFrostTest, CornerChromeLooksAsThePaintEngineDrawsIt) {
     }
 }
 
+TEST(LiquidGlassFrostTest, TheChromeIsLaidOnAsThePaintEngineLaysIt) {
+    // Every mix of a backdrop, a coverage and an edge, opaque and clear ones included.
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QImage mask = image, edges = image;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int a = (x * 37 + y * 11) % 256, e = (x * 5 + y * 53) % 256;
+            image.setPixel(x, y, qPremultiply(qRgba(200, 90 + x, 30 + y, a)));
+            mask.setPixel(x, y, qPremultiply(qRgba(255, 255, 255, (y * 4 + x / 16) % 256)));
+            edges.setPixel(x, y, qPremultiply(qRgba(255 - x, 250, 3 * y, x < 4 ? 255 : e)));
+        }
+    }
+    QImage painted = image;
+    {
+        QPainter p(&painted);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(0, 0, edges);
+    }
+    detail::keepInsideWithEdges(image, mask, edges);
+    EXPECT_EQ(image, painted);
+}
+
 TEST(LiquidGlassFrostTest, FrostIsRecordedOncePerPlaceAndNotWhilePanesAreHidden) {
     engine::ensureGuiApplication();
     LiquidGlassLayer layer;
