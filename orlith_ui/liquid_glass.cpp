@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/animation/curves.h"
@@ -1282,6 +1284,177 @@ void LiquidGlassLayer::drawEdges(engine::Canvas& canvas) const {
 
 namespace {
 
+// The covered share of each pixel of a w × h grid under closed outlines, by exact area. The
+// chrome of a pane is made with it rather than with the paint engine, whose span blending hands
+// every larger fill to Qt's pool threads: on one core that is a task switch per few rows.
+class Coverage {
+public:
+    // Three outlines at once, one per lane of each cell. `cells` and `touched` are storage
+    // kept clear between uses: whoever reads a row clears what it read (`take`).
+    static constexpr int kLanes = 3;
+    Coverage(int w, int h, std::vector<float>& cells, std::vector<std::uint8_t>& touched)
+        : w_(w), h_(h), cells_(cells), touched_(touched) {
+        const std::size_t n = std::size_t(w + 2) * std::size_t(h);
+        if (touched_.size() < n) {
+            cells_.resize(n * kLanes, 0.0f);
+            touched_.resize(n, 0);
+        }
+    }
+
+    // The outline's subpaths, mapped by `m` into the grid, each closed, into one lane.
+    void add(const engine::Path& path, const QTransform& m, int lane) {
+        lane_ = lane;
+        QPointF first, last;
+        bool open = false;
+        const int n = path.elementCount();
+        for (int i = 0; i < n; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            const QPointF to = m.map(QPointF(e.x, e.y));
+            if (e.isMoveTo()) {
+                if (open) {
+                    line(last, first);
+                }
+                first = last = to;
+                open = true;
+            } else if (e.isLineTo()) {
+                line(last, to);
+                last = to;
+            } else if (e.isCurveTo() && i + 2 < n) {
+                const QPointF c2 = m.map(QPointF(path.elementAt(i + 1)));
+                const QPointF end = m.map(QPointF(path.elementAt(i + 2)));
+                curve(last, to, c2, end);
+                last = end;
+                i += 2;
+            }
+        }
+        if (open) {
+            line(last, first);
+        }
+    }
+
+    // The cells of row y, lanes interleaved: a running sum of a lane along the row gives each
+    // pixel's winding area under that lane's outline.
+    float* row(int y) { return cells_.data() + std::size_t(y) * std::size_t(w_ + 2) * kLanes; }
+
+    // Per pixel of row y (and two past its end), whether any lane's cell there was written:
+    // between two such pixels every running sum stays as it is.
+    std::uint8_t* touched(int y) { return touched_.data() + std::size_t(y) * std::size_t(w_ + 2); }
+
+    // Reads the lanes of one cell and clears it.
+    static std::array<float, kLanes> take(float* cell, std::uint8_t& touched) {
+        const std::array<float, kLanes> v{cell[0], cell[1], cell[2]};
+        cell[0] = cell[1] = cell[2] = 0;
+        touched = 0;
+        return v;
+    }
+
+private:
+    // Flattened as the paint engine flattens a curve for a fill on device pixels (a quarter
+    // pixel's flatness, nine halvings at most), so that both give the same edge.
+    void curve(QPointF p0, QPointF p1, QPointF p2, QPointF p3) {
+        struct Piece {
+            QPointF a, b, c, d;
+            int levels;
+        };
+        std::array<Piece, 10> stack;
+        stack[0] = {p0, p1, p2, p3, 9};
+        int top = 0;
+        QPointF from = p0;
+        while (top >= 0) {
+            Piece& q = stack[std::size_t(top)];
+            const double dx = q.d.x() - q.a.x(), dy = q.d.y() - q.a.y();
+            double l = std::abs(dx) + std::abs(dy);
+            double dev;
+            if (l > 1) {
+                dev = std::abs(dx * (q.a.y() - q.b.y()) - dy * (q.a.x() - q.b.x())) +
+                      std::abs(dx * (q.a.y() - q.c.y()) - dy * (q.a.x() - q.c.x()));
+            } else {
+                dev = std::abs(q.a.x() - q.b.x()) + std::abs(q.a.y() - q.b.y()) +
+                      std::abs(q.a.x() - q.c.x()) + std::abs(q.a.y() - q.c.y());
+                l = 1;
+            }
+            if (dev < 0.25 * l || q.levels == 0) {
+                line(from, q.d);
+                from = q.d;
+                --top;
+                continue;
+            }
+            // The first half stays on top, so the pieces come off in order.
+            const QPointF ab = (q.a + q.b) / 2, bc = (q.b + q.c) / 2, cd = (q.c + q.d) / 2;
+            const QPointF abc = (ab + bc) / 2, bcd = (bc + cd) / 2, mid = (abc + bcd) / 2;
+            const int levels = q.levels - 1;
+            const Piece second{mid, bcd, cd, q.d, levels};
+            const Piece first{q.a, ab, abc, mid, levels};
+            stack[std::size_t(top)] = second;
+            stack[std::size_t(top + 1)] = first;
+            ++top;
+        }
+    }
+
+    // Adds the signed area that the segment sweeps to the cells of every row it crosses, so
+    // that a running sum along a row gives the winding area of each pixel.
+    void line(QPointF a, QPointF b) {
+        double x0 = std::clamp(a.x(), 0.0, double(w_)), y0 = a.y();
+        double x1 = std::clamp(b.x(), 0.0, double(w_)), y1 = b.y();
+        if (!(y0 != y1) || !std::isfinite(x0 + y0 + x1 + y1)) {
+            return;
+        }
+        double dir = 1;
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            dir = -1;
+        }
+        const double dxdy = (x1 - x0) / (y1 - y0);
+        double x = y0 < 0 ? x0 - y0 * dxdy : x0;
+        const int top = std::max(0, int(std::floor(y0)));
+        const int bottom = std::min(h_, int(std::ceil(y1)));
+        for (int y = top; y < bottom; ++y) {
+            float* c = cells(y);
+            const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
+            const double next = std::clamp(x + dxdy * dy, 0.0, double(w_));
+            const double d = dy * dir;
+            const double lo = std::min(x, next), hi = std::max(x, next);
+            const double loFloor = std::floor(lo), hiCeil = std::ceil(hi);
+            const int l = int(loFloor), r = int(hiCeil);
+            std::fill_n(touched_.data() + std::size_t(y) * std::size_t(w_ + 2) + l,
+                        std::max(r, l + 1) - l + 1, std::uint8_t(1));
+            if (r <= l + 1) {
+                const double mid = 0.5 * (x + next) - loFloor;
+                c[l * kLanes] += float(d - d * mid);
+                c[(l + 1) * kLanes] += float(d * mid);
+            } else {
+                const double s = 1 / (hi - lo);
+                const double lf = lo - loFloor, rf = hi - hiCeil + 1;
+                const double a0 = 0.5 * s * (1 - lf) * (1 - lf), am = 0.5 * s * rf * rf;
+                c[l * kLanes] += float(d * a0);
+                if (r == l + 2) {
+                    c[(l + 1) * kLanes] += float(d * (1 - a0 - am));
+                } else {
+                    const double a1 = s * (1.5 - lf);
+                    c[(l + 1) * kLanes] += float(d * (a1 - a0));
+                    for (int i = l + 2; i < r - 1; ++i) {
+                        c[i * kLanes] += float(d * s);
+                    }
+                    const double a2 = a1 + (r - l - 3) * s;
+                    c[(r - 1) * kLanes] += float(d * (1 - a2 - am));
+                }
+                c[r * kLanes] += float(d * am);
+            }
+            x = next;
+        }
+    }
+
+    float* cells(int y) {
+        return cells_.data() + std::size_t(y) * std::size_t(w_ + 2) * kLanes + lane_;
+    }
+
+    int w_, h_;
+    int lane_ = 0;
+    std::vector<float>& cells_;
+    std::vector<std::uint8_t>& touched_;
+};
+
 // The atlas texels `src` reads (one more on each side for the bilinear filter, within the
 // slot), with their edge texels repeated once outward so that sampling never wraps.
 struct Texels {
@@ -1313,6 +1486,149 @@ std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
 }
 
 }  // namespace
+
+// One pass on this thread, with the engine's rounding.
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges) {
+    if (mask.size() != image.size() || edges.size() != image.size()) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(0, 0, edges);
+        return;
+    }
+    auto times = [](QRgb x, std::uint32_t a) {
+        std::uint32_t t = (x & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * a;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    };
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb e = edge[x];
+            const std::uint32_t covered = qAlpha(in[x]);
+            // Most of a pane: fully inside, under no edge.
+            if (covered == 255 && e == 0) {
+                continue;
+            }
+            QRgb p = times(out[x], covered);
+            if (e >= 0xff000000) {
+                p = e;
+            } else if (e != 0) {
+                p = e + times(p, qAlpha(~e));
+            }
+            out[x] = p;
+        }
+    }
+}
+
+// The light band, shaded along the diagonal, under the dark band, both from one coverage pass.
+void cornerChrome(const engine::RSuperellipse& shape, const LiquidGlassStyle& s,
+                  const QTransform& toPixels, QSize size, QImage& mask, QImage& edges) {
+    const int w = size.width(), h = size.height();
+    mask = engine::transparentImage(size);
+    edges = engine::transparentImage(size);
+    if (mask.isNull() || edges.isNull()) {
+        return;
+    }
+    // Kept between panes: fresh pages for every pane cost more than the whole pass.
+    static std::vector<float> storage;
+    static std::vector<std::uint8_t> marks;
+    Coverage coverage(w, h, storage, marks);
+    const engine::RSuperellipse outlines[Coverage::kLanes] = {
+        shape, deflated(shape, s.highlightWidth), deflated(shape, 0.67)};
+    // A band wider than the pane shrinks its outline past itself; the paint engine fills that
+    // turned-over outline too, and so does the coverage.
+    for (int lane = 0; lane < Coverage::kLanes; ++lane) {
+        coverage.add(outlines[lane].toPath(), toPixels, lane);
+    }
+    auto alpha = [](double a) {
+        return float(
+            toEngineColor(colors::white.withAlpha(float(std::clamp(a, 0.0, 1.0)))).alpha());
+    };
+    const float a0 = alpha(s.highlight), a1 = alpha(0.15 * s.highlight),
+                a2 = alpha(0.5 * s.highlight);
+    const double darkAlpha = (s.shade + s.secondShadeOrShade()) / 2 * 0.3;
+    const float d = alpha(darkAlpha);
+    // A band is its outline and the shrunk one filled even-odd: the two windings add up within
+    // a pixel and fold back above one, as the paint engine counts them.
+    auto band = [](float outer, float inner) {
+        const float sum = outer + inner;
+        return sum <= 1 ? sum : 2 - sum;
+    };
+    auto cover = [](float sum) { return std::min(1.0f, std::abs(sum)); };
+    // The light band's shade runs from the pane's top-left to its bottom-right corner: t of a
+    // pixel centre (in layer coordinates) along that diagonal grows evenly along a row.
+    const QTransform toLayer = toPixels.inverted();
+    const engine::Rect& r = shape.rect;
+    const double gx = r.width(), gy = r.height(), gg = gx * gx + gy * gy;
+    const double tx = gg > 0 ? toLayer.m11() * gx / gg : 0;
+    const double t0 = gg > 0 ? (toLayer.m11() * 0.5 + toLayer.dx() - r.left()) * gx / gg : 0;
+    for (int y = 0; y < h; ++y) {
+        float* cell = coverage.row(y);
+        std::uint8_t* touched = coverage.touched(y);
+        auto* m = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        auto* e = reinterpret_cast<QRgb*>(edges.scanLine(y));
+        const double ty =
+            gg > 0 ? (toLayer.m22() * (y + 0.5) + toLayer.dy() - r.top()) * gy / gg : 0;
+        auto shadeAt = [&](int x, float o, float li, float di) {
+            const float t = float(std::clamp(t0 + ty + tx * x, 0.0, 1.0));
+            const float shade = t < 0.5f ? a0 + (a1 - a0) * 2 * t : a1 + (a2 - a1) * (2 * t - 1);
+            const float lit = shade * band(o, li);
+            const float dim = d * band(o, di);
+            const float rest = 1 - dim / 255;
+            const int white = int(lit * rest + 0.5f);
+            return qRgba(white, white, white, int(dim + lit * rest + 0.5f));
+        };
+        float os = 0, ls = 0, ds = 0;
+        int x = 0;
+        while (x < w) {
+            // Up to the next crossing every pixel is covered as the last one; the images start
+            // clear, so outside the outline nothing is written.
+            const auto* next =
+                static_cast<const std::uint8_t*>(std::memchr(touched + x, 1, std::size_t(w - x)));
+            const int crossing = next ? int(next - touched) : w;
+            if (crossing > x) {
+                const float o = cover(os), li = cover(ls), di = cover(ds);
+                const int a = int(o * 255 + 0.5f);
+                if (a > 0) {
+                    std::fill(m + x, m + crossing, qRgba(a, a, a, a));
+                    if (li < 0.999f || di < 0.999f) {
+                        for (int i = x; i < crossing; ++i) {
+                            e[i] = shadeAt(i, o, li, di);
+                        }
+                    }
+                }
+                x = crossing;
+                continue;
+            }
+            const auto c = Coverage::take(cell + x * Coverage::kLanes, touched[x]);
+            os += c[0];
+            ls += c[1];
+            ds += c[2];
+            const float o = cover(os), li = cover(ls), di = cover(ds);
+            const int a = int(o * 255 + 0.5f);
+            if (a > 0) {
+                m[x] = qRgba(a, a, a, a);
+                e[x] = shadeAt(x, o, li, di);
+            }
+            ++x;
+        }
+        // A segment on the right edge leaves area in the two cells past the row's end.
+        for (int past = w; past < w + 2; ++past) {
+            Coverage::take(cell + past * Coverage::kLanes, touched[past]);
+        }
+    }
+    if (storage.size() > (std::size_t(1) << 22)) {
+        storage = {};
+        marks = {};
+    }
+}
 
 std::optional<LiquidGlassLayer::Backdrop> LiquidGlassLayer::composeBackdrop(
     const QImage& atlas, const HostNumbers& h, const LiquidGlassStyle& lookStyle) const {
@@ -1478,12 +1794,8 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
             engine::RasterContext ctx(p, toDevice.m11());
             ctx.drawPicture(*glowPicture);
         }
-        p.resetTransform();
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, chrome.mask);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(0, 0, chrome.edges);
     }
+    keepInsideWithEdges(image, chrome.mask, chrome.edges);
     engine::Canvas canvas;
     canvas.drawImageRect(image, engine::Rect(image.rect()),
                          toDevice.inverted().mapRect(engine::Rect(pixels)));
@@ -1513,6 +1825,24 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
         return *chrome_;
     }
     const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    if (!path) {
+        // The outline and both edge bands from one coverage pass; the rim shine over them.
+        Chrome chrome{std::move(key), QImage(), QImage()};
+        cornerChrome(superellipseOf(rect, borderRadius), s, toPixels, pixels.size(), chrome.mask,
+                     chrome.edges);
+        if (rim) {
+            engine::Canvas canvas;
+            rim->paintShine(canvas, rect, borderRadius.topLeft);
+            const auto picture = canvas.endRecording();
+            QPainter p(&chrome.edges);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(toPixels);
+            engine::RasterContext ctx(p, toDevice.m11());
+            ctx.drawPicture(*picture);
+        }
+        chrome_ = std::move(chrome);
+        return *chrome_;
+    }
     QImage mask = engine::transparentImage(pixels.size());
     {
         QPainter p(&mask);
@@ -1523,9 +1853,7 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
     QImage edges = engine::transparentImage(pixels.size());
     {
         engine::Canvas canvas;
-        if (path) {
-            canvas.clipPath(*path, true);
-        }
+        canvas.clipPath(*path, true);
         drawEdges(canvas);
         const auto picture = canvas.endRecording();
         QPainter p(&edges);

@@ -38,6 +38,16 @@ Octant superellipseOctant(double a, double r);
 std::array<double, 12> cornerCurve(double halfWidth, double halfHeight, double radius);
 std::array<double, 48> liquidGlassCornerCurves(engine::Size size, const BorderRadius& corners);
 
+// The chrome of a pane with corners on `size` device pixels (`toPixels` maps the shape onto
+// them): the outline's coverage as white in `mask`, and in `edges` what the glass layer's
+// `drawEdges` paints there without a rim.
+void cornerChrome(const engine::RSuperellipse& shape, const LiquidGlassStyle& style,
+                  const QTransform& toPixels, QSize size, QImage& mask, QImage& edges);
+
+// Keeps `image` inside the outline that `mask` covers and lays `edges` over it: what the paint
+// engine's destination-in and then source-over give (images of one size, premultiplied).
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges);
+
 // A saturation matrix with the Rec. 709 luma weights, times the brightness; alpha unchanged.
 std::array<float, 20> optics(double saturation, double brightness);
 

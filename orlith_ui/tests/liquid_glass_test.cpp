@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 
+#include "engine/painting/raster.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/detail/liquid_glass_layer.h"
@@ -541,6 +544,94 @@ TEST(LiquidGlassFrostTest, TheCapturedFrostFillsItsOutlineWithTheRecolouredBackd
         EXPECT_NEAR(qRed(fill.shader->image.pixel(middle.toPoint())), c.red, 2)
             << c.haze << " " << c.veil;
     }
+}
+
+// A captured pane's outline and edges are rastered without the paint engine; they must come
+// out as the engine paints `outline()` and `drawEdges`.
+TEST(LiquidGlassFrostTest, CornerChromeLooksAsThePaintEngineDrawsIt) {
+    struct Case {
+        engine::Size size;
+        double radius;
+        QTransform toPixels;
+        double highlightWidth;
+        bool dark;
+    };
+    const Case cases[] = {
+        {{120, 44}, 22, QTransform::fromTranslate(1, 1), 1.2, false},      // a pill
+        {{260, 320}, 18, QTransform::fromTranslate(1.3, 1.6), 1.3, true},  // off the grid
+        {{60, 30}, 10, QTransform(2, 0, 0, 2, 2.5, 2), 1.2, false},        // two pixels a unit
+        {{40, 20}, 6, QTransform::fromTranslate(1.5, 1.25), 12, false},  // the light band fills it
+    };
+    auto worst = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                most = std::max({most, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return most;
+    };
+    for (const Case& c : cases) {
+        LiquidGlassLayer layer;
+        layer.rect = engine::Rect(engine::Offset(0, 0), c.size);
+        layer.borderRadius = BorderRadius::all(c.radius);
+        layer.style = LiquidGlassStyle::regular(scheme(c.dark));
+        layer.style.highlightWidth = c.highlightWidth;
+        const QSize pixels = c.toPixels.mapRect(layer.rect).toAlignedRect().size() + QSize(3, 3);
+        QImage mask, edges;
+        detail::cornerChrome(detail::superellipseOf(layer.rect, layer.borderRadius), layer.style,
+                             c.toPixels, pixels, mask, edges);
+
+        QImage paintedMask(pixels, QImage::Format_ARGB32_Premultiplied);
+        paintedMask.fill(Qt::transparent);
+        QImage paintedEdges = paintedMask;
+        {
+            QPainter p(&paintedMask);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(c.toPixels);
+            p.fillPath(layer.outline(), Qt::white);
+        }
+        {
+            engine::Canvas canvas;
+            layer.drawEdges(canvas);
+            const auto picture = canvas.endRecording();
+            QPainter p(&paintedEdges);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(c.toPixels);
+            engine::RasterContext ctx(p, c.toPixels.m11());
+            ctx.drawPicture(*picture);
+        }
+        const QPoint top = c.toPixels.map(QPointF(c.size.width() / 2, 0.5)).toPoint();
+        ASSERT_GT(qAlpha(paintedEdges.pixel(top)), 0) << c.size.width();
+        EXPECT_LE(worst(mask, paintedMask), 4) << c.size.width();
+        EXPECT_LE(worst(edges, paintedEdges), 3) << c.size.width();
+    }
+}
+
+TEST(LiquidGlassFrostTest, TheChromeIsLaidOnAsThePaintEngineLaysIt) {
+    // Every mix of a backdrop, a coverage and an edge, opaque and clear ones included.
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QImage mask = image, edges = image;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int a = (x * 37 + y * 11) % 256, e = (x * 5 + y * 53) % 256;
+            image.setPixel(x, y, qPremultiply(qRgba(200, 90 + x, 30 + y, a)));
+            mask.setPixel(x, y, qPremultiply(qRgba(255, 255, 255, (y * 4 + x / 16) % 256)));
+            edges.setPixel(x, y, qPremultiply(qRgba(255 - x, 250, 3 * y, x < 4 ? 255 : e)));
+        }
+    }
+    QImage painted = image;
+    {
+        QPainter p(&painted);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(0, 0, edges);
+    }
+    detail::keepInsideWithEdges(image, mask, edges);
+    EXPECT_EQ(image, painted);
 }
 
 TEST(LiquidGlassFrostTest, FrostIsRecordedOncePerPlaceAndNotWhilePanesAreHidden) {
