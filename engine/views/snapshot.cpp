@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/painting/image_buffers.h"
 #include "engine/painting/layer.h"
 #include "engine/rendering/view.h"
 
@@ -14,15 +15,34 @@ bool isOpaque(const QImage& image) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         return !image.hasAlphaChannel();
     }
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (qAlpha(line[x]) != 255) {
                 return false;
             }
         }
     }
     return true;
+}
+
+// The layer's content from its origin, through a kept shape cache: a page captured again
+// draws its shadows and corners from the tiles of the last capture.
+QImage rasterOf(OffsetLayer& layer, Size size, double dpr, ShapeCache& shapes) {
+    QImage image = transparentImage(QSize(std::max(1, int(std::ceil(size.width() * dpr))),
+                                          std::max(1, int(std::ceil(size.height() * dpr)))));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(dpr, dpr);
+        RasterContext ctx(p, dpr, &shapes);
+        layer.raster(ctx);
+    }
+    shapes.trim();
+    image.setDevicePixelRatio(dpr);
+    return image;
 }
 
 }  // namespace
@@ -190,7 +210,7 @@ void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
             return;
         }
         const double ratio = devicePixelRatio();
-        image_ = layer->toImage(Rect(Offset(), size()), ratio > 0 ? ratio : 1.0);
+        image_ = rasterOf(*layer, size(), ratio > 0 ? ratio : 1.0, shapes_);
         if (isOpaque(*image_)) {
             // Same bits; drawn as a plain copy instead of a blend on every frame.
             image_->reinterpretAsFormat(QImage::Format_RGB32);

@@ -75,6 +75,8 @@ private:
     int captures_ = 0;
     int alpha_ = 255;
     std::shared_ptr<OpacityLayer> pushed_;
+    // Corner tiles and shadow masks, kept from one capture to the next.
+    ShapeCache shapes_;
 };
 
 class SnapshotView final : public SingleChildRenderObjectView {
