@@ -242,6 +242,14 @@ void pushSnap(engine::BuildContext& c, SheetContent content, bool fits) {
         ColorSchemeExtension::alertScrim(Theme::of(c)->scheme()), fits));
 }
 
+// A sheet of 30 servers at its lower stop.
+void pushServers(engine::BuildContext& at) {
+    pushSnap(
+        at,
+        [](const engine::ScrollControllerPtr& s) { return serversPage("Choose a server", 30, s); },
+        false);
+}
+
 }  // namespace
 
 GallerySheet snapSheetSheet() {
@@ -252,21 +260,9 @@ GallerySheet snapSheetSheet() {
             auto fitting = [](engine::BuildContext& at) {
                 run(showFormSheet(at, [](engine::BuildContext&) { return formPage(true); }));
             };
-            auto filling = [](engine::BuildContext& at) {
-                pushSnap(
-                    at,
-                    [](const engine::ScrollControllerPtr& s) {
-                        return serversPage("Choose a server", 30, s);
-                    },
-                    false);
-            };
+            const Opener filling = pushServers;
             auto stacked = [](engine::BuildContext& at) {
-                pushSnap(
-                    at,
-                    [](const engine::ScrollControllerPtr& s) {
-                        return serversPage("Choose a server", 30, s);
-                    },
-                    false);
+                pushServers(at);
                 pushSnap(
                     at, [](const engine::ScrollControllerPtr&) { return formPage(true); }, true);
             };
@@ -297,14 +293,7 @@ GallerySheet snapSheetSheet() {
         const engine::KeyPtr pulled = b.cell(CellState::pressed, {onList, engine::Offset(0, 150)});
         b.block("Dragged by a finger", [=](engine::BuildContext& c) {
             const Size phone(400, 760);
-            auto filling = [](engine::BuildContext& at) {
-                pushSnap(
-                    at,
-                    [](const engine::ScrollControllerPtr& s) {
-                        return serversPage("Choose a server", 30, s);
-                    },
-                    false);
-            };
+            const Opener filling = pushServers;
             auto fillingWithAdd = [add](engine::BuildContext& at) {
                 pushSnap(
                     at,
