@@ -329,7 +329,7 @@ private:
         ctx_.painter_ = f->parent;
         QImage& img = f->image;
         if (f->kind == Frame::Kind::mask) {
-            applyPathMask(img, f->origin, f->deviceMask);
+            applyMask(img, f->origin, f->deviceMask);
             ctx_.drawDeviceImage(img, f->origin);
             return;
         }
@@ -343,6 +343,32 @@ private:
         if (paint.colorFilter)
             applyColorFilter(img, *paint.colorFilter);
         ctx_.drawDeviceImage(img, origin, paint.color.alphaF(), paint.blendMode);
+    }
+
+    // applyPathMask with the mask kept by its shape relative to the frame, so the same rounded
+    // clip anywhere on whole pixels draws its coverage once.
+    void applyMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
+        const int count = devicePath.elementCount();
+        if (img.width() * img.height() > 16384 || count > 256) {
+            applyPathMask(img, origin, devicePath);
+            return;
+        }
+        size_t key = 0x3a5cULL;
+        for (int i = 0; i < count; ++i) {
+            const QPainterPath::Element e = devicePath.elementAt(i);
+            hashCombine(key, size_t(std::llround((e.x - origin.x()) * 256)));
+            hashCombine(key, size_t(std::llround((e.y - origin.y()) * 256)));
+            hashCombine(key, size_t(e.type));
+        }
+        hashCombine(key, size_t(devicePath.fillRule()));
+        hashCombine(key, size_t(img.width()) << 16 | size_t(img.height()));
+        const QImage& mask = ctx_.cache().tile(key, img.size(), [&](QPainter& mp) {
+            mp.translate(-origin);
+            mp.fillPath(devicePath, Qt::black);
+        });
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
     }
 
     void closeMasksAbove(int depth) {
@@ -564,7 +590,73 @@ private:
         return stroker.createStroke(path);
     }
 
+    // A small solid fill or stroke drawn once into a tile, kept by its device shape and
+    // sub-pixel phase, so icons on new rows are blits. The tile is only shifted by whole
+    // pixels, so its coverage is that of drawing the path in place.
+    bool tryPathTile(const QPainterPath& path, const Paint& paint) {
+        if (paint.shader || !paint.antiAlias ||
+            paint.blendMode != QPainter::CompositionMode_SourceOver ||
+            p().compositionMode() != QPainter::CompositionMode_SourceOver)
+            return false;
+        const Matrix& m = p().transform();
+        const int count = path.elementCount();
+        if (!isAxisAligned(m) || count == 0 || count > 256)
+            return false;
+        const bool stroke = paint.style == PaintingStyle::stroke;
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (int i = 0; i < count; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            const double x = m.m11() * e.x + m.dx(), y = m.m22() * e.y + m.dy();
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+        // Control points bound the curves; a stroke reaches out by its width (more at mitres).
+        const double scale = std::max(std::abs(m.m11()), std::abs(m.m22()));
+        const double reach = stroke ? std::max(paint.strokeWidth * scale, 1.0) *
+                                          (paint.strokeJoin == StrokeJoin::miter
+                                               ? std::max(paint.strokeMiterLimit, 1.0)
+                                               : 1.0)
+                                    : 0;
+        const int pad = int(std::ceil(reach)) + 2;
+        const QPoint origin(int(std::floor(x0)) - pad, int(std::floor(y0)) - pad);
+        const QSize size(int(std::ceil(x1)) + pad - origin.x(),
+                         int(std::ceil(y1)) + pad - origin.y());
+        if (size.width() * size.height() > 4096)
+            return false;
+        size_t key = 0x7a11e5ULL;
+        for (int i = 0; i < count; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            hashCombine(key, size_t(std::llround((m.m11() * e.x + m.dx() - origin.x()) * 256)));
+            hashCombine(key, size_t(std::llround((m.m22() * e.y + m.dy() - origin.y()) * 256)));
+            hashCombine(key, size_t(e.type));
+        }
+        hashCombine(key, size_t(path.fillRule()));
+        hashCombine(key, size_t(paint.color.rgba()));
+        hashCombine(key, size_t(std::llround(m.m11() * 4096)));
+        hashCombine(key, size_t(std::llround(m.m22() * 4096)));
+        if (stroke) {
+            hashCombine(key, size_t(std::llround(paint.strokeWidth * 4096)));
+            hashCombine(key, size_t(paint.strokeCap) * 8 + size_t(paint.strokeJoin));
+            hashCombine(key, size_t(std::llround(paint.strokeMiterLimit * 64)));
+        }
+        hashCombine(key, size_t(size.width()) << 16 | size_t(size.height()));
+        const QImage& img = ctx_.cache().tile(key, size, [&](QPainter& tp) {
+            tp.setTransform(
+                QTransform(m.m11(), 0, 0, m.m22(), m.dx() - origin.x(), m.dy() - origin.y()));
+            if (stroke)
+                tp.strokePath(path, penFor(paint));
+            else
+                tp.fillPath(path, brushFor(paint));
+        });
+        const QTransform saved = p().worldTransform();
+        p().setWorldTransform(QTransform());
+        p().drawImage(origin, img);
+        p().setWorldTransform(saved);
+        return true;
+    }
+
     void fillOrStroke(const QPainterPath& path, const Paint& paint) {
+        if (paint.maskBlurSigma <= 0 && tryPathTile(path, paint))
+            return;
         if (paint.maskBlurSigma > 0) {
             // A blurred stroke is its outline filled and blurred, as a glow around a border.
             drawBlurred(paint.style == PaintingStyle::fill ? path : strokeOutline(path, paint),

@@ -183,6 +183,111 @@ TEST(PaintingTest, RoundedClipsMatchTheirOutlineAsAPathClip) {
     }
 }
 
+int maxChannelDiff(const QImage& a, const QImage& b) {
+    int d = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            d = std::max({d, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                          std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return d;
+}
+
+// Renders what `draw` records into one cache at 1x and 2x; with `plain`, paints carry a
+// one-colour shader, which keeps every shape off the cached tiles.
+QImage renderShared(const std::function<void(Canvas&, bool plain)>& draw, bool plain, double dpr) {
+    Canvas c;
+    c.scale(dpr, dpr);
+    draw(c, plain);
+    std::shared_ptr<OffsetLayer> holder;
+    QImage img(int(240 * dpr), int(80 * dpr), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    ShapeCache cache;
+    rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, &cache, nullptr);
+    return img;
+}
+
+Paint solidOrShaded(Paint p, bool plain) {
+    if (plain)
+        p.shader = Shader::linear({0, 0}, {1, 0}, {p.color, p.color});
+    return p;
+}
+
+TEST(PaintingTest, CachedSmallPathsMatchDrawingThemInPlace) {
+    // One glyph-sized path many times over a shared cache: whole-pixel and sub-pixel places,
+    // other widths, caps, colours and a fill. Each must look as if drawn on its own.
+    QPainterPath glyph;
+    glyph.addEllipse(QPointF(10, 10), 8, 8);
+    glyph.moveTo(2, 10);
+    glyph.cubicTo(6, 4, 14, 4, 18, 10);
+    glyph.moveTo(10, 2);
+    glyph.lineTo(10, 18);
+    const auto draw = [&](Canvas& c, bool plain) {
+        struct Case {
+            double x, y, width;
+            StrokeCap cap;
+            QColor color;
+            bool fill;
+        };
+        const Case cases[] = {
+            {4, 4, 1.8, StrokeCap::round, QColor(90, 90, 100), false},
+            {34, 4, 1.8, StrokeCap::round, QColor(90, 90, 100), false},
+            {64.5, 4.25, 1.8, StrokeCap::round, QColor(90, 90, 100), false},
+            {94, 4, 2.2, StrokeCap::round, QColor(90, 90, 100), false},
+            {124, 4, 1.8, StrokeCap::butt, QColor(90, 90, 100), false},
+            {154, 4, 1.8, StrokeCap::round, QColor(200, 40, 40, 160), false},
+            {184, 4, 0, StrokeCap::round, QColor(90, 90, 100), false},
+            {4, 40, 0, StrokeCap::butt, QColor(20, 120, 220), true},
+            {34.3, 40.6, 0, StrokeCap::butt, QColor(20, 120, 220), true},
+        };
+        for (const Case& k : cases) {
+            Paint p = k.fill ? Paint::fill(k.color) : Paint::stroke(k.color, k.width);
+            p.strokeCap = k.cap;
+            p.strokeJoin = StrokeJoin::round;
+            c.save();
+            c.translate(k.x, k.y);
+            c.drawPath(glyph, solidOrShaded(p, plain));
+            c.restore();
+        }
+    };
+    for (double dpr : {1.0, 2.0})
+        EXPECT_LE(maxChannelDiff(renderShared(draw, false, dpr), renderShared(draw, true, dpr)), 2)
+            << dpr;
+}
+
+TEST(PaintingTest, CachedClipMasksMatchTheShapeTheyClip) {
+    // Anti-aliased rounded clips of a few shapes and places, one cut by the image's edge, over
+    // a shared cache: the clipped fill is the shape filled.
+    const auto draw = [](Canvas& c, bool plain) {
+        struct Case {
+            Rect rect;
+            double radius;
+        };
+        const Case cases[] = {{Rect(4, 4, 40, 40), 16},
+                              {Rect(54, 4, 40, 40), 16},
+                              {Rect(104.25, 4.25, 39.5, 39.5), 16},
+                              {Rect(154, 4, 40, 40), 8},
+                              {Rect(204, 4, 40, 40), 16},
+                              {Rect(4, 50, 60, 24), 12}};
+        for (const Case& k : cases) {
+            const RRect shape = RRect::fromRectAndRadius(k.rect, Radius::circular(k.radius));
+            const Paint red = Paint::fill(QColor(220, 30, 30));
+            if (plain) {
+                c.drawRRect(shape, solidOrShaded(red, true));
+                continue;
+            }
+            c.save();
+            c.clipRRect(shape);
+            c.drawRect(k.rect.adjusted(-2, -2, 2, 2), red);
+            c.restore();
+        }
+    };
+    for (double dpr : {1.0, 2.0})
+        EXPECT_LE(maxChannelDiff(renderShared(draw, false, dpr), renderShared(draw, true, dpr)), 2)
+            << dpr;
+}
+
 TEST(PaintingTest, BlurredShadowIsSoftAndCached) {
     Canvas c;
     Paint p = Paint::fill(Qt::black);
