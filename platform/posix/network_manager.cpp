@@ -177,7 +177,6 @@ bool isRealPath(const QString& path) {
 
 struct NetworkManagerClient::Impl {
     QString connectionName;
-    dbus::Thread thread{"NetworkManager"};
 
     std::mutex listenerMutex;
     std::function<void(ConnectivityResults)> listener;
@@ -187,6 +186,9 @@ struct NetworkManagerClient::Impl {
     bool refreshQueued = false;
     std::unique_ptr<dbus::SignalRelay> relay;
     std::unique_ptr<QDBusServiceWatcher> watcher;
+    // Last, so it is stopped first: a refresh still running on it writes `reported`, which
+    // must outlive it.
+    dbus::Thread thread{"NetworkManager"};
 
     QDBusConnection connection() const { return QDBusConnection(connectionName); }
 
