@@ -1,5 +1,7 @@
 #include "app/providers/app.h"
 
+#include <atomic>
+
 namespace velquin {
 
 namespace {
@@ -115,31 +117,52 @@ std::optional<int64_t> DelayMapView::delay(const std::string& url, const std::st
     return it == byUrl->second.end() ? std::nullopt : it->second;
 }
 
+uint64_t DelayMapView::stamp(const std::string& url) const {
+    if (stamps_) {
+        if (const auto it = stamps_->find(url); it != stamps_->end()) {
+            return it->second;
+        }
+    }
+    return base_;
+}
+
+uint64_t DelayMapView::nextStamp() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 void DelayDataSource::setDelays(const std::vector<Delay>& delays) {
     if (!mounted()) {
         return;
     }
     // Mutate in place between our own publications; after an outside reset start from a copy.
     if (!own_ || !published_ || !(state() == *published_)) {
-        own_ = std::make_shared<DelayMap>(state().map());
+        const DelayMapView& outside = state();
+        own_ = std::make_shared<DelayMap>(outside.map());
+        stamps_ = outside.stamps_ ? *outside.stamps_ : DelayMapView::Stamps{};
+        base_ = outside.base_;
     }
-    bool changed = false;
+    uint64_t stamp = 0;  // one for every URL this batch changes
     for (const auto& d : delays) {
         auto& byName = (*own_)[d.url];
         auto it = byName.find(d.name);
         std::optional<int64_t> stored = it == byName.end() ? std::nullopt : it->second;
         if (stored != d.value) {
             byName[d.name] = d.value;
-            changed = true;
+            if (stamp == 0) {
+                stamp = DelayMapView::nextStamp();
+            }
+            stamps_[d.url] = stamp;
         } else if (byName.empty()) {
             own_->erase(d.url);
         }
     }
-    if (!changed) {
+    if (stamp == 0) {
         return;
     }
     uint64_t version = published_ && published_->map_ == own_ ? published_->version_ + 1 : 1;
-    published_ = DelayMapView(own_, version);
+    published_ =
+        DelayMapView(own_, version, std::make_shared<const DelayMapView::Stamps>(stamps_), base_);
     setState(*published_);
 }
 

@@ -76,20 +76,30 @@ extern const reactive::Family<std::string, reactive::Provider<bool>> isUpdatingP
 // newest delays; each publication compares unequal to the one before.
 class DelayMapView {
 public:
-    DelayMapView() : map_(std::make_shared<DelayMap>()) {}
-    explicit DelayMapView(DelayMap map) : map_(std::make_shared<DelayMap>(std::move(map))) {}
+    DelayMapView() : map_(std::make_shared<DelayMap>()), base_(nextStamp()) {}
+    explicit DelayMapView(DelayMap map)
+        : map_(std::make_shared<DelayMap>(std::move(map))), base_(nextStamp()) {}
     const DelayMap& map() const { return *map_; }
     std::optional<int64_t> delay(const std::string& url, const std::string& name) const;
+    // Of one URL's delays: a view whose delays of `url` may differ from another's has another
+    // stamp, so a reader of one URL need not compare its delays.
+    uint64_t stamp(const std::string& url) const;
     bool operator==(const DelayMapView& o) const {
         return map_ == o.map_ && version_ == o.version_;
     }
 
 private:
     friend class DelayDataSource;
-    DelayMapView(std::shared_ptr<DelayMap> map, uint64_t version)
-        : map_(std::move(map)), version_(version) {}
+    using Stamps = std::unordered_map<std::string, uint64_t>;
+    DelayMapView(std::shared_ptr<DelayMap> map, uint64_t version,
+                 std::shared_ptr<const Stamps> stamps, uint64_t base)
+        : map_(std::move(map)), version_(version), stamps_(std::move(stamps)), base_(base) {}
+    static uint64_t nextStamp();
     std::shared_ptr<DelayMap> map_;
     uint64_t version_ = 0;
+    // The stamps of the URLs changed since this view's base; every other URL has `base_`.
+    std::shared_ptr<const Stamps> stamps_;
+    uint64_t base_ = 0;
 };
 
 class DelayDataSource : public reactive::Notifier<DelayMapView> {
@@ -99,6 +109,8 @@ public:
 
 private:
     std::shared_ptr<DelayMap> own_;
+    DelayMapView::Stamps stamps_;
+    uint64_t base_ = 0;
     std::optional<DelayMapView> published_;
 };
 extern const reactive::NotifierProvider<DelayDataSource> delayDataSourceProvider;

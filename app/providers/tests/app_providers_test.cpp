@@ -52,6 +52,31 @@ TEST_F(AppProvidersTest, SetDelaysNotifiesOnlyOnChangeAndRestartsAfterReset) {
     EXPECT_EQ(now.at("v").at("c"), 5);
 }
 
+TEST_F(AppProvidersTest, DelayStampsChangeOnlyWithTheirUrlsDelays) {
+    auto& source = c->notifier(delayDataSourceProvider);
+    const auto stamps = [&] {
+        const DelayMapView& v = c->read(delayDataSourceProvider);
+        return std::make_pair(v.stamp("u"), v.stamp("v"));
+    };
+    const auto start = stamps();
+    source.setDelays({Delay{"a", "u", 10}});
+    const auto first = stamps();
+    EXPECT_NE(first.first, start.first);
+    EXPECT_EQ(first.second, start.second);
+    source.setDelays({Delay{"a", "u", 10}, Delay{"b", "v", 5}});  // u as it was
+    const auto second = stamps();
+    EXPECT_EQ(second.first, first.first);
+    EXPECT_NE(second.second, first.second);
+
+    source.setState(DelayMapView());  // an outside reset: every URL may have changed
+    const auto reset = stamps();
+    EXPECT_NE(reset.first, second.first);
+    EXPECT_NE(reset.second, second.second);
+    source.setDelays({Delay{"c", "v", 1}});
+    EXPECT_EQ(stamps().first, reset.first);
+    EXPECT_NE(stamps().second, reset.second);
+}
+
 TEST_F(AppProvidersTest, SmallNotifiers) {
     EXPECT_TRUE(startDelayTestingGroup(*c, "G"));
     int changes = 0;

@@ -386,15 +386,18 @@ public:
         const bool testing = group && ref.watch(delayTestingGroupsProvider).count(group->name);
         if (group) {
             const std::string url = ref.watch(realTestUrlProvider(group->testUrl));
-            SimpleDelaySnapshot delays =
-                ref.watch(delayDataSourceProvider, [url](const DelayMapView& view) {
-                    const auto it = view.map().find(url);
-                    return it == view.map().end()
-                               ? SimpleDelaySnapshot{}
-                               : SimpleDelaySnapshot(it->second.begin(), it->second.end());
-                });
-            if (!testing)
-                snapshot_ = std::move(delays);
+            const uint64_t stamp =
+                ref.watch(delayDataSourceProvider,
+                          [url](const DelayMapView& view) { return view.stamp(url); });
+            // Copied once per change of the URL's delays, not on every build.
+            if (!testing && snapshotOf_ != std::make_pair(url, stamp)) {
+                const DelayMap& map = ref.read(delayDataSourceProvider).map();
+                const auto it = map.find(url);
+                snapshot_ = it == map.end()
+                                ? SimpleDelaySnapshot{}
+                                : SimpleDelaySnapshot(it->second.begin(), it->second.end());
+                snapshotOf_ = std::make_pair(url, stamp);
+            }
         }
         const bool connected = ref.watch(coreStatusProvider) == CoreStatus::connected;
 
@@ -677,6 +680,8 @@ private:
     QString search_;
     std::optional<LineRegion> region_;
     SimpleDelaySnapshot snapshot_;
+    // The test URL and its delays' stamp that snapshot_ holds.
+    std::optional<std::pair<std::string, uint64_t>> snapshotOf_;
     engine::TextEditingControllerPtr controller_ =
         std::make_shared<engine::TextEditingController>();
     // The header's element while it is built.
