@@ -6,6 +6,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/bench/bench_support.h"
 #include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
@@ -22,20 +23,7 @@ using engine::ViewPtr;
 
 const engine::Size kPage(1280, 880);
 
-ViewPtr listPage(const QString& prefix, ViewPtr first = nullptr) {
-    auto row = [prefix, first](engine::BuildContext&, int i) -> ViewPtr {
-        if (i == 0 && first) {
-            return first;
-        }
-        return make<engine::SizedBox>(
-            std::nullopt, 48.0,
-            make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12),
-                                  engine::text(prefix + " " + QString::number(i))));
-    };
-    return make<engine::ColoredBox>(
-        engine::colorFromArgb(0xFFFFFFFF),
-        make<engine::ListView>(engine::SliverChildBuilderDelegate{row, 500, true}));
-}
+using orlith::bench::listPage;
 
 struct Scene {
     engine::ViewTester tester{kPage};
@@ -78,7 +66,6 @@ const engine::Duration kFrame(16667);
 // Frames in the middle of the container's opening; a fresh opening every 12 frames.
 void BM_OpenContainerFrame(benchmark::State& state) {
     Scene scene;
-    int frames = 0;
     auto restart = [&] {
         if (scene.close) {
             scene.close(QVariant());
@@ -91,16 +78,7 @@ void BM_OpenContainerFrame(benchmark::State& state) {
         scene.tester.pump(kFrame);
         scene.tester.render();
     };
-    restart();
-    for (auto _ : state) {
-        if (++frames % 12 == 0) {
-            state.PauseTiming();
-            restart();
-            state.ResumeTiming();
-        }
-        scene.tester.pump(kFrame);
-        benchmark::DoNotOptimize(scene.tester.render());
-    }
+    orlith::bench::movingFrames(state, scene.tester, restart);
 }
 BENCHMARK(BM_OpenContainerFrame)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/bench/bench_support.h"
 #include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
@@ -20,17 +21,7 @@ using engine::ViewPtr;
 
 const engine::Size kPage(1280, 880);
 
-ViewPtr listPage(const QString& prefix) {
-    auto row = [prefix](engine::BuildContext&, int i) -> ViewPtr {
-        return make<engine::SizedBox>(
-            std::nullopt, 48.0,
-            make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12),
-                                  engine::text(prefix + " " + QString::number(i))));
-    };
-    return make<engine::ColoredBox>(
-        engine::colorFromArgb(0xFFFFFFFF),
-        make<engine::ListView>(engine::SliverChildBuilderDelegate{row, 500, true}));
-}
+using orlith::bench::listPage;
 
 struct Scene {
     engine::ViewTester tester{kPage};
@@ -67,7 +58,6 @@ const engine::Duration kFrame(16667);
 // Frames in the middle of the push; a fresh push every 12 frames.
 void BM_CardPushFrame(benchmark::State& state) {
     Scene scene;
-    int frames = 0;
     auto restart = [&] {
         if (scene.nav()->history().size() > 1) {
             scene.nav()->pop();
@@ -79,16 +69,7 @@ void BM_CardPushFrame(benchmark::State& state) {
         scene.tester.pump(kFrame);
         scene.tester.render();
     };
-    restart();
-    for (auto _ : state) {
-        if (++frames % 12 == 0) {
-            state.PauseTiming();
-            restart();
-            state.ResumeTiming();
-        }
-        scene.tester.pump(kFrame);
-        benchmark::DoNotOptimize(scene.tester.render());
-    }
+    orlith::bench::movingFrames(state, scene.tester, restart);
 }
 BENCHMARK(BM_CardPushFrame)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "orlith_ui/bench/bench_support.h"
 #include "orlith_ui/color.h"
 #include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/layout_scopes.h"
@@ -203,7 +204,6 @@ BENCHMARK(BM_SnapSheetSettleFrame)->Unit(benchmark::kMillisecond);
 // Frames of a side sheet sliding in; a fresh one every 12 frames.
 void BM_SideSheetFrame(benchmark::State& state) {
     Scene scene;
-    int frame = 0;
     auto restart = [&] {
         scene.popAll();
         scene.nav()->push(std::make_shared<ModalSideSheetRoute>(
@@ -212,16 +212,7 @@ void BM_SideSheetFrame(benchmark::State& state) {
         scene.tester.pump();
         scene.tester.render();
     };
-    restart();
-    for (auto _ : state) {
-        if (++frame % 12 == 0) {
-            state.PauseTiming();
-            restart();
-            state.ResumeTiming();
-        }
-        scene.tester.pump(kFrame);
-        benchmark::DoNotOptimize(scene.tester.render());
-    }
+    orlith::bench::movingFrames(state, scene.tester, restart);
 }
 BENCHMARK(BM_SideSheetFrame)->Unit(benchmark::kMillisecond);
 
