@@ -1,10 +1,14 @@
 // The home page's tab switches over the real container: every frame of a 220 ms cross-fade on
 // a 560 x 880 window (the slowest frame with its rasterising is reported as max_frame_ms, without
-// it as max_pump_ms), and a desktop jump at 1280 x 880 (one frame, the new page drawn).
+// it as max_pump_ms; each switch starts from rest), and a desktop jump at 1280 x 880 (one frame,
+// the new page drawn). The first switch after start-up, which draws the page it opens for the
+// first time, is timed apart as first_switch_max_ms.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/application.h"
 #include "app/l10n/app_localizations.h"
@@ -66,34 +70,57 @@ struct Home {
                                                               engine::TextDirection::ltr,
                                                               make<engine::Navigator>(o)))))))));
         tester.pumpAndSettle();
+        tester.render();  // the window as first shown
     }
     void select(PageLabel label) { container.notifier(currentPageLabelProvider).setState(label); }
+    // One 15-frame switch; returns the slowest frame with and without its rasterising.
+    std::pair<double, double> fade(PageLabel to) {
+        select(to);
+        double slowest = 0, slowestPump = 0;
+        for (int frame = 0; frame < 15; ++frame) {
+            const auto start = std::chrono::steady_clock::now();
+            tester.pump(16ms);
+            const auto built = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(tester.render());
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            const std::chrono::duration<double, std::milli> pumped = built - start;
+            slowest = std::max(slowest, took.count());
+            slowestPump = std::max(slowestPump, pumped.count());
+        }
+        return {slowest, slowestPump};
+    }
+    // Lets a switch the 15 frames did not finish come to rest.
+    void settle() {
+        tester.pumpAndSettle();
+        tester.render();
+    }
     reactive::Container container;
     engine::ViewTester tester;
 };
 
 void BM_FadeSwitchFrames(benchmark::State& state) {
     Home home({560, 880});
+    const double first = home.fade(PageLabel::simpleMe).first;
+    home.settle();
+    home.fade(PageLabel::simpleConnection);
+    home.settle();
     bool toMe = true;
-    double slowest = 0, slowestFrame = 0;
+    double slowest = 0, slowestPump = 0;
     for (auto _ : state) {
-        home.select(toMe ? PageLabel::simpleMe : PageLabel::simpleConnection);
+        const auto [frame, pump] =
+            home.fade(toMe ? PageLabel::simpleMe : PageLabel::simpleConnection);
         toMe = !toMe;
-        for (int frame = 0; frame < 15; ++frame) {
-            const auto start = std::chrono::steady_clock::now();
-            home.tester.pump(16ms);
-            const auto built = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(home.tester.render());
-            const std::chrono::duration<double, std::milli> took =
-                std::chrono::steady_clock::now() - start;
-            const std::chrono::duration<double, std::milli> pumped = built - start;
-            slowest = std::max(slowest, took.count());
-            slowestFrame = std::max(slowestFrame, pumped.count());
-        }
+        slowest = std::max(slowest, frame);
+        slowestPump = std::max(slowestPump, pump);
+        state.PauseTiming();
+        home.settle();
+        state.ResumeTiming();
     }
     state.counters["max_frame_ms"] = slowest;
     // The frame alone (build, layout, paint into layers), without the tester's rasterising.
-    state.counters["max_pump_ms"] = slowestFrame;
+    state.counters["max_pump_ms"] = slowestPump;
+    state.counters["first_switch_max_ms"] = first;
 }
 BENCHMARK(BM_FadeSwitchFrames)->Unit(benchmark::kMillisecond);
 

@@ -526,11 +526,14 @@ public:
         });
     }
 
-    void didChangeDependencies() override {
-        TickerProviderState::didChangeDependencies();
-        if (!engine::TickerMode::of(context())) {
+    void didChangeTickerMode(bool enabled) override {
+        if (!enabled) {
             finishMotion();
         }
+    }
+
+    void didChangeDependencies() override {
+        TickerProviderState::didChangeDependencies();
         engine::ModalRoute* modal = engine::ModalRoute::of(context());
         CardRoute* card = dynamic_cast<CardRoute*>(modal);
         auto routeNow = card ? modal->weak_from_this() : std::weak_ptr<engine::Route>();

@@ -73,10 +73,9 @@ public:
         }
     }
 
-    void didChangeDependencies() override {
-        TickerProviderState::didChangeDependencies();
+    void didChangeTickerMode(bool enabled) override {
         // A hidden subtree (a route below another) drops its running sparkles.
-        if (!engine::TickerMode::of(context())) {
+        if (!enabled) {
             sparkles_->clear();
         }
     }

@@ -191,18 +191,23 @@ public:
     }
 };
 
+using SwitchStarts = std::shared_ptr<engine::ValueNotifier<int>>;
+
 // Paints a page from a snapshot while it moves and, with the fade on, holds it in place and
 // cross-fades it instead of sliding it.
 class FadeTabPage final : public engine::StatefulView {
 public:
-    FadeTabPage(engine::PageControllerPtr controller, int slot, bool fade, ViewPtr page,
-                engine::KeyPtr key)
+    FadeTabPage(engine::PageControllerPtr controller, SwitchStarts switchStarts, int slot,
+                bool fade, ViewPtr page, engine::KeyPtr key)
         : StatefulView(std::move(key)),
           controller(std::move(controller)),
+          switchStarts(std::move(switchStarts)),
           slot(slot),
           fade(fade),
           page(std::move(page)) {}
     engine::PageControllerPtr controller;
+    // Counts the animated switches begun.
+    SwitchStarts switchStarts;
     int slot;
     bool fade;
     ViewPtr page;
@@ -213,12 +218,12 @@ class FadeTabPageState final : public engine::State<FadeTabPage> {
 public:
     void initState() override { listen(); }
     void didUpdateView(const FadeTabPage& old) override {
-        if (old.controller != view().controller) {
-            unlisten(old.controller);
+        if (old.controller != view().controller || old.switchStarts != view().switchStarts) {
+            unlisten(old);
             listen();
         }
     }
-    void dispose() override { unlisten(view().controller); }
+    void dispose() override { unlisten(view()); }
 
     ViewPtr build(engine::BuildContext& context) override {
         const double offset = PageSnapshotFlag::offsetOf(*view().controller, view().slot);
@@ -249,14 +254,29 @@ private:
                 setState();
             }
         });
+        // The page at rest when a switch begins is painted from an image from the next frame
+        // on: its snapshot is told now, so the live frame before is kept for it.
+        if (view().switchStarts) {
+            startListener_ = view().switchStarts->addListener([this] {
+                if (mounted() && !PageSnapshotFlag::allowedAt(
+                                     PageSnapshotFlag::offsetOf(*view().controller, view().slot))) {
+                    snapshot_->expectSnapshot();
+                }
+            });
+        }
     }
-    void unlisten(const engine::PageControllerPtr& c) {
-        if (c && listener_) {
-            c->removeListener(listener_);
+    void unlisten(const FadeTabPage& v) {
+        if (v.controller && listener_) {
+            v.controller->removeListener(listener_);
+        }
+        if (v.switchStarts && startListener_) {
+            v.switchStarts->removeListener(startListener_);
         }
         listener_ = 0;
+        startListener_ = 0;
     }
     engine::ListenerId listener_ = 0;
+    engine::ListenerId startListener_ = 0;
     engine::SnapshotControllerPtr snapshot_ = std::make_shared<engine::SnapshotController>(false);
 };
 
@@ -326,7 +346,8 @@ public:
         for (int s = 0; s < count; ++s) {
             const int k = slotOrder_ ? (*slotOrder_)[s] : s;
             const PageLabel label = view().items[k].label;
-            pages.push_back(make<FadeTabPage>(controller_, s, fade, view().builder(k),
+            pages.push_back(make<FadeTabPage>(controller_, switchStarts_, s, fade,
+                                              view().builder(k),
                                               engine::valueKey(static_cast<int>(label))));
         }
         auto pageView = std::make_shared<engine::PageView>(std::move(pages), controller_);
@@ -379,6 +400,7 @@ public:
             controller_->jumpToPage(d);
         }
         const bool fade = animation == TabAnimation::fade;
+        switchStarts_->setValue(switchStarts_->value() + 1);
         controller_->animateToPage(a, fade ? HomePage::kFadeDuration : HomePage::kSlideDuration,
                                    fade ? engine::curves::easeInOut : engine::curves::easeOut);
         watchAnimation(g);
@@ -414,6 +436,7 @@ private:
     }
 
     engine::PageControllerPtr controller_;
+    SwitchStarts switchStarts_ = std::make_shared<engine::ValueNotifier<int>>(0);
     std::optional<std::vector<int>> slotOrder_;
     int generation_ = 0;
     std::shared_ptr<engine::ValueNotifier<bool>> watched_;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "app/ui/app_image.h"
 #include "engine/animation/animation.h"
@@ -209,8 +212,10 @@ orlith::GlyphPtr symbolOf(PobbiMascotExpression expression) {
     return nullptr;
 }
 
-QImage loadAppImage(const QString& asset, int width) {
-    QImageReader reader(ImageSource::asset(asset).filePath());
+namespace {
+
+QImage decodeAppImage(const QString& file, int width) {
+    QImageReader reader(file);
     const QSize full = reader.size();
     if (full.isValid() && width > 0 && full.width() > 0) {
         reader.setScaledSize(QSize(
@@ -220,6 +225,30 @@ QImage loadAppImage(const QString& asset, int width) {
     if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
+    return image;
+}
+
+}  // namespace
+
+QImage loadAppImage(const QString& asset, int width) {
+    // Views ask again on every build; one decoded copy per asset and width is shared, so a
+    // rebuild neither decodes the file nor hands its image a new picture to paint.
+    static std::mutex mutex;
+    static std::map<std::pair<QString, int>, QImage> decoded;
+    // Keyed by the file, so that another assets folder is never answered from this one.
+    const std::pair<QString, int> key(ImageSource::asset(asset).filePath(), width);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = decoded.find(key); it != decoded.end()) {
+            return it->second;
+        }
+    }
+    QImage image = decodeAppImage(key.first, width);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (decoded.size() >= 64) {
+        decoded.clear();
+    }
+    decoded.emplace(key, image);
     return image;
 }
 
@@ -544,26 +573,28 @@ int RingsPainter::paintCount() {
 
 namespace {
 
-// The ground shadow and the glow behind the character.
-struct BackdropInputs {
+// The ground shadow: fixed for a state, so it keeps a boundary of its own and is drawn from the
+// raster cache while the character moves.
+struct ShadowInputs {
     PobbiMascotState state;
     double size;
-    orlith::Color accent;
-    double glowOpacity;
     bool dark;
-    friend bool operator==(const BackdropInputs&, const BackdropInputs&) = default;
+    friend bool operator==(const ShadowInputs&, const ShadowInputs&) = default;
 };
 
-class BackdropPainter final : public engine::CustomPainter {
+class ShadowPainter final : public engine::CustomPainter {
 public:
-    explicit BackdropPainter(BackdropInputs in) : in_(in) {}
+    explicit ShadowPainter(ShadowInputs in) : in_(in) {}
     void paint(engine::Canvas& canvas, engine::Size size) const override {
         const double s = in_.size;
-        // Shadow: a pill near the bottom, faded out from its middle.
+        // A pill near the bottom, faded out from its middle.
         const double left = 0.23 * s, right = size.width() - 0.23 * s;
         const double bottom = size.height() - 0.07 * s, height = 0.085 * s;
         const double k = shadowScaleOf(in_.state);
         const double halfW = (right - left) / 2 * k, halfH = height / 2 * k;
+        if (!(halfW > 0 && halfH > 0)) {
+            return;
+        }
         const engine::Offset centre((left + right) / 2, bottom - height / 2);
         engine::Color c = in_.dark ? QColor(Qt::black) : engine::colorFromArgb(0xFF33241F);
         const double a = shadowAlphaOf(in_.state);
@@ -572,34 +603,51 @@ public:
             x.setAlphaF(float(alpha));
             return x;
         };
-        if (halfW > 0 && halfH > 0) {
-            canvas.save();
-            canvas.translate(centre.x(), centre.y());
-            canvas.scale(halfW, halfH);
-            engine::Paint p;
-            p.shader =
-                engine::Shader::radial({0, 0}, 1, {at(a), at(0.42 * a), at(0)}, {0, 0.55, 0.78});
-            canvas.drawRSuperellipse(engine::RSuperellipse::fromRectAndRadius(
-                                         engine::Rect(-1, -1, 2, 2), engine::Radius::circular(1)),
-                                     p);
-            canvas.restore();
-        }
-        // Glow.
-        const double radius = 0.52 * s;
-        const engine::Offset mid(size.width() / 2, size.height() / 2);
-        engine::Paint glow;
-        glow.shader = engine::Shader::radial(
-            mid, radius, {withOpacity(in_.accent, in_.glowOpacity), withOpacity(in_.accent, 0)},
-            {0, 0.66});
-        canvas.drawCircle(mid, radius, glow);
+        canvas.save();
+        canvas.translate(centre.x(), centre.y());
+        canvas.scale(halfW, halfH);
+        engine::Paint p;
+        p.shader = engine::Shader::radial({0, 0}, 1, {at(a), at(0.42 * a), at(0)}, {0, 0.55, 0.78});
+        canvas.drawRSuperellipse(engine::RSuperellipse::fromRectAndRadius(
+                                     engine::Rect(-1, -1, 2, 2), engine::Radius::circular(1)),
+                                 p);
+        canvas.restore();
     }
     bool shouldRepaint(const engine::CustomPainter& old) const override {
-        const auto* o = dynamic_cast<const BackdropPainter*>(&old);
+        const auto* o = dynamic_cast<const ShadowPainter*>(&old);
         return !o || !(o->in_ == in_);
     }
 
 private:
-    BackdropInputs in_;
+    ShadowInputs in_;
+};
+
+// The glow behind the character at full strength. It pulses through an opacity over its own
+// boundary: the gradient is rasterised once, not on every frame of the pulse.
+struct GlowInputs {
+    double size;
+    orlith::Color accent;
+    friend bool operator==(const GlowInputs&, const GlowInputs&) = default;
+};
+
+class GlowPainter final : public engine::CustomPainter {
+public:
+    explicit GlowPainter(GlowInputs in) : in_(in) {}
+    void paint(engine::Canvas& canvas, engine::Size size) const override {
+        const double radius = 0.52 * in_.size;
+        const engine::Offset mid(size.width() / 2, size.height() / 2);
+        engine::Paint glow;
+        glow.shader = engine::Shader::radial(
+            mid, radius, {withOpacity(in_.accent, 1), withOpacity(in_.accent, 0)}, {0, 0.66});
+        canvas.drawCircle(mid, radius, glow);
+    }
+    bool shouldRepaint(const engine::CustomPainter& old) const override {
+        const auto* o = dynamic_cast<const GlowPainter*>(&old);
+        return !o || !(o->in_ == in_);
+    }
+
+private:
+    GlowInputs in_;
 };
 
 ViewPtr badge(PobbiMascotExpression expression, const orlith::Color& accent, double size) {
@@ -741,17 +789,22 @@ public:
                            make<engine::Align>(engine::Alignment::bottomCenter(), picture)),
                        engine::Alignment{0, 0.72}));
 
-            BackdropInputs backdrop{
-                state, size, accent,
-                std::clamp(pobbi::glowOpacityOf(state, theme) * pobbi::glowPulse(L, reduced), 0.0,
-                           1.0),
-                theme == PobbiMascotTheme::dark};
+            const double glowOpacity = std::clamp(
+                pobbi::glowOpacityOf(state, theme) * pobbi::glowPulse(L, reduced), 0.0, 1.0);
             auto layer = [](engine::CustomPainterPtr painter) -> ViewPtr {
                 return engine::Positioned::fill(
                     make<engine::IgnorePointer>(make<engine::CustomPaint>(std::move(painter))));
             };
+            auto still = [](engine::CustomPainterPtr painter, double opacity) -> ViewPtr {
+                return engine::Positioned::fill(make<engine::IgnorePointer>(make<engine::Opacity>(
+                    opacity,
+                    make<engine::RepaintBoundary>(make<engine::CustomPaint>(std::move(painter))))));
+            };
             std::vector<ViewPtr> children{
-                layer(std::make_shared<BackdropPainter>(backdrop)),
+                still(std::make_shared<ShadowPainter>(
+                          ShadowInputs{state, size, theme == PobbiMascotTheme::dark}),
+                      1.0),
+                still(std::make_shared<GlowPainter>(GlowInputs{size, accent}), glowOpacity),
                 layer(std::make_shared<pobbi::RingsPainter>(rings)),
                 engine::Positioned::fill(actor),
                 layer(std::make_shared<pobbi::RingsPainter>(front)),

@@ -1,5 +1,7 @@
 #include "engine/painting/layer.h"
 
+#include <utility>
+
 #include <cmath>
 #include <type_traits>
 #include <typeinfo>
@@ -252,7 +254,8 @@ void OffsetLayer::setOffset(Offset o) {
 std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
     if (!cache_ || cache_->version != version() || !cache_->scale.isInvertible())
         return std::nullopt;
-    const QRectF device(QPointF(cache_->deviceOffset), QSizeF(cache_->image.size()));
+    const QRectF device(QPointF(cache_->deviceOffset) - cache_->phase,
+                        QSizeF(cache_->image.size()));
     return CachedImage{cache_->image, cache_->scale.inverted().mapRect(device)};
 }
 
@@ -260,25 +263,37 @@ void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
     p.save();
     p.translate(offset_);
+    const bool keep = std::exchange(keepNext_, false);
     if (cacheable_) {
+        const QTransform t = p.transform();
+        const QPointF o = t.map(QPointF(0, 0));
+        const QPoint whole(int(std::lround(o.x())), int(std::lround(o.y())));
+        const QPointF phase = o - QPointF(whole);
+        // A boundary that rests between device pixels is kept with its fraction drawn in, and
+        // drawn from that image while it stays at the same fraction.
+        auto samePhase = [](QPointF a, QPointF b) {
+            return std::abs(a.x() - b.x()) < 0.01 && std::abs(a.y() - b.y()) < 0.01;
+        };
         if (version() != stableVersion_) {
             stableVersion_ = version();
             stableFrames_ = 0;
             cache_.reset();
+        } else if (!samePhase(phase, stablePhase_)) {
+            stableFrames_ = 0;
         } else {
             stableFrames_++;
         }
-        const QTransform t = p.transform();
-        QPointF o = t.map(QPointF(0, 0));
-        bool integral = std::abs(o.x() - std::round(o.x())) < 0.01 &&
-                        std::abs(o.y() - std::round(o.y())) < 0.01;
-        // Cache once the subtree survived a frame unchanged, so a boundary that changes every
-        // frame is never rasterised twice per frame.
-        if (stableFrames_ >= 1 && t.type() <= QTransform::TxScale && integral &&
-            (cache_ || !readsBackdrop())) {
-            QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
-            if (!cache_ || cache_->scale != scaleOnly) {
-                QRect dev = scaleOnly.mapRect(childrenBounds()).toAlignedRect();
+        stablePhase_ = phase;
+        if (t.type() <= QTransform::TxScale) {
+            const QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
+            const bool fitting =
+                cache_ && cache_->scale == scaleOnly && samePhase(cache_->phase, phase);
+            // Cache once the subtree survived a frame unchanged in place, so a boundary that
+            // changes or slides every frame is never rasterised twice per frame.
+            if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop())) {
+                const QTransform placed =
+                    scaleOnly * QTransform::fromTranslate(phase.x(), phase.y());
+                QRect dev = placed.mapRect(childrenBounds()).toAlignedRect();
                 QSize target(p.device()->width(), p.device()->height());
                 bool fits = dev.width() > 0 && dev.height() > 0 &&
                             double(dev.width()) * dev.height() <=
@@ -287,18 +302,16 @@ void OffsetLayer::raster(RasterContext& ctx) {
                     QImage img = transparentImage(dev.size());
                     QPainter cp(&img);
                     cp.setRenderHints(p.renderHints());
-                    cp.setTransform(scaleOnly * QTransform::fromTranslate(-dev.x(), -dev.y()));
+                    cp.setTransform(placed * QTransform::fromTranslate(-dev.x(), -dev.y()));
                     RasterContext sub(cp, ctx.dpr(), &ctx.cache());
                     rasterChildren(sub);
                     cp.end();
-                    cache_ = Cache{std::move(img), dev.topLeft(), version(), scaleOnly};
+                    cache_ = Cache{std::move(img), dev.topLeft(), version(), scaleOnly, phase};
                     ctx.stats().layersCached++;
                 }
             }
-            if (cache_) {
-                QPoint at(int(std::lround(o.x())) + cache_->deviceOffset.x(),
-                          int(std::lround(o.y())) + cache_->deviceOffset.y());
-                ctx.drawDeviceImage(cache_->image, at);
+            if (cache_ && cache_->scale == scaleOnly && samePhase(cache_->phase, phase)) {
+                ctx.drawDeviceImage(cache_->image, whole + cache_->deviceOffset);
                 ctx.stats().cachedLayersDrawn++;
                 p.restore();
                 return;

@@ -88,6 +88,9 @@ public:
     Offset offset() const { return offset_; }
     void setOffset(Offset o);
     void setCacheable(bool c) { cacheable_ = c; }
+    // Keeps the next raster of a cacheable layer even if its subtree just changed: it is about
+    // to be drawn again unchanged (a page that starts to move is then painted from an image).
+    void keepNextRaster() { keepNext_ = true; }
     // The subtree as last rasterised, while nothing in it has changed since: the image and
     // the rectangle it covers in this layer's own coordinates.
     struct CachedImage {
@@ -102,14 +105,17 @@ public:
 private:
     Offset offset_;
     bool cacheable_ = false;
+    bool keepNext_ = false;
     struct Cache {
         QImage image;
-        QPoint deviceOffset;  // from the layer's device origin to the image
+        QPoint deviceOffset;  // from the layer's device origin, rounded, to the image
         uint64_t version = 0;
         QTransform scale;
+        QPointF phase;  // the origin's distance from whole device pixels, drawn into the image
     };
     std::optional<Cache> cache_;
     uint64_t stableVersion_ = 0;
+    QPointF stablePhase_;
     int stableFrames_ = 0;
 };
 

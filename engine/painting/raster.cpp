@@ -241,6 +241,21 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
 }
 
 void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
+    if (devicePath.fillRule() == Qt::OddEvenFill) {
+        // The image's rectangle with the shape cut out is cleared with its coverage, which
+        // keeps the shape's coverage inside: only the pixels outside the shape or on its edge
+        // are touched, where a full mask would be built and applied over every pixel.
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(QRectF(origin, img.size()));
+        outside.addPath(devicePath);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.translate(-origin);
+        p.fillPath(outside, Qt::black);
+        return;
+    }
     // Composition modes only touch pixels under the source, so the mask is a full image.
     QImage mask = transparentImage(img.size());
     {

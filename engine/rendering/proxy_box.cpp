@@ -617,6 +617,9 @@ void RenderBackdropFilter::paint(PaintingContext& context, Offset offset) {
 void RenderImage::set(QImage image, std::optional<double> w, std::optional<double> h, BoxFit fit,
                       Alignment a) {
     bool relayout = w != width_ || h != height_ || image.size() != image_.size();
+    // A rebuild with the same image (one shared copy) and placing paints nothing new.
+    if (!relayout && image.cacheKey() == image_.cacheKey() && fit == fit_ && a == alignment_)
+        return;
     image_ = std::move(image);
     width_ = w;
     height_ = h;

@@ -197,15 +197,19 @@ TEST(AnimationTest, AnimatedBuilderRebuildsPerFrameAndStopsWithTheView) {
     EXPECT_EQ(builds, after);
 }
 
-// A state with a repeating controller, counting its ticks.
+// A state with a repeating controller, counting its ticks, builds and the changes of mode it
+// was told of.
 struct Spinner final : StatefulView {
-    explicit Spinner(int* ticks) : ticks(ticks) {}
+    explicit Spinner(int* ticks, KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), ticks(ticks) {}
     int* ticks;
     std::shared_ptr<StateBase> createState() const override;
 };
 struct SpinnerState final : TickerProviderState<Spinner> {
     AnimationControllerPtr c;
     ListenerId id = 0;
+    int builds = 0;
+    std::vector<bool> told;
     void initState() override {
         AnimationController::Options o;
         o.duration = fromMillis(1000);
@@ -214,7 +218,11 @@ struct SpinnerState final : TickerProviderState<Spinner> {
         c->repeat();
     }
     void dispose() override { c.reset(); }
-    ViewPtr build(BuildContext&) override { return make<SizedBox>(1.0, 1.0); }
+    void didChangeTickerMode(bool enabled) override { told.push_back(enabled); }
+    ViewPtr build(BuildContext&) override {
+        ++builds;
+        return make<SizedBox>(1.0, 1.0);
+    }
 };
 std::shared_ptr<StateBase> Spinner::createState() const {
     return std::make_shared<SpinnerState>();
@@ -237,6 +245,58 @@ TEST(AnimationTest, TickerModeMutesTheTickersBelowIt) {
         t.pump(fromMillis(100));
         EXPECT_EQ(ticks > before, c.ticking) << c.outer << c.inner;
     }
+}
+
+// Muting follows the mode without rebuilding the states below it (a page going off screen
+// would rebuild every animated piece in it); views that ask for the mode still rebuild.
+TEST(AnimationTest, TickerModeMutesWithoutRebuildingAndTellsItsStatesOfChanges) {
+    ViewTester t;
+    int ticks = 0, asks = 0;
+    auto key = globalKey<SpinnerState>();
+    auto spinner = make<Spinner>(&ticks, key);
+    auto asking = make<Builder>([&](BuildContext& context) -> ViewPtr {
+        ++asks;
+        return text(TickerMode::of(context) ? "on" : "off");
+    });
+    auto tree = [&](bool outer, bool inner) {
+        return make<TickerMode>(outer, make<TickerMode>(inner, column({spinner, asking})));
+    };
+    // Set up under a muted mode: nothing to tell yet.
+    t.pumpView(tree(false, true));
+    ASSERT_NE(key->currentState(), nullptr);
+    SpinnerState& s = *key->currentState();
+    t.pump(fromMillis(100));
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(s.told.empty());
+    struct Case {
+        bool outer, inner, ticking;
+    };
+    for (Case c : {Case{true, true, true}, Case{true, false, false}, Case{true, true, true},
+                   Case{false, true, false}}) {
+        const int asked = asks;
+        t.pumpView(tree(c.outer, c.inner));
+        const int before = ticks;
+        t.pump(fromMillis(100));
+        EXPECT_EQ(ticks > before, c.ticking) << c.outer << c.inner;
+        EXPECT_EQ(s.told.back(), c.ticking);
+        EXPECT_GT(asks, asked);
+    }
+    EXPECT_EQ(s.told, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(s.builds, 1);
+
+    // Moved under another mode, it follows that one.
+    t.pumpView(
+        row({make<TickerMode>(false, column({})), make<TickerMode>(true, column({spinner}))}));
+    int before = ticks;
+    t.pump(fromMillis(100));
+    EXPECT_GT(ticks, before);
+    t.pumpView(
+        row({make<TickerMode>(false, column({spinner})), make<TickerMode>(true, column({}))}));
+    t.pump(fromMillis(16));
+    before = ticks;
+    t.pump(fromMillis(100));
+    EXPECT_EQ(ticks, before);
+    EXPECT_EQ(s.told.back(), false);
 }
 
 }  // namespace

@@ -754,5 +754,96 @@ TEST(PaintingTest, SuperellipseWithSquareCornersKeepsThem) {
     EXPECT_TRUE(bottom.toPath().contains(QPointF(199, 20)));
 }
 
+// What an anti-aliased clip leaves of an offscreen: only the shape's coverage, as a full
+// mask applied over every pixel would.
+TEST(PaintingTest, APathMaskKeepsExactlyTheShapesCoverage) {
+    auto byFullMask = [](QImage img, QPoint origin, const QPainterPath& path) {
+        QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.translate(-origin);
+            mp.fillPath(path, Qt::black);
+        }
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.end();
+        return img;
+    };
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(13.3, 21.6, 140.5, 90.25), 24, 24);
+    QPainterPath beyond;  // reaches past the image on three sides
+    beyond.addEllipse(QRectF(-20.5, 30.2, 260, 140));
+    QPainterPath ring;  // a hole, by the even-odd rule
+    ring.addEllipse(QRectF(40.4, 20.7, 120, 120));
+    ring.addEllipse(QRectF(70.4, 50.7, 60, 60));
+    QPainterPath overlapping;  // two overlapping circles filled by winding: the whole union
+    overlapping.setFillRule(Qt::WindingFill);
+    overlapping.addEllipse(QRectF(30.5, 30.5, 90, 90));
+    overlapping.addEllipse(QRectF(80.5, 40.5, 90, 90));
+    QImage content(200, 150, QImage::Format_ARGB32_Premultiplied);
+    {
+        content.fill(QColor(30, 140, 230));
+        QPainter p(&content);
+        p.fillRect(QRect(60, 0, 40, 150), QColor(230, 60, 20, 170));
+    }
+    const QPoint origin(7, -3);
+    for (const QPainterPath& raw : {rounded, beyond, ring, overlapping}) {
+        const QPainterPath path = raw.translated(origin);
+        QImage masked = content.copy();
+        applyPathMask(masked, origin, path);
+        EXPECT_LE(maxChannelDiff(masked, byFullMask(content, origin, path)), 1)
+            << path.boundingRect().x();
+    }
+}
+
+// A repaint boundary at rest between device pixels is kept with its fraction drawn in: drawn
+// from that image it looks as drawn live, and it is drawn live again while it slides.
+TEST(PaintingTest, ABoundaryBetweenPixelsIsKeptAtItsFraction) {
+    Canvas c;
+    c.drawCircle({30.3, 20.6}, 17.4, Paint::fill(QColor(200, 40, 90)));
+    c.drawRect(Rect(5.5, 40.25, 50, 9.5), Paint::fill(QColor(20, 90, 200, 180)));
+    auto boundary = std::make_shared<OffsetLayer>(Offset(10.5, 20.25));
+    boundary->setCacheable(true);
+    boundary->append(std::make_shared<PictureLayer>(c.endRecording()));
+    auto root = std::make_shared<OffsetLayer>();
+    root->append(boundary);
+    auto frame = [&](RasterStats& stats) {
+        QImage img(120, 100, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        rasterizeTree(*root, img, 1.0, nullptr, &stats);
+        return img;
+    };
+    RasterStats live, caching, cached;
+    const QImage first = frame(live), second = frame(caching), third = frame(cached);
+    EXPECT_EQ(live.layersCached + live.cachedLayersDrawn, 0);
+    EXPECT_EQ(caching.layersCached, 1);
+    EXPECT_EQ(cached.layersCached, 0);
+    EXPECT_EQ(cached.cachedLayersDrawn, 1);
+    EXPECT_EQ(maxChannelDiff(first, second), 0);
+    EXPECT_EQ(maxChannelDiff(first, third), 0);
+    ASSERT_TRUE(boundary->cachedImage());
+
+    // Sliding by a fraction each frame: drawn live, never cached on the way.
+    for (double x : {10.8, 11.1, 11.45}) {
+        boundary->setOffset(Offset(x, 20.25));
+        RasterStats moving;
+        frame(moving);
+        EXPECT_EQ(moving.layersCached + moving.cachedLayersDrawn, 0) << x;
+    }
+
+    // A boundary that just changed keeps its next raster when told to.
+    Canvas d;
+    d.drawRect(Rect(0, 0, 20, 20), Paint::fill(QColor(10, 160, 60)));
+    boundary->append(std::make_shared<PictureLayer>(d.endRecording()));
+    boundary->keepNextRaster();
+    RasterStats kept;
+    frame(kept);
+    EXPECT_EQ(kept.layersCached, 1);
+    EXPECT_TRUE(boundary->cachedImage());
+}
+
 }  // namespace
 }  // namespace engine

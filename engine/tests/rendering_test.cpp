@@ -117,6 +117,26 @@ TEST(RenderingTest, RepaintOnlyTheDirtyBoundary) {
     EXPECT_EQ(t.host().pipeline().stats().repaints, 1);
 }
 
+TEST(RenderingTest, AnImageRebuiltUnchangedIsNotRepainted) {
+    ViewTester t(Size(200, 100));
+    QImage red(8, 8, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    QImage green = red.copy();
+    green.fill(Qt::green);
+    struct Case {
+        QImage image;
+        BoxFit fit;
+        int repaints;
+    };
+    t.pumpView(make<RawImage>(red, 40.0, 40.0));
+    for (const Case& c : {Case{red, BoxFit::contain, 0}, Case{red, BoxFit::fill, 1},
+                          Case{green, BoxFit::fill, 1}, Case{green, BoxFit::fill, 0}}) {
+        t.host().pipeline().resetStats();
+        t.pumpView(make<RawImage>(c.image, 40.0, 40.0, c.fit));
+        EXPECT_EQ(t.host().pipeline().stats().repaints, c.repaints) << int(c.fit);
+    }
+}
+
 TEST(RenderingTest, RasterRedrawsOnlyDamageAndReusesCachedBoundaries) {
     ViewTester t(Size(100, 100));
     std::shared_ptr<RenderCounter> a, plain;

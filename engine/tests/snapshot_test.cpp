@@ -135,5 +135,41 @@ TEST(SnapshotViewTest, ANewControllerDecidesAndADetachedViewHoldsNoImage) {
     EXPECT_FALSE(held->image());
 }
 
+// A switch that is about to move a page tells its snapshot ahead: the live frame before keeps
+// the changed child's raster, and the image is taken from it.
+TEST(SnapshotViewTest, AnExpectedSnapshotIsTakenFromTheLastLiveFrame) {
+    ensureGuiApplication();
+    Fixture f;
+    f.controller->setAllowSnapshotting(false);
+    auto show = [&](Color color) {
+        f.tester.pumpView(make<Align>(
+            Alignment::topLeft(),
+            make<SnapshotView>(f.controller, make<RepaintBoundary>(make<SizedBox>(
+                                                 100.0, 50.0, make<ColoredBox>(color))))));
+    };
+    auto boundaryLayer = [&]() {
+        RenderObject* snapshot = &f.render();
+        RenderObject* boundary = nullptr;
+        snapshot->visitChildren([&](RenderObject& c) { boundary = &c; });
+        return boundary ? dynamic_cast<OffsetLayer*>(boundary->layer().get()) : nullptr;
+    };
+    for (bool expected : {false, true}) {
+        show(Qt::blue);
+        f.tester.render();
+        show(expected ? Qt::red : Qt::green);  // changed just now
+        if (expected) {
+            f.controller->expectSnapshot();
+        }
+        EXPECT_EQ(f.pixel(), QColor(expected ? Qt::red : Qt::green));
+        ASSERT_NE(boundaryLayer(), nullptr);
+        EXPECT_EQ(boundaryLayer()->cachedImage().has_value(), expected);
+        f.controller->setAllowSnapshotting(true);
+        f.tester.pump();
+        EXPECT_EQ(f.pixel(), QColor(expected ? Qt::red : Qt::green));
+        f.controller->setAllowSnapshotting(false);
+        f.tester.pump();
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -469,20 +469,91 @@ void StateBase::setState(const std::function<void()>& fn) {
         element_->markNeedsBuild();
 }
 
+namespace detail {
+// The effective mode below one TickerMode, kept across its rebuilds for those who follow it.
+class TickerModeSource {
+public:
+    bool enabled() const { return enabled_; }
+    void set(bool enabled) {
+        if (enabled == enabled_)
+            return;
+        enabled_ = enabled;
+        std::vector<uint64_t> ids;
+        ids.reserve(followers_.size());
+        for (const auto& [id, fn] : followers_)
+            ids.push_back(id);
+        // A follower may stop following, or another start, while it is told.
+        for (uint64_t id : ids) {
+            auto it = followers_.find(id);
+            if (it != followers_.end()) {
+                std::function<void(bool)> fn = it->second;
+                fn(enabled_);
+            }
+        }
+    }
+    uint64_t add(std::function<void(bool)> fn) {
+        followers_.emplace(++last_, std::move(fn));
+        return last_;
+    }
+    void remove(uint64_t id) { followers_.erase(id); }
+
+private:
+    bool enabled_ = true;
+    uint64_t last_ = 0;
+    std::map<uint64_t, std::function<void(bool)>> followers_;
+};
+}  // namespace detail
+
 namespace {
 class EffectiveTickerMode final : public InheritedView {
 public:
-    EffectiveTickerMode(bool enabled, ViewPtr child)
-        : InheritedView(std::move(child)), enabled(enabled) {}
+    EffectiveTickerMode(bool enabled, std::shared_ptr<detail::TickerModeSource> source,
+                        ViewPtr child)
+        : InheritedView(std::move(child)), enabled(enabled), source(std::move(source)) {}
     bool enabled;
+    std::shared_ptr<detail::TickerModeSource> source;
     bool updateShouldNotify(const InheritedView& old) const override {
         return static_cast<const EffectiveTickerMode&>(old).enabled != enabled;
     }
 };
+
+class TickerModeState final : public State<TickerMode> {
+public:
+    ViewPtr build(BuildContext& context) override {
+        const bool enabled = view().enabled && TickerMode::of(context);
+        // Followers below are told now, while the tree builds, like the dependents.
+        source_->set(enabled);
+        return make<EffectiveTickerMode>(enabled, source_, view().child);
+    }
+
+private:
+    std::shared_ptr<detail::TickerModeSource> source_ =
+        std::make_shared<detail::TickerModeSource>();
+};
 }  // namespace
 
-ViewPtr TickerMode::build(BuildContext& context) const {
-    return make<EffectiveTickerMode>(enabled && of(context), child);
+std::shared_ptr<StateBase> TickerMode::createState() const {
+    return std::make_shared<TickerModeState>();
+}
+
+bool TickerModeWatch::follow(BuildContext& context, std::function<void(bool)> onChange) {
+    InheritedElement* e = context.getElementForInheritedViewOfExactType<EffectiveTickerMode>();
+    std::shared_ptr<detail::TickerModeSource> source =
+        e ? static_cast<const EffectiveTickerMode&>(e->view()).source : nullptr;
+    if (source != source_) {
+        reset();
+        source_ = std::move(source);
+        if (source_)
+            id_ = source_->add(std::move(onChange));
+    }
+    return source_ ? source_->enabled() : true;
+}
+
+void TickerModeWatch::reset() {
+    if (source_ && id_)
+        source_->remove(id_);
+    source_.reset();
+    id_ = 0;
 }
 
 bool TickerMode::of(BuildContext& context) {

@@ -284,39 +284,86 @@ public:
 
 // Enables or mutes the tickers of the states below it (an offstage route, a hidden page).
 // Tickers run only where every enclosing TickerMode is enabled.
-class TickerMode final : public StatelessView {
+class TickerMode final : public StatefulView {
 public:
     TickerMode(bool enabled, ViewPtr child, KeyPtr key = nullptr)
-        : StatelessView(std::move(key)), enabled(enabled), child(std::move(child)) {}
+        : StatefulView(std::move(key)), enabled(enabled), child(std::move(child)) {}
     bool enabled;
     ViewPtr child;
-    ViewPtr build(BuildContext& context) const override;
+    std::shared_ptr<StateBase> createState() const override;
     // Whether tickers are enabled at `context`; registers a dependency.
     static bool of(BuildContext& context);
 };
 
+namespace detail {
+class TickerModeSource;
+}
+
+// Follows whether tickers are enabled at a place in the tree without depending on it: the
+// follower is told of each change and its view is not rebuilt.
+class TickerModeWatch {
+public:
+    TickerModeWatch() = default;
+    TickerModeWatch(const TickerModeWatch&) = delete;
+    TickerModeWatch& operator=(const TickerModeWatch&) = delete;
+    ~TickerModeWatch() { reset(); }
+    // Follows the mode enclosing `context` (again, after a move); returns whether it is on.
+    bool follow(BuildContext& context, std::function<void(bool)> onChange);
+    void reset();
+
+private:
+    std::shared_ptr<detail::TickerModeSource> source_;
+    uint64_t id_ = 0;
+};
+
 // State that makes tickers for its animation controllers. Its tickers follow the state's
-// scheduler and are muted while an enclosing TickerMode is disabled.
+// scheduler and are muted while an enclosing TickerMode is disabled, without the state being
+// rebuilt.
 template <class V>
 class TickerProviderState : public State<V>, public TickerProvider {
 public:
     std::unique_ptr<Ticker> createTicker(TickerCallback onTick) override {
+        if (!following_) {
+            followTickerMode();
+        }
         auto t = std::make_unique<Ticker>(std::move(onTick), this->context().scheduler());
         t->setMuted(!enabled_);
         tickers_.push_back(t->weak());
         return t;
     }
-    // Subclasses that override this call it too.
-    void didChangeDependencies() override {
-        enabled_ = TickerMode::of(this->context());
-        std::erase_if(tickers_, [](const WeakRef<Ticker>& w) { return !w; });
-        for (auto& w : tickers_)
-            w->setMuted(!enabled_);
-    }
+    // Subclasses that override these call them too.
+    void didChangeDependencies() override { followTickerMode(); }
+    void activate() override { followTickerMode(); }
+
+protected:
+    // The enclosing TickerMode turned this state's tickers on or off.
+    virtual void didChangeTickerMode(bool enabled) { (void)enabled; }
+    bool tickersEnabled() const { return enabled_; }
 
 private:
+    void followTickerMode() {
+        // The first look happens while the state is set up: nothing runs yet to be told.
+        const bool settled = following_;
+        following_ = true;
+        const bool on =
+            watch_.follow(this->context(), [this](bool now) { applyTickerMode(now, true); });
+        applyTickerMode(on, settled);
+    }
+    void applyTickerMode(bool on, bool tell) {
+        std::erase_if(tickers_, [](const WeakRef<Ticker>& w) { return !w; });
+        for (auto& w : tickers_)
+            w->setMuted(!on);
+        if (on != enabled_) {
+            enabled_ = on;
+            if (tell)
+                didChangeTickerMode(on);
+        }
+    }
+
     bool enabled_ = true;
+    bool following_ = false;
     std::vector<WeakRef<Ticker>> tickers_;
+    TickerModeWatch watch_;
 };
 
 class StatefulElement final : public ComponentElement {

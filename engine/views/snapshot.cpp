@@ -76,6 +76,11 @@ void SnapshotController::setAllowSnapshotting(bool allow) {
     notifyListeners();
 }
 
+void SnapshotController::expectSnapshot() {
+    ++expectations_;
+    notifyListeners();
+}
+
 RenderSnapshot::RenderSnapshot(SnapshotControllerPtr controller)
     : controller_(std::move(controller)) {}
 
@@ -87,12 +92,30 @@ void RenderSnapshot::listen() {
     if (!controller_ || listener_ != 0) {
         return;
     }
+    expectations_ = controller_->expectations();
     listener_ = controller_->addListener([this] {
+        if (controller_->expectations() != expectations_) {
+            // Nothing drawn changes yet.
+            expectations_ = controller_->expectations();
+            if (!allowed() || !image_) {
+                keepNextChildRaster();
+            }
+            return;
+        }
         if (!allowed()) {
             drop();
         }
         markNeedsPaint();
     });
+}
+
+void RenderSnapshot::keepNextChildRaster() {
+    RenderBox* c = child();
+    if (c && c->isRepaintBoundary()) {
+        if (auto* layer = dynamic_cast<OffsetLayer*>(c->layer().get())) {
+            layer->keepNextRaster();
+        }
+    }
 }
 
 void RenderSnapshot::unlisten() {

@@ -25,9 +25,14 @@ public:
     bool allowSnapshotting() const { return allowSnapshotting_; }
     // Notifies only on a change.
     void setAllowSnapshotting(bool allow);
+    // Snapshotting is likely to be allowed within a frame or two (a page starts to move): the
+    // child's next raster is kept, so that taking the image then costs a copy.
+    void expectSnapshot();
+    uint64_t expectations() const { return expectations_; }
 
 private:
     bool allowSnapshotting_;
+    uint64_t expectations_ = 0;
 };
 using SnapshotControllerPtr = std::shared_ptr<SnapshotController>;
 
@@ -64,12 +69,14 @@ private:
     void listen();
     void unlisten();
     void drop();
+    void keepNextChildRaster();
     double devicePixelRatio() const;
     void paintLive(PaintingContext& context, Offset offset,
                    const std::function<void(PaintingContext&, Offset)>& paint);
 
     SnapshotControllerPtr controller_;
     ListenerId listener_ = 0;
+    uint64_t expectations_ = 0;
     std::optional<QImage> image_;
     Size imageSize_;
     int captures_ = 0;

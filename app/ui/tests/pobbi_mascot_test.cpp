@@ -207,6 +207,12 @@ TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
     const QImage& image = static_cast<const engine::RawImage&>(images[0]->view()).image;
     EXPECT_EQ(image.width(), 304);  // ceil(0.76 × 200 × 2)
     EXPECT_EQ(image.height(), 304);
+    // Asked again, as every rebuild does, the decoded copy is shared; another width decodes anew.
+    const QString asset = imageAssetOf(PobbiMascotExpression::noPlan);
+    EXPECT_EQ(loadAppImage(asset, 304).cacheKey(), image.cacheKey());
+    const QImage smaller = loadAppImage(asset, 152);
+    EXPECT_EQ(smaller.width(), 152);
+    EXPECT_NE(smaller.cacheKey(), image.cacheKey());
     setAppAssetsRoot(std::nullopt);
 }
 
