@@ -254,13 +254,19 @@ private:
                 setState();
             }
         });
-        // The page at rest when a switch begins is painted from an image from the next frame
-        // on: its snapshot is told now, so the live frame before is kept for it.
+        // Pages are painted from images from the frame after a switch begins: the page at
+        // rest keeps its live raster of the frame before, and one off screen is taken as it was
+        // last drawn (it comes in as it was when the switch began).
         if (view().switchStarts) {
             startListener_ = view().switchStarts->addListener([this] {
-                if (mounted() && !PageSnapshotFlag::allowedAt(
-                                     PageSnapshotFlag::offsetOf(*view().controller, view().slot))) {
+                if (!mounted()) {
+                    return;
+                }
+                const double offset = PageSnapshotFlag::offsetOf(*view().controller, view().slot);
+                if (!PageSnapshotFlag::allowedAt(offset)) {
                     snapshot_->expectSnapshot();
+                } else if (std::abs(offset) >= 1) {
+                    snapshot_->expectSnapshotAsLastDrawn();
                 }
             });
         }

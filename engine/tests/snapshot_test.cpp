@@ -169,6 +169,22 @@ TEST(SnapshotViewTest, AnExpectedSnapshotIsTakenFromTheLastLiveFrame) {
         f.controller->setAllowSnapshotting(false);
         f.tester.pump();
     }
+
+    // Expected as last drawn, the child comes in as it was then, though it changed since.
+    show(Qt::blue);
+    f.controller->expectSnapshot();
+    f.tester.render();
+    f.controller->expectSnapshotAsLastDrawn();
+    show(Qt::yellow);
+    f.controller->setAllowSnapshotting(true);
+    f.tester.pump();
+    EXPECT_EQ(f.pixel(), QColor(Qt::blue));
+    // Withdrawn, the next allowance takes the child as it is.
+    f.controller->setAllowSnapshotting(false);
+    f.tester.pump();
+    f.controller->setAllowSnapshotting(true);
+    f.tester.pump();
+    EXPECT_EQ(f.pixel(), QColor(Qt::yellow));
 }
 
 }  // namespace

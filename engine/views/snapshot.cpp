@@ -78,6 +78,13 @@ void SnapshotController::setAllowSnapshotting(bool allow) {
 
 void SnapshotController::expectSnapshot() {
     ++expectations_;
+    asLastDrawn_ = false;
+    notifyListeners();
+}
+
+void SnapshotController::expectSnapshotAsLastDrawn() {
+    ++expectations_;
+    asLastDrawn_ = true;
     notifyListeners();
 }
 
@@ -97,13 +104,23 @@ void RenderSnapshot::listen() {
         if (controller_->expectations() != expectations_) {
             // Nothing drawn changes yet.
             expectations_ = controller_->expectations();
+            pending_.reset();
             if (!allowed() || !image_) {
-                keepNextChildRaster();
+                if (controller_->lastExpectationAsLastDrawn()) {
+                    pending_ = lastDrawnChild();
+                    if (pending_ && isOpaque(*pending_)) {
+                        pending_->reinterpretAsFormat(QImage::Format_RGB32);
+                    }
+                }
+                if (!pending_) {
+                    keepNextChildRaster();
+                }
             }
             return;
         }
         if (!allowed()) {
             drop();
+            pending_.reset();
         }
         markNeedsPaint();
     });
@@ -116,6 +133,17 @@ void RenderSnapshot::keepNextChildRaster() {
             layer->keepNextRaster();
         }
     }
+}
+
+std::optional<QImage> RenderSnapshot::lastDrawnChild() const {
+    const RenderBox* c = child();
+    if (!c || !c->isRepaintBoundary() || !hasSize() || size().isEmpty()) {
+        return std::nullopt;
+    }
+    const auto* layer = dynamic_cast<const OffsetLayer*>(c->layer().get());
+    const double ratio = devicePixelRatio();
+    return layer ? cachedImageOf(*layer, Rect(Offset(), size()), ratio > 0 ? ratio : 1.0)
+                 : std::nullopt;
 }
 
 void RenderSnapshot::unlisten() {
@@ -170,6 +198,7 @@ void RenderSnapshot::attach(PipelineOwner* owner) {
 void RenderSnapshot::detach() {
     unlisten();
     drop();
+    pending_.reset();
     RenderProxyBox::detach();
 }
 
@@ -211,6 +240,12 @@ void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
     }
     if (image_ && imageSize_ != size()) {
         drop();  // resized with its child: an old image is never stretched
+    }
+    if (!image_ && pending_) {
+        image_ = std::move(pending_);
+        pending_.reset();
+        ++captures_;
+        imageSize_ = size();
     }
     if (!image_) {
         // The child paints into a layer of its own, so that what it drew can be looked at

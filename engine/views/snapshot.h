@@ -28,11 +28,16 @@ public:
     // Snapshotting is likely to be allowed within a frame or two (a page starts to move): the
     // child's next raster is kept, so that taking the image then costs a copy.
     void expectSnapshot();
+    // The same for a child not shown now (a page that is about to come in): it is taken as it
+    // was last drawn if that raster is still kept, whatever it paints until it is allowed.
+    void expectSnapshotAsLastDrawn();
     uint64_t expectations() const { return expectations_; }
+    bool lastExpectationAsLastDrawn() const { return asLastDrawn_; }
 
 private:
     bool allowSnapshotting_;
     uint64_t expectations_ = 0;
+    bool asLastDrawn_ = false;
 };
 using SnapshotControllerPtr = std::shared_ptr<SnapshotController>;
 
@@ -70,6 +75,7 @@ private:
     void unlisten();
     void drop();
     void keepNextChildRaster();
+    std::optional<QImage> lastDrawnChild() const;
     double devicePixelRatio() const;
     void paintLive(PaintingContext& context, Offset offset,
                    const std::function<void(PaintingContext&, Offset)>& paint);
@@ -78,6 +84,9 @@ private:
     ListenerId listener_ = 0;
     uint64_t expectations_ = 0;
     std::optional<QImage> image_;
+    // Taken from the child's kept raster when expected as last drawn; becomes the image at the
+    // first allowed paint.
+    std::optional<QImage> pending_;
     Size imageSize_;
     int captures_ = 0;
     int alpha_ = 255;
