@@ -334,6 +334,8 @@ public:
     // Subclasses that override these call them too.
     void didChangeDependencies() override { followTickerMode(); }
     void activate() override { followTickerMode(); }
+    // Out of the tree, it is told nothing until it is placed again.
+    void deactivate() override { watch_.reset(); }
 
 protected:
     // The enclosing TickerMode turned this state's tickers on or off.
