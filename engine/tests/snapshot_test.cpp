@@ -185,6 +185,23 @@ TEST(SnapshotViewTest, AnExpectedSnapshotIsTakenFromTheLastLiveFrame) {
     f.controller->setAllowSnapshotting(true);
     f.tester.pump();
     EXPECT_EQ(f.pixel(), QColor(Qt::yellow));
+
+    // A child changed since it was last drawn, and not drawn again yet, has no last drawing to
+    // show.
+    f.controller->setAllowSnapshotting(false);
+    show(Qt::blue);
+    f.controller->expectSnapshot();
+    f.tester.render();
+    auto* box = dynamic_cast<RenderDecoratedBox*>(
+        f.tester.renderBox(f.tester.find(f.tester.findByType<DecoratedBox>())));
+    ASSERT_NE(box, nullptr);
+    BoxDecoration magenta;
+    magenta.color = QColor(Qt::magenta);
+    box->set(magenta, RenderDecoratedBox::Position::background);
+    f.controller->expectSnapshotAsLastDrawn();
+    f.controller->setAllowSnapshotting(true);
+    f.tester.pump();
+    EXPECT_EQ(f.pixel(), QColor(Qt::magenta));
 }
 
 }  // namespace

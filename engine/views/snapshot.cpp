@@ -135,9 +135,24 @@ void RenderSnapshot::keepNextChildRaster() {
     }
 }
 
+namespace {
+
+// Whether anything below `r` waits to be laid out or painted again: a subtree that is not drawn
+// (a page off screen) keeps its last raster while it changes.
+bool waitsForAFrame(const RenderObject& r) {
+    if (r.needsLayout() || r.needsPaint()) {
+        return true;
+    }
+    bool waits = false;
+    r.visitChildren([&waits](RenderObject& c) { waits = waits || waitsForAFrame(c); });
+    return waits;
+}
+
+}  // namespace
+
 std::optional<QImage> RenderSnapshot::lastDrawnChild() const {
     const RenderBox* c = child();
-    if (!c || !c->isRepaintBoundary() || !hasSize() || size().isEmpty()) {
+    if (!c || !c->isRepaintBoundary() || !hasSize() || size().isEmpty() || waitsForAFrame(*c)) {
         return std::nullopt;
     }
     const auto* layer = dynamic_cast<const OffsetLayer*>(c->layer().get());
