@@ -1,10 +1,9 @@
 #include "engine/painting/layer.h"
 
-#include <utility>
-
 #include <cmath>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/painting/image_buffers.h"
 
@@ -286,8 +285,7 @@ void OffsetLayer::raster(RasterContext& ctx) {
         stablePhase_ = phase;
         if (t.type() <= QTransform::TxScale) {
             const QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
-            const bool fitting =
-                cache_ && cache_->scale == scaleOnly && samePhase(cache_->phase, phase);
+            bool fitting = cache_ && cache_->scale == scaleOnly && samePhase(cache_->phase, phase);
             // Cache once the subtree survived a frame unchanged in place, so a boundary that
             // changes or slides every frame is never rasterised twice per frame.
             if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop())) {
@@ -308,9 +306,10 @@ void OffsetLayer::raster(RasterContext& ctx) {
                     cp.end();
                     cache_ = Cache{std::move(img), dev.topLeft(), version(), scaleOnly, phase};
                     ctx.stats().layersCached++;
+                    fitting = true;
                 }
             }
-            if (cache_ && cache_->scale == scaleOnly && samePhase(cache_->phase, phase)) {
+            if (fitting) {
                 ctx.drawDeviceImage(cache_->image, whole + cache_->deviceOffset);
                 ctx.stats().cachedLayersDrawn++;
                 p.restore();

@@ -27,6 +27,13 @@ bool isOpaque(const QImage& image) {
     return true;
 }
 
+// Same bits, drawn as a plain copy instead of a blend on every frame where nothing shows through.
+void plainIfOpaque(QImage& image) {
+    if (isOpaque(image)) {
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+}
+
 // The layer's content from its origin, through a kept shape cache: a page captured again
 // draws its shadows and corners from the tiles of the last capture.
 QImage rasterOf(OffsetLayer& layer, Size size, double dpr, ShapeCache& shapes) {
@@ -108,8 +115,8 @@ void RenderSnapshot::listen() {
             if (!allowed() || !image_) {
                 if (controller_->lastExpectationAsLastDrawn()) {
                     pending_ = lastDrawnChild();
-                    if (pending_ && isOpaque(*pending_)) {
-                        pending_->reinterpretAsFormat(QImage::Format_RGB32);
+                    if (pending_) {
+                        plainIfOpaque(*pending_);
                     }
                 }
                 if (!pending_) {
@@ -126,12 +133,14 @@ void RenderSnapshot::listen() {
     });
 }
 
+OffsetLayer* RenderSnapshot::childBoundaryLayer() const {
+    const RenderBox* c = child();
+    return c && c->isRepaintBoundary() ? dynamic_cast<OffsetLayer*>(c->layer().get()) : nullptr;
+}
+
 void RenderSnapshot::keepNextChildRaster() {
-    RenderBox* c = child();
-    if (c && c->isRepaintBoundary()) {
-        if (auto* layer = dynamic_cast<OffsetLayer*>(c->layer().get())) {
-            layer->keepNextRaster();
-        }
+    if (OffsetLayer* layer = childBoundaryLayer()) {
+        layer->keepNextRaster();
     }
 }
 
@@ -151,14 +160,12 @@ bool waitsForAFrame(const RenderObject& r) {
 }  // namespace
 
 std::optional<QImage> RenderSnapshot::lastDrawnChild() const {
-    const RenderBox* c = child();
-    if (!c || !c->isRepaintBoundary() || !hasSize() || size().isEmpty() || waitsForAFrame(*c)) {
+    const OffsetLayer* layer = childBoundaryLayer();
+    if (!layer || !hasSize() || size().isEmpty() || waitsForAFrame(*child())) {
         return std::nullopt;
     }
-    const auto* layer = dynamic_cast<const OffsetLayer*>(c->layer().get());
     const double ratio = devicePixelRatio();
-    return layer ? cachedImageOf(*layer, Rect(Offset(), size()), ratio > 0 ? ratio : 1.0)
-                 : std::nullopt;
+    return cachedImageOf(*layer, Rect(Offset(), size()), ratio > 0 ? ratio : 1.0);
 }
 
 void RenderSnapshot::unlisten() {
@@ -284,10 +291,7 @@ void RenderSnapshot::paint(PaintingContext& context, Offset offset) {
         }
         const double ratio = devicePixelRatio();
         image_ = rasterOf(*layer, size(), ratio > 0 ? ratio : 1.0, shapes_);
-        if (isOpaque(*image_)) {
-            // Same bits; drawn as a plain copy instead of a blend on every frame.
-            image_->reinterpretAsFormat(QImage::Format_RGB32);
-        }
+        plainIfOpaque(*image_);
         ++captures_;
         imageSize_ = size();
         layer->removeAllChildren();

@@ -74,6 +74,7 @@ private:
     void listen();
     void unlisten();
     void drop();
+    OffsetLayer* childBoundaryLayer() const;
     void keepNextChildRaster();
     std::optional<QImage> lastDrawnChild() const;
     double devicePixelRatio() const;
