@@ -290,6 +290,21 @@ QBrush brushFor(const Paint& p) {
     return QBrush(p.color);
 }
 
+namespace {
+
+// Whether `src` lands on device pixels one to one: no resampling, whole-pixel offsets.
+bool landsOnPixels(const QTransform& t, const QRectF& dst, const QRectF& src) {
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
+        return false;
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const QRectF dev = t.mapRect(dst);
+    return std::abs(dev.width() - src.width()) < 1e-6 &&
+           std::abs(dev.height() - src.height()) < 1e-6 && whole(dev.left()) && whole(dev.top()) &&
+           whole(src.left()) && whole(src.top()) && whole(src.width()) && whole(src.height());
+}
+
+}  // namespace
+
 // Replays one picture. Save layers and anti-aliased clips open offscreen frames that are
 // composited when the save that owns them is restored.
 class Replayer {
@@ -846,8 +861,13 @@ private:
                     withPaint(d.paint, [&] {
                         double opacity = p().opacity();
                         p().setOpacity(opacity * d.paint.color.alphaF());
-                        p().setRenderHint(QPainter::SmoothPixmapTransform, true);
+                        // Qt blends through its slow sampling path whenever the hint is on, even
+                        // for an image that lands pixel for pixel.
+                        const bool smooth = p().testRenderHint(QPainter::SmoothPixmapTransform);
+                        const bool resampled = !landsOnPixels(p().transform(), d.dst, d.src);
+                        p().setRenderHint(QPainter::SmoothPixmapTransform, resampled);
                         p().drawImage(d.dst, d.image, d.src);
+                        p().setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                         p().setOpacity(opacity);
                     });
                 },

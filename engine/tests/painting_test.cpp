@@ -453,6 +453,50 @@ TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     EXPECT_NEAR(px.red(), (255 + 54) / 2, 6);
 }
 
+// An image that lands on device pixels one to one is blended without resampling (Qt's sampling
+// path costs twice as much and rounds the blend by one level differently); one placed between
+// pixels or scaled is still sampled smoothly.
+TEST(PaintingTest, AnImageIsResampledOnlyWhereItDoesNotLandOnPixels) {
+    QImage tile(12, 10, QImage::Format_RGB32);
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x)
+            tile.setPixelColor(x, y, QColor(x * 20, y * 25, (x * y * 7) % 256));
+    struct Case {
+        const char* name;
+        Rect dst;
+        double dpr;
+        bool resampled;
+    };
+    const Case cases[] = {
+        {"on pixels", Rect(3, 4, 12, 10), 1.0, false},
+        {"on pixels at ratio 2", Rect(1.5, 2, 6, 5), 2.0, false},
+        {"between pixels", Rect(3.5, 4.25, 12, 10), 1.0, true},
+        {"scaled", Rect(3, 4, 17, 13), 1.0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        Paint faded;
+        faded.color.setAlphaF(0.6);
+        c.drawImageRect(tile, Rect(0, 0, 12, 10), k.dst, faded);
+        std::shared_ptr<OffsetLayer> holder;
+        QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(30, 200, 90));
+        rasterizeTree(pictureRoot(c.endRecording(), holder), img, k.dpr, nullptr);
+        QImage want(40, 30, QImage::Format_ARGB32_Premultiplied);
+        want.fill(QColor(30, 200, 90));
+        {
+            QPainter p(&want);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, k.resampled);
+            p.scale(k.dpr, k.dpr);
+            p.setOpacity(0.6);
+            p.drawImage(k.dst, tile, QRectF(0, 0, 12, 10));
+        }
+        EXPECT_EQ(maxChannelDiff(img, want), 0);
+    }
+}
+
 // One draw under an opacity layer is faded straight onto the target; overlapping draws still
 // fade as one, so the lower one never shows through the upper.
 TEST(PaintingTest, AnOpacityLayerFadesItsChildrenAsOne) {
