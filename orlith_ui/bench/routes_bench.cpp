@@ -1,5 +1,5 @@
-// Frame cost of a card push over a 500-row list page at 1280 x 880: the moving frames and the
-// push's first (offstage) frame.
+// Frame cost of a card push over a 500-row list page at 1280 x 880: the moving frames, the
+// push's first (offstage) frame, and the frames of a card dragged back and forth.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/bench/bench_support.h"
+#include "orlith_ui/drag_back.h"
 #include "orlith_ui/font_stand_ins.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
@@ -89,5 +90,40 @@ void BM_CardPushFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CardPushFirstFrame)->Unit(benchmark::kMillisecond);
+
+// A card page held by the pointer and dragged to and fro between a tenth and half the width,
+// 12 px a frame; never released, so it follows the pointer on every frame.
+void BM_DragBackFrame(benchmark::State& state) {
+    Scene scene;
+    scene.push();
+    scene.tester.pumpAndSettle();
+    scene.tester.render();
+    double x = 128;
+    double step = 12;
+    const int pointer = scene.tester.pointerDown(engine::Offset(x, 440));
+    auto* route = dynamic_cast<DragBackRoute*>(scene.nav()->history().back());
+    for (int i = 0; i < 3; ++i) {
+        x += step;
+        scene.tester.pointerMove(pointer, engine::Offset(x, 440));
+        scene.tester.pump(kFrame);
+        scene.tester.render();
+    }
+    if (!route || !route->draggingBack()) {
+        state.SkipWithError("the card is not dragged back");
+        return;
+    }
+    for (auto _ : state) {
+        x += step;
+        if (x > kPage.width() / 2 || x < kPage.width() / 10) {
+            step = -step;
+        }
+        scene.tester.pointerMove(pointer, engine::Offset(x, 440));
+        scene.tester.pump(kFrame);
+        benchmark::DoNotOptimize(scene.tester.render());
+    }
+    scene.tester.pointerUp(pointer, engine::Offset(x, 440));
+    scene.tester.pumpAndSettle();
+}
+BENCHMARK(BM_DragBackFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
