@@ -2,7 +2,9 @@
 // a 560 x 880 window (the slowest frame with its rasterising is reported as max_frame_ms, without
 // it as max_pump_ms; each switch starts from rest), and a desktop jump at 1280 x 880 (one frame,
 // the new page drawn). The first switch after start-up, which draws the page it opens for the
-// first time, is timed apart as first_switch_max_ms.
+// first time, is timed apart as first_switch_max_ms; the benchmark runs more than once, so that
+// is a home started in a process that has drawn before, and the very first one in the process
+// (fonts' glyphs drawn and image memory touched for the first time) is process_first_switch_ms.
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,7 @@ struct Home {
 void BM_FadeSwitchFrames(benchmark::State& state) {
     Home home({560, 880});
     const double first = home.fade(PageLabel::simpleMe).first;
+    static const double processFirst = first;
     home.settle();
     home.fade(PageLabel::simpleConnection);
     home.settle();
@@ -121,6 +124,7 @@ void BM_FadeSwitchFrames(benchmark::State& state) {
     // The frame alone (build, layout, paint into layers), without the tester's rasterising.
     state.counters["max_pump_ms"] = slowestPump;
     state.counters["first_switch_max_ms"] = first;
+    state.counters["process_first_switch_ms"] = processFirst;
 }
 BENCHMARK(BM_FadeSwitchFrames)->Unit(benchmark::kMillisecond);
 
