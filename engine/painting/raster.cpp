@@ -1,13 +1,16 @@
 #include "engine/painting/raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engine/painting/image_buffers.h"
 #include "engine/painting/paragraph.h"
+#include "engine/painting/resample.h"
 
 namespace engine {
 
@@ -301,6 +304,87 @@ bool landsOnPixels(const QTransform& t, const QRectF& dst, const QRectF& src) {
     return std::abs(dev.width() - src.width()) < 1e-6 &&
            std::abs(dev.height() - src.height()) < 1e-6 && whole(dev.left()) && whole(dev.top()) &&
            whole(src.left()) && whole(src.top()) && whole(src.width()) && whole(src.height());
+}
+
+// Below this many device pixels Qt's own sampling is cheap enough.
+constexpr qint64 kOwnResampleMinPixels = 128 * 128;
+
+// The painter's clip in device pixels, where it is made of whole pixels: a path of straight
+// lines along pixel edges (Qt's own region of a clip rounds rectangles in the units they were set
+// in). Empty where a curve, a slant or a fraction of a pixel is in it.
+std::optional<QRegion> pixelClip(QPainter& p) {
+    const QTransform world = p.worldTransform();
+    p.setWorldTransform(QTransform());
+    const QPainterPath clip = p.clipPath();
+    p.setWorldTransform(world);
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    int subpaths = 0;
+    for (int i = 0; i < clip.elementCount(); ++i) {
+        const QPainterPath::Element e = clip.elementAt(i);
+        if (!e.isMoveTo() && !e.isLineTo())
+            return std::nullopt;
+        if (!whole(e.x) || !whole(e.y))
+            return std::nullopt;
+        if (e.isMoveTo()) {
+            ++subpaths;
+            continue;
+        }
+        const QPainterPath::Element from = clip.elementAt(i - 1);
+        if (from.x != e.x && from.y != e.y)
+            return std::nullopt;
+    }
+    if (subpaths > 1 && clip.fillRule() != Qt::OddEvenFill)
+        return std::nullopt;
+    QRegion region;
+    for (const QPolygonF& polygon : clip.toSubpathPolygons())
+        region ^= QRegion(polygon.toPolygon(), Qt::OddEvenFill);
+    return region;
+}
+
+// Draws a large opaque image scaled under a scale-and-translate transform with the engine's own
+// filler, twice as fast as Qt's smooth path on one core. Returns false, drawing nothing, where
+// that does not apply.
+bool drawScaledSnapshot(QPainter& p, const QImage& image, const QRectF& dst, const QRectF& src) {
+    if (!canResampleOpaque() || image.format() != QImage::Format_RGB32 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        !p.testRenderHint(QPainter::Antialiasing) || !p.device() ||
+        p.device()->devType() != QInternal::Image)
+        return false;
+    auto* target = static_cast<QImage*>(p.device());
+    if ((target->format() != QImage::Format_ARGB32_Premultiplied &&
+         target->format() != QImage::Format_RGB32) ||
+        target->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform t = p.combinedTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
+        return false;
+    const int alpha = qRound(p.opacity() * 255);
+    if (alpha <= 0)
+        return false;
+    const QRectF dev = t.mapRect(dst);
+    // Unscaled, Qt places the image at whole pixels at the cost of a copy.
+    if (std::abs(dev.width() - src.width()) < 1e-6 && std::abs(dev.height() - src.height()) < 1e-6)
+        return false;
+    QRegion reach(dev.toAlignedRect().intersected(target->rect()));
+    if (p.hasClipping()) {
+        const std::optional<QRegion> clip = pixelClip(p);
+        if (!clip)
+            return false;
+        reach &= *clip;
+    }
+    qint64 pixels = 0;
+    for (const QRect& r : reach)
+        pixels += qint64(r.width()) * r.height();
+    if (pixels < kOwnResampleMinPixels)
+        return false;
+    bool first = true;
+    for (const QRect& r : reach) {
+        // Every area takes the same checks, so only the first can refuse.
+        if (!resampleOpaque(*target, r, image, src, dev, alpha) && first)
+            return false;
+        first = false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -866,7 +950,10 @@ private:
                         const bool smooth = p().testRenderHint(QPainter::SmoothPixmapTransform);
                         const bool resampled = !landsOnPixels(p().transform(), d.dst, d.src);
                         p().setRenderHint(QPainter::SmoothPixmapTransform, resampled);
-                        p().drawImage(d.dst, d.image, d.src);
+                        if (resampled && drawScaledSnapshot(p(), d.image, d.dst, d.src))
+                            ++ctx_.stats().imagesResampled;
+                        else
+                            p().drawImage(d.dst, d.image, d.src);
                         p().setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                         p().setOpacity(opacity);
                     });

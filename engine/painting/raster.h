@@ -22,6 +22,7 @@ struct RasterStats {
     int layersCached = 0;
     int tileHits = 0;
     int shadowCacheHits = 0;
+    int imagesResampled = 0;  // large scaled images drawn by the engine's own filler
 };
 
 class ShapeCache {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "engine/demo/sample.h"
 #include "engine/painting/paragraph.h"
+#include "engine/painting/resample.h"
 #include "engine/testing/view_tester.h"
 
 namespace engine {
@@ -494,6 +496,112 @@ TEST(PaintingTest, AnImageIsResampledOnlyWhereItDoesNotLandOnPixels) {
             p.drawImage(k.dst, tile, QRectF(0, 0, 12, 10));
         }
         EXPECT_EQ(maxChannelDiff(img, want), 0);
+    }
+}
+
+// A large snapshot scaled under a scale-and-translate transform is resampled by the engine's own
+// filler, edges and clip of whole pixels included, and is Qt's own smooth draw within a few
+// levels (Qt weighs neighbours in sixteenths, the filler in sixty-fourths, so across a
+// full-contrast edge they part by up to a sixteenth; an eighth of a pixel off parts them by 50);
+// under a curved clip Qt draws it.
+TEST(PaintingTest, ALargeScaledSnapshotIsQtsSmoothDrawWithinAFewLevels) {
+    QImage page(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y,
+                          qRgb((x * 7 + y) % 256, (y * 3) % 256, ((x / 8 + y / 8) % 2) * 255));
+    const Rect whole(0, 0, 320, 240), receding(4.3, 3.1, 311.4, 233.5);
+    const Rect between(20.5, 30.25, 200.3, 150.6);
+    Path holed;  // a frame: the target less a hole, as a page partly covered is clipped
+    holed.setFillRule(Qt::OddEvenFill);
+    holed.addRect(Rect(0, 0, 340, 260));
+    holed.addRect(Rect(100, 80, 120, 90));
+    Path rounded;
+    rounded.addRoundedRect(Rect(30, 20, 250, 180), 40, 40);
+    const auto argb = QImage::Format_ARGB32_Premultiplied;
+    struct Case {
+        const char* name;
+        Rect src, dst;
+        double dpr, opacity;
+        QImage::Format format;
+        std::optional<Rect> clipRect;
+        std::optional<Path> clipPath;
+        bool own;  // drawn by the engine's filler
+    };
+    const Case cases[] = {
+        {"receding", whole, receding, 1, 1, argb, {}, {}, true},
+        {"grown past the target, faded",
+         whole,
+         Rect(-10.5, -8.25, 360, 270),
+         1,
+         0.6,
+         argb,
+         {},
+         {},
+         true},
+        {"at ratio 1.25 on an opaque target",
+         whole,
+         Rect(2, 2, 250, 190),
+         1.25,
+         0.8,
+         QImage::Format_RGB32,
+         {},
+         {},
+         true},
+        {"shrunk to less than half", whole, Rect(5.5, 5.5, 150, 112), 1, 1, argb, {}, {}, true},
+        {"part of the source",
+         Rect(40.5, 30, 200, 150),
+         Rect(10, 10, 290, 215),
+         1,
+         1,
+         argb,
+         {},
+         {},
+         true},
+        {"under a rectangle between pixels", whole, receding, 1, 0.9, argb, between, {}, true},
+        {"under a rectangle between pixels at ratio 1.25",
+         whole,
+         receding,
+         1.25,
+         1,
+         argb,
+         between,
+         {},
+         true},
+        {"around a hole", whole, receding, 1, 1, argb, {}, holed, true},
+        {"under a rounded rectangle", whole, receding, 1, 1, argb, {}, rounded, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        if (k.clipRect)
+            c.clipRect(*k.clipRect, false);
+        if (k.clipPath)
+            c.clipPath(*k.clipPath, false);
+        Paint faded;
+        faded.color.setAlphaF(k.opacity);
+        c.drawImageRect(page, k.src, k.dst, faded);
+        std::shared_ptr<OffsetLayer> holder;
+        QImage img(340, 260, k.format);
+        img.fill(QColor(30, 200, 90));
+        RasterStats stats;
+        rasterizeTree(pictureRoot(c.endRecording(), holder), img, k.dpr, nullptr, &stats);
+        QImage want(340, 260, k.format);
+        want.fill(QColor(30, 200, 90));
+        {
+            QPainter p(&want);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.scale(k.dpr, k.dpr);
+            if (k.clipRect)
+                p.setClipRect(*k.clipRect, Qt::IntersectClip);
+            if (k.clipPath)
+                p.setClipPath(*k.clipPath, Qt::IntersectClip);
+            p.setOpacity(k.opacity);
+            p.drawImage(k.dst, page, k.src);
+        }
+        EXPECT_EQ(stats.imagesResampled, k.own && canResampleOpaque() ? 1 : 0);
+        EXPECT_LE(maxChannelDiff(img, want), 16);
     }
 }
 

@@ -1,0 +1,294 @@
+#include "engine/painting/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELQUIN_RESAMPLE_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+// Weights in 1/64 so that a pair of them fits maddubs's signed bytes (at most 64).
+constexpr int kSteps = 64;
+constexpr int kStepBits = 6;
+static_assert(kSteps == 1 << kStepBits);
+
+struct Tap {
+    int index;           // the left (or upper) source pixel
+    int weight;          // 0..63: share of the pixel after it
+    int coverage = 256;  // in 1/256: how much of the target pixel the image covers
+};
+
+// Source pixel and weight for the target pixel `pixel`, whose centre is mapped back into the
+// source and clamped to the source pixels [first, last], and how much of it [start, end) covers.
+Tap tapAt(int pixel, double start, double end, double scale, double sourceStart, int first,
+          int last) {
+    const double u = sourceStart + (pixel + 0.5 - start) * scale - 0.5;
+    const auto f = static_cast<long long>(std::floor(u * kSteps));
+    int index = int(f >> kStepBits);
+    int weight = int(f & (kSteps - 1));
+    if (index < first) {
+        index = first;
+        weight = 0;
+    } else if (index >= last) {
+        index = last;
+        weight = 0;
+    }
+    const double covered = std::min(pixel + 1.0, end) - std::max(double(pixel), start);
+    return {index, weight, std::clamp(int(std::lround(covered * 256)), 0, 256)};
+}
+
+#ifdef VELQUIN_RESAMPLE_AVX2
+
+inline uint32_t lerpPixel(uint32_t a, uint32_t b, int w) {
+    uint32_t r = 0;
+    for (int c = 0; c < 32; c += 8) {
+        const uint32_t x = (a >> c) & 0xff, y = (b >> c) & 0xff;
+        r |= ((x * uint32_t(kSteps - w) + y * uint32_t(w) + kSteps / 2) >> kStepBits) << c;
+    }
+    return r;
+}
+
+inline uint32_t fadePixel(uint32_t s, uint32_t d, int a256) {
+    uint32_t r = 0;
+    for (int c = 0; c < 32; c += 8) {
+        const uint32_t x = (s >> c) & 0xff, y = (d >> c) & 0xff;
+        r |= ((x * uint32_t(a256) + y * uint32_t(256 - a256) + 128) >> 8) << c;
+    }
+    return r;
+}
+
+__attribute__((target("avx2"))) void resampleRows(uchar* targetBits, qsizetype targetStride,
+                                                  const QImage& source, const QRect& area,
+                                                  const std::vector<Tap>& columns,
+                                                  const std::vector<Tap>& rows, int alpha,
+                                                  int firstRow, int endRow) {
+    const int n = area.width();
+    // The columns the image covers whole, [full, fullEnd); those outside it are edge pixels.
+    int full = 0, fullEnd = n;
+    while (full < n && columns[size_t(full)].coverage < 256)
+        ++full;
+    while (fullEnd > full && columns[size_t(fullEnd - 1)].coverage < 256)
+        --fullEnd;
+    const int lo = columns.front().index;
+    const int hi = columns.back().index + 1;  // the last column's right neighbour
+    // The blended row over source columns lo..hi, at line[x - lo].
+    std::vector<uint32_t> line(size_t(hi - lo + 1) + 16);
+    std::vector<int32_t> index(size_t(n) + 8), weights(size_t(n) + 8);
+    for (int i = 0; i < n; ++i) {
+        const int w = columns[size_t(i)].weight;
+        index[size_t(i)] = columns[size_t(i)].index - lo;
+        weights[size_t(i)] = (kSteps - w) | (w << 8) | ((kSteps - w) << 16) | (w << 24);
+    }
+    const int a256 = alpha + (alpha >> 7);
+    const __m256i round6 = _mm256_set1_epi16(kSteps / 2);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i fade = _mm256_set1_epi16(short(a256));
+    const __m256i keep = _mm256_set1_epi16(short(256 - a256));
+    const __m256i round8 = _mm256_set1_epi16(128);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i seven = _mm256_set1_epi32(7);
+    // Channels of two neighbours side by side, as maddubs pairs them.
+    const __m256i pairUp = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0,
+                                            4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const int sourceLast = source.width() - 1;
+    for (int y = firstRow; y < endRow; ++y) {
+        const Tap& t = rows[size_t(y - area.top())];
+        const auto* a = reinterpret_cast<const uint32_t*>(source.constScanLine(t.index));
+        const auto* b =
+            t.weight > 0 ? reinterpret_cast<const uint32_t*>(source.constScanLine(t.index + 1)) : a;
+        // The rows blended, over the columns the taps read.
+        const __m256i wv = _mm256_set1_epi16(short((t.weight << 8) | (kSteps - t.weight)));
+        const int end = std::min(hi, sourceLast);
+        int x = lo;
+        for (; x + 8 <= end + 1; x += 8) {
+            const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+            const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+            __m256i l = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(pa, pb), wv);
+            __m256i h = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(pa, pb), wv);
+            l = _mm256_srli_epi16(_mm256_add_epi16(l, round6), kStepBits);
+            h = _mm256_srli_epi16(_mm256_add_epi16(h, round6), kStepBits);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(&line[size_t(x - lo)]),
+                                _mm256_packus_epi16(l, h));
+        }
+        for (; x <= end; ++x) {
+            line[size_t(x - lo)] = lerpPixel(a[x], b[x], t.weight);
+        }
+        if (hi > end) {
+            line[size_t(hi - lo)] = line[size_t(end - lo)];  // read with weight 0 only
+        }
+        auto* out = reinterpret_cast<uint32_t*>(targetBits + targetStride * y) + area.left();
+        // An edge pixel is the sample faded further by how little of it the image covers.
+        auto edge = [&](int i, int coverage) {
+            const int a = a256 * coverage >> 8;
+            if (a <= 0)
+                return;
+            const auto k = size_t(index[size_t(i)]);
+            const uint32_t px =
+                lerpPixel(line[k], line[k + 1], columns[size_t(i)].weight) | 0xff000000u;
+            out[i] = a < 256 ? fadePixel(px, out[i], a) : px;
+        };
+        if (t.coverage < 256) {
+            for (int i = 0; i < n; ++i)
+                edge(i, columns[size_t(i)].coverage * t.coverage >> 8);
+            continue;
+        }
+        for (int i = 0; i < full; ++i)
+            edge(i, columns[size_t(i)].coverage);
+        for (int i = fullEnd; i < n; ++i)
+            edge(i, columns[size_t(i)].coverage);
+        const auto* base = reinterpret_cast<const int*>(line.data());
+        int i = full;
+        for (; i + 8 <= fullEnd; i += 8) {
+            const __m256i ix =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&index[size_t(i)]));
+            const int first = index[size_t(i)];
+            __m256i p0, p1;
+            if (index[size_t(i) + 7] + 1 - first < 16) {
+                // Eight samples within sixteen pixels (any scale down to a half): picked out of
+                // two loads, much cheaper than gathers.
+                const __m256i a =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first));
+                const __m256i b =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first + 8));
+                const __m256i r0 = _mm256_sub_epi32(ix, _mm256_set1_epi32(first));
+                const __m256i r1 = _mm256_add_epi32(r0, one);
+                p0 = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, r0),
+                                        _mm256_permutevar8x32_epi32(b, r0),
+                                        _mm256_cmpgt_epi32(r0, seven));
+                p1 = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, r1),
+                                        _mm256_permutevar8x32_epi32(b, r1),
+                                        _mm256_cmpgt_epi32(r1, seven));
+            } else {
+                p0 = _mm256_i32gather_epi32(base, ix, 4);
+                p1 = _mm256_i32gather_epi32(base + 1, ix, 4);
+            }
+            const __m256i wp =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&weights[size_t(i)]));
+            const __m256i l = _mm256_shuffle_epi8(_mm256_unpacklo_epi32(p0, p1), pairUp);
+            const __m256i h = _mm256_shuffle_epi8(_mm256_unpackhi_epi32(p0, p1), pairUp);
+            const __m256i rl = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_maddubs_epi16(l, _mm256_unpacklo_epi32(wp, wp)), round6),
+                kStepBits);
+            const __m256i rh = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_maddubs_epi16(h, _mm256_unpackhi_epi32(wp, wp)), round6),
+                kStepBits);
+            __m256i px = _mm256_or_si256(_mm256_packus_epi16(rl, rh), opaque);
+            if (alpha < 255) {
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+                const __m256i sl = _mm256_unpacklo_epi8(px, zero),
+                              sh = _mm256_unpackhi_epi8(px, zero);
+                const __m256i dl = _mm256_unpacklo_epi8(d, zero),
+                              dh = _mm256_unpackhi_epi8(d, zero);
+                const __m256i fl = _mm256_srli_epi16(
+                    _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sl, fade),
+                                                      _mm256_mullo_epi16(dl, keep)),
+                                     round8),
+                    8);
+                const __m256i fh = _mm256_srli_epi16(
+                    _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sh, fade),
+                                                      _mm256_mullo_epi16(dh, keep)),
+                                     round8),
+                    8);
+                px = _mm256_packus_epi16(fl, fh);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), px);
+        }
+        for (; i < fullEnd; ++i)
+            edge(i, 256);
+    }
+}
+
+// Runs body(first, end) over the rows [top, bottom), in bands of at least 64 rows spread over
+// the pool's idle threads; what no thread takes is done here.
+void inBands(int top, int bottom, const std::function<void(int, int)>& body) {
+    const int rows = bottom - top;
+    const int bands = std::min(std::max(rows / 64, 1), QThread::idealThreadCount());
+    if (bands <= 1) {
+        body(top, bottom);
+        return;
+    }
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore done;
+    int started = 0;
+    int first = top + rows / bands;
+    for (int i = 1; i < bands; ++i) {
+        const int a = top + rows * i / bands, b = top + rows * (i + 1) / bands;
+        const bool taken = pool->tryStart([&body, &done, a, b] {
+            body(a, b);
+            done.release();
+        });
+        if (taken)
+            ++started;
+        else
+            body(a, b);
+    }
+    body(top, first);
+    done.acquire(started);
+}
+
+#endif
+
+}  // namespace
+
+bool canResampleOpaque() {
+#ifdef VELQUIN_RESAMPLE_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+bool resampleOpaque(QImage& target, const QRect& area, const QImage& source,
+                    const QRectF& sourceRect, const QRectF& deviceRect, int alpha) {
+#ifdef VELQUIN_RESAMPLE_AVX2
+    if (!canResampleOpaque() || source.format() != QImage::Format_RGB32 ||
+        (target.format() != QImage::Format_ARGB32_Premultiplied &&
+         target.format() != QImage::Format_RGB32) ||
+        area.isEmpty() || !target.rect().contains(area) || !(deviceRect.width() > 0) ||
+        !(deviceRect.height() > 0) || alpha <= 0 || alpha > 255) {
+        return false;
+    }
+    const QRect pixels = sourceRect.toAlignedRect().intersected(source.rect());
+    if (pixels.isEmpty()) {
+        return false;
+    }
+    const double sx = sourceRect.width() / deviceRect.width();
+    const double sy = sourceRect.height() / deviceRect.height();
+    std::vector<Tap> columns(size_t(area.width())), rows(size_t(area.height()));
+    for (int i = 0; i < area.width(); ++i) {
+        columns[size_t(i)] = tapAt(area.left() + i, deviceRect.left(), deviceRect.right(), sx,
+                                   sourceRect.left(), pixels.left(), pixels.right());
+    }
+    for (int j = 0; j < area.height(); ++j) {
+        rows[size_t(j)] = tapAt(area.top() + j, deviceRect.top(), deviceRect.bottom(), sy,
+                                sourceRect.top(), pixels.top(), pixels.bottom());
+    }
+    // Written in place, without detaching: the target may be the device of an active painter,
+    // which draws into this same buffer.
+    auto* bits = const_cast<uchar*>(target.constBits());
+    const qsizetype stride = target.bytesPerLine();
+    inBands(area.top(), area.bottom() + 1, [&](int first, int end) {
+        resampleRows(bits, stride, source, area, columns, rows, alpha, first, end);
+    });
+    return true;
+#else
+    (void)target, (void)area, (void)source, (void)sourceRect, (void)deviceRect, (void)alpha;
+    return false;
+#endif
+}
+
+}  // namespace engine
