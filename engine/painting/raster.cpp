@@ -341,46 +341,90 @@ std::optional<QRegion> pixelClip(QPainter& p) {
     return region;
 }
 
-// Draws a large opaque image scaled under a scale-and-translate transform with the engine's own
-// filler, twice as fast as Qt's smooth path on one core. Returns false, drawing nothing, where
-// that does not apply.
-bool drawScaledSnapshot(QPainter& p, const QImage& image, const QRectF& dst, const QRectF& src) {
-    if (!canResampleOpaque() || image.format() != QImage::Format_RGB32 ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+// The target image and the device pixels of `dev` the engine's own fillers may draw in place of
+// the painter: a large area on a premultiplied image, under a scale-and-translate transform and a
+// clip of whole pixels, blended source-over with edges anti-aliased. Empty where that is not so.
+struct OwnDraw {
+    QImage* target;
+    QRegion reach;
+};
+std::optional<OwnDraw> ownDraw(QPainter& p, const QRectF& dev) {
+    if (!canResampleOpaque() || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
         !p.testRenderHint(QPainter::Antialiasing) || !p.device() ||
         p.device()->devType() != QInternal::Image)
-        return false;
+        return std::nullopt;
     auto* target = static_cast<QImage*>(p.device());
     if ((target->format() != QImage::Format_ARGB32_Premultiplied &&
          target->format() != QImage::Format_RGB32) ||
         target->devicePixelRatio() != 1.0)
-        return false;
+        return std::nullopt;
     const QTransform t = p.combinedTransform();
-    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
-        return false;
-    const int alpha = qRound(p.opacity() * 255);
-    if (alpha <= 0)
-        return false;
-    const QRectF dev = t.mapRect(dst);
-    // Unscaled, Qt places the image at whole pixels at the cost of a copy.
-    if (std::abs(dev.width() - src.width()) < 1e-6 && std::abs(dev.height() - src.height()) < 1e-6)
-        return false;
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0 || !(dev.width() > 0) ||
+        !(dev.height() > 0))
+        return std::nullopt;
+    // Qt's cost follows the whole draw, however little of it a clip or the target lets through.
+    if (dev.width() * dev.height() < double(kOwnResampleMinPixels))
+        return std::nullopt;
     QRegion reach(dev.toAlignedRect().intersected(target->rect()));
     if (p.hasClipping()) {
         const std::optional<QRegion> clip = pixelClip(p);
         if (!clip)
-            return false;
+            return std::nullopt;
         reach &= *clip;
     }
-    qint64 pixels = 0;
-    for (const QRect& r : reach)
-        pixels += qint64(r.width()) * r.height();
-    if (pixels < kOwnResampleMinPixels)
+    return OwnDraw{target, reach};
+}
+
+// Draws a large opaque image scaled with the engine's own filler, twice as fast as Qt's smooth
+// path on one core. Returns false, drawing nothing, where that does not apply.
+bool drawScaledSnapshot(QPainter& p, const QImage& image, const QRectF& dst, const QRectF& src) {
+    if (image.format() != QImage::Format_RGB32)
+        return false;
+    const int alpha = qRound(p.opacity() * 255);
+    if (alpha <= 0)
+        return false;
+    const QRectF dev = p.combinedTransform().mapRect(dst);
+    // Unscaled, Qt places the image at whole pixels at the cost of a copy.
+    if (std::abs(dev.width() - src.width()) < 1e-6 && std::abs(dev.height() - src.height()) < 1e-6)
+        return false;
+    const std::optional<OwnDraw> own = ownDraw(p, dev);
+    if (!own)
         return false;
     bool first = true;
-    for (const QRect& r : reach) {
+    for (const QRect& r : own->reach) {
         // Every area takes the same checks, so only the first can refuse.
-        if (!resampleOpaque(*target, r, image, src, dev, alpha) && first)
+        if (!resampleOpaque(*own->target, r, image, src, dev, alpha) && first)
+            return false;
+        first = false;
+    }
+    return true;
+}
+
+// Fills a large rectangle with a translucent solid colour by the engine's own filler, which Qt
+// would hand to its pool in tasks of 64 rows. Returns false, drawing nothing, where that does not
+// apply.
+bool fillSolidRect(QPainter& p, const QRectF& rect, const Paint& paint) {
+    if (paint.shader)
+        return false;
+    // The colour as Qt sets up a solid fill: its opacity in whole 256ths, premultiplied in 16
+    // bits.
+    QRgba64 c = paint.color.rgba64();
+    const int opacity = int(p.opacity() * 256);
+    if (opacity < 256)
+        c.setAlpha(quint16((uint(c.alpha()) * uint(opacity)) >> 8));
+    const QRgb color = qPremultiply(c).toArgb32();
+    // An opaque fill is a plain copy of the colour in Qt too.
+    if (qAlpha(color) == 255)
+        return false;
+    const QRectF dev = p.combinedTransform().mapRect(rect);
+    const std::optional<OwnDraw> own = ownDraw(p, dev);
+    if (!own)
+        return false;
+    if (qAlpha(color) == 0)
+        return true;
+    bool first = true;
+    for (const QRect& r : own->reach) {
+        if (!fillSolid(*own->target, r, dev, color) && first)
             return false;
         first = false;
     }
@@ -785,6 +829,15 @@ private:
         });
     }
 
+    void fillRect(const Rect& r, const Paint& paint) {
+        withPaint(paint, [&] {
+            if (fillSolidRect(p(), r, paint))
+                ++ctx_.stats().rectsFilled;
+            else
+                p().fillRect(r, brushFor(paint));
+        });
+    }
+
     template <class F>
     void withPaint(const Paint& paint, F&& draw) {
         auto mode = p().compositionMode();
@@ -891,12 +944,12 @@ private:
                         fillOrStroke(path, d.paint);
                         return;
                     }
-                    withPaint(d.paint, [&] { p().fillRect(d.rect, brushFor(d.paint)); });
+                    fillRect(d.rect, d.paint);
                 },
                 [&](const op::DrawRRect& d) {
                     if (d.rrect.isRect() && d.paint.maskBlurSigma <= 0 &&
                         d.paint.style == PaintingStyle::fill) {
-                        withPaint(d.paint, [&] { p().fillRect(d.rrect.rect, brushFor(d.paint)); });
+                        fillRect(d.rrect.rect, d.paint);
                         return;
                     }
                     if (tryNinePatch(d.rrect, d.paint))
@@ -906,7 +959,7 @@ private:
                 [&](const op::DrawRSuperellipse& d) {
                     if (d.shape.isRect() && d.paint.maskBlurSigma <= 0 &&
                         d.paint.style == PaintingStyle::fill) {
-                        withPaint(d.paint, [&] { p().fillRect(d.shape.rect, brushFor(d.paint)); });
+                        fillRect(d.shape.rect, d.paint);
                         return;
                     }
                     if (tryNinePatch(d.shape, d.paint))

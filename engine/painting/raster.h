@@ -23,6 +23,7 @@ struct RasterStats {
     int tileHits = 0;
     int shadowCacheHits = 0;
     int imagesResampled = 0;  // large scaled images drawn by the engine's own filler
+    int rectsFilled = 0;      // large solid rectangles filled by it
 };
 
 class ShapeCache {

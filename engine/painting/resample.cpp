@@ -239,6 +239,80 @@ void inBands(int top, int bottom, const std::function<void(int, int)>& body) {
     done.acquire(started);
 }
 
+// Qt's BYTE_MUL: each channel of `x` times `a` / 255, rounded as Qt rounds it.
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Coverage in 1/255 of each target pixel of [from, from + count) by [start, end).
+std::vector<int> coverageOf(int from, int count, double start, double end) {
+    std::vector<int> c(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double covered = std::min(from + i + 1.0, end) - std::max(double(from + i), start);
+        c[size_t(i)] = std::clamp(int(std::lround(covered * 255)), 0, 255);
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) void fillRows(uchar* targetBits, qsizetype targetStride,
+                                              const QRect& area, const std::vector<int>& columns,
+                                              const std::vector<int>& rows, uint32_t color,
+                                              int firstRow, int endRow) {
+    const int n = area.width();
+    int full = 0, fullEnd = n;
+    while (full < n && columns[size_t(full)] < 255)
+        ++full;
+    while (fullEnd > full && columns[size_t(fullEnd - 1)] < 255)
+        --fullEnd;
+    const bool opaque = qAlpha(color) == 255;
+    const __m256i solid = _mm256_set1_epi32(int(color));
+    const __m256i keep = _mm256_set1_epi16(short(255 - qAlpha(color)));
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int y = firstRow; y < endRow; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(targetBits + targetStride * y) + area.left();
+        // As Qt blends a span of partial coverage: the colour scaled by it, then source-over.
+        auto edge = [&](int i, int coverage) {
+            if (coverage <= 0)
+                return;
+            const uint32_t c = coverage == 255 ? color : byteMul(color, uint32_t(coverage));
+            out[i] = c + byteMul(out[i], 255 - qAlpha(c));
+        };
+        const int rowCoverage = rows[size_t(y - area.top())];
+        if (rowCoverage < 255) {
+            for (int i = 0; i < n; ++i)
+                edge(i, (rowCoverage * columns[size_t(i)] + 127) / 255);
+            continue;
+        }
+        for (int i = 0; i < full; ++i)
+            edge(i, columns[size_t(i)]);
+        for (int i = fullEnd; i < n; ++i)
+            edge(i, columns[size_t(i)]);
+        if (opaque) {
+            std::fill(out + full, out + fullEnd, color);
+            continue;
+        }
+        int i = full;
+        for (; i + 8 <= fullEnd; i += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+            __m256i l = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep);
+            __m256i h = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep);
+            l = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(l, _mm256_srli_epi16(l, 8)), half), 8);
+            h = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(h, _mm256_srli_epi16(h, 8)), half), 8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_add_epi8(_mm256_packus_epi16(l, h), solid));
+        }
+        for (; i < fullEnd; ++i)
+            edge(i, 255);
+    }
+}
+
 #endif
 
 }  // namespace
@@ -287,6 +361,30 @@ bool resampleOpaque(QImage& target, const QRect& area, const QImage& source,
     return true;
 #else
     (void)target, (void)area, (void)source, (void)sourceRect, (void)deviceRect, (void)alpha;
+    return false;
+#endif
+}
+
+bool fillSolid(QImage& target, const QRect& area, const QRectF& deviceRect, QRgb color) {
+#ifdef VELQUIN_RESAMPLE_AVX2
+    if (!canResampleOpaque() ||
+        (target.format() != QImage::Format_ARGB32_Premultiplied &&
+         target.format() != QImage::Format_RGB32) ||
+        area.isEmpty() || !target.rect().contains(area)) {
+        return false;
+    }
+    const std::vector<int> columns =
+        coverageOf(area.left(), area.width(), deviceRect.left(), deviceRect.right());
+    const std::vector<int> rows =
+        coverageOf(area.top(), area.height(), deviceRect.top(), deviceRect.bottom());
+    auto* bits = const_cast<uchar*>(target.constBits());
+    const qsizetype stride = target.bytesPerLine();
+    inBands(area.top(), area.bottom() + 1, [&](int first, int end) {
+        fillRows(bits, stride, area, columns, rows, color, first, end);
+    });
+    return true;
+#else
+    (void)target, (void)area, (void)deviceRect, (void)color;
     return false;
 #endif
 }

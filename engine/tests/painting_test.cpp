@@ -605,6 +605,85 @@ TEST(PaintingTest, ALargeScaledSnapshotIsQtsSmoothDrawWithinAFewLevels) {
     }
 }
 
+// A large translucent rectangle is filled by the engine's own filler with Qt's arithmetic:
+// inside, pixel for pixel what Qt fills; along edges between pixels within a level of Qt's
+// coverage.
+TEST(PaintingTest, ALargeSolidFillIsQtsOwnFill) {
+    Path holed;
+    holed.setFillRule(Qt::OddEvenFill);
+    holed.addRect(Rect(0, 0, 340, 260));
+    holed.addRect(Rect(100, 80, 120, 90));
+    const auto argb = QImage::Format_ARGB32_Premultiplied;
+    const QColor dim = QColor::fromRgbF(0, 0, 0, 0.15);
+    struct Case {
+        const char* name;
+        Rect rect;
+        QColor color;
+        double dpr, opacity;
+        QImage::Format format;
+        std::optional<Path> clip;
+        int tolerance;  // on partly covered edge pixels
+        bool own;       // filled by the engine's filler (an opaque fill is Qt's plain copy)
+    };
+    const Case cases[] = {
+        {"a dim over the target", Rect(0, 0, 340, 260), dim, 1, 1, argb, {}, 0, true},
+        {"a fill between pixels",
+         Rect(10.3, 20.6, 250.5, 180.25),
+         QColor(200, 40, 90, 170),
+         1,
+         1,
+         argb,
+         {},
+         1,
+         true},
+        {"faded, at ratio 1.25, on an opaque target",
+         Rect(8.1, 4, 200, 150),
+         QColor(20, 140, 250, 230),
+         1.25,
+         0.6,
+         QImage::Format_RGB32,
+         {},
+         1,
+         true},
+        {"opaque", Rect(10.3, 20.6, 250.5, 180.25), QColor(20, 140, 250), 1, 1, argb, {}, 1, false},
+        {"around a hole", Rect(0, 0, 340, 260), dim, 1, 1, argb, holed, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QImage img(340, 260, k.format);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        QImage want = img.copy();
+        Canvas c;
+        if (k.clip)
+            c.clipPath(*k.clip, false);
+        c.drawRect(k.rect, Paint::fill(k.color));
+        OffsetLayer root;
+        auto fade = std::make_shared<OpacityLayer>(int(std::lround(k.opacity * 255)), Offset());
+        fade->append(std::make_shared<PictureLayer>(c.endRecording()));
+        root.append(fade);
+        RasterStats stats;
+        rasterizeTree(root, img, k.dpr, nullptr, &stats);
+        {
+            QPainter p(&want);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(k.dpr, k.dpr);
+            if (k.clip)
+                p.setClipPath(*k.clip, Qt::IntersectClip);
+            p.setOpacity(double(int(std::lround(k.opacity * 255))) / 255);
+            p.fillRect(k.rect, k.color);
+        }
+        const QRect inside = QRectF(k.rect.x() * k.dpr, k.rect.y() * k.dpr, k.rect.width() * k.dpr,
+                                    k.rect.height() * k.dpr)
+                                 .toAlignedRect()
+                                 .adjusted(1, 1, -1, -1);
+        EXPECT_EQ(stats.rectsFilled, k.own && canResampleOpaque() ? 1 : 0);
+        EXPECT_EQ(maxChannelDiff(img.copy(inside), want.copy(inside)), 0);
+        EXPECT_LE(maxChannelDiff(img, want), k.tolerance);
+    }
+}
+
 // One draw under an opacity layer is faded straight onto the target; overlapping draws still
 // fade as one, so the lower one never shows through the upper.
 TEST(PaintingTest, AnOpacityLayerFadesItsChildrenAsOne) {

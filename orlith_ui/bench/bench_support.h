@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <vector>
 
 #include "engine/scrolling/scrollable.h"
 #include "engine/testing/view_tester.h"
@@ -29,10 +32,13 @@ inline engine::ViewPtr listPage(const QString& prefix, engine::ViewPtr first = n
 }
 
 // One 60 Hz frame per timed step, with `restart` run untimed first and every `every` frames
-// after, so the motion is never timed at rest.
+// after, so the motion is never timed at rest. Reports, as slowest_frame_ms, the mean time of
+// the motion's costliest frame (by its place after a restart).
 inline void movingFrames(benchmark::State& state, engine::ViewTester& tester,
                          const std::function<void()>& restart, int every = 12) {
     restart();
+    std::vector<double> total(size_t(every), 0.0);
+    std::vector<int> count(size_t(every), 0);
     int frames = 0;
     for (auto _ : state) {
         if (++frames % every == 0) {
@@ -40,9 +46,22 @@ inline void movingFrames(benchmark::State& state, engine::ViewTester& tester,
             restart();
             state.ResumeTiming();
         }
+        const auto start = std::chrono::steady_clock::now();
         tester.pump(engine::Duration(16667));
         benchmark::DoNotOptimize(tester.render());
+        const size_t place = size_t(frames % every);
+        total[place] +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        ++count[place];
     }
+    double slowest = 0;
+    for (size_t i = 0; i < total.size(); ++i) {
+        if (count[i] > 0) {
+            slowest = std::max(slowest, total[i] / count[i]);
+        }
+    }
+    state.counters["slowest_frame_ms"] = slowest;
 }
 
 }  // namespace orlith::bench
