@@ -529,7 +529,9 @@ public:
     void didChangeTickerMode(bool enabled) override {
         if (!enabled) {
             finishMotion();
+            return;
         }
+        updateLift();
     }
 
     void didChangeDependencies() override {
@@ -776,7 +778,9 @@ private:
     }
 
     bool lifts() {
-        if (semanticsOn()) {
+        // An item of a page that is not shown (a tab behind another, its tickers off) is not in
+        // the bar: lifted, it would show over the pages that move.
+        if (semanticsOn() || !tickersEnabled()) {
             return false;
         }
         const BarItems e = effective();

@@ -185,6 +185,26 @@ TEST_F(BarItemPresenceTest, NeverLiftedWithSemanticsOn) {
     }
 }
 
+// A tab's page behind another keeps its bar items but has its tickers off: they stay hidden
+// while a card moves over its route.
+TEST_F(BarItemPresenceTest, NeverLiftedFromAPageNotShown) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        engine::BuildContext* homeCtx = nullptr;
+        showNavigator(make<engine::TickerMode>(shown, pageWith(Glyphs::check(), &homeCtx)));
+        ASSERT_TRUE(homeCtx);
+        engine::Navigator::of(*homeCtx)->push(BaseNavigator::routeOf(
+            *homeCtx, make<engine::ColoredBox>(engine::colorFromArgb(0xFFFFFFFF)), true));
+        bool sawLift = false;
+        for (int i = 0; i < 30; ++i) {
+            pumpMs(16);
+            sawLift = sawLift || anyLifted();
+        }
+        EXPECT_EQ(sawLift, shown);
+        show(make<engine::SizedBox>(1.0, 1.0));
+    }
+}
+
 TEST_F(BarItemPresenceTest, GlyphAndFilledOutsideAPresence) {
     std::shared_ptr<engine::ValueNotifier<bool>> filled =
         std::make_shared<engine::ValueNotifier<bool>>(true);
