@@ -295,11 +295,15 @@ QBrush brushFor(const Paint& p) {
 
 namespace {
 
+// Whether `v` is a whole number of device pixels.
+bool whole(double v) {
+    return std::abs(v - std::round(v)) < 1e-6;
+}
+
 // Whether `src` lands on device pixels one to one: no resampling, whole-pixel offsets.
 bool landsOnPixels(const QTransform& t, const QRectF& dst, const QRectF& src) {
     if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
         return false;
-    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     const QRectF dev = t.mapRect(dst);
     return std::abs(dev.width() - src.width()) < 1e-6 &&
            std::abs(dev.height() - src.height()) < 1e-6 && whole(dev.left()) && whole(dev.top()) &&
@@ -317,7 +321,6 @@ std::optional<QRegion> pixelClip(QPainter& p) {
     p.setWorldTransform(QTransform());
     const QPainterPath clip = p.clipPath();
     p.setWorldTransform(world);
-    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     int subpaths = 0;
     for (int i = 0; i < clip.elementCount(); ++i) {
         const QPainterPath::Element e = clip.elementAt(i);
@@ -375,6 +378,19 @@ std::optional<OwnDraw> ownDraw(QPainter& p, const QRectF& dev) {
     return OwnDraw{target, reach};
 }
 
+// Runs `draw` on each rectangle the engine's fillers may draw in. Every one takes the same
+// checks, so only the first can refuse, and then nothing is drawn.
+template <class F>
+bool drawEach(const OwnDraw& own, F&& draw) {
+    bool first = true;
+    for (const QRect& r : own.reach) {
+        if (!draw(*own.target, r) && first)
+            return false;
+        first = false;
+    }
+    return true;
+}
+
 // Draws a large opaque image scaled with the engine's own filler, twice as fast as Qt's smooth
 // path on one core. Returns false, drawing nothing, where that does not apply.
 bool drawScaledSnapshot(QPainter& p, const QImage& image, const QRectF& dst, const QRectF& src) {
@@ -390,14 +406,9 @@ bool drawScaledSnapshot(QPainter& p, const QImage& image, const QRectF& dst, con
     const std::optional<OwnDraw> own = ownDraw(p, dev);
     if (!own)
         return false;
-    bool first = true;
-    for (const QRect& r : own->reach) {
-        // Every area takes the same checks, so only the first can refuse.
-        if (!resampleOpaque(*own->target, r, image, src, dev, alpha) && first)
-            return false;
-        first = false;
-    }
-    return true;
+    return drawEach(*own, [&](QImage& target, const QRect& r) {
+        return resampleOpaque(target, r, image, src, dev, alpha);
+    });
 }
 
 // Fills a large rectangle with a translucent solid colour by the engine's own filler, which Qt
@@ -422,13 +433,8 @@ bool fillSolidRect(QPainter& p, const QRectF& rect, const Paint& paint) {
         return false;
     if (qAlpha(color) == 0)
         return true;
-    bool first = true;
-    for (const QRect& r : own->reach) {
-        if (!fillSolid(*own->target, r, dev, color) && first)
-            return false;
-        first = false;
-    }
-    return true;
+    return drawEach(
+        *own, [&](QImage& target, const QRect& r) { return fillSolid(target, r, dev, color); });
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ struct Tap {
     int coverage = 256;  // in 1/256: how much of the target pixel the image covers
 };
 
+// How much of the target pixel `pixel` [start, end) covers, 0..1.
+double coveredShare(int pixel, double start, double end) {
+    return std::clamp(std::min(pixel + 1.0, end) - std::max(double(pixel), start), 0.0, 1.0);
+}
+
 // Source pixel and weight for the target pixel `pixel`, whose centre is mapped back into the
 // source and clamped to the source pixels [first, last], and how much of it [start, end) covers.
 Tap tapAt(int pixel, double start, double end, double scale, double sourceStart, int first,
@@ -45,8 +50,7 @@ Tap tapAt(int pixel, double start, double end, double scale, double sourceStart,
         index = last;
         weight = 0;
     }
-    const double covered = std::min(pixel + 1.0, end) - std::max(double(pixel), start);
-    return {index, weight, std::clamp(int(std::lround(covered * 256)), 0, 256)};
+    return {index, weight, int(std::lround(coveredShare(pixel, start, end) * 256))};
 }
 
 #ifdef VELQUIN_RESAMPLE_AVX2
@@ -251,10 +255,8 @@ inline uint32_t byteMul(uint32_t x, uint32_t a) {
 // Coverage in 1/255 of each target pixel of [from, from + count) by [start, end).
 std::vector<int> coverageOf(int from, int count, double start, double end) {
     std::vector<int> c(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const double covered = std::min(from + i + 1.0, end) - std::max(double(from + i), start);
-        c[size_t(i)] = std::clamp(int(std::lround(covered * 255)), 0, 255);
-    }
+    for (int i = 0; i < count; ++i)
+        c[size_t(i)] = int(std::lround(coveredShare(from + i, start, end) * 255));
     return c;
 }
 
