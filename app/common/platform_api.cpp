@@ -278,7 +278,8 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
             if (refreshed)
                 throw list->unavailable();
             refreshed = true;
-            if (co_await cancellable(list->refresh(), cancel))
+            const bool refreshedNow = co_await cancellable(list->refresh(), cancel);
+            if (refreshedNow)
                 continue;
             throw list->unavailable();
         }

@@ -15,20 +15,23 @@ base::Task<void> migratePlatformCredential(std::vector<std::string> oldKeys,
                                            platform::SecureStorage& storage, std::string newKey,
                                            std::vector<std::string> suffixes) {
     const std::string marker = newKey + ".migrated";
-    if (co_await storage.read(marker))
+    const std::optional<std::string> migrated = co_await storage.read(marker);
+    if (migrated)
         co_return;
     std::vector<std::string> distinct;
     for (auto& k : oldKeys) {
         if (k != newKey && std::find(distinct.begin(), distinct.end(), k) == distinct.end())
             distinct.push_back(k);
     }
-    if (!co_await storage.read(newKey)) {
+    const std::optional<std::string> current = co_await storage.read(newKey);
+    if (!current) {
         for (const auto& old : distinct) {
             const auto value = co_await storage.read(old);
             if (!value)
                 continue;
             for (const auto& suffix : suffixes) {
-                if (auto companion = co_await storage.read(old + suffix))
+                const std::optional<std::string> companion = co_await storage.read(old + suffix);
+                if (companion)
                     co_await storage.write(newKey + suffix, *companion);
             }
             co_await storage.write(newKey, *value);

@@ -243,7 +243,8 @@ base::Task<std::string> PlatformEndpoints::runSelect(Probe probe) {
         if (pass == 0) {
             if (now() - start >= kSelectBudgetMs)
                 break;
-            if (!co_await refresh())
+            const bool refreshed = co_await refresh();
+            if (!refreshed)
                 break;
         }
     }

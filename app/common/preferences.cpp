@@ -422,12 +422,14 @@ base::Task<int64_t> Preferences::getUpgradeVersion() {
 }
 
 base::Task<void> Preferences::setVersion() {
-    if (SharedPreferences* p = co_await prefs())
+    SharedPreferences* p = co_await prefs();
+    if (p)
         co_await p->set("version", 1);
 }
 
 base::Task<void> Preferences::setUpgradeVersion() {
-    if (SharedPreferences* p = co_await prefs())
+    SharedPreferences* p = co_await prefs();
+    if (p)
         co_await p->set("upgradeVersion", 7);
 }
 
@@ -492,7 +494,8 @@ base::Task<bool> Preferences::setMigrationIds(std::map<std::string, int64_t> ids
 }
 
 base::Task<void> Preferences::clearPreferences() {
-    if (SharedPreferences* p = co_await prefs())
+    SharedPreferences* p = co_await prefs();
+    if (p)
         co_await p->clear();
 }
 

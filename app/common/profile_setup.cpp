@@ -113,7 +113,8 @@ base::Task<ProfileSetupResult> getProfile(ProfileSetupInput input, ProfileSetupS
     bool chainUnreadable = false;
     try {
         auto read = sources.socks5Chain();
-        if (auto settings = co_await std::move(read))
+        auto settings = co_await std::move(read);
+        if (settings)
             chain = *settings;
     } catch (const std::exception&) {
         chainUnreadable = true;

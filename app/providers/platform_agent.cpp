@@ -110,7 +110,8 @@ base::Task<void> PlatformAgent::load(Self self, std::string token, int64_t g) {
         self->setState({std::move(overview), false, std::nullopt});
         co_return;
     }
-    if (co_await endedSession(self, failure))
+    const bool ended = co_await endedSession(self, failure);
+    if (ended)
         co_return;
     if (self->mounted())
         self->setState({self->state().overview, false, platformErrorText(failure)});
@@ -120,7 +121,8 @@ base::Task<bool> PlatformAgent::endedSession(Self self, std::exception_ptr failu
     if (!self->mounted())
         co_return false;
     reactive::Container& container = self->ref().container();
-    if (!co_await endsPlatformSession(container, failure))
+    const bool ends = co_await endsPlatformSession(container, failure);
+    if (!ends)
         co_return false;
     if (self->mounted())
         self->setState({});

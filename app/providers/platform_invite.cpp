@@ -110,7 +110,8 @@ base::Task<void> PlatformInvite::load(Self self, int64_t g) {
         co_return;
     }
     // The sign-out resets the state through the account listener.
-    if (co_await endsPlatformSession(self->ref().container(), failure))
+    const bool ended = co_await endsPlatformSession(self->ref().container(), failure);
+    if (ended)
         co_return;
     if (self->mounted())
         self->setState({self->state().overview, platformErrorText(failure)});

@@ -181,7 +181,8 @@ base::Task<void> PlatformLottery::load(Self self, int64_t g) {
         self->setState(std::move(s));
         co_return;
     }
-    if (co_await endsPlatformSession(self->ref().container(), failure))
+    const bool ended = co_await endsPlatformSession(self->ref().container(), failure);
+    if (ended)
         co_return;
     if (self->mounted()) {
         PlatformLotteryViewState s = self->state();

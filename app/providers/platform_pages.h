@@ -83,7 +83,8 @@ private:
             self->setState(Derived::appended(self->state(), std::move(*page)));
             co_return;
         }
-        if (co_await endsPlatformSession(self->ref().container(), failure)) {
+        const bool ended = co_await endsPlatformSession(self->ref().container(), failure);
+        if (ended) {
             // Signed out locally: nothing more will load, so the list stops spinning.
             if (self->mounted() && self->generation_ == g)
                 self->setState(Derived::settled(self->state(), std::nullopt));

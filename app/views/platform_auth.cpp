@@ -717,7 +717,8 @@ private:
             const std::string url = service()->api().websitePage(page);
             auto launch = ref().read(platformExternalBrowserProvider);
             base::Task<bool> opened = (*launch)(QString::fromStdString(url));
-            if (!co_await std::move(opened)) {
+            const bool launched = co_await std::move(opened);
+            if (!launched) {
                 throw MessageException(
                     localizedPlatformText(&AppLocalizations::platformRequestFailed,
                                           u"Unable to contact the platform. Please try again."));

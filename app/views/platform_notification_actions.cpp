@@ -200,7 +200,8 @@ base::Task<void> openWebsite(engine::BuildContext& context, std::string route,
             throw std::runtime_error("Platform API is not configured");
         }
         if (alive(caller) && account->token() == token) {
-            if (!co_await launchWebsite(address)) {
+            const bool opened = co_await launchWebsite(address);
+            if (!opened) {
                 throw std::runtime_error("Website could not be opened");
             }
         }

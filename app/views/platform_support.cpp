@@ -100,7 +100,8 @@ std::string storageIdentity(const PlatformAccountState& state,
 
 base::Task<void> launchOrFail(QString url) {
     base::Task<bool> launch = dialogs().launchUrl(url);
-    if (!co_await std::move(launch))
+    const bool launched = co_await std::move(launch);
+    if (!launched)
         throw MessageException(currentAppLocalizations().platformRequestFailed());
 }
 

@@ -127,6 +127,61 @@ TEST(Task, SuspendedDetachedTasksAreDestroyedWithTheLoop) {
     EXPECT_TRUE(watch.expired());
 }
 
+// GCC 12 keeps a co_await in the head of an if, while, for or switch out of the frame of a
+// coroutine that declares no local of its own: after the suspension the head reads a dead
+// stack (a wrong branch, a crash). scripts/check-coawait refuses those forms; these
+// coroutines, each with no other local, await into a named value first as it asks.
+base::Task<int> branchOnNamed() {
+    const bool yes = co_await answerAfter(5ms, 1) == 1;
+    if (yes)
+        co_return 1;
+    co_return -1;
+}
+base::Task<int> loopOnNamed() {
+    for (;;) {
+        const int more = co_await answerAfter(5ms, 0);
+        if (!more)
+            co_return 2;
+    }
+}
+base::Task<int> switchOnNamed() {
+    const int value = co_await answerAfter(5ms, 3);
+    switch (value) {
+        case 3:
+            co_return 3;
+        default:
+            co_return -3;
+    }
+}
+base::Task<std::vector<int>> valuesAfter(Millis d) {
+    co_await base::delay(d);
+    co_return std::vector<int>{1, 3};
+}
+base::Task<int> rangeOverNamed() {
+    const std::vector<int> values = co_await valuesAfter(5ms);
+    int sum = 0;
+    for (int v : values)
+        sum += v;
+    co_return sum;
+}
+
+TEST(Task, AnAwaitedValueNamedBeforeTheStatementThatTestsItSurvivesTheSuspension) {
+    base::VirtualLoop loop;
+    struct Case {
+        const char* form;
+        base::Task<int> (*body)();
+        int expected;
+    };
+    for (const Case& c : {Case{"if", branchOnNamed, 1}, Case{"loop", loopOnNamed, 2},
+                          Case{"switch", switchOnNamed, 3}, Case{"range for", rangeOverNamed, 4}}) {
+        base::Task<int> t = c.body();
+        EXPECT_FALSE(t.done()) << c.form;
+        loop.advance(5ms);
+        ASSERT_TRUE(t.done()) << c.form;
+        EXPECT_EQ(t.result(), c.expected) << c.form;
+    }
+}
+
 TEST(Completer, WakesEveryAwaiterOnALaterTurnAndFirstResultWins) {
     base::VirtualLoop loop;
     base::Completer<int> c;

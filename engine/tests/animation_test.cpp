@@ -84,7 +84,8 @@ TEST(AnimationTest, FinishedTellsARunThatEndedFromOneThatWasStopped) {
     EXPECT_EQ(stopped.result(), 2);
     base::Task<int> idle = [&]() -> base::Task<int> {
         c.stop();
-        co_return co_await c.finished() ? 1 : 2;
+        const bool completed = co_await c.finished();
+        co_return completed ? 1 : 2;
     }();
     t.pump();
     ASSERT_TRUE(idle.done());

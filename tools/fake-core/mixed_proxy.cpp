@@ -325,7 +325,8 @@ asio::awaitable<void> MixedProxy::serveHttp(std::shared_ptr<Session> s, char fir
     if (method == "CONNECT") {
         s->info.kind = "HTTPS";
         auto [host, port] = splitHostPort(target, "443");
-        if (!co_await connectUpstream(s, host, port)) {
+        const bool connected = co_await connectUpstream(s, host, port);
+        if (!connected) {
             co_await reply("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
             co_return;
         }
@@ -345,7 +346,8 @@ asio::awaitable<void> MixedProxy::serveHttp(std::shared_ptr<Session> s, char fir
     std::string hostPort = afterScheme.substr(0, slash);
     std::string path = slash == std::string::npos ? "/" : afterScheme.substr(slash);
     auto [host, port] = splitHostPort(hostPort, "80");
-    if (!co_await connectUpstream(s, host, port)) {
+    const bool connected = co_await connectUpstream(s, host, port);
+    if (!connected) {
         co_await reply("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
         co_return;
     }
@@ -370,13 +372,19 @@ asio::awaitable<void> MixedProxy::serveSocks(std::shared_ptr<Session> s) {
         co_return !ec;
     };
 
+    // Each read lands in `got` before it is tested (see scripts/check-coawait).
+    bool got = false;
     unsigned char count = 0;
-    if (!co_await readExact(&count, 1)) {
+    got = co_await readExact(&count, 1);
+    if (!got) {
         co_return;
     }
     std::string methods(count, '\0');
-    if (count > 0 && !co_await readExact(methods.data(), count)) {
-        co_return;
+    if (count > 0) {
+        got = co_await readExact(methods.data(), count);
+        if (!got) {
+            co_return;
+        }
     }
     const char wanted = credentials_.empty() ? '\x00' : '\x02';
     if (methods.find(wanted) == std::string::npos) {
@@ -388,19 +396,30 @@ asio::awaitable<void> MixedProxy::serveSocks(std::shared_ptr<Session> s) {
     co_await write(choice);
     if (wanted == '\x02') {
         unsigned char ver = 0, ulen = 0, plen = 0;
-        if (!co_await readExact(&ver, 1) || !co_await readExact(&ulen, 1)) {
+        got = co_await readExact(&ver, 1);
+        if (got) {
+            got = co_await readExact(&ulen, 1);
+        }
+        if (!got) {
             co_return;
         }
         std::string user(ulen, '\0');
-        if (ulen > 0 && !co_await readExact(user.data(), ulen)) {
-            co_return;
+        if (ulen > 0) {
+            got = co_await readExact(user.data(), ulen);
+            if (!got) {
+                co_return;
+            }
         }
-        if (!co_await readExact(&plen, 1)) {
+        got = co_await readExact(&plen, 1);
+        if (!got) {
             co_return;
         }
         std::string pass(plen, '\0');
-        if (plen > 0 && !co_await readExact(pass.data(), plen)) {
-            co_return;
+        if (plen > 0) {
+            got = co_await readExact(pass.data(), plen);
+            if (!got) {
+                co_return;
+            }
         }
         bool ok = credentialsAccepted(user + ":" + pass);
         std::string verdict("\x01", 1);
@@ -412,37 +431,45 @@ asio::awaitable<void> MixedProxy::serveSocks(std::shared_ptr<Session> s) {
     }
 
     std::array<unsigned char, 4> req{};
-    if (!co_await readExact(req.data(), 4)) {
+    got = co_await readExact(req.data(), 4);
+    if (!got) {
         co_return;
     }
     std::string host;
     if (req[3] == 0x01) {
         asio::ip::address_v4::bytes_type b;
-        if (!co_await readExact(b.data(), 4)) {
+        got = co_await readExact(b.data(), 4);
+        if (!got) {
             co_return;
         }
         host = asio::ip::address_v4(b).to_string();
     } else if (req[3] == 0x04) {
         asio::ip::address_v6::bytes_type b;
-        if (!co_await readExact(b.data(), 16)) {
+        got = co_await readExact(b.data(), 16);
+        if (!got) {
             co_return;
         }
         host = asio::ip::address_v6(b).to_string();
     } else if (req[3] == 0x03) {
         unsigned char len = 0;
-        if (!co_await readExact(&len, 1)) {
+        got = co_await readExact(&len, 1);
+        if (!got) {
             co_return;
         }
         host.resize(len);
-        if (len > 0 && !co_await readExact(host.data(), len)) {
-            co_return;
+        if (len > 0) {
+            got = co_await readExact(host.data(), len);
+            if (!got) {
+                co_return;
+            }
         }
     } else {
         co_await write(std::string("\x05\x08\x00\x01\x00\x00\x00\x00\x00\x00", 10));
         co_return;
     }
     std::array<unsigned char, 2> portBytes{};
-    if (!co_await readExact(portBytes.data(), 2)) {
+    got = co_await readExact(portBytes.data(), 2);
+    if (!got) {
         co_return;
     }
     std::string port = std::to_string((portBytes[0] << 8) | portBytes[1]);
@@ -450,11 +477,14 @@ asio::awaitable<void> MixedProxy::serveSocks(std::shared_ptr<Session> s) {
         co_await write(std::string("\x05\x07\x00\x01\x00\x00\x00\x00\x00\x00", 10));
         co_return;
     }
-    if (!co_await connectUpstream(s, host, port)) {
+    const bool connected = co_await connectUpstream(s, host, port);
+    if (!connected) {
         co_await write(std::string("\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 10));
         co_return;
     }
-    if (!co_await write(std::string("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10))) {
+    const bool answered =
+        co_await write(std::string("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
+    if (!answered) {
         co_return;
     }
     co_await relay(s, {});

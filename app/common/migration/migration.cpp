@@ -118,8 +118,12 @@ base::Task<void> AppMigrationStore::commitMigrated(Config config, MigrationData 
         co_await std::move(restore);
     }
     auto save = preferences_.saveMigratedConfig(std::move(config), clearClashConfig);
-    if (!co_await std::move(save) && co_await preferences_.isInit()) {
-        throw MigrationStateError("Failed to save migrated preferences");
+    const bool saved = co_await std::move(save);
+    if (!saved) {
+        const bool init = co_await preferences_.isInit();
+        if (init) {
+            throw MigrationStateError("Failed to save migrated preferences");
+        }
     }
 }
 
@@ -486,7 +490,8 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
             const auto stored = configMap ? storedDavPassword(*configMap) : std::nullopt;
             if (stored && config->davProps && *stored == config->davProps->password) {
                 // Stored in plain by an older release: saved again, masked.
-                if (!co_await store_.saveConfig(*config)) {
+                const bool saved = co_await store_.saveConfig(*config);
+                if (!saved) {
                     throw MigrationStateError("Failed to obfuscate the legacy WebDAV password");
                 }
             }
@@ -517,8 +522,11 @@ base::Task<Config> Migration::migrate(std::optional<Json> configMap) {
                 auto drawn = drawLegacyIds(copy);
                 ids = co_await std::move(drawn);
                 idsKept = co_await store_.savePendingIds(ids);
-                if (!idsKept && co_await store_.isAvailable()) {
-                    throw MigrationStateError("Failed to save migrated preferences");
+                if (!idsKept) {
+                    const bool available = co_await store_.isAvailable();
+                    if (available) {
+                        throw MigrationStateError("Failed to save migrated preferences");
+                    }
                 }
             }
             auto converted = oldToNowTask(std::move(copy), std::move(ids));
@@ -598,8 +606,11 @@ base::Task<Config> Migration::upgrade(Config config, bool hadStoredMap) {
             result = applyUpgradeStep(static_cast<int>(step), std::move(result));
         }
     }
-    if (!(result == config) && !co_await store_.saveConfig(result)) {
-        co_return config;
+    if (!(result == config)) {
+        const bool saved = co_await store_.saveConfig(result);
+        if (!saved) {
+            co_return config;
+        }
     }
     co_await store_.setUpgradeVersion();
     co_return result;

@@ -109,7 +109,11 @@ DirectCoreLauncher::DirectCoreLauncher(std::string corePath, ProcessStarter star
       extraEnvironment_(std::move(extraEnvironment)) {}
 
 base::Task<LeasePtr> DirectCoreLauncher::start(std::string address, std::string sessionId) {
-    if (verify_ && !co_await verify_(corePath_)) {
+    bool verified = true;
+    if (verify_) {
+        verified = co_await verify_(corePath_);
+    }
+    if (!verified) {
         throw ProcessStartException(QString::fromStdString(corePath_),
                                     QStringLiteral("Core executable does not match manifest.json"),
                                     0);
@@ -173,7 +177,10 @@ HelperLauncherResolver::HelperLauncherResolver(LauncherPtr direct, LauncherPtr h
     : direct_(std::move(direct)), helper_(std::move(helper)), readiness_(std::move(readiness)) {}
 
 base::Task<LauncherPtr> HelperLauncherResolver::resolve() {
-    bool ready = readiness_ ? co_await readiness_() : false;
+    bool ready = false;
+    if (readiness_) {
+        ready = co_await readiness_();
+    }
     if (ready) {
         co_return std::make_shared<FallbackCoreLauncher>(helper_, direct_);
     }

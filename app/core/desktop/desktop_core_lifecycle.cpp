@@ -255,15 +255,16 @@ base::Task<DesktopCoreLifecycle::Achievement> DesktopCoreLifecycle::reconcile(In
                 co_return Achievement::runningExisting;
             }
             [[fallthrough]];
-        case Target::restarted:
+        case Target::restarted: {
             if (session_) {
                 co_await stopSession(*session_, intent.revision, closed_);
                 if (!wantsRunning()) {
                     co_return Achievement::idle;
                 }
             }
-            co_return (co_await startSession(intent.revision)) ? Achievement::runningFresh
-                                                               : Achievement::idle;
+            const bool started = co_await startSession(intent.revision);
+            co_return started ? Achievement::runningFresh : Achievement::idle;
+        }
         case Target::stopped:
             if (session_) {
                 co_await stopSession(*session_, intent.revision, closed_);
@@ -292,7 +293,8 @@ base::Task<bool> DesktopCoreLifecycle::ensureTransportReady() {
     if (st != DesktopTransportState::ready && st != DesktopTransportState::connected) {
         auto open = base::Shared<void>(base::withTimeout(binding_->open(), kTimeout));
         for (;;) {
-            if (co_await raceIntent(open)) {
+            const bool opened = co_await raceIntent(open);
+            if (opened) {
                 co_await open.get();
                 break;
             }
@@ -318,7 +320,8 @@ base::Task<bool> DesktopCoreLifecycle::startSession(int64_t revision) {
     base::Timer waiterTimer;
 
     try {
-        if (!co_await ensureTransportReady()) {
+        const bool transportReady = co_await ensureTransportReady();
+        if (!transportReady) {
             abandoned = true;
         }
         LauncherPtr launcher;
@@ -352,7 +355,8 @@ base::Task<bool> DesktopCoreLifecycle::startSession(int64_t revision) {
                     abandoned = true;
                     break;
                 }
-                if (co_await raceIntent(wait)) {
+                const bool arrived = co_await raceIntent(wait);
+                if (arrived) {
                     connected = co_await wait.get();
                     break;
                 }

@@ -471,7 +471,9 @@ base::Task<AuthorizeCode> registerHelperService(HelperClient& client, HelperInst
                     base::LogLevel::warning);
     bool launched = false;
     try {
-        launched = installer ? co_await installer() : false;
+        if (installer) {
+            launched = co_await installer();
+        }
     } catch (...) {
         launched = false;
     }
@@ -486,7 +488,8 @@ base::Task<AuthorizeCode> registerHelperService(HelperClient& client, HelperInst
         auto left = std::chrono::duration_cast<base::Millis>(deadline - clock.now());
         if (left <= base::Millis(0))
             break;
-        if (co_await client.readinessState(left, false) == HelperReadiness::ready) {
+        const HelperReadiness now = co_await client.readinessState(left, false);
+        if (now == HelperReadiness::ready) {
             ready = true;
             break;
         }

@@ -50,10 +50,15 @@ base::Task<void> clearProviderCache(ClashProvider provider) {
 base::Task<ClashProvider> ClashProvidersAction::prepare(ClashProvider provider) {
     std::string failure;
     try {
-        if (fileExists(co_await provider.corePath())) {
+        const std::string corePath = co_await provider.corePath();
+        if (fileExists(corePath)) {
             co_return provider;
         }
-        const bool fetch = provider.isRemote() && !fileExists(co_await provider.path());
+        bool fetch = false;
+        if (provider.isRemote()) {
+            const std::string path = co_await provider.path();
+            fetch = !fileExists(path);
+        }
         auto t = compile(provider, fetch);
         ClashProvider compiled = co_await std::move(t);
         if (!(compiled == provider)) {
@@ -150,7 +155,8 @@ base::Task<void> ClashProvidersAction::reloadIfReferenced(ClashProvider provider
         co_return;
     }
     auto check = isReferenced(*id, ProviderKind::rule, {provider.label});
-    if (!co_await std::move(check)) {
+    const bool referenced = co_await std::move(check);
+    if (!referenced) {
         co_return;
     }
     std::exception_ptr error;
@@ -174,7 +180,8 @@ base::Task<void> ClashProvidersAction::applyIfReferenced(ProviderKind kind,
         co_return;
     }
     auto check = isReferenced(*id, kind, std::move(labels));
-    if (co_await std::move(check)) {
+    const bool referenced = co_await std::move(check);
+    if (referenced) {
         applyProfile(force);
     }
 }
