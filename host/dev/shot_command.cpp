@@ -98,6 +98,42 @@ std::optional<ShotOptions> withOwnState(ShotOptions o, const std::vector<std::st
     return o;
 }
 
+// Every screen, each with its states; a shot of a screen in its first state needs nothing else.
+void listScreens(const std::vector<std::string>& general, std::ostream& err) {
+    namespace dev = velquin::dev;
+    err << "shot: SCREEN is one of (each with its states):\n";
+    auto line = [&err](const std::string& screen, const std::vector<std::string>& states) {
+        err << "  " << screen;
+        for (const auto& s : states)
+            err << " " << s;
+        err << "\n";
+    };
+    for (const char* screen : {"home", "init-error", "cache-corrupt", "forced-update"})
+        line(screen, general);
+    line("connection", dev::connectionShotStates());
+    line("lines", dev::linesShotStates());
+    line("login", dev::loginShotStates());
+    line("support", dev::supportShotStates());
+    line("store-payment", dev::storePaymentShotStates());
+    for (const char* screen : {"devices", "about"})
+        line(screen, dev::accountPageShotStates(screen));
+    for (const char* screen : {"qr-confirm", "register", "reset-password"})
+        line(screen, dev::signInPageShotStates(screen));
+    for (const char* screen : {"notifications", "notification-detail", "notification-popup"})
+        if (const auto* states = dev::noticeShotStates(screen))
+            line(screen, *states);
+    for (const dev::MeShot& shot : dev::meShots())
+        line(shot.screen, shot.states);
+    for (const dev::StoreShot& shot : dev::storeShots())
+        line(shot.screen, shot.states);
+    for (const dev::AgentShot& shot : dev::agentShots())
+        line(shot.screen, shot.states);
+    for (const dev::PageShot& shot : dev::pageShots())
+        line(shot.screen, shot.states);
+    for (const auto& sheet : dev::appSheets())
+        line("sheet-" + sheet.name, general);
+}
+
 std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostream& err) {
     ShotOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -213,8 +249,7 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
         return std::nullopt;
     }
     if (!sheet && !login && std::find(screens.begin(), screens.end(), o.screen) == screens.end()) {
-        err << "shot: SCREEN is one of home, init-error, cache-corrupt, forced-update, "
-               "connection, lines, login, support, sheet-NAME\n";
+        listScreens(states, err);
         return std::nullopt;
     }
     if (o.screen == "lines") {
