@@ -51,7 +51,7 @@ function(velquin_test name)
 endfunction()
 
 # velquin_bench(NAME SOURCES files... [DEPS targets...]): a Google Benchmark program. Every
-# bench lands in <build>/bench, where scripts/bench runs them.
+# bench lands in <build>/bench, where scripts/bench runs them; the target `benches` builds them all.
 function(velquin_bench name)
     if(NOT VELQUIN_BENCH)
         return()
@@ -61,6 +61,10 @@ function(velquin_bench name)
     _velquin_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+    if(NOT TARGET benches)
+        add_custom_target(benches)
+    endif()
+    add_dependencies(benches ${name})
 endfunction()
 
 # velquin_dev_command(SOURCES files... [DEPS targets...])
