@@ -1,6 +1,7 @@
 #include "engine/scheduler/scheduler.h"
 
 #include <cassert>
+#include <iterator>
 
 namespace engine {
 
@@ -55,8 +56,22 @@ void Scheduler::handleFrame(Duration timeStamp) {
         cb(timeStamp);
 
     phase_ = SchedulerPhase::persistentCallbacks;
-    for (size_t i = 0; i < persistent_.size(); ++i)
-        persistent_[i](timeStamp);
+    {
+        // Taken out while they run, so that one added meanwhile cannot move the one running;
+        // the added ones run from the next frame on. Put back even when one throws.
+        struct PutBack {
+            std::vector<FrameCallback>& list;
+            std::vector<FrameCallback> running;
+            ~PutBack() {
+                running.insert(running.end(), std::make_move_iterator(list.begin()),
+                               std::make_move_iterator(list.end()));
+                list = std::move(running);
+            }
+        } taken{persistent_, std::move(persistent_)};
+        persistent_.clear();
+        for (auto& cb : taken.running)
+            cb(timeStamp);
+    }
 
     phase_ = SchedulerPhase::postFrameCallbacks;
     auto post = std::move(postFrame_);

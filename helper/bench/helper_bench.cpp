@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/spawn.h"
 #include "helper/src/service/peer.h"
 
 namespace {
@@ -62,8 +63,11 @@ public:
         std::string sid = "S-1-22-1-" + std::to_string(::geteuid());
         std::string exe = (dir_ / "VelquinHelperService").string();
         std::string runtime = (dir_ / "run").string();
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!base::tieToParent(parent))
+                ::_exit(127);
             ::setenv("VELQUIN_HELPER_RUNTIME_DIR", runtime.c_str(), 1);
             ::execl(exe.c_str(), exe.c_str(), "--owner-sid", sid.c_str(), nullptr);
             ::_exit(127);

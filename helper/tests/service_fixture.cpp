@@ -17,6 +17,8 @@
 
 #include <openssl/evp.h>
 
+#include "base/spawn.h"
+
 extern char** environ;
 
 namespace velquin::helper::testing {
@@ -173,11 +175,16 @@ HelperService::HelperService(HelperFolder& folder, std::string ownerSid) : folde
     std::string helper = folder.helper().string();
     std::string runtime = "VELQUIN_HELPER_RUNTIME_DIR=" + folder.runtime().string();
     std::string log = (folder.path() / "helper.stderr").string();
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+        // The service ends with the test, even when the test is killed; its cores end with it.
+        if (!base::tieToParent(parent)) {
+            ::_exit(127);
+        }
         ::setenv("VELQUIN_HELPER_RUNTIME_DIR", folder.runtime().c_str(), 1);
         ::unsetenv("VELQUIN_HELPER_STATUS_FILE");
-        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ::dup2(fd, 2);
         ::execl(helper.c_str(), helper.c_str(), "--owner-sid", ownerSid.c_str(), nullptr);
         ::_exit(127);
@@ -239,17 +246,20 @@ std::string stopBody(const std::string& session) {
 RunResult runProgram(const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (!base::tieToParent(parent)) {
+            ::_exit(127);
+        }
         for (const auto& [k, v] : env) {
             ::setenv(k.c_str(), v.c_str(), 1);
         }
         ::dup2(pipeFds[1], 2);
         ::dup2(pipeFds[1], 1);
-        ::close(pipeFds[0]);
         std::vector<char*> argv;
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));

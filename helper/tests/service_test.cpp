@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/testing/killed_parent.h"
 #include "helper/tests/service_fixture.h"
 
 namespace velquin::helper::testing {
@@ -311,6 +312,25 @@ TEST_F(HelperServiceTest, ManyIdleConnectionsAreBoundedAndPingsStillAnswer) {
         EXPECT_GE(index, flood - 2 * kBound);
         ::close(fd);
     }
+}
+
+// A test that started the service and, through it, a core, and is then killed leaves neither
+// behind, nor anything that holds its descriptors.
+TEST_F(HelperServiceTest, EndsWithATestKilledMidRunAndTakesItsCoreAlong) {
+    const auto left = base::testing::killParentMidRun([&] {
+        auto* service = new HelperService(folder);  // never stopped: its test is killed
+        HttpReply started = post(service->port(), "/start", startBody());
+        if (started.status != 200) {
+            return std::vector<int>{};
+        }
+        return std::vector<int>{service->pid(),
+                                nlohmann::json::parse(started.body)["pid"].get<int>()};
+    });
+    ASSERT_TRUE(left.started);
+    EXPECT_TRUE(left.killed);
+    EXPECT_EQ(left.inherited, 0);
+    EXPECT_EQ(left.survivors, 0);
+    EXPECT_FALSE(left.heldOpen);
 }
 
 TEST_F(HelperServiceTest, StartsLogsAndStopsTheCore) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/spawn.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -156,8 +157,7 @@ std::shared_ptr<ChildProcess> startProcess(const std::string& executable,
     }
     if (pid == 0) {
         // Only async-signal-safe calls until exec.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
+        if (!base::tieToParent(parent)) {
             ::_exit(127);
         }
         ::dup2(out[1], STDOUT_FILENO);

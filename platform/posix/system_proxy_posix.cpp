@@ -1,5 +1,6 @@
 #include "platform/system_proxy.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/spawn.h"
 
 namespace platform {
 
@@ -16,8 +19,9 @@ namespace {
 // standard output, none when it could not run or failed.
 std::optional<std::string> runTool(const std::vector<std::string>& args) {
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return std::nullopt;
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         ::close(out[0]);
@@ -25,9 +29,9 @@ std::optional<std::string> runTool(const std::vector<std::string>& args) {
         return std::nullopt;
     }
     if (pid == 0) {
+        if (!base::tieToParent(parent))
+            ::_exit(127);
         ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

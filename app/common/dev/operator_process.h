@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "app/common/dev/dev_support.h"
 #include "app/common/net/http_client.h"
 #include "base/json.h"
+#include "base/spawn.h"
 #include "base/task.h"
 
 namespace velquin::dev {
@@ -38,7 +41,10 @@ inline std::string readText(const fs::path& p) {
 class OperatorProcess {
 public:
     explicit OperatorProcess(const std::vector<std::string>& faults) {
-        dir_ = fs::temp_directory_path() / ("velquin-operator-" + std::to_string(::getpid()));
+        // One folder per double: a process may run more than one.
+        static std::atomic<int> serial{0};
+        dir_ = fs::temp_directory_path() /
+               ("velquin-operator-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         std::string program;
@@ -53,33 +59,45 @@ public:
             argv.push_back("--fail");
             argv.push_back(f);
         }
+        std::vector<char*> raw;
+        for (auto& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
-            std::vector<char*> raw;
-            for (auto& a : argv)
-                raw.push_back(a.data());
-            raw.push_back(nullptr);
-            const int devNull = ::open("/dev/null", O_WRONLY);
+            // The double ends with whoever started it, even when that is killed, and holds
+            // none of its descriptors (a test's output pipe among them).
+            if (!base::tieToParent(parent))
+                ::_exit(127);
             if (devNull >= 0)
                 ::dup2(devNull, STDOUT_FILENO);
             ::execv(raw[0], raw.data());
             ::_exit(127);
         }
-        for (int i = 0; i < 200 && !fs::exists(dir_ / "operator.json"); ++i)
+        if (devNull >= 0)
+            ::close(devNull);
+        if (pid_ < 0)
+            throw std::runtime_error("cannot start fake-operator (" + program + ")");
+        // A loaded machine may take long to start it; a double that ended will never answer.
+        for (int i = 0; i < 1200 && !fs::exists(dir_ / "operator.json"); ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!fs::exists(dir_ / "operator.json"))
+        }
+        if (!fs::exists(dir_ / "operator.json")) {
+            stop();
             throw std::runtime_error("fake-operator did not start (" + program + ")");
+        }
         info_ = base::parseJson(readText(dir_ / "operator.json"));
     }
-    ~OperatorProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ~OperatorProcess() { stop(); }
+    OperatorProcess(const OperatorProcess&) = delete;
+    OperatorProcess& operator=(const OperatorProcess&) = delete;
+    int pid() const { return pid_; }
     net::CurlClientOptions clientOptions() const {
         net::CurlClientOptions o;
         for (const auto& r : info_["resolve"])
@@ -95,6 +113,17 @@ public:
     }
 
 private:
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+        }
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
     fs::path dir_;
     pid_t pid_ = -1;
     base::Json info_;

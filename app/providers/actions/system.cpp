@@ -15,6 +15,10 @@ namespace velquin {
 
 const reactive::NotifierProvider<SystemAction> systemActionProvider("systemActionProvider");
 
+SystemAction::~SystemAction() {
+    *alive_ = false;
+}
+
 base::Task<void> SystemAction::handleClose(bool allowExit) {
     if (container().read(appSettingProvider).minimizeOnExit || !allowExit) {
         co_await savePreferencesSafely();
@@ -161,11 +165,13 @@ base::Task<void> SystemAction::updateVisible() {
 }
 
 base::Task<void> SystemAction::updateLocalIp() {
+    // The container may dispose of this notifier during the wait.
+    const std::shared_ptr<bool> alive = alive_;
     auto& c = container();
     c.notifier(localIpProvider).setState(std::nullopt);
     co_await base::delay(base::Millis{300});
     std::string address = co_await getLocalIpAddress();
-    if (mounted()) {
+    if (*alive && mounted()) {
         c.notifier(localIpProvider).setState(address);
     }
 }

@@ -16,6 +16,9 @@ class SystemAction : public reactive::Notifier<Empty> {
 public:
     static constexpr base::Millis kExitTimeout{3000};
 
+    SystemAction() = default;
+    ~SystemAction() override;
+
     base::Task<void> handleClose(bool allowExit = true);
     base::Task<void> handleExit(bool saveSettings = true);
     base::Task<void> cleanupExitResources(bool saveSettings);
@@ -44,6 +47,8 @@ private:
 
     std::unique_ptr<SystemExitCoordinator> exitCoordinator_;
     ExitWatchdogFactory watchdog_ = threadExitWatchdog;
+    // False once destroyed: a task resumed after its notifier went touches nothing of it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 extern const reactive::NotifierProvider<SystemAction> systemActionProvider;

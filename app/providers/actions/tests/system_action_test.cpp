@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/common/util/function.h"
+#include "app/common/util/local_network.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/actions/simple_connection.h"
@@ -137,6 +138,25 @@ TEST_F(SystemActionTest, SettingChangesInABurstSaveOnce) {
     EXPECT_EQ(shell.saves, 0);
     loop.advance(base::Millis{550});
     EXPECT_EQ(shell.saves, 1);
+}
+
+// The address lookup waits before it reads the interfaces; the app may end meanwhile, and the
+// lookup then must not touch the action it was started from.
+TEST_F(SystemActionTest, TheLocalAddressIsLookedUpAfterAPauseEvenIfTheAppEndsMeanwhile) {
+    const auto real = listNetworkInterfaces;
+    listNetworkInterfaces = [](bool) {
+        return std::vector<NetworkInterfaceInfo>{{"eth0", {{"192.0.2.7", true}}}};
+    };
+    system().updateLocalIp().detach();
+    EXPECT_EQ(c().read(localIpProvider), std::nullopt);
+    loop.advance(base::Millis{300});
+    EXPECT_EQ(c().read(localIpProvider), std::optional<std::string>("192.0.2.7"));
+
+    system().updateLocalIp().detach();
+    globalState().setContainer(nullptr);
+    loop.advance(base::Millis{300});
+    loop.runUntilIdle();
+    listNetworkInterfaces = real;
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scheduler/scheduler.h"
+
+namespace engine {
+namespace {
+
+class ManualDriver final : public FrameDriver {
+public:
+    Duration now() const override { return Duration(0); }
+    void requestFrame() override {}
+};
+
+struct Stages {
+    Scheduler* scheduler = nullptr;
+    std::vector<std::string> ran;
+    bool added = false;
+};
+
+// A pipeline stage that adds others while it runs (a view attached during a frame) goes on
+// with its own state intact; the new ones run from the next frame on. The stages capture
+// little, as the pipeline's do, so their state lives inside the scheduler's own store.
+TEST(SchedulerTest, APersistentCallbackAddedDuringAFrameRunsFromTheNextFrame) {
+    ManualDriver driver;
+    Scheduler scheduler(&driver);
+    Stages stages{&scheduler};
+    for (int i = 0; i < 3; ++i) {
+        scheduler.addPersistentFrameCallback([s = &stages, i](Duration) {
+            if (i == 0 && !s->added) {
+                s->added = true;
+                for (int k = 0; k < 64; ++k)
+                    s->scheduler->addPersistentFrameCallback(
+                        [s, k](Duration) { s->ran.push_back("late " + std::to_string(k)); });
+            }
+            s->ran.push_back("stage " + std::to_string(i));  // its captures, after the additions
+        });
+    }
+    scheduler.handleFrame(Duration(1000));
+    EXPECT_EQ(stages.ran, (std::vector<std::string>{"stage 0", "stage 1", "stage 2"}));
+    stages.ran.clear();
+    scheduler.handleFrame(Duration(2000));
+    ASSERT_EQ(stages.ran.size(), 3u + 64u);
+    EXPECT_EQ(stages.ran.front(), "stage 0");
+    EXPECT_EQ(stages.ran.back(), "late 63");
+}
+
+}  // namespace
+}  // namespace engine
