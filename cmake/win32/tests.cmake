@@ -73,7 +73,7 @@ target_link_libraries(VelquinHelperServiceForTests PRIVATE
     ws2_32 mswsock iphlpapi bcrypt advapi32 shell32)
 velquin_win32_test(velquin_helper_win32_tests
     SOURCES "${VELQUIN_HELPER_DIR}/tests/win32/service_win32_test.cpp"
-    DEPS ws2_32 advapi32)
+    DEPS ws2_32 advapi32 bcrypt)
 add_dependencies(velquin_helper_win32_tests
     VelquinHelperServiceForTests velquin_helper_win32_test_core)
 target_compile_definitions(velquin_helper_win32_tests PRIVATE
