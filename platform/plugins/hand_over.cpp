@@ -26,36 +26,6 @@ using base::Json;
 constexpr int kMaxSenders = 8;
 constexpr int kSendWindowMs = 2000;
 
-bool hasScheme(std::string_view link) {
-    size_t colon = link.find(':');
-    if (colon == std::string_view::npos || colon == 0) {
-        return false;
-    }
-    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!alpha(link[0])) {
-        return false;
-    }
-    for (char c : link.substr(1, colon - 1)) {
-        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool acceptableLink(std::string_view link) {
-    if (link.empty() || link.size() > kMaxHandOverLink || !hasScheme(link)) {
-        return false;
-    }
-    for (char c : link) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void ensurePrivateDir(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -101,33 +71,6 @@ bool sameUser(qintptr fd) {
 }
 
 }  // namespace
-
-std::string encodeHandOverPayload(const HandOverRequest& request) {
-    if (request.kind == HandOverRequest::Kind::link) {
-        return base::dumpCompact(Json::object({{"link", request.link}}));
-    }
-    return base::dumpCompact(Json::object({{"activate", true}}));
-}
-
-std::optional<HandOverRequest> parseHandOverPayload(std::string_view payload) {
-    if (payload.empty() || payload.size() > kMaxHandOverPayload) {
-        return std::nullopt;
-    }
-    auto json = base::tryParseJson(payload);
-    if (!json || !json->is_object() || json->size() != 1) {
-        return std::nullopt;
-    }
-    if (auto link = base::getString(*json, "link")) {
-        if (!acceptableLink(*link)) {
-            return std::nullopt;
-        }
-        return HandOverRequest::forLink(*link);
-    }
-    if (base::getBool(*json, "activate") == true) {
-        return HandOverRequest::activate();
-    }
-    return std::nullopt;
-}
 
 std::filesystem::path handOverSocketPath() {
     return posix::pipeRuntimeDir() / "velquin-handover";

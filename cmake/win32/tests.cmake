@@ -1,0 +1,86 @@
+# The Windows test programs, one per module, built with the cross compiler and run under Wine
+# by scripts/win32-test. GoogleTest comes from Debian's googletest sources.
+set(VELQUIN_GOOGLETEST_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory("${VELQUIN_GOOGLETEST_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+# The portable part of base (no Qt) and the method channel the native halves answer on.
+add_library(win32_base STATIC
+    "${VELQUIN_ROOT}/base/cancellation.cpp" "${VELQUIN_ROOT}/base/clock.cpp"
+    "${VELQUIN_ROOT}/base/delay.cpp" "${VELQUIN_ROOT}/base/executor.cpp"
+    "${VELQUIN_ROOT}/base/json.cpp" "${VELQUIN_ROOT}/base/log.cpp"
+    "${VELQUIN_ROOT}/base/stream.cpp" "${VELQUIN_ROOT}/base/task.cpp"
+    "${VELQUIN_ROOT}/base/timer.cpp" "${VELQUIN_ROOT}/base/virtual_loop.cpp"
+    "${VELQUIN_ROOT}/base/worker.cpp"
+    "${VELQUIN_ROOT}/engine/services/method_channel.cpp")
+
+# The platform's Windows halves under test.
+add_library(win32_platform STATIC
+    "${VELQUIN_ROOT}/platform/registry.cpp"
+    "${VELQUIN_ROOT}/platform/plugins/hand_over_payload.cpp"
+    "${VELQUIN_ROOT}/platform/win32/executable_path_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/hand_over_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/hot_keys_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/local_notifications_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/registry_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/system_proxy_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/tray_plugin_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/window_plugin_win32.cpp")
+target_link_libraries(win32_platform PUBLIC win32_base
+    wininet comctl32 dwmapi shell32 ole32 user32 advapi32)
+
+foreach(lib IN ITEMS win32_base win32_platform)
+    target_compile_options(${lib} PRIVATE ${warnings})
+endforeach()
+
+# A test program: static, so that Wine needs no runtime DLLs beside it; a console program.
+function(velquin_win32_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_compile_options(${name} PRIVATE ${warnings})
+    target_link_options(${name} PRIVATE -static)
+    target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest_main)
+    set_property(GLOBAL APPEND PROPERTY VELQUIN_WIN32_TESTS ${name})
+endfunction()
+
+file(GLOB platform_tests CONFIGURE_DEPENDS "${VELQUIN_ROOT}/platform/win32/tests/*_test.cpp")
+velquin_win32_test(velquin_platform_win32_tests SOURCES ${platform_tests} DEPS win32_platform)
+
+velquin_win32_test(velquin_app_win32_tests
+    SOURCES "${VELQUIN_ROOT}/app/common/shell/tests/win32/shell_registry_win32_test.cpp"
+            "${VELQUIN_ROOT}/app/common/shell/auto_launch.cpp"
+            "${VELQUIN_ROOT}/app/common/shell/protocol.cpp"
+    DEPS win32_platform)
+
+# The helper service as installed, for a stand-in core built for Windows: the tests register
+# it with Wine's service manager and talk to it over loopback.
+add_executable(velquin_helper_win32_test_core "${VELQUIN_ROOT}/helper/tests/win32/test_core_win32.cpp")
+target_link_options(velquin_helper_win32_test_core PRIVATE -static)
+set(test_digest "${CMAKE_CURRENT_BINARY_DIR}/test_core_digest.cpp")
+add_custom_command(OUTPUT "${test_digest}"
+    COMMAND "${CMAKE_COMMAND}" -DCORE=$<TARGET_FILE:velquin_helper_win32_test_core>
+            -DOUT=${test_digest} -P "${VELQUIN_HELPER_DIR}/cmake/core_digest.cmake"
+    DEPENDS velquin_helper_win32_test_core "${VELQUIN_HELPER_DIR}/cmake/core_digest.cmake"
+    COMMENT "Digest of the Windows test core")
+add_executable(VelquinHelperServiceForTests
+    ${VELQUIN_HELPER_SOURCES} "${VELQUIN_HELPER_DIR}/src/service/win32/os.cpp"
+    "${VELQUIN_HELPER_DIR}/src/service/main.cpp" "${test_digest}")
+target_compile_definitions(VelquinHelperServiceForTests PRIVATE WIN32_LEAN_AND_MEAN)
+target_compile_options(VelquinHelperServiceForTests PRIVATE ${warnings})
+target_link_options(VelquinHelperServiceForTests PRIVATE -static)
+target_link_libraries(VelquinHelperServiceForTests PRIVATE
+    ws2_32 mswsock iphlpapi bcrypt advapi32 shell32)
+velquin_win32_test(velquin_helper_win32_tests
+    SOURCES "${VELQUIN_HELPER_DIR}/tests/win32/service_win32_test.cpp"
+    DEPS ws2_32 advapi32 bcrypt)
+add_dependencies(velquin_helper_win32_tests
+    VelquinHelperServiceForTests velquin_helper_win32_test_core)
+target_compile_definitions(velquin_helper_win32_tests PRIVATE
+    VELQUIN_HELPER_BINARY="$<TARGET_FILE_NAME:VelquinHelperServiceForTests>"
+    VELQUIN_HELPER_TEST_CORE="$<TARGET_FILE_NAME:velquin_helper_win32_test_core>")
+
+# The list scripts/win32-test runs.
+get_property(all_tests GLOBAL PROPERTY VELQUIN_WIN32_TESTS)
+list(JOIN all_tests "\n" test_list)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/win32-tests.txt" CONTENT "${test_list}\n")

@@ -1,0 +1,143 @@
+// The system proxy on WinINet's per-connection options, read back from the registry values in
+// which Windows (and Wine) keeps the LAN connection's settings.
+#include <windows.h>
+
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/system_proxy.h"
+#include "platform/win32/tests/win32_testing.h"
+
+namespace platform {
+namespace {
+
+using testing::runsOnWine;
+
+constexpr const char* kSettingsKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+// Sets the LAN connection's options directly, as another program would.
+void setForeign(DWORD flags, const wchar_t* server, const wchar_t* bypass) {
+    std::wstring s = server;
+    std::wstring b = bypass;
+    INTERNET_PER_CONN_OPTIONW options[3]{};
+    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+    options[0].Value.dwValue = flags;
+    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+    options[1].Value.pszValue = s.data();
+    options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
+    options[2].Value.pszValue = b.data();
+    INTERNET_PER_CONN_OPTION_LISTW list{};
+    list.dwSize = sizeof(list);
+    list.dwOptionCount = 3;
+    list.pOptions = options;
+    ASSERT_TRUE(
+        InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof(list)));
+}
+
+struct Shown {
+    uint32_t enabled = 0;
+    std::string server;
+    std::string bypass;
+};
+
+Shown shownInRegistry() {
+    auto registry = currentUserRegistry();
+    Shown shown;
+    if (auto v = registry->getValue(kSettingsKey, "ProxyEnable")) {
+        shown.enabled = v->number;
+    }
+    if (auto v = registry->getValue(kSettingsKey, "ProxyServer")) {
+        shown.server = v->text;
+    }
+    if (auto v = registry->getValue(kSettingsKey, "ProxyOverride")) {
+        shown.bypass = v->text;
+    }
+    return shown;
+}
+
+class SystemProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override { setForeign(PROXY_TYPE_DIRECT, L"", L""); }
+    void TearDown() override {
+        stopSystemProxy();
+        setForeign(PROXY_TYPE_DIRECT, L"", L"");
+    }
+};
+
+TEST_F(SystemProxyTest, StartPointsEveryProtocolAtThePortAndStopRestoresThePrevious) {
+    setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:3128", L"intranet");
+
+    ASSERT_TRUE(startSystemProxy(7890, {"localhost", "[::1]", "10.0.0.0/8", "<local>"}));
+    Shown on = shownInRegistry();
+    EXPECT_EQ(on.enabled, 1u);
+    EXPECT_EQ(on.server, "127.0.0.1:7890");
+
+    // A new port while running re-sets it; stop still brings back what was there first.
+    ASSERT_TRUE(startSystemProxy(7891, {"<local>"}));
+    EXPECT_EQ(shownInRegistry().server, "127.0.0.1:7891");
+
+    ASSERT_TRUE(stopSystemProxy());
+    Shown off = shownInRegistry();
+    EXPECT_EQ(off.enabled, 1u);
+    EXPECT_EQ(off.server, "proxy.example.test:3128");
+    EXPECT_TRUE(stopSystemProxy()) << "nothing left to restore";
+    EXPECT_EQ(shownInRegistry().server, "proxy.example.test:3128");
+}
+
+TEST_F(SystemProxyTest, TheBypassListIsJoinedWithSemicolonsAndRestored) {
+    if (runsOnWine()) {
+        GTEST_SKIP() << "Wine's WinINet ignores the per-connection bypass list "
+                        "(INTERNET_PER_CONN_PROXY_BYPASS): it keeps ProxyOverride as it was";
+    }
+    setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:3128", L"intranet");
+    ASSERT_TRUE(startSystemProxy(7890, {"localhost", "[::1]", "10.0.0.0/8", "<local>"}));
+    EXPECT_EQ(shownInRegistry().bypass, "localhost;[::1];10.0.0.0/8;<local>");
+    ASSERT_TRUE(stopSystemProxy());
+    EXPECT_EQ(shownInRegistry().bypass, "intranet");
+}
+
+TEST_F(SystemProxyTest, StopAfterAStaleProxyOfOursSwitchesTheProxyOff) {
+    // A run that ended without stopping left its proxy behind.
+    setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"127.0.0.1:5555", L"<local>");
+    ASSERT_TRUE(startSystemProxy(7890, {"<local>"}));
+    ASSERT_TRUE(stopSystemProxy());
+    EXPECT_EQ(shownInRegistry().enabled, 0u);
+}
+
+TEST_F(SystemProxyTest, ClearStaleSwitchesOffOnlyAProxyOfOurs) {
+    struct Case {
+        DWORD flags;
+        const wchar_t* server;
+        uint32_t enabledAfter;
+    };
+    const Case cases[] = {
+        {PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"127.0.0.1:7890", 0},
+        {PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:8080", 1},
+        {PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"127.0.0.2:7890", 1},
+        {PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"localhost:3128", 1},
+        {PROXY_TYPE_DIRECT, L"127.0.0.1:7890", 0},
+    };
+    for (const Case& c : cases) {
+        setForeign(c.flags, c.server, L"");
+        EXPECT_TRUE(clearStaleSystemProxy());
+        Shown shown = shownInRegistry();
+        EXPECT_EQ(shown.enabled, c.enabledAfter) << shown.server;
+        EXPECT_FALSE(shown.server.empty()) << "the server text is left as it was";
+    }
+}
+
+TEST_F(SystemProxyTest, APortOutsideTheRangeChangesNothing) {
+    for (int port : {0, -1, 65536}) {
+        EXPECT_FALSE(startSystemProxy(port, {"<local>"})) << port;
+    }
+    EXPECT_EQ(shownInRegistry().enabled, 0u);
+}
+
+}  // namespace
+}  // namespace platform
