@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "platform/posix/pipe_path.h"
 
@@ -161,7 +162,12 @@ FakeCore::FakeCore(asio::io_context& io, std::filesystem::path socketPath, Switc
                                                {"delay", r.delayMs},
                                                {"time", isoNow()}});
                      },
-                     [this](const std::string& text) { log("info", text); }}) {
+                     [this](const std::string& text) {
+                         if (text.find(" refused: ") != std::string::npos) {
+                             std::cerr << "fake-core: " << text << "\n";
+                         }
+                         log("info", text);
+                     }}) {
     proxy_.setResolve(switches_.resolve);
 }
 
@@ -254,7 +260,14 @@ asio::awaitable<void> FakeCore::answer(Json call) {
     }
     std::string method = call.value("method", "");
     try {
-        Json result = handle(method, call.contains("arguments") ? call["arguments"] : Json());
+        Json args = call.contains("arguments") ? call["arguments"] : Json();
+        Json result;
+        if (method == "proxy.testDelay") {
+            // A delay test waits on the network: answered without holding up other calls.
+            result = co_await proxyTestDelay(std::move(args));
+        } else {
+            result = handle(method, args);
+        }
         response["result"] = std::move(result);
     } catch (const CoreError& e) {
         response["result"] = nullptr;
@@ -415,8 +428,6 @@ Json FakeCore::handle(const std::string& method, const Json& a) {
         return proxyList();
     if (method == "proxy.select")
         return proxySelect(a);
-    if (method == "proxy.testDelay")
-        return proxyTestDelay(a);
     if (method == "proxy.convert")
         return proxyConvert(a);
     if (method == "provider.list")
@@ -789,44 +800,128 @@ Json FakeCore::proxySelect(const Json& a) {
     return Json{{"message", ""}, {"changed", changed}};
 }
 
-Json FakeCore::proxyTestDelay(const Json& a) {
+std::optional<Json> FakeCore::nodeOf(const std::string& name) {
+    Json list = proxyList();
+    std::string current = name;
+    for (int depth = 0; depth < 8; ++depth) {
+        const Json& entry = list["proxies"].contains(current) ? list["proxies"][current] : Json();
+        if (!entry.is_object() || !entry.contains("now")) {
+            break;
+        }
+        current = entry["now"].get<std::string>();
+    }
+    for (const auto& p : arrayOr(config_, "proxies")) {
+        if (p.value("name", "") == current) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+asio::awaitable<Json> FakeCore::proxyTestDelay(Json a) {
     std::string name = requireText(a, "proxy-name");
     std::string url = requireText(a, "test-url");
     int64_t timeoutMs =
         argOrNull(a, "timeout").is_number() ? argOrNull(a, "timeout").get<int64_t>() : 5000;
-    // Every node goes out directly here, so the delay is that of a direct connection to the
-    // test URL's host: real on loopback, a failure (-1) where nothing listens.
     std::string rest = url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
     std::string hostPort = rest.substr(0, rest.find('/'));
+    std::string path = rest.find('/') == std::string::npos ? "/" : rest.substr(rest.find('/'));
     std::string port = url.rfind("https", 0) == 0 ? "443" : "80";
     std::string host = hostPort;
-    if (auto colon = hostPort.rfind(':');
-        colon != std::string::npos && hostPort.find(']') == std::string::npos) {
+    if (!hostPort.empty() && hostPort.front() == '[') {
+        host = hostPort.substr(1, hostPort.find(']') - 1);
+        if (auto colon = hostPort.find("]:"); colon != std::string::npos) {
+            port = hostPort.substr(colon + 2);
+        }
+    } else if (auto colon = hostPort.rfind(':'); colon != std::string::npos) {
         host = hostPort.substr(0, colon);
         port = hostPort.substr(colon + 1);
     }
-    int64_t value = -1;
-    try {
-        asio::io_context local;
-        asio::ip::tcp::socket socket(local);
-        asio::ip::tcp::resolver resolver(local);
-        auto start = std::chrono::steady_clock::now();
-        auto results = resolver.resolve(host, port);
-        boost::system::error_code ec;
-        asio::async_connect(socket, results,
-                            [&](const boost::system::error_code& e, auto) { ec = e; });
-        local.run_for(std::chrono::milliseconds(timeoutMs));
-        if (!ec && socket.is_open()) {
-            value = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - start)
-                                             .count());
+    // Every node goes out directly here. A test URL on this machine is fetched directly; one
+    // outside it is never dialled: the node's own endpoint answers in its place (on loopback
+    // for the operator double's lines, which answer after their line's latency).
+    std::string probeHost = host;
+    std::string probePort = port;
+    std::optional<std::string> target = proxy_.loopbackTarget(host, port);
+    if (!target) {
+        std::optional<Json> node = nodeOf(name);
+        if (node && node->contains("server") && (*node)["server"].is_string()) {
+            probeHost = (*node)["server"].get<std::string>();
+            const Json& p = node->contains("port") ? (*node)["port"] : Json();
+            probePort = p.is_number_integer() ? std::to_string(p.get<int64_t>())
+                                              : (p.is_string() ? p.get<std::string>() : "0");
+            target = proxy_.loopbackTarget(probeHost, probePort);
         }
-    } catch (const std::exception&) {
-        value = -1;
+    }
+    int64_t value = -1;
+    if (!target) {
+        const std::string text = "delay test of " + name + " refused: " + probeHost + ":" +
+                                 probePort +
+                                 " is not a loopback address (the stand-in core reaches "
+                                 "loopback only)";
+        std::cerr << "fake-core: " << text << "\n";
+        log("warning", text);
+    } else {
+        value = co_await probe(*target, probePort, host, path, timeoutMs);
     }
     Json delay = {{"name", name}, {"url", url}, {"value", value}};
     emitEvent("delay", delay);
-    return delay;
+    co_return delay;
+}
+
+asio::awaitable<int64_t> FakeCore::probe(std::string address, std::string port, std::string host,
+                                         std::string path, int64_t timeoutMs) {
+    // One HTTP request whose first answering byte ends the measure; -1 past the timeout or
+    // when the endpoint refuses.
+    auto executor = co_await asio::this_coro::executor;
+    auto socket = std::make_shared<asio::ip::tcp::socket>(executor);
+    auto timer = std::make_shared<asio::steady_timer>(executor);
+    timer->expires_after(std::chrono::milliseconds(std::max<int64_t>(1, timeoutMs)));
+    auto timedOut = std::make_shared<bool>(false);
+    timer->async_wait([socket, timedOut](const boost::system::error_code& ec) {
+        if (!ec) {
+            *timedOut = true;
+            boost::system::error_code ignored;
+            socket->close(ignored);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    boost::system::error_code ec;
+    const auto ip = asio::ip::make_address(address, ec);
+    uint16_t portNumber = 0;
+    try {
+        portNumber = static_cast<uint16_t>(std::stoi(port));
+    } catch (const std::exception&) {
+        ec = asio::error::invalid_argument;
+    }
+    if (!ec) {
+        std::tie(ec) = co_await socket->async_connect(asio::ip::tcp::endpoint(ip, portNumber),
+                                                      asio::as_tuple(asio::use_awaitable));
+    }
+    if (!ec) {
+        std::string request =
+            "HEAD " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        std::tie(ec, std::ignore) = co_await asio::async_write(*socket, asio::buffer(request),
+                                                               asio::as_tuple(asio::use_awaitable));
+    }
+    if (!ec) {
+        std::array<char, 64> buffer{};
+        std::size_t n = 0;
+        std::tie(ec, n) = co_await socket->async_read_some(asio::buffer(buffer),
+                                                           asio::as_tuple(asio::use_awaitable));
+        if (!ec && n == 0) {
+            ec = asio::error::eof;
+        }
+    }
+    timer->cancel();
+    boost::system::error_code ignored;
+    socket->close(ignored);
+    if (ec || *timedOut) {
+        co_return -1;
+    }
+    co_return std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
 }
 
 Json FakeCore::proxyConvert(const Json& a) {

@@ -68,7 +68,11 @@ private:
     Json profileBase(const Json& a);
     Json proxyList();
     Json proxySelect(const Json& a);
-    Json proxyTestDelay(const Json& a);
+    boost::asio::awaitable<Json> proxyTestDelay(Json a);
+    // The proxy entry a test of `name` goes through: a group's current member, followed.
+    std::optional<Json> nodeOf(const std::string& name);
+    boost::asio::awaitable<int64_t> probe(std::string address, std::string port, std::string host,
+                                          std::string path, int64_t timeoutMs);
     Json proxyConvert(const Json& a);
     Json providerList();
     Json providerGet(const Json& a);

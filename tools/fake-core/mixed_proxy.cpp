@@ -147,6 +147,25 @@ void MixedProxy::setResolve(const std::vector<std::string>& entries) {
     }
 }
 
+std::optional<std::string> MixedProxy::loopbackTarget(const std::string& host,
+                                                      const std::string& port) const {
+    std::string address = host;
+    if (auto mapped = resolve_.find(host + ":" + port); mapped != resolve_.end()) {
+        address = mapped->second;
+    } else if (base::equalsIgnoringAsciiCase(host, "localhost") ||
+               (host.size() > 10 &&
+                base::equalsIgnoringAsciiCase(std::string_view(host).substr(host.size() - 10),
+                                              ".localhost"))) {
+        return std::string("127.0.0.1");
+    }
+    boost::system::error_code ec;
+    const auto ip = asio::ip::make_address(address, ec);
+    if (ec || !ip.is_loopback()) {
+        return std::nullopt;
+    }
+    return ip.to_string();
+}
+
 void MixedProxy::closeAll() {
     for (auto& [id, weak] : sessions_) {
         if (auto s = weak.lock()) {
@@ -213,12 +232,19 @@ asio::awaitable<bool> MixedProxy::connectUpstream(std::shared_ptr<Session> s,
                                                   const std::string& port) {
     s->info.host = host;
     s->info.destinationPort = port;
+    const std::optional<std::string> target = loopbackTarget(host, port);
+    if (!target) {
+        if (hooks_.onLog) {
+            hooks_.onLog("[TCP] dial " + host + ":" + port +
+                         " refused: not a loopback address (the stand-in core reaches loopback "
+                         "only)");
+        }
+        co_return false;
+    }
     tcp::resolver resolver(io_);
     auto started = std::chrono::steady_clock::now();
-    auto mapped = resolve_.find(host + ":" + port);
-    const std::string target = mapped == resolve_.end() ? host : mapped->second;
-    auto [ec, results] =
-        co_await resolver.async_resolve(target, port, asio::as_tuple(asio::use_awaitable));
+    auto [ec, results] = co_await resolver.async_resolve(*target, port, tcp::resolver::numeric_host,
+                                                         asio::as_tuple(asio::use_awaitable));
     boost::system::error_code addrEc;
     asio::ip::make_address(host, addrEc);
     bool isDomain = static_cast<bool>(addrEc);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
     // "host:port:address" entries (curl's --resolve form) used in place of the system's
     // resolver for those names and ports.
     void setResolve(const std::vector<std::string>& entries);
+    // The loopback address that stands for host:port (the resolve table's, a loopback
+    // literal, or "localhost"), or none: nothing off this machine is dialled or resolved.
+    std::optional<std::string> loopbackTarget(const std::string& host,
+                                              const std::string& port) const;
 
     void closeAll();
     std::vector<TrackedConnection> connections() const;

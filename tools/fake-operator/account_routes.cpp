@@ -5,12 +5,14 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 
 #include "app/common/platform_crypto.h"
 #include "tools/fake-operator/about_routes.h"
+#include "tools/fake-operator/line_endpoints.h"
 #include "tools/fake-operator/notification_routes.h"
 #include "tools/fake-operator/order_routes.h"
 #include "tools/fake-operator/reward_routes.h"
@@ -52,6 +54,7 @@ struct Line {
     std::string key;
     std::string name;
     std::string country;
+    bool down = false;  // listed and in the profile, but its server does not answer
 };
 
 // A fuller catalog for looking at the lines page: several regions, a relay line with its
@@ -159,7 +162,10 @@ struct FakeAccounts::State {
     std::map<std::string, Grant> grants;
     std::map<std::string, Ticket> tickets;
     std::map<std::string, Google> google;
-    std::vector<Line> lines = {{"hk-1", "Hong Kong 01", "hk"}, {"jp-1", "Tokyo 01", "jp"}};
+    std::vector<Line> lines = {{"hk-1", "Hong Kong 01", "hk"},
+                               {"jp-1", "Tokyo 01", "jp"},
+                               {"sg-1", "Singapore 01", "sg", true}};
+    std::shared_ptr<LineEndpoints> endpoints = std::make_shared<LineEndpoints>();
     bool showcase = false;
     int64_t nextDevice = 500;
     // Sign-in switches: the public options, the last code mailed per address, and what the
@@ -328,17 +334,19 @@ struct FakeAccounts::State {
     std::string profileText() const {
         std::string names;
         std::string proxies;
+        auto entry = [this](const std::string& name, const std::string& key, bool down) {
+            return "  - {name: \"" + name + "\", type: socks5, server: 127.0.0.1, port: " +
+                   std::to_string(endpoints->portFor(key, down)) + "}\n";
+        };
         for (const auto& l : lines) {
-            proxies +=
-                "  - {name: \"" + l.name + "\", type: socks5, server: 127.0.0.1, port: 1080}\n";
+            proxies += entry(l.name, l.key, l.down);
             names += (names.empty() ? "\"" : ", \"") + l.name + "\"";
         }
         for (const ShowcaseLine& l : showcase ? showcaseLines() : std::vector<ShowcaseLine>{}) {
             if (!l.inProfile)
                 continue;
             const std::string name = l.entry["name"].get<std::string>();
-            proxies +=
-                "  - {name: \"" + name + "\", type: socks5, server: 127.0.0.1, port: 1080}\n";
+            proxies += entry(name, l.entry["key"].get<std::string>(), false);
             names += ", \"" + name + "\"";
         }
         return "proxies:\n" + proxies +
@@ -874,12 +882,56 @@ struct FakeAccounts::State {
     }
 };
 
-FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts)
-    : state_(std::make_shared<State>()) {
+namespace {
+
+Json deviceToJson(const FakeDevice& d) {
+    return {{"id", d.id},
+            {"installation_id", d.installationId},
+            {"type", d.type},
+            {"platform", d.platform},
+            {"model", d.model}};
+}
+
+FakeDevice deviceFromJson(const Json& j) {
+    return {j.value("id", int64_t(0)), j.value("installation_id", ""), j.value("type", ""),
+            j.value("platform", ""), j.value("model", "")};
+}
+
+}  // namespace
+
+FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts,
+                           std::filesystem::path stateFile)
+    : state_(std::make_shared<State>()), stateFile_(std::move(stateFile)) {
     state_->origin = op.origin("api-a");
     for (auto& spec : accounts) {
         const std::string key = QString::fromStdString(spec.email).toLower().toStdString();
         state_->accounts[key] = {std::move(spec), randomHex(16)};
+    }
+    if (!stateFile_.empty()) {
+        std::ifstream in(stateFile_, std::ios::binary);
+        const Json saved = base::tryParseJson(std::string(std::istreambuf_iterator<char>(in),
+                                                          std::istreambuf_iterator<char>()))
+                               .value_or(Json::object());
+        for (const Json& a : saved.value("accounts", Json::array())) {
+            const std::string key = State::lower(a.value("email", ""));
+            auto it = state_->accounts.find(key);
+            if (it == state_->accounts.end()) {
+                // Registered in an earlier run.
+                FakeAccountSpec spec;
+                spec.email = a.value("email", "");
+                spec.password = a.value("password", "");
+                spec.deviceLimit = a.value("device_limit", spec.deviceLimit);
+                it = state_->accounts.emplace(key, State::Account{spec, randomHex(16)}).first;
+            }
+            it->second.subscriptionToken = a.value("token", it->second.subscriptionToken);
+            it->second.spec.devices.clear();
+            for (const Json& d : a.value("devices", Json::array()))
+                it->second.spec.devices.push_back(deviceFromJson(d));
+        }
+        for (const Json& session : saved.value("sessions", Json::array()))
+            state_->sessions[session.value("token", "")] = {session.value("email", ""),
+                                                            session.value("device_id", int64_t(0))};
+        state_->nextDevice = saved.value("next_device", state_->nextDevice);
     }
     state_->install(op, state_);
     state_->installSignIn(op, state_);
@@ -887,6 +939,37 @@ FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accoun
 }
 
 FakeAccounts::~FakeAccounts() = default;
+
+void FakeAccounts::save() const {
+    if (stateFile_.empty())
+        return;
+    Json out = {{"accounts", Json::array()}, {"sessions", Json::array()}};
+    {
+        std::lock_guard lock(state_->mutex);
+        for (const auto& [key, a] : state_->accounts) {
+            Json devices = Json::array();
+            for (const FakeDevice& d : a.spec.devices)
+                devices.push_back(deviceToJson(d));
+            out["accounts"].push_back({{"email", a.spec.email},
+                                       {"password", a.spec.password},
+                                       {"device_limit", a.spec.deviceLimit},
+                                       {"token", a.subscriptionToken},
+                                       {"devices", devices}});
+        }
+        for (const auto& [token, session] : state_->sessions)
+            out["sessions"].push_back(
+                {{"token", token}, {"email", session.email}, {"device_id", session.deviceId}});
+        out["next_device"] = state_->nextDevice;
+    }
+    const auto tmp = stateFile_.string() + ".tmp";
+    {
+        std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
+        file << base::dumpPretty(out);
+    }
+    std::filesystem::permissions(
+        tmp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::rename(tmp, stateFile_);
+}
 
 void FakeAccounts::renameLine(const std::string& key, const std::string& newName) {
     std::lock_guard lock(state_->mutex);

@@ -4,6 +4,7 @@
 // signed-in client approves, Google sign-in with PKCE, and the public options.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,12 @@ FakeAccountSpec demoAccount();
 class FakeAccounts {
 public:
     // Installs the routes on `op`; the state lives as long as this object and the double.
-    FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts = {demoAccount()});
+    // With a `stateFile` the accounts' devices, subscription tokens and sessions saved there
+    // by save() are read back first, so a client signed in before stays signed in.
+    FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts = {demoAccount()},
+                 std::filesystem::path stateFile = {});
     ~FakeAccounts();
+    void save() const;
 
     // The service renames a catalog line (its key stays).
     void renameLine(const std::string& key, const std::string& newName);
@@ -58,6 +63,7 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
+    std::filesystem::path stateFile_;
 };
 
 }  // namespace velquin::fake

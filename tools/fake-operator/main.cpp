@@ -1,5 +1,6 @@
-// fake-operator --dir DIR [--port N] [--platform-id ID] [--fail HOST=MODE]...
-// Serves until SIGTERM or SIGINT; writes DIR/operator.json once it listens.
+// fake-operator --dir DIR [--port N] [--platform-id ID] [--fail HOST=MODE]... [--keep-state]
+// Serves until SIGTERM or SIGINT; writes DIR/operator.json once it listens. --keep-state keeps
+// keys, port, devices and sessions in DIR from one start to the next.
 
 #include <unistd.h>
 #include <csignal>
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
             options.port = static_cast<uint16_t>(std::stoi(next()));
         } else if (a == "--platform-id") {
             options.platformId = next();
+        } else if (a == "--keep-state") {
+            options.keepKeys = true;
         } else if (a == "--fail") {
             const std::string f = next();
             const size_t eq = f.find('=');
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
             options.faults[f.substr(0, eq)] = f.substr(eq + 1);
         } else {
             std::cerr << "usage: fake-operator --dir DIR [--port N] [--platform-id ID] "
-                         "[--fail HOST=MODE]...\n";
+                         "[--fail HOST=MODE]... [--keep-state]\n";
             return 2;
         }
     }
@@ -53,11 +56,21 @@ int main(int argc, char** argv) {
     expired.password = "demo-password";
     expired.devices = {};
     expired.status = "expired";
+    // The demo account has a free device slot; full@velquin.test has none, for the
+    // device-limit panel. The plan allows three devices.
+    velquin::fake::FakeAccountSpec demo = velquin::fake::demoAccount();
+    demo.deviceLimit = 3;
+    velquin::fake::FakeAccountSpec full = velquin::fake::demoAccount();
+    full.email = "full@velquin.test";
+    full.deviceLimit = 3;
+    full.devices.push_back({103, "laptop-installation", "desktop", "macos", "MacBook Air"});
     velquin::fake::FakeAccounts accounts(
-        op, {velquin::fake::demoAccount(), expired, velquin::fake::freeDailyAccount(),
-             velquin::fake::noPlanAccount()});
+        op,
+        {demo, full, expired, velquin::fake::freeDailyAccount(), velquin::fake::noPlanAccount()},
+        options.keepKeys ? options.dir / "accounts.json" : std::filesystem::path());
     std::cout << "fake-operator listening on 127.0.0.1:" << op.port() << std::endl;
     int sig = 0;
     sigwait(&set, &sig);
+    accounts.save();
     return 0;
 }

@@ -84,6 +84,48 @@ struct FakeOperator::Impl {
     std::set<int> sockets;
     std::vector<std::thread> connections;
 
+    // Kept keys: base64 of the raw keys, the PEM texts and the port.
+    bool loadKeys(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const auto j = base::tryParseJson(
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        if (!j || !j->is_object())
+            return false;
+        auto raw = [&](const char* key) {
+            return decodeBase64(j->value(key, std::string())).value_or(std::string());
+        };
+        Ed25519KeyPair config{raw("config_private"), raw("config_public")};
+        Ed25519KeyPair discovery{raw("discovery_private"), raw("discovery_public")};
+        TestPki kept{j->value("ca_pem", ""), j->value("cert_pem", ""), j->value("key_pem", "")};
+        const std::string aes = raw("aes");
+        if (config.privateKey.size() != 32 || discovery.privateKey.size() != 32 ||
+            aes.size() != 32 || kept.caPem.empty() || kept.certPem.empty() || kept.keyPem.empty())
+            return false;
+        configKey = config;
+        discoveryKey = discovery;
+        aesKey = aes;
+        pki = kept;
+        if (options.port == 0)
+            options.port = static_cast<uint16_t>(j->value("port", 0));
+        return true;
+    }
+
+    void saveKeys(const std::filesystem::path& file) const {
+        base::Json j = {{"config_private", encodeBase64(configKey.privateKey)},
+                        {"config_public", encodeBase64(configKey.publicKey)},
+                        {"discovery_private", encodeBase64(discoveryKey.privateKey)},
+                        {"discovery_public", encodeBase64(discoveryKey.publicKey)},
+                        {"aes", encodeBase64(aesKey)},
+                        {"ca_pem", pki.caPem},
+                        {"cert_pem", pki.certPem},
+                        {"key_pem", pki.keyPem},
+                        {"port", port}};
+        std::filesystem::create_directories(file.parent_path());
+        writeFile(file, base::dumpPretty(j));
+        std::filesystem::permissions(
+            file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+
     std::string originOf(const std::string& label) const {
         return "https://" + label + kDomain + ":" + std::to_string(port);
     }
@@ -303,13 +345,18 @@ FakeOperator::FakeOperator(OperatorOptions options) : impl_(std::make_unique<Imp
     for (const auto& label : hostLabels())
         names.push_back(label + kDomain);
     names.push_back("localhost");  // reached through a local proxy, which resolves it itself
-    m.pki = makeTestPki(names);
+    const auto keysFile = m.options.dir / "keys.json";
+    const bool kept = m.options.keepKeys && m.loadKeys(keysFile);
+    if (!kept)
+        m.pki = makeTestPki(names);
     m.tls.use_certificate_chain(asio::buffer(m.pki.certPem));
     m.tls.use_private_key(asio::buffer(m.pki.keyPem), asio::ssl::context::pem);
     m.acceptor = std::make_unique<tcp::acceptor>(
         m.io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), m.options.port));
     m.port = m.acceptor->local_endpoint().port();
     port_ = m.port;
+    if (m.options.keepKeys && !kept)
+        m.saveKeys(keysFile);
     m.builtIn = base::dumpPretty(m.document(1));
     m.setDiscovery(1, {m.originOf("api-a"), m.originOf("api-b")}, 24 * 3600);
     m.installRoutes();

@@ -41,6 +41,9 @@ struct OperatorOptions {
     uint16_t port = 0;          // 0: any free port
     std::string platformId = "velquin-fake";
     std::map<std::string, std::string> faults;  // host label -> mode
+    // Keys, certificates and port are read from dir/keys.json when it exists and written
+    // there otherwise, so a client that trusted this double trusts the next one.
+    bool keepKeys = false;
 };
 
 class FakeOperator {

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "tools/fake-operator/pay_page.h"
+
 namespace velquin::fake {
 namespace {
 
@@ -113,6 +115,8 @@ struct Orders {
         int checksLeft = 0;
     };
     std::map<std::string, Pending> pending;
+    // Last: its threads end before the orders they read go.
+    std::unique_ptr<PayPage> page;
 
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
@@ -395,7 +399,7 @@ struct Orders {
             o->methodId = id;
             o->handling = std::llround(double(total) * feeNumber(method->percent) / 100) +
                           std::llround(feeNumber(method->fixed));
-            const std::string url = "https://pay.velquin.test/pay/" + o->tradeNumber;
+            const std::string url = s.page->linkFor(o->tradeNumber);
             out.body = base::dumpCompact(Json{{"type", 1}, {"data", url}});
             return out;
         });
@@ -559,6 +563,34 @@ void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail) {
     catalogue->install(op, catalogue, sessionEmail);
     auto state = std::make_shared<Orders>();
     state->sessionEmail = std::move(sessionEmail);
+    Orders* orders = state.get();
+    auto unpaid = [orders](const std::string& trade) -> Order* {
+        for (auto& [email, list] : orders->byAccount)
+            for (Order& o : list)
+                if (o.tradeNumber == trade)
+                    return &o;
+        return nullptr;
+    };
+    state->page = std::make_unique<PayPage>(
+        [orders, unpaid](const std::string& trade) -> std::optional<PayPage::OrderView> {
+            std::lock_guard lock(orders->mutex);
+            const Order* o = unpaid(trade);
+            if (!o)
+                return std::nullopt;
+            return PayPage::OrderView{o->plan ? o->plan->name : "",
+                                      o->quote.value("total_amount", int64_t(0)) + o->handling,
+                                      o->status};
+        },
+        [orders, unpaid](const std::string& trade, bool pay) {
+            std::lock_guard lock(orders->mutex);
+            Order* o = unpaid(trade);
+            if (!o || o->status != 0)
+                return false;
+            o->status = pay ? 3 : 2;
+            if (pay)
+                o->paidAt = nowSeconds();
+            return true;
+        });
     state->install(op, state);
 }
 

@@ -306,7 +306,7 @@ struct Rewards {
         Json o = {
             {"status", a.agentStatus},
             {"eligibility",
-             {{"paid_invitees", a.eligible ? 12 : 4}, {"required", 10}, {"eligible", a.eligible}}},
+             {{"paid_invitees", a.eligible ? 10 : 4}, {"required", 10}, {"eligible", a.eligible}}},
             {"rules",
              {{"first_order_rate", 30},
               {"confirm_days", 7},
@@ -328,8 +328,8 @@ struct Rewards {
                                                     : Json(nullptr)}};
         if (agentActive(a)) {
             o["level"] = {{"level", 1},          {"rate", 20},      {"rate_override", nullptr},
-                          {"paid_invitees", 12}, {"next_level", 2}, {"next_level_min", 20},
-                          {"remaining", 8}};
+                          {"paid_invitees", 10}, {"next_level", 2}, {"next_level_min", 20},
+                          {"remaining", 10}};
             o["balance"] = {{"available", a.available},
                             {"withdrawing", a.withdrawing},
                             {"pending_confirm", 1200},

@@ -508,6 +508,77 @@ TEST(FakeCore, MixedPortResolvesTheOperatorDoublesNames) {
     ::close(fd);
 }
 
+TEST(FakeCore, DelayTestsAndTheMixedPortNeverLeaveLoopback) {
+    TestServer line;
+    // A line whose server takes the connection and never answers.
+    int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(silent, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string silentPort = std::to_string(ntohs(a.sin_port));
+
+    CoreSession core;
+    ASSERT_GT(core.accept(), 0);
+    core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+    core.result("log.start");
+    uint16_t port = freePort();
+    auto profile = core.writeFile(
+        "lines.yaml", "mixed-port: " + std::to_string(port) +
+                          "\nproxies:\n"
+                          "  - {name: up, type: socks5, server: 127.0.0.1, port: " +
+                          std::to_string(line.port()) +
+                          "}\n"
+                          "  - {name: down, type: socks5, server: 127.0.0.1, port: " +
+                          silentPort +
+                          "}\n"
+                          "  - {name: far, type: socks5, server: 203.0.113.9, port: 1080}\n"
+                          "  - {name: named, type: socks5, server: line.example.com, port: 1}\n"
+                          "proxy-groups:\n  - {name: PROXY, type: select, proxies: [up, down]}\n");
+    core.result(
+        "config.setup",
+        {{"base", {{"path", profile.string()}, {"overlay", ""}, {"fallback-target", "PROXY"}}},
+         {"selected-map", Json::object()},
+         {"options", Json::object()}});
+    core.result("listener.start");
+
+    // An outside test URL is answered by the node's own endpoint, never dialled.
+    struct Case {
+        const char* node;
+        bool answers;
+    };
+    for (const Case& c : {Case{"up", true}, Case{"PROXY", true}, Case{"down", false},
+                          Case{"far", false}, Case{"named", false}, Case{"DIRECT", false}}) {
+        Json delay = core.result("proxy.testDelay", {{"proxy-name", c.node},
+                                                     {"test-url", "https://www.gstatic.com/204"},
+                                                     {"timeout", 400}});
+        EXPECT_EQ(delay["value"].get<int64_t>() > 0, c.answers) << c.node << " " << delay.dump();
+    }
+
+    // The mixed port refuses every upstream off loopback, named or not, with a log line.
+    for (const char* target : {"192.0.2.1:443", "www.gstatic.com:443", "[2001:db8::1]:443"}) {
+        int fd = connectTcp(port);
+        writeAll(fd,
+                 std::string("CONNECT ") + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+        EXPECT_EQ(readAllFrom(fd).rfind("HTTP/1.1 502", 0), 0u) << target;
+        ::close(fd);
+    }
+    bool told = false;
+    while (!told) {
+        auto log = core.waitEvent("log", 3000);
+        if (!log) {
+            break;
+        }
+        told = (*log)["data"]["Payload"].get<std::string>().find(
+                   "www.gstatic.com:443 refused: not a loopback address") != std::string::npos;
+    }
+    EXPECT_TRUE(told);
+    ::close(silent);
+}
+
 TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
     std::string kBillionLaughs = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
     for (int i = 1; i < 10; ++i) {

@@ -1,5 +1,6 @@
 // Buying a plan against the operator double over real HTTPS on loopback, as the demo account.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/common/net/http_client.h"
@@ -133,7 +134,9 @@ TEST_F(OrdersOverHttps, PaymentSwitchesSetTheNextAnswers) {
     const std::string trade = loop_.run(purchase().create(7, PlatformPlanPeriod::month, "", quote));
     const auto link = loop_.run(purchase().resume(trade, 2));
     EXPECT_EQ(link.type, 1);
-    EXPECT_EQ(link.data, "https://pay.velquin.test/pay/" + trade);
+    // The double's own payment page, on loopback.
+    EXPECT_THAT(link.data.get<std::string>(),
+                ::testing::MatchesRegex("http://127\\.0\\.0\\.1:[0-9]+/pay/" + trade));
     struct Case {
         const char* answer;
         int64_t type;

@@ -208,7 +208,8 @@ TEST_F(StoreFlowTest, PaidThroughTheLinkTheDialogTurnsIntoPlanActivated) {
     ASSERT_EQ(s.stage, S::waiting);
     ASSERT_TRUE(s.tradeNo);
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0], QString::fromStdString("https://pay.velquin.test/pay/" + *s.tradeNo));
+    EXPECT_TRUE(launched[0].startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(launched[0].endsWith(QString::fromStdString("/pay/" + *s.tradeNo)));
 
     ASSERT_EQ(control("order", {{"trade_no", *s.tradeNo}, {"status", 1}}), 200);
     tick();

@@ -1,0 +1,59 @@
+// The lines' loopback endpoints answer a delay probe after their latency, or never when down.
+#include "tools/fake-operator/line_endpoints.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+
+namespace velquin::fake {
+namespace {
+
+// Milliseconds until the first answering byte, none when nothing came within `waitMs`.
+std::optional<int64_t> probe(uint16_t port, int waitMs) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<int64_t> out;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string request = "HEAD /generate_204 HTTP/1.1\r\nHost: x\r\n\r\n";
+        (void)!::write(fd, request.data(), request.size());
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        if (::poll(&p, 1, waitMs) > 0 && ::read(fd, &c, 1) == 1) {
+            out = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+TEST(LineEndpoints, UpLinesAnswerAfterTheirOwnLatencyAndDownLinesNever) {
+    LineEndpoints lines;
+    const uint16_t hk = lines.portFor("hk-1", false);
+    EXPECT_EQ(lines.portFor("hk-1", false), hk);  // one endpoint per line
+    EXPECT_NE(LineEndpoints::latencyMs("hk-1"), LineEndpoints::latencyMs("jp-1"));
+    for (const char* key : {"hk-1", "jp-1"}) {
+        SCOPED_TRACE(key);
+        const int latency = LineEndpoints::latencyMs(key);
+        EXPECT_GE(latency, 20);
+        EXPECT_LE(latency, 400);
+        const auto measured = probe(lines.portFor(key, false), 5000);
+        ASSERT_TRUE(measured);
+        EXPECT_GE(*measured, latency);
+    }
+    EXPECT_FALSE(probe(lines.portFor("sg-1", true), 600));
+}
+
+}  // namespace
+}  // namespace velquin::fake
