@@ -462,9 +462,16 @@ QString english110(const intl::MessageArgs& a) {
 }
 
 QString english111(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Currently signed in on "), intl::argText(a[0]),
-                       QStringView(u" devices; device limit: "), intl::argText(a[1]),
-                       QStringView(u".")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Currently signed in on "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 device").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[0]), QStringView(u" devices")})}),
+         QStringView(u"; device limit: "), intl::argText(a[1]), QStringView(u".")});
 }
 
 QString english112(const intl::MessageArgs& a) {
@@ -478,9 +485,16 @@ QString english113(const intl::MessageArgs& a) {
 }
 
 QString english114(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"This plan allows up to "), intl::argText(a[0]),
-                       QStringView(u" devices; choose at least "), intl::argText(a[1]),
-                       QStringView(u" to sign out.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"This plan allows up to "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 device").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[0]), QStringView(u" devices")})}),
+         QStringView(u"; choose at least "), intl::argText(a[1]), QStringView(u" to sign out.")});
 }
 
 QString english115(const intl::MessageArgs& a) {
@@ -569,7 +583,15 @@ QString english134(const intl::MessageArgs& a) {
 }
 
 QString english135(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Supports "), intl::argText(a[0]), QStringView(u" devices")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Supports "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{
+                       .one = QStringView(u"1 device").toString(),
+                       .few = std::nullopt,
+                       .many = std::nullopt,
+                       .other = intl::join({intl::argText(a[0]), QStringView(u" devices")})})});
 }
 
 QString english136(const intl::MessageArgs& a) {
@@ -708,7 +730,7 @@ QString AppLocalizations::agentApplySubmit() const {
 }
 
 QString AppLocalizations::agentApplyTitle() const {
-    return lookup("agentApplyTitle", u"Apply to become an agent");
+    return lookup("agentApplyTitle", u"Apply to be an agent");
 }
 
 QString AppLocalizations::agentAvailableBalance() const {
@@ -757,11 +779,11 @@ QString AppLocalizations::agentCommissionSettled() const {
 }
 
 QString AppLocalizations::agentCommissions() const {
-    return lookup("agentCommissions", u"Commissions");
+    return lookup("agentCommissions", u"Commission");
 }
 
 QString AppLocalizations::agentCommissionsEmpty() const {
-    return lookup("agentCommissionsEmpty", u"No commissions yet");
+    return lookup("agentCommissionsEmpty", u"No commission yet");
 }
 
 QString AppLocalizations::agentContactHint() const {
@@ -819,7 +841,7 @@ QString AppLocalizations::agentDomainSuspended() const {
 }
 
 QString AppLocalizations::agentDomainTitle() const {
-    return lookup("agentDomainTitle", u"Promo subdomain");
+    return lookup("agentDomainTitle", u"Your promo address");
 }
 
 QString AppLocalizations::agentEligibilityHint(std::int64_t a1, std::int64_t a2) const {
@@ -924,7 +946,7 @@ QString AppLocalizations::agentNoMore() const {
 }
 
 QString AppLocalizations::agentPaidInvitees() const {
-    return lookup("agentPaidInvitees", u"Paying invitees");
+    return lookup("agentPaidInvitees", u"Paid invites");
 }
 
 QString AppLocalizations::agentPaidInviteesCount(std::int64_t a1, std::int64_t a2) const {
@@ -1256,11 +1278,11 @@ QString AppLocalizations::agentWithdrawPayout() const {
 }
 
 QString AppLocalizations::agentWithdrawRecords() const {
-    return lookup("agentWithdrawRecords", u"Withdrawal history");
+    return lookup("agentWithdrawRecords", u"History");
 }
 
 QString AppLocalizations::agentWithdrawSubmit() const {
-    return lookup("agentWithdrawSubmit", u"Request withdrawal");
+    return lookup("agentWithdrawSubmit", u"Submit withdrawal");
 }
 
 QString AppLocalizations::agentWithdrawSubmitted() const {
@@ -1310,7 +1332,7 @@ QString AppLocalizations::agentWithdrawingAmount(const QString& a1) const {
 }
 
 QString AppLocalizations::allowLan() const {
-    return lookup("allowLan", u"Allow LAN connections");
+    return lookup("allowLan", u"Allow LAN");
 }
 
 QString AppLocalizations::auto_() const {
@@ -1318,7 +1340,7 @@ QString AppLocalizations::auto_() const {
 }
 
 QString AppLocalizations::autoLaunch() const {
-    return lookup("autoLaunch", u"Launch at startup");
+    return lookup("autoLaunch", u"Auto launch");
 }
 
 QString AppLocalizations::back() const {
@@ -1330,7 +1352,7 @@ QString AppLocalizations::brandName() const {
 }
 
 QString AppLocalizations::bypassPrivateRoute() const {
-    return lookup("bypassPrivateRoute", u"Bypass private networks");
+    return lookup("bypassPrivateRoute", u"Bypass private addresses");
 }
 
 QString AppLocalizations::cacheCorrupt() const {
@@ -1605,7 +1627,7 @@ QString AppLocalizations::exitFullScreen() const {
 }
 
 QString AppLocalizations::expireTime() const {
-    return lookup("expireTime", u"Expiry date");
+    return lookup("expireTime", u"Expiration time");
 }
 
 QString AppLocalizations::externalLink() const {
@@ -1670,11 +1692,11 @@ QString AppLocalizations::initFailedTip() const {
 }
 
 QString AppLocalizations::installUpdate() const {
-    return lookup("installUpdate", u"Install update");
+    return lookup("installUpdate", u"Install");
 }
 
 QString AppLocalizations::intranetIP() const {
-    return lookup("intranetIP", u"LAN address");
+    return lookup("intranetIP", u"Intranet IP");
 }
 
 QString AppLocalizations::invalidIconSet() const {
@@ -1691,7 +1713,7 @@ QString AppLocalizations::inviteAutofilledHint() const {
 }
 
 QString AppLocalizations::inviteBannerAction() const {
-    return lookup("inviteBannerAction", u"Invite now");
+    return lookup("inviteBannerAction", u"Invite");
 }
 
 QString AppLocalizations::inviteBannerSubtitle(const QString& a1, const QString& a2) const {
@@ -1766,7 +1788,7 @@ QString AppLocalizations::inviteInviteeGiftLabel() const {
 }
 
 QString AppLocalizations::inviteMakePoster() const {
-    return lookup("inviteMakePoster", u"Make a poster");
+    return lookup("inviteMakePoster", u"Make poster");
 }
 
 QString AppLocalizations::inviteMonths(std::int64_t a1) const {
@@ -1782,7 +1804,7 @@ QString AppLocalizations::inviteMyCode() const {
 }
 
 QString AppLocalizations::inviteMyStats() const {
-    return lookup("inviteMyStats", u"My invitations");
+    return lookup("inviteMyStats", u"My results");
 }
 
 QString AppLocalizations::invitePendingNote(const QString& a1) const {
@@ -1864,7 +1886,7 @@ QString AppLocalizations::inviteRemind(std::int64_t a1, const QString& a2) const
 }
 
 QString AppLocalizations::inviteRemindAction() const {
-    return lookup("inviteRemindAction", u"Remind them");
+    return lookup("inviteRemindAction", u"Remind");
 }
 
 QString AppLocalizations::inviteRewardsTitle() const {
@@ -1899,11 +1921,11 @@ QString AppLocalizations::inviteRules() const {
 }
 
 QString AppLocalizations::inviteRulesConfirm() const {
-    return lookup("inviteRulesConfirm", u"Got it");
+    return lookup("inviteRulesConfirm", u"Got it, invite friends");
 }
 
 QString AppLocalizations::inviteRulesDetail() const {
-    return lookup("inviteRulesDetail", u"How rewards work");
+    return lookup("inviteRulesDetail", u"Details");
 }
 
 QString AppLocalizations::inviteRulesFriendBuys() const {
@@ -1915,7 +1937,7 @@ QString AppLocalizations::inviteRulesIntro(const QString& a1) const {
 }
 
 QString AppLocalizations::inviteRulesTitle() const {
-    return lookup("inviteRulesTitle", u"Invitation rules");
+    return lookup("inviteRulesTitle", u"Invitation reward rules");
 }
 
 QString AppLocalizations::inviteRulesYouGet() const {
@@ -1940,7 +1962,7 @@ QString AppLocalizations::inviteShareTextPlain(const QString& a1, const QString&
 }
 
 QString AppLocalizations::inviteShareTo() const {
-    return lookup("inviteShareTo", u"Share");
+    return lookup("inviteShareTo", u"Share to");
 }
 
 QString AppLocalizations::inviteStatAwaiting() const {
@@ -1996,7 +2018,7 @@ QString AppLocalizations::inviteStepsTitle() const {
 }
 
 QString AppLocalizations::inviteTopTier() const {
-    return lookup("inviteTopTier", u"Best reward");
+    return lookup("inviteTopTier", u"Best");
 }
 
 QString AppLocalizations::inviteUnavailable() const {
@@ -2014,7 +2036,7 @@ QString AppLocalizations::inviteeGiftBody() const {
 }
 
 QString AppLocalizations::inviteeGiftTitle() const {
-    return lookup("inviteeGiftTitle", u"A welcome gift from your friend");
+    return lookup("inviteeGiftTitle", u"Your welcome gift");
 }
 
 QString AppLocalizations::ja() const {
@@ -2080,7 +2102,7 @@ QString AppLocalizations::lotteryConnectNow() const {
 }
 
 QString AppLocalizations::lotteryContinueConnect() const {
-    return lookup("lotteryContinueConnect", u"Keep connecting");
+    return lookup("lotteryContinueConnect", u"Continue connecting");
 }
 
 QString AppLocalizations::lotteryCouponAmountOff(const QString& a1) const {
@@ -2331,7 +2353,7 @@ QString AppLocalizations::platformAbout() const {
 }
 
 QString AppLocalizations::platformAccount() const {
-    return lookup("platformAccount", u"Account");
+    return lookup("platformAccount", u"Platform account");
 }
 
 QString AppLocalizations::platformAccountSuspended() const {
@@ -2339,7 +2361,7 @@ QString AppLocalizations::platformAccountSuspended() const {
 }
 
 QString AppLocalizations::platformAuthAgreement() const {
-    return lookup("platformAuthAgreement", u"I've read and agree to");
+    return lookup("platformAuthAgreement", u"I have read and agree to");
 }
 
 QString AppLocalizations::platformAuthInviteOptional() const {
@@ -2351,11 +2373,11 @@ QString AppLocalizations::platformAuthTagline() const {
 }
 
 QString AppLocalizations::platformAuthWelcome() const {
-    return lookup("platformAuthWelcome", u"Welcome");
+    return lookup("platformAuthWelcome", u"Welcome back");
 }
 
 QString AppLocalizations::platformBackToLogin() const {
-    return lookup("platformBackToLogin", u"Back to sign-in");
+    return lookup("platformBackToLogin", u"Back to sign in");
 }
 
 QString AppLocalizations::platformCertificateUntrusted() const {
@@ -2682,7 +2704,7 @@ QString AppLocalizations::platformLimitThisDevice(const QString& a1) const {
 }
 
 QString AppLocalizations::platformLiveSupport() const {
-    return lookup("platformLiveSupport", u"Live support");
+    return lookup("platformLiveSupport", u"Live chat");
 }
 
 QString AppLocalizations::platformLogin() const {
@@ -2694,7 +2716,7 @@ QString AppLocalizations::platformLoginPasswordTab() const {
 }
 
 QString AppLocalizations::platformLoginQrTab() const {
-    return lookup("platformLoginQrTab", u"QR code");
+    return lookup("platformLoginQrTab", u"Scan to sign in");
 }
 
 QString AppLocalizations::platformLoginRequired() const {
@@ -2736,7 +2758,7 @@ QString AppLocalizations::platformNotificationCenter() const {
 }
 
 QString AppLocalizations::platformNotificationDetail() const {
-    return lookup("platformNotificationDetail", u"Notification");
+    return lookup("platformNotificationDetail", u"Notification details");
 }
 
 QString AppLocalizations::platformNotificationEmpty() const {
@@ -2748,7 +2770,7 @@ QString AppLocalizations::platformNotificationImportant() const {
 }
 
 QString AppLocalizations::platformNotificationMarkAllRead() const {
-    return lookup("platformNotificationMarkAllRead", u"Mark all as read");
+    return lookup("platformNotificationMarkAllRead", u"Mark all read");
 }
 
 QString AppLocalizations::platformNotificationPermissionDenied() const {
@@ -2993,7 +3015,7 @@ QString AppLocalizations::platformSubscriptionActive() const {
 }
 
 QString AppLocalizations::platformSupport() const {
-    return lookup("platformSupport", u"Support");
+    return lookup("platformSupport", u"Customer support");
 }
 
 QString AppLocalizations::platformSupportTickets() const {
@@ -3033,7 +3055,7 @@ QString AppLocalizations::platformTrafficExhausted() const {
 }
 
 QString AppLocalizations::platformUpdateSubscription() const {
-    return lookup("platformUpdateSubscription", u"Refresh plan");
+    return lookup("platformUpdateSubscription", u"Update plan");
 }
 
 QString AppLocalizations::platformUpgradePlan() const {
@@ -3041,7 +3063,7 @@ QString AppLocalizations::platformUpgradePlan() const {
 }
 
 QString AppLocalizations::platformVisitStore() const {
-    return lookup("platformVisitStore", u"Go to store");
+    return lookup("platformVisitStore", u"Visit store");
 }
 
 QString AppLocalizations::platformWebVerification() const {
@@ -3392,7 +3414,7 @@ QString AppLocalizations::simpleRule() const {
 }
 
 QString AppLocalizations::simpleSearchLines() const {
-    return lookup("simpleSearchLines", u"Search locations");
+    return lookup("simpleSearchLines", u"Search lines");
 }
 
 QString AppLocalizations::simpleSignedOut() const {
@@ -3499,7 +3521,7 @@ QString AppLocalizations::socks5ChainHelpAiTitle() const {
 }
 
 QString AppLocalizations::socks5ChainHelpButton() const {
-    return lookup("socks5ChainHelpButton", u"User guide");
+    return lookup("socks5ChainHelpButton", u"Usage guide");
 }
 
 QString AppLocalizations::socks5ChainHelpExit() const {
@@ -3666,7 +3688,7 @@ QString AppLocalizations::storeActivationTimeout() const {
 }
 
 QString AppLocalizations::storeAfterCredit() const {
-    return lookup("storeAfterCredit", u"After credit");
+    return lookup("storeAfterCredit", u"Due after credit");
 }
 
 QString AppLocalizations::storeBalanceDeducted() const {
@@ -3678,7 +3700,7 @@ QString AppLocalizations::storeBalanceDeduction() const {
 }
 
 QString AppLocalizations::storeBalancePayment() const {
-    return lookup("storeBalancePayment", u"Pay with balance");
+    return lookup("storeBalancePayment", u"Balance payment");
 }
 
 QString AppLocalizations::storeBenefitsTitle(const intl::MessageArg& a1) const {
@@ -3722,11 +3744,11 @@ QString AppLocalizations::storeChange() const {
 }
 
 QString AppLocalizations::storeChangeExpiry() const {
-    return lookup("storeChangeExpiry", u"Expiry after the change");
+    return lookup("storeChangeExpiry", u"Expiry after change");
 }
 
 QString AppLocalizations::storeChannelPaid() const {
-    return lookup("storeChannelPaid", u"Paid through the provider");
+    return lookup("storeChannelPaid", u"Paid through channel");
 }
 
 QString AppLocalizations::storeChooseCycle() const {
@@ -3734,11 +3756,11 @@ QString AppLocalizations::storeChooseCycle() const {
 }
 
 QString AppLocalizations::storeConfirmChange() const {
-    return lookup("storeConfirmChange", u"Confirm change");
+    return lookup("storeConfirmChange", u"Confirm plan change");
 }
 
 QString AppLocalizations::storeConfirmOrder() const {
-    return lookup("storeConfirmOrder", u"Confirm");
+    return lookup("storeConfirmOrder", u"Confirm order");
 }
 
 QString AppLocalizations::storeConfirmPurchase() const {
@@ -3763,7 +3785,7 @@ QString AppLocalizations::storeCouponApply() const {
 }
 
 QString AppLocalizations::storeCouponInput() const {
-    return lookup("storeCouponInput", u"Enter a coupon code");
+    return lookup("storeCouponInput", u"Enter coupon code");
 }
 
 QString AppLocalizations::storeCouponNone() const {
@@ -3776,11 +3798,11 @@ QString AppLocalizations::storeCouponSingleHint() const {
 }
 
 QString AppLocalizations::storeCreatedAt() const {
-    return lookup("storeCreatedAt", u"Created");
+    return lookup("storeCreatedAt", u"Ordered at");
 }
 
 QString AppLocalizations::storeCredit() const {
-    return lookup("storeCredit", u"Credit");
+    return lookup("storeCredit", u"Previous plan credit");
 }
 
 QString AppLocalizations::storeCreditRemainder() const {
@@ -3802,7 +3824,7 @@ QString AppLocalizations::storeDeviceUnit() const {
 }
 
 QString AppLocalizations::storeDevicesCaption() const {
-    return lookup("storeDevicesCaption", u"Devices");
+    return lookup("storeDevicesCaption", u"Available devices");
 }
 
 QString AppLocalizations::storeDiscount() const {
@@ -3863,7 +3885,7 @@ QString AppLocalizations::storeOrderNumber() const {
 }
 
 QString AppLocalizations::storeOrderSummary() const {
-    return lookup("storeOrderSummary", u"Order summary");
+    return lookup("storeOrderSummary", u"Your plan");
 }
 
 QString AppLocalizations::storeOrders() const {
@@ -3871,19 +3893,19 @@ QString AppLocalizations::storeOrders() const {
 }
 
 QString AppLocalizations::storeOriginalExpiry() const {
-    return lookup("storeOriginalExpiry", u"Current expiry");
+    return lookup("storeOriginalExpiry", u"Previous expiry");
 }
 
 QString AppLocalizations::storeOriginalPrice() const {
-    return lookup("storeOriginalPrice", u"Original price");
+    return lookup("storeOriginalPrice", u"Plan price");
 }
 
 QString AppLocalizations::storePaidAt() const {
-    return lookup("storePaidAt", u"Paid");
+    return lookup("storePaidAt", u"Paid at");
 }
 
 QString AppLocalizations::storePayMonthly() const {
-    return lookup("storePayMonthly", u"Monthly payment");
+    return lookup("storePayMonthly", u"Pay monthly");
 }
 
 QString AppLocalizations::storePaymentActivationCheck() const {
@@ -3903,7 +3925,7 @@ QString AppLocalizations::storePaymentConfirmedTitle() const {
 }
 
 QString AppLocalizations::storePaymentContinueExisting() const {
-    return lookup("storePaymentContinueExisting", u"Continue the unpaid order");
+    return lookup("storePaymentContinueExisting", u"Continue payment");
 }
 
 QString AppLocalizations::storePaymentDevices(std::int64_t a1) const {
@@ -3935,7 +3957,7 @@ QString AppLocalizations::storePaymentMethodLocked() const {
 }
 
 QString AppLocalizations::storePaymentOpen() const {
-    return lookup("storePaymentOpen", u"Open payment page");
+    return lookup("storePaymentOpen", u"Open the payment page");
 }
 
 QString AppLocalizations::storePaymentOrderAmount() const {
@@ -3971,7 +3993,7 @@ QString AppLocalizations::storePaymentReadyNotice(const QString& a1) const {
 }
 
 QString AppLocalizations::storePaymentRefresh() const {
-    return lookup("storePaymentRefresh", u"Refresh status");
+    return lookup("storePaymentRefresh", u"Check payment result");
 }
 
 QString AppLocalizations::storePaymentRemaining(const QString& a1) const {
@@ -4022,7 +4044,7 @@ QString AppLocalizations::storePaymentSyncFailed() const {
 }
 
 QString AppLocalizations::storePaymentSyncRetry() const {
-    return lookup("storePaymentSyncRetry", u"Refresh account");
+    return lookup("storePaymentSyncRetry", u"Retry plan sync");
 }
 
 QString AppLocalizations::storePaymentTimeout() const {
@@ -4030,7 +4052,7 @@ QString AppLocalizations::storePaymentTimeout() const {
 }
 
 QString AppLocalizations::storePaymentValidity() const {
-    return lookup("storePaymentValidity", u"Valid for");
+    return lookup("storePaymentValidity", u"Plan validity");
 }
 
 QString AppLocalizations::storePaymentWaitingNotice() const {
@@ -4121,7 +4143,7 @@ QString AppLocalizations::storeSelectPeriod() const {
 }
 
 QString AppLocalizations::storeSpeedCaption() const {
-    return lookup("storeSpeedCaption", u"Speed");
+    return lookup("storeSpeedCaption", u"Connection speed");
 }
 
 QString AppLocalizations::storeStillPay() const {
@@ -4170,7 +4192,7 @@ QString AppLocalizations::storeUnlimitedSpeed() const {
 }
 
 QString AppLocalizations::storeViewExistingOrder() const {
-    return lookup("storeViewExistingOrder", u"View unpaid order");
+    return lookup("storeViewExistingOrder", u"View the existing order");
 }
 
 QString AppLocalizations::suspended() const {
@@ -4277,7 +4299,7 @@ QString AppLocalizations::upload() const {
 }
 
 QString AppLocalizations::usedTraffic() const {
-    return lookup("usedTraffic", u"Traffic used");
+    return lookup("usedTraffic", u"Used traffic");
 }
 
 QString AppLocalizations::username() const {

@@ -646,9 +646,16 @@ QString m110(const intl::MessageArgs& a) {
 }
 
 QString m111(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Sesión iniciada en "), intl::argText(a[0]),
-                       QStringView(u" dispositivos; límite de dispositivos: "), intl::argText(a[1]),
-                       QStringView(u".")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Sesión iniciada en "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 dispositivo").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[0]), QStringView(u" dispositivos")})}),
+         QStringView(u"; límite de dispositivos: "), intl::argText(a[1]), QStringView(u".")});
 }
 
 QString m112(const intl::MessageArgs& a) {
@@ -662,9 +669,17 @@ QString m113(const intl::MessageArgs& a) {
 }
 
 QString m114(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Este plan permite hasta "), intl::argText(a[0]),
-                       QStringView(u" dispositivos; elige al menos "), intl::argText(a[1]),
-                       QStringView(u" para cerrar sesión.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Este plan permite hasta "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 dispositivo").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[0]), QStringView(u" dispositivos")})}),
+         QStringView(u"; elige al menos "), intl::argText(a[1]),
+         QStringView(u" para cerrar sesión.")});
 }
 
 QString m115(const intl::MessageArgs& a) {
@@ -766,7 +781,15 @@ QString m134(const intl::MessageArgs& a) {
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Hasta "), intl::argText(a[0]), QStringView(u" dispositivos")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Hasta "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 dispositivo").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[0]), QStringView(u" dispositivos")})})});
 }
 
 QString m136(const intl::MessageArgs& a) {
@@ -927,7 +950,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"agentDomainChangeSubmitted", u"Solicitud de cambio enviada"},
     {"agentDomainProvisioning", u"Configurando"},
     {"agentDomainSuspended", u"Pausada"},
-    {"agentDomainTitle", u"Subdominio de promoción"},
+    {"agentDomainTitle", u"Tu dirección promocional"},
     {"agentEligibilityHint", {}, &m7, 2},
     {"agentEligibleBadge", u"Disponible"},
     {"agentEligibleTitle", u"Cumples los requisitos"},
@@ -1080,7 +1103,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"brandName", u"Velquin VPN"},
     {"brightness", u"Brillo"},
     {"bypassDomain", u"Dominios excluidos"},
-    {"bypassPrivateRoute", u"Excluir redes privadas"},
+    {"bypassPrivateRoute", u"Excluir direcciones privadas"},
     {"cache", u"Caché"},
     {"cacheAlgorithm", u"Algoritmo de caché"},
     {"cacheCorrupt", u"La caché está dañada. ¿Borrarla?"},
@@ -1357,7 +1380,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteMonths", {}, &m72, 1},
     {"inviteMonthsUnit", {}, &m73, 1},
     {"inviteMyCode", u"Mi código de invitación"},
-    {"inviteMyStats", u"Mis invitaciones"},
+    {"inviteMyStats", u"Mis resultados"},
     {"invitePendingNote", {}, &m74, 1},
     {"invitePeriodHalfYear", u"plan semestral"},
     {"invitePeriodMonth", u"plan mensual"},
@@ -1386,11 +1409,11 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteRuleRefund", u"Si se reembolsa el pedido de un amigo, se retira su recompensa"},
     {"inviteRuleSelf", u"No puedes usar tu propio código de invitación"},
     {"inviteRules", u"Reglas"},
-    {"inviteRulesConfirm", u"Entendido"},
-    {"inviteRulesDetail", u"Cómo funcionan las recompensas"},
+    {"inviteRulesConfirm", u"Entendido, invitar amigos"},
+    {"inviteRulesDetail", u"Detalles"},
     {"inviteRulesFriendBuys", u"Tu amigo compra"},
     {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"Reglas de invitación"},
+    {"inviteRulesTitle", u"Reglas de recompensas por invitación"},
     {"inviteRulesYouGet", u"Tú recibes"},
     {"inviteSaveImage", u"Guardar imagen"},
     {"inviteShareText", {}, &m81, 3},
@@ -1414,7 +1437,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteYouGet", u"Tú ganas"},
     {"inviteeGiftBody",
      u"Regístrate con el código de tu amigo y tu primer plan recibirá tiempo extra al pagar"},
-    {"inviteeGiftTitle", u"Un regalo de bienvenida de tu amigo"},
+    {"inviteeGiftTitle", u"Tu regalo de bienvenida"},
     {"ipVersion", u"Versión de IP"},
     {"ipv6Desc", u"El tráfico IPv6 solo se recibe mientras IPv6 esté activado."},
     {"ipv6Timeout", u"Tiempo de espera IPv6 (ms)"},
@@ -1585,7 +1608,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthAgreement", u"He leído y acepto"},
     {"platformAuthInviteOptional", u"Código de invitación (opcional)"},
     {"platformAuthTagline", u"Un toque,\nun mundo más cerca."},
-    {"platformAuthWelcome", u"Te damos la bienvenida"},
+    {"platformAuthWelcome", u"Hola de nuevo"},
     {"platformBackToLogin", u"Volver al inicio de sesión"},
     {"platformBrandTagline", u"Un toque y el mundo queda un poco más cerca."},
     {"platformCertificateUntrusted",
@@ -1690,10 +1713,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitSubmit", u"Cerrar los dispositivos elegidos y continuar"},
     {"platformLimitSubmitIdle", u"Iniciar sesión en este dispositivo"},
     {"platformLimitThisDevice", {}, &m115, 1},
-    {"platformLiveSupport", u"Soporte en directo"},
+    {"platformLiveSupport", u"Chat en directo"},
     {"platformLogin", u"Iniciar sesión"},
     {"platformLoginPasswordTab", u"Contraseña"},
-    {"platformLoginQrTab", u"Código QR"},
+    {"platformLoginQrTab", u"Escanear para iniciar sesión"},
     {"platformLoginRequired", u"Inicia sesión para sincronizar tu plan."},
     {"platformLoginStorageFailed",
      u"No se pudieron guardar las preferencias de inicio de sesión. Inténtalo de nuevo."},
@@ -1707,7 +1730,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformNotificationAllRead", u"Todo al día."},
     {"platformNotificationAnnouncement", u"Anuncio"},
     {"platformNotificationCenter", u"Centro de notificaciones"},
-    {"platformNotificationDetail", u"Notificación"},
+    {"platformNotificationDetail", u"Detalles de la notificación"},
     {"platformNotificationEmpty", u"Todavía no hay notificaciones."},
     {"platformNotificationImportant", u"Importante"},
     {"platformNotificationMarkAllRead", u"Marcar todo como leído"},
@@ -2147,7 +2170,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCheckoutTitle", u"Acerca el mundo."},
     {"storeChooseCycle", u"Elige un periodo de facturación"},
     {"storeConfirmChange", u"Confirmar cambio"},
-    {"storeConfirmOrder", u"Confirmar"},
+    {"storeConfirmOrder", u"Confirmar pedido"},
     {"storeConfirmPurchase", u"Confirmar compra"},
     {"storeConfirmRenewal", u"Confirmar renovación"},
     {"storeConfirmedHandlingFee", {}, &m130, 1},
@@ -2157,7 +2180,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCouponNone", u"Sin cupón"},
     {"storeCouponSingleHint", u"El código validado se aplica a este pedido. Un cupón por pedido."},
     {"storeCreatedAt", u"Creado"},
-    {"storeCredit", u"Crédito"},
+    {"storeCredit", u"Crédito del plan anterior"},
     {"storeCreditRemainder", u"Crédito restante"},
     {"storeCreditRemainderDone", u"El crédito restante se abonó al saldo tras la activación."},
     {"storeCreditRemainderHint", u"El crédito restante se abonará al saldo tras la activación."},
@@ -2181,9 +2204,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeOrderConfirmed", u"Pedido confirmado"},
     {"storeOrderDetails", u"Detalles del pedido"},
     {"storeOrderNumber", u"Número de pedido"},
-    {"storeOrderSummary", u"Resumen del pedido"},
+    {"storeOrderSummary", u"Tu plan"},
     {"storeOrders", u"Pedidos"},
-    {"storeOriginalExpiry", u"Vencimiento actual"},
+    {"storeOriginalExpiry", u"Vencimiento anterior"},
     {"storeOriginalPrice", u"Precio original"},
     {"storePaidAt", u"Pagado"},
     {"storePayMonthly", u"Pago mensual"},
@@ -2221,7 +2244,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingTitle", u"Pago recibido. Activando…"},
     {"storePaymentQrTip", u"Escanea el código QR con tu teléfono para pagar."},
     {"storePaymentReadyNotice", {}, &m136, 1},
-    {"storePaymentRefresh", u"Actualizar estado"},
+    {"storePaymentRefresh", u"Comprobar el pago"},
     {"storePaymentRemaining", {}, &m137, 1},
     {"storePaymentStatusCompleted", u"Completado"},
     {"storePaymentStatusConfirm", u"Por confirmar"},
@@ -2237,7 +2260,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Pago confirmado, pero falló la sincronización. Actualice su cuenta; no vuelva a pagar."},
     {"storePaymentSyncFailedTitle", u"La activación necesita un poco más de tiempo"},
     {"storePaymentSyncHint", u"Pago recibido. La sincronización del plan aún no ha terminado."},
-    {"storePaymentSyncRetry", u"Actualizar cuenta"},
+    {"storePaymentSyncRetry", u"Reintentar la sincronización del plan"},
     {"storePaymentTimeout",
      u"El pago aún no se ha confirmado. Vuelve a comprobarlo en un momento."},
     {"storePaymentTimeoutTitle", u"Pago aún sin confirmar"},

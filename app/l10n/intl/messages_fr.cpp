@@ -661,9 +661,17 @@ QString m110(const intl::MessageArgs& a) {
 }
 
 QString m111(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Actuellement connecté sur "), intl::argText(a[0]),
-                       QStringView(u" appareils ; limite : "), intl::argText(a[1]),
-                       QStringView(u" appareils.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Actuellement connecté sur "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" appareil")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" appareils")})}),
+         QStringView(u" ; limite : "), intl::argText(a[1]), QStringView(u" appareils.")});
 }
 
 QString m112(const intl::MessageArgs& a) {
@@ -677,9 +685,18 @@ QString m113(const intl::MessageArgs& a) {
 }
 
 QString m114(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Cette offre autorise "), intl::argText(a[0]),
-                       QStringView(u" appareils ; choisissez au moins "), intl::argText(a[1]),
-                       QStringView(u" à déconnecter.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Cette offre autorise "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" appareil")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" appareils")})}),
+         QStringView(u" ; choisissez au moins "), intl::argText(a[1]),
+         QStringView(u" à déconnecter.")});
 }
 
 QString m115(const intl::MessageArgs& a) {
@@ -782,7 +799,15 @@ QString m134(const intl::MessageArgs& a) {
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Jusqu’à "), intl::argText(a[0]), QStringView(u" appareils")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Jusqu’à "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{
+                       .one = intl::join({intl::argText(a[0]), QStringView(u" appareil")}),
+                       .few = std::nullopt,
+                       .many = std::nullopt,
+                       .other = intl::join({intl::argText(a[0]), QStringView(u" appareils")})})});
 }
 
 QString m136(const intl::MessageArgs& a) {
@@ -934,7 +959,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"agentDomainChangeSubmitted", u"Demande de changement envoyée"},
     {"agentDomainProvisioning", u"En préparation"},
     {"agentDomainSuspended", u"Suspendue"},
-    {"agentDomainTitle", u"Sous-domaine de promotion"},
+    {"agentDomainTitle", u"Votre adresse promotionnelle"},
     {"agentEligibilityHint", {}, &m7, 2},
     {"agentEligibleBadge", u"Éligible"},
     {"agentEligibleTitle", u"Conditions remplies"},
@@ -1088,7 +1113,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"brandName", u"Velquin VPN"},
     {"brightness", u"Luminosité"},
     {"bypassDomain", u"Domaines contournés"},
-    {"bypassPrivateRoute", u"Contourner les réseaux privés"},
+    {"bypassPrivateRoute", u"Contourner les adresses privées"},
     {"cache", u"Cache"},
     {"cacheAlgorithm", u"Algorithme de cache"},
     {"cacheCorrupt", u"Le cache est corrompu. Le vider ?"},
@@ -1366,7 +1391,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteMonths", {}, &m72, 1},
     {"inviteMonthsUnit", {}, &m73, 1},
     {"inviteMyCode", u"Mon code d’invitation"},
-    {"inviteMyStats", u"Mes invitations"},
+    {"inviteMyStats", u"Mes résultats"},
     {"invitePendingNote", {}, &m74, 1},
     {"invitePeriodHalfYear", u"forfait 6 mois"},
     {"invitePeriodMonth", u"forfait mensuel"},
@@ -1396,11 +1421,11 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteRuleRefund", u"Si la commande d’un ami est remboursée, sa récompense est retirée"},
     {"inviteRuleSelf", u"Vous ne pouvez pas utiliser votre propre code"},
     {"inviteRules", u"Règles"},
-    {"inviteRulesConfirm", u"J’ai compris"},
-    {"inviteRulesDetail", u"Fonctionnement des récompenses"},
+    {"inviteRulesConfirm", u"J’ai compris, inviter des amis"},
+    {"inviteRulesDetail", u"Détails"},
     {"inviteRulesFriendBuys", u"Achat de l’ami"},
     {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"Règles d’invitation"},
+    {"inviteRulesTitle", u"Règles des récompenses d’invitation"},
     {"inviteRulesYouGet", u"Vous gagnez"},
     {"inviteSaveImage", u"Enregistrer"},
     {"inviteShareText", {}, &m81, 3},
@@ -1425,7 +1450,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteeGiftBody",
      u"Inscrivez-vous avec le code de votre ami : votre premier forfait reçoit du temps en plus "
      u"après paiement"},
-    {"inviteeGiftTitle", u"Un cadeau de bienvenue de votre ami"},
+    {"inviteeGiftTitle", u"Votre cadeau de bienvenue"},
     {"ipVersion", u"Version d’IP"},
     {"ipv6Desc", u"Le trafic IPv6 n’est reçu que si IPv6 est activé."},
     {"ipv6Timeout", u"Délai d’expiration IPv6 (ms)"},
@@ -1599,7 +1624,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAuthAgreement", u"J’ai lu et j’accepte"},
     {"platformAuthInviteOptional", u"Code d’invitation (facultatif)"},
     {"platformAuthTagline", u"Un geste,\nle monde se rapproche."},
-    {"platformAuthWelcome", u"Bienvenue"},
+    {"platformAuthWelcome", u"Bon retour"},
     {"platformBackToLogin", u"Retour à la connexion"},
     {"platformBrandTagline", u"Un geste, et le monde se rapproche."},
     {"platformCertificateUntrusted",
@@ -1703,7 +1728,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitSubmit", u"Déconnecter les appareils choisis et continuer"},
     {"platformLimitSubmitIdle", u"Connecter cet appareil"},
     {"platformLimitThisDevice", {}, &m115, 1},
-    {"platformLiveSupport", u"Assistance en direct"},
+    {"platformLiveSupport", u"Chat en direct"},
     {"platformLogin", u"Se connecter"},
     {"platformLoginPasswordTab", u"Mot de passe"},
     {"platformLoginQrTab", u"QR code"},
@@ -1720,7 +1745,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformNotificationAllRead", u"Tout est à jour."},
     {"platformNotificationAnnouncement", u"Annonce"},
     {"platformNotificationCenter", u"Centre de notifications"},
-    {"platformNotificationDetail", u"Notification"},
+    {"platformNotificationDetail", u"Détails de la notification"},
     {"platformNotificationEmpty", u"Aucune notification pour le moment."},
     {"platformNotificationImportant", u"Important"},
     {"platformNotificationMarkAllRead", u"Tout marquer comme lu"},
@@ -2175,7 +2200,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCouponSingleHint",
      u"Le code validé s’applique à cette commande. Un coupon par commande."},
     {"storeCreatedAt", u"Créée le"},
-    {"storeCredit", u"Crédit"},
+    {"storeCredit", u"Crédit du forfait précédent"},
     {"storeCreditRemainder", u"Crédit restant"},
     {"storeCreditRemainderDone", u"Le crédit restant a été ajouté au solde après activation."},
     {"storeCreditRemainderHint", u"Le crédit restant sera ajouté au solde après activation."},
@@ -2199,9 +2224,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeOrderConfirmed", u"Commande confirmée"},
     {"storeOrderDetails", u"Détails de la commande"},
     {"storeOrderNumber", u"Numéro de commande"},
-    {"storeOrderSummary", u"Récapitulatif de la commande"},
+    {"storeOrderSummary", u"Votre forfait"},
     {"storeOrders", u"Commandes"},
-    {"storeOriginalExpiry", u"Expiration actuelle"},
+    {"storeOriginalExpiry", u"Expiration précédente"},
     {"storeOriginalPrice", u"Prix d’origine"},
     {"storePaidAt", u"Payée le"},
     {"storePayMonthly", u"Paiement mensuel"},
@@ -2262,7 +2287,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"nouveau."},
     {"storePaymentSyncFailedTitle", u"L’activation prend un peu plus de temps"},
     {"storePaymentSyncHint", u"Paiement reçu, mais la synchronisation n’est pas encore terminée."},
-    {"storePaymentSyncRetry", u"Actualiser le compte"},
+    {"storePaymentSyncRetry", u"Relancer la synchronisation du forfait"},
     {"storePaymentTimeout", u"Le paiement n’est pas encore confirmé. Réessayez dans un instant."},
     {"storePaymentTimeoutTitle", u"Paiement pas encore confirmé"},
     {"storePaymentUnavailableTitle", u"Paiement indisponible pour le moment"},

@@ -618,9 +618,17 @@ QString m110(const intl::MessageArgs& a) {
 }
 
 QString m111(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Сейчас выполнен вход на "), intl::argText(a[0]),
-                       QStringView(u" устройствах; лимит устройств: "), intl::argText(a[1]),
-                       QStringView(u".")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Сейчас выполнен вход на "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" устройстве")}),
+                 .few = intl::join({intl::argText(a[0]), QStringView(u" устройствах")}),
+                 .many = intl::join({intl::argText(a[0]), QStringView(u" устройствах")}),
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" устройства")})}),
+         QStringView(u"; лимит устройств: "), intl::argText(a[1]), QStringView(u".")});
 }
 
 QString m112(const intl::MessageArgs& a) {
@@ -633,9 +641,17 @@ QString m113(const intl::MessageArgs& a) {
 }
 
 QString m114(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Тариф допускает "), intl::argText(a[0]),
-                       QStringView(u" устройств; выберите не менее "), intl::argText(a[1]),
-                       QStringView(u" для выхода.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Тариф допускает "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" устройство")}),
+                 .few = intl::join({intl::argText(a[0]), QStringView(u" устройства")}),
+                 .many = intl::join({intl::argText(a[0]), QStringView(u" устройств")}),
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" устройства")})}),
+         QStringView(u"; выберите не менее "), intl::argText(a[1]), QStringView(u" для выхода.")});
 }
 
 QString m115(const intl::MessageArgs& a) {
@@ -732,7 +748,15 @@ QString m134(const intl::MessageArgs& a) {
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"До "), intl::argText(a[0]), QStringView(u" устройств")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"До "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{
+                       .one = intl::join({intl::argText(a[0]), QStringView(u" устройства")}),
+                       .few = intl::join({intl::argText(a[0]), QStringView(u" устройств")}),
+                       .many = intl::join({intl::argText(a[0]), QStringView(u" устройств")}),
+                       .other = intl::join({intl::argText(a[0]), QStringView(u" устройства")})})});
 }
 
 QString m136(const intl::MessageArgs& a) {
@@ -882,7 +906,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"agentDomainChangeSubmitted", u"Запрос на смену отправлен"},
     {"agentDomainProvisioning", u"Настраивается"},
     {"agentDomainSuspended", u"Приостановлен"},
-    {"agentDomainTitle", u"Промо-поддомен"},
+    {"agentDomainTitle", u"Ваш промо-адрес"},
     {"agentEligibilityHint", {}, &m7, 2},
     {"agentEligibleBadge", u"Можно подать"},
     {"agentEligibleTitle", u"Вы можете подать заявку"},
@@ -1035,7 +1059,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"brandName", u"Velquin VPN"},
     {"brightness", u"Яркость"},
     {"bypassDomain", u"Домены в обход"},
-    {"bypassPrivateRoute", u"Обходить частные сети"},
+    {"bypassPrivateRoute", u"Обходить частные адреса"},
     {"cache", u"Кэш"},
     {"cacheAlgorithm", u"Алгоритм кэша"},
     {"cacheCorrupt", u"Кэш повреждён. Очистить его?"},
@@ -1343,7 +1367,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteRulesDetail", u"Подробнее"},
     {"inviteRulesFriendBuys", u"Друг покупает"},
     {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"Правила приглашений"},
+    {"inviteRulesTitle", u"Правила вознаграждений за приглашения"},
     {"inviteRulesYouGet", u"Вы получаете"},
     {"inviteSaveImage", u"Сохранить"},
     {"inviteShareText", {}, &m81, 3},
@@ -1367,7 +1391,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"inviteYouGet", u"Вам"},
     {"inviteeGiftBody",
      u"Зарегистрируйтесь по коду друга — первый тариф придёт с дополнительными днями после оплаты"},
-    {"inviteeGiftTitle", u"Приветственный подарок от друга"},
+    {"inviteeGiftTitle", u"Ваш приветственный подарок"},
     {"ipVersion", u"Версия IP"},
     {"ipv6Desc", u"Трафик IPv6 принимается только при включённом IPv6."},
     {"ipv6Timeout", u"Тайм-аут IPv6 (мс)"},
@@ -1632,7 +1656,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitSubmit", u"Выйти на выбранных устройствах и продолжить"},
     {"platformLimitSubmitIdle", u"Войти на этом устройстве"},
     {"platformLimitThisDevice", {}, &m115, 1},
-    {"platformLiveSupport", u"Поддержка онлайн"},
+    {"platformLiveSupport", u"Онлайн-чат"},
     {"platformLogin", u"Войти"},
     {"platformLoginPasswordTab", u"Пароль"},
     {"platformLoginQrTab", u"Вход по QR"},
@@ -1648,7 +1672,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformNotificationAllRead", u"Вы всё прочитали."},
     {"platformNotificationAnnouncement", u"Объявление"},
     {"platformNotificationCenter", u"Центр уведомлений"},
-    {"platformNotificationDetail", u"Уведомление"},
+    {"platformNotificationDetail", u"Подробности уведомления"},
     {"platformNotificationEmpty", u"Уведомлений пока нет."},
     {"platformNotificationImportant", u"Важное"},
     {"platformNotificationMarkAllRead", u"Отметить все как прочитанные"},
@@ -2119,7 +2143,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeOrderNumber", u"Номер заказа"},
     {"storeOrderSummary", u"Ваш тариф"},
     {"storeOrders", u"Заказы"},
-    {"storeOriginalExpiry", u"Текущий срок"},
+    {"storeOriginalExpiry", u"Прежний срок"},
     {"storeOriginalPrice", u"Цена плана без скидки"},
     {"storePaidAt", u"Оплачен"},
     {"storePayMonthly", u"Ежемесячный платёж"},
@@ -2158,7 +2182,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingTitle", u"Оплата получена. Активируем…"},
     {"storePaymentQrTip", u"Отсканируйте QR-код телефоном, чтобы оплатить."},
     {"storePaymentReadyNotice", {}, &m136, 1},
-    {"storePaymentRefresh", u"Обновить статус"},
+    {"storePaymentRefresh", u"Проверить оплату"},
     {"storePaymentRemaining", {}, &m137, 1},
     {"storePaymentStatusCompleted", u"Завершён"},
     {"storePaymentStatusConfirm", u"Подтверждение"},
@@ -2175,7 +2199,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"повторно."},
     {"storePaymentSyncFailedTitle", u"Активации нужно чуть больше времени"},
     {"storePaymentSyncHint", u"Оплата получена. Синхронизация тарифа ещё не завершена."},
-    {"storePaymentSyncRetry", u"Обновить аккаунт"},
+    {"storePaymentSyncRetry", u"Повторить синхронизацию тарифа"},
     {"storePaymentTimeout", u"Оплата ещё не подтверждена. Проверьте чуть позже."},
     {"storePaymentTimeoutTitle", u"Оплата ещё не подтверждена"},
     {"storePaymentUnavailableTitle", u"Оплата сейчас недоступна"},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 
 #include <optional>
@@ -63,6 +64,27 @@ TEST(CatalogueTexts, KeepEveryCharacter) {
     EXPECT_EQ(plain("en", "connecting").size(), 11);
     EXPECT_EQ(plain("es", "loading").size(), 9);
     EXPECT_EQ(plain("fr", "loading").size(), 11);
+}
+
+// The table beside the catalogue holds the English texts that the screens are specified with.
+TEST(CatalogueTexts, EnglishGivesEveryQuotedText) {
+    QFile file(QStringLiteral(VELQUIN_SOURCE_DIR "/app/l10n/intl/data/quoted-en.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    int rows = 0;
+    for (const QString& line : lines) {
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        const qsizetype tab = line.indexOf(u'\t');
+        ASSERT_GT(tab, 0) << line.toStdString();
+        const std::string key = line.left(tab).toStdString();
+        QString quoted = line.mid(tab + 1);
+        quoted.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        EXPECT_EQ(plain("en", key), quoted) << key;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 TEST(CatalogueTexts, SharedTextsAreEqualAndBannerTitlesMatchTheirHeroTitles) {
@@ -233,6 +255,61 @@ TEST(CatalogueTexts, FrenchZeroAndTheLastDayOfAPlan) {
          "simplePlanExpiry",
          {QStringLiteral("Anual"), std::int64_t{3}},
          "Anual · quedan 3 días"},
+    };
+    for (const auto& c : cases) {
+        setDefaultLocale(QString::fromLatin1(c.locale));
+        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
+        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
+        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
+            << c.locale << " " << c.key;
+    }
+    testing::resetFacility();
+}
+
+// The device counts of the device-limit panel and the payment summary agree with their number.
+TEST(CatalogueTexts, DeviceCountsTakeTheirPluralForm) {
+    using A = MessageArgs;
+    const std::int64_t one = 1, two = 2, three = 3, five = 5, zero = 0, limit21 = 21;
+    const struct {
+        const char* locale;
+        const char* key;
+        MessageArgs args;
+        const char* text;
+    } cases[] = {
+        {"en", "platformDeviceQuotaUsage", A{one, one},
+         "Currently signed in on 1 device; device limit: 1."},
+        {"en", "platformDeviceQuotaUsage", A{two, three},
+         "Currently signed in on 2 devices; device limit: 3."},
+        {"en", "platformLimitHint", A{one, one},
+         "This plan allows up to 1 device; choose at least 1 to sign out."},
+        {"en", "platformLimitHint", A{three, two},
+         "This plan allows up to 3 devices; choose at least 2 to sign out."},
+        {"en", "storePaymentDevices", A{one}, "Supports 1 device"},
+        {"en", "storePaymentDevices", A{five}, "Supports 5 devices"},
+        {"es", "platformLimitHint", A{one, one},
+         "Este plan permite hasta 1 dispositivo; elige al menos 1 para cerrar sesión."},
+        {"es", "storePaymentDevices", A{two}, "Hasta 2 dispositivos"},
+        {"fr", "platformDeviceQuotaUsage", A{zero, one},
+         "Actuellement connecté sur 0 appareil ; limite : 1 appareils."},
+        {"fr", "platformLimitHint", A{two, one},
+         "Cette offre autorise 2 appareils ; choisissez au moins 1 à déconnecter."},
+        {"ru", "platformDeviceQuotaUsage", A{one, two},
+         "Сейчас выполнен вход на 1 устройстве; лимит устройств: 2."},
+        {"ru", "platformDeviceQuotaUsage", A{limit21, two},
+         "Сейчас выполнен вход на 21 устройстве; лимит устройств: 2."},
+        {"ru", "platformDeviceQuotaUsage", A{three, two},
+         "Сейчас выполнен вход на 3 устройствах; лимит устройств: 2."},
+        {"ru", "platformLimitHint", A{one, one},
+         "Тариф допускает 1 устройство; выберите не менее 1 для выхода."},
+        {"ru", "platformLimitHint", A{three, one},
+         "Тариф допускает 3 устройства; выберите не менее 1 для выхода."},
+        {"ru", "platformLimitHint", A{five, one},
+         "Тариф допускает 5 устройств; выберите не менее 1 для выхода."},
+        {"ru", "storePaymentDevices", A{one}, "До 1 устройства"},
+        {"ru", "storePaymentDevices", A{two}, "До 2 устройств"},
+        {"ru", "storePaymentDevices", A{five}, "До 5 устройств"},
+        {"ja", "platformLimitHint", A{one, one},
+         "このプランは最大 1 台です。少なくとも 1 台を選んでログアウトしてください。"},
     };
     for (const auto& c : cases) {
         setDefaultLocale(QString::fromLatin1(c.locale));
