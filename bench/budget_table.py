@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Prints one table of every benchmark in the given Google Benchmark JSON files with its budget
+(bench/budgets.tsv) and whether it holds.
+
+    bench/budget_table.py BUDGETS.tsv RESULT.json...
+"""
+import json
+import sys
+
+TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def load_budgets(path):
+    budgets = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            name, measure, limit, what = (line.rstrip("\n").split("\t") + [""] * 4)[:4]
+            op, number = limit.split()
+            budgets.append((name, measure, op, float(number), what))
+    return budgets
+
+
+def base_name(name):
+    """The name without the runner's own suffixes (/iterations:1, /real_time, ...)."""
+    keep = [p for p in name.split("/")
+            if not (p.split(":")[0] in ("iterations", "min_time", "repeats", "threads")
+                    or p in ("real_time", "manual_time", "process_time"))]
+    return "/".join(keep)
+
+
+def load_results(paths):
+    """name -> the run's fields; the median where the runner repeated a benchmark."""
+    results = {}
+    for path in paths:
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue
+        for b in data.get("benchmarks", []):
+            name = base_name(b.get("run_name", b["name"]))
+            if b.get("run_type") == "aggregate":
+                if b.get("aggregate_name") == "median":
+                    results[name] = b
+            elif name not in results or results[name].get("run_type") != "aggregate":
+                results[name] = b
+    return results
+
+
+def value(run, measure):
+    if measure in ("cpu_time", "real_time"):
+        return run[measure] * TO_MS.get(run.get("time_unit", "ns"), 1.0)
+    v = run.get(measure)
+    return float(v) if isinstance(v, (int, float)) else None
+
+
+def matches(pattern, name):
+    if pattern.endswith("/*"):
+        return name.startswith(pattern[:-1])
+    return name == pattern
+
+
+def main(argv):
+    budgets = load_budgets(argv[1])
+    results = load_results(argv[2:])
+    rows = []
+    checked = set()
+    for name in results:
+        mine = [b for b in budgets if matches(b[0], name)]
+        if not mine:
+            run = results[name]
+            rows.append((name, "cpu_time", "%.3f" % value(run, "cpu_time"), "", ""))
+        for pattern, measure, op, limit, what in mine:
+            checked.add((pattern, measure))
+            run = results[name]
+            if "/" in measure and measure.startswith("BM_"):
+                a, b = measure.split("/", 1)
+                ra, rb = results.get(a), results.get(b)
+                key = "real_time" if "real time" in what else "cpu_time"
+                got = value(ra, key) / value(rb, key) if ra and rb and value(rb, key) else None
+                measure = "× " + b
+            else:
+                got = value(run, measure)
+            if got is None:
+                rows.append((name, measure, "—", "%s %g" % (op, limit), "not measured"))
+                continue
+            holds = got < limit if op == "<" else got <= limit
+            rows.append((name, measure, "%.3f" % got, "%s %g" % (op, limit),
+                         "holds" if holds else "MISSES"))
+    for pattern, measure, op, limit, what in budgets:
+        if (pattern, measure) not in checked:
+            rows.append((pattern, measure, "—", "%s %g" % (op, limit), "not run"))
+    head = ("benchmark", "measure", "value", "budget", "")
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
+    line = lambda r: "  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip()
+    print("== budgets (bench/budgets.tsv; times in ms)")
+    print(line(head))
+    print(line(tuple("-" * w for w in widths)))
+    for r in rows:
+        print(line(r))
+    misses = sum(1 for r in rows if r[4] == "MISSES")
+    held = sum(1 for r in rows if r[4] == "holds")
+    print("%d budgets hold, %d miss" % (held, misses))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
