@@ -249,7 +249,20 @@ ElementPtr Element::inflateView(ViewPtr view, int slot) {
     }
     ElementPtr e = view->createElement();
     e->owner_ = owner_;
-    e->mount(this, slot);
+    try {
+        e->mount(this, slot);
+    } catch (...) {
+        // A build that threw leaves the new subtree half made: take it down whole before it
+        // goes, so that no inherited element, global key or render object keeps a pointer
+        // into it.
+        e->detachRenderObject();
+        std::function<void(Element&)> unmountTree = [&](Element& x) {
+            x.visitChildren([&](Element& c) { unmountTree(c); });
+            x.unmount();
+        };
+        unmountTree(*e);
+        throw;
+    }
     return e;
 }
 
@@ -663,7 +676,8 @@ void RenderObjectElement::performRebuild() {
 }
 
 void RenderObjectElement::unmount() {
-    static_cast<const RenderObjectView&>(view()).didUnmountRenderObject(*renderObject_);
+    if (renderObject_)  // none when its creation threw
+        static_cast<const RenderObjectView&>(view()).didUnmountRenderObject(*renderObject_);
     Element::unmount();
 }
 

@@ -68,7 +68,7 @@ protected:
     }
 
     // A navigator filling the window, its home page recording its context.
-    void showNavigator(engine::WindowHost& window, engine::Size size) {
+    void showNavigator(engine::WindowHost& window, engine::Size size, bool withTexts = true) {
         engine::Navigator::Options o;
         o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -83,12 +83,13 @@ protected:
         };
         MediaQueryData media;
         media.size = size;
-        window.setRootView(make<UiLocalizationsScope>(
-            std::make_shared<test_support::EnglishTexts>(),
-            make<MediaQuery>(
-                media, make<Theme>(ThemeData::create(),
-                                   make<engine::Directionality>(engine::TextDirection::ltr,
-                                                                make<engine::Navigator>(o))))));
+        ViewPtr tree = make<MediaQuery>(
+            media, make<Theme>(ThemeData::create(),
+                               make<engine::Directionality>(engine::TextDirection::ltr,
+                                                            make<engine::Navigator>(o))));
+        window.setRootView(withTexts ? make<UiLocalizationsScope>(
+                                           std::make_shared<test_support::EnglishTexts>(), tree)
+                                     : tree);
         ASSERT_TRUE(waitFor([&] { return home != nullptr; }));
     }
     engine::NavigatorState* navigator() { return engine::Navigator::of(*home); }
@@ -164,6 +165,20 @@ TEST_F(SheetsWindowTest, ADragToTheRightClosesASideSheet) {
     }
     mouse(window, QEvent::MouseButtonRelease, QPointF(1080, 350), Qt::NoButton);
     EXPECT_TRUE(waitFor([&] { return !route->isActive(); }));
+}
+
+// A tree without the kit's texts cannot label the sheet's route: the frame that builds it
+// fails with that error, and the window still closes cleanly.
+TEST_F(SheetsWindowTest, ASideSheetInATreeWithoutTheKitsTextsFailsItsFrameAndTheWindowCloses) {
+    auto window = std::make_unique<engine::WindowHost>(engine::Size(1100, 700));
+    showNavigator(*window, engine::Size(1100, 700), false);
+    auto route = std::make_shared<ModalSideSheetRoute>(
+        [](engine::BuildContext&) { return make<engine::SizedBox>(std::nullopt, std::nullopt); },
+        true, colors::black.withAlpha(0.3f), "Close", "Close the sheet");
+    navigator()->push(route);
+    EXPECT_THROW(spin(100), std::logic_error);
+    window.reset();
+    route.reset();
 }
 
 }  // namespace

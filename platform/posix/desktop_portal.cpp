@@ -127,11 +127,13 @@ struct DesktopPortalFileDialogs::Impl {
     };
 
     QString connectionName;
-    dbus::Thread thread{"DesktopPortal"};
     // Used on `thread` only.
     std::map<uint64_t, Pending> pending;
     uint64_t nextRequest = 1;
     std::unique_ptr<QDBusServiceWatcher> watcher;
+    // Last, so it is stopped first: a reply handled on it writes `pending`, which must
+    // outlive it.
+    dbus::Thread thread{"DesktopPortal"};
 
     QDBusConnection connection() const { return QDBusConnection(connectionName); }
 

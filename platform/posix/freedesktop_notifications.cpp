@@ -29,7 +29,6 @@ QDBusMessage call(const QDBusConnection& connection, const QString& method,
 
 struct FreedesktopNotifications::Impl {
     QString connectionName;
-    dbus::Thread thread{"Notifications"};
     std::unique_ptr<dbus::SignalRelay> relay;
 
     std::mutex mutex;
@@ -38,6 +37,8 @@ struct FreedesktopNotifications::Impl {
     bool markup = false;
     std::map<std::string, uint32_t> serverIds;  // payload -> the server's id
     std::map<uint32_t, std::string> payloads;   // the server's id -> payload
+    // Last, so it is stopped first: a signal handled on it reads the state above.
+    dbus::Thread thread{"Notifications"};
 
     QDBusConnection connection() const { return QDBusConnection(connectionName); }
 
