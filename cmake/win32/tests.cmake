@@ -19,6 +19,7 @@ add_library(win32_base STATIC
 add_library(win32_platform STATIC
     "${VELQUIN_ROOT}/platform/registry.cpp"
     "${VELQUIN_ROOT}/platform/plugins/hand_over_payload.cpp"
+    "${VELQUIN_ROOT}/platform/win32/dpapi_data_protection.cpp"
     "${VELQUIN_ROOT}/platform/win32/executable_path_win32.cpp"
     "${VELQUIN_ROOT}/platform/win32/hand_over_win32.cpp"
     "${VELQUIN_ROOT}/platform/win32/hot_keys_win32.cpp"
@@ -28,7 +29,7 @@ add_library(win32_platform STATIC
     "${VELQUIN_ROOT}/platform/win32/tray_plugin_win32.cpp"
     "${VELQUIN_ROOT}/platform/win32/window_plugin_win32.cpp")
 target_link_libraries(win32_platform PUBLIC win32_base
-    wininet comctl32 dwmapi shell32 ole32 user32 advapi32)
+    wininet comctl32 dwmapi shell32 ole32 user32 advapi32 crypt32)
 
 foreach(lib IN ITEMS win32_base win32_platform)
     target_compile_options(${lib} PRIVATE ${warnings})

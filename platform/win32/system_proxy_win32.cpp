@@ -167,3 +167,8 @@ bool clearStaleSystemProxy() {
 }
 
 }  // namespace platform
+
+// The system-proxy plug-in's export behind the host's "--clear-stale-proxy" switch.
+extern "C" bool ProxyPluginClearStaleProxy() {
+    return platform::clearStaleSystemProxy();
+}

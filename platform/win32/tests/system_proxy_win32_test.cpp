@@ -13,6 +13,8 @@
 #include "platform/system_proxy.h"
 #include "platform/win32/tests/win32_testing.h"
 
+extern "C" bool ProxyPluginClearStaleProxy();
+
 namespace platform {
 namespace {
 
@@ -125,7 +127,8 @@ TEST_F(SystemProxyTest, ClearStaleSwitchesOffOnlyAProxyOfOurs) {
     };
     for (const Case& c : cases) {
         setForeign(c.flags, c.server, L"");
-        EXPECT_TRUE(clearStaleSystemProxy());
+        // What the host's "--clear-stale-proxy" switch calls.
+        EXPECT_TRUE(ProxyPluginClearStaleProxy());
         Shown shown = shownInRegistry();
         EXPECT_EQ(shown.enabled, c.enabledAfter) << shown.server;
         EXPECT_FALSE(shown.server.empty()) << "the server text is left as it was";
