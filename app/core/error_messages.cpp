@@ -46,6 +46,10 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
         return l10n.updateNotVerified();
     } catch (const UpdateDownloadException&) {
         return l10n.updateDownloadFailed();
+    } catch (const DesktopCoreFailure& e) {
+        // The failure record (phase, pid, cause) is for the log only.
+        const bool starting = e.code() == u"start_failed" || e.code() == u"launch_failed";
+        return starting ? l10n.coreStartFailed() : l10n.coreStoppedUnexpectedly();
     } catch (const CoreMethodException& e) {
         if (e.code() == u"rule_set_empty") {
             return l10n.ruleSetEmptyTip();

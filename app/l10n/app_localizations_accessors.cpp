@@ -632,11 +632,22 @@ QString english140(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
+QString english141(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
+                       intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
+}
+
 QString english142(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
+                                   u"setting. Apps set to use "),
+                       intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
+}
+
+QString english144(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString english146(const intl::MessageArgs& a) {
+QString english148(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1466,6 +1477,17 @@ QString AppLocalizations::coreBlockedBySmartAppControlTip() const {
 
 QString AppLocalizations::coreCouldNotReadProfile() const {
     return lookup("coreCouldNotReadProfile", u"The core could not read this profile.");
+}
+
+QString AppLocalizations::coreStartFailed() const {
+    return lookup("coreStartFailed",
+                  u"The proxy core could not start. Try connecting again; if it keeps failing, "
+                  u"reinstall Velquin VPN.");
+}
+
+QString AppLocalizations::coreStoppedUnexpectedly() const {
+    return lookup("coreStoppedUnexpectedly",
+                  u"The proxy core stopped unexpectedly. Try connecting again.");
 }
 
 QString AppLocalizations::crashDetected() const {
@@ -3956,6 +3978,12 @@ QString AppLocalizations::storePaymentMethodLocked() const {
                   u"method, cancel the unpaid order and place a new one.");
 }
 
+QString AppLocalizations::storePaymentNoBrowser() const {
+    return lookup("storePaymentNoBrowser",
+                  u"No web browser could be opened for the payment page. Open the link below in a "
+                  u"browser or scan its QR code.");
+}
+
 QString AppLocalizations::storePaymentOpen() const {
     return lookup("storePaymentOpen", u"Open the payment page");
 }
@@ -4203,6 +4231,14 @@ QString AppLocalizations::systemProxy() const {
     return lookup("systemProxy", u"System proxy");
 }
 
+QString AppLocalizations::systemProxyFailed(const QString& a1) const {
+    return lookup("systemProxyFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english141);
+}
+
+QString AppLocalizations::systemProxyUnsupported(const QString& a1) const {
+    return lookup("systemProxyUnsupported", intl::MessageArgs{intl::MessageArg(a1)}, &english142);
+}
+
 QString AppLocalizations::theme() const {
     return lookup("theme", u"Theme");
 }
@@ -4224,7 +4260,7 @@ QString AppLocalizations::torch() const {
 }
 
 QString AppLocalizations::trafficTotal(const QString& a1) const {
-    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english142);
+    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english144);
 }
 
 QString AppLocalizations::tun() const {
@@ -4307,7 +4343,7 @@ QString AppLocalizations::username() const {
 }
 
 QString AppLocalizations::yearsAgoShort(const Number& a1) const {
-    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english146);
+    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english148);
 }
 
 QString AppLocalizations::zhCN() const {
@@ -4507,6 +4543,8 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"coreBlockedByPolicyTip", {ArgType::integer}},
         {"coreBlockedBySmartAppControlTip", {}},
         {"coreCouldNotReadProfile", {}},
+        {"coreStartFailed", {}},
+        {"coreStoppedUnexpectedly", {}},
         {"crashDetected", {}},
         {"crashDetectedTip", {ArgType::text}},
         {"cut", {}},
@@ -5093,6 +5131,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"storePaymentInvalid", {}},
         {"storePaymentMethod", {}},
         {"storePaymentMethodLocked", {}},
+        {"storePaymentNoBrowser", {}},
         {"storePaymentOpen", {}},
         {"storePaymentOrderAmount", {}},
         {"storePaymentPaidAmount", {}},
@@ -5151,6 +5190,8 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"storeViewExistingOrder", {}},
         {"suspended", {}},
         {"systemProxy", {}},
+        {"systemProxyFailed", {ArgType::text}},
+        {"systemProxyUnsupported", {ArgType::text}},
         {"theme", {}},
         {"timeout", {}},
         {"tip", {}},

@@ -95,6 +95,10 @@ inline std::string maskedUrl(const std::string& url) {
 // tools/fake-core/fake-core beside tools/velquin-dev/velquin-dev.
 inline std::string defaultCorePath() {
     auto exe = std::filesystem::canonical("/proc/self/exe").parent_path();
+    // In a run folder the stand-in core sits beside the tools as VelquinCore.
+    if (std::filesystem::is_regular_file(exe / "VelquinCore")) {
+        return (exe / "VelquinCore").string();
+    }
     return (exe.parent_path() / "fake-core" / "fake-core").string();
 }
 

@@ -48,12 +48,15 @@ public:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         std::string program;
+        // Beside the tool in a run folder (scripts/run puts both there), else in the build
+        // tree's layout.
+        const fs::path self = fs::canonical("/proc/self/exe").parent_path();
         if (const char* env = std::getenv("VELQUIN_FAKE_OPERATOR"))
             program = env;
+        else if (fs::is_regular_file(self / "fake-operator"))
+            program = (self / "fake-operator").string();
         else
-            program = (fs::canonical("/proc/self/exe").parent_path().parent_path() /
-                       "fake-operator" / "fake-operator")
-                          .string();
+            program = (self.parent_path() / "fake-operator" / "fake-operator").string();
         std::vector<std::string> argv = {program, "--dir", dir_.string()};
         for (const auto& f : faults) {
             argv.push_back("--fail");

@@ -65,6 +65,11 @@ bool AppShell::hasTray() const {
     return appTray() != nullptr;
 }
 
+bool AppShell::trayIconShown() const {
+    AppTray* tray = appTray();
+    return tray != nullptr && !tray->isShutdown() && tray->tray().visible();
+}
+
 base::Task<void> AppShell::updateTray(reactive::Container& container,
                                       std::optional<Traffic> traffic, TrayState state) {
     if (AppTray* tray = appTray()) {

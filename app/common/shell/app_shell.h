@@ -23,6 +23,7 @@ public:
     base::Task<std::optional<WindowProps>> captureNormalGeometry(WindowProps props) override;
 
     bool hasTray() const override;
+    bool trayIconShown() const override;
     base::Task<void> updateTray(reactive::Container& container, std::optional<Traffic> traffic,
                                 TrayState state) override;
     base::Task<void> shutdownTray() override;

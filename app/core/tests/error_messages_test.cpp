@@ -50,6 +50,13 @@ TEST_F(L10n, UserFacingErrorMessageForEachKindOfError) {
                                               QStringLiteral("refused"), osError));
         return error(DesktopCoreFailure(f));
     };
+    const auto lifecycle = [](const char* code, std::runtime_error cause) {
+        DesktopCoreFailure::Fields f;
+        f.code = QString::fromLatin1(code);
+        f.phase = DesktopCorePhase::starting;
+        f.cause = error(std::move(cause));
+        return error(DesktopCoreFailure(f));
+    };
     const auto http = [](HttpClientException::Type type, std::optional<int> status = {},
                          std::optional<TransportError> transport = {}) {
         HttpClientException::Fields f;
@@ -108,7 +115,13 @@ TEST_F(L10n, UserFacingErrorMessageForEachKindOfError) {
         {error(HelperException("processLaunchFailed", "start failed",
                                nlohmann::json{{"osError", 577}})),
          l10n.coreBlockedByPolicyTip(577)},
-        {blocked(5), errorText(blocked(5))},
+        // A failure of the core's lifecycle shows a sentence; its record goes to the log.
+        {blocked(5), l10n.coreStartFailed()},
+        {lifecycle("start_failed", std::runtime_error("Core executable does not match manifest")),
+         QStringLiteral("The proxy core could not start. Try connecting again; if it keeps "
+                        "failing, reinstall Velquin VPN.")},
+        {lifecycle("process_exit_unconfirmed", std::runtime_error("pid 42 still alive")),
+         QStringLiteral("The proxy core stopped unexpectedly. Try connecting again.")},
         {platformError(QStringLiteral("Unable to contact the platform. "
                                       "Please try again.")),
          QStringLiteral("Unable to contact the platform. Please try again.")},

@@ -821,22 +821,33 @@ QString m140(const intl::MessageArgs& a) {
 }
 
 QString m141(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Peak "), intl::argText(a[0])});
+    return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
+                       intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
 QString m142(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Total "), intl::argText(a[0])});
+    return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
+                                   u"setting. Apps set to use "),
+                       intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
 QString m143(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" must be a URL")});
+    return intl::join({QStringView(u"Peak "), intl::argText(a[0])});
 }
 
 QString m144(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
+    return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
 QString m145(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" must be a URL")});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
+}
+
+QString m147(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -846,7 +857,7 @@ QString m145(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" years ago")})});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1154,7 +1165,11 @@ constexpr CatalogueEntry kEntries[] = {
      u"Velquin VPN again. Smart App Control cannot be turned back on without reinstalling "
      u"Windows."},
     {"coreCouldNotReadProfile", u"The core could not read this profile."},
+    {"coreStartFailed",
+     u"The proxy core could not start. Try connecting again; if it keeps failing, reinstall "
+     u"Velquin VPN."},
     {"coreStatus", u"Core status"},
+    {"coreStoppedUnexpectedly", u"The proxy core stopped unexpectedly. Try connecting again."},
     {"country", u"Country"},
     {"crashDetected", u"Crash detected"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -2183,6 +2198,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentMethodLocked",
      u"This order is bound to a payment method and cannot be switched. To use another method, "
      u"cancel the unpaid order and place a new one."},
+    {"storePaymentNoBrowser",
+     u"No web browser could be opened for the payment page. Open the link below in a browser or "
+     u"scan its QR code."},
     {"storePaymentOpen", u"Open the payment page"},
     {"storePaymentOrderAmount", u"Order amount"},
     {"storePaymentPaidAmount", u"Amount paid"},
@@ -2267,6 +2285,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"System"},
     {"systemApp", u"System apps"},
     {"systemProxy", u"System proxy"},
+    {"systemProxyFailed", {}, &m141, 1},
+    {"systemProxyUnsupported", {}, &m142, 1},
     {"tab", u"Tab"},
     {"tabAnimation", u"Tab animation"},
     {"target", u"Target"},
@@ -2288,8 +2308,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Total traffic"},
     {"tproxyPort", u"TProxy port"},
     {"traffic", u"Traffic"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m143, 1},
+    {"trafficTotal", {}, &m144, 1},
     {"trafficUsage", u"Traffic used"},
     {"transport", u"Transport"},
     {"tun", u"TUN mode"},
@@ -2322,21 +2342,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Upload"},
     {"url", u"URL"},
     {"urlRewrite", u"URL rewrite"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m145, 1},
     {"useHosts", u"Use hosts"},
     {"useSystemHosts", u"Use system hosts"},
     {"usedTraffic", u"Used traffic"},
     {"userAgent", u"User-Agent"},
     {"username", u"Username"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m146, 1},
     {"value", u"Value"},
     {"view", u"View"},
     {"vividStyle", u"Vivid"},
     {"vpnConfigChangeDetected", u"The VPN configuration changed. Tap to restart"},
     {"whitelistMode", u"Whitelist mode"},
     {"writeToSystem", u"Write to system"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m147, 1},
+    {"yearsAgoShort", {}, &m148, 1},
     {"yes", u"Yes"},
     {"zhCN", u"Simplified Chinese"},
 };

@@ -831,22 +831,35 @@ QString m140(const intl::MessageArgs& a) {
 }
 
 QString m141(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Pico: "), intl::argText(a[0])});
+    return intl::join(
+        {QStringView(
+             u"No se pudo configurar el proxy del sistema. Las apps configuradas para usar "),
+         intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
 QString m142(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Total: "), intl::argText(a[0])});
+    return intl::join({QStringView(u"No se pudo configurar el proxy del sistema: este escritorio "
+                                   u"no tiene ajuste de proxy. Las apps configuradas para usar "),
+                       intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
 QString m143(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" debe ser una URL")});
+    return intl::join({QStringView(u"Pico: "), intl::argText(a[0])});
 }
 
 QString m144(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Válido hasta el "), intl::argText(a[0])});
+    return intl::join({QStringView(u"Total: "), intl::argText(a[0])});
 }
 
 QString m145(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" debe ser una URL")});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Válido hasta el "), intl::argText(a[0])});
+}
+
+QString m147(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 año").toString(),
@@ -856,7 +869,7 @@ QString m145(const intl::MessageArgs& a) {
                                                      QStringView(u" años")})});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1168,7 +1181,12 @@ constexpr CatalogueEntry kEntries[] = {
      u"elige Desactivado y vuelve a iniciar Velquin VPN. Smart App Control no se puede volver a "
      u"activar sin reinstalar Windows."},
     {"coreCouldNotReadProfile", u"El núcleo no pudo leer este perfil."},
+    {"coreStartFailed",
+     u"No se pudo iniciar el núcleo del proxy. Intenta conectarte de nuevo; si sigue fallando, "
+     u"reinstala Velquin VPN."},
     {"coreStatus", u"Estado del núcleo"},
+    {"coreStoppedUnexpectedly",
+     u"El núcleo del proxy se detuvo de forma inesperada. Intenta conectarte de nuevo."},
     {"country", u"País"},
     {"crashDetected", u"Fallo detectado"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -2229,6 +2247,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentMethodLocked",
      u"El método de pago de este pedido está fijado y no se puede cambiar. Para usar otro, cancela "
      u"el pedido pendiente y crea uno nuevo."},
+    {"storePaymentNoBrowser",
+     u"No se pudo abrir ningún navegador para la página de pago. Abre el enlace de abajo en un "
+     u"navegador o escanea su código QR."},
     {"storePaymentOpen", u"Abrir la página de pago"},
     {"storePaymentOrderAmount", u"Importe del pedido"},
     {"storePaymentPaidAmount", u"Importe pagado"},
@@ -2313,6 +2334,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Sistema"},
     {"systemApp", u"Apps del sistema"},
     {"systemProxy", u"Proxy del sistema"},
+    {"systemProxyFailed", {}, &m141, 1},
+    {"systemProxyUnsupported", {}, &m142, 1},
     {"tab", u"Pestaña"},
     {"tabAnimation", u"Animación de pestañas"},
     {"target", u"Destino"},
@@ -2334,8 +2357,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Tráfico total"},
     {"tproxyPort", u"Puerto TProxy"},
     {"traffic", u"Tráfico"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m143, 1},
+    {"trafficTotal", {}, &m144, 1},
     {"trafficUsage", u"Tráfico usado"},
     {"transport", u"Transporte"},
     {"tun", u"Modo TUN"},
@@ -2370,21 +2393,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Subida"},
     {"url", u"URL"},
     {"urlRewrite", u"Reescritura de URL"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m145, 1},
     {"useHosts", u"Usar hosts"},
     {"useSystemHosts", u"Usar los hosts del sistema"},
     {"usedTraffic", u"Tráfico usado"},
     {"userAgent", u"User-Agent"},
     {"username", u"Nombre de usuario"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m146, 1},
     {"value", u"Valor"},
     {"view", u"Ver"},
     {"vividStyle", u"Vivo"},
     {"vpnConfigChangeDetected", u"La configuración de la VPN cambió. Toca para reiniciar"},
     {"whitelistMode", u"Modo lista blanca"},
     {"writeToSystem", u"Escribir en el sistema"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m147, 1},
+    {"yearsAgoShort", {}, &m148, 1},
     {"yes", u"Sí"},
     {"zhCN", u"Chino simplificado"},
 };

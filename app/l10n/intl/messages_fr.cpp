@@ -836,22 +836,34 @@ QString m140(const intl::MessageArgs& a) {
 }
 
 QString m141(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Pic "), intl::argText(a[0])});
+    return intl::join(
+        {QStringView(u"Le proxy système n’a pas pu être défini. Les applications réglées sur "),
+         intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
 QString m142(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Total "), intl::argText(a[0])});
+    return intl::join({QStringView(u"Le proxy système n’a pas pu être défini : ce bureau n’a pas "
+                                   u"de réglage de proxy. Les applications réglées sur "),
+                       intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
 QString m143(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" doit être une URL")});
+    return intl::join({QStringView(u"Pic "), intl::argText(a[0])});
 }
 
 QString m144(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Valide jusqu’au "), intl::argText(a[0])});
+    return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
 QString m145(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" doit être une URL")});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Valide jusqu’au "), intl::argText(a[0])});
+}
+
+QString m147(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -863,7 +875,7 @@ QString m145(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"il y a "), intl::argText(a[0]), QStringView(u" ans")})});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1178,7 +1190,12 @@ constexpr CatalogueEntry kEntries[] = {
      u"choisissez Désactivé, puis relancez Velquin VPN. Smart App Control ne peut pas être "
      u"réactivé sans réinstaller Windows."},
     {"coreCouldNotReadProfile", u"Le noyau n’a pas pu lire ce profil."},
+    {"coreStartFailed",
+     u"Le cœur du proxy n’a pas pu démarrer. Réessayez de vous connecter ; si l’échec persiste, "
+     u"réinstallez Velquin VPN."},
     {"coreStatus", u"État du cœur"},
+    {"coreStoppedUnexpectedly",
+     u"Le cœur du proxy s’est arrêté de façon inattendue. Réessayez de vous connecter."},
     {"country", u"Pays"},
     {"crashDetected", u"Plantage détecté"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -2253,6 +2270,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentMethodLocked",
      u"Le mode de paiement de cette commande est fixé. Pour en changer, annulez la commande "
      u"impayée et passez-en une nouvelle."},
+    {"storePaymentNoBrowser",
+     u"Aucun navigateur n’a pu être ouvert pour la page de paiement. Ouvrez le lien ci-dessous "
+     u"dans un navigateur ou scannez son code QR."},
     {"storePaymentOpen", u"Ouvrir la page de paiement"},
     {"storePaymentOrderAmount", u"Montant de la commande"},
     {"storePaymentPaidAmount", u"Montant payé"},
@@ -2339,6 +2359,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Système"},
     {"systemApp", u"Apps système"},
     {"systemProxy", u"Proxy système"},
+    {"systemProxyFailed", {}, &m141, 1},
+    {"systemProxyUnsupported", {}, &m142, 1},
     {"tab", u"Onglet"},
     {"tabAnimation", u"Animation des onglets"},
     {"target", u"Cible"},
@@ -2360,8 +2382,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Trafic total"},
     {"tproxyPort", u"Port TProxy"},
     {"traffic", u"Trafic"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m143, 1},
+    {"trafficTotal", {}, &m144, 1},
     {"trafficUsage", u"Trafic utilisé"},
     {"transport", u"Transport"},
     {"tun", u"Mode TUN"},
@@ -2397,21 +2419,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Envoi"},
     {"url", u"URL"},
     {"urlRewrite", u"Réécriture d’URL"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m145, 1},
     {"useHosts", u"Utiliser hosts"},
     {"useSystemHosts", u"Utiliser les hosts du système"},
     {"usedTraffic", u"Trafic utilisé"},
     {"userAgent", u"User-Agent"},
     {"username", u"Nom d’utilisateur"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m146, 1},
     {"value", u"Valeur"},
     {"view", u"Afficher"},
     {"vividStyle", u"Vif"},
     {"vpnConfigChangeDetected", u"La configuration liée au VPN a changé. Appuyez pour redémarrer"},
     {"whitelistMode", u"Mode liste blanche"},
     {"writeToSystem", u"Écrire dans le système"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m147, 1},
+    {"yearsAgoShort", {}, &m148, 1},
     {"yes", u"Oui"},
     {"zhCN", u"Chinois simplifié"},
 };

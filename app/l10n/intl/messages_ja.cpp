@@ -712,26 +712,40 @@ QString m140(const intl::MessageArgs& a) {
 }
 
 QString m141(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"ピーク "), intl::argText(a[0])});
+    return intl::join(
+        {QStringView(u"システムプロキシを設定できませんでした。"), intl::argText(a[0]),
+         QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
 QString m142(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"累計 "), intl::argText(a[0])});
+    return intl::join(
+        {QStringView(u"システムプロキシを設定できませんでした。このデスクトップにはプロキシ設定があ"
+                     u"りません。"),
+         intl::argText(a[0]),
+         QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
 QString m143(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"はURLである必要があります")});
+    return intl::join({QStringView(u"ピーク "), intl::argText(a[0])});
 }
 
 QString m144(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"有効期限 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"累計 "), intl::argText(a[0])});
 }
 
 QString m145(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+    return intl::join({intl::argText(a[0]), QStringView(u"はURLである必要があります")});
 }
 
 QString m146(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有効期限 "), intl::argText(a[0])});
+}
+
+QString m147(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+}
+
+QString m148(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
@@ -1033,7 +1047,11 @@ constexpr CatalogueEntry kEntries[] = {
      u"を再起動してください。一度オフにすると、Windows "
      u"を再インストールしない限り再度オンにはできません。"},
     {"coreCouldNotReadProfile", u"コアがこのプロファイルを読み込めませんでした。"},
+    {"coreStartFailed",
+     u"プロキシコアを起動できませんでした。もう一度接続してください。失敗が続く場合は Velquin VPN "
+     u"を再インストールしてください。"},
     {"coreStatus", u"コアの状態"},
+    {"coreStoppedUnexpectedly", u"プロキシコアが予期せず停止しました。もう一度接続してください。"},
     {"country", u"国"},
     {"crashDetected", u"クラッシュを検出しました"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -2089,6 +2107,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentMethodLocked",
      u"この注文は支払い方法が固定されているため変更できません。別の方法を使うには、未払いの注文をキ"
      u"ャンセルして新しく注文してください。"},
+    {"storePaymentNoBrowser",
+     u"支払いページを開くブラウザーを起動できませんでした。下のリンクをブラウザーで開くか、QR "
+     u"コードを読み取ってください。"},
     {"storePaymentOpen", u"支払いページを開く"},
     {"storePaymentOrderAmount", u"注文金額"},
     {"storePaymentPaidAmount", u"支払い済み金額"},
@@ -2177,6 +2198,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"システム"},
     {"systemApp", u"システムアプリ"},
     {"systemProxy", u"システムプロキシ"},
+    {"systemProxyFailed", {}, &m141, 1},
+    {"systemProxyUnsupported", {}, &m142, 1},
     {"tab", u"タブ"},
     {"tabAnimation", u"タブのアニメーション"},
     {"target", u"宛先"},
@@ -2198,8 +2221,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"総通信量"},
     {"tproxyPort", u"TProxy ポート"},
     {"traffic", u"トラフィック"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m143, 1},
+    {"trafficTotal", {}, &m144, 1},
     {"trafficUsage", u"トラフィック使用量"},
     {"transport", u"トランスポート"},
     {"tun", u"TUN モード"},
@@ -2235,21 +2258,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"アップロード"},
     {"url", u"URL"},
     {"urlRewrite", u"URL の書き換え"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m145, 1},
     {"useHosts", u"Hosts を使用"},
     {"useSystemHosts", u"システムの Hosts を使用"},
     {"usedTraffic", u"使用した通信量"},
     {"userAgent", u"User-Agent"},
     {"username", u"ユーザー名"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m146, 1},
     {"value", u"値"},
     {"view", u"表示"},
     {"vividStyle", u"ビビッド"},
     {"vpnConfigChangeDetected", u"VPN関連の設定が変更されました。タップして再起動"},
     {"whitelistMode", u"ホワイトリストモード"},
     {"writeToSystem", u"システムに書き込む"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m147, 1},
+    {"yearsAgoShort", {}, &m148, 1},
     {"yes", u"はい"},
     {"zhCN", u"簡体字中国語"},
 };

@@ -760,22 +760,36 @@ QString m140(const intl::MessageArgs& a) {
 }
 
 QString m141(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"최고 "), intl::argText(a[0])});
+    return intl::join(
+        {QStringView(u"시스템 프록시를 설정할 수 없습니다. "), intl::argText(a[0]),
+         QStringView(u"을(를) 사용하도록 설정된 앱은 계속 Velquin VPN을 통해 연결됩니다.")});
 }
 
 QString m142(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"합계 "), intl::argText(a[0])});
+    return intl::join(
+        {QStringView(
+             u"시스템 프록시를 설정할 수 없습니다. 이 데스크톱에는 프록시 설정이 없습니다. "),
+         intl::argText(a[0]),
+         QStringView(u"을(를) 사용하도록 설정된 앱은 계속 Velquin VPN을 통해 연결됩니다.")});
 }
 
 QString m143(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"은(는) URL이어야 합니다")});
+    return intl::join({QStringView(u"최고 "), intl::argText(a[0])});
 }
 
 QString m144(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
+    return intl::join({QStringView(u"합계 "), intl::argText(a[0])});
 }
 
 QString m145(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) URL이어야 합니다")});
+}
+
+QString m146(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
+}
+
+QString m147(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -784,7 +798,7 @@ QString m145(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"년 전")})});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1087,7 +1101,11 @@ constexpr CatalogueEntry kEntries[] = {
      u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN을 다시 "
      u"시작하세요. Smart App Control은 Windows를 다시 설치하지 않으면 다시 켤 수 없습니다."},
     {"coreCouldNotReadProfile", u"코어가 이 프로필을 읽을 수 없습니다."},
+    {"coreStartFailed",
+     u"프록시 코어를 시작할 수 없습니다. 다시 연결해 보세요. 계속 실패하면 Velquin VPN을 다시 "
+     u"설치하세요."},
     {"coreStatus", u"코어 상태"},
+    {"coreStoppedUnexpectedly", u"프록시 코어가 예기치 않게 중지되었습니다. 다시 연결해 보세요."},
     {"country", u"국가"},
     {"crashDetected", u"충돌 감지됨"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -2107,6 +2125,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentMethodLocked",
      u"이 주문은 결제 수단이 정해져 있어 바꿀 수 없습니다. 다른 수단을 사용하려면 미결제 주문을 "
      u"취소하고 새로 주문하세요."},
+    {"storePaymentNoBrowser",
+     u"결제 페이지를 열 웹 브라우저를 실행할 수 없습니다. 아래 링크를 브라우저에서 열거나 QR "
+     u"코드를 스캔하세요."},
     {"storePaymentOpen", u"결제 페이지 열기"},
     {"storePaymentOrderAmount", u"주문 금액"},
     {"storePaymentPaidAmount", u"결제 금액"},
@@ -2190,6 +2211,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"시스템"},
     {"systemApp", u"시스템 앱"},
     {"systemProxy", u"시스템 프록시"},
+    {"systemProxyFailed", {}, &m141, 1},
+    {"systemProxyUnsupported", {}, &m142, 1},
     {"tab", u"탭"},
     {"tabAnimation", u"탭 애니메이션"},
     {"target", u"대상"},
@@ -2211,8 +2234,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"총 트래픽"},
     {"tproxyPort", u"TProxy 포트"},
     {"traffic", u"트래픽"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m143, 1},
+    {"trafficTotal", {}, &m144, 1},
     {"trafficUsage", u"트래픽 사용량"},
     {"transport", u"전송"},
     {"tun", u"TUN 모드"},
@@ -2246,21 +2269,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"업로드"},
     {"url", u"URL"},
     {"urlRewrite", u"URL 재작성"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m145, 1},
     {"useHosts", u"Hosts 사용"},
     {"useSystemHosts", u"시스템 Hosts 사용"},
     {"usedTraffic", u"사용한 트래픽"},
     {"userAgent", u"User-Agent"},
     {"username", u"사용자 이름"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m146, 1},
     {"value", u"값"},
     {"view", u"보기"},
     {"vividStyle", u"선명하게"},
     {"vpnConfigChangeDetected", u"VPN 관련 구성이 변경되었습니다. 눌러서 재시작"},
     {"whitelistMode", u"화이트리스트 모드"},
     {"writeToSystem", u"시스템에 쓰기"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m147, 1},
+    {"yearsAgoShort", {}, &m148, 1},
     {"yes", u"예"},
     {"zhCN", u"중국어 간체"},
 };

@@ -785,23 +785,36 @@ QString m140(const intl::MessageArgs& a) {
 }
 
 QString m141(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Пик "), intl::argText(a[0])});
+    return intl::join(
+        {QStringView(u"Не удалось настроить системный прокси. Приложения, настроенные на "),
+         intl::argText(a[0]), QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
 QString m142(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Всего "), intl::argText(a[0])});
+    return intl::join({QStringView(u"Не удалось настроить системный прокси: на этом рабочем столе "
+                                   u"нет настройки прокси. Приложения, настроенные на "),
+                       intl::argText(a[0]),
+                       QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
 QString m143(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пик "), intl::argText(a[0])});
+}
+
+QString m144(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Всего "), intl::argText(a[0])});
+}
+
+QString m145(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Значение «"), intl::argText(a[0]), QStringView(u"» должно быть URL")});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действителен до "), intl::argText(a[0])});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -811,7 +824,7 @@ QString m145(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" года назад")})});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -1123,7 +1136,12 @@ constexpr CatalogueEntry kEntries[] = {
      u"выберите «Выкл.» и снова запустите Velquin VPN. Повторно включить Smart App Control без "
      u"переустановки Windows нельзя."},
     {"coreCouldNotReadProfile", u"Ядро не смогло прочитать этот профиль."},
+    {"coreStartFailed",
+     u"Не удалось запустить ядро прокси. Попробуйте подключиться ещё раз; если ошибка повторяется, "
+     u"переустановите Velquin VPN."},
     {"coreStatus", u"Состояние ядра"},
+    {"coreStoppedUnexpectedly",
+     u"Ядро прокси неожиданно остановилось. Попробуйте подключиться ещё раз."},
     {"country", u"Страна"},
     {"crashDetected", u"Обнаружен сбой"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -2167,6 +2185,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentMethodLocked",
      u"Этот заказ привязан к способу оплаты, сменить его нельзя. Чтобы оплатить иначе, отмените "
      u"неоплаченный заказ и оформите новый."},
+    {"storePaymentNoBrowser",
+     u"Не удалось открыть браузер для страницы оплаты. Откройте ссылку ниже в браузере или "
+     u"отсканируйте её QR-код."},
     {"storePaymentOpen", u"Открыть страницу оплаты"},
     {"storePaymentOrderAmount", u"Сумма заказа"},
     {"storePaymentPaidAmount", u"Оплаченная сумма"},
@@ -2254,6 +2275,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Система"},
     {"systemApp", u"Системные приложения"},
     {"systemProxy", u"Системный прокси"},
+    {"systemProxyFailed", {}, &m141, 1},
+    {"systemProxyUnsupported", {}, &m142, 1},
     {"tab", u"Вкладка"},
     {"tabAnimation", u"Анимация вкладок"},
     {"target", u"Цель"},
@@ -2275,8 +2298,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Общий трафик"},
     {"tproxyPort", u"Порт TProxy"},
     {"traffic", u"Трафик"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m143, 1},
+    {"trafficTotal", {}, &m144, 1},
     {"trafficUsage", u"Использованный трафик"},
     {"transport", u"Транспорт"},
     {"tun", u"Режим TUN"},
@@ -2311,21 +2334,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Отдача"},
     {"url", u"URL"},
     {"urlRewrite", u"Перезапись URL"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m145, 1},
     {"useHosts", u"Использовать hosts"},
     {"useSystemHosts", u"Использовать системный hosts"},
     {"usedTraffic", u"Израсходованный трафик"},
     {"userAgent", u"User-Agent"},
     {"username", u"Имя пользователя"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m146, 1},
     {"value", u"Значение"},
     {"view", u"Просмотр"},
     {"vividStyle", u"Яркий"},
     {"vpnConfigChangeDetected", u"Настройки VPN изменились. Нажмите, чтобы перезапустить"},
     {"whitelistMode", u"Режим белого списка"},
     {"writeToSystem", u"Записывать в систему"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m147, 1},
+    {"yearsAgoShort", {}, &m148, 1},
     {"yes", u"Да"},
     {"zhCN", u"Упрощённый китайский"},
 };

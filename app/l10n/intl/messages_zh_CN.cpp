@@ -685,26 +685,36 @@ QString m140(const intl::MessageArgs& a) {
 }
 
 QString m141(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"峰值 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"无法设置系统代理。设置为使用 "), intl::argText(a[0]),
+                       QStringView(u" 的应用仍会经过 Velquin VPN。")});
 }
 
 QString m142(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"累计 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"无法设置系统代理：此桌面没有代理设置。设置为使用 "),
+                       intl::argText(a[0]), QStringView(u" 的应用仍会经过 Velquin VPN。")});
 }
 
 QString m143(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"必须为URL")});
+    return intl::join({QStringView(u"峰值 "), intl::argText(a[0])});
 }
 
 QString m144(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"有效期至 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"累计 "), intl::argText(a[0])});
 }
 
 QString m145(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+    return intl::join({intl::argText(a[0]), QStringView(u"必须为URL")});
 }
 
 QString m146(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"有效期至 "), intl::argText(a[0])});
+}
+
+QString m147(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
+}
+
+QString m148(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
@@ -985,7 +995,9 @@ constexpr CatalogueEntry kEntries[] = {
      u"应用和浏览器控制 → 智能应用控制设置，选择「关闭」后重新启动 Velquin "
      u"VPN。智能应用控制关闭后无法再开启，除非重装 Windows。"},
     {"coreCouldNotReadProfile", u"内核无法读取此配置文件。"},
+    {"coreStartFailed", u"代理核心无法启动。请重新连接；如果仍然失败，请重新安装 Velquin VPN。"},
     {"coreStatus", u"核心状态"},
+    {"coreStoppedUnexpectedly", u"代理核心意外停止。请重新连接。"},
     {"country", u"国家"},
     {"crashDetected", u"检测到崩溃"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1952,6 +1964,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentMethod", u"支付方式"},
     {"storePaymentMethodLocked",
      u"此订单已绑定支付方式，无法切换。如需使用其他方式，请取消未支付订单后重新下单。"},
+    {"storePaymentNoBrowser",
+     u"无法打开浏览器访问支付页面。请在浏览器中打开下方链接，或扫描其二维码。"},
     {"storePaymentOpen", u"打开支付页面"},
     {"storePaymentOrderAmount", u"订单金额"},
     {"storePaymentPaidAmount", u"实付金额"},
@@ -2030,6 +2044,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"系统"},
     {"systemApp", u"系统应用"},
     {"systemProxy", u"系统代理"},
+    {"systemProxyFailed", {}, &m141, 1},
+    {"systemProxyUnsupported", {}, &m142, 1},
     {"tab", u"标签页"},
     {"tabAnimation", u"标签页动画"},
     {"target", u"目标"},
@@ -2051,8 +2067,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"总流量"},
     {"tproxyPort", u"Tproxy端口"},
     {"traffic", u"流量"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m143, 1},
+    {"trafficTotal", {}, &m144, 1},
     {"trafficUsage", u"流量使用"},
     {"transport", u"传输"},
     {"tun", u"TUN 模式"},
@@ -2083,21 +2099,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"上传"},
     {"url", u"URL"},
     {"urlRewrite", u"URL 重写"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m145, 1},
     {"useHosts", u"使用Hosts"},
     {"useSystemHosts", u"使用系统Hosts"},
     {"usedTraffic", u"已用流量"},
     {"userAgent", u"用户代理"},
     {"username", u"用户名"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m146, 1},
     {"value", u"值"},
     {"view", u"查看"},
     {"vividStyle", u"鲜艳"},
     {"vpnConfigChangeDetected", u"VPN 相关配置已改动，点击重启"},
     {"whitelistMode", u"白名单模式"},
     {"writeToSystem", u"写入系统"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m147, 1},
+    {"yearsAgoShort", {}, &m148, 1},
     {"yes", u"是"},
     {"zhCN", u"中文简体"},
 };

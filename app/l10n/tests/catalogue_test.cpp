@@ -51,12 +51,12 @@ const char* const kFullCatalogues[] = {"en", "es", "fr", "ja", "ko", "ru", "zh_C
 
 TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
     const auto rows = keyRows();
-    ASSERT_EQ(rows.size(), 1348u);
+    ASSERT_EQ(rows.size(), 1353u);
     int withArgs = 0;
     for (const auto& row : rows) {
         withArgs += row.arity > 0 ? 1 : 0;
     }
-    EXPECT_EQ(withArgs, 147);
+    EXPECT_EQ(withArgs, 149);
     const MessageLookup* english = findExact(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);
     for (const char* locale : kFullCatalogues) {
@@ -84,7 +84,7 @@ TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
                 ++functionIndex;
             }
         }
-        EXPECT_EQ(functionIndex, 147);
+        EXPECT_EQ(functionIndex, 149);
     }
 }
 

@@ -41,6 +41,8 @@ public:
     }
 
     virtual bool hasTray() const { return false; }
+    // True while the notification area shows the app's icon (its "show" answered true).
+    virtual bool trayIconShown() const { return false; }
     // Icon, tooltip and menu for the state; the newest traffic sample, none when none.
     virtual base::Task<void> updateTray(reactive::Container&, std::optional<Traffic>, TrayState) {
         co_return;

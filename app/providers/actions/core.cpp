@@ -2,6 +2,8 @@
 
 #include "app/common/util/print.h"
 #include "app/core/core_method.h"
+#include "app/core/error_messages.h"
+#include "app/l10n/current_localizations.h"
 #include "app/providers/actions/command_core.h"
 #include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/proxies.h"
@@ -29,7 +31,10 @@ base::Task<void> CoreAction::startCore() {
     }
     if (error) {
         setStatus(CoreStatus::disconnected);
-        commandShell().showBanner(QString::fromStdString(compactError(error)), BannerLevel::error);
+        // The failure's record is for the log; the user reads the app's sentence for it.
+        commonPrint.log("start core failed: " + compactError(error), base::LogLevel::error);
+        commandShell().showBanner(userFacingErrorMessage(error, currentAppLocalizations()),
+                                  BannerLevel::error);
     }
 }
 

@@ -20,7 +20,11 @@ SystemAction::~SystemAction() {
 }
 
 base::Task<void> SystemAction::handleClose(bool allowExit) {
-    if (container().read(appSettingProvider).minimizeOnExit || !allowExit) {
+    // A window hidden with no tray icon to bring it back would leave the app running unseen:
+    // without the icon, closing quits.
+    const bool minimize =
+        container().read(appSettingProvider).minimizeOnExit && commandShell().trayIconShown();
+    if (minimize || !allowExit) {
         co_await savePreferencesSafely();
         co_await commandShell().hideWindow();
         co_return;

@@ -8,6 +8,7 @@
 #include "app/common/util/print.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
+#include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
 
 namespace velquin {
@@ -152,6 +153,61 @@ TEST_F(OperatorTest, ClientFailures) {
     } catch (const HttpClientException& e) {
         EXPECT_EQ(e.type(), HttpClientException::Type::connectionError);
     }
+}
+
+}  // namespace
+}  // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST(OperatorKeptState, KeysPortDevicesAndSessionsSurviveARestart) {
+    base::ScopedTempDir dir{"velquin-operator-kept"};
+    fake::OperatorOptions options;
+    options.dir = dir.path();
+    options.keepKeys = true;
+    const auto stateFile = dir.path() / "accounts.json";
+    fake::FakeAccountSpec demo = fake::demoAccount();
+    demo.deviceLimit = 3;
+    base::VirtualLoop loop;
+    auto call = [&loop](const fake::FakeOperator& op, const std::string& path,
+                        const std::string& token, std::optional<std::string> body) {
+        net::CurlClientOptions o;
+        o.resolve = op.resolveEntries();
+        o.extraRootsPem = op.caPem();
+        net::HttpRequest r;
+        r.method = body ? "POST" : "GET";
+        r.url = op.origin("api-a") + "/api/v1/" + path;
+        if (!token.empty())
+            r.headers.push_back({"Authorization", token});
+        r.headers.push_back({"Content-Type", "application/json"});
+        r.body = std::move(body);
+        return loop.run(net::makeCurlHttpClient(o)->send(r));
+    };
+    std::string caPem, builtIn, token;
+    uint16_t port = 0;
+    {
+        fake::FakeOperator op(options);
+        fake::FakeAccounts accounts(op, {demo}, stateFile);
+        caPem = op.caPem();
+        builtIn = op.builtInConfig();
+        port = op.port();
+        const auto login = call(op, "passport/app/login", "",
+                                R"({"email":"demo@velquin.test","password":"demo-password",)"
+                                R"("installation_id":"kept-pc","platform":"windows"})");
+        ASSERT_EQ(login.statusCode, 200) << login.body;
+        token = base::parseJson(login.body)["data"]["auth_data"].get<std::string>();
+        accounts.save();
+    }
+    fake::FakeOperator op(options);
+    fake::FakeAccounts accounts(op, {demo}, stateFile);
+    EXPECT_EQ(op.caPem(), caPem);
+    EXPECT_EQ(op.port(), port);
+    EXPECT_EQ(op.builtInConfig(), builtIn);
+    EXPECT_EQ(accounts.deviceCount("demo@velquin.test"), 3u);
+    const auto subscription = call(op, "user/getSubscribe", token, std::nullopt);
+    EXPECT_EQ(subscription.statusCode, 200) << subscription.body;
+    EXPECT_EQ(call(op, "user/getSubscribe", "Bearer someone-else", std::nullopt).statusCode, 401);
 }
 
 }  // namespace

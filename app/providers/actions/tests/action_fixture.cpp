@@ -120,6 +120,9 @@ base::Task<base::Json> ScriptedCore::call(CoreMethod method, base::Json argument
 
 base::Task<CoreLifecycleResult> RecordingLifecycle::start() {
     ++starts;
+    if (startFailure) {
+        std::rethrow_exception(startFailure);
+    }
     co_return CoreLifecycleResult{outcome};
 }
 

@@ -60,6 +60,7 @@ public:
     int closes = 0;
     bool hangClose = false;
     CoreLifecycleOutcome outcome = CoreLifecycleOutcome::applied;
+    std::exception_ptr startFailure;  // thrown by start() when set
     base::Task<CoreLifecycleResult> start() override;
     base::Task<CoreLifecycleResult> restart() override;
     base::Task<void> close() override;
@@ -78,6 +79,7 @@ public:
     int trayShutdowns = 0;
     int proxyReleases = 0;
     bool window = true;
+    bool trayIcon = true;
     std::vector<QString> clipboard;
     std::vector<QString> titles;               // of messages and alerts, in order
     std::vector<std::optional<bool>> answers;  // given to the messages in order
@@ -112,6 +114,7 @@ public:
         co_return;
     }
     bool hasTray() const override { return true; }
+    bool trayIconShown() const override { return trayIcon; }
     base::Task<void> shutdownTray() override {
         ++trayShutdowns;
         co_return;

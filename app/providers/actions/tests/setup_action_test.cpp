@@ -6,11 +6,13 @@
 
 #include "app/common/util/path.h"
 #include "app/core/core_method_exception.h"
+#include "app/core/desktop/desktop_core_failure.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/actions/tests/action_fixture.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"
+#include "base/log.h"
 
 namespace velquin::testing {
 namespace {
@@ -212,6 +214,24 @@ TEST_F(SetupActionTest, RestartsAreCoalescedIntoOneLifecycleRestart) {
     // Both came before the follow-up started: one forced apply.
     EXPECT_EQ(core->count("config.setup"), 1);
     EXPECT_EQ(c().read(coreStatusProvider), CoreStatus::connected);
+}
+
+TEST_F(SetupActionTest, ACoreThatCannotStartShowsASentenceAndLogsItsRecord) {
+    base::RecordingLogSink logs;
+    DesktopCoreFailure::Fields f;
+    f.code = QStringLiteral("start_failed");
+    f.phase = DesktopCorePhase::starting;
+    f.cause =
+        std::make_exception_ptr(std::runtime_error("Core executable does not match manifest"));
+    lifecycle->startFailure = std::make_exception_ptr(DesktopCoreFailure(f));
+    finish(c().notifier(coreActionProvider).startCore());
+    EXPECT_EQ(c().read(coreStatusProvider), CoreStatus::disconnected);
+    ASSERT_EQ(shell.banners.size(), 1u);
+    EXPECT_EQ(shell.banners[0].first, BannerLevel::error);
+    EXPECT_EQ(shell.banners[0].second,
+              QStringLiteral("The proxy core could not start. Try connecting again; if it keeps "
+                             "failing, reinstall Velquin VPN."));
+    EXPECT_TRUE(logs.contains("does not match manifest"));
 }
 
 TEST_F(SetupActionTest, ModeChangesCarryTheChosenLineIntoTheGlobalGroup) {

@@ -89,6 +89,17 @@ TEST_F(SystemActionTest, CloseHidesWhenMinimizingAndToggleCommandsFlipOneField) 
                 ::testing::ElementsAre(QStringLiteral("set $env:all_proxy=http://127.0.0.1:7890")));
 }
 
+TEST_F(SystemActionTest, CloseQuitsWhenNoTrayIconCouldBringTheWindowBack) {
+    shell.trayIcon = false;
+    finish(system().handleClose(false));  // the close shortcut only ever hides
+    EXPECT_EQ(shell.hides, 1);
+    EXPECT_TRUE(shell.exits.empty());
+    finish(system().handleClose());
+    EXPECT_EQ(shell.hides, 1);
+    EXPECT_EQ(lifecycle->closes, 1);
+    EXPECT_THAT(shell.exits, ::testing::ElementsAre(0));
+}
+
 TEST_F(SystemActionTest, ConnectControlShowsItsFailureUntilTheConnectionTurnsOn) {
     auto& control = c().notifier(simpleConnectionActionProvider);
     EXPECT_TRUE(c().read(simpleConnectionActionProvider).hasData());
