@@ -228,6 +228,37 @@ bool OpenContainerRoute::settled() const {
     return animation() && animation()->isCompleted();
 }
 
+bool OpenContainerRoute::followsDrag() const {
+    return draggingBack() && !dismissingFromDrag_;
+}
+
+BarItems OpenContainerRoute::computeBarItems() const {
+    const BarItems base = CardRoute::computeBarItems();
+    if (!animation()) {
+        return base;
+    }
+    if (followsDrag()) {
+        const double p = dragProgress(dragBackSize());
+        return {true, true, true, std::clamp(1 - p / 0.6, 0.0, 1.0)};
+    }
+    if (animation()->isCompleted()) {
+        return base;
+    }
+    return {true, true, base.shown && !dismissingFromDrag_, std::nullopt};
+}
+
+std::optional<double> OpenContainerRoute::barItemsUncovering() const {
+    if (!followsDrag()) {
+        return std::nullopt;
+    }
+    return std::clamp((dragProgress(dragBackSize()) - 0.4) / 0.6, 0.0, 1.0);
+}
+
+void OpenContainerRoute::changedInternalState() {
+    CardLayer::changedInternalState();
+    updateOpenSnapshot();
+}
+
 double OpenContainerRoute::openOpacity() const {
     if (settled() || !animation()) {
         return 1;
@@ -258,6 +289,9 @@ void OpenContainerRoute::install() {
     statusId_ = controller()->addStatusListener([this, weak](engine::AnimationStatus status) {
         if (weak.expired()) {
             return;
+        }
+        if (status != engine::AnimationStatus::reverse) {
+            dismissingFromDrag_ = false;
         }
         if (status == engine::AnimationStatus::completed && !measured_->value()) {
             if (HideableState* h = hideableKey->currentState()) {
@@ -474,7 +508,11 @@ std::optional<base::Task<void>> OpenContainerRoute::settleDragBack(bool pops, Of
         // The pop starts the close from the dragged frame (see the transition's cut).
         if (isCurrent()) {
             if (engine::NavigatorState* nav = navigator()) {
+                dismissingFromDrag_ = true;
                 nav->pop();
+                if (!animation() || animation()->status() != engine::AnimationStatus::reverse) {
+                    dismissingFromDrag_ = false;
+                }
             }
         }
         return std::nullopt;

@@ -92,6 +92,11 @@ public:
     BorderRadius closedRadius;
 
     bool recedesBelow() const override { return true; }
+    // While the page follows a drag its bar items fade out over the first 60 % of the drag and
+    // those of the page below come back over the last 60 %.
+    BarItems computeBarItems() const override;
+    std::optional<double> barItemsUncovering() const override;
+    void changedInternalState() override;
     bool dragBackAllowed() const override { return true; }
     bool dragBackDismisses() const override { return true; }
     bool opaque() const override { return true; }
@@ -150,6 +155,8 @@ protected:
     std::optional<base::Task<void>> settleDragBack(bool pops, engine::Offset velocity) override;
 
 private:
+    // A drag holds the page and it has not been let go into a dismissal.
+    bool followsDrag() const;
     void measureNow();
     void returnClosedChild();
     void updateOpenSnapshot();
@@ -173,6 +180,7 @@ private:
     engine::SnapshotControllerPtr closedSnapshot_ =
         std::make_shared<engine::SnapshotController>(true);
     engine::ListenerId statusId_ = 0, dragId_ = 0;
+    bool dismissingFromDrag_ = false;
 };
 
 // Draws the container's motion: the closed copy and the open page inside one growing frame.

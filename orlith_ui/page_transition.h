@@ -81,7 +81,7 @@ public:
     }
     // The card route directly above, if any.
     CardRoute* nextCard() const;
-    BarItems computeBarItems() const;
+    virtual BarItems computeBarItems() const;
     BarItems updateBarItems();
 
     // Whether the page paints from a snapshot: only while it moves.

@@ -141,7 +141,10 @@ AnchoredPopupRoute::AnchoredPopupRoute(AnchorRect anchorRect, QString barrierLab
       label_(std::move(barrierLabel)),
       builder_(std::move(builder)),
       placement_(placement),
-      options_(options) {}
+      options_(options) {
+    // A non-modal popup lets the page go on: the page keeps its focus and its controls.
+    setLeavesFocus(!options_.modal);
+}
 
 engine::Duration AnchoredPopupRoute::reverseTransitionDuration() const {
     return engine::fromMillis(options_.hasSource ? 500 : 200);

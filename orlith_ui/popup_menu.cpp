@@ -173,7 +173,7 @@ public:
 };
 
 // ---- A level's scrolling content: as wide as its content within the constraints, as high
-// as its content up to the maximum, scrolled by the wheel beyond that ----
+// as its content up to the maximum, scrolled by the wheel or a drag beyond that ----
 
 using OffsetNotifierPtr = std::shared_ptr<engine::ValueNotifier<double>>;
 
@@ -245,20 +245,64 @@ private:
     std::shared_ptr<engine::ClipRectLayer> clip_;
 };
 
-class MenuScroll final : public engine::SingleChildRenderObjectView {
+using MenuScrollLink = std::shared_ptr<std::weak_ptr<RenderMenuScroll>>;
+
+class MenuScrollBox final : public engine::SingleChildRenderObjectView {
 public:
-    explicit MenuScroll(ViewPtr child, OffsetNotifierPtr offsetOut = nullptr,
-                        engine::KeyPtr key = nullptr)
-        : SingleChildRenderObjectView(std::move(child), std::move(key)),
-          offsetOut(std::move(offsetOut)) {}
+    MenuScrollBox(ViewPtr child, OffsetNotifierPtr offsetOut, MenuScrollLink link)
+        : SingleChildRenderObjectView(std::move(child)),
+          offsetOut(std::move(offsetOut)),
+          link(std::move(link)) {}
     OffsetNotifierPtr offsetOut;
+    MenuScrollLink link;
     engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
         auto r = std::make_shared<RenderMenuScroll>();
         r->offsetOut = offsetOut;
+        *link = r;
         return r;
     }
     void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
-        static_cast<RenderMenuScroll&>(ro).offsetOut = offsetOut;
+        auto& r = static_cast<RenderMenuScroll&>(ro);
+        r.offsetOut = offsetOut;
+        *link = std::static_pointer_cast<RenderMenuScroll>(r.self());
+    }
+};
+
+// A vertical drag scrolls the card only when its content is taller than the card; otherwise
+// the drag is refused at once, so that a press can still slide over the rows.
+class MenuScroll final : public engine::StatelessView {
+public:
+    explicit MenuScroll(ViewPtr child, OffsetNotifierPtr offsetOut = nullptr,
+                        engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), child(std::move(child)), offsetOut(std::move(offsetOut)) {}
+    ViewPtr child;
+    OffsetNotifierPtr offsetOut;
+    ViewPtr build(engine::BuildContext&) const override {
+        auto link = std::make_shared<std::weak_ptr<RenderMenuScroll>>();
+        std::vector<engine::GestureRecognizerFactory> gestures;
+        gestures.push_back(engine::GestureRecognizerFactory::of<engine::DragGestureRecognizer>(
+            [] {
+                return std::make_unique<engine::DragGestureRecognizer>(engine::DragAxis::vertical);
+            },
+            [link](engine::DragGestureRecognizer& r) {
+                r.acceptance = [link](Offset moved,
+                                      engine::PointerDeviceKind) -> std::optional<bool> {
+                    auto box = link->lock();
+                    if (!box || box->maxOffset() <= 0) {
+                        return false;
+                    }
+                    return std::abs(moved.y()) > engine::kTouchSlop ? std::optional<bool>(true)
+                                                                    : std::nullopt;
+                };
+                r.onUpdate = [link](const engine::DragUpdateDetails& d) {
+                    if (auto box = link->lock()) {
+                        box->scrollTo(box->offset - d.primaryDelta);
+                    }
+                };
+            }));
+        return make<engine::RawGestureDetector>(std::move(gestures),
+                                                make<MenuScrollBox>(child, offsetOut, link),
+                                                engine::HitTestBehavior::deferToChild);
     }
 };
 

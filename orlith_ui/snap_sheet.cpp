@@ -683,27 +683,25 @@ public:
     }
 
     // The sheet's own wheel steps, for wheels no scrolling content under the pointer took.
+    // Every vertical wheel event restarts the pause, also one that content took, so that a
+    // burst that leaves the content's edge does not go on to move the sheet.
     void onWheel(const engine::PointerEvent& event) {
         if (event.type != engine::PointerEventType::scroll || event.scrollDelta.y() == 0) {
             return;
         }
-        auto step = [self = weak(this)](const engine::PointerEvent& e) {
-            if (auto* s = self.get())
-                s->stepByWheel(e);
-        };
-        if (engine::GestureBinding* binding = engine::GestureBinding::current())
-            binding->pointerSignalResolver().registerHandler(event, std::move(step));
-        else
-            step(event);
-    }
-
-    void stepByWheel(const engine::PointerEvent& event) {
         const auto previous = lastWheel_;
         lastWheel_ = event.timeStamp;
         if (previous && event.timeStamp - *previous < kWheelPause) {
             return;
         }
-        model().settleTowards(event.scrollDelta.y());
+        auto step = [self = weak(this)](const engine::PointerEvent& e) {
+            if (auto* s = self.get())
+                s->model().settleTowards(e.scrollDelta.y());
+        };
+        if (engine::GestureBinding* binding = engine::GestureBinding::current())
+            binding->pointerSignalResolver().registerHandler(event, std::move(step));
+        else
+            step(event);
     }
 
     ViewPtr build(engine::BuildContext& context) override {

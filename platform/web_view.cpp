@@ -49,9 +49,8 @@ WebNavigationDecision webNavigationPolicy(const QUrl& origin, const QUrl& addres
         return WebNavigationDecision::cancel;
     if (sameOrigin(address, origin))
         return WebNavigationDecision::allow;
-    // Another origin: only embedded content, and only over https.
-    return !mainFrame && scheme == "https" ? WebNavigationDecision::allow
-                                           : WebNavigationDecision::cancel;
+    // Another origin: embedded content only; the main frame stays on the origin.
+    return mainFrame ? WebNavigationDecision::cancel : WebNavigationDecision::allow;
 }
 
 std::shared_ptr<WebEngine> systemWebEngine() {

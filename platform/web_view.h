@@ -36,7 +36,7 @@ enum class WebNavigationDecision { allow, cancel };
 
 // Whether a navigation may proceed in a view locked to `origin`: about: pages; http or https
 // with a host and no user information, for the main frame only on the origin itself (scheme,
-// host, port), for a sub-frame also on another origin over https. Everything else is
+// host, port), for a sub-frame also on another origin. Everything else is
 // cancelled and opened nowhere.
 WebNavigationDecision webNavigationPolicy(const QUrl& origin, const QUrl& address, bool mainFrame);
 

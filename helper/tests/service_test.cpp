@@ -1,8 +1,10 @@
 // The real helper process on loopback: its API, its managed core and its shutdown.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,6 +100,32 @@ TEST_F(HelperServiceTest, PingAnswersWithProtocolHeaderAndOwnPath) {
     EXPECT_EQ(missing.status, 409);
     EXPECT_EQ(missing.headers["x-brantel-helper-protocol"], "8");
     EXPECT_THAT(missing.body, ::testing::EndsWith(" (os error 2)"));
+}
+
+// Opening the core file may block (here a FIFO without a writer). A ping waits for it on a
+// blocking worker, so even with a waiting ping on every I/O loop the others are answered.
+TEST_F(HelperServiceTest, PingsWaitingOnTheCoreFileLeaveTheLoopsFree) {
+    HelperService service(folder);
+    std::filesystem::remove(folder.core());
+    ASSERT_EQ(::mkfifo(folder.core().c_str(), 0600), 0);
+    const unsigned waiting = std::max(1u, std::thread::hardware_concurrency()) + 2;
+    std::vector<int> statuses(waiting);
+    std::vector<std::thread> pings;
+    for (unsigned i = 0; i < waiting; ++i) {
+        pings.emplace_back(
+            [&, i] { statuses[i] = get(service.port(), "/ping?coreSha256=" + digest).status; });
+    }
+    std::string upper = digest;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    EXPECT_EQ(get(service.port(), "/ping?coreSha256=" + upper).status, 409);
+    // A writer lets every open go on; the file is no regular file, so each ping fails.
+    const int writer = ::open(folder.core().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    for (auto& t : pings) {
+        t.join();
+    }
+    ::close(writer);
+    EXPECT_EQ(statuses, std::vector<int>(waiting, 409));
 }
 
 struct Case {

@@ -289,5 +289,55 @@ TEST_F(OpenContainerRouteTest, DragBackShrinksThePageAndDismissesItIntoTheContai
     }
 }
 
+// While a drag holds the page its own bar items fade out over the first 60 % of the drag and
+// those of the card page below come back over the last 60 %; a dismissal hides the page's.
+TEST_F(OpenContainerRouteTest, BarItemsTrackTheDragOnBothPages) {
+    showContainer(true);
+    open();
+    tester.pumpAndSettle();
+    OpenContainerRoute* r = route();
+    ASSERT_NE(r, nullptr);
+    auto* below = dynamic_cast<CardRoute*>(r->sourceRoute());
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(r->barItems()->value().tracking, std::nullopt);
+
+    const int p = tester.pointerDown(Offset(200, 200));
+    auto dragTo = [&](double y) {
+        for (int i = 1; i <= 10; ++i) {
+            tester.pointerMove(p, Offset(200, 200 + y * i / 10.0));
+            pumpMs(16);
+        }
+        pumpMs(400);  // the page catches up with the pointer
+    };
+    dragTo(120);
+    ASSERT_TRUE(r->draggingBack());
+    double progress = r->dragProgress(engine::Size(400, 600));
+    ASSERT_GT(progress, 0.2);
+    ASSERT_LT(progress, 0.4);
+    BarItems own = r->barItems()->value();
+    EXPECT_TRUE(own.lifted && own.moving && own.shown);
+    ASSERT_TRUE(own.tracking);
+    EXPECT_NEAR(*own.tracking, 1 - progress / 0.6, 1e-6);
+    ASSERT_TRUE(below->barItems()->value().tracking);
+    EXPECT_EQ(*below->barItems()->value().tracking, 0);
+
+    dragTo(390);
+    progress = r->dragProgress(engine::Size(400, 600));
+    EXPECT_NEAR(progress, 1, 1e-6);
+    EXPECT_EQ(r->barItems()->value().tracking, std::optional<double>(0));
+    EXPECT_EQ(below->barItems()->value().tracking, std::optional<double>(1));
+
+    tester.pointerUp(p, Offset(200, 590));
+    pumpMs(16);
+    ASSERT_EQ(route(), r);  // dismissing into the container
+    own = r->barItems()->value();
+    EXPECT_TRUE(own.lifted && own.moving);
+    EXPECT_FALSE(own.shown);
+    EXPECT_EQ(own.tracking, std::nullopt);
+    EXPECT_EQ(below->barItems()->value().tracking, std::nullopt);
+    tester.pumpAndSettle();
+    EXPECT_EQ(route(), nullptr);
+}
+
 }  // namespace
 }  // namespace orlith

@@ -153,6 +153,19 @@ TEST_F(PopupMenuRouteTest, TheRootCardScrollsBeyondItsCapAndShowsTheCheckedEntry
     const Offset checked = at("Server 7");
     EXPECT_TRUE(card.contains(checked)) << checked.y();
     EXPECT_NEAR(checked.y() - card.top(), card.height() * 6 / 13, 30);
+
+    // A drag scrolls the card as the wheel does, and picks nothing.
+    const double before = at("Server 7").y();
+    const int p = tester.pointerDown(checked);
+    for (int i = 1; i <= 8; ++i) {
+        tester.pointerMove(p, checked - Offset(0, 10 * i));
+        pumpMs(16);
+    }
+    tester.pointerUp(p, checked - Offset(0, 80));
+    tester.pumpAndSettle();
+    EXPECT_TRUE(shown("Server 7"));
+    EXPECT_LT(at("Server 7").y(), before - 40);
+    EXPECT_TRUE(picked.empty());
 }
 
 // Entries of every kind whose first 32 make a menu that builds all its rows; more entries

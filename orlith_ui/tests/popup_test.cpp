@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/scrolling/scroll_position.h"
 #include "engine/scrolling/scrollable.h"
@@ -151,14 +152,19 @@ protected:
                     rows.childCount = 100;
                     engine::ScrollViewOptions so;
                     so.controller = scroll;
-                    return make<engine::Listener>(
-                        p, make<engine::ListView>(rows, std::nullopt, std::nullopt, so),
-                        engine::HitTestBehavior::translucent);
+                    engine::FocusOptions f;
+                    f.focusNode = &pageFocus;
+                    return make<engine::Focus>(
+                        f, make<engine::Listener>(
+                               p, make<engine::ListView>(rows, std::nullopt, std::nullopt, so),
+                               engine::HitTestBehavior::translucent));
                 },
                 s);
         };
         show(make<engine::SizedBox>(400.0, 300.0, make<engine::Navigator>(o)));
     }
+    // The page's focus node outlives the views that use it.
+    void TearDown() override { show(make<engine::SizedBox>(0.0, 0.0)); }
     std::shared_ptr<AnchoredPopupRoute> open(AnchoredPopupRoute::Options options) {
         auto route = std::make_shared<AnchoredPopupRoute>(
             [] { return std::optional<Rect>(ltrb(300, 100, 380, 140)); }, "Close",
@@ -172,6 +178,7 @@ protected:
     }
     bool popupShown() { return !tester.findByText("Popup").empty(); }
 
+    engine::FocusNode pageFocus;
     engine::BuildContext* page = nullptr;
     int pageDowns = 0;
     engine::ScrollControllerPtr scroll = std::make_shared<engine::ScrollController>();
@@ -209,6 +216,23 @@ TEST_F(PopupRouteTest, ANonModalPopupClosesOnAWheelWhileThePageScrolls) {
     tester.pumpAndSettle();
     EXPECT_FALSE(popupShown());
     EXPECT_EQ(pageDowns, 1);
+}
+
+TEST_F(PopupRouteTest, OnlyAModalPopupTakesTheFocus) {
+    for (bool modal : {true, false}) {
+        SCOPED_TRACE(modal);
+        pageFocus.requestFocus();
+        tester.pump();
+        ASSERT_TRUE(pageFocus.hasFocus());
+        AnchoredPopupRoute::Options o;
+        o.modal = modal;
+        std::shared_ptr<AnchoredPopupRoute> route = open(o);
+        tester.pumpAndSettle();
+        EXPECT_EQ(pageFocus.hasFocus(), !modal);
+        route->navigator()->pop();
+        tester.pumpAndSettle();
+        ASSERT_FALSE(popupShown());
+    }
 }
 
 TEST_F(PopupRouteTest, ADismissTakesTheWholeCloseTimeFromAnyPoint) {

@@ -553,6 +553,45 @@ TEST_F(SnapSheetTest, WheelBurstsStepOneStop) {
     EXPECT_NEAR(rectOf(content).top(), lower, 0.5);
 }
 
+// A wheel event that a scrolling view inside the sheet took still starts the 0.5 s pause.
+TEST_F(SnapSheetTest, AWheelTheContentTookStartsThePauseToo) {
+    showNavigator(Size(400, 1000), true);
+    auto key = engine::globalKey();
+    content = key;
+    auto inner = std::make_shared<engine::ScrollController>();
+    engine::Navigator::of(*home)->push(std::make_shared<SnapSheetRoute>(
+        "Close",
+        [key, inner](engine::BuildContext&, const engine::ScrollControllerPtr&) {
+            engine::ScrollViewOptions o;
+            o.controller = inner;
+            ViewPtr rows = make<engine::ListView>(
+                engine::SliverChildBuilderDelegate{[](engine::BuildContext&, int) {
+                                                       return make<engine::SizedBox>(
+                                                           engine::kInfinity, 50.0);
+                                                   },
+                                                   60},
+                50.0, std::nullopt, o);
+            return make<engine::KeyedSubtree>(
+                engine::column({make<engine::SizedBox>(engine::kInfinity, 100.0),
+                                make<engine::Expanded>(std::move(rows))}),
+                key);
+        },
+        black.withAlpha(0.4f)));
+    tester.pumpAndSettle();
+    ASSERT_NEAR(sheetTop(), kLowerTop, 0.5);
+    tester.scroll({200, 800}, {0, 40});  // the list takes it
+    tester.pump(milliseconds(100));
+    EXPECT_EQ(inner->position()->pixels(), 40);
+    tester.scroll({200, kLowerTop + 50}, {0, 40});  // on the header, inside the pause
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
+    tester.pump(milliseconds(600));
+    tester.scroll({200, kLowerTop + 50}, {0, 40});  // after the pause: a step up
+    tester.pumpAndSettle();
+    EXPECT_NEAR(sheetTop(), kUpperTop, 0.5);
+    EXPECT_EQ(inner->position()->pixels(), 40);
+}
+
 TEST_F(SnapSheetTest, ASecondSheetDimsLessAndADialogAboveLeavesTheSheetAlone) {
     showNavigator(Size(400, 1000), true);
     const Color barrier = black.withAlpha(0.4f);

@@ -27,7 +27,8 @@ TEST(WebNavigationPolicy, LocksTheMainFrameToTheOriginAndSubFramesToHttps) {
         {"https://support.velquin.test/", true, cancel},      // other port
         {"https://www.velquin.test:8443/", true, cancel},     // other host
         {"https://www.velquin.test/embed", false, allow},     // https sub-frame
-        {"http://www.velquin.test/embed", false, cancel},     // plain-http sub-frame
+        {"http://www.velquin.test/embed", false, allow},      // plain-http sub-frame
+        {"http://www.velquin.test/", true, cancel},           // another origin's main frame
         {"https://support.velquin.test:8443/frame", false, allow},
         {"https://u:p@support.velquin.test:8443/", true, cancel},  // user information
         {"https://u@www.velquin.test/embed", false, cancel},

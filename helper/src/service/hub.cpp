@@ -901,11 +901,11 @@ public:
             Handled discarded = co_await discardBody();
             CoreManager& core = *server_.config.core;
             Response res;
-            // Answered on the connection's own loop: the check compares the digest and opens
-            // and closes the core file, far less than the two thread hops of a blocking
-            // worker, which were most of a ping's time under many clients.
+            // Opening the core file may block (a slow or busy disk): that waits on a blocking
+            // worker, never on the loop that serves the other connections.
             try {
-                res = pingWork(core, *digest);
+                auto work = [&core, d = *digest] { return pingWork(core, d); };
+                res = co_await onBlocking(server_, work);
             } catch (...) {
                 res = withProtocol(textReply(
                     409, "Helper ping task failed: " + describe(std::current_exception())));
