@@ -77,7 +77,8 @@ add_executable(VelquinHelperServiceForTests
     ${VELQUIN_HELPER_SOURCES} "${VELQUIN_HELPER_DIR}/src/service/win32/os.cpp"
     "${VELQUIN_HELPER_DIR}/src/service/main.cpp" "${test_digest}")
 target_compile_definitions(VelquinHelperServiceForTests PRIVATE WIN32_LEAN_AND_MEAN)
-target_compile_options(VelquinHelperServiceForTests PRIVATE ${warnings})
+# The flags of VelquinHelperService, so that the two builds share their compiler cache.
+target_compile_options(VelquinHelperServiceForTests PRIVATE ${warnings} -Wpedantic)
 target_link_options(VelquinHelperServiceForTests PRIVATE -static)
 target_link_libraries(VelquinHelperServiceForTests PRIVATE
     ws2_32 mswsock iphlpapi bcrypt advapi32 shell32)
