@@ -47,6 +47,14 @@ endfunction()
 
 file(GLOB platform_tests CONFIGURE_DEPENDS "${VELQUIN_ROOT}/platform/win32/tests/*_test.cpp")
 velquin_win32_test(velquin_platform_win32_tests SOURCES ${platform_tests} DEPS win32_platform)
+# The second launch of the hand-over tests.
+add_executable(velquin_hand_over_sender "${VELQUIN_ROOT}/platform/win32/tests/hand_over_sender.cpp")
+target_compile_options(velquin_hand_over_sender PRIVATE ${warnings} -municode)
+target_link_options(velquin_hand_over_sender PRIVATE -static -municode)
+target_link_libraries(velquin_hand_over_sender PRIVATE win32_platform)
+add_dependencies(velquin_platform_win32_tests velquin_hand_over_sender)
+target_compile_definitions(velquin_platform_win32_tests PRIVATE
+    VELQUIN_HAND_OVER_SENDER="$<TARGET_FILE_NAME:velquin_hand_over_sender>")
 
 velquin_win32_test(velquin_app_win32_tests
     SOURCES "${VELQUIN_ROOT}/app/common/shell/tests/win32/shell_registry_win32_test.cpp"
@@ -57,6 +65,7 @@ velquin_win32_test(velquin_app_win32_tests
 # The helper service as installed, for a stand-in core built for Windows: the tests register
 # it with Wine's service manager and talk to it over loopback.
 add_executable(velquin_helper_win32_test_core "${VELQUIN_ROOT}/helper/tests/win32/test_core_win32.cpp")
+target_compile_options(velquin_helper_win32_test_core PRIVATE ${warnings})
 target_link_options(velquin_helper_win32_test_core PRIVATE -static)
 set(test_digest "${CMAKE_CURRENT_BINARY_DIR}/test_core_digest.cpp")
 add_custom_command(OUTPUT "${test_digest}"
@@ -68,7 +77,8 @@ add_executable(VelquinHelperServiceForTests
     ${VELQUIN_HELPER_SOURCES} "${VELQUIN_HELPER_DIR}/src/service/win32/os.cpp"
     "${VELQUIN_HELPER_DIR}/src/service/main.cpp" "${test_digest}")
 target_compile_definitions(VelquinHelperServiceForTests PRIVATE WIN32_LEAN_AND_MEAN)
-target_compile_options(VelquinHelperServiceForTests PRIVATE ${warnings})
+# The flags of VelquinHelperService, so that the two builds share their compiler cache.
+target_compile_options(VelquinHelperServiceForTests PRIVATE ${warnings} -Wpedantic)
 target_link_options(VelquinHelperServiceForTests PRIVATE -static)
 target_link_libraries(VelquinHelperServiceForTests PRIVATE
     ws2_32 mswsock iphlpapi bcrypt advapi32 shell32)

@@ -4,15 +4,17 @@
 // on a thread of its own with its own message loop, like the hot keys'.
 //
 // What balloons cannot do: a click cannot start the app once it has ended (there is no
-// activator), so launchResponse() is always none; the Action Center keeps no notification
-// that can still be clicked after the balloon is gone; and there is no "Open" button.
+// activator; the application user model id and activator GUID go unused), so launchResponse()
+// is always none; a click in the Action Center after the balloon is gone reaches nobody; one
+// balloon shows at a time, so a new one replaces the last whatever its id; and there is no
+// "Open" button.
 #include <windows.h>
 
 // After windows.h, whose types it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <condition_variable>
-#include <cwchar>
 #include <mutex>
 #include <thread>
 
@@ -37,10 +39,16 @@ std::wstring wide(const std::string& text) {
     return out;
 }
 
+// Balloon texts are bounded (63 characters of title, 255 of body): longer ones are cut, never
+// inside a surrogate pair.
 template <size_t N>
 void copyText(wchar_t (&field)[N], const std::wstring& text) {
-    wcsncpy(field, text.c_str(), N - 1);
-    field[N - 1] = L'\0';
+    size_t n = std::min(text.size(), N - 1);
+    if (n < text.size() && n > 0 && IS_HIGH_SURROGATE(text[n - 1])) {
+        --n;
+    }
+    std::copy_n(text.begin(), n, field);
+    field[n] = L'\0';
 }
 
 class BalloonNotifications final : public LocalNotifications {

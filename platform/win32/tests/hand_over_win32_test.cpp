@@ -1,10 +1,10 @@
-// The hand-over on Windows: a second launch (here a second process, this program started
-// again) finds the running instance's window and gives it its link or an activate request.
+// The hand-over on Windows: a second launch (another process) finds the running instance's
+// window and gives it its link or an activate request.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/win32/hand_over_win32.h"
@@ -16,19 +16,22 @@ namespace {
 constexpr wchar_t kClass[] = L"VelquinHandOverTest";
 constexpr wchar_t kTitle[] = L"Velquin VPN hand-over test";
 
-// Runs this test program again as the second launch: it sends `link` (or activates) and
-// ends with 0 when the running instance took the request.
+// Runs the second launch (a program of its own) with `link` (or none: activate); its exit code
+// is 0 when the running instance took the request.
 DWORD secondLaunch(const std::string& link) {
     wchar_t exe[MAX_PATH]{};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring command =
-        L"\"" + std::wstring(exe) + L"\" --gtest_filter=HandOverSender.* --gtest_brief=1";
-    SetEnvironmentVariableA("VELQUIN_HAND_OVER_LINK", link.c_str());
+    std::wstring sender =
+        (std::filesystem::path(exe).parent_path() / VELQUIN_HAND_OVER_SENDER).wstring();
+    std::wstring command = L"\"" + sender + L"\" \"" + kClass + L"\" \"" + kTitle + L"\"";
+    if (!link.empty()) {
+        command += L" \"" + std::wstring(link.begin(), link.end()) + L"\"";
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(sender.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
         return 99;
     }
     CloseHandle(process.hThread);
@@ -38,25 +41,10 @@ DWORD secondLaunch(const std::string& link) {
                        30000);
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
-    SetEnvironmentVariableA("VELQUIN_HAND_OVER_LINK", nullptr);
     return code;
 }
 
-TEST(HandOverSender, SendsWhatTheRunningTestAsks) {
-    const char* link = std::getenv("VELQUIN_HAND_OVER_LINK");
-    if (link == nullptr) {
-        GTEST_SKIP() << "the second launch of the hand-over tests, started by them";
-    }
-    HWND running = findRunningWindow(kClass, kTitle);
-    ASSERT_NE(running, nullptr);
-    auto request = *link ? HandOverRequest::forLink(link) : HandOverRequest::activate();
-    ASSERT_TRUE(sendHandOverMessage(running, request));
-}
-
 TEST(HandOverWin32Test, TheRunningInstanceTakesLinksAndActivateRequests) {
-    if (std::getenv("VELQUIN_HAND_OVER_LINK") != nullptr) {
-        GTEST_SKIP() << "the running instance is the first launch";
-    }
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -88,6 +76,7 @@ TEST(HandOverWin32Test, TheRunningInstanceTakesLinksAndActivateRequests) {
     // Without the receiver the window takes nothing.
     EXPECT_FALSE(sendHandOverMessage(window, HandOverRequest::activate()));
     DestroyWindow(window);
+    EXPECT_EQ(secondLaunch(""), 3u) << "no running instance: the launch carries on as the first";
 }
 
 TEST(HandOverWin32Test, TheLinkOfAStartIsItsFirstArgumentWithAScheme) {

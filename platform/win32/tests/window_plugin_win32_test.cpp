@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/win32/tests/win32_testing.h"
 #include "platform/win32/window_plugin_win32.h"
 
@@ -112,12 +114,49 @@ TEST_F(WindowPluginWin32Test, PreventCloseTurnsTheCloseIntoAnEventUntilTheAppClo
     EXPECT_EQ(app.errorOf("isVisible", nullptr), "no_window");
 }
 
-TEST_F(WindowPluginWin32Test, SystemBackdropsAreOfferedOnlyWhereTheSystemHasThem) {
+TEST_F(WindowPluginWin32Test, AHiddenTitleBarAndFullScreenGiveTheContentTheWholeWindow) {
+    auto clientIsWholeWindow = [&] {
+        RECT window{};
+        RECT client{};
+        GetWindowRect(this->window, &window);
+        GetClientRect(this->window, &client);
+        return client.right == window.right - window.left &&
+               client.bottom == window.bottom - window.top;
+    };
+    EXPECT_FALSE(clientIsWholeWindow());
+    app.invoke("setTitleBarStyle", Json::object({{"style", "hidden"}}));
+    EXPECT_TRUE(clientIsWholeWindow());
+    app.invoke("setTitleBarStyle", Json::object({{"style", "normal"}}));
+    EXPECT_FALSE(clientIsWholeWindow());
+
+    Json before = app.invoke("getBounds");
+    app.invoke("setFullScreen", Json::object({{"value", true}}));
+    EXPECT_EQ(app.invoke("isFullScreen"), Json(true));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    EXPECT_EQ(app.invoke("getBounds"),
+              Json::object({{"x", double(monitor.rcMonitor.left)},
+                            {"y", double(monitor.rcMonitor.top)},
+                            {"width", double(monitor.rcMonitor.right - monitor.rcMonitor.left)},
+                            {"height", double(monitor.rcMonitor.bottom - monitor.rcMonitor.top)}}));
+    app.invoke("setFullScreen", Json::object({{"value", false}}));
+    EXPECT_EQ(app.invoke("getBounds"), before);
+    auto events = app.eventNames();
+    for (const char* name : {"enter-full-screen", "leave-full-screen"}) {
+        EXPECT_NE(std::find(events.begin(), events.end(), name), events.end()) << name;
+    }
+}
+
+TEST_F(WindowPluginWin32Test, SystemBackdropsAndCornersAreAnswered) {
     if (testing::runsOnWine()) {
         GTEST_SKIP() << "Wine has no desktop compositor (DWM): backdrops, rounded corners and "
                         "dark title bars cannot be seen there";
     }
-    EXPECT_EQ(app.invoke("isEffectSupported", Json::object({{"effect", "acrylic"}})), Json(false));
+    EXPECT_EQ(app.invoke("setEffect", Json::object({{"effect", "mica"}, {"brightness", "dark"}})),
+              Json());
+    EXPECT_EQ(app.invoke("setRoundedCorners", Json::object({{"value", true}})), Json());
+    EXPECT_EQ(app.invoke("isEffectSupported", Json::object({{"effect", "none"}})), Json(false));
 }
 
 }  // namespace
