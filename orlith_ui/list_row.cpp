@@ -27,24 +27,28 @@ public:
     ListRowLayout(std::vector<engine::ViewPtr> children, RenderListRow::Slots parts,
                   engine::EdgeInsets padding, VisualDensity density,
                   engine::TextDirection direction, double minVerticalPadding,
-                  ListRowAlignment alignment)
+                  ListRowAlignment alignment, double gap)
         : MultiChildRenderObjectView(std::move(children)),
           parts(parts),
           padding(padding),
           density(density),
           direction(direction),
           minVerticalPadding(minVerticalPadding),
-          alignment(alignment) {}
+          alignment(alignment),
+          gap(gap) {}
     RenderListRow::Slots parts;
     engine::EdgeInsets padding;
     VisualDensity density;
     engine::TextDirection direction;
     double minVerticalPadding;
     ListRowAlignment alignment;
+    double gap;
 
     engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
-        return std::make_shared<RenderListRow>(parts, padding, density, direction,
-                                               minVerticalPadding, alignment);
+        auto r = std::make_shared<RenderListRow>(parts, padding, density, direction,
+                                                 minVerticalPadding, alignment);
+        r->setGap(gap);
+        return r;
     }
     void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
         auto& r = static_cast<RenderListRow&>(ro);
@@ -54,6 +58,7 @@ public:
         r.setVisualDensity(density);
         r.setMinVerticalPadding(minVerticalPadding);
         r.setAlignment(alignment);
+        r.setGap(gap);
     }
 };
 
@@ -104,9 +109,10 @@ engine::ViewPtr ListRow::build(engine::BuildContext& context) const {
     ButtonThemeData rowButtons = buttons;
     rowButtons.icon = iconStyle.merge(buttons.icon);
 
-    engine::ViewPtr layout = engine::make<ListRowLayout>(
-        std::move(children), parts, padding, theme->visualDensity(),
-        engine::Directionality::of(context), options.minVerticalPadding, options.alignment);
+    engine::ViewPtr layout =
+        engine::make<ListRowLayout>(std::move(children), parts, padding, theme->visualDensity(),
+                                    engine::Directionality::of(context), options.minVerticalPadding,
+                                    options.alignment, options.gap);
     engine::IconThemeData icons;
     icons.color = toEngineColor(variant);
     return engine::make<engine::IconThemeMerge>(
@@ -150,6 +156,13 @@ void RenderListRow::setAlignment(ListRowAlignment a) {
     markNeedsLayout();
 }
 
+void RenderListRow::setGap(double gap) {
+    if (gap == gap_)
+        return;
+    gap_ = gap;
+    markNeedsLayout();
+}
+
 RenderBox* RenderListRow::slot(int which) const {
     bool present[4] = {parts_.leading, true, parts_.subtitle, parts_.trailing};
     if (!present[which])
@@ -169,7 +182,7 @@ RenderListRow::Placed RenderListRow::measure(const BoxConstraints& c, bool dry) 
     BoxConstraints content = c.deflate(padding_).loosen();
     double w = content.maxWidth;
     double dh = density_.horizontal, dv = density_.vertical;
-    double gap = kHorizontalTitleGap + 2 * dh;
+    double gap = gap_ + 2 * dh;
     bool rtl = direction_ == engine::TextDirection::rtl;
 
     auto sizeOf = [&](RenderBox* box, const BoxConstraints& bc) {
@@ -274,7 +287,7 @@ std::optional<double> RenderListRow::computeDistanceToActualBaseline(engine::Tex
 
 double RenderListRow::intrinsicWidth(double height, bool min) {
     double h = std::max(height - padding_.vertical(), 0.0);
-    double gap = kHorizontalTitleGap + 2 * density_.horizontal;
+    double gap = gap_ + 2 * density_.horizontal;
     auto width = [&](RenderBox* box, bool useMin) {
         if (!box)
             return 0.0;

@@ -22,6 +22,7 @@ public:
         engine::EdgeInsets padding;
         double minVerticalPadding = 0;
         ListRowAlignment alignment = ListRowAlignment::center;
+        double gap = 16;  // between the slots, before the visual density
     };
     ListRow(engine::ViewPtr title, Options options, engine::KeyPtr key = nullptr)
         : StatelessView(std::move(key)), title(std::move(title)), options(std::move(options)) {}
@@ -56,6 +57,7 @@ public:
     void setTextDirection(engine::TextDirection d);
     void setMinVerticalPadding(double v);
     void setAlignment(ListRowAlignment a);
+    void setGap(double gap);
     engine::Rect contentRect() const { return content_; }
 
     void performLayout() override;
@@ -92,6 +94,7 @@ private:
     engine::TextDirection direction_;
     double minVerticalPadding_;
     ListRowAlignment alignment_;
+    double gap_ = kHorizontalTitleGap;
     engine::Rect content_;
 };
 

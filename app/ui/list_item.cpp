@@ -14,6 +14,7 @@
 #include "orlith_ui/open_container.h"
 #include "orlith_ui/popup_anchor.h"
 #include "orlith_ui/popup_menu.h"
+#include "orlith_ui/popup_value_text.h"
 #include "orlith_ui/press_surface.h"
 #include "orlith_ui/sheets.h"
 #include "orlith_ui/switch.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr engine::EdgeInsets kPlainPadding{16, 0, 16, 0};
 constexpr engine::EdgeInsets kControlPadding{16, 0, 8, 0};
+constexpr double kSlotGap = 10;
 
 // Two small chevrons, one up and one down: the value opens a choice.
 const orlith::GlyphPtr& upDownChevron() {
@@ -99,10 +101,6 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
             ViewPtr anchor = make<orlith::PopupAnchor>(
                 [open, style, text](std::function<void()> opener) -> ViewPtr {
                     *open = opener;
-                    engine::Text::Options t;
-                    t.align = engine::TextAlign::end;
-                    t.maxLines = 1;
-                    t.overflow = engine::TextOverflow::ellipsis;
                     engine::FlexConfig r = engine::rowConfig();
                     r.mainAxisSize = engine::MainAxisSize::min;
                     r.spacing = 4;
@@ -114,7 +112,7 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
                     return make<orlith::TextButton>(
                         o, engine::row({make<engine::Flexible>(make<engine::ConstrainedBox>(
                                             engine::BoxConstraints(0, 160, 0, engine::kInfinity),
-                                            make<engine::Text>(text, t))),
+                                            make<orlith::PopupValueText>(text))),
                                         make<orlith::GlyphIcon>(upDownChevron(), g)},
                                        r));
                 },
@@ -211,6 +209,7 @@ ViewPtr ListItem::buildRow(engine::BuildContext& context, std::function<void()> 
     r.subtitle = parts.subtitle;
     r.trailing = trailing;
     r.padding = padding;
+    r.gap = kSlotGap;
     ViewPtr row = make<orlith::ListRow>(title, std::move(r));
     if (!tap)
         return row;

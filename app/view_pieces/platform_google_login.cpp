@@ -312,10 +312,6 @@ private:
                     co_return;
                 }
                 s->authorization_.reset();
-                if (attempt + 1 >= PlatformGoogleLogin::kAttempts) {
-                    s->message_ = AppLocalizations::of(s->context()).platformGoogleTimedOut();
-                    break;
-                }
                 if (!token.isCancelled()) {
                     try {
                         co_await base::delay(base::Millis(PlatformGoogleLogin::backoffMs(attempt)),

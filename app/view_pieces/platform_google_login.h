@@ -52,8 +52,8 @@ public:
     Options options;
     std::shared_ptr<engine::StateBase> createState() const override;
 
-    // Authorisations tried per press; the waits between them double from 2 s up to 32 s.
-    static constexpr int kAttempts = 6;
+    // A press tries authorisations until one succeeds or the user cancels; the waits between
+    // them double from 2 s up to 32 s.
     static constexpr int64_t kCodeCooldownMs = 60'000;
     static int64_t backoffMs(int attempt) { return int64_t(2000) << std::min(attempt, 4); }
 };

@@ -831,14 +831,33 @@ struct FakeAccounts::State {
             }
             return OperatorResponse::envelope(true);
         });
-        installOrderRoutes(op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
-            auto s = weak.lock();
-            if (!s)
-                return std::optional<std::string>();
-            std::lock_guard lock(s->mutex);
-            const Session* session = s->sessionOf(r);
-            return session ? std::optional<std::string>(session->email) : std::nullopt;
-        });
+        installOrderRoutes(
+            op,
+            [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+                auto s = weak.lock();
+                if (!s)
+                    return std::optional<std::string>();
+                std::lock_guard lock(s->mutex);
+                const Session* session = s->sessionOf(r);
+                return session ? std::optional<std::string>(session->email) : std::nullopt;
+            },
+            [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+                auto s = weak.lock();
+                if (!s)
+                    return std::optional<SessionPlan>();
+                std::lock_guard lock(s->mutex);
+                const Session* session = s->sessionOf(r);
+                const Account* a = session ? s->accountOf(session->email) : nullptr;
+                if (!a)
+                    return std::optional<SessionPlan>();
+                const Json sub = s->subscription(*a);
+                const Json plan = sub.value("plan_id", Json());
+                const Json expiry = sub.value("expired_at", Json());
+                if (!plan.is_number_integer() || !expiry.is_number_integer())
+                    return std::optional<SessionPlan>();
+                return std::optional<SessionPlan>(
+                    SessionPlan{plan.get<int64_t>(), expiry.get<int64_t>()});
+            });
         installNotificationRoutes(
             op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
                 auto s = weak.lock();

@@ -104,6 +104,7 @@ double feeNumber(const Json& v) {
 struct Orders {
     std::mutex mutex;
     SessionEmail sessionEmail;
+    SessionSubscription subscription;
     std::map<std::string, std::vector<Order>> byAccount;
     int64_t next = 1;
     // Payment switches: the next checkout answer, the next preview's extra cents, and order
@@ -130,7 +131,8 @@ struct Orders {
     }
 
     // The quote of a plan and period, or the error of a bad request.
-    static std::variant<Json, OperatorResponse> quoteOf(const Json& body) {
+    static std::variant<Json, OperatorResponse> quoteOf(const Json& body,
+                                                        const std::optional<SessionPlan>& held) {
         const int64_t planId = body.value("plan_id", int64_t(0));
         const std::string period = body.value("period", "");
         const Plan* plan = nullptr;
@@ -147,13 +149,23 @@ struct Orders {
             percent = *p;
         }
         const int64_t discount = *price * percent / 100;
-        return Json{{"total_amount", *price - discount},
-                    {"discount_amount", discount},
-                    {"balance_amount", 0},
-                    {"surplus_amount", 0},
-                    {"surplus_credit", 0},
-                    {"operation", "new"},
-                    {"expired_at", nowSeconds() + periodDays(period) * 86400}};
+        const int64_t now = nowSeconds();
+        Json quote = {{"total_amount", *price - discount},
+                      {"discount_amount", discount},
+                      {"balance_amount", 0},
+                      {"surplus_amount", 0},
+                      {"surplus_credit", 0},
+                      {"operation", "new"},
+                      {"expired_at", now + periodDays(period) * 86400}};
+        if (held && held->planId == planId) {
+            quote["operation"] = "renewal";
+            quote["current_expired_at"] = held->expiresAt;
+            quote["expired_at"] = std::max(held->expiresAt, now) + periodDays(period) * 86400;
+        }
+        return quote;
+    }
+    std::optional<SessionPlan> heldPlan(const OperatorRequest& r) const {
+        return subscription ? subscription(r) : std::nullopt;
     }
 
     Json orderJson(const Order& o) const {
@@ -332,7 +344,7 @@ struct Orders {
         using Email = const std::string&;
         using Request = const OperatorRequest&;
         on("POST", "user/order/preview", [](Orders& s, Email, Request r) {
-            auto quote = quoteOf(parse(r));
+            auto quote = quoteOf(parse(r), s.heldPlan(r));
             if (auto* error = std::get_if<OperatorResponse>(&quote))
                 return *error;
             Json q = std::get<Json>(quote);
@@ -344,7 +356,7 @@ struct Orders {
         });
         on("POST", "user/order/save", [](Orders& s, Email email, Request r) {
             const Json body = parse(r);
-            auto quote = quoteOf(body);
+            auto quote = quoteOf(body, s.heldPlan(r));
             if (auto* error = std::get_if<OperatorResponse>(&quote))
                 return *error;
             const Json& q = std::get<Json>(quote);
@@ -558,7 +570,8 @@ struct Catalogue {
 
 }  // namespace
 
-void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail) {
+void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail,
+                        SessionSubscription subscription) {
     auto catalogue = std::make_shared<Catalogue>();
     catalogue->install(op, catalogue, sessionEmail);
     auto state = std::make_shared<Orders>();
@@ -591,6 +604,7 @@ void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail) {
                 o->paidAt = nowSeconds();
             return true;
         });
+    state->subscription = std::move(subscription);
     state->install(op, state);
 }
 

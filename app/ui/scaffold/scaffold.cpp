@@ -406,8 +406,6 @@ private:
         searchController_->setValue({});
         moveSearch(true);
         barChanged();
-        if (search_->onSearch)
-            search_->onSearch(QString());
     }
 
     bool handleSearchShortcut(const engine::KeyEvent& event) {

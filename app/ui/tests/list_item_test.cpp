@@ -15,6 +15,7 @@
 #include "orlith_ui/list_view.h"
 #include "orlith_ui/open_container.h"
 #include "orlith_ui/popup_menu.h"
+#include "orlith_ui/popup_value_text.h"
 #include "orlith_ui/press_surface.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/switch.h"
@@ -91,7 +92,12 @@ TEST_F(ListItemTest, AnOptionsRowOpensItsMenuAndMarksOnlyAKnownValue) {
     } cases[] = {{"Global", {false, true}}, {"Direct", {false, false}}};
     for (const Case& c : cases) {
         show(page(c.value));
-        EXPECT_EQ(tester.findByText(c.value).size(), 1u);    // the value text, even a foreign one
+        EXPECT_EQ(tester.findByText(c.value).size(), 1u);  // the value text, even a foreign one
+        // The value is a popup value text, which cross-fades to a new value.
+        const auto values = tester.findByType<orlith::PopupValueText>();
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(static_cast<const orlith::PopupValueText&>(tester.find(values)->view()).value,
+                  c.value);
         tester.tap(tester.find(tester.findByText("Mode")));  // the row opens the menu too
         tester.pumpAndSettle();
         EXPECT_EQ(checks(), c.checks) << c.value.toStdString();
@@ -103,6 +109,20 @@ TEST_F(ListItemTest, AnOptionsRowOpensItsMenuAndMarksOnlyAKnownValue) {
     tester.tap(tester.findByText("Global").back());
     tester.pumpAndSettle();
     EXPECT_EQ(picked, std::vector<QString>{"Global"});
+}
+
+TEST_F(ListItemTest, SlotsStandTenApart) {
+    ListItem::Parts parts;
+    parts.leading = make<engine::SizedBox>(24.0, 24.0, nullptr, engine::valueKey("lead"));
+    parts.trailing = make<engine::SizedBox>(20.0, 20.0, nullptr, engine::valueKey("trail"));
+    show(column(ListItem::plain(make<engine::Text>("Row"), std::move(parts), [] {})));
+    const engine::Rect lead = rectOf(tester.find(tester.findByKey(engine::valueKey("lead"))));
+    const engine::Rect title = rectOf(tester.find(tester.findByText("Row")));
+    const engine::Rect trail = rectOf(tester.find(tester.findByKey(engine::valueKey("trail"))));
+    EXPECT_NEAR(lead.left(), 16, 0.01);
+    // 10, widened or narrowed by the theme's visual density as every list row's gap is.
+    EXPECT_NEAR(title.left() - lead.right(), 10 + 2 * theme->visualDensity().horizontal, 0.01);
+    EXPECT_NEAR(trail.right(), 400 - 16, 0.01);
 }
 
 TEST_F(ListItemTest, ACheckboxRowWithoutAnActionIsInert) {

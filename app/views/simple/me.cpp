@@ -20,6 +20,7 @@
 #include "app/ui/list_item.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/config_item.h"
+#include "app/views/platform_login.h"
 #include "app/views/simple/account.h"
 #include "app/views/simple/advanced.h"
 #include "app/views/simple/common.h"
@@ -118,6 +119,13 @@ void push(engine::BuildContext& context, ViewPtr page) {
         orlith::BaseNavigator::push(context, std::move(page)).detach();
 }
 
+// The devices row's action, run once the account holds a session.
+base::Task<void> pushDevicesPage(engine::BuildContext* context) {
+    if (!meScreens().devicesPage)
+        co_return;
+    co_await orlith::BaseNavigator::push(*context, meScreens().devicesPage());
+}
+
 std::function<void()> pushing(engine::BuildContext& context, std::function<ViewPtr()> page) {
     if (!page)
         return {};
@@ -214,20 +222,12 @@ ViewPtr accountSection(engine::BuildContext& context, reactive::ViewRef& ref,
                                : l10n.platformDeviceQuotaShort(summary->used, summary->limit),
             simpleTextStyleOf(context, SimpleTextStyle::caption, true)));
     quota.push_back(chevron(context));
-    rows.push_back(row(context, MeGlyphs::devices(), l10n.platformDevices(),
-                       trailingRow(std::move(quota)), [&context, &ref] {
-                           auto open = [&context] {
-                               push(context,
-                                    meScreens().devicesPage ? meScreens().devicesPage() : nullptr);
-                           };
-                           if (meScreens().runLoginAction) {
-                               meScreens().runLoginAction(context, open);
-                           } else if (ref.notifier(platformAccountProvider).token()) {
-                               open();
-                           } else if (signInScreens().openLogin) {
-                               signInScreens().openLogin(context);
-                           }
-                       }));
+    rows.push_back(
+        row(context, MeGlyphs::devices(), l10n.platformDevices(), trailingRow(std::move(quota)),
+            [&context, &ref] {
+                engine::BuildContext* c = &context;
+                runPlatformLoginAction(context, ref, [c] { return pushDevicesPage(c); }).detach();
+            }));
     if (signedIn) {
         const bool agentLoaded = ref.watch(platformAgentProvider, [](const PlatformAgentState& s) {
             return s.overview.has_value();

@@ -27,9 +27,6 @@ struct MeScreens {
     std::function<engine::ViewPtr()> aboutPage;
     // The support screens' rows, ahead of the about row.
     std::function<std::vector<engine::ViewPtr>()> supportRows;
-    // Runs `action` once signed in: a guest signs in first, and the action runs only after a
-    // successful sign-in. Without it a guest is sent to the login page.
-    std::function<void(engine::BuildContext&, std::function<void()> action)> runLoginAction;
 };
 MeScreens& meScreens();
 

@@ -160,7 +160,7 @@ TEST_F(LoginPageTest, TheDemoSignInGoesThroughThePanelAndRemembersTheLogin) {
     show();
     base::Task<bool> result = gate();
     ASSERT_TRUE(pageOpen());
-    EXPECT_TRUE(shows("Welcome"));
+    EXPECT_TRUE(shows("Welcome back"));
     email().setText(QString::fromUtf8(kDemo));
     password().setText(QString::fromUtf8(kPassword));
     tapKey("login-remember");

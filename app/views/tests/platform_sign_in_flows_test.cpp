@@ -660,7 +660,7 @@ TEST_F(SignInFlowsTest, TheWebCheckOpensTheConsolePage) {
 
 // ---- Google ----
 
-TEST_F(SignInFlowsTest, GoogleBacksOffAndGivesUpAfterSixAuthorisations) {
+TEST_F(SignInFlowsTest, GoogleBacksOffAndTriesAgainUntilCancelled) {
     options["google_login_desktop"] = {{"enabled", true}};
     browserMode = Browser::timesOut;
     show(nullptr);
@@ -672,8 +672,8 @@ TEST_F(SignInFlowsTest, GoogleBacksOffAndGivesUpAfterSixAuthorisations) {
     w.loop.runUntilIdle();
     EXPECT_EQ(browserOpens, 1);
     EXPECT_TRUE(shows("Continue in your browser…"));
-    // Waits of 2, 4, 8, 16 and 32 s between the six attempts.
-    for (int wait : {2, 4, 8, 16, 32}) {
+    // Waits of 2, 4, 8, 16 s, then 32 s for every later attempt, with no limit on attempts.
+    for (int wait : {2, 4, 8, 16, 32, 32, 32}) {
         const int before = browserOpens;
         // (The press's frames took 60 ms of the first wait.)
         w.loop.advance(base::Millis(wait * 1000 - 100));
@@ -682,17 +682,21 @@ TEST_F(SignInFlowsTest, GoogleBacksOffAndGivesUpAfterSixAuthorisations) {
         EXPECT_EQ(browserOpens, before + 1) << wait;
     }
     t.pump(10ms);
-    EXPECT_TRUE(shows("Google sign-in timed out. Please try again."));
-    EXPECT_TRUE(shows("Continue with Google"));
-    w.loop.advance(base::Millis(600'000));
-    EXPECT_EQ(browserOpens, 6);
-    // A new press starts over.
-    press<orlith::OutlinedButton>("google-submit");
-    EXPECT_EQ(browserOpens, 7);
+    EXPECT_EQ(browserOpens, 8);
     EXPECT_FALSE(shows("Google sign-in timed out. Please try again."));
+    EXPECT_TRUE(shows("Continue in your browser…"));
+    w.loop.advance(base::Millis(320'000));
+    EXPECT_EQ(browserOpens, 18);
+    // Cancelling ends the attempts; a new press starts over.
     press<orlith::TextButton>("google-cancel");
     w.loop.advance(base::Millis(60'000));
-    EXPECT_EQ(browserOpens, 7);
+    EXPECT_EQ(browserOpens, 18);
+    EXPECT_TRUE(shows("Continue with Google"));
+    press<orlith::OutlinedButton>("google-submit");
+    EXPECT_EQ(browserOpens, 19);
+    press<orlith::TextButton>("google-cancel");
+    w.loop.advance(base::Millis(60'000));
+    EXPECT_EQ(browserOpens, 19);
 }
 
 TEST_F(SignInFlowsTest, GoogleVerificationKeepsTheAuthorisationAndMailsOnceAMinute) {

@@ -225,6 +225,29 @@ TEST_F(StoreFlowTest, PaidThroughTheLinkTheDialogTurnsIntoPlanActivated) {
     EXPECT_EQ(t_.findByKey(engine::valueKey("store-status-dialog")).size(), 1u);
 }
 
+// The demo account holds plan 7 for 30 more days: buying it again renews from its expiry;
+// another plan is a new purchase counted from now.
+TEST_F(StoreFlowTest, TheHeldPlanIsQuotedAsARenewalFromItsExpiry) {
+    const PlatformOrderQuote renewal = loop_.run(purchase().preview(7, PlatformPlanPeriod::month));
+    EXPECT_EQ(renewal.operation, "renewal");
+    ASSERT_TRUE(renewal.currentExpiry && renewal.newExpiry);
+    EXPECT_EQ(*renewal.newExpiry - *renewal.currentExpiry, 30 * 86400);
+    const PlatformOrderQuote fresh = loop_.run(purchase().preview(9, PlatformPlanPeriod::year));
+    EXPECT_EQ(fresh.operation, "new");
+    EXPECT_FALSE(fresh.currentExpiry);
+    ASSERT_TRUE(fresh.newExpiry);
+    EXPECT_LT(*fresh.newExpiry, *renewal.currentExpiry + 365 * 86400);
+
+    show();
+    EXPECT_EQ(state().quote->operation, "renewal");
+    EXPECT_TRUE(shows(QStringLiteral("Renew")));  // the operation badge
+    EXPECT_FALSE(shows(QStringLiteral("Buy")));
+    EXPECT_TRUE(shows(QStringLiteral("Confirm renewal")));
+    EXPECT_TRUE(shows(QStringLiteral("Previous expiry")));
+    EXPECT_TRUE(shows(QStringLiteral("Expiry after renewal")));
+    EXPECT_FALSE(shows(QStringLiteral("Expected expiry")));
+}
+
 TEST_F(StoreFlowTest, AnUnfinishedOrderBlocksAndItsSheetShowsIt) {
     const auto quote = loop_.run(purchase().preview(9, PlatformPlanPeriod::year));
     const std::string blocking =

@@ -381,10 +381,9 @@ TEST_F(ScaffoldTest, CtrlFEntersSearchOnlyOnTheFrontmostPageWithSearch) {
         if (c.covered)
             push(make<engine::SizedBox>(std::nullopt, std::nullopt));
         EXPECT_EQ(tester.sendKey(Qt::Key_F, Qt::ControlModifier), c.consumed);
-        EXPECT_EQ(queries, c.consumed ? std::vector<QString>{QString()} : std::vector<QString>{});
-        // Once searching, the shortcut only returns to the field.
+        // Once searching, the shortcut only returns to the field; neither press reports a query.
         EXPECT_EQ(tester.sendKey(Qt::Key_F, Qt::ControlModifier), c.consumed);
-        EXPECT_EQ(queries.size(), c.consumed ? 1u : 0u);
+        EXPECT_TRUE(queries.empty());
         // Plain F is never the shortcut.
         EXPECT_FALSE(tester.sendKey(Qt::Key_F));
     }
@@ -399,7 +398,11 @@ TEST_F(ScaffoldTest, TheSearchButtonEntersSearch) {
     // The search button and the action share one group.
     EXPECT_EQ(tester.findByType<orlith::TonalButtonGroup>().size(), 1u);
     tester.tap(barButton("Search"));
-    EXPECT_EQ(queries, std::vector<QString>{QString()});
+    settle();
+    // Entering search mode reports nothing; the page hears only the field's edits.
+    EXPECT_FALSE(tester.findByType<orlith::BackLayerScope>().empty());
+    EXPECT_FALSE(tester.findByType<orlith::SearchField>().empty());
+    EXPECT_TRUE(queries.empty());
 }
 
 // The in-bar search and the docked field.
@@ -472,19 +475,19 @@ TEST_F(ScaffoldSearchTest, LeavingReportsTheEmptyQueryOnceAndAPopLeavesSearchBef
     const std::size_t pageDepth = depth();
     enter();
     type("ab");
-    EXPECT_EQ(queries, (std::vector<QString>{"", "a", "ab"}));
+    EXPECT_EQ(queries, (std::vector<QString>{"a", "ab"}));
     // The first back request leaves search and keeps the page.
     nav()->maybePop();
     settle();
     EXPECT_FALSE(searching());
     EXPECT_EQ(depth(), pageDepth);
-    EXPECT_EQ(queries, (std::vector<QString>{"", "a", "ab", ""}));
+    EXPECT_EQ(queries, (std::vector<QString>{"a", "ab", ""}));
     // The search button is back, and the next back request leaves the page.
     EXPECT_NE(barButton("Search"), nullptr);
     nav()->maybePop();
     settle();
     EXPECT_EQ(depth(), pageDepth - 1);
-    EXPECT_EQ(queries.size(), 4u);
+    EXPECT_EQ(queries.size(), 3u);
 }
 
 TEST_F(ScaffoldSearchTest, TheWideBarFieldIsAtMost280WideAtTheTrailingEnd) {

@@ -15,6 +15,7 @@
 #include "app/providers/socks5_chain.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/ui/list_item.h"
+#include "app/views/platform_login.h"
 #include "app/views/simple/advanced.h"
 #include "app/views/simple/domain_routing.h"
 #include "app/views/simple/me.h"
@@ -215,7 +216,7 @@ protected:
                                       engine::TextDirection::ltr,
                                       make<orlith::ViewScope>(
                                           engine::Size(720, 2400), false, engine::Size(),
-                                          make<engine::Navigator>(o, engine::globalKey())))))))));
+                                          make<engine::Navigator>(o, navigatorKey)))))))));
         settle();
     }
     void settle() {
@@ -250,6 +251,9 @@ protected:
     }
     const AppSettingProps& app() { return w->container->read(appSettingProvider); }
 
+    std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>> navigatorKey =
+        engine::globalKey<engine::NavigatorState>();
+
     std::unique_ptr<testing::AccountWorld> w = std::make_unique<testing::AccountWorld>(
         true, std::vector<reactive::Override>{localNotificationServiceProvider.overrideWith(
                   [this](reactive::Ref&) { return notifications.get(); })});
@@ -269,9 +273,49 @@ private:
     CommandShell* previousShell_ = nullptr;
 };
 
+TEST_F(MePagesTest, TheDevicesRowSignsAGuestInFirstAndOpensTheDevicesPageOnlyThen) {
+    const std::function<ViewPtr()> previous = meScreens().devicesPage;
+    meScreens().devicesPage = [] {
+        return make<engine::SizedBox>(10.0, 10.0, nullptr, engine::valueKey("devices-page"));
+    };
+    show([] { return make<SimpleMeView>(); });
+    auto tapDevices = [&] {
+        t.tap(t.find(t.findByText(l10n.platformDevices())));
+        settle();
+    };
+    auto loginOpen = [&] { return !t.findByType<PlatformLoginPage>().empty(); };
+    auto closeTop = [&] {
+        navigatorKey->currentState()->pop();
+        settle();
+    };
+
+    // A guest who closes the login page stays on the Me page.
+    tapDevices();
+    ASSERT_TRUE(loginOpen());
+    EXPECT_EQ(byKey("devices-page"), nullptr);
+    closeTop();
+    EXPECT_FALSE(loginOpen());
+    EXPECT_EQ(byKey("devices-page"), nullptr);
+
+    // A guest who signs in there gets the devices page once the login page closes.
+    tapDevices();
+    ASSERT_TRUE(loginOpen());
+    signIn();
+    EXPECT_EQ(byKey("devices-page"), nullptr);
+    closeTop();
+    EXPECT_FALSE(loginOpen());
+    EXPECT_NE(byKey("devices-page"), nullptr);
+
+    // Signed in, the row opens the page at once.
+    closeTop();
+    ASSERT_EQ(byKey("devices-page"), nullptr);
+    tapDevices();
+    EXPECT_FALSE(loginOpen());
+    EXPECT_NE(byKey("devices-page"), nullptr);
+    meScreens().devicesPage = previous;
+}
+
 TEST_F(MePagesTest, MeRowsFollowTheAccountAndWriteOneFieldEach) {
-    int logins = 0;
-    signInScreens().openLogin = [&](engine::BuildContext&) { ++logins; };
     show([] { return make<SimpleMeView>(); });
     // Signed out: devices stay, the signed-in rows and sign-out are gone, both chain rows locked.
     EXPECT_TRUE(shows(l10n.platformDevices()));
@@ -285,9 +329,6 @@ TEST_F(MePagesTest, MeRowsFollowTheAccountAndWriteOneFieldEach) {
         }));
     };
     ASSERT_TRUE(trailingIsLock("me-domain-routing"));
-    t.tap(t.find(t.findByText(l10n.platformDevices())));
-    settle();
-    EXPECT_EQ(logins, 1);  // a guest signs in first
 
     signIn();
     EXPECT_TRUE(shows(l10n.agentCenter()));

@@ -57,10 +57,10 @@ TEST_F(MembershipCardViewTest, SignOutFromTheButtonTurnsTheCardBackToSignedOut) 
     w.run(w.account().login("demo@velquin.test", "pass"));
     t.pump(100ms);
     EXPECT_FALSE(shows("Sign in to Velquin VPN"));
-    EXPECT_TRUE(shows("Account"));
+    EXPECT_TRUE(shows("Platform account"));
     EXPECT_TRUE(shows("demo@velquin.test"));
     EXPECT_FALSE(t.findByText("Velquin Pro").empty());
-    EXPECT_TRUE(shows("Expiry date"));
+    EXPECT_TRUE(shows("Expiration time"));
     ASSERT_TRUE(shows("Sign out"));
 
     t.tap(t.find(t.findByText("Sign out")));

@@ -145,7 +145,7 @@ TEST(StorePlanList, MonthlyNoteAndTrafficCaption) {
               "About \u00a528.00/month");
     EXPECT_EQ(storeMonthlyNote(l10n, {plan(1, {{P::year, 9990}}), P::year}),
               "About \u00a58.33/month");
-    EXPECT_EQ(storeMonthlyNote(l10n, {plan(1, {{P::month, 3000}}), P::month}), "Monthly payment");
+    EXPECT_EQ(storeMonthlyNote(l10n, {plan(1, {{P::month, 3000}}), P::month}), "Pay monthly");
     EXPECT_EQ(storeMonthlyCents(1000, 3), 333);
     EXPECT_EQ(storeMonthlyCents(1001, 2), 501);  // a half goes up
     EXPECT_EQ(formatPlatformPrice(8400), "\u00a584");

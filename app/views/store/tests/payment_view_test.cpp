@@ -160,7 +160,7 @@ TEST(StorePaymentTexts, TheFooterFollowsTheQuoteAndTheMethod) {
         bool loading;
         StorePaymentFooterModel want;
     } cases[] = {
-        {std::nullopt, std::nullopt, false, {"Confirm", "\u2014", "Confirm", false}},
+        {std::nullopt, std::nullopt, false, {"Confirm order", "\u2014", "Confirm order", false}},
         {quote(0, 0, "new"),
          std::nullopt,
          false,
@@ -168,11 +168,11 @@ TEST(StorePaymentTexts, TheFooterFollowsTheQuoteAndTheMethod) {
         {quote(0, 500, "renewal"),
          std::nullopt,
          false,
-         {"Pay with balance", "\u00a55.00", "Confirm renewal", true}},
+         {"Balance payment", "\u00a55.00", "Confirm renewal", true}},
         {quote(1000, 0, "change"),
          std::nullopt,
          false,
-         {"Still to pay", "\u00a510.00", "Confirm change", false}},
+         {"Still to pay", "\u00a510.00", "Confirm plan change", false}},
         {quote(1000, 0, "reset"),
          method("", 30, 2.0),
          false,
