@@ -524,8 +524,8 @@ base::Task<void> StorePaymentState::openPaymentLink() {
             co_return;
         }
         if (!launched) {
-            // The link and its QR code stay on the page for another device or browser.
-            errorText = l10n.storePaymentNoBrowser();
+            // The link, for a browser the app could not start itself.
+            errorText = l10n.storePaymentNoBrowser() + QLatin1Char('\n') + *address;
         }
     }
     VELQUIN_PAYMENT_CATCH(failure)
