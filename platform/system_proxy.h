@@ -9,6 +9,8 @@
 
 namespace platform {
 
+// False on a desktop that keeps no proxy setting this can change (start answers false there).
+bool systemProxySupported();
 // Blocking; call from a worker. True when the desktop now uses 127.0.0.1:port.
 bool startSystemProxy(int port, const std::vector<std::string>& bypass);
 // Restores the settings recorded by the last start; true when done (or nothing to restore).

@@ -26,6 +26,10 @@ base::Task<bool> DesktopProxy::invokeStart(int port, std::vector<std::string> by
     co_return co_await base::onWorker(std::move(job));
 }
 
+bool DesktopProxy::supported() const {
+    return platform::systemProxySupported();
+}
+
 base::Task<bool> DesktopProxy::stopProxy() {
     auto job = [] { return platform::stopSystemProxy(); };
     co_return co_await base::onWorker(std::move(job));
@@ -109,8 +113,19 @@ base::Task<void> SystemProxyQueue::apply(SystemProxyTarget target) {
         if (target.enabled) {
             applied_ = true;
             bool ok = co_await proxy_->startProxy(target.port, target.bypass);
-            if (!ok)
-                commonPrint.log("update system proxy failed", base::LogLevel::warning);
+            if (!ok) {
+                const auto why = proxy_->supported() ? SystemProxyFailure::refused
+                                                     : SystemProxyFailure::unsupported;
+                commonPrint.log(
+                    std::string("update system proxy failed: ") +
+                        (why == SystemProxyFailure::unsupported
+                             ? "the desktop keeps no proxy setting (neither GNOME's "
+                               "gsettings nor KDE's kioslaverc)"
+                             : "the desktop refused port " + std::to_string(target.port)),
+                    base::LogLevel::warning);
+                if (failureListener_)
+                    failureListener_(why, target.port);
+            }
             co_return;
         }
         co_await stop();

@@ -2,6 +2,7 @@
 // Sets and clears the system proxy one change at a time, and clears only a proxy that this
 // run of the app set.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     // False without a plug-in call when the port is outside 1..65535.
     base::Task<bool> startProxy(int port, std::vector<std::string> bypass);
     virtual base::Task<bool> stopProxy() = 0;
+    // False where the desktop keeps no proxy setting to change.
+    virtual bool supported() const { return true; }
 
 protected:
     // The plug-in's "StartProxy" with {"port", "bypassDomain"}.
@@ -30,6 +33,7 @@ protected:
 class DesktopProxy final : public Proxy {
 public:
     base::Task<bool> stopProxy() override;
+    bool supported() const override;
 
 protected:
     base::Task<bool> invokeStart(int port, std::vector<std::string> bypassDomain) override;
@@ -52,9 +56,17 @@ struct SystemProxyTarget {
     bool operator==(const SystemProxyTarget&) const = default;
 };
 
+// Why the system proxy could not be set.
+enum class SystemProxyFailure { unsupported, refused };
+
 class SystemProxyQueue {
 public:
+    using FailureListener = std::function<void(SystemProxyFailure, int port)>;
+
     explicit SystemProxyQueue(std::shared_ptr<sysproxy::Proxy> proxy);
+
+    // Told each time a start fails (after the log line); the connection keeps running.
+    void setFailureListener(FailureListener listener) { failureListener_ = std::move(listener); }
 
     base::Task<void> apply(SystemProxyTarget target);
     // Ignores later changes and clears a proxy that is still marked as set.
@@ -67,6 +79,7 @@ private:
 
     std::shared_ptr<sysproxy::Proxy> proxy_;
     base::Shared<void> tail_;
+    FailureListener failureListener_;
     bool closed_ = false;
     bool applied_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "app/l10n/current_localizations.h"
+#include "app/providers/actions/command_shell.h"
 #include "app/state.h"
 
 namespace velquin {
@@ -18,6 +20,17 @@ class ProxyManagerState final : public engine::State<ProxyManager> {
 public:
     void initState() override {
         SystemProxyQueue* queue = view().queue ? view().queue : &systemProxyQueue();
+        queue_ = queue;
+        // The connection runs on for the mixed port; the user learns that the desktop does not
+        // use it (the reason is in the log).
+        queue->setFailureListener([](SystemProxyFailure why, int port) {
+            const AppLocalizations& l10n = currentAppLocalizations();
+            const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+            commandShell().showBanner(why == SystemProxyFailure::unsupported
+                                          ? l10n.systemProxyUnsupported(address)
+                                          : l10n.systemProxyFailed(address),
+                                      BannerLevel::warning);
+        });
         // The first call applies the state as it is; later ones only changed states.
         subscription_ = globalState().container().listen<ProxyState>(
             proxyStateProvider,
@@ -27,12 +40,18 @@ public:
             {true});
     }
 
-    void dispose() override { subscription_.cancel(); }
+    void dispose() override {
+        subscription_.cancel();
+        if (queue_) {
+            queue_->setFailureListener({});
+        }
+    }
 
     engine::ViewPtr build(engine::BuildContext&) override { return view().child; }
 
 private:
     reactive::Subscription subscription_;
+    SystemProxyQueue* queue_ = nullptr;
 };
 
 }  // namespace

@@ -180,6 +180,10 @@ bool clearStaleSystemProxy() {
     return true;  // no desktop proxy setting: nothing can be stale
 }
 
+bool systemProxySupported() {
+    return isGnomeLike() || isKde();
+}
+
 bool startSystemProxy(int port, const std::vector<std::string>& bypass) {
     std::lock_guard lock(mutex);
     if (isGnomeLike())

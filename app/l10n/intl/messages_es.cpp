@@ -2248,8 +2248,8 @@ constexpr CatalogueEntry kEntries[] = {
      u"El método de pago de este pedido está fijado y no se puede cambiar. Para usar otro, cancela "
      u"el pedido pendiente y crea uno nuevo."},
     {"storePaymentNoBrowser",
-     u"No se pudo abrir ningún navegador para la página de pago. Abre el enlace de abajo en un "
-     u"navegador o escanea su código QR."},
+     u"No se pudo abrir ningún navegador para la página de pago. Abre este enlace en un "
+     u"navegador:"},
     {"storePaymentOpen", u"Abrir la página de pago"},
     {"storePaymentOrderAmount", u"Importe del pedido"},
     {"storePaymentPaidAmount", u"Importe pagado"},

@@ -2271,8 +2271,8 @@ constexpr CatalogueEntry kEntries[] = {
      u"Le mode de paiement de cette commande est fixé. Pour en changer, annulez la commande "
      u"impayée et passez-en une nouvelle."},
     {"storePaymentNoBrowser",
-     u"Aucun navigateur n’a pu être ouvert pour la page de paiement. Ouvrez le lien ci-dessous "
-     u"dans un navigateur ou scannez son code QR."},
+     u"Aucun navigateur n’a pu être ouvert pour la page de paiement. Ouvrez ce lien dans un "
+     u"navigateur :"},
     {"storePaymentOpen", u"Ouvrir la page de paiement"},
     {"storePaymentOrderAmount", u"Montant de la commande"},
     {"storePaymentPaidAmount", u"Montant payé"},

@@ -2108,8 +2108,8 @@ constexpr CatalogueEntry kEntries[] = {
      u"この注文は支払い方法が固定されているため変更できません。別の方法を使うには、未払いの注文をキ"
      u"ャンセルして新しく注文してください。"},
     {"storePaymentNoBrowser",
-     u"支払いページを開くブラウザーを起動できませんでした。下のリンクをブラウザーで開くか、QR "
-     u"コードを読み取ってください。"},
+     u"支払いページを開くブラウザーを起動できませんでした。次のリンクをブラウザーで開いてください"
+     u":"},
     {"storePaymentOpen", u"支払いページを開く"},
     {"storePaymentOrderAmount", u"注文金額"},
     {"storePaymentPaidAmount", u"支払い済み金額"},

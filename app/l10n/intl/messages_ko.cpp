@@ -2126,8 +2126,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"이 주문은 결제 수단이 정해져 있어 바꿀 수 없습니다. 다른 수단을 사용하려면 미결제 주문을 "
      u"취소하고 새로 주문하세요."},
     {"storePaymentNoBrowser",
-     u"결제 페이지를 열 웹 브라우저를 실행할 수 없습니다. 아래 링크를 브라우저에서 열거나 QR "
-     u"코드를 스캔하세요."},
+     u"결제 페이지를 열 웹 브라우저를 실행할 수 없습니다. 다음 링크를 브라우저에서 여세요:"},
     {"storePaymentOpen", u"결제 페이지 열기"},
     {"storePaymentOrderAmount", u"주문 금액"},
     {"storePaymentPaidAmount", u"결제 금액"},

@@ -110,7 +110,7 @@ TEST(Catalogues, MatchTheirDataFiles) {
 
 TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
     const auto& accessors = AppLocalizations::accessors();
-    EXPECT_EQ(accessors.size(), 859u);
+    EXPECT_EQ(accessors.size(), 864u);
     std::size_t methods = 0;
     for (const auto& info : accessors) {
         methods += info.args.empty() ? 0 : 1;
@@ -122,7 +122,7 @@ TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
             EXPECT_EQ(entry->isPlain(), info.args.empty()) << locale << " " << info.key;
         }
     }
-    EXPECT_EQ(methods, 109u);
+    EXPECT_EQ(methods, 111u);
 }
 
 // The generated sources must be what the generator makes of the data files now.

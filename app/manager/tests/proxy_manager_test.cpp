@@ -15,6 +15,9 @@ public:
     std::vector<std::string> calls;
     bool startAnswer = true;
     bool stopAnswer = true;
+    bool desktopHasProxySetting = true;
+
+    bool supported() const override { return desktopHasProxySetting; }
 
     base::Task<bool> stopProxy() override {
         calls.push_back("StopProxy");
@@ -104,6 +107,36 @@ TEST_F(ProxyManagerTest, AFailedStartIsStillClearedAndAFailedClearRetried) {
     EXPECT_EQ(proxy->calls, (std::vector<std::string>{"StartProxy 7890 a.local <local>",
                                                       "StopProxy", "StopProxy"}));
     EXPECT_FALSE(queue.applied());
+}
+
+TEST_F(ProxyManagerTest, AFailedStartShowsItsReasonWhileTheConnectionRuns) {
+    mountProxyManager();
+    proxy->startAnswer = false;
+    struct Case {
+        bool desktopHasProxySetting;
+        const char* text;
+        const char* logged;
+    } cases[] = {
+        {false,
+         "The system proxy could not be set: this desktop has no proxy setting. Apps set to use "
+         "127.0.0.1:7890 still go through Velquin VPN.",
+         "the desktop keeps no proxy setting"},
+        {true,
+         "The system proxy could not be set. Apps set to use 127.0.0.1:7890 still go through "
+         "Velquin VPN.",
+         "the desktop refused port 7890"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        proxy->desktopHasProxySetting = c.desktopHasProxySetting;
+        setRunning(true);
+        ASSERT_FALSE(shell.banners.empty());
+        EXPECT_EQ(shell.banners.back().second, QString::fromUtf8(c.text));
+        EXPECT_EQ(shell.banners.back().first, BannerLevel::warning);
+        EXPECT_TRUE(logs.contains(c.logged));
+        setRunning(false);
+    }
+    EXPECT_EQ(shell.banners.size(), 2u);  // a clear says nothing
 }
 
 TEST_F(ProxyManagerTest, APortThePlugInCannotTakeIsRefused) {

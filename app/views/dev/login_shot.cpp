@@ -46,7 +46,8 @@ const V* findView(engine::Element& root, const engine::KeyPtr& key = nullptr) {
 }
 
 // Types the demo e-mail and `password` and taps "Sign in".
-std::string signIn(engine::NavigatorState& navigator, const char* password) {
+std::string signIn(engine::NavigatorState& navigator, const char* password,
+                   const char* address = kDemo) {
     engine::Element& root = navigator.context();
     pumpFor(3000, [&] { return findView<PlatformEmailField>(root) != nullptr; });
     const auto* email = findView<PlatformEmailField>(root);
@@ -63,7 +64,7 @@ std::string signIn(engine::NavigatorState& navigator, const char* password) {
     if (!email || !secret || !submit || !submit->options.onTap) {
         return "the login form did not show";
     }
-    email->options.controller->setText(QString::fromUtf8(kDemo));
+    email->options.controller->setText(QString::fromUtf8(address));
     secret->options.controller->setText(QString::fromUtf8(password));
     pumpFor(100);
     const auto* again = findView<orlith::FilledButton>(root, engine::valueKey("login-submit"));
@@ -167,7 +168,8 @@ std::string openLoginShot(reactive::Container& container, engine::NavigatorState
         }
         pumpFor(state == "google-verify" ? 4000 : 1500);
     } else if (state == "device-limit") {
-        if (std::string e = signIn(navigator, "demo-password"); !e.empty()) {
+        // The double's second demo account has every device slot taken.
+        if (std::string e = signIn(navigator, "demo-password", "full@velquin.test"); !e.empty()) {
             return e;
         }
         auto& account = container.notifier(platformAccountProvider);

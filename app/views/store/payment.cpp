@@ -524,7 +524,8 @@ base::Task<void> StorePaymentState::openPaymentLink() {
             co_return;
         }
         if (!launched) {
-            errorText = l10n.storePaymentInvalid();
+            // The link, for a browser the app could not start itself.
+            errorText = l10n.storePaymentNoBrowser() + QLatin1Char('\n') + *address;
         }
     }
     VELQUIN_PAYMENT_CATCH(failure)
@@ -636,6 +637,10 @@ base::Task<void> StorePaymentState::applyStatus(int64_t status) {
     if (stage == PaymentStage::settled || stage == PaymentStage::discounted ||
         stage == PaymentStage::cancelled) {
         co_return;
+    }
+    if (status == 1 || status == 3 || status == 4) {
+        // A paid order leaves nothing to retry: an earlier error of the link goes.
+        errorText.reset();
     }
     switch (status) {
         case 3:
