@@ -6,18 +6,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/common/net/developer_trust.h"
 #include "app/main.h"
+#include "app/startup_trace.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
 #include "host/host_start.h"
 #include "host/native_plugins.h"
 #include "platform/deep_links.h"
-#include "platform/qt_web_view/qt_web_view.h"
+#include "platform/qt_web_view/lazy_qt_web_view.h"
 #include "platform/system_proxy.h"
 
 namespace {
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     base::QtExecutor executor;
 
     auto window = std::make_unique<engine::WindowHost>(engine::Size(1280, 720));
+    window->onPresented = [] { velquin::startup_trace::framePresented(); };
     window->setTitle(QStringLiteral("Velquin VPN"));
     window->setPosition(10, 10);
     window->create();
@@ -88,7 +91,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    platform::setSystemWebEngine(platform::makeQtWebEngine(window.get(), webEngine));
+    platform::setSystemWebEngine(platform::makeLazyQtWebEngine(
+        window.get(), webEngine,
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+            platform::kQtWebViewModule));
 
     bool othersListening = false;
     velquin::host::NativePlugins plugins = velquin::host::registerPlugins(

@@ -12,6 +12,7 @@
 #include "app/providers/config.h"
 #include "app/providers/platform_account.h"
 #include "app/providers/state/view.h"
+#include "app/startup_trace.h"
 #include "app/state.h"
 #include "app/ui/keyboard_inset_hold.h"
 #include "app/ui/pobbi_mascot.h"
@@ -318,6 +319,7 @@ std::optional<int> indexOfLabel(const std::vector<NavigationItem>& items, PageLa
 class HomePageViewState final : public reactive::ConsumerState<HomePageView> {
 public:
     void initState() override {
+        startup_trace::homeBuilt();
         const PageLabel current = ref().read(currentPageLabelProvider);
         const PageLabel shown = shownPageLabelOf(current, entriesOf(view().items));
         controller_ = std::make_shared<engine::PageController>(

@@ -1,6 +1,7 @@
 #include "app/ui/pobbi_mascot.h"
 
 #include <QImageReader>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -76,11 +77,18 @@ engine::Color withOpacity(const orlith::Color& c, double opacity) {
     return orlith::toEngineColor(c.withAlpha(float(std::clamp(opacity, 0.0, 1.0))));
 }
 
+// Turning a plane about the horizontal or vertical axis, seen from afar (no perspective): its
+// heights or widths shrink by the cosine. Affine, so images and strokes take Qt's fast paths.
+QTransform turnedAboutHorizontal(double radians) {
+    return QTransform::fromScale(1, std::cos(radians));
+}
+QTransform turnedAboutVertical(double radians) {
+    return QTransform::fromScale(std::cos(radians), 1);
+}
+
 // Turns the canvas plane 18° about the horizontal axis: circles become flat ellipses.
 void tilt(engine::Canvas& canvas) {
-    QTransform m;
-    m.rotate(18, Qt::XAxis);
-    canvas.transform(m);
+    canvas.transform(turnedAboutHorizontal(rad(18)));
 }
 
 }  // namespace
@@ -421,21 +429,47 @@ double shadowAlphaOf(PobbiMascotState state) {
 
 namespace {
 
+// The first dash of a ring of radius `r` as the outline its 1.5-wide stroke fills; the others
+// are turned copies. Stroked once per radius, not for every dash on every frame.
+const engine::Path& dashOutline(double r) {
+    static std::map<double, engine::Path> outlines;
+    auto it = outlines.find(r);
+    if (it == outlines.end()) {
+        if (outlines.size() > 16) {
+            outlines.clear();
+        }
+        const engine::Rect box(-r, -r, 2 * r, 2 * r);
+        engine::Path dash;
+        dash.arcMoveTo(box, 0);
+        dash.arcTo(box, 0, -4.95);
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.5);
+        stroker.setCapStyle(Qt::FlatCap);
+        it = outlines.emplace(r, stroker.createStroke(dash)).first;
+    }
+    return it->second;
+}
+
 void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r) {
     canvas.save();
     tilt(canvas);
-    canvas.rotate(-2 * kPi * in.slowSpin);
     const engine::Paint stroke = engine::Paint::stroke(withOpacity(in.accent, 0.45), 1.5);
     if (in.solidRing) {
+        // A full circle turned is the same circle: unturned, its picture stays from frame to
+        // frame.
         canvas.drawCircle({0, 0}, r, stroke);
     } else {
-        engine::Path dashes;
-        const engine::Rect box(-r, -r, 2 * r, 2 * r);
+        canvas.rotate(-2 * kPi * in.slowSpin);
+        // A draw per dash: Qt hands a fill over many rows to its thread pool, a short one it
+        // draws at once. Dash i starts i × 9° on, clockwise.
+        const engine::Path& outline = dashOutline(r);
+        const engine::Paint fill = engine::Paint::fill(stroke.color);
         for (int i = 0; i < 40; ++i) {
-            dashes.arcMoveTo(box, -i * 9.0);
-            dashes.arcTo(box, -i * 9.0, -4.95);
+            canvas.save();
+            canvas.rotate(rad(i * 9.0));
+            canvas.drawPath(outline, fill);
+            canvas.restore();
         }
-        canvas.drawPath(dashes, stroke);
     }
     canvas.restore();
 }
@@ -562,9 +596,50 @@ void RingsPainter::paint(engine::Canvas& canvas, engine::Size size) const {
     canvas.restore();
 }
 
+RingInputs pictureInputs(const RingInputs& in) {
+    RingInputs d;
+    d.state = in.state;
+    d.size = in.size;
+    d.front = in.front;
+    d.solidRing = in.solidRing;
+    switch (in.state) {
+        case PobbiMascotState::idle:
+        case PobbiMascotState::disconnected:
+            d.accent = in.accent;
+            if (!in.solidRing) {
+                d.slowSpin = in.slowSpin;
+            }
+            break;
+        case PobbiMascotState::connecting:
+            d.accent = in.accent;
+            d.spin = in.spin;
+            if (!in.front) {
+                d.loop = in.loop;
+            }
+            break;
+        case PobbiMascotState::connected:
+            if (!in.front) {
+                d.success = in.success;
+                d.entry = in.entry;
+                d.ambient = in.ambient <= 0.3 ? in.ambient : 1;
+            }
+            break;
+        case PobbiMascotState::failed:
+            d.error = in.error;
+            d.loop = in.loop;
+            if (!in.front) {
+                d.entry = std::min(in.entry, 1.0);
+            }
+            break;
+    }
+    return d;
+}
+
 bool RingsPainter::shouldRepaint(const engine::CustomPainter& old) const {
+    // Only a different picture repaints: a layer whose picture stays is drawn from the raster
+    // cache while the character moves.
     const auto* o = dynamic_cast<const RingsPainter*>(&old);
-    return !o || !(o->inputs == inputs);
+    return !o || !(pictureInputs(o->inputs) == pictureInputs(inputs));
 }
 
 int RingsPainter::paintCount() {
@@ -729,13 +804,18 @@ public:
             imageAsset_ = asset;
             imageWidth_ = width;
         }
-        ViewPtr image =
-            make<engine::RawImage>(image_, std::nullopt, std::nullopt, engine::BoxFit::contain);
-        if (pobbi::desaturates(v.state, v.expression)) {
-            image = make<engine::ColorFiltered>(
-                engine::ColorFilter::fromMatrix(pobbi::desaturateMatrix()), image);
+        // The colour matrix goes into a copy of the picture once, not through a filter layer
+        // on every frame the character moves.
+        const bool desaturate = pobbi::desaturates(v.state, v.expression);
+        if (desaturate && !image_.isNull() && desaturatedFrom_ != image_.cacheKey()) {
+            desaturated_ = image_.copy();
+            engine::applyColorFilter(desaturated_,
+                                     engine::ColorFilter::fromMatrix(pobbi::desaturateMatrix()));
+            desaturatedFrom_ = image_.cacheKey();
         }
-        image = make<engine::RepaintBoundary>(image);
+        ViewPtr image = make<engine::RepaintBoundary>(
+            make<engine::RawImage>(desaturate && !image_.isNull() ? desaturated_ : image_,
+                                   std::nullopt, std::nullopt, engine::BoxFit::contain));
 
         const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
         const orlith::Color accent = colorOf(expression, scheme);
@@ -773,11 +853,11 @@ public:
 
             QTransform m;
             m.translate(pose.dx, pose.dy + idle.bob);
-            m.rotate(pose.tilt * 180 / kPi, Qt::XAxis);
+            m = turnedAboutHorizontal(pose.tilt) * m;
             if (state == PobbiMascotState::connecting) {
-                m.rotate(idle.sway * 180 / kPi, Qt::YAxis);
+                m = turnedAboutVertical(idle.sway) * m;
             } else {
-                m.rotate((pose.rotation + idle.sway) * 180 / kPi, Qt::ZAxis);
+                m.rotate((pose.rotation + idle.sway) * 180 / kPi);
             }
             m.scale(pose.scaleX, pose.scaleY);
             ViewPtr actor = make<engine::Transform>(
@@ -791,9 +871,11 @@ public:
 
             const double glowOpacity = std::clamp(
                 pobbi::glowOpacityOf(state, theme) * pobbi::glowPulse(L, reduced), 0.0, 1.0);
+            // Each rings layer keeps a boundary: one whose picture stays (a solid ring, the
+            // front half of the connected state) is drawn from the raster cache.
             auto layer = [](engine::CustomPainterPtr painter) -> ViewPtr {
-                return engine::Positioned::fill(
-                    make<engine::IgnorePointer>(make<engine::CustomPaint>(std::move(painter))));
+                return engine::Positioned::fill(make<engine::IgnorePointer>(
+                    make<engine::RepaintBoundary>(make<engine::CustomPaint>(std::move(painter)))));
             };
             auto still = [](engine::CustomPainterPtr painter, double opacity) -> ViewPtr {
                 return engine::Positioned::fill(make<engine::IgnorePointer>(make<engine::Opacity>(
@@ -812,7 +894,8 @@ public:
             if (symbol) {
                 children.push_back(make<engine::Positioned>(
                     engine::Positioned::Insets{{}, 0.1 * size, 0.03 * size, {}, {}, {}},
-                    make<engine::IgnorePointer>(symbol), engine::valueKey("pobbi-mascot-symbol")));
+                    make<engine::IgnorePointer>(make<engine::RepaintBoundary>(symbol)),
+                    engine::valueKey("pobbi-mascot-symbol")));
             }
             return make<engine::Stack>(std::move(children), engine::Alignment::center(),
                                        engine::StackFit::loose, engine::Clip::none);
@@ -860,6 +943,8 @@ private:
     QString imageAsset_;
     int imageWidth_ = 0;
     QImage image_;
+    QImage desaturated_;
+    qint64 desaturatedFrom_ = 0;
 };
 
 }  // namespace

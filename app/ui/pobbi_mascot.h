@@ -100,6 +100,11 @@ struct RingInputs {
     friend bool operator==(const RingInputs&, const RingInputs&) = default;
 };
 
+// The inputs a layer's picture reads for its state; the rest at their defaults. Two inputs with
+// the same picture inputs paint the same picture (a full circle looks the same however turned,
+// sparks are drawn only in the first 30 % of the ambient cycle).
+RingInputs pictureInputs(const RingInputs& in);
+
 class RingsPainter final : public engine::CustomPainter {
 public:
     explicit RingsPainter(RingInputs inputs) : inputs(inputs) {}

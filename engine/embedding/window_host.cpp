@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <chrono>
+#include <cstring>
 
 #include "base/executor.h"
 #include "engine/focus/focus_manager.h"
@@ -27,6 +28,12 @@ constexpr int64_t kMinFrameGapMs = 2;
 WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), store_(this) {
     setSurfaceType(QSurface::RasterSurface);
     resize(int(logicalSize.width()), int(logicalSize.height()));
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        if (framePending_)
+            renderFrame();
+    });
     host_ = std::make_unique<FrameHost>(static_cast<FrameDriver&>(*this),
                                         ViewConfiguration{logicalSize, devicePixelRatio()});
     focus_ = std::make_unique<FocusManager>(*host_);
@@ -100,10 +107,7 @@ void WindowHost::armFrame(int64_t delayMs) {
     if (delayMs < 0)
         requestUpdate();
     const int64_t delay = delayMs >= 0 ? delayMs : std::max<int64_t>(1, interval.count());
-    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] {
-        if (framePending_)
-            renderFrame();
-    });
+    frameTimer_.start(int(delay));
 }
 
 void WindowHost::syncConfiguration() {
@@ -166,7 +170,9 @@ void WindowHost::drawFrame() {
     if (!isExposed())
         return;
     ContainerLayer* root = host_->renderView().rootLayer();
-    // Raster only when the layer tree changed since the last presented frame.
+    // Raster only when the layer tree changed since the last presented frame, and present
+    // only what the raster drew again: an animation in a corner copies that corner.
+    QRect changed;
     if (root && (!hasFrame_ || root->version() != rasterizedVersion_ ||
                  frame_.size() != QSize(int(std::ceil(width() * devicePixelRatio())),
                                         int(std::ceil(height() * devicePixelRatio()))))) {
@@ -174,36 +180,94 @@ void WindowHost::drawFrame() {
         frame_ = host_->rasterize();
         rasterizedVersion_ = root->version();
         hasFrame_ = true;
+        changed = host_->lastRasterArea();
     }
-    present();
+    if (presentAll_)
+        present(QRect());
+    else if (!changed.isEmpty())
+        present(changed);
 }
 
-void WindowHost::present() {
+namespace {
+
+// Copies `area` of `frame` (premultiplied) into the same pixels of `target`, as a source
+// composition would, without Qt's conversion path (which fans a tall area out to its thread
+// pool even on one core). False when the formats need Qt's.
+bool copyPixels(const QImage& frame, QImage& target, const QRect& area) {
+    const QImage::Format f = target.format();
+    const bool opaque = f == QImage::Format_RGB32;
+    if (frame.format() != QImage::Format_ARGB32_Premultiplied ||
+        (!opaque && f != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QRect r = area.intersected(frame.rect()).intersected(target.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(frame.constScanLine(y)) + r.left();
+        auto* to = reinterpret_cast<uint32_t*>(target.scanLine(y)) + r.left();
+        if (opaque) {
+            for (int x = 0; x < r.width(); ++x)
+                to[x] = from[x] | 0xff000000u;  // over black, as Qt converts to RGB32
+        } else {
+            std::memcpy(to, from, size_t(r.width()) * sizeof(uint32_t));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void WindowHost::present(QRect area) {
     if (!hasFrame_ || !isExposed())
         return;
-    QRect area(0, 0, width(), height());
-    store_.resize(size());
-    store_.beginPaint(area);
-    if (QPaintDevice* device = store_.paintDevice()) {
-        QPainter p(device);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        QImage img = frame_;
-        img.setDevicePixelRatio(devicePixelRatio());
-        p.drawImage(QPointF(0, 0), img);
+    if (store_.size() != size()) {
+        store_.resize(size());
+        area = QRect();
+    }
+    const double dpr = devicePixelRatio();
+    // The backing store counts in logical pixels; a changed area grows to whole ones.
+    QRect logical(0, 0, width(), height());
+    if (!area.isEmpty()) {
+        logical = QRectF(area.x() / dpr, area.y() / dpr, area.width() / dpr, area.height() / dpr)
+                      .toAlignedRect()
+                      .intersected(logical);
+    }
+    if (logical.isEmpty())
+        return;
+    const QRect device =
+        QRectF(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr, logical.height() * dpr)
+            .toAlignedRect()
+            .intersected(frame_.rect());
+    store_.beginPaint(logical);
+    if (QPaintDevice* surface = store_.paintDevice()) {
+        auto* image = dynamic_cast<QImage*>(surface);
+        if (!image || !copyPixels(frame_, *image, device)) {
+            QPainter p(surface);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            QImage img = frame_;
+            img.setDevicePixelRatio(dpr);
+            p.drawImage(QPointF(logical.topLeft()), img, QRectF(device));
+        }
     }
     store_.endPaint();
-    store_.flush(area);
+    store_.flush(logical);
+    presentAll_ = false;
+    if (onPresented)
+        onPresented();
 }
 
 void WindowHost::exposeEvent(QExposeEvent*) {
-    if (!isExposed())
+    if (!isExposed()) {
+        presentAll_ = true;
         return;
-    // Draw at once: a frame requested while the window was hidden went nowhere.
+    }
+    // Draw at once: a frame requested while the window was hidden went nowhere, and the
+    // surface shows nothing of ours until the whole frame is copied.
+    presentAll_ = true;
     renderFrame();
 }
 
 void WindowHost::resizeEvent(QResizeEvent*) {
     store_.resize(size());
+    presentAll_ = true;
     syncConfiguration();
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QBackingStore>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 #include "engine/views/host.h"
@@ -21,6 +23,8 @@ public:
     void setRootView(ViewPtr view);
     FrameHost& host() { return *host_; }
     FocusManager& focusManager() { return *focus_; }
+    // Called after each frame reached the window's surface.
+    std::function<void()> onPresented;
 
 protected:
     bool event(QEvent* e) override;
@@ -39,7 +43,8 @@ private:
     void armFrame(int64_t delayMs);
     void renderFrame();
     void drawFrame();
-    void present();
+    // Copies the device pixels `area` of the frame to the window (all of it when empty).
+    void present(QRect area);
     void syncConfiguration();
     void followScreen(QScreen* s);
     void followLifecycle();
@@ -52,6 +57,10 @@ private:
     QImage frame_;
     uint64_t rasterizedVersion_ = 0;
     bool hasFrame_ = false;
+    // The window's surface lost what it showed (first show, resize, expose): the next
+    // presentation copies the whole frame, not only what changed.
+    bool presentAll_ = true;
+    QTimer frameTimer_;
     bool framePending_ = false;
     bool inFrame_ = false;
     int pointer_ = 0;

@@ -411,6 +411,54 @@ bool drawScaledSnapshot(QPainter& p, const QImage& image, const QRectF& dst, con
     });
 }
 
+// Whether every pixel on the edge of `src` in `image` is fully transparent: turned, the image's
+// quad then needs no anti-aliased edge of its own.
+bool transparentEdges(const QImage& image, const QRectF& src) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRect r = src.toAlignedRect().intersected(image.rect());
+    if (r.width() < 2 || r.height() < 2 || r != src)
+        return false;
+    auto clear = [&](int x, int y) { return qAlpha(image.pixel(x, y)) == 0; };
+    for (int x = r.left(); x <= r.right(); ++x)
+        if (!clear(x, r.top()) || !clear(x, r.bottom()))
+            return false;
+    for (int y = r.top() + 1; y < r.bottom(); ++y)
+        if (!clear(r.left(), y) || !clear(r.right(), y))
+            return false;
+    return true;
+}
+
+// Rows per band of a turned image's draw: Qt hands a draw over 96 rows or more to its thread
+// pool, in tasks of 64 rows, even on one core.
+constexpr int kTurnedBandRows = 64;
+
+// Draws an image turned or sheared (an affine transform beyond scale) whose edges are
+// transparent in bands of rows, without the anti-aliased edge it does not need, so Qt draws it
+// on this thread (a moving character's picture, every frame). Returns false, drawing nothing,
+// where that does not apply.
+bool drawTurnedInBands(QPainter& p, const QImage& image, const QRectF& dst, const QRectF& src) {
+    const QTransform t = p.transform();
+    if (t.type() <= QTransform::TxScale || t.type() == QTransform::TxProject || !p.device())
+        return false;
+    QRect dev = t.mapRect(dst).toAlignedRect().intersected(
+        QRect(0, 0, p.device()->width(), p.device()->height()));
+    if (dev.height() < 96 || !transparentEdges(image, src))
+        return false;
+    const bool aa = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = dev.top(); y <= dev.bottom(); y += kTurnedBandRows) {
+        p.save();
+        p.setWorldTransform(QTransform());
+        p.setClipRect(QRect(dev.left(), y, dev.width(), kTurnedBandRows), Qt::IntersectClip);
+        p.setWorldTransform(t);
+        p.drawImage(dst, image, src);
+        p.restore();
+    }
+    p.setRenderHint(QPainter::Antialiasing, aa);
+    return true;
+}
+
 // Fills a large rectangle with a translucent solid colour by the engine's own filler, which Qt
 // would hand to its pool in tasks of 64 rows. Returns false, drawing nothing, where that does not
 // apply.
@@ -1011,7 +1059,7 @@ private:
                         p().setRenderHint(QPainter::SmoothPixmapTransform, resampled);
                         if (resampled && drawScaledSnapshot(p(), d.image, d.dst, d.src))
                             ++ctx_.stats().imagesResampled;
-                        else
+                        else if (!resampled || !drawTurnedInBands(p(), d.image, d.dst, d.src))
                             p().drawImage(d.dst, d.image, d.src);
                         p().setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                         p().setOpacity(opacity);

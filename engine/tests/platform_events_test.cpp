@@ -96,5 +96,29 @@ TEST(PlatformEventsTest, AHiddenWindowRunsItsFramesAndReportsItsVisibility) {
     EXPECT_EQ(events.lifecycleState(), AppLifecycleState::hidden);
 }
 
+TEST(PlatformEventsTest, AShownWindowPresentsOnlyWhatChanged) {
+    ensureGuiApplication();
+    WindowHost window(Size(200, 100));
+    int presented = 0;
+    window.onPresented = [&] { ++presented; };
+    window.setRootView(make<SizedBox>(10.0, 10.0));
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return presented > 0; })) << "nothing presented";
+    // Nothing changes: no frame is asked for and nothing reaches the window.
+    const int first = presented;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(presented, first);
+    EXPECT_FALSE(window.host().scheduler().hasScheduledFrame());
+    // A change is presented, the area it drew only.
+    window.setRootView(make<Align>(Alignment::topLeft(),
+                                   make<ColoredBox>(Color(Qt::red), make<SizedBox>(20.0, 10.0))));
+    EXPECT_TRUE(waitFor([&] { return presented > first; }));
+    window.hide();
+}
+
 }  // namespace
 }  // namespace engine

@@ -144,9 +144,17 @@ TEST(RenderingTest, RasterRedrawsOnlyDamageAndReusesCachedBoundaries) {
                       columnConfig(MainAxisAlignment::start, CrossAxisAlignment::start)));
     QImage first = t.render();
     EXPECT_EQ(QColor(first.pixel(20, 20)), QColor(Qt::red));
+    EXPECT_EQ(t.host().lastRasterArea(), first.rect());
     // Nothing changed: nothing is rastered.
     t.render();
     EXPECT_EQ(t.host().lastRasterStats().picturesDrawn, 0);
+    EXPECT_TRUE(t.host().lastRasterArea().isEmpty());
+    // A boundary that repaints alone is the area drawn again (and what the window copies),
+    // with a pixel of margin for anti-aliased edges.
+    a->touch();
+    t.pump();
+    t.render();
+    EXPECT_EQ(t.host().lastRasterArea(), QRect(0, 0, 41, 41));
     // The root repaints around the unchanged boundary, whose layer is rastered once more and
     // then drawn from its cached image.
     QImage img;

@@ -106,8 +106,10 @@ QImage FrameHost::rasterize() {
     if (damage && root && !damage->isEmpty() && root->readsBackdrop())
         damage = expandDamageForBackdrop(*root, *damage);
     rasterStats_ = {};
+    rasterArea_ = QRect();
     if (!damage || frame_.size() != px) {
         frame_ = transparentImage(px);
+        rasterArea_ = frame_.rect();
         if (root)
             rasterizeTree(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_);
     } else if (!damage->isEmpty() && root) {
@@ -115,6 +117,7 @@ QImage FrameHost::rasterize() {
         Rect dev(damage->topLeft() * c.devicePixelRatio, damage->size() * c.devicePixelRatio);
         QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(frame_.rect());
         if (!clip.isEmpty()) {
+            rasterArea_ = clip;
             {
                 QPainter p(&frame_);
                 p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -40,6 +40,8 @@ public:
     // Rasterises the current layer tree at the device pixel ratio into the host's frame
     // image, redrawing only the area that changed since the previous call.
     QImage rasterize();
+    // The device pixels the last rasterize() drew again (empty when nothing changed).
+    QRect lastRasterArea() const { return rasterArea_; }
     ShapeCache& shapeCache() { return shapeCache_; }
     const RasterStats& lastRasterStats() const { return rasterStats_; }
     const FrameTimings& lastTimings() const { return timings_; }
@@ -74,6 +76,7 @@ private:
     ElementPtr root_;
     ViewPtr pendingRoot_;
     QImage frame_;
+    QRect rasterArea_;
     ShapeCache shapeCache_;
     RasterStats rasterStats_;
     FrameTimings timings_;

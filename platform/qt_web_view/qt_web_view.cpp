@@ -8,6 +8,7 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslCertificate>
@@ -20,6 +21,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <map>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace platform {
 
@@ -394,26 +400,6 @@ private:
 
 }  // namespace
 
-void prepareQtWebEngine(const QtWebEngineOptions& options) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    QStringList rules;
-    for (const std::string& entry : options.resolve) {
-        // "host:port:address"
-        const QStringList parts = QString::fromStdString(entry).split(QLatin1Char(':'));
-        if (parts.size() == 3 && !parts[0].isEmpty() && !parts[2].isEmpty())
-            rules << QStringLiteral("MAP %1 %2").arg(parts[0], parts[2]);
-    }
-    if (!rules.isEmpty())
-        flags += " --host-resolver-rules=\"" + rules.join(QStringLiteral(", ")).toUtf8() + "\"";
-    if (options.disableGpu)
-        flags += " --disable-gpu";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    // Chromium's sandbox cannot run as root.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
 void evaluateInView(WebViewController& view, const QString& script,
                     std::function<void(const QVariant&)> then) {
     auto* qt = dynamic_cast<QtView*>(&view);
@@ -423,6 +409,18 @@ void evaluateInView(WebViewController& view, const QString& script,
 }
 
 std::shared_ptr<WebEngine> makeQtWebEngine(QWindow* window, QtWebEngineOptions options) {
+    // Chromium's compositor shares Qt's GL contexts. Qt makes the shared one at start-up only
+    // when asked before the application exists, which maps the GL driver (and, in software,
+    // LLVM) into every run; made here, it costs only a run that opens a web view.
+    if (!qt_gl_global_share_context()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        auto* context = new QOpenGLContext(QCoreApplication::instance());
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        if (context->create())
+            qt_gl_set_global_share_context(context);
+        else
+            delete context;
+    }
     auto shared = std::make_shared<Shared>();
     shared->window = window;
     shared->roots = parseRoots(options.extraRootsPem);

@@ -193,6 +193,56 @@ TEST(PobbiMascotViewTest, ConnectedEntryRipplesThenSparks) {
     EXPECT_NE(mid, t.render());
 }
 
+// While the character idles, a rings layer repaints only when its picture changes: the dashed
+// ring turns, a solid ring and the connected state's front half stay. The character's turns are
+// affine (no perspective), so its image takes Qt's fast path.
+TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffinely) {
+    struct Case {
+        PobbiMascotState state;
+        std::optional<PobbiMascotExpression> expression;
+        bool backRepaints, frontRepaints;
+    };
+    for (const Case& c : {Case{PobbiMascotState::disconnected, std::nullopt, true, true},
+                          Case{PobbiMascotState::idle, PobbiMascotExpression::paid, false, false},
+                          Case{PobbiMascotState::connected, std::nullopt, false, false},
+                          Case{PobbiMascotState::failed, std::nullopt, true, true}}) {
+        engine::ViewTester t({400, 400});
+        t.pumpView(make<engine::Center>(
+            make<PobbiMascot>(c.state, 200, PobbiMascotTheme::light, c.expression)));
+        // Past the connected state's sparks, which rise in the first 1.35 s of each 4.5 s.
+        t.pump(1500ms);
+        int back = 0, front = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            std::vector<pobbi::RingInputs> before;
+            for (engine::Element* e : t.findByType<engine::CustomPaint>()) {
+                const auto& paint = static_cast<const engine::CustomPaint&>(e->view());
+                if (auto* p = dynamic_cast<const pobbi::RingsPainter*>(paint.painter.get())) {
+                    before.push_back(p->inputs);
+                }
+            }
+            t.pump(16ms);
+            for (engine::Element* e : t.findByType<engine::CustomPaint>()) {
+                const auto& paint = static_cast<const engine::CustomPaint&>(e->view());
+                auto* p = dynamic_cast<const pobbi::RingsPainter*>(paint.painter.get());
+                if (!p) {
+                    continue;
+                }
+                for (const pobbi::RingInputs& b : before) {
+                    if (b.front == p->inputs.front && p->shouldRepaint(pobbi::RingsPainter(b))) {
+                        (p->inputs.front ? front : back)++;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(back > 0, c.backRepaints) << int(c.state);
+        EXPECT_EQ(front > 0, c.frontRepaints) << int(c.state);
+        for (engine::Element* e : t.findByType<engine::Transform>()) {
+            EXPECT_TRUE(static_cast<const engine::Transform&>(e->view()).transform.isAffine())
+                << int(c.state);
+        }
+    }
+}
+
 TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
     setAppAssetsRoot(QStringLiteral(VELQUIN_SOURCE_DIR "/app"));
     engine::ViewTester t({400, 400}, 2.0);

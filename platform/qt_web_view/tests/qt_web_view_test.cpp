@@ -14,6 +14,7 @@
 
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
+#include "platform/qt_web_view/lazy_qt_web_view.h"
 #include "platform/qt_web_view/qt_web_view.h"
 #include "platform/qt_web_view/testing/chat_page.h"
 #include "platform/qt_web_view/testing/display.h"
@@ -117,6 +118,41 @@ protected:
 
 void QtWebViewTest::evaluate(const QString& code, std::function<void(const QVariant&)> then) {
     evaluateInView(*view, code, std::move(then));
+}
+
+// The program's engine opens the web engine module for its first environment only; before
+// that its version comes from the module being there, and a missing module fails the first
+// environment as an engine that is not installed.
+TEST(LazyQtWebEngineTest, OpensTheModuleForItsFirstEnvironment) {
+    if (!gNoDisplay.empty())
+        GTEST_SKIP() << gNoDisplay;
+    base::ScopedTempDir dir{"velquin-lazy-web-view"};
+    QWindow window;
+    base::VirtualLoop loop;
+    auto missing = makeLazyQtWebEngine(&window, {}, dir.path() / "libnone.so");
+    EXPECT_EQ(missing->availableVersion(), std::nullopt);
+    try {
+        loop.run(missing->createEnvironment(dir.path() / "chat", true));
+        ADD_FAILURE() << "a missing module made an environment";
+    } catch (const WebViewError& e) {
+        EXPECT_EQ(e.code(), "RuntimeUnavailable");
+    }
+
+    auto engine =
+        makeLazyQtWebEngine(&window, {{}, gOperator->caPem(), true}, VELQUIN_QT_WEB_VIEW_MODULE);
+    ASSERT_TRUE(engine->availableVersion());
+    EXPECT_TRUE(engine->availableVersion()->startsWith("Qt WebEngine 6"));
+    auto environment = loop.run(engine->createEnvironment(dir.path() / "chat", false));
+    int stopped = 0;
+    WebViewOptions options;
+    options.origin = QUrl(QString::fromStdString(gOperator->origin("support") + "/"));
+    options.events.loadStopped = [&] { ++stopped; };
+    auto view = loop.run(environment->createView(options));
+    view->place(QRectF(0, 0, 400, 300), false);
+    loop.run(view->loadDocument("<html><body>hello</body></html>", options.origin));
+    EXPECT_TRUE(waitUntil([&] { return stopped > 0; }));
+    // The opened engine answers for itself now, with Chromium's version.
+    EXPECT_TRUE(engine->availableVersion()->contains("Chromium"));
 }
 
 TEST_F(QtWebViewTest, TheChatRunsUnderTheSupportOriginAndStaysThere) {

@@ -1,0 +1,173 @@
+// The real frame loop left alone: the home page in a WindowHost on the Qt event loop (real
+// clock, QtExecutor), 10 s with nothing touched. On the connection page the mascot loops and
+// the whole process must stay under 5 % of one core at 60 Hz; on the Me page nothing moves and
+// no frame may run at all. Counts the process's CPU time (every thread), the wake-ups of every
+// thread and of the threads other than the UI thread, and the frames run.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/application.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/app_localizations_scope.h"
+#include "app/l10n/locale.h"
+#include "app/pages/home.h"
+#include "app/providers/app.h"
+#include "app/view_pieces/navigation_items.h"
+#include "app/views/simple/screens.h"
+#include "base/qt_executor.h"
+#include "engine/embedding/window_host.h"
+#include "engine/navigation/navigator.h"
+#include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
+#include "engine/views/directionality.h"
+#include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/media_query.h"
+#include "orlith_ui/theme.h"
+#include "orlith_ui/ui_localizations.h"
+#include "reactive/container.h"
+
+namespace {
+
+using engine::make;
+using engine::ViewPtr;
+using namespace velquin;
+using namespace std::chrono_literals;
+
+double cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Times each thread of the process went to sleep and was woken again (voluntary switches),
+// all of them and those of the threads other than the calling one.
+struct Wakeups {
+    long all = 0, others = 0;
+};
+Wakeups wakeups() {
+    Wakeups w;
+    const std::string self = std::to_string(::syscall(SYS_gettid));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                const long n = std::stol(line.substr(line.find(':') + 1));
+                w.all += n;
+                if (task.path().filename() != self)
+                    w.others += n;
+            }
+        }
+    }
+    return w;
+}
+
+void runFor(std::chrono::milliseconds d) {
+    QEventLoop loop;
+    QTimer::singleShot(d, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void idleHome(benchmark::State& state, PageLabel page) {
+    engine::ensureGuiApplication();
+    registerSimpleScreens();
+    installNavigationItems();
+    base::QtExecutor executor;
+    const engine::Size size(1280, 880);
+    reactive::Container container;
+    container.notifier(viewSizeProvider).setState({size.width(), size.height()});
+    container.notifier(currentPageLabelProvider).setState(page);
+    const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
+    orlith::MediaQueryData media;
+    media.size = size;
+    engine::Navigator::Options o;
+    o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
+        return std::make_shared<HomeRoute>(
+            s, [](engine::BuildContext&) -> ViewPtr { return make<HomePage>(); });
+    };
+    engine::WindowHost window(size);
+    window.setRootView(make<reactive::ProviderScope>(
+        container,
+        make<orlith::MediaQuery>(
+            media, make<orlith::Theme>(
+                       orlith::ThemeData::create(),
+                       make<AppLocalizationsScope>(
+                           l10n, make<orlith::UiLocalizationsScope>(
+                                     std::make_shared<const AppUiLocalizations>(l10n),
+                                     make<orlith::ViewScope>(size, false, engine::Size(),
+                                                             make<engine::Directionality>(
+                                                                 engine::TextDirection::ltr,
+                                                                 make<engine::Navigator>(o)))))))));
+    window.show();
+    int frames = 0;
+    window.host().scheduler().addPersistentFrameCallback([&frames](engine::Duration) { ++frames; });
+    // Start-up's frames, images and fonts out of the way.
+    runFor(1500ms);
+    double cpu = 0, wall = 0;
+    long all = 0, others = 0;
+    int counted = 0;
+    engine::FrameTimings phases;
+    for (auto _ : state) {
+        const engine::FrameTimings t0ms = window.host().totalTimings();
+        const int frames0 = frames;
+        const Wakeups w0 = wakeups();
+        const double cpu0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        runFor(10s);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu += cpuSeconds() - cpu0;
+        const Wakeups w1 = wakeups();
+        all += w1.all - w0.all;
+        others += w1.others - w0.others;
+        counted += frames - frames0;
+        const engine::FrameTimings& t1ms = window.host().totalTimings();
+        phases.buildMs += t1ms.buildMs - t0ms.buildMs;
+        phases.layoutMs += t1ms.layoutMs - t0ms.layoutMs;
+        phases.paintMs += t1ms.paintMs - t0ms.paintMs;
+        phases.rasterMs += t1ms.rasterMs - t0ms.rasterMs;
+    }
+    // Where a frame's time goes, in ms: the pipeline's phases (the rest is ticking, presenting
+    // and the event loop).
+    const double n = std::max(counted, 1);
+    state.counters["build_ms"] = phases.buildMs / n;
+    state.counters["layout_ms"] = phases.layoutMs / n;
+    state.counters["paint_ms"] = phases.paintMs / n;
+    state.counters["raster_ms"] = phases.rasterMs / n;
+    // The device pixels the last frame drew again.
+    const QRect area = window.host().lastRasterArea();
+    state.counters["raster_area_px"] = double(area.width()) * area.height();
+    state.counters["cpu_pct"] = 100.0 * cpu / wall;
+    state.counters["frames_per_s"] = counted / wall;
+    state.counters["wakeups_per_s"] = double(all) / wall;
+    state.counters["other_thread_wakeups_per_s"] = double(others) / wall;
+    state.counters["cpu_ms_per_frame"] = counted ? 1000.0 * cpu / counted : 0.0;
+    state.counters["other_thread_wakeups_per_frame"] = counted ? double(others) / counted : 0.0;
+    window.hide();
+    window.setRootView(make<engine::SizedBox>(1.0, 1.0));
+    runFor(100ms);
+}
+
+void BM_IdleConnectionPage(benchmark::State& state) {
+    idleHome(state, PageLabel::simpleConnection);
+}
+BENCHMARK(BM_IdleConnectionPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleMePage(benchmark::State& state) {
+    idleHome(state, PageLabel::simpleMe);
+}
+BENCHMARK(BM_IdleMePage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
