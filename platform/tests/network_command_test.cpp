@@ -20,7 +20,7 @@ Output run(const std::string& command) {
 }
 
 TEST(NetworkCommandTest, PrintsTheKindsAndTheNameOrFailsClearly) {
-    const fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+    const fs::path tool = base::devToolPath();
     if (!fs::exists(tool))
         GTEST_SKIP() << "velquin-dev is not built";
     testing::ensureCoreApplication();

@@ -25,7 +25,7 @@ std::string readFile(const fs::path& p) {
 }
 
 TEST(PrefsCommand, LoadShowsWarningsAndSaveWritesNoPassword) {
-    fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+    fs::path tool = base::devToolPath();
     if (!fs::exists(tool))
         GTEST_SKIP() << "velquin-dev is not built";
     const base::ScopedTempDir dir("velquin-prefs-cmd");

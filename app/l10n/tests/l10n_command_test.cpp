@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(L10nCommand, PrintsTheTextOfEachLocale) {
-    const fs::path tool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+    const fs::path tool = base::devToolPath();
     if (!fs::exists(tool)) {
         GTEST_SKIP() << "velquin-dev is not built";
     }

@@ -2,26 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/testing/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
-        out.append(buf, n);
-    ::pclose(pipe);
-    return out;
-}
 
 class NotificationCommand : public ::testing::Test {
 protected:
@@ -29,10 +18,10 @@ protected:
         if (!fs::exists(tool_) || !fs::exists(fake_))
             GTEST_SKIP() << "velquin-dev or fake-operator is not built";
     }
-    std::string dev(const std::string& args) { return run(tool_.string() + " " + args + " 2>&1"); }
-    const fs::path tools_ = fs::path(VELQUIN_BINARY_DIR) / "tools";
-    const fs::path tool_ = tools_ / "velquin-dev" / "velquin-dev";
-    const fs::path fake_ = tools_ / "fake-operator" / "fake-operator";
+    std::string dev(const std::string& args) { return base::runDev(args + " 2>&1").text; }
+    const fs::path tool_ = base::devToolPath();
+    const fs::path fake_ =
+        fs::path(VELQUIN_BINARY_DIR) / "tools" / "fake-operator" / "fake-operator";
 };
 
 void expectLines(const std::string& out, const std::vector<std::string>& lines) {

@@ -30,7 +30,7 @@ protected:
         return run(tool_.string() + " state --config " + (samples_ / "state_config.json").string() +
                    " --groups " + list.string() + " " + options + " 2>&1");
     }
-    const fs::path tool_ = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+    const fs::path tool_ = base::devToolPath();
     const fs::path samples_ =
         fs::path(VELQUIN_SOURCE_DIR) / "app" / "providers" / "dev" / "samples";
 };

@@ -1270,6 +1270,14 @@ awaitable<void> serve(Server& server, tcp::acceptor& acceptor) {
         co_await poll.async_wait(asio::redirect_error(use_awaitable, ec));
     }
     server.closeSessions(false);
+    // The connections just closed end on their own loops; the loops must not stop before,
+    // or the sessions' streams and timers would be torn down with the loops after the
+    // server is gone.
+    auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (server.openSessions() != 0 && std::chrono::steady_clock::now() < ended) {
+        poll.expires_after(std::chrono::milliseconds(1));
+        co_await poll.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
 
     os::deleteRuntimeKey();
     CoreManager& core = *config.core;

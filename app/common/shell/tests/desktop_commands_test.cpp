@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTool = fs::path(VELQUIN_BINARY_DIR) / "tools" / "velquin-dev" / "velquin-dev";
+const fs::path kTool = base::devToolPath();
 
 // Standard output only: the app log goes to standard error.
 std::string run(const std::string& arguments) {
