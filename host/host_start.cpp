@@ -49,16 +49,31 @@ std::optional<std::string> startLink(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
-bool handOverToRunningInstance(const std::vector<std::string>& args,
-                               const std::filesystem::path& socket) {
+StartHandOver handOverToRunningInstance(const std::vector<std::string>& args,
+                                        const std::filesystem::path& socket,
+                                        std::chrono::milliseconds timeout) {
     if (!isPrivateFolder(socket.parent_path())) {
-        return false;
+        return StartHandOver::firstInstance;
     }
+    using platform::HandOverResult;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     if (auto link = startLink(args)) {
-        // A refused link (too long, say) does not stop the activation.
-        platform::sendHandOver(platform::HandOverRequest::forLink(*link), socket);
+        // A refused link (too long, say) does not stop the activation; a silent instance does.
+        if (platform::handOver(platform::HandOverRequest::forLink(*link), socket, deadline) ==
+            HandOverResult::noAnswer) {
+            return StartHandOver::notTaken;
+        }
     }
-    return platform::sendHandOver(platform::HandOverRequest::activate(), socket);
+    switch (platform::handOver(platform::HandOverRequest::activate(), socket, deadline)) {
+        case HandOverResult::taken:
+            return StartHandOver::handedOver;
+        case HandOverResult::noInstance:
+            return StartHandOver::firstInstance;
+        case HandOverResult::refused:
+        case HandOverResult::noAnswer:
+            break;
+    }
+    return StartHandOver::notTaken;
 }
 
 }  // namespace velquin::host

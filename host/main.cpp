@@ -65,8 +65,15 @@ int main(int argc, char** argv) {
         return platform::clearStaleSystemProxy() ? 0 : 1;
     }
     const std::filesystem::path socket = platform::handOverSocketPath();
-    if (velquin::host::handOverToRunningInstance(args, socket)) {
-        return 0;
+    using velquin::host::StartHandOver;
+    switch (velquin::host::handOverToRunningInstance(args, socket)) {
+        case StartHandOver::handedOver:
+            return 0;
+        case StartHandOver::notTaken:
+            std::fputs(velquin::host::kNotTakenMessage, stderr);
+            return 1;
+        case StartHandOver::firstInstance:
+            break;
     }
     if (!hasDisplay()) {
         std::fputs("Velquin: no display to open the window on\n", stderr);
@@ -101,7 +108,11 @@ int main(int argc, char** argv) {
         engine::ChannelMessenger::instance(), *window, socket, &othersListening);
     if (othersListening) {
         // Another start won the race to the socket: it is the instance.
-        return velquin::host::handOverToRunningInstance(args, socket) ? 0 : 1;
+        if (velquin::host::handOverToRunningInstance(args, socket) == StartHandOver::handedOver) {
+            return 0;
+        }
+        std::fputs(velquin::host::kNotTakenMessage, stderr);
+        return 1;
     }
     if (auto link = velquin::host::startLink(args)) {
         platform::DeepLinks::instance().deliver(*link);

@@ -84,6 +84,22 @@ base::Task<T> cancellable(base::Task<T> task, base::CancellationToken cancel) {
     co_return co_await out;
 }
 
+QString failedStatusText(int status) {
+    try {
+        return currentAppLocalizations().platformAnswerFailed(status);
+    } catch (const std::logic_error&) {
+        return QStringLiteral(
+                   "The platform could not complete the request (HTTP %1). Please try again later.")
+            .arg(status);
+    }
+}
+
+// Failures after the service was reached, which name what went wrong with its answer.
+bool answerFailure(const HttpClientException& e) {
+    return dynamic_cast<const net::BodyTooLargeException*>(&e) != nullptr ||
+           dynamic_cast<const net::BodyCutOffException*>(&e) != nullptr;
+}
+
 int64_t nowMillis() {
     return base::Executor::current().clock().nowMillis();
 }
@@ -132,6 +148,38 @@ PlatformApiException unreachedPlatformError(PlatformUnreached why) {
             break;
     }
     f.unreached = true;
+    return PlatformApiException(std::move(f));
+}
+
+PlatformApiException unreadablePlatformAnswer() {
+    PlatformApiException::Fields f;
+    f.message = localizedPlatformText(
+        &AppLocalizations::platformAnswerUnreadable,
+        u"The platform sent an answer this app cannot read. Please try again later.");
+    return PlatformApiException(std::move(f));
+}
+
+PlatformApiException answeredPlatformError(const HttpClientException& e) {
+    PlatformApiException::Fields f;
+    f.statusCode = e.fields().statusCode;
+    if (const auto* large = dynamic_cast<const net::BodyTooLargeException*>(&e)) {
+        const auto mib = static_cast<int64_t>((large->cap() + (1u << 20) - 1) >> 20);
+        try {
+            f.message = currentAppLocalizations().platformAnswerTooLarge(mib);
+        } catch (const std::logic_error&) {
+            f.message = QStringLiteral(
+                            "The platform's answer was larger than its limit of %1 MiB "
+                            "and was stopped. Please try again later.")
+                            .arg(mib);
+        }
+    } else if (dynamic_cast<const net::BodyCutOffException*>(&e) != nullptr) {
+        f.message = localizedPlatformText(
+            &AppLocalizations::platformAnswerCutOff,
+            u"The platform's answer broke off before it was complete. Please try again.");
+    } else {
+        f.message = e.fields().statusCode ? failedStatusText(*e.fields().statusCode)
+                                          : unreadablePlatformAnswer().message();
+    }
     return PlatformApiException(std::move(f));
 }
 
@@ -271,17 +319,28 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
     const int64_t start = nowMillis();
     const int64_t budget = call.bytes ? 20'000 : 12'000;
     bool refreshed = false;
+    // An origin that answered with something unreadable, or whose answer went wrong, is
+    // reported as such once no origin is left: it was reached.
+    bool unreadable = false;
+    std::exception_ptr answerFailed;
+    auto giveUp = [&]() -> PlatformResponse {
+        if (answerFailed)
+            std::rethrow_exception(answerFailed);
+        if (unreadable)
+            throw unreadablePlatformAnswer();
+        throw list->unavailable();
+    };
     while (true) {
         cancel.throwIfCancelled();
         std::vector<std::string> candidates = list->candidates(tried);
         if (candidates.empty()) {
             if (refreshed)
-                throw list->unavailable();
+                co_return giveUp();
             refreshed = true;
             const bool refreshedNow = co_await cancellable(list->refresh(), cancel);
             if (refreshedNow)
                 continue;
-            throw list->unavailable();
+            co_return giveUp();
         }
         std::string origin;
         if (isGet) {
@@ -301,7 +360,7 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
         tried.insert(origin);
         const int64_t remaining = budget - (nowMillis() - start);
         if (isGet && remaining <= 0)
-            throw list->unavailable();
+            co_return giveUp();
         const int64_t limit = isGet ? std::min<int64_t>(remaining, 8'000) : 30'000;
 
         net::HttpRequest request;
@@ -318,6 +377,7 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
         request.connectTimeout = base::Millis(4000);
         request.sendTimeout = base::Millis(20'000);
         request.receiveTimeout = base::Millis(isGet ? 8'000 : 30'000);
+        request.maxBodyBytes = call.bytes ? kMaxPlatformSubscriptionBytes : kMaxPlatformAnswerBytes;
 
         base::CancellationSource attempt;
         auto timedOut = std::make_shared<bool>(false);
@@ -351,6 +411,8 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
                 failure = std::current_exception();
             if (failure)
                 noteAttempt(origin, e.type() == HttpType::badCertificate);
+            if (failure && answerFailure(e))
+                answerFailed = failure;
         }
         if (answer)
             noteAttempt(origin, false);
@@ -358,6 +420,7 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
         timer.stop();
 
         bool failedOrigin = failure != nullptr;
+        bool unreadableAnswer = false;
         if (answer) {
             const int s = answer->statusCode;
             if (s == 502 || s == 503 || s == 504)
@@ -365,16 +428,17 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
             else if (s == 401 && call.token && !sessionCode(errorCodeOf(*answer, call.bytes)))
                 failedOrigin = true;
             else if (!call.bytes && !answer->json.is_object())
-                failedOrigin = true;
+                failedOrigin = unreadableAnswer = true;
             else if (call.bytes && answer->header("content-type").value_or("").find("text/html") !=
                                        std::string::npos)
-                failedOrigin = true;
+                failedOrigin = unreadableAnswer = true;
         }
         if (!failedOrigin) {
             list->succeeded(origin);
             co_return std::move(*answer);
         }
         list->failed(origin);
+        unreadable = unreadable || unreadableAnswer;
         if (isGet && nowMillis() - start < budget)
             continue;
         if (failure)
@@ -395,6 +459,8 @@ base::Task<base::Json> PlatformApi::send(std::string path, PlatformCall call) {
         // A cancel by the user is reported as a cancel, not as a service failure.
         if (e.type() == HttpType::cancelled && cancel.isCancelled())
             throw;
+        if (answerFailure(e))
+            throw answeredPlatformError(e);
         throw unreachedPlatformError(e.type() == HttpType::badCertificate
                                          ? PlatformUnreached::untrustedCertificate
                                          : PlatformUnreached::network);
@@ -403,18 +469,18 @@ base::Task<base::Json> PlatformApi::send(std::string path, PlatformCall call) {
     } catch (const PlatformEndpointsUnavailable& e) {
         throw unavailableError(e);
     } catch (const PlatformFormatError&) {
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     } catch (const base::JsonError&) {
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     }
     const base::Json& body = response.json;
     if (response.statusCode == 200) {
         if (body.is_object())
             co_return body;
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     }
     PlatformApiException::Fields f;
-    f.message = genericPlatformError().message();
+    f.message = failedStatusText(response.statusCode);
     f.statusCode = response.statusCode;
     if (body.is_object()) {
         if (auto code = base::getString(body, "code"))
@@ -442,10 +508,10 @@ base::Task<base::Json> PlatformApi::request(std::string path, PlatformCall call,
     if (expectSuccess) {
         if (data != nullptr && data->is_boolean() && data->get<bool>())
             co_return base::Json::object();
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     }
     if (data == nullptr || !data->is_object())
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     co_return *data;
 }
 
@@ -455,11 +521,11 @@ base::Task<std::vector<base::Json>> PlatformApi::requestList(std::string path, P
     const base::Json envelope = co_await send(std::move(path), std::move(call));
     const base::Json* data = base::findMember(envelope, "data");
     if (data == nullptr || !data->is_array())
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     std::vector<base::Json> items;
     for (const auto& e : *data) {
         if (!e.is_object())
-            throw genericPlatformError();
+            throw unreadablePlatformAnswer();
         items.push_back(e);
     }
     co_return items;
@@ -476,11 +542,11 @@ base::Task<PlatformPage> PlatformApi::requestPage(std::string path, int page, Pl
     const base::Json envelope = co_await send(std::move(path), std::move(call));
     const base::Json* data = base::findMember(envelope, "data");
     if (data == nullptr || !data->is_array())
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     PlatformPage out;
     for (const auto& e : *data) {
         if (!e.is_object())
-            throw genericPlatformError();
+            throw unreadablePlatformAnswer();
         out.items.push_back(e);
     }
     const base::Json* total = base::findMember(envelope, "total");

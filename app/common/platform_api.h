@@ -37,6 +37,17 @@ enum class PlatformUnreached { network, untrustedCertificate, refusedUpdate };
 // the network's is the generic text.
 PlatformApiException unreachedPlatformError(PlatformUnreached why);
 
+// The most a JSON answer of the service may hold, and a subscription it serves; a longer body
+// is stopped as it arrives.
+inline constexpr uint64_t kMaxPlatformAnswerBytes = uint64_t{4} << 20;
+inline constexpr uint64_t kMaxPlatformSubscriptionBytes = uint64_t{32} << 20;
+
+// The service error of an answer the app cannot read (not JSON, a wrong shape or wrong types).
+PlatformApiException unreadablePlatformAnswer();
+// The service error of a request that failed after the service was reached: an answer over
+// its limit, one that broke off, or a failure status without a message of its own.
+PlatformApiException answeredPlatformError(const HttpClientException& e);
+
 using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 
 struct PlatformCall {
@@ -108,13 +119,13 @@ private:
     std::set<std::string> untrusted_;
 };
 
-// Runs a record reader; any error of the reader becomes the generic service error.
+// Runs a record reader; any error of the reader becomes the unreadable-answer error.
 template <class T, class Reader>
 T parsePlatformRecord(Reader&& reader, const base::Json& object) {
     try {
         return reader(object);
     } catch (...) {
-        throw genericPlatformError();
+        throw unreadablePlatformAnswer();
     }
 }
 

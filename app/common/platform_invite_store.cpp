@@ -33,6 +33,27 @@ base::Task<void> removeValue(SharedPreferences* prefs, std::string key) {
     co_await prefs->remove(std::move(key));
 }
 
+// A code from outside (a link, an older stored value) is kept only as printable text: no
+// control or format characters (NUL, bidirectional overrides, zero-width marks), no line
+// breaks, and whole UTF-16 (no lone surrogates).
+bool printableCode(const QString& code) {
+    for (const QChar c : code) {
+        switch (c.category()) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Other_Surrogate:
+            case QChar::Other_PrivateUse:
+            case QChar::Other_NotAssigned:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 PlatformInviteStore::PlatformInviteStore(SharedPreferences* preferences, std::string origin)
@@ -56,7 +77,7 @@ base::Task<void> PlatformInviteStore::capture(const QUrl& link) {
     else
         code = query.queryItemValue("invite_code", QUrl::FullyDecoded);
     code = code.trimmed();
-    if (code.isEmpty() || code.size() > kMaxLength)
+    if (code.isEmpty() || code.size() > kMaxLength || !printableCode(code))
         return chain_.get();
     pending_ = Pending{code.toStdString(), nowMillis() + kLifetimeMs};
     base::Json stored = base::Json::object();
@@ -99,7 +120,8 @@ base::Task<std::optional<std::string>> PlatformInviteStore::readRun(PlatformInvi
     if (!self->pending_)
         co_return std::nullopt;
     const QString code = QString::fromStdString(self->pending_->code);
-    if (nowMillis() < self->pending_->expires && !code.isEmpty() && code.size() <= kMaxLength)
+    if (nowMillis() < self->pending_->expires && !code.isEmpty() && code.size() <= kMaxLength &&
+        printableCode(code))
         co_return self->pending_->code;
     co_await self->clear();
     co_return std::nullopt;

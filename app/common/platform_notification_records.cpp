@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/common/platform_config.h"
+#include "app/common/util/print.h"
 
 namespace velquin {
 namespace {
@@ -67,6 +68,20 @@ std::string textOf(const Json& value) {
 bool nonEmptyText(const Json& object, const char* key) {
     const Json* v = base::findMember(object, key);
     return v && v->is_string() && !v->get<std::string>().empty();
+}
+
+// One item of a feed; a damaged one is left out (and logged) so that the others still show.
+std::optional<PlatformNotificationItem> tolerantItem(const Json& element) {
+    try {
+        return PlatformNotificationFeed::parseItem(element);
+    } catch (const std::exception& e) {
+        const Json* id = element.is_object() ? base::findMember(element, "id") : nullptr;
+        commonPrint.log("Skipped a damaged notification " +
+                            (id != nullptr ? base::dumpCompact(*id) : std::string("(no id)")) +
+                            ": " + e.what(),
+                        base::LogLevel::warning);
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -217,8 +232,10 @@ PlatformNotificationFeed PlatformNotificationFeed::fromJson(const Json& json) {
         throw PlatformFormatError(kInvalidFeed);
     std::vector<PlatformNotificationItem> all;
     all.reserve(items->size());
-    for (const Json& element : *items)
-        all.push_back(parseItem(element));
+    for (const Json& element : *items) {
+        if (auto item = tolerantItem(element))
+            all.push_back(std::move(*item));
+    }
 
     PlatformNotificationFeed feed;
     int64_t unreadBanners = 0;
@@ -236,7 +253,8 @@ PlatformNotificationFeed PlatformNotificationFeed::fromJson(const Json& json) {
     };
     if (banners) {
         for (const Json& element : *banners) {
-            if (!take(parseItem(element)))
+            auto item = tolerantItem(element);
+            if (item && !take(std::move(*item)))
                 break;
         }
     } else {

@@ -1,16 +1,28 @@
 #include "app/core/network_error_message.h"
 
+#include "app/common/net/http_client.h"
 #include "app/core/core_method_exception.h"
 
 namespace velquin {
 namespace {
 
-enum class Kind { timeout, hostLookup, connection, tls, httpStatus, cancelled, unknown };
+enum class Kind {
+    timeout,
+    hostLookup,
+    connection,
+    tls,
+    httpStatus,
+    cancelled,
+    tooLarge,
+    cutOff,
+    unknown
+};
 
 struct Failure {
     Kind kind;
     std::optional<int> statusCode;
     std::optional<QString> detail;
+    uint64_t limit = 0;  // tooLarge: the cap in bytes
 };
 
 std::optional<Kind> fromTransport(const std::optional<TransportError>& transport) {
@@ -141,6 +153,11 @@ QString messageOf(const Failure& failure, const AppLocalizations& l10n) {
             return l10n.networkCancelledError();
         case Kind::httpStatus:
             return httpStatusMessage(failure.statusCode.value_or(0), l10n);
+        case Kind::tooLarge:
+            return l10n.networkTooLargeError(
+                static_cast<int64_t>((failure.limit + (1u << 20) - 1) >> 20));
+        case Kind::cutOff:
+            return l10n.networkCutOffError();
         case Kind::unknown:
             break;
     }
@@ -160,6 +177,10 @@ std::optional<QString> networkErrorMessage(const std::exception_ptr& error,
     std::optional<Failure> failure;
     try {
         std::rethrow_exception(error);
+    } catch (const net::BodyTooLargeException& e) {
+        failure = Failure{Kind::tooLarge, std::nullopt, std::nullopt, e.cap()};
+    } catch (const net::BodyCutOffException&) {
+        failure = Failure{Kind::cutOff, std::nullopt, std::nullopt};
     } catch (const HttpClientException& e) {
         failure = fromClient(e.fields());
     } catch (const CoreMethodException& e) {

@@ -54,6 +54,12 @@ std::unique_ptr<Connection> openAppDatabase(const std::filesystem::path& file,
         restrictHomeToOwner(file.parent_path());
     }
     checkIntegrity(*c, file);
+    // No version of the app writes one below zero; upgrading from it would fail on a table
+    // the file never had.
+    if (const int64_t version = c->userVersion(); version < 0) {
+        throw DatabaseDamagedError(
+            file, "its schema version " + std::to_string(version) + " is not one this app writes");
+    }
     try {
         prepareSchema(*c, hooks);
     } catch (const SqlError& e) {

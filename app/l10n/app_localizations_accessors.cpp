@@ -454,14 +454,30 @@ QString english108(const intl::MessageArgs& a) {
 }
 
 QString english109(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
+    return intl::join({QStringView(u"The answer is larger than its limit of "), intl::argText(a[0]),
+                       QStringView(u" MiB, so it was stopped")});
 }
 
 QString english110(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+    return intl::join({QStringView(u"The platform could not complete the request (HTTP "),
+                       intl::argText(a[0]), QStringView(u"). Please try again later.")});
 }
 
 QString english111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"The platform's answer was larger than its limit of "),
+                       intl::argText(a[0]),
+                       QStringView(u" MiB and was stopped. Please try again later.")});
+}
+
+QString english112(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
+}
+
+QString english113(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+}
+
+QString english114(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Currently signed in on "),
@@ -474,17 +490,17 @@ QString english111(const intl::MessageArgs& a) {
          QStringView(u"; device limit: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString english112(const intl::MessageArgs& a) {
+QString english115(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" was removed and its slot was released.")});
 }
 
-QString english113(const intl::MessageArgs& a) {
+QString english116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verify "), intl::argText(a[0]),
                        QStringView(u" to link your existing account.")});
 }
 
-QString english114(const intl::MessageArgs& a) {
+QString english117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"This plan allows up to "),
@@ -497,23 +513,23 @@ QString english114(const intl::MessageArgs& a) {
          QStringView(u"; choose at least "), intl::argText(a[1]), QStringView(u" to sign out.")});
 }
 
-QString english115(const intl::MessageArgs& a) {
+QString english118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signing in · "), intl::argText(a[0])});
 }
 
-QString english116(const intl::MessageArgs& a) {
+QString english119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expires in "), intl::argText(a[0]), QStringView(u"s")});
 }
 
-QString english117(const intl::MessageArgs& a) {
+QString english120(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be between 1024 and 49151")});
 }
 
-QString english118(const intl::MessageArgs& a) {
+QString english121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Safe mode)")});
 }
 
-QString english119(const intl::MessageArgs& a) {
+QString english122(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -523,25 +539,25 @@ QString english119(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" seconds")})});
 }
 
-QString english120(const intl::MessageArgs& a) {
+QString english123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Now: "), intl::argText(a[0])});
 }
 
-QString english121(const intl::MessageArgs& a) {
+QString english124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" remaining. Visit the store")});
 }
 
-QString english122(const intl::MessageArgs& a) {
+QString english125(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renew "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english123(const intl::MessageArgs& a) {
+QString english126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Upgrade to "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english124(const intl::MessageArgs& a) {
+QString english127(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -553,36 +569,36 @@ QString english124(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" days left")})})});
 }
 
-QString english125(const intl::MessageArgs& a) {
+QString english128(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% remaining")});
 }
 
-QString english126(const intl::MessageArgs& a) {
+QString english129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Today "), intl::argText(a[0])});
 }
 
-QString english127(const intl::MessageArgs& a) {
+QString english130(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Data updated "), intl::argText(a[0])});
 }
 
-QString english129(const intl::MessageArgs& a) {
+QString english132(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" benefits")});
 }
 
-QString english130(const intl::MessageArgs& a) {
+QString english133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Confirmed handling fee "), intl::argText(a[0])});
 }
 
-QString english133(const intl::MessageArgs& a) {
+QString english136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Handling fee "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString english134(const intl::MessageArgs& a) {
+QString english137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"About "), intl::argText(a[0]), QStringView(u"/month")});
 }
 
-QString english135(const intl::MessageArgs& a) {
+QString english138(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Supports "),
@@ -594,15 +610,15 @@ QString english135(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" devices")})})});
 }
 
-QString english136(const intl::MessageArgs& a) {
+QString english139(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is activated. You can connect now.")});
 }
 
-QString english137(const intl::MessageArgs& a) {
+QString english140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Payment time remaining "), intl::argText(a[0])});
 }
 
-QString english138(const intl::MessageArgs& a) {
+QString english141(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -614,13 +630,13 @@ QString english138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" months")})})});
 }
 
-QString english139(const intl::MessageArgs& a) {
+QString english142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Cancel the unpaid order for “"), intl::argText(a[0]),
                        QStringView(u"”, then review the price and discounts for “"),
                        intl::argText(a[1]), QStringView(u"”.")});
 }
 
-QString english140(const intl::MessageArgs& a) {
+QString english143(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Pay once for "),
@@ -632,22 +648,22 @@ QString english140(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
-QString english141(const intl::MessageArgs& a) {
+QString english144(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString english142(const intl::MessageArgs& a) {
+QString english145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
                                    u"setting. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString english144(const intl::MessageArgs& a) {
+QString english147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString english148(const intl::MessageArgs& a) {
+QString english151(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -2292,6 +2308,11 @@ QString AppLocalizations::networkConnectionError() const {
         u"Couldn't connect to the server. Check your network connection or proxy settings");
 }
 
+QString AppLocalizations::networkCutOffError() const {
+    return lookup("networkCutOffError",
+                  u"The connection closed before the whole answer arrived. Try again");
+}
+
 QString AppLocalizations::networkHostLookupError() const {
     return lookup(
         "networkHostLookupError",
@@ -2328,6 +2349,10 @@ QString AppLocalizations::networkTlsError() const {
     return lookup("networkTlsError",
                   u"Secure connection failed. The server's certificate may be invalid, or the "
                   u"connection is being intercepted");
+}
+
+QString AppLocalizations::networkTooLargeError(std::int64_t a1) const {
+    return lookup("networkTooLargeError", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
 }
 
 QString AppLocalizations::noData() const {
@@ -2380,6 +2405,24 @@ QString AppLocalizations::platformAccount() const {
 
 QString AppLocalizations::platformAccountSuspended() const {
     return lookup("platformAccountSuspended", u"Your account has been suspended. Contact support.");
+}
+
+QString AppLocalizations::platformAnswerCutOff() const {
+    return lookup("platformAnswerCutOff",
+                  u"The platform's answer broke off before it was complete. Please try again.");
+}
+
+QString AppLocalizations::platformAnswerFailed(std::int64_t a1) const {
+    return lookup("platformAnswerFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english110);
+}
+
+QString AppLocalizations::platformAnswerTooLarge(std::int64_t a1) const {
+    return lookup("platformAnswerTooLarge", intl::MessageArgs{intl::MessageArg(a1)}, &english111);
+}
+
+QString AppLocalizations::platformAnswerUnreadable() const {
+    return lookup("platformAnswerUnreadable",
+                  u"The platform sent an answer this app cannot read. Please try again later.");
 }
 
 QString AppLocalizations::platformAuthAgreement() const {
@@ -2493,7 +2536,7 @@ QString AppLocalizations::platformDeviceGone() const {
 }
 
 QString AppLocalizations::platformDeviceLastActive(const QString& a1) const {
-    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
+    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
 }
 
 QString AppLocalizations::platformDeviceLoading() const {
@@ -2524,12 +2567,12 @@ QString AppLocalizations::platformDeviceQuotaLabel() const {
 
 QString AppLocalizations::platformDeviceQuotaShort(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaShort",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english110);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english113);
 }
 
 QString AppLocalizations::platformDeviceQuotaUsage(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaUsage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english111);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english114);
 }
 
 QString AppLocalizations::platformDeviceRefreshFailed() const {
@@ -2551,7 +2594,7 @@ QString AppLocalizations::platformDeviceRemoveTitle() const {
 }
 
 QString AppLocalizations::platformDeviceRemoved(const QString& a1) const {
-    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
+    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
 }
 
 QString AppLocalizations::platformDeviceSignedIn() const {
@@ -2668,7 +2711,7 @@ QString AppLocalizations::platformGoogleTimedOut() const {
 
 QString AppLocalizations::platformGoogleVerifyEmail(const QString& a1) const {
     return lookup("platformGoogleVerifyEmail", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english113);
+                  &english116);
 }
 
 QString AppLocalizations::platformGoogleWaiting() const {
@@ -2701,7 +2744,7 @@ QString AppLocalizations::platformLimitFull() const {
 
 QString AppLocalizations::platformLimitHint(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformLimitHint",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english114);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english117);
 }
 
 QString AppLocalizations::platformLimitHintReady() const {
@@ -2722,7 +2765,7 @@ QString AppLocalizations::platformLimitSubmitIdle() const {
 }
 
 QString AppLocalizations::platformLimitThisDevice(const QString& a1) const {
-    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
+    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english118);
 }
 
 QString AppLocalizations::platformLiveSupport() const {
@@ -2906,7 +2949,7 @@ QString AppLocalizations::platformQrExpiredHint() const {
 }
 
 QString AppLocalizations::platformQrExpiresIn(std::int64_t a1) const {
-    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english116);
+    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english119);
 }
 
 QString AppLocalizations::platformQrInvalidated() const {
@@ -3103,7 +3146,7 @@ QString AppLocalizations::port() const {
 }
 
 QString AppLocalizations::portTip(const QString& a1) const {
-    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english117);
+    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english120);
 }
 
 QString AppLocalizations::preferred() const {
@@ -3164,7 +3207,7 @@ QString AppLocalizations::ruleSetMixedTip() const {
 }
 
 QString AppLocalizations::safeModeAppTitle(const QString& a1) const {
-    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english118);
+    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english121);
 }
 
 QString AppLocalizations::save() const {
@@ -3176,7 +3219,7 @@ QString AppLocalizations::search() const {
 }
 
 QString AppLocalizations::secondsCount(std::int64_t a1) const {
-    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english119);
+    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english122);
 }
 
 QString AppLocalizations::select() const {
@@ -3216,7 +3259,7 @@ QString AppLocalizations::simpleAutoConnect() const {
 }
 
 QString AppLocalizations::simpleAutoSelectCurrent(const QString& a1) const {
-    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english120);
+    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english123);
 }
 
 QString AppLocalizations::simpleAutoSelectDescription() const {
@@ -3264,7 +3307,7 @@ QString AppLocalizations::simpleDisconnect() const {
 }
 
 QString AppLocalizations::simpleExhaustedNotice(const QString& a1) const {
-    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english121);
+    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english124);
 }
 
 QString AppLocalizations::simpleExpiredNotice() const {
@@ -3297,12 +3340,12 @@ QString AppLocalizations::simpleLineRelay() const {
 
 QString AppLocalizations::simpleLineRenewMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineRenewMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english122);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english125);
 }
 
 QString AppLocalizations::simpleLineUpgradeMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineUpgradeMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english123);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english126);
 }
 
 QString AppLocalizations::simpleLines() const {
@@ -3360,7 +3403,7 @@ QString AppLocalizations::simplePlanExpired() const {
 
 QString AppLocalizations::simplePlanExpiry(const QString& a1, std::int64_t a2) const {
     return lookup("simplePlanExpiry", intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)},
-                  &english124);
+                  &english127);
 }
 
 QString AppLocalizations::simpleRegionAfrica() const {
@@ -3416,7 +3459,7 @@ QString AppLocalizations::simpleRemainingLessOne() const {
 }
 
 QString AppLocalizations::simpleRemainingPercent(std::int64_t a1) const {
-    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english125);
+    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english128);
 }
 
 QString AppLocalizations::simpleRemainingTraffic() const {
@@ -3464,7 +3507,7 @@ QString AppLocalizations::simpleThisSession() const {
 }
 
 QString AppLocalizations::simpleTodayAt(const QString& a1) const {
-    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english126);
+    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english129);
 }
 
 QString AppLocalizations::simpleTodayFreeTraffic() const {
@@ -3480,7 +3523,7 @@ QString AppLocalizations::simpleUnlockLines() const {
 }
 
 QString AppLocalizations::simpleUpdatedAt(const QString& a1) const {
-    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english127);
+    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english130);
 }
 
 QString AppLocalizations::simpleUsedTraffic() const {
@@ -3726,7 +3769,7 @@ QString AppLocalizations::storeBalancePayment() const {
 }
 
 QString AppLocalizations::storeBenefitsTitle(const intl::MessageArg& a1) const {
-    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english129);
+    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english132);
 }
 
 QString AppLocalizations::storeBestValue() const {
@@ -3795,7 +3838,7 @@ QString AppLocalizations::storeConfirmRenewal() const {
 
 QString AppLocalizations::storeConfirmedHandlingFee(const QString& a1) const {
     return lookup("storeConfirmedHandlingFee", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english130);
+                  &english133);
 }
 
 QString AppLocalizations::storeCoupon() const {
@@ -3863,7 +3906,7 @@ QString AppLocalizations::storeHandlingFee() const {
 
 QString AppLocalizations::storeHandlingFeeDetails(const QString& a1, const QString& a2) const {
     return lookup("storeHandlingFeeDetails",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english133);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english136);
 }
 
 QString AppLocalizations::storeLongerCheaper() const {
@@ -3871,7 +3914,7 @@ QString AppLocalizations::storeLongerCheaper() const {
 }
 
 QString AppLocalizations::storeMonthlyEquivalent(const QString& a1) const {
-    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english134);
+    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english137);
 }
 
 QString AppLocalizations::storeMostPopular() const {
@@ -3951,7 +3994,7 @@ QString AppLocalizations::storePaymentContinueExisting() const {
 }
 
 QString AppLocalizations::storePaymentDevices(std::int64_t a1) const {
-    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english135);
+    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english138);
 }
 
 QString AppLocalizations::storePaymentDiscounted() const {
@@ -4017,7 +4060,7 @@ QString AppLocalizations::storePaymentQrTip() const {
 }
 
 QString AppLocalizations::storePaymentReadyNotice(const QString& a1) const {
-    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english136);
+    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english139);
 }
 
 QString AppLocalizations::storePaymentRefresh() const {
@@ -4025,7 +4068,7 @@ QString AppLocalizations::storePaymentRefresh() const {
 }
 
 QString AppLocalizations::storePaymentRemaining(const QString& a1) const {
-    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english137);
+    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english140);
 }
 
 QString AppLocalizations::storePaymentStatusCompleted() const {
@@ -4098,7 +4141,7 @@ QString AppLocalizations::storePeriodMonth() const {
 
 QString AppLocalizations::storePeriodMonths(const QString& a1, std::int64_t a2) const {
     return lookup("storePeriodMonths",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english138);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english141);
 }
 
 QString AppLocalizations::storePeriodOnetime() const {
@@ -4145,7 +4188,7 @@ QString AppLocalizations::storeRenewalExpiry() const {
 
 QString AppLocalizations::storeReplaceOrderConfirm(const QString& a1, const QString& a2) const {
     return lookup("storeReplaceOrderConfirm",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english139);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english142);
 }
 
 QString AppLocalizations::storeReplaceUnpaidOrder() const {
@@ -4179,7 +4222,7 @@ QString AppLocalizations::storeStillPay() const {
 }
 
 QString AppLocalizations::storeSubscriptionMonths(std::int64_t a1) const {
-    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english140);
+    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english143);
 }
 
 QString AppLocalizations::storeTrafficDaily() const {
@@ -4232,11 +4275,11 @@ QString AppLocalizations::systemProxy() const {
 }
 
 QString AppLocalizations::systemProxyFailed(const QString& a1) const {
-    return lookup("systemProxyFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english141);
+    return lookup("systemProxyFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english144);
 }
 
 QString AppLocalizations::systemProxyUnsupported(const QString& a1) const {
-    return lookup("systemProxyUnsupported", intl::MessageArgs{intl::MessageArg(a1)}, &english142);
+    return lookup("systemProxyUnsupported", intl::MessageArgs{intl::MessageArg(a1)}, &english145);
 }
 
 QString AppLocalizations::theme() const {
@@ -4260,7 +4303,7 @@ QString AppLocalizations::torch() const {
 }
 
 QString AppLocalizations::trafficTotal(const QString& a1) const {
-    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english144);
+    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english147);
 }
 
 QString AppLocalizations::tun() const {
@@ -4343,7 +4386,7 @@ QString AppLocalizations::username() const {
 }
 
 QString AppLocalizations::yearsAgoShort(const Number& a1) const {
-    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english148);
+    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english151);
 }
 
 QString AppLocalizations::zhCN() const {
@@ -4737,6 +4780,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"networkBadResponseError", {ArgType::integer}},
         {"networkCancelledError", {}},
         {"networkConnectionError", {}},
+        {"networkCutOffError", {}},
         {"networkHostLookupError", {}},
         {"networkNotFoundError", {ArgType::integer}},
         {"networkRateLimitedError", {}},
@@ -4745,6 +4789,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"networkSpeed", {}},
         {"networkTimeoutError", {}},
         {"networkTlsError", {}},
+        {"networkTooLargeError", {ArgType::integer}},
         {"noData", {}},
         {"noNetwork", {}},
         {"noSearchResults", {}},
@@ -4758,6 +4803,10 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"platformAbout", {}},
         {"platformAccount", {}},
         {"platformAccountSuspended", {}},
+        {"platformAnswerCutOff", {}},
+        {"platformAnswerFailed", {ArgType::integer}},
+        {"platformAnswerTooLarge", {ArgType::integer}},
+        {"platformAnswerUnreadable", {}},
         {"platformAuthAgreement", {}},
         {"platformAuthInviteOptional", {}},
         {"platformAuthTagline", {}},

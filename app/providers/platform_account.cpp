@@ -43,6 +43,21 @@ std::optional<QString> networkText(const std::exception_ptr& error) {
     }
 }
 
+// A failed import of the subscription: the service's own error (an answer it could not
+// complete, one the app could not read), a subscription that does not decode, else no lines.
+QString importFailureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PlatformApiException& e) {
+        return e.message();
+    } catch (const PlatformFormatError&) {
+        return unreadablePlatformAnswer().message();
+    } catch (...) {
+    }
+    return localized(&AppLocalizations::platformConfigUnavailable,
+                     u"No available lines. Update your plan or contact support.");
+}
+
 void spawn(base::Task<void> task) {
     task.detach();
 }
@@ -765,9 +780,7 @@ base::Task<void> PlatformAccount::refreshRun(Self self, int64_t g, bool force) {
             st.busy = false;
             st.step.reset();
             if (importAttempted)
-                st.message = networkText(failure).value_or(
-                    localized(&AppLocalizations::platformConfigUnavailable,
-                              u"No available lines. Update your plan or contact support."));
+                st.message = networkText(failure).value_or(importFailureText(failure));
             else
                 st.message = failureText(failure);
             s.setState(std::move(st));

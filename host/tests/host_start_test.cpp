@@ -3,7 +3,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <QProcess>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <future>
@@ -60,7 +67,8 @@ TEST(HostStart, AStartHandsItsLinkAndAnActivationToTheRunningInstance) {
     const auto socket = dir / "hand-over";
 
     // No instance: the start carries on as the first.
-    EXPECT_FALSE(velquin::host::handOverToRunningInstance({"velquin://activate"}, socket));
+    EXPECT_EQ(velquin::host::handOverToRunningInstance({"velquin://activate"}, socket),
+              velquin::host::StartHandOver::firstInstance);
 
     platform::DeepLinks links;
     int activations = 0;
@@ -80,12 +88,60 @@ TEST(HostStart, AStartHandsItsLinkAndAnActivationToTheRunningInstance) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_EQ(sent.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
-    EXPECT_TRUE(sent.get());
+    EXPECT_EQ(sent.get(), velquin::host::StartHandOver::handedOver);
     while ((activations == 0 || seen.empty()) && clock.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"velquin://activate"}));
+    std::filesystem::remove_all(dir);
+}
+
+// A first instance that is stopped holds the socket but never accepts. A second start of the
+// real program, queue free or full, says so and ends instead of waiting for ever or starting.
+TEST(HostStart, AStartAgainstAStoppedInstanceSaysSoAndEnds) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("velquin-host-stuck-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ::chmod(dir.c_str(), 0700);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (dir / "velquin-handover").c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+
+    EXPECT_EQ(velquin::host::handOverToRunningInstance(
+                  {"velquin://activate"}, dir / "velquin-handover", std::chrono::milliseconds(200)),
+              velquin::host::StartHandOver::notTaken);
+
+    std::vector<int> queued;
+    for (const bool full : {false, true}) {
+        while (full && queued.size() < 64) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+                ::close(fd);
+                break;
+            }
+            queued.push_back(fd);
+        }
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELQUIN_IPC_DIR"), QString::fromStdString(dir.string()));
+        start.setProcessEnvironment(env);
+        start.start(QStringLiteral(VELQUIN_HOST_EXE), {QStringLiteral("velquin://activate")});
+        ASSERT_TRUE(start.waitForFinished(20000)) << "queue full: " << full;
+        EXPECT_EQ(start.exitCode(), 1) << "queue full: " << full;
+        EXPECT_NE(start.readAllStandardError().toStdString().find(
+                      "another instance is running but did not answer"),
+                  std::string::npos)
+            << "queue full: " << full;
+    }
+    for (int fd : queued) {
+        ::close(fd);
+    }
+    ::close(listener);
     std::filesystem::remove_all(dir);
 }
 

@@ -4,11 +4,13 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -41,24 +43,71 @@ void ensurePrivateDir(const std::filesystem::path& dir) {
     }
 }
 
-// A connected socket to `path`, or -1.
-int connectTo(const std::filesystem::path& path) {
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits for `events` on `fd` until the deadline; false when it passed first.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    while (true) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, remainingMs(deadline));
+        if (n > 0) {
+            return true;
+        }
+        if (n == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+struct Connection {
+    int fd = -1;
+    // Nobody listens there (no socket, refused): not an instance that is stuck.
+    bool nobody = false;
+};
+
+// A socket connected to `path` by the deadline. A listener whose queue stays full (an
+// instance that is stopped) never blocks the caller past the deadline.
+Connection connectTo(const std::filesystem::path& path, Clock::time_point deadline) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::string p = path.string();
     if (p.size() >= sizeof(addr.sun_path)) {
-        return -1;
+        return {-1, true};
     }
     std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    while (true) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            return {-1, true};
+        }
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            return {fd, false};
+        }
+        const int error = errno;
+        if (error == EINPROGRESS) {
+            int result = 0;
+            socklen_t len = sizeof(result);
+            if (waitFor(fd, POLLOUT, deadline) &&
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &len) == 0 && result == 0) {
+                return {fd, false};
+            }
+            ::close(fd);
+            return {-1, false};
+        }
         ::close(fd);
-        return -1;
+        // A full queue: someone listens but does not accept. Try again until the deadline.
+        if ((error == EAGAIN || error == EINTR) && remainingMs(deadline) > 0) {
+            ::poll(nullptr, 0, std::min(20, remainingMs(deadline)));
+            continue;
+        }
+        return {-1, error != EAGAIN};
     }
-    return fd;
 }
 
 bool sameUser(qintptr fd) {
@@ -76,21 +125,17 @@ std::filesystem::path handOverSocketPath() {
     return posix::pipeRuntimeDir() / "velquin-handover";
 }
 
-bool sendHandOver(const HandOverRequest& request, const std::filesystem::path& socket,
-                  std::chrono::milliseconds timeout) {
+HandOverResult handOver(const HandOverRequest& request, const std::filesystem::path& socket,
+                        std::chrono::steady_clock::time_point deadline) {
     std::string payload = encodeHandOverPayload(request);
     if (!parseHandOverPayload(payload)) {
-        return false;
+        return HandOverResult::refused;
     }
-    int fd = connectTo(socket);
-    if (fd < 0) {
-        return false;
+    const Connection c = connectTo(socket, deadline);
+    if (c.fd < 0) {
+        return c.nobody ? HandOverResult::noInstance : HandOverResult::noAnswer;
     }
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    const int fd = c.fd;
     std::string frame = posix::encodeFrameHeader(static_cast<uint32_t>(payload.size())) + payload;
     size_t sent = 0;
     while (sent < frame.size()) {
@@ -98,19 +143,40 @@ bool sendHandOver(const HandOverRequest& request, const std::filesystem::path& s
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n < 0 && errno == EAGAIN && waitFor(fd, POLLOUT, deadline)) {
+            continue;
+        }
         if (n <= 0) {
+            const bool stuck = n < 0 && errno == EAGAIN;
             ::close(fd);
-            return false;
+            return stuck ? HandOverResult::noAnswer : HandOverResult::refused;
         }
         sent += static_cast<size_t>(n);
     }
     unsigned char answer = 0;
     ssize_t n;
-    do {
+    while (true) {
         n = ::recv(fd, &answer, 1, 0);
-    } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN && waitFor(fd, POLLIN, deadline)) {
+            continue;
+        }
+        break;
+    }
+    const bool stuck = n < 0 && errno == EAGAIN;
     ::close(fd);
-    return n == 1 && answer == 1;
+    if (n == 1 && answer == 1) {
+        return HandOverResult::taken;
+    }
+    return stuck ? HandOverResult::noAnswer : HandOverResult::refused;
+}
+
+bool sendHandOver(const HandOverRequest& request, const std::filesystem::path& socket,
+                  std::chrono::milliseconds timeout) {
+    return handOver(request, socket, std::chrono::steady_clock::now() + timeout) ==
+           HandOverResult::taken;
 }
 
 struct HandOverServer::Impl {
@@ -192,8 +258,14 @@ HandOverServer::~HandOverServer() {
 
 bool HandOverServer::listen() {
     ensurePrivateDir(socket_.parent_path());
-    if (int fd = connectTo(socket_); fd >= 0) {
-        ::close(fd);
+    // Someone listening, even one too stuck to accept, keeps the socket.
+    const Connection c =
+        connectTo(socket_, Clock::now() + std::chrono::milliseconds(kSendWindowMs));
+    if (c.fd >= 0) {
+        ::close(c.fd);
+        return false;
+    }
+    if (!c.nobody) {
         return false;
     }
     QString path = QString::fromStdString(socket_.string());

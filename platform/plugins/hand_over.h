@@ -12,8 +12,8 @@
 // - The receiver answers one byte, 1 when it took the request and 0 when it refused it, and
 //   closes. A sender that has not sent its frame within 2 s is dropped; at most 8 senders are
 //   served at once.
-// A sender that gets no answer (no socket, nobody listening, refused) should carry on as the
-// first instance.
+// A sender that finds nobody listening carries on as the first instance; one that meets an
+// instance that does not answer (stopped, hung) says so and ends.
 
 #include <chrono>
 #include <cstddef>
@@ -48,8 +48,19 @@ std::optional<HandOverRequest> parseHandOverPayload(std::string_view payload);
 // $VELQUIN_IPC_DIR (or the pipes' runtime folder) / "velquin-handover".
 std::filesystem::path handOverSocketPath();
 
-// The sending end: true when a running instance took the request. Blocks for at most
-// `timeout`; usable before any event loop runs.
+enum class HandOverResult {
+    taken,
+    refused,     // the running instance answered no, or closed without an answer
+    noInstance,  // nobody listens at the socket
+    noAnswer,    // an instance holds the socket but did not take the request by the deadline
+};
+
+// The sending end, blocking until the deadline at most (connecting included); usable before
+// any event loop runs.
+HandOverResult handOver(const HandOverRequest& request, const std::filesystem::path& socket,
+                        std::chrono::steady_clock::time_point deadline);
+
+// True when a running instance took the request within `timeout`.
 bool sendHandOver(const HandOverRequest& request,
                   const std::filesystem::path& socket = handOverSocketPath(),
                   std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));

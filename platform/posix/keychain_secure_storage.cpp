@@ -43,6 +43,12 @@ std::exception_ptr failureOf(const QKeychain::Job& job) {
         return std::make_exception_ptr(
             SecureStorageUnavailable("no Secret Service on the session bus: start a keyring"));
     std::string text = job.errorString().toStdString();
+    // The Secret Service answers, but the default collection it is asked for is missing.
+    if (text.find("Object does not exist at path") != std::string::npos &&
+        text.find("/collection/") != std::string::npos)
+        return std::make_exception_ptr(SecureStorageError(
+            "the keyring has no default collection (\"login\"): create or unlock the login "
+            "keyring, then try again"));
     if (text.empty() || text == "Unknown error")
         text = "the Secret Service failed (keychain error " +
                std::to_string(static_cast<int>(job.error())) + ")";

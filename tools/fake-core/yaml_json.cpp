@@ -1,5 +1,6 @@
 #include "tools/fake-core/yaml_json.h"
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -229,6 +230,11 @@ void emit(std::ostringstream& out, const Json& v, int indent) {
 Json yamlToJson(const std::string& text) {
     try {
         return Converter(text.size()).convert(YAML::Load(text));
+    } catch (const YAML::DeepRecursion& e) {
+        // yaml-cpp words its depth limit as "bad file".
+        throw std::runtime_error("invalid YAML: error at line " + std::to_string(e.mark.line + 1) +
+                                 ", column " + std::to_string(e.mark.column + 1) +
+                                 ": sequences and maps nest too deeply");
     } catch (const YAML::Exception& e) {
         throw std::runtime_error(std::string("invalid YAML: ") + e.what());
     }

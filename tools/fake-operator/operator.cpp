@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/common/platform_crypto.h"
+#include "tools/fake-operator/hostile_answers.h"
 #include "tools/fake-operator/test_pki.h"
 #include "tools/operator-sealing/operator_sealing.h"
 
@@ -269,6 +270,8 @@ struct FakeOperator::Impl {
             if (r.path.rfind("/__control/", 0) != 0 && (only.empty() || only == r.path))
                 fault = faults[r.host];
         }
+        if (writeHostileAnswer(fault, stream, stopping))
+            return false;
         OperatorResponse out;
         if (fault == "502" || fault == "503" || fault == "504") {
             out = OperatorResponse::error(std::stoi(fault), "UPSTREAM", "Upstream unavailable");
@@ -296,6 +299,7 @@ struct FakeOperator::Impl {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             out = handle(r);
+            rewriteHostileAnswer(fault, out);
         }
         if (fault == "corrupt" && !out.body.empty()) {
             out.body[out.body.size() / 2] ^= 0x20;
@@ -426,10 +430,11 @@ std::pair<std::string, std::string> FakeOperator::signedConfig(int64_t version) 
     return {text, base::dumpCompact(sig)};
 }
 
-void FakeOperator::setFault(const std::string& host, const std::string& mode) {
+void FakeOperator::setFault(const std::string& host, const std::string& mode,
+                            const std::string& path) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults[host] = mode;
-    impl_->faultPaths.erase(host);
+    impl_->faultPaths[host] = path;
 }
 
 void FakeOperator::setDiscovery(int64_t version, std::vector<std::string> origins,

@@ -68,8 +68,9 @@ public:
     // Modes: "502", "503", "504", "401:CODE", "html", "slow:MS", "endless", "oversize",
     // "foreign" (health of another platform id), "corrupt" (one byte of the body changed),
     // "truncate" (the connection drops halfway through the body), "stall" (it stays open and
-    // silent there); "" clears.
-    void setFault(const std::string& host, const std::string& mode);
+    // silent there), and the hostile answers of hostile_answers.h; "" clears. With a path the
+    // fault meets that path only.
+    void setFault(const std::string& host, const std::string& mode, const std::string& path = "");
     // The discovery payload served by boot-a (plain) and boot-b (encrypted).
     void setDiscovery(int64_t version, std::vector<std::string> origins, int64_t expiresInSeconds);
     void route(const std::string& method, const std::string& path, Handler handler);

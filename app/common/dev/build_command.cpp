@@ -1,5 +1,6 @@
 // velquin-dev build: runs the core configuration build over a profile file and a settings
 // file, as the setup command would, and prints the counts, the digest and the YAML.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,10 +16,19 @@
 namespace velquin {
 namespace {
 
-std::string readFile(const std::string& path) {
+// The largest profile file build reads. Its tree and the built configuration take about forty
+// times the text; a profile of 10,000 lines is about 1 MiB.
+constexpr uint64_t kMaxProfileBytes = uint64_t{16} << 20;
+
+std::string readFile(const std::string& path, uint64_t limit = 0) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); limit > 0 && !ec && size > limit)
+        throw std::runtime_error(path + " holds " + std::to_string(size >> 20) +
+                                 " MiB, more than the " + std::to_string(limit >> 20) +
+                                 " MiB that build reads");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -67,7 +77,8 @@ VELQUIN_DEV_COMMAND(build,
                     "              build the core configuration; C.json may hold patchClashConfig, "
                     "overrides, addedRules, matchTarget, domainRoutes, domainRoutesExpireAt, "
                     "socks5Chain, socks5ChainAllowed, safeMode, bypassPrivateRoute, "
-                    "appendSystemDns, authentication, profileId; S.js defines main(config)") {
+                    "appendSystemDns, authentication, profileId; S.js defines main(config); "
+                    "P.yaml may hold up to 16 MiB") {
     using namespace velquin;
     std::string profilePath;
     std::string configPath;
@@ -101,7 +112,7 @@ VELQUIN_DEV_COMMAND(build,
         return 2;
     }
     try {
-        std::string text = readFile(profilePath);
+        std::string text = readFile(profilePath, kMaxProfileBytes);
         Json profile = yamlToJson(text);
         if (!profile.is_object())
             throw std::runtime_error("the profile is not a mapping");

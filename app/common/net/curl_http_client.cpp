@@ -491,11 +491,12 @@ private:
                 return clientError(
                     Type::connectionError, "",
                     TransportError{TransportError::Kind::tls, QString::fromStdString(detail)});
+            case CURLE_PARTIAL_FILE:
+                return std::make_exception_ptr(BodyCutOffException(QString::fromStdString(detail)));
             case CURLE_COULDNT_CONNECT:
             case CURLE_SEND_ERROR:
             case CURLE_RECV_ERROR:
             case CURLE_GOT_NOTHING:
-            case CURLE_PARTIAL_FILE:
                 return clientError(
                     Type::connectionError, "",
                     TransportError{TransportError::Kind::socket, QString::fromStdString(detail)});

@@ -68,7 +68,21 @@ public:
                cap == 0 ? QStringLiteral("Response body exceeds size limit")
                         : QStringLiteral("The response is larger than its limit of %1 MiB")
                               .arg(static_cast<double>(cap) / (1024.0 * 1024.0), 0, 'g', 4),
-               std::nullopt, std::nullopt}) {}
+               std::nullopt, std::nullopt}),
+          cap_(cap) {}
+
+    uint64_t cap() const { return cap_; }
+
+private:
+    uint64_t cap_;
+};
+
+// The connection ended before the announced body was whole.
+class BodyCutOffException : public HttpClientException {
+public:
+    explicit BodyCutOffException(QString detail)
+        : HttpClientException({HttpClientException::Type::connectionError, QString(), std::nullopt,
+                               TransportError{TransportError::Kind::socket, std::move(detail)}}) {}
 };
 
 // The request's body sink refused a piece; the transfer was stopped there.

@@ -202,7 +202,9 @@ TEST_F(PlatformApiTest, HtmlWithStatus200IsAFailedOrigin) {
     bytes.bytes = true;
     loop_.advance(base::Millis(61'000));
     const auto e = errorOf([&] { loop_.run(api->transport("file", bytes)); });
-    EXPECT_TRUE(e);  // both origins failed; the last transport answer is handed back or fails
+    // Both origins answered, with pages the app cannot read: that, not "unreachable".
+    EXPECT_EQ(apiError(e).message(), unreadablePlatformAnswer().message());
+    EXPECT_FALSE(apiError(e).unreached());
 }
 
 TEST_F(PlatformApiTest, ASlowOriginGetsEightSecondsAndTheNextTheRest) {

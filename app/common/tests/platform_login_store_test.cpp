@@ -113,6 +113,13 @@ TEST_F(InviteStoreTest, CaptureRules) {
         {"code=&invite_code=B2", std::nullopt},
         {"code=%20%20", std::nullopt},
         {"code=", std::nullopt},
+        // Printable text only: percent-decoding must not smuggle in control or format marks.
+        {"code=A%00B", std::nullopt},
+        {"code=A%0AB", std::nullopt},
+        {"code=AB%E2%80%AEC", std::nullopt},
+        {"code=AB%E2%80%8BC", std::nullopt},
+        {"code=%7F1", std::nullopt},
+        {"code=%E9%82%80%E8%AF%B7-7", "\u9080\u8bf7-7"},
     };
     for (const auto& c : cases) {
         PlatformInviteStore store(prefs.get(), "https://api-a.test" + std::string(c.query));
@@ -148,6 +155,10 @@ TEST_F(InviteStoreTest, ExpiredOrMalformedStoredCodes) {
     PlatformInviteStore damaged(prefs.get(), "o");
     EXPECT_EQ(loop.run(damaged.read()), std::nullopt);
     EXPECT_NE(prefs->get(later.key()), nullptr);
+    // A code stored by an older build that let a control character in is not handed on.
+    loop.run(prefs->set(later.key(), Json(R"({"code":"A\u0000B","expires":9000000000000})")));
+    PlatformInviteStore unsafe(prefs.get(), "o");
+    EXPECT_EQ(loop.run(unsafe.read()), std::nullopt);
 }
 
 }  // namespace

@@ -51,35 +51,37 @@ std::string banner(const std::string& id, const std::string& extra = "") {
            extra + "}";
 }
 
-TEST(PlatformNotificationFeedTest, BadFeedsAndItemsFailTheWholeFeed) {
+TEST(PlatformNotificationFeedTest, BadFeedsFailAndBadItemsAreLeftOut) {
     const std::string feed = "Invalid platform notification feed";
-    const std::string item = "Invalid platform notification";
-    struct Case {
-        const char* json;
-        std::string error;
-    };
-    for (const Case& c : {
-             Case{R"({})", feed},
-             Case{R"({"items": {}})", feed},
-             Case{R"({"items": null})", feed},
-             Case{R"([])", feed},
-             Case{R"({"items": [], "banners": {}})", feed},
-             Case{R"({"items": [{"id": 5, "title": "t"}]})", item},
-             Case{R"({"items": [{"id": "a", "title": ""}]})", item},
-             Case{R"({"items": [{"id": "", "title": "t"}]})", item},
-             Case{R"({"items": [{"id": "a", "title": "t"}, 7]})", item},
-             Case{R"({"items": [], "banners": ["x"]})", item},
-             Case{R"({"items": [{"id": "a", "title": "t", "summary": 3}]})", "type"},
-             Case{R"({"items": [{"id": "a", "title": "t", "kind": true}]})", "type"},
-             Case{R"({"items": [{"id": "a", "title": "t", "priority": "high"}]})", "type"},
-             Case{R"({"items": [{"id": "a", "title": "t", "published_at": "2026"}]})", "type"},
-             Case{R"({"items": [{"id": "a", "title": "t", "published_at": 9e12}]})", item},
-             Case{R"({"items": [{"id": "a", "title": "t", "tags": "banner"}]})", "type"},
-             Case{R"({"items": [{"id": "a", "title": "t", "action": {"route": 1}}]})", "type"},
-             Case{R"({"items": [{"id": "a", "title": "t", "popup": {"triggers": "x"}}]})", "type"},
-             Case{R"({"items": [], "unread_count": "2"})", "type"},
-         })
-        EXPECT_EQ(feedError(c.json), c.error) << c.json;
+    for (const char* json : {R"({})", R"({"items": {}})", R"({"items": null})", R"([])",
+                             R"({"items": [], "banners": {}})"})
+        EXPECT_EQ(feedError(json), feed) << json;
+    EXPECT_EQ(feedError(R"({"items": [], "unread_count": "2"})"), "type");
+
+    // Each damaged item is left out; the good ones around it stay, in order.
+    for (const char* bad : {
+             R"({"id": 5, "title": "t"})",
+             R"({"id": "x", "title": ""})",
+             R"({"id": "", "title": "t"})",
+             R"(7)",
+             R"({"id": "x", "title": 3})",
+             R"({"id": "x", "title": "t", "summary": 3})",
+             R"({"id": "x", "title": "t", "kind": true})",
+             R"({"id": "x", "title": "t", "priority": "high"})",
+             R"({"id": "x", "title": "t", "published_at": "2026"})",
+             R"({"id": "x", "title": "t", "published_at": 9e12})",
+             R"({"id": "x", "title": "t", "image_url": ["a"]})",
+             R"({"id": "x", "title": "t", "tags": "banner"})",
+             R"({"id": "x", "title": "t", "action": {"route": 1}})",
+             R"({"id": "x", "title": "t", "popup": {"triggers": "x"}})",
+         }) {
+        const std::string json = std::string(R"({"items": [{"id": "a", "title": "A"}, )") + bad +
+                                 R"(, {"id": "b", "title": "B"}], "banners": [)" + bad + ", " +
+                                 banner("c") + "]}";
+        const auto f = feedOf(json);
+        EXPECT_THAT(idsOf(f.items), ElementsAre("a", "b")) << bad;
+        EXPECT_THAT(idsOf(f.banners), ElementsAre("c")) << bad;
+    }
 
     const auto empty = feedOf(R"({"items": [], "unread_count": 4.9, "server_time": 17.5})");
     EXPECT_TRUE(empty.items.empty());

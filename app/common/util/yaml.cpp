@@ -301,7 +301,14 @@ private:
 
     void scalar(const yaml_event_t& ev) {
         const auto& s = ev.data.scalar;
+        // A profile is text: binary values and NUL characters would reach the core's
+        // configuration, and its C strings, as something else than what was read.
+        if (s.tag != nullptr &&
+            std::string_view(reinterpret_cast<const char*>(s.tag)) == "tag:yaml.org,2002:binary")
+            fail(ev.start_mark, "binary values (!!binary) are not supported");
         std::string text(reinterpret_cast<const char*>(s.value), s.length);
+        if (text.find('\0') != std::string::npos)
+            fail(ev.start_mark, "a text holds a NUL character");
         bool plain = s.tag == nullptr && s.style == YAML_PLAIN_SCALAR_STYLE;
         size_t weight = 1 + textWeight(text.size());
         std::optional<size_t> anchor = anchorFor(s.anchor);

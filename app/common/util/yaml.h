@@ -24,7 +24,8 @@ inline constexpr size_t kYamlAliasBudget = 1'000'000;
 // Reads the first document of the text; empty or null text reads as an empty map. Throws
 // std::runtime_error "malformed YAML: error at line L, column C: problem" for text that is not
 // YAML, invalid UTF-8, an alias to no anchor or to a node that contains it, a key that is not a
-// scalar, and input past the limits above.
+// scalar, a binary (!!binary) value, a NUL character in a text, and input past the limits
+// above.
 base::Json yamlToJson(const std::string& text);
 
 // A plain scalar typed by the core schema: null, truth value, integer, float, else the text.

@@ -100,10 +100,13 @@ TEST_F(DatabaseTest, ADamagedFileFailsTheOpeningWithOneClearErrorAndIsLeftAlone)
     for (size_t i = 3 * 4096; i < scribbled.size(); i += 7) {
         scribbled[i] = static_cast<char>(i * 31);
     }
+    std::string negative = whole;  // the header's user_version (offset 60) set to -3
+    negative.replace(60, 4, std::string("\xff\xff\xff\xfd", 4));
     const struct Case {
         const char* what;
         std::string bytes;
     } cases[] = {{"cut to half", whole.substr(0, whole.size() / 2)},
+                 {"a schema version below zero", negative},
                  {"pages scribbled over", scribbled},
                  {"a text file", "these are not the pages you are looking for\n"},
                  {"cut inside its first page", whole.substr(0, 100)}};

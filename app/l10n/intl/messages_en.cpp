@@ -630,14 +630,30 @@ QString m108(const intl::MessageArgs& a) {
 }
 
 QString m109(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
+    return intl::join({QStringView(u"The answer is larger than its limit of "), intl::argText(a[0]),
+                       QStringView(u" MiB, so it was stopped")});
 }
 
 QString m110(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+    return intl::join({QStringView(u"The platform could not complete the request (HTTP "),
+                       intl::argText(a[0]), QStringView(u"). Please try again later.")});
 }
 
 QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"The platform's answer was larger than its limit of "),
+                       intl::argText(a[0]),
+                       QStringView(u" MiB and was stopped. Please try again later.")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+}
+
+QString m114(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Currently signed in on "),
@@ -650,17 +666,17 @@ QString m111(const intl::MessageArgs& a) {
          QStringView(u"; device limit: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" was removed and its slot was released.")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verify "), intl::argText(a[0]),
                        QStringView(u" to link your existing account.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"This plan allows up to "),
@@ -673,23 +689,23 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u"; choose at least "), intl::argText(a[1]), QStringView(u" to sign out.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signing in · "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expires in "), intl::argText(a[0]), QStringView(u"s")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be between 1024 and 49151")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Safe mode)")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -699,25 +715,25 @@ QString m119(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" seconds")})});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Now: "), intl::argText(a[0])});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" remaining. Visit the store")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renew "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Upgrade to "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -729,48 +745,48 @@ QString m124(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" days left")})})});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% remaining")});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Today "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Data updated "), intl::argText(a[0])});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be a single item")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" benefits")});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Confirmed handling fee "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Current: "), intl::argText(a[0])});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" plans")});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Handling fee "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"About "), intl::argText(a[0]), QStringView(u"/month")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Supports "),
@@ -782,15 +798,15 @@ QString m135(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" devices")})})});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is activated. You can connect now.")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Payment time remaining "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -802,13 +818,13 @@ QString m138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" months")})})});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Cancel the unpaid order for “"), intl::argText(a[0]),
                        QStringView(u"”, then review the price and discounts for “"),
                        intl::argText(a[1]), QStringView(u"”.")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Pay once for "),
@@ -820,34 +836,34 @@ QString m140(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
                                    u"setting. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Peak "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be a URL")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -857,7 +873,7 @@ QString m147(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" years ago")})});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1547,6 +1563,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkCancelledError", u"The request was cancelled"},
     {"networkConnectionError",
      u"Couldn't connect to the server. Check your network connection or proxy settings"},
+    {"networkCutOffError", u"The connection closed before the whole answer arrived. Try again"},
     {"networkHostLookupError",
      u"Couldn't resolve the server address. Check that the URL is correct and DNS is working"},
     {"networkNotFoundError", {}, &m106, 1},
@@ -1559,6 +1576,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkTlsError",
      u"Secure connection failed. The server's certificate may be invalid, or the connection is "
      u"being intercepted"},
+    {"networkTooLargeError", {}, &m109, 1},
     {"nextMatch", u"Next match"},
     {"no", u"No"},
     {"noData", u"No data"},
@@ -1598,6 +1616,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccount", u"Platform account"},
     {"platformAccountBanned", u"Account suspended"},
     {"platformAccountSuspended", u"Your account has been suspended. Contact support."},
+    {"platformAnswerCutOff",
+     u"The platform's answer broke off before it was complete. Please try again."},
+    {"platformAnswerFailed", {}, &m110, 1},
+    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerUnreadable",
+     u"The platform sent an answer this app cannot read. Please try again later."},
     {"platformAuthAgreement", u"I have read and agree to"},
     {"platformAuthInviteOptional", u"Invitation code (optional)"},
     {"platformAuthTagline", u"One tap.\nA little closer."},
@@ -1628,7 +1652,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"This device"},
     {"platformDeviceGone",
      u"Another session already removed that device; the list and quota are up to date."},
-    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLastActive", {}, &m112, 1},
     {"platformDeviceLoading", u"Loading devices"},
     {"platformDeviceOffline", u"Offline"},
     {"platformDeviceOfflineNote",
@@ -1639,15 +1663,15 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"You can sign in and manage devices even while your plan is not active."},
     {"platformDeviceQuotaLabel", u"devices signed in"},
-    {"platformDeviceQuotaShort", {}, &m110, 2},
-    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceQuotaShort", {}, &m113, 2},
+    {"platformDeviceQuotaUsage", {}, &m114, 2},
     {"platformDeviceRefreshFailed",
      u"Could not refresh the device list; showing the last synced result."},
     {"platformDeviceRemove", u"Remove"},
     {"platformDeviceRemoveMessage",
      u"This device will sign out, disconnect, and lose this account's plan."},
     {"platformDeviceRemoveTitle", u"Remove this device?"},
-    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceRemoved", {}, &m115, 1},
     {"platformDeviceSignedIn", u"Signed-in devices"},
     {"platformDeviceTypeDesktop", u"Computer"},
     {"platformDeviceTypeMobile", u"Phone"},
@@ -1681,7 +1705,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"or"},
     {"platformGoogleTermsHint", u"Agree to the terms above to register with Google."},
     {"platformGoogleTimedOut", u"Google sign-in timed out. Please try again."},
-    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleVerifyEmail", {}, &m116, 1},
     {"platformGoogleWaiting", u"Continue in your browser…"},
     {"platformInvalidEmail", u"Enter a valid email address."},
     {"platformInvalidEmailCode", u"Enter the 6-digit email code."},
@@ -1691,12 +1715,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Enter the password again"},
     {"platformLimitBusy", u"Signing in…"},
     {"platformLimitFull", u"Every device slot is taken"},
-    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHint", {}, &m117, 2},
     {"platformLimitHintReady", u"Another device signed out; you can sign in this one."},
     {"platformLimitSelect", u"Choose devices to sign out"},
     {"platformLimitSubmit", u"Sign out the chosen devices and continue"},
     {"platformLimitSubmitIdle", u"Sign in this device"},
-    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLimitThisDevice", {}, &m118, 1},
     {"platformLiveSupport", u"Live chat"},
     {"platformLogin", u"Sign in"},
     {"platformLoginPasswordTab", u"Password"},
@@ -1748,7 +1772,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"One moment while the grant is verified."},
     {"platformQrExpired", u"The QR code expired"},
     {"platformQrExpiredHint", u"Refresh it and scan again."},
-    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrExpiresIn", {}, &m119, 1},
     {"platformQrInvalidated", u"The phone's approval no longer holds"},
     {"platformQrInvalidatedHint", u"Scan again with a valid phone session."},
     {"platformQrNeedsConfirm", u"The phone must confirm again"},
@@ -1806,7 +1830,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Plugin path"},
     {"pluginUsername", u"Plugin username"},
     {"port", u"Port"},
-    {"portTip", {}, &m117, 1},
+    {"portTip", {}, &m120, 1},
     {"ports", u"Ports"},
     {"preSharedKey", u"Pre-shared key"},
     {"preferred", u"Preferred"},
@@ -1915,14 +1939,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Run time"},
     {"running", u"Running"},
     {"safeMode", u"Safe mode"},
-    {"safeModeAppTitle", {}, &m118, 1},
+    {"safeModeAppTitle", {}, &m121, 1},
     {"saturation", u"Saturation"},
     {"save", u"Save"},
     {"saveChanges", u"Save changes?"},
     {"script", u"Script"},
     {"search", u"Search"},
     {"seconds", u"seconds"},
-    {"secondsCount", {}, &m119, 1},
+    {"secondsCount", {}, &m122, 1},
     {"secretKey", u"Key"},
     {"select", u"Select"},
     {"selectAll", u"Select all"},
@@ -1940,7 +1964,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"All lines"},
     {"simpleAutoConnect", u"Connect automatically on launch"},
     {"simpleAutoSelect", u"Automatic selection"},
-    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectCurrent", {}, &m123, 1},
     {"simpleAutoSelectDescription", u"Automatically select a low-latency line"},
     {"simpleAutoSelectRecommended", u"Automatic (recommended)"},
     {"simpleChoosePlanNotice", u"Choose a plan to connect"},
@@ -1953,7 +1977,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"Direct mode does not need a server."},
     {"simpleDirectRunning", u"Running in direct mode"},
     {"simpleDisconnect", u"Disconnect"},
-    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExhaustedNotice", {}, &m124, 1},
     {"simpleExpiredNotice", u"Your plan has expired. Renew it to connect"},
     {"simpleFailoverDescription", u"Switch automatically when a line fails"},
     {"simpleFreeLines", u"Free lines"},
@@ -1962,8 +1986,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Direct"},
     {"simpleLineLocked", u"Locked"},
     {"simpleLineRelay", u"Relay"},
-    {"simpleLineRenewMessage", {}, &m122, 2},
-    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLineRenewMessage", {}, &m125, 2},
+    {"simpleLineUpgradeMessage", {}, &m126, 2},
     {"simpleLines", u"Locations"},
     {"simpleLinesAfterConnect", u"Connect to load available lines"},
     {"simpleLinesLoading", u"Loading lines…"},
@@ -1979,7 +2003,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"No plan"},
     {"simpleNotUpdated", u"Not updated yet"},
     {"simplePlanExpired", u"Expired"},
-    {"simplePlanExpiry", {}, &m124, 2},
+    {"simplePlanExpiry", {}, &m127, 2},
     {"simpleRegionAfrica", u"Africa"},
     {"simpleRegionAll", u"All"},
     {"simpleRegionCentralAsia", u"Central Asia"},
@@ -1993,7 +2017,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"South Asia"},
     {"simpleRegionSoutheastAsia", u"Southeast Asia"},
     {"simpleRemainingLessOne", u"Less than 1% remaining"},
-    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingPercent", {}, &m128, 1},
     {"simpleRemainingTraffic", u"Remaining data"},
     {"simpleResetCountdown", u"Resets in"},
     {"simpleRouting", u"Routing"},
@@ -2006,14 +2030,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Current plan"},
     {"simpleSwitchLine", u"Switch line"},
     {"simpleThisSession", u"This session"},
-    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayAt", {}, &m129, 1},
     {"simpleTodayFreeTraffic", u"Free data today"},
     {"simpleTotalTraffic", u"Total"},
     {"simpleUnlockLines", u"Upgrade to unlock"},
-    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUpdatedAt", {}, &m130, 1},
     {"simpleUsedTraffic", u"Used"},
     {"simpleWelcome", u"Welcome to Velquin VPN"},
-    {"singleValueTip", {}, &m128, 1},
+    {"singleValueTip", {}, &m131, 1},
     {"size", u"Size"},
     {"skipCertVerify", u"Skip certificate verification"},
     {"skipDomain", u"Skipped domains"},
@@ -2120,7 +2144,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Balance already deducted"},
     {"storeBalanceDeduction", u"Balance deduction"},
     {"storeBalancePayment", u"Balance payment"},
-    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBenefitsTitle", {}, &m132, 1},
     {"storeBestValue", u"Best value"},
     {"storeBoundPaymentUnavailable",
      u"The payment method bound to this order is unavailable. Retry later, or cancel this unpaid "
@@ -2142,7 +2166,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Confirm order"},
     {"storeConfirmPurchase", u"Confirm purchase"},
     {"storeConfirmRenewal", u"Confirm renewal"},
-    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeConfirmedHandlingFee", {}, &m133, 1},
     {"storeCoupon", u"Coupon"},
     {"storeCouponApply", u"Validate and apply"},
     {"storeCouponInput", u"Enter coupon code"},
@@ -2153,17 +2177,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Remaining credit"},
     {"storeCreditRemainderDone", u"Remaining credit was added to the balance after activation."},
     {"storeCreditRemainderHint", u"Remaining credit is added to your balance after activation."},
-    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeCurrentPlan", {}, &m134, 1},
     {"storeDeviceUnit", u"devices"},
     {"storeDevicesCaption", u"Available devices"},
     {"storeDiscount", u"Discount"},
     {"storeExpectedExpiry", u"Expected expiry"},
-    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeGroupTabLabel", {}, &m135, 1},
     {"storeHandlingFee", u"Handling fee"},
-    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeHandlingFeeDetails", {}, &m136, 2},
     {"storeIntro", u"Choose a plan, then a billing period."},
     {"storeLongerCheaper", u"Longer periods, lower monthly cost"},
-    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMonthlyEquivalent", {}, &m137, 1},
     {"storeMostPopular", u"Most popular"},
     {"storeNoExtraPayment", u"No additional payment"},
     {"storeNoHandlingFee", u"No handling fee"},
@@ -2189,7 +2213,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Payment received"},
     {"storePaymentContinue", u"Continue payment"},
     {"storePaymentContinueExisting", u"Continue payment"},
-    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDevices", {}, &m138, 1},
     {"storePaymentDiscounted",
      u"This order was applied as a credit. Check your current plan in your account."},
     {"storePaymentExpired", u"Payment window expired. Please place a new order."},
@@ -2215,9 +2239,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"Syncing your plan and routes. Please wait."},
     {"storePaymentProcessingTitle", u"Payment received. Activating…"},
     {"storePaymentQrTip", u"Scan the QR code with your phone to pay."},
-    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentReadyNotice", {}, &m139, 1},
     {"storePaymentRefresh", u"Check payment result"},
-    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentRemaining", {}, &m140, 1},
     {"storePaymentStatusCompleted", u"Completed"},
     {"storePaymentStatusConfirm", u"To confirm"},
     {"storePaymentStatusCredited", u"Credited"},
@@ -2241,7 +2265,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"After payment, your plan activates and syncs automatically to this account."},
     {"storePeriodHalfYear", u"Half-yearly"},
     {"storePeriodMonth", u"Monthly"},
-    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodMonths", {}, &m141, 2},
     {"storePeriodOnetime", u"One-time"},
     {"storePeriodQuarter", u"Quarterly"},
     {"storePeriodResetTraffic", u"Traffic reset"},
@@ -2252,7 +2276,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePreviewHint", u"No charge before confirmation. Balance is applied automatically."},
     {"storeQuoteChanged", u"The amount or deductions changed. Review and confirm again."},
     {"storeRenewalExpiry", u"Expiry after renewal"},
-    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceOrderConfirm", {}, &m142, 2},
     {"storeReplaceUnpaidOrder", u"Cancel the unpaid order and keep this selection"},
     {"storeRestricted",
      u"This option is unavailable for your current plan. Choose another option or contact "
@@ -2262,7 +2286,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Billing period"},
     {"storeSpeedCaption", u"Connection speed"},
     {"storeStillPay", u"Still to pay"},
-    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeSubscriptionMonths", {}, &m143, 1},
     {"storeTotal", u"Total"},
     {"storeTrafficDaily", u"Resets daily at midnight"},
     {"storeTrafficFirstDayMonth", u"Resets on the 1st of each month"},
@@ -2285,8 +2309,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"System"},
     {"systemApp", u"System apps"},
     {"systemProxy", u"System proxy"},
-    {"systemProxyFailed", {}, &m141, 1},
-    {"systemProxyUnsupported", {}, &m142, 1},
+    {"systemProxyFailed", {}, &m144, 1},
+    {"systemProxyUnsupported", {}, &m145, 1},
     {"tab", u"Tab"},
     {"tabAnimation", u"Tab animation"},
     {"target", u"Target"},
@@ -2308,8 +2332,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Total traffic"},
     {"tproxyPort", u"TProxy port"},
     {"traffic", u"Traffic"},
-    {"trafficPeak", {}, &m143, 1},
-    {"trafficTotal", {}, &m144, 1},
+    {"trafficPeak", {}, &m146, 1},
+    {"trafficTotal", {}, &m147, 1},
     {"trafficUsage", u"Traffic used"},
     {"transport", u"Transport"},
     {"tun", u"TUN mode"},
@@ -2342,21 +2366,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Upload"},
     {"url", u"URL"},
     {"urlRewrite", u"URL rewrite"},
-    {"urlTip", {}, &m145, 1},
+    {"urlTip", {}, &m148, 1},
     {"useHosts", u"Use hosts"},
     {"useSystemHosts", u"Use system hosts"},
     {"usedTraffic", u"Used traffic"},
     {"userAgent", u"User-Agent"},
     {"username", u"Username"},
-    {"validUntil", {}, &m146, 1},
+    {"validUntil", {}, &m149, 1},
     {"value", u"Value"},
     {"view", u"View"},
     {"vividStyle", u"Vivid"},
     {"vpnConfigChangeDetected", u"The VPN configuration changed. Tap to restart"},
     {"whitelistMode", u"Whitelist mode"},
     {"writeToSystem", u"Write to system"},
-    {"yearsAgo", {}, &m147, 1},
-    {"yearsAgoShort", {}, &m148, 1},
+    {"yearsAgo", {}, &m150, 1},
+    {"yearsAgoShort", {}, &m151, 1},
     {"yes", u"Yes"},
     {"zhCN", u"Simplified Chinese"},
 };

@@ -638,14 +638,30 @@ QString m108(const intl::MessageArgs& a) {
 }
 
 QString m109(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Última actividad "), intl::argText(a[0])});
+    return intl::join({QStringView(u"La respuesta supera su límite de "), intl::argText(a[0]),
+                       QStringView(u" MiB, por lo que se detuvo")});
 }
 
 QString m110(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+    return intl::join({QStringView(u"La plataforma no pudo completar la solicitud (HTTP "),
+                       intl::argText(a[0]), QStringView(u"). Inténtalo más tarde.")});
 }
 
 QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"La respuesta de la plataforma superó su límite de "),
+                       intl::argText(a[0]),
+                       QStringView(u" MiB y se detuvo. Inténtalo más tarde.")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Última actividad "), intl::argText(a[0])});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+}
+
+QString m114(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Sesión iniciada en "),
@@ -658,17 +674,17 @@ QString m111(const intl::MessageArgs& a) {
          QStringView(u"; límite de dispositivos: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Se quitó "), intl::argText(a[0]), QStringView(u" y se liberó su plaza.")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verifica "), intl::argText(a[0]),
                        QStringView(u" para vincular tu cuenta existente.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Este plan permite hasta "),
@@ -682,23 +698,23 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u" para cerrar sesión.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Iniciando sesión · "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Caduca en "), intl::argText(a[0]), QStringView(u" s")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe estar entre 1024 y 49151")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Modo seguro)")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -708,26 +724,26 @@ QString m119(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" segundos")})});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actual: "), intl::argText(a[0])});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Quedan "), intl::argText(a[0]), QStringView(u". Visita la tienda")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renueva "), intl::argText(a[0]), QStringView(u" para usar "),
                        intl::argText(a[1])});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Mejora a "), intl::argText(a[0]), QStringView(u" para usar "),
                        intl::argText(a[1])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join({intl::argText(a[0]), QStringView(u" · "),
                        intl::selectPlural(
@@ -739,48 +755,48 @@ QString m124(const intl::MessageArgs& a) {
                                                                         QStringView(u" días")})})});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% restante")});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Hoy "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Datos actualizados "), intl::argText(a[0])});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe ser un solo elemento")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ventajas de "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Comisión confirmada "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actual: "), intl::argText(a[0])});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" planes")});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Comisión "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Aprox. "), intl::argText(a[0]), QStringView(u"/mes")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Hasta "),
@@ -792,15 +808,15 @@ QString m135(const intl::MessageArgs& a) {
                                          {intl::argText(a[0]), QStringView(u" dispositivos")})})});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" está activado. Ya puedes conectarte.")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Tiempo restante para pagar: "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -812,13 +828,13 @@ QString m138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" meses")})})});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Se cancelará el pedido pendiente de «"), intl::argText(a[0]),
                        QStringView(u"» y se revisarán el precio y los descuentos de «"),
                        intl::argText(a[1]), QStringView(u"».")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Un solo pago por "),
@@ -830,36 +846,36 @@ QString m140(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" meses")})})});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"No se pudo configurar el proxy del sistema. Las apps configuradas para usar "),
          intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"No se pudo configurar el proxy del sistema: este escritorio "
                                    u"no tiene ajuste de proxy. Las apps configuradas para usar "),
                        intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Pico: "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total: "), intl::argText(a[0])});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe ser una URL")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Válido hasta el "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 año").toString(),
@@ -869,7 +885,7 @@ QString m147(const intl::MessageArgs& a) {
                                                      QStringView(u" años")})});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1568,6 +1584,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkCancelledError", u"Se canceló la solicitud"},
     {"networkConnectionError",
      u"No se pudo conectar con el servidor. Comprueba tu conexión de red o los ajustes del proxy"},
+    {"networkCutOffError",
+     u"La conexión se cerró antes de recibir la respuesta completa. Inténtalo de nuevo"},
     {"networkHostLookupError",
      u"No se pudo resolver la dirección del servidor. Comprueba que la URL sea correcta y que el "
      u"DNS funcione"},
@@ -1584,6 +1602,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkTlsError",
      u"Falló la conexión segura. Puede que el certificado del servidor no sea válido o que la "
      u"conexión esté siendo interceptada"},
+    {"networkTooLargeError", {}, &m109, 1},
     {"nextMatch", u"Siguiente coincidencia"},
     {"no", u"No"},
     {"noData", u"Sin datos"},
@@ -1623,6 +1642,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccount", u"Cuenta"},
     {"platformAccountBanned", u"Cuenta suspendida"},
     {"platformAccountSuspended", u"Su cuenta está suspendida. Contacte con soporte."},
+    {"platformAnswerCutOff",
+     u"La respuesta de la plataforma se interrumpió antes de completarse. Inténtalo de nuevo."},
+    {"platformAnswerFailed", {}, &m110, 1},
+    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerUnreadable",
+     u"La plataforma envió una respuesta que esta aplicación no puede leer. Inténtalo más tarde."},
     {"platformAuthAgreement", u"He leído y acepto"},
     {"platformAuthInviteOptional", u"Código de invitación (opcional)"},
     {"platformAuthTagline", u"Un toque,\nun mundo más cerca."},
@@ -1657,7 +1682,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"Este dispositivo"},
     {"platformDeviceGone",
      u"Otra sesión ya quitó ese dispositivo; la lista y la cuota están actualizadas."},
-    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLastActive", {}, &m112, 1},
     {"platformDeviceLoading", u"Cargando dispositivos"},
     {"platformDeviceOffline", u"Desconectado"},
     {"platformDeviceOfflineNote",
@@ -1669,8 +1694,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"Puedes iniciar sesión y gestionar dispositivos aunque el plan no esté activo."},
     {"platformDeviceQuotaLabel", u"dispositivos conectados"},
-    {"platformDeviceQuotaShort", {}, &m110, 2},
-    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceQuotaShort", {}, &m113, 2},
+    {"platformDeviceQuotaUsage", {}, &m114, 2},
     {"platformDeviceRefreshFailed",
      u"No se pudo actualizar la lista de dispositivos; se muestra el último resultado "
      u"sincronizado."},
@@ -1678,7 +1703,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceRemoveMessage",
      u"Este dispositivo cerrará sesión, se desconectará y perderá el plan de esta cuenta."},
     {"platformDeviceRemoveTitle", u"¿Quitar este dispositivo?"},
-    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceRemoved", {}, &m115, 1},
     {"platformDeviceSignedIn", u"Dispositivos con sesión iniciada"},
     {"platformDeviceTypeDesktop", u"Ordenador"},
     {"platformDeviceTypeMobile", u"Teléfono"},
@@ -1715,7 +1740,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"o"},
     {"platformGoogleTermsHint", u"Acepta los términos anteriores para registrarte con Google."},
     {"platformGoogleTimedOut", u"El inicio de sesión con Google caducó. Inténtalo de nuevo."},
-    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleVerifyEmail", {}, &m116, 1},
     {"platformGoogleWaiting", u"Continúa en tu navegador…"},
     {"platformInvalidEmail", u"Introduce un correo válido."},
     {"platformInvalidEmailCode", u"Introduce el código de 6 dígitos del correo."},
@@ -1725,12 +1750,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Escribir la contraseña de nuevo"},
     {"platformLimitBusy", u"Iniciando sesión…"},
     {"platformLimitFull", u"No quedan plazas de dispositivo"},
-    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHint", {}, &m117, 2},
     {"platformLimitHintReady", u"Otro dispositivo cerró sesión; puedes iniciar este."},
     {"platformLimitSelect", u"Elige dispositivos para cerrar sesión"},
     {"platformLimitSubmit", u"Cerrar los dispositivos elegidos y continuar"},
     {"platformLimitSubmitIdle", u"Iniciar sesión en este dispositivo"},
-    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLimitThisDevice", {}, &m118, 1},
     {"platformLiveSupport", u"Chat en directo"},
     {"platformLogin", u"Iniciar sesión"},
     {"platformLoginPasswordTab", u"Contraseña"},
@@ -1784,7 +1809,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"Un momento mientras se verifica la autorización."},
     {"platformQrExpired", u"El código QR ha caducado"},
     {"platformQrExpiredHint", u"Refréscalo y vuelve a escanear."},
-    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrExpiresIn", {}, &m119, 1},
     {"platformQrInvalidated", u"La aprobación del teléfono ya no vale"},
     {"platformQrInvalidatedHint", u"Vuelve a escanear con una sesión válida en el teléfono."},
     {"platformQrNeedsConfirm", u"El teléfono debe confirmar de nuevo"},
@@ -1845,7 +1870,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Ruta del plugin"},
     {"pluginUsername", u"Usuario del plugin"},
     {"port", u"Puerto"},
-    {"portTip", {}, &m117, 1},
+    {"portTip", {}, &m120, 1},
     {"ports", u"Puertos"},
     {"preSharedKey", u"Clave precompartida"},
     {"preferred", u"Preferido"},
@@ -1962,14 +1987,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Tiempo de ejecución"},
     {"running", u"En ejecución"},
     {"safeMode", u"Modo seguro"},
-    {"safeModeAppTitle", {}, &m118, 1},
+    {"safeModeAppTitle", {}, &m121, 1},
     {"saturation", u"Saturación"},
     {"save", u"Guardar"},
     {"saveChanges", u"¿Guardar los cambios?"},
     {"script", u"Script"},
     {"search", u"Buscar"},
     {"seconds", u"segundos"},
-    {"secondsCount", {}, &m119, 1},
+    {"secondsCount", {}, &m122, 1},
     {"secretKey", u"Clave"},
     {"select", u"Seleccionar"},
     {"selectAll", u"Seleccionar todo"},
@@ -1987,7 +2012,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"Todas las líneas"},
     {"simpleAutoConnect", u"Conectar automáticamente al iniciar"},
     {"simpleAutoSelect", u"Selección automática"},
-    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectCurrent", {}, &m123, 1},
     {"simpleAutoSelectDescription", u"Elegir automáticamente una línea de baja latencia"},
     {"simpleAutoSelectRecommended", u"Automático (recomendado)"},
     {"simpleChoosePlanNotice", u"Elige un plan para conectarte"},
@@ -2000,7 +2025,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"El modo directo no requiere seleccionar un servidor."},
     {"simpleDirectRunning", u"Conexión directa activa"},
     {"simpleDisconnect", u"Desconectar"},
-    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExhaustedNotice", {}, &m124, 1},
     {"simpleExpiredNotice", u"Tu plan venció. Renuévalo para conectarte"},
     {"simpleFailoverDescription", u"Cambiar automáticamente si falla una línea"},
     {"simpleFreeLines", u"Líneas gratuitas"},
@@ -2010,8 +2035,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Directa"},
     {"simpleLineLocked", u"Bloqueada"},
     {"simpleLineRelay", u"Relé"},
-    {"simpleLineRenewMessage", {}, &m122, 2},
-    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLineRenewMessage", {}, &m125, 2},
+    {"simpleLineUpgradeMessage", {}, &m126, 2},
     {"simpleLines", u"Servidores"},
     {"simpleLinesAfterConnect", u"Conecta para cargar los servidores"},
     {"simpleLinesLoading", u"Cargando líneas…"},
@@ -2027,7 +2052,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"Sin plan"},
     {"simpleNotUpdated", u"Aún sin actualizar"},
     {"simplePlanExpired", u"Vencido"},
-    {"simplePlanExpiry", {}, &m124, 2},
+    {"simplePlanExpiry", {}, &m127, 2},
     {"simpleRegionAfrica", u"África"},
     {"simpleRegionAll", u"Todo"},
     {"simpleRegionCentralAsia", u"Asia central"},
@@ -2041,7 +2066,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"Asia meridional"},
     {"simpleRegionSoutheastAsia", u"Sudeste asiático"},
     {"simpleRemainingLessOne", u"Queda menos del 1 %"},
-    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingPercent", {}, &m128, 1},
     {"simpleRemainingTraffic", u"Datos restantes"},
     {"simpleResetCountdown", u"Se restablece en"},
     {"simpleRouting", u"Enrutamiento"},
@@ -2054,14 +2079,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Plan actual"},
     {"simpleSwitchLine", u"Cambiar de servidor"},
     {"simpleThisSession", u"Esta sesión"},
-    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayAt", {}, &m129, 1},
     {"simpleTodayFreeTraffic", u"Datos gratis de hoy"},
     {"simpleTotalTraffic", u"Total"},
     {"simpleUnlockLines", u"Mejora tu plan para desbloquear"},
-    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUpdatedAt", {}, &m130, 1},
     {"simpleUsedTraffic", u"Usado"},
     {"simpleWelcome", u"Bienvenido a Velquin VPN"},
-    {"singleValueTip", {}, &m128, 1},
+    {"singleValueTip", {}, &m131, 1},
     {"size", u"Tamaño"},
     {"skipCertVerify", u"Omitir la verificación del certificado"},
     {"skipDomain", u"Dominios omitidos"},
@@ -2170,7 +2195,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Saldo ya descontado"},
     {"storeBalanceDeduction", u"Descuento del saldo"},
     {"storeBalancePayment", u"Pago con saldo"},
-    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBenefitsTitle", {}, &m132, 1},
     {"storeBestValue", u"Mejor precio"},
     {"storeBoundPaymentUnavailable",
      u"El método de pago asociado no está disponible. Inténtalo más tarde o cancela el pedido "
@@ -2191,7 +2216,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Confirmar pedido"},
     {"storeConfirmPurchase", u"Confirmar compra"},
     {"storeConfirmRenewal", u"Confirmar renovación"},
-    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeConfirmedHandlingFee", {}, &m133, 1},
     {"storeCoupon", u"Cupón"},
     {"storeCouponApply", u"Validar y aplicar"},
     {"storeCouponInput", u"Introduce un código de cupón"},
@@ -2202,17 +2227,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Crédito restante"},
     {"storeCreditRemainderDone", u"El crédito restante se abonó al saldo tras la activación."},
     {"storeCreditRemainderHint", u"El crédito restante se abonará al saldo tras la activación."},
-    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeCurrentPlan", {}, &m134, 1},
     {"storeDeviceUnit", u"dispositivos"},
     {"storeDevicesCaption", u"Dispositivos"},
     {"storeDiscount", u"Descuento"},
     {"storeExpectedExpiry", u"Vencimiento previsto"},
-    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeGroupTabLabel", {}, &m135, 1},
     {"storeHandlingFee", u"Comisión"},
-    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeHandlingFeeDetails", {}, &m136, 2},
     {"storeIntro", u"Elige un plan y después el periodo."},
     {"storeLongerCheaper", u"Más tiempo, menor coste mensual"},
-    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMonthlyEquivalent", {}, &m137, 1},
     {"storeMostPopular", u"Más popular"},
     {"storeNoExtraPayment", u"Sin pago adicional"},
     {"storeNoHandlingFee", u"Sin comisión"},
@@ -2238,7 +2263,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Pago recibido"},
     {"storePaymentContinue", u"Continuar con el pago"},
     {"storePaymentContinueExisting", u"Continuar con el pedido pendiente"},
-    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDevices", {}, &m138, 1},
     {"storePaymentDiscounted",
      u"Este pedido se aplicó como crédito. Consulte su plan actual en la cuenta."},
     {"storePaymentExpired", u"El plazo de pago ha vencido. Realiza un nuevo pedido."},
@@ -2264,9 +2289,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"Sincronizando tu plan y servidores. Espera un momento."},
     {"storePaymentProcessingTitle", u"Pago recibido. Activando…"},
     {"storePaymentQrTip", u"Escanea el código QR con tu teléfono para pagar."},
-    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentReadyNotice", {}, &m139, 1},
     {"storePaymentRefresh", u"Comprobar el pago"},
-    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentRemaining", {}, &m140, 1},
     {"storePaymentStatusCompleted", u"Completado"},
     {"storePaymentStatusConfirm", u"Por confirmar"},
     {"storePaymentStatusCredited", u"Acreditado"},
@@ -2291,7 +2316,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Tras el pago, tu plan se activa y sincroniza automáticamente con esta cuenta."},
     {"storePeriodHalfYear", u"Semestral"},
     {"storePeriodMonth", u"Mensual"},
-    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodMonths", {}, &m141, 2},
     {"storePeriodOnetime", u"Pago único"},
     {"storePeriodQuarter", u"Trimestral"},
     {"storePeriodResetTraffic", u"Reinicio de tráfico"},
@@ -2303,7 +2328,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeQuoteChanged",
      u"El importe o las deducciones han cambiado. Revisa y confirma de nuevo."},
     {"storeRenewalExpiry", u"Vencimiento tras la renovación"},
-    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceOrderConfirm", {}, &m142, 2},
     {"storeReplaceUnpaidOrder", u"Cancelar el pedido pendiente y mantener esta selección"},
     {"storeRestricted", u"Esta opción no está disponible. Elige otra o contacta con soporte."},
     {"storeSameBenefits", u"Las mismas ventajas para todos los periodos"},
@@ -2311,7 +2336,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Periodo de facturación"},
     {"storeSpeedCaption", u"Velocidad"},
     {"storeStillPay", u"Pendiente de pago"},
-    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeSubscriptionMonths", {}, &m143, 1},
     {"storeTotal", u"Total"},
     {"storeTrafficDaily", u"Se restablece a medianoche cada día"},
     {"storeTrafficFirstDayMonth", u"Se restablece el día 1 de cada mes"},
@@ -2334,8 +2359,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Sistema"},
     {"systemApp", u"Apps del sistema"},
     {"systemProxy", u"Proxy del sistema"},
-    {"systemProxyFailed", {}, &m141, 1},
-    {"systemProxyUnsupported", {}, &m142, 1},
+    {"systemProxyFailed", {}, &m144, 1},
+    {"systemProxyUnsupported", {}, &m145, 1},
     {"tab", u"Pestaña"},
     {"tabAnimation", u"Animación de pestañas"},
     {"target", u"Destino"},
@@ -2357,8 +2382,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Tráfico total"},
     {"tproxyPort", u"Puerto TProxy"},
     {"traffic", u"Tráfico"},
-    {"trafficPeak", {}, &m143, 1},
-    {"trafficTotal", {}, &m144, 1},
+    {"trafficPeak", {}, &m146, 1},
+    {"trafficTotal", {}, &m147, 1},
     {"trafficUsage", u"Tráfico usado"},
     {"transport", u"Transporte"},
     {"tun", u"Modo TUN"},
@@ -2393,21 +2418,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Subida"},
     {"url", u"URL"},
     {"urlRewrite", u"Reescritura de URL"},
-    {"urlTip", {}, &m145, 1},
+    {"urlTip", {}, &m148, 1},
     {"useHosts", u"Usar hosts"},
     {"useSystemHosts", u"Usar los hosts del sistema"},
     {"usedTraffic", u"Tráfico usado"},
     {"userAgent", u"User-Agent"},
     {"username", u"Nombre de usuario"},
-    {"validUntil", {}, &m146, 1},
+    {"validUntil", {}, &m149, 1},
     {"value", u"Valor"},
     {"view", u"Ver"},
     {"vividStyle", u"Vivo"},
     {"vpnConfigChangeDetected", u"La configuración de la VPN cambió. Toca para reiniciar"},
     {"whitelistMode", u"Modo lista blanca"},
     {"writeToSystem", u"Escribir en el sistema"},
-    {"yearsAgo", {}, &m147, 1},
-    {"yearsAgoShort", {}, &m148, 1},
+    {"yearsAgo", {}, &m150, 1},
+    {"yearsAgoShort", {}, &m151, 1},
     {"yes", u"Sí"},
     {"zhCN", u"Chino simplificado"},
 };

@@ -653,14 +653,30 @@ QString m108(const intl::MessageArgs& a) {
 }
 
 QString m109(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Dernière activité "), intl::argText(a[0])});
+    return intl::join({QStringView(u"La réponse dépasse sa limite de "), intl::argText(a[0]),
+                       QStringView(u" Mio ; elle a donc été interrompue")});
 }
 
 QString m110(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+    return intl::join({QStringView(u"La plateforme n'a pas pu traiter la demande (HTTP "),
+                       intl::argText(a[0]), QStringView(u"). Réessayez plus tard.")});
 }
 
 QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"La réponse de la plateforme dépassait sa limite de "),
+                       intl::argText(a[0]),
+                       QStringView(u" Mio et a été interrompue. Réessayez plus tard.")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Dernière activité "), intl::argText(a[0])});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+}
+
+QString m114(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Actuellement connecté sur "),
@@ -674,17 +690,17 @@ QString m111(const intl::MessageArgs& a) {
          QStringView(u" ; limite : "), intl::argText(a[1]), QStringView(u" appareils.")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" a été retiré et sa place a été libérée.")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Vérifiez "), intl::argText(a[0]),
                        QStringView(u" pour associer votre compte existant.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Cette offre autorise "),
@@ -699,24 +715,24 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u" à déconnecter.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Connexion · "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expire dans "), intl::argText(a[0]), QStringView(u" s")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" doit être compris entre 1024 et 49151")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (mode sans échec)")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -726,25 +742,25 @@ QString m119(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" secondes")})});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actuelle : "), intl::argText(a[0])});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" restants. Consultez la boutique")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renouvelez "), intl::argText(a[0]),
                        QStringView(u" pour utiliser "), intl::argText(a[1])});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Passez à "), intl::argText(a[0]),
                        QStringView(u" pour utiliser "), intl::argText(a[1])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -757,48 +773,48 @@ QString m124(const intl::MessageArgs& a) {
                  .other = intl::join({intl::argText(a[1]), QStringView(u" jours restants")})})});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% restant")});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Aujourd’hui "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Données actualisées "), intl::argText(a[0])});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" doit être un seul élément")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Avantages : "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Frais confirmés "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actuel : "), intl::argText(a[0])});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" forfaits")});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Frais "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Environ "), intl::argText(a[0]), QStringView(u"/mois")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Jusqu’à "),
@@ -810,60 +826,60 @@ QString m135(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" appareils")})})});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" est activé. Vous pouvez vous connecter.")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Temps restant pour payer : "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" mois")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Annulez la commande impayée « "), intl::argText(a[0]),
                        QStringView(u" », puis vérifiez le prix et les réductions pour « "),
                        intl::argText(a[1]), QStringView(u" ».")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Paiement unique pour "), intl::argText(a[0]), QStringView(u" mois")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le proxy système n’a pas pu être défini. Les applications réglées sur "),
          intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le proxy système n’a pas pu être défini : ce bureau n’a pas "
                                    u"de réglage de proxy. Les applications réglées sur "),
                        intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Pic "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" doit être une URL")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valide jusqu’au "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -875,7 +891,7 @@ QString m147(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"il y a "), intl::argText(a[0]), QStringView(u" ans")})});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1584,6 +1600,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkConnectionError",
      u"Impossible de se connecter au serveur. Vérifiez votre connexion réseau ou vos réglages de "
      u"proxy"},
+    {"networkCutOffError",
+     u"La connexion s'est fermée avant l'arrivée de la réponse complète. Réessayez"},
     {"networkHostLookupError",
      u"Impossible de résoudre l’adresse du serveur. Vérifiez que l’URL est correcte et que le DNS "
      u"fonctionne"},
@@ -1599,6 +1617,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkTlsError",
      u"Échec de la connexion sécurisée. Le certificat du serveur est peut-être invalide, ou la "
      u"connexion est interceptée"},
+    {"networkTooLargeError", {}, &m109, 1},
     {"nextMatch", u"Occurrence suivante"},
     {"no", u"Non"},
     {"noData", u"Aucune donnée"},
@@ -1638,6 +1657,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccount", u"Compte"},
     {"platformAccountBanned", u"Compte suspendu"},
     {"platformAccountSuspended", u"Votre compte est suspendu. Contactez le support."},
+    {"platformAnswerCutOff",
+     u"La réponse de la plateforme s'est interrompue avant d'être complète. Réessayez."},
+    {"platformAnswerFailed", {}, &m110, 1},
+    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerUnreadable",
+     u"La plateforme a envoyé une réponse que cette application ne sait pas lire. Réessayez plus "
+     u"tard."},
     {"platformAuthAgreement", u"J’ai lu et j’accepte"},
     {"platformAuthInviteOptional", u"Code d’invitation (facultatif)"},
     {"platformAuthTagline", u"Un geste,\nle monde se rapproche."},
@@ -1670,7 +1696,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"Cet appareil"},
     {"platformDeviceGone",
      u"Une autre session a déjà retiré cet appareil ; la liste et le quota sont à jour."},
-    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLastActive", {}, &m112, 1},
     {"platformDeviceLoading", u"Chargement des appareils"},
     {"platformDeviceOffline", u"Hors ligne"},
     {"platformDeviceOfflineNote",
@@ -1681,8 +1707,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"Vous pouvez vous connecter et gérer vos appareils même si l'offre n'est pas active."},
     {"platformDeviceQuotaLabel", u"appareils connectés"},
-    {"platformDeviceQuotaShort", {}, &m110, 2},
-    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceQuotaShort", {}, &m113, 2},
+    {"platformDeviceQuotaUsage", {}, &m114, 2},
     {"platformDeviceRefreshFailed",
      u"Impossible d'actualiser la liste des appareils ; le dernier résultat synchronisé est "
      u"affiché."},
@@ -1690,7 +1716,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceRemoveMessage",
      u"Cet appareil sera déconnecté et perdra le forfait de ce compte."},
     {"platformDeviceRemoveTitle", u"Retirer cet appareil ?"},
-    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceRemoved", {}, &m115, 1},
     {"platformDeviceSignedIn", u"Appareils connectés"},
     {"platformDeviceTypeDesktop", u"Ordinateur"},
     {"platformDeviceTypeMobile", u"Téléphone"},
@@ -1728,7 +1754,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleTermsHint",
      u"Acceptez les conditions ci-dessus pour vous inscrire avec Google."},
     {"platformGoogleTimedOut", u"La connexion Google a expiré. Réessayez."},
-    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleVerifyEmail", {}, &m116, 1},
     {"platformGoogleWaiting", u"Continuez dans votre navigateur…"},
     {"platformInvalidEmail", u"Saisissez une adresse e-mail valide."},
     {"platformInvalidEmailCode", u"Saisissez le code à 6 chiffres reçu par e-mail."},
@@ -1738,13 +1764,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Saisir à nouveau le mot de passe"},
     {"platformLimitBusy", u"Connexion…"},
     {"platformLimitFull", u"Toutes les places d'appareil sont prises"},
-    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHint", {}, &m117, 2},
     {"platformLimitHintReady",
      u"Un autre appareil s'est déconnecté ; vous pouvez connecter celui-ci."},
     {"platformLimitSelect", u"Choisissez les appareils à déconnecter"},
     {"platformLimitSubmit", u"Déconnecter les appareils choisis et continuer"},
     {"platformLimitSubmitIdle", u"Connecter cet appareil"},
-    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLimitThisDevice", {}, &m118, 1},
     {"platformLiveSupport", u"Chat en direct"},
     {"platformLogin", u"Se connecter"},
     {"platformLoginPasswordTab", u"Mot de passe"},
@@ -1798,7 +1824,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"Un instant, l'autorisation est vérifiée."},
     {"platformQrExpired", u"Le QR code a expiré"},
     {"platformQrExpiredHint", u"Actualisez-le puis scannez à nouveau."},
-    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrExpiresIn", {}, &m119, 1},
     {"platformQrInvalidated", u"L'approbation du téléphone n'est plus valable"},
     {"platformQrInvalidatedHint", u"Scannez à nouveau avec une session téléphone valide."},
     {"platformQrNeedsConfirm", u"Le téléphone doit confirmer à nouveau"},
@@ -1861,7 +1887,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Chemin du plugin"},
     {"pluginUsername", u"Nom d’utilisateur du plugin"},
     {"port", u"Port"},
-    {"portTip", {}, &m117, 1},
+    {"portTip", {}, &m120, 1},
     {"ports", u"Ports"},
     {"preSharedKey", u"Clé prépartagée"},
     {"preferred", u"Préféré"},
@@ -1977,14 +2003,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Durée d’exécution"},
     {"running", u"En cours d’exécution"},
     {"safeMode", u"Mode sans échec"},
-    {"safeModeAppTitle", {}, &m118, 1},
+    {"safeModeAppTitle", {}, &m121, 1},
     {"saturation", u"Saturation"},
     {"save", u"Enregistrer"},
     {"saveChanges", u"Enregistrer les modifications ?"},
     {"script", u"Script"},
     {"search", u"Rechercher"},
     {"seconds", u"secondes"},
-    {"secondsCount", {}, &m119, 1},
+    {"secondsCount", {}, &m122, 1},
     {"secretKey", u"Clé"},
     {"select", u"Sélectionner"},
     {"selectAll", u"Tout sélectionner"},
@@ -2002,7 +2028,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"Toutes les lignes"},
     {"simpleAutoConnect", u"Se connecter automatiquement au lancement"},
     {"simpleAutoSelect", u"Sélection automatique"},
-    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectCurrent", {}, &m123, 1},
     {"simpleAutoSelectDescription", u"Sélection automatique d’une ligne à faible latence"},
     {"simpleAutoSelectRecommended", u"Automatique (recommandé)"},
     {"simpleChoosePlanNotice", u"Choisissez un forfait pour vous connecter"},
@@ -2015,7 +2041,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"Le mode direct ne nécessite pas de choisir de serveur."},
     {"simpleDirectRunning", u"Connexion directe active"},
     {"simpleDisconnect", u"Se déconnecter"},
-    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExhaustedNotice", {}, &m124, 1},
     {"simpleExpiredNotice", u"Votre forfait a expiré. Renouvelez-le pour vous connecter"},
     {"simpleFailoverDescription", u"Changement automatique en cas de panne"},
     {"simpleFreeLines", u"Lignes gratuites"},
@@ -2025,8 +2051,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Directe"},
     {"simpleLineLocked", u"Verrouillée"},
     {"simpleLineRelay", u"Relais"},
-    {"simpleLineRenewMessage", {}, &m122, 2},
-    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLineRenewMessage", {}, &m125, 2},
+    {"simpleLineUpgradeMessage", {}, &m126, 2},
     {"simpleLines", u"Serveurs"},
     {"simpleLinesAfterConnect", u"Connectez-vous pour charger les serveurs"},
     {"simpleLinesLoading", u"Chargement des lignes…"},
@@ -2042,7 +2068,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"Sans forfait"},
     {"simpleNotUpdated", u"Pas encore mis à jour"},
     {"simplePlanExpired", u"Expiré"},
-    {"simplePlanExpiry", {}, &m124, 2},
+    {"simplePlanExpiry", {}, &m127, 2},
     {"simpleRegionAfrica", u"Afrique"},
     {"simpleRegionAll", u"Tout"},
     {"simpleRegionCentralAsia", u"Asie centrale"},
@@ -2056,7 +2082,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"Asie du Sud"},
     {"simpleRegionSoutheastAsia", u"Asie du Sud-Est"},
     {"simpleRemainingLessOne", u"Moins de 1 % restant"},
-    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingPercent", {}, &m128, 1},
     {"simpleRemainingTraffic", u"Données restantes"},
     {"simpleResetCountdown", u"Réinitialisation dans"},
     {"simpleRouting", u"Routage"},
@@ -2069,14 +2095,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Forfait actuel"},
     {"simpleSwitchLine", u"Changer de ligne"},
     {"simpleThisSession", u"Cette session"},
-    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayAt", {}, &m129, 1},
     {"simpleTodayFreeTraffic", u"Données gratuites du jour"},
     {"simpleTotalTraffic", u"Total"},
     {"simpleUnlockLines", u"Débloquer avec un forfait supérieur"},
-    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUpdatedAt", {}, &m130, 1},
     {"simpleUsedTraffic", u"Utilisé"},
     {"simpleWelcome", u"Bienvenue sur Velquin VPN"},
-    {"singleValueTip", {}, &m128, 1},
+    {"singleValueTip", {}, &m131, 1},
     {"size", u"Taille"},
     {"skipCertVerify", u"Ignorer la vérification du certificat"},
     {"skipDomain", u"Domaines ignorés"},
@@ -2188,7 +2214,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Solde déjà déduit"},
     {"storeBalanceDeduction", u"Déduction du solde"},
     {"storeBalancePayment", u"Paiement par solde"},
-    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBenefitsTitle", {}, &m132, 1},
     {"storeBestValue", u"Meilleure offre"},
     {"storeBoundPaymentUnavailable",
      u"Le mode de paiement associé est indisponible. Réessayez plus tard ou annulez la commande "
@@ -2209,7 +2235,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Confirmer"},
     {"storeConfirmPurchase", u"Confirmer l’achat"},
     {"storeConfirmRenewal", u"Confirmer le renouvellement"},
-    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeConfirmedHandlingFee", {}, &m133, 1},
     {"storeCoupon", u"Coupon"},
     {"storeCouponApply", u"Valider et appliquer"},
     {"storeCouponInput", u"Saisissez le code du coupon"},
@@ -2221,17 +2247,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Crédit restant"},
     {"storeCreditRemainderDone", u"Le crédit restant a été ajouté au solde après activation."},
     {"storeCreditRemainderHint", u"Le crédit restant sera ajouté au solde après activation."},
-    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeCurrentPlan", {}, &m134, 1},
     {"storeDeviceUnit", u"appareils"},
     {"storeDevicesCaption", u"Appareils"},
     {"storeDiscount", u"Remise"},
     {"storeExpectedExpiry", u"Expiration prévue"},
-    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeGroupTabLabel", {}, &m135, 1},
     {"storeHandlingFee", u"Frais de traitement"},
-    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeHandlingFeeDetails", {}, &m136, 2},
     {"storeIntro", u"Choisissez une offre, puis une durée."},
     {"storeLongerCheaper", u"Plus la durée est longue, moins le mois coûte"},
-    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMonthlyEquivalent", {}, &m137, 1},
     {"storeMostPopular", u"Le plus populaire"},
     {"storeNoExtraPayment", u"Aucun paiement supplémentaire"},
     {"storeNoHandlingFee", u"Sans frais"},
@@ -2258,7 +2284,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Paiement reçu"},
     {"storePaymentContinue", u"Poursuivre le paiement"},
     {"storePaymentContinueExisting", u"Reprendre la commande impayée"},
-    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDevices", {}, &m138, 1},
     {"storePaymentDiscounted",
      u"Cette commande a été utilisée comme crédit. Consultez votre forfait actuel dans votre "
      u"compte."},
@@ -2289,9 +2315,9 @@ constexpr CatalogueEntry kEntries[] = {
      u"Synchronisation du forfait et des serveurs. Veuillez patienter."},
     {"storePaymentProcessingTitle", u"Paiement reçu. Activation…"},
     {"storePaymentQrTip", u"Scannez le code QR avec votre téléphone pour payer."},
-    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentReadyNotice", {}, &m139, 1},
     {"storePaymentRefresh", u"Vérifier le paiement"},
-    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentRemaining", {}, &m140, 1},
     {"storePaymentStatusCompleted", u"Terminée"},
     {"storePaymentStatusConfirm", u"À confirmer"},
     {"storePaymentStatusCredited", u"Crédité"},
@@ -2316,7 +2342,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Après paiement, votre forfait s’active et se synchronise automatiquement avec ce compte."},
     {"storePeriodHalfYear", u"Semestriel"},
     {"storePeriodMonth", u"Mensuel"},
-    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodMonths", {}, &m141, 2},
     {"storePeriodOnetime", u"Paiement unique"},
     {"storePeriodQuarter", u"Trimestriel"},
     {"storePeriodResetTraffic", u"Réinitialisation du trafic"},
@@ -2327,7 +2353,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePreviewHint", u"Aucun débit avant confirmation. Le solde est appliqué automatiquement."},
     {"storeQuoteChanged", u"Le montant ou les déductions ont changé. Vérifiez à nouveau."},
     {"storeRenewalExpiry", u"Expiration après renouvellement"},
-    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceOrderConfirm", {}, &m142, 2},
     {"storeReplaceUnpaidOrder", u"Annuler la commande impayée et conserver ce choix"},
     {"storeRestricted",
      u"Cette option est indisponible. Choisissez-en une autre ou contactez le support."},
@@ -2336,7 +2362,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Période de facturation"},
     {"storeSpeedCaption", u"Débit"},
     {"storeStillPay", u"Reste à payer"},
-    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeSubscriptionMonths", {}, &m143, 1},
     {"storeTotal", u"Total"},
     {"storeTrafficDaily", u"Réinitialisation à minuit chaque jour"},
     {"storeTrafficFirstDayMonth", u"Réinitialisation le 1er de chaque mois"},
@@ -2359,8 +2385,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Système"},
     {"systemApp", u"Apps système"},
     {"systemProxy", u"Proxy système"},
-    {"systemProxyFailed", {}, &m141, 1},
-    {"systemProxyUnsupported", {}, &m142, 1},
+    {"systemProxyFailed", {}, &m144, 1},
+    {"systemProxyUnsupported", {}, &m145, 1},
     {"tab", u"Onglet"},
     {"tabAnimation", u"Animation des onglets"},
     {"target", u"Cible"},
@@ -2382,8 +2408,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Trafic total"},
     {"tproxyPort", u"Port TProxy"},
     {"traffic", u"Trafic"},
-    {"trafficPeak", {}, &m143, 1},
-    {"trafficTotal", {}, &m144, 1},
+    {"trafficPeak", {}, &m146, 1},
+    {"trafficTotal", {}, &m147, 1},
     {"trafficUsage", u"Trafic utilisé"},
     {"transport", u"Transport"},
     {"tun", u"Mode TUN"},
@@ -2419,21 +2445,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Envoi"},
     {"url", u"URL"},
     {"urlRewrite", u"Réécriture d’URL"},
-    {"urlTip", {}, &m145, 1},
+    {"urlTip", {}, &m148, 1},
     {"useHosts", u"Utiliser hosts"},
     {"useSystemHosts", u"Utiliser les hosts du système"},
     {"usedTraffic", u"Trafic utilisé"},
     {"userAgent", u"User-Agent"},
     {"username", u"Nom d’utilisateur"},
-    {"validUntil", {}, &m146, 1},
+    {"validUntil", {}, &m149, 1},
     {"value", u"Valeur"},
     {"view", u"Afficher"},
     {"vividStyle", u"Vif"},
     {"vpnConfigChangeDetected", u"La configuration liée au VPN a changé. Appuyez pour redémarrer"},
     {"whitelistMode", u"Mode liste blanche"},
     {"writeToSystem", u"Écrire dans le système"},
-    {"yearsAgo", {}, &m147, 1},
-    {"yearsAgoShort", {}, &m148, 1},
+    {"yearsAgo", {}, &m150, 1},
+    {"yearsAgoShort", {}, &m151, 1},
     {"yes", u"Oui"},
     {"zhCN", u"Chinois simplifié"},
 };

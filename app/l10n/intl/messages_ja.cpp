@@ -569,155 +569,173 @@ QString m108(const intl::MessageArgs& a) {
 }
 
 QString m109(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"最終アクティブ "), intl::argText(a[0])});
+    return intl::join({QStringView(u"応答が上限の "), intl::argText(a[0]),
+                       QStringView(u" MiB を超えたため、受信を中止しました")});
 }
 
 QString m110(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"プラットフォームは要求を完了できませんでした（HTTP "),
+                       intl::argText(a[0]),
+                       QStringView(u"）。しばらくしてから再試行してください。")});
+}
+
+QString m111(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"プラットフォームの応答が上限の "), intl::argText(a[0]),
+         QStringView(
+             u" MiB を超えたため、受信を中止しました。しばらくしてから再試行してください。")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"最終アクティブ "), intl::argText(a[0])});
+}
+
+QString m113(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"現在 "), intl::argText(a[0]),
                        QStringView(u" 台でログイン中です。デバイスの上限は "), intl::argText(a[1]),
                        QStringView(u" 台です。")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" を削除しました。枠が解放されました。")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"既存のアカウントを連携するには "), intl::argText(a[0]),
                        QStringView(u" を確認してください。")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"このプランは最大 "), intl::argText(a[0]),
                        QStringView(u" 台です。少なくとも "), intl::argText(a[1]),
                        QStringView(u" 台を選んでログアウトしてください。")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"ログイン中 · "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u" 秒")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" は 1024〜49151 の範囲で指定してください")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"（セーフモード）")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
 }
 
-QString m120(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
-}
-
-QString m121(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"残量 "), intl::argText(a[0]), QStringView(u"。ストアをご確認ください")});
-}
-
-QString m122(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"を更新すると"), intl::argText(a[1]),
-                       QStringView(u"を利用できます")});
-}
-
 QString m123(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"にアップグレードすると"),
-                       intl::argText(a[1]), QStringView(u"を利用できます")});
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
 }
 
 QString m124(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" · 残り "), intl::argText(a[1]), QStringView(u" 日")});
+        {QStringView(u"残量 "), intl::argText(a[0]), QStringView(u"。ストアをご確認ください")});
 }
 
 QString m125(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u"%")});
+    return intl::join({intl::argText(a[0]), QStringView(u"を更新すると"), intl::argText(a[1]),
+                       QStringView(u"を利用できます")});
 }
 
 QString m126(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"今日 "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"にアップグレードすると"),
+                       intl::argText(a[1]), QStringView(u"を利用できます")});
 }
 
 QString m127(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"データ更新："), intl::argText(a[0])});
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · 残り "), intl::argText(a[1]), QStringView(u" 日")});
 }
 
 QString m128(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"は1項目のみ指定できます")});
+    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u"%")});
 }
 
 QString m129(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"の特典")});
+    return intl::join({QStringView(u"今日 "), intl::argText(a[0])});
 }
 
 QString m130(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"確定した手数料 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"データ更新："), intl::argText(a[0])});
 }
 
 QString m131(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"は1項目のみ指定できます")});
 }
 
 QString m132(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"プラン")});
+    return intl::join({intl::argText(a[0]), QStringView(u"の特典")});
 }
 
 QString m133(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"確定した手数料 "), intl::argText(a[0])});
+}
+
+QString m134(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+}
+
+QString m135(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"プラン")});
+}
+
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"手数料 "), intl::argText(a[0]), QStringView(u"（"),
                        intl::argText(a[1]), QStringView(u"）")});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"月あたり約 "), intl::argText(a[0])});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 台のデバイスに対応")});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" が有効になりました。接続できます。")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"お支払いの残り時間 "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"か月")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"「"), intl::argText(a[0]),
                        QStringView(u"」の未払い注文をキャンセルし、「"), intl::argText(a[1]),
                        QStringView(u"」の金額と割引を再確認します。")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" か月分を一括払い")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"システムプロキシを設定できませんでした。"), intl::argText(a[0]),
          QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"システムプロキシを設定できませんでした。このデスクトップにはプロキシ設定があ"
                      u"りません。"),
@@ -725,27 +743,27 @@ QString m142(const intl::MessageArgs& a) {
          QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"ピーク "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"累計 "), intl::argText(a[0])});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"はURLである必要があります")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"有効期限 "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
@@ -1433,6 +1451,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkCancelledError", u"リクエストはキャンセルされました"},
     {"networkConnectionError",
      u"サーバーに接続できませんでした。ネットワーク接続またはプロキシ設定を確認してください"},
+    {"networkCutOffError", u"応答をすべて受信する前に接続が切断されました。もう一度お試しください"},
     {"networkHostLookupError",
      u"サーバーのアドレスを解決できませんでした。URL が正しいこと、DNS "
      u"が機能していることを確認してください"},
@@ -1448,6 +1467,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"い"},
     {"networkTlsError",
      u"安全な接続に失敗しました。サーバー証明書が無効か、接続が傍受されている可能性があります"},
+    {"networkTooLargeError", {}, &m109, 1},
     {"nextMatch", u"次の一致"},
     {"no", u"いいえ"},
     {"noData", u"データなし"},
@@ -1487,6 +1507,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccount", u"アカウント情報"},
     {"platformAccountBanned", u"アカウント停止"},
     {"platformAccountSuspended", u"アカウントは停止されています。サポートに連絡してください。"},
+    {"platformAnswerCutOff",
+     u"プラットフォームの応答が完了する前に途切れました。もう一度お試しください。"},
+    {"platformAnswerFailed", {}, &m110, 1},
+    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerUnreadable",
+     u"プラットフォームから、このアプリが読み取れない応答が届きました。しばらくしてから再試行してく"
+     u"ださい。"},
     {"platformAuthAgreement", u"以下を読み、同意します"},
     {"platformAuthInviteOptional", u"招待コード（任意）"},
     {"platformAuthTagline", u"ワンタップで、\n世界がもっと近くに。"},
@@ -1522,7 +1549,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"このデバイス"},
     {"platformDeviceGone",
      u"そのデバイスは別のセッションですでに削除されています。一覧と上限は最新です。"},
-    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLastActive", {}, &m112, 1},
     {"platformDeviceLoading", u"デバイスを読み込み中"},
     {"platformDeviceOffline", u"オフライン"},
     {"platformDeviceOfflineNote",
@@ -1532,15 +1559,15 @@ constexpr CatalogueEntry kEntries[] = {
      u"ログインしているのはこのデバイスのみです。他に削除できるデバイスはありません。"},
     {"platformDevicePlanNotice", u"プランが有効でなくても、ログインしてデバイスを管理できます。"},
     {"platformDeviceQuotaLabel", u"台のデバイスがログイン中"},
-    {"platformDeviceQuotaShort", {}, &m110, 2},
-    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceQuotaShort", {}, &m113, 2},
+    {"platformDeviceQuotaUsage", {}, &m114, 2},
     {"platformDeviceRefreshFailed",
      u"デバイス一覧を更新できませんでした。前回同期した結果を表示しています。"},
     {"platformDeviceRemove", u"削除"},
     {"platformDeviceRemoveMessage",
      u"このデバイスはログアウトして切断され、このアカウントのプランを利用できなくなります。"},
     {"platformDeviceRemoveTitle", u"このデバイスを削除しますか？"},
-    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceRemoved", {}, &m115, 1},
     {"platformDeviceSignedIn", u"ログイン中のデバイス"},
     {"platformDeviceTypeDesktop", u"パソコン"},
     {"platformDeviceTypeMobile", u"スマートフォン"},
@@ -1574,7 +1601,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"または"},
     {"platformGoogleTermsHint", u"Google で登録するには、上の規約に同意してください。"},
     {"platformGoogleTimedOut", u"Google ログインがタイムアウトしました。もう一度お試しください。"},
-    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleVerifyEmail", {}, &m116, 1},
     {"platformGoogleWaiting", u"ブラウザで続行してください…"},
     {"platformInvalidEmail", u"有効なメールアドレスを入力してください。"},
     {"platformInvalidEmailCode", u"6桁の認証コードを入力してください。"},
@@ -1584,13 +1611,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"パスワードを再入力"},
     {"platformLimitBusy", u"ログインしています…"},
     {"platformLimitFull", u"デバイスの枠がすべて使用中です"},
-    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHint", {}, &m117, 2},
     {"platformLimitHintReady",
      u"別のデバイスがログアウトしました。このデバイスでログインできます。"},
     {"platformLimitSelect", u"ログアウトするデバイスを選択"},
     {"platformLimitSubmit", u"選択したデバイスをログアウトして続行"},
     {"platformLimitSubmitIdle", u"このデバイスでログイン"},
-    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLimitThisDevice", {}, &m118, 1},
     {"platformLiveSupport", u"ライブチャット"},
     {"platformLogin", u"ログイン"},
     {"platformLoginPasswordTab", u"パスワード"},
@@ -1642,7 +1669,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"認可を確認しています。少々お待ちください。"},
     {"platformQrExpired", u"QR コードの有効期限が切れました"},
     {"platformQrExpiredHint", u"更新してもう一度スキャンしてください。"},
-    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrExpiresIn", {}, &m119, 1},
     {"platformQrInvalidated", u"スマートフォンの承認が無効になりました"},
     {"platformQrInvalidatedHint",
      u"有効なスマートフォンのセッションでもう一度スキャンしてください。"},
@@ -1705,7 +1732,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"プラグインパス"},
     {"pluginUsername", u"プラグインユーザー名"},
     {"port", u"ポート"},
-    {"portTip", {}, &m117, 1},
+    {"portTip", {}, &m120, 1},
     {"ports", u"ポート"},
     {"preSharedKey", u"事前共有鍵"},
     {"preferred", u"優先"},
@@ -1814,14 +1841,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"実行時間"},
     {"running", u"実行中"},
     {"safeMode", u"セーフモード"},
-    {"safeModeAppTitle", {}, &m118, 1},
+    {"safeModeAppTitle", {}, &m121, 1},
     {"saturation", u"彩度"},
     {"save", u"保存"},
     {"saveChanges", u"変更を保存しますか？"},
     {"script", u"スクリプト"},
     {"search", u"検索"},
     {"seconds", u"秒"},
-    {"secondsCount", {}, &m119, 1},
+    {"secondsCount", {}, &m122, 1},
     {"secretKey", u"キー"},
     {"select", u"選択"},
     {"selectAll", u"すべて選択"},
@@ -1839,7 +1866,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"すべての接続先"},
     {"simpleAutoConnect", u"起動時に自動で接続"},
     {"simpleAutoSelect", u"自動選択"},
-    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectCurrent", {}, &m123, 1},
     {"simpleAutoSelectDescription", u"遅延の少ない回線を自動で選択"},
     {"simpleAutoSelectRecommended", u"自動選択（おすすめ）"},
     {"simpleChoosePlanNotice", u"接続するにはプランを選んでください"},
@@ -1852,7 +1879,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"ダイレクトモードではサーバーは不要です。"},
     {"simpleDirectRunning", u"ダイレクトモードで動作中"},
     {"simpleDisconnect", u"切断する"},
-    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExhaustedNotice", {}, &m124, 1},
     {"simpleExpiredNotice", u"プランの有効期限が切れました。接続するには更新してください"},
     {"simpleFailoverDescription", u"回線に障害が起きたら自動で切り替え"},
     {"simpleFreeLines", u"無料回線"},
@@ -1862,8 +1889,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"直結"},
     {"simpleLineLocked", u"ロック中"},
     {"simpleLineRelay", u"中継"},
-    {"simpleLineRenewMessage", {}, &m122, 2},
-    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLineRenewMessage", {}, &m125, 2},
+    {"simpleLineUpgradeMessage", {}, &m126, 2},
     {"simpleLines", u"接続先"},
     {"simpleLinesAfterConnect", u"接続すると利用できる回線を読み込みます"},
     {"simpleLinesLoading", u"回線を読み込み中…"},
@@ -1880,7 +1907,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"プランなし"},
     {"simpleNotUpdated", u"未更新"},
     {"simplePlanExpired", u"期限切れ"},
-    {"simplePlanExpiry", {}, &m124, 2},
+    {"simplePlanExpiry", {}, &m127, 2},
     {"simpleRegionAfrica", u"アフリカ"},
     {"simpleRegionAll", u"すべて"},
     {"simpleRegionCentralAsia", u"中央アジア"},
@@ -1894,7 +1921,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"南アジア"},
     {"simpleRegionSoutheastAsia", u"東南アジア"},
     {"simpleRemainingLessOne", u"残り1%未満"},
-    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingPercent", {}, &m128, 1},
     {"simpleRemainingTraffic", u"残りのデータ容量"},
     {"simpleResetCountdown", u"リセットまで"},
     {"simpleRouting", u"振り分け"},
@@ -1907,14 +1934,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"現在のプラン"},
     {"simpleSwitchLine", u"接続先を切り替え"},
     {"simpleThisSession", u"今回のセッション"},
-    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayAt", {}, &m129, 1},
     {"simpleTodayFreeTraffic", u"今日の無料データ"},
     {"simpleTotalTraffic", u"合計"},
     {"simpleUnlockLines", u"アップグレードで解除"},
-    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUpdatedAt", {}, &m130, 1},
     {"simpleUsedTraffic", u"使用済み"},
     {"simpleWelcome", u"Velquin VPNへようこそ"},
-    {"singleValueTip", {}, &m128, 1},
+    {"singleValueTip", {}, &m131, 1},
     {"size", u"サイズ"},
     {"skipCertVerify", u"証明書の検証をスキップ"},
     {"skipDomain", u"スキップするドメイン"},
@@ -2030,7 +2057,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"残高から差し引き済み"},
     {"storeBalanceDeduction", u"残高の差し引き"},
     {"storeBalancePayment", u"残高で支払う"},
-    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBenefitsTitle", {}, &m132, 1},
     {"storeBestValue", u"最もお得"},
     {"storeBoundPaymentUnavailable",
      u"この注文に紐付いた支払い方法は利用できません。後で再試行するか、この未払い注文をキャンセルし"
@@ -2051,7 +2078,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"注文の確認"},
     {"storeConfirmPurchase", u"購入を確定"},
     {"storeConfirmRenewal", u"更新を確定"},
-    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeConfirmedHandlingFee", {}, &m133, 1},
     {"storeCoupon", u"クーポン"},
     {"storeCouponApply", u"確認して適用"},
     {"storeCouponInput", u"クーポンコードを入力"},
@@ -2063,17 +2090,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"充当の残額"},
     {"storeCreditRemainderDone", u"充当の残額は有効化後に残高へ追加されました。"},
     {"storeCreditRemainderHint", u"充当の残額は有効化後に残高へ追加されます。"},
-    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeCurrentPlan", {}, &m134, 1},
     {"storeDeviceUnit", u"台"},
     {"storeDevicesCaption", u"デバイス数"},
     {"storeDiscount", u"割引"},
     {"storeExpectedExpiry", u"予定の有効期限"},
-    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeGroupTabLabel", {}, &m135, 1},
     {"storeHandlingFee", u"手数料"},
-    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeHandlingFeeDetails", {}, &m136, 2},
     {"storeIntro", u"プランを選んでから、支払いサイクルを選んでください。"},
     {"storeLongerCheaper", u"長期ほど月額がお得"},
-    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMonthlyEquivalent", {}, &m137, 1},
     {"storeMostPopular", u"人気"},
     {"storeNoExtraPayment", u"追加の支払いなし"},
     {"storeNoHandlingFee", u"手数料なし"},
@@ -2098,7 +2125,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"入金を確認しました"},
     {"storePaymentContinue", u"支払いを続ける"},
     {"storePaymentContinueExisting", u"未払いの注文を続ける"},
-    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDevices", {}, &m138, 1},
     {"storePaymentDiscounted",
      u"この注文は充当として適用されました。アカウントで現在のプランを確認してください。"},
     {"storePaymentExpired", u"お支払いの期限が切れました。新しく注文してください。"},
@@ -2125,9 +2152,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"プランと接続先を同期しています。しばらくお待ちください。"},
     {"storePaymentProcessingTitle", u"入金確認済み・有効化中"},
     {"storePaymentQrTip", u"スマートフォンでQRコードをスキャンしてお支払いください。"},
-    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentReadyNotice", {}, &m139, 1},
     {"storePaymentRefresh", u"支払い結果を確認"},
-    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentRemaining", {}, &m140, 1},
     {"storePaymentStatusCompleted", u"完了"},
     {"storePaymentStatusConfirm", u"確認待ち"},
     {"storePaymentStatusCredited", u"充当済み"},
@@ -2153,7 +2180,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"支払い後、プランは有効化され、このアカウントに自動で同期されます。"},
     {"storePeriodHalfYear", u"半年払い"},
     {"storePeriodMonth", u"月払い"},
-    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodMonths", {}, &m141, 2},
     {"storePeriodOnetime", u"買い切り"},
     {"storePeriodQuarter", u"3か月払い"},
     {"storePeriodResetTraffic", u"データ容量のリセット"},
@@ -2165,7 +2192,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeQuoteChanged",
      u"金額または差し引き額が変わりました。内容を確認して、もう一度確定してください。"},
     {"storeRenewalExpiry", u"更新後の有効期限"},
-    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceOrderConfirm", {}, &m142, 2},
     {"storeReplaceUnpaidOrder", u"未払いの注文をキャンセルしてこの選択を続ける"},
     {"storeRestricted",
      u"このオプションは現在のプランでは利用できません。別のオプションを選ぶか、サポートへご連絡くだ"
@@ -2175,7 +2202,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"支払いサイクル"},
     {"storeSpeedCaption", u"速度"},
     {"storeStillPay", u"残りの支払額"},
-    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeSubscriptionMonths", {}, &m143, 1},
     {"storeTotal", u"合計"},
     {"storeTrafficDaily", u"毎日午前0時にリセット"},
     {"storeTrafficFirstDayMonth", u"毎月1日にリセット"},
@@ -2198,8 +2225,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"システム"},
     {"systemApp", u"システムアプリ"},
     {"systemProxy", u"システムプロキシ"},
-    {"systemProxyFailed", {}, &m141, 1},
-    {"systemProxyUnsupported", {}, &m142, 1},
+    {"systemProxyFailed", {}, &m144, 1},
+    {"systemProxyUnsupported", {}, &m145, 1},
     {"tab", u"タブ"},
     {"tabAnimation", u"タブのアニメーション"},
     {"target", u"宛先"},
@@ -2221,8 +2248,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"総通信量"},
     {"tproxyPort", u"TProxy ポート"},
     {"traffic", u"トラフィック"},
-    {"trafficPeak", {}, &m143, 1},
-    {"trafficTotal", {}, &m144, 1},
+    {"trafficPeak", {}, &m146, 1},
+    {"trafficTotal", {}, &m147, 1},
     {"trafficUsage", u"トラフィック使用量"},
     {"transport", u"トランスポート"},
     {"tun", u"TUN モード"},
@@ -2258,21 +2285,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"アップロード"},
     {"url", u"URL"},
     {"urlRewrite", u"URL の書き換え"},
-    {"urlTip", {}, &m145, 1},
+    {"urlTip", {}, &m148, 1},
     {"useHosts", u"Hosts を使用"},
     {"useSystemHosts", u"システムの Hosts を使用"},
     {"usedTraffic", u"使用した通信量"},
     {"userAgent", u"User-Agent"},
     {"username", u"ユーザー名"},
-    {"validUntil", {}, &m146, 1},
+    {"validUntil", {}, &m149, 1},
     {"value", u"値"},
     {"view", u"表示"},
     {"vividStyle", u"ビビッド"},
     {"vpnConfigChangeDetected", u"VPN関連の設定が変更されました。タップして再起動"},
     {"whitelistMode", u"ホワイトリストモード"},
     {"writeToSystem", u"システムに書き込む"},
-    {"yearsAgo", {}, &m147, 1},
-    {"yearsAgoShort", {}, &m148, 1},
+    {"yearsAgo", {}, &m150, 1},
+    {"yearsAgoShort", {}, &m151, 1},
     {"yes", u"はい"},
     {"zhCN", u"簡体字中国語"},
 };

@@ -610,14 +610,29 @@ QString m108(const intl::MessageArgs& a) {
 }
 
 QString m109(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Последняя активность "), intl::argText(a[0])});
+    return intl::join({QStringView(u"Ответ превышает предел в "), intl::argText(a[0]),
+                       QStringView(u" МиБ, поэтому его приём остановлен")});
 }
 
 QString m110(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+    return intl::join({QStringView(u"Платформа не смогла выполнить запрос (HTTP "),
+                       intl::argText(a[0]), QStringView(u"). Попробуйте позже.")});
 }
 
 QString m111(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ответ платформы превысил предел в "), intl::argText(a[0]),
+                       QStringView(u" МиБ, и его приём остановлен. Попробуйте позже.")});
+}
+
+QString m112(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Последняя активность "), intl::argText(a[0])});
+}
+
+QString m113(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
+}
+
+QString m114(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Сейчас выполнен вход на "),
@@ -631,16 +646,16 @@ QString m111(const intl::MessageArgs& a) {
          QStringView(u"; лимит устройств: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" удалено, место освобождено.")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтвердите "), intl::argText(a[0]),
                        QStringView(u", чтобы связать существующий аккаунт.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Тариф допускает "),
@@ -654,24 +669,24 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u"; выберите не менее "), intl::argText(a[1]), QStringView(u" для выхода.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Вход · "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Истекает через "), intl::argText(a[0]), QStringView(u" с")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Значение «"), intl::argText(a[0]),
                        QStringView(u"» должно быть от 1024 до 49151")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Безопасный режим)")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -681,73 +696,73 @@ QString m119(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" секунды")})});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u". Перейдите в магазин")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Продлите "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Перейдите на "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" · осталось "), intl::argText(a[1]),
                        QStringView(u" дн.")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u"%")});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сегодня "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Данные обновлены "), intl::argText(a[0])});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — только одно значение")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Условия: "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтверждённая комиссия "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" планы")});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Комиссия "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Около "), intl::argText(a[0]), QStringView(u"/мес.")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"До "),
@@ -759,62 +774,62 @@ QString m135(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" устройства")})})});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Тариф "), intl::argText(a[0]),
                        QStringView(u" активирован. Можно подключаться.")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Время на оплату: "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" мес.")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Отмените неоплаченный заказ «"), intl::argText(a[0]),
                        QStringView(u"», затем проверьте цену и скидки для «"), intl::argText(a[1]),
                        QStringView(u"».")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Оплата сразу за "), intl::argText(a[0]), QStringView(u" мес.")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Не удалось настроить системный прокси. Приложения, настроенные на "),
          intl::argText(a[0]), QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Не удалось настроить системный прокси: на этом рабочем столе "
                                    u"нет настройки прокси. Приложения, настроенные на "),
                        intl::argText(a[0]),
                        QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Пик "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Всего "), intl::argText(a[0])});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Значение «"), intl::argText(a[0]), QStringView(u"» должно быть URL")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действителен до "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -824,7 +839,7 @@ QString m147(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" года назад")})});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -1521,6 +1536,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkCancelledError", u"Запрос отменён"},
     {"networkConnectionError",
      u"Не удалось подключиться к серверу. Проверьте подключение к сети или настройки прокси"},
+    {"networkCutOffError",
+     u"Соединение закрылось до того, как пришёл весь ответ. Попробуйте ещё раз"},
     {"networkHostLookupError",
      u"Не удалось определить адрес сервера. Проверьте правильность URL и работу DNS"},
     {"networkNotFoundError", {}, &m106, 1},
@@ -1535,6 +1552,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkTlsError",
      u"Не удалось установить защищённое соединение. Сертификат сервера может быть недействителен, "
      u"или соединение перехватывается"},
+    {"networkTooLargeError", {}, &m109, 1},
     {"nextMatch", u"Следующее совпадение"},
     {"no", u"Нет"},
     {"noData", u"Нет данных"},
@@ -1574,6 +1592,11 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccount", u"Мой профиль"},
     {"platformAccountBanned", u"Аккаунт заблокирован"},
     {"platformAccountSuspended", u"Ваш аккаунт заблокирован. Обратитесь в поддержку."},
+    {"platformAnswerCutOff", u"Ответ платформы оборвался, не дойдя до конца. Попробуйте ещё раз."},
+    {"platformAnswerFailed", {}, &m110, 1},
+    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerUnreadable",
+     u"Платформа прислала ответ, который это приложение не может прочитать. Попробуйте позже."},
     {"platformAuthAgreement", u"Я прочитал и принимаю"},
     {"platformAuthInviteOptional", u"Код приглашения (необязательно)"},
     {"platformAuthTagline", u"Одно касание —\nи мир чуть ближе."},
@@ -1605,7 +1628,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"Это устройство"},
     {"platformDeviceGone",
      u"Это устройство уже удалено в другом сеансе; список и лимит обновлены."},
-    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLastActive", {}, &m112, 1},
     {"platformDeviceLoading", u"Загрузка устройств"},
     {"platformDeviceOffline", u"Не в сети"},
     {"platformDeviceOfflineNote",
@@ -1615,15 +1638,15 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"Входить и управлять устройствами можно, даже если тариф не активен."},
     {"platformDeviceQuotaLabel", u"устройств в системе"},
-    {"platformDeviceQuotaShort", {}, &m110, 2},
-    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceQuotaShort", {}, &m113, 2},
+    {"platformDeviceQuotaUsage", {}, &m114, 2},
     {"platformDeviceRefreshFailed",
      u"Не удалось обновить список устройств; показан последний синхронизированный результат."},
     {"platformDeviceRemove", u"Удалить"},
     {"platformDeviceRemoveMessage",
      u"Устройство выйдет из системы, отключится и потеряет тариф этой учетной записи."},
     {"platformDeviceRemoveTitle", u"Удалить это устройство?"},
-    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceRemoved", {}, &m115, 1},
     {"platformDeviceSignedIn", u"Устройства в системе"},
     {"platformDeviceTypeDesktop", u"Компьютер"},
     {"platformDeviceTypeMobile", u"Телефон"},
@@ -1658,7 +1681,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"или"},
     {"platformGoogleTermsHint", u"Примите условия выше, чтобы зарегистрироваться через Google."},
     {"platformGoogleTimedOut", u"Время входа через Google истекло. Повторите попытку."},
-    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleVerifyEmail", {}, &m116, 1},
     {"platformGoogleWaiting", u"Продолжите в браузере…"},
     {"platformInvalidEmail", u"Введите действительный адрес почты."},
     {"platformInvalidEmailCode", u"Введите шестизначный код из письма."},
@@ -1668,12 +1691,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Введите пароль ещё раз"},
     {"platformLimitBusy", u"Входим…"},
     {"platformLimitFull", u"Все места для устройств заняты"},
-    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHint", {}, &m117, 2},
     {"platformLimitHintReady", u"Другое устройство вышло; можно войти на этом."},
     {"platformLimitSelect", u"Выберите устройства для выхода"},
     {"platformLimitSubmit", u"Выйти на выбранных устройствах и продолжить"},
     {"platformLimitSubmitIdle", u"Войти на этом устройстве"},
-    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLimitThisDevice", {}, &m118, 1},
     {"platformLiveSupport", u"Онлайн-чат"},
     {"platformLogin", u"Войти"},
     {"platformLoginPasswordTab", u"Пароль"},
@@ -1725,7 +1748,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"Секунду, проверяем разрешение."},
     {"platformQrExpired", u"Срок QR-кода истёк"},
     {"platformQrExpiredHint", u"Обновите его и отсканируйте снова."},
-    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrExpiresIn", {}, &m119, 1},
     {"platformQrInvalidated", u"Подтверждение с телефона больше не действует"},
     {"platformQrInvalidatedHint", u"Отсканируйте снова из действующего сеанса на телефоне."},
     {"platformQrNeedsConfirm", u"Телефон должен подтвердить снова"},
@@ -1784,7 +1807,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Путь плагина"},
     {"pluginUsername", u"Имя пользователя плагина"},
     {"port", u"Порт"},
-    {"portTip", {}, &m117, 1},
+    {"portTip", {}, &m120, 1},
     {"ports", u"Порты"},
     {"preSharedKey", u"Предварительный общий ключ"},
     {"preferred", u"Предпочтительный"},
@@ -1897,14 +1920,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Время работы"},
     {"running", u"Работает"},
     {"safeMode", u"Безопасный режим"},
-    {"safeModeAppTitle", {}, &m118, 1},
+    {"safeModeAppTitle", {}, &m121, 1},
     {"saturation", u"Насыщенность"},
     {"save", u"Сохранить"},
     {"saveChanges", u"Сохранить изменения?"},
     {"script", u"Скрипт"},
     {"search", u"Поиск"},
     {"seconds", u"секунд"},
-    {"secondsCount", {}, &m119, 1},
+    {"secondsCount", {}, &m122, 1},
     {"secretKey", u"Ключ"},
     {"select", u"Выбрать"},
     {"selectAll", u"Выбрать все"},
@@ -1922,7 +1945,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"Все линии"},
     {"simpleAutoConnect", u"Подключаться автоматически при запуске"},
     {"simpleAutoSelect", u"Автовыбор"},
-    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectCurrent", {}, &m123, 1},
     {"simpleAutoSelectDescription", u"Автоматически выбирать линию с низкой задержкой"},
     {"simpleAutoSelectRecommended", u"Автовыбор (рекомендуется)"},
     {"simpleChoosePlanNotice", u"Выберите тариф для подключения"},
@@ -1935,7 +1958,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"В прямом режиме сервер не нужен."},
     {"simpleDirectRunning", u"Работает в прямом режиме"},
     {"simpleDisconnect", u"Отключиться"},
-    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExhaustedNotice", {}, &m124, 1},
     {"simpleExpiredNotice", u"Срок вашего тарифа истёк. Продлите его, чтобы подключиться"},
     {"simpleFailoverDescription", u"Переключаться автоматически при сбое линии"},
     {"simpleFreeLines", u"Бесплатные линии"},
@@ -1945,8 +1968,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Напрямую"},
     {"simpleLineLocked", u"Заблокирована"},
     {"simpleLineRelay", u"Транзит"},
-    {"simpleLineRenewMessage", {}, &m122, 2},
-    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLineRenewMessage", {}, &m125, 2},
+    {"simpleLineUpgradeMessage", {}, &m126, 2},
     {"simpleLines", u"Серверы"},
     {"simpleLinesAfterConnect", u"Подключитесь, чтобы загрузить доступные линии"},
     {"simpleLinesLoading", u"Загрузка линий…"},
@@ -1962,7 +1985,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"Нет тарифа"},
     {"simpleNotUpdated", u"Ещё не обновлялось"},
     {"simplePlanExpired", u"Истёк"},
-    {"simplePlanExpiry", {}, &m124, 2},
+    {"simplePlanExpiry", {}, &m127, 2},
     {"simpleRegionAfrica", u"Африка"},
     {"simpleRegionAll", u"Все"},
     {"simpleRegionCentralAsia", u"Центральная Азия"},
@@ -1976,7 +1999,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"Южная Азия"},
     {"simpleRegionSoutheastAsia", u"Юго-Восточная Азия"},
     {"simpleRemainingLessOne", u"Осталось менее 1%"},
-    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingPercent", {}, &m128, 1},
     {"simpleRemainingTraffic", u"Остаток трафика"},
     {"simpleResetCountdown", u"Сброс через"},
     {"simpleRouting", u"Маршрутизация"},
@@ -1989,14 +2012,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Текущий тариф"},
     {"simpleSwitchLine", u"Сменить линию"},
     {"simpleThisSession", u"Этот сеанс"},
-    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayAt", {}, &m129, 1},
     {"simpleTodayFreeTraffic", u"Бесплатный трафик сегодня"},
     {"simpleTotalTraffic", u"Всего"},
     {"simpleUnlockLines", u"Улучшите тариф, чтобы открыть"},
-    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUpdatedAt", {}, &m130, 1},
     {"simpleUsedTraffic", u"Использовано"},
     {"simpleWelcome", u"Добро пожаловать в Velquin VPN"},
-    {"singleValueTip", {}, &m128, 1},
+    {"singleValueTip", {}, &m131, 1},
     {"size", u"Размер"},
     {"skipCertVerify", u"Пропускать проверку сертификата"},
     {"skipDomain", u"Пропускаемые домены"},
@@ -2105,7 +2128,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Баланс уже списан"},
     {"storeBalanceDeduction", u"Списание с баланса"},
     {"storeBalancePayment", u"Оплатить с баланса"},
-    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBenefitsTitle", {}, &m132, 1},
     {"storeBestValue", u"Лучшая цена"},
     {"storeBoundPaymentUnavailable",
      u"Способ оплаты, привязанный к этому заказу, недоступен. Повторите попытку позже или отмените "
@@ -2127,7 +2150,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Подтверждение"},
     {"storeConfirmPurchase", u"Подтвердить покупку"},
     {"storeConfirmRenewal", u"Подтвердить продление"},
-    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeConfirmedHandlingFee", {}, &m133, 1},
     {"storeCoupon", u"Купон"},
     {"storeCouponApply", u"Проверить и применить"},
     {"storeCouponInput", u"Введите промокод"},
@@ -2139,17 +2162,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Остаток зачёта"},
     {"storeCreditRemainderDone", u"Остаток зачёта добавлен на баланс после активации."},
     {"storeCreditRemainderHint", u"Остаток зачёта добавляется на баланс после активации."},
-    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeCurrentPlan", {}, &m134, 1},
     {"storeDeviceUnit", u"устр."},
     {"storeDevicesCaption", u"Число устройств"},
     {"storeDiscount", u"Скидка"},
     {"storeExpectedExpiry", u"Ожидаемый срок"},
-    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeGroupTabLabel", {}, &m135, 1},
     {"storeHandlingFee", u"Комиссия"},
-    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeHandlingFeeDetails", {}, &m136, 2},
     {"storeIntro", u"Выберите тариф, затем период оплаты."},
     {"storeLongerCheaper", u"Дольше срок — ниже цена в месяц"},
-    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMonthlyEquivalent", {}, &m137, 1},
     {"storeMostPopular", u"Популярный"},
     {"storeNoExtraPayment", u"Без доплаты"},
     {"storeNoHandlingFee", u"Без комиссии"},
@@ -2175,7 +2198,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Оплата получена"},
     {"storePaymentContinue", u"Продолжить оплату"},
     {"storePaymentContinueExisting", u"Продолжить неоплаченный заказ"},
-    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDevices", {}, &m138, 1},
     {"storePaymentDiscounted",
      u"Этот заказ применён как зачёт. Проверьте текущий тариф в аккаунте."},
     {"storePaymentExpired", u"Время на оплату истекло. Оформите новый заказ."},
@@ -2201,9 +2224,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"Синхронизируем тариф и маршруты. Подождите."},
     {"storePaymentProcessingTitle", u"Оплата получена. Активируем…"},
     {"storePaymentQrTip", u"Отсканируйте QR-код телефоном, чтобы оплатить."},
-    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentReadyNotice", {}, &m139, 1},
     {"storePaymentRefresh", u"Проверить оплату"},
-    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentRemaining", {}, &m140, 1},
     {"storePaymentStatusCompleted", u"Завершён"},
     {"storePaymentStatusConfirm", u"Подтверждение"},
     {"storePaymentStatusCredited", u"Зачтён"},
@@ -2228,7 +2251,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"После оплаты тариф активируется и автоматически синхронизируется с этим аккаунтом."},
     {"storePeriodHalfYear", u"Раз в полгода"},
     {"storePeriodMonth", u"Ежемесячно"},
-    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodMonths", {}, &m141, 2},
     {"storePeriodOnetime", u"Разовый платёж"},
     {"storePeriodQuarter", u"Ежеквартально"},
     {"storePeriodResetTraffic", u"Сброс трафика"},
@@ -2240,7 +2263,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"До подтверждения деньги не списываются. Баланс применяется автоматически."},
     {"storeQuoteChanged", u"Сумма или списания изменились. Проверьте и подтвердите ещё раз."},
     {"storeRenewalExpiry", u"Срок после продления"},
-    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceOrderConfirm", {}, &m142, 2},
     {"storeReplaceUnpaidOrder", u"Отменить неоплаченный заказ и сохранить этот выбор"},
     {"storeRestricted",
      u"Этот вариант недоступен для вашего текущего тарифа. Выберите другой вариант или обратитесь "
@@ -2250,7 +2273,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Период оплаты"},
     {"storeSpeedCaption", u"Скорость соединения"},
     {"storeStillPay", u"Осталось оплатить"},
-    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeSubscriptionMonths", {}, &m143, 1},
     {"storeTotal", u"Итого"},
     {"storeTrafficDaily", u"Обновляется ежедневно в 00:00"},
     {"storeTrafficFirstDayMonth", u"Обновляется 1-го числа месяца"},
@@ -2274,8 +2297,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Система"},
     {"systemApp", u"Системные приложения"},
     {"systemProxy", u"Системный прокси"},
-    {"systemProxyFailed", {}, &m141, 1},
-    {"systemProxyUnsupported", {}, &m142, 1},
+    {"systemProxyFailed", {}, &m144, 1},
+    {"systemProxyUnsupported", {}, &m145, 1},
     {"tab", u"Вкладка"},
     {"tabAnimation", u"Анимация вкладок"},
     {"target", u"Цель"},
@@ -2297,8 +2320,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Общий трафик"},
     {"tproxyPort", u"Порт TProxy"},
     {"traffic", u"Трафик"},
-    {"trafficPeak", {}, &m143, 1},
-    {"trafficTotal", {}, &m144, 1},
+    {"trafficPeak", {}, &m146, 1},
+    {"trafficTotal", {}, &m147, 1},
     {"trafficUsage", u"Использованный трафик"},
     {"transport", u"Транспорт"},
     {"tun", u"Режим TUN"},
@@ -2333,21 +2356,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Отдача"},
     {"url", u"URL"},
     {"urlRewrite", u"Перезапись URL"},
-    {"urlTip", {}, &m145, 1},
+    {"urlTip", {}, &m148, 1},
     {"useHosts", u"Использовать hosts"},
     {"useSystemHosts", u"Использовать системный hosts"},
     {"usedTraffic", u"Израсходованный трафик"},
     {"userAgent", u"User-Agent"},
     {"username", u"Имя пользователя"},
-    {"validUntil", {}, &m146, 1},
+    {"validUntil", {}, &m149, 1},
     {"value", u"Значение"},
     {"view", u"Просмотр"},
     {"vividStyle", u"Яркий"},
     {"vpnConfigChangeDetected", u"Настройки VPN изменились. Нажмите, чтобы перезапустить"},
     {"whitelistMode", u"Режим белого списка"},
     {"writeToSystem", u"Записывать в систему"},
-    {"yearsAgo", {}, &m147, 1},
-    {"yearsAgoShort", {}, &m148, 1},
+    {"yearsAgo", {}, &m150, 1},
+    {"yearsAgoShort", {}, &m151, 1},
     {"yes", u"Да"},
     {"zhCN", u"Упрощённый китайский"},
 };

@@ -356,7 +356,8 @@ VELQUIN_DEV_COMMAND(login,
             runOnQt(s.account().replaceDevices({devices.front().id}));
         }
         s.report();
-        if (!s.account().token())
+        // Signed in with an account that could not be read is a failure too.
+        if (!s.account().token() || s.container().read(platformAccountProvider).error())
             return 1;
         return s.runThen();
     });

@@ -112,7 +112,8 @@ TEST(PlatformAgentTest, RefreshIsSharedAndKeepsTheOverviewThroughFailures) {
     };
     w.run(w.agent().refresh());
     EXPECT_EQ(w.state().overview->stage(), PlatformAgentStage::active);
-    EXPECT_EQ(w.state().error, QString("Unable to contact the platform. Please try again."));
+    EXPECT_EQ(w.state().error,
+              QString("The platform sent an answer this app cannot read. Please try again later."));
     w.routes[call] = [](const Request&, const Json&) {
         return Answer{200, {{"data", overviewJson("frozen")}}, 10};
     };

@@ -259,9 +259,12 @@ TEST(PlatformNotificationsTest, LoadsJoinFailuresAreKeptAsTheError) {
     EXPECT_EQ(w.state().items.size(), 1u);  // the previous data stays
     EXPECT_FALSE(w.state().loading);
     w.fail = false;
-    w.items = {Json{{"id", 5}, {"title", "bad"}}};
+    // A damaged item is left out; the feed itself loads.
+    w.items = {Json{{"id", 5}, {"title", "bad"}}, item("b", kStart)};
     w.refresh();
-    EXPECT_EQ(w.state().error, "Unable to contact the platform. Please try again.");
+    EXPECT_EQ(w.state().error, std::nullopt);
+    ASSERT_EQ(w.state().items.size(), 1u);
+    EXPECT_EQ(w.state().items[0].id, "b");
     w.items = Json::array();
     w.refresh();
     EXPECT_EQ(w.state().error, std::nullopt);

@@ -25,6 +25,8 @@ using Request = net::HttpRequest;
 using Json = base::Json;
 
 constexpr const char* kFailed = "Unable to contact the platform. Please try again.";
+constexpr const char* kUnreadable =
+    "The platform sent an answer this app cannot read. Please try again later.";
 
 std::string queryOf(const Request& r, const char* key) {
     return QUrlQuery(QUrl(QString::fromStdString(r.url)))
@@ -131,12 +133,12 @@ TEST(PlatformInviteTest, OverviewFollowsTheSignedInAccount) {
     w.loop.advance(base::Millis(100));
     EXPECT_EQ(w.inviteState().overview->code, "NEW");
 
-    // An unreadable answer shows the generic text.
+    // An unreadable answer says so.
     w.routes["GET user/invite/reward/overview"] = [](const Request&, const Json&) {
         return Answer{200, {{"data", {{"link", 5}}}}};
     };
     w.run(w.invite().refresh());
-    EXPECT_EQ(w.inviteState().error, QString(kFailed));
+    EXPECT_EQ(w.inviteState().error, QString(kUnreadable));
 }
 
 TEST(PlatformInviteTest, SessionEndedSignsOutOnceWithoutRevokingOrErrorText) {
@@ -231,7 +233,7 @@ TEST(PlatformInviteTest, RecordsErrorsKeepTheListAndSessionEndStopsTheSpinner) {
     };
     w.run(w.recordsNotifier().loadMore());
     EXPECT_EQ(w.records().records.size(), 20u);
-    EXPECT_EQ(w.records().error, QString(kFailed));
+    EXPECT_EQ(w.records().error, QString(kUnreadable));
     EXPECT_FALSE(w.records().loading);
 
     w.routes["GET user/invite/reward/records"] = [](const Request&, const Json&) {
@@ -428,7 +430,7 @@ TEST(PlatformLotteryTest, TransportFailuresRetryWithTheSameRequestId) {
     // Three unreadable answers: the id stays for the user's next draw.
     const Answer unreadable{200, {{"data", {{"result", {}}}}}};
     w.drawFaults = {unreadable, unreadable, unreadable};
-    EXPECT_EQ(w.failureOf(w.lottery().draw()), QString(kFailed));
+    EXPECT_EQ(w.failureOf(w.lottery().draw()), QString(kUnreadable));
     ids = w.drawIds();
     ASSERT_EQ(ids.size(), 8u);
     EXPECT_EQ(ids[5], ids[7]);

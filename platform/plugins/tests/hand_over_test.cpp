@@ -127,5 +127,46 @@ TEST(HandOverSendTest, NobodyListeningMeansNotHandedOver) {
                               fs::temp_directory_path() / "velquin-no-such-socket"));
 }
 
+// A listener that never accepts stands for an instance that is stopped: with room in its
+// queue the connection stands and no answer comes; with the queue full the connect itself
+// cannot finish. Either way the sender gives up at its deadline and says the instance is
+// there; a socket file nobody listens at is no instance.
+TEST(HandOverSendTest, AnInstanceThatDoesNotAcceptEndsAtTheDeadline) {
+    base::ScopedTempDir temp{"velquin-handover-stuck"};
+    const fs::path path = temp / "velquin-handover";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    auto send = [&] {
+        return handOver(HandOverRequest::activate(), path,
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    };
+    EXPECT_EQ(send(), HandOverResult::noAnswer) << "queue free";
+
+    std::vector<int> queued;
+    while (queued.size() < 64) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 64u) << "the queue never filled";
+    EXPECT_EQ(send(), HandOverResult::noAnswer) << "queue full";
+    // The second receiver steps back from a stuck instance rather than taking its socket.
+    DeepLinks links;
+    EXPECT_FALSE(HandOverServer(links, {}, path).listen());
+
+    for (int fd : queued) {
+        ::close(fd);
+    }
+    ::close(listener);
+    EXPECT_EQ(send(), HandOverResult::noInstance) << "socket file left behind";
+}
+
 }  // namespace
 }  // namespace platform

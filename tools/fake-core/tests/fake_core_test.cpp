@@ -723,6 +723,17 @@ TEST(FakeCoreYaml, TypesPlainScalarsOnlyAndRoundTrips) {
     EXPECT_EQ(j["e"], 1.5);
     EXPECT_EQ(j["g"][1], "no");
     EXPECT_EQ(fakecore::yamlToJson(fakecore::jsonToYaml(j)), j);
+    // Nesting past the parser's limit is named as such.
+    try {
+        fakecore::yamlToJson("a: " + std::string(2000, '['));
+        ADD_FAILURE() << "deep nesting was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("invalid YAML: error at line 1, column ", 0), 0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("sequences and maps nest too deeply"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(PipePath, OnlyPlainPipeNamesMapToTheRuntimeFolder) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "app/common/net/http_client.h"
+#include "app/common/platform_notification_api.h"
 #include "app/common/platform_service.h"
 #include "app/common/util/print.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "tools/fake-operator/account_routes.h"
+#include "tools/fake-operator/notification_routes.h"
 #include "tools/fake-operator/operator.h"
 
 namespace velquin {
@@ -112,6 +114,69 @@ TEST_F(OperatorTest, AFaultWithAPathMeetsThatPathOnly) {
     // Without a path the fault meets every route again.
     ASSERT_EQ(status("POST", "/__control/fault", R"({"host":"api-a","mode":"503"})"), 200);
     EXPECT_EQ(status("GET", "/api/v1/client/config", std::nullopt), 503);
+}
+
+// Answers that were received but cannot be taken are named as such, never as a network
+// failure; a body over its limit is stopped as it arrives.
+TEST_F(OperatorTest, AnAnswerThatCannotBeTakenSaysWhatWentWrong) {
+    const std::string tooLarge =
+        "The platform's answer was larger than its limit of 4 MiB and was stopped. Please try "
+        "again later.";
+    const std::string unreadable =
+        "The platform sent an answer this app cannot read. Please try again later.";
+    struct Case {
+        std::string fault;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"flood", tooLarge},
+        {"huge:" + std::to_string(kMaxPlatformAnswerBytes + 1), tooLarge},
+        {"truncate", "The platform's answer broke off before it was complete. Please try again."},
+        {"html", unreadable},
+        {"wrongtype:data", unreadable},
+        {"status:500",
+         "The platform could not complete the request (HTTP 500). Please try again later."},
+    };
+    for (const Case& c : cases) {
+        operator_.setFault("api-a", c.fault);
+        operator_.setFault("api-b", c.fault);
+        auto s = service();
+        try {
+            loop_.run(s->api().request("client/config", {}));
+            ADD_FAILURE() << c.fault << ": taken";
+        } catch (const PlatformApiException& e) {
+            EXPECT_EQ(e.message().toStdString(), c.text) << c.fault;
+            EXPECT_FALSE(e.unreached()) << c.fault;
+        }
+        s->close();
+    }
+    // A body just within its limit is taken.
+    operator_.setFault("api-a", "huge:" + std::to_string(kMaxPlatformAnswerBytes));
+    auto http = client();
+    net::HttpRequest r;
+    r.url = operator_.origin("api-a") + "/api/v1/client/config";
+    r.maxBodyBytes = kMaxPlatformAnswerBytes;
+    EXPECT_EQ(loop_.run(http->send(r)).body.size(), kMaxPlatformAnswerBytes);
+}
+
+// One item with a field of the wrong type is left out; the rest of the feed still shows.
+TEST_F(OperatorTest, AWrongTypedNotificationLeavesTheRestOfTheFeed) {
+    fake::installNotificationRoutes(operator_,
+                                    [](const fake::OperatorRequest&) { return std::nullopt; });
+    auto s = service();
+    PlatformNotificationApi notifications(s->api());
+    const auto whole = loop_.run(notifications.notifications(std::nullopt, "windows", ""));
+    ASSERT_GE(whole.items.size(), 2u);
+    for (const char* field : {"title", "summary", "published_at", "image_url"}) {
+        for (const char* host : {"api-a", "api-b"})
+            operator_.setFault(host, std::string("wrongtype:") + field,
+                               "/api/v1/guest/notification/fetch");
+        const auto feed = loop_.run(notifications.notifications(std::nullopt, "windows", ""));
+        EXPECT_EQ(feed.items.size() + feed.banners.size(),
+                  whole.items.size() + whole.banners.size() - 1)
+            << field;
+    }
+    s->close();
 }
 
 TEST_F(OperatorTest, ClientFailures) {

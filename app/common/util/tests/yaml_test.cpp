@@ -390,6 +390,12 @@ TEST(YamlReader, ErrorsNameTheLineAndColumn) {
          "malformed YAML: error at line 2, column 1: a map key must be a scalar"},
         {"a: ok\nb: \"\xFF\"\n",
          "malformed YAML: error at line 2, column 5: invalid leading UTF-8 octet #FF"},
+        {"proxies:\n  - {name: \"a\\0b\", type: socks5}\n",
+         "malformed YAML: error at line 2, column 12: a text holds a NUL character"},
+        {"proxies:\n  - {\"n\\0\": 1}\n",
+         "malformed YAML: error at line 2, column 6: a text holds a NUL character"},
+        {"proxies: !!binary \"AAAA\"\n",
+         "malformed YAML: error at line 1, column 10: binary values (!!binary) are not supported"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.text), c.error) << c.text;

@@ -202,7 +202,10 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
                 snowflake().id(),
                 rest.size() > 2 ? std::optional<std::string>(rest[2]) : std::nullopt, rest[1]);
             auto t = action.downloadProfile(fresh);
-            pump(t, 60000);
+            // An unfinished task has no result to store: nothing is added.
+            if (!pump(t, 60000)) {
+                throw std::runtime_error("the profile was not ready within 60 s");
+            }
             Profile downloaded = t.result();
             auto stored = action.putProfile(downloaded);
             if (!pump(stored, 15000)) {
@@ -222,7 +225,9 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
                 status = 1;
             } else {
                 auto t = action.updateProfile(*stored, true);
-                pump(t, 60000);
+                if (!pump(t, 60000)) {
+                    throw std::runtime_error("the profile was not ready within 60 s");
+                }
                 t.result();
                 ctx.out << "updated " << id << "\n";
             }
