@@ -342,19 +342,24 @@ QString english82(const intl::MessageArgs& a) {
                        intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString english85(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" off")});
+QString english84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"The keyring did not answer within "), intl::argText(a[0]),
+                       QStringView(u" s: unlock or restart it")});
 }
 
 QString english86(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u" off")});
 }
 
 QString english87(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"% off")});
+    return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
 QString english88(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"% off")});
+}
+
+QString english89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 day").toString(),
@@ -364,7 +369,7 @@ QString english88(const intl::MessageArgs& a) {
                                                      QStringView(u" days")})});
 }
 
-QString english89(const intl::MessageArgs& a) {
+QString english90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 hour").toString(),
@@ -374,7 +379,7 @@ QString english89(const intl::MessageArgs& a) {
                                                      QStringView(u" hours")})});
 }
 
-QString english90(const intl::MessageArgs& a) {
+QString english91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 minute").toString(),
@@ -384,33 +389,42 @@ QString english90(const intl::MessageArgs& a) {
                                                      QStringView(u" minutes")})});
 }
 
-QString english91(const intl::MessageArgs& a) {
+QString english92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membership "), intl::argText(a[0]),
                        QStringView(u", now ends "), intl::argText(a[1])});
 }
 
-QString english92(const intl::MessageArgs& a) {
+QString english93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Membership "), intl::argText(a[0])});
+}
+
+QString english94(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
                        QStringView(u" days is active, ends "), intl::argText(a[2])});
 }
 
-QString english93(const intl::MessageArgs& a) {
+QString english95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
+                       QStringView(u" days is active")});
+}
+
+QString english96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"This device gets "), intl::argText(a[0]),
                        QStringView(u" tomorrow. Remember to come back and connect")});
 }
 
-QString english94(const intl::MessageArgs& a) {
+QString english97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" added to today's quota (valid until midnight)")});
 }
 
-QString english95(const intl::MessageArgs& a) {
+QString english98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" will be added to this device's quota on "),
                        intl::argText(a[1])});
 }
 
-QString english98(const intl::MessageArgs& a) {
+QString english101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -419,7 +433,7 @@ QString english98(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"m ago")})});
 }
 
-QString english103(const intl::MessageArgs& a) {
+QString english106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -429,77 +443,77 @@ QString english103(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u"mo ago")})});
 }
 
-QString english104(const intl::MessageArgs& a) {
+QString english107(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server denied access (HTTP "), intl::argText(a[0]),
                        QStringView(u"). The link may have expired, or the credentials are wrong")});
 }
 
-QString english105(const intl::MessageArgs& a) {
+QString english108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server rejected the request (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString english106(const intl::MessageArgs& a) {
+QString english109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Nothing was found at this address (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Check that the URL is correct")});
 }
 
-QString english107(const intl::MessageArgs& a) {
+QString english110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Network request failed: "), intl::argText(a[0])});
 }
 
-QString english108(const intl::MessageArgs& a) {
+QString english111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server ran into a problem (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Try again later")});
 }
 
-QString english109(const intl::MessageArgs& a) {
+QString english112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
 }
 
-QString english110(const intl::MessageArgs& a) {
+QString english113(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString english111(const intl::MessageArgs& a) {
+QString english114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Currently signed in on "), intl::argText(a[0]),
                        QStringView(u" devices; device limit: "), intl::argText(a[1]),
                        QStringView(u".")});
 }
 
-QString english112(const intl::MessageArgs& a) {
+QString english115(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" was removed and its slot was released.")});
 }
 
-QString english113(const intl::MessageArgs& a) {
+QString english116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verify "), intl::argText(a[0]),
                        QStringView(u" to link your existing account.")});
 }
 
-QString english114(const intl::MessageArgs& a) {
+QString english117(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"This plan allows up to "), intl::argText(a[0]),
                        QStringView(u" devices; choose at least "), intl::argText(a[1]),
                        QStringView(u" to sign out.")});
 }
 
-QString english115(const intl::MessageArgs& a) {
+QString english118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signing in · "), intl::argText(a[0])});
 }
 
-QString english116(const intl::MessageArgs& a) {
+QString english119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expires in "), intl::argText(a[0]), QStringView(u"s")});
 }
 
-QString english117(const intl::MessageArgs& a) {
+QString english120(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be between 1024 and 49151")});
 }
 
-QString english118(const intl::MessageArgs& a) {
+QString english121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Safe mode)")});
 }
 
-QString english119(const intl::MessageArgs& a) {
+QString english122(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -509,25 +523,25 @@ QString english119(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" seconds")})});
 }
 
-QString english120(const intl::MessageArgs& a) {
+QString english123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Now: "), intl::argText(a[0])});
 }
 
-QString english121(const intl::MessageArgs& a) {
+QString english124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" remaining. Visit the store")});
 }
 
-QString english122(const intl::MessageArgs& a) {
+QString english125(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renew "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english123(const intl::MessageArgs& a) {
+QString english126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Upgrade to "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english124(const intl::MessageArgs& a) {
+QString english127(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -539,48 +553,48 @@ QString english124(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" days left")})})});
 }
 
-QString english125(const intl::MessageArgs& a) {
+QString english128(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% remaining")});
 }
 
-QString english126(const intl::MessageArgs& a) {
+QString english129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Today "), intl::argText(a[0])});
 }
 
-QString english127(const intl::MessageArgs& a) {
+QString english130(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Data updated "), intl::argText(a[0])});
 }
 
-QString english129(const intl::MessageArgs& a) {
+QString english132(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" benefits")});
 }
 
-QString english130(const intl::MessageArgs& a) {
+QString english133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Confirmed handling fee "), intl::argText(a[0])});
 }
 
-QString english133(const intl::MessageArgs& a) {
+QString english136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Handling fee "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString english134(const intl::MessageArgs& a) {
+QString english137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"About "), intl::argText(a[0]), QStringView(u"/month")});
 }
 
-QString english135(const intl::MessageArgs& a) {
+QString english138(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Supports "), intl::argText(a[0]), QStringView(u" devices")});
 }
 
-QString english136(const intl::MessageArgs& a) {
+QString english139(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is activated. You can connect now.")});
 }
 
-QString english137(const intl::MessageArgs& a) {
+QString english140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Payment time remaining "), intl::argText(a[0])});
 }
 
-QString english138(const intl::MessageArgs& a) {
+QString english141(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -592,13 +606,13 @@ QString english138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" months")})})});
 }
 
-QString english139(const intl::MessageArgs& a) {
+QString english142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Cancel the unpaid order for “"), intl::argText(a[0]),
                        QStringView(u"”, then review the price and discounts for “"),
                        intl::argText(a[1]), QStringView(u"”.")});
 }
 
-QString english140(const intl::MessageArgs& a) {
+QString english143(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Pay once for "),
@@ -610,11 +624,11 @@ QString english140(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
-QString english142(const intl::MessageArgs& a) {
+QString english145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString english146(const intl::MessageArgs& a) {
+QString english149(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1446,6 +1460,14 @@ QString AppLocalizations::coreCouldNotReadProfile() const {
     return lookup("coreCouldNotReadProfile", u"The core could not read this profile.");
 }
 
+QString AppLocalizations::coreNotRunningTip() const {
+    return lookup("coreNotRunningTip", u"The core is not running");
+}
+
+QString AppLocalizations::coreUnresponsiveTip() const {
+    return lookup("coreUnresponsiveTip", u"The core stopped answering and was stopped");
+}
+
 QString AppLocalizations::crashDetected() const {
     return lookup("crashDetected", u"Crash detected");
 }
@@ -2025,6 +2047,15 @@ QString AppLocalizations::justNow() const {
     return lookup("justNow", u"Just now");
 }
 
+QString AppLocalizations::keyringMissingTip() const {
+    return lookup("keyringMissingTip",
+                  u"No keyring is running on this desktop: start one, then open Velquin VPN again");
+}
+
+QString AppLocalizations::keyringNoAnswerTip(std::int64_t a1) const {
+    return lookup("keyringNoAnswerTip", intl::MessageArgs{intl::MessageArg(a1)}, &english84);
+}
+
 QString AppLocalizations::ko() const {
     return lookup("ko", u"Korean");
 }
@@ -2084,11 +2115,11 @@ QString AppLocalizations::lotteryContinueConnect() const {
 }
 
 QString AppLocalizations::lotteryCouponAmountOff(const QString& a1) const {
-    return lookup("lotteryCouponAmountOff", intl::MessageArgs{intl::MessageArg(a1)}, &english85);
+    return lookup("lotteryCouponAmountOff", intl::MessageArgs{intl::MessageArg(a1)}, &english86);
 }
 
 QString AppLocalizations::lotteryCouponEnds(const QString& a1) const {
-    return lookup("lotteryCouponEnds", intl::MessageArgs{intl::MessageArg(a1)}, &english86);
+    return lookup("lotteryCouponEnds", intl::MessageArgs{intl::MessageArg(a1)}, &english87);
 }
 
 QString AppLocalizations::lotteryCouponExpired() const {
@@ -2096,7 +2127,7 @@ QString AppLocalizations::lotteryCouponExpired() const {
 }
 
 QString AppLocalizations::lotteryCouponPercentOff(std::int64_t a1) const {
-    return lookup("lotteryCouponPercentOff", intl::MessageArgs{intl::MessageArg(a1)}, &english87);
+    return lookup("lotteryCouponPercentOff", intl::MessageArgs{intl::MessageArg(a1)}, &english88);
 }
 
 QString AppLocalizations::lotteryCouponUsed() const {
@@ -2136,15 +2167,15 @@ QString AppLocalizations::lotteryOpening() const {
 }
 
 QString AppLocalizations::lotteryPlusDays(std::int64_t a1) const {
-    return lookup("lotteryPlusDays", intl::MessageArgs{intl::MessageArg(a1)}, &english88);
+    return lookup("lotteryPlusDays", intl::MessageArgs{intl::MessageArg(a1)}, &english89);
 }
 
 QString AppLocalizations::lotteryPlusHours(std::int64_t a1) const {
-    return lookup("lotteryPlusHours", intl::MessageArgs{intl::MessageArg(a1)}, &english89);
+    return lookup("lotteryPlusHours", intl::MessageArgs{intl::MessageArg(a1)}, &english90);
 }
 
 QString AppLocalizations::lotteryPlusMinutes(std::int64_t a1) const {
-    return lookup("lotteryPlusMinutes", intl::MessageArgs{intl::MessageArg(a1)}, &english90);
+    return lookup("lotteryPlusMinutes", intl::MessageArgs{intl::MessageArg(a1)}, &english91);
 }
 
 QString AppLocalizations::lotteryResultExtraDraw() const {
@@ -2153,7 +2184,12 @@ QString AppLocalizations::lotteryResultExtraDraw() const {
 
 QString AppLocalizations::lotteryResultMembership(const QString& a1, const QString& a2) const {
     return lookup("lotteryResultMembership",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english91);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english92);
+}
+
+QString AppLocalizations::lotteryResultMembershipAdded(const QString& a1) const {
+    return lookup("lotteryResultMembershipAdded", intl::MessageArgs{intl::MessageArg(a1)},
+                  &english93);
 }
 
 QString AppLocalizations::lotteryResultNone() const {
@@ -2165,20 +2201,25 @@ QString AppLocalizations::lotteryResultPlanTrial(const QString& a1, std::int64_t
     return lookup(
         "lotteryResultPlanTrial",
         intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2), intl::MessageArg(a3)},
-        &english92);
+        &english94);
+}
+
+QString AppLocalizations::lotteryResultPlanTrialActive(const QString& a1, std::int64_t a2) const {
+    return lookup("lotteryResultPlanTrialActive",
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english95);
 }
 
 QString AppLocalizations::lotteryResultTomorrow(const QString& a1) const {
-    return lookup("lotteryResultTomorrow", intl::MessageArgs{intl::MessageArg(a1)}, &english93);
+    return lookup("lotteryResultTomorrow", intl::MessageArgs{intl::MessageArg(a1)}, &english96);
 }
 
 QString AppLocalizations::lotteryResultTraffic(const QString& a1) const {
-    return lookup("lotteryResultTraffic", intl::MessageArgs{intl::MessageArg(a1)}, &english94);
+    return lookup("lotteryResultTraffic", intl::MessageArgs{intl::MessageArg(a1)}, &english97);
 }
 
 QString AppLocalizations::lotteryResultTrafficOn(const QString& a1, const QString& a2) const {
     return lookup("lotteryResultTrafficOn",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english95);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english98);
 }
 
 QString AppLocalizations::lotteryRules() const {
@@ -2219,11 +2260,11 @@ QString AppLocalizations::minimize() const {
 }
 
 QString AppLocalizations::minutesAgoShort(const Number& a1) const {
-    return lookup("minutesAgoShort", intl::MessageArgs{a1.value}, &english98);
+    return lookup("minutesAgoShort", intl::MessageArgs{a1.value}, &english101);
 }
 
 QString AppLocalizations::monthsAgoShort(const Number& a1) const {
-    return lookup("monthsAgoShort", intl::MessageArgs{a1.value}, &english103);
+    return lookup("monthsAgoShort", intl::MessageArgs{a1.value}, &english106);
 }
 
 QString AppLocalizations::more() const {
@@ -2231,11 +2272,11 @@ QString AppLocalizations::more() const {
 }
 
 QString AppLocalizations::networkAccessDeniedError(std::int64_t a1) const {
-    return lookup("networkAccessDeniedError", intl::MessageArgs{intl::MessageArg(a1)}, &english104);
+    return lookup("networkAccessDeniedError", intl::MessageArgs{intl::MessageArg(a1)}, &english107);
 }
 
 QString AppLocalizations::networkBadResponseError(std::int64_t a1) const {
-    return lookup("networkBadResponseError", intl::MessageArgs{intl::MessageArg(a1)}, &english105);
+    return lookup("networkBadResponseError", intl::MessageArgs{intl::MessageArg(a1)}, &english108);
 }
 
 QString AppLocalizations::networkCancelledError() const {
@@ -2255,7 +2296,7 @@ QString AppLocalizations::networkHostLookupError() const {
 }
 
 QString AppLocalizations::networkNotFoundError(std::int64_t a1) const {
-    return lookup("networkNotFoundError", intl::MessageArgs{intl::MessageArg(a1)}, &english106);
+    return lookup("networkNotFoundError", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
 }
 
 QString AppLocalizations::networkRateLimitedError() const {
@@ -2264,11 +2305,11 @@ QString AppLocalizations::networkRateLimitedError() const {
 }
 
 QString AppLocalizations::networkRequestFailed(const QString& a1) const {
-    return lookup("networkRequestFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english107);
+    return lookup("networkRequestFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english110);
 }
 
 QString AppLocalizations::networkServerError(std::int64_t a1) const {
-    return lookup("networkServerError", intl::MessageArgs{intl::MessageArg(a1)}, &english108);
+    return lookup("networkServerError", intl::MessageArgs{intl::MessageArg(a1)}, &english111);
 }
 
 QString AppLocalizations::networkSpeed() const {
@@ -2449,7 +2490,7 @@ QString AppLocalizations::platformDeviceGone() const {
 }
 
 QString AppLocalizations::platformDeviceLastActive(const QString& a1) const {
-    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
+    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
 }
 
 QString AppLocalizations::platformDeviceLoading() const {
@@ -2480,12 +2521,12 @@ QString AppLocalizations::platformDeviceQuotaLabel() const {
 
 QString AppLocalizations::platformDeviceQuotaShort(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaShort",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english110);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english113);
 }
 
 QString AppLocalizations::platformDeviceQuotaUsage(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaUsage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english111);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english114);
 }
 
 QString AppLocalizations::platformDeviceRefreshFailed() const {
@@ -2507,7 +2548,7 @@ QString AppLocalizations::platformDeviceRemoveTitle() const {
 }
 
 QString AppLocalizations::platformDeviceRemoved(const QString& a1) const {
-    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
+    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
 }
 
 QString AppLocalizations::platformDeviceSignedIn() const {
@@ -2624,7 +2665,7 @@ QString AppLocalizations::platformGoogleTimedOut() const {
 
 QString AppLocalizations::platformGoogleVerifyEmail(const QString& a1) const {
     return lookup("platformGoogleVerifyEmail", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english113);
+                  &english116);
 }
 
 QString AppLocalizations::platformGoogleWaiting() const {
@@ -2657,7 +2698,7 @@ QString AppLocalizations::platformLimitFull() const {
 
 QString AppLocalizations::platformLimitHint(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformLimitHint",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english114);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english117);
 }
 
 QString AppLocalizations::platformLimitHintReady() const {
@@ -2678,7 +2719,7 @@ QString AppLocalizations::platformLimitSubmitIdle() const {
 }
 
 QString AppLocalizations::platformLimitThisDevice(const QString& a1) const {
-    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
+    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english118);
 }
 
 QString AppLocalizations::platformLiveSupport() const {
@@ -2862,7 +2903,7 @@ QString AppLocalizations::platformQrExpiredHint() const {
 }
 
 QString AppLocalizations::platformQrExpiresIn(std::int64_t a1) const {
-    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english116);
+    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english119);
 }
 
 QString AppLocalizations::platformQrInvalidated() const {
@@ -3059,7 +3100,7 @@ QString AppLocalizations::port() const {
 }
 
 QString AppLocalizations::portTip(const QString& a1) const {
-    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english117);
+    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english120);
 }
 
 QString AppLocalizations::preferred() const {
@@ -3120,7 +3161,7 @@ QString AppLocalizations::ruleSetMixedTip() const {
 }
 
 QString AppLocalizations::safeModeAppTitle(const QString& a1) const {
-    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english118);
+    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english121);
 }
 
 QString AppLocalizations::save() const {
@@ -3132,7 +3173,7 @@ QString AppLocalizations::search() const {
 }
 
 QString AppLocalizations::secondsCount(std::int64_t a1) const {
-    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english119);
+    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english122);
 }
 
 QString AppLocalizations::select() const {
@@ -3172,7 +3213,7 @@ QString AppLocalizations::simpleAutoConnect() const {
 }
 
 QString AppLocalizations::simpleAutoSelectCurrent(const QString& a1) const {
-    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english120);
+    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english123);
 }
 
 QString AppLocalizations::simpleAutoSelectDescription() const {
@@ -3220,7 +3261,7 @@ QString AppLocalizations::simpleDisconnect() const {
 }
 
 QString AppLocalizations::simpleExhaustedNotice(const QString& a1) const {
-    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english121);
+    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english124);
 }
 
 QString AppLocalizations::simpleExpiredNotice() const {
@@ -3253,12 +3294,12 @@ QString AppLocalizations::simpleLineRelay() const {
 
 QString AppLocalizations::simpleLineRenewMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineRenewMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english122);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english125);
 }
 
 QString AppLocalizations::simpleLineUpgradeMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineUpgradeMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english123);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english126);
 }
 
 QString AppLocalizations::simpleLines() const {
@@ -3316,7 +3357,7 @@ QString AppLocalizations::simplePlanExpired() const {
 
 QString AppLocalizations::simplePlanExpiry(const QString& a1, std::int64_t a2) const {
     return lookup("simplePlanExpiry", intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)},
-                  &english124);
+                  &english127);
 }
 
 QString AppLocalizations::simpleRegionAfrica() const {
@@ -3372,7 +3413,7 @@ QString AppLocalizations::simpleRemainingLessOne() const {
 }
 
 QString AppLocalizations::simpleRemainingPercent(std::int64_t a1) const {
-    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english125);
+    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english128);
 }
 
 QString AppLocalizations::simpleRemainingTraffic() const {
@@ -3420,7 +3461,7 @@ QString AppLocalizations::simpleThisSession() const {
 }
 
 QString AppLocalizations::simpleTodayAt(const QString& a1) const {
-    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english126);
+    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english129);
 }
 
 QString AppLocalizations::simpleTodayFreeTraffic() const {
@@ -3436,7 +3477,7 @@ QString AppLocalizations::simpleUnlockLines() const {
 }
 
 QString AppLocalizations::simpleUpdatedAt(const QString& a1) const {
-    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english127);
+    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english130);
 }
 
 QString AppLocalizations::simpleUsedTraffic() const {
@@ -3682,7 +3723,7 @@ QString AppLocalizations::storeBalancePayment() const {
 }
 
 QString AppLocalizations::storeBenefitsTitle(const intl::MessageArg& a1) const {
-    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english129);
+    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english132);
 }
 
 QString AppLocalizations::storeBestValue() const {
@@ -3751,7 +3792,7 @@ QString AppLocalizations::storeConfirmRenewal() const {
 
 QString AppLocalizations::storeConfirmedHandlingFee(const QString& a1) const {
     return lookup("storeConfirmedHandlingFee", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english130);
+                  &english133);
 }
 
 QString AppLocalizations::storeCoupon() const {
@@ -3819,7 +3860,7 @@ QString AppLocalizations::storeHandlingFee() const {
 
 QString AppLocalizations::storeHandlingFeeDetails(const QString& a1, const QString& a2) const {
     return lookup("storeHandlingFeeDetails",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english133);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english136);
 }
 
 QString AppLocalizations::storeLongerCheaper() const {
@@ -3827,7 +3868,7 @@ QString AppLocalizations::storeLongerCheaper() const {
 }
 
 QString AppLocalizations::storeMonthlyEquivalent(const QString& a1) const {
-    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english134);
+    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english137);
 }
 
 QString AppLocalizations::storeMostPopular() const {
@@ -3907,7 +3948,7 @@ QString AppLocalizations::storePaymentContinueExisting() const {
 }
 
 QString AppLocalizations::storePaymentDevices(std::int64_t a1) const {
-    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english135);
+    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english138);
 }
 
 QString AppLocalizations::storePaymentDiscounted() const {
@@ -3967,7 +4008,7 @@ QString AppLocalizations::storePaymentQrTip() const {
 }
 
 QString AppLocalizations::storePaymentReadyNotice(const QString& a1) const {
-    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english136);
+    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english139);
 }
 
 QString AppLocalizations::storePaymentRefresh() const {
@@ -3975,7 +4016,7 @@ QString AppLocalizations::storePaymentRefresh() const {
 }
 
 QString AppLocalizations::storePaymentRemaining(const QString& a1) const {
-    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english137);
+    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english140);
 }
 
 QString AppLocalizations::storePaymentStatusCompleted() const {
@@ -4048,7 +4089,7 @@ QString AppLocalizations::storePeriodMonth() const {
 
 QString AppLocalizations::storePeriodMonths(const QString& a1, std::int64_t a2) const {
     return lookup("storePeriodMonths",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english138);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english141);
 }
 
 QString AppLocalizations::storePeriodOnetime() const {
@@ -4095,7 +4136,7 @@ QString AppLocalizations::storeRenewalExpiry() const {
 
 QString AppLocalizations::storeReplaceOrderConfirm(const QString& a1, const QString& a2) const {
     return lookup("storeReplaceOrderConfirm",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english139);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english142);
 }
 
 QString AppLocalizations::storeReplaceUnpaidOrder() const {
@@ -4129,7 +4170,7 @@ QString AppLocalizations::storeStillPay() const {
 }
 
 QString AppLocalizations::storeSubscriptionMonths(std::int64_t a1) const {
-    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english140);
+    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english143);
 }
 
 QString AppLocalizations::storeTrafficDaily() const {
@@ -4202,7 +4243,7 @@ QString AppLocalizations::torch() const {
 }
 
 QString AppLocalizations::trafficTotal(const QString& a1) const {
-    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english142);
+    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english145);
 }
 
 QString AppLocalizations::tun() const {
@@ -4223,6 +4264,10 @@ QString AppLocalizations::tunDesc() const {
 
 QString AppLocalizations::unknown() const {
     return lookup("unknown", u"Unknown");
+}
+
+QString AppLocalizations::unknownError() const {
+    return lookup("unknownError", u"Unknown error");
 }
 
 QString AppLocalizations::unknownNetworkError() const {
@@ -4285,7 +4330,7 @@ QString AppLocalizations::username() const {
 }
 
 QString AppLocalizations::yearsAgoShort(const Number& a1) const {
-    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english146);
+    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english149);
 }
 
 QString AppLocalizations::zhCN() const {
@@ -4485,6 +4530,8 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"coreBlockedByPolicyTip", {ArgType::integer}},
         {"coreBlockedBySmartAppControlTip", {}},
         {"coreCouldNotReadProfile", {}},
+        {"coreNotRunningTip", {}},
+        {"coreUnresponsiveTip", {}},
         {"crashDetected", {}},
         {"crashDetectedTip", {ArgType::text}},
         {"cut", {}},
@@ -4624,6 +4671,8 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"inviteeGiftTitle", {}},
         {"ja", {}},
         {"justNow", {}},
+        {"keyringMissingTip", {}},
+        {"keyringNoAnswerTip", {ArgType::integer}},
         {"ko", {}},
         {"language", {}},
         {"launchInterrupted", {}},
@@ -4656,8 +4705,10 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"lotteryPlusMinutes", {ArgType::integer}},
         {"lotteryResultExtraDraw", {}},
         {"lotteryResultMembership", {ArgType::text, ArgType::text}},
+        {"lotteryResultMembershipAdded", {ArgType::text}},
         {"lotteryResultNone", {}},
         {"lotteryResultPlanTrial", {ArgType::text, ArgType::integer, ArgType::text}},
+        {"lotteryResultPlanTrialActive", {ArgType::text, ArgType::integer}},
         {"lotteryResultTomorrow", {ArgType::text}},
         {"lotteryResultTraffic", {ArgType::text}},
         {"lotteryResultTrafficOn", {ArgType::text, ArgType::text}},
@@ -5139,6 +5190,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"tunAuthorizationFailed", {}},
         {"tunDesc", {}},
         {"unknown", {}},
+        {"unknownError", {}},
         {"unknownNetworkError", {}},
         {"unmaximize", {}},
         {"unpinWindow", {}},

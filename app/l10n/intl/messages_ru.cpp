@@ -461,23 +461,28 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Связка ключей не ответила за "), intl::argText(a[0]),
+                       QStringView(u" с: разблокируйте или перезапустите её")});
+}
+
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Строка "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скидка "), intl::argText(a[0])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действует до "), intl::argText(a[0])});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скидка "), intl::argText(a[0]), QStringView(u"%")});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -488,7 +493,7 @@ QString m88(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" дня")})});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -499,7 +504,7 @@ QString m89(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" часа")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -511,38 +516,47 @@ QString m90(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" минуты")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подписка "), intl::argText(a[0]), QStringView(u", теперь до "),
                        intl::argText(a[1])});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Подписка "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
                        intl::argText(a[1]), QStringView(u" дн. активен до "), intl::argText(a[2])});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
+                       intl::argText(a[1]), QStringView(u" дн. активен")});
+}
+
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Завтра лимит этого устройства "), intl::argText(a[0]),
                        QStringView(u". Не забудьте подключиться")});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" добавлено к сегодняшнему лимиту (до полуночи)")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" будет добавлено к лимиту этого устройства "),
                        intl::argText(a[1])});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — не более "),
                        intl::argText(a[1]), QStringView(u" символов")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -552,26 +566,26 @@ QString m97(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" минуты назад")})});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" мин назад")});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Chrome и Firefox используют собственные хранилища "
                                    u"сертификатов, для которых нужен certutil: "),
                        intl::argText(a[0])});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Файл больше "), intl::argText(a[0]), QStringView(u" МБ")});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скрипты модуля "), intl::argText(a[0]),
                        QStringView(u" изменились, модуль выключен")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -581,81 +595,81 @@ QString m102(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" месяца назад")})});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" мес. назад")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сервер запретил доступ (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Возможно, ссылка устарела или учётные данные неверны")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Сервер отклонил запрос (HTTP "), intl::argText(a[0]), QStringView(u")")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"По этому адресу ничего не найдено (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Проверьте правильность URL")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сетевой запрос не выполнен: "), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"На сервере произошла ошибка (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Повторите попытку позже")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Последняя активность "), intl::argText(a[0])});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас выполнен вход на "), intl::argText(a[0]),
                        QStringView(u" устройствах; лимит устройств: "), intl::argText(a[1]),
                        QStringView(u".")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" удалено, место освобождено.")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтвердите "), intl::argText(a[0]),
                        QStringView(u", чтобы связать существующий аккаунт.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Тариф допускает "), intl::argText(a[0]),
                        QStringView(u" устройств; выберите не менее "), intl::argText(a[1]),
                        QStringView(u" для выхода.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Вход · "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Истекает через "), intl::argText(a[0]), QStringView(u" с")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Значение «"), intl::argText(a[0]),
                        QStringView(u"» должно быть от 1024 до 49151")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Безопасный режим)")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -665,119 +679,119 @@ QString m119(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" секунды")})});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u". Перейдите в магазин")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Продлите "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Перейдите на "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" · осталось "), intl::argText(a[1]),
                        QStringView(u" дн.")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u"%")});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сегодня "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Данные обновлены "), intl::argText(a[0])});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — только одно значение")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Условия: "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтверждённая комиссия "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" планы")});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Комиссия "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Около "), intl::argText(a[0]), QStringView(u"/мес.")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"До "), intl::argText(a[0]), QStringView(u" устройств")});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Тариф "), intl::argText(a[0]),
                        QStringView(u" активирован. Можно подключаться.")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Время на оплату: "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" мес.")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Отмените неоплаченный заказ «"), intl::argText(a[0]),
                        QStringView(u"», затем проверьте цену и скидки для «"), intl::argText(a[1]),
                        QStringView(u"».")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Оплата сразу за "), intl::argText(a[0]), QStringView(u" мес.")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Пик "), intl::argText(a[0])});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Всего "), intl::argText(a[0])});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Значение «"), intl::argText(a[0]), QStringView(u"» должно быть URL")});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действителен до "), intl::argText(a[0])});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -787,7 +801,7 @@ QString m145(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" года назад")})});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -1099,7 +1113,9 @@ constexpr CatalogueEntry kEntries[] = {
      u"выберите «Выкл.» и снова запустите Velquin VPN. Повторно включить Smart App Control без "
      u"переустановки Windows нельзя."},
     {"coreCouldNotReadProfile", u"Ядро не смогло прочитать этот профиль."},
+    {"coreNotRunningTip", u"Ядро не запущено"},
     {"coreStatus", u"Состояние ядра"},
+    {"coreUnresponsiveTip", u"Ядро перестало отвечать и было остановлено"},
     {"country", u"Страна"},
     {"crashDetected", u"Обнаружен сбой"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1376,6 +1392,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"Только что"},
     {"keepAliveIdle", u"Простой TCP keep-alive"},
     {"key", u"Ключ"},
+    {"keyringMissingTip",
+     u"На этом рабочем столе не запущена связка ключей: запустите её и снова откройте Velquin VPN"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"Корейский"},
     {"label", u"Метка"},
     {"language", u"Язык"},
@@ -1390,7 +1409,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"Применяем параметры подключения…"},
     {"layout", u"Макет"},
     {"light", u"Светлая"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"Перенос строк"},
     {"link", u"Ссылка"},
     {"liquidGlass", u"Жидкое стекло"},
@@ -1409,10 +1428,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"Возвращайтесь завтра в 00:00"},
     {"lotteryConnectNow", u"Подключиться"},
     {"lotteryContinueConnect", u"Продолжить подключение"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"Истёк"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"Использован"},
     {"lotteryDrawAgain", u"Тянуть ещё раз"},
     {"lotteryGoStore", u"В магазин"},
@@ -1422,16 +1441,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"Выигранных купонов пока нет"},
     {"lotteryHistoryEmpty", u"Розыгрышей пока нет"},
     {"lotteryOpening", u"Розыгрыш…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"Ещё одна попытка!"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"В этот раз без приза. Возвращайтесь завтра"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules",
      u"Один розыгрыш в день, выиграть может любая клетка, часть призов ограничена на день"},
     {"lotterySoldOut", u"На сегодня всё разобрали"},
@@ -1444,23 +1465,23 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"Учитывать регистр"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"Макс. число неудач"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"Развернуть"},
     {"memoryInfo", u"Использование памяти"},
     {"method", u"Метод"},
     {"minimize", u"Свернуть"},
     {"minimizeOnExit", u"Сворачивать при выходе"},
     {"minutes", u"минут"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"Вложения"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"Модуль"},
     {"mitmModuleInvalid",
      u"Это не модуль Surge, не плагин Loon, не фрагмент Quantumult X и не переопределение Stash"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"Модули"},
     {"mitmRunScript", u"Запускать скрипты"},
     {"mitmSystemStoreFailed",
@@ -1469,23 +1490,23 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"Режим"},
     {"monochromeIcon", u"Монохромный значок"},
     {"monochromeScheme", u"Монохромная"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"Ещё"},
     {"name", u"Имя"},
     {"network", u"Сеть"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"Запрос отменён"},
     {"networkConnectionError",
      u"Не удалось подключиться к серверу. Проверьте подключение к сети или настройки прокси"},
     {"networkHostLookupError",
      u"Не удалось определить адрес сервера. Проверьте правильность URL и работу DNS"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError",
      u"Слишком много запросов (HTTP 429). Подождите немного и повторите попытку"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"Скорость сети"},
     {"networkTakeover", u"Перехват сети"},
     {"networkTimeoutError",
@@ -1563,7 +1584,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"Это устройство"},
     {"platformDeviceGone",
      u"Это устройство уже удалено в другом сеансе; список и лимит обновлены."},
-    {"platformDeviceLastActive", {}, &m109, 1},
+    {"platformDeviceLastActive", {}, &m112, 1},
     {"platformDeviceLoading", u"Загрузка устройств"},
     {"platformDeviceOffline", u"Не в сети"},
     {"platformDeviceOfflineNote",
@@ -1573,15 +1594,15 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"Входить и управлять устройствами можно, даже если тариф не активен."},
     {"platformDeviceQuotaLabel", u"устройств в системе"},
-    {"platformDeviceQuotaShort", {}, &m110, 2},
-    {"platformDeviceQuotaUsage", {}, &m111, 2},
+    {"platformDeviceQuotaShort", {}, &m113, 2},
+    {"platformDeviceQuotaUsage", {}, &m114, 2},
     {"platformDeviceRefreshFailed",
      u"Не удалось обновить список устройств; показан последний синхронизированный результат."},
     {"platformDeviceRemove", u"Удалить"},
     {"platformDeviceRemoveMessage",
      u"Устройство выйдет из системы, отключится и потеряет тариф этой учетной записи."},
     {"platformDeviceRemoveTitle", u"Удалить это устройство?"},
-    {"platformDeviceRemoved", {}, &m112, 1},
+    {"platformDeviceRemoved", {}, &m115, 1},
     {"platformDeviceSignedIn", u"Устройства в системе"},
     {"platformDeviceTypeDesktop", u"Компьютер"},
     {"platformDeviceTypeMobile", u"Телефон"},
@@ -1616,7 +1637,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"или"},
     {"platformGoogleTermsHint", u"Примите условия выше, чтобы зарегистрироваться через Google."},
     {"platformGoogleTimedOut", u"Время входа через Google истекло. Повторите попытку."},
-    {"platformGoogleVerifyEmail", {}, &m113, 1},
+    {"platformGoogleVerifyEmail", {}, &m116, 1},
     {"platformGoogleWaiting", u"Продолжите в браузере…"},
     {"platformInvalidEmail", u"Введите действительный адрес почты."},
     {"platformInvalidEmailCode", u"Введите шестизначный код из письма."},
@@ -1626,12 +1647,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Введите пароль ещё раз"},
     {"platformLimitBusy", u"Входим…"},
     {"platformLimitFull", u"Все места для устройств заняты"},
-    {"platformLimitHint", {}, &m114, 2},
+    {"platformLimitHint", {}, &m117, 2},
     {"platformLimitHintReady", u"Другое устройство вышло; можно войти на этом."},
     {"platformLimitSelect", u"Выберите устройства для выхода"},
     {"platformLimitSubmit", u"Выйти на выбранных устройствах и продолжить"},
     {"platformLimitSubmitIdle", u"Войти на этом устройстве"},
-    {"platformLimitThisDevice", {}, &m115, 1},
+    {"platformLimitThisDevice", {}, &m118, 1},
     {"platformLiveSupport", u"Поддержка онлайн"},
     {"platformLogin", u"Войти"},
     {"platformLoginPasswordTab", u"Пароль"},
@@ -1683,7 +1704,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"Секунду, проверяем разрешение."},
     {"platformQrExpired", u"Срок QR-кода истёк"},
     {"platformQrExpiredHint", u"Обновите его и отсканируйте снова."},
-    {"platformQrExpiresIn", {}, &m116, 1},
+    {"platformQrExpiresIn", {}, &m119, 1},
     {"platformQrInvalidated", u"Подтверждение с телефона больше не действует"},
     {"platformQrInvalidatedHint", u"Отсканируйте снова из действующего сеанса на телефоне."},
     {"platformQrNeedsConfirm", u"Телефон должен подтвердить снова"},
@@ -1742,7 +1763,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Путь плагина"},
     {"pluginUsername", u"Имя пользователя плагина"},
     {"port", u"Порт"},
-    {"portTip", {}, &m117, 1},
+    {"portTip", {}, &m120, 1},
     {"ports", u"Порты"},
     {"preSharedKey", u"Предварительный общий ключ"},
     {"preferred", u"Предпочтительный"},
@@ -1855,14 +1876,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Время работы"},
     {"running", u"Работает"},
     {"safeMode", u"Безопасный режим"},
-    {"safeModeAppTitle", {}, &m118, 1},
+    {"safeModeAppTitle", {}, &m121, 1},
     {"saturation", u"Насыщенность"},
     {"save", u"Сохранить"},
     {"saveChanges", u"Сохранить изменения?"},
     {"script", u"Скрипт"},
     {"search", u"Поиск"},
     {"seconds", u"секунд"},
-    {"secondsCount", {}, &m119, 1},
+    {"secondsCount", {}, &m122, 1},
     {"secretKey", u"Ключ"},
     {"select", u"Выбрать"},
     {"selectAll", u"Выбрать все"},
@@ -1880,7 +1901,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"Все линии"},
     {"simpleAutoConnect", u"Подключаться автоматически при запуске"},
     {"simpleAutoSelect", u"Автовыбор"},
-    {"simpleAutoSelectCurrent", {}, &m120, 1},
+    {"simpleAutoSelectCurrent", {}, &m123, 1},
     {"simpleAutoSelectDescription", u"Автоматически выбирать линию с низкой задержкой"},
     {"simpleAutoSelectRecommended", u"Автовыбор (рекомендуется)"},
     {"simpleChoosePlanNotice", u"Выберите тариф для подключения"},
@@ -1893,7 +1914,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"В прямом режиме сервер не нужен."},
     {"simpleDirectRunning", u"Работает в прямом режиме"},
     {"simpleDisconnect", u"Отключиться"},
-    {"simpleExhaustedNotice", {}, &m121, 1},
+    {"simpleExhaustedNotice", {}, &m124, 1},
     {"simpleExpiredNotice", u"Срок вашего тарифа истёк. Продлите его, чтобы подключиться"},
     {"simpleFailoverDescription", u"Переключаться автоматически при сбое линии"},
     {"simpleFreeLines", u"Бесплатные линии"},
@@ -1903,8 +1924,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Напрямую"},
     {"simpleLineLocked", u"Заблокирована"},
     {"simpleLineRelay", u"Транзит"},
-    {"simpleLineRenewMessage", {}, &m122, 2},
-    {"simpleLineUpgradeMessage", {}, &m123, 2},
+    {"simpleLineRenewMessage", {}, &m125, 2},
+    {"simpleLineUpgradeMessage", {}, &m126, 2},
     {"simpleLines", u"Серверы"},
     {"simpleLinesAfterConnect", u"Подключитесь, чтобы загрузить доступные линии"},
     {"simpleLinesLoading", u"Загрузка линий…"},
@@ -1920,7 +1941,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"Нет тарифа"},
     {"simpleNotUpdated", u"Ещё не обновлялось"},
     {"simplePlanExpired", u"Истёк"},
-    {"simplePlanExpiry", {}, &m124, 2},
+    {"simplePlanExpiry", {}, &m127, 2},
     {"simpleRegionAfrica", u"Африка"},
     {"simpleRegionAll", u"Все"},
     {"simpleRegionCentralAsia", u"Центральная Азия"},
@@ -1934,7 +1955,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"Южная Азия"},
     {"simpleRegionSoutheastAsia", u"Юго-Восточная Азия"},
     {"simpleRemainingLessOne", u"Осталось менее 1%"},
-    {"simpleRemainingPercent", {}, &m125, 1},
+    {"simpleRemainingPercent", {}, &m128, 1},
     {"simpleRemainingTraffic", u"Остаток трафика"},
     {"simpleResetCountdown", u"Сброс через"},
     {"simpleRouting", u"Маршрутизация"},
@@ -1947,14 +1968,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Текущий тариф"},
     {"simpleSwitchLine", u"Сменить линию"},
     {"simpleThisSession", u"Этот сеанс"},
-    {"simpleTodayAt", {}, &m126, 1},
+    {"simpleTodayAt", {}, &m129, 1},
     {"simpleTodayFreeTraffic", u"Бесплатный трафик сегодня"},
     {"simpleTotalTraffic", u"Всего"},
     {"simpleUnlockLines", u"Улучшите тариф, чтобы открыть"},
-    {"simpleUpdatedAt", {}, &m127, 1},
+    {"simpleUpdatedAt", {}, &m130, 1},
     {"simpleUsedTraffic", u"Использовано"},
     {"simpleWelcome", u"Добро пожаловать в Velquin VPN"},
-    {"singleValueTip", {}, &m128, 1},
+    {"singleValueTip", {}, &m131, 1},
     {"size", u"Размер"},
     {"skipCertVerify", u"Пропускать проверку сертификата"},
     {"skipDomain", u"Пропускаемые домены"},
@@ -2063,7 +2084,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Баланс уже списан"},
     {"storeBalanceDeduction", u"Списание с баланса"},
     {"storeBalancePayment", u"Оплатить с баланса"},
-    {"storeBenefitsTitle", {}, &m129, 1},
+    {"storeBenefitsTitle", {}, &m132, 1},
     {"storeBestValue", u"Лучшая цена"},
     {"storeBoundPaymentUnavailable",
      u"Способ оплаты, привязанный к этому заказу, недоступен. Повторите попытку позже или отмените "
@@ -2085,7 +2106,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Подтверждение"},
     {"storeConfirmPurchase", u"Подтвердить покупку"},
     {"storeConfirmRenewal", u"Подтвердить продление"},
-    {"storeConfirmedHandlingFee", {}, &m130, 1},
+    {"storeConfirmedHandlingFee", {}, &m133, 1},
     {"storeCoupon", u"Купон"},
     {"storeCouponApply", u"Проверить и применить"},
     {"storeCouponInput", u"Введите промокод"},
@@ -2097,17 +2118,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Остаток зачёта"},
     {"storeCreditRemainderDone", u"Остаток зачёта добавлен на баланс после активации."},
     {"storeCreditRemainderHint", u"Остаток зачёта добавляется на баланс после активации."},
-    {"storeCurrentPlan", {}, &m131, 1},
+    {"storeCurrentPlan", {}, &m134, 1},
     {"storeDeviceUnit", u"устр."},
     {"storeDevicesCaption", u"Число устройств"},
     {"storeDiscount", u"Скидка"},
     {"storeExpectedExpiry", u"Ожидаемый срок"},
-    {"storeGroupTabLabel", {}, &m132, 1},
+    {"storeGroupTabLabel", {}, &m135, 1},
     {"storeHandlingFee", u"Комиссия"},
-    {"storeHandlingFeeDetails", {}, &m133, 2},
+    {"storeHandlingFeeDetails", {}, &m136, 2},
     {"storeIntro", u"Выберите тариф, затем период оплаты."},
     {"storeLongerCheaper", u"Дольше срок — ниже цена в месяц"},
-    {"storeMonthlyEquivalent", {}, &m134, 1},
+    {"storeMonthlyEquivalent", {}, &m137, 1},
     {"storeMostPopular", u"Популярный"},
     {"storeNoExtraPayment", u"Без доплаты"},
     {"storeNoHandlingFee", u"Без комиссии"},
@@ -2133,7 +2154,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Оплата получена"},
     {"storePaymentContinue", u"Продолжить оплату"},
     {"storePaymentContinueExisting", u"Продолжить неоплаченный заказ"},
-    {"storePaymentDevices", {}, &m135, 1},
+    {"storePaymentDevices", {}, &m138, 1},
     {"storePaymentDiscounted",
      u"Этот заказ применён как зачёт. Проверьте текущий тариф в аккаунте."},
     {"storePaymentExpired", u"Время на оплату истекло. Оформите новый заказ."},
@@ -2157,9 +2178,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"Синхронизируем тариф и маршруты. Подождите."},
     {"storePaymentProcessingTitle", u"Оплата получена. Активируем…"},
     {"storePaymentQrTip", u"Отсканируйте QR-код телефоном, чтобы оплатить."},
-    {"storePaymentReadyNotice", {}, &m136, 1},
+    {"storePaymentReadyNotice", {}, &m139, 1},
     {"storePaymentRefresh", u"Обновить статус"},
-    {"storePaymentRemaining", {}, &m137, 1},
+    {"storePaymentRemaining", {}, &m140, 1},
     {"storePaymentStatusCompleted", u"Завершён"},
     {"storePaymentStatusConfirm", u"Подтверждение"},
     {"storePaymentStatusCredited", u"Зачтён"},
@@ -2184,7 +2205,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"После оплаты тариф активируется и автоматически синхронизируется с этим аккаунтом."},
     {"storePeriodHalfYear", u"Раз в полгода"},
     {"storePeriodMonth", u"Ежемесячно"},
-    {"storePeriodMonths", {}, &m138, 2},
+    {"storePeriodMonths", {}, &m141, 2},
     {"storePeriodOnetime", u"Разовый платёж"},
     {"storePeriodQuarter", u"Ежеквартально"},
     {"storePeriodResetTraffic", u"Сброс трафика"},
@@ -2196,7 +2217,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"До подтверждения деньги не списываются. Баланс применяется автоматически."},
     {"storeQuoteChanged", u"Сумма или списания изменились. Проверьте и подтвердите ещё раз."},
     {"storeRenewalExpiry", u"Срок после продления"},
-    {"storeReplaceOrderConfirm", {}, &m139, 2},
+    {"storeReplaceOrderConfirm", {}, &m142, 2},
     {"storeReplaceUnpaidOrder", u"Отменить неоплаченный заказ и сохранить этот выбор"},
     {"storeRestricted",
      u"Этот вариант недоступен для вашего текущего тарифа. Выберите другой вариант или обратитесь "
@@ -2206,7 +2227,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Период оплаты"},
     {"storeSpeedCaption", u"Скорость соединения"},
     {"storeStillPay", u"Осталось оплатить"},
-    {"storeSubscriptionMonths", {}, &m140, 1},
+    {"storeSubscriptionMonths", {}, &m143, 1},
     {"storeTotal", u"Итого"},
     {"storeTrafficDaily", u"Обновляется ежедневно в 00:00"},
     {"storeTrafficFirstDayMonth", u"Обновляется 1-го числа месяца"},
@@ -2251,8 +2272,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Общий трафик"},
     {"tproxyPort", u"Порт TProxy"},
     {"traffic", u"Трафик"},
-    {"trafficPeak", {}, &m141, 1},
-    {"trafficTotal", {}, &m142, 1},
+    {"trafficPeak", {}, &m144, 1},
+    {"trafficTotal", {}, &m145, 1},
     {"trafficUsage", u"Использованный трафик"},
     {"transport", u"Транспорт"},
     {"tun", u"Режим TUN"},
@@ -2269,6 +2290,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"Отменить"},
     {"unifiedDelay", u"Единая задержка"},
     {"unknown", u"Неизвестно"},
+    {"unknownError", u"Неизвестная ошибка"},
     {"unknownNetworkError", u"Неизвестная ошибка сети"},
     {"unmaximize", u"Свернуть в окно"},
     {"unnamed", u"Без имени"},
@@ -2287,21 +2309,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Отдача"},
     {"url", u"URL"},
     {"urlRewrite", u"Перезапись URL"},
-    {"urlTip", {}, &m143, 1},
+    {"urlTip", {}, &m146, 1},
     {"useHosts", u"Использовать hosts"},
     {"useSystemHosts", u"Использовать системный hosts"},
     {"usedTraffic", u"Израсходованный трафик"},
     {"userAgent", u"User-Agent"},
     {"username", u"Имя пользователя"},
-    {"validUntil", {}, &m144, 1},
+    {"validUntil", {}, &m147, 1},
     {"value", u"Значение"},
     {"view", u"Просмотр"},
     {"vividStyle", u"Яркий"},
     {"vpnConfigChangeDetected", u"Настройки VPN изменились. Нажмите, чтобы перезапустить"},
     {"whitelistMode", u"Режим белого списка"},
     {"writeToSystem", u"Записывать в систему"},
-    {"yearsAgo", {}, &m145, 1},
-    {"yearsAgoShort", {}, &m146, 1},
+    {"yearsAgo", {}, &m148, 1},
+    {"yearsAgoShort", {}, &m149, 1},
     {"yes", u"Да"},
     {"zhCN", u"Упрощённый китайский"},
 };
