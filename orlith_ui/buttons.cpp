@@ -12,6 +12,7 @@
 #include "orlith_ui/press_surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/tonal_button.h"
+#include "orlith_ui/tooltip.h"
 
 namespace orlith {
 
@@ -346,7 +347,15 @@ engine::ViewPtr IconButton::build(engine::BuildContext& context) const {
     o.tooltip = options.tooltip;
     engine::ViewPtr content =
         selected && options.selectedIcon ? options.selectedIcon : options.icon;
-    return engine::make<StyledButton>(std::move(o), content);
+    engine::ViewPtr button = engine::make<StyledButton>(std::move(o), content);
+    if (!options.tooltip || options.tooltip->isEmpty()) {
+        return button;
+    }
+    // An icon alone says little: its text shows on hover and long press (the button's own
+    // semantics already carry it).
+    TooltipOptions tip;
+    tip.excludeFromSemantics = true;
+    return engine::make<Tooltip>(*options.tooltip, std::move(button), tip);
 }
 
 }  // namespace orlith

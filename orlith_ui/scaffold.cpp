@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/animation/animation.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/bar_item_presence.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/form_sheet.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
@@ -195,32 +197,69 @@ engine::FlexConfig minColumn() {
 }
 
 // The bar over the body: the body fills the frame down to the keyboard's top edge and sees the
-// bar's height as its top inset; the bar sees the window's own metrics.
-class ScaffoldFrame final : public engine::StatelessView {
+// bar's height as its top inset; the bar sees the window's own metrics. While the body's content
+// lies scrolled under a floating bar, the bar's own height is backed by the page colour (its
+// scrim fades only below it), so the title never stands over the content's texts.
+class ScaffoldFrame final : public engine::StatefulView {
 public:
     ScaffoldFrame(ScaffoldBarPtr bar, ViewPtr body)
-        : StatelessView(nullptr), bar(std::move(bar)), body(std::move(body)) {}
+        : StatefulView(nullptr), bar(std::move(bar)), body(std::move(body)) {}
     ScaffoldBarPtr bar;
     ViewPtr body;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
 
-    ViewPtr build(engine::BuildContext& context) const override {
+class ScaffoldFrameState final : public engine::TickerProviderState<ScaffoldFrame> {
+public:
+    static constexpr int kBackingMillis = 150;
+
+    void initState() override {
+        engine::AnimationController::Options o;
+        o.duration = engine::fromMillis(kBackingMillis);
+        backing_ = std::make_shared<engine::AnimationController>(*this, o);
+    }
+    void dispose() override { backing_.reset(); }
+
+    ViewPtr build(engine::BuildContext& context) override {
+        const ScaffoldFrame& v = view();
         const MediaQueryData media = mediaOf(context);
-        const double height = bar ? media.padding.top + bar->preferredHeight() : 0.0;
+        const double height = v.bar ? media.padding.top + v.bar->preferredHeight() : 0.0;
         MediaQueryData bodyMedia = media;
-        if (bar) {
+        if (v.bar) {
             bodyMedia.padding.top = height;
         }
+        ViewPtr body = make<MediaQuery>(bodyMedia, v.body);
+        const bool floating = v.bar && !v.bar->docked;
+        if (floating) {
+            auto self = weak(this);
+            body = make<engine::NotificationListener<engine::ScrollNotification>>(
+                [self](const engine::ScrollNotification& n) {
+                    if (auto* s = self.get();
+                        s && n.depth == 0 && n.metrics.axis == engine::Axis::vertical) {
+                        s->setScrolledUnder(n.metrics.extentBefore() > 0.5);
+                    }
+                    return false;
+                },
+                body);
+        }
         std::vector<ViewPtr> layers{make<engine::Positioned>(
-            engine::Positioned::Insets{0, 0, 0, media.viewInsets.bottom, {}, {}},
-            make<MediaQuery>(bodyMedia, body))};
-        if (bar) {
+            engine::Positioned::Insets{0, 0, 0, media.viewInsets.bottom, {}, {}}, body)};
+        if (v.bar) {
+            if (floating) {
+                const Color page =
+                    SurfaceLevelExt::colorOf(SurfaceLevel::page, Theme::of(context)->scheme());
+                layers.push_back(make<engine::Positioned>(
+                    engine::Positioned::Insets{0, 0, 0, {}, {}, height},
+                    make<engine::IgnorePointer>(make<engine::FadeTransition>(
+                        backing_, make<engine::ColoredBox>(toEngineColor(page))))));
+            }
             MediaQueryData barMedia = media;
             barMedia.padding.bottom = 0;
             layers.push_back(make<engine::Positioned>(
                 engine::Positioned::Insets{0, 0, 0, {}, {}, {}},
                 make<engine::ConstrainedBox>(
                     engine::BoxConstraints{0, engine::kInfinity, 0, height},
-                    make<MediaQuery>(barMedia, bar))));
+                    make<MediaQuery>(barMedia, v.bar))));
         }
         return make<Surface>(
             Surface::Options{Theme::of(context)->scaffoldBackgroundColor(), std::nullopt,
@@ -228,7 +267,27 @@ public:
             make<engine::Stack>(std::move(layers), engine::Alignment::topLeft(),
                                 engine::StackFit::expand, engine::Clip::none));
     }
+
+private:
+    void setScrolledUnder(bool under) {
+        if (under == scrolledUnder_) {
+            return;
+        }
+        scrolledUnder_ = under;
+        if (under) {
+            backing_->forward();
+        } else {
+            backing_->reverse();
+        }
+    }
+
+    std::shared_ptr<engine::AnimationController> backing_;
+    bool scrolledUnder_ = false;
 };
+
+std::shared_ptr<engine::StateBase> ScaffoldFrame::createState() const {
+    return std::make_shared<ScaffoldFrameState>();
+}
 
 // The foot comes and goes with its route's bar items.
 ViewPtr presentFoot(const ViewPtr& foot) {

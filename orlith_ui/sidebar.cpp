@@ -5,6 +5,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/focus/actions.h"
+#include "engine/focus/focus_manager.h"
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/overlay.h"
 #include "engine/scrolling/scrollable.h"
@@ -313,17 +314,20 @@ class SidebarOverlay final : public engine::StatelessView {
 public:
     SidebarOverlay(Rect rect, double width, engine::DoubleAnimationPtr progress,
                    std::function<void()> onClose,
-                   std::function<ViewPtr(engine::BuildContext&, double)> paneBuilder)
+                   std::function<ViewPtr(engine::BuildContext&, double)> paneBuilder,
+                   engine::FocusScopeNode* scope)
         : rect(rect),
           width(width),
           progress(std::move(progress)),
           onClose(std::move(onClose)),
-          paneBuilder(std::move(paneBuilder)) {}
+          paneBuilder(std::move(paneBuilder)),
+          scope(scope) {}
     Rect rect;
     double width;
     engine::DoubleAnimationPtr progress;
     std::function<void()> onClose;
     std::function<ViewPtr(engine::BuildContext&, double)> paneBuilder;
+    engine::FocusScopeNode* scope;
     ViewPtr build(engine::BuildContext& c) const override {
         const TextDirection dir = engine::Directionality::of(c);
         const ColorScheme& s = Theme::of(c)->scheme();
@@ -351,14 +355,19 @@ public:
         so.shadowColor = s.shadow;
         so.absorbsHits = true;
         engine::FocusOptions fo;
+        fo.focusNode = scope;
         fo.autofocus = true;
-        pane = make<engine::Actions>(
-            engine::ActionMap{engine::onIntent<engine::DismissIntent>([close](const auto&) {
-                if (close) {
-                    close();
-                }
-            })},
-            make<engine::FocusScope>(fo, make<Surface>(so, pane)));
+        // Escape is bound here, below the app's own shortcuts, so that it closes the panel
+        // rather than whatever the app binds it to (going back, hiding the window).
+        pane = make<engine::Shortcuts>(
+            engine::ShortcutMap{{{Qt::Key_Escape}, std::make_shared<engine::DismissIntent>()}},
+            make<engine::Actions>(
+                engine::ActionMap{engine::onIntent<engine::DismissIntent>([close](const auto&) {
+                    if (close) {
+                        close();
+                    }
+                })},
+                make<engine::FocusScope>(fo, make<Surface>(so, pane))));
         engine::Positioned::Insets in;
         in.top = rect.top();
         in.height = rect.height();
@@ -494,7 +503,8 @@ private:
             const MediaQueryData* m = MediaQuery::maybeOf(bc);
             return make<engine::Padding>(m ? m->padding : engine::EdgeInsets{}, sidebarPane(bc, p));
         };
-        return make<SidebarOverlay>(rect, width, overlayProgress_, close, builder);
+        return make<SidebarOverlay>(rect, width, overlayProgress_, close, builder,
+                                    paneScope_.get());
     }
 
     void handleToggle() {
@@ -508,8 +518,19 @@ private:
             closeOverlay();
             return;
         }
+        engine::FocusManager* manager = engine::FocusManager::of(context());
+        engine::FocusNode* focused = manager ? manager->primaryFocus() : nullptr;
+        focusBefore_ = focused ? focused->weak() : engine::WeakRef<engine::FocusNode>();
         overlay_->show();
         e.forward();
+        // Keys go to the open panel (Escape closes it), wherever focus was before.
+        auto self = weak(this);
+        context().addPostFrameCallback([self] {
+            auto* s = self.get();
+            if (s && s->paneScope_->attached() && s->overlay_->isShowing()) {
+                s->paneScope_->requestFocus();
+            }
+        });
     }
 
     void closeOverlay() {
@@ -539,7 +560,13 @@ private:
             return;
         }
         if (overlayExpansion_->status() == engine::AnimationStatus::dismissed) {
+            const bool hadFocus = paneScope_->hasFocus();
             overlay_->hide();
+            engine::WeakRef<engine::FocusNode> before = focusBefore_;
+            focusBefore_ = {};
+            if (hadFocus && before && before->attached() && before->canRequestFocus()) {
+                before->requestFocus();
+            }
         }
     }
 
@@ -549,6 +576,9 @@ private:
     std::shared_ptr<engine::AnimationController> overlayExpansion_;
     std::shared_ptr<engine::CurvedAnimation> overlayProgress_;
     engine::ListenerId statusListener_ = 0;
+    std::unique_ptr<engine::FocusScopeNode> paneScope_ =
+        std::make_unique<engine::FocusScopeNode>(QStringLiteral("sidebar overlay"));
+    engine::WeakRef<engine::FocusNode> focusBefore_;
 };
 
 }  // namespace

@@ -264,20 +264,33 @@ bool SurfaceContext::paintsSurface(const engine::RenderObject& object) {
 engine::ViewPtr Surface::build(engine::BuildContext& context) const {
     engine::ViewPtr content = engine::make<engine::DefaultTextStyle>(
         textStyleOf(context, AppTextStyle::subheadline), child);
+    std::optional<Color> color = options.color;
+    if (!color && options.raised) {
+        const SurfaceLevel level = SurfaceContext::raisedSurfaceLevel(context);
+        color = SurfaceLevelExt::colorOf(level, Theme::of(context)->scheme());
+        content = engine::make<SurfaceScope>(level, content);
+    }
     if (options.absorbsHits) {
         content = engine::make<HitAbsorber>(content);
     }
-    if (!options.color && !options.shape) {
+    if (!color && !options.shape) {
         return content;
     }
     RenderSurface::Look look;
-    look.color = options.color;
+    look.color = color;
     look.shape = options.shape;
     look.clip = options.clipBehavior;
     look.elevation = options.elevation;
     look.shadowColor = options.shadowColor.value_or(Theme::of(context)->scheme().shadow);
     look.direction = engine::Directionality::of(context);
     return engine::make<SurfacePaint>(std::move(look), content);
+}
+
+engine::ViewPtr RaisedBox::build(engine::BuildContext& context) const {
+    const SurfaceLevel level = SurfaceContext::raisedSurfaceLevel(context);
+    engine::BoxDecoration d = decoration;
+    d.color = toEngineColor(SurfaceLevelExt::colorOf(level, Theme::of(context)->scheme()));
+    return engine::make<engine::DecoratedBox>(d, engine::make<SurfaceScope>(level, child));
 }
 
 }  // namespace orlith

@@ -92,10 +92,29 @@ public:
         double elevation = 0;
         std::optional<Color> shadowColor;
         bool absorbsHits = false;
+        // Without a colour: filled one level above the surface it stands on, as read where the
+        // surface itself is built (inside a card built in the same code, the card's level);
+        // its subtree then sits on that level.
+        bool raised = false;
     };
     Surface(Options options, engine::ViewPtr child, engine::KeyPtr key = nullptr)
         : StatelessView(std::move(key)), options(std::move(options)), child(std::move(child)) {}
     Options options;
+    engine::ViewPtr child;
+    engine::ViewPtr build(engine::BuildContext& context) const override;
+};
+
+// A box decoration whose colour is one level above the surface it stands on, read where the
+// box itself is built rather than where the code that made it ran: boxes made beside a card's
+// content land inside the card and take the level above the card's. Its subtree sits on that
+// level.
+class RaisedBox final : public engine::StatelessView {
+public:
+    RaisedBox(engine::BoxDecoration decoration, engine::ViewPtr child, engine::KeyPtr key = nullptr)
+        : StatelessView(std::move(key)),
+          decoration(std::move(decoration)),
+          child(std::move(child)) {}
+    engine::BoxDecoration decoration;  // its colour is replaced
     engine::ViewPtr child;
     engine::ViewPtr build(engine::BuildContext& context) const override;
 };

@@ -27,19 +27,19 @@ public:
 
     base::Task<std::optional<std::string>> read(std::string key) override {
         if (silent()) {
-            throw SecureStorageUnavailable(silenceText());
+            throw silence();
         }
         co_return co_await bounded(inner_->read(std::move(key)));
     }
     base::Task<void> write(std::string key, std::string value) override {
         if (silent()) {
-            throw SecureStorageUnavailable(silenceText());
+            throw silence();
         }
         co_await bounded(inner_->write(std::move(key), std::move(value)));
     }
     base::Task<void> remove(std::string key) override {
         if (silent()) {
-            throw SecureStorageUnavailable(silenceText());
+            throw silence();
         }
         co_await bounded(inner_->remove(std::move(key)));
     }
@@ -48,9 +48,12 @@ public:
     bool silent() const { return *overdue_ > 0; }
 
 private:
-    std::string silenceText() const {
-        return "the keyring did not answer within " + std::to_string(limit_.count() / 1000) +
-               " s: unlock or restart it";
+    long long limitSeconds() const { return limit_.count() / 1000; }
+    SecureStorageNoAnswer silence() const {
+        return SecureStorageNoAnswer("the keyring did not answer within " +
+                                         std::to_string(limitSeconds()) +
+                                         " s: unlock or restart it",
+                                     limitSeconds());
     }
 
     template <class T>
@@ -89,8 +92,8 @@ private:
         auto late = std::make_shared<bool>(false);
         base::Task<void> forwarding = forward(std::move(operation), result, late, overdue_);
         base::Timer timer;
-        timer.start(limit_, [result, late, overdue = overdue_, text = silenceText()]() mutable {
-            if (result.fail(SecureStorageUnavailable(text))) {
+        timer.start(limit_, [result, late, overdue = overdue_, error = silence()]() mutable {
+            if (result.fail(error)) {
                 *late = true;
                 ++*overdue;
             }

@@ -18,9 +18,20 @@ public:
 
 // There is no store to ask at all (on Linux: no Secret Service on the session bus), as
 // opposed to one that refused or failed an operation. Its text says what to do.
-class SecureStorageUnavailable final : public SecureStorageError {
+class SecureStorageUnavailable : public SecureStorageError {
 public:
     using SecureStorageError::SecureStorageError;
+};
+
+// The store is there but gave no answer within `seconds`.
+class SecureStorageNoAnswer final : public SecureStorageUnavailable {
+public:
+    SecureStorageNoAnswer(const std::string& text, long long seconds)
+        : SecureStorageUnavailable(text), seconds_(seconds) {}
+    long long seconds() const { return seconds_; }
+
+private:
+    long long seconds_;
 };
 
 class SecureStorage {

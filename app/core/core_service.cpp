@@ -45,9 +45,11 @@ base::Task<base::Json> CoreService::call(CoreMethod method, base::Json arguments
     }
     // Not a word from the core for the whole call: hung. Its session is given up at once.
     lifecycle_->abandonUnresponsive(error);
-    throw CoreMethodException(QStringLiteral("core_unavailable"),
-                              QStringLiteral("The core did not answer %1 and was stopped")
-                                  .arg(QString::fromUtf8(wireName(method).data())));
+    throw CoreMethodException(
+        QStringLiteral("core_unavailable"),
+        QStringLiteral("The core did not answer %1 and was stopped")
+            .arg(QString::fromUtf8(wireName(method).data())),
+        nlohmann::json{{"reason", "unresponsive"}, {"method", std::string(wireName(method))}});
 }
 
 base::Task<CoreLifecycleResult> CoreService::close() {

@@ -6,6 +6,7 @@
 #include "app/core/core_method_exception.h"
 #include "app/core/desktop/desktop_core_failure.h"
 #include "app/core/network_error_message.h"
+#include "platform/secure_storage.h"
 
 namespace velquin {
 
@@ -60,9 +61,21 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
         if (e.code() == u"rule_set_invalid") {
             return l10n.ruleSetInvalidTip();
         }
+        if (e.code() == u"core_unavailable") {
+            const auto& details = e.details();
+            const bool hung = details && details->is_object() &&
+                              details->value("reason", std::string()) == "unresponsive";
+            return hung ? l10n.coreUnresponsiveTip() : l10n.coreNotRunningTip();
+        }
         return e.message();
+    } catch (const platform::SecureStorageNoAnswer& e) {
+        return l10n.keyringNoAnswerTip(e.seconds());
+    } catch (const platform::SecureStorageUnavailable&) {
+        return l10n.keyringMissingTip();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        return errorText(error);
+        return l10n.unknownError();
     }
 }
 

@@ -342,19 +342,24 @@ QString english82(const intl::MessageArgs& a) {
                        intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString english85(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" off")});
+QString english84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"The keyring did not answer within "), intl::argText(a[0]),
+                       QStringView(u" s: unlock or restart it")});
 }
 
 QString english86(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u" off")});
 }
 
 QString english87(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"% off")});
+    return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
 QString english88(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"% off")});
+}
+
+QString english89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 day").toString(),
@@ -364,7 +369,7 @@ QString english88(const intl::MessageArgs& a) {
                                                      QStringView(u" days")})});
 }
 
-QString english89(const intl::MessageArgs& a) {
+QString english90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 hour").toString(),
@@ -374,7 +379,7 @@ QString english89(const intl::MessageArgs& a) {
                                                      QStringView(u" hours")})});
 }
 
-QString english90(const intl::MessageArgs& a) {
+QString english91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 minute").toString(),
@@ -384,33 +389,42 @@ QString english90(const intl::MessageArgs& a) {
                                                      QStringView(u" minutes")})});
 }
 
-QString english91(const intl::MessageArgs& a) {
+QString english92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membership "), intl::argText(a[0]),
                        QStringView(u", now ends "), intl::argText(a[1])});
 }
 
-QString english92(const intl::MessageArgs& a) {
+QString english93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Membership "), intl::argText(a[0])});
+}
+
+QString english94(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
                        QStringView(u" days is active, ends "), intl::argText(a[2])});
 }
 
-QString english93(const intl::MessageArgs& a) {
+QString english95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
+                       QStringView(u" days is active")});
+}
+
+QString english96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"This device gets "), intl::argText(a[0]),
                        QStringView(u" tomorrow. Remember to come back and connect")});
 }
 
-QString english94(const intl::MessageArgs& a) {
+QString english97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" added to today's quota (valid until midnight)")});
 }
 
-QString english95(const intl::MessageArgs& a) {
+QString english98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" will be added to this device's quota on "),
                        intl::argText(a[1])});
 }
 
-QString english98(const intl::MessageArgs& a) {
+QString english101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -419,7 +433,7 @@ QString english98(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"m ago")})});
 }
 
-QString english103(const intl::MessageArgs& a) {
+QString english106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -429,55 +443,55 @@ QString english103(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u"mo ago")})});
 }
 
-QString english104(const intl::MessageArgs& a) {
+QString english107(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server denied access (HTTP "), intl::argText(a[0]),
                        QStringView(u"). The link may have expired, or the credentials are wrong")});
 }
 
-QString english105(const intl::MessageArgs& a) {
+QString english108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server rejected the request (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString english106(const intl::MessageArgs& a) {
+QString english109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Nothing was found at this address (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Check that the URL is correct")});
 }
 
-QString english107(const intl::MessageArgs& a) {
+QString english110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Network request failed: "), intl::argText(a[0])});
 }
 
-QString english108(const intl::MessageArgs& a) {
+QString english111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server ran into a problem (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Try again later")});
 }
 
-QString english109(const intl::MessageArgs& a) {
+QString english112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The answer is larger than its limit of "), intl::argText(a[0]),
                        QStringView(u" MiB, so it was stopped")});
 }
 
-QString english110(const intl::MessageArgs& a) {
+QString english113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform could not complete the request (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Please try again later.")});
 }
 
-QString english111(const intl::MessageArgs& a) {
+QString english114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform's answer was larger than its limit of "),
                        intl::argText(a[0]),
                        QStringView(u" MiB and was stopped. Please try again later.")});
 }
 
-QString english112(const intl::MessageArgs& a) {
+QString english115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
 }
 
-QString english113(const intl::MessageArgs& a) {
+QString english116(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString english114(const intl::MessageArgs& a) {
+QString english117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Currently signed in on "),
@@ -490,17 +504,17 @@ QString english114(const intl::MessageArgs& a) {
          QStringView(u"; device limit: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString english115(const intl::MessageArgs& a) {
+QString english118(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" was removed and its slot was released.")});
 }
 
-QString english116(const intl::MessageArgs& a) {
+QString english119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verify "), intl::argText(a[0]),
                        QStringView(u" to link your existing account.")});
 }
 
-QString english117(const intl::MessageArgs& a) {
+QString english120(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"This plan allows up to "),
@@ -513,23 +527,23 @@ QString english117(const intl::MessageArgs& a) {
          QStringView(u"; choose at least "), intl::argText(a[1]), QStringView(u" to sign out.")});
 }
 
-QString english118(const intl::MessageArgs& a) {
+QString english121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signing in · "), intl::argText(a[0])});
 }
 
-QString english119(const intl::MessageArgs& a) {
+QString english122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expires in "), intl::argText(a[0]), QStringView(u"s")});
 }
 
-QString english120(const intl::MessageArgs& a) {
+QString english123(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be between 1024 and 49151")});
 }
 
-QString english121(const intl::MessageArgs& a) {
+QString english124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Safe mode)")});
 }
 
-QString english122(const intl::MessageArgs& a) {
+QString english125(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -539,25 +553,25 @@ QString english122(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" seconds")})});
 }
 
-QString english123(const intl::MessageArgs& a) {
+QString english126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Now: "), intl::argText(a[0])});
 }
 
-QString english124(const intl::MessageArgs& a) {
+QString english127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" remaining. Visit the store")});
 }
 
-QString english125(const intl::MessageArgs& a) {
+QString english128(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renew "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english126(const intl::MessageArgs& a) {
+QString english129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Upgrade to "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english127(const intl::MessageArgs& a) {
+QString english130(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -569,36 +583,36 @@ QString english127(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" days left")})})});
 }
 
-QString english128(const intl::MessageArgs& a) {
+QString english131(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% remaining")});
 }
 
-QString english129(const intl::MessageArgs& a) {
+QString english132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Today "), intl::argText(a[0])});
 }
 
-QString english130(const intl::MessageArgs& a) {
+QString english133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Data updated "), intl::argText(a[0])});
 }
 
-QString english132(const intl::MessageArgs& a) {
+QString english135(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" benefits")});
 }
 
-QString english133(const intl::MessageArgs& a) {
+QString english136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Confirmed handling fee "), intl::argText(a[0])});
 }
 
-QString english136(const intl::MessageArgs& a) {
+QString english139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Handling fee "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString english137(const intl::MessageArgs& a) {
+QString english140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"About "), intl::argText(a[0]), QStringView(u"/month")});
 }
 
-QString english138(const intl::MessageArgs& a) {
+QString english141(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Supports "),
@@ -610,15 +624,15 @@ QString english138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" devices")})})});
 }
 
-QString english139(const intl::MessageArgs& a) {
+QString english142(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is activated. You can connect now.")});
 }
 
-QString english140(const intl::MessageArgs& a) {
+QString english143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Payment time remaining "), intl::argText(a[0])});
 }
 
-QString english141(const intl::MessageArgs& a) {
+QString english144(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -630,13 +644,13 @@ QString english141(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" months")})})});
 }
 
-QString english142(const intl::MessageArgs& a) {
+QString english145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Cancel the unpaid order for “"), intl::argText(a[0]),
                        QStringView(u"”, then review the price and discounts for “"),
                        intl::argText(a[1]), QStringView(u"”.")});
 }
 
-QString english143(const intl::MessageArgs& a) {
+QString english146(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Pay once for "),
@@ -648,22 +662,22 @@ QString english143(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
-QString english144(const intl::MessageArgs& a) {
+QString english147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString english145(const intl::MessageArgs& a) {
+QString english148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
                                    u"setting. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString english147(const intl::MessageArgs& a) {
+QString english150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString english151(const intl::MessageArgs& a) {
+QString english154(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1495,6 +1509,10 @@ QString AppLocalizations::coreCouldNotReadProfile() const {
     return lookup("coreCouldNotReadProfile", u"The core could not read this profile.");
 }
 
+QString AppLocalizations::coreNotRunningTip() const {
+    return lookup("coreNotRunningTip", u"The core is not running");
+}
+
 QString AppLocalizations::coreStartFailed() const {
     return lookup("coreStartFailed",
                   u"The proxy core could not start. Try connecting again; if it keeps failing, "
@@ -1504,6 +1522,10 @@ QString AppLocalizations::coreStartFailed() const {
 QString AppLocalizations::coreStoppedUnexpectedly() const {
     return lookup("coreStoppedUnexpectedly",
                   u"The proxy core stopped unexpectedly. Try connecting again.");
+}
+
+QString AppLocalizations::coreUnresponsiveTip() const {
+    return lookup("coreUnresponsiveTip", u"The core stopped answering and was stopped");
 }
 
 QString AppLocalizations::crashDetected() const {
@@ -2085,6 +2107,15 @@ QString AppLocalizations::justNow() const {
     return lookup("justNow", u"Just now");
 }
 
+QString AppLocalizations::keyringMissingTip() const {
+    return lookup("keyringMissingTip",
+                  u"No keyring is running on this desktop: start one, then open Velquin VPN again");
+}
+
+QString AppLocalizations::keyringNoAnswerTip(std::int64_t a1) const {
+    return lookup("keyringNoAnswerTip", intl::MessageArgs{intl::MessageArg(a1)}, &english84);
+}
+
 QString AppLocalizations::ko() const {
     return lookup("ko", u"Korean");
 }
@@ -2144,11 +2175,11 @@ QString AppLocalizations::lotteryContinueConnect() const {
 }
 
 QString AppLocalizations::lotteryCouponAmountOff(const QString& a1) const {
-    return lookup("lotteryCouponAmountOff", intl::MessageArgs{intl::MessageArg(a1)}, &english85);
+    return lookup("lotteryCouponAmountOff", intl::MessageArgs{intl::MessageArg(a1)}, &english86);
 }
 
 QString AppLocalizations::lotteryCouponEnds(const QString& a1) const {
-    return lookup("lotteryCouponEnds", intl::MessageArgs{intl::MessageArg(a1)}, &english86);
+    return lookup("lotteryCouponEnds", intl::MessageArgs{intl::MessageArg(a1)}, &english87);
 }
 
 QString AppLocalizations::lotteryCouponExpired() const {
@@ -2156,7 +2187,7 @@ QString AppLocalizations::lotteryCouponExpired() const {
 }
 
 QString AppLocalizations::lotteryCouponPercentOff(std::int64_t a1) const {
-    return lookup("lotteryCouponPercentOff", intl::MessageArgs{intl::MessageArg(a1)}, &english87);
+    return lookup("lotteryCouponPercentOff", intl::MessageArgs{intl::MessageArg(a1)}, &english88);
 }
 
 QString AppLocalizations::lotteryCouponUsed() const {
@@ -2196,15 +2227,15 @@ QString AppLocalizations::lotteryOpening() const {
 }
 
 QString AppLocalizations::lotteryPlusDays(std::int64_t a1) const {
-    return lookup("lotteryPlusDays", intl::MessageArgs{intl::MessageArg(a1)}, &english88);
+    return lookup("lotteryPlusDays", intl::MessageArgs{intl::MessageArg(a1)}, &english89);
 }
 
 QString AppLocalizations::lotteryPlusHours(std::int64_t a1) const {
-    return lookup("lotteryPlusHours", intl::MessageArgs{intl::MessageArg(a1)}, &english89);
+    return lookup("lotteryPlusHours", intl::MessageArgs{intl::MessageArg(a1)}, &english90);
 }
 
 QString AppLocalizations::lotteryPlusMinutes(std::int64_t a1) const {
-    return lookup("lotteryPlusMinutes", intl::MessageArgs{intl::MessageArg(a1)}, &english90);
+    return lookup("lotteryPlusMinutes", intl::MessageArgs{intl::MessageArg(a1)}, &english91);
 }
 
 QString AppLocalizations::lotteryResultExtraDraw() const {
@@ -2213,7 +2244,12 @@ QString AppLocalizations::lotteryResultExtraDraw() const {
 
 QString AppLocalizations::lotteryResultMembership(const QString& a1, const QString& a2) const {
     return lookup("lotteryResultMembership",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english91);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english92);
+}
+
+QString AppLocalizations::lotteryResultMembershipAdded(const QString& a1) const {
+    return lookup("lotteryResultMembershipAdded", intl::MessageArgs{intl::MessageArg(a1)},
+                  &english93);
 }
 
 QString AppLocalizations::lotteryResultNone() const {
@@ -2225,20 +2261,25 @@ QString AppLocalizations::lotteryResultPlanTrial(const QString& a1, std::int64_t
     return lookup(
         "lotteryResultPlanTrial",
         intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2), intl::MessageArg(a3)},
-        &english92);
+        &english94);
+}
+
+QString AppLocalizations::lotteryResultPlanTrialActive(const QString& a1, std::int64_t a2) const {
+    return lookup("lotteryResultPlanTrialActive",
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english95);
 }
 
 QString AppLocalizations::lotteryResultTomorrow(const QString& a1) const {
-    return lookup("lotteryResultTomorrow", intl::MessageArgs{intl::MessageArg(a1)}, &english93);
+    return lookup("lotteryResultTomorrow", intl::MessageArgs{intl::MessageArg(a1)}, &english96);
 }
 
 QString AppLocalizations::lotteryResultTraffic(const QString& a1) const {
-    return lookup("lotteryResultTraffic", intl::MessageArgs{intl::MessageArg(a1)}, &english94);
+    return lookup("lotteryResultTraffic", intl::MessageArgs{intl::MessageArg(a1)}, &english97);
 }
 
 QString AppLocalizations::lotteryResultTrafficOn(const QString& a1, const QString& a2) const {
     return lookup("lotteryResultTrafficOn",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english95);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english98);
 }
 
 QString AppLocalizations::lotteryRules() const {
@@ -2279,11 +2320,11 @@ QString AppLocalizations::minimize() const {
 }
 
 QString AppLocalizations::minutesAgoShort(const Number& a1) const {
-    return lookup("minutesAgoShort", intl::MessageArgs{a1.value}, &english98);
+    return lookup("minutesAgoShort", intl::MessageArgs{a1.value}, &english101);
 }
 
 QString AppLocalizations::monthsAgoShort(const Number& a1) const {
-    return lookup("monthsAgoShort", intl::MessageArgs{a1.value}, &english103);
+    return lookup("monthsAgoShort", intl::MessageArgs{a1.value}, &english106);
 }
 
 QString AppLocalizations::more() const {
@@ -2291,11 +2332,11 @@ QString AppLocalizations::more() const {
 }
 
 QString AppLocalizations::networkAccessDeniedError(std::int64_t a1) const {
-    return lookup("networkAccessDeniedError", intl::MessageArgs{intl::MessageArg(a1)}, &english104);
+    return lookup("networkAccessDeniedError", intl::MessageArgs{intl::MessageArg(a1)}, &english107);
 }
 
 QString AppLocalizations::networkBadResponseError(std::int64_t a1) const {
-    return lookup("networkBadResponseError", intl::MessageArgs{intl::MessageArg(a1)}, &english105);
+    return lookup("networkBadResponseError", intl::MessageArgs{intl::MessageArg(a1)}, &english108);
 }
 
 QString AppLocalizations::networkCancelledError() const {
@@ -2320,7 +2361,7 @@ QString AppLocalizations::networkHostLookupError() const {
 }
 
 QString AppLocalizations::networkNotFoundError(std::int64_t a1) const {
-    return lookup("networkNotFoundError", intl::MessageArgs{intl::MessageArg(a1)}, &english106);
+    return lookup("networkNotFoundError", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
 }
 
 QString AppLocalizations::networkRateLimitedError() const {
@@ -2329,11 +2370,11 @@ QString AppLocalizations::networkRateLimitedError() const {
 }
 
 QString AppLocalizations::networkRequestFailed(const QString& a1) const {
-    return lookup("networkRequestFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english107);
+    return lookup("networkRequestFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english110);
 }
 
 QString AppLocalizations::networkServerError(std::int64_t a1) const {
-    return lookup("networkServerError", intl::MessageArgs{intl::MessageArg(a1)}, &english108);
+    return lookup("networkServerError", intl::MessageArgs{intl::MessageArg(a1)}, &english111);
 }
 
 QString AppLocalizations::networkSpeed() const {
@@ -2352,7 +2393,7 @@ QString AppLocalizations::networkTlsError() const {
 }
 
 QString AppLocalizations::networkTooLargeError(std::int64_t a1) const {
-    return lookup("networkTooLargeError", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
+    return lookup("networkTooLargeError", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
 }
 
 QString AppLocalizations::noData() const {
@@ -2413,11 +2454,11 @@ QString AppLocalizations::platformAnswerCutOff() const {
 }
 
 QString AppLocalizations::platformAnswerFailed(std::int64_t a1) const {
-    return lookup("platformAnswerFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english110);
+    return lookup("platformAnswerFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english113);
 }
 
 QString AppLocalizations::platformAnswerTooLarge(std::int64_t a1) const {
-    return lookup("platformAnswerTooLarge", intl::MessageArgs{intl::MessageArg(a1)}, &english111);
+    return lookup("platformAnswerTooLarge", intl::MessageArgs{intl::MessageArg(a1)}, &english114);
 }
 
 QString AppLocalizations::platformAnswerUnreadable() const {
@@ -2536,7 +2577,7 @@ QString AppLocalizations::platformDeviceGone() const {
 }
 
 QString AppLocalizations::platformDeviceLastActive(const QString& a1) const {
-    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
+    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
 }
 
 QString AppLocalizations::platformDeviceLoading() const {
@@ -2567,12 +2608,12 @@ QString AppLocalizations::platformDeviceQuotaLabel() const {
 
 QString AppLocalizations::platformDeviceQuotaShort(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaShort",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english113);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english116);
 }
 
 QString AppLocalizations::platformDeviceQuotaUsage(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaUsage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english114);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english117);
 }
 
 QString AppLocalizations::platformDeviceRefreshFailed() const {
@@ -2594,7 +2635,7 @@ QString AppLocalizations::platformDeviceRemoveTitle() const {
 }
 
 QString AppLocalizations::platformDeviceRemoved(const QString& a1) const {
-    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
+    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english118);
 }
 
 QString AppLocalizations::platformDeviceSignedIn() const {
@@ -2711,7 +2752,7 @@ QString AppLocalizations::platformGoogleTimedOut() const {
 
 QString AppLocalizations::platformGoogleVerifyEmail(const QString& a1) const {
     return lookup("platformGoogleVerifyEmail", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english116);
+                  &english119);
 }
 
 QString AppLocalizations::platformGoogleWaiting() const {
@@ -2744,7 +2785,7 @@ QString AppLocalizations::platformLimitFull() const {
 
 QString AppLocalizations::platformLimitHint(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformLimitHint",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english117);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english120);
 }
 
 QString AppLocalizations::platformLimitHintReady() const {
@@ -2765,7 +2806,7 @@ QString AppLocalizations::platformLimitSubmitIdle() const {
 }
 
 QString AppLocalizations::platformLimitThisDevice(const QString& a1) const {
-    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english118);
+    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english121);
 }
 
 QString AppLocalizations::platformLiveSupport() const {
@@ -2949,7 +2990,7 @@ QString AppLocalizations::platformQrExpiredHint() const {
 }
 
 QString AppLocalizations::platformQrExpiresIn(std::int64_t a1) const {
-    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english119);
+    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english122);
 }
 
 QString AppLocalizations::platformQrInvalidated() const {
@@ -3146,7 +3187,7 @@ QString AppLocalizations::port() const {
 }
 
 QString AppLocalizations::portTip(const QString& a1) const {
-    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english120);
+    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english123);
 }
 
 QString AppLocalizations::preferred() const {
@@ -3207,7 +3248,7 @@ QString AppLocalizations::ruleSetMixedTip() const {
 }
 
 QString AppLocalizations::safeModeAppTitle(const QString& a1) const {
-    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english121);
+    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english124);
 }
 
 QString AppLocalizations::save() const {
@@ -3219,7 +3260,7 @@ QString AppLocalizations::search() const {
 }
 
 QString AppLocalizations::secondsCount(std::int64_t a1) const {
-    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english122);
+    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english125);
 }
 
 QString AppLocalizations::select() const {
@@ -3259,7 +3300,7 @@ QString AppLocalizations::simpleAutoConnect() const {
 }
 
 QString AppLocalizations::simpleAutoSelectCurrent(const QString& a1) const {
-    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english123);
+    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english126);
 }
 
 QString AppLocalizations::simpleAutoSelectDescription() const {
@@ -3307,7 +3348,7 @@ QString AppLocalizations::simpleDisconnect() const {
 }
 
 QString AppLocalizations::simpleExhaustedNotice(const QString& a1) const {
-    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english124);
+    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english127);
 }
 
 QString AppLocalizations::simpleExpiredNotice() const {
@@ -3340,12 +3381,12 @@ QString AppLocalizations::simpleLineRelay() const {
 
 QString AppLocalizations::simpleLineRenewMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineRenewMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english125);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english128);
 }
 
 QString AppLocalizations::simpleLineUpgradeMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineUpgradeMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english126);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english129);
 }
 
 QString AppLocalizations::simpleLines() const {
@@ -3403,7 +3444,7 @@ QString AppLocalizations::simplePlanExpired() const {
 
 QString AppLocalizations::simplePlanExpiry(const QString& a1, std::int64_t a2) const {
     return lookup("simplePlanExpiry", intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)},
-                  &english127);
+                  &english130);
 }
 
 QString AppLocalizations::simpleRegionAfrica() const {
@@ -3459,7 +3500,7 @@ QString AppLocalizations::simpleRemainingLessOne() const {
 }
 
 QString AppLocalizations::simpleRemainingPercent(std::int64_t a1) const {
-    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english128);
+    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english131);
 }
 
 QString AppLocalizations::simpleRemainingTraffic() const {
@@ -3507,7 +3548,7 @@ QString AppLocalizations::simpleThisSession() const {
 }
 
 QString AppLocalizations::simpleTodayAt(const QString& a1) const {
-    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english129);
+    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english132);
 }
 
 QString AppLocalizations::simpleTodayFreeTraffic() const {
@@ -3523,7 +3564,7 @@ QString AppLocalizations::simpleUnlockLines() const {
 }
 
 QString AppLocalizations::simpleUpdatedAt(const QString& a1) const {
-    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english130);
+    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english133);
 }
 
 QString AppLocalizations::simpleUsedTraffic() const {
@@ -3769,7 +3810,7 @@ QString AppLocalizations::storeBalancePayment() const {
 }
 
 QString AppLocalizations::storeBenefitsTitle(const intl::MessageArg& a1) const {
-    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english132);
+    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english135);
 }
 
 QString AppLocalizations::storeBestValue() const {
@@ -3838,7 +3879,7 @@ QString AppLocalizations::storeConfirmRenewal() const {
 
 QString AppLocalizations::storeConfirmedHandlingFee(const QString& a1) const {
     return lookup("storeConfirmedHandlingFee", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english133);
+                  &english136);
 }
 
 QString AppLocalizations::storeCoupon() const {
@@ -3906,7 +3947,7 @@ QString AppLocalizations::storeHandlingFee() const {
 
 QString AppLocalizations::storeHandlingFeeDetails(const QString& a1, const QString& a2) const {
     return lookup("storeHandlingFeeDetails",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english136);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english139);
 }
 
 QString AppLocalizations::storeLongerCheaper() const {
@@ -3914,7 +3955,7 @@ QString AppLocalizations::storeLongerCheaper() const {
 }
 
 QString AppLocalizations::storeMonthlyEquivalent(const QString& a1) const {
-    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english137);
+    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english140);
 }
 
 QString AppLocalizations::storeMostPopular() const {
@@ -3994,7 +4035,7 @@ QString AppLocalizations::storePaymentContinueExisting() const {
 }
 
 QString AppLocalizations::storePaymentDevices(std::int64_t a1) const {
-    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english138);
+    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english141);
 }
 
 QString AppLocalizations::storePaymentDiscounted() const {
@@ -4060,7 +4101,7 @@ QString AppLocalizations::storePaymentQrTip() const {
 }
 
 QString AppLocalizations::storePaymentReadyNotice(const QString& a1) const {
-    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english139);
+    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english142);
 }
 
 QString AppLocalizations::storePaymentRefresh() const {
@@ -4068,7 +4109,7 @@ QString AppLocalizations::storePaymentRefresh() const {
 }
 
 QString AppLocalizations::storePaymentRemaining(const QString& a1) const {
-    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english140);
+    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english143);
 }
 
 QString AppLocalizations::storePaymentStatusCompleted() const {
@@ -4141,7 +4182,7 @@ QString AppLocalizations::storePeriodMonth() const {
 
 QString AppLocalizations::storePeriodMonths(const QString& a1, std::int64_t a2) const {
     return lookup("storePeriodMonths",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english141);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english144);
 }
 
 QString AppLocalizations::storePeriodOnetime() const {
@@ -4188,7 +4229,7 @@ QString AppLocalizations::storeRenewalExpiry() const {
 
 QString AppLocalizations::storeReplaceOrderConfirm(const QString& a1, const QString& a2) const {
     return lookup("storeReplaceOrderConfirm",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english142);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english145);
 }
 
 QString AppLocalizations::storeReplaceUnpaidOrder() const {
@@ -4222,7 +4263,7 @@ QString AppLocalizations::storeStillPay() const {
 }
 
 QString AppLocalizations::storeSubscriptionMonths(std::int64_t a1) const {
-    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english143);
+    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english146);
 }
 
 QString AppLocalizations::storeTrafficDaily() const {
@@ -4275,11 +4316,11 @@ QString AppLocalizations::systemProxy() const {
 }
 
 QString AppLocalizations::systemProxyFailed(const QString& a1) const {
-    return lookup("systemProxyFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english144);
+    return lookup("systemProxyFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english147);
 }
 
 QString AppLocalizations::systemProxyUnsupported(const QString& a1) const {
-    return lookup("systemProxyUnsupported", intl::MessageArgs{intl::MessageArg(a1)}, &english145);
+    return lookup("systemProxyUnsupported", intl::MessageArgs{intl::MessageArg(a1)}, &english148);
 }
 
 QString AppLocalizations::theme() const {
@@ -4303,7 +4344,7 @@ QString AppLocalizations::torch() const {
 }
 
 QString AppLocalizations::trafficTotal(const QString& a1) const {
-    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english147);
+    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english150);
 }
 
 QString AppLocalizations::tun() const {
@@ -4324,6 +4365,10 @@ QString AppLocalizations::tunDesc() const {
 
 QString AppLocalizations::unknown() const {
     return lookup("unknown", u"Unknown");
+}
+
+QString AppLocalizations::unknownError() const {
+    return lookup("unknownError", u"Unknown error");
 }
 
 QString AppLocalizations::unknownNetworkError() const {
@@ -4386,7 +4431,7 @@ QString AppLocalizations::username() const {
 }
 
 QString AppLocalizations::yearsAgoShort(const Number& a1) const {
-    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english151);
+    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english154);
 }
 
 QString AppLocalizations::zhCN() const {
@@ -4586,8 +4631,10 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"coreBlockedByPolicyTip", {ArgType::integer}},
         {"coreBlockedBySmartAppControlTip", {}},
         {"coreCouldNotReadProfile", {}},
+        {"coreNotRunningTip", {}},
         {"coreStartFailed", {}},
         {"coreStoppedUnexpectedly", {}},
+        {"coreUnresponsiveTip", {}},
         {"crashDetected", {}},
         {"crashDetectedTip", {ArgType::text}},
         {"cut", {}},
@@ -4727,6 +4774,8 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"inviteeGiftTitle", {}},
         {"ja", {}},
         {"justNow", {}},
+        {"keyringMissingTip", {}},
+        {"keyringNoAnswerTip", {ArgType::integer}},
         {"ko", {}},
         {"language", {}},
         {"launchInterrupted", {}},
@@ -4759,8 +4808,10 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"lotteryPlusMinutes", {ArgType::integer}},
         {"lotteryResultExtraDraw", {}},
         {"lotteryResultMembership", {ArgType::text, ArgType::text}},
+        {"lotteryResultMembershipAdded", {ArgType::text}},
         {"lotteryResultNone", {}},
         {"lotteryResultPlanTrial", {ArgType::text, ArgType::integer, ArgType::text}},
+        {"lotteryResultPlanTrialActive", {ArgType::text, ArgType::integer}},
         {"lotteryResultTomorrow", {ArgType::text}},
         {"lotteryResultTraffic", {ArgType::text}},
         {"lotteryResultTrafficOn", {ArgType::text, ArgType::text}},
@@ -5251,6 +5302,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"tunAuthorizationFailed", {}},
         {"tunDesc", {}},
         {"unknown", {}},
+        {"unknownError", {}},
         {"unknownNetworkError", {}},
         {"unmaximize", {}},
         {"unpinWindow", {}},

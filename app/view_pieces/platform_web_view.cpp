@@ -60,12 +60,14 @@ std::string typeNameOf(const std::exception& error) {
 }
 
 // Where the engine's native view goes: the rectangle this box takes in the window, placed
-// after every frame it is built in; hidden while another route lies over the page.
+// after every frame it is built in; hidden while another route lies over the page, and until
+// `shown` (the native view lies over everything drawn here, the activity indicator too).
 class WebViewSlot final : public engine::StatefulView {
 public:
-    WebViewSlot(platform::WebViewController* controller, engine::KeyPtr key = nullptr)
-        : StatefulView(std::move(key)), controller(controller) {}
+    WebViewSlot(platform::WebViewController* controller, bool shown, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), controller(controller), shown(shown) {}
     platform::WebViewController* controller;
+    bool shown;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
@@ -108,7 +110,7 @@ private:
         const engine::Offset origin = box->localToGlobal(engine::Offset(0, 0));
         const engine::Size size = box->size();
         engine::ModalRoute* route = engine::ModalRoute::of(context());
-        const bool visible = route == nullptr || route->isCurrent();
+        const bool visible = view().shown && (route == nullptr || route->isCurrent());
         controller->place(QRectF(origin.x(), origin.y(), size.width(), size.height()), visible);
     }
 };
@@ -157,7 +159,7 @@ public:
         std::vector<ViewPtr> layers;
         if (!failed_ && controller_)
             layers.push_back(engine::Positioned::fill(
-                make<WebViewSlot>(controller_.get(), engine::valueKey(generation_))));
+                make<WebViewSlot>(controller_.get(), painted_, engine::valueKey(generation_))));
         if (loading_ && !failed_)
             layers.push_back(make<engine::Center>(make<orlith::ActivityIndicator>()));
         if (failed_)
@@ -291,6 +293,7 @@ private:
 
     base::Task<void> buildWebView() {
         const int generation = ++generation_;
+        painted_ = false;
         auto self = weak(this);
         auto live = [self, generation]() -> WebViewState* {
             auto* s = self.get();
@@ -304,7 +307,10 @@ private:
         };
         options.events.loadStopped = [live] {
             if (auto* s = live()) {
-                s->setState([s] { s->loading_ = false; });
+                s->setState([s] {
+                    s->loading_ = false;
+                    s->painted_ = true;
+                });
                 s->refreshNavigationState().detach();
             }
         };
@@ -428,6 +434,8 @@ private:
     QUrl current_;
     bool preparing_ = false;
     bool loading_ = true;
+    // The current view has finished a load: until then it stays hidden, a blank page.
+    bool painted_ = false;
     bool failed_ = false;
     std::optional<QString> code_;
     bool canGoBack_ = false;

@@ -108,11 +108,6 @@ const orlith::ColorScheme& schemeOf(engine::BuildContext& context) {
     return orlith::BuildContextExtension::colorScheme(context);
 }
 
-orlith::Color raisedOf(engine::BuildContext& context) {
-    return orlith::SurfaceLevelExt::colorOf(orlith::SurfaceContext::raisedSurfaceLevel(context),
-                                            schemeOf(context));
-}
-
 ViewPtr icon(const orlith::GlyphPtr& glyph, double size, orlith::Color color) {
     orlith::GlyphIcon::Options o;
     o.size = size;
@@ -120,15 +115,10 @@ ViewPtr icon(const orlith::GlyphPtr& glyph, double size, orlith::Color color) {
     return make<orlith::GlyphIcon>(glyph, o);
 }
 
-ViewPtr rounded(engine::BuildContext& context, double radius, engine::EdgeInsets padding,
-                ViewPtr child) {
-    engine::Container::Options o;
-    o.padding = padding;
+ViewPtr rounded(double radius, engine::EdgeInsets padding, ViewPtr child) {
     engine::BoxDecoration d;
-    d.color = orlith::toEngineColor(raisedOf(context));
     d.borderRadius = engine::Radius::circular(radius);
-    o.decoration = d;
-    return make<engine::Container>(o, std::move(child));
+    return make<orlith::RaisedBox>(d, make<engine::Padding>(padding, std::move(child)));
 }
 
 // ---- developer mode ----
@@ -199,16 +189,16 @@ ViewPtr hero(engine::BuildContext& context, reactive::ViewRef& ref) {
     const PackageInfo info = globalState().packageInfo();
     reactive::Container* container = &ref.containerFor(appSettingProvider);
 
-    ViewPtr mark = make<DeveloperModeDetector>(
-        [container] { enableDeveloperMode(*container); },
-        rounded(context, 28, engine::EdgeInsets::all(14), make<BrandLogo>(68)));
+    ViewPtr mark =
+        make<DeveloperModeDetector>([container] { enableDeveloperMode(*container); },
+                                    rounded(28, engine::EdgeInsets::all(14), make<BrandLogo>(68)));
 
     engine::TextStyle name = orlith::textStyleOf(context, orlith::AppTextStyle::title2, true);
     name.color = orlith::toEngineColor(scheme.onSurface);
     engine::TextStyle pillText = orlith::textStyleOf(context, orlith::AppTextStyle::caption1, true);
     pillText.color = orlith::toEngineColor(scheme.onSurface);
     orlith::Surface::Options pill;
-    pill.color = raisedOf(context);
+    pill.raised = true;
     pill.shape = orlith::AppShape::pill();
     engine::TextStyle build = orlith::textStyleOf(context, orlith::AppTextStyle::subheadline);
     build.color = orlith::toEngineColor(scheme.onSurfaceVariant);
@@ -279,7 +269,7 @@ public:
         for (const PlatformAboutChannel& channel : list) {
             ListItem::Parts parts;
             parts.leading =
-                rounded(context, 16, engine::EdgeInsets::all(10),
+                rounded(16, engine::EdgeInsets::all(10),
                         icon(aboutChannelGlyph(channel.icon), 20, scheme.onSurfaceVariant));
             if (!channel.description.empty())
                 parts.subtitle = engine::text(QString::fromStdString(channel.description), [&] {

@@ -190,8 +190,10 @@ private:
         if (state.error) {
             glyph = NotificationGlyphs::clock();
             title = l10n.platformRequestFailed();
-            parts.subtitle =
-                plainText(*state.error, simpleTextStyleOf(context, SimpleTextStyle::caption, true));
+            // The reason only when it says more than the title.
+            if (state.error->trimmed() != title.trimmed())
+                parts.subtitle = plainText(
+                    *state.error, simpleTextStyleOf(context, SimpleTextStyle::caption, true));
             tap = [this] { ref().notifier(platformNotificationsProvider).refresh().detach(); };
         }
         parts.leading = make<SimpleIcon>(glyph);

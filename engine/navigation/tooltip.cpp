@@ -2,6 +2,7 @@
 
 #include "base/executor.h"
 #include "engine/views/gesture_detector.h"
+#include "engine/views/mouse_region.h"
 
 namespace engine {
 
@@ -63,6 +64,17 @@ void RawTooltipState::show() {
     controller_->forward();
 }
 
+void RawTooltipState::showAfter(Duration after) {
+    cancelTimer();
+    timer_ = base::Executor::current().postDelayed(std::chrono::duration_cast<base::Millis>(after),
+                                                   [self = weak(this)] {
+                                                       if (self) {
+                                                           self->timer_.reset();
+                                                           self->show();
+                                                       }
+                                                   });
+}
+
 void RawTooltipState::hideAfter(Duration after) {
     cancelTimer();
     timer_ = base::Executor::current().postDelayed(std::chrono::duration_cast<base::Millis>(after),
@@ -87,6 +99,30 @@ ViewPtr RawTooltipState::build(BuildContext& context) {
     };
     g.onLongPressCancel = g.onLongPressUp;
     ViewPtr target = make<GestureDetector>(g, view().child, HitTestBehavior::opaque);
+    // A mouse resting on the child shows it; leaving or pressing ends it.
+    MouseRegionCallbacks hover;
+    hover.onEnter = [self = weak(this)](const PointerEvent& e) {
+        if (self && e.kind == PointerDeviceKind::mouse && !self->isVisible())
+            self->showAfter(fromMillis(RawTooltip::kHoverWaitMillis));
+    };
+    hover.onExit = [self = weak(this)](const PointerEvent& e) {
+        if (!self || e.kind != PointerDeviceKind::mouse)
+            return;
+        if (self->isVisible())
+            self->hideAfter(fromMillis(RawTooltip::kHoverExitMillis));
+        else
+            self->cancelTimer();
+    };
+    target = make<MouseRegion>(std::move(hover), target, MouseCursor::defer, false);
+    PointerCallbacks press;
+    press.onDown = [self = weak(this)](const PointerEvent& e) {
+        if (!self || e.kind != PointerDeviceKind::mouse)
+            return;
+        self->cancelTimer();
+        if (self->isVisible())
+            self->controller_->reverse();
+    };
+    target = make<Listener>(std::move(press), target, HitTestBehavior::translucent);
     if (!view().semanticsTooltip.isEmpty()) {
         SemanticsConfiguration s;
         s.tooltip = view().semanticsTooltip;

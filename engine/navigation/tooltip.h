@@ -1,6 +1,7 @@
-// A tooltip shown over everything on a long press of its child: it fades in at a place the
-// caller computes from its size, the overlay's size and the target's centre, stays while the
-// press lasts and for a moment after, then fades out.
+// A tooltip shown over everything on a long press of its child, or when a mouse rests on it:
+// it fades in at a place the caller computes from its size, the overlay's size and the
+// target's centre, stays while the press or the hover lasts and for a moment after, then
+// fades out. A press of the hovered child hides it at once.
 #pragma once
 
 #include "engine/animation/animation.h"
@@ -14,7 +15,9 @@ public:
     using PositionFn = std::function<Offset(Size tooltip, Size overlay, Offset target)>;
     static constexpr int kFadeInMillis = 150;
     static constexpr int kFadeOutMillis = 75;
-    static constexpr int kShowMillis = 1500;  // after the press ends
+    static constexpr int kShowMillis = 1500;      // after the press ends
+    static constexpr int kHoverWaitMillis = 500;  // resting before it shows
+    static constexpr int kHoverExitMillis = 100;  // after the mouse leaves
 
     RawTooltip(QString semanticsTooltip,
                std::function<ViewPtr(BuildContext&, const DoubleAnimationPtr&)> tooltipBuilder,
@@ -45,6 +48,7 @@ public:
 
 private:
     void cancelTimer();
+    void showAfter(Duration after);
     AnimationControllerPtr controller_;
     OverlayPortalControllerPtr portal_ = std::make_shared<OverlayPortalController>();
     std::optional<uint64_t> timer_;

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "engine/focus/actions.h"
+#include "engine/focus/focus_manager.h"
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/overlay.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/color_scheme.h"
@@ -147,10 +150,26 @@ protected:
             entry_->builder = entry->builder;
             entry_->markNeedsBuild();
         }
-        show(make<UiLocalizationsScope>(
-            texts_, make<engine::SizedBox>(
-                        600.0, 400.0,
-                        make<engine::Overlay>(std::vector<engine::OverlayEntryPtr>{entry_}))));
+        ViewPtr root = make<UiLocalizationsScope>(
+            texts_,
+            make<engine::SizedBox>(
+                600.0, 400.0, make<engine::Overlay>(std::vector<engine::OverlayEntryPtr>{entry_})));
+        if (outerEscape) {
+            // As an app binds Escape over everything (going back, hiding the window), with
+            // focus on a node of the page.
+            struct OuterIntent final : engine::Intent {};
+            engine::FocusOptions fo;
+            fo.focusNode = &pageNode;
+            fo.autofocus = true;
+            root = make<engine::Shortcuts>(
+                engine::ShortcutMap{{{Qt::Key_Escape}, std::make_shared<OuterIntent>()}},
+                make<engine::Actions>(
+                    engine::ActionMap{engine::onIntent<OuterIntent>(
+                        [this](const OuterIntent&) { ++outerEscapes; })},
+                    engine::column({make<engine::Focus>(fo, make<engine::SizedBox>(10.0, 10.0)),
+                                    make<engine::Expanded>(root)})));
+        }
+        show(root);
     }
     // The overlay's pane lies on a surface; the rail does not.
     bool overlayShown() { return !tester.findByType<Surface>().empty(); }
@@ -169,6 +188,9 @@ protected:
     std::vector<int> chosen;
     bool overlayWhenChosen = false;
     bool rebuildEntry = false;
+    bool outerEscape = false;
+    int outerEscapes = 0;
+    engine::FocusNode pageNode;
     engine::OverlayEntryPtr entry_;
     UiLocalizationsPtr texts_ = std::make_shared<test_support::EnglishTexts>();
 };
@@ -230,6 +252,25 @@ TEST_F(SidebarTest, TheOverlayOpensClosesAndReportsAChoiceFirst) {
         EXPECT_FALSE(overlayShown());
     }
     EXPECT_EQ(chosen, std::vector<int>{2});
+}
+
+TEST_F(SidebarTest, EscapeClosesTheOverlayBeforeAnyOuterBindingAndFocusGoesBack) {
+    outerEscape = true;
+    showSidebar(false, false);
+    pumpMs(16);
+    ASSERT_TRUE(pageNode.hasPrimaryFocus());
+    toggle();
+    pumpMs(400);
+    ASSERT_TRUE(overlayShown());
+    EXPECT_FALSE(pageNode.hasFocus());
+    tester.sendKey(Qt::Key_Escape);
+    pumpMs(400);
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(outerEscapes, 0);
+    EXPECT_TRUE(pageNode.hasPrimaryFocus());
+    // Closed, Escape is the outer binding's again.
+    tester.sendKey(Qt::Key_Escape);
+    EXPECT_EQ(outerEscapes, 1);
 }
 
 TEST_F(SidebarTest, AnOwnerTakingOverHidesTheOverlayNextFrame) {

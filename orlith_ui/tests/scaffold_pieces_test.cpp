@@ -7,10 +7,13 @@
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/scrolling/scrollable.h"
+#include "orlith_ui/app_bar.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/pop_scope.h"
 #include "orlith_ui/route_motion_hold.h"
 #include "orlith_ui/scaffold.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
 namespace orlith {
@@ -123,6 +126,46 @@ TEST_F(ScaffoldPiecesTest, KeyboardFocusUnderTheBarScrollsItClear) {
         EXPECT_DOUBLE_EQ(controller->offset(), touch ? 120.0 : 90.0);
         show(make<engine::SizedBox>(1.0, 1.0));
     }
+}
+
+TEST_F(ScaffoldPiecesTest, ContentScrolledUnderAFloatingBarNeverShowsThroughItsHeight) {
+    auto controller = std::make_shared<engine::ScrollController>(0.0);
+    engine::ScrollViewOptions so;
+    so.controller = controller;
+    // Red rows below the bar's inset, as a page pads its content.
+    auto list = make<engine::ListView>(
+        engine::SliverChildBuilderDelegate{[](engine::BuildContext&, int) -> engine::ViewPtr {
+                                               return make<engine::ColoredBox>(
+                                                   engine::colorFromArgb(0xFFFF0000),
+                                                   make<engine::SizedBox>(400.0, 40.0));
+                                           },
+                                           40},
+        50.0, engine::EdgeInsets{0, ScaffoldBar::kFloatingHeight, 0, 0}, so);
+    auto bar = std::make_shared<const ScaffoldBar>(
+        false, nullptr,
+        [](engine::BuildContext&) {
+            return make<engine::SizedBox>(std::nullopt, ScaffoldBar::kFloatingHeight);
+        },
+        nullptr);
+    OrlithScaffold::Parts parts;
+    parts.appBar = bar;
+    parts.body = list;
+    show(make<engine::SizedBox>(400.0, 300.0, make<OrlithScaffold>(parts)));
+    const QRgb page =
+        toEngineColor(SurfaceLevelExt::colorOf(SurfaceLevel::page, scope.theme->scheme())).rgb();
+    auto at = [&](int y) { return QColor::fromRgba(tester.render().pixel(200, y)).rgb(); };
+    EXPECT_EQ(at(100), 0xFFFF0000u);  // nothing under the bar yet
+    controller->jumpTo(200);
+    tester.pumpAndSettle();
+    // Over the bar's height the page colour alone.
+    for (int y : {4, 36, 70})
+        EXPECT_EQ(at(y), page) << y;
+    EXPECT_NE(at(80), page);  // right below the bar the rows show again
+    EXPECT_EQ(at(120), 0xFFFF0000u);
+    // Back at the top the backing goes.
+    controller->jumpTo(0);
+    tester.pumpAndSettle();
+    EXPECT_EQ(at(100), 0xFFFF0000u);
 }
 
 TEST_F(ScaffoldPiecesTest, BackLayerIsOneBackStep) {

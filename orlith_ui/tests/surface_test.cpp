@@ -3,6 +3,7 @@
 #include "orlith_ui/surface.h"
 #include "base/log.h"
 #include "engine/views/gesture_detector.h"
+#include "orlith_ui/card.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/press_sparkle.h"
 #include "orlith_ui/tests/kit_fixture.h"
@@ -102,6 +103,49 @@ TEST_F(SurfaceTest, PlainSurfacesFillOutlineAndAbsorb) {
             make<Surface>(absorbing, make<engine::SizedBox>(100.0, 60.0))})));
     tester.tapAt({50, 30});
     EXPECT_EQ(behind, 1);
+}
+
+TEST_F(SurfaceTest, RaisedFillsTakeTheLevelAboveWhereTheyStandNotWhereTheyWereMade) {
+    auto pixel = [&](Offset p) {
+        return QColor::fromRgba(tester.render().pixel(int(p.x()), int(p.y()))).rgb();
+    };
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(brightness == Brightness::light ? "light" : "dark");
+        ThemeData::Options to;
+        to.brightness = brightness;
+        scope.theme = ThemeData::create(to);
+        const ColorScheme& s = scope.theme->scheme();
+        // Made in one build beside the card's content, as a screen's helper makes its tiles;
+        // they stand on the card, a card above the page.
+        Surface::Options tile;
+        tile.raised = true;
+        tile.shape = AppShape::all(8);
+        engine::BoxDecoration box;
+        box.shape = engine::BoxShape::circle;
+        Card::Options card;
+        card.passive = true;
+        card.padding = engine::EdgeInsets::all(10);
+        show(make<engine::SizedBox>(
+            300.0, 80.0,
+            make<Card>(
+                card,
+                engine::row({make<engine::SizedBox>(100.0, 60.0, make<Surface>(tile, nullptr)),
+                             make<engine::SizedBox>(60.0, 60.0, make<RaisedBox>(box, nullptr))}))));
+        const auto rgb = [](const Color& c) { return toEngineColor(c).rgb(); };
+        const QRgb cardFill = rgb(SurfaceLevelExt::colorOf(SurfaceLevel::card, s));
+        const QRgb blockFill = rgb(SurfaceLevelExt::colorOf(SurfaceLevel::block, s));
+        ASSERT_NE(cardFill, blockFill);
+        EXPECT_EQ(pixel({5, 40}), cardFill);     // the card's padding
+        EXPECT_EQ(pixel({60, 40}), blockFill);   // the tile
+        EXPECT_EQ(pixel({140, 40}), blockFill);  // the circle's middle
+        EXPECT_EQ(pixel({250, 40}), cardFill);   // beside them
+        // A raised surface passes its level on: one inside it goes one step further.
+        SurfaceLevel inside{};
+        show(make<Surface>(tile, testing::probe([&](engine::BuildContext& c) {
+                               inside = SurfaceContext::surfaceLevel(c);
+                           })));
+        EXPECT_EQ(inside, SurfaceLevel::card);
+    }
 }
 
 class SparkleHost final : public engine::StatefulView {

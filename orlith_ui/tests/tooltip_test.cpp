@@ -4,6 +4,7 @@
 
 #include "engine/navigation/overlay.h"
 #include "engine/navigation/tooltip.h"
+#include "orlith_ui/buttons.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/tests/kit_fixture.h"
@@ -76,6 +77,55 @@ TEST_F(TooltipTest, ALongPressShowsTheBoxUntilAMomentAfterRelease) {
     tester.pump(milliseconds(200));
     tester.pumpAndSettle();
     EXPECT_TRUE(tester.findByText("Copy the address").empty());
+}
+
+TEST_F(TooltipTest, AMouseRestingOnAnIconButtonShowsItsTextUntilItLeavesOrPresses) {
+    int presses = 0;
+    auto entry = std::make_shared<engine::OverlayEntry>([&presses](engine::BuildContext&) {
+        IconButton::Options o;
+        o.icon = make<engine::SizedBox>(24.0, 24.0);
+        o.tooltip = QStringLiteral("Store");
+        o.onPressed = [&presses] { ++presses; };
+        return make<engine::Align>(engine::Alignment::topLeft(),
+                                   make<engine::Padding>(engine::EdgeInsets{150, 100, 0, 0},
+                                                         make<IconButton>(std::move(o))));
+    });
+    show(make<engine::SizedBox>(0.0, 0.0));
+    show(make<engine::SizedBox>(
+        400.0, 300.0, make<engine::Overlay>(std::vector<engine::OverlayEntryPtr>{entry})));
+    const Offset on = tester.globalRect(one<IconButton>()).center();
+    auto shown = [&] { return tester.findByType<TooltipBox>().size() == 1u; };
+
+    // Passing over it shows nothing; resting does.
+    tester.hover(on);
+    tester.pump(milliseconds(200));
+    tester.hover(Offset(10, 10));
+    tester.pump(milliseconds(600));
+    EXPECT_FALSE(shown());
+    tester.hover(on);
+    tester.pump(milliseconds(engine::RawTooltip::kHoverWaitMillis + 20));
+    tester.pump(milliseconds(200));
+    ASSERT_TRUE(shown());
+    // Announced once, by the button.
+    EXPECT_EQ(
+        tester.semantics()
+            ->findAll([](const engine::SemanticsNode& n) { return n.config.tooltip == "Store"; })
+            .size(),
+        1u);
+    // Leaving hides it.
+    tester.hover(Offset(10, 10));
+    tester.pump(milliseconds(engine::RawTooltip::kHoverExitMillis + 20));
+    tester.pumpAndSettle();
+    EXPECT_FALSE(shown());
+    // A press hides it at once and still presses.
+    tester.hover(on);
+    tester.pump(milliseconds(engine::RawTooltip::kHoverWaitMillis + 20));
+    tester.pump(milliseconds(200));
+    ASSERT_TRUE(shown());
+    tester.tapAt(on);
+    tester.pumpAndSettle();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(TooltipTest, AnEmptyMessageAddsNothingAndExcludedOnesAreNotAnnounced) {

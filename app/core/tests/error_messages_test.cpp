@@ -13,6 +13,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/intl/intl.h"
 #include "app/l10n/intl/messages_all.h"
+#include "platform/secure_storage.h"
 
 #include "app/l10n/tests/qstring_printer.h"
 
@@ -149,6 +150,40 @@ TEST_F(L10n, ErrorTextsAreLocalised) {
     const QString french = userFacingErrorMessage(error(AgeSecretKeyRequiredException()), l10n);
     EXPECT_EQ(french, l10n.ageSecretKeyRequiredTip());
     EXPECT_NE(french, english);
+}
+
+TEST_F(L10n, CoreAndKeyringFailuresAndUnknownErrorsReadInTheUsersLanguage) {
+    struct Case {
+        std::exception_ptr error;
+        QString english, russian;
+    };
+    const Case cases[] = {
+        {error(CoreMethodException("core_unavailable", "The core is not running")),
+         QStringLiteral("The core is not running"), QStringLiteral("Ядро не запущено")},
+        {error(CoreMethodException("core_unavailable", "no core is attached")),
+         QStringLiteral("The core is not running"), QStringLiteral("Ядро не запущено")},
+        {error(CoreMethodException("core_unavailable", "The core did not answer x and was stopped",
+                                   nlohmann::json{{"reason", "unresponsive"}, {"method", "x"}})),
+         QStringLiteral("The core stopped answering and was stopped"),
+         QStringLiteral("Ядро перестало отвечать и было остановлено")},
+        {error(platform::SecureStorageNoAnswer("the keyring did not answer within 10 s", 10)),
+         QStringLiteral("The keyring did not answer within 10 s: unlock or restart it"),
+         QStringLiteral("Связка ключей не ответила за 10 с: разблокируйте или перезапустите её")},
+        {error(platform::SecureStorageUnavailable("no Secret Service on the session bus")),
+         QStringLiteral("No keyring is running on this desktop: start one, then open Velquin VPN "
+                        "again"),
+         QStringLiteral("На этом рабочем столе не запущена связка ключей: запустите её и снова "
+                        "откройте Velquin VPN")},
+        {error(42), QStringLiteral("Unknown error"), QStringLiteral("Неизвестная ошибка")},
+    };
+    for (const char* locale : {"en", "ru"}) {
+        const AppLocalizations l10n = loadName(locale);
+        for (const Case& c : cases) {
+            EXPECT_EQ(userFacingErrorMessage(c.error, l10n),
+                      std::string(locale) == "en" ? c.english : c.russian)
+                << locale << " " << errorText(c.error).toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -472,23 +472,28 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"The keyring did not answer within "), intl::argText(a[0]),
+                       QStringView(u" s: unlock or restart it")});
+}
+
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Line "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" off")});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% off")});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 day").toString(),
@@ -498,7 +503,7 @@ QString m88(const intl::MessageArgs& a) {
                                                      QStringView(u" days")})});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 hour").toString(),
@@ -508,7 +513,7 @@ QString m89(const intl::MessageArgs& a) {
                                                      QStringView(u" hours")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 minute").toString(),
@@ -518,38 +523,47 @@ QString m90(const intl::MessageArgs& a) {
                                                      QStringView(u" minutes")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membership "), intl::argText(a[0]),
                        QStringView(u", now ends "), intl::argText(a[1])});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Membership "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
                        QStringView(u" days is active, ends "), intl::argText(a[2])});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
+                       QStringView(u" days is active")});
+}
+
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"This device gets "), intl::argText(a[0]),
                        QStringView(u" tomorrow. Remember to come back and connect")});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" added to today's quota (valid until midnight)")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" will be added to this device's quota on "),
                        intl::argText(a[1])});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be at most "), intl::argText(a[1]),
                        QStringView(u" characters")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -559,7 +573,7 @@ QString m97(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" minutes ago")})});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -568,24 +582,24 @@ QString m98(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"m ago")})});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"Chrome and Firefox keep their own certificate stores, which need certutil: "),
          intl::argText(a[0])});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"The file is larger than "), intl::argText(a[0]), QStringView(u" MB")});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" changed its scripts and was turned off")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -595,7 +609,7 @@ QString m102(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" months ago")})});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -605,55 +619,55 @@ QString m103(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u"mo ago")})});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server denied access (HTTP "), intl::argText(a[0]),
                        QStringView(u"). The link may have expired, or the credentials are wrong")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server rejected the request (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Nothing was found at this address (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Check that the URL is correct")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Network request failed: "), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server ran into a problem (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Try again later")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The answer is larger than its limit of "), intl::argText(a[0]),
                        QStringView(u" MiB, so it was stopped")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform could not complete the request (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Please try again later.")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform's answer was larger than its limit of "),
                        intl::argText(a[0]),
                        QStringView(u" MiB and was stopped. Please try again later.")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Currently signed in on "),
@@ -666,17 +680,17 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u"; device limit: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" was removed and its slot was released.")});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verify "), intl::argText(a[0]),
                        QStringView(u" to link your existing account.")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"This plan allows up to "),
@@ -689,23 +703,23 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u"; choose at least "), intl::argText(a[1]), QStringView(u" to sign out.")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signing in · "), intl::argText(a[0])});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expires in "), intl::argText(a[0]), QStringView(u"s")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be between 1024 and 49151")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Safe mode)")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -715,25 +729,25 @@ QString m122(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" seconds")})});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Now: "), intl::argText(a[0])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" remaining. Visit the store")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renew "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Upgrade to "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -745,48 +759,48 @@ QString m127(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" days left")})})});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% remaining")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Today "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Data updated "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be a single item")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" benefits")});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Confirmed handling fee "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Current: "), intl::argText(a[0])});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" plans")});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Handling fee "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"About "), intl::argText(a[0]), QStringView(u"/month")});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Supports "),
@@ -798,15 +812,15 @@ QString m138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" devices")})})});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is activated. You can connect now.")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Payment time remaining "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -818,13 +832,13 @@ QString m141(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" months")})})});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Cancel the unpaid order for “"), intl::argText(a[0]),
                        QStringView(u"”, then review the price and discounts for “"),
                        intl::argText(a[1]), QStringView(u"”.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Pay once for "),
@@ -836,34 +850,34 @@ QString m143(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
                                    u"setting. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Peak "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be a URL")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -873,7 +887,7 @@ QString m150(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" years ago")})});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1181,11 +1195,13 @@ constexpr CatalogueEntry kEntries[] = {
      u"Velquin VPN again. Smart App Control cannot be turned back on without reinstalling "
      u"Windows."},
     {"coreCouldNotReadProfile", u"The core could not read this profile."},
+    {"coreNotRunningTip", u"The core is not running"},
     {"coreStartFailed",
      u"The proxy core could not start. Try connecting again; if it keeps failing, reinstall "
      u"Velquin VPN."},
     {"coreStatus", u"Core status"},
     {"coreStoppedUnexpectedly", u"The proxy core stopped unexpectedly. Try connecting again."},
+    {"coreUnresponsiveTip", u"The core stopped answering and was stopped"},
     {"country", u"Country"},
     {"crashDetected", u"Crash detected"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1462,6 +1478,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"Just now"},
     {"keepAliveIdle", u"TCP keep-alive idle time"},
     {"key", u"Key"},
+    {"keyringMissingTip",
+     u"No keyring is running on this desktop: start one, then open Velquin VPN again"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"Korean"},
     {"label", u"Label"},
     {"language", u"Language"},
@@ -1476,7 +1495,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"Applying connection settings…"},
     {"layout", u"Layout"},
     {"light", u"Light"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"Line wrap"},
     {"link", u"Link"},
     {"liquidGlass", u"Liquid Glass"},
@@ -1495,10 +1514,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"Come back tomorrow at 00:00"},
     {"lotteryConnectNow", u"Connect now"},
     {"lotteryContinueConnect", u"Continue connecting"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"Expired"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"Used"},
     {"lotteryDrawAgain", u"Draw again"},
     {"lotteryGoStore", u"Go to store"},
@@ -1508,16 +1527,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"No coupons won yet"},
     {"lotteryHistoryEmpty", u"No draws yet"},
     {"lotteryOpening", u"Drawing…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"Draw again!"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"No prize this time. Come back tomorrow"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules", u"One draw a day, every square can win, some prizes are limited each day"},
     {"lotterySoldOut", u"All gone today"},
     {"lotteryStart", u"Draw"},
@@ -1529,23 +1550,23 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"Match case"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"Max failures"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"Maximize"},
     {"memoryInfo", u"Memory usage"},
     {"method", u"Method"},
     {"minimize", u"Minimize"},
     {"minimizeOnExit", u"Minimize on exit"},
     {"minutes", u"minutes"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"Attachments"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"Module"},
     {"mitmModuleInvalid",
      u"This is not a Surge module, a Loon plugin, a Quantumult X snippet or a Stash override"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"Modules"},
     {"mitmRunScript", u"Run scripts"},
     {"mitmSystemStoreFailed", u"Adding the certificate to the system's trusted roots failed"},
@@ -1553,30 +1574,30 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"Mode"},
     {"monochromeIcon", u"Monochrome icon"},
     {"monochromeScheme", u"Monochrome"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"More"},
     {"name", u"Name"},
     {"network", u"Network"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"The request was cancelled"},
     {"networkConnectionError",
      u"Couldn't connect to the server. Check your network connection or proxy settings"},
     {"networkCutOffError", u"The connection closed before the whole answer arrived. Try again"},
     {"networkHostLookupError",
      u"Couldn't resolve the server address. Check that the URL is correct and DNS is working"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError", u"Too many requests (HTTP 429). Wait a moment and try again"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"Network speed"},
     {"networkTakeover", u"Network takeover"},
     {"networkTimeoutError", u"The request timed out. Check your network or proxy, then try again"},
     {"networkTlsError",
      u"Secure connection failed. The server's certificate may be invalid, or the connection is "
      u"being intercepted"},
-    {"networkTooLargeError", {}, &m109, 1},
+    {"networkTooLargeError", {}, &m112, 1},
     {"nextMatch", u"Next match"},
     {"no", u"No"},
     {"noData", u"No data"},
@@ -1618,8 +1639,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccountSuspended", u"Your account has been suspended. Contact support."},
     {"platformAnswerCutOff",
      u"The platform's answer broke off before it was complete. Please try again."},
-    {"platformAnswerFailed", {}, &m110, 1},
-    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerFailed", {}, &m113, 1},
+    {"platformAnswerTooLarge", {}, &m114, 1},
     {"platformAnswerUnreadable",
      u"The platform sent an answer this app cannot read. Please try again later."},
     {"platformAuthAgreement", u"I have read and agree to"},
@@ -1652,7 +1673,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"This device"},
     {"platformDeviceGone",
      u"Another session already removed that device; the list and quota are up to date."},
-    {"platformDeviceLastActive", {}, &m112, 1},
+    {"platformDeviceLastActive", {}, &m115, 1},
     {"platformDeviceLoading", u"Loading devices"},
     {"platformDeviceOffline", u"Offline"},
     {"platformDeviceOfflineNote",
@@ -1663,15 +1684,15 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"You can sign in and manage devices even while your plan is not active."},
     {"platformDeviceQuotaLabel", u"devices signed in"},
-    {"platformDeviceQuotaShort", {}, &m113, 2},
-    {"platformDeviceQuotaUsage", {}, &m114, 2},
+    {"platformDeviceQuotaShort", {}, &m116, 2},
+    {"platformDeviceQuotaUsage", {}, &m117, 2},
     {"platformDeviceRefreshFailed",
      u"Could not refresh the device list; showing the last synced result."},
     {"platformDeviceRemove", u"Remove"},
     {"platformDeviceRemoveMessage",
      u"This device will sign out, disconnect, and lose this account's plan."},
     {"platformDeviceRemoveTitle", u"Remove this device?"},
-    {"platformDeviceRemoved", {}, &m115, 1},
+    {"platformDeviceRemoved", {}, &m118, 1},
     {"platformDeviceSignedIn", u"Signed-in devices"},
     {"platformDeviceTypeDesktop", u"Computer"},
     {"platformDeviceTypeMobile", u"Phone"},
@@ -1705,7 +1726,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"or"},
     {"platformGoogleTermsHint", u"Agree to the terms above to register with Google."},
     {"platformGoogleTimedOut", u"Google sign-in timed out. Please try again."},
-    {"platformGoogleVerifyEmail", {}, &m116, 1},
+    {"platformGoogleVerifyEmail", {}, &m119, 1},
     {"platformGoogleWaiting", u"Continue in your browser…"},
     {"platformInvalidEmail", u"Enter a valid email address."},
     {"platformInvalidEmailCode", u"Enter the 6-digit email code."},
@@ -1715,12 +1736,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Enter the password again"},
     {"platformLimitBusy", u"Signing in…"},
     {"platformLimitFull", u"Every device slot is taken"},
-    {"platformLimitHint", {}, &m117, 2},
+    {"platformLimitHint", {}, &m120, 2},
     {"platformLimitHintReady", u"Another device signed out; you can sign in this one."},
     {"platformLimitSelect", u"Choose devices to sign out"},
     {"platformLimitSubmit", u"Sign out the chosen devices and continue"},
     {"platformLimitSubmitIdle", u"Sign in this device"},
-    {"platformLimitThisDevice", {}, &m118, 1},
+    {"platformLimitThisDevice", {}, &m121, 1},
     {"platformLiveSupport", u"Live chat"},
     {"platformLogin", u"Sign in"},
     {"platformLoginPasswordTab", u"Password"},
@@ -1772,7 +1793,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"One moment while the grant is verified."},
     {"platformQrExpired", u"The QR code expired"},
     {"platformQrExpiredHint", u"Refresh it and scan again."},
-    {"platformQrExpiresIn", {}, &m119, 1},
+    {"platformQrExpiresIn", {}, &m122, 1},
     {"platformQrInvalidated", u"The phone's approval no longer holds"},
     {"platformQrInvalidatedHint", u"Scan again with a valid phone session."},
     {"platformQrNeedsConfirm", u"The phone must confirm again"},
@@ -1830,7 +1851,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Plugin path"},
     {"pluginUsername", u"Plugin username"},
     {"port", u"Port"},
-    {"portTip", {}, &m120, 1},
+    {"portTip", {}, &m123, 1},
     {"ports", u"Ports"},
     {"preSharedKey", u"Pre-shared key"},
     {"preferred", u"Preferred"},
@@ -1939,14 +1960,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Run time"},
     {"running", u"Running"},
     {"safeMode", u"Safe mode"},
-    {"safeModeAppTitle", {}, &m121, 1},
+    {"safeModeAppTitle", {}, &m124, 1},
     {"saturation", u"Saturation"},
     {"save", u"Save"},
     {"saveChanges", u"Save changes?"},
     {"script", u"Script"},
     {"search", u"Search"},
     {"seconds", u"seconds"},
-    {"secondsCount", {}, &m122, 1},
+    {"secondsCount", {}, &m125, 1},
     {"secretKey", u"Key"},
     {"select", u"Select"},
     {"selectAll", u"Select all"},
@@ -1964,7 +1985,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"All lines"},
     {"simpleAutoConnect", u"Connect automatically on launch"},
     {"simpleAutoSelect", u"Automatic selection"},
-    {"simpleAutoSelectCurrent", {}, &m123, 1},
+    {"simpleAutoSelectCurrent", {}, &m126, 1},
     {"simpleAutoSelectDescription", u"Automatically select a low-latency line"},
     {"simpleAutoSelectRecommended", u"Automatic (recommended)"},
     {"simpleChoosePlanNotice", u"Choose a plan to connect"},
@@ -1977,7 +1998,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"Direct mode does not need a server."},
     {"simpleDirectRunning", u"Running in direct mode"},
     {"simpleDisconnect", u"Disconnect"},
-    {"simpleExhaustedNotice", {}, &m124, 1},
+    {"simpleExhaustedNotice", {}, &m127, 1},
     {"simpleExpiredNotice", u"Your plan has expired. Renew it to connect"},
     {"simpleFailoverDescription", u"Switch automatically when a line fails"},
     {"simpleFreeLines", u"Free lines"},
@@ -1986,8 +2007,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Direct"},
     {"simpleLineLocked", u"Locked"},
     {"simpleLineRelay", u"Relay"},
-    {"simpleLineRenewMessage", {}, &m125, 2},
-    {"simpleLineUpgradeMessage", {}, &m126, 2},
+    {"simpleLineRenewMessage", {}, &m128, 2},
+    {"simpleLineUpgradeMessage", {}, &m129, 2},
     {"simpleLines", u"Locations"},
     {"simpleLinesAfterConnect", u"Connect to load available lines"},
     {"simpleLinesLoading", u"Loading lines…"},
@@ -2003,7 +2024,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"No plan"},
     {"simpleNotUpdated", u"Not updated yet"},
     {"simplePlanExpired", u"Expired"},
-    {"simplePlanExpiry", {}, &m127, 2},
+    {"simplePlanExpiry", {}, &m130, 2},
     {"simpleRegionAfrica", u"Africa"},
     {"simpleRegionAll", u"All"},
     {"simpleRegionCentralAsia", u"Central Asia"},
@@ -2017,7 +2038,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"South Asia"},
     {"simpleRegionSoutheastAsia", u"Southeast Asia"},
     {"simpleRemainingLessOne", u"Less than 1% remaining"},
-    {"simpleRemainingPercent", {}, &m128, 1},
+    {"simpleRemainingPercent", {}, &m131, 1},
     {"simpleRemainingTraffic", u"Remaining data"},
     {"simpleResetCountdown", u"Resets in"},
     {"simpleRouting", u"Routing"},
@@ -2030,14 +2051,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Current plan"},
     {"simpleSwitchLine", u"Switch line"},
     {"simpleThisSession", u"This session"},
-    {"simpleTodayAt", {}, &m129, 1},
+    {"simpleTodayAt", {}, &m132, 1},
     {"simpleTodayFreeTraffic", u"Free data today"},
     {"simpleTotalTraffic", u"Total"},
     {"simpleUnlockLines", u"Upgrade to unlock"},
-    {"simpleUpdatedAt", {}, &m130, 1},
+    {"simpleUpdatedAt", {}, &m133, 1},
     {"simpleUsedTraffic", u"Used"},
     {"simpleWelcome", u"Welcome to Velquin VPN"},
-    {"singleValueTip", {}, &m131, 1},
+    {"singleValueTip", {}, &m134, 1},
     {"size", u"Size"},
     {"skipCertVerify", u"Skip certificate verification"},
     {"skipDomain", u"Skipped domains"},
@@ -2144,7 +2165,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Balance already deducted"},
     {"storeBalanceDeduction", u"Balance deduction"},
     {"storeBalancePayment", u"Balance payment"},
-    {"storeBenefitsTitle", {}, &m132, 1},
+    {"storeBenefitsTitle", {}, &m135, 1},
     {"storeBestValue", u"Best value"},
     {"storeBoundPaymentUnavailable",
      u"The payment method bound to this order is unavailable. Retry later, or cancel this unpaid "
@@ -2166,7 +2187,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Confirm order"},
     {"storeConfirmPurchase", u"Confirm purchase"},
     {"storeConfirmRenewal", u"Confirm renewal"},
-    {"storeConfirmedHandlingFee", {}, &m133, 1},
+    {"storeConfirmedHandlingFee", {}, &m136, 1},
     {"storeCoupon", u"Coupon"},
     {"storeCouponApply", u"Validate and apply"},
     {"storeCouponInput", u"Enter coupon code"},
@@ -2177,17 +2198,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Remaining credit"},
     {"storeCreditRemainderDone", u"Remaining credit was added to the balance after activation."},
     {"storeCreditRemainderHint", u"Remaining credit is added to your balance after activation."},
-    {"storeCurrentPlan", {}, &m134, 1},
+    {"storeCurrentPlan", {}, &m137, 1},
     {"storeDeviceUnit", u"devices"},
     {"storeDevicesCaption", u"Available devices"},
     {"storeDiscount", u"Discount"},
     {"storeExpectedExpiry", u"Expected expiry"},
-    {"storeGroupTabLabel", {}, &m135, 1},
+    {"storeGroupTabLabel", {}, &m138, 1},
     {"storeHandlingFee", u"Handling fee"},
-    {"storeHandlingFeeDetails", {}, &m136, 2},
+    {"storeHandlingFeeDetails", {}, &m139, 2},
     {"storeIntro", u"Choose a plan, then a billing period."},
     {"storeLongerCheaper", u"Longer periods, lower monthly cost"},
-    {"storeMonthlyEquivalent", {}, &m137, 1},
+    {"storeMonthlyEquivalent", {}, &m140, 1},
     {"storeMostPopular", u"Most popular"},
     {"storeNoExtraPayment", u"No additional payment"},
     {"storeNoHandlingFee", u"No handling fee"},
@@ -2213,7 +2234,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Payment received"},
     {"storePaymentContinue", u"Continue payment"},
     {"storePaymentContinueExisting", u"Continue payment"},
-    {"storePaymentDevices", {}, &m138, 1},
+    {"storePaymentDevices", {}, &m141, 1},
     {"storePaymentDiscounted",
      u"This order was applied as a credit. Check your current plan in your account."},
     {"storePaymentExpired", u"Payment window expired. Please place a new order."},
@@ -2239,9 +2260,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"Syncing your plan and routes. Please wait."},
     {"storePaymentProcessingTitle", u"Payment received. Activating…"},
     {"storePaymentQrTip", u"Scan the QR code with your phone to pay."},
-    {"storePaymentReadyNotice", {}, &m139, 1},
+    {"storePaymentReadyNotice", {}, &m142, 1},
     {"storePaymentRefresh", u"Check payment result"},
-    {"storePaymentRemaining", {}, &m140, 1},
+    {"storePaymentRemaining", {}, &m143, 1},
     {"storePaymentStatusCompleted", u"Completed"},
     {"storePaymentStatusConfirm", u"To confirm"},
     {"storePaymentStatusCredited", u"Credited"},
@@ -2265,7 +2286,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"After payment, your plan activates and syncs automatically to this account."},
     {"storePeriodHalfYear", u"Half-yearly"},
     {"storePeriodMonth", u"Monthly"},
-    {"storePeriodMonths", {}, &m141, 2},
+    {"storePeriodMonths", {}, &m144, 2},
     {"storePeriodOnetime", u"One-time"},
     {"storePeriodQuarter", u"Quarterly"},
     {"storePeriodResetTraffic", u"Traffic reset"},
@@ -2276,7 +2297,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePreviewHint", u"No charge before confirmation. Balance is applied automatically."},
     {"storeQuoteChanged", u"The amount or deductions changed. Review and confirm again."},
     {"storeRenewalExpiry", u"Expiry after renewal"},
-    {"storeReplaceOrderConfirm", {}, &m142, 2},
+    {"storeReplaceOrderConfirm", {}, &m145, 2},
     {"storeReplaceUnpaidOrder", u"Cancel the unpaid order and keep this selection"},
     {"storeRestricted",
      u"This option is unavailable for your current plan. Choose another option or contact "
@@ -2286,7 +2307,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Billing period"},
     {"storeSpeedCaption", u"Connection speed"},
     {"storeStillPay", u"Still to pay"},
-    {"storeSubscriptionMonths", {}, &m143, 1},
+    {"storeSubscriptionMonths", {}, &m146, 1},
     {"storeTotal", u"Total"},
     {"storeTrafficDaily", u"Resets daily at midnight"},
     {"storeTrafficFirstDayMonth", u"Resets on the 1st of each month"},
@@ -2309,8 +2330,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"System"},
     {"systemApp", u"System apps"},
     {"systemProxy", u"System proxy"},
-    {"systemProxyFailed", {}, &m144, 1},
-    {"systemProxyUnsupported", {}, &m145, 1},
+    {"systemProxyFailed", {}, &m147, 1},
+    {"systemProxyUnsupported", {}, &m148, 1},
     {"tab", u"Tab"},
     {"tabAnimation", u"Tab animation"},
     {"target", u"Target"},
@@ -2332,8 +2353,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Total traffic"},
     {"tproxyPort", u"TProxy port"},
     {"traffic", u"Traffic"},
-    {"trafficPeak", {}, &m146, 1},
-    {"trafficTotal", {}, &m147, 1},
+    {"trafficPeak", {}, &m149, 1},
+    {"trafficTotal", {}, &m150, 1},
     {"trafficUsage", u"Traffic used"},
     {"transport", u"Transport"},
     {"tun", u"TUN mode"},
@@ -2349,6 +2370,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"Undo"},
     {"unifiedDelay", u"Unified delay"},
     {"unknown", u"Unknown"},
+    {"unknownError", u"Unknown error"},
     {"unknownNetworkError", u"Unknown network error"},
     {"unmaximize", u"Restore down"},
     {"unnamed", u"Unnamed"},
@@ -2366,21 +2388,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Upload"},
     {"url", u"URL"},
     {"urlRewrite", u"URL rewrite"},
-    {"urlTip", {}, &m148, 1},
+    {"urlTip", {}, &m151, 1},
     {"useHosts", u"Use hosts"},
     {"useSystemHosts", u"Use system hosts"},
     {"usedTraffic", u"Used traffic"},
     {"userAgent", u"User-Agent"},
     {"username", u"Username"},
-    {"validUntil", {}, &m149, 1},
+    {"validUntil", {}, &m152, 1},
     {"value", u"Value"},
     {"view", u"View"},
     {"vividStyle", u"Vivid"},
     {"vpnConfigChangeDetected", u"The VPN configuration changed. Tap to restart"},
     {"whitelistMode", u"Whitelist mode"},
     {"writeToSystem", u"Write to system"},
-    {"yearsAgo", {}, &m150, 1},
-    {"yearsAgoShort", {}, &m151, 1},
+    {"yearsAgo", {}, &m153, 1},
+    {"yearsAgoShort", {}, &m154, 1},
     {"yes", u"Yes"},
     {"zhCN", u"Simplified Chinese"},
 };

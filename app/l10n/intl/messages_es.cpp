@@ -477,23 +477,28 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"El llavero no respondió en "), intl::argText(a[0]),
+                       QStringView(u" s: desbloquéelo o reinícielo")});
+}
+
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Línea "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" de descuento")});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Válido hasta el "), intl::argText(a[0])});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" % de descuento")});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 día").toString(),
@@ -503,7 +508,7 @@ QString m88(const intl::MessageArgs& a) {
                                                      QStringView(u" días")})});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 hora").toString(),
@@ -513,7 +518,7 @@ QString m89(const intl::MessageArgs& a) {
                                                      QStringView(u" horas")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 minuto").toString(),
@@ -523,39 +528,48 @@ QString m90(const intl::MessageArgs& a) {
                                                      QStringView(u" minutos")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membresía "), intl::argText(a[0]),
                        QStringView(u", ahora hasta el "), intl::argText(a[1])});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Membresía "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
                        intl::argText(a[1]), QStringView(u" días activa, termina el "),
                        intl::argText(a[2])});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
+                       intl::argText(a[1]), QStringView(u" días activa")});
+}
+
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Mañana este dispositivo recibe "), intl::argText(a[0]),
                        QStringView(u". Recuerda volver a conectarte")});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" añadido a la cuota de hoy (válido hasta medianoche)")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" se añadirá a la cuota de este dispositivo el "),
                        intl::argText(a[1])});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe tener como máximo "),
                        intl::argText(a[1]), QStringView(u" caracteres")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 minuto").toString(),
@@ -565,7 +579,7 @@ QString m97(const intl::MessageArgs& a) {
                                                      QStringView(u" minutos")})});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -575,23 +589,23 @@ QString m98(const intl::MessageArgs& a) {
                                                      QStringView(u" min")})});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Chrome y Firefox tienen sus propios almacenes de "
                                    u"certificados, que necesitan certutil: "),
                        intl::argText(a[0])});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"El archivo supera los "), intl::argText(a[0]), QStringView(u" MB")});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Los scripts de "), intl::argText(a[0]),
                        QStringView(u" han cambiado y se ha desactivado")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 mes").toString(),
@@ -601,7 +615,7 @@ QString m102(const intl::MessageArgs& a) {
                                                      QStringView(u" meses")})});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -611,57 +625,57 @@ QString m103(const intl::MessageArgs& a) {
                                                      QStringView(u" m")})});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"El servidor denegó el acceso (HTTP "), intl::argText(a[0]),
          QStringView(
              u"). Puede que el enlace haya caducado o que las credenciales sean incorrectas")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El servidor rechazó la solicitud (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"No se encontró nada en esta dirección (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Comprueba que la URL sea correcta")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Falló la solicitud de red: "), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El servidor tuvo un problema (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Inténtalo de nuevo más tarde")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La respuesta supera su límite de "), intl::argText(a[0]),
                        QStringView(u" MiB, por lo que se detuvo")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La plataforma no pudo completar la solicitud (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Inténtalo más tarde.")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La respuesta de la plataforma superó su límite de "),
                        intl::argText(a[0]),
                        QStringView(u" MiB y se detuvo. Inténtalo más tarde.")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Última actividad "), intl::argText(a[0])});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Sesión iniciada en "),
@@ -674,17 +688,17 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u"; límite de dispositivos: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Se quitó "), intl::argText(a[0]), QStringView(u" y se liberó su plaza.")});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verifica "), intl::argText(a[0]),
                        QStringView(u" para vincular tu cuenta existente.")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Este plan permite hasta "),
@@ -698,23 +712,23 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u" para cerrar sesión.")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Iniciando sesión · "), intl::argText(a[0])});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Caduca en "), intl::argText(a[0]), QStringView(u" s")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe estar entre 1024 y 49151")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Modo seguro)")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -724,26 +738,26 @@ QString m122(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" segundos")})});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actual: "), intl::argText(a[0])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Quedan "), intl::argText(a[0]), QStringView(u". Visita la tienda")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renueva "), intl::argText(a[0]), QStringView(u" para usar "),
                        intl::argText(a[1])});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Mejora a "), intl::argText(a[0]), QStringView(u" para usar "),
                        intl::argText(a[1])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join({intl::argText(a[0]), QStringView(u" · "),
                        intl::selectPlural(
@@ -755,48 +769,48 @@ QString m127(const intl::MessageArgs& a) {
                                                                         QStringView(u" días")})})});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% restante")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Hoy "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Datos actualizados "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe ser un solo elemento")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ventajas de "), intl::argText(a[0])});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Comisión confirmada "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actual: "), intl::argText(a[0])});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" planes")});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Comisión "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Aprox. "), intl::argText(a[0]), QStringView(u"/mes")});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Hasta "),
@@ -808,15 +822,15 @@ QString m138(const intl::MessageArgs& a) {
                                          {intl::argText(a[0]), QStringView(u" dispositivos")})})});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" está activado. Ya puedes conectarte.")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Tiempo restante para pagar: "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -828,13 +842,13 @@ QString m141(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" meses")})})});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Se cancelará el pedido pendiente de «"), intl::argText(a[0]),
                        QStringView(u"» y se revisarán el precio y los descuentos de «"),
                        intl::argText(a[1]), QStringView(u"».")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Un solo pago por "),
@@ -846,36 +860,36 @@ QString m143(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" meses")})})});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"No se pudo configurar el proxy del sistema. Las apps configuradas para usar "),
          intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"No se pudo configurar el proxy del sistema: este escritorio "
                                    u"no tiene ajuste de proxy. Las apps configuradas para usar "),
                        intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Pico: "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total: "), intl::argText(a[0])});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe ser una URL")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Válido hasta el "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 año").toString(),
@@ -885,7 +899,7 @@ QString m150(const intl::MessageArgs& a) {
                                                      QStringView(u" años")})});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1197,12 +1211,14 @@ constexpr CatalogueEntry kEntries[] = {
      u"elige Desactivado y vuelve a iniciar Velquin VPN. Smart App Control no se puede volver a "
      u"activar sin reinstalar Windows."},
     {"coreCouldNotReadProfile", u"El núcleo no pudo leer este perfil."},
+    {"coreNotRunningTip", u"El núcleo no se está ejecutando"},
     {"coreStartFailed",
      u"No se pudo iniciar el núcleo del proxy. Intenta conectarte de nuevo; si sigue fallando, "
      u"reinstala Velquin VPN."},
     {"coreStatus", u"Estado del núcleo"},
     {"coreStoppedUnexpectedly",
      u"El núcleo del proxy se detuvo de forma inesperada. Intenta conectarte de nuevo."},
+    {"coreUnresponsiveTip", u"El núcleo dejó de responder y se detuvo"},
     {"country", u"País"},
     {"crashDetected", u"Fallo detectado"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1480,6 +1496,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"Ahora mismo"},
     {"keepAliveIdle", u"Inactividad de keep-alive de TCP"},
     {"key", u"Clave"},
+    {"keyringMissingTip",
+     u"No hay ningún llavero en ejecución en este escritorio: inicie uno y vuelva a abrir Velquin "
+     u"VPN"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"Coreano"},
     {"label", u"Etiqueta"},
     {"language", u"Idioma"},
@@ -1494,7 +1514,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"Aplicando la configuración de conexión…"},
     {"layout", u"Diseño"},
     {"light", u"Claro"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"Ajuste de línea"},
     {"link", u"Enlace"},
     {"liquidGlass", u"Liquid Glass"},
@@ -1513,10 +1533,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"Vuelve mañana a las 0:00"},
     {"lotteryConnectNow", u"Conectar ahora"},
     {"lotteryContinueConnect", u"Seguir conectado"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"Caducado"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"Usado"},
     {"lotteryDrawAgain", u"Sortear de nuevo"},
     {"lotteryGoStore", u"Ir a la tienda"},
@@ -1526,16 +1546,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"Aún no has ganado cupones"},
     {"lotteryHistoryEmpty", u"Aún no hay sorteos"},
     {"lotteryOpening", u"Sorteando…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"¡Otro sorteo!"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"Esta vez no hubo premio. Vuelve mañana"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules",
      u"Un sorteo al día, cualquier casilla puede ganar, algunos premios son limitados cada día"},
     {"lotterySoldOut", u"Agotado hoy"},
@@ -1548,24 +1570,24 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"Coincidir mayúsculas"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"Máximo de fallos"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"Maximizar"},
     {"memoryInfo", u"Uso de memoria"},
     {"method", u"Método"},
     {"minimize", u"Minimizar"},
     {"minimizeOnExit", u"Minimizar al salir"},
     {"minutes", u"minutos"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"Adjuntos"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"Módulo"},
     {"mitmModuleInvalid",
      u"No es un módulo de Surge, un plugin de Loon, un fragmento de Quantumult X ni una "
      u"sobrescritura de Stash"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"Módulos"},
     {"mitmRunScript", u"Ejecutar scripts"},
     {"mitmSystemStoreFailed",
@@ -1574,13 +1596,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"Modo"},
     {"monochromeIcon", u"Icono monocromo"},
     {"monochromeScheme", u"Monocromo"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"Más"},
     {"name", u"Nombre"},
     {"network", u"Red"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"Se canceló la solicitud"},
     {"networkConnectionError",
      u"No se pudo conectar con el servidor. Comprueba tu conexión de red o los ajustes del proxy"},
@@ -1589,11 +1611,11 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkHostLookupError",
      u"No se pudo resolver la dirección del servidor. Comprueba que la URL sea correcta y que el "
      u"DNS funcione"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError",
      u"Demasiadas solicitudes (HTTP 429). Espera un momento e inténtalo de nuevo"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"Velocidad de red"},
     {"networkTakeover", u"Toma de control de la red"},
     {"networkTimeoutError",
@@ -1602,7 +1624,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkTlsError",
      u"Falló la conexión segura. Puede que el certificado del servidor no sea válido o que la "
      u"conexión esté siendo interceptada"},
-    {"networkTooLargeError", {}, &m109, 1},
+    {"networkTooLargeError", {}, &m112, 1},
     {"nextMatch", u"Siguiente coincidencia"},
     {"no", u"No"},
     {"noData", u"Sin datos"},
@@ -1644,8 +1666,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccountSuspended", u"Su cuenta está suspendida. Contacte con soporte."},
     {"platformAnswerCutOff",
      u"La respuesta de la plataforma se interrumpió antes de completarse. Inténtalo de nuevo."},
-    {"platformAnswerFailed", {}, &m110, 1},
-    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerFailed", {}, &m113, 1},
+    {"platformAnswerTooLarge", {}, &m114, 1},
     {"platformAnswerUnreadable",
      u"La plataforma envió una respuesta que esta aplicación no puede leer. Inténtalo más tarde."},
     {"platformAuthAgreement", u"He leído y acepto"},
@@ -1682,7 +1704,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"Este dispositivo"},
     {"platformDeviceGone",
      u"Otra sesión ya quitó ese dispositivo; la lista y la cuota están actualizadas."},
-    {"platformDeviceLastActive", {}, &m112, 1},
+    {"platformDeviceLastActive", {}, &m115, 1},
     {"platformDeviceLoading", u"Cargando dispositivos"},
     {"platformDeviceOffline", u"Desconectado"},
     {"platformDeviceOfflineNote",
@@ -1694,8 +1716,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"Puedes iniciar sesión y gestionar dispositivos aunque el plan no esté activo."},
     {"platformDeviceQuotaLabel", u"dispositivos conectados"},
-    {"platformDeviceQuotaShort", {}, &m113, 2},
-    {"platformDeviceQuotaUsage", {}, &m114, 2},
+    {"platformDeviceQuotaShort", {}, &m116, 2},
+    {"platformDeviceQuotaUsage", {}, &m117, 2},
     {"platformDeviceRefreshFailed",
      u"No se pudo actualizar la lista de dispositivos; se muestra el último resultado "
      u"sincronizado."},
@@ -1703,7 +1725,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceRemoveMessage",
      u"Este dispositivo cerrará sesión, se desconectará y perderá el plan de esta cuenta."},
     {"platformDeviceRemoveTitle", u"¿Quitar este dispositivo?"},
-    {"platformDeviceRemoved", {}, &m115, 1},
+    {"platformDeviceRemoved", {}, &m118, 1},
     {"platformDeviceSignedIn", u"Dispositivos con sesión iniciada"},
     {"platformDeviceTypeDesktop", u"Ordenador"},
     {"platformDeviceTypeMobile", u"Teléfono"},
@@ -1740,7 +1762,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"o"},
     {"platformGoogleTermsHint", u"Acepta los términos anteriores para registrarte con Google."},
     {"platformGoogleTimedOut", u"El inicio de sesión con Google caducó. Inténtalo de nuevo."},
-    {"platformGoogleVerifyEmail", {}, &m116, 1},
+    {"platformGoogleVerifyEmail", {}, &m119, 1},
     {"platformGoogleWaiting", u"Continúa en tu navegador…"},
     {"platformInvalidEmail", u"Introduce un correo válido."},
     {"platformInvalidEmailCode", u"Introduce el código de 6 dígitos del correo."},
@@ -1750,12 +1772,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Escribir la contraseña de nuevo"},
     {"platformLimitBusy", u"Iniciando sesión…"},
     {"platformLimitFull", u"No quedan plazas de dispositivo"},
-    {"platformLimitHint", {}, &m117, 2},
+    {"platformLimitHint", {}, &m120, 2},
     {"platformLimitHintReady", u"Otro dispositivo cerró sesión; puedes iniciar este."},
     {"platformLimitSelect", u"Elige dispositivos para cerrar sesión"},
     {"platformLimitSubmit", u"Cerrar los dispositivos elegidos y continuar"},
     {"platformLimitSubmitIdle", u"Iniciar sesión en este dispositivo"},
-    {"platformLimitThisDevice", {}, &m118, 1},
+    {"platformLimitThisDevice", {}, &m121, 1},
     {"platformLiveSupport", u"Chat en directo"},
     {"platformLogin", u"Iniciar sesión"},
     {"platformLoginPasswordTab", u"Contraseña"},
@@ -1809,7 +1831,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"Un momento mientras se verifica la autorización."},
     {"platformQrExpired", u"El código QR ha caducado"},
     {"platformQrExpiredHint", u"Refréscalo y vuelve a escanear."},
-    {"platformQrExpiresIn", {}, &m119, 1},
+    {"platformQrExpiresIn", {}, &m122, 1},
     {"platformQrInvalidated", u"La aprobación del teléfono ya no vale"},
     {"platformQrInvalidatedHint", u"Vuelve a escanear con una sesión válida en el teléfono."},
     {"platformQrNeedsConfirm", u"El teléfono debe confirmar de nuevo"},
@@ -1870,7 +1892,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Ruta del plugin"},
     {"pluginUsername", u"Usuario del plugin"},
     {"port", u"Puerto"},
-    {"portTip", {}, &m120, 1},
+    {"portTip", {}, &m123, 1},
     {"ports", u"Puertos"},
     {"preSharedKey", u"Clave precompartida"},
     {"preferred", u"Preferido"},
@@ -1987,14 +2009,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Tiempo de ejecución"},
     {"running", u"En ejecución"},
     {"safeMode", u"Modo seguro"},
-    {"safeModeAppTitle", {}, &m121, 1},
+    {"safeModeAppTitle", {}, &m124, 1},
     {"saturation", u"Saturación"},
     {"save", u"Guardar"},
     {"saveChanges", u"¿Guardar los cambios?"},
     {"script", u"Script"},
     {"search", u"Buscar"},
     {"seconds", u"segundos"},
-    {"secondsCount", {}, &m122, 1},
+    {"secondsCount", {}, &m125, 1},
     {"secretKey", u"Clave"},
     {"select", u"Seleccionar"},
     {"selectAll", u"Seleccionar todo"},
@@ -2012,7 +2034,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"Todas las líneas"},
     {"simpleAutoConnect", u"Conectar automáticamente al iniciar"},
     {"simpleAutoSelect", u"Selección automática"},
-    {"simpleAutoSelectCurrent", {}, &m123, 1},
+    {"simpleAutoSelectCurrent", {}, &m126, 1},
     {"simpleAutoSelectDescription", u"Elegir automáticamente una línea de baja latencia"},
     {"simpleAutoSelectRecommended", u"Automático (recomendado)"},
     {"simpleChoosePlanNotice", u"Elige un plan para conectarte"},
@@ -2025,7 +2047,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"El modo directo no requiere seleccionar un servidor."},
     {"simpleDirectRunning", u"Conexión directa activa"},
     {"simpleDisconnect", u"Desconectar"},
-    {"simpleExhaustedNotice", {}, &m124, 1},
+    {"simpleExhaustedNotice", {}, &m127, 1},
     {"simpleExpiredNotice", u"Tu plan venció. Renuévalo para conectarte"},
     {"simpleFailoverDescription", u"Cambiar automáticamente si falla una línea"},
     {"simpleFreeLines", u"Líneas gratuitas"},
@@ -2035,8 +2057,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Directa"},
     {"simpleLineLocked", u"Bloqueada"},
     {"simpleLineRelay", u"Relé"},
-    {"simpleLineRenewMessage", {}, &m125, 2},
-    {"simpleLineUpgradeMessage", {}, &m126, 2},
+    {"simpleLineRenewMessage", {}, &m128, 2},
+    {"simpleLineUpgradeMessage", {}, &m129, 2},
     {"simpleLines", u"Servidores"},
     {"simpleLinesAfterConnect", u"Conecta para cargar los servidores"},
     {"simpleLinesLoading", u"Cargando líneas…"},
@@ -2052,7 +2074,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"Sin plan"},
     {"simpleNotUpdated", u"Aún sin actualizar"},
     {"simplePlanExpired", u"Vencido"},
-    {"simplePlanExpiry", {}, &m127, 2},
+    {"simplePlanExpiry", {}, &m130, 2},
     {"simpleRegionAfrica", u"África"},
     {"simpleRegionAll", u"Todo"},
     {"simpleRegionCentralAsia", u"Asia central"},
@@ -2066,7 +2088,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"Asia meridional"},
     {"simpleRegionSoutheastAsia", u"Sudeste asiático"},
     {"simpleRemainingLessOne", u"Queda menos del 1 %"},
-    {"simpleRemainingPercent", {}, &m128, 1},
+    {"simpleRemainingPercent", {}, &m131, 1},
     {"simpleRemainingTraffic", u"Datos restantes"},
     {"simpleResetCountdown", u"Se restablece en"},
     {"simpleRouting", u"Enrutamiento"},
@@ -2079,14 +2101,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Plan actual"},
     {"simpleSwitchLine", u"Cambiar de servidor"},
     {"simpleThisSession", u"Esta sesión"},
-    {"simpleTodayAt", {}, &m129, 1},
+    {"simpleTodayAt", {}, &m132, 1},
     {"simpleTodayFreeTraffic", u"Datos gratis de hoy"},
     {"simpleTotalTraffic", u"Total"},
     {"simpleUnlockLines", u"Mejora tu plan para desbloquear"},
-    {"simpleUpdatedAt", {}, &m130, 1},
+    {"simpleUpdatedAt", {}, &m133, 1},
     {"simpleUsedTraffic", u"Usado"},
     {"simpleWelcome", u"Bienvenido a Velquin VPN"},
-    {"singleValueTip", {}, &m131, 1},
+    {"singleValueTip", {}, &m134, 1},
     {"size", u"Tamaño"},
     {"skipCertVerify", u"Omitir la verificación del certificado"},
     {"skipDomain", u"Dominios omitidos"},
@@ -2195,7 +2217,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Saldo ya descontado"},
     {"storeBalanceDeduction", u"Descuento del saldo"},
     {"storeBalancePayment", u"Pago con saldo"},
-    {"storeBenefitsTitle", {}, &m132, 1},
+    {"storeBenefitsTitle", {}, &m135, 1},
     {"storeBestValue", u"Mejor precio"},
     {"storeBoundPaymentUnavailable",
      u"El método de pago asociado no está disponible. Inténtalo más tarde o cancela el pedido "
@@ -2216,7 +2238,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Confirmar pedido"},
     {"storeConfirmPurchase", u"Confirmar compra"},
     {"storeConfirmRenewal", u"Confirmar renovación"},
-    {"storeConfirmedHandlingFee", {}, &m133, 1},
+    {"storeConfirmedHandlingFee", {}, &m136, 1},
     {"storeCoupon", u"Cupón"},
     {"storeCouponApply", u"Validar y aplicar"},
     {"storeCouponInput", u"Introduce un código de cupón"},
@@ -2227,17 +2249,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Crédito restante"},
     {"storeCreditRemainderDone", u"El crédito restante se abonó al saldo tras la activación."},
     {"storeCreditRemainderHint", u"El crédito restante se abonará al saldo tras la activación."},
-    {"storeCurrentPlan", {}, &m134, 1},
+    {"storeCurrentPlan", {}, &m137, 1},
     {"storeDeviceUnit", u"dispositivos"},
     {"storeDevicesCaption", u"Dispositivos"},
     {"storeDiscount", u"Descuento"},
     {"storeExpectedExpiry", u"Vencimiento previsto"},
-    {"storeGroupTabLabel", {}, &m135, 1},
+    {"storeGroupTabLabel", {}, &m138, 1},
     {"storeHandlingFee", u"Comisión"},
-    {"storeHandlingFeeDetails", {}, &m136, 2},
+    {"storeHandlingFeeDetails", {}, &m139, 2},
     {"storeIntro", u"Elige un plan y después el periodo."},
     {"storeLongerCheaper", u"Más tiempo, menor coste mensual"},
-    {"storeMonthlyEquivalent", {}, &m137, 1},
+    {"storeMonthlyEquivalent", {}, &m140, 1},
     {"storeMostPopular", u"Más popular"},
     {"storeNoExtraPayment", u"Sin pago adicional"},
     {"storeNoHandlingFee", u"Sin comisión"},
@@ -2263,7 +2285,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Pago recibido"},
     {"storePaymentContinue", u"Continuar con el pago"},
     {"storePaymentContinueExisting", u"Continuar con el pedido pendiente"},
-    {"storePaymentDevices", {}, &m138, 1},
+    {"storePaymentDevices", {}, &m141, 1},
     {"storePaymentDiscounted",
      u"Este pedido se aplicó como crédito. Consulte su plan actual en la cuenta."},
     {"storePaymentExpired", u"El plazo de pago ha vencido. Realiza un nuevo pedido."},
@@ -2289,9 +2311,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"Sincronizando tu plan y servidores. Espera un momento."},
     {"storePaymentProcessingTitle", u"Pago recibido. Activando…"},
     {"storePaymentQrTip", u"Escanea el código QR con tu teléfono para pagar."},
-    {"storePaymentReadyNotice", {}, &m139, 1},
+    {"storePaymentReadyNotice", {}, &m142, 1},
     {"storePaymentRefresh", u"Comprobar el pago"},
-    {"storePaymentRemaining", {}, &m140, 1},
+    {"storePaymentRemaining", {}, &m143, 1},
     {"storePaymentStatusCompleted", u"Completado"},
     {"storePaymentStatusConfirm", u"Por confirmar"},
     {"storePaymentStatusCredited", u"Acreditado"},
@@ -2316,7 +2338,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Tras el pago, tu plan se activa y sincroniza automáticamente con esta cuenta."},
     {"storePeriodHalfYear", u"Semestral"},
     {"storePeriodMonth", u"Mensual"},
-    {"storePeriodMonths", {}, &m141, 2},
+    {"storePeriodMonths", {}, &m144, 2},
     {"storePeriodOnetime", u"Pago único"},
     {"storePeriodQuarter", u"Trimestral"},
     {"storePeriodResetTraffic", u"Reinicio de tráfico"},
@@ -2328,7 +2350,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeQuoteChanged",
      u"El importe o las deducciones han cambiado. Revisa y confirma de nuevo."},
     {"storeRenewalExpiry", u"Vencimiento tras la renovación"},
-    {"storeReplaceOrderConfirm", {}, &m142, 2},
+    {"storeReplaceOrderConfirm", {}, &m145, 2},
     {"storeReplaceUnpaidOrder", u"Cancelar el pedido pendiente y mantener esta selección"},
     {"storeRestricted", u"Esta opción no está disponible. Elige otra o contacta con soporte."},
     {"storeSameBenefits", u"Las mismas ventajas para todos los periodos"},
@@ -2336,7 +2358,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Periodo de facturación"},
     {"storeSpeedCaption", u"Velocidad"},
     {"storeStillPay", u"Pendiente de pago"},
-    {"storeSubscriptionMonths", {}, &m143, 1},
+    {"storeSubscriptionMonths", {}, &m146, 1},
     {"storeTotal", u"Total"},
     {"storeTrafficDaily", u"Se restablece a medianoche cada día"},
     {"storeTrafficFirstDayMonth", u"Se restablece el día 1 de cada mes"},
@@ -2359,8 +2381,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Sistema"},
     {"systemApp", u"Apps del sistema"},
     {"systemProxy", u"Proxy del sistema"},
-    {"systemProxyFailed", {}, &m144, 1},
-    {"systemProxyUnsupported", {}, &m145, 1},
+    {"systemProxyFailed", {}, &m147, 1},
+    {"systemProxyUnsupported", {}, &m148, 1},
     {"tab", u"Pestaña"},
     {"tabAnimation", u"Animación de pestañas"},
     {"target", u"Destino"},
@@ -2382,8 +2404,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Tráfico total"},
     {"tproxyPort", u"Puerto TProxy"},
     {"traffic", u"Tráfico"},
-    {"trafficPeak", {}, &m146, 1},
-    {"trafficTotal", {}, &m147, 1},
+    {"trafficPeak", {}, &m149, 1},
+    {"trafficTotal", {}, &m150, 1},
     {"trafficUsage", u"Tráfico usado"},
     {"transport", u"Transporte"},
     {"tun", u"Modo TUN"},
@@ -2400,6 +2422,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"Deshacer"},
     {"unifiedDelay", u"Latencia unificada"},
     {"unknown", u"Desconocido"},
+    {"unknownError", u"Error desconocido"},
     {"unknownNetworkError", u"Error de red desconocido"},
     {"unmaximize", u"Restaurar tamaño"},
     {"unnamed", u"Sin nombre"},
@@ -2418,21 +2441,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Subida"},
     {"url", u"URL"},
     {"urlRewrite", u"Reescritura de URL"},
-    {"urlTip", {}, &m148, 1},
+    {"urlTip", {}, &m151, 1},
     {"useHosts", u"Usar hosts"},
     {"useSystemHosts", u"Usar los hosts del sistema"},
     {"usedTraffic", u"Tráfico usado"},
     {"userAgent", u"User-Agent"},
     {"username", u"Nombre de usuario"},
-    {"validUntil", {}, &m149, 1},
+    {"validUntil", {}, &m152, 1},
     {"value", u"Valor"},
     {"view", u"Ver"},
     {"vividStyle", u"Vivo"},
     {"vpnConfigChangeDetected", u"La configuración de la VPN cambió. Toca para reiniciar"},
     {"whitelistMode", u"Modo lista blanca"},
     {"writeToSystem", u"Escribir en el sistema"},
-    {"yearsAgo", {}, &m150, 1},
-    {"yearsAgoShort", {}, &m151, 1},
+    {"yearsAgo", {}, &m153, 1},
+    {"yearsAgoShort", {}, &m154, 1},
     {"yes", u"Sí"},
     {"zhCN", u"Chino simplificado"},
 };

@@ -486,23 +486,29 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Le trousseau de clés n’a pas répondu en "),
+                       intl::argText(a[0]),
+                       QStringView(u" s : déverrouillez-le ou redémarrez-le")});
+}
+
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Ligne "), intl::argText(a[0]), QStringView(u" : "), intl::argText(a[1])});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" de réduction")});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valable jusqu’au "), intl::argText(a[0])});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" % de réduction")});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -513,7 +519,7 @@ QString m88(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" jours")})});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -525,7 +531,7 @@ QString m89(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" heures")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -537,39 +543,48 @@ QString m90(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" minutes")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Abonnement "), intl::argText(a[0]),
                        QStringView(u", prolongé jusqu’au "), intl::argText(a[1])});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Abonnement "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
                        intl::argText(a[1]), QStringView(u" jours actif, fin le "),
                        intl::argText(a[2])});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
+                       intl::argText(a[1]), QStringView(u" jours actif")});
+}
+
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Demain, cet appareil reçoit "), intl::argText(a[0]),
                        QStringView(u". Pensez à revenir vous connecter")});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" ajouté au quota du jour (valable jusqu’à minuit)")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" sera ajouté au quota de cet appareil le "),
                        intl::argText(a[1])});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" ne doit pas dépasser "),
                        intl::argText(a[1]), QStringView(u" caractères")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -580,7 +595,7 @@ QString m97(const intl::MessageArgs& a) {
                                                      QStringView(u" minutes")})});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -590,23 +605,23 @@ QString m98(const intl::MessageArgs& a) {
                                                      QStringView(u" min")})});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Chrome et Firefox ont leurs propres magasins de certificats, "
                                    u"qui nécessitent certutil : "),
                        intl::argText(a[0])});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le fichier dépasse "), intl::argText(a[0]), QStringView(u" Mo")});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Les scripts de "), intl::argText(a[0]),
                        QStringView(u" ont changé : le module a été désactivé")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -617,7 +632,7 @@ QString m102(const intl::MessageArgs& a) {
                                                      QStringView(u" mois")})});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -627,56 +642,56 @@ QString m103(const intl::MessageArgs& a) {
                                                      QStringView(u" m")})});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le serveur a refusé l’accès (HTTP "), intl::argText(a[0]),
          QStringView(u"). Le lien a peut-être expiré, ou les identifiants sont incorrects")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le serveur a rejeté la requête (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Rien n’a été trouvé à cette adresse (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Vérifiez que l’URL est correcte")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Échec de la requête réseau : "), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le serveur a rencontré un problème (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Réessayez plus tard")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La réponse dépasse sa limite de "), intl::argText(a[0]),
                        QStringView(u" Mio ; elle a donc été interrompue")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La plateforme n'a pas pu traiter la demande (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Réessayez plus tard.")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La réponse de la plateforme dépassait sa limite de "),
                        intl::argText(a[0]),
                        QStringView(u" Mio et a été interrompue. Réessayez plus tard.")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Dernière activité "), intl::argText(a[0])});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Actuellement connecté sur "),
@@ -690,17 +705,17 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u" ; limite : "), intl::argText(a[1]), QStringView(u" appareils.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" a été retiré et sa place a été libérée.")});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Vérifiez "), intl::argText(a[0]),
                        QStringView(u" pour associer votre compte existant.")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Cette offre autorise "),
@@ -715,24 +730,24 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u" à déconnecter.")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Connexion · "), intl::argText(a[0])});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expire dans "), intl::argText(a[0]), QStringView(u" s")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" doit être compris entre 1024 et 49151")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (mode sans échec)")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -742,25 +757,25 @@ QString m122(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" secondes")})});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actuelle : "), intl::argText(a[0])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" restants. Consultez la boutique")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renouvelez "), intl::argText(a[0]),
                        QStringView(u" pour utiliser "), intl::argText(a[1])});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Passez à "), intl::argText(a[0]),
                        QStringView(u" pour utiliser "), intl::argText(a[1])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -773,48 +788,48 @@ QString m127(const intl::MessageArgs& a) {
                  .other = intl::join({intl::argText(a[1]), QStringView(u" jours restants")})})});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% restant")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Aujourd’hui "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Données actualisées "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" doit être un seul élément")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Avantages : "), intl::argText(a[0])});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Frais confirmés "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actuel : "), intl::argText(a[0])});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" forfaits")});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Frais "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Environ "), intl::argText(a[0]), QStringView(u"/mois")});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Jusqu’à "),
@@ -826,60 +841,60 @@ QString m138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" appareils")})})});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" est activé. Vous pouvez vous connecter.")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Temps restant pour payer : "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" mois")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Annulez la commande impayée « "), intl::argText(a[0]),
                        QStringView(u" », puis vérifiez le prix et les réductions pour « "),
                        intl::argText(a[1]), QStringView(u" ».")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Paiement unique pour "), intl::argText(a[0]), QStringView(u" mois")});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le proxy système n’a pas pu être défini. Les applications réglées sur "),
          intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le proxy système n’a pas pu être défini : ce bureau n’a pas "
                                    u"de réglage de proxy. Les applications réglées sur "),
                        intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Pic "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" doit être une URL")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valide jusqu’au "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -891,7 +906,7 @@ QString m150(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"il y a "), intl::argText(a[0]), QStringView(u" ans")})});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1206,12 +1221,14 @@ constexpr CatalogueEntry kEntries[] = {
      u"choisissez Désactivé, puis relancez Velquin VPN. Smart App Control ne peut pas être "
      u"réactivé sans réinstaller Windows."},
     {"coreCouldNotReadProfile", u"Le noyau n’a pas pu lire ce profil."},
+    {"coreNotRunningTip", u"Le cœur n’est pas en cours d’exécution"},
     {"coreStartFailed",
      u"Le cœur du proxy n’a pas pu démarrer. Réessayez de vous connecter ; si l’échec persiste, "
      u"réinstallez Velquin VPN."},
     {"coreStatus", u"État du cœur"},
     {"coreStoppedUnexpectedly",
      u"Le cœur du proxy s’est arrêté de façon inattendue. Réessayez de vous connecter."},
+    {"coreUnresponsiveTip", u"Le cœur ne répondait plus et a été arrêté"},
     {"country", u"Pays"},
     {"crashDetected", u"Plantage détecté"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1492,6 +1509,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"À l’instant"},
     {"keepAliveIdle", u"Inactivité keep-alive TCP"},
     {"key", u"Clé"},
+    {"keyringMissingTip",
+     u"Aucun trousseau de clés ne fonctionne sur ce bureau : démarrez-en un, puis rouvrez Velquin "
+     u"VPN"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"Coréen"},
     {"label", u"Libellé"},
     {"language", u"Langue"},
@@ -1507,7 +1528,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"Application des réglages de connexion…"},
     {"layout", u"Disposition"},
     {"light", u"Clair"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"Retour à la ligne"},
     {"link", u"Lien"},
     {"liquidGlass", u"Liquid Glass"},
@@ -1527,10 +1548,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"Revenez demain à 0 h"},
     {"lotteryConnectNow", u"Se connecter"},
     {"lotteryContinueConnect", u"Rester connecté"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"Expiré"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"Utilisé"},
     {"lotteryDrawAgain", u"Retirer"},
     {"lotteryGoStore", u"Aller à la boutique"},
@@ -1540,16 +1561,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"Aucun coupon gagné pour l’instant"},
     {"lotteryHistoryEmpty", u"Aucun tirage pour l’instant"},
     {"lotteryOpening", u"Tirage…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"Encore un tirage !"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"Pas de lot cette fois. Revenez demain"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules",
      u"Un tirage par jour, chaque case peut gagner, certains lots sont limités chaque jour"},
     {"lotterySoldOut", u"Épuisé aujourd’hui"},
@@ -1563,24 +1586,24 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"Respecter la casse"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"Échecs maximum"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"Agrandir"},
     {"memoryInfo", u"Utilisation de la mémoire"},
     {"method", u"Méthode"},
     {"minimize", u"Réduire"},
     {"minimizeOnExit", u"Réduire à la fermeture"},
     {"minutes", u"minutes"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"Pièces jointes"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"Module"},
     {"mitmModuleInvalid",
      u"Ce n’est ni un module Surge, ni un plugin Loon, ni un extrait Quantumult X, ni une "
      u"surcharge Stash"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"Modules"},
     {"mitmRunScript", u"Exécuter les scripts"},
     {"mitmSystemStoreFailed",
@@ -1589,13 +1612,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"Mode"},
     {"monochromeIcon", u"Icône monochrome"},
     {"monochromeScheme", u"Monochrome"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"Plus"},
     {"name", u"Nom"},
     {"network", u"Réseau"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"La requête a été annulée"},
     {"networkConnectionError",
      u"Impossible de se connecter au serveur. Vérifiez votre connexion réseau ou vos réglages de "
@@ -1605,11 +1628,11 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkHostLookupError",
      u"Impossible de résoudre l’adresse du serveur. Vérifiez que l’URL est correcte et que le DNS "
      u"fonctionne"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError",
      u"Trop de requêtes (HTTP 429). Patientez un instant puis réessayez"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"Débit réseau"},
     {"networkTakeover", u"Prise de contrôle du réseau"},
     {"networkTimeoutError",
@@ -1617,7 +1640,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkTlsError",
      u"Échec de la connexion sécurisée. Le certificat du serveur est peut-être invalide, ou la "
      u"connexion est interceptée"},
-    {"networkTooLargeError", {}, &m109, 1},
+    {"networkTooLargeError", {}, &m112, 1},
     {"nextMatch", u"Occurrence suivante"},
     {"no", u"Non"},
     {"noData", u"Aucune donnée"},
@@ -1659,8 +1682,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccountSuspended", u"Votre compte est suspendu. Contactez le support."},
     {"platformAnswerCutOff",
      u"La réponse de la plateforme s'est interrompue avant d'être complète. Réessayez."},
-    {"platformAnswerFailed", {}, &m110, 1},
-    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerFailed", {}, &m113, 1},
+    {"platformAnswerTooLarge", {}, &m114, 1},
     {"platformAnswerUnreadable",
      u"La plateforme a envoyé une réponse que cette application ne sait pas lire. Réessayez plus "
      u"tard."},
@@ -1696,7 +1719,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"Cet appareil"},
     {"platformDeviceGone",
      u"Une autre session a déjà retiré cet appareil ; la liste et le quota sont à jour."},
-    {"platformDeviceLastActive", {}, &m112, 1},
+    {"platformDeviceLastActive", {}, &m115, 1},
     {"platformDeviceLoading", u"Chargement des appareils"},
     {"platformDeviceOffline", u"Hors ligne"},
     {"platformDeviceOfflineNote",
@@ -1707,8 +1730,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"Vous pouvez vous connecter et gérer vos appareils même si l'offre n'est pas active."},
     {"platformDeviceQuotaLabel", u"appareils connectés"},
-    {"platformDeviceQuotaShort", {}, &m113, 2},
-    {"platformDeviceQuotaUsage", {}, &m114, 2},
+    {"platformDeviceQuotaShort", {}, &m116, 2},
+    {"platformDeviceQuotaUsage", {}, &m117, 2},
     {"platformDeviceRefreshFailed",
      u"Impossible d'actualiser la liste des appareils ; le dernier résultat synchronisé est "
      u"affiché."},
@@ -1716,7 +1739,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceRemoveMessage",
      u"Cet appareil sera déconnecté et perdra le forfait de ce compte."},
     {"platformDeviceRemoveTitle", u"Retirer cet appareil ?"},
-    {"platformDeviceRemoved", {}, &m115, 1},
+    {"platformDeviceRemoved", {}, &m118, 1},
     {"platformDeviceSignedIn", u"Appareils connectés"},
     {"platformDeviceTypeDesktop", u"Ordinateur"},
     {"platformDeviceTypeMobile", u"Téléphone"},
@@ -1754,7 +1777,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleTermsHint",
      u"Acceptez les conditions ci-dessus pour vous inscrire avec Google."},
     {"platformGoogleTimedOut", u"La connexion Google a expiré. Réessayez."},
-    {"platformGoogleVerifyEmail", {}, &m116, 1},
+    {"platformGoogleVerifyEmail", {}, &m119, 1},
     {"platformGoogleWaiting", u"Continuez dans votre navigateur…"},
     {"platformInvalidEmail", u"Saisissez une adresse e-mail valide."},
     {"platformInvalidEmailCode", u"Saisissez le code à 6 chiffres reçu par e-mail."},
@@ -1764,13 +1787,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Saisir à nouveau le mot de passe"},
     {"platformLimitBusy", u"Connexion…"},
     {"platformLimitFull", u"Toutes les places d'appareil sont prises"},
-    {"platformLimitHint", {}, &m117, 2},
+    {"platformLimitHint", {}, &m120, 2},
     {"platformLimitHintReady",
      u"Un autre appareil s'est déconnecté ; vous pouvez connecter celui-ci."},
     {"platformLimitSelect", u"Choisissez les appareils à déconnecter"},
     {"platformLimitSubmit", u"Déconnecter les appareils choisis et continuer"},
     {"platformLimitSubmitIdle", u"Connecter cet appareil"},
-    {"platformLimitThisDevice", {}, &m118, 1},
+    {"platformLimitThisDevice", {}, &m121, 1},
     {"platformLiveSupport", u"Chat en direct"},
     {"platformLogin", u"Se connecter"},
     {"platformLoginPasswordTab", u"Mot de passe"},
@@ -1824,7 +1847,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"Un instant, l'autorisation est vérifiée."},
     {"platformQrExpired", u"Le QR code a expiré"},
     {"platformQrExpiredHint", u"Actualisez-le puis scannez à nouveau."},
-    {"platformQrExpiresIn", {}, &m119, 1},
+    {"platformQrExpiresIn", {}, &m122, 1},
     {"platformQrInvalidated", u"L'approbation du téléphone n'est plus valable"},
     {"platformQrInvalidatedHint", u"Scannez à nouveau avec une session téléphone valide."},
     {"platformQrNeedsConfirm", u"Le téléphone doit confirmer à nouveau"},
@@ -1887,7 +1910,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Chemin du plugin"},
     {"pluginUsername", u"Nom d’utilisateur du plugin"},
     {"port", u"Port"},
-    {"portTip", {}, &m120, 1},
+    {"portTip", {}, &m123, 1},
     {"ports", u"Ports"},
     {"preSharedKey", u"Clé prépartagée"},
     {"preferred", u"Préféré"},
@@ -2003,14 +2026,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Durée d’exécution"},
     {"running", u"En cours d’exécution"},
     {"safeMode", u"Mode sans échec"},
-    {"safeModeAppTitle", {}, &m121, 1},
+    {"safeModeAppTitle", {}, &m124, 1},
     {"saturation", u"Saturation"},
     {"save", u"Enregistrer"},
     {"saveChanges", u"Enregistrer les modifications ?"},
     {"script", u"Script"},
     {"search", u"Rechercher"},
     {"seconds", u"secondes"},
-    {"secondsCount", {}, &m122, 1},
+    {"secondsCount", {}, &m125, 1},
     {"secretKey", u"Clé"},
     {"select", u"Sélectionner"},
     {"selectAll", u"Tout sélectionner"},
@@ -2028,7 +2051,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"Toutes les lignes"},
     {"simpleAutoConnect", u"Se connecter automatiquement au lancement"},
     {"simpleAutoSelect", u"Sélection automatique"},
-    {"simpleAutoSelectCurrent", {}, &m123, 1},
+    {"simpleAutoSelectCurrent", {}, &m126, 1},
     {"simpleAutoSelectDescription", u"Sélection automatique d’une ligne à faible latence"},
     {"simpleAutoSelectRecommended", u"Automatique (recommandé)"},
     {"simpleChoosePlanNotice", u"Choisissez un forfait pour vous connecter"},
@@ -2041,7 +2064,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"Le mode direct ne nécessite pas de choisir de serveur."},
     {"simpleDirectRunning", u"Connexion directe active"},
     {"simpleDisconnect", u"Se déconnecter"},
-    {"simpleExhaustedNotice", {}, &m124, 1},
+    {"simpleExhaustedNotice", {}, &m127, 1},
     {"simpleExpiredNotice", u"Votre forfait a expiré. Renouvelez-le pour vous connecter"},
     {"simpleFailoverDescription", u"Changement automatique en cas de panne"},
     {"simpleFreeLines", u"Lignes gratuites"},
@@ -2051,8 +2074,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Directe"},
     {"simpleLineLocked", u"Verrouillée"},
     {"simpleLineRelay", u"Relais"},
-    {"simpleLineRenewMessage", {}, &m125, 2},
-    {"simpleLineUpgradeMessage", {}, &m126, 2},
+    {"simpleLineRenewMessage", {}, &m128, 2},
+    {"simpleLineUpgradeMessage", {}, &m129, 2},
     {"simpleLines", u"Serveurs"},
     {"simpleLinesAfterConnect", u"Connectez-vous pour charger les serveurs"},
     {"simpleLinesLoading", u"Chargement des lignes…"},
@@ -2068,7 +2091,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"Sans forfait"},
     {"simpleNotUpdated", u"Pas encore mis à jour"},
     {"simplePlanExpired", u"Expiré"},
-    {"simplePlanExpiry", {}, &m127, 2},
+    {"simplePlanExpiry", {}, &m130, 2},
     {"simpleRegionAfrica", u"Afrique"},
     {"simpleRegionAll", u"Tout"},
     {"simpleRegionCentralAsia", u"Asie centrale"},
@@ -2082,7 +2105,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"Asie du Sud"},
     {"simpleRegionSoutheastAsia", u"Asie du Sud-Est"},
     {"simpleRemainingLessOne", u"Moins de 1 % restant"},
-    {"simpleRemainingPercent", {}, &m128, 1},
+    {"simpleRemainingPercent", {}, &m131, 1},
     {"simpleRemainingTraffic", u"Données restantes"},
     {"simpleResetCountdown", u"Réinitialisation dans"},
     {"simpleRouting", u"Routage"},
@@ -2095,14 +2118,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Forfait actuel"},
     {"simpleSwitchLine", u"Changer de ligne"},
     {"simpleThisSession", u"Cette session"},
-    {"simpleTodayAt", {}, &m129, 1},
+    {"simpleTodayAt", {}, &m132, 1},
     {"simpleTodayFreeTraffic", u"Données gratuites du jour"},
     {"simpleTotalTraffic", u"Total"},
     {"simpleUnlockLines", u"Débloquer avec un forfait supérieur"},
-    {"simpleUpdatedAt", {}, &m130, 1},
+    {"simpleUpdatedAt", {}, &m133, 1},
     {"simpleUsedTraffic", u"Utilisé"},
     {"simpleWelcome", u"Bienvenue sur Velquin VPN"},
-    {"singleValueTip", {}, &m131, 1},
+    {"singleValueTip", {}, &m134, 1},
     {"size", u"Taille"},
     {"skipCertVerify", u"Ignorer la vérification du certificat"},
     {"skipDomain", u"Domaines ignorés"},
@@ -2214,7 +2237,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Solde déjà déduit"},
     {"storeBalanceDeduction", u"Déduction du solde"},
     {"storeBalancePayment", u"Paiement par solde"},
-    {"storeBenefitsTitle", {}, &m132, 1},
+    {"storeBenefitsTitle", {}, &m135, 1},
     {"storeBestValue", u"Meilleure offre"},
     {"storeBoundPaymentUnavailable",
      u"Le mode de paiement associé est indisponible. Réessayez plus tard ou annulez la commande "
@@ -2235,7 +2258,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Confirmer"},
     {"storeConfirmPurchase", u"Confirmer l’achat"},
     {"storeConfirmRenewal", u"Confirmer le renouvellement"},
-    {"storeConfirmedHandlingFee", {}, &m133, 1},
+    {"storeConfirmedHandlingFee", {}, &m136, 1},
     {"storeCoupon", u"Coupon"},
     {"storeCouponApply", u"Valider et appliquer"},
     {"storeCouponInput", u"Saisissez le code du coupon"},
@@ -2247,17 +2270,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Crédit restant"},
     {"storeCreditRemainderDone", u"Le crédit restant a été ajouté au solde après activation."},
     {"storeCreditRemainderHint", u"Le crédit restant sera ajouté au solde après activation."},
-    {"storeCurrentPlan", {}, &m134, 1},
+    {"storeCurrentPlan", {}, &m137, 1},
     {"storeDeviceUnit", u"appareils"},
     {"storeDevicesCaption", u"Appareils"},
     {"storeDiscount", u"Remise"},
     {"storeExpectedExpiry", u"Expiration prévue"},
-    {"storeGroupTabLabel", {}, &m135, 1},
+    {"storeGroupTabLabel", {}, &m138, 1},
     {"storeHandlingFee", u"Frais de traitement"},
-    {"storeHandlingFeeDetails", {}, &m136, 2},
+    {"storeHandlingFeeDetails", {}, &m139, 2},
     {"storeIntro", u"Choisissez une offre, puis une durée."},
     {"storeLongerCheaper", u"Plus la durée est longue, moins le mois coûte"},
-    {"storeMonthlyEquivalent", {}, &m137, 1},
+    {"storeMonthlyEquivalent", {}, &m140, 1},
     {"storeMostPopular", u"Le plus populaire"},
     {"storeNoExtraPayment", u"Aucun paiement supplémentaire"},
     {"storeNoHandlingFee", u"Sans frais"},
@@ -2284,7 +2307,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Paiement reçu"},
     {"storePaymentContinue", u"Poursuivre le paiement"},
     {"storePaymentContinueExisting", u"Reprendre la commande impayée"},
-    {"storePaymentDevices", {}, &m138, 1},
+    {"storePaymentDevices", {}, &m141, 1},
     {"storePaymentDiscounted",
      u"Cette commande a été utilisée comme crédit. Consultez votre forfait actuel dans votre "
      u"compte."},
@@ -2315,9 +2338,9 @@ constexpr CatalogueEntry kEntries[] = {
      u"Synchronisation du forfait et des serveurs. Veuillez patienter."},
     {"storePaymentProcessingTitle", u"Paiement reçu. Activation…"},
     {"storePaymentQrTip", u"Scannez le code QR avec votre téléphone pour payer."},
-    {"storePaymentReadyNotice", {}, &m139, 1},
+    {"storePaymentReadyNotice", {}, &m142, 1},
     {"storePaymentRefresh", u"Vérifier le paiement"},
-    {"storePaymentRemaining", {}, &m140, 1},
+    {"storePaymentRemaining", {}, &m143, 1},
     {"storePaymentStatusCompleted", u"Terminée"},
     {"storePaymentStatusConfirm", u"À confirmer"},
     {"storePaymentStatusCredited", u"Crédité"},
@@ -2342,7 +2365,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"Après paiement, votre forfait s’active et se synchronise automatiquement avec ce compte."},
     {"storePeriodHalfYear", u"Semestriel"},
     {"storePeriodMonth", u"Mensuel"},
-    {"storePeriodMonths", {}, &m141, 2},
+    {"storePeriodMonths", {}, &m144, 2},
     {"storePeriodOnetime", u"Paiement unique"},
     {"storePeriodQuarter", u"Trimestriel"},
     {"storePeriodResetTraffic", u"Réinitialisation du trafic"},
@@ -2353,7 +2376,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePreviewHint", u"Aucun débit avant confirmation. Le solde est appliqué automatiquement."},
     {"storeQuoteChanged", u"Le montant ou les déductions ont changé. Vérifiez à nouveau."},
     {"storeRenewalExpiry", u"Expiration après renouvellement"},
-    {"storeReplaceOrderConfirm", {}, &m142, 2},
+    {"storeReplaceOrderConfirm", {}, &m145, 2},
     {"storeReplaceUnpaidOrder", u"Annuler la commande impayée et conserver ce choix"},
     {"storeRestricted",
      u"Cette option est indisponible. Choisissez-en une autre ou contactez le support."},
@@ -2362,7 +2385,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Période de facturation"},
     {"storeSpeedCaption", u"Débit"},
     {"storeStillPay", u"Reste à payer"},
-    {"storeSubscriptionMonths", {}, &m143, 1},
+    {"storeSubscriptionMonths", {}, &m146, 1},
     {"storeTotal", u"Total"},
     {"storeTrafficDaily", u"Réinitialisation à minuit chaque jour"},
     {"storeTrafficFirstDayMonth", u"Réinitialisation le 1er de chaque mois"},
@@ -2385,8 +2408,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Système"},
     {"systemApp", u"Apps système"},
     {"systemProxy", u"Proxy système"},
-    {"systemProxyFailed", {}, &m144, 1},
-    {"systemProxyUnsupported", {}, &m145, 1},
+    {"systemProxyFailed", {}, &m147, 1},
+    {"systemProxyUnsupported", {}, &m148, 1},
     {"tab", u"Onglet"},
     {"tabAnimation", u"Animation des onglets"},
     {"target", u"Cible"},
@@ -2408,8 +2431,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Trafic total"},
     {"tproxyPort", u"Port TProxy"},
     {"traffic", u"Trafic"},
-    {"trafficPeak", {}, &m146, 1},
-    {"trafficTotal", {}, &m147, 1},
+    {"trafficPeak", {}, &m149, 1},
+    {"trafficTotal", {}, &m150, 1},
     {"trafficUsage", u"Trafic utilisé"},
     {"transport", u"Transport"},
     {"tun", u"Mode TUN"},
@@ -2426,6 +2449,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"Annuler"},
     {"unifiedDelay", u"Délai unifié"},
     {"unknown", u"Inconnu"},
+    {"unknownError", u"Erreur inconnue"},
     {"unknownNetworkError", u"Erreur réseau inconnue"},
     {"unmaximize", u"Restaurer"},
     {"unnamed", u"Sans nom"},
@@ -2445,21 +2469,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Envoi"},
     {"url", u"URL"},
     {"urlRewrite", u"Réécriture d’URL"},
-    {"urlTip", {}, &m148, 1},
+    {"urlTip", {}, &m151, 1},
     {"useHosts", u"Utiliser hosts"},
     {"useSystemHosts", u"Utiliser les hosts du système"},
     {"usedTraffic", u"Trafic utilisé"},
     {"userAgent", u"User-Agent"},
     {"username", u"Nom d’utilisateur"},
-    {"validUntil", {}, &m149, 1},
+    {"validUntil", {}, &m152, 1},
     {"value", u"Valeur"},
     {"view", u"Afficher"},
     {"vividStyle", u"Vif"},
     {"vpnConfigChangeDetected", u"La configuration liée au VPN a changé. Appuyez pour redémarrer"},
     {"whitelistMode", u"Mode liste blanche"},
     {"writeToSystem", u"Écrire dans le système"},
-    {"yearsAgo", {}, &m150, 1},
-    {"yearsAgoShort", {}, &m151, 1},
+    {"yearsAgo", {}, &m153, 1},
+    {"yearsAgoShort", {}, &m154, 1},
     {"yes", u"Oui"},
     {"zhCN", u"Chinois simplifié"},
 };

@@ -434,29 +434,25 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"行目："), intl::argText(a[1])});
+    return intl::join(
+        {QStringView(u"キーリングが "), intl::argText(a[0]),
+         QStringView(u" 秒以内に応答しませんでした。ロックを解除するか再起動してください")});
 }
 
 QString m85(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" オフ")});
+    return intl::join({intl::argText(a[0]), QStringView(u"行目："), intl::argText(a[1])});
 }
 
 QString m86(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" まで有効")});
+    return intl::join({intl::argText(a[0]), QStringView(u" オフ")});
 }
 
 QString m87(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"% オフ")});
+    return intl::join({intl::argText(a[0]), QStringView(u" まで有効")});
 }
 
 QString m88(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0], intl::PluralForms{.one = std::nullopt,
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 日")})});
+    return intl::join({intl::argText(a[0]), QStringView(u"% オフ")});
 }
 
 QString m89(const intl::MessageArgs& a) {
@@ -466,7 +462,7 @@ QString m89(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 時間")})});
+                                                     QStringView(u" 日")})});
 }
 
 QString m90(const intl::MessageArgs& a) {
@@ -476,266 +472,285 @@ QString m90(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 分")})});
+                                                     QStringView(u" 時間")})});
 }
 
 QString m91(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 分")})});
+}
+
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"会員期間 "), intl::argText(a[0]), QStringView(u"、"),
                        intl::argText(a[1]), QStringView(u" まで延長されました")});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"会員期間 "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"の "), intl::argText(a[1]),
                        QStringView(u" 日間体験が有効になりました。"), intl::argText(a[2]),
                        QStringView(u" に終了")});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"の "), intl::argText(a[1]),
+                       QStringView(u" 日間体験が有効になりました")});
+}
+
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"明日この端末の容量が "), intl::argText(a[0]),
                        QStringView(u"。忘れずに接続してね")});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" を今日の容量に追加しました（0 時まで有効）")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" は "), intl::argText(a[1]),
                        QStringView(u" にこの端末の容量に追加されます")});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"は最大"), intl::argText(a[1]),
                        QStringView(u"文字です")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 分前")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 分前")});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Chrome と Firefox は独自の証明書ストアを使うため、certutil が必要です："),
          intl::argText(a[0])});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"ファイルが "), intl::argText(a[0]), QStringView(u" MB を超えています")});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" のスクリプトが変更されたためオフにしました")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" か月前")});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" か月前")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"サーバーがアクセスを拒否しました（HTTP "), intl::argText(a[0]),
          QStringView(u"）。リンクの期限切れか、認証情報が誤っている可能性があります")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"サーバーがリクエストを拒否しました（HTTP "),
                        intl::argText(a[0]), QStringView(u"）")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"このアドレスには何も見つかりませんでした（HTTP "),
                        intl::argText(a[0]), QStringView(u"）。URL が正しいか確認してください")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"ネットワークリクエストに失敗しました："), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"サーバーで問題が発生しました（HTTP "), intl::argText(a[0]),
                        QStringView(u"）。しばらくしてから再試行してください")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"応答が上限の "), intl::argText(a[0]),
                        QStringView(u" MiB を超えたため、受信を中止しました")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"プラットフォームは要求を完了できませんでした（HTTP "),
                        intl::argText(a[0]),
                        QStringView(u"）。しばらくしてから再試行してください。")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"プラットフォームの応答が上限の "), intl::argText(a[0]),
          QStringView(
              u" MiB を超えたため、受信を中止しました。しばらくしてから再試行してください。")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"最終アクティブ "), intl::argText(a[0])});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"現在 "), intl::argText(a[0]),
                        QStringView(u" 台でログイン中です。デバイスの上限は "), intl::argText(a[1]),
                        QStringView(u" 台です。")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" を削除しました。枠が解放されました。")});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"既存のアカウントを連携するには "), intl::argText(a[0]),
                        QStringView(u" を確認してください。")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"このプランは最大 "), intl::argText(a[0]),
                        QStringView(u" 台です。少なくとも "), intl::argText(a[1]),
                        QStringView(u" 台を選んでログアウトしてください。")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"ログイン中 · "), intl::argText(a[0])});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u" 秒")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" は 1024〜49151 の範囲で指定してください")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"（セーフモード）")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
 }
 
-QString m123(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
-}
-
-QString m124(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"残量 "), intl::argText(a[0]), QStringView(u"。ストアをご確認ください")});
-}
-
-QString m125(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"を更新すると"), intl::argText(a[1]),
-                       QStringView(u"を利用できます")});
-}
-
 QString m126(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"にアップグレードすると"),
-                       intl::argText(a[1]), QStringView(u"を利用できます")});
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
 }
 
 QString m127(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" · 残り "), intl::argText(a[1]), QStringView(u" 日")});
+        {QStringView(u"残量 "), intl::argText(a[0]), QStringView(u"。ストアをご確認ください")});
 }
 
 QString m128(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u"%")});
+    return intl::join({intl::argText(a[0]), QStringView(u"を更新すると"), intl::argText(a[1]),
+                       QStringView(u"を利用できます")});
 }
 
 QString m129(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"今日 "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"にアップグレードすると"),
+                       intl::argText(a[1]), QStringView(u"を利用できます")});
 }
 
 QString m130(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"データ更新："), intl::argText(a[0])});
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · 残り "), intl::argText(a[1]), QStringView(u" 日")});
 }
 
 QString m131(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"は1項目のみ指定できます")});
+    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u"%")});
 }
 
 QString m132(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"の特典")});
+    return intl::join({QStringView(u"今日 "), intl::argText(a[0])});
 }
 
 QString m133(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"確定した手数料 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"データ更新："), intl::argText(a[0])});
 }
 
 QString m134(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"は1項目のみ指定できます")});
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"プラン")});
+    return intl::join({intl::argText(a[0]), QStringView(u"の特典")});
 }
 
 QString m136(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"確定した手数料 "), intl::argText(a[0])});
+}
+
+QString m137(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+}
+
+QString m138(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"プラン")});
+}
+
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"手数料 "), intl::argText(a[0]), QStringView(u"（"),
                        intl::argText(a[1]), QStringView(u"）")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"月あたり約 "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 台のデバイスに対応")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" が有効になりました。接続できます。")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"お支払いの残り時間 "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"か月")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"「"), intl::argText(a[0]),
                        QStringView(u"」の未払い注文をキャンセルし、「"), intl::argText(a[1]),
                        QStringView(u"」の金額と割引を再確認します。")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" か月分を一括払い")});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"システムプロキシを設定できませんでした。"), intl::argText(a[0]),
          QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"システムプロキシを設定できませんでした。このデスクトップにはプロキシ設定があ"
                      u"りません。"),
@@ -743,27 +758,27 @@ QString m145(const intl::MessageArgs& a) {
          QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"ピーク "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"累計 "), intl::argText(a[0])});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"はURLである必要があります")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"有効期限 "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
@@ -1065,11 +1080,13 @@ constexpr CatalogueEntry kEntries[] = {
      u"を再起動してください。一度オフにすると、Windows "
      u"を再インストールしない限り再度オンにはできません。"},
     {"coreCouldNotReadProfile", u"コアがこのプロファイルを読み込めませんでした。"},
+    {"coreNotRunningTip", u"コアが実行されていません"},
     {"coreStartFailed",
      u"プロキシコアを起動できませんでした。もう一度接続してください。失敗が続く場合は Velquin VPN "
      u"を再インストールしてください。"},
     {"coreStatus", u"コアの状態"},
     {"coreStoppedUnexpectedly", u"プロキシコアが予期せず停止しました。もう一度接続してください。"},
+    {"coreUnresponsiveTip", u"コアが応答しなくなったため停止しました"},
     {"country", u"国"},
     {"crashDetected", u"クラッシュを検出しました"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1348,6 +1365,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"たった今"},
     {"keepAliveIdle", u"TCP キープアライブのアイドル時間"},
     {"key", u"キー"},
+    {"keyringMissingTip",
+     u"このデスクトップでキーリングが動作していません。キーリングを起動してから Velquin VPN "
+     u"をもう一度開いてください"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"韓国語"},
     {"label", u"ラベル"},
     {"language", u"言語"},
@@ -1362,7 +1383,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"接続設定を適用しています…"},
     {"layout", u"レイアウト"},
     {"light", u"ライト"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"折り返し"},
     {"link", u"リンク"},
     {"liquidGlass", u"リキッドグラス"},
@@ -1382,10 +1403,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"明日 0 時にまた来てね"},
     {"lotteryConnectNow", u"今すぐ接続"},
     {"lotteryContinueConnect", u"接続を続ける"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"期限切れ"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"使用済み"},
     {"lotteryDrawAgain", u"もう一度引く"},
     {"lotteryGoStore", u"ストアへ"},
@@ -1395,16 +1416,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"獲得したクーポンはまだありません"},
     {"lotteryHistoryEmpty", u"抽選履歴はまだありません"},
     {"lotteryOpening", u"抽選中…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"もう一回！"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"今回はハズレ。また明日どうぞ"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules", u"1日1回、どのマスも当たるチャンスあり、一部の賞品は1日の数量限定"},
     {"lotterySoldOut", u"本日分は終了しました"},
     {"lotteryStart", u"抽選する"},
@@ -1416,24 +1439,24 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"大文字と小文字を区別"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"最大失敗回数"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"最大化"},
     {"memoryInfo", u"メモリ使用量"},
     {"method", u"メソッド"},
     {"minimize", u"最小化"},
     {"minimizeOnExit", u"終了時に最小化"},
     {"minutes", u"分"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"添付ファイル"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"モジュール"},
     {"mitmModuleInvalid",
      u"Surge モジュール、Loon プラグイン、Quantumult X スニペット、Stash "
      u"オーバーライドのいずれでもありません"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"モジュール"},
     {"mitmRunScript", u"スクリプトを実行"},
     {"mitmSystemStoreFailed", u"システムの信頼されたルートへの証明書の追加に失敗しました"},
@@ -1441,13 +1464,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"モード"},
     {"monochromeIcon", u"モノクロアイコン"},
     {"monochromeScheme", u"モノクロ"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"その他"},
     {"name", u"名前"},
     {"network", u"ネットワーク"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"リクエストはキャンセルされました"},
     {"networkConnectionError",
      u"サーバーに接続できませんでした。ネットワーク接続またはプロキシ設定を確認してください"},
@@ -1455,11 +1478,11 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkHostLookupError",
      u"サーバーのアドレスを解決できませんでした。URL が正しいこと、DNS "
      u"が機能していることを確認してください"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError",
      u"リクエストが多すぎます（HTTP 429）。しばらく待ってから再試行してください"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"ネットワーク速度"},
     {"networkTakeover", u"ネットワーク制御"},
     {"networkTimeoutError",
@@ -1467,7 +1490,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"い"},
     {"networkTlsError",
      u"安全な接続に失敗しました。サーバー証明書が無効か、接続が傍受されている可能性があります"},
-    {"networkTooLargeError", {}, &m109, 1},
+    {"networkTooLargeError", {}, &m112, 1},
     {"nextMatch", u"次の一致"},
     {"no", u"いいえ"},
     {"noData", u"データなし"},
@@ -1509,8 +1532,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccountSuspended", u"アカウントは停止されています。サポートに連絡してください。"},
     {"platformAnswerCutOff",
      u"プラットフォームの応答が完了する前に途切れました。もう一度お試しください。"},
-    {"platformAnswerFailed", {}, &m110, 1},
-    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerFailed", {}, &m113, 1},
+    {"platformAnswerTooLarge", {}, &m114, 1},
     {"platformAnswerUnreadable",
      u"プラットフォームから、このアプリが読み取れない応答が届きました。しばらくしてから再試行してく"
      u"ださい。"},
@@ -1549,7 +1572,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"このデバイス"},
     {"platformDeviceGone",
      u"そのデバイスは別のセッションですでに削除されています。一覧と上限は最新です。"},
-    {"platformDeviceLastActive", {}, &m112, 1},
+    {"platformDeviceLastActive", {}, &m115, 1},
     {"platformDeviceLoading", u"デバイスを読み込み中"},
     {"platformDeviceOffline", u"オフライン"},
     {"platformDeviceOfflineNote",
@@ -1559,15 +1582,15 @@ constexpr CatalogueEntry kEntries[] = {
      u"ログインしているのはこのデバイスのみです。他に削除できるデバイスはありません。"},
     {"platformDevicePlanNotice", u"プランが有効でなくても、ログインしてデバイスを管理できます。"},
     {"platformDeviceQuotaLabel", u"台のデバイスがログイン中"},
-    {"platformDeviceQuotaShort", {}, &m113, 2},
-    {"platformDeviceQuotaUsage", {}, &m114, 2},
+    {"platformDeviceQuotaShort", {}, &m116, 2},
+    {"platformDeviceQuotaUsage", {}, &m117, 2},
     {"platformDeviceRefreshFailed",
      u"デバイス一覧を更新できませんでした。前回同期した結果を表示しています。"},
     {"platformDeviceRemove", u"削除"},
     {"platformDeviceRemoveMessage",
      u"このデバイスはログアウトして切断され、このアカウントのプランを利用できなくなります。"},
     {"platformDeviceRemoveTitle", u"このデバイスを削除しますか？"},
-    {"platformDeviceRemoved", {}, &m115, 1},
+    {"platformDeviceRemoved", {}, &m118, 1},
     {"platformDeviceSignedIn", u"ログイン中のデバイス"},
     {"platformDeviceTypeDesktop", u"パソコン"},
     {"platformDeviceTypeMobile", u"スマートフォン"},
@@ -1601,7 +1624,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"または"},
     {"platformGoogleTermsHint", u"Google で登録するには、上の規約に同意してください。"},
     {"platformGoogleTimedOut", u"Google ログインがタイムアウトしました。もう一度お試しください。"},
-    {"platformGoogleVerifyEmail", {}, &m116, 1},
+    {"platformGoogleVerifyEmail", {}, &m119, 1},
     {"platformGoogleWaiting", u"ブラウザで続行してください…"},
     {"platformInvalidEmail", u"有効なメールアドレスを入力してください。"},
     {"platformInvalidEmailCode", u"6桁の認証コードを入力してください。"},
@@ -1611,13 +1634,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"パスワードを再入力"},
     {"platformLimitBusy", u"ログインしています…"},
     {"platformLimitFull", u"デバイスの枠がすべて使用中です"},
-    {"platformLimitHint", {}, &m117, 2},
+    {"platformLimitHint", {}, &m120, 2},
     {"platformLimitHintReady",
      u"別のデバイスがログアウトしました。このデバイスでログインできます。"},
     {"platformLimitSelect", u"ログアウトするデバイスを選択"},
     {"platformLimitSubmit", u"選択したデバイスをログアウトして続行"},
     {"platformLimitSubmitIdle", u"このデバイスでログイン"},
-    {"platformLimitThisDevice", {}, &m118, 1},
+    {"platformLimitThisDevice", {}, &m121, 1},
     {"platformLiveSupport", u"ライブチャット"},
     {"platformLogin", u"ログイン"},
     {"platformLoginPasswordTab", u"パスワード"},
@@ -1669,7 +1692,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"認可を確認しています。少々お待ちください。"},
     {"platformQrExpired", u"QR コードの有効期限が切れました"},
     {"platformQrExpiredHint", u"更新してもう一度スキャンしてください。"},
-    {"platformQrExpiresIn", {}, &m119, 1},
+    {"platformQrExpiresIn", {}, &m122, 1},
     {"platformQrInvalidated", u"スマートフォンの承認が無効になりました"},
     {"platformQrInvalidatedHint",
      u"有効なスマートフォンのセッションでもう一度スキャンしてください。"},
@@ -1732,7 +1755,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"プラグインパス"},
     {"pluginUsername", u"プラグインユーザー名"},
     {"port", u"ポート"},
-    {"portTip", {}, &m120, 1},
+    {"portTip", {}, &m123, 1},
     {"ports", u"ポート"},
     {"preSharedKey", u"事前共有鍵"},
     {"preferred", u"優先"},
@@ -1841,14 +1864,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"実行時間"},
     {"running", u"実行中"},
     {"safeMode", u"セーフモード"},
-    {"safeModeAppTitle", {}, &m121, 1},
+    {"safeModeAppTitle", {}, &m124, 1},
     {"saturation", u"彩度"},
     {"save", u"保存"},
     {"saveChanges", u"変更を保存しますか？"},
     {"script", u"スクリプト"},
     {"search", u"検索"},
     {"seconds", u"秒"},
-    {"secondsCount", {}, &m122, 1},
+    {"secondsCount", {}, &m125, 1},
     {"secretKey", u"キー"},
     {"select", u"選択"},
     {"selectAll", u"すべて選択"},
@@ -1866,7 +1889,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"すべての接続先"},
     {"simpleAutoConnect", u"起動時に自動で接続"},
     {"simpleAutoSelect", u"自動選択"},
-    {"simpleAutoSelectCurrent", {}, &m123, 1},
+    {"simpleAutoSelectCurrent", {}, &m126, 1},
     {"simpleAutoSelectDescription", u"遅延の少ない回線を自動で選択"},
     {"simpleAutoSelectRecommended", u"自動選択（おすすめ）"},
     {"simpleChoosePlanNotice", u"接続するにはプランを選んでください"},
@@ -1879,7 +1902,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"ダイレクトモードではサーバーは不要です。"},
     {"simpleDirectRunning", u"ダイレクトモードで動作中"},
     {"simpleDisconnect", u"切断する"},
-    {"simpleExhaustedNotice", {}, &m124, 1},
+    {"simpleExhaustedNotice", {}, &m127, 1},
     {"simpleExpiredNotice", u"プランの有効期限が切れました。接続するには更新してください"},
     {"simpleFailoverDescription", u"回線に障害が起きたら自動で切り替え"},
     {"simpleFreeLines", u"無料回線"},
@@ -1889,8 +1912,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"直結"},
     {"simpleLineLocked", u"ロック中"},
     {"simpleLineRelay", u"中継"},
-    {"simpleLineRenewMessage", {}, &m125, 2},
-    {"simpleLineUpgradeMessage", {}, &m126, 2},
+    {"simpleLineRenewMessage", {}, &m128, 2},
+    {"simpleLineUpgradeMessage", {}, &m129, 2},
     {"simpleLines", u"接続先"},
     {"simpleLinesAfterConnect", u"接続すると利用できる回線を読み込みます"},
     {"simpleLinesLoading", u"回線を読み込み中…"},
@@ -1907,7 +1930,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"プランなし"},
     {"simpleNotUpdated", u"未更新"},
     {"simplePlanExpired", u"期限切れ"},
-    {"simplePlanExpiry", {}, &m127, 2},
+    {"simplePlanExpiry", {}, &m130, 2},
     {"simpleRegionAfrica", u"アフリカ"},
     {"simpleRegionAll", u"すべて"},
     {"simpleRegionCentralAsia", u"中央アジア"},
@@ -1921,7 +1944,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"南アジア"},
     {"simpleRegionSoutheastAsia", u"東南アジア"},
     {"simpleRemainingLessOne", u"残り1%未満"},
-    {"simpleRemainingPercent", {}, &m128, 1},
+    {"simpleRemainingPercent", {}, &m131, 1},
     {"simpleRemainingTraffic", u"残りのデータ容量"},
     {"simpleResetCountdown", u"リセットまで"},
     {"simpleRouting", u"振り分け"},
@@ -1934,14 +1957,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"現在のプラン"},
     {"simpleSwitchLine", u"接続先を切り替え"},
     {"simpleThisSession", u"今回のセッション"},
-    {"simpleTodayAt", {}, &m129, 1},
+    {"simpleTodayAt", {}, &m132, 1},
     {"simpleTodayFreeTraffic", u"今日の無料データ"},
     {"simpleTotalTraffic", u"合計"},
     {"simpleUnlockLines", u"アップグレードで解除"},
-    {"simpleUpdatedAt", {}, &m130, 1},
+    {"simpleUpdatedAt", {}, &m133, 1},
     {"simpleUsedTraffic", u"使用済み"},
     {"simpleWelcome", u"Velquin VPNへようこそ"},
-    {"singleValueTip", {}, &m131, 1},
+    {"singleValueTip", {}, &m134, 1},
     {"size", u"サイズ"},
     {"skipCertVerify", u"証明書の検証をスキップ"},
     {"skipDomain", u"スキップするドメイン"},
@@ -2057,7 +2080,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"残高から差し引き済み"},
     {"storeBalanceDeduction", u"残高の差し引き"},
     {"storeBalancePayment", u"残高で支払う"},
-    {"storeBenefitsTitle", {}, &m132, 1},
+    {"storeBenefitsTitle", {}, &m135, 1},
     {"storeBestValue", u"最もお得"},
     {"storeBoundPaymentUnavailable",
      u"この注文に紐付いた支払い方法は利用できません。後で再試行するか、この未払い注文をキャンセルし"
@@ -2078,7 +2101,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"注文の確認"},
     {"storeConfirmPurchase", u"購入を確定"},
     {"storeConfirmRenewal", u"更新を確定"},
-    {"storeConfirmedHandlingFee", {}, &m133, 1},
+    {"storeConfirmedHandlingFee", {}, &m136, 1},
     {"storeCoupon", u"クーポン"},
     {"storeCouponApply", u"確認して適用"},
     {"storeCouponInput", u"クーポンコードを入力"},
@@ -2090,17 +2113,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"充当の残額"},
     {"storeCreditRemainderDone", u"充当の残額は有効化後に残高へ追加されました。"},
     {"storeCreditRemainderHint", u"充当の残額は有効化後に残高へ追加されます。"},
-    {"storeCurrentPlan", {}, &m134, 1},
+    {"storeCurrentPlan", {}, &m137, 1},
     {"storeDeviceUnit", u"台"},
     {"storeDevicesCaption", u"デバイス数"},
     {"storeDiscount", u"割引"},
     {"storeExpectedExpiry", u"予定の有効期限"},
-    {"storeGroupTabLabel", {}, &m135, 1},
+    {"storeGroupTabLabel", {}, &m138, 1},
     {"storeHandlingFee", u"手数料"},
-    {"storeHandlingFeeDetails", {}, &m136, 2},
+    {"storeHandlingFeeDetails", {}, &m139, 2},
     {"storeIntro", u"プランを選んでから、支払いサイクルを選んでください。"},
     {"storeLongerCheaper", u"長期ほど月額がお得"},
-    {"storeMonthlyEquivalent", {}, &m137, 1},
+    {"storeMonthlyEquivalent", {}, &m140, 1},
     {"storeMostPopular", u"人気"},
     {"storeNoExtraPayment", u"追加の支払いなし"},
     {"storeNoHandlingFee", u"手数料なし"},
@@ -2125,7 +2148,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"入金を確認しました"},
     {"storePaymentContinue", u"支払いを続ける"},
     {"storePaymentContinueExisting", u"未払いの注文を続ける"},
-    {"storePaymentDevices", {}, &m138, 1},
+    {"storePaymentDevices", {}, &m141, 1},
     {"storePaymentDiscounted",
      u"この注文は充当として適用されました。アカウントで現在のプランを確認してください。"},
     {"storePaymentExpired", u"お支払いの期限が切れました。新しく注文してください。"},
@@ -2152,9 +2175,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"プランと接続先を同期しています。しばらくお待ちください。"},
     {"storePaymentProcessingTitle", u"入金確認済み・有効化中"},
     {"storePaymentQrTip", u"スマートフォンでQRコードをスキャンしてお支払いください。"},
-    {"storePaymentReadyNotice", {}, &m139, 1},
+    {"storePaymentReadyNotice", {}, &m142, 1},
     {"storePaymentRefresh", u"支払い結果を確認"},
-    {"storePaymentRemaining", {}, &m140, 1},
+    {"storePaymentRemaining", {}, &m143, 1},
     {"storePaymentStatusCompleted", u"完了"},
     {"storePaymentStatusConfirm", u"確認待ち"},
     {"storePaymentStatusCredited", u"充当済み"},
@@ -2180,7 +2203,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"支払い後、プランは有効化され、このアカウントに自動で同期されます。"},
     {"storePeriodHalfYear", u"半年払い"},
     {"storePeriodMonth", u"月払い"},
-    {"storePeriodMonths", {}, &m141, 2},
+    {"storePeriodMonths", {}, &m144, 2},
     {"storePeriodOnetime", u"買い切り"},
     {"storePeriodQuarter", u"3か月払い"},
     {"storePeriodResetTraffic", u"データ容量のリセット"},
@@ -2192,7 +2215,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeQuoteChanged",
      u"金額または差し引き額が変わりました。内容を確認して、もう一度確定してください。"},
     {"storeRenewalExpiry", u"更新後の有効期限"},
-    {"storeReplaceOrderConfirm", {}, &m142, 2},
+    {"storeReplaceOrderConfirm", {}, &m145, 2},
     {"storeReplaceUnpaidOrder", u"未払いの注文をキャンセルしてこの選択を続ける"},
     {"storeRestricted",
      u"このオプションは現在のプランでは利用できません。別のオプションを選ぶか、サポートへご連絡くだ"
@@ -2202,7 +2225,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"支払いサイクル"},
     {"storeSpeedCaption", u"速度"},
     {"storeStillPay", u"残りの支払額"},
-    {"storeSubscriptionMonths", {}, &m143, 1},
+    {"storeSubscriptionMonths", {}, &m146, 1},
     {"storeTotal", u"合計"},
     {"storeTrafficDaily", u"毎日午前0時にリセット"},
     {"storeTrafficFirstDayMonth", u"毎月1日にリセット"},
@@ -2225,8 +2248,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"システム"},
     {"systemApp", u"システムアプリ"},
     {"systemProxy", u"システムプロキシ"},
-    {"systemProxyFailed", {}, &m144, 1},
-    {"systemProxyUnsupported", {}, &m145, 1},
+    {"systemProxyFailed", {}, &m147, 1},
+    {"systemProxyUnsupported", {}, &m148, 1},
     {"tab", u"タブ"},
     {"tabAnimation", u"タブのアニメーション"},
     {"target", u"宛先"},
@@ -2248,8 +2271,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"総通信量"},
     {"tproxyPort", u"TProxy ポート"},
     {"traffic", u"トラフィック"},
-    {"trafficPeak", {}, &m146, 1},
-    {"trafficTotal", {}, &m147, 1},
+    {"trafficPeak", {}, &m149, 1},
+    {"trafficTotal", {}, &m150, 1},
     {"trafficUsage", u"トラフィック使用量"},
     {"transport", u"トランスポート"},
     {"tun", u"TUN モード"},
@@ -2265,6 +2288,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"元に戻す"},
     {"unifiedDelay", u"統一遅延"},
     {"unknown", u"不明"},
+    {"unknownError", u"不明なエラー"},
     {"unknownNetworkError", u"不明なネットワークエラー"},
     {"unmaximize", u"元に戻す"},
     {"unnamed", u"名前なし"},
@@ -2285,21 +2309,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"アップロード"},
     {"url", u"URL"},
     {"urlRewrite", u"URL の書き換え"},
-    {"urlTip", {}, &m148, 1},
+    {"urlTip", {}, &m151, 1},
     {"useHosts", u"Hosts を使用"},
     {"useSystemHosts", u"システムの Hosts を使用"},
     {"usedTraffic", u"使用した通信量"},
     {"userAgent", u"User-Agent"},
     {"username", u"ユーザー名"},
-    {"validUntil", {}, &m149, 1},
+    {"validUntil", {}, &m152, 1},
     {"value", u"値"},
     {"view", u"表示"},
     {"vividStyle", u"ビビッド"},
     {"vpnConfigChangeDetected", u"VPN関連の設定が変更されました。タップして再起動"},
     {"whitelistMode", u"ホワイトリストモード"},
     {"writeToSystem", u"システムに書き込む"},
-    {"yearsAgo", {}, &m150, 1},
-    {"yearsAgoShort", {}, &m151, 1},
+    {"yearsAgo", {}, &m153, 1},
+    {"yearsAgoShort", {}, &m154, 1},
     {"yes", u"はい"},
     {"zhCN", u"簡体字中国語"},
 };

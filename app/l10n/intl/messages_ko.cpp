@@ -457,22 +457,28 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"행: "), intl::argText(a[1])});
+    return intl::join(
+        {QStringView(u"키링이 "), intl::argText(a[0]),
+         QStringView(u"초 안에 응답하지 않았습니다. 잠금을 해제하거나 다시 시작하세요")});
 }
 
 QString m85(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 할인")});
+    return intl::join({intl::argText(a[0]), QStringView(u"행: "), intl::argText(a[1])});
 }
 
 QString m86(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 할인")});
 }
 
 QString m87(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"% 할인")});
+    return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
 }
 
 QString m88(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"% 할인")});
+}
+
+QString m89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -482,7 +488,7 @@ QString m88(const intl::MessageArgs& a) {
                                     {QStringView(u"+"), intl::argText(a[0]), QStringView(u"일")})});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -492,7 +498,7 @@ QString m89(const intl::MessageArgs& a) {
                                                      QStringView(u"시간")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -502,38 +508,47 @@ QString m90(const intl::MessageArgs& a) {
                                     {QStringView(u"+"), intl::argText(a[0]), QStringView(u"분")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"멤버십 "), intl::argText(a[0]), QStringView(u", "),
                        intl::argText(a[1]), QStringView(u"까지 연장되었습니다")});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"멤버십 "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" "), intl::argText(a[1]),
                        QStringView(u"일 체험이 적용되었습니다. "), intl::argText(a[2]),
                        QStringView(u" 종료")});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" "), intl::argText(a[1]),
+                       QStringView(u"일 체험이 적용되었습니다")});
+}
+
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"내일 이 기기 한도 "), intl::argText(a[0]),
                        QStringView(u", 잊지 말고 연결하세요")});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u"이(가) 오늘 한도에 추가되었습니다(자정까지 유효)")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"이(가) "), intl::argText(a[1]),
                        QStringView(u"에 이 기기의 한도에 추가됩니다")});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"은(는) 최대 "), intl::argText(a[1]),
                        QStringView(u"자까지 입력할 수 있습니다")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -542,7 +557,7 @@ QString m97(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"분 전")})});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -551,23 +566,23 @@ QString m98(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"분 전")})});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"Chrome과 Firefox는 자체 인증서 저장소를 쓰며, 여기에는 certutil이 필요합니다: "),
          intl::argText(a[0])});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"파일이 "), intl::argText(a[0]), QStringView(u"MB보다 큽니다")});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"의 스크립트가 변경되어 껐습니다")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -577,7 +592,7 @@ QString m102(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u"개월 전")})});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -587,92 +602,92 @@ QString m103(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u"개월 전")})});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"서버가 접근을 거부했습니다(HTTP "), intl::argText(a[0]),
                        QStringView(u"). 링크가 만료되었거나 자격 증명이 잘못되었을 수 있습니다")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"서버가 요청을 거부했습니다(HTTP "), intl::argText(a[0]), QStringView(u")")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"이 주소에서 아무것도 찾지 못했습니다(HTTP "),
                        intl::argText(a[0]), QStringView(u"). URL이 올바른지 확인하세요")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"네트워크 요청 실패: "), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"서버에 문제가 발생했습니다(HTTP "), intl::argText(a[0]),
                        QStringView(u"). 나중에 다시 시도하세요")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"응답이 한도인 "), intl::argText(a[0]),
                        QStringView(u" MiB를 넘어 수신을 중단했습니다")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"플랫폼이 요청을 완료하지 못했습니다(HTTP "),
                        intl::argText(a[0]), QStringView(u"). 나중에 다시 시도하세요.")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"플랫폼 응답이 한도인 "), intl::argText(a[0]),
                        QStringView(u" MiB를 넘어 수신을 중단했습니다. 나중에 다시 시도하세요.")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"마지막 활동 "), intl::argText(a[0])});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 대")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"현재 "), intl::argText(a[0]),
                        QStringView(u"대에 로그인되어 있습니다. 기기 한도는 "), intl::argText(a[1]),
                        QStringView(u"대입니다.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 기기를 제거하고 자리를 해제했습니다.")});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"기존 계정을 연결하려면 "), intl::argText(a[0]),
                        QStringView(u"을 인증하세요.")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"이 요금제는 최대 "), intl::argText(a[0]),
                        QStringView(u"대까지 가능합니다. 최소 "), intl::argText(a[1]),
                        QStringView(u"대를 선택해 로그아웃하세요.")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"로그인 중 · "), intl::argText(a[0])});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"초 후 만료")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"은(는) 1024에서 49151 사이여야 합니다")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (안전 모드)")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -681,106 +696,106 @@ QString m122(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"초")})});
 }
 
-QString m123(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
-}
-
-QString m124(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"남은 데이터 "), intl::argText(a[0]), QStringView(u". 스토어를 방문하세요")});
-}
-
-QString m125(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 갱신하면 "), intl::argText(a[1]),
-                       QStringView(u"을(를) 사용할 수 있습니다")});
-}
-
 QString m126(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"(으)로 업그레이드하면 "),
-                       intl::argText(a[1]), QStringView(u"을(를) 사용할 수 있습니다")});
+    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
 }
 
 QString m127(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"일 남음")});
+        {QStringView(u"남은 데이터 "), intl::argText(a[0]), QStringView(u". 스토어를 방문하세요")});
 }
 
 QString m128(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"% 남음")});
+    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 갱신하면 "), intl::argText(a[1]),
+                       QStringView(u"을(를) 사용할 수 있습니다")});
 }
 
 QString m129(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"오늘 "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"(으)로 업그레이드하면 "),
+                       intl::argText(a[1]), QStringView(u"을(를) 사용할 수 있습니다")});
 }
 
 QString m130(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"데이터 업데이트: "), intl::argText(a[0])});
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"일 남음")});
 }
 
 QString m131(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 하나만 입력해야 합니다")});
+    return intl::join({intl::argText(a[0]), QStringView(u"% 남음")});
 }
 
 QString m132(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 혜택")});
+    return intl::join({QStringView(u"오늘 "), intl::argText(a[0])});
 }
 
 QString m133(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"확정된 수수료 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"데이터 업데이트: "), intl::argText(a[0])});
 }
 
 QString m134(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 하나만 입력해야 합니다")});
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 요금제")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 혜택")});
 }
 
 QString m136(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"확정된 수수료 "), intl::argText(a[0])});
+}
+
+QString m137(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
+}
+
+QString m138(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 요금제")});
+}
+
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"수수료 "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"월 약 "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"기기 "), intl::argText(a[0]), QStringView(u"대 지원")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" 활성화가 완료되었어요. 이제 연결할 수 있어요.")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"결제 남은 시간 "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"개월")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"“"), intl::argText(a[0]),
                        QStringView(u"”의 미결제 주문을 취소하고 “"), intl::argText(a[1]),
                        QStringView(u"”의 금액과 할인을 다시 확인합니다.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"개월 이용료 일시불 결제")});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"시스템 프록시를 설정할 수 없습니다. "), intl::argText(a[0]),
          QStringView(u"을(를) 사용하도록 설정된 앱은 계속 Velquin VPN을 통해 연결됩니다.")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"시스템 프록시를 설정할 수 없습니다. 이 데스크톱에는 프록시 설정이 없습니다. "),
@@ -788,23 +803,23 @@ QString m145(const intl::MessageArgs& a) {
          QStringView(u"을(를) 사용하도록 설정된 앱은 계속 Velquin VPN을 통해 연결됩니다.")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"최고 "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"합계 "), intl::argText(a[0])});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"은(는) URL이어야 합니다")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -813,7 +828,7 @@ QString m150(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"년 전")})});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1116,11 +1131,13 @@ constexpr CatalogueEntry kEntries[] = {
      u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN을 다시 "
      u"시작하세요. Smart App Control은 Windows를 다시 설치하지 않으면 다시 켤 수 없습니다."},
     {"coreCouldNotReadProfile", u"코어가 이 프로필을 읽을 수 없습니다."},
+    {"coreNotRunningTip", u"코어가 실행되고 있지 않습니다"},
     {"coreStartFailed",
      u"프록시 코어를 시작할 수 없습니다. 다시 연결해 보세요. 계속 실패하면 Velquin VPN을 다시 "
      u"설치하세요."},
     {"coreStatus", u"코어 상태"},
     {"coreStoppedUnexpectedly", u"프록시 코어가 예기치 않게 중지되었습니다. 다시 연결해 보세요."},
+    {"coreUnresponsiveTip", u"코어가 응답하지 않아 중지했습니다"},
     {"country", u"국가"},
     {"crashDetected", u"충돌 감지됨"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1394,6 +1411,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"방금"},
     {"keepAliveIdle", u"TCP 킵얼라이브 유휴 시간"},
     {"key", u"키"},
+    {"keyringMissingTip",
+     u"이 데스크톱에서 실행 중인 키링이 없습니다. 키링을 시작한 뒤 Velquin VPN을 다시 여세요"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"한국어"},
     {"label", u"레이블"},
     {"language", u"언어"},
@@ -1408,7 +1428,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"연결 설정을 적용하는 중…"},
     {"layout", u"레이아웃"},
     {"light", u"밝게"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"줄 바꿈"},
     {"link", u"링크"},
     {"liquidGlass", u"Liquid Glass"},
@@ -1427,10 +1447,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"내일 0시에 다시 오세요"},
     {"lotteryConnectNow", u"지금 연결"},
     {"lotteryContinueConnect", u"계속 연결"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"만료됨"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"사용됨"},
     {"lotteryDrawAgain", u"다시 뽑기"},
     {"lotteryGoStore", u"스토어로 이동"},
@@ -1440,16 +1460,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"아직 받은 쿠폰이 없어요"},
     {"lotteryHistoryEmpty", u"아직 추첨 기록이 없어요"},
     {"lotteryOpening", u"추첨 중…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"한 번 더!"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"이번엔 꽝이에요. 내일 다시 오세요"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules", u"하루 1회, 모든 칸에 당첨 기회, 일부 경품은 하루 수량 한정"},
     {"lotterySoldOut", u"오늘 수량 소진"},
     {"lotteryStart", u"뽑기"},
@@ -1461,23 +1483,23 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"대소문자 구분"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"최대 실패 횟수"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"최대화"},
     {"memoryInfo", u"메모리 사용량"},
     {"method", u"방식"},
     {"minimize", u"최소화"},
     {"minimizeOnExit", u"종료 시 최소화"},
     {"minutes", u"분"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"첨부 파일"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"모듈"},
     {"mitmModuleInvalid",
      u"Surge 모듈, Loon 플러그인, Quantumult X 스니펫, Stash 오버라이드가 아닙니다"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"모듈"},
     {"mitmRunScript", u"스크립트 실행"},
     {"mitmSystemStoreFailed", u"시스템 신뢰할 수 있는 루트에 인증서를 추가하지 못했습니다"},
@@ -1485,30 +1507,30 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"모드"},
     {"monochromeIcon", u"단색 아이콘"},
     {"monochromeScheme", u"단색"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"더 보기"},
     {"name", u"이름"},
     {"network", u"네트워크"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"요청이 취소되었습니다"},
     {"networkConnectionError",
      u"서버에 연결할 수 없습니다. 네트워크 연결이나 프록시 설정을 확인하세요"},
     {"networkCutOffError", u"응답을 모두 받기 전에 연결이 끊겼습니다. 다시 시도하세요"},
     {"networkHostLookupError",
      u"서버 주소를 확인할 수 없습니다. URL이 올바른지, DNS가 작동하는지 확인하세요"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError", u"요청이 너무 많습니다(HTTP 429). 잠시 후 다시 시도하세요"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"네트워크 속도"},
     {"networkTakeover", u"네트워크 제어"},
     {"networkTimeoutError",
      u"요청 시간이 초과되었습니다. 네트워크나 프록시를 확인한 후 다시 시도하세요"},
     {"networkTlsError",
      u"보안 연결에 실패했습니다. 서버 인증서가 유효하지 않거나 연결이 가로채졌을 수 있습니다"},
-    {"networkTooLargeError", {}, &m109, 1},
+    {"networkTooLargeError", {}, &m112, 1},
     {"nextMatch", u"다음 일치 항목"},
     {"no", u"아니요"},
     {"noData", u"데이터 없음"},
@@ -1549,8 +1571,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccountBanned", u"계정 정지됨"},
     {"platformAccountSuspended", u"계정이 정지되었습니다. 지원팀에 문의하세요."},
     {"platformAnswerCutOff", u"플랫폼 응답이 완료되기 전에 끊겼습니다. 다시 시도하세요."},
-    {"platformAnswerFailed", {}, &m110, 1},
-    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerFailed", {}, &m113, 1},
+    {"platformAnswerTooLarge", {}, &m114, 1},
     {"platformAnswerUnreadable",
      u"플랫폼이 이 앱에서 읽을 수 없는 응답을 보냈습니다. 나중에 다시 시도하세요."},
     {"platformAuthAgreement", u"다음 내용을 읽고 동의합니다"},
@@ -1584,7 +1606,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"이 기기"},
     {"platformDeviceGone",
      u"다른 세션에서 이미 해당 기기를 제거했습니다. 목록과 한도가 최신 상태입니다."},
-    {"platformDeviceLastActive", {}, &m112, 1},
+    {"platformDeviceLastActive", {}, &m115, 1},
     {"platformDeviceLoading", u"기기를 불러오는 중"},
     {"platformDeviceOffline", u"오프라인"},
     {"platformDeviceOfflineNote",
@@ -1594,15 +1616,15 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"요금제가 활성 상태가 아니어도 로그인하고 기기를 관리할 수 있습니다."},
     {"platformDeviceQuotaLabel", u"대 기기 로그인됨"},
-    {"platformDeviceQuotaShort", {}, &m113, 2},
-    {"platformDeviceQuotaUsage", {}, &m114, 2},
+    {"platformDeviceQuotaShort", {}, &m116, 2},
+    {"platformDeviceQuotaUsage", {}, &m117, 2},
     {"platformDeviceRefreshFailed",
      u"기기 목록을 새로 고치지 못해 마지막으로 동기화한 결과를 표시합니다."},
     {"platformDeviceRemove", u"제거"},
     {"platformDeviceRemoveMessage",
      u"이 기기는 로그아웃되고 연결이 끊기며 이 계정의 요금제를 더 이상 이용할 수 없습니다."},
     {"platformDeviceRemoveTitle", u"이 기기를 제거할까요?"},
-    {"platformDeviceRemoved", {}, &m115, 1},
+    {"platformDeviceRemoved", {}, &m118, 1},
     {"platformDeviceSignedIn", u"로그인된 기기"},
     {"platformDeviceTypeDesktop", u"컴퓨터"},
     {"platformDeviceTypeMobile", u"휴대폰"},
@@ -1635,7 +1657,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"또는"},
     {"platformGoogleTermsHint", u"Google로 가입하려면 위의 약관에 동의하세요."},
     {"platformGoogleTimedOut", u"Google 로그인 시간이 초과되었습니다. 다시 시도하세요."},
-    {"platformGoogleVerifyEmail", {}, &m116, 1},
+    {"platformGoogleVerifyEmail", {}, &m119, 1},
     {"platformGoogleWaiting", u"브라우저에서 진행하기를 기다리는 중…"},
     {"platformInvalidEmail", u"유효한 이메일 주소를 입력하세요."},
     {"platformInvalidEmailCode", u"6자리 이메일 인증 코드를 입력하세요."},
@@ -1645,12 +1667,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"비밀번호 다시 입력"},
     {"platformLimitBusy", u"로그인 중…"},
     {"platformLimitFull", u"기기 자리가 모두 참"},
-    {"platformLimitHint", {}, &m117, 2},
+    {"platformLimitHint", {}, &m120, 2},
     {"platformLimitHintReady", u"다른 기기가 로그아웃했습니다. 이 기기로 로그인할 수 있습니다."},
     {"platformLimitSelect", u"로그아웃할 기기 선택"},
     {"platformLimitSubmit", u"선택한 기기 로그아웃 후 계속"},
     {"platformLimitSubmitIdle", u"이 기기로 로그인"},
-    {"platformLimitThisDevice", {}, &m118, 1},
+    {"platformLimitThisDevice", {}, &m121, 1},
     {"platformLiveSupport", u"실시간 채팅"},
     {"platformLogin", u"로그인"},
     {"platformLoginPasswordTab", u"비밀번호"},
@@ -1701,7 +1723,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"승인을 확인하는 동안 잠시 기다려 주세요."},
     {"platformQrExpired", u"QR 코드 만료됨"},
     {"platformQrExpiredHint", u"새로 고친 후 다시 스캔하세요."},
-    {"platformQrExpiresIn", {}, &m119, 1},
+    {"platformQrExpiresIn", {}, &m122, 1},
     {"platformQrInvalidated", u"휴대폰 승인이 더 이상 유효하지 않음"},
     {"platformQrInvalidatedHint", u"유효한 휴대폰 세션으로 다시 스캔하세요."},
     {"platformQrNeedsConfirm", u"휴대폰에서 다시 확인 필요"},
@@ -1757,7 +1779,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"플러그인 경로"},
     {"pluginUsername", u"플러그인 사용자 이름"},
     {"port", u"포트"},
-    {"portTip", {}, &m120, 1},
+    {"portTip", {}, &m123, 1},
     {"ports", u"포트"},
     {"preSharedKey", u"사전 공유 키"},
     {"preferred", u"우선"},
@@ -1864,14 +1886,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"실행 시간"},
     {"running", u"실행 중"},
     {"safeMode", u"안전 모드"},
-    {"safeModeAppTitle", {}, &m121, 1},
+    {"safeModeAppTitle", {}, &m124, 1},
     {"saturation", u"채도"},
     {"save", u"저장"},
     {"saveChanges", u"변경 사항을 저장하시겠습니까?"},
     {"script", u"스크립트"},
     {"search", u"검색"},
     {"seconds", u"초"},
-    {"secondsCount", {}, &m122, 1},
+    {"secondsCount", {}, &m125, 1},
     {"secretKey", u"키"},
     {"select", u"선택"},
     {"selectAll", u"전체 선택"},
@@ -1889,7 +1911,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"전체 회선"},
     {"simpleAutoConnect", u"시작 시 자동 연결"},
     {"simpleAutoSelect", u"자동 선택"},
-    {"simpleAutoSelectCurrent", {}, &m123, 1},
+    {"simpleAutoSelectCurrent", {}, &m126, 1},
     {"simpleAutoSelectDescription", u"지연 시간이 짧은 회선 자동 선택"},
     {"simpleAutoSelectRecommended", u"자동 선택(추천)"},
     {"simpleChoosePlanNotice", u"연결하려면 요금제를 선택하세요"},
@@ -1902,7 +1924,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"직접 모드에서는 서버가 필요하지 않습니다."},
     {"simpleDirectRunning", u"직접 모드로 실행 중"},
     {"simpleDisconnect", u"연결 해제"},
-    {"simpleExhaustedNotice", {}, &m124, 1},
+    {"simpleExhaustedNotice", {}, &m127, 1},
     {"simpleExpiredNotice", u"요금제가 만료되었습니다. 연결하려면 갱신하세요"},
     {"simpleFailoverDescription", u"회선에 문제가 생기면 자동 전환"},
     {"simpleFreeLines", u"무료 회선"},
@@ -1911,8 +1933,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"직결"},
     {"simpleLineLocked", u"잠김"},
     {"simpleLineRelay", u"중계"},
-    {"simpleLineRenewMessage", {}, &m125, 2},
-    {"simpleLineUpgradeMessage", {}, &m126, 2},
+    {"simpleLineRenewMessage", {}, &m128, 2},
+    {"simpleLineUpgradeMessage", {}, &m129, 2},
     {"simpleLines", u"서버"},
     {"simpleLinesAfterConnect", u"연결하면 사용 가능한 서버를 불러옵니다"},
     {"simpleLinesLoading", u"회선 불러오는 중…"},
@@ -1929,7 +1951,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"요금제 없음"},
     {"simpleNotUpdated", u"아직 업데이트되지 않음"},
     {"simplePlanExpired", u"만료됨"},
-    {"simplePlanExpiry", {}, &m127, 2},
+    {"simplePlanExpiry", {}, &m130, 2},
     {"simpleRegionAfrica", u"아프리카"},
     {"simpleRegionAll", u"전체"},
     {"simpleRegionCentralAsia", u"중앙아시아"},
@@ -1943,7 +1965,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"남아시아"},
     {"simpleRegionSoutheastAsia", u"동남아시아"},
     {"simpleRemainingLessOne", u"1% 미만 남음"},
-    {"simpleRemainingPercent", {}, &m128, 1},
+    {"simpleRemainingPercent", {}, &m131, 1},
     {"simpleRemainingTraffic", u"남은 데이터"},
     {"simpleResetCountdown", u"초기화까지"},
     {"simpleRouting", u"연결 방식"},
@@ -1956,14 +1978,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"현재 요금제"},
     {"simpleSwitchLine", u"회선 전환"},
     {"simpleThisSession", u"이번 세션"},
-    {"simpleTodayAt", {}, &m129, 1},
+    {"simpleTodayAt", {}, &m132, 1},
     {"simpleTodayFreeTraffic", u"오늘의 무료 데이터"},
     {"simpleTotalTraffic", u"총 데이터"},
     {"simpleUnlockLines", u"업그레이드하여 잠금 해제"},
-    {"simpleUpdatedAt", {}, &m130, 1},
+    {"simpleUpdatedAt", {}, &m133, 1},
     {"simpleUsedTraffic", u"사용한 데이터"},
     {"simpleWelcome", u"Velquin VPN에 오신 것을 환영합니다"},
-    {"singleValueTip", {}, &m131, 1},
+    {"singleValueTip", {}, &m134, 1},
     {"size", u"크기"},
     {"skipCertVerify", u"인증서 검증 건너뛰기"},
     {"skipDomain", u"건너뛸 도메인"},
@@ -2069,7 +2091,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"잔액 차감 완료"},
     {"storeBalanceDeduction", u"잔액 차감"},
     {"storeBalancePayment", u"잔액으로 결제"},
-    {"storeBenefitsTitle", {}, &m132, 1},
+    {"storeBenefitsTitle", {}, &m135, 1},
     {"storeBestValue", u"최고 혜택"},
     {"storeBoundPaymentUnavailable",
      u"이 주문에 연결된 결제 수단을 사용할 수 없습니다. 나중에 다시 시도하거나 미결제 주문을 "
@@ -2090,7 +2112,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"주문 확인"},
     {"storeConfirmPurchase", u"구매 확인"},
     {"storeConfirmRenewal", u"갱신 확인"},
-    {"storeConfirmedHandlingFee", {}, &m133, 1},
+    {"storeConfirmedHandlingFee", {}, &m136, 1},
     {"storeCoupon", u"쿠폰"},
     {"storeCouponApply", u"확인 후 적용"},
     {"storeCouponInput", u"쿠폰 코드 입력"},
@@ -2102,17 +2124,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"남은 차감액"},
     {"storeCreditRemainderDone", u"남은 차감액은 활성화 후 잔액에 추가되었습니다."},
     {"storeCreditRemainderHint", u"남은 차감액은 활성화 후 잔액에 추가됩니다."},
-    {"storeCurrentPlan", {}, &m134, 1},
+    {"storeCurrentPlan", {}, &m137, 1},
     {"storeDeviceUnit", u"대"},
     {"storeDevicesCaption", u"기기 수"},
     {"storeDiscount", u"할인"},
     {"storeExpectedExpiry", u"예상 만료일"},
-    {"storeGroupTabLabel", {}, &m135, 1},
+    {"storeGroupTabLabel", {}, &m138, 1},
     {"storeHandlingFee", u"수수료"},
-    {"storeHandlingFeeDetails", {}, &m136, 2},
+    {"storeHandlingFeeDetails", {}, &m139, 2},
     {"storeIntro", u"요금제를 선택한 다음 결제 주기를 선택하세요."},
     {"storeLongerCheaper", u"기간이 길수록 월 요금이 저렴해요"},
-    {"storeMonthlyEquivalent", {}, &m137, 1},
+    {"storeMonthlyEquivalent", {}, &m140, 1},
     {"storeMostPopular", u"가장 인기"},
     {"storeNoExtraPayment", u"추가 결제 없음"},
     {"storeNoHandlingFee", u"수수료 없음"},
@@ -2137,7 +2159,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"결제 확인됨"},
     {"storePaymentContinue", u"결제 계속하기"},
     {"storePaymentContinueExisting", u"미결제 주문 계속하기"},
-    {"storePaymentDevices", {}, &m138, 1},
+    {"storePaymentDevices", {}, &m141, 1},
     {"storePaymentDiscounted",
      u"이 주문은 차감액으로 적용되었습니다. 계정에서 현재 요금제를 확인하세요."},
     {"storePaymentExpired", u"결제 시간이 만료되었습니다. 새로 주문하세요."},
@@ -2163,9 +2185,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"요금제와 서버를 동기화하고 있어요. 잠시만 기다려 주세요."},
     {"storePaymentProcessingTitle", u"결제 확인됨 · 활성화 중"},
     {"storePaymentQrTip", u"휴대폰으로 QR 코드를 스캔해 결제하세요."},
-    {"storePaymentReadyNotice", {}, &m139, 1},
+    {"storePaymentReadyNotice", {}, &m142, 1},
     {"storePaymentRefresh", u"결제 결과 확인"},
-    {"storePaymentRemaining", {}, &m140, 1},
+    {"storePaymentRemaining", {}, &m143, 1},
     {"storePaymentStatusCompleted", u"완료"},
     {"storePaymentStatusConfirm", u"확인 대기"},
     {"storePaymentStatusCredited", u"차감 적용됨"},
@@ -2188,7 +2210,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentWaitingNotice", u"결제하면 요금제가 활성화되고 이 계정으로 자동 동기화돼요."},
     {"storePeriodHalfYear", u"6개월 결제"},
     {"storePeriodMonth", u"월 결제"},
-    {"storePeriodMonths", {}, &m141, 2},
+    {"storePeriodMonths", {}, &m144, 2},
     {"storePeriodOnetime", u"일회성 결제"},
     {"storePeriodQuarter", u"3개월 결제"},
     {"storePeriodResetTraffic", u"트래픽 초기화"},
@@ -2199,7 +2221,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePreviewHint", u"확인하기 전에는 결제되지 않습니다. 잔액은 자동으로 적용됩니다."},
     {"storeQuoteChanged", u"금액이나 차감액이 변경되었습니다. 확인 후 다시 확정하세요."},
     {"storeRenewalExpiry", u"갱신 후 만료일"},
-    {"storeReplaceOrderConfirm", {}, &m142, 2},
+    {"storeReplaceOrderConfirm", {}, &m145, 2},
     {"storeReplaceUnpaidOrder", u"미결제 주문을 취소하고 이 선택 유지"},
     {"storeRestricted",
      u"현재 요금제에서는 이 옵션을 사용할 수 없습니다. 다른 옵션을 선택하거나 지원팀에 "
@@ -2209,7 +2231,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"결제 주기"},
     {"storeSpeedCaption", u"속도"},
     {"storeStillPay", u"남은 결제 금액"},
-    {"storeSubscriptionMonths", {}, &m143, 1},
+    {"storeSubscriptionMonths", {}, &m146, 1},
     {"storeTotal", u"합계"},
     {"storeTrafficDaily", u"매일 자정 초기화"},
     {"storeTrafficFirstDayMonth", u"매월 1일 초기화"},
@@ -2232,8 +2254,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"시스템"},
     {"systemApp", u"시스템 앱"},
     {"systemProxy", u"시스템 프록시"},
-    {"systemProxyFailed", {}, &m144, 1},
-    {"systemProxyUnsupported", {}, &m145, 1},
+    {"systemProxyFailed", {}, &m147, 1},
+    {"systemProxyUnsupported", {}, &m148, 1},
     {"tab", u"탭"},
     {"tabAnimation", u"탭 애니메이션"},
     {"target", u"대상"},
@@ -2255,8 +2277,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"총 트래픽"},
     {"tproxyPort", u"TProxy 포트"},
     {"traffic", u"트래픽"},
-    {"trafficPeak", {}, &m146, 1},
-    {"trafficTotal", {}, &m147, 1},
+    {"trafficPeak", {}, &m149, 1},
+    {"trafficTotal", {}, &m150, 1},
     {"trafficUsage", u"트래픽 사용량"},
     {"transport", u"전송"},
     {"tun", u"TUN 모드"},
@@ -2272,6 +2294,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"실행 취소"},
     {"unifiedDelay", u"통합 지연 시간"},
     {"unknown", u"알 수 없음"},
+    {"unknownError", u"알 수 없는 오류"},
     {"unknownNetworkError", u"알 수 없는 네트워크 오류"},
     {"unmaximize", u"이전 크기로 복원"},
     {"unnamed", u"이름 없음"},
@@ -2290,21 +2313,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"업로드"},
     {"url", u"URL"},
     {"urlRewrite", u"URL 재작성"},
-    {"urlTip", {}, &m148, 1},
+    {"urlTip", {}, &m151, 1},
     {"useHosts", u"Hosts 사용"},
     {"useSystemHosts", u"시스템 Hosts 사용"},
     {"usedTraffic", u"사용한 트래픽"},
     {"userAgent", u"User-Agent"},
     {"username", u"사용자 이름"},
-    {"validUntil", {}, &m149, 1},
+    {"validUntil", {}, &m152, 1},
     {"value", u"값"},
     {"view", u"보기"},
     {"vividStyle", u"선명하게"},
     {"vpnConfigChangeDetected", u"VPN 관련 구성이 변경되었습니다. 눌러서 재시작"},
     {"whitelistMode", u"화이트리스트 모드"},
     {"writeToSystem", u"시스템에 쓰기"},
-    {"yearsAgo", {}, &m150, 1},
-    {"yearsAgoShort", {}, &m151, 1},
+    {"yearsAgo", {}, &m153, 1},
+    {"yearsAgoShort", {}, &m154, 1},
     {"yes", u"예"},
     {"zhCN", u"중국어 간체"},
 };

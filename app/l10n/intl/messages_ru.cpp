@@ -461,23 +461,28 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Связка ключей не ответила за "), intl::argText(a[0]),
+                       QStringView(u" с: разблокируйте или перезапустите её")});
+}
+
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Строка "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скидка "), intl::argText(a[0])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действует до "), intl::argText(a[0])});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скидка "), intl::argText(a[0]), QStringView(u"%")});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -488,7 +493,7 @@ QString m88(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" дня")})});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -499,7 +504,7 @@ QString m89(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" часа")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -511,38 +516,47 @@ QString m90(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" минуты")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подписка "), intl::argText(a[0]), QStringView(u", теперь до "),
                        intl::argText(a[1])});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Подписка "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
                        intl::argText(a[1]), QStringView(u" дн. активен до "), intl::argText(a[2])});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
+                       intl::argText(a[1]), QStringView(u" дн. активен")});
+}
+
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Завтра лимит этого устройства "), intl::argText(a[0]),
                        QStringView(u". Не забудьте подключиться")});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" добавлено к сегодняшнему лимиту (до полуночи)")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" будет добавлено к лимиту этого устройства "),
                        intl::argText(a[1])});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — не более "),
                        intl::argText(a[1]), QStringView(u" символов")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -552,26 +566,26 @@ QString m97(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" минуты назад")})});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" мин назад")});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Chrome и Firefox используют собственные хранилища "
                                    u"сертификатов, для которых нужен certutil: "),
                        intl::argText(a[0])});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Файл больше "), intl::argText(a[0]), QStringView(u" МБ")});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скрипты модуля "), intl::argText(a[0]),
                        QStringView(u" изменились, модуль выключен")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -581,58 +595,58 @@ QString m102(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" месяца назад")})});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" мес. назад")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сервер запретил доступ (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Возможно, ссылка устарела или учётные данные неверны")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Сервер отклонил запрос (HTTP "), intl::argText(a[0]), QStringView(u")")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"По этому адресу ничего не найдено (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Проверьте правильность URL")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сетевой запрос не выполнен: "), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"На сервере произошла ошибка (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Повторите попытку позже")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ответ превышает предел в "), intl::argText(a[0]),
                        QStringView(u" МиБ, поэтому его приём остановлен")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Платформа не смогла выполнить запрос (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Попробуйте позже.")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ответ платформы превысил предел в "), intl::argText(a[0]),
                        QStringView(u" МиБ, и его приём остановлен. Попробуйте позже.")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Последняя активность "), intl::argText(a[0])});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Сейчас выполнен вход на "),
@@ -646,16 +660,16 @@ QString m114(const intl::MessageArgs& a) {
          QStringView(u"; лимит устройств: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" удалено, место освобождено.")});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтвердите "), intl::argText(a[0]),
                        QStringView(u", чтобы связать существующий аккаунт.")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Тариф допускает "),
@@ -669,24 +683,24 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u"; выберите не менее "), intl::argText(a[1]), QStringView(u" для выхода.")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Вход · "), intl::argText(a[0])});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Истекает через "), intl::argText(a[0]), QStringView(u" с")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Значение «"), intl::argText(a[0]),
                        QStringView(u"» должно быть от 1024 до 49151")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Безопасный режим)")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -696,73 +710,73 @@ QString m122(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" секунды")})});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m126(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m127(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u". Перейдите в магазин")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Продлите "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Перейдите на "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" · осталось "), intl::argText(a[1]),
                        QStringView(u" дн.")});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u"%")});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сегодня "), intl::argText(a[0])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Данные обновлены "), intl::argText(a[0])});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — только одно значение")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Условия: "), intl::argText(a[0])});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтверждённая комиссия "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" планы")});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Комиссия "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Около "), intl::argText(a[0]), QStringView(u"/мес.")});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"До "),
@@ -774,62 +788,62 @@ QString m138(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" устройства")})})});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Тариф "), intl::argText(a[0]),
                        QStringView(u" активирован. Можно подключаться.")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Время на оплату: "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" мес.")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Отмените неоплаченный заказ «"), intl::argText(a[0]),
                        QStringView(u"», затем проверьте цену и скидки для «"), intl::argText(a[1]),
                        QStringView(u"».")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Оплата сразу за "), intl::argText(a[0]), QStringView(u" мес.")});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Не удалось настроить системный прокси. Приложения, настроенные на "),
          intl::argText(a[0]), QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Не удалось настроить системный прокси: на этом рабочем столе "
                                    u"нет настройки прокси. Приложения, настроенные на "),
                        intl::argText(a[0]),
                        QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Пик "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Всего "), intl::argText(a[0])});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Значение «"), intl::argText(a[0]), QStringView(u"» должно быть URL")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действителен до "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -839,7 +853,7 @@ QString m150(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" года назад")})});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -1151,12 +1165,14 @@ constexpr CatalogueEntry kEntries[] = {
      u"выберите «Выкл.» и снова запустите Velquin VPN. Повторно включить Smart App Control без "
      u"переустановки Windows нельзя."},
     {"coreCouldNotReadProfile", u"Ядро не смогло прочитать этот профиль."},
+    {"coreNotRunningTip", u"Ядро не запущено"},
     {"coreStartFailed",
      u"Не удалось запустить ядро прокси. Попробуйте подключиться ещё раз; если ошибка повторяется, "
      u"переустановите Velquin VPN."},
     {"coreStatus", u"Состояние ядра"},
     {"coreStoppedUnexpectedly",
      u"Ядро прокси неожиданно остановилось. Попробуйте подключиться ещё раз."},
+    {"coreUnresponsiveTip", u"Ядро перестало отвечать и было остановлено"},
     {"country", u"Страна"},
     {"crashDetected", u"Обнаружен сбой"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1433,6 +1449,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"Только что"},
     {"keepAliveIdle", u"Простой TCP keep-alive"},
     {"key", u"Ключ"},
+    {"keyringMissingTip",
+     u"На этом рабочем столе не запущена связка ключей: запустите её и снова откройте Velquin VPN"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"Корейский"},
     {"label", u"Метка"},
     {"language", u"Язык"},
@@ -1447,7 +1466,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"Применяем параметры подключения…"},
     {"layout", u"Макет"},
     {"light", u"Светлая"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"Перенос строк"},
     {"link", u"Ссылка"},
     {"liquidGlass", u"Жидкое стекло"},
@@ -1466,10 +1485,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"Возвращайтесь завтра в 00:00"},
     {"lotteryConnectNow", u"Подключиться"},
     {"lotteryContinueConnect", u"Продолжить подключение"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"Истёк"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"Использован"},
     {"lotteryDrawAgain", u"Тянуть ещё раз"},
     {"lotteryGoStore", u"В магазин"},
@@ -1479,16 +1498,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"Выигранных купонов пока нет"},
     {"lotteryHistoryEmpty", u"Розыгрышей пока нет"},
     {"lotteryOpening", u"Розыгрыш…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"Ещё одна попытка!"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"В этот раз без приза. Возвращайтесь завтра"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules",
      u"Один розыгрыш в день, выиграть может любая клетка, часть призов ограничена на день"},
     {"lotterySoldOut", u"На сегодня всё разобрали"},
@@ -1501,23 +1522,23 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"Учитывать регистр"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"Макс. число неудач"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"Развернуть"},
     {"memoryInfo", u"Использование памяти"},
     {"method", u"Метод"},
     {"minimize", u"Свернуть"},
     {"minimizeOnExit", u"Сворачивать при выходе"},
     {"minutes", u"минут"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"Вложения"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"Модуль"},
     {"mitmModuleInvalid",
      u"Это не модуль Surge, не плагин Loon, не фрагмент Quantumult X и не переопределение Stash"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"Модули"},
     {"mitmRunScript", u"Запускать скрипты"},
     {"mitmSystemStoreFailed",
@@ -1526,13 +1547,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"Режим"},
     {"monochromeIcon", u"Монохромный значок"},
     {"monochromeScheme", u"Монохромная"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"Ещё"},
     {"name", u"Имя"},
     {"network", u"Сеть"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"Запрос отменён"},
     {"networkConnectionError",
      u"Не удалось подключиться к серверу. Проверьте подключение к сети или настройки прокси"},
@@ -1540,11 +1561,11 @@ constexpr CatalogueEntry kEntries[] = {
      u"Соединение закрылось до того, как пришёл весь ответ. Попробуйте ещё раз"},
     {"networkHostLookupError",
      u"Не удалось определить адрес сервера. Проверьте правильность URL и работу DNS"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError",
      u"Слишком много запросов (HTTP 429). Подождите немного и повторите попытку"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"Скорость сети"},
     {"networkTakeover", u"Перехват сети"},
     {"networkTimeoutError",
@@ -1552,7 +1573,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"networkTlsError",
      u"Не удалось установить защищённое соединение. Сертификат сервера может быть недействителен, "
      u"или соединение перехватывается"},
-    {"networkTooLargeError", {}, &m109, 1},
+    {"networkTooLargeError", {}, &m112, 1},
     {"nextMatch", u"Следующее совпадение"},
     {"no", u"Нет"},
     {"noData", u"Нет данных"},
@@ -1593,8 +1614,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccountBanned", u"Аккаунт заблокирован"},
     {"platformAccountSuspended", u"Ваш аккаунт заблокирован. Обратитесь в поддержку."},
     {"platformAnswerCutOff", u"Ответ платформы оборвался, не дойдя до конца. Попробуйте ещё раз."},
-    {"platformAnswerFailed", {}, &m110, 1},
-    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerFailed", {}, &m113, 1},
+    {"platformAnswerTooLarge", {}, &m114, 1},
     {"platformAnswerUnreadable",
      u"Платформа прислала ответ, который это приложение не может прочитать. Попробуйте позже."},
     {"platformAuthAgreement", u"Я прочитал и принимаю"},
@@ -1628,7 +1649,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceCurrent", u"Это устройство"},
     {"platformDeviceGone",
      u"Это устройство уже удалено в другом сеансе; список и лимит обновлены."},
-    {"platformDeviceLastActive", {}, &m112, 1},
+    {"platformDeviceLastActive", {}, &m115, 1},
     {"platformDeviceLoading", u"Загрузка устройств"},
     {"platformDeviceOffline", u"Не в сети"},
     {"platformDeviceOfflineNote",
@@ -1638,15 +1659,15 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDevicePlanNotice",
      u"Входить и управлять устройствами можно, даже если тариф не активен."},
     {"platformDeviceQuotaLabel", u"устройств в системе"},
-    {"platformDeviceQuotaShort", {}, &m113, 2},
-    {"platformDeviceQuotaUsage", {}, &m114, 2},
+    {"platformDeviceQuotaShort", {}, &m116, 2},
+    {"platformDeviceQuotaUsage", {}, &m117, 2},
     {"platformDeviceRefreshFailed",
      u"Не удалось обновить список устройств; показан последний синхронизированный результат."},
     {"platformDeviceRemove", u"Удалить"},
     {"platformDeviceRemoveMessage",
      u"Устройство выйдет из системы, отключится и потеряет тариф этой учетной записи."},
     {"platformDeviceRemoveTitle", u"Удалить это устройство?"},
-    {"platformDeviceRemoved", {}, &m115, 1},
+    {"platformDeviceRemoved", {}, &m118, 1},
     {"platformDeviceSignedIn", u"Устройства в системе"},
     {"platformDeviceTypeDesktop", u"Компьютер"},
     {"platformDeviceTypeMobile", u"Телефон"},
@@ -1681,7 +1702,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"или"},
     {"platformGoogleTermsHint", u"Примите условия выше, чтобы зарегистрироваться через Google."},
     {"platformGoogleTimedOut", u"Время входа через Google истекло. Повторите попытку."},
-    {"platformGoogleVerifyEmail", {}, &m116, 1},
+    {"platformGoogleVerifyEmail", {}, &m119, 1},
     {"platformGoogleWaiting", u"Продолжите в браузере…"},
     {"platformInvalidEmail", u"Введите действительный адрес почты."},
     {"platformInvalidEmailCode", u"Введите шестизначный код из письма."},
@@ -1691,12 +1712,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"Введите пароль ещё раз"},
     {"platformLimitBusy", u"Входим…"},
     {"platformLimitFull", u"Все места для устройств заняты"},
-    {"platformLimitHint", {}, &m117, 2},
+    {"platformLimitHint", {}, &m120, 2},
     {"platformLimitHintReady", u"Другое устройство вышло; можно войти на этом."},
     {"platformLimitSelect", u"Выберите устройства для выхода"},
     {"platformLimitSubmit", u"Выйти на выбранных устройствах и продолжить"},
     {"platformLimitSubmitIdle", u"Войти на этом устройстве"},
-    {"platformLimitThisDevice", {}, &m118, 1},
+    {"platformLimitThisDevice", {}, &m121, 1},
     {"platformLiveSupport", u"Онлайн-чат"},
     {"platformLogin", u"Войти"},
     {"platformLoginPasswordTab", u"Пароль"},
@@ -1748,7 +1769,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"Секунду, проверяем разрешение."},
     {"platformQrExpired", u"Срок QR-кода истёк"},
     {"platformQrExpiredHint", u"Обновите его и отсканируйте снова."},
-    {"platformQrExpiresIn", {}, &m119, 1},
+    {"platformQrExpiresIn", {}, &m122, 1},
     {"platformQrInvalidated", u"Подтверждение с телефона больше не действует"},
     {"platformQrInvalidatedHint", u"Отсканируйте снова из действующего сеанса на телефоне."},
     {"platformQrNeedsConfirm", u"Телефон должен подтвердить снова"},
@@ -1807,7 +1828,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"Путь плагина"},
     {"pluginUsername", u"Имя пользователя плагина"},
     {"port", u"Порт"},
-    {"portTip", {}, &m120, 1},
+    {"portTip", {}, &m123, 1},
     {"ports", u"Порты"},
     {"preSharedKey", u"Предварительный общий ключ"},
     {"preferred", u"Предпочтительный"},
@@ -1920,14 +1941,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"Время работы"},
     {"running", u"Работает"},
     {"safeMode", u"Безопасный режим"},
-    {"safeModeAppTitle", {}, &m121, 1},
+    {"safeModeAppTitle", {}, &m124, 1},
     {"saturation", u"Насыщенность"},
     {"save", u"Сохранить"},
     {"saveChanges", u"Сохранить изменения?"},
     {"script", u"Скрипт"},
     {"search", u"Поиск"},
     {"seconds", u"секунд"},
-    {"secondsCount", {}, &m122, 1},
+    {"secondsCount", {}, &m125, 1},
     {"secretKey", u"Ключ"},
     {"select", u"Выбрать"},
     {"selectAll", u"Выбрать все"},
@@ -1945,7 +1966,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"Все линии"},
     {"simpleAutoConnect", u"Подключаться автоматически при запуске"},
     {"simpleAutoSelect", u"Автовыбор"},
-    {"simpleAutoSelectCurrent", {}, &m123, 1},
+    {"simpleAutoSelectCurrent", {}, &m126, 1},
     {"simpleAutoSelectDescription", u"Автоматически выбирать линию с низкой задержкой"},
     {"simpleAutoSelectRecommended", u"Автовыбор (рекомендуется)"},
     {"simpleChoosePlanNotice", u"Выберите тариф для подключения"},
@@ -1958,7 +1979,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"В прямом режиме сервер не нужен."},
     {"simpleDirectRunning", u"Работает в прямом режиме"},
     {"simpleDisconnect", u"Отключиться"},
-    {"simpleExhaustedNotice", {}, &m124, 1},
+    {"simpleExhaustedNotice", {}, &m127, 1},
     {"simpleExpiredNotice", u"Срок вашего тарифа истёк. Продлите его, чтобы подключиться"},
     {"simpleFailoverDescription", u"Переключаться автоматически при сбое линии"},
     {"simpleFreeLines", u"Бесплатные линии"},
@@ -1968,8 +1989,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"Напрямую"},
     {"simpleLineLocked", u"Заблокирована"},
     {"simpleLineRelay", u"Транзит"},
-    {"simpleLineRenewMessage", {}, &m125, 2},
-    {"simpleLineUpgradeMessage", {}, &m126, 2},
+    {"simpleLineRenewMessage", {}, &m128, 2},
+    {"simpleLineUpgradeMessage", {}, &m129, 2},
     {"simpleLines", u"Серверы"},
     {"simpleLinesAfterConnect", u"Подключитесь, чтобы загрузить доступные линии"},
     {"simpleLinesLoading", u"Загрузка линий…"},
@@ -1985,7 +2006,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"Нет тарифа"},
     {"simpleNotUpdated", u"Ещё не обновлялось"},
     {"simplePlanExpired", u"Истёк"},
-    {"simplePlanExpiry", {}, &m127, 2},
+    {"simplePlanExpiry", {}, &m130, 2},
     {"simpleRegionAfrica", u"Африка"},
     {"simpleRegionAll", u"Все"},
     {"simpleRegionCentralAsia", u"Центральная Азия"},
@@ -1999,7 +2020,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"Южная Азия"},
     {"simpleRegionSoutheastAsia", u"Юго-Восточная Азия"},
     {"simpleRemainingLessOne", u"Осталось менее 1%"},
-    {"simpleRemainingPercent", {}, &m128, 1},
+    {"simpleRemainingPercent", {}, &m131, 1},
     {"simpleRemainingTraffic", u"Остаток трафика"},
     {"simpleResetCountdown", u"Сброс через"},
     {"simpleRouting", u"Маршрутизация"},
@@ -2012,14 +2033,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"Текущий тариф"},
     {"simpleSwitchLine", u"Сменить линию"},
     {"simpleThisSession", u"Этот сеанс"},
-    {"simpleTodayAt", {}, &m129, 1},
+    {"simpleTodayAt", {}, &m132, 1},
     {"simpleTodayFreeTraffic", u"Бесплатный трафик сегодня"},
     {"simpleTotalTraffic", u"Всего"},
     {"simpleUnlockLines", u"Улучшите тариф, чтобы открыть"},
-    {"simpleUpdatedAt", {}, &m130, 1},
+    {"simpleUpdatedAt", {}, &m133, 1},
     {"simpleUsedTraffic", u"Использовано"},
     {"simpleWelcome", u"Добро пожаловать в Velquin VPN"},
-    {"singleValueTip", {}, &m131, 1},
+    {"singleValueTip", {}, &m134, 1},
     {"size", u"Размер"},
     {"skipCertVerify", u"Пропускать проверку сертификата"},
     {"skipDomain", u"Пропускаемые домены"},
@@ -2128,7 +2149,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"Баланс уже списан"},
     {"storeBalanceDeduction", u"Списание с баланса"},
     {"storeBalancePayment", u"Оплатить с баланса"},
-    {"storeBenefitsTitle", {}, &m132, 1},
+    {"storeBenefitsTitle", {}, &m135, 1},
     {"storeBestValue", u"Лучшая цена"},
     {"storeBoundPaymentUnavailable",
      u"Способ оплаты, привязанный к этому заказу, недоступен. Повторите попытку позже или отмените "
@@ -2150,7 +2171,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"Подтверждение"},
     {"storeConfirmPurchase", u"Подтвердить покупку"},
     {"storeConfirmRenewal", u"Подтвердить продление"},
-    {"storeConfirmedHandlingFee", {}, &m133, 1},
+    {"storeConfirmedHandlingFee", {}, &m136, 1},
     {"storeCoupon", u"Купон"},
     {"storeCouponApply", u"Проверить и применить"},
     {"storeCouponInput", u"Введите промокод"},
@@ -2162,17 +2183,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"Остаток зачёта"},
     {"storeCreditRemainderDone", u"Остаток зачёта добавлен на баланс после активации."},
     {"storeCreditRemainderHint", u"Остаток зачёта добавляется на баланс после активации."},
-    {"storeCurrentPlan", {}, &m134, 1},
+    {"storeCurrentPlan", {}, &m137, 1},
     {"storeDeviceUnit", u"устр."},
     {"storeDevicesCaption", u"Число устройств"},
     {"storeDiscount", u"Скидка"},
     {"storeExpectedExpiry", u"Ожидаемый срок"},
-    {"storeGroupTabLabel", {}, &m135, 1},
+    {"storeGroupTabLabel", {}, &m138, 1},
     {"storeHandlingFee", u"Комиссия"},
-    {"storeHandlingFeeDetails", {}, &m136, 2},
+    {"storeHandlingFeeDetails", {}, &m139, 2},
     {"storeIntro", u"Выберите тариф, затем период оплаты."},
     {"storeLongerCheaper", u"Дольше срок — ниже цена в месяц"},
-    {"storeMonthlyEquivalent", {}, &m137, 1},
+    {"storeMonthlyEquivalent", {}, &m140, 1},
     {"storeMostPopular", u"Популярный"},
     {"storeNoExtraPayment", u"Без доплаты"},
     {"storeNoHandlingFee", u"Без комиссии"},
@@ -2198,7 +2219,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"Оплата получена"},
     {"storePaymentContinue", u"Продолжить оплату"},
     {"storePaymentContinueExisting", u"Продолжить неоплаченный заказ"},
-    {"storePaymentDevices", {}, &m138, 1},
+    {"storePaymentDevices", {}, &m141, 1},
     {"storePaymentDiscounted",
      u"Этот заказ применён как зачёт. Проверьте текущий тариф в аккаунте."},
     {"storePaymentExpired", u"Время на оплату истекло. Оформите новый заказ."},
@@ -2224,9 +2245,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"Синхронизируем тариф и маршруты. Подождите."},
     {"storePaymentProcessingTitle", u"Оплата получена. Активируем…"},
     {"storePaymentQrTip", u"Отсканируйте QR-код телефоном, чтобы оплатить."},
-    {"storePaymentReadyNotice", {}, &m139, 1},
+    {"storePaymentReadyNotice", {}, &m142, 1},
     {"storePaymentRefresh", u"Проверить оплату"},
-    {"storePaymentRemaining", {}, &m140, 1},
+    {"storePaymentRemaining", {}, &m143, 1},
     {"storePaymentStatusCompleted", u"Завершён"},
     {"storePaymentStatusConfirm", u"Подтверждение"},
     {"storePaymentStatusCredited", u"Зачтён"},
@@ -2251,7 +2272,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"После оплаты тариф активируется и автоматически синхронизируется с этим аккаунтом."},
     {"storePeriodHalfYear", u"Раз в полгода"},
     {"storePeriodMonth", u"Ежемесячно"},
-    {"storePeriodMonths", {}, &m141, 2},
+    {"storePeriodMonths", {}, &m144, 2},
     {"storePeriodOnetime", u"Разовый платёж"},
     {"storePeriodQuarter", u"Ежеквартально"},
     {"storePeriodResetTraffic", u"Сброс трафика"},
@@ -2263,7 +2284,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"До подтверждения деньги не списываются. Баланс применяется автоматически."},
     {"storeQuoteChanged", u"Сумма или списания изменились. Проверьте и подтвердите ещё раз."},
     {"storeRenewalExpiry", u"Срок после продления"},
-    {"storeReplaceOrderConfirm", {}, &m142, 2},
+    {"storeReplaceOrderConfirm", {}, &m145, 2},
     {"storeReplaceUnpaidOrder", u"Отменить неоплаченный заказ и сохранить этот выбор"},
     {"storeRestricted",
      u"Этот вариант недоступен для вашего текущего тарифа. Выберите другой вариант или обратитесь "
@@ -2273,7 +2294,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"Период оплаты"},
     {"storeSpeedCaption", u"Скорость соединения"},
     {"storeStillPay", u"Осталось оплатить"},
-    {"storeSubscriptionMonths", {}, &m143, 1},
+    {"storeSubscriptionMonths", {}, &m146, 1},
     {"storeTotal", u"Итого"},
     {"storeTrafficDaily", u"Обновляется ежедневно в 00:00"},
     {"storeTrafficFirstDayMonth", u"Обновляется 1-го числа месяца"},
@@ -2297,8 +2318,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"Система"},
     {"systemApp", u"Системные приложения"},
     {"systemProxy", u"Системный прокси"},
-    {"systemProxyFailed", {}, &m144, 1},
-    {"systemProxyUnsupported", {}, &m145, 1},
+    {"systemProxyFailed", {}, &m147, 1},
+    {"systemProxyUnsupported", {}, &m148, 1},
     {"tab", u"Вкладка"},
     {"tabAnimation", u"Анимация вкладок"},
     {"target", u"Цель"},
@@ -2320,8 +2341,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"Общий трафик"},
     {"tproxyPort", u"Порт TProxy"},
     {"traffic", u"Трафик"},
-    {"trafficPeak", {}, &m146, 1},
-    {"trafficTotal", {}, &m147, 1},
+    {"trafficPeak", {}, &m149, 1},
+    {"trafficTotal", {}, &m150, 1},
     {"trafficUsage", u"Использованный трафик"},
     {"transport", u"Транспорт"},
     {"tun", u"Режим TUN"},
@@ -2338,6 +2359,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"Отменить"},
     {"unifiedDelay", u"Единая задержка"},
     {"unknown", u"Неизвестно"},
+    {"unknownError", u"Неизвестная ошибка"},
     {"unknownNetworkError", u"Неизвестная ошибка сети"},
     {"unmaximize", u"Свернуть в окно"},
     {"unnamed", u"Без имени"},
@@ -2356,21 +2378,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"Отдача"},
     {"url", u"URL"},
     {"urlRewrite", u"Перезапись URL"},
-    {"urlTip", {}, &m148, 1},
+    {"urlTip", {}, &m151, 1},
     {"useHosts", u"Использовать hosts"},
     {"useSystemHosts", u"Использовать системный hosts"},
     {"usedTraffic", u"Израсходованный трафик"},
     {"userAgent", u"User-Agent"},
     {"username", u"Имя пользователя"},
-    {"validUntil", {}, &m149, 1},
+    {"validUntil", {}, &m152, 1},
     {"value", u"Значение"},
     {"view", u"Просмотр"},
     {"vividStyle", u"Яркий"},
     {"vpnConfigChangeDetected", u"Настройки VPN изменились. Нажмите, чтобы перезапустить"},
     {"whitelistMode", u"Режим белого списка"},
     {"writeToSystem", u"Записывать в систему"},
-    {"yearsAgo", {}, &m150, 1},
-    {"yearsAgoShort", {}, &m151, 1},
+    {"yearsAgo", {}, &m153, 1},
+    {"yearsAgoShort", {}, &m154, 1},
     {"yes", u"Да"},
     {"zhCN", u"Упрощённый китайский"},
 };

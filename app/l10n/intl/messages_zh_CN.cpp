@@ -414,30 +414,25 @@ QString m83(const intl::MessageArgs& a) {
 }
 
 QString m84(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"密钥环在 "), intl::argText(a[0]),
+                       QStringView(u" 秒内没有响应：请解锁或重启它")});
+}
+
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"第 "), intl::argText(a[0]), QStringView(u" 行："), intl::argText(a[1])});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"立减 "), intl::argText(a[0])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 前有效")});
 }
 
-QString m87(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"减 "), intl::argText(a[0]), QStringView(u"%")});
-}
-
 QString m88(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0], intl::PluralForms{.one = std::nullopt,
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 天")})});
+    return intl::join({QStringView(u"减 "), intl::argText(a[0]), QStringView(u"%")});
 }
 
 QString m89(const intl::MessageArgs& a) {
@@ -447,7 +442,7 @@ QString m89(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 小时")})});
+                                                     QStringView(u" 天")})});
 }
 
 QString m90(const intl::MessageArgs& a) {
@@ -457,279 +452,298 @@ QString m90(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 分钟")})});
+                                                     QStringView(u" 小时")})});
 }
 
 QString m91(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 分钟")})});
+}
+
+QString m92(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"会员时长 "), intl::argText(a[0]), QStringView(u"，已延长到 "),
                        intl::argText(a[1])});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"会员时长 "), intl::argText(a[0])});
+}
+
+QString m94(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"体验 "), intl::argText(a[1]),
                        QStringView(u" 天，已生效，"), intl::argText(a[2]), QStringView(u" 到期")});
 }
 
-QString m93(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"明天这台设备额度 "), intl::argText(a[0]), QStringView(u"，记得回来连接")});
-}
-
-QString m94(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 已加到今天的额度（0 点前有效）")});
-}
-
 QString m95(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 将在 "), intl::argText(a[1]),
-                       QStringView(u" 加到这台设备的额度")});
+    return intl::join({intl::argText(a[0]), QStringView(u"体验 "), intl::argText(a[1]),
+                       QStringView(u" 天，已生效")});
 }
 
 QString m96(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u"最多"), intl::argText(a[1]), QStringView(u"个字符")});
+        {QStringView(u"明天这台设备额度 "), intl::argText(a[0]), QStringView(u"，记得回来连接")});
 }
 
 QString m97(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 已加到今天的额度（0 点前有效）")});
 }
 
 QString m98(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 将在 "), intl::argText(a[1]),
+                       QStringView(u" 加到这台设备的额度")});
 }
 
 QString m99(const intl::MessageArgs& a) {
     return intl::join(
-        {QStringView(u"Chrome 和 Firefox 使用自己的证书库，需要 certutil："), intl::argText(a[0])});
+        {intl::argText(a[0]), QStringView(u"最多"), intl::argText(a[1]), QStringView(u"个字符")});
 }
 
 QString m100(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"文件大于 "), intl::argText(a[0]), QStringView(u" MB")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
 }
 
 QString m101(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 的脚本有变化，已关闭")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
 }
 
 QString m102(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+    return intl::join(
+        {QStringView(u"Chrome 和 Firefox 使用自己的证书库，需要 certutil："), intl::argText(a[0])});
 }
 
 QString m103(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+    return intl::join({QStringView(u"文件大于 "), intl::argText(a[0]), QStringView(u" MB")});
 }
 
 QString m104(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 的脚本有变化，已关闭")});
+}
+
+QString m105(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+}
+
+QString m106(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+}
+
+QString m107(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"服务器拒绝访问（HTTP "), intl::argText(a[0]),
                        QStringView(u"），链接可能已过期或凭据有误")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"服务器拒绝了请求（HTTP "), intl::argText(a[0]), QStringView(u"）")});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"该地址下没有内容（HTTP "), intl::argText(a[0]),
                        QStringView(u"），请确认链接是否正确")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"网络请求失败："), intl::argText(a[0])});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"服务器出现问题（HTTP "), intl::argText(a[0]),
                        QStringView(u"），请稍后再试")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"响应超过了 "), intl::argText(a[0]),
                        QStringView(u" MiB 的上限，已停止接收")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"平台无法完成该请求（HTTP "), intl::argText(a[0]),
                        QStringView(u"）。请稍后重试。")});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"平台的响应超过了 "), intl::argText(a[0]),
                        QStringView(u" MiB 的上限，已停止接收。请稍后重试。")});
 }
 
-QString m112(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"最后活跃 "), intl::argText(a[0])});
-}
-
-QString m113(const intl::MessageArgs& a) {
-    return intl::join(
-        {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
-}
-
-QString m114(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"当前已登录 "), intl::argText(a[0]),
-                       QStringView(u" 台，设备上限 "), intl::argText(a[1]), QStringView(u" 台。")});
-}
-
 QString m115(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 已移除，设备名额已释放。")});
+    return intl::join({QStringView(u"最后活跃 "), intl::argText(a[0])});
 }
 
 QString m116(const intl::MessageArgs& a) {
     return intl::join(
-        {QStringView(u"请验证 "), intl::argText(a[0]), QStringView(u"，以关联已有账户。")});
+        {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
 }
 
 QString m117(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"当前已登录 "), intl::argText(a[0]),
+                       QStringView(u" 台，设备上限 "), intl::argText(a[1]), QStringView(u" 台。")});
+}
+
+QString m118(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 已移除，设备名额已释放。")});
+}
+
+QString m119(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"请验证 "), intl::argText(a[0]), QStringView(u"，以关联已有账户。")});
+}
+
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"当前套餐最多登录 "), intl::argText(a[0]),
                        QStringView(u" 台设备，请选择至少 "), intl::argText(a[1]),
                        QStringView(u" 台退出。")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"即将登录 · "), intl::argText(a[0])});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 秒后过期")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 必须在 1024 到 49151 之间")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"（安全模式）")});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
 }
 
-QString m123(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
-}
-
-QString m124(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"剩余流量 "), intl::argText(a[0]), QStringView(u"，请前往商店")});
-}
-
-QString m125(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"续费 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
-                       intl::argText(a[1])});
-}
-
 QString m126(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"升级到 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
-                       intl::argText(a[1])});
+    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
 }
 
 QString m127(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" · 剩余 "), intl::argText(a[1]), QStringView(u" 天")});
+        {QStringView(u"剩余流量 "), intl::argText(a[0]), QStringView(u"，请前往商店")});
 }
 
 QString m128(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"剩余 "), intl::argText(a[0]), QStringView(u"%")});
+    return intl::join({QStringView(u"续费 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
+                       intl::argText(a[1])});
 }
 
 QString m129(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"今天 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"升级到 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
+                       intl::argText(a[1])});
 }
 
 QString m130(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"数据更新于 "), intl::argText(a[0])});
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · 剩余 "), intl::argText(a[1]), QStringView(u" 天")});
 }
 
 QString m131(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"只能是一项")});
+    return intl::join({QStringView(u"剩余 "), intl::argText(a[0]), QStringView(u"%")});
 }
 
 QString m132(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"权益")});
+    return intl::join({QStringView(u"今天 "), intl::argText(a[0])});
 }
 
 QString m133(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"已确认手续费 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"数据更新于 "), intl::argText(a[0])});
 }
 
 QString m134(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"只能是一项")});
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"套餐")});
+    return intl::join({intl::argText(a[0]), QStringView(u"权益")});
 }
 
 QString m136(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"已确认手续费 "), intl::argText(a[0])});
+}
+
+QString m137(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
+}
+
+QString m138(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"套餐")});
+}
+
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"手续费 "), intl::argText(a[0]), QStringView(u"（"),
                        intl::argText(a[1]), QStringView(u"）")});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"约 "), intl::argText(a[0]), QStringView(u"/月")});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"支持 "), intl::argText(a[0]), QStringView(u" 台设备")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"已开通，现在就可以连接。")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"支付剩余时间 "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" 个月")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"将取消“"), intl::argText(a[0]),
                        QStringView(u"”的待付订单，并重新核对“"), intl::argText(a[1]),
                        QStringView(u"”的金额与优惠。")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"一次支付，享用 "), intl::argText(a[0]), QStringView(u" 个月")});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"无法设置系统代理。设置为使用 "), intl::argText(a[0]),
                        QStringView(u" 的应用仍会经过 Velquin VPN。")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"无法设置系统代理：此桌面没有代理设置。设置为使用 "),
                        intl::argText(a[0]), QStringView(u" 的应用仍会经过 Velquin VPN。")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"峰值 "), intl::argText(a[0])});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"累计 "), intl::argText(a[0])});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"必须为URL")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"有效期至 "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
@@ -1010,9 +1024,11 @@ constexpr CatalogueEntry kEntries[] = {
      u"应用和浏览器控制 → 智能应用控制设置，选择「关闭」后重新启动 Velquin "
      u"VPN。智能应用控制关闭后无法再开启，除非重装 Windows。"},
     {"coreCouldNotReadProfile", u"内核无法读取此配置文件。"},
+    {"coreNotRunningTip", u"核心未运行"},
     {"coreStartFailed", u"代理核心无法启动。请重新连接；如果仍然失败，请重新安装 Velquin VPN。"},
     {"coreStatus", u"核心状态"},
     {"coreStoppedUnexpectedly", u"代理核心意外停止。请重新连接。"},
+    {"coreUnresponsiveTip", u"核心无响应，已停止"},
     {"country", u"国家"},
     {"crashDetected", u"检测到崩溃"},
     {"crashDetectedTip", {}, &m40, 1},
@@ -1279,6 +1295,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"justNow", u"刚刚"},
     {"keepAliveIdle", u"TCP 保活空闲时间"},
     {"key", u"键"},
+    {"keyringMissingTip", u"此桌面上没有运行密钥环：请先启动密钥环，再重新打开 Velquin VPN"},
+    {"keyringNoAnswerTip", {}, &m84, 1},
     {"ko", u"韩语"},
     {"label", u"标签"},
     {"language", u"语言"},
@@ -1292,7 +1310,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"launchStepSetup", u"正在应用连接设置…"},
     {"layout", u"布局"},
     {"light", u"浅色"},
-    {"lineIssueTip", {}, &m84, 2},
+    {"lineIssueTip", {}, &m85, 2},
     {"lineWrap", u"自动换行"},
     {"link", u"链接"},
     {"liquidGlass", u"液态玻璃"},
@@ -1310,10 +1328,10 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryComeBackTomorrow", u"明天 0 点再来"},
     {"lotteryConnectNow", u"立即连接"},
     {"lotteryContinueConnect", u"继续连接"},
-    {"lotteryCouponAmountOff", {}, &m85, 1},
-    {"lotteryCouponEnds", {}, &m86, 1},
+    {"lotteryCouponAmountOff", {}, &m86, 1},
+    {"lotteryCouponEnds", {}, &m87, 1},
     {"lotteryCouponExpired", u"已过期"},
-    {"lotteryCouponPercentOff", {}, &m87, 1},
+    {"lotteryCouponPercentOff", {}, &m88, 1},
     {"lotteryCouponUsed", u"已使用"},
     {"lotteryDrawAgain", u"再抽一次"},
     {"lotteryGoStore", u"去商店"},
@@ -1323,16 +1341,18 @@ constexpr CatalogueEntry kEntries[] = {
     {"lotteryHistoryCouponsEmpty", u"还没有抽到优惠券"},
     {"lotteryHistoryEmpty", u"还没有抽奖记录"},
     {"lotteryOpening", u"抽奖中…"},
-    {"lotteryPlusDays", {}, &m88, 1},
-    {"lotteryPlusHours", {}, &m89, 1},
-    {"lotteryPlusMinutes", {}, &m90, 1},
+    {"lotteryPlusDays", {}, &m89, 1},
+    {"lotteryPlusHours", {}, &m90, 1},
+    {"lotteryPlusMinutes", {}, &m91, 1},
     {"lotteryResultExtraDraw", u"再抽一次！"},
-    {"lotteryResultMembership", {}, &m91, 2},
+    {"lotteryResultMembership", {}, &m92, 2},
+    {"lotteryResultMembershipAdded", {}, &m93, 1},
     {"lotteryResultNone", u"这次没中，明天再来"},
-    {"lotteryResultPlanTrial", {}, &m92, 3},
-    {"lotteryResultTomorrow", {}, &m93, 1},
-    {"lotteryResultTraffic", {}, &m94, 1},
-    {"lotteryResultTrafficOn", {}, &m95, 2},
+    {"lotteryResultPlanTrial", {}, &m94, 3},
+    {"lotteryResultPlanTrialActive", {}, &m95, 2},
+    {"lotteryResultTomorrow", {}, &m96, 1},
+    {"lotteryResultTraffic", {}, &m97, 1},
+    {"lotteryResultTrafficOn", {}, &m98, 2},
     {"lotteryRules", u"每天 1 次，每格都有机会中奖，部分奖品每日限量"},
     {"lotterySoldOut", u"今日已抽完"},
     {"lotteryStart", u"抽奖"},
@@ -1344,22 +1364,22 @@ constexpr CatalogueEntry kEntries[] = {
     {"matchCase", u"区分大小写"},
     {"matchTarget", u"MATCH-TARGET"},
     {"maxFailedTimes", u"最大失败次数"},
-    {"maxLengthTip", {}, &m96, 2},
+    {"maxLengthTip", {}, &m99, 2},
     {"maximize", u"最大化"},
     {"memoryInfo", u"内存占用"},
     {"method", u"方法"},
     {"minimize", u"最小化"},
     {"minimizeOnExit", u"退出时最小化"},
     {"minutes", u"分钟"},
-    {"minutesAgo", {}, &m97, 1},
-    {"minutesAgoShort", {}, &m98, 1},
+    {"minutesAgo", {}, &m100, 1},
+    {"minutesAgoShort", {}, &m101, 1},
     {"mitm", u"MITM"},
     {"mitmAttachments", u"附件"},
-    {"mitmCertutilMissing", {}, &m99, 1},
-    {"mitmFileTooLarge", {}, &m100, 1},
+    {"mitmCertutilMissing", {}, &m102, 1},
+    {"mitmFileTooLarge", {}, &m103, 1},
     {"mitmModule", u"模块"},
     {"mitmModuleInvalid", u"这不是 Surge 模块、Loon 插件、Quantumult X 片段或 Stash 覆写"},
-    {"mitmModuleScriptsChanged", {}, &m101, 1},
+    {"mitmModuleScriptsChanged", {}, &m104, 1},
     {"mitmModules", u"模块"},
     {"mitmRunScript", u"运行脚本"},
     {"mitmSystemStoreFailed", u"无法将证书添加到系统受信任的根证书"},
@@ -1367,26 +1387,26 @@ constexpr CatalogueEntry kEntries[] = {
     {"mode", u"模式"},
     {"monochromeIcon", u"单色图标"},
     {"monochromeScheme", u"单色"},
-    {"monthsAgo", {}, &m102, 1},
-    {"monthsAgoShort", {}, &m103, 1},
+    {"monthsAgo", {}, &m105, 1},
+    {"monthsAgoShort", {}, &m106, 1},
     {"more", u"更多"},
     {"name", u"名称"},
     {"network", u"网络"},
-    {"networkAccessDeniedError", {}, &m104, 1},
-    {"networkBadResponseError", {}, &m105, 1},
+    {"networkAccessDeniedError", {}, &m107, 1},
+    {"networkBadResponseError", {}, &m108, 1},
     {"networkCancelledError", u"请求已取消"},
     {"networkConnectionError", u"无法连接到服务器，请检查网络连接或代理设置"},
     {"networkCutOffError", u"在完整接收响应之前连接已关闭。请重试"},
     {"networkHostLookupError", u"无法解析服务器地址，请检查 URL 是否正确以及 DNS 是否正常"},
-    {"networkNotFoundError", {}, &m106, 1},
+    {"networkNotFoundError", {}, &m109, 1},
     {"networkRateLimitedError", u"请求过于频繁（HTTP 429），请稍后再试"},
-    {"networkRequestFailed", {}, &m107, 1},
-    {"networkServerError", {}, &m108, 1},
+    {"networkRequestFailed", {}, &m110, 1},
+    {"networkServerError", {}, &m111, 1},
     {"networkSpeed", u"网速"},
     {"networkTakeover", u"网络接管"},
     {"networkTimeoutError", u"请求超时，请检查网络或代理后重试"},
     {"networkTlsError", u"安全连接失败，服务器证书可能无效，或连接被拦截"},
-    {"networkTooLargeError", {}, &m109, 1},
+    {"networkTooLargeError", {}, &m112, 1},
     {"nextMatch", u"下一个匹配"},
     {"no", u"否"},
     {"noData", u"暂无数据"},
@@ -1427,8 +1447,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformAccountBanned", u"账号已封禁"},
     {"platformAccountSuspended", u"你的账号已被停用，请联系支持。"},
     {"platformAnswerCutOff", u"平台的响应在完整传回之前中断了。请重试。"},
-    {"platformAnswerFailed", {}, &m110, 1},
-    {"platformAnswerTooLarge", {}, &m111, 1},
+    {"platformAnswerFailed", {}, &m113, 1},
+    {"platformAnswerTooLarge", {}, &m114, 1},
     {"platformAnswerUnreadable", u"平台返回了本应用无法读取的响应。请稍后重试。"},
     {"platformAuthAgreement", u"我已阅读并同意"},
     {"platformAuthInviteOptional", u"邀请码（选填）"},
@@ -1457,7 +1477,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformCurrentPlan", u"当前套餐"},
     {"platformDeviceCurrent", u"本机"},
     {"platformDeviceGone", u"该设备已在其他会话中移除，列表和名额已更新。"},
-    {"platformDeviceLastActive", {}, &m112, 1},
+    {"platformDeviceLastActive", {}, &m115, 1},
     {"platformDeviceLoading", u"正在加载设备"},
     {"platformDeviceOffline", u"离线"},
     {"platformDeviceOfflineNote", u"离线设备在退出登录或被移除前仍占用名额。"},
@@ -1465,13 +1485,13 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformDeviceOnlyCurrent", u"当前只有本机登录，没有可移除的设备。"},
     {"platformDevicePlanNotice", u"即使套餐未生效，也可以登录并管理设备。"},
     {"platformDeviceQuotaLabel", u"台设备已登录"},
-    {"platformDeviceQuotaShort", {}, &m113, 2},
-    {"platformDeviceQuotaUsage", {}, &m114, 2},
+    {"platformDeviceQuotaShort", {}, &m116, 2},
+    {"platformDeviceQuotaUsage", {}, &m117, 2},
     {"platformDeviceRefreshFailed", u"无法刷新设备列表，显示的是上次同步的结果。"},
     {"platformDeviceRemove", u"移除"},
     {"platformDeviceRemoveMessage", u"这台设备将退出登录、断开代理，并移除本账号套餐。"},
     {"platformDeviceRemoveTitle", u"移除这台设备？"},
-    {"platformDeviceRemoved", {}, &m115, 1},
+    {"platformDeviceRemoved", {}, &m118, 1},
     {"platformDeviceSignedIn", u"已登录设备"},
     {"platformDeviceTypeDesktop", u"电脑"},
     {"platformDeviceTypeMobile", u"手机"},
@@ -1501,7 +1521,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformGoogleDivider", u"或"},
     {"platformGoogleTermsHint", u"请先同意上方条款，再使用 Google 注册。"},
     {"platformGoogleTimedOut", u"Google 登录超时，请重试。"},
-    {"platformGoogleVerifyEmail", {}, &m116, 1},
+    {"platformGoogleVerifyEmail", {}, &m119, 1},
     {"platformGoogleWaiting", u"请在浏览器中继续…"},
     {"platformInvalidEmail", u"请输入有效的邮箱地址。"},
     {"platformInvalidEmailCode", u"请输入 6 位邮箱验证码。"},
@@ -1511,12 +1531,12 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformLimitBack", u"重新输入密码"},
     {"platformLimitBusy", u"正在登录…"},
     {"platformLimitFull", u"登录设备已满"},
-    {"platformLimitHint", {}, &m117, 2},
+    {"platformLimitHint", {}, &m120, 2},
     {"platformLimitHintReady", u"另一台设备已退出登录，现在可以登录这台设备。"},
     {"platformLimitSelect", u"选择要退出登录的设备"},
     {"platformLimitSubmit", u"退出所选设备并继续"},
     {"platformLimitSubmitIdle", u"登录这台设备"},
-    {"platformLimitThisDevice", {}, &m118, 1},
+    {"platformLimitThisDevice", {}, &m121, 1},
     {"platformLiveSupport", u"在线客服"},
     {"platformLogin", u"登录"},
     {"platformLoginPasswordTab", u"账号密码登录"},
@@ -1566,7 +1586,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"platformQrExchangingHint", u"正在验证授权，请稍候。"},
     {"platformQrExpired", u"二维码已过期"},
     {"platformQrExpiredHint", u"请刷新后重新扫描。"},
-    {"platformQrExpiresIn", {}, &m119, 1},
+    {"platformQrExpiresIn", {}, &m122, 1},
     {"platformQrInvalidated", u"手机端的确认已失效"},
     {"platformQrInvalidatedHint", u"请使用有效的手机登录状态重新扫描。"},
     {"platformQrNeedsConfirm", u"需要在手机上重新确认"},
@@ -1622,7 +1642,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"pluginPath", u"插件路径"},
     {"pluginUsername", u"插件用户名"},
     {"port", u"端口"},
-    {"portTip", {}, &m120, 1},
+    {"portTip", {}, &m123, 1},
     {"ports", u"端口"},
     {"preSharedKey", u"预共享密钥"},
     {"preferred", u"首选"},
@@ -1727,14 +1747,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"runTime", u"运行时长"},
     {"running", u"运行中"},
     {"safeMode", u"安全模式"},
-    {"safeModeAppTitle", {}, &m121, 1},
+    {"safeModeAppTitle", {}, &m124, 1},
     {"saturation", u"饱和度"},
     {"save", u"保存"},
     {"saveChanges", u"是否保存更改？"},
     {"script", u"脚本"},
     {"search", u"搜索"},
     {"seconds", u"秒"},
-    {"secondsCount", {}, &m122, 1},
+    {"secondsCount", {}, &m125, 1},
     {"secretKey", u"密钥"},
     {"select", u"选择"},
     {"selectAll", u"全选"},
@@ -1752,7 +1772,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleAllLines", u"全部线路"},
     {"simpleAutoConnect", u"启动时自动连接"},
     {"simpleAutoSelect", u"自动选择"},
-    {"simpleAutoSelectCurrent", {}, &m123, 1},
+    {"simpleAutoSelectCurrent", {}, &m126, 1},
     {"simpleAutoSelectDescription", u"自动选择低延迟线路"},
     {"simpleAutoSelectRecommended", u"自动选择（推荐）"},
     {"simpleChoosePlanNotice", u"选择套餐后即可连接"},
@@ -1765,7 +1785,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleDirectLines", u"当前使用直连，无需选择线路"},
     {"simpleDirectRunning", u"直连运行"},
     {"simpleDisconnect", u"断开连接"},
-    {"simpleExhaustedNotice", {}, &m124, 1},
+    {"simpleExhaustedNotice", {}, &m127, 1},
     {"simpleExpiredNotice", u"套餐已到期，请续费后使用"},
     {"simpleFailoverDescription", u"线路异常时自动切换"},
     {"simpleFreeLines", u"免费线路"},
@@ -1774,8 +1794,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleLineDirect", u"直连"},
     {"simpleLineLocked", u"未解锁"},
     {"simpleLineRelay", u"中转"},
-    {"simpleLineRenewMessage", {}, &m125, 2},
-    {"simpleLineUpgradeMessage", {}, &m126, 2},
+    {"simpleLineRenewMessage", {}, &m128, 2},
+    {"simpleLineUpgradeMessage", {}, &m129, 2},
     {"simpleLines", u"线路"},
     {"simpleLinesAfterConnect", u"连接后加载可用线路"},
     {"simpleLinesLoading", u"正在加载线路…"},
@@ -1791,7 +1811,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleNotSubscribed", u"未购买套餐"},
     {"simpleNotUpdated", u"尚未更新"},
     {"simplePlanExpired", u"已到期"},
-    {"simplePlanExpiry", {}, &m127, 2},
+    {"simplePlanExpiry", {}, &m130, 2},
     {"simpleRegionAfrica", u"非洲"},
     {"simpleRegionAll", u"全部"},
     {"simpleRegionCentralAsia", u"中亚"},
@@ -1805,7 +1825,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleRegionSouthAsia", u"南亚"},
     {"simpleRegionSoutheastAsia", u"东南亚"},
     {"simpleRemainingLessOne", u"剩余不足1%"},
-    {"simpleRemainingPercent", {}, &m128, 1},
+    {"simpleRemainingPercent", {}, &m131, 1},
     {"simpleRemainingTraffic", u"剩余流量"},
     {"simpleResetCountdown", u"距离重置"},
     {"simpleRouting", u"上网方式"},
@@ -1818,14 +1838,14 @@ constexpr CatalogueEntry kEntries[] = {
     {"simpleSubscription", u"当前套餐"},
     {"simpleSwitchLine", u"切换线路"},
     {"simpleThisSession", u"本次连接"},
-    {"simpleTodayAt", {}, &m129, 1},
+    {"simpleTodayAt", {}, &m132, 1},
     {"simpleTodayFreeTraffic", u"今日免费流量"},
     {"simpleTotalTraffic", u"总量"},
     {"simpleUnlockLines", u"升级解锁"},
-    {"simpleUpdatedAt", {}, &m130, 1},
+    {"simpleUpdatedAt", {}, &m133, 1},
     {"simpleUsedTraffic", u"已用"},
     {"simpleWelcome", u"欢迎使用Velquin VPN"},
-    {"singleValueTip", {}, &m131, 1},
+    {"singleValueTip", {}, &m134, 1},
     {"size", u"尺寸"},
     {"skipCertVerify", u"跳过证书验证"},
     {"skipDomain", u"跳过的域名"},
@@ -1913,7 +1933,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeBalanceDeducted", u"已扣除余额"},
     {"storeBalanceDeduction", u"余额抵扣"},
     {"storeBalancePayment", u"余额支付"},
-    {"storeBenefitsTitle", {}, &m132, 1},
+    {"storeBenefitsTitle", {}, &m135, 1},
     {"storeBestValue", u"最划算"},
     {"storeBoundPaymentUnavailable",
      u"该订单绑定的支付方式不可用，请稍后重试，或取消这笔未支付订单后重新下单。"},
@@ -1932,7 +1952,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeConfirmOrder", u"确认订单"},
     {"storeConfirmPurchase", u"确认购买"},
     {"storeConfirmRenewal", u"确认续费"},
-    {"storeConfirmedHandlingFee", {}, &m133, 1},
+    {"storeConfirmedHandlingFee", {}, &m136, 1},
     {"storeCoupon", u"优惠券"},
     {"storeCouponApply", u"验证并使用"},
     {"storeCouponInput", u"输入优惠码"},
@@ -1943,17 +1963,17 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeCreditRemainder", u"剩余折抵额"},
     {"storeCreditRemainderDone", u"剩余折抵额已在开通后转入账户余额。"},
     {"storeCreditRemainderHint", u"剩余折抵额将在开通后转入账户余额。"},
-    {"storeCurrentPlan", {}, &m134, 1},
+    {"storeCurrentPlan", {}, &m137, 1},
     {"storeDeviceUnit", u"台"},
     {"storeDevicesCaption", u"设备数"},
     {"storeDiscount", u"优惠"},
     {"storeExpectedExpiry", u"预计到期时间"},
-    {"storeGroupTabLabel", {}, &m135, 1},
+    {"storeGroupTabLabel", {}, &m138, 1},
     {"storeHandlingFee", u"手续费"},
-    {"storeHandlingFeeDetails", {}, &m136, 2},
+    {"storeHandlingFeeDetails", {}, &m139, 2},
     {"storeIntro", u"先选择套餐，再选择付费周期。"},
     {"storeLongerCheaper", u"周期越长，月均越低"},
-    {"storeMonthlyEquivalent", {}, &m137, 1},
+    {"storeMonthlyEquivalent", {}, &m140, 1},
     {"storeMostPopular", u"最受欢迎"},
     {"storeNoExtraPayment", u"无需额外支付"},
     {"storeNoHandlingFee", u"无手续费"},
@@ -1978,7 +1998,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentConfirmedTitle", u"已收到付款"},
     {"storePaymentContinue", u"继续支付"},
     {"storePaymentContinueExisting", u"继续未支付订单"},
-    {"storePaymentDevices", {}, &m138, 1},
+    {"storePaymentDevices", {}, &m141, 1},
     {"storePaymentDiscounted", u"此订单已作为折抵使用，请在账号中查看当前套餐。"},
     {"storePaymentExpired", u"支付已超时，请重新下单。"},
     {"storePaymentInvalid", u"支付信息无效，请重试或检查此订单。"},
@@ -1998,9 +2018,9 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentProcessingHint", u"正在同步套餐与线路，请稍候。"},
     {"storePaymentProcessingTitle", u"收到付款，正在开通"},
     {"storePaymentQrTip", u"请用手机扫描二维码完成支付。"},
-    {"storePaymentReadyNotice", {}, &m139, 1},
+    {"storePaymentReadyNotice", {}, &m142, 1},
     {"storePaymentRefresh", u"查询支付结果"},
-    {"storePaymentRemaining", {}, &m140, 1},
+    {"storePaymentRemaining", {}, &m143, 1},
     {"storePaymentStatusCompleted", u"已完成"},
     {"storePaymentStatusConfirm", u"待确认"},
     {"storePaymentStatusCredited", u"已折抵"},
@@ -2022,7 +2042,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePaymentWaitingNotice", u"付款后，套餐将自动开通并同步到此账号。"},
     {"storePeriodHalfYear", u"半年付"},
     {"storePeriodMonth", u"月付"},
-    {"storePeriodMonths", {}, &m141, 2},
+    {"storePeriodMonths", {}, &m144, 2},
     {"storePeriodOnetime", u"一次性"},
     {"storePeriodQuarter", u"季付"},
     {"storePeriodResetTraffic", u"流量重置"},
@@ -2033,7 +2053,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storePreviewHint", u"确认前不会扣款；余额自动抵扣。"},
     {"storeQuoteChanged", u"金额或抵扣已变化，请核对后重新确认。"},
     {"storeRenewalExpiry", u"续费后到期时间"},
-    {"storeReplaceOrderConfirm", {}, &m142, 2},
+    {"storeReplaceOrderConfirm", {}, &m145, 2},
     {"storeReplaceUnpaidOrder", u"取消未支付订单并保留当前选择"},
     {"storeRestricted", u"当前套餐无法选择此方案，请选择其他方案或联系客服。"},
     {"storeSameBenefits", u"各付费周期权益相同"},
@@ -2041,7 +2061,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"storeSelectPeriod", u"付费周期"},
     {"storeSpeedCaption", u"速度"},
     {"storeStillPay", u"还需支付"},
-    {"storeSubscriptionMonths", {}, &m143, 1},
+    {"storeSubscriptionMonths", {}, &m146, 1},
     {"storeTotal", u"合计"},
     {"storeTrafficDaily", u"每日 0 点重置"},
     {"storeTrafficFirstDayMonth", u"每月 1 日重置"},
@@ -2064,8 +2084,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"system", u"系统"},
     {"systemApp", u"系统应用"},
     {"systemProxy", u"系统代理"},
-    {"systemProxyFailed", {}, &m144, 1},
-    {"systemProxyUnsupported", {}, &m145, 1},
+    {"systemProxyFailed", {}, &m147, 1},
+    {"systemProxyUnsupported", {}, &m148, 1},
     {"tab", u"标签页"},
     {"tabAnimation", u"标签页动画"},
     {"target", u"目标"},
@@ -2087,8 +2107,8 @@ constexpr CatalogueEntry kEntries[] = {
     {"totalTraffic", u"总流量"},
     {"tproxyPort", u"Tproxy端口"},
     {"traffic", u"流量"},
-    {"trafficPeak", {}, &m146, 1},
-    {"trafficTotal", {}, &m147, 1},
+    {"trafficPeak", {}, &m149, 1},
+    {"trafficTotal", {}, &m150, 1},
     {"trafficUsage", u"流量使用"},
     {"transport", u"传输"},
     {"tun", u"TUN 模式"},
@@ -2103,6 +2123,7 @@ constexpr CatalogueEntry kEntries[] = {
     {"undo", u"撤销"},
     {"unifiedDelay", u"统一延迟"},
     {"unknown", u"未知"},
+    {"unknownError", u"未知错误"},
     {"unknownNetworkError", u"未知网络错误"},
     {"unmaximize", u"向下还原"},
     {"unnamed", u"未命名"},
@@ -2119,21 +2140,21 @@ constexpr CatalogueEntry kEntries[] = {
     {"upload", u"上传"},
     {"url", u"URL"},
     {"urlRewrite", u"URL 重写"},
-    {"urlTip", {}, &m148, 1},
+    {"urlTip", {}, &m151, 1},
     {"useHosts", u"使用Hosts"},
     {"useSystemHosts", u"使用系统Hosts"},
     {"usedTraffic", u"已用流量"},
     {"userAgent", u"用户代理"},
     {"username", u"用户名"},
-    {"validUntil", {}, &m149, 1},
+    {"validUntil", {}, &m152, 1},
     {"value", u"值"},
     {"view", u"查看"},
     {"vividStyle", u"鲜艳"},
     {"vpnConfigChangeDetected", u"VPN 相关配置已改动，点击重启"},
     {"whitelistMode", u"白名单模式"},
     {"writeToSystem", u"写入系统"},
-    {"yearsAgo", {}, &m150, 1},
-    {"yearsAgoShort", {}, &m151, 1},
+    {"yearsAgo", {}, &m153, 1},
+    {"yearsAgoShort", {}, &m154, 1},
     {"yes", u"是"},
     {"zhCN", u"中文简体"},
 };

@@ -51,12 +51,12 @@ const char* const kFullCatalogues[] = {"en", "es", "fr", "ja", "ko", "ru", "zh_C
 
 TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
     const auto rows = keyRows();
-    ASSERT_EQ(rows.size(), 1359u);
+    ASSERT_EQ(rows.size(), 1366u);
     int withArgs = 0;
     for (const auto& row : rows) {
         withArgs += row.arity > 0 ? 1 : 0;
     }
-    EXPECT_EQ(withArgs, 152);
+    EXPECT_EQ(withArgs, 155);
     const MessageLookup* english = findExact(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);
     for (const char* locale : kFullCatalogues) {
@@ -84,7 +84,7 @@ TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
                 ++functionIndex;
             }
         }
-        EXPECT_EQ(functionIndex, 152);
+        EXPECT_EQ(functionIndex, 155);
     }
 }
 
@@ -110,7 +110,7 @@ TEST(Catalogues, MatchTheirDataFiles) {
 
 TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
     const auto& accessors = AppLocalizations::accessors();
-    EXPECT_EQ(accessors.size(), 870u);
+    EXPECT_EQ(accessors.size(), 877u);
     std::size_t methods = 0;
     for (const auto& info : accessors) {
         methods += info.args.empty() ? 0 : 1;
@@ -122,7 +122,7 @@ TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
             EXPECT_EQ(entry->isPlain(), info.args.empty()) << locale << " " << info.key;
         }
     }
-    EXPECT_EQ(methods, 114u);
+    EXPECT_EQ(methods, 117u);
 }
 
 // The generated sources must be what the generator makes of the data files now.

@@ -146,20 +146,31 @@ ViewPtr SimpleIcon::build(engine::BuildContext& context) const {
     g.size = 20;
     g.color = highlighted ? scheme.primary : scheme.onSurfaceVariant;
     ViewPtr content = make<orlith::GlyphIcon>(glyph, g);
+    bool flag = false;
     if (countryCode) {
         if (const auto asset = flagAssetOf(*countryCode)) {
             AppSvg::Options o;
             o.fit = ImageFit::cover;
             o.fallback = content;
             content = make<AppSvg>(ImageSource::asset(*asset), engine::Size(40, 40), o);
+            flag = true;
         }
     }
-    return make<engine::SizedBox>(
-        40.0, 40.0,
-        make<engine::ClipRSuperellipse>(
-            engine::Radius::circular(16),
-            make<engine::ColoredBox>(orlith::toEngineColor(raisedColorOf(context)),
-                                     make<engine::Center>(std::move(content)))));
+    ViewPtr tile = make<engine::ClipRSuperellipse>(
+        engine::Radius::circular(16),
+        make<engine::ColoredBox>(orlith::toEngineColor(raisedColorOf(context)),
+                                 make<engine::Center>(std::move(content))));
+    if (flag) {
+        // A hairline edge keeps a flag's white field (Japan's, Korea's) apart from a white card.
+        orlith::Surface::Options edge;
+        orlith::RoundedSuperellipseBorder shape = orlith::AppShape::all(16);
+        shape.side =
+            orlith::BorderSide{scheme.onSurface.withAlpha(0.14f), 1, orlith::BorderStyle::solid,
+                               orlith::BorderSide::kAlignInside};
+        edge.shape = shape;
+        tile = make<orlith::Surface>(edge, std::move(tile));
+    }
+    return make<engine::SizedBox>(40.0, 40.0, std::move(tile));
 }
 
 // ---- action button ----

@@ -182,6 +182,10 @@ QString lotteryResultDetail(const AppLocalizations& l10n, const PlatformLotteryD
         case PlatformLotteryKind::planTrial: {
             const std::string plan =
                 draw.plan && !draw.plan->name.empty() ? draw.plan->name : draw.label;
+            // Without an end time the sentence stops before its "ends" clause.
+            if (!draw.expiryTime)
+                return l10n.lotteryResultPlanTrialActive(QString::fromStdString(plan),
+                                                         draw.days.value_or(0));
             return l10n.lotteryResultPlanTrial(QString::fromStdString(plan), draw.days.value_or(0),
                                                lotteryTime(l10n, draw.expiryTime));
         }
@@ -192,6 +196,9 @@ QString lotteryResultDetail(const AppLocalizations& l10n, const PlatformLotteryD
                            lotteryDiscount(l10n, *draw.coupon),
                            lotteryCouponEnds(l10n, *draw.coupon)});
         case PlatformLotteryKind::membershipTime:
+            if (!draw.expiryTime)
+                return l10n.lotteryResultMembershipAdded(
+                    lotteryDuration(l10n, draw.seconds.value_or(0)));
             return l10n.lotteryResultMembership(lotteryDuration(l10n, draw.seconds.value_or(0)),
                                                 lotteryTime(l10n, draw.expiryTime));
         case PlatformLotteryKind::none:

@@ -96,8 +96,7 @@ ViewPtr tile(engine::BuildContext& context, bool upload, double speed, double to
     column.mainAxisSize = engine::MainAxisSize::min;
     column.spacing = 6;
     orlith::Surface::Options o;
-    o.color = orlith::SurfaceLevelExt::colorOf(orlith::SurfaceContext::raisedSurfaceLevel(context),
-                                               scheme);
+    o.raised = true;
     o.shape = orlith::AppShape::all(16);
     return make<orlith::Surface>(
         o,

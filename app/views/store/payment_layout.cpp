@@ -300,7 +300,7 @@ ViewPtr storePaymentDetail(engine::BuildContext& context, QString label, QString
 
 ViewPtr storePaymentStatusBadge(engine::BuildContext& context, QString text) {
     orlith::Surface::Options s;
-    s.color = raisedColor(context);
+    s.raised = true;
     s.shape = orlith::AppShape::pill();
     return make<orlith::Surface>(
         s,

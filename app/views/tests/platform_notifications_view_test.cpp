@@ -545,6 +545,8 @@ TEST_F(NoticesTest, TheCentreShowsTheErrorOrTheEmptyRowOnlyWithoutItems) {
     feedFails = true;
     show([] { return make<PlatformNotificationsPage>(); });
     EXPECT_TRUE(byKey("notifications-error"));
+    // One sentence is not said twice, as title and as reason.
+    EXPECT_EQ(t.findByText(l10n.platformRequestFailed()).size(), 1u);
     feedFails = false;
     const int loads = feedLoads;
     tapKey("notifications-error");

@@ -26,6 +26,7 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/loading.h"
 #include "orlith_ui/orlith_app.h"
 #include "orlith_ui/seeded_color_scheme.h"
 #include "orlith_ui/theme.h"
@@ -314,6 +315,29 @@ TEST_F(SupportTest, AFailedSessionAndThePhoneLayoutOfferNoBrowserOnAPhone) {
     EXPECT_TRUE(shows("WV_LOAD_Certificate"));
     EXPECT_FALSE(shows("Open in browser"));
     EXPECT_FALSE(barAction("Refresh"));
+}
+
+TEST_F(SupportTest, TheChatStaysHiddenBehindTheActivityIndicatorUntilItsFirstLoadEnds) {
+    engine->holdLoads = true;
+    show();
+    base::Task<void> closed = openChat();
+    platform::FakeWebEngine::View* view = engine->latest();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->loading);
+    // The native view lies over everything the page draws: a blank white pane, if placed.
+    EXPECT_FALSE(view->visible);
+    EXPECT_FALSE(T().findByType<orlith::ActivityIndicator>().empty());
+    view->finish();
+    settle();
+    EXPECT_TRUE(view->visible);
+    EXPECT_TRUE(T().findByType<orlith::ActivityIndicator>().empty());
+    // A later navigation keeps the page in sight.
+    EXPECT_TRUE(view->follow(QUrl("https://support.velquin.test/faq")));
+    settle();
+    EXPECT_TRUE(view->visible);
+    view->finish();
+    settle();
+    EXPECT_FALSE(closed.done());
 }
 
 TEST_F(SupportTest, TheWebViewGoesBackInItsHistoryThenCloses) {

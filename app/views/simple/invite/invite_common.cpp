@@ -82,17 +82,14 @@ ViewPtr InviteTag::build(engine::BuildContext& context) const {
 }
 
 ViewPtr InviteNumberMark::build(engine::BuildContext& context) const {
-    const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
     engine::BoxDecoration d;
-    d.color = orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(
-        orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
     d.shape = engine::BoxShape::circle;
     SimpleTextOptions strong;
     strong.muted = true;
     strong.strong = true;
     return make<engine::SizedBox>(
         diameter, diameter,
-        make<engine::DecoratedBox>(
+        make<orlith::RaisedBox>(
             d, make<engine::Center>(
                    engine::text(QString::number(number),
                                 simpleTextStyleOf(context, SimpleTextStyle::caption, strong)))));
@@ -305,14 +302,11 @@ ViewPtr inviteCard(ViewPtr child, engine::KeyPtr key) {
     return make<orlith::Card>(o, std::move(child), std::move(key));
 }
 
-ViewPtr inviteRaisedBox(engine::BuildContext& context, double radius, engine::EdgeInsets padding,
+ViewPtr inviteRaisedBox(engine::BuildContext&, double radius, engine::EdgeInsets padding,
                         ViewPtr child) {
-    const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
     engine::BoxDecoration d;
-    d.color = orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(
-        orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
     d.borderRadius = engine::Radius::circular(radius);
-    return make<engine::DecoratedBox>(d, make<engine::Padding>(padding, std::move(child)));
+    return make<orlith::RaisedBox>(d, make<engine::Padding>(padding, std::move(child)));
 }
 
 ViewPtr inviteArtwork(const char* asset, double width, double height) {

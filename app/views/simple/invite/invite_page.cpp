@@ -136,21 +136,18 @@ ViewPtr tier(engine::BuildContext& context, const PlatformInviteRule& rule, bool
         engine::text(l10n.inviteYouGet(),
                      withColor(simpleTextStyleOf(context, SimpleTextStyle::caption), caption)));
     engine::BoxDecoration d;
-    d.color = orlith::toEngineColor(
-        highlighted ? scheme.primary
-                    : orlith::SurfaceLevelExt::colorOf(
-                          orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
+    d.color = orlith::toEngineColor(scheme.primary);
     d.borderRadius = engine::Radius::circular(16);
+    ViewPtr content = make<engine::Padding>(
+        engine::EdgeInsets::symmetric(8, 12),
+        engine::column(std::move(children), engine::columnConfig(engine::MainAxisAlignment::center,
+                                                                 engine::CrossAxisAlignment::center,
+                                                                 engine::MainAxisSize::max, 4)));
+    engine::KeyPtr key = vkey(QStringLiteral("invite-tier-") + invitePeriodName(rule.period));
+    if (!highlighted)
+        return make<orlith::RaisedBox>(d, std::move(content), std::move(key));
     return make<engine::DecoratedBox>(
-        d,
-        make<engine::Padding>(
-            engine::EdgeInsets::symmetric(8, 12),
-            engine::column(std::move(children),
-                           engine::columnConfig(engine::MainAxisAlignment::center,
-                                                engine::CrossAxisAlignment::center,
-                                                engine::MainAxisSize::max, 4))),
-        engine::RenderDecoratedBox::Position::background,
-        vkey(QStringLiteral("invite-tier-") + invitePeriodName(rule.period)));
+        d, std::move(content), engine::RenderDecoratedBox::Position::background, std::move(key));
 }
 
 ViewPtr rewardsCard(engine::BuildContext& context, const PlatformInviteOverview& overview,

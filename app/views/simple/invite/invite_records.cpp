@@ -68,12 +68,11 @@ ViewPtr statusChip(engine::BuildContext& context, PlatformInviteRecordStatus sta
     const AppLocalizations l10n = AppLocalizations::of(context);
     const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
     QString label;
-    orlith::Color fill, ink;
+    std::optional<orlith::Color> fill;  // none: raised over the row's surface
+    orlith::Color ink;
     switch (status) {
         case PlatformInviteRecordStatus::registered:
             label = l10n.inviteStatAwaiting();
-            fill = orlith::SurfaceLevelExt::colorOf(
-                orlith::SurfaceContext::raisedSurfaceLevel(context), scheme);
             ink = scheme.onSurfaceVariant;
             break;
         case PlatformInviteRecordStatus::rewarded:
@@ -97,10 +96,13 @@ ViewPtr statusChip(engine::BuildContext& context, PlatformInviteRecordStatus sta
     o.maxLines = 1;
     o.overflow = engine::TextOverflow::ellipsis;
     engine::BoxDecoration d;
-    d.color = orlith::toEngineColor(fill);
     d.borderRadius = engine::Radius::circular(999);
-    return make<engine::DecoratedBox>(d, make<engine::Padding>(engine::EdgeInsets::symmetric(8, 3),
-                                                               make<engine::Text>(label, o)));
+    ViewPtr text =
+        make<engine::Padding>(engine::EdgeInsets::symmetric(8, 3), make<engine::Text>(label, o));
+    if (!fill)
+        return make<orlith::RaisedBox>(d, std::move(text));
+    d.color = orlith::toEngineColor(*fill);
+    return make<engine::DecoratedBox>(d, std::move(text));
 }
 
 ViewPtr recordRow(engine::BuildContext& context, const PlatformInviteRecord& record,
@@ -109,15 +111,13 @@ ViewPtr recordRow(engine::BuildContext& context, const PlatformInviteRecord& rec
     const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
     const QString email = QString::fromStdString(record.email);
     engine::BoxDecoration circle;
-    circle.color = orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(
-        orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
     circle.shape = engine::BoxShape::circle;
     SimpleTextOptions initial;
     initial.muted = true;
     initial.strong = true;
     ViewPtr avatar = make<engine::SizedBox>(
         40.0, 40.0,
-        make<engine::DecoratedBox>(
+        make<orlith::RaisedBox>(
             circle, make<engine::Center>(engine::text(
                         inviteInitial(email),
                         simpleTextStyleOf(context, SimpleTextStyle::account, initial)))));

@@ -85,9 +85,9 @@ TEST(LotteryTextTest, ResultDetailByKind) {
               QStringLiteral("No prize this time. Come back tomorrow"));
     EXPECT_EQ(lotteryResultDetail(en(), draw(std::nullopt), today), QString());
 
-    // No plan name: the label; no days: 0; no end: an empty time.
+    // No plan name: the label; no days: 0; no end: the sentence stops before "ends".
     EXPECT_EQ(lotteryResultDetail(en(), draw(Kind::planTrial), today),
-              QStringLiteral("Velquin Trial trial for 0 days is active, ends "));
+              QStringLiteral("Velquin Trial trial for 0 days is active"));
     PlatformLotteryDraw trial = draw(Kind::planTrial);
     trial.plan = PlatformLotteryPlan{"Velquin Pro"};
     trial.days = 3;
@@ -99,8 +99,11 @@ TEST(LotteryTextTest, ResultDetailByKind) {
 
     PlatformLotteryDraw membership = draw(Kind::membershipTime);
     membership.seconds = 90'000;
-    EXPECT_EQ(lotteryResultDetail(en(), membership, today),
-              QStringLiteral("Membership +25 hours, now ends "));
+    EXPECT_EQ(lotteryResultDetail(en(), membership, today), QStringLiteral("Membership +25 hours"));
+    membership.expiryTime = trial.expiryTime;
+    EXPECT_EQ(
+        lotteryResultDetail(en(), membership, today),
+        QStringLiteral("Membership +25 hours, now ends ") + lotteryTime(en(), trial.expiryTime));
 
     PlatformLotteryDraw won = draw(Kind::coupon);
     EXPECT_EQ(lotteryResultDetail(en(), won, today), QString());
