@@ -76,12 +76,20 @@ struct Home {
     }
     void select(PageLabel label) { container.notifier(currentPageLabelProvider).setState(label); }
     // One 15-frame switch; returns the slowest frame with and without its rasterising.
+    // Fifteen frames always span the whole 220 ms fade from its first frame on.
     std::pair<double, double> fade(PageLabel to) {
         select(to);
         double slowest = 0, slowestPump = 0;
         for (int frame = 0; frame < 15; ++frame) {
             const auto start = std::chrono::steady_clock::now();
+            // Frames fall on 16.67 ms boundaries and the loop moves in whole milliseconds, so
+            // a 16 ms step now and then passes none: it is topped up until the frame is drawn.
+            const int before = tester.framesRun();
             tester.pump(16ms);
+            for (int extra = 0; extra < 17 && tester.framesRun() == before; ++extra)
+                tester.pump(1ms);
+            if (tester.framesRun() == before)
+                ++missedFrames;
             const auto built = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(tester.render());
             const std::chrono::duration<double, std::milli> took =
@@ -99,6 +107,7 @@ struct Home {
     }
     reactive::Container container;
     engine::ViewTester tester;
+    int missedFrames = 0;  // frames of a switch that never came: the switch did not finish
 };
 
 void BM_FadeSwitchFrames(benchmark::State& state) {
@@ -120,6 +129,8 @@ void BM_FadeSwitchFrames(benchmark::State& state) {
         home.settle();
         state.ResumeTiming();
     }
+    if (home.missedFrames > 0)
+        state.SkipWithError("a switch drew fewer than its 15 frames");
     state.counters["max_frame_ms"] = slowest;
     // The frame alone (build, layout, paint into layers), without the tester's rasterising.
     state.counters["max_pump_ms"] = slowestPump;
