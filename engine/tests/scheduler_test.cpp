@@ -26,7 +26,8 @@ struct Stages {
 TEST(SchedulerTest, APersistentCallbackAddedDuringAFrameRunsFromTheNextFrame) {
     ManualDriver driver;
     Scheduler scheduler(&driver);
-    Stages stages{&scheduler};
+    Stages stages;
+    stages.scheduler = &scheduler;
     for (int i = 0; i < 3; ++i) {
         scheduler.addPersistentFrameCallback([s = &stages, i](Duration) {
             if (i == 0 && !s->added) {
