@@ -951,6 +951,17 @@ FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accoun
             state_->sessions[session.value("token", "")] = {session.value("email", ""),
                                                             session.value("device_id", int64_t(0))};
         state_->nextDevice = saved.value("next_device", state_->nextDevice);
+        std::map<std::string, uint16_t> ports;
+        const Json kept = saved.value("line_ports", Json::object());
+        for (const auto& [key, port] : kept.items())
+            if (port.is_number_unsigned())
+                ports[key] = port.get<uint16_t>();
+        state_->endpoints->keep(ports);
+        // Listening at once: the client tests the lines of the profile it kept before it
+        // downloads the profile again.
+        for (const Line& l : state_->lines)
+            if (ports.count(l.key))
+                state_->endpoints->portFor(l.key, l.down);
     }
     state_->install(op, state_);
     state_->installSignIn(op, state_);
@@ -979,6 +990,10 @@ void FakeAccounts::save() const {
             out["sessions"].push_back(
                 {{"token", token}, {"email", session.email}, {"device_id", session.deviceId}});
         out["next_device"] = state_->nextDevice;
+        Json ports = Json::object();
+        for (const auto& [key, port] : state_->endpoints->ports())
+            ports[key] = port;
+        out["line_ports"] = ports;
     }
     const auto tmp = stateFile_.string() + ".tmp";
     {

@@ -12,9 +12,16 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+tcp::acceptor openOn(asio::io_context& io, uint16_t port) {
+    try {
+        return tcp::acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    } catch (const boost::system::system_error&) {
+        return tcp::acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    }
+}
+
 struct Endpoint {
-    explicit Endpoint(asio::io_context& io)
-        : acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
+    Endpoint(asio::io_context& io, uint16_t port) : acceptor(openOn(io, port)) {}
     tcp::acceptor acceptor;
     uint16_t port = 0;
     bool down = false;
@@ -70,6 +77,7 @@ struct LineEndpoints::Impl {
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Endpoint>> endpoints;
+    std::map<std::string, uint16_t> kept;
     std::thread thread;
 };
 
@@ -81,6 +89,19 @@ LineEndpoints::~LineEndpoints() {
     if (impl_->thread.joinable()) {
         impl_->thread.join();
     }
+}
+
+void LineEndpoints::keep(const std::map<std::string, uint16_t>& ports) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->kept = ports;
+}
+
+std::map<std::string, uint16_t> LineEndpoints::ports() const {
+    std::lock_guard lock(impl_->mutex);
+    std::map<std::string, uint16_t> out = impl_->kept;
+    for (const auto& [key, endpoint] : impl_->endpoints)
+        out[key] = endpoint->port;
+    return out;
 }
 
 int LineEndpoints::latencyMs(const std::string& key) {
@@ -96,7 +117,8 @@ uint16_t LineEndpoints::portFor(const std::string& key, bool down) {
     std::lock_guard lock(impl_->mutex);
     auto& endpoint = impl_->endpoints[key];
     if (!endpoint) {
-        endpoint = std::make_shared<Endpoint>(impl_->io);
+        auto it = impl_->kept.find(key);
+        endpoint = std::make_shared<Endpoint>(impl_->io, it == impl_->kept.end() ? 0 : it->second);
         endpoint->acceptor.listen();
         endpoint->port = endpoint->acceptor.local_endpoint().port();
         endpoint->latencyMs = latencyMs(key);

@@ -5,6 +5,7 @@
 // and never answers, so the test times out. Nothing here leaves loopback.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,12 @@ public:
     LineEndpoints(const LineEndpoints&) = delete;
     LineEndpoints& operator=(const LineEndpoints&) = delete;
 
-    // The line's port on 127.0.0.1; its endpoint starts listening on first use.
+    // The line's port on 127.0.0.1; its endpoint starts listening on first use, on the port
+    // kept for it (see keep) when that is free.
     uint16_t portFor(const std::string& key, bool down);
+    // Ports to reuse, so a profile downloaded before a restart still points at its lines.
+    void keep(const std::map<std::string, uint16_t>& ports);
+    std::map<std::string, uint16_t> ports() const;
     // The latency a line that is up answers after.
     static int latencyMs(const std::string& key);
 

@@ -55,5 +55,18 @@ TEST(LineEndpoints, UpLinesAnswerAfterTheirOwnLatencyAndDownLinesNever) {
     EXPECT_FALSE(probe(lines.portFor("sg-1", true), 600));
 }
 
+TEST(LineEndpoints, KeptPortsAreReusedAfterARestart) {
+    std::map<std::string, uint16_t> ports;
+    {
+        LineEndpoints lines;
+        lines.portFor("hk-1", false);
+        ports = lines.ports();
+    }
+    LineEndpoints again;
+    again.keep(ports);
+    EXPECT_EQ(again.portFor("hk-1", false), ports.at("hk-1"));
+    EXPECT_TRUE(probe(ports.at("hk-1"), 5000));
+}
+
 }  // namespace
 }  // namespace velquin::fake
