@@ -113,6 +113,11 @@ std::optional<ProxySettings> restore;
 
 }  // namespace
 
+// Every Windows desktop keeps WinINet's per-connection settings.
+bool systemProxySupported() {
+    return true;
+}
+
 bool startSystemProxy(int port, const std::vector<std::string>& bypass) {
     if (port < 1 || port > 65535) {
         return false;
