@@ -1,7 +1,7 @@
 // Downloading and decrypting a 21 MB encrypted subscription from the operator double on
 // loopback, next to the curl command fetching the same file from the same double; and the
-// peak memory growth of a 200 MB release download, with the double in its own process so
-// that only the client's memory is counted.
+// peak memory growth of a 200 MB release download and of answers that never end, with the
+// double in its own process so that only the client's memory is counted.
 
 #include <benchmark/benchmark.h>
 
@@ -249,5 +249,83 @@ void BM_CurlCommandSameRelease(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kReleaseBytes));
 }
 BENCHMARK(BM_CurlCommandSameRelease)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The double in its own process with both API origins sending an answer that never ends.
+struct FloodDouble {
+    fs::path dir =
+        fs::temp_directory_path() / ("velquin-bench-flood-" + std::to_string(::getpid()));
+    pid_t pid = -1;
+    net::CurlClientOptions options;
+    PlatformConfigPtr config;
+    std::string subscriptionUrl;
+
+    FloodDouble() {
+        fs::remove_all(dir);
+        const std::string exe = VELQUIN_FAKE_OPERATOR_EXE;
+        const std::string dirText = dir.string();
+        char* argv[] = {const_cast<char*>(exe.c_str()),     const_cast<char*>("--dir"),
+                        const_cast<char*>(dirText.c_str()), const_cast<char*>("--fail"),
+                        const_cast<char*>("api-a=flood"),   const_cast<char*>("--fail"),
+                        const_cast<char*>("api-b=flood"),   nullptr};
+        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0)
+            throw std::runtime_error("cannot start " + exe);
+        for (int i = 0; i < 500 && !fs::exists(dir / "operator.json"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto read = [this](const char* name) {
+            std::ifstream in(dir / name);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        };
+        const base::Json j = base::parseJson(read("operator.json"));
+        for (const auto& entry : j.at("resolve"))
+            options.resolve.push_back(entry.get<std::string>());
+        options.extraRootsPem = read("ca.pem");
+        config = std::make_shared<PlatformConfig>(PlatformConfig::decode(read("builtin.json")));
+        subscriptionUrl = "https://api-a.velquin.test:" + std::to_string(j.at("port").get<int>()) +
+                          "/s/" + fake::kFakeSubscriptionToken;
+    }
+    ~FloodDouble() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(dir);
+    }
+};
+
+// The process's peak resident memory over its resident memory before, while an answer that
+// never ends is read and refused at its limit: an API call (argument 0, 4 MiB) and an
+// operator subscription (argument 1, 32 MiB). Both origins are tried.
+void BM_EndlessAnswerPeakRss(benchmark::State& state) {
+    static FloodDouble d;
+    base::VirtualLoop loop;
+    PlatformApi api(net::makeCurlHttpClient(d.options), d.config);
+    const bool subscription = state.range(0) == 1;
+    double growth = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const size_t before = statusBytes("VmRSS");
+        try {
+            if (subscription)
+                loop.run(downloadSubscription(api, d.subscriptionUrl, std::nullopt, "bench"));
+            else
+                loop.run(api.request("client/config", {}));
+            state.SkipWithError("an endless answer was taken");
+        } catch (const PlatformApiException&) {
+        } catch (const HttpClientException&) {
+        }
+        const size_t peak = statusBytes("VmHWM");
+        growth = std::max(growth, static_cast<double>(peak > before ? peak - before : 0) / 1e6);
+    }
+    state.counters["peak_rss_growth_MB"] = growth;
+    api.close();
+}
+BENCHMARK(BM_EndlessAnswerPeakRss)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

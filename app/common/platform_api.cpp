@@ -321,13 +321,20 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
     bool refreshed = false;
     // An origin that answered with something unreadable, or whose answer went wrong, is
     // reported as such once no origin is left: it was reached.
-    bool unreadable = false;
+    // The status of the last such answer.
+    std::optional<int> unreadable;
     std::exception_ptr answerFailed;
     auto giveUp = [&]() -> PlatformResponse {
         if (answerFailed)
             std::rethrow_exception(answerFailed);
-        if (unreadable)
+        if (unreadable && *unreadable == 200)
             throw unreadablePlatformAnswer();
+        if (unreadable) {
+            PlatformApiException::Fields f;
+            f.message = failedStatusText(*unreadable);
+            f.statusCode = *unreadable;
+            throw PlatformApiException(std::move(f));
+        }
         throw list->unavailable();
     };
     while (true) {
@@ -391,6 +398,7 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
 
         std::optional<PlatformResponse> answer;
         std::exception_ptr failure;
+        bool tooLarge = false;
         try {
             net::HttpResponse response = co_await http->send(std::move(request), attempt.token());
             PlatformResponse r;
@@ -413,6 +421,7 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
                 noteAttempt(origin, e.type() == HttpType::badCertificate);
             if (failure && answerFailure(e))
                 answerFailed = failure;
+            tooLarge = failure && dynamic_cast<const net::BodyTooLargeException*>(&e) != nullptr;
         }
         if (answer)
             noteAttempt(origin, false);
@@ -438,7 +447,11 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
             co_return std::move(*answer);
         }
         list->failed(origin);
-        unreadable = unreadable || unreadableAnswer;
+        // Another origin would be read to its limit again: one oversized answer is enough.
+        if (tooLarge)
+            std::rethrow_exception(failure);
+        if (unreadableAnswer)
+            unreadable = answer->statusCode;
         if (isGet && nowMillis() - start < budget)
             continue;
         if (failure)

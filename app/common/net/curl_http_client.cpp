@@ -242,6 +242,8 @@ int prereqCallback(void* user, char* primaryIp, char*, int, int) {
 
 // The most a body reserves ahead of arriving when the request sets no cap.
 constexpr uint64_t kMaxReserve = uint64_t{64} << 20;
+// Past this a capped body of unknown length stops growing step by step.
+constexpr uint64_t kGrowInPlaceFrom = uint64_t{1} << 20;
 
 size_t writeCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -283,7 +285,14 @@ size_t writeCallback(char* data, size_t size, size_t count, void* user) {
         if (announced > n)
             t->response.body.reserve(static_cast<size_t>(std::min(announced, limit)));
     }
-    t->response.body.append(data, n);
+    std::string& body = t->response.body;
+    if (cap > 0 && body.size() + n > body.capacity() && body.size() + n > kGrowInPlaceFrom) {
+        // A long body of unknown length: room for all it may hold, at once. Growing it step by
+        // step keeps freed steps around, over twice the cap at the end; untouched room costs
+        // no memory until it is written.
+        body.reserve(static_cast<size_t>(cap));
+    }
+    body.append(data, n);
     return n;
 }
 
