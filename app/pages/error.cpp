@@ -387,14 +387,19 @@ private:
                     self->exitApp().detach();
             };
 
+        // The buttons' own press feedback is off inside an elastic press; the press swells on
+        // hover instead, as the app's other elastic buttons do.
+        auto elastic = [](ViewPtr button) {
+            return make<orlith::ElasticButton>(make<orlith::ElasticHover>(std::move(button)));
+        };
         ViewPtr buttons = make<EndWrap>(std::vector<ViewPtr>{
-            make<orlith::ElasticButton>(make<orlith::TextButton>(
+            elastic(make<orlith::TextButton>(
                 clear, engine::text(l10n.clearData()),
                 std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-clear")))),
-            make<orlith::ElasticButton>(make<orlith::OutlinedButton>(
+            elastic(make<orlith::OutlinedButton>(
                 copy, engine::text(l10n.copy()),
                 std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-copy")))),
-            make<orlith::ElasticButton>(make<orlith::FilledButton>(
+            elastic(make<orlith::FilledButton>(
                 exit, engine::text(l10n.exit()),
                 std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-exit"))))});
         return make<engine::ColoredBox>(
