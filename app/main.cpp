@@ -180,9 +180,10 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
     }
     commonPrint.log(QStringLiteral("start-up failed: ") + failureText(failure),
                     base::LogLevel::error);
+    // The page shows the error in its own language; C++ keeps no stack to show.
     host.runApp(engine::make<RootMediaQuery>(engine::make<InitErrorApp>(
-        failureText(failure), stackOf(failure), [] { return clearAppData(); },
-        [] { return exitAfterInitFailure(); })));
+        failureText(failure), QString(), [] { return clearAppData(); },
+        [] { return exitAfterInitFailure(); }, failure)));
     if (Window* w = window()) {
         w->showInitFailure([] { exitAfterInitFailure().detach(); }).detach();
     }

@@ -6,10 +6,12 @@
 #include "app/application.h"
 #include "app/common/shell/dialog.h"
 #include "app/common/shell/overlay_views.h"
+#include "app/core/error_messages.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
 #include "base/timer.h"
 #include "engine/animation/animation.h"
+#include "engine/focus/actions.h"
 #include "engine/navigation/navigator.h"
 #include "engine/rendering/box.h"
 #include "engine/rendering/semantics.h"
@@ -307,10 +309,11 @@ public:
         ViewPtr content = engine::column(
             {badgeView, gap(20), engine::text(l10n.initFailed(), title), gap(8),
              make<engine::Text>(l10n.initFailedTip(), tipText), gap(28),
-             errorSection(context, l10n.errorDetails(), view().error, scheme.errorContainer,
+             errorSection(context, l10n.errorDetails(), errorText(l10n), scheme.errorContainer,
                           errorStyle),
              gap(20),
-             errorSection(context, l10n.stackTrace(), view().stack, stackBackground, stackStyle)},
+             errorSection(context, l10n.stackTrace(), stackText(l10n), stackBackground,
+                          stackStyle)},
             engine::columnConfig(engine::MainAxisAlignment::start,
                                  engine::CrossAxisAlignment::start, engine::MainAxisSize::min));
         // The sections stretch across the capped width; the column itself sits at the start.
@@ -384,14 +387,19 @@ private:
                     self->exitApp().detach();
             };
 
+        // The buttons' own press feedback is off inside an elastic press; the press swells on
+        // hover instead, as the app's other elastic buttons do.
+        auto elastic = [](ViewPtr button) {
+            return make<orlith::ElasticButton>(make<orlith::ElasticHover>(std::move(button)));
+        };
         ViewPtr buttons = make<EndWrap>(std::vector<ViewPtr>{
-            make<orlith::ElasticButton>(make<orlith::TextButton>(
+            elastic(make<orlith::TextButton>(
                 clear, engine::text(l10n.clearData()),
                 std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-clear")))),
-            make<orlith::ElasticButton>(make<orlith::OutlinedButton>(
+            elastic(make<orlith::OutlinedButton>(
                 copy, engine::text(l10n.copy()),
                 std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-copy")))),
-            make<orlith::ElasticButton>(make<orlith::FilledButton>(
+            elastic(make<orlith::FilledButton>(
                 exit, engine::text(l10n.exit()),
                 std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-exit"))))});
         return make<engine::ColoredBox>(
@@ -404,10 +412,18 @@ private:
                     make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12), buttons)))));
     }
 
+    QString errorText(const AppLocalizations& l10n) const {
+        return view().cause ? userFacingErrorMessage(view().cause, l10n) : view().error;
+    }
+    QString stackText(const AppLocalizations& l10n) const {
+        return view().stack.isEmpty() ? l10n.noData() : view().stack;
+    }
+
     // The clipboard takes the text at once, so the notice follows directly.
     void copyDetails() {
+        const AppLocalizations l10n = currentLocalizations(context());
         engine::Clipboard::current().setText(
-            InitErrorScreen::detailsText(view().error, view().stack));
+            InitErrorScreen::detailsText(errorText(l10n), stackText(l10n)));
         showNotice(currentLocalizations(context()).copySuccess());
     }
 
@@ -504,7 +520,20 @@ ViewPtr InitErrorApp::build(engine::BuildContext&) const {
     o.minTextScale = 0;
     o.localizationsDelegates = appLocalizationsDelegates();
     o.supportedLocales = Application::supportedLocales();
-    o.home = make<InitErrorScreen>(error, stack, clearData, exit);
+    o.home = make<InitErrorScreen>(error, stack, clearData, exit, cause);
+    // Escape closes the dialog over the page (the app's own shortcuts are not there to do it).
+    auto navigator = navigatorKey;
+    o.navigatorKey = navigator;
+    o.builder = [navigator](engine::BuildContext&, ViewPtr nav) -> ViewPtr {
+        return make<engine::Shortcuts>(
+            engine::ShortcutMap{{{Qt::Key_Escape}, std::make_shared<engine::DismissIntent>()}},
+            make<engine::Actions>(
+                engine::ActionMap{engine::onIntent<engine::DismissIntent>([navigator](const auto&) {
+                    if (engine::NavigatorState* n = navigator->currentState())
+                        n->maybePop();
+                })},
+                std::move(nav)));
+    };
     return make<orlith::OrlithApp>(std::move(o));
 }
 

@@ -7,6 +7,8 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/buttons.h"
+#include "orlith_ui/selectable_text.h"
+#include "platform/secure_storage.h"
 
 namespace velquin {
 namespace {
@@ -18,7 +20,8 @@ protected:
     void SetUp() override { engine::ensureGuiApplication(); }
 
     void show(QString error = QStringLiteral("config: missing file"),
-              QString stack = QStringLiteral("#0 main\n#1 start")) {
+              QString stack = QStringLiteral("#0 main\n#1 start"),
+              std::exception_ptr cause = nullptr) {
         tester.pumpView(make<InitErrorApp>(
             std::move(error), std::move(stack),
             [this]() -> base::Task<void> {
@@ -31,7 +34,8 @@ protected:
             [this]() -> base::Task<void> {
                 ++exits;
                 co_return;
-            }));
+            },
+            std::move(cause)));
         tester.pump(std::chrono::milliseconds(500));
     }
     engine::Element* button(const char* key) {
@@ -82,6 +86,21 @@ TEST_F(InitErrorPageTest, CopyPutsTheFramedDetailsOnTheClipboardAndTheNoticeRest
     EXPECT_DOUBLE_EQ(noticeOpacity(), 0.0);
 }
 
+TEST_F(InitErrorPageTest, TheCauseShowsAsItsUserFacingTextAndAMissingStackAsNone) {
+    show("the keyring did not answer within 10 s: unlock or restart it", QString(),
+         std::make_exception_ptr(platform::SecureStorageNoAnswer("silent", 10)));
+    const QString text =
+        QStringLiteral("The keyring did not answer within 10 s: unlock or restart it");
+    std::vector<QString> shown;
+    for (engine::Element* e : tester.findByType<orlith::SelectableText>())
+        shown.push_back(
+            static_cast<const orlith::SelectableText&>(e->view()).options.data.value_or(""));
+    EXPECT_EQ(shown, (std::vector<QString>{text, "No data"}));
+    tester.tap(button("init-error-copy"));
+    tester.pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(clipboard.text(), InitErrorScreen::detailsText(text, "No data"));
+}
+
 TEST_F(InitErrorPageTest, ClearDataAsksFirstThenClearsOnceAndExits) {
     show();
     tester.tap(button("init-error-clear"));
@@ -108,6 +127,22 @@ TEST_F(InitErrorPageTest, ClearDataAsksFirstThenClearsOnceAndExits) {
     tester.pump(std::chrono::milliseconds(100));
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(exits, 1);
+}
+
+TEST_F(InitErrorPageTest, EscapeClosesTheClearDataQuestion) {
+    show();
+    tester.tap(button("init-error-clear"));
+    tester.pump(std::chrono::milliseconds(400));
+    const QString ask = QStringLiteral(
+        "This deletes all profiles, settings, and local data, then closes the app. Open it again "
+        "to start fresh.");
+    ASSERT_TRUE(showsText(ask));
+    tester.sendKey(Qt::Key_Escape);
+    tester.pump(std::chrono::milliseconds(400));
+    tester.pumpAndSettle();
+    EXPECT_FALSE(showsText(ask));
+    EXPECT_EQ(clears, 0);
+    EXPECT_EQ(exits, 0);
 }
 
 TEST_F(InitErrorPageTest, AFailedClearSaysWhyAndGivesTheButtonsBack) {
