@@ -50,14 +50,21 @@ SurfaceLevel barLevel(const ColorScheme& s) {
 class IndicatorPainter final : public engine::CustomPainter {
 public:
     IndicatorPainter(Color color, double value) : color_(color), value_(value) {}
+    // The whole pill, scaled sideways about its centre: its round ends scale with it.
     void paint(engine::Canvas& canvas, engine::Size size) const override {
-        const double w = size.width() * std::max(value_, 0.0);
+        const double v = std::max(value_, 0.0);
         const double alpha = std::clamp(value_, 0.0, 1.0);
-        if (w <= 0 || alpha <= 0) {
+        if (v <= 0 || alpha <= 0 || size.isEmpty()) {
             return;
         }
-        const engine::Rect r((size.width() - w) / 2, 0, w, size.height());
-        AppShape::pill().paintInterior(canvas, r, color_.withAlpha(float(color_.a() * alpha)));
+        const double centre = size.width() / 2;
+        canvas.save();
+        canvas.translate(centre, 0);
+        canvas.scale(v, 1);
+        canvas.translate(-centre, 0);
+        AppShape::pill().paintInterior(canvas, engine::Rect(0, 0, size.width(), size.height()),
+                                       color_.withAlpha(float(color_.a() * alpha)));
+        canvas.restore();
     }
     bool shouldRepaint(const engine::CustomPainter& old) const override {
         const auto* o = dynamic_cast<const IndicatorPainter*>(&old);

@@ -181,9 +181,9 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     }
     const std::vector<std::string> screens = {"home",          "init-error", "cache-corrupt",
                                               "forced-update", "connection", "lines"};
-    std::vector<std::string> states = {"signed-out", "signed-in",  "connected",      "expired",
-                                       "paid",       "free-daily", "no-plan",        "exhausted",
-                                       "warning",    "error",      "reduced-motion", "launch"};
+    std::vector<std::string> states = {
+        "signed-out", "signed-in", "connected", "expired",        "paid",   "free-daily", "no-plan",
+        "exhausted",  "warning",   "error",     "reduced-motion", "launch", "restoring"};
     if (o.screen == "connection") {
         states = velquin::dev::connectionShotStates();
     }
@@ -463,11 +463,8 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         } else if (velquin::dev::findPageShot(o.screen)) {
             // These pages need no account.
         } else if (const velquin::dev::AgentShot* agent = velquin::dev::findAgentShot(o.screen)) {
-            auto agentControl = [&](base::Json body) {
-                return post("/__control/agent", std::move(body));
-            };
             std::string error;
-            if (!velquin::dev::prepareAgentShot(*agent, o.state, c, agentControl, error)) {
+            if (!velquin::dev::prepareAgentShot(*agent, o.state, c, post, error)) {
                 err << "shot: " << error << "\n";
                 return 1;
             }
@@ -562,6 +559,18 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
                     err, [](engine::BuildContext&) { return velquin::dev::supportShotPage(); })) {
                 return 1;
             }
+        }
+        if (o.state == "restoring") {
+            // The saved session is restored again while its account sync waits on the double:
+            // the screens show the restore running.
+            if (!post("/__control/fault", {{"host", "api-a"},
+                                           {"mode", "slow:30000"},
+                                           {"path", "/api/v1/user/getSubscribe"}})) {
+                err << "shot: the double refused the slow sync\n";
+                return 1;
+            }
+            c.notifier(velquin::platformAccountProvider).restore().detach();
+            velquin::pumpFor(300);
         }
         if (o.screen != "login" && o.state == "error") {
             // The next sync fails: the card shows its error text.
@@ -689,7 +698,8 @@ VELQUIN_DEV_COMMAND(
     "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
     "the real root offscreen on the embedded default; SCREEN home, connection, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
-    "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion; login "
+    "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion, restoring; "
+    "login "
     "(the login page; NAME form, saved-login, error, signing-in, device-limit, not-configured, "
     "qr-waiting, qr-scanned, qr-expired, qr-failed, google-waiting, google-verify); qr-confirm "
     "(ready, needs-select, self-selected, approved, done, failed); register (form, code-sent, "

@@ -62,6 +62,16 @@ protected:
         const ColorScheme& s = scope.theme->scheme();
         return toEngineColor(SurfaceLevelExt::colorOf(SurfaceLevel::block, s));
     }
+    // How many pixels of row y the indicator of destination i covers (its box spans 8 to 40):
+    // those that differ from the bar beside it, as it fades in too.
+    int cover(const QImage& img, int i, int y) {
+        const QColor bar = img.pixelColor(i * 130 + 4, y);
+        int n = 0;
+        for (int x = i * 130; x < (i + 1) * 130; ++x) {
+            n += img.pixelColor(x, y) != bar ? 1 : 0;
+        }
+        return n;
+    }
     std::vector<int> chosen;
 };
 
@@ -88,6 +98,28 @@ TEST_F(NavigationBarTest, TheIndicatorGrowsInAndJumpsWithAnimationsOff) {
     }
     tester.tapAt(Offset(2 * 130 + 65, 40));
     EXPECT_EQ(chosen, std::vector<int>{2});
+}
+
+// Growing, the pill keeps the shape of the whole pill, squeezed sideways: a row near its top
+// covers the same share of its middle row as when it is fully grown.
+TEST_F(NavigationBarTest, TheGrowingIndicatorIsTheWholePillScaledSideways) {
+    showBar(0);
+    const QImage full = tester.render();
+    const double fullShare = double(cover(full, 0, 11)) / cover(full, 0, 24);
+    EXPECT_NEAR(cover(full, 0, 24), 64, 2);
+    showBar(1);
+    // Caught while it is about half grown.
+    QImage growing;
+    int middle = 0;
+    for (int i = 0; i < 100 && middle < 30; ++i) {
+        pumpMs(2);
+        growing = tester.render();
+        middle = cover(growing, 1, 24);
+    }
+    ASSERT_GE(middle, 30);
+    ASSERT_LT(middle, 52);
+    // A narrower pill with round ends of its own would cover about 0.6 of it here.
+    EXPECT_NEAR(double(cover(growing, 1, 11)) / middle, fullShare, 0.06);
 }
 
 TEST(SidebarGeometry, LabelsFadeInLateAndTheMarkRunsAhead) {

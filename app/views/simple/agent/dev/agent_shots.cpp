@@ -49,7 +49,7 @@ const std::vector<AgentShot>& agentShots() {
          {"ineligible", "eligible", "pending", "rejected", "suspended", "frozen", "revoked",
           "active", "error"},
          [](const std::string&) { return make<PlatformAgentCenterPage>(); }},
-        {"agent-apply", {"apply", "available", "taken", "change"}, applyPage},
+        {"agent-apply", {"apply", "available", "checking", "taken", "change"}, applyPage},
         {"agent-withdraw", {"empty", "estimate", "errors", "fee-waived"}, withdrawPage},
         {"agent-commissions",
          {"active"},
@@ -79,7 +79,8 @@ const AgentShot* findAgentShot(const std::string& screen) {
 }
 
 bool prepareAgentShot(const AgentShot& shot, const std::string& state, reactive::Container& c,
-                      const std::function<bool(base::Json)>& control, std::string& error) {
+                      const std::function<bool(const std::string& path, base::Json body)>& post,
+                      std::string& error) {
     if (std::find(shot.states.begin(), shot.states.end(), state) == shot.states.end()) {
         error = "no state " + state + " for " + shot.screen;
         return false;
@@ -96,7 +97,7 @@ bool prepareAgentShot(const AgentShot& shot, const std::string& state, reactive:
     } else if (shot.screen == "agent-withdrawals") {
         body["sample_withdrawals"] = true;
     }
-    if (!control(body)) {
+    if (!post("/__control/agent", body)) {
         error = "the double refused the agent switch";
         return false;
     }
@@ -106,6 +107,14 @@ bool prepareAgentShot(const AgentShot& shot, const std::string& state, reactive:
     }
     succeeded(c.notifier(platformAgentProvider).refresh());
     pumpFor(500);
+    // The availability check waits on the double, so the page shows it running.
+    if (shot.screen == "agent-apply" && state == "checking" &&
+        !post("/__control/fault", {{"host", "api-a"},
+                                   {"mode", "slow:30000"},
+                                   {"path", "/api/v1/user/agent/slug/check"}})) {
+        error = "the double refused the slow check";
+        return false;
+    }
     return true;
 }
 

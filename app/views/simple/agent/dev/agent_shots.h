@@ -22,10 +22,11 @@ struct AgentShot {
 const std::vector<AgentShot>& agentShots();
 const AgentShot* findAgentShot(const std::string& screen);
 
-// `control` posts the double's POST /__control/agent switches. False with a message in
+// `post` posts a control switch of the double (its path and body). False with a message in
 // `error` when a step failed.
 bool prepareAgentShot(const AgentShot& shot, const std::string& state,
                       reactive::Container& container,
-                      const std::function<bool(base::Json)>& control, std::string& error);
+                      const std::function<bool(const std::string& path, base::Json body)>& post,
+                      std::string& error);
 
 }  // namespace velquin::dev
