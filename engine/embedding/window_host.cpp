@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "base/executor.h"
+#include "engine/embedding/accessibility_bridge.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/services/text_input.h"
 
@@ -30,6 +31,7 @@ WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), sto
     host_ = std::make_unique<FrameHost>(static_cast<FrameDriver&>(*this),
                                         ViewConfiguration{logicalSize, devicePixelRatio()});
     focus_ = std::make_unique<FocusManager>(*host_);
+    accessibility_ = std::make_unique<AccessibilityBridge>(*this, host_->pipeline());
     host_->mouseTracker().onCursorChanged = [this](MouseCursor c) { setCursor(toQtCursor(c)); };
     followScreen(screen());
     connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
@@ -61,6 +63,7 @@ void WindowHost::followBrightness() {
 WindowHost::~WindowHost() {
     // ~QWindow hides the window and emits its signals after this part is gone.
     QObject::disconnect(this, nullptr, this, nullptr);
+    accessibility_.reset();
     host_.reset();
 }
 
@@ -163,6 +166,7 @@ void WindowHost::drawFrame() {
     // A hidden window still builds and lays out its frames (the app shows the window itself,
     // after its first frame); only raster and presentation wait for the window to be seen.
     host_->scheduler().handleFrame(now());
+    accessibility_->frameDone();
     if (!isExposed())
         return;
     ContainerLayer* root = host_->renderView().rootLayer();

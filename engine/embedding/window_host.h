@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class AccessibilityBridge;
 class FocusManager;
 
 class WindowHost final : public QWindow, private FrameDriver {
@@ -21,6 +22,7 @@ public:
     void setRootView(ViewPtr view);
     FrameHost& host() { return *host_; }
     FocusManager& focusManager() { return *focus_; }
+    AccessibilityBridge& accessibility() { return *accessibility_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -49,6 +51,7 @@ private:
     QBackingStore store_;
     std::unique_ptr<FrameHost> host_;
     std::unique_ptr<FocusManager> focus_;
+    std::unique_ptr<AccessibilityBridge> accessibility_;
     QImage frame_;
     uint64_t rasterizedVersion_ = 0;
     bool hasFrame_ = false;
