@@ -179,5 +179,69 @@ TEST(AccessibilityBridgeTest, ControlsReachAssistiveToolsAndOnlyChangesAreSent) 
     EXPECT_FALSE(window.host().pipeline().semanticsEnabled());
 }
 
+TEST(AccessibilityBridgeTest, LiveRegionsAnnounceAndNodesComeAndGo) {
+    ensureGuiApplication();
+    auto screen = [](const QString& status, bool retry) {
+        SemanticsConfiguration live;
+        live.liveRegion = true;
+        SemanticsConfiguration text;
+        text.label = status;
+        std::vector<ViewPtr> children{
+            make<Semantics>(live, make<Semantics>(text, make<SizedBox>(200, 20)))};
+        if (retry) {
+            SemanticsConfiguration button;
+            button.isButton = true;
+            button.label = QStringLiteral("Retry");
+            children.push_back(make<Semantics>(button, make<SizedBox>(80, 30)));
+        }
+        return column(std::move(children));
+    };
+    WindowHost window(Size(300, 200));
+    std::vector<Recorded> recorded;
+    window.accessibility().onEvent = [&](QAccessibleEvent& e) {
+        recorded.push_back({e.type(), e.accessibleInterface()});
+    };
+    window.setRootView(screen(QStringLiteral("Connecting"), false));
+    QAccessible::setActive(true);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(waitFor([&] { return findNamed(root, QStringLiteral("Connecting")); }));
+    QAccessibleInterface* status = findNamed(root, QStringLiteral("Connecting"));
+    QAccessibleInterface* region = status->parent();
+    ASSERT_NE(region, root);
+
+    using E = QAccessible::Event;
+    struct Step {
+        const char* status;
+        bool retry;
+        std::vector<std::pair<E, const char*>> events;  // the node by its name after the step
+    };
+    const Step steps[] = {
+        // A text inside a live region changes: the text's name, then the region is shown
+        // again so that screen readers read it out (Qt 6.4 has no announcement event).
+        {"Connected",
+         false,
+         {{QAccessible::NameChanged, "Connected"}, {QAccessible::ObjectShow, ""}}},
+        {"Connected", true, {{QAccessible::ObjectCreated, "Retry"}}},
+        {"Connected", false, {{QAccessible::ObjectDestroyed, nullptr}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.status);
+        recorded.clear();
+        window.setRootView(screen(QString::fromLatin1(step.status), step.retry));
+        ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
+        ASSERT_EQ(recorded.size(), step.events.size());
+        for (size_t i = 0; i < recorded.size(); ++i) {
+            EXPECT_EQ(recorded[i].type, step.events[i].first);
+            if (!step.events[i].second)
+                continue;  // gone with its node
+            ASSERT_NE(recorded[i].iface, nullptr);
+            EXPECT_EQ(recorded[i].iface->text(QAccessible::Name), step.events[i].second);
+        }
+    }
+    EXPECT_EQ(root->childCount(), 1);
+    EXPECT_EQ(region->child(0), status);
+    QAccessible::setActive(false);
+}
+
 }  // namespace
 }  // namespace engine
