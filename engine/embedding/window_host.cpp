@@ -67,6 +67,11 @@ WindowHost::~WindowHost() {
     host_.reset();
 }
 
+QAccessibleInterface* WindowHost::accessibleRoot() const {
+    // Through Qt's cache, which then holds the one interface the bridge makes for the window.
+    return QAccessible::queryAccessibleInterface(const_cast<WindowHost*>(this));
+}
+
 void WindowHost::followScreen(QScreen* s) {
     // Virtual displays may report no refresh rate; assume 60 Hz then.
     double hz = s && s->refreshRate() >= 1.0 ? s->refreshRate() : 60.0;

@@ -23,6 +23,8 @@ public:
     FrameHost& host() { return *host_; }
     FocusManager& focusManager() { return *focus_; }
     AccessibilityBridge& accessibility() { return *accessibility_; }
+    // The window's node in the application's accessible tree.
+    QAccessibleInterface* accessibleRoot() const override;
 
 protected:
     bool event(QEvent* e) override;

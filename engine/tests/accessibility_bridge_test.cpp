@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include "engine/embedding/accessibility_bridge.h"
 #include "engine/embedding/window_host.h"
@@ -89,6 +90,11 @@ TEST(AccessibilityBridgeTest, ControlsReachAssistiveToolsAndOnlyChangesAreSent) 
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->role(), QAccessible::Window);
     EXPECT_EQ(root->text(QAccessible::Name), "Form");
+    // The application lists the window, as AT-SPI walks it from the application down.
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(app, nullptr);
+    EXPECT_GE(app->indexOfChild(root), 0);
+    EXPECT_EQ(root->parent(), app);
     EXPECT_FALSE(window.host().pipeline().semanticsEnabled());
     EXPECT_EQ(root->childCount(), 0);
 
