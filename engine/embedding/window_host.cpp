@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "base/executor.h"
+#include "engine/embedding/accessibility_bridge.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/services/text_input.h"
 
@@ -37,6 +38,7 @@ WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), sto
     host_ = std::make_unique<FrameHost>(static_cast<FrameDriver&>(*this),
                                         ViewConfiguration{logicalSize, devicePixelRatio()});
     focus_ = std::make_unique<FocusManager>(*host_);
+    accessibility_ = std::make_unique<AccessibilityBridge>(*this, host_->pipeline());
     host_->mouseTracker().onCursorChanged = [this](MouseCursor c) { setCursor(toQtCursor(c)); };
     followScreen(screen());
     connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
@@ -68,7 +70,13 @@ void WindowHost::followBrightness() {
 WindowHost::~WindowHost() {
     // ~QWindow hides the window and emits its signals after this part is gone.
     QObject::disconnect(this, nullptr, this, nullptr);
+    accessibility_.reset();
     host_.reset();
+}
+
+QAccessibleInterface* WindowHost::accessibleRoot() const {
+    // Through Qt's cache, which then holds the one interface the bridge makes for the window.
+    return QAccessible::queryAccessibleInterface(const_cast<WindowHost*>(this));
 }
 
 void WindowHost::followScreen(QScreen* s) {
@@ -167,6 +175,7 @@ void WindowHost::drawFrame() {
     // A hidden window still builds and lays out its frames (the app shows the window itself,
     // after its first frame); only raster and presentation wait for the window to be seen.
     host_->scheduler().handleFrame(now());
+    accessibility_->frameDone();
     if (!isExposed())
         return;
     ContainerLayer* root = host_->renderView().rootLayer();

@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class AccessibilityBridge;
 class FocusManager;
 
 class WindowHost final : public QWindow, private FrameDriver {
@@ -25,6 +26,9 @@ public:
     FocusManager& focusManager() { return *focus_; }
     // Called after each frame reached the window's surface.
     std::function<void()> onPresented;
+    AccessibilityBridge& accessibility() { return *accessibility_; }
+    // The window's node in the application's accessible tree.
+    QAccessibleInterface* accessibleRoot() const override;
 
 protected:
     bool event(QEvent* e) override;
@@ -54,6 +58,7 @@ private:
     QBackingStore store_;
     std::unique_ptr<FrameHost> host_;
     std::unique_ptr<FocusManager> focus_;
+    std::unique_ptr<AccessibilityBridge> accessibility_;
     QImage frame_;
     uint64_t rasterizedVersion_ = 0;
     bool hasFrame_ = false;

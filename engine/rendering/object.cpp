@@ -179,6 +179,7 @@ void PipelineOwner::flushSemantics() {
     rootNode->rect = root_->semanticBounds();
     buildSemantics(*root_, Matrix(), *rootNode, nextId);
     semanticsRoot_ = std::move(rootNode);
+    ++semanticsGeneration_;
     stats_.semanticsBuilds++;
 }
 

@@ -2,6 +2,7 @@
 // layout, compositing bits, paint and semantics; a PaintingContext records paint into layers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,8 @@ public:
     void setSemanticsEnabled(bool e);
     bool semanticsEnabled() const { return semanticsEnabled_; }
     const SemanticsNode* semanticsRoot() const { return semanticsRoot_.get(); }
+    // Counts the rebuilds of the semantics tree, so a reader knows when to look again.
+    uint64_t semanticsGeneration() const { return semanticsGeneration_; }
 
     // The area (root logical pixels) whose pixels changed since the last take; nullopt when
     // everything must be rastered again.
@@ -69,6 +72,7 @@ private:
     bool semanticsDirty_ = false;
     bool semanticsEnabled_ = false;
     std::unique_ptr<SemanticsNode> semanticsRoot_;
+    uint64_t semanticsGeneration_ = 0;
     FrameStats stats_;
     bool inLayout_ = false;
     bool fullDamage_ = true;

@@ -137,6 +137,11 @@ void SemanticsConfiguration::absorb(const SemanticsConfiguration& o) {
         isToggled = o.isToggled;
     if (!currentValueLength)
         currentValueLength = o.currentValueLength;
+    isObscured |= o.isObscured;
+    if (textSelectionBase < 0) {
+        textSelectionBase = o.textSelectionBase;
+        textSelectionExtent = o.textSelectionExtent;
+    }
     for (const auto& [a, fn] : o.actions)
         actions.emplace(a, fn);
 }

@@ -1,5 +1,5 @@
-// The semantics tree: what the screen means (labels, roles, states, actions), for tests now
-// and for the platform's accessibility bridge later.
+// The semantics tree: what the screen means (labels, roles, states, actions), read by tests
+// and by the platform's accessibility bridge.
 #pragma once
 
 #include <QString>
@@ -47,6 +47,10 @@ struct SemanticsConfiguration {
     std::optional<bool> isEnabled, isChecked, isToggled;
     // A text field's length in user-perceived characters.
     std::optional<int> currentValueLength;
+    // A text field that hides what is typed in it (its value stays empty).
+    bool isObscured = false;
+    // A text field's selection in UTF-16 offsets of its value; the caret is the extent.
+    int textSelectionBase = -1, textSelectionExtent = -1;
     std::map<SemanticsAction, std::function<void()>> actions;
 
     bool hasContent() const {

@@ -27,6 +27,7 @@ void RenderEditable::setConfig(EditableConfig c) {
         (c.focused && !config_.focused))
         revealPending_ = true;
     bool semantics = c.value.text != config_.value.text || c.focused != config_.focused ||
+                     !(c.value.selection == config_.value.selection) ||
                      c.obscureText != config_.obscureText || c.isTextField != config_.isTextField;
     config_ = std::move(c);
     if (textChanged)
@@ -276,6 +277,11 @@ void RenderEditable::describeSemanticsConfiguration(SemanticsConfiguration& c) c
         c.isTextField = true;
         c.value = shown;
         c.isFocused = config_.focused;
+        c.isObscured = config_.obscureText;
+        if (!config_.obscureText && config_.value.selection.isValid()) {
+            c.textSelectionBase = config_.value.selection.base;
+            c.textSelectionExtent = config_.value.selection.extent;
+        }
         if (callbacks.onFocusRequest)
             c.actions[SemanticsAction::tap] = callbacks.onFocusRequest;
     } else {

@@ -1,0 +1,253 @@
+// The window's semantics as Qt's accessibility layer shows them to assistive tools: roles,
+// names, states and geometry of each control, actions that reach the app, and events only
+// for the nodes that changed.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include "engine/embedding/accessibility_bridge.h"
+#include "engine/embedding/window_host.h"
+#include "engine/rendering/object.h"
+#include "engine/testing/view_tester.h"
+#include "engine/text/editable_text.h"
+#include "engine/views/basic.h"
+
+namespace engine {
+namespace {
+
+struct Recorded {
+    QAccessible::Event type;
+    QAccessibleInterface* iface;
+};
+
+template <class Done>
+bool waitFor(Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QAccessibleInterface* findNamed(QAccessibleInterface* in, const QString& name) {
+    if (!in)
+        return nullptr;
+    if (in->text(QAccessible::Name) == name)
+        return in;
+    for (int i = 0; i < in->childCount(); ++i)
+        if (auto* f = findNamed(in->child(i), name))
+            return f;
+    return nullptr;
+}
+
+struct Form {
+    TextEditingControllerPtr email = TextEditingController::withText("me@example.com");
+    TextEditingControllerPtr password = TextEditingController::withText("secret");
+    int presses = 0;
+
+    ViewPtr build(const QString& buttonLabel) {
+        SemanticsConfiguration button;
+        button.isButton = true;
+        button.isEnabled = true;
+        button.label = buttonLabel;
+        button.actions[SemanticsAction::tap] = [this] { ++presses; };
+        SemanticsConfiguration check;
+        check.label = QStringLiteral("Remember me");
+        check.isChecked = true;
+        check.isEnabled = false;
+        auto field = [](TextEditingControllerPtr c, bool obscure, const QString& label) {
+            EditableTextOptions o;
+            o.controller = std::move(c);
+            o.obscureText = obscure;
+            SemanticsConfiguration name;
+            name.annotatesChild = true;
+            name.label = label;
+            return make<Semantics>(name, make<SizedBox>(200, 30, make<EditableText>(std::move(o))));
+        };
+        return column({make<Semantics>(button, make<SizedBox>(120, 30)),
+                       field(email, false, QStringLiteral("E-mail")),
+                       field(password, true, QStringLiteral("Password")),
+                       make<Semantics>(check, make<SizedBox>(20, 20))});
+    }
+};
+
+TEST(AccessibilityBridgeTest, ControlsReachAssistiveToolsAndOnlyChangesAreSent) {
+    ensureGuiApplication();
+    Form form;
+    WindowHost window(Size(300, 200));
+    std::vector<Recorded> recorded;
+    window.accessibility().onEvent = [&](QAccessibleEvent& e) {
+        recorded.push_back({e.type(), e.accessibleInterface()});
+    };
+    window.setTitle(QStringLiteral("Form"));
+    window.setRootView(form.build(QStringLiteral("Connect")));
+    window.show();
+    // No assistive tool: no semantics are built, the window shows no children.
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->role(), QAccessible::Window);
+    EXPECT_EQ(root->text(QAccessible::Name), "Form");
+    // The application lists the window, as AT-SPI walks it from the application down.
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(app, nullptr);
+    EXPECT_GE(app->indexOfChild(root), 0);
+    EXPECT_EQ(root->parent(), app);
+    EXPECT_FALSE(window.host().pipeline().semanticsEnabled());
+    EXPECT_EQ(root->childCount(), 0);
+
+    QAccessible::setActive(true);
+    ASSERT_TRUE(waitFor([&] { return findNamed(root, QStringLiteral("Remember me")) != nullptr; }));
+
+    struct Expected {
+        const char* name;
+        QAccessible::Role role;
+        QSize size;
+    };
+    const Expected expected[] = {{"Connect", QAccessible::Button, {120, 30}},
+                                 {"E-mail", QAccessible::EditableText, {200, 30}},
+                                 {"Password", QAccessible::EditableText, {200, 30}},
+                                 {"Remember me", QAccessible::CheckBox, {20, 20}}};
+    int lastTop = -1;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        QAccessibleInterface* n = findNamed(root, QString::fromLatin1(e.name));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->role(), e.role);
+        EXPECT_EQ(n->rect().size(), e.size);
+        EXPECT_TRUE(root->rect().contains(n->rect()));
+        // Reading order is the column's order, top to bottom.
+        EXPECT_GT(n->rect().top(), lastTop);
+        lastTop = n->rect().top();
+        EXPECT_EQ(n->parent(), root);
+        EXPECT_EQ(root->child(root->indexOfChild(n)), n);
+        EXPECT_EQ(root->childAt(n->rect().center().x(), n->rect().center().y()), n);
+    }
+    QAccessibleInterface* button = findNamed(root, QStringLiteral("Connect"));
+    QAccessibleInterface* email = findNamed(root, QStringLiteral("E-mail"));
+    QAccessibleInterface* password = findNamed(root, QStringLiteral("Password"));
+    QAccessibleInterface* check = findNamed(root, QStringLiteral("Remember me"));
+    EXPECT_FALSE(button->state().disabled);
+    EXPECT_TRUE(check->state().checkable);
+    EXPECT_TRUE(check->state().checked);
+    EXPECT_TRUE(check->state().disabled);
+    EXPECT_TRUE(email->state().editable);
+    EXPECT_FALSE(email->state().passwordEdit);
+    EXPECT_TRUE(password->state().passwordEdit);
+
+    // Text fields: text and caret; the password field shows nothing of what it holds.
+    ASSERT_NE(email->textInterface(), nullptr);
+    EXPECT_EQ(email->text(QAccessible::Value), "me@example.com");
+    EXPECT_EQ(email->textInterface()->text(0, 2), "me");
+    EXPECT_EQ(email->textInterface()->characterCount(), 14);
+    EXPECT_EQ(email->textInterface()->cursorPosition(), form.email->selection().extent);
+    ASSERT_NE(password->textInterface(), nullptr);
+    EXPECT_EQ(password->text(QAccessible::Value), "");
+    EXPECT_EQ(password->textInterface()->characterCount(), 0);
+    EXPECT_EQ(password->textInterface()->text(0, -1), "");
+    EXPECT_EQ(password->textInterface()->selectionCount(), 0);
+
+    // Pressing through the accessibility action runs the button's callback.
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_TRUE(button->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(form.presses, 1);
+
+    // One label changes: one event, for that node, which stays the same object.
+    recorded.clear();
+    window.setRootView(form.build(QStringLiteral("Disconnect")));
+    ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
+    // A frame's events are sent together, so all of them are in by now.
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].type, QAccessible::NameChanged);
+    EXPECT_EQ(recorded[0].iface, button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Disconnect");
+
+    // A selection in the e-mail field: a selection event for that field only.
+    recorded.clear();
+    form.email->setSelection({3, 10});
+    ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].type, QAccessible::TextSelectionChanged);
+    EXPECT_EQ(recorded[0].iface, email);
+    int start = 0, end = 0;
+    email->textInterface()->selection(0, &start, &end);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 10);
+    EXPECT_EQ(email->textInterface()->cursorPosition(), 10);
+
+    // The tool goes away: the tree is dropped and no longer built.
+    QAccessible::setActive(false);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_FALSE(window.host().pipeline().semanticsEnabled());
+}
+
+TEST(AccessibilityBridgeTest, LiveRegionsAnnounceAndNodesComeAndGo) {
+    ensureGuiApplication();
+    auto screen = [](const QString& status, bool retry) {
+        SemanticsConfiguration live;
+        live.liveRegion = true;
+        SemanticsConfiguration text;
+        text.label = status;
+        std::vector<ViewPtr> children{
+            make<Semantics>(live, make<Semantics>(text, make<SizedBox>(200, 20)))};
+        if (retry) {
+            SemanticsConfiguration button;
+            button.isButton = true;
+            button.label = QStringLiteral("Retry");
+            children.push_back(make<Semantics>(button, make<SizedBox>(80, 30)));
+        }
+        return column(std::move(children));
+    };
+    WindowHost window(Size(300, 200));
+    std::vector<Recorded> recorded;
+    window.accessibility().onEvent = [&](QAccessibleEvent& e) {
+        recorded.push_back({e.type(), e.accessibleInterface()});
+    };
+    window.setRootView(screen(QStringLiteral("Connecting"), false));
+    QAccessible::setActive(true);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(waitFor([&] { return findNamed(root, QStringLiteral("Connecting")); }));
+    QAccessibleInterface* status = findNamed(root, QStringLiteral("Connecting"));
+    QAccessibleInterface* region = status->parent();
+    ASSERT_NE(region, root);
+
+    using E = QAccessible::Event;
+    struct Step {
+        const char* status;
+        bool retry;
+        std::vector<std::pair<E, const char*>> events;  // the node by its name after the step
+    };
+    const Step steps[] = {
+        // A text inside a live region changes: the text's name, then the region is shown
+        // again so that screen readers read it out (Qt 6.4 has no announcement event).
+        {"Connected",
+         false,
+         {{QAccessible::NameChanged, "Connected"}, {QAccessible::ObjectShow, ""}}},
+        {"Connected", true, {{QAccessible::ObjectCreated, "Retry"}}},
+        {"Connected", false, {{QAccessible::ObjectDestroyed, nullptr}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.status);
+        recorded.clear();
+        window.setRootView(screen(QString::fromLatin1(step.status), step.retry));
+        ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
+        ASSERT_EQ(recorded.size(), step.events.size());
+        for (size_t i = 0; i < recorded.size(); ++i) {
+            EXPECT_EQ(recorded[i].type, step.events[i].first);
+            if (!step.events[i].second)
+                continue;  // gone with its node
+            ASSERT_NE(recorded[i].iface, nullptr);
+            EXPECT_EQ(recorded[i].iface->text(QAccessible::Name), step.events[i].second);
+        }
+    }
+    EXPECT_EQ(root->childCount(), 1);
+    EXPECT_EQ(region->child(0), status);
+    QAccessible::setActive(false);
+}
+
+}  // namespace
+}  // namespace engine
