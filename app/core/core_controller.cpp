@@ -122,7 +122,8 @@ base::Task<std::vector<base::Json>> CoreHandlerInterface::convertProxies(std::st
     co_return requireObjectList(co_await query(CoreMethod::proxyConvert, std::move(args)));
 }
 base::Task<std::vector<ExternalProvider>> CoreHandlerInterface::getExternalProviders() {
-    const std::vector<base::Json> items = requireObjectList(co_await query(CoreMethod::providerList));
+    const std::vector<base::Json> items =
+        requireObjectList(co_await query(CoreMethod::providerList));
     std::vector<ExternalProvider> out;
     for (const auto& item : items)
         out.push_back(externalProviderFromJson(item));
