@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/features/form/form_row.h"
 #include "app/l10n/app_localizations.h"
@@ -61,14 +62,15 @@ protected:
         const ListItem* row = label ? label->findAncestorViewOfExactType<ListItem>() : nullptr;
         return row && row->value;
     }
-    // Switched on without an exit: the form; the exit typed and saved.
-    void saveFromTheForm() {
+    // Switched on without an exit: the form; the exit typed and saved, until `ended` says the
+    // save has reached the core (or failed) and the page no longer shows it as running.
+    void saveFromTheForm(const std::function<bool()>& ended) {
         flip();
         ASSERT_TRUE(key("socks5-chain-host"));
         type("socks5-chain-host", "127.0.0.1");
         type("socks5-chain-port", "1080");
         t.tap(t.findByText(l10n.save()).back());
-        finishSave();
+        finishSave(ended);
     }
     void type(const char* k, const char* text) {
         engine::Element* e = key(k);
@@ -77,9 +79,11 @@ protected:
             QString::fromUtf8(text));
         t.pump(10ms);
     }
-    // The save and its apply against the core, in real time.
-    void finishSave() {
-        ASSERT_TRUE(w.pumpUntil(t, [&] { return t.findByText(l10n.loading()).empty(); }));
+    // The save and its apply against the core, in real time. "Loading" alone is no sign: the
+    // save starts only once the sheet has closed, so it is not shown yet right after the tap.
+    void finishSave(const std::function<bool()>& ended) {
+        ASSERT_TRUE(
+            w.pumpUntil(t, [&] { return ended() && t.findByText(l10n.loading()).empty(); }));
         t.pumpAndSettle();
     }
 
@@ -93,7 +97,7 @@ TEST_F(Socks5ChainPeersTest, AnExitSavedFromTheFormIsStoredThenAppliedAndConnect
     ASSERT_FALSE(stored()->enabled);
     EXPECT_FALSE(switchOn());
     const int setups = sent("config.setup");
-    saveFromTheForm();
+    saveFromTheForm([&] { return sent("connection.closeAll") > 0; });
     EXPECT_FALSE(key("socks5-chain-host"));
     ASSERT_TRUE(stored()->enabled);
     EXPECT_EQ(stored()->host, "127.0.0.1");
@@ -109,7 +113,7 @@ TEST_F(Socks5ChainPeersTest, AnExitSavedFromTheFormIsStoredThenAppliedAndConnect
 
 TEST_F(Socks5ChainPeersTest, AnApplyTheCoreRefusesSaysSoAndKeepsTheStoredSettings) {
     std::ofstream(app->failSetupFile()).flush();
-    saveFromTheForm();
+    saveFromTheForm([&] { return !app->shell.banners.empty(); });
     // The core's refusal, then the page's own word on the save.
     ASSERT_FALSE(app->shell.banners.empty());
     EXPECT_EQ(app->shell.banners.back().second, l10n.socks5ChainSaveFailed());
@@ -122,7 +126,7 @@ TEST_F(Socks5ChainPeersTest, AnApplyTheCoreRefusesSaysSoAndKeepsTheStoredSetting
 TEST_F(Socks5ChainPeersTest, AStoreThatFailsLeavesTheSwitchOffAndAppliesNothing) {
     const int setups = sent("config.setup");
     app->client.storage->failing = true;
-    saveFromTheForm();
+    saveFromTheForm([&] { return !app->shell.banners.empty(); });
     app->client.storage->failing = false;
     ASSERT_EQ(app->shell.banners.size(), 1u);
     EXPECT_EQ(app->shell.banners[0].second, l10n.socks5ChainSaveFailed());
