@@ -431,12 +431,8 @@ engine::ViewPtr SimpleMeView::build(engine::BuildContext& context, reactive::Vie
     strong.strong = true;
     options.titleView = engine::text(
         l10n.simpleMe(), simpleTextStyleOf(context, SimpleTextStyle::pageTitle, strong));
-    // Signing in or out changes what the page holds: it starts again from the top rather than
-    // at an offset into the other layout.
-    ViewPtr body =
-        make<SimplePageBody>(platformOnly, std::move(children), std::move(wide),
-                             engine::valueKey(QString::fromLatin1(signedIn ? "me-in" : "me-out")));
-    return make<Scaffold>(std::move(body), l10n.simpleMe(), std::move(options));
+    return make<Scaffold>(make<SimplePageBody>(platformOnly, std::move(children), std::move(wide)),
+                          l10n.simpleMe(), std::move(options));
 }
 
 engine::ViewPtr PlatformMeIcon::build(engine::BuildContext& context, reactive::ViewRef& ref) const {

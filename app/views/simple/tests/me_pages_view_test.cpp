@@ -23,7 +23,6 @@
 #include "app/views/simple/socks5_chain.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
-#include "engine/scrolling/scrollable.h"
 #include "engine/services/clipboard.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -359,27 +358,6 @@ TEST_F(MePagesTest, MeRowsFollowTheAccountAndWriteOneFieldEach) {
     flip(l10n.simpleAutoConnect());
     EXPECT_TRUE(app().autoRun);
     EXPECT_FALSE(app().autoLaunch);
-}
-
-TEST_F(MePagesTest, SigningOutStartsThePageAgainFromTheTop) {
-    signIn();
-    show([] { return make<SimpleMeView>(); });
-    t.setSize({720, 600});
-    settle();
-    auto offset = [&] {
-        engine::Element* row = t.find(t.findByText(l10n.theme()));
-        engine::ScrollableState* scroll = row ? engine::Scrollable::maybeOf(*row) : nullptr;
-        return scroll ? scroll->position()->pixels() : -1.0;
-    };
-    engine::Element* row = t.find(t.findByText(l10n.theme()));
-    ASSERT_NE(row, nullptr);
-    engine::Scrollable::maybeOf(*row)->position()->jumpTo(400);
-    settle();
-    ASSERT_DOUBLE_EQ(offset(), 400);
-    w->run(w->account().logout());
-    settle();
-    EXPECT_FALSE(shows(l10n.platformLogout()));
-    EXPECT_DOUBLE_EQ(offset(), 0);
 }
 
 TEST_F(MePagesTest, ARefusedNotificationPermissionWarnsAndKeepsTheSwitchOn) {
