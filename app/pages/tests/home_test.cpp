@@ -45,6 +45,8 @@ public:
     int hides = 0;
     std::vector<int> exits;
     bool hasWindow() const override { return true; }
+    // The tray icon that brings a hidden window back.
+    bool trayIconShown() const override { return true; }
     base::Task<void> hideWindow() override {
         ++hides;
         co_return;

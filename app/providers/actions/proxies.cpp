@@ -120,6 +120,10 @@ LineKeys* setLineKeys(LineKeys* keys) {
 
 ProxiesAction::~ProxiesAction() {
     *alive_ = false;
+    // Tests still waiting for a slot then start as cancelled, touching nothing of this action.
+    for (auto& job : delayJobs_) {
+        job->cancelled = true;
+    }
 }
 
 Empty ProxiesAction::build(reactive::Ref& ref) {
@@ -564,7 +568,7 @@ base::Task<void> ProxiesAction::runDelayTests(std::vector<Request> requests) {
     job->timeout = base::Millis{c.read(appSettingProvider).delayTestTimeout};
     delayJobs_.push_back(job);
     std::vector<std::string> startedKeys;
-    const int idle = delayPool_.idleSlots();
+    const int idle = delayPool_->idleSlots();
     for (int i = 0; i < idle && i < static_cast<int>(targets.size()); ++i) {
         job->started.insert(targets[i].key);
         startedKeys.push_back(targets[i].key);
@@ -573,9 +577,10 @@ base::Task<void> ProxiesAction::runDelayTests(std::vector<Request> requests) {
 
     std::vector<base::Task<void>> runs;
     runs.reserve(targets.size());
+    const std::shared_ptr<TaskPool> pool = delayPool_;
     for (const auto& target : targets) {
         auto one = [this, job, target]() { return runDelayTest(job, target); };
-        runs.push_back(delayPool_.run<void>(one));
+        runs.push_back(pool->run<void>(one));
     }
     auto alive = alive_;
     std::exception_ptr error;

@@ -93,7 +93,8 @@ private:
     void flushDelayResults();
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    TaskPool delayPool_{kDelaySlots};
+    // Shared with the runs in flight: a pool's waiters are woken after the action may be gone.
+    std::shared_ptr<TaskPool> delayPool_ = std::make_shared<TaskPool>(kDelaySlots);
     std::vector<std::shared_ptr<Job>> delayJobs_;
     std::vector<Delay> pendingDelays_;
     std::vector<std::string> pendingStarted_;

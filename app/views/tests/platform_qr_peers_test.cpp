@@ -118,8 +118,9 @@ TEST_F(QrPeersTest, ApprovingWithOneDeviceSignedOutSignsTheComputerIn) {
     EXPECT_TRUE(desk.findByType<PlatformLoginPage>().empty());
     EXPECT_TRUE(shows(phone, "The computer is signed in; this phone keeps working."));
     EXPECT_TRUE(phoneClient->account().token());
+    // The plan's three slots: the phone, the computer and the one device left.
     const auto devices = devicesOnTheDouble();
-    EXPECT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices.size(), 3u);
     EXPECT_EQ(std::count(devices.begin(), devices.end(), 101), 0);
 }
 

@@ -202,7 +202,8 @@ TEST_F(AccountStoreTest, TheSubscriptionIsAStoredUrlProfileFromSignInToSignOut) 
     auto watching = c().listen<reactive::AsyncValue<PlatformPlanList>>(
         platformPlansProvider, [](const auto&, const auto&) {});
 
-    loop_.run(account().login("demo@velquin.test", "demo-password"));
+    // The account whose every device slot is taken: the sign-in goes through the limit.
+    loop_.run(account().login("full@velquin.test", "demo-password"));
     const auto limit = state().loginLimit;
     ASSERT_TRUE(limit) << state().error().value_or("").toStdString();
     loop_.run(account().replaceDevices({limit->devices.front().id}));

@@ -76,17 +76,17 @@ TEST(StorePaymentSummary, RowsFollowTheQuote) {
     const Case cases[] = {
         {"plan change",
          input(change),
-         {"Original price=\u00a525.00", "Credit=-\u00a520.00", "After credit=\u00a55.00",
+         {"Plan price=\u00a525.00", "Credit=-\u00a520.00", "After credit=\u00a55.00",
           "Remaining credit=\u00a510.00",
           "note:Remaining credit is added to your balance after activation.",
           "total:Still to pay=\u00a55.00"}},
         {"renewal",
          input(renewal),
-         {"Current expiry=1970-01-01 08:00", "Expiry after renewal=1970-01-02 08:00",
-          "Original price=\u00a520.00", "total:Still to pay=\u00a520.00"}},
+         {"Previous expiry=1970-01-01 08:00", "Expiry after renewal=1970-01-02 08:00",
+          "Plan price=\u00a520.00", "total:Still to pay=\u00a520.00"}},
         {"new purchase",
          input(fresh),
-         {"Expected expiry=1970-01-02 08:00", "Original price=\u00a520.00",
+         {"Expected expiry=1970-01-02 08:00", "Plan price=\u00a520.00",
           "total:Still to pay=\u00a520.00"}},
         {"nothing to pay",
          input(PlatformOrderQuote{}, false),
@@ -96,7 +96,7 @@ TEST(StorePaymentSummary, RowsFollowTheQuote) {
          {"Balance already deducted=\u00a58.00", "total:Pay with balance=\u00a58.00"}},
         {"titled order",
          titled,
-         {"Original price=\u00a58.00", "Pay with balance=\u00a58.00",
+         {"Plan price=\u00a58.00", "Pay with balance=\u00a58.00",
           "total:Pay with balance=\u00a58.00"}},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST(StorePaymentSummary, AnOrderShowsItsMethodNumberAndFee) {
     in.createdSec = 0;
     in.paidSec = 0;  // not above 0: no paid row
     EXPECT_EQ(linesOf(in), (std::vector<std::string>{
-                               "Payment method=Card", "Order number=T9", "Created=1970-01-01 08:00",
+                               "Payment method=Card", "Order number=T9", "Ordered at=1970-01-01 08:00",
                                "Handling fee=\u00a50.30", "total:Still to pay=\u00a510.30"}));
 }
 
