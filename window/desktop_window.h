@@ -141,6 +141,9 @@ public:
     void removeListener(WindowListener* listener);
 
     platform::DisplayInfo& displays() { return *displays_; }
+    // Expires with the window: a listener that outlives it (kept by a reply still in flight)
+    // then has nothing to unregister from.
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
 
 private:
     base::Task<void> call(std::string method, base::Json arguments = nullptr);
@@ -152,6 +155,7 @@ private:
     engine::MethodChannel channel_;
     std::shared_ptr<platform::DisplayInfo> displays_;
     std::vector<WindowListener*> listeners_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // DesktopWindow::instance().

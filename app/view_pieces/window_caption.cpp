@@ -12,10 +12,10 @@ std::shared_ptr<WindowCaptionController> WindowCaptionController::create(Desktop
 }
 
 WindowCaptionController::WindowCaptionController(DesktopWindow& window)
-    : ValueNotifier(WindowCaptionState{}), window_(window) {}
+    : ValueNotifier(WindowCaptionState{}), window_(window), windowAlive_(window.lifetime()) {}
 
 WindowCaptionController::~WindowCaptionController() {
-    if (!disposed_) {
+    if (!disposed_ && !windowAlive_.expired()) {
         window_.removeListener(this);
     }
 }

@@ -60,6 +60,7 @@ private:
     void set(WindowCaptionState state);
 
     DesktopWindow& window_;
+    std::weak_ptr<const bool> windowAlive_;
     bool disposed_ = false;
 };
 using WindowCaptionControllerPtr = std::shared_ptr<WindowCaptionController>;
