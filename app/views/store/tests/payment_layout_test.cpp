@@ -76,8 +76,8 @@ TEST(StorePaymentSummary, RowsFollowTheQuote) {
     const Case cases[] = {
         {"plan change",
          input(change),
-         {"Plan price=\u00a525.00", "Credit=-\u00a520.00", "After credit=\u00a55.00",
-          "Remaining credit=\u00a510.00",
+         {"Plan price=\u00a525.00", "Previous plan credit=-\u00a520.00",
+          "Due after credit=\u00a55.00", "Remaining credit=\u00a510.00",
           "note:Remaining credit is added to your balance after activation.",
           "total:Still to pay=\u00a55.00"}},
         {"renewal",
@@ -93,11 +93,11 @@ TEST(StorePaymentSummary, RowsFollowTheQuote) {
          {"total:No additional payment=\u00a50.00"}},
         {"balance only, no breakdown",
          input(balanceOnly, false),
-         {"Balance already deducted=\u00a58.00", "total:Pay with balance=\u00a58.00"}},
+         {"Balance already deducted=\u00a58.00", "total:Balance payment=\u00a58.00"}},
         {"titled order",
          titled,
-         {"Plan price=\u00a58.00", "Pay with balance=\u00a58.00",
-          "total:Pay with balance=\u00a58.00"}},
+         {"Plan price=\u00a58.00", "Balance payment=\u00a58.00",
+          "total:Balance payment=\u00a58.00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,9 +115,10 @@ TEST(StorePaymentSummary, AnOrderShowsItsMethodNumberAndFee) {
     in.method = card;
     in.createdSec = 0;
     in.paidSec = 0;  // not above 0: no paid row
-    EXPECT_EQ(linesOf(in), (std::vector<std::string>{
-                               "Payment method=Card", "Order number=T9", "Ordered at=1970-01-01 08:00",
-                               "Handling fee=\u00a50.30", "total:Still to pay=\u00a510.30"}));
+    EXPECT_EQ(linesOf(in),
+              (std::vector<std::string>{"Payment method=Card", "Order number=T9",
+                                        "Ordered at=1970-01-01 08:00", "Handling fee=\u00a50.30",
+                                        "total:Still to pay=\u00a510.30"}));
 }
 
 }  // namespace
