@@ -2,6 +2,14 @@
 // Chromium needs a display: main() starts a private Xvfb, and every test is skipped with the
 // reason when none can start.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +18,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "base/testing/scoped_temp_dir.h"
@@ -192,6 +203,123 @@ TEST_F(QtWebViewTest, TheChatRunsUnderTheSupportOriginAndStaysThere) {
     EXPECT_EQ(seen.httpErrors.front(), 404);
 }
 
+// Every process below this one, read from /proc.
+std::vector<int> descendants() {
+    std::multimap<int, int> children;  // parent -> child
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        children.emplace(parent, std::stoi(name));
+    }
+    std::vector<int> found;
+    std::vector<int> todo{static_cast<int>(::getpid())};
+    while (!todo.empty()) {
+        const int pid = todo.back();
+        todo.pop_back();
+        const auto [from, to] = children.equal_range(pid);
+        for (auto it = from; it != to; ++it) {
+            found.push_back(it->second);
+            todo.push_back(it->second);
+        }
+    }
+    return found;
+}
+
+// The program side of the test below: a client that shows a page, says which processes the
+// engine started for it, and waits to be killed.
+int playKilledClient(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWindow window;
+    window.resize(400, 300);
+    auto engine = makeQtWebEngine(&window, {{}, gOperator->caPem(), true});
+    base::ScopedTempDir dir{"velquin-killed-client"};
+    base::VirtualLoop loop;
+    auto environment = loop.run(engine->createEnvironment(dir.path() / "chat", false));
+    int stopped = 0;
+    WebViewOptions options;
+    options.origin = QUrl(QString::fromStdString(gOperator->origin("support") + "/"));
+    options.events.loadStopped = [&] { ++stopped; };
+    auto view = loop.run(environment->createView(options));
+    view->place(QRectF(0, 0, 400, 300), false);
+    loop.run(view->loadDocument("<html><body>hello</body></html>", options.origin));
+    if (!waitUntil([&] { return stopped > 0; }, 60000))
+        return 2;
+    std::string line;
+    for (int pid : descendants())
+        line += std::to_string(pid) + " ";
+    line += "\n";
+    (void)!::write(STDOUT_FILENO, line.data(), line.size());
+    for (;;)
+        ::pause();
+}
+
+// The engine's own processes (renderer, zygote, GPU) end with the program that started them,
+// even when it is killed and never gets to stop them.
+TEST(QtWebEngineLifetime, ItsProcessesEndWithAClientKilledMidRun) {
+    if (!gNoDisplay.empty())
+        GTEST_SKIP() << gNoDisplay;
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string mode = "--play-killed-client";
+    char* args[] = {self.data(), mode.data(), nullptr};
+    pid_t client = 0;
+    ASSERT_EQ(::posix_spawn(&client, self.c_str(), &actions, nullptr, args, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    std::string said;
+    pollfd readable{out[0], POLLIN, 0};
+    while (said.find('\n') == std::string::npos && ::poll(&readable, 1, 90000) > 0) {
+        char chunk[512];
+        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        said.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    std::vector<int> pidfds;
+    std::istringstream pids(said);
+    for (int pid; pids >> pid;) {
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0)
+            pidfds.push_back(fd);
+    }
+    ::kill(client, SIGKILL);
+    int status = 0;
+    ::waitpid(client, &status, 0);
+    ASSERT_FALSE(pidfds.empty()) << "the client reported no engine process: " << said;
+
+    int survivors = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int fd : pidfds) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ended{fd, POLLIN, 0};
+        if (::poll(&ended, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0) {
+            ++survivors;
+            ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+        }
+        ::close(fd);
+    }
+    EXPECT_EQ(survivors, 0) << "of " << pidfds.size() << " engine processes";
+}
+
 }  // namespace
 }  // namespace platform
 
@@ -203,6 +331,7 @@ extern "C" const char* __asan_default_options() {
 }
 
 int main(int argc, char** argv) {
+    const bool killedClient = argc > 1 && std::string(argv[1]) == "--play-killed-client";
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
@@ -210,6 +339,11 @@ int main(int argc, char** argv) {
     velquin::fake::FakeOperator op{velquin::fake::OperatorOptions{}};
     velquin::fake::FakeAccounts accounts{op};
     platform::gOperator = &op;
+    if (killedClient) {
+        // On the display the test started for it.
+        platform::prepareQtWebEngine({op.resolveEntries(), op.caPem(), true});
+        return platform::playKilledClient(argc, argv);
+    }
 
     const platform::testing::PrivateDisplay display;
     if (!display.failure().empty()) {
