@@ -18,7 +18,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "engine/services/clipboard.h"
 #include "engine/views/basic.h"
-#include "engine/views/directionality.h"
+#include "engine/views/overflow_bar.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/dialog.h"
@@ -76,104 +76,6 @@ const GlyphPtr& copyGlyph() {
         polyline(GlyphRole::line, {{4, 16.5, 0}, {4, 3, 2.5}, {16, 3, 0}}, false)});
     return g;
 }
-
-// The action buttons at the end of one row, 8 apart; when they do not fit they stack in a
-// column, 8 apart, each at the end.
-class RenderEndWrap final : public engine::RenderBoxContainer {
-public:
-    static constexpr double kGap = 8;
-    explicit RenderEndWrap(engine::TextDirection direction) : direction_(direction) {}
-    void setTextDirection(engine::TextDirection d) {
-        if (d != direction_) {
-            direction_ = d;
-            markNeedsLayout();
-        }
-    }
-    bool stacked() const { return stacked_; }
-
-    void performLayout() override { setSize(layoutStep(constraints(), false)); }
-    void paint(engine::PaintingContext& context, engine::Offset offset) override {
-        defaultPaint(context, offset);
-    }
-    bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override {
-        return defaultHitTestChildren(result, position);
-    }
-
-protected:
-    engine::Size computeDryLayout(const engine::BoxConstraints& c) override {
-        return layoutStep(c, true);
-    }
-    double computeMinIntrinsicWidth(double h) override {
-        double w = 0;
-        for (const auto& c : children_)
-            w = std::max(w, c->getMinIntrinsicWidth(h));
-        return w;
-    }
-    double computeMaxIntrinsicWidth(double h) override {
-        double w = 0;
-        for (const auto& c : children_)
-            w += c->getMaxIntrinsicWidth(h);
-        return w + kGap * std::max<double>(0, double(children_.size()) - 1);
-    }
-
-private:
-    engine::Size layoutStep(const engine::BoxConstraints& c, bool dry) {
-        const engine::BoxConstraints loose(0, c.maxWidth, 0, engine::kInfinity);
-        std::vector<engine::Size> sizes;
-        for (const auto& child : children_) {
-            if (dry) {
-                sizes.push_back(child->getDryLayout(loose));
-            } else {
-                child->layout(loose, true);
-                sizes.push_back(child->size());
-            }
-        }
-        double rowWidth = 0, rowHeight = 0, colWidth = 0, colHeight = 0;
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            rowWidth += sizes[i].width() + (i ? kGap : 0);
-            rowHeight = std::max(rowHeight, sizes[i].height());
-            colWidth = std::max(colWidth, sizes[i].width());
-            colHeight += sizes[i].height() + (i ? kGap : 0);
-        }
-        const bool stack = rowWidth > c.maxWidth;
-        const double width = std::isfinite(c.maxWidth) ? c.maxWidth : (stack ? colWidth : rowWidth);
-        const engine::Size size = c.constrain(engine::Size(width, stack ? colHeight : rowHeight));
-        if (dry)
-            return size;
-        stacked_ = stack;
-        const bool rtl = direction_ == engine::TextDirection::rtl;
-        double x = rtl ? 0 : size.width() - rowWidth, y = 0;
-        for (std::size_t i = 0; i < children_.size(); ++i) {
-            auto* pd = children_[i]->parentDataAs<engine::BoxParentData>();
-            const engine::Size s = sizes[i];
-            if (stack) {
-                pd->offset = engine::Offset(rtl ? 0 : size.width() - s.width(), y);
-                y += s.height() + kGap;
-            } else {
-                // Row order reads from the start; in right-to-left text it mirrors.
-                const double at = rtl ? size.width() - x - s.width() : x;
-                pd->offset = engine::Offset(rtl ? at : x, (rowHeight - s.height()) / 2);
-                x += s.width() + kGap;
-            }
-        }
-        return size;
-    }
-
-    engine::TextDirection direction_;
-    bool stacked_ = false;
-};
-
-class EndWrap final : public engine::MultiChildRenderObjectView {
-public:
-    using MultiChildRenderObjectView::MultiChildRenderObjectView;
-    engine::RenderObjectPtr createRenderObject(engine::BuildContext& context) const override {
-        return std::make_shared<RenderEndWrap>(engine::Directionality::of(context));
-    }
-    void updateRenderObject(engine::BuildContext& context,
-                            engine::RenderObject& ro) const override {
-        static_cast<RenderEndWrap&>(ro).setTextDirection(engine::Directionality::of(context));
-    }
-};
 
 ViewPtr errorSection(engine::BuildContext& context, const QString& title, const QString& body,
                      orlith::Color background, engine::TextStyle bodyStyle) {
@@ -392,16 +294,22 @@ private:
         auto elastic = [](ViewPtr button) {
             return make<orlith::ElasticButton>(make<orlith::ElasticHover>(std::move(button)));
         };
-        ViewPtr buttons = make<EndWrap>(std::vector<ViewPtr>{
-            elastic(make<orlith::TextButton>(
-                clear, engine::text(l10n.clearData()),
-                std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-clear")))),
-            elastic(make<orlith::OutlinedButton>(
-                copy, engine::text(l10n.copy()),
-                std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-copy")))),
-            elastic(make<orlith::FilledButton>(
-                exit, engine::text(l10n.exit()),
-                std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-exit"))))});
+        // At the end of one row, 8 apart; when they do not fit, a column of them at the end.
+        ViewPtr buttons = make<engine::OverflowBar>(
+            engine::OverflowBarConfig{.spacing = 8,
+                                      .alignment = engine::MainAxisAlignment::end,
+                                      .overflowSpacing = 8,
+                                      .overflowAlignment = engine::OverflowBarAlignment::end},
+            std::vector<ViewPtr>{
+                elastic(make<orlith::TextButton>(clear, engine::text(l10n.clearData()),
+                                                 std::make_shared<engine::ValueKey<QString>>(
+                                                     QStringLiteral("init-error-clear")))),
+                elastic(make<orlith::OutlinedButton>(copy, engine::text(l10n.copy()),
+                                                     std::make_shared<engine::ValueKey<QString>>(
+                                                         QStringLiteral("init-error-copy")))),
+                elastic(make<orlith::FilledButton>(exit, engine::text(l10n.exit()),
+                                                   std::make_shared<engine::ValueKey<QString>>(
+                                                       QStringLiteral("init-error-exit"))))});
         return make<engine::ColoredBox>(
             orlith::toEngineColor(
                 orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme)),

@@ -33,7 +33,19 @@ TextStyle TextStyle::merge(const TextStyle& o) const {
         r.decorationStyle = o.decorationStyle;
     if (o.backgroundColor)
         r.backgroundColor = o.backgroundColor;
+    if (o.fontFeatures)
+        r.fontFeatures = o.fontFeatures;
     return r;
+}
+
+std::optional<int> TextStyle::fontFeature(const QString& tag) const {
+    if (!fontFeatures)
+        return std::nullopt;
+    std::optional<int> v;
+    for (const FontFeature& f : *fontFeatures)
+        if (f.tag == tag)
+            v = f.value;
+    return v;
 }
 
 QFont TextStyle::toFont() const {
@@ -55,6 +67,13 @@ QFont TextStyle::toFont() const {
     if (decoration == TextDecoration::lineThrough)
         f.setStrikeOut(true);
     f.setHintingPreference(QFont::PreferNoHinting);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (fontFeatures)
+        for (const FontFeature& feature : *fontFeatures)
+            if (feature.tag.size() == 4)
+                f.setFeature(QFont::Tag::fromString(feature.tag).value_or(QFont::Tag()),
+                             quint32(feature.value));
+#endif
     return f;
 }
 
@@ -76,6 +95,69 @@ void flatten(const TextSpan& span, const TextStyle& inherited, QString& text,
     for (const auto& c : span.children)
         flatten(c, style, text, runs);
 }
+}  // namespace
+
+namespace {
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+// This Qt hands no features to its shaper, so tabular figures are set here: every digit gets
+// the advance of the widest digit, the extra split evenly on its two sides.
+void appendTabularRanges(QList<QTextLayout::FormatRange>& formats,
+                         const QTextLayout::FormatRange& range, const QString& text,
+                         const TextStyle& style) {
+    if (style.fontFeature(QStringLiteral("tnum")).value_or(0) == 0) {
+        formats.append(range);
+        return;
+    }
+    const QFont font = range.format.font();
+    const QFontMetricsF metrics(font);
+    double advances[10], widest = 0;
+    for (int d = 0; d < 10; ++d) {
+        advances[d] = metrics.horizontalAdvance(QChar(u'0' + d));
+        widest = std::max(widest, advances[d]);
+    }
+    std::vector<double> after(size_t(range.length), 0.0);
+    bool any = false;
+    for (int i = 0; i < range.length; ++i) {
+        const QChar c = text.at(range.start + i);
+        if (c < u'0' || c > u'9')
+            continue;
+        const double extra = widest - advances[c.unicode() - u'0'];
+        if (extra <= 0)
+            continue;
+        any = true;
+        after[size_t(i)] += extra / 2;
+        after[size_t(i > 0 ? i - 1 : i)] += extra / 2;
+    }
+    if (!any) {
+        formats.append(range);
+        return;
+    }
+    const double base =
+        font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0.0;
+    int begin = 0;
+    for (int i = 1; i <= range.length; ++i) {
+        if (i < range.length && after[size_t(i)] == after[size_t(begin)])
+            continue;
+        QTextLayout::FormatRange part = range;
+        part.start = range.start + begin;
+        part.length = i - begin;
+        QFont spaced = font;
+        // Figures in cells do not kern.
+        spaced.setKerning(false);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, base + after[size_t(begin)]);
+        part.format.setFont(spaced);
+        formats.append(part);
+        begin = i;
+    }
+}
+#else
+void appendTabularRanges(QList<QTextLayout::FormatRange>& formats,
+                         const QTextLayout::FormatRange& range, const QString&, const TextStyle&) {
+    formats.append(range);
+}
+#endif
+
 }  // namespace
 
 Paragraph::Paragraph(TextSpan root, TextStyle base, ParagraphStyle style)
@@ -136,7 +218,7 @@ void Paragraph::build(QTextLayout& l, const QString& text, double width, int* li
             fr.format.setBackground(*r.style.backgroundColor);
         if (r.style.decorationColor && r.style.decoration == TextDecoration::underline)
             fr.format.setUnderlineColor(*r.style.decorationColor);
-        formats.append(fr);
+        appendTabularRanges(formats, fr, text, r.style);
     }
     // The ellipsis, appended past the runs, takes the style of the last shown run.
     if (!formats.isEmpty()) {

@@ -29,6 +29,15 @@ enum class TextDecoration { none, underline, lineThrough };
 // How the decoration line is drawn.
 enum class TextDecorationStyle { solid, doubleLine };
 
+// An OpenType feature for the shaper: a four-letter tag and its value (1 on, 0 off).
+struct FontFeature {
+    QString tag;
+    int value = 1;
+    // Figures of one width, so that changing numbers do not move what follows them.
+    static FontFeature tabularFigures() { return {QStringLiteral("tnum"), 1}; }
+    bool operator==(const FontFeature&) const = default;
+};
+
 // Every field is optional so that styles merge: a span inherits what it leaves unset.
 struct TextStyle {
     std::optional<Color> color;
@@ -44,10 +53,13 @@ struct TextStyle {
     std::optional<Color> decorationColor;
     std::optional<TextDecorationStyle> decorationStyle;
     std::optional<Color> backgroundColor;
+    std::optional<std::vector<FontFeature>> fontFeatures;
 
     // `other`'s set fields win.
     TextStyle merge(const TextStyle& other) const;
     QFont toFont() const;
+    // The value of feature `tag`, none when the style does not set it.
+    std::optional<int> fontFeature(const QString& tag) const;
     bool operator==(const TextStyle&) const = default;
 };
 

@@ -684,10 +684,21 @@ void RenderImage::paint(PaintingContext& context, Offset offset) {
         case BoxFit::none:
             dst = natural;
             break;
+        case BoxFit::fitWidth:
+            dst = natural * (box.width() / natural.width());
+            break;
+        case BoxFit::fitHeight:
+            dst = natural * (box.height() / natural.height());
+            break;
+        case BoxFit::scaleDown: {
+            double s = std::min(box.width() / natural.width(), box.height() / natural.height());
+            dst = natural * std::min(1.0, s);
+            break;
+        }
     }
     Rect dstRect = alignment_.inscribe(dst, Rect(offset, box));
     Canvas& canvas = context.canvas();
-    bool clip = fit_ == BoxFit::none;
+    bool clip = dst.width() > box.width() + 1e-9 || dst.height() > box.height() + 1e-9;
     if (clip) {
         canvas.save();
         canvas.clipRect(Rect(offset, box));

@@ -333,7 +333,8 @@ private:
     std::shared_ptr<BackdropFilterLayer> pushed_;
 };
 
-enum class BoxFit { fill, contain, cover, none };
+// How a child or an image is fitted into a box (see applyBoxFit in fitted_box.h).
+enum class BoxFit { fill, contain, cover, none, fitWidth, fitHeight, scaleDown };
 
 class RenderImage final : public RenderBox {
 public:

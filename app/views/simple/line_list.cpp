@@ -22,6 +22,7 @@
 #include "base/task.h"
 #include "engine/rendering/object.h"
 #include "engine/views/basic.h"
+#include "engine/views/wrap.h"
 #include "orlith_ui/card.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
@@ -35,118 +36,6 @@ namespace velquin {
 
 using engine::make;
 using engine::ViewPtr;
-
-// ---- wrapping run ----
-
-namespace {
-
-class RenderLineWrap final : public engine::RenderBoxContainer {
-public:
-    RenderLineWrap(double spacing, double runSpacing)
-        : spacing_(spacing), runSpacing_(runSpacing) {}
-    void set(double spacing, double runSpacing) {
-        if (spacing == spacing_ && runSpacing == runSpacing_)
-            return;
-        spacing_ = spacing;
-        runSpacing_ = runSpacing;
-        markNeedsLayout();
-    }
-    void performLayout() override { setSize(place(constraints(), false)); }
-    void paint(engine::PaintingContext& context, engine::Offset offset) override {
-        defaultPaint(context, offset);
-    }
-    bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override {
-        return defaultHitTestChildren(result, position);
-    }
-
-protected:
-    engine::Size computeDryLayout(const engine::BoxConstraints& c) override {
-        return place(c, true);
-    }
-    double computeMinIntrinsicWidth(double h) override {
-        double w = 0;
-        for (auto& c : children_)
-            w = std::max(w, c->getMinIntrinsicWidth(h));
-        return w;
-    }
-    double computeMaxIntrinsicWidth(double h) override {
-        double w = 0;
-        for (std::size_t i = 0; i < children_.size(); ++i)
-            w += children_[i]->getMaxIntrinsicWidth(h) + (i ? spacing_ : 0);
-        return w;
-    }
-    double computeMinIntrinsicHeight(double w) override {
-        return place(engine::BoxConstraints(0, w, 0, engine::kInfinity), true).height();
-    }
-    double computeMaxIntrinsicHeight(double w) override { return computeMinIntrinsicHeight(w); }
-    std::optional<double> computeDistanceToActualBaseline(engine::TextBaseline b) override {
-        return defaultComputeDistanceToFirstActualBaseline(b);
-    }
-
-private:
-    // Lays the children out in runs; each run's children are centred on the run's height.
-    engine::Size place(const engine::BoxConstraints& c, bool dry) {
-        const double maxWidth = c.maxWidth;
-        const engine::BoxConstraints child(0, maxWidth, 0, engine::kInfinity);
-        struct Run {
-            std::size_t begin, end;
-            double height;
-        };
-        std::vector<engine::Size> sizes;
-        sizes.reserve(children_.size());
-        for (auto& cp : children_) {
-            if (dry) {
-                sizes.push_back(cp->getDryLayout(child));
-            } else {
-                cp->layout(child, true);
-                sizes.push_back(cp->size());
-            }
-        }
-        std::vector<Run> runs;
-        double x = 0, width = 0;
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            const double w = sizes[i].width();
-            if (runs.empty() || (x > 0 && x + spacing_ + w > maxWidth + 1e-6)) {
-                runs.push_back({i, i, 0});
-                x = 0;
-            } else {
-                x += spacing_;
-            }
-            x += w;
-            width = std::max(width, x);
-            runs.back().end = i + 1;
-            runs.back().height = std::max(runs.back().height, sizes[i].height());
-        }
-        double y = 0;
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (r)
-                y += runSpacing_;
-            if (!dry) {
-                double left = 0;
-                for (std::size_t i = runs[r].begin; i < runs[r].end; ++i) {
-                    auto* pd = static_cast<engine::BoxParentData*>(children_[i]->parentData());
-                    pd->offset = engine::Offset(left, y + (runs[r].height - sizes[i].height()) / 2);
-                    left += sizes[i].width() + spacing_;
-                }
-            }
-            y += runs[r].height;
-        }
-        return c.constrain(engine::Size(width, y));
-    }
-
-    double spacing_;
-    double runSpacing_;
-};
-
-}  // namespace
-
-engine::RenderObjectPtr LineWrap::createRenderObject(engine::BuildContext&) const {
-    return std::make_shared<RenderLineWrap>(spacing, runSpacing);
-}
-
-void LineWrap::updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const {
-    static_cast<RenderLineWrap&>(ro).set(spacing, runSpacing);
-}
 
 // ---- shared pieces ----
 
@@ -262,7 +151,11 @@ public:
         for (const ViewPtr& tag : parts.tags)
             if (tag)
                 run.push_back(tag);
-        ViewPtr texts = make<LineWrap>(std::move(run), 6.0, 4.0);
+        ViewPtr texts = make<engine::Wrap>(
+            engine::WrapConfig{.spacing = 6,
+                               .runSpacing = 4,
+                               .crossAxisAlignment = engine::WrapCrossAlignment::center},
+            std::move(run));
         if (parts.subtitle) {
             engine::FlexConfig column = engine::columnConfig();
             column.crossAxisAlignment = engine::CrossAxisAlignment::start;

@@ -20,20 +20,6 @@ namespace velquin {
 class AppLocalizations;
 class SimpleLineCatalogIndex;
 
-// Children in runs from the start edge, wrapped onto the next run when the width is used up.
-class LineWrap final : public engine::MultiChildRenderObjectView {
-public:
-    LineWrap(std::vector<engine::ViewPtr> children, double spacing, double runSpacing,
-             engine::KeyPtr key = nullptr)
-        : MultiChildRenderObjectView(std::move(children), std::move(key)),
-          spacing(spacing),
-          runSpacing(runSpacing) {}
-    double spacing;
-    double runSpacing;
-    engine::RenderObjectPtr createRenderObject(engine::BuildContext& context) const override;
-    void updateRenderObject(engine::BuildContext& context, engine::RenderObject& ro) const override;
-};
-
 // "—" without a delay, the timeout or failure text below 1, else "123 ms".
 QString simpleDelayText(const AppLocalizations& l10n, std::optional<int64_t> delay);
 

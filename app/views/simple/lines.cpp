@@ -25,6 +25,7 @@
 #include "engine/scrolling/scroll_position.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
+#include "engine/views/wrap.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
 #include "orlith_ui/icons/glyph_icon.h"
@@ -650,7 +651,9 @@ private:
                 LineRegionL10n::label(region) + QLatin1Char(' ') + QString::number(count),
                 [this, r = region] { setState([this, r] { region_ = r; }); },
                 model.regionInEffect == region, engine::valueKey(region)));
-        return make<LineWrap>(std::move(chips), 8.0, 8.0, engine::valueKey("simple-region-filter"));
+        return make<engine::Wrap>(engine::WrapConfig{.spacing = 8, .runSpacing = 8},
+                                  std::move(chips), std::nullopt,
+                                  engine::valueKey("simple-region-filter"));
     }
 
     // Scrolls the selected row into view; while it is not built yet, jumps to where the

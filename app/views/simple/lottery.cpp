@@ -34,6 +34,7 @@
 #include "engine/navigation/navigator.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
+#include "engine/views/fitted_box.h"
 #include "engine/views/gesture_detector.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/color_scheme.h"
@@ -709,6 +710,27 @@ double LotteryCell::glowAt(double t) {
     return 0.5 + 0.5 * std::cos(4 * std::numbers::pi * t);
 }
 
+namespace {
+
+// A square's glyph and label, the label wrapped between words only: laid out at the square's
+// width or its longest word's, whichever is wider, and the whole scaled down when it is then
+// wider or taller than the square.
+ViewPtr fittedInSquare(ViewPtr content, const QString& label, const engine::TextStyle& style) {
+    double longestWord = 0;
+    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        engine::Paragraph p(engine::TextSpan{word, {}, {}}, style, engine::ParagraphStyle{});
+        longestWord = std::max(longestWord, p.maxIntrinsicWidth());
+    }
+    return make<engine::LayoutBuilder>(
+        [content, longestWord](engine::BuildContext&, const engine::BoxConstraints& box) {
+            const double width = std::max(box.maxWidth, longestWord);
+            return engine::scaleDownToFit(make<engine::ConstrainedBox>(
+                engine::BoxConstraints(0, width, 0, engine::kInfinity), content));
+        });
+}
+
+}  // namespace
+
 ViewPtr LotteryCell::build(engine::BuildContext& context) const {
     const AppLocalizations l10n = AppLocalizations::of(context);
     const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
@@ -717,6 +739,7 @@ ViewPtr LotteryCell::build(engine::BuildContext& context) const {
     const bool dim = cell && !cell->available && !lit;
     std::vector<ViewPtr> parts;
     QString label;
+    engine::TextStyle labelStyle;
     if (cell) {
         label = QString::fromStdString(cell->label);
         engine::Text::Options o;
@@ -724,6 +747,7 @@ ViewPtr LotteryCell::build(engine::BuildContext& context) const {
         o.align = engine::TextAlign::center;
         o.maxLines = 2;
         o.overflow = engine::TextOverflow::ellipsis;
+        labelStyle = o.style;
         ViewPtr content = engine::column(
             {inviteGlyph(lotteryGlyph(cell->kind), 24, ink), make<engine::Text>(label, o)},
             engine::columnConfig(engine::MainAxisAlignment::center,
@@ -744,10 +768,12 @@ ViewPtr LotteryCell::build(engine::BuildContext& context) const {
                                                scheme);
     ViewPtr inside = make<engine::Padding>(
         engine::EdgeInsets::all(6),
-        make<engine::Center>(engine::column(std::move(parts),
-                                            engine::columnConfig(engine::MainAxisAlignment::center,
-                                                                 engine::CrossAxisAlignment::center,
-                                                                 engine::MainAxisSize::min, 4))));
+        make<engine::Center>(
+            fittedInSquare(engine::column(std::move(parts),
+                                          engine::columnConfig(engine::MainAxisAlignment::center,
+                                                               engine::CrossAxisAlignment::center,
+                                                               engine::MainAxisSize::min, 4)),
+                           label, labelStyle)));
     engine::SemanticsConfiguration s;
     s.label = soldOut() ? label + QStringLiteral(", ") + l10n.lotterySoldOut() : label;
     s.isSelected = active;
@@ -792,6 +818,10 @@ ViewPtr LotteryStartButton::build(engine::BuildContext& context) const {
     if (enabled)
         parts.push_back(inviteGlyph(lotteryGlyph(std::nullopt), 28, ink));
     parts.push_back(make<engine::Text>(label, o, vkey("lottery-start-label")));
+    ViewPtr column =
+        engine::column(std::move(parts), engine::columnConfig(engine::MainAxisAlignment::center,
+                                                              engine::CrossAxisAlignment::center,
+                                                              engine::MainAxisSize::min, 6));
     engine::BoxDecoration d;
     d.color =
         engineColor(enabled ? scheme.primary
@@ -799,12 +829,8 @@ ViewPtr LotteryStartButton::build(engine::BuildContext& context) const {
                                   orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
     d.borderRadius = engine::Radius::circular(20);
     ViewPtr body = make<engine::DecoratedBox>(
-        d, make<engine::Padding>(
-               engine::EdgeInsets::all(8),
-               make<engine::Center>(engine::column(
-                   std::move(parts), engine::columnConfig(engine::MainAxisAlignment::center,
-                                                          engine::CrossAxisAlignment::center,
-                                                          engine::MainAxisSize::min, 6)))));
+        d, make<engine::Padding>(engine::EdgeInsets::all(8),
+                                 make<engine::Center>(fittedInSquare(column, label, o.style))));
     engine::SemanticsConfiguration s;
     s.isButton = true;
     s.label = label;

@@ -7,7 +7,6 @@
 #include "app/common/util/datetime.h"
 #include "app/l10n/app_localizations.h"
 #include "app/state.h"
-#include "app/ui/font_family.h"
 #include "app/ui/icons/app_glyphs.h"
 #include "app/ui/inline_message.h"
 #include "app/ui/pobbi_mascot.h"
@@ -16,6 +15,7 @@
 #include "app/views/simple/navigation.h"
 #include "app/views/simple/style.h"
 #include "engine/views/basic.h"
+#include "engine/views/wrap.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
 #include "orlith_ui/color_scheme.h"
@@ -174,11 +174,20 @@ orlith::Color raisedColor(engine::BuildContext& context) {
                                             orlith::BuildContextExtension::colorScheme(context));
 }
 
-// The label and value of the full card: at the two ends; the end gives way first.
+// Two views at the two ends of a run, centred across; when they do not fit side by side the
+// second goes under the first.
+ViewPtr endsWrap(ViewPtr start, ViewPtr end, double runSpacing) {
+    return make<engine::Wrap>(
+        engine::WrapConfig{.alignment = engine::WrapAlignment::spaceBetween,
+                           .spacing = 12,
+                           .runSpacing = runSpacing,
+                           .crossAxisAlignment = engine::WrapCrossAlignment::center},
+        std::vector<ViewPtr>{std::move(start), std::move(end)});
+}
+
+// The label and value of the full card.
 ViewPtr metaRow(ViewPtr start, ViewPtr end) {
-    engine::FlexConfig row = engine::rowConfig(engine::MainAxisAlignment::spaceBetween);
-    row.spacing = 12;
-    return engine::row({make<engine::Flexible>(start), make<engine::Flexible>(end)}, row);
+    return endsWrap(std::move(start), std::move(end), 6);
 }
 
 ViewPtr card(ViewPtr child) {
@@ -264,13 +273,9 @@ ViewPtr compactBody(engine::BuildContext& context, const SimpleAccountPresentati
              1)},
         top)};
     if (!paid) {
-        engine::FlexConfig row = engine::rowConfig(engine::MainAxisAlignment::spaceBetween);
-        row.spacing = 12;
-        rows.push_back(
-            engine::row({make<engine::Flexible>(simpleText(
-                             account.summary(l10n), simpleTextStyleOf(context, S::caption, true))),
-                         make<PlatformMembershipAction>(true)},
-                        row));
+        rows.push_back(endsWrap(
+            simpleText(account.summary(l10n), simpleTextStyleOf(context, S::caption, true)),
+            make<PlatformMembershipAction>(true), 6));
     }
     if (auto error = account.state().error()) {
         rows.push_back(make<InlineMessage>(*error, orlith::BannerLevel::error));
@@ -422,9 +427,9 @@ public:
         ConsumerState::dispose();
     }
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef&) override {
-        // Monospaced digits keep the text from jittering as it ticks.
-        const engine::TextStyle style =
-            FontFamilyTextStyle::toJetBrainsMono(simpleTextStyleOf(context, S::caption));
+        // Tabular figures keep the text from jittering as it ticks.
+        engine::TextStyle style = simpleTextStyleOf(context, S::caption);
+        style.fontFeatures = std::vector{engine::FontFeature::tabularFigures()};
         return simpleText(resetCountdownText(view().resetAtSeconds, now().millisSinceEpoch()),
                           style);
     }

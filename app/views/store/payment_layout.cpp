@@ -7,6 +7,8 @@
 #include "engine/scrolling/scrollable.h"
 #include "engine/text/editable_text.h"
 #include "engine/views/basic.h"
+#include "engine/views/fitted_box.h"
+#include "engine/views/wrap.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/button_theme.h"
 #include "orlith_ui/buttons.h"
@@ -213,23 +215,13 @@ ViewPtr StorePaymentProgress::build(engine::BuildContext& context) const {
                                                        scheme.onSurface.withAlpha(0.14f)))));
         }
     }
-    // Side by side when they fit, else one step per line.
-    return make<engine::LayoutBuilder>([items](engine::BuildContext& c,
-                                               const engine::BoxConstraints& box) -> ViewPtr {
-        if (box.maxWidth / textScale(c) >= 380) {
-            return engine::row(items, engine::rowConfig(engine::MainAxisAlignment::center,
-                                                        engine::CrossAxisAlignment::center,
-                                                        engine::MainAxisSize::max, 8));
-        }
-        std::vector<ViewPtr> steps;
-        for (size_t i = 0; i < items.size(); i += 2) {
-            steps.push_back(items[i]);
-        }
-        return engine::column(
-            std::move(steps),
-            engine::columnConfig(engine::MainAxisAlignment::start,
-                                 engine::CrossAxisAlignment::center, engine::MainAxisSize::min, 8));
-    });
+    // Centred on one line when they fit, else continued on the next.
+    return make<engine::Wrap>(
+        engine::WrapConfig{.alignment = engine::WrapAlignment::center,
+                           .spacing = 8,
+                           .runSpacing = 8,
+                           .crossAxisAlignment = engine::WrapCrossAlignment::center},
+        std::move(items));
 }
 
 ViewPtr StorePaymentFooter::build(engine::BuildContext& context) const {
@@ -458,11 +450,10 @@ ViewPtr StorePaymentSummary::build(engine::BuildContext& context) const {
             case Row::total: {
                 ViewPtr lbl =
                     simpleText(row.label, StorePaymentText::of(R::caption, context, false, true));
-                ViewPtr amount = make<engine::Align>(
-                    engine::Alignment::centerRight(),
+                ViewPtr amount = make<engine::FittedBox>(
                     simpleText(row.value, StorePaymentText::of(R::price, context, true), 1,
                                engine::TextAlign::end),
-                    std::nullopt, 1.0);
+                    engine::BoxFit::scaleDown, engine::Alignment::centerRight());
                 items.push_back(make<engine::LayoutBuilder>(
                     [lbl, amount](engine::BuildContext& c,
                                   const engine::BoxConstraints& box) -> ViewPtr {

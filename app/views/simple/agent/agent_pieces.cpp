@@ -11,6 +11,7 @@
 #include "engine/scrolling/scrollable.h"
 #include "engine/services/clipboard.h"
 #include "engine/views/basic.h"
+#include "engine/views/fitted_box.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
 #include "orlith_ui/color_scheme.h"
@@ -345,8 +346,6 @@ ViewPtr agentRateCell(double rate, const QString& label, AgentTone tone) {
         r.style.color = orlith::toEngineColor(ink);
         r.maxLines = 1;
         r.softWrap = false;
-        r.overflow = engine::TextOverflow::ellipsis;
-        r.align = engine::TextAlign::center;
         engine::Text::Options l;
         l.style = simpleTextStyleOf(context, SimpleTextStyle::badge, neutral);
         if (!neutral)
@@ -355,7 +354,8 @@ ViewPtr agentRateCell(double rate, const QString& label, AgentTone tone) {
         l.overflow = engine::TextOverflow::ellipsis;
         l.align = engine::TextAlign::center;
         return agentWell(
-            engine::column({make<engine::Text>(agentRate(rate), r), make<engine::Text>(label, l)},
+            engine::column({engine::scaleDownToFit(make<engine::Text>(agentRate(rate), r)),
+                            make<engine::Text>(label, l)},
                            stretched(0)),
             engine::EdgeInsets::symmetric(4, 9));
     });
