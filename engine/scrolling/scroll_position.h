@@ -122,6 +122,9 @@ public:
     virtual void applyUserOffset(double delta) = 0;
     virtual void goIdle() = 0;
     virtual void goBallistic(double velocity) = 0;
+    // The content moves against the pointer's axis (a list that grows upwards or leftwards):
+    // drags are turned around.
+    virtual bool axisReversed() const { return false; }
 };
 
 class ScrollPosition;
@@ -357,6 +360,7 @@ public:
     void applyUserOffset(double delta) override;
     void goIdle() override;
     void goBallistic(double velocity) override;
+    bool axisReversed() const override { return reversed; }
 
     // Sets pixels during layout without notifying.
     void correctPixels(double value) { pixels_ = value; }
@@ -382,6 +386,8 @@ public:
 
     // The viewport this position drives, set by the scrollable once laid out.
     RenderViewport* viewport = nullptr;
+    // Its scrollable grows against the pointer's axis (set by the scrollable).
+    bool reversed = false;
 
 protected:
     void didStartScroll();

@@ -13,7 +13,10 @@ namespace engine {
 // ---- Viewport and slivers ----
 
 RenderObjectPtr Viewport::createRenderObject(BuildContext&) const {
-    return std::make_shared<RenderViewport>(offset, cacheExtent, clip);
+    auto v = std::make_shared<RenderViewport>(offset, cacheExtent, clip);
+    v->setReversed(reverse);
+    v->setShrinkWrap(shrinkWrap);
+    return v;
 }
 
 void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {
@@ -21,6 +24,8 @@ void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {
     v.setOffset(offset);
     v.setCacheExtent(cacheExtent);
     v.setClip(clip);
+    v.setReversed(reverse);
+    v.setShrinkWrap(shrinkWrap);
 }
 
 RenderObjectPtr SliverPadding::createRenderObject(BuildContext&) const {
@@ -352,6 +357,7 @@ void ScrollableState::attachPosition(const ScrollPosition* old) {
         attachedTo_ = fallback_;
     }
     position_ = attachedTo_->createScrollPosition(effectivePhysics(), this, old);
+    position_->reversed = view().reverse;
     attachedTo_->attach(position_);
 }
 
@@ -370,6 +376,7 @@ void ScrollableState::didUpdateView(const Scrollable& old) {
     } else if (old.physics != view().physics) {
         position_->setPhysics(effectivePhysics());
     }
+    position_->reversed = view().reverse;
 }
 
 void ScrollableState::dispose() {
@@ -473,8 +480,9 @@ void ScrollableState::handleDragCancel() {
 }
 
 bool ScrollableState::handlePointerScroll(const PointerEvent& e) {
-    const double delta =
+    const double raw =
         view().axis == ScrollAxis::horizontal ? e.scrollDelta.x() : e.scrollDelta.y();
+    const double delta = view().reverse ? -raw : raw;
     if (!position_->wantsPointerScroll(delta))
         return false;
     // Scrollables inside this one saw the event first; the first that wants it gets it.
@@ -501,11 +509,17 @@ ViewPtr CustomScrollView::build(BuildContext& context) const {
     auto slivers_ = slivers;
     double cache = options.cacheExtent;
     Clip clip = options.clip;
-    ViewPtr scrollable = make<Scrollable>(
-        [slivers_, cache, clip](BuildContext&, const ScrollPositionPtr& position) -> ViewPtr {
-            return make<Viewport>(position, slivers_, cache, clip);
+    const bool reverse = options.reverse, shrinkWrap = options.shrinkWrap;
+    auto scrollable = std::make_shared<Scrollable>(
+        [slivers_, cache, clip, reverse, shrinkWrap](BuildContext&,
+                                                     const ScrollPositionPtr& position) -> ViewPtr {
+            auto viewport = std::make_shared<Viewport>(position, slivers_, cache, clip);
+            viewport->reverse = reverse;
+            viewport->shrinkWrap = shrinkWrap;
+            return viewport;
         },
         controller, options.physics);
+    scrollable->reverse = reverse;
     if (ScrollBehaviorPtr behavior = ScrollBehaviorScope::of(context))
         return behavior->buildScrollbar(context, std::move(scrollable),
                                         {ScrollAxis::vertical, controller});

@@ -26,6 +26,10 @@ public:
     ViewportOffsetPtr offset;
     double cacheExtent;
     Clip clip;
+    // Grows upwards from the bottom edge.
+    bool reverse = false;
+    // As tall as the content, up to the height allowed.
+    bool shrinkWrap = false;
     RenderObjectPtr createRenderObject(BuildContext&) const override;
     void updateRenderObject(BuildContext&, RenderObject& ro) const override;
 };
@@ -183,6 +187,9 @@ public:
     ScrollPhysicsPtr physics;
     // The axis drags and wheels move along; the viewport must lay out along the same one.
     ScrollAxis axis = ScrollAxis::vertical;
+    // The viewport grows upwards (or leftwards): offset 0 shows its bottom (or right) end, and
+    // drags and wheels are turned around.
+    bool reverse = false;
     std::shared_ptr<StateBase> createState() const override;
 
     // The nearest enclosing scrollable (registers a dependency), or null.
@@ -246,6 +253,11 @@ struct ScrollViewOptions {
     bool primary = false;
     double cacheExtent = RenderViewport::kDefaultCacheExtent;
     Clip clip = Clip::hardEdge;
+    // The list grows from its end: the first sliver sits at the bottom and offset 0 shows it.
+    bool reverse = false;
+    // The view is as tall as its content (up to the height it may take), laying out every
+    // sliver in full; for short lists inside other layouts.
+    bool shrinkWrap = false;
 };
 
 class CustomScrollView final : public StatelessView {
