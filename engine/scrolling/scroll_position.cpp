@@ -445,7 +445,7 @@ void ScrollPosition::updateUserScrollDirection(ScrollDirection d) {
 
 void ScrollPosition::dispatch(const ScrollNotification& n) {
     if (context_)
-        if (BuildContext* c = context_->notificationContext())
+        if (BuildContext* c = context_->notificationOrigin())
             n.dispatch(*c);
 }
 

@@ -320,6 +320,9 @@ class ScrollContext {
 public:
     virtual ~ScrollContext() = default;
     virtual BuildContext* notificationContext() = 0;
+    // Where the position's notifications start going up (the views wrapped around the
+    // viewport, an overscroll indicator, hear them first); the notification context by default.
+    virtual BuildContext* notificationOrigin() { return notificationContext(); }
     virtual TickerProvider& vsync() = 0;
     virtual void setIgnorePointer(bool value) { (void)value; }
     virtual void setCanDrag(bool value) { (void)value; }

@@ -387,8 +387,24 @@ void ScrollableState::dispose() {
         position_->detachContext();
 }
 
+BuildContext* ScrollableState::notificationOrigin() {
+    if (!mounted())
+        return nullptr;
+    BuildContext* origin = origin_->currentContext();
+    return origin && origin->mounted() ? origin : &context();
+}
+
 ViewPtr ScrollableState::build(BuildContext&) {
     ViewPtr content = view().viewportBuilder(context(), position_);
+    // Scroll notifications from inner scrollables count the scrollables they pass; this
+    // position's own start above the counter, so the indicator hears them at depth 0.
+    content = make<NotificationListener<ScrollNotification>>(
+        [](const ScrollNotification& n) {
+            ++n.depth;
+            return false;
+        },
+        content);
+    content = make<KeyedSubtree>(content, origin_);
     ScrollBehaviorPtr behavior = ScrollBehaviorScope::of(context());
     std::set<PointerDeviceKind> devices;
     if (behavior) {
@@ -396,13 +412,6 @@ ViewPtr ScrollableState::build(BuildContext&) {
                                                      {view().axis, view().controller});
         devices = behavior->dragDevices();
     }
-    // Scroll notifications from inner scrollables count the scrollables they pass.
-    content = make<NotificationListener<ScrollNotification>>(
-        [](const ScrollNotification& n) {
-            ++n.depth;
-            return false;
-        },
-        content);
     auto self = weak(this);
     std::vector<GestureRecognizerFactory> gestures;
     gestures.push_back(GestureRecognizerFactory::of<DragGestureRecognizer>(

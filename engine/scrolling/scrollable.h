@@ -213,6 +213,7 @@ public:
 
     // ScrollContext.
     BuildContext* notificationContext() override { return mounted() ? &context() : nullptr; }
+    BuildContext* notificationOrigin() override;
     TickerProvider& vsync() override { return *this; }
 
     // Input, as the gesture callbacks deliver it (public for the kit's own recognisers).
@@ -232,6 +233,8 @@ private:
     ScrollPositionPtr position_;
     std::shared_ptr<ScrollDrag> drag_;
     bool holding_ = false;
+    // Marks the viewport's place under the overscroll indicator.
+    std::shared_ptr<const GlobalKey<>> origin_ = globalKey();
 };
 
 // The controller that primary scroll views below it use when given none.

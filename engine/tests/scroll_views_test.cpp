@@ -2,6 +2,9 @@
 // viewports, the single-child scroll view on both axes, page storage and excluded semantics.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "engine/scrolling/overscroll_indicator.h"
 #include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/exclude_semantics.h"
@@ -257,6 +260,115 @@ TEST(ExcludeSemanticsTest, LeavesTheSubtreeOutWhileExcluding) {
         walk(*root);
         EXPECT_EQ(found, c.labelled) << "excluding " << c.excluding;
     }
+}
+
+class IndicatorBehavior final : public ScrollBehavior {
+public:
+    explicit IndicatorBehavior(bool glow) : glow_(glow) {}
+    ViewPtr buildOverscrollIndicator(BuildContext&, ViewPtr child,
+                                     const ScrollableDetails& d) const override {
+        if (glow_)
+            return make<GlowingOverscrollIndicator>(d.direction, colorFromArgb(0xFFFF0000), child);
+        return make<StretchingOverscrollIndicator>(d.direction, child);
+    }
+
+private:
+    bool glow_;
+};
+
+TEST(OverscrollIndicatorTest, APullPastTheTopShowsUntilReleased) {
+    for (bool glow : {true, false}) {
+        SCOPED_TRACE(glow ? "glow" : "stretch");
+        Container::Options page;
+        page.color = colorFromArgb(0xFFFFFFFF);
+        ViewTester t(kScreen);
+        t.pumpView(make<ScrollBehaviorScope>(std::make_shared<IndicatorBehavior>(glow),
+                                             make<Container>(page, list(100, {}, true))));
+        auto redAtTop = [&] {
+            QColor c = t.render().pixelColor(200, 2);
+            return c.red() > 200 && c.green() < 230;
+        };
+        const double restingBottom = t.globalRect(t.findByText("row 0")[0]).bottom();
+        EXPECT_FALSE(redAtTop());
+        const int pointer = t.pointerDown({200, 200});
+        for (int i = 1; i <= 10; ++i) {
+            t.pointerMove(pointer, {200, 200.0 + 20 * i});
+            t.pump(std::chrono::milliseconds(16));
+        }
+        if (glow) {
+            EXPECT_TRUE(redAtTop());
+        } else {
+            EXPECT_GT(t.globalRect(t.findByText("row 0")[0]).bottom(), restingBottom + 5)
+                << "the content stretches away from the top";
+        }
+        t.pointerUp(pointer, {200, 400});
+        t.pumpAndSettle();
+        EXPECT_FALSE(redAtTop());
+        EXPECT_DOUBLE_EQ(t.globalRect(t.findByText("row 0")[0]).bottom(), restingBottom);
+    }
+}
+
+// Three panes side by side: a reversed list (row 0 at the bottom), a shrink-wrapped list of
+// four rows, and a row of chips scrolled sideways and clipped at the pane's left edge.
+TEST(ScrollViewsPictureTest, PanesPaintWhereTheirLayoutPutsThem) {
+    const Color rowColors[] = {colorFromArgb(0xFF1565C0), colorFromArgb(0xFFEF6C00)};
+    auto coloured = [&](int i) -> ViewPtr {
+        Container::Options o;
+        o.color = rowColors[i % 2];
+        o.height = kRow;
+        o.padding = EdgeInsets::symmetric(8, 0);
+        return make<Container>(o, text(QString("row %1").arg(i)));
+    };
+    SliverChildBuilderDelegate many{[&](BuildContext&, int i) { return coloured(i); }, 40};
+    SliverChildBuilderDelegate four{[&](BuildContext&, int i) { return coloured(i); }, 4};
+    ScrollViewOptions reversed;
+    reversed.reverse = true;
+    ScrollViewOptions wrapped;
+    wrapped.shrinkWrap = true;
+    auto chipScroll = std::make_shared<ScrollController>(60);
+    ScrollViewOptions chipOptions;
+    chipOptions.controller = chipScroll;
+    std::vector<ViewPtr> chips;
+    for (int i = 0; i < 8; ++i) {
+        Container::Options o;
+        o.color = rowColors[i % 2];
+        o.padding = EdgeInsets::symmetric(10, 6);
+        chips.push_back(make<Container>(o, text(QString("chip %1").arg(i))));
+    }
+    FlexConfig chipRow = rowConfig();
+    chipRow.spacing = 8;
+    auto pane = [](ViewPtr child) {
+        return make<SizedBox>(120.0, 300.0, make<Align>(Alignment::topLeft(), child));
+    };
+    FlexConfig panes = rowConfig();
+    panes.spacing = 20;
+    panes.crossAxisAlignment = CrossAxisAlignment::start;
+    Container::Options page;
+    page.color = colorFromArgb(0xFFFFFFFF);
+    ViewTester t(Size(400, 300));
+    t.pumpView(make<Container>(
+        page, engine::row({pane(make<ListView>(many, std::nullopt, std::nullopt, reversed)),
+                           pane(make<ListView>(four, std::nullopt, std::nullopt, wrapped)),
+                           pane(make<SingleChildScrollView>(engine::row(std::move(chips), chipRow),
+                                                            ScrollAxis::horizontal, chipOptions))},
+                          panes)));
+    const QImage frame = t.render();
+    const QString dir = QString(VELQUIN_BINARY_DIR) + "/shots";
+    QDir().mkpath(dir);
+    frame.save(dir + "/scroll_views.png");
+    auto at = [&](int x, int y) { return frame.pixelColor(x, y).rgb(); };
+    const QRgb blue = QColor(0x15, 0x65, 0xC0).rgb(), orange = QColor(0xEF, 0x6C, 0x00).rgb();
+    const QRgb white = QColor(Qt::white).rgb();
+    // Reversed: row 0 (blue) at the bottom, row 1 (orange) above it.
+    EXPECT_EQ(at(115, 299), blue);
+    EXPECT_EQ(at(115, 249), orange);
+    // Shrink-wrapped: four rows, then the pane's background.
+    EXPECT_EQ(at(255, 199), orange);
+    EXPECT_EQ(at(255, 201), white);
+    // Chips: scrolled by 60, so the first one is cut off at the pane's left edge (x 280) and
+    // paints nothing in the gap before it; the second shows.
+    EXPECT_EQ(at(275, 5), white);
+    EXPECT_EQ(at(300, 5), orange);
 }
 
 }  // namespace
