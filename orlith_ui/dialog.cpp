@@ -6,8 +6,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/animation/curves.h"
-#include "engine/scrolling/scrollable.h"
-#include "engine/scrolling/sliver.h"
+#include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/app_text_style.h"
@@ -416,57 +415,6 @@ public:
     }
 };
 
-// Lays out a scroll view as high as its content, up to the room given, so that short content
-// takes no more room and long content scrolls.
-class RenderScrollFit final : public engine::RenderProxyBox {
-public:
-    void performLayout() override {
-        if (!child_) {
-            setSize(constraints().smallest());
-            return;
-        }
-        const engine::BoxConstraints& c = constraints();
-        const double room = std::isfinite(c.maxHeight) ? c.maxHeight : 100000.0;
-        child_->layout(engine::BoxConstraints(c.minWidth, c.maxWidth, room, room), true);
-        const double extent = contentExtent(*child_);
-        const double h = std::clamp(extent, c.minHeight, room);
-        if (h < room) {
-            child_->layout(engine::BoxConstraints(c.minWidth, c.maxWidth, h, h), true);
-        }
-        setSize(c.constrain(child_->size()));
-    }
-
-private:
-    static double contentExtent(engine::RenderObject& root) {
-        double extent = 0;
-        bool found = false;
-        std::function<void(engine::RenderObject&)> walk = [&](engine::RenderObject& o) {
-            if (found) {
-                return;
-            }
-            if (auto* viewport = dynamic_cast<engine::RenderViewport*>(&o)) {
-                found = true;
-                for (const auto& sliver : viewport->children()) {
-                    extent += sliver->geometry().scrollExtent;
-                }
-                return;
-            }
-            o.visitChildren(walk);
-        };
-        walk(root);
-        return extent;
-    }
-};
-
-class ScrollFit final : public engine::SingleChildRenderObjectView {
-public:
-    explicit ScrollFit(ViewPtr child) : SingleChildRenderObjectView(std::move(child)) {}
-    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
-        return std::make_shared<RenderScrollFit>();
-    }
-    void updateRenderObject(engine::BuildContext&, engine::RenderObject&) const override {}
-};
-
 class AlertFrame final : public engine::StatelessView {
 public:
     AlertFrame(Color color, bool glass, ViewPtr child)
@@ -534,10 +482,8 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     parts.push_back(make<engine::Flexible>(make<engine::Padding>(
         engine::EdgeInsets{30, 6, 30, 20},
         make<engine::DefaultTextStyle>(
-            body, make<engine::SizedBox>(
-                      288.0, std::nullopt,
-                      make<ScrollFit>(make<engine::CustomScrollView>(
-                          std::vector<ViewPtr>{make<engine::SliverToBoxAdapter>(content)})))))));
+            body, make<engine::SizedBox>(288.0, std::nullopt,
+                                         make<engine::SingleChildScrollView>(content))))));
     if (actions && !actions->empty()) {
         parts.push_back(make<engine::Padding>(engine::EdgeInsets{16, 0, 16, 16},
                                               make<AlertActions>(*actions, fill, destructive)));

@@ -11,6 +11,7 @@
 #include "engine/rendering/proxy_box.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
+#include "engine/views/exclude_semantics.h"
 #include "engine/views/mouse_region.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/bar_item_presence.h"
@@ -465,8 +466,9 @@ public:
                 engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
             clip = engine::Clip::antiAliasWithSaveLayer;
         }
-        return make<engine::IgnorePointer>(
-            make<engine::ClipPath>(lensClip(rect, dir), content, clip));
+        // The destinations under the lens are already in the semantics tree.
+        return make<engine::IgnorePointer>(make<engine::ExcludeSemantics>(
+            make<engine::ClipPath>(lensClip(rect, dir), content, clip)));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "engine/rendering/view.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
+#include "engine/views/exclude_semantics.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/deferred_push.h"
 #include "orlith_ui/engine_color.h"
@@ -440,7 +441,8 @@ engine::ViewPtr OpenContainerRoute::closedChild() {
     plain.color = colors::transparent;
     closedChild_ =
         engine::make<engine::IgnorePointer>(engine::excludeFocus(engine::make<engine::SnapshotView>(
-            closedSnapshot_, engine::make<Surface>(plain, std::move(closed)))));
+            closedSnapshot_, engine::make<engine::ExcludeSemantics>(
+                                 engine::make<Surface>(plain, std::move(closed))))));
     return closedChild_;
 }
 

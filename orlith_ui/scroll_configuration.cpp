@@ -1,5 +1,7 @@
 #include "orlith_ui/scroll_configuration.h"
 
+#include "engine/scrolling/overscroll_indicator.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/scrollbar.h"
 #include "orlith_ui/theme.h"
 
@@ -36,8 +38,19 @@ engine::ViewPtr BaseScrollBehavior::buildScrollbar(engine::BuildContext& context
 }
 
 engine::ViewPtr BaseScrollBehavior::buildOverscrollIndicator(
-    engine::BuildContext&, engine::ViewPtr child, const engine::ScrollableDetails&) const {
-    return child;
+    engine::BuildContext& context, engine::ViewPtr child,
+    const engine::ScrollableDetails& details) const {
+    const ThemeDataPtr theme = Theme::of(context);
+    switch (theme->platform()) {
+        case TargetPlatform::android:
+            return engine::make<engine::StretchingOverscrollIndicator>(details.direction,
+                                                                       std::move(child));
+        case TargetPlatform::fuchsia:
+            return engine::make<engine::GlowingOverscrollIndicator>(
+                details.direction, toEngineColor(theme->scheme().secondary), std::move(child));
+        default:
+            return child;
+    }
 }
 
 ScrollConfiguration::ScrollConfiguration(std::shared_ptr<const BaseScrollBehavior> policy,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/animation/simulation.h"
 #include "engine/gestures/binding.h"
@@ -88,9 +89,13 @@ public:
 
     std::shared_ptr<detail::SheetModel> model() const { return model_.lock(); }
 
-    // Scrolled away from the content's top (false before the extents are known).
+    // Scrolled away from the content's top (false before the extents are known); a reversed
+    // list has its top at the largest offset.
     bool contentScrolled() const {
-        return haveDimensions() && pixels() > minScrollExtent() + kScrollEps;
+        if (!haveDimensions())
+            return false;
+        return reversed ? pixels() < maxScrollExtent() - kScrollEps
+                        : pixels() > minScrollExtent() + kScrollEps;
     }
 
     void beginActivity(std::unique_ptr<engine::ScrollActivity> next) override {
@@ -115,7 +120,8 @@ public:
     }
 
     // Whether the wheel moves the sheet instead of the content (`ignored`: neither moves).
-    bool wheelStepsSheet(double delta, bool* ignored = nullptr) const {
+    bool wheelStepsSheet(double received, bool* ignored = nullptr) const {
+        const double delta = reversed ? -received : received;
         auto m = model();
         if (!m || delta == 0)
             return false;
@@ -135,14 +141,33 @@ public:
         bool ignored = false;
         if (wheelStepsSheet(delta, &ignored)) {
             if (!ignored)
-                model()->settleTowards(delta);
+                model()->settleTowards(reversed ? -delta : delta);
             return;
         }
         ScrollPosition::pointerScroll(delta);
     }
 
-    // Pixels kept from before the content had extents are brought into them first.
+    bool applyViewportDimension(double viewportDimension) override {
+        if (reversed && haveDimensions() && viewportDimension != viewportDimension_)
+            viewportChange_ = viewportDimension - viewportDimension_;
+        viewportDimension_ = viewportDimension;
+        return ScrollPosition::applyViewportDimension(viewportDimension);
+    }
+
+    // Pixels kept from before the content had extents are brought into them first. A reversed
+    // list (anchored at its end) keeps the content at its far edge in place when the sheet's
+    // height changes.
     bool applyContentDimensions(double minExtent, double maxExtent) override {
+        if (const double change = std::exchange(viewportChange_, 0.0); change != 0) {
+            double p = pixels() - change;
+            p = std::isnan(p) ? maxExtent
+                              : std::clamp(p, minExtent, std::max(minExtent, maxExtent));
+            if (p != pixels()) {
+                correctPixels(p);
+                ScrollPosition::applyContentDimensions(minExtent, maxExtent);
+                return false;
+            }
+        }
         if (!haveDimensions()) {
             const double p = std::isnan(pixels()) ? maxExtent : pixels();
             const double clamped = std::clamp(p, minExtent, std::max(minExtent, maxExtent));
@@ -170,6 +195,7 @@ private:
 
     std::weak_ptr<detail::SheetModel> model_;
     engine::ListenerId settlingId_ = 0;
+    double viewportDimension_ = 0, viewportChange_ = 0;
 };
 
 void SheetContentDrag::update(const engine::DragUpdateDetails& details) {

@@ -2,6 +2,7 @@
 
 #include "engine/focus/focus_view.h"
 #include "engine/views/gesture_detector.h"
+#include "engine/views/page_storage.h"
 
 namespace engine {
 
@@ -191,6 +192,27 @@ std::shared_ptr<StateBase> RouteFocusScope::createState() const {
     return std::make_shared<RouteFocusScopeState>();
 }
 
+// What the page's views keep across rebuilds (scroll offsets) lives as long as the route's
+// page is in the overlay.
+class RoutePageStorage final : public StatefulView {
+public:
+    explicit RoutePageStorage(ViewPtr child) : child(std::move(child)) {}
+    ViewPtr child;
+    std::shared_ptr<StateBase> createState() const override;
+};
+
+class RoutePageStorageState final : public State<RoutePageStorage> {
+public:
+    ViewPtr build(BuildContext&) override { return make<PageStorage>(bucket_, view().child); }
+
+private:
+    PageStorageBucketPtr bucket_ = std::make_shared<PageStorageBucket>();
+};
+
+std::shared_ptr<StateBase> RoutePageStorage::createState() const {
+    return std::make_shared<RoutePageStorageState>();
+}
+
 }  // namespace
 
 ModalRoute* ModalRoute::of(BuildContext& context) {
@@ -316,8 +338,9 @@ std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
                                        route->lifecycle() == RouteLifecycle::popping);
             return make<ModalScope>(
                 route, route->scopeVersion_,
-                make<RouteFocusScope>(route->holdsFocus(), "route " + route->settings.name,
-                                      make<Offstage>(route->offstage(), page)));
+                make<RouteFocusScope>(
+                    route->holdsFocus(), "route " + route->settings.name,
+                    make<RoutePageStorage>(make<Offstage>(route->offstage(), page))));
         },
         false, maintainState());
     return {barrier, page};

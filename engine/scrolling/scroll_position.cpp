@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/views/page_storage.h"
+
 namespace engine {
 
 namespace {
@@ -122,7 +124,8 @@ void ScrollDragController::update(const DragUpdateDetails& details) {
     if (done_ || details.primaryDelta == 0)
         return;
     lastUpdate_ = details;
-    delegate_->applyUserOffset(details.primaryDelta);
+    delegate_->applyUserOffset(delegate_->axisReversed() ? -details.primaryDelta
+                                                         : details.primaryDelta);
 }
 
 void ScrollDragController::end(const DragEndDetails& details) {
@@ -131,7 +134,8 @@ void ScrollDragController::end(const DragEndDetails& details) {
     done_ = true;
     lastEnd_ = details;
     // The pointer moving down pulls the content down: the position moves the other way.
-    delegate_->goBallistic(-details.primaryVelocity);
+    delegate_->goBallistic(delegate_->axisReversed() ? details.primaryVelocity
+                                                     : -details.primaryVelocity);
 }
 
 void ScrollDragController::cancel() {
@@ -214,6 +218,13 @@ ScrollPosition::ScrollPosition(ScrollPhysicsPtr physics, ScrollContext* context,
       context_(context),
       pixels_(oldPosition ? oldPosition->pixels_ : initialPixels) {
     activity_ = std::make_unique<IdleScrollActivity>(*this);
+    // A scroll view built anew under the same page storage keys starts where it was left.
+    if (!oldPosition && context_)
+        if (BuildContext* c = context_->notificationContext())
+            if (PageStorageBucket* bucket = PageStorage::of(*c))
+                if (const std::any* v = bucket->readState(*c))
+                    if (const double* p = std::any_cast<double>(v))
+                        pixels_ = *p;
 }
 
 ScrollPosition::~ScrollPosition() {
@@ -393,9 +404,10 @@ bool ScrollPosition::wantsPointerScroll(double delta) const {
 
 void ScrollPosition::ensureVisible(const RenderObject& target, double alignment, Duration duration,
                                    CurvePtr curve) {
-    RenderViewport* vp = nullptr;
+    RenderAbstractViewport* vp = nullptr;
     for (RenderObject* o = target.parent(); o; o = o->parent())
-        if (auto* v = dynamic_cast<RenderViewport*>(o); v && v->offset().get() == this) {
+        if (auto* v = dynamic_cast<RenderAbstractViewport*>(o);
+            v && v->viewportOffset().get() == this) {
             vp = v;
             break;
         }
@@ -433,7 +445,7 @@ void ScrollPosition::updateUserScrollDirection(ScrollDirection d) {
 
 void ScrollPosition::dispatch(const ScrollNotification& n) {
     if (context_)
-        if (BuildContext* c = context_->notificationContext())
+        if (BuildContext* c = context_->notificationOrigin())
             n.dispatch(*c);
 }
 
@@ -450,6 +462,9 @@ void ScrollPosition::didUpdateScrollPositionBy(double delta) {
 }
 
 void ScrollPosition::didEndScroll() {
+    if (BuildContext* c = context_ ? context_->notificationContext() : nullptr)
+        if (PageStorageBucket* bucket = PageStorage::of(*c))
+            bucket->writeState(*c, pixels_);
     dispatch(ScrollEndNotification(metrics(), context_ ? context_->notificationContext() : nullptr,
                                    activity_ ? activity_->endDetails() : std::nullopt));
 }

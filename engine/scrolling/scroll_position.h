@@ -122,6 +122,9 @@ public:
     virtual void applyUserOffset(double delta) = 0;
     virtual void goIdle() = 0;
     virtual void goBallistic(double velocity) = 0;
+    // The content moves against the pointer's axis (a list that grows upwards or leftwards):
+    // drags are turned around.
+    virtual bool axisReversed() const { return false; }
 };
 
 class ScrollPosition;
@@ -317,6 +320,9 @@ class ScrollContext {
 public:
     virtual ~ScrollContext() = default;
     virtual BuildContext* notificationContext() = 0;
+    // Where the position's notifications start going up (the views wrapped around the
+    // viewport, an overscroll indicator, hear them first); the notification context by default.
+    virtual BuildContext* notificationOrigin() { return notificationContext(); }
     virtual TickerProvider& vsync() = 0;
     virtual void setIgnorePointer(bool value) { (void)value; }
     virtual void setCanDrag(bool value) { (void)value; }
@@ -357,6 +363,7 @@ public:
     void applyUserOffset(double delta) override;
     void goIdle() override;
     void goBallistic(double velocity) override;
+    bool axisReversed() const override { return reversed; }
 
     // Sets pixels during layout without notifying.
     void correctPixels(double value) { pixels_ = value; }
@@ -382,6 +389,8 @@ public:
 
     // The viewport this position drives, set by the scrollable once laid out.
     RenderViewport* viewport = nullptr;
+    // Its scrollable grows against the pointer's axis (set by the scrollable).
+    bool reversed = false;
 
 protected:
     void didStartScroll();

@@ -13,7 +13,10 @@ namespace engine {
 // ---- Viewport and slivers ----
 
 RenderObjectPtr Viewport::createRenderObject(BuildContext&) const {
-    return std::make_shared<RenderViewport>(offset, cacheExtent, clip);
+    auto v = std::make_shared<RenderViewport>(offset, cacheExtent, clip);
+    v->setReversed(reverse);
+    v->setShrinkWrap(shrinkWrap);
+    return v;
 }
 
 void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {
@@ -21,6 +24,8 @@ void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {
     v.setOffset(offset);
     v.setCacheExtent(cacheExtent);
     v.setClip(clip);
+    v.setReversed(reverse);
+    v.setShrinkWrap(shrinkWrap);
 }
 
 RenderObjectPtr SliverPadding::createRenderObject(BuildContext&) const {
@@ -352,6 +357,7 @@ void ScrollableState::attachPosition(const ScrollPosition* old) {
         attachedTo_ = fallback_;
     }
     position_ = attachedTo_->createScrollPosition(effectivePhysics(), this, old);
+    position_->reversed = view().reverse;
     attachedTo_->attach(position_);
 }
 
@@ -370,6 +376,7 @@ void ScrollableState::didUpdateView(const Scrollable& old) {
     } else if (old.physics != view().physics) {
         position_->setPhysics(effectivePhysics());
     }
+    position_->reversed = view().reverse;
 }
 
 void ScrollableState::dispose() {
@@ -380,8 +387,24 @@ void ScrollableState::dispose() {
         position_->detachContext();
 }
 
+BuildContext* ScrollableState::notificationOrigin() {
+    if (!mounted())
+        return nullptr;
+    BuildContext* origin = origin_->currentContext();
+    return origin && origin->mounted() ? origin : &context();
+}
+
 ViewPtr ScrollableState::build(BuildContext&) {
     ViewPtr content = view().viewportBuilder(context(), position_);
+    // Scroll notifications from inner scrollables count the scrollables they pass; this
+    // position's own start above the counter, so the indicator hears them at depth 0.
+    content = make<NotificationListener<ScrollNotification>>(
+        [](const ScrollNotification& n) {
+            ++n.depth;
+            return false;
+        },
+        content);
+    content = make<KeyedSubtree>(content, origin_);
     ScrollBehaviorPtr behavior = ScrollBehaviorScope::of(context());
     std::set<PointerDeviceKind> devices;
     if (behavior) {
@@ -389,13 +412,6 @@ ViewPtr ScrollableState::build(BuildContext&) {
                                                      {view().axis, view().controller});
         devices = behavior->dragDevices();
     }
-    // Scroll notifications from inner scrollables count the scrollables they pass.
-    content = make<NotificationListener<ScrollNotification>>(
-        [](const ScrollNotification& n) {
-            ++n.depth;
-            return false;
-        },
-        content);
     auto self = weak(this);
     std::vector<GestureRecognizerFactory> gestures;
     gestures.push_back(GestureRecognizerFactory::of<DragGestureRecognizer>(
@@ -473,8 +489,9 @@ void ScrollableState::handleDragCancel() {
 }
 
 bool ScrollableState::handlePointerScroll(const PointerEvent& e) {
-    const double delta =
+    const double raw =
         view().axis == ScrollAxis::horizontal ? e.scrollDelta.x() : e.scrollDelta.y();
+    const double delta = view().reverse ? -raw : raw;
     if (!position_->wantsPointerScroll(delta))
         return false;
     // Scrollables inside this one saw the event first; the first that wants it gets it.
@@ -501,11 +518,17 @@ ViewPtr CustomScrollView::build(BuildContext& context) const {
     auto slivers_ = slivers;
     double cache = options.cacheExtent;
     Clip clip = options.clip;
-    ViewPtr scrollable = make<Scrollable>(
-        [slivers_, cache, clip](BuildContext&, const ScrollPositionPtr& position) -> ViewPtr {
-            return make<Viewport>(position, slivers_, cache, clip);
+    const bool reverse = options.reverse, shrinkWrap = options.shrinkWrap;
+    auto scrollable = std::make_shared<Scrollable>(
+        [slivers_, cache, clip, reverse, shrinkWrap](BuildContext&,
+                                                     const ScrollPositionPtr& position) -> ViewPtr {
+            auto viewport = std::make_shared<Viewport>(position, slivers_, cache, clip);
+            viewport->reverse = reverse;
+            viewport->shrinkWrap = shrinkWrap;
+            return viewport;
         },
         controller, options.physics);
+    scrollable->reverse = reverse;
     if (ScrollBehaviorPtr behavior = ScrollBehaviorScope::of(context))
         return behavior->buildScrollbar(context, std::move(scrollable),
                                         {ScrollAxis::vertical, controller});

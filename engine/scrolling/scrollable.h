@@ -26,6 +26,10 @@ public:
     ViewportOffsetPtr offset;
     double cacheExtent;
     Clip clip;
+    // Grows upwards from the bottom edge.
+    bool reverse = false;
+    // As tall as the content, up to the height allowed.
+    bool shrinkWrap = false;
     RenderObjectPtr createRenderObject(BuildContext&) const override;
     void updateRenderObject(BuildContext&, RenderObject& ro) const override;
 };
@@ -183,6 +187,9 @@ public:
     ScrollPhysicsPtr physics;
     // The axis drags and wheels move along; the viewport must lay out along the same one.
     ScrollAxis axis = ScrollAxis::vertical;
+    // The viewport grows upwards (or leftwards): offset 0 shows its bottom (or right) end, and
+    // drags and wheels are turned around.
+    bool reverse = false;
     std::shared_ptr<StateBase> createState() const override;
 
     // The nearest enclosing scrollable (registers a dependency), or null.
@@ -206,6 +213,7 @@ public:
 
     // ScrollContext.
     BuildContext* notificationContext() override { return mounted() ? &context() : nullptr; }
+    BuildContext* notificationOrigin() override;
     TickerProvider& vsync() override { return *this; }
 
     // Input, as the gesture callbacks deliver it (public for the kit's own recognisers).
@@ -225,6 +233,8 @@ private:
     ScrollPositionPtr position_;
     std::shared_ptr<ScrollDrag> drag_;
     bool holding_ = false;
+    // Marks the viewport's place under the overscroll indicator.
+    std::shared_ptr<const GlobalKey<>> origin_ = globalKey();
 };
 
 // The controller that primary scroll views below it use when given none.
@@ -246,6 +256,11 @@ struct ScrollViewOptions {
     bool primary = false;
     double cacheExtent = RenderViewport::kDefaultCacheExtent;
     Clip clip = Clip::hardEdge;
+    // The list grows from its end: the first sliver sits at the bottom and offset 0 shows it.
+    bool reverse = false;
+    // The view is as tall as its content (up to the height it may take), laying out every
+    // sliver in full; for short lists inside other layouts.
+    bool shrinkWrap = false;
 };
 
 class CustomScrollView final : public StatelessView {

@@ -39,8 +39,12 @@ void RenderSliver::applyPaintTransform(const RenderObject& child, Matrix& transf
 }
 
 bool RenderSliver::hitTest(HitTestResult& result, Offset position) {
-    if (position.y() < 0 || position.y() >= geometry_.hitTestExtent || position.x() < 0 ||
-        position.x() >= constraints().crossAxisExtent)
+    // Along the growth direction from the paint start.
+    const double main =
+        constraints().reversed ? geometry_.paintExtent - position.y() : position.y();
+    const bool outside = constraints().reversed ? main <= 0 || main > geometry_.hitTestExtent
+                                                : main < 0 || main >= geometry_.hitTestExtent;
+    if (outside || position.x() < 0 || position.x() >= constraints().crossAxisExtent)
         return false;
     if (hitTestChildren(result, position) || hitTestSelf(position)) {
         result.add(shared_from_this());
@@ -98,6 +102,25 @@ std::optional<Rect> RenderViewport::describeApproximatePaintClip(const RenderObj
     return Rect(Offset(), size());
 }
 
+void RenderViewport::setReversed(bool r) {
+    if (r == reversed_)
+        return;
+    reversed_ = r;
+    markNeedsLayout();
+}
+
+void RenderViewport::setShrinkWrap(bool s) {
+    if (s == shrinkWrap_)
+        return;
+    shrinkWrap_ = s;
+    markNeedsLayout();
+}
+
+Size RenderViewport::computeDryLayout(const BoxConstraints& c) {
+    // A shrink-wrapping viewport's height is its content's, known only by laying it out.
+    return shrinkWrap_ ? Size(c.maxWidth, c.minHeight) : c.biggest();
+}
+
 void RenderViewport::setClip(Clip c) {
     if (c == clip_)
         return;
@@ -149,8 +172,20 @@ void RenderViewport::performResize() {
 }
 
 void RenderViewport::performLayout() {
-    double mainAxisExtent = size().height(), crossAxisExtent = size().width();
+    int cycles = 0;
+    if (shrinkWrap_) {
+        const BoxConstraints& bc = constraints();
+        // Measures the content within the height allowed, then lays out at the height taken
+        // (a reversed list starts at the bottom edge of that height).
+        cycles = layoutCycles(bc.maxHeight, bc.maxWidth, false);
+        setSize(bc.constrain(Size(bc.maxWidth, std::min(maxScrollExtent_, bc.maxHeight))));
+    }
+    const double mainAxisExtent = size().height(), crossAxisExtent = size().width();
     offset_->applyViewportDimension(mainAxisExtent);
+    lastCycles_ = cycles + layoutCycles(mainAxisExtent, crossAxisExtent, true);
+}
+
+int RenderViewport::layoutCycles(double mainAxisExtent, double crossAxisExtent, bool report) {
     int cycles = 0;
     while (cycles < kMaxLayoutCycles) {
         ++cycles;
@@ -159,11 +194,12 @@ void RenderViewport::performLayout() {
             offset_->correctBy(correction);
             continue;
         }
-        if (offset_->applyContentDimensions(std::min(0.0, minScrollExtent_),
+        if (!report ||
+            offset_->applyContentDimensions(std::min(0.0, minScrollExtent_),
                                             std::max(0.0, maxScrollExtent_ - mainAxisExtent)))
             break;
     }
-    lastCycles_ = cycles;
+    return cycles;
 }
 
 double RenderViewport::attemptLayout(double mainAxisExtent, double crossAxisExtent, double pixels) {
@@ -199,14 +235,16 @@ double RenderViewport::attemptLayout(double mainAxisExtent, double crossAxisExte
         c.viewportMainAxisExtent = mainAxisExtent;
         c.remainingCacheExtent = std::max(0.0, remainingCacheExtent + cacheExtentCorrection);
         c.cacheOrigin = correctedCacheOrigin;
+        c.reversed = reversed_;
         child->layout(c);
         const SliverGeometry& g = child->geometry();
         if (g.scrollOffsetCorrection && *g.scrollOffsetCorrection != 0)
             return *g.scrollOffsetCorrection;
         double effectiveLayoutOffset = layoutOffset + g.paintOrigin;
         auto* pd = child->parentDataAs<SliverPhysicalParentData>();
-        pd->offset = Offset(0, g.visible || scrollOffset > 0 ? effectiveLayoutOffset
-                                                             : -scrollOffset + initialLayoutOffset);
+        const double at = g.visible || scrollOffset > 0 ? effectiveLayoutOffset
+                                                        : -scrollOffset + initialLayoutOffset;
+        pd->offset = Offset(0, reversed_ ? mainAxisExtent - at - g.paintExtent : at);
         maxPaintOffset = std::max(effectiveLayoutOffset + g.paintExtent, maxPaintOffset);
         scrollOffset -= g.scrollExtent;
         precedingScrollExtent += g.scrollExtent;
@@ -261,10 +299,12 @@ RevealedOffset RenderViewport::getOffsetToReveal(const RenderObject& target, dou
     Rect local = rect.value_or(target.paintBounds());
     Rect inViewport = target.getTransformTo(this).mapRect(local);
     // Slivers move linearly with the offset, so the rect's place in scroll coordinates is its
-    // place in the viewport plus the current offset.
-    double top = inViewport.top() + offset_->pixels();
-    double target_ = top - (size().height() - inViewport.height()) * alignment;
-    return {target_, inViewport.translated(0, offset_->pixels() - target_)};
+    // place in the viewport (from the edge the slivers start at) plus the current offset.
+    const double pixels = offset_->pixels();
+    const double leading = reversed_ ? size().height() - inViewport.bottom() : inViewport.top();
+    const double along = reversed_ ? 1 - alignment : alignment;
+    double target_ = leading + pixels - (size().height() - inViewport.height()) * along;
+    return {target_, inViewport.translated(0, reversed_ ? target_ - pixels : pixels - target_)};
 }
 
 // ---- RenderSliverPadding ----
@@ -303,7 +343,8 @@ void RenderSliverPadding::setupParentData(RenderObject& child) {
 
 void RenderSliverPadding::performLayout() {
     const SliverConstraints& c = constraints();
-    double before = padding_.top, after = padding_.bottom, mainPad = before + after;
+    double before = leadingPadding(), after = c.reversed ? padding_.top : padding_.bottom,
+           mainPad = before + after;
     if (!child_) {
         double paint = calculatePaintOffset(c, 0, mainPad);
         setGeometry(SliverGeometry::of(
@@ -343,7 +384,8 @@ void RenderSliverPadding::performLayout() {
     out.visible = paintExtent > 0;
     out.hasVisualOverflow = g.hasVisualOverflow;
     setGeometry(out);
-    child_->parentDataAs<SliverPhysicalParentData>()->offset = Offset(padding_.left, beforePaint);
+    child_->parentDataAs<SliverPhysicalParentData>()->offset =
+        childPaintOffset(padding_.left, beforePaint, g.paintExtent);
 }
 
 void RenderSliverPadding::paint(PaintingContext& context, Offset offset) {
@@ -362,8 +404,8 @@ bool RenderSliverPadding::hitTestChildren(HitTestResult& result, Offset position
     return hit;
 }
 
-double RenderSliverPadding::childMainAxisPosition(const RenderObject& child) const {
-    return child.parentDataAs<SliverPhysicalParentData>()->offset.y();
+double RenderSliverPadding::childMainAxisPosition(const RenderObject&) const {
+    return calculatePaintOffset(constraints(), 0, leadingPadding());
 }
 
 // ---- RenderSliverToBoxAdapter ----
@@ -404,7 +446,8 @@ void RenderSliverToBoxAdapter::performLayout() {
     double painted = calculatePaintOffset(c, 0, extent);
     setGeometry(SliverGeometry::of(extent, painted, extent, calculateCacheOffset(c, 0, extent),
                                    extent > c.remainingPaintExtent || c.scrollOffset > 0));
-    child_->parentDataAs<SliverPhysicalParentData>()->offset = Offset(0, -c.scrollOffset);
+    child_->parentDataAs<SliverPhysicalParentData>()->offset =
+        childPaintOffset(0, -c.scrollOffset, extent);
 }
 
 void RenderSliverToBoxAdapter::paint(PaintingContext& context, Offset offset) {
@@ -419,8 +462,8 @@ bool RenderSliverToBoxAdapter::hitTestChildren(HitTestResult& result, Offset pos
                                      child_->parentDataAs<SliverPhysicalParentData>()->offset);
 }
 
-double RenderSliverToBoxAdapter::childMainAxisPosition(const RenderObject& child) const {
-    return child.parentDataAs<SliverPhysicalParentData>()->offset.y();
+double RenderSliverToBoxAdapter::childMainAxisPosition(const RenderObject&) const {
+    return -constraints().scrollOffset;
 }
 
 // ---- SliverChildManager ----
@@ -619,7 +662,7 @@ void RenderSliverMultiBoxAdaptor::placeChildren() {
     double scroll = constraints().scrollOffset;
     for (auto& c : children_) {
         auto& pd = dataOf(*c);
-        pd.offset = Offset(0, pd.layoutOffset.value_or(0) - scroll);
+        pd.offset = childPaintOffset(0, pd.layoutOffset.value_or(0) - scroll, c->size().height());
     }
 }
 

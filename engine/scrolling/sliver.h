@@ -1,7 +1,8 @@
 // Slivers: render objects laid out along a scrolling main axis by a viewport. A sliver gets
 // SliverConstraints (how far the viewport is scrolled into it, how much paint and cache area
 // is left) and answers SliverGeometry (its scroll extent, what it paints, or a scroll-offset
-// correction that makes the viewport lay out again). Vertical, growing downwards.
+// correction that makes the viewport lay out again). Vertical, growing downwards, or upwards in
+// a reversed viewport (a list that grows from its end: scroll offset 0 shows the bottom).
 #pragma once
 
 #include <map>
@@ -24,6 +25,8 @@ struct SliverConstraints final : Constraints {
     double viewportMainAxisExtent = 0;
     double cacheOrigin = 0;  // zero or negative: where the cache area starts
     double remainingCacheExtent = 0;
+    // The main axis grows upwards: scroll offsets count from the viewport's bottom edge.
+    bool reversed = false;
 
     bool isTight() const override { return false; }
     bool equals(const Constraints& o) const override {
@@ -39,7 +42,7 @@ struct SliverConstraints final : Constraints {
                remainingPaintExtent == o.remainingPaintExtent &&
                crossAxisExtent == o.crossAxisExtent &&
                viewportMainAxisExtent == o.viewportMainAxisExtent && cacheOrigin == o.cacheOrigin &&
-               remainingCacheExtent == o.remainingCacheExtent;
+               remainingCacheExtent == o.remainingCacheExtent && reversed == o.reversed;
     }
     // Box constraints for a child that fills the cross axis.
     BoxConstraints asBoxConstraints(double minExtent = 0, double maxExtent = kInfinity) const {
@@ -111,6 +114,12 @@ public:
 
 protected:
     void setGeometry(SliverGeometry g) { geometry_ = g; }
+    // The physical offset of a child that begins `main` along the growth direction from this
+    // sliver's paint start and spans `extent`; call after setGeometry.
+    Offset childPaintOffset(double cross, double main, double extent) const {
+        return constraints().reversed ? Offset(cross, geometry_.paintExtent - main - extent)
+                                      : Offset(cross, main);
+    }
 
 private:
     SliverGeometry geometry_;
@@ -151,10 +160,25 @@ struct RevealedOffset {
     Rect rect;
 };
 
+// What ensureVisible needs of a viewport: its offset and where a target would show.
+class RenderAbstractViewport {
+public:
+    virtual ~RenderAbstractViewport() = default;
+    virtual const ViewportOffsetPtr& viewportOffset() const = 0;
+    // The scroll offset that puts `rect` (in `target`'s coordinates, default its paint bounds)
+    // at `alignment` of the viewport (0 top or leading edge, 1 bottom or trailing edge).
+    virtual RevealedOffset getOffsetToReveal(const RenderObject& target, double alignment,
+                                             std::optional<Rect> rect = std::nullopt) const = 0;
+};
+
 // A vertical viewport: lays out its slivers in sequence, applies their scroll-offset
 // corrections (re-laying out, up to ten times), reports the content extent to its offset and
-// lays out a cache area beyond both edges.
-class RenderViewport final : public RenderBox, public MultiChildHost {
+// lays out a cache area beyond both edges. Reversed, the slivers start at the bottom edge and
+// grow upwards. Shrink-wrapping, it is as tall as its content up to the height it may take
+// (which then lays out every sliver in full).
+class RenderViewport final : public RenderBox,
+                             public MultiChildHost,
+                             public RenderAbstractViewport {
 public:
     static constexpr double kDefaultCacheExtent = 250;
     static constexpr int kMaxLayoutCycles = 10;
@@ -167,6 +191,11 @@ public:
     double cacheExtent() const { return cacheExtent_; }
     void setCacheExtent(double e);
     void setClip(Clip c);
+    bool reversed() const { return reversed_; }
+    void setReversed(bool r);
+    bool shrinkWrap() const { return shrinkWrap_; }
+    void setShrinkWrap(bool s);
+    const ViewportOffsetPtr& viewportOffset() const override { return offset_; }
     std::optional<Rect> describeApproximatePaintClip(const RenderObject& child) const override;
 
     const std::vector<RenderSliverPtr>& children() const { return children_; }
@@ -185,7 +214,7 @@ public:
     void detach() override;
     void setupParentData(RenderObject& child) override;
 
-    bool sizedByParent() const override { return true; }
+    bool sizedByParent() const override { return !shrinkWrap_; }
     void performResize() override;
     void performLayout() override;
     void paint(PaintingContext& context, Offset offset) override;
@@ -194,23 +223,25 @@ public:
 
     double minScrollExtent() const { return minScrollExtent_; }
     double maxScrollExtent() const { return maxScrollExtent_; }
-    // The scroll offset that puts `rect` (in `target`'s coordinates, default its paint bounds)
-    // at `alignment` of this viewport.
     RevealedOffset getOffsetToReveal(const RenderObject& target, double alignment,
-                                     std::optional<Rect> rect = std::nullopt) const;
+                                     std::optional<Rect> rect = std::nullopt) const override;
     // Layout cycles the last layout took (corrections included).
     int lastLayoutCycles() const { return lastCycles_; }
 
 protected:
-    Size computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
+    Size computeDryLayout(const BoxConstraints& c) override;
 
 private:
     double attemptLayout(double mainAxisExtent, double crossAxisExtent, double pixels);
+    // Lays out until no sliver asks for a correction; with `report`, until the offset also
+    // accepts the content dimensions. Returns the cycles taken.
+    int layoutCycles(double mainAxisExtent, double crossAxisExtent, bool report);
     void paintContents(PaintingContext& context, Offset offset);
     ViewportOffsetPtr offset_;
     ListenerId listener_ = 0;
     double cacheExtent_;
     Clip clip_;
+    bool reversed_ = false, shrinkWrap_ = false;
     std::vector<RenderSliverPtr> children_;
     double minScrollExtent_ = 0, maxScrollExtent_ = 0;
     bool hasVisualOverflow_ = false;
@@ -236,10 +267,14 @@ public:
     void performLayout() override;
     void paint(PaintingContext& context, Offset offset) override;
     bool hitTestChildren(HitTestResult& result, Offset position) override;
-    double childScrollOffset(const RenderObject&) const override { return padding_.top; }
+    double childScrollOffset(const RenderObject&) const override { return leadingPadding(); }
     double childMainAxisPosition(const RenderObject& child) const override;
 
 private:
+    // The padding before the child along the growth direction.
+    double leadingPadding() const {
+        return constraints().reversed ? padding_.bottom : padding_.top;
+    }
     EdgeInsets padding_;
     RenderSliverPtr child_;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "engine/navigation/navigator.h"
+#include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/engine_color.h"
@@ -246,6 +249,36 @@ TEST_F(AlertRouteTest, TheLastActionIsDefaultOrDestructive) {
     // Without actions there is no action row.
     show(make<AlertDialog>("Note", engine::text("Body")));
     EXPECT_TRUE(tester.findByType<AlertActions>().empty());
+}
+
+// The body is as tall as its text when that fits, and scrolls inside the room left when not.
+TEST_F(DialogTest, TheBodyShrinksToShortTextAndScrollsLongText) {
+    struct Case {
+        const char* name;
+        int lines;
+        bool scrolls;
+    };
+    for (Case c : {Case{"short", 1, false}, Case{"long", 40, true}}) {
+        SCOPED_TRACE(c.name);
+        QStringList text;
+        for (int i = 0; i < c.lines; ++i)
+            text << QString("Line %1 of the body").arg(i + 1);
+        show(make<engine::SizedBox>(0.0, 0.0));
+        show(make<AlertDialog>("Title", engine::text(text.join('\n'))));
+        engine::Element* body = one<engine::SingleChildViewport>();
+        ASSERT_NE(body, nullptr);
+        auto* viewport = box<engine::RenderSingleChildViewport>(body);
+        const engine::Rect card = tester.globalRect(one<Surface>());
+        EXPECT_LE(card.height(), 300 - 2 * 24) << "within the frame's padding";
+        EXPECT_EQ(viewport->maxScrollExtent() > 0, c.scrolls);
+        if (!c.scrolls) {
+            EXPECT_NEAR(viewport->size().height(),
+                        tester.globalRect(tester.findByText(text.join('\n'))[0]).height(), 0.5);
+        }
+        const QString dir = QString(VELQUIN_BINARY_DIR) + "/shots";
+        QDir().mkpath(dir);
+        tester.render().save(dir + QString("/alert_dialog_%1.png").arg(c.name));
+    }
 }
 
 }  // namespace

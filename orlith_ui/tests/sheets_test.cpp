@@ -344,20 +344,24 @@ protected:
         return route.get();
     }
     // A sheet holding a list of `rows` 50-high rows on the controller the sheet hands out.
-    SnapSheetRoute* openList(int rows) {
+    // Reversed, the list grows from its end (row 0 at the bottom).
+    SnapSheetRoute* openList(int rows, bool reverse = false) {
         auto key = engine::globalKey();
         content = key;
         auto route = std::make_shared<SnapSheetRoute>(
             "Close",
-            [this, key, rows](engine::BuildContext&, const engine::ScrollControllerPtr& c) {
+            [this, key, rows, reverse](engine::BuildContext&,
+                                       const engine::ScrollControllerPtr& c) {
                 list = c;
                 engine::ScrollViewOptions o;
                 o.controller = c;
+                o.reverse = reverse;
                 return make<engine::KeyedSubtree>(
                     make<engine::ListView>(
-                        engine::SliverChildBuilderDelegate{[](engine::BuildContext&, int) {
+                        engine::SliverChildBuilderDelegate{[](engine::BuildContext&, int i) {
                                                                return make<engine::SizedBox>(
-                                                                   engine::kInfinity, 50.0);
+                                                                   engine::kInfinity, 50.0, nullptr,
+                                                                   engine::valueKey(i));
                                                            },
                                                            rows},
                         50.0, std::nullopt, o),
@@ -440,6 +444,33 @@ TEST_F(SnapSheetTest, ADragLiftsTheSheetThenScrollsTheList) {
     tester.pumpAndSettle();
     EXPECT_NEAR(sheetTop(), kLowerTop, 0.5);
     EXPECT_EQ(offset(), 0);
+}
+
+TEST_F(SnapSheetTest, AReversedListKeepsItsLastRowInViewAcrossSheetHeights) {
+    showNavigator(Size(400, 1000), true);
+    openList(60, true);
+    auto lastRowTop = [&] {
+        auto found = tester.findByKey(engine::valueKey(59));
+        return found.size() == 1 ? tester.globalRect(found[0]).top() : std::nan("");
+    };
+    // Scrolled to its far end: the last row at the top of the content, which is the list's
+    // top, so the wheel steps the sheet (down lifts it, up lowers it, as for any list).
+    list->jumpTo(list->position()->maxScrollExtent());
+    tester.pump();
+    EXPECT_NEAR(lastRowTop(), rectOf(content).top(), 0.5);
+    struct Step {
+        const char* what;
+        double wheel;
+        double top;
+    };
+    for (Step step : {Step{"lifted", 40, kUpperTop}, Step{"lowered", -40, kLowerTop}}) {
+        tester.pump(milliseconds(600));
+        tester.scroll({200, 800}, {0, step.wheel});
+        tester.pumpAndSettle();
+        EXPECT_NEAR(sheetTop(), step.top, 0.5) << step.what;
+        EXPECT_DOUBLE_EQ(offset(), list->position()->maxScrollExtent()) << step.what;
+        EXPECT_NEAR(lastRowTop(), rectOf(content).top(), 0.5) << step.what;
+    }
 }
 
 TEST_F(SnapSheetTest, ShortContentStillDragsTheSheet) {

@@ -29,11 +29,13 @@ ViewPtr FormPage::build(engine::BuildContext& context) const {
         const engine::EdgeInsets insets{
             kHorizontalPadding, orlith::BuildContextExtension::sectionsTopPadding(c),
             kHorizontalPadding, orlith::BuildContextExtension::bottomInset(c) + kBottomPadding};
-        engine::FlexConfig config = engine::columnConfig();
-        config.crossAxisAlignment = engine::CrossAxisAlignment::stretch;
-        config.mainAxisSize = engine::MainAxisSize::min;
-        return make<engine::CustomScrollView>(std::vector<ViewPtr>{make<engine::SliverPadding>(
-            insets, make<engine::SliverToBoxAdapter>(engine::column(rows, config)))});
+        engine::SliverChildBuilderDelegate rowsByIndex;
+        rowsByIndex.childCount = int(rows.size());
+        rowsByIndex.builder = [rows](engine::BuildContext&, int i) { return rows[size_t(i)]; };
+        engine::ScrollViewOptions list;
+        list.shrinkWrap = true;
+        return make<engine::ListView>(std::move(rowsByIndex), std::nullopt, insets,
+                                      std::move(list));
     });
 
     Scaffold::Options options;

@@ -24,8 +24,9 @@
 #include "app/views/simple/style.h"
 #include "engine/scrolling/scroll_position.h"
 #include "engine/scrolling/scrollable.h"
+#include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/views/basic.h"
-#include "engine/views/wrap.h"
+#include "engine/views/page_storage.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
 #include "orlith_ui/icons/glyph_icon.h"
@@ -497,7 +498,7 @@ private:
                     make<engine::SliverPadding>(engine::EdgeInsets{side, top, side, 0},
                                                 make<engine::SliverToBoxAdapter>(header)),
                     std::move(rest)},
-                scroll, engine::valueKey(QString::fromStdString(storageKey)));
+                scroll, engine::pageStorageKey(QString::fromStdString(storageKey)));
         };
         if (!model->loading && !entries->empty()) {
             if (!revealed_) {
@@ -651,9 +652,11 @@ private:
                 LineRegionL10n::label(region) + QLatin1Char(' ') + QString::number(count),
                 [this, r = region] { setState([this, r] { region_ = r; }); },
                 model.regionInEffect == region, engine::valueKey(region)));
-        return make<engine::Wrap>(engine::WrapConfig{.spacing = 8, .runSpacing = 8},
-                                  std::move(chips), std::nullopt,
-                                  engine::valueKey("simple-region-filter"));
+        engine::FlexConfig row = engine::rowConfig();
+        row.spacing = 8;
+        return make<engine::SingleChildScrollView>(
+            engine::row(std::move(chips), row), engine::ScrollAxis::horizontal,
+            engine::ScrollViewOptions{}, engine::valueKey("simple-region-filter"));
     }
 
     // Scrolls the selected row into view; while it is not built yet, jumps to where the
