@@ -178,9 +178,6 @@ ViewPtr NavigationBar::build(engine::BuildContext& context) const {
                 }
             })));
     }
-    if (engine::Directionality::of(context) == engine::TextDirection::rtl) {
-        std::reverse(items.begin(), items.end());
-    }
     const MediaQueryData* m = MediaQuery::maybeOf(context);
     const engine::EdgeInsets safe = m ? m->padding : engine::EdgeInsets{};
     Surface::Options so;

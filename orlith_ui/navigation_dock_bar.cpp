@@ -81,17 +81,13 @@ ViewPtr pill(Color fill, ViewPtr child = nullptr, BorderSide side = BorderSide::
 }
 
 // A child placed at `rect` measured from the leading side of the stack.
-ViewPtr placed(const Rect& rect, TextDirection dir, ViewPtr child) {
-    engine::Positioned::Insets in;
-    if (dir == TextDirection::rtl) {
-        in.right = rect.left();
-    } else {
-        in.left = rect.left();
-    }
+ViewPtr placed(const Rect& rect, ViewPtr child) {
+    engine::PositionedDirectional::Insets in;
+    in.start = rect.left();
     in.top = rect.top();
     in.width = rect.width();
     in.height = rect.height();
-    return make<engine::Positioned>(in, std::move(child));
+    return make<engine::PositionedDirectional>(in, std::move(child));
 }
 
 bool isDark(const ColorScheme& s) {
@@ -405,9 +401,9 @@ public:
             const Color under = SurfaceLevelExt::colorOf(SurfaceLevelExt::raised(dockLevel(s)), s);
             color = alphaBlend(s.onSurface.withAlpha(float(0.08 * a)), under);
         }
-        return make<engine::Stack>(
-            std::vector<ViewPtr>{placed(rect, engine::Directionality::of(c), pill(color))},
-            engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
+        return make<engine::Stack>(std::vector<ViewPtr>{placed(rect, pill(color))},
+                                   engine::Alignment::topLeft(), engine::StackFit::expand,
+                                   engine::Clip::none);
     }
 };
 
@@ -426,8 +422,7 @@ public:
         const LiquidGlassStyle look =
             LiquidGlassStyle::lerp(LiquidGlassStyle::neutral(), LiquidGlassStyle::lens(s), lift);
         return make<engine::IgnorePointer>(make<engine::Stack>(
-            std::vector<ViewPtr>{
-                placed(rect, engine::Directionality::of(c), make<LiquidGlass>(look, o))},
+            std::vector<ViewPtr>{placed(rect, make<LiquidGlass>(look, o))},
             engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none));
     }
 };
@@ -460,9 +455,8 @@ public:
             const LiquidGlassStyle look = LiquidGlassStyle::lerp(
                 LiquidGlassStyle::neutral(), LiquidGlassStyle::lensContent(s), lift);
             content = make<engine::Stack>(
-                std::vector<ViewPtr>{
-                    engine::Positioned::fill(child),
-                    placed(rect, dir, make<LiquidGlass>(look, LiquidGlass::Options{}))},
+                std::vector<ViewPtr>{engine::Positioned::fill(child),
+                                     placed(rect, make<LiquidGlass>(look, LiquidGlass::Options{}))},
                 engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
             clip = engine::Clip::antiAliasWithSaveLayer;
         }
@@ -483,16 +477,12 @@ public:
             return make<engine::SizedBox>(0.0, 0.0);
         }
         const ColorScheme& s = Theme::of(c)->scheme();
-        engine::Positioned::Insets in;
-        if (engine::Directionality::of(c) == TextDirection::rtl) {
-            in.right = start;
-        } else {
-            in.left = start;
-        }
+        engine::PositionedDirectional::Insets in;
+        in.start = start;
         in.top = 0;
         in.bottom = 0;
         in.width = width;
-        return make<engine::Stack>(std::vector<ViewPtr>{make<engine::Positioned>(
+        return make<engine::Stack>(std::vector<ViewPtr>{make<engine::PositionedDirectional>(
                                        in, pill(s.onSurface.withAlpha(float(alpha))))},
                                    engine::Alignment::topLeft(), engine::StackFit::expand,
                                    engine::Clip::none);
@@ -1061,10 +1051,6 @@ ViewPtr FloatingNavigationBarState::build(engine::BuildContext& c) {
                             s2->view().onSelected(i);
                         }
                     })));
-            }
-            // Rows run left to right; the start is on the right in right-to-left text.
-            if (st->direction_ == TextDirection::rtl) {
-                std::reverse(items.begin(), items.end());
             }
             return make<engine::Padding>(
                 engine::EdgeInsets::symmetric(std::max(lead, 0.0), 0),

@@ -67,16 +67,18 @@ public:
 
 class ZeroOverflow final : public engine::SingleChildRenderObjectView {
 public:
-    ZeroOverflow(engine::Alignment alignment, ViewPtr child)
+    ZeroOverflow(engine::AlignmentGeometry alignment, ViewPtr child)
         : SingleChildRenderObjectView(std::move(child)), alignment(alignment) {}
-    engine::Alignment alignment;
-    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
+    engine::AlignmentGeometry alignment;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext& context) const override {
         auto r = std::make_shared<RenderZeroOverflow>();
-        r->alignment = alignment;
+        r->alignment = alignment.resolve(engine::Directionality::of(context));
         return r;
     }
-    void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
-        static_cast<RenderZeroOverflow&>(ro).alignment = alignment;
+    void updateRenderObject(engine::BuildContext& context,
+                            engine::RenderObject& ro) const override {
+        static_cast<RenderZeroOverflow&>(ro).alignment =
+            alignment.resolve(engine::Directionality::of(context));
         ro.markNeedsPaint();
     }
 };
@@ -87,9 +89,7 @@ ViewPtr PopupValueText::build(engine::BuildContext& context) const {
     const MediaQueryData* media = MediaQuery::maybeOf(context);
     const engine::Duration motion =
         media && media->disableAnimations ? engine::Duration(0) : engine::fromMillis(kMotionMillis);
-    const bool rtl = engine::Directionality::of(context) == engine::TextDirection::rtl;
-    const engine::Alignment end =
-        rtl ? engine::Alignment::centerLeft() : engine::Alignment::centerRight();
+    const engine::AlignmentDirectional end = engine::AlignmentDirectional::centerEnd();
     engine::Text::Options o;
     if (style) {
         o.style = *style;

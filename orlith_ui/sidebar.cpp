@@ -135,8 +135,7 @@ ViewPtr sidebarButton(const SidebarColors& colors, double height, double inset, 
 // A row laid out at the panel's full width and cut off by the pane, so collapsing never
 // reflows it.
 ViewPtr destinationRow(const SidebarDestination& d, bool selected, double width, double lead,
-                       const engine::TextStyle& labelStyle, double labelOpacity,
-                       TextDirection dir) {
+                       const engine::TextStyle& labelStyle, double labelOpacity) {
     ViewPtr glyph = d.icon ? d.icon : ViewPtr(make<AnimatedGlyph>(d.glyph, selected));
     engine::Text::Options to;
     to.style = labelStyle;
@@ -148,23 +147,15 @@ ViewPtr destinationRow(const SidebarDestination& d, bool selected, double width,
                                make<engine::SizedBox>(12.0, std::nullopt),
                                make<engine::Expanded>(label),
                                make<engine::SizedBox>(12.0, std::nullopt)};
-    if (dir == TextDirection::rtl) {
-        std::reverse(parts.begin(), parts.end());
-    }
     ViewPtr row = engine::row(std::move(parts));
-    engine::Positioned::Insets in;
+    engine::PositionedDirectional::Insets in;
+    in.start = 0;
     in.top = 0;
     in.bottom = 0;
     in.width = width;
-    if (dir == TextDirection::rtl) {
-        in.right = 0;
-    } else {
-        in.left = 0;
-    }
-    return make<engine::Stack>(
-        std::vector<ViewPtr>{make<engine::Positioned>(in, row)},
-        dir == TextDirection::rtl ? engine::Alignment::topRight() : engine::Alignment::topLeft(),
-        engine::StackFit::expand, engine::Clip::hardEdge);
+    return make<engine::Stack>(std::vector<ViewPtr>{make<engine::PositionedDirectional>(in, row)},
+                               engine::AlignmentDirectional::topStart(), engine::StackFit::expand,
+                               engine::Clip::hardEdge);
 }
 
 class MarkPainter final : public engine::CustomPainter {
@@ -261,9 +252,7 @@ ViewPtr sidebarPane(engine::BuildContext& c, const PaneConfig& p) {
     const double opacity = sidebarLabelOpacity(p.expansion);
     const double width = R + (E - R) * p.expansion;
     const UiLocalizations& t = UiLocalizations::of(c);
-    const TextDirection dir = engine::Directionality::of(c);
-    const engine::Alignment start = dir == TextDirection::rtl ? engine::Alignment::centerRight()
-                                                              : engine::Alignment::centerLeft();
+    const engine::AlignmentDirectional start = engine::AlignmentDirectional::centerStart();
 
     ViewPtr toggle = sidebarButton(
         colors, H, d, false, p.expanded ? t.showLess() : t.showMore(), true, p.onToggle,
@@ -285,7 +274,7 @@ ViewPtr sidebarPane(engine::BuildContext& c, const PaneConfig& p) {
                     cb(i);
                 }
             },
-            destinationRow(dest, i == p.selectedIndex, E - 2 * d, g, labelStyle, opacity, dir),
+            destinationRow(dest, i == p.selectedIndex, E - 2 * d, g, labelStyle, opacity),
             engine::valueKey(dest.label)));
     }
     std::vector<ViewPtr> layers{engine::column(

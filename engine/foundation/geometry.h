@@ -168,4 +168,85 @@ enum class TextDirection { ltr, rtl };
 enum class TextBaseline { alphabetic, ideographic };
 enum class Clip { none, hardEdge, antiAlias, antiAliasWithSaveLayer };
 
+// A point within a box by reading direction: start is -1 and end 1 along x, left and right in
+// left-to-right text, mirrored in right-to-left.
+struct AlignmentDirectional {
+    double start = 0, y = 0;
+    static constexpr AlignmentDirectional topStart() { return {-1, -1}; }
+    static constexpr AlignmentDirectional topEnd() { return {1, -1}; }
+    static constexpr AlignmentDirectional centerStart() { return {-1, 0}; }
+    static constexpr AlignmentDirectional centerEnd() { return {1, 0}; }
+    static constexpr AlignmentDirectional bottomStart() { return {-1, 1}; }
+    static constexpr AlignmentDirectional bottomEnd() { return {1, 1}; }
+    Alignment resolve(TextDirection d) const {
+        return {d == TextDirection::rtl ? -start : start, y};
+    }
+    bool operator==(const AlignmentDirectional&) const = default;
+};
+
+// Either kind of alignment, resolved where the direction is known.
+struct AlignmentGeometry {
+    double x = 0, start = 0, y = 0;
+    constexpr AlignmentGeometry() = default;
+    constexpr AlignmentGeometry(Alignment a) : x(a.x), y(a.y) {}
+    constexpr AlignmentGeometry(AlignmentDirectional a) : start(a.start), y(a.y) {}
+    Alignment resolve(TextDirection d) const {
+        return {x + (d == TextDirection::rtl ? -start : start), y};
+    }
+    bool operator==(const AlignmentGeometry&) const = default;
+};
+
+// Insets by reading direction: start and end are left and right in left-to-right text.
+struct EdgeInsetsDirectional {
+    double start = 0, top = 0, end = 0, bottom = 0;
+    static EdgeInsetsDirectional only(double start, double top, double end, double bottom) {
+        return {start, top, end, bottom};
+    }
+    EdgeInsets resolve(TextDirection d) const {
+        return d == TextDirection::rtl ? EdgeInsets{end, top, start, bottom}
+                                       : EdgeInsets{start, top, end, bottom};
+    }
+    bool operator==(const EdgeInsetsDirectional&) const = default;
+};
+
+// Insets given either absolutely (left, right) or by reading direction (start, end), resolved
+// against the ambient direction where they are applied.
+struct EdgeInsetsGeometry {
+    // start and end are left and right in left-to-right text; for absolute insets always.
+    double start = 0, top = 0, end = 0, bottom = 0;
+    bool directional = false;
+
+    constexpr EdgeInsetsGeometry() = default;
+    constexpr EdgeInsetsGeometry(double start, double top, double end, double bottom,
+                                 bool directional)
+        : start(start), top(top), end(end), bottom(bottom), directional(directional) {}
+    constexpr EdgeInsetsGeometry(const EdgeInsets& e)
+        : start(e.left), top(e.top), end(e.right), bottom(e.bottom) {}
+    constexpr EdgeInsetsGeometry(const EdgeInsetsDirectional& e)
+        : start(e.start), top(e.top), end(e.end), bottom(e.bottom), directional(true) {}
+
+    static EdgeInsetsGeometry of(const EdgeInsets& e) { return e; }
+    static EdgeInsetsGeometry symmetric(double horizontal, double vertical) {
+        return EdgeInsets::symmetric(horizontal, vertical);
+    }
+    static EdgeInsetsGeometry all(double v) { return EdgeInsets::all(v); }
+    static EdgeInsetsGeometry directionalOnly(double start, double top, double end, double bottom) {
+        return EdgeInsetsDirectional{start, top, end, bottom};
+    }
+    EdgeInsets resolve(TextDirection d) const {
+        if (directional && d == TextDirection::rtl)
+            return {end, top, start, bottom};
+        return {start, top, end, bottom};
+    }
+    bool operator==(const EdgeInsetsGeometry&) const = default;
+};
+
+// Component by component; directional when either side is.
+inline EdgeInsetsGeometry lerpInsets(const EdgeInsetsGeometry& a, const EdgeInsetsGeometry& b,
+                                     double t) {
+    return {lerpDouble(a.start, b.start, t), lerpDouble(a.top, b.top, t),
+            lerpDouble(a.end, b.end, t), lerpDouble(a.bottom, b.bottom, t),
+            a.directional || b.directional};
+}
+
 }  // namespace engine

@@ -768,7 +768,11 @@ private:
         QRectF b = dev.boundingRect();
         int pad = int(std::ceil(devSigma * 3)) + 1;
         QPoint origin(int(std::floor(b.x())) - pad, int(std::floor(b.y())) - pad);
-        size_t key = pathShapeKey(path, m, devSigma, keyColor);
+        // A shader colours the blurred coverage afterwards, so its mask is kept in white and
+        // the shader may change from frame to frame (a turning gradient) without a new blur.
+        const bool solid = brush.style() == Qt::SolidPattern;
+        const QRgb maskColor = solid ? keyColor : qRgba(255, 255, 255, 255);
+        size_t key = pathShapeKey(path, m, devSigma, maskColor) ^ (solid ? 0 : 0x5bd1e995u);
         ShapeCache& cache = ctx_.cache();
         const QImage* hit = cache.blurredMask(key);
         if (!hit) {
@@ -779,15 +783,28 @@ private:
                 QPainter ip(&img);
                 ip.setRenderHint(QPainter::Antialiasing);
                 ip.translate(-origin);
-                ip.fillPath(dev,
-                            brush.style() == Qt::SolidPattern ? brush : QBrush(QColor(keyColor)));
+                ip.fillPath(dev, solid ? brush : QBrush(QColor::fromRgba(maskColor)));
             }
             cache.storeBlurredMask(key, gaussianBlur(img, devSigma, devSigma));
             hit = cache.blurredMask(key);
         } else {
             ctx_.stats().shadowCacheHits++;
         }
-        ctx_.drawDeviceImage(*hit, origin);
+        if (solid) {
+            ctx_.drawDeviceImage(*hit, origin);
+            return;
+        }
+        QImage colored = transparentImage(hit->size());
+        {
+            QPainter cp(&colored);
+            cp.setTransform(m * QTransform::fromTranslate(-origin.x(), -origin.y()));
+            const QRectF local = m.inverted().mapRect(QRectF(QPointF(origin), QSizeF(hit->size())));
+            cp.fillRect(local, brush);
+            cp.setTransform(QTransform());
+            cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            cp.drawImage(0, 0, *hit);
+        }
+        ctx_.drawDeviceImage(colored, origin);
     }
 
     // The area a stroke covers, as a path to fill. A hairline is one device pixel wide.

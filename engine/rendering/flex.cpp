@@ -151,6 +151,10 @@ void RenderFlex::performLayout() {
             if (auto d = cp->getDistanceToBaseline(config_.textBaseline, true))
                 maxBaseline = std::max(maxBaseline, *d);
     }
+    // In right-to-left text a row starts at its right edge, and a column's cross start is
+    // its right side.
+    const bool rtl = config_.textDirection.value_or(TextDirection::ltr) == TextDirection::rtl;
+    const bool flipMain = horizontal && rtl, flipCross = !horizontal && rtl;
     double pos = leading;
     for (auto& cp : children_) {
         RenderBox& child = *cp;
@@ -158,11 +162,13 @@ void RenderFlex::performLayout() {
         double crossPos = 0;
         switch (config_.crossAxisAlignment) {
             case CrossAxisAlignment::start:
+                crossPos = flipCross ? s.cross - childCross : 0;
+                break;
             case CrossAxisAlignment::stretch:
                 crossPos = 0;
                 break;
             case CrossAxisAlignment::end:
-                crossPos = s.cross - childCross;
+                crossPos = flipCross ? 0 : s.cross - childCross;
                 break;
             case CrossAxisAlignment::center:
                 crossPos = (s.cross - childCross) / 2;
@@ -174,8 +180,9 @@ void RenderFlex::performLayout() {
                 }
                 break;
         }
+        const double mainPos = flipMain ? s.main - pos - mainOf(child.size()) : pos;
         child.parentDataAs<BoxParentData>()->offset =
-            horizontal ? Offset(pos, crossPos) : Offset(crossPos, pos);
+            horizontal ? Offset(mainPos, crossPos) : Offset(crossPos, mainPos);
         pos += mainOf(child.size()) + between;
     }
 }

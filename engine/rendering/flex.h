@@ -23,6 +23,9 @@ struct FlexConfig {
     TextBaseline textBaseline = TextBaseline::alphabetic;
     double spacing = 0;
     Clip clipBehavior = Clip::none;
+    // Where a row starts and a column's cross start lies; the view fills it from the ambient
+    // direction when unset, the render object takes left to right.
+    std::optional<TextDirection> textDirection;
     bool operator==(const FlexConfig&) const = default;
 };
 

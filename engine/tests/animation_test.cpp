@@ -4,6 +4,7 @@
 #include "engine/animation/animation.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
+#include "engine/views/ticker_mode_tickers.h"
 
 namespace engine {
 namespace {
@@ -229,22 +230,54 @@ std::shared_ptr<StateBase> Spinner::createState() const {
     return std::make_shared<SpinnerState>();
 }
 
+// The same with a state of another base that makes its tickers through TickerModeTickers.
+struct PlainSpinner final : StatefulView {
+    explicit PlainSpinner(int* ticks) : ticks(ticks) {}
+    int* ticks;
+    std::shared_ptr<StateBase> createState() const override;
+};
+struct PlainSpinnerState final : State<PlainSpinner>, TickerProvider {
+    TickerModeTickers tickers;
+    AnimationControllerPtr c;
+    std::unique_ptr<Ticker> createTicker(TickerCallback onTick) override {
+        return tickers.create(context(), std::move(onTick));
+    }
+    void initState() override {
+        AnimationController::Options o;
+        o.duration = fromMillis(1000);
+        c = std::make_shared<AnimationController>(*this, o);
+        c->addListener([this] { ++*view().ticks; });
+        c->repeat();
+    }
+    void didChangeDependencies() override { tickers.follow(context()); }
+    void activate() override { tickers.follow(context()); }
+    void deactivate() override { tickers.pause(); }
+    void dispose() override { c.reset(); }
+    ViewPtr build(BuildContext&) override { return make<SizedBox>(1.0, 1.0); }
+};
+std::shared_ptr<StateBase> PlainSpinner::createState() const {
+    return std::make_shared<PlainSpinnerState>();
+}
+
 TEST(AnimationTest, TickerModeMutesTheTickersBelowIt) {
-    ViewTester t;
-    int ticks = 0;
-    auto spinner = make<Spinner>(&ticks);
-    auto tree = [&](bool outer, bool inner) {
-        return make<TickerMode>(outer, make<TickerMode>(inner, spinner));
-    };
-    struct Case {
-        bool outer, inner, ticking;
-    };
-    for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false},
-                   Case{true, true, true}}) {
-        t.pumpView(tree(c.outer, c.inner));
-        int before = ticks;
-        t.pump(fromMillis(100));
-        EXPECT_EQ(ticks > before, c.ticking) << c.outer << c.inner;
+    for (bool plain : {false, true}) {
+        ViewTester t;
+        int ticks = 0;
+        ViewPtr spinner = plain ? ViewPtr(make<PlainSpinner>(&ticks)) : make<Spinner>(&ticks);
+        auto tree = [&](bool outer, bool inner) {
+            return make<TickerMode>(outer, make<TickerMode>(inner, spinner));
+        };
+        struct Case {
+            bool outer, inner, ticking;
+        };
+        // Starting muted, then on and off in turn.
+        for (Case c : {Case{false, true, false}, Case{true, true, true}, Case{false, true, false},
+                       Case{true, false, false}, Case{true, true, true}}) {
+            t.pumpView(tree(c.outer, c.inner));
+            int before = ticks;
+            t.pump(fromMillis(100));
+            EXPECT_EQ(ticks > before, c.ticking) << plain << c.outer << c.inner;
+        }
     }
 }
 

@@ -128,6 +128,49 @@ TEST_F(FrameworkTest, GlobalKeyMovesSubtreeWithStateAndRenderObject) {
     EXPECT_EQ(key->currentState(), nullptr);
 }
 
+TEST_F(FrameworkTest, AChildWhoseBuiltKindChangesKeepsItsPlace) {
+    // A component inside a column rebuilds on its own into a render object of another kind
+    // (a padded box, then a plain sized one); its render object must stay where its element is.
+    struct Case {
+        int position;  // of the changing child among three
+        bool nested;   // the changing render object sits one component further down
+    };
+    for (Case c : {Case{0, false}, Case{1, false}, Case{2, false}, Case{1, true}}) {
+        SCOPED_TRACE(testing::Message() << "position " << c.position << " nested " << c.nested);
+        StatefulBuilder::SetState flip;
+        bool padded = false;
+        auto changing =
+            make<StatefulBuilder>([&](BuildContext&, const StatefulBuilder::SetState& s) {
+                flip = s;
+                ViewPtr body = padded ? ViewPtr(make<Padding>(EdgeInsets::all(2), text("m")))
+                                      : ViewPtr(make<SizedBox>(40.0, 20.0, text("m")));
+                if (c.nested)
+                    body = make<Builder>([body](BuildContext&) { return body; });
+                return body;
+            });
+        std::vector<ViewPtr> children{text("a"), text("b")};
+        children.insert(children.begin() + c.position, changing);
+        t.pumpView(column(children));
+        auto order = [&] {
+            std::vector<std::pair<double, QString>> ys;
+            for (QString label : {"a", "b", "m"})
+                ys.push_back({t.globalRect(t.find(t.findByText(label))).top(), label});
+            std::sort(ys.begin(), ys.end());
+            QString out;
+            for (auto& y : ys)
+                out += y.second;
+            return out;
+        };
+        QString before = order();
+        for (bool to : {true, false}) {
+            flip([&] { padded = to; });
+            t.pump(fromMillis(17));
+            EXPECT_EQ(order().toStdString(), before.toStdString()) << "padded " << to;
+        }
+        t.pumpView(column({}));
+    }
+}
+
 // A scope with two values; dependents may depend on one aspect only.
 class Scope final : public InheritedView {
 public:

@@ -361,6 +361,54 @@ TEST(PaintingTest, BlurredStrokesGlowAroundTheirLine) {
     }
 }
 
+TEST(PaintingTest, BlurredShapesTakeTheirShadersColours) {
+    // A glowing border in a gradient from red on the left to blue on the right: the blur softens
+    // the coverage and the shader still colours it; a turned gradient reuses the blurred mask.
+    struct Case {
+        const char* name;
+        PaintingStyle style;
+        int y, leftX, rightX;  // points near the left and right ends of the glow
+    };
+    const Case cases[] = {{"stroke", PaintingStyle::stroke, 20, 36, 84},
+                          {"fill", PaintingStyle::fill, 50, 21, 99}};
+    for (const Case& k : cases) {
+        ShapeCache cache;
+        auto render = [&](bool reversed, RasterStats* stats) {
+            std::vector<Color> colors{QColor(Qt::red), QColor(Qt::blue)};
+            if (reversed)
+                std::reverse(colors.begin(), colors.end());
+            Paint p = Paint::fill(Qt::black);
+            p.style = k.style;
+            p.strokeWidth = 6;
+            p.maskBlurSigma = 4;
+            p.shader = Shader::linear({40, 0}, {80, 0}, colors);
+            Canvas c;
+            c.drawRSuperellipse(
+                RSuperellipse::fromRectAndRadius(Rect(20, 20, 80, 60), Radius::circular(12)), p);
+            std::shared_ptr<OffsetLayer> root;
+            QImage img(120, 100, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            rasterizeTree(pictureRoot(c.endRecording(), root), img, 1.0, &cache, stats);
+            return img;
+        };
+        RasterStats first, second;
+        const QImage a = render(false, &first), b = render(true, &second);
+        const QColor left = at(a, k.leftX, k.y), right = at(a, k.rightX, k.y);
+        EXPECT_GT(left.alpha(), 40) << k.name;
+        EXPECT_LT(left.alpha(), 255) << k.name;
+        EXPECT_GT(left.red(), 3 * left.blue()) << k.name;
+        EXPECT_GT(right.blue(), 3 * right.red()) << k.name;
+        // Soft beyond the shape's edge.
+        EXPECT_GT(at(a, 60, 14).alpha(), 0) << k.name;
+        EXPECT_EQ(at(a, 60, 2).alpha(), 0) << k.name;
+        // The reversed gradient: the same coverage, the colours swapped, the blur not redone.
+        EXPECT_EQ(second.shadowCacheHits, first.shadowCacheHits + 1) << k.name;
+        const QColor swapped = at(b, k.leftX, k.y);
+        EXPECT_EQ(swapped.alpha(), left.alpha()) << k.name;
+        EXPECT_GT(swapped.blue(), 3 * swapped.red()) << k.name;
+    }
+}
+
 TEST(PaintingTest, GaussianBlurKeepsMassAndSpreads) {
     QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);

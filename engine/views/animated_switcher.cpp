@@ -1,5 +1,7 @@
 #include "engine/views/animated_switcher.h"
 
+#include "engine/views/directionality.h"
+
 #include <algorithm>
 
 #include "engine/views/basic.h"
@@ -167,8 +169,11 @@ public:
     }
 };
 
-ViewPtr AnimatedSizeState::build(BuildContext&) {
-    return make<AnimatedSizeBox>(controller_, view().curve, view().alignment, view().child);
+ViewPtr AnimatedSizeState::build(BuildContext& context) {
+    const AlignmentGeometry& a = view().alignment;
+    const Alignment resolved =
+        a.resolve(a.start != 0 ? Directionality::of(context) : TextDirection::ltr);
+    return make<AnimatedSizeBox>(controller_, view().curve, resolved, view().child);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class RenderAnimatedSize;
 class AnimatedSize final : public StatefulView {
 public:
     AnimatedSize(ViewPtr child, Duration duration, CurvePtr curve = curves::linear,
-                 Alignment alignment = Alignment::center(), KeyPtr key = nullptr)
+                 AlignmentGeometry alignment = Alignment::center(), KeyPtr key = nullptr)
         : StatefulView(std::move(key)),
           child(std::move(child)),
           duration(duration),
@@ -46,7 +46,7 @@ public:
     ViewPtr child;
     Duration duration;
     CurvePtr curve;
-    Alignment alignment;
+    AlignmentGeometry alignment;  // a directional one follows the ambient Directionality
     std::shared_ptr<StateBase> createState() const override;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/views/basic.h"
 
+#include "engine/views/directionality.h"
+
 namespace engine {
 
 template <class R>
@@ -7,18 +9,26 @@ static R& as(RenderObject& ro) {
     return static_cast<R&>(ro);
 }
 
-RenderObjectPtr Padding::createRenderObject(BuildContext&) const {
-    return std::make_shared<RenderPadding>(padding);
-}
-void Padding::updateRenderObject(BuildContext&, RenderObject& ro) const {
-    as<RenderPadding>(ro).setPadding(padding);
+// Absolute geometry needs no direction, so only directional geometry depends on it.
+static TextDirection directionFor(BuildContext& context, bool directional) {
+    return directional ? Directionality::of(context) : TextDirection::ltr;
 }
 
-RenderObjectPtr Align::createRenderObject(BuildContext&) const {
-    return std::make_shared<RenderPositionedBox>(alignment, widthFactor, heightFactor);
+RenderObjectPtr Padding::createRenderObject(BuildContext& context) const {
+    return std::make_shared<RenderPadding>(
+        padding.resolve(directionFor(context, padding.directional)));
 }
-void Align::updateRenderObject(BuildContext&, RenderObject& ro) const {
-    as<RenderPositionedBox>(ro).set(alignment, widthFactor, heightFactor);
+void Padding::updateRenderObject(BuildContext& context, RenderObject& ro) const {
+    as<RenderPadding>(ro).setPadding(padding.resolve(directionFor(context, padding.directional)));
+}
+
+RenderObjectPtr Align::createRenderObject(BuildContext& context) const {
+    return std::make_shared<RenderPositionedBox>(
+        alignment.resolve(directionFor(context, alignment.start != 0)), widthFactor, heightFactor);
+}
+void Align::updateRenderObject(BuildContext& context, RenderObject& ro) const {
+    as<RenderPositionedBox>(ro).set(alignment.resolve(directionFor(context, alignment.start != 0)),
+                                    widthFactor, heightFactor);
 }
 
 RenderObjectPtr CustomSingleChildLayout::createRenderObject(BuildContext&) const {
@@ -149,11 +159,23 @@ ViewPtr Container::build(BuildContext&) const {
     return current;
 }
 
-RenderObjectPtr Flex::createRenderObject(BuildContext&) const {
-    return std::make_shared<RenderFlex>(config);
+static FlexConfig resolvedConfig(const FlexConfig& config, BuildContext& context) {
+    // A column only needs the direction for its cross start and end.
+    const bool needed = config.direction == Axis::horizontal ||
+                        config.crossAxisAlignment == CrossAxisAlignment::start ||
+                        config.crossAxisAlignment == CrossAxisAlignment::end;
+    if (config.textDirection || !needed)
+        return config;
+    FlexConfig c = config;
+    c.textDirection = Directionality::maybeOf(context);
+    return c;
 }
-void Flex::updateRenderObject(BuildContext&, RenderObject& ro) const {
-    as<RenderFlex>(ro).setConfig(config);
+
+RenderObjectPtr Flex::createRenderObject(BuildContext& context) const {
+    return std::make_shared<RenderFlex>(resolvedConfig(config, context));
+}
+void Flex::updateRenderObject(BuildContext& context, RenderObject& ro) const {
+    as<RenderFlex>(ro).setConfig(resolvedConfig(config, context));
 }
 
 FlexConfig rowConfig(MainAxisAlignment m, CrossAxisAlignment c, MainAxisSize s, double spacing) {
@@ -195,11 +217,25 @@ ViewPtr spacer(int flex) {
     return make<Expanded>(make<SizedBox>(0.0, 0.0), flex);
 }
 
-RenderObjectPtr Stack::createRenderObject(BuildContext&) const {
-    return std::make_shared<RenderStack>(alignment, fit, clip);
+RenderObjectPtr Stack::createRenderObject(BuildContext& context) const {
+    return std::make_shared<RenderStack>(
+        alignment.resolve(directionFor(context, alignment.start != 0)), fit, clip);
 }
-void Stack::updateRenderObject(BuildContext&, RenderObject& ro) const {
-    as<RenderStack>(ro).set(alignment, fit, clip);
+void Stack::updateRenderObject(BuildContext& context, RenderObject& ro) const {
+    as<RenderStack>(ro).set(alignment.resolve(directionFor(context, alignment.start != 0)), fit,
+                            clip);
+}
+
+ViewPtr PositionedDirectional::build(BuildContext& context) const {
+    const bool rtl = Directionality::of(context) == TextDirection::rtl;
+    Positioned::Insets in;
+    in.left = rtl ? insets.end : insets.start;
+    in.right = rtl ? insets.start : insets.end;
+    in.top = insets.top;
+    in.bottom = insets.bottom;
+    in.width = insets.width;
+    in.height = insets.height;
+    return make<Positioned>(in, child);
 }
 
 void Positioned::applyParentData(RenderObject& ro) const {

@@ -16,23 +16,29 @@ namespace engine {
     RenderObjectPtr createRenderObject(BuildContext& context) const override; \
     void updateRenderObject(BuildContext& context, RenderObject& ro) const override;
 
+// Directional insets (start, end) follow the ambient Directionality.
 class Padding final : public SingleChildRenderObjectView {
 public:
-    Padding(EdgeInsets padding, ViewPtr child, KeyPtr key = nullptr)
+    Padding(EdgeInsetsGeometry padding, ViewPtr child, KeyPtr key = nullptr)
         : SingleChildRenderObjectView(std::move(child), std::move(key)), padding(padding) {}
-    EdgeInsets padding;
+    Padding(EdgeInsets padding, ViewPtr child, KeyPtr key = nullptr)
+        : Padding(EdgeInsetsGeometry(padding), std::move(child), std::move(key)) {}
+    Padding(EdgeInsetsDirectional padding, ViewPtr child, KeyPtr key = nullptr)
+        : Padding(EdgeInsetsGeometry(padding), std::move(child), std::move(key)) {}
+    EdgeInsetsGeometry padding;
     ENGINE_SINGLE_CHILD_VIEW_BOILERPLATE(Padding)
 };
 
+// A directional alignment (start, end) follows the ambient Directionality.
 class Align : public SingleChildRenderObjectView {
 public:
-    Align(Alignment alignment, ViewPtr child, std::optional<double> widthFactor = {},
+    Align(AlignmentGeometry alignment, ViewPtr child, std::optional<double> widthFactor = {},
           std::optional<double> heightFactor = {}, KeyPtr key = nullptr)
         : SingleChildRenderObjectView(std::move(child), std::move(key)),
           alignment(alignment),
           widthFactor(widthFactor),
           heightFactor(heightFactor) {}
-    Alignment alignment;
+    AlignmentGeometry alignment;
     std::optional<double> widthFactor, heightFactor;
     ENGINE_SINGLE_CHILD_VIEW_BOILERPLATE(Align)
 };
@@ -215,6 +221,8 @@ public:
     ViewPtr build(BuildContext&) const override;
 };
 
+// A row runs from the start of the ambient Directionality (right to left in rtl text) unless
+// its config names a direction.
 class Flex : public MultiChildRenderObjectView {
 public:
     Flex(FlexConfig config, std::vector<ViewPtr> children, KeyPtr key = nullptr)
@@ -253,13 +261,13 @@ ViewPtr spacer(int flex = 1);
 
 class Stack final : public MultiChildRenderObjectView {
 public:
-    Stack(std::vector<ViewPtr> children, Alignment alignment = Alignment::topLeft(),
+    Stack(std::vector<ViewPtr> children, AlignmentGeometry alignment = Alignment::topLeft(),
           StackFit fit = StackFit::loose, Clip clip = Clip::hardEdge, KeyPtr key = nullptr)
         : MultiChildRenderObjectView(std::move(children), std::move(key)),
           alignment(alignment),
           fit(fit),
           clip(clip) {}
-    Alignment alignment;
+    AlignmentGeometry alignment;
     StackFit fit;
     Clip clip;
     RenderObjectPtr createRenderObject(BuildContext&) const override;
@@ -278,6 +286,19 @@ public:
     }
     Insets insets;
     void applyParentData(RenderObject& ro) const override;
+};
+
+// A Positioned whose start and end insets follow the ambient Directionality.
+class PositionedDirectional final : public StatelessView {
+public:
+    struct Insets {
+        std::optional<double> start, top, end, bottom, width, height;
+    };
+    PositionedDirectional(Insets insets, ViewPtr child, KeyPtr key = nullptr)
+        : StatelessView(std::move(key)), insets(insets), child(std::move(child)) {}
+    Insets insets;
+    ViewPtr child;
+    ViewPtr build(BuildContext& context) const override;
 };
 
 // The text style inherited by Text views below it.

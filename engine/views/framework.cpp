@@ -777,23 +777,28 @@ void MultiChildRenderObjectElement::update(ViewPtr newView) {
     syncOrder();
 }
 
-void MultiChildRenderObjectElement::syncOrder() {
+void MultiChildRenderObjectElement::syncOrder(int slot, RenderObject* inserted) {
     auto* host = dynamic_cast<MultiChildHost*>(renderObject_.get());
     if (!host)
         return;
     std::vector<RenderObject*> order;
-    for (auto& c : children_)
-        if (c && !forgotten_.count(c.get()))
+    for (size_t i = 0; i < children_.size(); ++i) {
+        const ElementPtr& c = children_[i];
+        if (int(i) == slot && inserted)
+            order.push_back(inserted);
+        else if (c && !forgotten_.count(c.get()))
             if (RenderObject* ro = c->findRenderObject())
                 order.push_back(ro);
+    }
     host->setChildObjectOrder(order);
 }
 
-void MultiChildRenderObjectElement::insertRenderObjectChild(RenderObjectPtr child, int) {
+void MultiChildRenderObjectElement::insertRenderObjectChild(RenderObjectPtr child, int slot) {
+    RenderObject* inserted = child.get();
     if (auto* host = dynamic_cast<MultiChildHost*>(renderObject_.get()))
         host->insertChildObject(std::move(child));
     if (!updating_)
-        syncOrder();
+        syncOrder(slot, inserted);
 }
 
 void MultiChildRenderObjectElement::moveRenderObjectChild(RenderObject&, int) {

@@ -588,7 +588,9 @@ public:
     const std::vector<ElementPtr>& children() const { return children_; }
 
 private:
-    void syncOrder();
+    // `inserted`, when given, is the render object now standing for the child at `slot`: a
+    // component child rebuilding into another kind still points at its old subtree then.
+    void syncOrder(int slot = -1, RenderObject* inserted = nullptr);
     std::vector<ElementPtr> children_;
     std::set<Element*> forgotten_;
     bool updating_ = false;

@@ -36,6 +36,7 @@
 #include "engine/views/basic.h"
 #include "engine/views/fitted_box.h"
 #include "engine/views/gesture_detector.h"
+#include "engine/views/ticker_mode_tickers.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
@@ -96,13 +97,29 @@ const PlatformNotificationItem* posterOf(const PlatformNotificationState& state)
     return nullptr;
 }
 
-// A state that reads providers and makes tickers for its animations.
+// A state that reads providers and makes tickers for its animations, muted where an
+// enclosing TickerMode is off (a route below another, a hidden page).
 template <class V>
 class TickingConsumerState : public reactive::ConsumerState<V>, public engine::TickerProvider {
 public:
     std::unique_ptr<engine::Ticker> createTicker(engine::TickerCallback onTick) override {
-        return std::make_unique<engine::Ticker>(std::move(onTick), this->context().scheduler());
+        return tickers_.create(this->context(), std::move(onTick));
     }
+    void didChangeDependencies() override {
+        reactive::ConsumerState<V>::didChangeDependencies();
+        tickers_.follow(this->context());
+    }
+    void activate() override {
+        reactive::ConsumerState<V>::activate();
+        tickers_.follow(this->context());
+    }
+    void deactivate() override {
+        tickers_.pause();
+        reactive::ConsumerState<V>::deactivate();
+    }
+
+private:
+    engine::TickerModeTickers tickers_;
 };
 
 class Poster final : public engine::StatelessView {
