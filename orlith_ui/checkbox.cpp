@@ -111,8 +111,10 @@ public:
                 }
             };
         }
-        engine::ViewPtr region =
-            engine::make<PressRegion>(std::move(r), engine::make<engine::Center>(box));
+        // Focus shows as the kit's ring: the region's own tint is too faint to find.
+        engine::ViewPtr region = engine::make<FocusRing>(
+            AppShape::pill(),
+            engine::make<PressRegion>(std::move(r), engine::make<engine::Center>(box)));
         engine::SemanticsConfiguration sem;
         sem.isChecked = view().value;
         sem.isEnabled = enabled;

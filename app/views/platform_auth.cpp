@@ -426,7 +426,19 @@ private:
                 }
             };
         }
-        auto legal = [self](const char* page) {
+        const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
+        engine::TextStyle caption = platformAuthMuted(context, AppTextStyle::caption1);
+        engine::TextStyle linkText = caption;
+        linkText.color = orlith::toEngineColor(scheme.primary);
+        // The links in the accent, flush with the caption above them, so they read as links.
+        orlith::ButtonStyle::From b;
+        b.foregroundColor = scheme.primary;
+        b.padding = orlith::EdgeInsetsGeometry::symmetric(0, 3);
+        b.minimumSize = engine::Size(0, 0);
+        b.tapTargetSize = orlith::TapTargetSize::shrinkWrap;
+        const orlith::ButtonStyle linkStyle = orlith::ButtonStyle::from(b);
+        auto legal = [self, linkStyle, linkText](const char* page, const QString& label,
+                                                 const char* key) {
             orlith::LabelButtonOptions o;
             const std::string name = page;
             o.onTap = [self, name] {
@@ -434,30 +446,30 @@ private:
                     s->openWeb(name).detach();
                 }
             };
-            return o;
+            o.style = linkStyle;
+            return make<orlith::TextButton>(o, simpleText(label, linkText, 2),
+                                            engine::valueKey(QString::fromLatin1(key)));
         };
-        engine::TextStyle caption = platformAuthMuted(context, AppTextStyle::caption1);
+        engine::FlexConfig links =
+            engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::start,
+                              engine::MainAxisSize::min, 14);
         return engine::row(
             {make<engine::SizedBox>(22.0, 22.0,
                                     make<orlith::Checkbox>(
                                         termsAccepted_, toggle ? toggle : [](bool) {},
                                         engine::valueKey("auth-terms"))),
-             make<engine::SizedBox>(8.0, std::nullopt),
+             make<engine::SizedBox>(10.0, std::nullopt),
              make<engine::Flexible>(engine::column(
                  {simpleText(l10n.platformAuthAgreement(), caption),
-                  engine::row({make<engine::Flexible>(make<orlith::TextButton>(
-                                   legal("protocol"), simpleText(l10n.platformTerms(), caption, 2),
-                                   engine::valueKey("auth-terms-link"))),
-                               make<engine::Flexible>(make<orlith::TextButton>(
-                                   legal("privacypolicy"),
-                                   simpleText(l10n.platformPrivacyPolicy(), caption, 2),
-                                   engine::valueKey("auth-privacy-link")))},
-                              engine::rowConfig(engine::MainAxisAlignment::start,
-                                                engine::CrossAxisAlignment::center,
-                                                engine::MainAxisSize::min))},
+                  engine::row(
+                      {make<engine::Flexible>(
+                           legal("protocol", l10n.platformTerms(), "auth-terms-link")),
+                       make<engine::Flexible>(legal("privacypolicy", l10n.platformPrivacyPolicy(),
+                                                    "auth-privacy-link"))},
+                      links)},
                  engine::columnConfig(engine::MainAxisAlignment::start,
-                                      engine::CrossAxisAlignment::start,
-                                      engine::MainAxisSize::min)))},
+                                      engine::CrossAxisAlignment::start, engine::MainAxisSize::min,
+                                      2)))},
             engine::rowConfig(engine::MainAxisAlignment::start,
                               engine::CrossAxisAlignment::center));
     }

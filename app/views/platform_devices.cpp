@@ -275,7 +275,8 @@ public:
     ViewPtr build(engine::BuildContext& context) const override {
         const AppLocalizations l10n = AppLocalizations::of(context);
         const engine::Color fill = orlith::toEngineColor(raisedOf(context));
-        auto block = [&](std::optional<double> w, double h, double radius) {
+        // By value: the bars are built later, at layout, after this build has returned.
+        auto block = [fill](std::optional<double> w, double h, double radius) {
             engine::Container::Options o;
             o.width = w;
             o.height = h;

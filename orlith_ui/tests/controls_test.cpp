@@ -1,5 +1,6 @@
 // Switch, checkbox, card, chip, divider and the selection marks.
 
+#include "engine/focus/focus_view.h"
 #include "engine/rendering/paragraph_box.h"
 #include "engine/views/icon_theme.h"
 #include "orlith_ui/card.h"
@@ -146,6 +147,31 @@ TEST_F(ControlsTest, WithGlassOnThePressedThumbIsALens) {
         tester.pumpAndSettle();
         EXPECT_TRUE(tester.findByType<LiquidGlass>().empty()) << glass;
     }
+}
+
+TEST_F(ControlsTest, ACheckboxFocusedByKeyShowsTheKitsRing) {
+    show(engine::row({make<Checkbox>(false, [](bool) {}), make<Checkbox>(false, [](bool) {})}));
+    const engine::Rect second = tester.globalRect(tester.findByType<Checkbox>()[1]);
+    // On the ring's line, 1 px inside the 40 x 40 region's left edge.
+    auto ringAt = [&] {
+        return QColor::fromRgba(
+            tester.render().pixel(int(second.center().x()) - 19, int(second.center().y())));
+    };
+    const QColor primary = toEngineColor(scope.theme->scheme().primary);
+    auto isPrimary = [&](const QColor& c) {
+        return std::abs(c.red() - primary.red()) < 24 &&
+               std::abs(c.green() - primary.green()) < 24 &&
+               std::abs(c.blue() - primary.blue()) < 24;
+    };
+    EXPECT_FALSE(isPrimary(ringAt()));
+    // The first box's painted square (the ring's paint comes first), focused by code; Tab
+    // moves on to the second.
+    engine::Element* firstBox = tester.findByType<engine::CustomPaint>()[1];
+    engine::Focus::maybeOf(*firstBox, false)->requestFocus();
+    pumpMs(100);
+    tester.sendKey(Qt::Key_Tab);
+    pumpMs(100);
+    EXPECT_TRUE(isPrimary(ringAt())) << ringAt().name().toStdString();
 }
 
 TEST_F(ControlsTest, CheckboxAnimatesAndDisabledIgnoresTaps) {

@@ -411,8 +411,10 @@ struct Orders {
             o->methodId = id;
             o->handling = std::llround(double(total) * feeNumber(method->percent) / 100) +
                           std::llround(feeNumber(method->fixed));
+            // A payment text that is the page's address: the client shows its QR code and
+            // opens it, as payment providers' checkout codes are.
             const std::string url = s.page->linkFor(o->tradeNumber);
-            out.body = base::dumpCompact(Json{{"type", 1}, {"data", url}});
+            out.body = base::dumpCompact(Json{{"type", 0}, {"data", url}});
             return out;
         });
         on("GET", "user/order/check", [](Orders& s, Email email, Request r) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/ui/app_image.h"
+#include "app/views/simple/page_scroll.h"
 #include "app/views/simple/style.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
@@ -50,9 +51,14 @@ ViewPtr stretchedColumn(std::vector<ViewPtr> children, double spacing) {
 }
 
 // A vertical scroll view of one box with the given insets.
-ViewPtr scrolling(engine::EdgeInsets insets, ViewPtr content) {
-    return make<engine::CustomScrollView>(std::vector<ViewPtr>{
-        make<engine::SliverPadding>(insets, make<engine::SliverToBoxAdapter>(std::move(content)))});
+ViewPtr scrolling(engine::EdgeInsets insets, ViewPtr content,
+                  engine::ScrollControllerPtr controller = nullptr) {
+    engine::ScrollViewOptions options;
+    options.controller = std::move(controller);
+    return make<engine::CustomScrollView>(
+        std::vector<ViewPtr>{make<engine::SliverPadding>(
+            insets, make<engine::SliverToBoxAdapter>(std::move(content)))},
+        std::move(options));
 }
 
 ViewPtr topCentre(double maxWidth, ViewPtr child) {
@@ -82,31 +88,34 @@ ViewPtr SimplePageFrame::build(engine::BuildContext&) const {
 // ---- page body ----
 
 ViewPtr SimplePageBody::build(engine::BuildContext& context) const {
+    const engine::ScrollControllerPtr controller = SimplePageScroll::of(context);
     const double top = orlith::BuildContextExtension::appBarInset(context);
     const double bottom = orlith::BuildContextExtension::bottomInset(context) + 32;
     if (!wideLayout) {
         return scrolling(engine::EdgeInsets{18, top + 6, 18, bottom},
-                         topCentre(560, stretchedColumn(children, 14)));
+                         topCentre(560, stretchedColumn(children, 14)), controller);
     }
     return make<SimplePageFrame>(
         true,
-        [children = children, wideChildren = wideChildren, top, bottom](
+        [children = children, wideChildren = wideChildren, top, bottom, controller = controller](
             engine::BuildContext& c, const engine::BoxConstraints& constraints) -> ViewPtr {
             if (!SimplePageFrame::isWide(c, constraints))
                 return scrolling(engine::EdgeInsets{16, top + 6, 16, bottom},
-                                 stretchedColumn(children, 14));
+                                 stretchedColumn(children, 14), controller);
             const std::vector<ViewPtr>& list = wideChildren ? *wideChildren : children;
             const engine::EdgeInsets insets{32, top + 18, 32, bottom};
             if (list.size() <= 1)
-                return scrolling(insets, stretchedColumn(list, 14));
+                return scrolling(insets, stretchedColumn(list, 14), controller);
             engine::FlexConfig r = engine::rowConfig();
             r.crossAxisAlignment = engine::CrossAxisAlignment::start;
             r.spacing = 24;
             std::vector<ViewPtr> rest(list.begin() + 1, list.end());
             return scrolling(
-                insets, engine::row({make<engine::Expanded>(list.front()),
-                                     make<engine::Expanded>(stretchedColumn(std::move(rest), 14))},
-                                    r));
+                insets,
+                engine::row({make<engine::Expanded>(list.front()),
+                             make<engine::Expanded>(stretchedColumn(std::move(rest), 14))},
+                            r),
+                controller);
         });
 }
 

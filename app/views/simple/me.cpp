@@ -27,6 +27,7 @@
 #include "app/views/simple/domain_routing.h"
 #include "app/views/simple/me_glyphs.h"
 #include "app/views/simple/membership_card.h"
+#include "app/views/simple/page_scroll.h"
 #include "app/views/simple/settings_form.h"
 #include "app/views/simple/socks5_chain.h"
 #include "app/views/simple/style.h"
@@ -383,9 +384,8 @@ ViewPtr spacedColumn(std::vector<ViewPtr> children) {
     return engine::column(std::move(children), c);
 }
 
-}  // namespace
-
-engine::ViewPtr SimpleMeView::build(engine::BuildContext& context, reactive::ViewRef& ref) const {
+ViewPtr buildMe(engine::BuildContext& context, reactive::ViewRef& ref,
+                engine::ScrollControllerPtr scroll) {
     const AppLocalizations l10n = AppLocalizations::of(context);
     const bool platformOnly = ref.watch(platformOnlyProvider);
     const SimpleAccountPresentation account = watchSimpleAccount(ref);
@@ -431,8 +431,53 @@ engine::ViewPtr SimpleMeView::build(engine::BuildContext& context, reactive::Vie
     strong.strong = true;
     options.titleView = engine::text(
         l10n.simpleMe(), simpleTextStyleOf(context, SimpleTextStyle::pageTitle, strong));
-    return make<Scaffold>(make<SimplePageBody>(platformOnly, std::move(children), std::move(wide)),
-                          l10n.simpleMe(), std::move(options));
+    return make<Scaffold>(
+        make<SimplePageScroll>(
+            std::move(scroll),
+            make<SimplePageBody>(platformOnly, std::move(children), std::move(wide))),
+        l10n.simpleMe(), std::move(options));
+}
+
+// Signing in or out takes the page back to its top: the two layouts differ in length.
+class MePage final : public engine::StatefulView {
+public:
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class MeState final : public reactive::ConsumerState<MePage> {
+public:
+    void initState() override {
+        signedIn_ = signedIn();
+        // Heard as the account changes, before the next build lays out the other layout.
+        ref().listen<PlatformAccountState>(
+            platformAccountProvider,
+            [this](const std::optional<PlatformAccountState>&, const PlatformAccountState&) {
+                const bool now = signedIn();
+                if (now == signedIn_)
+                    return;
+                signedIn_ = now;
+                scroll_->jumpTo(0);
+            });
+    }
+    ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) override {
+        return buildMe(context, ref, scroll_);
+    }
+
+private:
+    bool signedIn() { return ref().notifier(platformAccountProvider).token().has_value(); }
+
+    bool signedIn_ = false;
+    engine::ScrollControllerPtr scroll_ = std::make_shared<engine::ScrollController>();
+};
+
+std::shared_ptr<engine::StateBase> MePage::createState() const {
+    return std::make_shared<MeState>();
+}
+
+}  // namespace
+
+engine::ViewPtr SimpleMeView::build(engine::BuildContext&, reactive::ViewRef&) const {
+    return make<MePage>();
 }
 
 engine::ViewPtr PlatformMeIcon::build(engine::BuildContext& context, reactive::ViewRef& ref) const {

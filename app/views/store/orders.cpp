@@ -94,8 +94,11 @@ private:
         parts.trailing = trailing;
         orlith::Card::Options options;
         options.passive = true;
+        // Room above the title and below the countdown, which is the row's largest text.
         return make<orlith::Card>(
-            options, ListItem::plain(title, parts, [this, order] { open(order); }),
+            options,
+            make<engine::Padding>(engine::EdgeInsets{0, 6, 0, 8},
+                                  ListItem::plain(title, parts, [this, order] { open(order); })),
             engine::valueKey(QString::fromStdString("store-order-" + order.tradeNumber)));
     }
 

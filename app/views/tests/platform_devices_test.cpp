@@ -17,6 +17,7 @@
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/linear_progress.h"
+#include "orlith_ui/loading.h"
 #include "orlith_ui/orlith_app.h"
 #include "orlith_ui/theme.h"
 #include "reactive/views/consumer.h"
@@ -93,7 +94,7 @@ protected:
             return {
                 200,
                 {{"data", {{"limit", 2}, {"used", int64_t(devices.size())}, {"devices", list}}}},
-                100};
+                loadDelayMs};
         };
         w.routes["POST user/devices/revoke"] = [this](const net::HttpRequest&,
                                                       const base::Json& body) -> testing::Answer {
@@ -112,7 +113,7 @@ protected:
         t.pumpAndSettle();
     }
 
-    void show(double width = 1280) {
+    void show(double width = 1280, bool settled = true) {
         const engine::Size size(width, 880);
         t.setSize(size);
         orlith::OrlithApp::Options o;
@@ -128,6 +129,14 @@ protected:
         t.pumpView(make<reactive::ProviderScope>(
             *w.container,
             make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+        if (!settled) {
+            // Spinners never settle: a few frames only.
+            for (int i = 0; i < 6; ++i) {
+                w.loop.runUntilIdle();
+                t.pump(100ms);
+            }
+            return;
+        }
         settle();
     }
     void settle() {
@@ -159,8 +168,31 @@ protected:
         {103, "desktop", "windows", "Test PC", "Windows 11", true},
     };
     bool failLoads = false;
+    int loadDelayMs = 100;
     int revokeDelayMs = 100;
 };
+
+// A list that takes a minute to come.
+class DevicesLoadingTest : public DevicesPageTest {
+protected:
+    DevicesLoadingTest() { loadDelayMs = 60'000; }
+};
+
+TEST_F(DevicesLoadingTest, TheSkeletonDrawsItsBarsInTheRaisedColourOfItsBlocks) {
+    show(1280, false);
+    engine::Element* skeleton = byKey(QStringLiteral("device-skeleton"));
+    ASSERT_NE(skeleton, nullptr);
+    const engine::Rect r = t.globalRect(skeleton);
+    const QImage frame = t.render();
+    // The first row: a 31 x 40 block 16 in, then 13 on the first bar (12 high, centred with
+    // the second beside the block).
+    const QRgb block = frame.pixel(int(r.left()) + 16 + 15, int(r.top()) + 16 + 20);
+    const QRgb bar = frame.pixel(int(r.left()) + 16 + 31 + 13 + 20, int(r.top()) + 16 + 9);
+    const QRgb card = frame.pixel(int(r.left()) + 8, int(r.top()) + 16 + 20);
+    EXPECT_NE(block, card);
+    EXPECT_EQ(bar, block) << QColor::fromRgba(bar).name().toStdString() << " "
+                          << QColor::fromRgba(block).name().toStdString();
+}
 
 TEST_F(DevicesPageTest, RemovesTheOtherDeviceOnlyAfterConfirmingAndReloads) {
     show();

@@ -133,14 +133,14 @@ TEST_F(OrdersOverHttps, PaymentSwitchesSetTheNextAnswers) {
 
     const std::string trade = loop_.run(purchase().create(7, PlatformPlanPeriod::month, "", quote));
     const auto link = loop_.run(purchase().resume(trade, 2));
-    EXPECT_EQ(link.type, 1);
+    EXPECT_EQ(link.type, 0);
     // The double's own payment page, on loopback.
     EXPECT_THAT(link.data.get<std::string>(),
                 ::testing::MatchesRegex("http://127\\.0\\.0\\.1:[0-9]+/pay/" + trade));
     struct Case {
         const char* answer;
         int64_t type;
-    } cases[] = {{"weixin", 0}, {"alipay", 1}, {"text", 0}, {"settled", -1}};
+    } cases[] = {{"weixin", 0}, {"alipay", 1}, {"text", 0}, {"link", 1}, {"settled", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         ASSERT_EQ(control("checkout", {{"answer", c.answer}}), 200);

@@ -16,6 +16,7 @@
 #include "app/providers/platform_account.h"
 #include "app/providers/platform_memory_profiles.h"
 #include "app/providers/platform_purchase.h"
+#include "app/ui/qr_code.h"
 #include "app/views/store/coupons.h"
 #include "app/views/store/payment.h"
 #include "base/virtual_loop.h"
@@ -52,7 +53,7 @@ protected:
         AppLocalizations::load(*getLocaleForString("en"));
         setStorePaymentLauncher([this](QString url) -> base::Task<bool> {
             launched.push_back(url);
-            co_return true;
+            co_return browser;
         });
         PlatformConfig config = PlatformConfig::decode(double_.builtIn());
         config.discoverySources.clear();
@@ -191,6 +192,7 @@ protected:
     std::unique_ptr<reactive::Container> app_;
     engine::ViewTester t_{{1280, 880}};
     std::vector<QString> launched;
+    bool browser = true;
 };
 
 TEST_F(StoreFlowTest, PaidThroughTheLinkTheDialogTurnsIntoPlanActivated) {
@@ -223,6 +225,41 @@ TEST_F(StoreFlowTest, PaidThroughTheLinkTheDialogTurnsIntoPlanActivated) {
     EXPECT_GT(received("GET /api/v1/user/getSubscribe"), syncs);
     EXPECT_TRUE(shows(QStringLiteral("Plan activated")));
     EXPECT_EQ(t_.findByKey(engine::valueKey("store-status-dialog")).size(), 1u);
+}
+
+TEST_F(StoreFlowTest, WithNoBrowserTheCardShowsTheLinkAndItsCodeAndThePagePaysIt) {
+    browser = false;
+    const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
+    show();
+    StorePaymentState& s = state();
+    ASSERT_TRUE(s.quote && s.methods);
+    s.selectedMethod = (*s.methods)[0];
+    s.changed();
+    settle();
+    tapKey("store-confirm-order");
+    ASSERT_EQ(s.stage, S::waiting);
+    ASSERT_TRUE(s.tradeNo);
+    ASSERT_EQ(launched.size(), 1u);
+    // The code holds the very link the launcher was given, above the button that tries again.
+    auto qr = t_.findByKey(engine::valueKey("store-payment-qr"));
+    ASSERT_EQ(qr.size(), 1u);
+    EXPECT_EQ(static_cast<const QrCodeView&>(qr.front()->view()).text, launched[0]);
+    EXPECT_TRUE(shows(l10n.storePaymentQrTip()));
+    EXPECT_EQ(t_.findByKey(engine::valueKey("store-payment-open")).size(), 1u);
+    ASSERT_TRUE(s.errorText);
+    EXPECT_TRUE(s.errorText->startsWith(l10n.storePaymentNoBrowser()));
+    EXPECT_TRUE(s.errorText->endsWith(launched[0]));
+
+    // Paid on the double's page, opened from that link by hand.
+    net::HttpRequest pay;
+    pay.method = "POST";
+    pay.url = launched[0].toStdString() + "/pay";
+    ASSERT_LT(loop_.run(send(http_, std::move(pay))).statusCode, 400);
+    tick();
+    tick();
+    EXPECT_EQ(s.stage, S::settled);
+    EXPECT_FALSE(s.errorText);
+    EXPECT_TRUE(t_.findByKey(engine::valueKey("store-payment-qr")).empty());
 }
 
 // The demo account holds plan 7 for 30 more days: buying it again renews from its expiry;

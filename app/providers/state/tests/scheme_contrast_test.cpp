@@ -57,8 +57,8 @@ constexpr double kBody = 4.5;
 constexpr double kLarge = 3.0;
 // The seeded scheme keeps the accent close to the seed (tone 60 in light schemes for the
 // default orange, with white on it): white labels on the accent reach 3.2:1 at least, the accent
-// on the raised block level 2.7:1. These pairs are held to what the recipe gives, so that
-// nothing drops further.
+// on the raised block level and on the light page 2.7:1. These pairs are held to what the recipe
+// gives, so that nothing drops further.
 constexpr double kSeededOnAccent = 3.0;
 constexpr double kSeededAccentOnBlock = 2.5;
 
@@ -118,6 +118,12 @@ const std::vector<Pair>& pairs() {
         {"warning icon on a card", [](const ColorScheme& s) { return ext::warning(s); },
          [](const ColorScheme& s) { return level(s, L::card); }, kLarge},
         {"outline on a card", [](const ColorScheme& s) { return s.outline; },
+         [](const ColorScheme& s) { return level(s, L::card); }, kLarge},
+        // The kit's focus ring (check boxes, buttons, fields) against what it stands on; on the
+        // light page the seeded accent gives 2.7:1, as on the raised block.
+        {"focus ring on the page", [](const ColorScheme& s) { return s.primary; },
+         [](const ColorScheme& s) { return level(s, L::page); }, kSeededAccentOnBlock},
+        {"focus ring on a card", [](const ColorScheme& s) { return s.primary; },
          [](const ColorScheme& s) { return level(s, L::card); }, kLarge},
     };
     return all;

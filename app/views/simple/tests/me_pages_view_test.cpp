@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
+#include "app/l10n/l10n_labels.h"
 #include "app/providers/actions/command_shell.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
@@ -23,6 +24,7 @@
 #include "app/views/simple/socks5_chain.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/scrolling/scrollable.h"
 #include "engine/services/clipboard.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -30,6 +32,8 @@
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/popup_menu.h"
+#include "orlith_ui/popup_value_text.h"
 #include "orlith_ui/switch.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
@@ -191,10 +195,11 @@ protected:
         w->loop.runUntilIdle();
         settle();
     }
-    void show(std::function<ViewPtr()> page) {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
+    void show(std::function<ViewPtr()> page, engine::Size size = {720, 2400},
+              const char* locale = "en") {
+        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString(locale));
         orlith::MediaQueryData media;
-        media.size = {720, 2400};
+        media.size = size;
         engine::Navigator::Options o;
         o.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -202,7 +207,7 @@ protected:
                        const engine::DoubleAnimationPtr&) -> ViewPtr { return page(); },
                 s);
         };
-        t.setSize({720, 2400});
+        t.setSize(size);
         t.pumpView(make<reactive::ProviderScope>(
             *w->container,
             make<orlith::MediaQuery>(
@@ -211,11 +216,11 @@ protected:
                     orlith::ThemeData::create(),
                     make<AppLocalizationsScope>(
                         l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
+                                  AppUiLocalizationsDelegate().load(*getLocaleForString(locale)),
                                   make<engine::Directionality>(
                                       engine::TextDirection::ltr,
                                       make<orlith::ViewScope>(
-                                          engine::Size(720, 2400), false, engine::Size(),
+                                          size, false, engine::Size(),
                                           make<engine::Navigator>(o, navigatorKey)))))))));
         settle();
     }
@@ -358,6 +363,96 @@ TEST_F(MePagesTest, MeRowsFollowTheAccountAndWriteOneFieldEach) {
     flip(l10n.simpleAutoConnect());
     EXPECT_TRUE(app().autoRun);
     EXPECT_FALSE(app().autoLaunch);
+}
+
+TEST_F(MePagesTest, SigningInOrOutTakesThePageBackToItsTopAndKeepsItsRows) {
+    show([] { return make<SimpleMeView>(); });
+    t.setSize({720, 600});
+    settle();
+    auto scroll = [&]() -> engine::ScrollPosition* {
+        engine::Element* row = t.find(t.findByText(l10n.theme()));
+        engine::ScrollableState* s = row ? engine::Scrollable::maybeOf(*row) : nullptr;
+        return s ? s->position().get() : nullptr;
+    };
+    ASSERT_NE(scroll(), nullptr);
+    engine::Element* const themeRow = t.find(t.findByText(l10n.theme()));
+    scroll()->jumpTo(300);
+    settle();
+    ASSERT_DOUBLE_EQ(scroll()->pixels(), 300);
+    signIn();
+    EXPECT_TRUE(shows(l10n.platformLogout()));
+    EXPECT_DOUBLE_EQ(scroll()->pixels(), 0);
+    // The rows stay mounted, so an action waiting for the sign-in still finds its row.
+    EXPECT_EQ(t.find(t.findByText(l10n.theme())), themeRow);
+
+    scroll()->jumpTo(400);
+    settle();
+    ASSERT_DOUBLE_EQ(scroll()->pixels(), 400);
+    // Any other change of the account leaves the reader where they are.
+    w->run(w->account().refresh());
+    settle();
+    EXPECT_DOUBLE_EQ(scroll()->pixels(), 400);
+    w->run(w->account().logout());
+    settle();
+    EXPECT_FALSE(shows(l10n.platformLogout()));
+    EXPECT_DOUBLE_EQ(scroll()->pixels(), 0);
+}
+
+// The theme menu shows its three entries whole; the language menu's eight scroll in a card of
+// seven and a half rows, the half row telling that there is more. Both stay inside the window,
+// also when their row is at its bottom edge.
+TEST_F(MePagesTest, TheLanguageAndThemeMenusStayInTheWindowWithTheirEntriesWhole) {
+    for (const char* locale : {"en", "ja"}) {
+        for (const engine::Size size : {engine::Size(720, 2400), engine::Size(560, 600)}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(int(size.height())));
+            show([] { return make<SimpleMeView>(); }, size, locale);
+            const AppLocalizations texts = AppLocalizations::load(*getLocaleForString(locale));
+            for (const char* key : {"me-language", "me-theme"}) {
+                SCOPED_TRACE(key);
+                const bool language = std::string(key) == "me-language";
+                // The row at the window's bottom edge, as far down as the page lets it go.
+                engine::ScrollableState* page = engine::Scrollable::maybeOf(*byKey(key));
+                ASSERT_NE(page, nullptr);
+                page->position()->jumpTo(0);
+                settle();
+                const engine::Rect row = t.globalRect(byKey(key));
+                page->position()->jumpTo(std::max(0.0, row.bottom() - size.height() + 8));
+                settle();
+                const auto values = t.findByType<orlith::PopupValueText>();
+                ASSERT_EQ(values.size(), 2u);
+                t.tap(values[language ? 0 : 1]);
+                settle();
+                t.pump(1s);
+                engine::Element* card = t.find(t.findByType<orlith::PopupMenuCard>());
+                ASSERT_NE(card, nullptr);
+                const engine::Rect box = t.globalRect(card);
+                EXPECT_GE(box.top(), 0);
+                EXPECT_LE(box.bottom(), size.height());
+                std::vector<QString> labels{texts.auto_(), texts.light(), texts.dark()};
+                if (language) {
+                    labels.clear();
+                    for (const auto& l : meLanguageOptions())
+                        labels.push_back(l ? LocaleL10n::label(*l) : texts.defaultText());
+                }
+                int whole = 0;
+                for (const QString& label : labels) {
+                    const auto found = t.findByText(label);
+                    ASSERT_FALSE(found.empty()) << label.toStdString();
+                    const engine::Rect r = t.globalRect(found.back());
+                    if (r.top() >= box.top() && r.bottom() <= box.bottom())
+                        ++whole;
+                }
+                EXPECT_EQ(whole, language ? 7 : 3);
+                if (language) {
+                    EXPECT_LE(box.height(), orlith::PopupMenu::maxRootHeight(1));
+                }
+                t.tapAt({5, 300});
+                settle();
+                t.pump(1s);
+                EXPECT_TRUE(t.findByType<orlith::PopupMenuCard>().empty());
+            }
+        }
+    }
 }
 
 TEST_F(MePagesTest, ARefusedNotificationPermissionWarnsAndKeepsTheSwitchOn) {

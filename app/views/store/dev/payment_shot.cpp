@@ -1,5 +1,6 @@
 #include "app/views/store/dev/payment_shot.h"
 
+#include "app/l10n/current_localizations.h"
 #include "app/views/store/payment.h"
 #include "base/executor.h"
 
@@ -77,9 +78,10 @@ void after(StorePaymentState& s, std::function<void(StorePaymentState&)> fn) {
 
 const std::vector<std::string>& storePaymentShotStates() {
     static const std::vector<std::string> states = {
-        "choosing",   "free",       "blocking",        "method-sheet",     "waiting-link",
-        "waiting-qr", "processing", "settled",         "sync-failed",      "timed-out",
-        "cancelled",  "discounted", "account-changed", "dialog-confirmed", "dialog-completed"};
+        "choosing",        "free",       "blocking",   "method-sheet",    "waiting-link",
+        "waiting-qr",      "no-browser", "processing", "settled",         "sync-failed",
+        "timed-out",       "cancelled",  "discounted", "account-changed", "dialog-confirmed",
+        "dialog-completed"};
     return states;
 }
 
@@ -106,6 +108,13 @@ engine::ViewPtr storePaymentShotPage(const std::string& state) {
         } else if (state == "waiting-qr") {
             withOrder(s, 0, S::waiting);
             s.checkout = PlatformCheckout{0, "weixin://wxpay/bizpayurl?pr=Vq2026100042"};
+        } else if (state == "no-browser") {
+            // The double's answer when no browser could open its page.
+            const QString link = QStringLiteral("http://127.0.0.1:38117/pay/2026100042");
+            withOrder(s, 0, S::waiting);
+            s.checkout = PlatformCheckout{0, link.toStdString()};
+            s.errorText =
+                currentAppLocalizations().storePaymentNoBrowser() + QLatin1Char('\n') + link;
         } else if (state == "processing") {
             withOrder(s, 1, S::processing);
         } else if (state == "settled") {
