@@ -64,6 +64,46 @@ QAccessible::State stateOf(const SemanticsConfiguration& c) {
     return s;
 }
 
+// Controls a screen reader names by what they hold when they have no label of their own (a
+// button whose text is a child node, a heading over its text).
+bool namedByContent(QAccessible::Role r) {
+    return r == QAccessible::Button || r == QAccessible::CheckBox || r == QAccessible::Link ||
+           r == QAccessible::Heading || r == QAccessible::PageTab;
+}
+
+void appendContent(const AccessibilityBridge::Item& item, QStringList& parts) {
+    for (const auto& c : item.children) {
+        if (!c->config.label.isEmpty())
+            parts << c->config.label;
+        else
+            appendContent(*c, parts);
+    }
+}
+
+const QString* firstTooltip(const AccessibilityBridge::Item& item) {
+    if (!item.config.tooltip.isEmpty())
+        return &item.config.tooltip;
+    for (const auto& c : item.children)
+        if (const QString* t = firstTooltip(*c))
+            return t;
+    return nullptr;
+}
+
+// The label; else, for a control named by content, its descendants' labels in reading order;
+// else its tooltip (an icon button's, which may sit on a node inside it).
+QString nameOf(const AccessibilityBridge::Item& item) {
+    const SemanticsConfiguration& c = item.config;
+    if (!c.label.isEmpty() || !namedByContent(roleOf(c)))
+        return c.label;
+    QStringList parts;
+    appendContent(item, parts);
+    QString name = parts.join(QLatin1Char(' ')).simplified();
+    if (name.isEmpty())
+        if (const QString* t = firstTooltip(item))
+            name = *t;
+    return name;
+}
+
 // The states the bridge sets, as one comparable pattern.
 QAccessible::State changedStates(const QAccessible::State& a, const QAccessible::State& b,
                                  bool& any) {
@@ -174,7 +214,7 @@ public:
         const SemanticsConfiguration& c = item_->config;
         switch (t) {
             case QAccessible::Name:
-                return c.label;
+                return nameOf(*item_);
             case QAccessible::Value:
                 return c.isObscured ? QString() : c.value;
             case QAccessible::Description:
@@ -613,7 +653,14 @@ bool AccessibilityBridge::reconcile(Item& item, const SemanticsNode& node) {
     }
     if (gainedFocus)
         focusedNow_ = &item;
-    content |= reconcileChildren(&item, item.children, node.children);
+    if (reconcileChildren(&item, item.children, node.children)) {
+        content = true;
+        if (n.label.isEmpty() && namedByContent(roleOf(n))) {
+            // Its name is made of what changed below it.
+            QAccessibleEvent e(iface, QAccessible::NameChanged);
+            send(e);
+        }
+    }
     if (content && n.liveRegion) {
         // Qt 6.4 has no announcement event; a live region that shows again is read out.
         QAccessibleEvent e(iface, QAccessible::ObjectShow);

@@ -209,9 +209,9 @@ TEST(AccessibilityBridgeTest, AssistiveToolsTypeIntoFieldsAndFocusFollowsTheKeyb
     window.accessibility().onEvent = [&](QAccessibleEvent& e) {
         recorded.push_back({e.type(), e.accessibleInterface()});
     };
-    window.setRootView(column({form.build(QStringLiteral("Connect")),
-                               focusable(first, QStringLiteral("First")),
-                               focusable(second, QStringLiteral("Second"))}));
+    window.setRootView(
+        column({form.build(QStringLiteral("Connect")), focusable(first, QStringLiteral("First")),
+                focusable(second, QStringLiteral("Second"))}));
     window.show();
     QAccessible::setActive(true);
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
@@ -230,8 +230,11 @@ TEST(AccessibilityBridgeTest, AssistiveToolsTypeIntoFieldsAndFocusFollowsTheKeyb
         const char* text;
     };
     const EditStep steps[] = {
-        {"replace all", [&] { edit->replaceText(0, email->textInterface()->characterCount(),
-                                                QStringLiteral("a@b.c")); },
+        {"replace all",
+         [&] {
+             edit->replaceText(0, email->textInterface()->characterCount(),
+                               QStringLiteral("a@b.c"));
+         },
          "a@b.c"},
         {"insert", [&] { edit->insertText(1, QStringLiteral("nn")); }, "ann@b.c"},
         {"delete", [&] { edit->deleteText(0, 1); }, "nn@b.c"},
@@ -288,6 +291,56 @@ TEST(AccessibilityBridgeTest, AssistiveToolsTypeIntoFieldsAndFocusFollowsTheKeyb
     EXPECT_EQ((std::array{second.gained, second.lost}), (std::array{1, 1}));
     QAccessible::setActive(false);
     EXPECT_EQ(window.accessibility().accessibilityFocus(), nullptr);
+}
+
+TEST(AccessibilityBridgeTest, ControlsWithoutALabelAreNamedByTheirContentOrTooltip) {
+    ensureGuiApplication();
+    // Each control holds a node of its own below it (its text, or the press region that
+    // carries an icon button's tooltip), as the kit's buttons do.
+    auto control = [](bool button, const QString& text, const QString& tooltip) {
+        SemanticsConfiguration outer;
+        outer.isButton = button;
+        outer.isHeader = !button;
+        SemanticsConfiguration inner;
+        inner.label = text;
+        inner.tooltip = tooltip;
+        inner.actions[SemanticsAction::tap] = [] {};
+        return make<Semantics>(outer, make<Semantics>(inner, make<SizedBox>(40, 20)));
+    };
+    auto screen = [&](const QString& first) {
+        return column({control(true, first, {}), control(true, {}, QStringLiteral("Settings")),
+                       control(false, QStringLiteral("Lines"), {}), control(true, {}, {})});
+    };
+    WindowHost window(Size(300, 200));
+    std::vector<Recorded> recorded;
+    window.accessibility().onEvent = [&](QAccessibleEvent& e) {
+        recorded.push_back({e.type(), e.accessibleInterface()});
+    };
+    window.setRootView(screen(QStringLiteral("Connect")));
+    QAccessible::setActive(true);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(waitFor([&] { return root->childCount() == 4; }));
+    const std::pair<QAccessible::Role, const char*> expected[] = {
+        {QAccessible::Button, "Connect"},
+        {QAccessible::Button, "Settings"},
+        {QAccessible::Heading, "Lines"},
+        {QAccessible::Button, ""},  // nothing to name it by: the dump reports it
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(root->child(i)->role(), expected[i].first);
+        EXPECT_EQ(root->child(i)->text(QAccessible::Name), expected[i].second);
+    }
+    // The text inside changes: the button's name changed too.
+    QAccessibleInterface* button = root->child(0);
+    recorded.clear();
+    window.setRootView(screen(QStringLiteral("Disconnect")));
+    ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
+    EXPECT_EQ(button->text(QAccessible::Name), "Disconnect");
+    EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [&](const Recorded& r) {
+        return r.type == QAccessible::NameChanged && r.iface == button;
+    }));
+    QAccessible::setActive(false);
 }
 
 TEST(AccessibilityBridgeTest, LiveRegionsAnnounceAndNodesComeAndGo) {
