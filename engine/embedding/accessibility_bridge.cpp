@@ -89,8 +89,20 @@ const QString* firstTooltip(const AccessibilityBridge::Item& item) {
     return nullptr;
 }
 
+// A tooltip wrapped around a control alone: a node of its own that holds nothing else.
+const QString* wrappingTooltip(const AccessibilityBridge::Item& item) {
+    for (const AccessibilityBridge::Item* p = item.parent; p && p->children.size() == 1;
+         p = p->parent) {
+        if (!p->config.label.isEmpty() || roleOf(p->config) != QAccessible::Grouping)
+            return nullptr;
+        if (!p->config.tooltip.isEmpty())
+            return &p->config.tooltip;
+    }
+    return nullptr;
+}
+
 // The label; else, for a control named by content, its descendants' labels in reading order;
-// else its tooltip (an icon button's, which may sit on a node inside it).
+// else its tooltip (an icon button's, which may sit on a node inside it or around it).
 QString nameOf(const AccessibilityBridge::Item& item) {
     const SemanticsConfiguration& c = item.config;
     if (!c.label.isEmpty() || !namedByContent(roleOf(c)))
@@ -98,9 +110,9 @@ QString nameOf(const AccessibilityBridge::Item& item) {
     QStringList parts;
     appendContent(item, parts);
     QString name = parts.join(QLatin1Char(' ')).simplified();
-    if (name.isEmpty())
-        if (const QString* t = firstTooltip(item))
-            name = *t;
+    const QString* tooltip = nullptr;
+    if (name.isEmpty() && ((tooltip = firstTooltip(item)) || (tooltip = wrappingTooltip(item))))
+        name = *tooltip;
     return name;
 }
 

@@ -307,9 +307,16 @@ TEST(AccessibilityBridgeTest, ControlsWithoutALabelAreNamedByTheirContentOrToolt
         inner.actions[SemanticsAction::tap] = [] {};
         return make<Semantics>(outer, make<Semantics>(inner, make<SizedBox>(40, 20)));
     };
+    // A tooltip around a button: a node of its own above it.
+    auto wrapped = [&](const QString& tooltip) {
+        SemanticsConfiguration tip;
+        tip.tooltip = tooltip;
+        return make<Semantics>(tip, control(true, {}, {}));
+    };
     auto screen = [&](const QString& first) {
         return column({control(true, first, {}), control(true, {}, QStringLiteral("Settings")),
-                       control(false, QStringLiteral("Lines"), {}), control(true, {}, {})});
+                       control(false, QStringLiteral("Lines"), {}), control(true, {}, {}),
+                       wrapped(QStringLiteral("Play"))});
     };
     WindowHost window(Size(300, 200));
     std::vector<Recorded> recorded;
@@ -319,7 +326,7 @@ TEST(AccessibilityBridgeTest, ControlsWithoutALabelAreNamedByTheirContentOrToolt
     window.setRootView(screen(QStringLiteral("Connect")));
     QAccessible::setActive(true);
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
-    ASSERT_TRUE(waitFor([&] { return root->childCount() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return root->childCount() == 5; }));
     const std::pair<QAccessible::Role, const char*> expected[] = {
         {QAccessible::Button, "Connect"},
         {QAccessible::Button, "Settings"},
@@ -331,6 +338,8 @@ TEST(AccessibilityBridgeTest, ControlsWithoutALabelAreNamedByTheirContentOrToolt
         EXPECT_EQ(root->child(i)->role(), expected[i].first);
         EXPECT_EQ(root->child(i)->text(QAccessible::Name), expected[i].second);
     }
+    ASSERT_EQ(root->child(4)->childCount(), 1);
+    EXPECT_EQ(root->child(4)->child(0)->text(QAccessible::Name), "Play");
     // The text inside changes: the button's name changed too.
     QAccessibleInterface* button = root->child(0);
     recorded.clear();
