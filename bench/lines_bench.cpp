@@ -4,8 +4,12 @@
 // screen only change places, and one scroll frame of the list. 1280 × 880.
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QLocale>
+#include <QWindow>
 #include <chrono>
+#include <functional>
+#include <set>
 
 #include "app/database/database.h"
 #include "app/database/providers.h"
@@ -22,6 +26,7 @@
 #include "app/state.h"
 #include "app/views/simple/lines.h"
 #include "base/testing/scoped_temp_dir.h"
+#include "engine/embedding/accessibility_bridge.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -64,10 +69,10 @@ Proxy member(std::string name, std::string type = "Socks5") {
     return p;
 }
 
-PlatformLineCatalog bigCatalog() {
+PlatformLineCatalog bigCatalog(int lines = kLines) {
     const std::vector<std::string> codes = countryCodes();
     PlatformLineCatalog catalog;
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lines; ++i) {
         PlatformLine l;
         l.key = "k" + std::to_string(i);
         l.name = lineName(i);
@@ -78,7 +83,7 @@ PlatformLineCatalog bigCatalog() {
     return catalog;
 }
 
-std::vector<Group> bigGroups(const std::string& testUrl) {
+std::vector<Group> bigGroups(const std::string& testUrl, int lines = kLines) {
     std::vector<Group> groups;
     Group proxy;
     proxy.name = "Proxy";
@@ -86,7 +91,7 @@ std::vector<Group> bigGroups(const std::string& testUrl) {
     proxy.testUrl = testUrl;
     proxy.now = lineName(0);
     proxy.all.push_back(member("Auto", "URLTest"));
-    for (int i = 0; i < kLines; ++i)
+    for (int i = 0; i < lines; ++i)
         proxy.all.push_back(member(lineName(i)));
     groups.push_back(proxy);
     Group autoGroup;
@@ -100,7 +105,7 @@ std::vector<Group> bigGroups(const std::string& testUrl) {
         Group other;
         other.name = "Group " + std::to_string(g);
         for (int i = 0; i < 4; ++i)
-            other.all.push_back(member(lineName((g * 4 + i) % kLines)));
+            other.all.push_back(member(lineName((g * 4 + i) % lines)));
         groups.push_back(std::move(other));
     }
     return groups;
@@ -141,7 +146,7 @@ BENCHMARK(BM_LinesModelAfterDelays)->Unit(benchmark::kMillisecond);
 // The page over the account tests' world, the real database and a scripted core.
 class LinesWorld {
 public:
-    LinesWorld() {
+    explicit LinesWorld(int lines = kLines) {
         engine::ensureGuiApplication();
         AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
         database_ = std::make_unique<db::Database>(
@@ -159,9 +164,9 @@ public:
         Profile profile = w->actions->profiles().front();
         c().notifier(db::profilesProvider).put(profile);
         w->loop.runUntilIdle();
-        c().notifier(platformLinesProvider).set(bigCatalog());
+        c().notifier(platformLinesProvider).set(bigCatalog(lines));
         url = c().read(realTestUrlProvider(std::string("https://t.test/")));
-        c().notifier(groupsProvider).setState(bigGroups("https://t.test/"));
+        c().notifier(groupsProvider).setState(bigGroups("https://t.test/", lines));
         w->loop.runUntilIdle();
 
         const engine::Size size{1280, 880};
@@ -287,5 +292,147 @@ void BM_LinesScrollFrame(benchmark::State& state) {
     state.counters["slowest_ms"] = slowest;
 }
 BENCHMARK(BM_LinesScrollFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// What the bridge to assistive tools costs on the same page with 500 lines: building the
+// whole accessible tree when a tool turns up, the events after one row changes, and the frames
+// while no tool is attached.
+constexpr int kAccessibleLines = 500;
+
+// Delays ten apart, so that a line moving by one keeps its place.
+std::vector<Delay> spacedDelays(const std::string& url, int lines, int first) {
+    std::vector<Delay> batch;
+    for (int i = 0; i < lines; ++i)
+        batch.push_back({lineName(i), url, i == 0 ? first : 20 + 10 * i});
+    return batch;
+}
+
+using Item = engine::AccessibilityBridge::Item;
+
+// The row (the nearest button) holding the text `label`.
+const Item* rowOf(const std::vector<std::unique_ptr<Item>>& items, const QString& label) {
+    for (const auto& i : items) {
+        if (i->config.label == label) {
+            const Item* r = i.get();
+            while (r->parent && !r->config.isButton)
+                r = r->parent;
+            return r;
+        }
+        if (const Item* r = rowOf(i->children, label))
+            return r;
+    }
+    return nullptr;
+}
+
+void addAll(const Item& item, std::set<QAccessibleInterface*>& into) {
+    into.insert(item.iface);
+    for (const auto& c : item.children)
+        addAll(*c, into);
+}
+
+struct AccessibleLines {
+    LinesWorld world{kAccessibleLines};
+    QWindow window;
+    engine::AccessibilityBridge bridge{window, world.tester->host().pipeline()};
+    std::vector<QAccessibleInterface*> touched;
+
+    AccessibleLines() {
+        world.c()
+            .notifier(delayDataSourceProvider)
+            .setDelays(spacedDelays(world.url, kAccessibleLines, 20));
+        world.settle();
+        bridge.onEvent = [this](QAccessibleEvent& e) {
+            touched.push_back(e.accessibleInterface());
+        };
+    }
+    void frame() {
+        world.tester->pump();
+        bridge.frameDone();
+    }
+    int nodes() const {
+        std::set<QAccessibleInterface*> all;
+        for (const auto& i : bridge.topItems())
+            addAll(*i, all);
+        return int(all.size());
+    }
+};
+
+void BM_LinesAccessibleTreeBuild(benchmark::State& state) {
+    AccessibleLines a;
+    int nodes = 0;
+    for (auto _ : state) {
+        // The tool turns up: the semantics tree is built, then one object per node.
+        a.bridge.setActive(true);
+        a.frame();
+        state.PauseTiming();
+        nodes = a.nodes();
+        if (nodes == 0)
+            state.SkipWithError("no accessible tree");
+        a.bridge.setActive(false);
+        a.frame();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_LinesAccessibleTreeBuild)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// One line's delay changes by a millisecond: only its row's objects hear of it.
+void BM_LinesAccessibleRowUpdate(benchmark::State& state) {
+    AccessibleLines a;
+    a.bridge.setActive(true);
+    a.frame();
+    int round = 0;
+    double events = 0, outside = 0;
+    for (auto _ : state) {
+        a.touched.clear();
+        a.world.c()
+            .notifier(delayDataSourceProvider)
+            .setDelays(spacedDelays(a.world.url, kAccessibleLines, 20 + ++round % 2));
+        a.frame();
+        state.PauseTiming();
+        // The objects of the row that shows line 0, and the events sent elsewhere.
+        std::set<QAccessibleInterface*> row;
+        if (const Item* r = rowOf(a.bridge.topItems(), QStringLiteral("Line 0")))
+            addAll(*r, row);
+        if (row.empty())
+            state.SkipWithError("no row for line 0");
+        events += double(a.touched.size());
+        for (QAccessibleInterface* t : a.touched)
+            outside += row.count(t) ? 0 : 1;
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["events_per_update"] = events / n;
+    state.counters["events_outside_row"] = outside / n;
+}
+BENCHMARK(BM_LinesAccessibleRowUpdate)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The same row change per frame with no tool attached: the semantics tree is not built and the
+// bridge's part of a frame is one test.
+void BM_LinesFrameNoAssistiveTool(benchmark::State& state) {
+    LinesWorld world(kAccessibleLines);
+    QWindow window;
+    engine::AccessibilityBridge bridge(window, world.tester->host().pipeline());
+    engine::PipelineOwner& pipeline = world.tester->host().pipeline();
+    const int builds = pipeline.stats().semanticsBuilds;
+    int round = 0;
+    double bridgeUs = 0;
+    for (auto _ : state) {
+        world.c()
+            .notifier(delayDataSourceProvider)
+            .setDelays(spacedDelays(world.url, kAccessibleLines, 20 + ++round % 2));
+        world.tester->pump();
+        const auto start = std::chrono::steady_clock::now();
+        bridge.frameDone();
+        bridgeUs +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
+        benchmark::DoNotOptimize(world.tester->render());
+    }
+    const double n = double(state.iterations());
+    state.counters["semantics_builds_per_frame"] =
+        double(pipeline.stats().semanticsBuilds - builds) / n;
+    state.counters["bridge_us_per_frame"] = bridgeUs / n;
+}
+BENCHMARK(BM_LinesFrameNoAssistiveTool)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -125,6 +125,8 @@ ViewPtr sidebarButton(const SidebarColors& colors, double height, double inset, 
     sem.isButton = true;
     sem.isSelected = selected;
     sem.isSemanticBoundary = true;
+    // One control for a screen reader: the row's text or tooltip, and the press below.
+    sem.mergesDescendants = true;
     if (tooltipIsLabel) {
         sem.label = tooltip;
     }

@@ -299,6 +299,15 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
     }
     ViewPtr field =
         make<engine::RepaintBoundary>(make<engine::EditableText>(std::move(e), editableKey_));
+    // The hint names the field for a screen reader, also once something is typed over it.
+    const QString name = o.decoration ? o.decoration->hintText.value_or(QString()) : QString();
+    if (!name.isEmpty()) {
+        // On the text itself, not on the decoration's icons beside it.
+        engine::SemanticsConfiguration named;
+        named.annotatesChild = true;
+        named.label = name;
+        field = make<engine::Semantics>(std::move(named), field);
+    }
 
     const auto controller = o.controller;
     if (o.decoration) {
@@ -324,8 +333,8 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
     const bool desktop = isDesktop(theme->platform());
     field = make<engine::AnimatedBuilder>(
         controller,
-        [self, controller, enabled, readOnly, desktop](engine::BuildContext&,
-                                                       const ViewPtr& child) {
+        [self, controller, enabled, readOnly, desktop, name](engine::BuildContext&,
+                                                             const ViewPtr& child) {
             engine::SemanticsConfiguration sem;
             sem.isEnabled = enabled;
             sem.annotatesChild = true;

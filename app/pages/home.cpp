@@ -188,6 +188,10 @@ public:
         page = make<orlith::KeepScope>(page, engine::valueKey(static_cast<int>(label)));
         page = make<KeyboardInsetHold>(
             engine::excludeFocus(make<engine::TickerMode>(active, page), !active));
+        // A screen reader reads the page shown, not the ones kept behind it.
+        engine::SemanticsConfiguration kept;
+        kept.isHidden = !active;
+        page = make<engine::Semantics>(kept, page);
         return make<orlith::PageActivityScope>(active, page);
     }
 };

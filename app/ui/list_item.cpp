@@ -182,7 +182,17 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
             std::function<void()> tap;
             if (onChanged)
                 tap = [fn = onChanged, v = value] { fn(!v); };
-            return buildRow(context, tap, make<orlith::Switch>(value, onChanged));
+            // One switch for a screen reader: the row, named by its title; the switch drawn
+            // in it is a picture of its state.
+            engine::SemanticsConfiguration picture;
+            picture.isHidden = true;
+            engine::SemanticsConfiguration row;
+            row.annotatesChild = true;
+            row.isToggled = value;
+            return make<engine::Semantics>(
+                row,
+                buildRow(context, tap,
+                         make<engine::Semantics>(picture, make<orlith::Switch>(value, onChanged))));
         }
     }
     return nullptr;

@@ -355,8 +355,12 @@ private:
         engine::SemanticsConfiguration sem;
         sem.isChecked = remember_;
         sem.annotatesChild = true;
-        ViewPtr box = make<engine::IgnorePointer>(
-            make<engine::SizedBox>(22.0, 22.0, make<orlith::Checkbox>(remember_, [](bool) {})));
+        // The row is the check box for a screen reader; the box drawn in it is a picture.
+        engine::SemanticsConfiguration picture;
+        picture.isHidden = true;
+        ViewPtr box = make<engine::Semantics>(
+            picture, make<engine::IgnorePointer>(make<engine::SizedBox>(
+                         22.0, 22.0, make<orlith::Checkbox>(remember_, [](bool) {}))));
         ViewPtr rememberButton = make<engine::Semantics>(
             sem,
             make<orlith::TextButton>(

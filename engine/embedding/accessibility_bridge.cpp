@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "engine/rendering/object.h"
+#include "engine/rendering/semantics_text_edit.h"
 
 namespace engine {
 
@@ -59,6 +62,58 @@ QAccessible::State stateOf(const SemanticsConfiguration& c) {
     s.passwordEdit = c.isObscured;
     s.selectableText = c.isTextField && !c.isObscured;
     return s;
+}
+
+// Controls a screen reader names by what they hold when they have no label of their own (a
+// button whose text is a child node, a heading over its text).
+bool namedByContent(QAccessible::Role r) {
+    return r == QAccessible::Button || r == QAccessible::CheckBox || r == QAccessible::Link ||
+           r == QAccessible::Heading || r == QAccessible::PageTab;
+}
+
+void appendContent(const AccessibilityBridge::Item& item, QStringList& parts) {
+    for (const auto& c : item.children) {
+        if (!c->config.label.isEmpty())
+            parts << c->config.label;
+        else
+            appendContent(*c, parts);
+    }
+}
+
+const QString* firstTooltip(const AccessibilityBridge::Item& item) {
+    if (!item.config.tooltip.isEmpty())
+        return &item.config.tooltip;
+    for (const auto& c : item.children)
+        if (const QString* t = firstTooltip(*c))
+            return t;
+    return nullptr;
+}
+
+// A tooltip wrapped around a control alone: a node of its own that holds nothing else.
+const QString* wrappingTooltip(const AccessibilityBridge::Item& item) {
+    for (const AccessibilityBridge::Item* p = item.parent; p && p->children.size() == 1;
+         p = p->parent) {
+        if (!p->config.label.isEmpty() || roleOf(p->config) != QAccessible::Grouping)
+            return nullptr;
+        if (!p->config.tooltip.isEmpty())
+            return &p->config.tooltip;
+    }
+    return nullptr;
+}
+
+// The label; else, for a control named by content, its descendants' labels in reading order;
+// else its tooltip (an icon button's, which may sit on a node inside it or around it).
+QString nameOf(const AccessibilityBridge::Item& item) {
+    const SemanticsConfiguration& c = item.config;
+    if (!c.label.isEmpty() || !namedByContent(roleOf(c)))
+        return c.label;
+    QStringList parts;
+    appendContent(item, parts);
+    QString name = parts.join(QLatin1Char(' ')).simplified();
+    const QString* tooltip = nullptr;
+    if (name.isEmpty() && ((tooltip = firstTooltip(item)) || (tooltip = wrappingTooltip(item))))
+        name = *tooltip;
+    return name;
 }
 
 // The states the bridge sets, as one comparable pattern.
@@ -136,7 +191,8 @@ int indexIn(const Items& items, const QAccessibleInterface* child) {
 // One semantics node. Qt owns it once registered; the bridge deletes it when the node goes.
 class NodeInterface final : public QAccessibleInterface,
                             public QAccessibleActionInterface,
-                            public QAccessibleTextInterface {
+                            public QAccessibleTextInterface,
+                            public QAccessibleEditableTextInterface {
 public:
     NodeInterface(AccessibilityBridge& bridge, AccessibilityBridge::Item& item)
         : bridge_(&bridge), item_(&item) {}
@@ -170,7 +226,7 @@ public:
         const SemanticsConfiguration& c = item_->config;
         switch (t) {
             case QAccessible::Name:
-                return c.label;
+                return nameOf(*item_);
             case QAccessible::Value:
                 return c.isObscured ? QString() : c.value;
             case QAccessible::Description:
@@ -181,7 +237,10 @@ public:
                 return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t == QAccessible::Value)
+            edit(0, std::numeric_limits<int>::max(), text);
+    }
     QRect rect() const override {
         return item_ ? toScreen(bridge_->window(), item_->rect) : QRect();
     }
@@ -201,6 +260,9 @@ public:
             return static_cast<QAccessibleActionInterface*>(this);
         if (t == QAccessible::TextInterface && item_ && item_->config.isTextField)
             return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface && item_ && item_->config.isTextField &&
+            textEditOf(item_->config))
+            return static_cast<QAccessibleEditableTextInterface*>(this);
         return nullptr;
     }
 
@@ -227,6 +289,8 @@ public:
                 action = a.action;
         if (!action)
             return;
+        if (*action == SemanticsAction::focus)
+            bridge_->moveAccessibilityFocus(item_);
         auto it = item_->config.actions.find(*action);
         if (it == item_->config.actions.end() || !it->second)
             return;
@@ -253,13 +317,19 @@ public:
         *end = std::max(item_->config.textSelectionBase, item_->config.textSelectionExtent);
     }
     int selectionCount() const override { return hasSelection() ? 1 : 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
+    void addSelection(int start, int end) override { select(start, end); }
+    void removeSelection(int index) override {
+        if (index == 0 && hasSelection())
+            select(cursorPosition(), cursorPosition());
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0)
+            select(start, end);
+    }
     int cursorPosition() const override {
         return item_ ? std::clamp(item_->config.textSelectionExtent, 0, int(value().size())) : 0;
     }
-    void setCursorPosition(int) override {}
+    void setCursorPosition(int position) override { select(position, position); }
     QString text(int start, int end) const override {
         const QString& v = value();
         start = std::clamp(start, 0, int(v.size()));
@@ -275,7 +345,42 @@ public:
         return {};
     }
 
+    // Editing. An obscured field shows the tool no text, so its offsets mean nothing: a
+    // replacement sets the whole text and an insertion goes in at the caret.
+    void deleteText(int start, int end) override {
+        if (item_ && !item_->config.isObscured)
+            edit(start, end, {});
+    }
+    void insertText(int offset, const QString& text) override {
+        if (item_ && item_->config.isObscured)
+            edit(-1, -1, text);
+        else
+            edit(offset, offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override {
+        if (item_ && item_->config.isObscured)
+            edit(0, std::numeric_limits<int>::max(), text);
+        else
+            edit(start, end, text);
+    }
+
 private:
+    void edit(int start, int end, const QString& text) {
+        const SemanticsTextEdit* e = item_ ? textEditOf(item_->config) : nullptr;
+        if (!e || !item_->config.isTextField || !e->replace)
+            return;
+        auto fn = e->replace;  // a copy: the edit rebuilds the tree
+        fn(start, std::max(start, end), text);
+    }
+    void select(int start, int end) {
+        const SemanticsTextEdit* e = item_ ? textEditOf(item_->config) : nullptr;
+        if (!e || item_->config.isObscured || !e->select)
+            return;
+        const int n = characterCount();
+        auto fn = e->select;
+        fn(std::clamp(start, 0, n), std::clamp(end, 0, n));
+    }
+
     AccessibilityBridge* bridge_;
     AccessibilityBridge::Item* item_;
 };
@@ -390,6 +495,25 @@ void AccessibilityBridge::setActive(bool active) {
     }
 }
 
+void AccessibilityBridge::moveAccessibilityFocus(Item* item) {
+    if (item == accessibilityFocus_)
+        return;
+    auto handler = [](Item* i, SemanticsAction a) -> std::function<void()> {
+        if (!i)
+            return {};
+        auto it = i->config.actions.find(a);
+        return it == i->config.actions.end() ? std::function<void()>() : it->second;
+    };
+    // Copies: the handlers may change the tree.
+    auto lose = handler(accessibilityFocus_, SemanticsAction::didLoseAccessibilityFocus);
+    auto gain = handler(item, SemanticsAction::didGainAccessibilityFocus);
+    accessibilityFocus_ = item;
+    if (lose)
+        lose();
+    if (gain)
+        gain();
+}
+
 void AccessibilityBridge::send(QAccessibleEvent& e) {
     if (onEvent)
         onEvent(e);
@@ -401,6 +525,7 @@ void AccessibilityBridge::sync() {
     if (!root || (built_ && pipeline_.semanticsGeneration() == generation_))
         return;
     generation_ = pipeline_.semanticsGeneration();
+    focusedNow_ = nullptr;
     if (!built_) {
         // The first tree is news to nobody item by item: the window's children changed.
         for (const auto& n : root->children)
@@ -410,9 +535,15 @@ void AccessibilityBridge::sync() {
             QAccessibleEvent e(root_, QAccessible::ObjectReorder);
             send(e);
         }
-        return;
+    } else {
+        reconcileChildren(nullptr, top_, root->children);
     }
-    reconcileChildren(nullptr, top_, root->children);
+    // The tool's focus follows the keyboard's, once the tree is in place.
+    if (Item* focused = std::exchange(focusedNow_, nullptr)) {
+        QAccessibleEvent e(focused->iface, QAccessible::Focus);
+        send(e);
+        moveAccessibilityFocus(focused);
+    }
 }
 
 std::unique_ptr<AccessibilityBridge::Item> AccessibilityBridge::create(const SemanticsNode& node,
@@ -423,6 +554,8 @@ std::unique_ptr<AccessibilityBridge::Item> AccessibilityBridge::create(const Sem
     item->config = node.config;
     item->iface = new NodeInterface(*this, *item);
     item->id = QAccessible::registerAccessibleInterface(item->iface);
+    if (node.config.isFocused)
+        focusedNow_ = item.get();
     for (const auto& c : node.children)
         item->children.push_back(create(*c, item.get()));
     return item;
@@ -435,6 +568,10 @@ void AccessibilityBridge::release(Item& item, bool announce) {
     }
     for (auto& c : item.children)
         release(*c, false);
+    if (accessibilityFocus_ == &item)
+        accessibilityFocus_ = nullptr;
+    if (focusedNow_ == &item)
+        focusedNow_ = nullptr;
     static_cast<NodeInterface*>(item.iface)->detach();
     QAccessible::deleteAccessibleInterface(item.id);
     item.iface = nullptr;
@@ -526,11 +663,16 @@ bool AccessibilityBridge::reconcile(Item& item, const SemanticsNode& node) {
         QAccessibleStateChangeEvent e(iface, diff);
         send(e);
     }
-    if (gainedFocus) {
-        QAccessibleEvent e(iface, QAccessible::Focus);
-        send(e);
+    if (gainedFocus)
+        focusedNow_ = &item;
+    if (reconcileChildren(&item, item.children, node.children)) {
+        content = true;
+        if (n.label.isEmpty() && namedByContent(roleOf(n))) {
+            // Its name is made of what changed below it.
+            QAccessibleEvent e(iface, QAccessible::NameChanged);
+            send(e);
+        }
     }
-    content |= reconcileChildren(&item, item.children, node.children);
     if (content && n.liveRegion) {
         // Qt 6.4 has no announcement event; a live region that shows again is read out.
         QAccessibleEvent e(iface, QAccessible::ObjectShow);

@@ -54,6 +54,11 @@ public:
     void setActive(bool active);
     // Made when Qt first asks for the window's accessible object.
     QAccessibleInterface* makeRootInterface();
+    // The node the assistive tool's focus is on. It follows the keyboard focus and moves
+    // when the tool asks to focus a node; the node it leaves hears didLoseAccessibilityFocus
+    // and the one it reaches didGainAccessibilityFocus.
+    const Item* accessibilityFocus() const { return accessibilityFocus_; }
+    void moveAccessibilityFocus(Item* item);
 
 private:
     friend class WindowRootInterface;
@@ -74,6 +79,9 @@ private:
     bool built_ = false;
     uint64_t generation_ = 0;
     std::vector<std::unique_ptr<Item>> top_;
+    Item* accessibilityFocus_ = nullptr;
+    // The node that took the keyboard focus in this frame's changes.
+    Item* focusedNow_ = nullptr;
     WindowRootInterface* root_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/rendering/semantics.h"
 
 #include <QStringList>
+#include <iterator>
 
 namespace engine {
 
@@ -100,7 +101,8 @@ QString SemanticsNode::toString(int depth) const {
                                   "didGainAccessibilityFocus",
                                   "didLoseAccessibilityFocus"};
     for (const auto& [a, fn] : c.actions)
-        parts << QStringLiteral("action:") + QString::fromLatin1(names[int(a)]);
+        if (size_t(a) < std::size(names))  // the others carry data, not gestures
+            parts << QStringLiteral("action:") + QString::fromLatin1(names[int(a)]);
     QString out =
         QString(depth * 2, QLatin1Char(' ')) + parts.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (const auto& child : children)

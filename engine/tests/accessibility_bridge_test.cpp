@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <algorithm>
+#include <array>
 
 #include "engine/embedding/accessibility_bridge.h"
 #include "engine/embedding/window_host.h"
@@ -183,6 +185,171 @@ TEST(AccessibilityBridgeTest, ControlsReachAssistiveToolsAndOnlyChangesAreSent) 
     QAccessible::setActive(false);
     EXPECT_EQ(root->childCount(), 0);
     EXPECT_FALSE(window.host().pipeline().semanticsEnabled());
+}
+
+TEST(AccessibilityBridgeTest, AssistiveToolsTypeIntoFieldsAndFocusFollowsTheKeyboard) {
+    ensureGuiApplication();
+    Form form;
+    // Two controls that count what the tool's focus tells them.
+    struct Counts {
+        int gained = 0, lost = 0, focused = 0;
+    };
+    Counts first, second;
+    auto focusable = [](Counts& c, const QString& label) {
+        SemanticsConfiguration s;
+        s.isButton = true;
+        s.label = label;
+        s.actions[SemanticsAction::focus] = [&c] { ++c.focused; };
+        s.actions[SemanticsAction::didGainAccessibilityFocus] = [&c] { ++c.gained; };
+        s.actions[SemanticsAction::didLoseAccessibilityFocus] = [&c] { ++c.lost; };
+        return make<Semantics>(s, make<SizedBox>(80, 20));
+    };
+    WindowHost window(Size(300, 300));
+    std::vector<Recorded> recorded;
+    window.accessibility().onEvent = [&](QAccessibleEvent& e) {
+        recorded.push_back({e.type(), e.accessibleInterface()});
+    };
+    window.setRootView(
+        column({form.build(QStringLiteral("Connect")), focusable(first, QStringLiteral("First")),
+                focusable(second, QStringLiteral("Second"))}));
+    window.show();
+    QAccessible::setActive(true);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(waitFor([&] { return findNamed(root, QStringLiteral("Second")) != nullptr; }));
+    QAccessibleInterface* email = findNamed(root, QStringLiteral("E-mail"));
+    QAccessibleInterface* password = findNamed(root, QStringLiteral("Password"));
+    ASSERT_NE(email, nullptr);
+    ASSERT_NE(password, nullptr);
+
+    // Edits through the editable-text interface reach the field as typing does.
+    QAccessibleEditableTextInterface* edit = email->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    struct EditStep {
+        const char* what;
+        std::function<void()> run;
+        const char* text;
+    };
+    const EditStep steps[] = {
+        {"replace all",
+         [&] {
+             edit->replaceText(0, email->textInterface()->characterCount(),
+                               QStringLiteral("a@b.c"));
+         },
+         "a@b.c"},
+        {"insert", [&] { edit->insertText(1, QStringLiteral("nn")); }, "ann@b.c"},
+        {"delete", [&] { edit->deleteText(0, 1); }, "nn@b.c"},
+        {"offsets past the end are clamped", [&] { edit->insertText(99, QStringLiteral("x")); },
+         "nn@b.cx"},
+        {"value", [&] { email->setText(QAccessible::Value, QStringLiteral("me@home.test")); },
+         "me@home.test"},
+    };
+    for (const EditStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(form.email->text(), QString::fromLatin1(step.text));
+        ASSERT_TRUE(waitFor([&] { return email->text(QAccessible::Value) == step.text; }));
+    }
+    email->textInterface()->setSelection(0, 3, 7);
+    ASSERT_TRUE(waitFor([&] { return form.email->selection() == TextSelection{3, 7}; }));
+    email->textInterface()->setCursorPosition(2);
+    ASSERT_TRUE(waitFor([&] { return form.email->selection() == TextSelection::collapsed(2); }));
+
+    // The password field takes text but never shows it: setting it replaces what it holds,
+    // an insertion goes in at its caret, and deleting by offsets it does not show does nothing.
+    QAccessibleEditableTextInterface* secret = password->editableTextInterface();
+    ASSERT_NE(secret, nullptr);
+    secret->replaceText(0, password->textInterface()->characterCount(), QStringLiteral("pw"));
+    EXPECT_EQ(form.password->text(), "pw");
+    secret->insertText(0, QStringLiteral("!"));
+    EXPECT_EQ(form.password->text(), "pw!");
+    secret->deleteText(0, 1);
+    EXPECT_EQ(form.password->text(), "pw!");
+    password->textInterface()->setCursorPosition(0);
+    EXPECT_TRUE(waitFor([&] { return password->state().passwordEdit; }));
+    EXPECT_EQ(password->text(QAccessible::Value), "");
+    EXPECT_EQ(password->textInterface()->characterCount(), 0);
+
+    // The tool moves its focus: the node it leaves and the one it reaches hear of it, and
+    // the keyboard focus is asked to follow.
+    QAccessibleInterface* a = findNamed(root, QStringLiteral("First"));
+    QAccessibleInterface* b = findNamed(root, QStringLiteral("Second"));
+    a->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ((std::array{first.gained, first.lost, first.focused}), (std::array{1, 0, 1}));
+    b->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ((std::array{first.gained, first.lost, first.focused}), (std::array{1, 1, 1}));
+    EXPECT_EQ((std::array{second.gained, second.lost, second.focused}), (std::array{1, 0, 1}));
+
+    // The keyboard focus moves to the e-mail field: the tool hears of it and its focus follows.
+    recorded.clear();
+    email->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitFor([&] { return email->state().focused; }));
+    EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [&](const Recorded& r) {
+        return r.type == QAccessible::Focus && r.iface == email;
+    }));
+    EXPECT_EQ(window.accessibility().interfaceFor(window.accessibility().accessibilityFocus()),
+              email);
+    EXPECT_EQ((std::array{second.gained, second.lost}), (std::array{1, 1}));
+    QAccessible::setActive(false);
+    EXPECT_EQ(window.accessibility().accessibilityFocus(), nullptr);
+}
+
+TEST(AccessibilityBridgeTest, ControlsWithoutALabelAreNamedByTheirContentOrTooltip) {
+    ensureGuiApplication();
+    // Each control holds a node of its own below it (its text, or the press region that
+    // carries an icon button's tooltip), as the kit's buttons do.
+    auto control = [](bool button, const QString& text, const QString& tooltip) {
+        SemanticsConfiguration outer;
+        outer.isButton = button;
+        outer.isHeader = !button;
+        SemanticsConfiguration inner;
+        inner.label = text;
+        inner.tooltip = tooltip;
+        inner.actions[SemanticsAction::tap] = [] {};
+        return make<Semantics>(outer, make<Semantics>(inner, make<SizedBox>(40, 20)));
+    };
+    // A tooltip around a button: a node of its own above it.
+    auto wrapped = [&](const QString& tooltip) {
+        SemanticsConfiguration tip;
+        tip.tooltip = tooltip;
+        return make<Semantics>(tip, control(true, {}, {}));
+    };
+    auto screen = [&](const QString& first) {
+        return column({control(true, first, {}), control(true, {}, QStringLiteral("Settings")),
+                       control(false, QStringLiteral("Lines"), {}), control(true, {}, {}),
+                       wrapped(QStringLiteral("Play"))});
+    };
+    WindowHost window(Size(300, 200));
+    std::vector<Recorded> recorded;
+    window.accessibility().onEvent = [&](QAccessibleEvent& e) {
+        recorded.push_back({e.type(), e.accessibleInterface()});
+    };
+    window.setRootView(screen(QStringLiteral("Connect")));
+    QAccessible::setActive(true);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(waitFor([&] { return root->childCount() == 5; }));
+    const std::pair<QAccessible::Role, const char*> expected[] = {
+        {QAccessible::Button, "Connect"},
+        {QAccessible::Button, "Settings"},
+        {QAccessible::Heading, "Lines"},
+        {QAccessible::Button, ""},  // nothing to name it by: the dump reports it
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(root->child(i)->role(), expected[i].first);
+        EXPECT_EQ(root->child(i)->text(QAccessible::Name), expected[i].second);
+    }
+    ASSERT_EQ(root->child(4)->childCount(), 1);
+    EXPECT_EQ(root->child(4)->child(0)->text(QAccessible::Name), "Play");
+    // The text inside changes: the button's name changed too.
+    QAccessibleInterface* button = root->child(0);
+    recorded.clear();
+    window.setRootView(screen(QStringLiteral("Disconnect")));
+    ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
+    EXPECT_EQ(button->text(QAccessible::Name), "Disconnect");
+    EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [&](const Recorded& r) {
+        return r.type == QAccessible::NameChanged && r.iface == button;
+    }));
+    QAccessible::setActive(false);
 }
 
 TEST(AccessibilityBridgeTest, LiveRegionsAnnounceAndNodesComeAndGo) {

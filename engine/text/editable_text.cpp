@@ -1,6 +1,9 @@
 #include "engine/text/editable_text.h"
 
+#include <algorithm>
+
 #include "engine/focus/focus_view.h"
+#include "engine/rendering/semantics_text_edit.h"
 #include "engine/services/clipboard.h"
 #include "engine/text/boundaries.h"
 #include "engine/views/directionality.h"
@@ -575,7 +578,33 @@ ViewPtr EditableTextState::build(BuildContext& context) {
         auto* self = w.get();
         return self && self->handleKey(e) ? KeyEventResult::handled : KeyEventResult::ignored;
     };
-    return make<Focus>(std::move(f), make<EditableLeaf>(std::move(c), std::move(cb)));
+    ViewPtr leaf = make<EditableLeaf>(std::move(c), std::move(cb));
+    if (!o.readOnly && o.isTextField) {
+        // An assistive tool types as the user does: formatted, undoable, reported.
+        SemanticsTextEdit edit;
+        edit.replace = [w](int start, int end, const QString& text) {
+            auto* self = w.get();
+            if (!self || self->view().options.readOnly)
+                return;
+            const TextEditingValue& v = self->value();
+            const int n = int(v.text.size());
+            TextRange r = v.selection.isValid() ? v.selection.range() : TextRange{n, n};
+            if (start >= 0) {
+                start = std::min(start, n);
+                r = {start, std::clamp(end, start, n)};
+            }
+            self->edit(v.replaced(r, text), EditKind::other);
+        };
+        edit.select = [w](int base, int extent) {
+            if (auto* self = w.get())
+                self->moveSelection({base, extent}, SelectionCause::keyboard);
+        };
+        SemanticsConfiguration s;
+        s.annotatesChild = true;
+        setTextEdit(s, std::move(edit));
+        leaf = make<Semantics>(std::move(s), std::move(leaf));
+    }
+    return make<Focus>(std::move(f), std::move(leaf));
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints an application's accessible tree as assistive tools read it over AT-SPI: one line
-per object (role, name, states that matter), indented by depth. Buttons, check boxes, links
-and text fields without a name are listed at the end; the exit status is 1 when there are any.
+per object (role, name, states that matter), indented by depth. Objects outside their window
+(the pages of a tab strip that are not shown) are left out. Buttons, check boxes, links and
+text fields without a name are listed at the end; the exit status is 1 when there are any.
 
     tools/a11y/dump.py [APPLICATION-NAME]
 
@@ -19,6 +20,7 @@ NAMED_ROLES = {
     pyatspi.ROLE_LINK,
     pyatspi.ROLE_ENTRY,
     pyatspi.ROLE_PASSWORD_TEXT,
+    pyatspi.ROLE_TEXT,
     pyatspi.ROLE_PAGE_TAB,
 }
 SHOWN_STATES = [
@@ -28,29 +30,45 @@ SHOWN_STATES = [
 ]
 
 
+def extents(node):
+    try:
+        return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:
+        return None
+
+
+def outside(ext, bounds):
+    if ext is None or bounds is None or ext.width <= 0 or ext.height <= 0:
+        return False
+    return (ext.x >= bounds.x + bounds.width or ext.y >= bounds.y + bounds.height
+            or ext.x + ext.width <= bounds.x or ext.y + ext.height <= bounds.y)
+
+
 def describe(node):
     parts = [node.getRoleName(), repr(node.name or "")]
     states = node.getState()
     parts += [name for state, name in SHOWN_STATES if states.contains(state)]
     if node.getRole() in NAMED_ROLES and not states.contains(pyatspi.STATE_ENABLED):
         parts.append("disabled")
-    try:
-        ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    ext = extents(node)
+    if ext is not None:
         parts.append("@%d,%d %dx%d" % (ext.x, ext.y, ext.width, ext.height))
-    except NotImplementedError:
-        pass
     return " ".join(parts)
 
 
-def walk(node, depth, unnamed, path):
-    if node is None:
+def walk(node, depth, unnamed, path, write=print, bounds=None):
+    """Writes `node`'s subtree; adds the paths of its unnamed controls to `unnamed`. Windows
+    (frames, dialogs) bound what is shown below them."""
+    if node is None or outside(extents(node), bounds):
         return
-    print("  " * depth + describe(node))
+    if node.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW):
+        bounds = extents(node)
+    write("  " * depth + describe(node))
     here = path + [node.getRoleName()]
     if node.getRole() in NAMED_ROLES and not (node.name or "").strip():
         unnamed.append(" > ".join(here))
     for i in range(node.childCount):
-        walk(node.getChildAtIndex(i), depth + 1, unnamed, here)
+        walk(node.getChildAtIndex(i), depth + 1, unnamed, here, write, bounds)
 
 
 def main():

@@ -223,6 +223,7 @@ private:
             item.imageUrl ? make<BannerPicture>(*item.imageUrl, title) : titleOf(context, title);
         engine::SemanticsConfiguration sem;
         sem.label = title;
+        sem.annotatesChild = true;  // names the pressable surface itself
         return make<engine::Semantics>(
             sem, make<orlith::PressSurface>(
                      press, make<engine::SizedBox>(width, height, picture),
@@ -250,6 +251,7 @@ private:
             engine::SemanticsConfiguration sem;
             sem.isSelected = current;
             sem.label = QString::fromStdString(view().items[i].title);
+            sem.annotatesChild = true;
             row.push_back(make<engine::Semantics>(
                 sem, make<orlith::PressSurface>(
                          press, make<engine::SizedBox>(6.0, 6.0, make<engine::DecoratedBox>(dot)),
