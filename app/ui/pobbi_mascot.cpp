@@ -450,28 +450,52 @@ const engine::Path& dashOutline(double r) {
     return it->second;
 }
 
-void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r) {
-    canvas.save();
-    tilt(canvas);
+void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r,
+                     const std::optional<engine::Rect>& clip) {
     const engine::Paint stroke = engine::Paint::stroke(withOpacity(in.accent, 0.45), 1.5);
     if (in.solidRing) {
         // A full circle turned is the same circle: unturned, its picture stays from frame to
         // frame.
-        canvas.drawCircle({0, 0}, r, stroke);
-    } else {
-        canvas.rotate(-2 * kPi * in.slowSpin);
-        // A draw per dash: Qt hands a fill over many rows to its thread pool, a short one it
-        // draws at once. Dash i starts i × 9° on, clockwise.
-        const engine::Path& outline = dashOutline(r);
-        const engine::Paint fill = engine::Paint::fill(stroke.color);
-        for (int i = 0; i < 40; ++i) {
-            canvas.save();
-            canvas.rotate(rad(i * 9.0));
-            canvas.drawPath(outline, fill);
-            canvas.restore();
+        canvas.save();
+        if (clip) {
+            canvas.clipRect(*clip);
         }
+        tilt(canvas);
+        canvas.drawCircle({0, 0}, r, stroke);
+        canvas.restore();
+        return;
     }
-    canvas.restore();
+    // A draw per dash: Qt hands a fill over many rows to its thread pool, a short one it
+    // draws at once. Dash i starts i × 9° on, clockwise. Under a clip, the dashes it leaves
+    // out are not drawn and only those it cuts are drawn clipped, each to its own bounds: an
+    // anti-aliased clip draws through an offscreen image as large as the clip.
+    const engine::Path& outline = dashOutline(r);
+    const QRectF bounds = outline.boundingRect();
+    const engine::Paint fill = engine::Paint::fill(stroke.color);
+    const QTransform turn = turnedAboutHorizontal(rad(18));
+    for (int i = 0; i < 40; ++i) {
+        const double angle = rad(i * 9.0) - 2 * kPi * in.slowSpin;
+        std::optional<engine::Rect> cut;
+        if (clip) {
+            // With a margin for the edges' anti-aliasing.
+            const QRectF at =
+                (QTransform().rotateRadians(angle) * turn).mapRect(bounds).adjusted(-2, -2, 2, 2);
+            if (!at.intersects(*clip)) {
+                continue;
+            }
+            if (!clip->contains(at)) {
+                cut = at.intersected(*clip);
+            }
+        }
+        canvas.save();
+        if (cut) {
+            canvas.clipRect(*cut);
+        }
+        tilt(canvas);
+        canvas.rotate(angle);
+        canvas.drawPath(outline, fill);
+        canvas.restore();
+    }
 }
 
 void paintConnecting(engine::Canvas& canvas, const RingInputs& in, double r) {
@@ -564,13 +588,20 @@ void RingsPainter::paint(engine::Canvas& canvas, engine::Size size) const {
     const double r = 0.52 * in.size;
     canvas.save();
     canvas.translate(size.width() / 2, 0.52 * size.height());
+    // The front half: what lies below the ring's centre, drawn over the character.
+    std::optional<engine::Rect> front;
     if (in.front) {
-        canvas.clipRect(engine::Rect(QPointF(-1.3 * r, 0), QPointF(1.3 * r, 1.3 * r)));
+        front = engine::Rect(QPointF(-1.3 * r, 0), QPointF(1.3 * r, 1.3 * r));
+    }
+    const bool dashed =
+        in.state == PobbiMascotState::idle || in.state == PobbiMascotState::disconnected;
+    if (front && !dashed) {
+        canvas.clipRect(*front);
     }
     switch (in.state) {
         case PobbiMascotState::idle:
         case PobbiMascotState::disconnected:
-            paintDashedRing(canvas, in, r);
+            paintDashedRing(canvas, in, r, front);
             break;
         case PobbiMascotState::connecting:
             paintConnecting(canvas, in, r);

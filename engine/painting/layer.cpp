@@ -1,11 +1,15 @@
 #include "engine/painting/layer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
 
 #include "engine/painting/image_buffers.h"
+#include "engine/painting/underlay.h"
 
 namespace engine {
 
@@ -164,6 +168,95 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth) {
 
 }  // namespace
 
+namespace {
+
+// A layer drawn beneath the one an underlay is kept for, as it was drawn.
+struct Beneath {
+    const Layer* layer;
+    uint64_t version;
+    Offset offset;  // an offset layer moves without a version of its own
+    QRect cover;    // the opaque cover it was drawn around
+    friend bool operator==(const Beneath&, const Beneath&) = default;
+};
+
+// One container on the way from the root to that layer: the state it drew in and what it drew
+// beneath the way on.
+struct PathLevel {
+    QTransform transform;
+    int alpha = -1;
+    int clip = -1;
+    QPainterPath clipPath;
+    std::vector<Beneath> beneath;
+    friend bool operator==(const PathLevel&, const PathLevel&) = default;
+};
+
+struct UnderlayState {
+    std::weak_ptr<const Layer> root;
+    uint64_t rasteredAt = 0;
+    double dpr = 0;
+    QSize size;
+    QImage::Format format = QImage::Format_Invalid;
+    bool kept = false;
+    std::weak_ptr<const Layer> layer;
+    std::vector<const Layer*> path;  // the root … the layer
+    std::vector<PathLevel> levels;
+    QImage pixels;
+    QRect pixelsAt;
+    int reuses = 0;
+};
+
+struct UnderlayPass {
+    enum class Mode { keep, reuse };
+    Mode mode = Mode::keep;
+    UnderlayState* state = nullptr;
+    const RasterContext* ctx = nullptr;
+    QImage* target = nullptr;
+    QRect area;
+    std::vector<PathLevel> levels;  // kept: as drawn now
+    size_t level = 0;               // reused: the next to compare
+    QImage pixels;
+    bool reached = false;
+    bool failed = false;
+
+    void noteLevel(PathLevel here) {
+        if (mode == Mode::keep) {
+            levels.push_back(std::move(here));
+        } else if (level >= state->levels.size() || !(state->levels[level++] == here)) {
+            failed = true;
+        }
+    }
+
+    void arrive(const QPaintDevice* device) {
+        if (reached || device != target) {
+            failed = true;
+            return;
+        }
+        reached = true;
+        if (mode == Mode::keep) {
+            pixels = target->copy(area);
+            return;
+        }
+        const QRect& at = state->pixelsAt;
+        if (level != state->levels.size() || !at.contains(area) ||
+            state->pixels.format() != target->format()) {
+            failed = true;
+            return;
+        }
+        const size_t bytes = size_t(area.width()) * 4;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const uchar* from =
+                state->pixels.constScanLine(y - at.top()) + size_t(area.left() - at.left()) * 4;
+            std::memcpy(target->scanLine(y) + size_t(area.left()) * 4, from, bytes);
+        }
+    }
+};
+
+// The pass of the damage raster running on this thread, for its root context only: nested
+// contexts (cached layers, snapshots) draw whole.
+thread_local UnderlayPass* t_underlay = nullptr;
+
+}  // namespace
+
 void ContainerLayer::rasterChildren(RasterContext& ctx) {
     // What a later child covers with opaque paint need not be drawn by the ones before it.
     QPainter& p = ctx.painter();
@@ -182,9 +275,50 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
             covers[i - 1] = best;
         }
     }
+    auto coverOf = [&covers](size_t i) {
+        const QRect c = covers.empty() ? QRect() : covers[i];
+        return c.width() < 64 || c.height() < 64 ? QRect() : c;
+    };
+    // On the way to the layer an underlay is kept or reused for: what is drawn beneath it is
+    // noted (kept) or skipped, its pixels copied back when the layer is reached (reused).
+    UnderlayPass* underlay = t_underlay;
+    size_t onPath = children_.size();
+    if (underlay && underlay->ctx == &ctx && !underlay->reached && !underlay->failed) {
+        const auto& path = underlay->state->path;
+        const auto at = std::find(path.begin(), path.end() - 1, this);
+        if (at != path.end() - 1) {
+            for (size_t i = 0; i < children_.size(); ++i)
+                if (children_[i].get() == *(at + 1))
+                    onPath = i;
+        }
+        if (onPath < children_.size()) {
+            PathLevel here;
+            here.transform = p.transform();
+            if (const auto* o = dynamic_cast<const OpacityLayer*>(this))
+                here.alpha = o->alpha();
+            if (const auto* c = dynamic_cast<const ClipLayer*>(this)) {
+                here.clip = int(c->clipBehavior());
+                here.clipPath = c->clipPath();
+            }
+            for (size_t i = 0; i < onPath; ++i) {
+                const auto* o = dynamic_cast<const OffsetLayer*>(children_[i].get());
+                here.beneath.push_back(Beneath{children_[i].get(), children_[i]->version(),
+                                               o ? o->offset() : Offset(), coverOf(i)});
+            }
+            underlay->noteLevel(std::move(here));
+            if (underlay->failed)
+                onPath = children_.size();
+        }
+    }
     for (size_t i = 0; i < children_.size(); ++i) {
-        const QRect cover = covers.empty() ? QRect() : covers[i];
-        if (cover.width() < 64 || cover.height() < 64) {
+        const QRect cover = coverOf(i);
+        if (onPath < children_.size()) {
+            if (i < onPath && underlay->mode == UnderlayPass::Mode::reuse)
+                continue;
+            if (i == onPath && children_[i].get() == underlay->state->path.back())
+                underlay->arrive(p.device());
+        }
+        if (cover.isEmpty()) {
             children_[i]->raster(ctx);
             continue;
         }
@@ -694,8 +828,10 @@ Rect expandDamageForBackdrop(const ContainerLayer& root, Rect damage) {
     return damage;
 }
 
-void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
-                   RasterStats* stats, std::optional<QRect> deviceClip) {
+namespace {
+
+void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                RasterStats* stats, std::optional<QRect> deviceClip, UnderlayPass* underlay) {
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -703,10 +839,157 @@ void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache*
         p.setClipRect(*deviceClip);
     p.scale(dpr, dpr);
     RasterContext ctx(p, dpr, cache);
+    if (underlay) {
+        underlay->ctx = &ctx;
+        underlay->target = &target;
+    }
+    UnderlayPass* const outer = std::exchange(t_underlay, underlay);
     root.raster(ctx);
+    t_underlay = outer;
     p.end();
     if (stats)
         *stats = ctx.stats();
+}
+
+// The deepest layer that holds every change since `since`, or null when nothing changed.
+const Layer* changedLayer(const ContainerLayer& root, uint64_t since) {
+    if (root.version() <= since)
+        return nullptr;
+    const Layer* at = &root;
+    while (const auto* c = dynamic_cast<const ContainerLayer*>(at)) {
+        const Layer* changed = nullptr;
+        for (const auto& child : c->children()) {
+            if (child->version() > since) {
+                if (changed)
+                    return at;
+                changed = child.get();
+            }
+        }
+        if (!changed)
+            return at;
+        at = changed;
+    }
+    return at;
+}
+
+std::vector<const Layer*> pathTo(const Layer& layer) {
+    std::vector<const Layer*> path;
+    for (const Layer* l = &layer; l; l = l->parent())
+        path.push_back(l);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// The underlays of the trees rastered on this thread, by root.
+thread_local std::vector<std::unique_ptr<UnderlayState>> t_underlays;
+
+UnderlayState* underlayOf(const ContainerLayer& root, bool create) {
+    std::erase_if(t_underlays, [](const auto& s) { return s->root.expired(); });
+    for (auto& s : t_underlays)
+        if (s->root.lock().get() == &root)
+            return s.get();
+    std::weak_ptr<const Layer> weak = root.weak_from_this();
+    if (!create || weak.expired())
+        return nullptr;
+    t_underlays.push_back(std::make_unique<UnderlayState>());
+    t_underlays.back()->root = std::move(weak);
+    return t_underlays.back().get();
+}
+
+void clearArea(QImage& target, const QRect& area) {
+    QPainter p(&target);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(area, Qt::transparent);
+}
+
+}  // namespace
+
+QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, QRect damage) {
+    damage = damage.intersected(target.rect());
+    if (damage.isEmpty())
+        return damage;
+    UnderlayState* s = underlayOf(root, true);
+    UnderlayPass pass;
+    bool use = false;
+    QRect area = damage;
+    if (s && target.depth() == 32) {
+        if (s->dpr != dpr || s->size != target.size() || s->format != target.format())
+            s->kept = false;
+        s->dpr = dpr;
+        s->size = target.size();
+        s->format = target.format();
+        const std::shared_ptr<const Layer> kept = s->layer.lock();
+        const Layer* changed = changedLayer(root, s->rasteredAt);
+        // A change found further in than the kept layer keeps less beneath it.
+        bool deeper = false;
+        for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
+            deeper = deeper || l == kept.get();
+        if (s->kept && kept && !deeper && s->pixelsAt.contains(damage) &&
+            pathTo(*kept) == s->path) {
+            pass.mode = UnderlayPass::Mode::reuse;
+            use = true;
+        } else if (changed && changed != &root) {
+            // The same layer again, outside the kept area: it moves, so keep a little more.
+            if (s->kept && kept.get() == changed) {
+                const int margin = int(std::ceil(8 * dpr));
+                area = area.united(s->pixelsAt)
+                           .adjusted(-margin, -margin, margin, margin)
+                           .intersected(target.rect());
+            }
+            s->kept = false;
+            s->layer = changed->weak_from_this();
+            s->path = pathTo(*changed);
+            pass.mode = UnderlayPass::Mode::keep;
+            use = !s->layer.expired();
+        } else {
+            s->kept = false;
+        }
+    }
+    if (use) {
+        pass.state = s;
+        pass.area = area;
+    }
+    // A raster that reuses the underlay writes every pixel of the area when it reaches the
+    // layer; anything drawn there before is overwritten.
+    if (!use || pass.mode == UnderlayPass::Mode::keep)
+        clearArea(target, area);
+    rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr);
+    if (use && pass.mode == UnderlayPass::Mode::keep) {
+        s->kept = pass.reached && !pass.failed;
+        if (s->kept) {
+            s->levels = std::move(pass.levels);
+            s->pixels = std::move(pass.pixels);
+            s->pixelsAt = area;
+        }
+    } else if (use) {
+        if (pass.reached && !pass.failed) {
+            ++s->reuses;
+        } else {
+            // Something beneath no longer draws as it did: the area again, whole.
+            s->kept = false;
+            clearArea(target, area);
+            rasterOnce(root, target, dpr, cache, stats, area, nullptr);
+        }
+    }
+    if (s)
+        s->rasteredAt = root.version();
+    if (cache)
+        cache->trim();
+    return area;
+}
+
+int underlayReuses(const ContainerLayer& root) {
+    const UnderlayState* s = underlayOf(root, false);
+    return s ? s->reuses : 0;
+}
+
+void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                   RasterStats* stats, std::optional<QRect> deviceClip) {
+    rasterOnce(root, target, dpr, cache, stats, deviceClip, nullptr);
+    // What changed before a whole raster is drawn: the next damage raster looks for less.
+    if (UnderlayState* s = deviceClip ? nullptr : underlayOf(root, false))
+        s->rasteredAt = root.version();
     if (cache)
         cache->trim();
 }

@@ -7,6 +7,7 @@
 #include "engine/demo/sample.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
+#include "engine/painting/underlay.h"
 #include "engine/testing/view_tester.h"
 
 namespace engine {
@@ -1122,6 +1123,133 @@ TEST(PaintingTest, ABoundaryBetweenPixelsIsKeptAtItsFraction) {
     frame(kept);
     EXPECT_EQ(kept.layersCached, 1);
     EXPECT_TRUE(boundary->cachedImage());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+PicturePtr rects(std::initializer_list<std::pair<Rect, QColor>> list) {
+    Canvas c;
+    for (const auto& [r, color] : list)
+        c.drawRect(r, Paint::fill(color));
+    return c.endRecording();
+}
+
+QImage wholeRaster(ContainerLayer& root, QSize size) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    rasterizeTree(root, img, 1.0, nullptr);
+    return img;
+}
+
+// A page beneath a clip with an animated layer and an overlay over it: damage rasters draw
+// from the kept underlay while only the animated layer changes, and draw the page again as
+// soon as anything beneath changes, so every frame matches a whole raster.
+TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges) {
+    const QSize size(120, 100);
+    auto root = std::make_shared<OffsetLayer>();
+    auto background = std::make_shared<PictureLayer>(
+        rects({{Rect(0, 0, 120, 100), Qt::white}, {Rect(10, 10, 60, 60), QColor(0, 0, 255, 128)}}));
+    auto clip = std::make_shared<ClipRectLayer>(Rect(0, 0, 110, 90));
+    auto page = std::make_shared<OffsetLayer>(Offset(2, 3));
+    auto card = std::make_shared<OffsetLayer>(Offset(5, 5));
+    card->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 30, 30), Qt::green}})));
+    auto animated = std::make_shared<OffsetLayer>(Offset(20, 20));
+    auto moving = std::make_shared<PictureLayer>();
+    animated->append(moving);
+    auto overlay = std::make_shared<PictureLayer>(rects({{Rect(40, 40, 8, 8), Qt::black}}));
+    root->append(background);
+    root->append(clip);
+    clip->append(page);
+    page->append(card);
+    page->append(animated);
+    page->append(overlay);
+
+    ShapeCache cache;
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    auto animate = [&] {
+        ++step;
+        moving->setPicture(rects({{Rect(step % 5, 0, 20, 20), QColor(255, 0, 0, 160)}}));
+    };
+    animate();
+    frame.fill(Qt::transparent);
+    rasterizeTree(*root, frame, 1.0, &cache);
+    const QRect damage(15, 15, 40, 35);
+    RasterStats stats;
+    auto frameMatches = [&](const char* what) {
+        // The changes reach beyond the damage; within it, the frame is what a whole raster
+        // draws.
+        rasterizeDamage(*root, frame, 1.0, &cache, &stats, damage);
+        EXPECT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage))
+            << what << " step " << step;
+    };
+    for (int i = 0; i < 4; ++i) {
+        animate();
+        frameMatches("animated");
+    }
+    // The background, the card and the clip beneath are not drawn again: only the animated
+    // layer and the overlay.
+    EXPECT_GE(underlayReuses(*root), 2);
+    EXPECT_EQ(stats.picturesDrawn, 2);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a picture beneath",
+         [&] {
+             background->setPicture(rects({{Rect(0, 0, 120, 100), Qt::yellow}}));
+         }},
+        {"a layer beneath moved", [&] { card->setOffset(Offset(12, 9)); }},
+        {"the clip", [&] { clip->setRect(Rect(0, 0, 40, 40)); }},
+        {"a layer beneath added",
+         [&] {
+             auto extra = std::make_shared<PictureLayer>(rects({{Rect(18, 18, 9, 9), Qt::cyan}}));
+             page->removeAllChildren();
+             for (const LayerPtr& l : std::vector<LayerPtr>{card, extra, animated, overlay})
+                 page->append(l);
+         }},
+    };
+    for (const Change& c : changes) {
+        const int reuses = underlayReuses(*root);
+        animate();
+        c.apply();
+        frameMatches(c.what);
+        EXPECT_EQ(underlayReuses(*root), reuses) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            animate();
+            frameMatches(c.what);
+        }
+        EXPECT_GT(underlayReuses(*root), reuses) << c.what;
+    }
+}
+
+// Layers on the way that draw through an offscreen image (a group fading as one) cannot hand
+// their pixels over: those rasters draw whole and still match.
+TEST(PaintingTest, DamageRastersUnderAFadedGroupDrawWhole) {
+    const QSize size(80, 80);
+    auto root = std::make_shared<OffsetLayer>();
+    auto fade = std::make_shared<OpacityLayer>(128);
+    fade->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 80, 80), Qt::blue}})));
+    auto animated = std::make_shared<OffsetLayer>();
+    auto moving = std::make_shared<PictureLayer>();
+    animated->append(moving);
+    fade->append(animated);
+    root->append(fade);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    rasterizeTree(*root, frame, 1.0, nullptr);
+    for (int step = 0; step < 4; ++step) {
+        moving->setPicture(rects({{Rect(10 + step, 10, 20, 20), Qt::red}}));
+        rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, QRect(5, 5, 40, 30));
+        EXPECT_EQ(frame, wholeRaster(*root, size)) << step;
+    }
+    EXPECT_EQ(underlayReuses(*root), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/painting/image_buffers.h"
+#include "engine/painting/underlay.h"
 
 namespace engine {
 
@@ -116,15 +117,8 @@ QImage FrameHost::rasterize() {
         // Only the changed area; a pixel of margin for anti-aliased edges.
         Rect dev(damage->topLeft() * c.devicePixelRatio, damage->size() * c.devicePixelRatio);
         QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(frame_.rect());
-        if (!clip.isEmpty()) {
-            rasterArea_ = clip;
-            {
-                QPainter p(&frame_);
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.fillRect(clip, Qt::transparent);
-            }
-            rasterizeTree(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_, clip);
-        }
+        rasterArea_ =
+            rasterizeDamage(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_, clip);
     }
     timings_.rasterMs = msSince(t0);
     totals_.rasterMs += timings_.rasterMs;
