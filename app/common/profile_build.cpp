@@ -168,9 +168,9 @@ std::vector<std::string> splitHosts(const std::string& value) {
 // configuration has none.
 std::vector<std::string> withGeoRouting(Json& config, std::vector<std::string> rules,
                                         const MakeRealProfileState& state) {
-    Json groups = Json::array();
-    if (const Json* g = base::findMember(config, "proxy-groups"); g && g->is_array())
-        groups = *g;
+    static const Json kNone = Json::array();
+    const Json* found = base::findMember(config, "proxy-groups");
+    const Json& groups = found && found->is_array() ? *found : kNone;
     std::optional<std::string> target = state.fallbackTarget;
     if (!state.hasProfileGroups && groups.empty()) {
         std::set<std::string> taken;
@@ -477,8 +477,13 @@ fs::path getProvidersFilePathInner(const std::string& profilesPath, int64_t prof
     return fs::path(profilesPath) / "providers" / std::to_string(profileId) / folder / md5Hex(key);
 }
 
-ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
-    Json config = state.rawConfig.is_object() ? state.rawConfig : Json::object();
+namespace {
+
+ProfileBuildResult build(Json config, const MakeRealProfileState& state) {
+    if (!config.is_object())
+        config = Json::object();
+    // The steps add about forty keys; room for them up front spares copies of the whole tree.
+    base::reserveMembers(config, config.size() + 64);
     // Each step appends the keys it adds, so their order is the order of the text.
     applyControllerKeys(config, state);
     disableUnbindableInbound(config);
@@ -504,9 +509,21 @@ ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
     return buildResult(config, routing.size(), state);
 }
 
+}  // namespace
+
+ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
+    return build(state.rawConfig, state);
+}
+
+ProfileBuildResult makeRealProfile(MakeRealProfileState&& state) {
+    Json config = std::move(state.rawConfig);
+    return build(std::move(config), state);
+}
+
 base::Task<ProfileBuildResult> makeRealProfileTask(MakeRealProfileState state) {
-    return base::onWorker(
-        [state = std::move(state)]() -> ProfileBuildResult { return makeRealProfile(state); });
+    return base::onWorker([state = std::move(state)]() mutable -> ProfileBuildResult {
+        return makeRealProfile(std::move(state));
+    });
 }
 
 void writeCoreConfigFile(const fs::path& target, const std::string& yaml) {

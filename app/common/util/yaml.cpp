@@ -265,6 +265,7 @@ private:
             f.value = &slot;
             return;
         }
+        base::roomForMember(*f.node);
         members.emplace_back(std::move(key), nullptr);
         if (f.index) {
             f.index->emplace(members.back().first, members.size() - 1);
