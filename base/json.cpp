@@ -1,6 +1,5 @@
 #include "base/json.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,23 +69,6 @@ std::string dumpCompact(const Json& value) {
 
 std::string dumpPretty(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
-
-void reserveMembers(Json& object, size_t count) {
-    auto& members = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
-    if (members.capacity() >= count)
-        return;
-    Json::object_t::Container grown;
-    grown.reserve(count);
-    for (auto& member : members)
-        grown.emplace_back(member.first, std::move(member.second));
-    members.swap(grown);
-}
-
-void roomForMember(Json& object) {
-    const auto& members = object.get_ref<const Json::object_t&>();
-    if (members.size() == members.capacity())
-        reserveMembers(object, std::max<size_t>(8, 2 * members.size()));
 }
 
 const Json* findMember(const Json& object, std::string_view key) {

@@ -38,13 +38,6 @@ std::string dumpCompact(const Json& value);
 // Indented (2 spaces by default), otherwise as dumpCompact.
 std::string dumpPretty(const Json& value, int indent = 2);
 
-// Room for at least `count` members in an object, made by moving the values over. An object's
-// members are pairs with a const key, which its vector copies, values and all, whenever it grows.
-void reserveMembers(Json& object, size_t count);
-// Room for one more member, grown the same way (doubling), for an object that is filled member
-// by member.
-void roomForMember(Json& object);
-
 // Member `key` of an object; nullptr when `object` is not an object or lacks the key.
 const Json* findMember(const Json& object, std::string_view key);
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/common/util/json_members.h"
 #include "app/common/util/yaml_writer.h"
 #include "app/models/overrides.h"
 #include "base/strings.h"
@@ -483,7 +484,7 @@ ProfileBuildResult build(Json config, const MakeRealProfileState& state) {
     if (!config.is_object())
         config = Json::object();
     // The steps add about forty keys; room for them up front spares copies of the whole tree.
-    base::reserveMembers(config, config.size() + 64);
+    reserveMembers(config, config.size() + 64);
     // Each step appends the keys it adds, so their order is the order of the text.
     applyControllerKeys(config, state);
     disableUnbindableInbound(config);
