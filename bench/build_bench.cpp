@@ -105,7 +105,7 @@ void BM_ReadAndBuildFullMode(benchmark::State& state) {
         s.profilesPath = "/tmp/velquin-bench-profiles";
         s.profileId = 1;
         s.rawConfig = yamlToJson(text);
-        benchmark::DoNotOptimize(makeRealProfile(s));
+        benchmark::DoNotOptimize(makeRealProfile(std::move(s)));
     }
 }
 BENCHMARK(BM_ReadAndBuildFullMode)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/common/util/json_members.h"
 #include "app/common/util/yaml_writer.h"
 #include "app/models/overrides.h"
 #include "base/strings.h"
@@ -168,9 +169,9 @@ std::vector<std::string> splitHosts(const std::string& value) {
 // configuration has none.
 std::vector<std::string> withGeoRouting(Json& config, std::vector<std::string> rules,
                                         const MakeRealProfileState& state) {
-    Json groups = Json::array();
-    if (const Json* g = base::findMember(config, "proxy-groups"); g && g->is_array())
-        groups = *g;
+    static const Json kNone = Json::array();
+    const Json* found = base::findMember(config, "proxy-groups");
+    const Json& groups = found && found->is_array() ? *found : kNone;
     std::optional<std::string> target = state.fallbackTarget;
     if (!state.hasProfileGroups && groups.empty()) {
         std::set<std::string> taken;
@@ -477,8 +478,13 @@ fs::path getProvidersFilePathInner(const std::string& profilesPath, int64_t prof
     return fs::path(profilesPath) / "providers" / std::to_string(profileId) / folder / md5Hex(key);
 }
 
-ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
-    Json config = state.rawConfig.is_object() ? state.rawConfig : Json::object();
+namespace {
+
+ProfileBuildResult build(Json config, const MakeRealProfileState& state) {
+    if (!config.is_object())
+        config = Json::object();
+    // The steps add about forty keys; room for them up front spares copies of the whole tree.
+    reserveMembers(config, config.size() + 64);
     // Each step appends the keys it adds, so their order is the order of the text.
     applyControllerKeys(config, state);
     disableUnbindableInbound(config);
@@ -504,9 +510,21 @@ ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
     return buildResult(config, routing.size(), state);
 }
 
+}  // namespace
+
+ProfileBuildResult makeRealProfile(const MakeRealProfileState& state) {
+    return build(state.rawConfig, state);
+}
+
+ProfileBuildResult makeRealProfile(MakeRealProfileState&& state) {
+    Json config = std::move(state.rawConfig);
+    return build(std::move(config), state);
+}
+
 base::Task<ProfileBuildResult> makeRealProfileTask(MakeRealProfileState state) {
-    return base::onWorker(
-        [state = std::move(state)]() -> ProfileBuildResult { return makeRealProfile(state); });
+    return base::onWorker([state = std::move(state)]() mutable -> ProfileBuildResult {
+        return makeRealProfile(std::move(state));
+    });
 }
 
 void writeCoreConfigFile(const fs::path& target, const std::string& yaml) {

@@ -22,6 +22,8 @@ const std::vector<std::string>& fallbackDohResolvers();
 // The build body; throws on a raw configuration of unexpected shape and on the SOCKS5 chain's
 // format error.
 ProfileBuildResult makeRealProfile(const MakeRealProfileState& state);
+// The same, taking the raw configuration over instead of copying it.
+ProfileBuildResult makeRealProfile(MakeRealProfileState&& state);
 // The same on a background worker.
 base::Task<ProfileBuildResult> makeRealProfileTask(MakeRealProfileState state);
 

@@ -883,6 +883,65 @@ private:
         return true;
     }
 
+    // A small superellipse that is no nine-patch (too tight for its corners), tiled like any
+    // small path but keyed by its shape, so a page of like cards builds its outline once.
+    bool tryShapeTile(const RSuperellipse& shape, const Paint& paint) {
+        if (paint.shader || !paint.antiAlias || paint.maskBlurSigma > 0 || paint.colorFilter ||
+            paint.blendMode != QPainter::CompositionMode_SourceOver ||
+            p().compositionMode() != QPainter::CompositionMode_SourceOver)
+            return false;
+        const Matrix& m = p().transform();
+        if (!isAxisAligned(m))
+            return false;
+        const bool stroke = paint.style == PaintingStyle::stroke;
+        const double scale = std::max(std::abs(m.m11()), std::abs(m.m22()));
+        const double reach = stroke ? std::max(paint.strokeWidth * scale, 1.0) *
+                                          (paint.strokeJoin == StrokeJoin::miter
+                                               ? std::max(paint.strokeMiterLimit, 1.0)
+                                               : 1.0)
+                                    : 0;
+        const int pad = int(std::ceil(reach)) + 2;
+        const QRectF dev = m.mapRect(QRectF(shape.rect));
+        const QPoint origin(int(std::floor(dev.left())) - pad, int(std::floor(dev.top())) - pad);
+        const QSize size(int(std::ceil(dev.right())) + pad - origin.x(),
+                         int(std::ceil(dev.bottom())) + pad - origin.y());
+        if (size.width() * size.height() > 4096)
+            return false;
+        size_t key = 0x5e11b5eULL;
+        auto fixed = [&](double v) { hashCombine(key, size_t(std::llround(v * 256))); };
+        fixed(dev.left() - origin.x());
+        fixed(dev.top() - origin.y());
+        fixed(dev.width());
+        fixed(dev.height());
+        for (const Radius& r :
+             {shape.topLeft, shape.topRight, shape.bottomRight, shape.bottomLeft}) {
+            fixed(r.x * m.m11());
+            fixed(r.y * m.m22());
+        }
+        hashCombine(key, size_t(m.m11() < 0) * 2 + size_t(m.m22() < 0));
+        hashCombine(key, size_t(paint.color.rgba()));
+        if (stroke) {
+            hashCombine(key, size_t(std::llround(paint.strokeWidth * scale * 4096)));
+            hashCombine(key, size_t(paint.strokeCap) * 8 + size_t(paint.strokeJoin));
+            hashCombine(key, size_t(std::llround(paint.strokeMiterLimit * 64)));
+        }
+        hashCombine(key, size_t(size.width()) << 16 | size_t(size.height()));
+        const QImage& img = ctx_.cache().tile(key, size, [&](QPainter& tp) {
+            tp.setTransform(
+                QTransform(m.m11(), 0, 0, m.m22(), m.dx() - origin.x(), m.dy() - origin.y()));
+            const QPainterPath path = shape.toPath();
+            if (stroke)
+                tp.strokePath(path, penFor(paint));
+            else
+                tp.fillPath(path, brushFor(paint));
+        });
+        const QTransform saved = p().worldTransform();
+        p().setWorldTransform(QTransform());
+        p().drawImage(origin, img);
+        p().setWorldTransform(saved);
+        return true;
+    }
+
     void fillOrStroke(const QPainterPath& path, const Paint& paint) {
         if (paint.maskBlurSigma <= 0 && tryPathTile(path, paint))
             return;
@@ -1033,7 +1092,7 @@ private:
                         fillRect(d.shape.rect, d.paint);
                         return;
                     }
-                    if (tryNinePatch(d.shape, d.paint))
+                    if (tryNinePatch(d.shape, d.paint) || tryShapeTile(d.shape, d.paint))
                         return;
                     fillOrStroke(d.shape.toPath(), d.paint);
                 },

@@ -215,11 +215,12 @@ __attribute__((target("avx2"))) void resampleRows(uchar* targetBits, qsizetype t
     }
 }
 
-// Runs body(first, end) over the rows [top, bottom), in bands of at least 64 rows spread over
-// the pool's idle threads; what no thread takes is done here.
+// Runs body(first, end) over the rows [top, bottom), in bands of at least 512 rows spread over
+// the pool's idle threads; what no thread takes is done here. Waking a worker costs about as
+// much as resampling a few hundred rows, so a window-sized area at 1x stays on this thread.
 void inBands(int top, int bottom, const std::function<void(int, int)>& body) {
     const int rows = bottom - top;
-    const int bands = std::min(std::max(rows / 64, 1), QThread::idealThreadCount());
+    const int bands = std::min(std::max(rows / 512, 1), QThread::idealThreadCount());
     if (bands <= 1) {
         body(top, bottom);
         return;

@@ -1016,6 +1016,49 @@ TEST(PaintingTest, AChildLayerOutlivesItsContainer) {
 namespace engine {
 namespace {
 
+TEST(PaintingTest, TightSuperellipsesFromShapeTilesMatchThePath) {
+    // Cards too short for corner tiles, drawn from one tile per shape and phase: alike ones at
+    // whole and half pixels, one a pixel taller, a stroke, and one under a scale.
+    auto draw = [](bool tiles) {
+        Canvas c;
+        const QColor color(20, 120, 220);
+        auto paint = [&](std::optional<double> stroke) {
+            Paint p = stroke ? Paint::stroke(color, *stroke) : Paint::fill(color);
+            if (!tiles)
+                p.shader = Shader::linear({0, 0}, {1, 0}, {color, color});
+            return p;
+        };
+        auto card = [](double x, double y, double h) {
+            return RSuperellipse::fromRectAndRadius(Rect(x, y, 60, h), Radius::circular(12));
+        };
+        c.drawRSuperellipse(card(4, 4, 31), paint(std::nullopt));
+        c.drawRSuperellipse(card(70, 4, 31), paint(std::nullopt));
+        c.drawRSuperellipse(card(136.5, 4.5, 31), paint(std::nullopt));
+        c.drawRSuperellipse(card(4, 44, 32), paint(std::nullopt));
+        c.drawRSuperellipse(card(70, 44, 31), paint(1.5));
+        c.save();
+        c.scale(1.25, 1.25);
+        c.drawRSuperellipse(card(110, 36, 31), paint(std::nullopt));
+        c.restore();
+        std::shared_ptr<OffsetLayer> holder;
+        QImage img(220, 90, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, nullptr);
+        return img;
+    };
+    const QImage tiled = draw(true), path = draw(false);
+    int maxDiff = 0;
+    long inked = 0;
+    for (int y = 0; y < tiled.height(); ++y)
+        for (int x = 0; x < tiled.width(); ++x) {
+            maxDiff =
+                std::max(maxDiff, std::abs(qAlpha(tiled.pixel(x, y)) - qAlpha(path.pixel(x, y))));
+            inked += qAlpha(tiled.pixel(x, y));
+        }
+    EXPECT_LE(maxDiff, 2);
+    EXPECT_GT(inked, 6L * 255 * 60 * 20);
+}
+
 TEST(PaintingTest, SuperellipseWithSquareCornersKeepsThem) {
     // Rounded on top only, as the first row of a group: the bottom half is filled.
     RSuperellipse top{Rect(0, 0, 200, 56), Radius::circular(24), Radius::circular(24),

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/common/util/json_members.h"
+
 namespace velquin {
 
 namespace {
@@ -265,6 +267,7 @@ private:
             f.value = &slot;
             return;
         }
+        roomForMember(*f.node);
         members.emplace_back(std::move(key), nullptr);
         if (f.index) {
             f.index->emplace(members.back().first, members.size() - 1);
