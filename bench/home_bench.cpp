@@ -13,23 +13,15 @@
 #include <utility>
 
 #include "app/application.h"
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
-#include "app/l10n/locale.h"
 #include "app/pages/home.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/simple/screens.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
-#include "engine/views/directionality.h"
-#include "orlith_ui/layout_scopes.h"
-#include "orlith_ui/media_query.h"
-#include "orlith_ui/theme.h"
-#include "orlith_ui/ui_localizations.h"
 #include "reactive/container.h"
 
 namespace {
@@ -50,27 +42,13 @@ struct Home {
             n.tabAnimation = TabAnimation::fade;
             return n;
         });
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = size;
         engine::Navigator::Options o;
         o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<HomeRoute>(
                 s, [](engine::BuildContext&) -> ViewPtr { return make<HomePage>(); });
         };
-        tester.pumpView(make<reactive::ProviderScope>(
-            container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  std::make_shared<const AppUiLocalizations>(l10n),
-                                  make<orlith::ViewScope>(size, size.width() <= 600, engine::Size(),
-                                                          make<engine::Directionality>(
-                                                              engine::TextDirection::ltr,
-                                                              make<engine::Navigator>(o)))))))));
+        tester.pumpView(velquin::testing::withAppScopes(
+            container, make<engine::Navigator>(o), {.size = size, .compact = size.width() <= 600}));
         tester.pumpAndSettle();
         tester.render();  // the window as first shown
     }

@@ -27,6 +27,7 @@
 #include "app/providers/app.h"
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/simple/screens.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
 #include "engine/navigation/navigator.h"
@@ -90,27 +91,14 @@ void idleHome(benchmark::State& state, PageLabel page) {
     reactive::Container container;
     container.notifier(viewSizeProvider).setState({size.width(), size.height()});
     container.notifier(currentPageLabelProvider).setState(page);
-    const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-    orlith::MediaQueryData media;
-    media.size = size;
     engine::Navigator::Options o;
     o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
         return std::make_shared<HomeRoute>(
             s, [](engine::BuildContext&) -> ViewPtr { return make<HomePage>(); });
     };
     engine::WindowHost window(size);
-    window.setRootView(make<reactive::ProviderScope>(
-        container,
-        make<orlith::MediaQuery>(
-            media, make<orlith::Theme>(
-                       orlith::ThemeData::create(),
-                       make<AppLocalizationsScope>(
-                           l10n, make<orlith::UiLocalizationsScope>(
-                                     std::make_shared<const AppUiLocalizations>(l10n),
-                                     make<orlith::ViewScope>(size, false, engine::Size(),
-                                                             make<engine::Directionality>(
-                                                                 engine::TextDirection::ltr,
-                                                                 make<engine::Navigator>(o)))))))));
+    window.setRootView(
+        velquin::testing::withAppScopes(container, make<engine::Navigator>(o), {.size = size}));
     window.show();
     int frames = 0;
     window.host().scheduler().addPersistentFrameCallback([&frames](engine::Duration) { ++frames; });

@@ -3,20 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/domain_routing.h"
 #include "app/views/simple/me.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
-#include "engine/views/directionality.h"
-#include "orlith_ui/layout_scopes.h"
-#include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
-#include "orlith_ui/ui_localizations.h"
 #include "reactive/views/consumer.h"
 
 namespace {
@@ -30,8 +24,6 @@ constexpr engine::Size kSize{1280, 880};
 
 // The app's scopes in `locale`, over a navigator whose first page is `page`.
 ViewPtr app(reactive::Container& container, const char* locale, std::function<ViewPtr()> page) {
-    orlith::MediaQueryData media;
-    media.size = kSize;
     engine::Navigator::Options o;
     o.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
         return std::make_shared<engine::PageRouteBuilder>(
@@ -42,20 +34,8 @@ ViewPtr app(reactive::Container& container, const char* locale, std::function<Vi
     static const auto navigator = engine::globalKey();
     // One theme throughout: a new one would cross-fade the whole window.
     static const orlith::ThemeDataPtr theme = orlith::ThemeData::create();
-    return make<reactive::ProviderScope>(
-        container,
-        make<orlith::MediaQuery>(
-            media,
-            make<orlith::Theme>(
-                theme,
-                make<AppLocalizationsScope>(
-                    AppLocalizations::load(*getLocaleForString(locale)),
-                    make<orlith::UiLocalizationsScope>(
-                        AppUiLocalizationsDelegate().load(*getLocaleForString(locale)),
-                        make<engine::Directionality>(
-                            engine::TextDirection::ltr,
-                            make<orlith::ViewScope>(kSize, false, engine::Size(),
-                                                    make<engine::Navigator>(o, navigator))))))));
+    return testing::withAppScopes(container, make<engine::Navigator>(o, navigator),
+                                  {.size = kSize, .locale = locale, .theme = theme});
 }
 
 void settle(testing::AccountWorld& world, engine::ViewTester& tester) {

@@ -551,7 +551,15 @@ base::Task<void> PlatformAccount::authenticate(Self self, Request request) {
     } catch (...) {
     }
     if (apiError) {
-        if (auto limit = s.limitOf(*apiError)) {
+        std::optional<PlatformLoginLimit> limit;
+        try {
+            limit = s.limitOf(*apiError);
+        } catch (const std::exception&) {
+            // A refusal whose devices cannot be read: no panel can be shown, and the sign-in
+            // must not stay busy.
+            failure = std::make_exception_ptr(unreadablePlatformAnswer());
+        }
+        if (limit) {
             PlatformAccountState st;
             st.loginLimit = std::move(limit);
             s.setState(std::move(st));
@@ -623,8 +631,14 @@ base::Task<void> PlatformAccount::replaceRun(Self self, std::vector<int64_t> ids
     }
     if (!apiError || !s.current(g))
         co_return;
+    std::optional<PlatformLoginLimit> next;
+    try {
+        next = s.limitOf(*apiError);
+    } catch (const std::exception&) {
+        apiError = unreadablePlatformAnswer();
+    }
     PlatformAccountState st;
-    if (auto next = s.limitOf(*apiError)) {
+    if (next) {
         st.loginLimit = std::move(next);
     } else {
         st.loginLimit = limit;

@@ -21,6 +21,7 @@ add_library(win32_platform STATIC
     "${VELQUIN_ROOT}/platform/plugins/hand_over_payload.cpp"
     "${VELQUIN_ROOT}/platform/win32/dpapi_data_protection.cpp"
     "${VELQUIN_ROOT}/platform/win32/executable_path_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/hand_over_exports_win32.cpp"
     "${VELQUIN_ROOT}/platform/win32/hand_over_win32.cpp"
     "${VELQUIN_ROOT}/platform/win32/hot_keys_win32.cpp"
     "${VELQUIN_ROOT}/platform/win32/local_notifications_win32.cpp"
@@ -52,9 +53,15 @@ add_executable(velquin_hand_over_sender "${VELQUIN_ROOT}/platform/win32/tests/ha
 target_compile_options(velquin_hand_over_sender PRIVATE ${warnings} -municode)
 target_link_options(velquin_hand_over_sender PRIVATE -static -municode)
 target_link_libraries(velquin_hand_over_sender PRIVATE win32_platform)
-add_dependencies(velquin_platform_win32_tests velquin_hand_over_sender)
+# A second start as the host makes it, through the plug-ins' exports.
+add_executable(velquin_hand_over_start "${VELQUIN_ROOT}/platform/win32/tests/hand_over_start.cpp")
+target_compile_options(velquin_hand_over_start PRIVATE ${warnings})
+target_link_options(velquin_hand_over_start PRIVATE -static)
+target_link_libraries(velquin_hand_over_start PRIVATE win32_platform)
+add_dependencies(velquin_platform_win32_tests velquin_hand_over_sender velquin_hand_over_start)
 target_compile_definitions(velquin_platform_win32_tests PRIVATE
-    VELQUIN_HAND_OVER_SENDER="$<TARGET_FILE_NAME:velquin_hand_over_sender>")
+    VELQUIN_HAND_OVER_SENDER="$<TARGET_FILE_NAME:velquin_hand_over_sender>"
+    VELQUIN_HAND_OVER_START="$<TARGET_FILE_NAME:velquin_hand_over_start>")
 
 velquin_win32_test(velquin_app_win32_tests
     SOURCES "${VELQUIN_ROOT}/app/common/shell/tests/win32/shell_registry_win32_test.cpp"

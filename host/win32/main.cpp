@@ -9,7 +9,7 @@
 #include "host/win32/engine_window.h"
 #include "host/win32/plugin_exports.h"
 #include "host/win32/utils.h"
-#include "host/win32/window_identity.h"
+#include "platform/win32/window_identity.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int APIENTRY wWinMain(_In_ HINSTANCE instance, _In_opt_ HINSTANCE prev, _In_ wch
     velquin::EngineWindow window(project);
     velquin::Win32Window::Point origin(10, 10);
     velquin::Win32Window::Size size(1280, 720);
-    if (!window.Create(velquin::kWindowTitle, origin, size)) {
+    if (!window.Create(platform::kWindowTitle, origin, size)) {
         return EXIT_FAILURE;
     }
     window.SetQuitOnClose(true);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "host/win32/engine_embedding.h"
+#include "platform/win32/hand_over_exports_win32.h"
 
 extern "C" {
 
@@ -25,13 +26,8 @@ void UrlLauncherPluginRegisterWithRegistrar(PluginRegistrar* registrar);
 void WifiSsidPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar);
 void WindowPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar);
 
-// True when no stale system proxy is left.
+// True when no stale system proxy is left. The hand-over exports are in
+// platform/win32/hand_over_exports_win32.h.
 bool ProxyPluginClearStaleProxy();
-// The main window of a running instance (class kWindowClassName, title kWindowTitle), or null.
-HWND WindowPluginFindRunningWindow();
-// Brings that window forward.
-bool WindowPluginActivateWindow(HWND window);
-// Forwards this start's deep link, if any, to the running instance.
-bool SendAppLink(HWND window);
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 #include <dwmapi.h>
 
 #include "host/win32/engine_embedding.h"
-#include "host/win32/window_identity.h"
+#include "platform/win32/window_identity.h"
 
 namespace velquin {
 
@@ -55,7 +55,7 @@ public:
         if (!class_registered_) {
             WNDCLASSW window_class{};
             window_class.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-            window_class.lpszClassName = kWindowClassName;
+            window_class.lpszClassName = platform::kWindowClassName;
             window_class.style = CS_HREDRAW | CS_VREDRAW;
             window_class.cbClsExtra = 0;
             window_class.cbWndExtra = 0;
@@ -68,11 +68,11 @@ public:
             ::RegisterClassW(&window_class);
             class_registered_ = true;
         }
-        return kWindowClassName;
+        return platform::kWindowClassName;
     }
 
     void UnregisterWindowClass() {
-        ::UnregisterClassW(kWindowClassName, nullptr);
+        ::UnregisterClassW(platform::kWindowClassName, nullptr);
         class_registered_ = false;
     }
 

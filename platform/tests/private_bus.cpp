@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "base/spawn.h"
 
 namespace platform::testing {
 
@@ -50,10 +51,14 @@ PrivateBus::PrivateBus() {
         throw std::runtime_error("cannot make a pipe");
     const std::string configArg = "--config-file=" + config.string();
     const std::string printArg = "--print-address=" + std::to_string(fds[1]);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (!base::tieToParent(parent))
+            _exit(127);
         close(fds[0]);
+        // The daemon writes its address to this one.
+        fcntl(fds[1], F_SETFD, 0);
         // Its notes (such as a refused fd limit) are no test output.
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDERR_FILENO);

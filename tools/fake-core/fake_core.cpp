@@ -125,6 +125,7 @@ Switches Switches::fromEnvironment() {
         }
     }
     s.failSetupFile = envOr("VELQUIN_FAKE_CORE_FAIL_SETUP_FILE", "");
+    s.hangMethod = envOr("VELQUIN_FAKE_CORE_HANG_METHOD", "");
     return s;
 }
 
@@ -259,6 +260,9 @@ asio::awaitable<void> FakeCore::answer(Json call) {
         response["id"] = call["id"];
     }
     std::string method = call.value("method", "");
+    if (!switches_.hangMethod.empty() && method == switches_.hangMethod) {
+        co_return;
+    }
     try {
         Json args = call.contains("arguments") ? call["arguments"] : Json();
         Json result;

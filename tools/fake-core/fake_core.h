@@ -30,6 +30,8 @@ struct Switches {
     std::vector<std::string> resolve;
     // While a file of this name exists, "config.setup" fails (a test flips it at run time).
     std::string failSetupFile;
+    // A method the core takes and never answers ("config.validate", say).
+    std::string hangMethod;
 
     static Switches fromEnvironment();
 };

@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/l10n/l10n_labels.h"
-#include "app/l10n/locale.h"
 #include "app/pages/home.h"
-#include "app/providers/actions/command_shell.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/platform_account.h"
@@ -19,6 +15,7 @@
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/simple/navigation.h"
 #include "app/views/simple/screens.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
@@ -39,21 +36,6 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 using namespace std::chrono_literals;
-
-class TestShell final : public CommandShell {
-public:
-    int hides = 0;
-    std::vector<int> exits;
-    bool hasWindow() const override { return true; }
-    // The tray icon that brings a hidden window back.
-    bool trayIconShown() const override { return true; }
-    base::Task<void> hideWindow() override {
-        ++hides;
-        co_return;
-    }
-    base::Task<bool> saveConfig(Config) override { co_return true; }
-    void exitProcess(int code) override { exits.push_back(code); }
-};
 
 // A page that counts its states and can push a route of its own.
 int g_pageStates = 0;
@@ -107,25 +89,14 @@ protected:
         container.notifier(viewSizeProvider).setState({size.width(), size.height()});
         media.size = size;
         t.setSize(size.width() > 0 ? size : engine::Size(1, 1));
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
         engine::Navigator::Options o;
         o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<HomeRoute>(
                 s, [](engine::BuildContext&) -> ViewPtr { return make<HomePage>(); });
         };
-        t.pumpView(make<reactive::ProviderScope>(
-            container,
-            make<orlith::MediaQuery>(
-                media, make<orlith::Theme>(
-                           orlith::ThemeData::create(),
-                           make<AppLocalizationsScope>(
-                               l10n, make<orlith::UiLocalizationsScope>(
-                                         std::make_shared<const AppUiLocalizations>(l10n),
-                                         make<orlith::ViewScope>(
-                                             size, size.width() <= 600, engine::Size(),
-                                             make<engine::Directionality>(
-                                                 engine::TextDirection::ltr,
-                                                 make<engine::Navigator>(o, rootKey)))))))));
+        t.pumpView(testing::withAppScopes(
+            container, make<engine::Navigator>(o, rootKey),
+            {.size = size, .compact = size.width() <= 600, .theme = theme, .media = media}));
         t.pump(16ms);
     }
     void resize(engine::Size size) {
@@ -168,7 +139,8 @@ protected:
     }
 
     reactive::Container container;
-    TestShell shell;
+    testing::RecordingShell shell;
+    orlith::ThemeDataPtr theme = orlith::ThemeData::create();
     orlith::MediaQueryData media;
     engine::KeyPtr rootKey = engine::globalKey();
     engine::ViewTester t{{1280, 880}};

@@ -202,7 +202,28 @@ TEST(PlatformAccountTest, DeviceLimitIsResolvedByReplacingADevice) {
     EXPECT_EQ(w.bodiesOf("POST passport/app/replace").size(), 1u);
 }
 
+TEST(PlatformAccountTest, AReplacementRefusedWithDevicesThatCannotBeReadKeepsThePanel) {
+    AccountWorld w;
+    const base::Json limit = {{"login_ticket", "t-1"}, {"devices", {{{"id", 101}}}}};
+    w.routes["POST passport/app/login"] =
+        fixed({403, {{"code", "DEVICE_LIMIT_EXCEEDED"}, {"message", "Limit"}, {"data", limit}}});
+    w.run(w.account().login("demo@velquin.test", "p"));
+    ASSERT_TRUE(w.state().loginLimit);
+    base::Json broken = limit;
+    broken["used"] = base::Json::array();
+    w.routes["POST passport/app/replace"] =
+        fixed({403, {{"code", "DEVICE_LIMIT_EXCEEDED"}, {"message", "Limit"}, {"data", broken}}});
+    w.run(w.account().replaceDevices({101}));
+    EXPECT_FALSE(w.state().busy);
+    ASSERT_TRUE(w.state().loginLimit);
+    EXPECT_EQ(w.state().loginLimit->loginTicket, "t-1");
+    EXPECT_EQ(w.state().error(),
+              QString("The platform sent an answer this app cannot read. Please try again later."));
+}
+
 TEST(PlatformAccountTest, RefusalsShowTheirMessage) {
+    constexpr const char* kUnreadable =
+        "The platform sent an answer this app cannot read. Please try again later.";
     struct Case {
         const char* name;
         base::Json answer;
@@ -224,11 +245,25 @@ TEST(PlatformAccountTest, RefusalsShowTheirMessage) {
          {{"code", "INVALID"}, {"message", "Wrong password"}},
          false,
          "Wrong password"},
+        // The devices of the refusal cannot be read, so the panel cannot be shown.
+        {"wrong-typed limit",
+         {{"code", "DEVICE_LIMIT_EXCEEDED"},
+          {"message", "Too many devices"},
+          {"data", {{"login_ticket", "t"}, {"limit", "two"}}}},
+         false,
+         kUnreadable},
+        {"wrong-typed device",
+         {{"code", "DEVICE_LIMIT_EXCEEDED"},
+          {"message", "Too many devices"},
+          {"data", {{"login_ticket", "t"}, {"devices", {{{"id", "x"}}}}}}},
+         false,
+         kUnreadable},
     };
     for (const auto& c : cases) {
         AccountWorld w;
         w.routes["POST passport/app/login"] = fixed({400, c.answer});
         w.run(w.account().login("demo@velquin.test", "p"));
+        EXPECT_FALSE(w.state().busy) << c.name;
         EXPECT_EQ(w.state().loginLimit.has_value(), c.limit) << c.name;
         if (c.limit) {
             EXPECT_EQ(w.state().loginLimit->limit, 1) << c.name;

@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "base/spawn.h"
 
 namespace platform::testing {
 namespace {
@@ -49,13 +51,18 @@ std::string startAndReadLine(std::vector<std::string> argv) {
             a.replace(at, 3, std::to_string(fds[1]));
         }
     }
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (!base::tieToParent(parent, SIGTERM)) {
+            ::_exit(127);
+        }
         ::close(fds[0]);
+        // The server writes its answer to this one.
+        ::fcntl(fds[1], F_SETFD, 0);
         std::vector<char*> args;
         for (auto& a : argv) {
             args.push_back(a.data());

@@ -1,6 +1,5 @@
 #include "platform/qt_web_view/testing/display.h"
 
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -9,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+#include "base/spawn.h"
 
 namespace platform::testing {
 
@@ -40,8 +41,7 @@ PrivateDisplay::PrivateDisplay() {
             break;
         if (pid == 0) {
             // The display goes with the process, also when it crashes.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
+            if (!base::tieToParent(parent, SIGTERM))
                 _exit(1);
             execvp("Xvfb", argv.data());
             _exit(127);

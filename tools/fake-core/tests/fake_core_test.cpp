@@ -1,17 +1,25 @@
 // Drives the real fake-core program over its pipe, as the app does, and sends real traffic
 // through its mixed proxy.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -553,13 +561,13 @@ TEST(FakeCore, DelayTestsAndTheMixedPortNeverLeaveLoopback) {
     for (const Case& c : {Case{"up", true}, Case{"PROXY", true}, Case{"down", false},
                           Case{"far", false}, Case{"named", false}, Case{"DIRECT", false}}) {
         Json delay = core.result("proxy.testDelay", {{"proxy-name", c.node},
-                                                     {"test-url", "https://www.gstatic.com/204"},
+                                                     {"test-url", "https://test-url.invalid/204"},
                                                      {"timeout", 400}});
         EXPECT_EQ(delay["value"].get<int64_t>() > 0, c.answers) << c.node << " " << delay.dump();
     }
 
     // The mixed port refuses every upstream off loopback, named or not, with a log line.
-    for (const char* target : {"192.0.2.1:443", "www.gstatic.com:443", "[2001:db8::1]:443"}) {
+    for (const char* target : {"192.0.2.1:443", "outside.invalid:443", "[2001:db8::1]:443"}) {
         int fd = connectTcp(port);
         writeAll(fd,
                  std::string("CONNECT ") + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
@@ -573,10 +581,132 @@ TEST(FakeCore, DelayTestsAndTheMixedPortNeverLeaveLoopback) {
             break;
         }
         told = (*log)["data"]["Payload"].get<std::string>().find(
-                   "www.gstatic.com:443 refused: not a loopback address") != std::string::npos;
+                   "outside.invalid:443 refused: not a loopback address") != std::string::npos;
     }
     EXPECT_TRUE(told);
     ::close(silent);
+}
+
+// In a forked child (one thread): a user, mount and network namespace of its own, with only
+// loopback, whose resolver is a UDP socket on 127.0.0.1:53 that the caller reads. The socket,
+// or -1 when the system allows no such namespace.
+int resolverTrap(const fs::path& resolvConf) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0) {
+        return -1;
+    }
+    auto put = [](const char* file, const std::string& text) { std::ofstream(file) << text; };
+    put("/proc/self/setgroups", "deny");
+    put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+        return -1;
+    }
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+    ::ioctl(s, SIOCGIFFLAGS, &lo);
+    lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+    if (::ioctl(s, SIOCSIFFLAGS, &lo) != 0) {
+        return -1;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        return -1;
+    }
+    return s;
+}
+
+// The names a DNS query on `trap` asked for, as they arrived so far.
+std::vector<std::string> queriedNames(int trap) {
+    std::vector<std::string> names;
+    unsigned char packet[512];
+    while (waitReadable(trap, 0)) {
+        const ssize_t n = ::recv(trap, packet, sizeof packet, 0);
+        std::string name;
+        for (ssize_t i = 12; i < n && packet[i] != 0; i += packet[i] + 1) {
+            name += (name.empty() ? "" : ".") +
+                    std::string(reinterpret_cast<char*>(packet + i + 1),
+                                std::min<size_t>(packet[i], static_cast<size_t>(n - i - 1)));
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The child's half of the test below, behind the trap.
+void lookUpNothingOffThisMachine(int trap) {
+    addrinfo* found = nullptr;
+    if (::getaddrinfo("control.invalid", "80", nullptr, &found) == 0) {
+        ::freeaddrinfo(found);
+    }
+    const std::vector<std::string> control = queriedNames(trap);
+    EXPECT_NE(std::find(control.begin(), control.end(), "control.invalid"), control.end())
+        << "the trap saw no ordinary lookup";
+    {
+        TestServer line;
+        CoreSession core;
+        ASSERT_GT(core.accept(), 0) << "the core did not connect";
+        core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+        const uint16_t port = freePort();
+        auto profile = core.writeFile(
+            "named.yaml",
+            "mixed-port: " + std::to_string(port) +
+                "\nproxies:\n"
+                "  - {name: named, type: socks5, server: line.example.invalid, port: 1080}\n"
+                "  - {name: up, type: socks5, server: 127.0.0.1, port: " +
+                std::to_string(line.port()) + "}\nrules:\n  - MATCH,DIRECT\n");
+        core.result(
+            "config.setup",
+            {{"base", {{"path", profile.string()}, {"overlay", ""}, {"fallback-target", "DIRECT"}}},
+             {"selected-map", Json::object()},
+             {"options", Json::object()}});
+        core.result("listener.start");
+        for (const char* node : {"named", "up"}) {
+            core.result("proxy.testDelay", {{"proxy-name", node},
+                                            {"test-url", "https://test-url.invalid/204"},
+                                            {"timeout", 400}});
+        }
+        const int fd = connectTcp(port);
+        writeAll(fd, "GET http://outside.invalid/ HTTP/1.1\r\nHost: outside.invalid\r\n\r\n");
+        EXPECT_EQ(readAllFrom(fd).rfind("HTTP/1.1 502", 0), 0u);
+        ::close(fd);
+        const std::vector<std::string> asked = queriedNames(trap);
+        EXPECT_TRUE(asked.empty()) << "looked up: " << asked.front();
+    }
+}
+
+// With the machine's resolver replaced by a trap: the trap sees an ordinary lookup, and none
+// of the core's work with names off this machine (upstreams of the mixed port, delay tests of
+// named nodes and outside test URLs) asks it anything.
+TEST(FakeCore, NamesOffThisMachineAreNeverLookedUp) {
+    base::ScopedTempDir dir("fake-core-dns");
+    const fs::path conf = dir.path() / "resolv.conf";
+    std::ofstream(conf) << "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
+    constexpr int kNoNamespace = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int trap = resolverTrap(conf);
+        if (trap < 0) {
+            ::_exit(kNoNamespace);
+        }
+        lookUpNothingOffThisMachine(trap);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) {
+        GTEST_SKIP() << "this system allows no user and network namespace, which the resolver "
+                        "trap needs";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
 }
 
 TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {

@@ -103,9 +103,17 @@ void printFiles(std::ostream& out, const fs::path& folder) {
 int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
     std::string corePath = defaultCorePath();
     std::vector<std::string> rest;
+    int waitSeconds = 60;
+    bool badWait = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--core" && i + 1 < args.size()) {
             corePath = args[++i];
+        } else if (args[i] == "--wait" && i + 1 < args.size()) {
+            const std::string& text = args[++i];
+            badWait = text.empty() || text.size() > 5 ||
+                      text.find_first_not_of("0123456789") != std::string::npos ||
+                      std::stoi(text) == 0;
+            waitSeconds = badWait ? 0 : std::stoi(text);
         } else {
             rest.push_back(args[i]);
         }
@@ -113,8 +121,9 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
     const bool add = rest.size() >= 2 && rest[0] == "add";
     const bool update = rest.size() == 2 && rest[0] == "update";
     const bool list = rest.size() == 1 && rest[0] == "list";
-    if (!ctx.home || !(add || update || list)) {
-        ctx.err << "usage: --home DIR profile [--core PATH] add URL [LABEL] | update ID | list\n";
+    if (!ctx.home || badWait || !(add || update || list)) {
+        ctx.err << "usage: --home DIR profile [--core PATH] [--wait SECONDS] add URL [LABEL] | "
+                   "update ID | list\n";
         return 2;
     }
     int argc = 1;
@@ -203,8 +212,9 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
                 rest.size() > 2 ? std::optional<std::string>(rest[2]) : std::nullopt, rest[1]);
             auto t = action.downloadProfile(fresh);
             // An unfinished task has no result to store: nothing is added.
-            if (!pump(t, 60000)) {
-                throw std::runtime_error("the profile was not ready within 60 s");
+            if (!pump(t, waitSeconds * 1000)) {
+                throw std::runtime_error("the profile was not ready within " +
+                                         std::to_string(waitSeconds) + " s");
             }
             Profile downloaded = t.result();
             auto stored = action.putProfile(downloaded);
@@ -225,8 +235,9 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
                 status = 1;
             } else {
                 auto t = action.updateProfile(*stored, true);
-                if (!pump(t, 60000)) {
-                    throw std::runtime_error("the profile was not ready within 60 s");
+                if (!pump(t, waitSeconds * 1000)) {
+                    throw std::runtime_error("the profile was not ready within " +
+                                             std::to_string(waitSeconds) + " s");
                 }
                 t.result();
                 ctx.out << "updated " << id << "\n";
@@ -325,8 +336,8 @@ int migrateCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
 }  // namespace velquin
 
 VELQUIN_DEV_COMMAND(profile,
-                    "profile [--core PATH] add URL [LABEL] | update ID | list  download, validate "
-                    "and store profiles (needs --home)") {
+                    "profile [--core PATH] [--wait SECONDS] add URL [LABEL] | update ID | list  "
+                    "download, validate and store profiles (needs --home)") {
     return velquin::profileCommand(ctx, args);
 }
 

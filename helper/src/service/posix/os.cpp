@@ -12,7 +12,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,6 +31,8 @@
 #include <utility>
 
 #include <openssl/evp.h>
+
+#include "base/spawn.h"
 
 extern char** environ;
 
@@ -805,8 +806,8 @@ LaunchedCore launchCore(CoreImage& image, const std::filesystem::path& path,
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::signal(SIGPIPE, SIG_DFL);
         ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
+        // Only the three standard descriptors survive the exec.
+        if (!base::tieToParent(parent)) {
             ::_exit(127);
         }
         ::dup2(devNull.get(), 0);
@@ -816,8 +817,6 @@ LaunchedCore launchCore(CoreImage& image, const std::filesystem::path& path,
         if (::chdir(dir.c_str()) != 0) {
             err = errno;
         } else {
-            // Only the three standard descriptors survive the exec.
-            ::syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec);
             ::fexecve(exe.get(), argv, environ);
             err = errno;
         }
