@@ -503,6 +503,53 @@ TEST(EditableTextTest, SelectableTextSelectsAndOffersCopy) {
     EXPECT_NE(t.semantics()->findByLabel("pick a word"), nullptr);
 }
 
+TEST(EditableTextTest, SelectableTextIsAsWideAsItsTextAndAlignsWithinIt) {
+    // A short text placed at the right of a 300 px slot, and wrapped text aligned within its
+    // longest line; a field takes the whole width.
+    ViewTester t(Size(300, 100));
+    auto width = [&](const QString& s) {
+        t.pumpView(make<Align>(Alignment::topLeft(), text(s)));
+        return t.globalRect(t.find(t.findByText(s))).width();
+    };
+    const double shortWidth = width("No. 20261227");
+    struct Case {
+        const char* name;
+        ViewPtr view;
+        bool fills;
+    };
+    EditableTextOptions field;
+    field.maxLines = std::nullopt;
+    const Case cases[] = {
+        {"selectable at the right",
+         make<Align>(Alignment::topRight(), make<SelectableText>("No. 20261227")), false},
+        {"field", make<Align>(Alignment::topRight(), make<EditableText>(field)), true},
+    };
+    for (const Case& c : cases) {
+        t.pumpView(c.view);
+        const Rect r = t.globalRect(
+            t.find(t.findAll([](Element& e) { return typeid(e.view()) == typeid(EditableText); })));
+        if (c.fills) {
+            EXPECT_EQ(r.width(), 300) << c.name;
+        } else {
+            EXPECT_NEAR(r.width(), shortWidth, 1) << c.name;
+            EXPECT_EQ(r.right(), 300) << c.name;
+        }
+    }
+    // Two lines, the second centred under the first within the text's own width.
+    const double longLine = width("a longer first line");
+    auto centred = std::make_shared<SelectableText>("a longer first line\nshort");
+    centred->textAlign = TextAlign::center;
+    t.pumpView(make<Align>(Alignment::topLeft(), centred));
+    Element* found = t.find(t.findAll(
+        [](Element& e) { return dynamic_cast<RenderEditable*>(e.ownRenderObject()) != nullptr; }));
+    auto* box = found ? static_cast<RenderEditable*>(found->ownRenderObject()) : nullptr;
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->size().width(), longLine, 1);
+    const QString all = "a longer first line\nshort";
+    const Rect caretAtShort = box->caretRect(int(all.indexOf("short")));
+    EXPECT_GT(caretAtShort.left(), box->size().width() / 4);
+}
+
 TEST(EditableTextTest, PaintsTheCaretTheSelectionAndTheComposingUnderline) {
     EditableTextOptions o;
     o.cursorColor = QColor(255, 0, 0);

@@ -56,6 +56,11 @@ void RenderEditable::layoutBlocks(TextBlocks& b, const BoxConstraints& c) const 
     if (isMultiline()) {
         double w = std::isfinite(c.maxWidth) ? c.maxWidth : b.maxIntrinsicWidth();
         b.layout(std::max(0.0, w - config_.cursorWidth));
+        // As wide as its longest line, laid out again at that width so that its alignment
+        // holds within the box it gets.
+        const double longest = std::ceil(b.longestLine());
+        if (!config_.forceLine && longest < w - config_.cursorWidth)
+            b.layout(longest);
     } else {
         b.layout(kInfinity);
     }
@@ -71,6 +76,10 @@ Size RenderEditable::sizeFor(const BoxConstraints& c, const TextBlocks& p) const
     double lh = lineHeight();
     double w = std::isfinite(c.maxWidth) ? c.maxWidth
                                          : std::ceil(p.maxIntrinsicWidth()) + config_.cursorWidth;
+    // Without a caret, no room is kept for one after the text.
+    if (!config_.forceLine)
+        w = std::min(w,
+                     std::ceil(p.longestLine()) + (config_.showCursor ? config_.cursorWidth : 0));
     double h = lh;
     if (isMultiline()) {
         double content = std::max(lh, p.height());

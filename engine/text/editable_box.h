@@ -26,6 +26,8 @@ struct EditableConfig {
     bool focused = false;
     bool showCursor = true;
     bool isTextField = true;  // false: selectable text, shown as a label
+    // Whether the box takes the whole width it is offered; otherwise it is as wide as its text.
+    bool forceLine = true;
     Color cursorColor = Qt::black;
     Color selectionColor = QColor(0x33, 0x99, 0xff, 0x66);
     double cursorWidth = 2;

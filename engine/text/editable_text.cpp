@@ -550,6 +550,7 @@ ViewPtr EditableTextState::build(BuildContext& context) {
     c.focused = focused_;
     c.showCursor = o.showCursor && !o.readOnly;
     c.isTextField = o.isTextField;
+    c.forceLine = o.forceLine;
     c.cursorColor = o.cursorColor;
     c.selectionColor = o.selectionColor;
     c.revealMargin = o.revealMargin;
@@ -624,6 +625,8 @@ class SelectableTextState final : public State<SelectableText> {
         o.readOnly = true;
         o.showCursor = false;
         o.isTextField = false;
+        o.forceLine = false;
+        o.align = view().textAlign;
         o.maxLines = std::nullopt;
         o.onContextMenu = view().onContextMenu;
         return make<EditableText>(std::move(o));

@@ -44,6 +44,8 @@ struct EditableTextOptions {
     bool autofocus = false;
     bool showCursor = true;
     bool isTextField = true;
+    // False: as wide as the text instead of the whole width offered.
+    bool forceLine = true;
     Color cursorColor = Qt::black;
     Color selectionColor = QColor(0x33, 0x99, 0xff, 0x66);
     double revealMargin = 20;
@@ -138,6 +140,8 @@ public:
     QString text;
     TextStyle style;
     std::function<void(const ContextMenuRequest&)> onContextMenu;
+    // Within the text's own width, which is that of its longest line.
+    TextAlign textAlign = TextAlign::start;
     std::shared_ptr<StateBase> createState() const override;
 };
 

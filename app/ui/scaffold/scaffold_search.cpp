@@ -590,14 +590,9 @@ ViewPtr buildBarSearchLayer(BarSearchLayer layer) {
                 std::vector<ViewPtr> children;
                 // The field at the full width of F, aligned to the pane's start edge and
                 // clipped by it.
-                std::vector<ViewPtr> inPane{make<engine::Positioned>(
-                    engine::Positioned::Insets{
-                        rtl ? std::optional<double>() : 0.0,
-                        0.0,
-                        rtl ? std::optional<double>(0.0) : std::optional<double>(),
-                        {},
-                        layout.field.width(),
-                        pane.height()},
+                std::vector<ViewPtr> inPane{make<engine::PositionedDirectional>(
+                    engine::PositionedDirectional::Insets{
+                        0.0, 0.0, {}, {}, layout.field.width(), pane.height()},
                     blurredIn(frame[SearchChannel::fieldOpacity], l.field))};
                 if (frame[SearchChannel::paneGlyph] > 0) {
                     inPane.push_back(engine::Positioned::fill(
@@ -732,18 +727,11 @@ public:
                 return make<engine::SizedBox>(
                     std::nullopt, DockedSearch::kHeight,
                     make<engine::Stack>(std::vector<ViewPtr>{
-                        make<engine::Positioned>(
-                            engine::Positioned::Insets{
-                                rtl ? inset : 0.0, 0.0, rtl ? 0.0 : inset, 0.0, {}, {}},
+                        make<engine::PositionedDirectional>(
+                            engine::PositionedDirectional::Insets{0.0, 0.0, inset, 0.0, {}, {}},
                             fieldView),
-                        make<engine::Positioned>(
-                            engine::Positioned::Insets{
-                                rtl ? std::optional<double>(0.0) : std::optional<double>(),
-                                0.0,
-                                rtl ? std::optional<double>() : std::optional<double>(0.0),
-                                {},
-                                48.0,
-                                48.0},
+                        make<engine::PositionedDirectional>(
+                            engine::PositionedDirectional::Insets{{}, 0.0, 0.0, {}, 48.0, 48.0},
                             button)}));
             });
         ViewPtr surface = make<orlith::GooSurface>(
