@@ -274,6 +274,15 @@ TEST_F(HomeTest, OffScreenPagesKeepTheirStateButRunNoTickersAndTakeNoFocus) {
     };
     EXPECT_EQ(activity(PageLabel::simpleConnection), std::make_pair(true, true));
     EXPECT_EQ(activity(PageLabel::simpleMe), std::make_pair(false, false));
+    // A screen reader reads the shown page alone.
+    const engine::SemanticsNode* root = t.semantics();
+    ASSERT_NE(root, nullptr);
+    for (PageLabel label : {PageLabel::simpleConnection, PageLabel::simpleLines,
+                            PageLabel::simpleStore, PageLabel::simpleMe}) {
+        const QString text = QStringLiteral("page-") + PageLabelL10n::label(label);
+        EXPECT_EQ(root->findByLabel(text) != nullptr, label == PageLabel::simpleConnection)
+            << text.toStdString();
+    }
 }
 
 TEST_F(HomeTest, OnlyTheShownPageTakesFocus) {

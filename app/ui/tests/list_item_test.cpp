@@ -60,6 +60,23 @@ TEST_F(ListItemTest, EachFormTapsWhatItShould) {
     EXPECT_EQ(toggles, (std::vector<bool>{false, false}));
 }
 
+TEST_F(ListItemTest, AToggleRowIsOneSwitchForAScreenReader) {
+    std::vector<bool> toggles;
+    show(column(engine::column({ListItem::toggle(make<engine::Text>("Auto launch"), true,
+                                                 [&](bool v) { toggles.push_back(v); })})));
+    const engine::SemanticsNode* root = tester.semantics();
+    ASSERT_NE(root, nullptr);
+    // One node: toggled, named by the title and pressed to switch; the drawn switch adds none.
+    const auto toggled = root->findAll([](const engine::SemanticsNode& n) {
+        return n.config.isToggled.has_value() || n.config.isChecked.has_value();
+    });
+    ASSERT_EQ(toggled.size(), 1u);
+    EXPECT_TRUE(*toggled[0]->config.isToggled);
+    ASSERT_NE(toggled[0]->findByLabel("Auto launch"), nullptr);
+    EXPECT_TRUE(toggled[0]->perform(engine::SemanticsAction::tap));
+    EXPECT_EQ(toggles, std::vector<bool>{false});
+}
+
 TEST_F(ListItemTest, AnOptionsRowOpensItsMenuAndMarksOnlyAKnownValue) {
     std::vector<QString> picked;
     auto page = [&](QString value) {
