@@ -450,10 +450,13 @@ ViewPtr StorePaymentSummary::build(engine::BuildContext& context) const {
             case Row::total: {
                 ViewPtr lbl =
                     simpleText(row.label, StorePaymentText::of(R::caption, context, false, true));
-                ViewPtr amount = make<engine::FittedBox>(
-                    simpleText(row.value, StorePaymentText::of(R::price, context, true), 1,
-                               engine::TextAlign::end),
-                    engine::BoxFit::scaleDown, engine::Alignment::centerRight());
+                ViewPtr amount = make<engine::Align>(
+                    engine::Alignment::centerRight(),
+                    make<engine::FittedBox>(
+                        simpleText(row.value, StorePaymentText::of(R::price, context, true), 1,
+                                   engine::TextAlign::end),
+                        engine::BoxFit::scaleDown, engine::Alignment::centerRight()),
+                    std::nullopt, 1.0);
                 items.push_back(make<engine::LayoutBuilder>(
                     [lbl, amount](engine::BuildContext& c,
                                   const engine::BoxConstraints& box) -> ViewPtr {

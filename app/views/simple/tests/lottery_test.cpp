@@ -1,8 +1,10 @@
 // The draw's texts and rules: durations, prize details by kind, discounts, coupon states, the
-// history's days and headers, the landing schedule and the connect road after a draw.
+// history's days and headers, the landing schedule and the connect road after a draw; the
+// start square's label, which never breaks inside a word.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "app/l10n/app_localizations.h"
@@ -10,7 +12,9 @@
 #include "app/views/simple/lottery.h"
 #include "app/views/simple/lottery_history.h"
 #include "app/views/simple/lottery_prize.h"
+#include "app/views/simple/tests/page_fixture.h"
 #include "base/virtual_loop.h"
+#include "engine/rendering/paragraph_box.h"
 
 namespace velquin {
 namespace {
@@ -255,6 +259,40 @@ TEST(LotteryConnectTest, RefreshesFirstAndConnectsOnlyWhenItCan) {
     gone.mounted = false;
     run(gone);
     EXPECT_EQ(gone.toggles, 0);
+}
+
+class LotteryStartLabelTest : public testing::PageTest {};
+
+TEST_F(LotteryStartLabelTest, TheLabelBreaksOnlyBetweenWordsAndShrinksToTheSquare) {
+    struct Case {
+        const char* label;
+        bool shrinks;
+    };
+    for (const Case& c : std::vector<Case>{{"Возвращайтесь завтра в 00:00", true},
+                                           {"Come back tomorrow at 00:00", false},
+                                           {"Тянуть", false}}) {
+        const QString label = QString::fromUtf8(c.label);
+        show(engine::make<engine::SizedBox>(115.0, 115.0,
+                                            engine::make<LotteryStartButton>(label, nullptr)));
+        engine::Element* e = tester.find(tester.findByKey(engine::valueKey("lottery-start-label")));
+        ASSERT_NE(e, nullptr) << c.label;
+        auto* text = dynamic_cast<engine::RenderParagraph*>(tester.renderBox(e));
+        ASSERT_NE(text, nullptr) << c.label;
+        // Every line ends at a space or at the end of the text.
+        const engine::Paragraph& p = *text->paragraph();
+        for (int at = 0; at < label.size();) {
+            const auto [start, end] = p.lineRangeAt(at);
+            ASSERT_GT(end, start) << c.label;
+            EXPECT_TRUE(end >= label.size() || label.at(end - 1).isSpace() ||
+                        label.at(end).isSpace())
+                << c.label << ": a line ends inside a word at " << end;
+            at = std::max(end, at + 1);
+        }
+        // Drawn inside the square's 8 of padding, scaled only when the longest word needs it.
+        const engine::Rect drawn = rectOf(e);
+        EXPECT_LE(drawn.width(), 99.01) << c.label;
+        EXPECT_EQ(drawn.width() < text->size().width() - 0.01, c.shrinks) << c.label;
+    }
 }
 
 }  // namespace
