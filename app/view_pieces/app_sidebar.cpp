@@ -188,12 +188,9 @@ ViewPtr AppSidebarContainer::build(engine::BuildContext& context, reactive::View
     sidebar = orlith::AnimatedVisibility::sidebar(
         visible, withoutInset(context, rtl, !rtl, std::move(sidebar)));
 
-    // Rows run left to right: the leading sidebar goes last in right-to-left text.
+    // The row follows the reading direction, so the sidebar leads on either side.
     std::vector<ViewPtr> parts{sidebar,
                                make<engine::Expanded>(make<SidebarContent>(child, visible))};
-    if (rtl) {
-        std::swap(parts[0], parts[1]);
-    }
     return make<engine::ColoredBox>(
         orlith::toEngineColor(background),
         engine::row(std::move(parts), engine::rowConfig(engine::MainAxisAlignment::start,
