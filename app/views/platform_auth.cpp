@@ -31,6 +31,7 @@
 #include "engine/navigation/navigator.h"
 #include "engine/text/formatters.h"
 #include "engine/views/basic.h"
+#include "engine/views/wrap.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
@@ -450,9 +451,6 @@ private:
             return make<orlith::TextButton>(o, simpleText(label, linkText, 2),
                                             engine::valueKey(QString::fromLatin1(key)));
         };
-        engine::FlexConfig links =
-            engine::rowConfig(engine::MainAxisAlignment::start, engine::CrossAxisAlignment::start,
-                              engine::MainAxisSize::min, 14);
         return engine::row(
             {make<engine::SizedBox>(22.0, 22.0,
                                     make<orlith::Checkbox>(
@@ -461,12 +459,12 @@ private:
              make<engine::SizedBox>(10.0, std::nullopt),
              make<engine::Flexible>(engine::column(
                  {simpleText(l10n.platformAuthAgreement(), caption),
-                  engine::row(
-                      {make<engine::Flexible>(
-                           legal("protocol", l10n.platformTerms(), "auth-terms-link")),
-                       make<engine::Flexible>(legal("privacypolicy", l10n.platformPrivacyPolicy(),
-                                                    "auth-privacy-link"))},
-                      links)},
+                  // The second link goes under the first only when both do not fit.
+                  make<engine::Wrap>(engine::WrapConfig{.spacing = 14, .runSpacing = 2},
+                                     std::vector<ViewPtr>{
+                                         legal("protocol", l10n.platformTerms(), "auth-terms-link"),
+                                         legal("privacypolicy", l10n.platformPrivacyPolicy(),
+                                               "auth-privacy-link")})},
                  engine::columnConfig(engine::MainAxisAlignment::start,
                                       engine::CrossAxisAlignment::start, engine::MainAxisSize::min,
                                       2)))},
