@@ -819,6 +819,38 @@ private:
         return stroker.createStroke(path);
     }
 
+    // Room around a tile's shape: a stroke reaches out by its width (more at mitres), and
+    // anti-aliasing by a pixel or two.
+    static int tilePad(const Paint& paint, bool stroke, double scale) {
+        const double reach = stroke ? std::max(paint.strokeWidth * scale, 1.0) *
+                                          (paint.strokeJoin == StrokeJoin::miter
+                                               ? std::max(paint.strokeMiterLimit, 1.0)
+                                               : 1.0)
+                                    : 0;
+        return int(std::ceil(reach)) + 2;
+    }
+
+    // Blits the tile kept under `key` at `origin` in device pixels, drawing the path that
+    // `makePath` gives into it first when it is not kept yet.
+    template <class MakePath>
+    void drawTile(size_t key, QPoint origin, QSize size, const Paint& paint, MakePath&& makePath) {
+        const Matrix& m = p().transform();
+        hashCombine(key, size_t(size.width()) << 16 | size_t(size.height()));
+        const QImage& img = ctx_.cache().tile(key, size, [&](QPainter& tp) {
+            tp.setTransform(
+                QTransform(m.m11(), 0, 0, m.m22(), m.dx() - origin.x(), m.dy() - origin.y()));
+            const QPainterPath path = makePath();
+            if (paint.style == PaintingStyle::stroke)
+                tp.strokePath(path, penFor(paint));
+            else
+                tp.fillPath(path, brushFor(paint));
+        });
+        const QTransform saved = p().worldTransform();
+        p().setWorldTransform(QTransform());
+        p().drawImage(origin, img);
+        p().setWorldTransform(saved);
+    }
+
     // A small solid fill or stroke drawn once into a tile, kept by its device shape and
     // sub-pixel phase, so icons on new rows are blits. The tile is only shifted by whole
     // pixels, so its coverage is that of drawing the path in place.
@@ -838,14 +870,9 @@ private:
             const double x = m.m11() * e.x + m.dx(), y = m.m22() * e.y + m.dy();
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
-        // Control points bound the curves; a stroke reaches out by its width (more at mitres).
+        // Control points bound the curves.
         const double scale = std::max(std::abs(m.m11()), std::abs(m.m22()));
-        const double reach = stroke ? std::max(paint.strokeWidth * scale, 1.0) *
-                                          (paint.strokeJoin == StrokeJoin::miter
-                                               ? std::max(paint.strokeMiterLimit, 1.0)
-                                               : 1.0)
-                                    : 0;
-        const int pad = int(std::ceil(reach)) + 2;
+        const int pad = tilePad(paint, stroke, scale);
         const QPoint origin(int(std::floor(x0)) - pad, int(std::floor(y0)) - pad);
         const QSize size(int(std::ceil(x1)) + pad - origin.x(),
                          int(std::ceil(y1)) + pad - origin.y());
@@ -867,19 +894,7 @@ private:
             hashCombine(key, size_t(paint.strokeCap) * 8 + size_t(paint.strokeJoin));
             hashCombine(key, size_t(std::llround(paint.strokeMiterLimit * 64)));
         }
-        hashCombine(key, size_t(size.width()) << 16 | size_t(size.height()));
-        const QImage& img = ctx_.cache().tile(key, size, [&](QPainter& tp) {
-            tp.setTransform(
-                QTransform(m.m11(), 0, 0, m.m22(), m.dx() - origin.x(), m.dy() - origin.y()));
-            if (stroke)
-                tp.strokePath(path, penFor(paint));
-            else
-                tp.fillPath(path, brushFor(paint));
-        });
-        const QTransform saved = p().worldTransform();
-        p().setWorldTransform(QTransform());
-        p().drawImage(origin, img);
-        p().setWorldTransform(saved);
+        drawTile(key, origin, size, paint, [&] { return path; });
         return true;
     }
 
@@ -895,12 +910,7 @@ private:
             return false;
         const bool stroke = paint.style == PaintingStyle::stroke;
         const double scale = std::max(std::abs(m.m11()), std::abs(m.m22()));
-        const double reach = stroke ? std::max(paint.strokeWidth * scale, 1.0) *
-                                          (paint.strokeJoin == StrokeJoin::miter
-                                               ? std::max(paint.strokeMiterLimit, 1.0)
-                                               : 1.0)
-                                    : 0;
-        const int pad = int(std::ceil(reach)) + 2;
+        const int pad = tilePad(paint, stroke, scale);
         const QRectF dev = m.mapRect(QRectF(shape.rect));
         const QPoint origin(int(std::floor(dev.left())) - pad, int(std::floor(dev.top())) - pad);
         const QSize size(int(std::ceil(dev.right())) + pad - origin.x(),
@@ -925,20 +935,7 @@ private:
             hashCombine(key, size_t(paint.strokeCap) * 8 + size_t(paint.strokeJoin));
             hashCombine(key, size_t(std::llround(paint.strokeMiterLimit * 64)));
         }
-        hashCombine(key, size_t(size.width()) << 16 | size_t(size.height()));
-        const QImage& img = ctx_.cache().tile(key, size, [&](QPainter& tp) {
-            tp.setTransform(
-                QTransform(m.m11(), 0, 0, m.m22(), m.dx() - origin.x(), m.dy() - origin.y()));
-            const QPainterPath path = shape.toPath();
-            if (stroke)
-                tp.strokePath(path, penFor(paint));
-            else
-                tp.fillPath(path, brushFor(paint));
-        });
-        const QTransform saved = p().worldTransform();
-        p().setWorldTransform(QTransform());
-        p().drawImage(origin, img);
-        p().setWorldTransform(saved);
+        drawTile(key, origin, size, paint, [&] { return shape.toPath(); });
         return true;
     }
 
