@@ -1,5 +1,7 @@
 #include "engine/rendering/flex.h"
 
+#include "engine/rendering/main_axis_spread.h"
+
 #include <cmath>
 
 namespace engine {
@@ -123,28 +125,8 @@ void RenderFlex::performLayout() {
     overflow_ = std::max(0.0, -remaining);
     double free = std::max(0.0, remaining);
     size_t n = children_.size();
-    double leading = 0, between = config_.spacing;
-    switch (config_.mainAxisAlignment) {
-        case MainAxisAlignment::start:
-            break;
-        case MainAxisAlignment::end:
-            leading = free;
-            break;
-        case MainAxisAlignment::center:
-            leading = free / 2;
-            break;
-        case MainAxisAlignment::spaceBetween:
-            between += n > 1 ? free / double(n - 1) : 0;
-            break;
-        case MainAxisAlignment::spaceAround:
-            between += n > 0 ? free / double(n) : 0;
-            leading = n > 0 ? free / double(n) / 2 : 0;
-            break;
-        case MainAxisAlignment::spaceEvenly:
-            between += n > 0 ? free / double(n + 1) : 0;
-            leading = n > 0 ? free / double(n + 1) : 0;
-            break;
-    }
+    const MainAxisSpread spread = mainAxisSpread(config_.mainAxisAlignment, free, n);
+    const double leading = spread.leading, between = config_.spacing + spread.between;
     double maxBaseline = 0;
     if (config_.crossAxisAlignment == CrossAxisAlignment::baseline && horizontal) {
         for (auto& cp : children_)

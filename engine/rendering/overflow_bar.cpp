@@ -1,5 +1,7 @@
 #include "engine/rendering/overflow_bar.h"
 
+#include "engine/rendering/main_axis_spread.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -64,28 +66,8 @@ Size RenderOverflowBar::place(const BoxConstraints& c, bool dry) {
         return size;
     overflowed_ = false;
     const double free = std::max(0.0, size.width() - rowWidth);
-    double leading = 0, between = config_.spacing;
-    switch (config_.alignment) {
-        case MainAxisAlignment::start:
-            break;
-        case MainAxisAlignment::end:
-            leading = free;
-            break;
-        case MainAxisAlignment::center:
-            leading = free / 2;
-            break;
-        case MainAxisAlignment::spaceBetween:
-            between += n > 1 ? free / double(n - 1) : 0;
-            break;
-        case MainAxisAlignment::spaceAround:
-            between += n ? free / double(n) : 0;
-            leading = n ? free / double(n) / 2 : 0;
-            break;
-        case MainAxisAlignment::spaceEvenly:
-            between += free / double(n + 1);
-            leading = free / double(n + 1);
-            break;
-    }
+    const MainAxisSpread spread = mainAxisSpread(config_.alignment, free, n);
+    const double leading = spread.leading, between = config_.spacing + spread.between;
     // Positions from the start edge, mirrored in right-to-left text.
     double x = leading;
     for (size_t i = 0; i < n; ++i) {
