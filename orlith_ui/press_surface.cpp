@@ -67,7 +67,6 @@ const engine::CurvePtr& tintRelease() {
 class PressSurfaceState final : public engine::TickerProviderState<PressSurface> {
 public:
     void initState() override {
-        sparkles_ = std::make_shared<PressSparkles>();
         if (const auto& c = view().options.statesController) {
             c->update(InteractionState::disabled, !view().enabled());
         }
@@ -75,7 +74,7 @@ public:
 
     void didChangeTickerMode(bool enabled) override {
         // A hidden subtree (a route below another) drops its running sparkles.
-        if (!enabled) {
+        if (!enabled && sparkles_) {
             sparkles_->clear();
         }
     }
@@ -105,8 +104,10 @@ public:
             tap_->dispose();
             tap_.reset();
         }
-        sparkles_->clear();
-        sparkles_.reset();
+        if (sparkles_) {
+            sparkles_->clear();
+            sparkles_.reset();
+        }
         pressController_.reset();
         lookCurve_.reset();
         lookController_.reset();
@@ -414,7 +415,7 @@ public:
             return;
         }
         if (sparkling()) {
-            sparkles_->start(details.localPosition, ext::motionDurationFn(context()), *this);
+            sparkles().start(details.localPosition, ext::motionDurationFn(context()), *this);
         }
         fadeInInk();
     }
@@ -431,6 +432,16 @@ public:
         return false;
     }
 
+    // Made on the first sparkle: most surfaces never start one. The card takes them in the
+    // next build.
+    PressSparkles& sparkles() {
+        if (!sparkles_) {
+            sparkles_ = std::make_shared<PressSparkles>();
+            setState([] {});
+        }
+        return *sparkles_;
+    }
+
     // Sparkles belong to the Android look; other platforms show the ink fade alone.
     bool sparkling() { return Theme::of(context())->platform() == TargetPlatform::android; }
 
@@ -443,7 +454,7 @@ public:
             return;
         }
         if (view().options.look == PressLook::ink && sparkling()) {
-            sparkles_->start(std::nullopt, ext::motionDurationFn(context()), *this);
+            sparkles().start(std::nullopt, ext::motionDurationFn(context()), *this);
         } else {
             showPress();
             releasePress();

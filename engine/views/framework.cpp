@@ -684,9 +684,11 @@ void RenderObjectElement::unmount() {
 void RenderObjectElement::attachRenderObject(int slot) {
     Element::updateSlot(slot);
     ancestorRenderObjectElement_ = nullptr;
+    // Only render object elements own a render object, made before their children mount; the
+    // virtual call is much cheaper than a failing cast on every ancestor of every element.
     for (Element* e = parent(); e; e = e->parent()) {
-        if (auto* roe = dynamic_cast<RenderObjectElement*>(e)) {
-            ancestorRenderObjectElement_ = roe;
+        if (e->ownRenderObject()) {
+            ancestorRenderObjectElement_ = static_cast<RenderObjectElement*>(e);
             break;
         }
     }
@@ -698,9 +700,10 @@ void RenderObjectElement::attachRenderObject(int slot) {
 void RenderObjectElement::applyParentDataFromAncestors() {
     if (!renderObject_->parentData())
         return;
+    // Parent data views make parent data elements (a final class): a type check, not a cast.
     for (Element* e = parent(); e && e != ancestorRenderObjectElement_; e = e->parent())
-        if (auto* pd = dynamic_cast<const ParentDataViewBase*>(&e->view()))
-            pd->applyParentData(*renderObject_);
+        if (typeid(*e) == typeid(ParentDataElement))
+            static_cast<const ParentDataViewBase&>(e->view()).applyParentData(*renderObject_);
 }
 
 void RenderObjectElement::detachRenderObject() {
