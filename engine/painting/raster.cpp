@@ -1,6 +1,7 @@
 #include "engine/painting/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -493,11 +494,21 @@ class Replayer {
 public:
     explicit Replayer(RasterContext& ctx) : ctx_(ctx) {}
 
-    void run(const Picture& pic) {
+    void run(const Picture& pic) { runRange(pic.ops(), 0, pic.ops().size()); }
+
+    // The ops in [from, to), every save they leave open closed at the end.
+    void runRange(const std::vector<DrawOp>& ops, std::size_t from, std::size_t to) {
         int baseDepth = int(saves_.size());
         ctx_.painter().save();
-        for (const DrawOp& o : pic.ops())
-            apply(o);
+        for (std::size_t i = from; i < to; ++i) {
+            if (const auto* s = std::get_if<op::SaveLayer>(&ops[i])) {
+                if (const std::size_t end = tryLayerTile(*s, ops, i, to)) {
+                    i = end;  // the layer's restore
+                    continue;
+                }
+            }
+            apply(ops[i]);
+        }
         while (int(saves_.size()) > baseDepth)
             restore();
         closeMasksAbove(-1);
@@ -896,6 +907,87 @@ private:
         }
         drawTile(key, origin, size, paint, [&] { return path; });
         return true;
+    }
+
+    // A small layer of plain path draws (an icon in a translucent colour, whose strokes must
+    // not darken where they cross) is rastered once per content and sub-pixel position and then
+    // composited like the layer itself: a page of like icons fills one layer, not one each.
+    // The tile is the layer's own image (same size, transform and hints, nothing beneath it), so
+    // the result is that of drawing the layer in place. Returns the index of the layer's
+    // restore, or 0 when the layer is drawn as usual.
+    std::size_t tryLayerTile(const op::SaveLayer& s, const std::vector<DrawOp>& ops, std::size_t at,
+                             std::size_t to) {
+        const Paint& lp = s.paint;
+        if (!s.bounds || lp.shader || lp.colorFilter || lp.imageFilter)
+            return 0;
+        const Matrix& m = p().transform();
+        if (!isAxisAligned(m))
+            return 0;
+        const QRect dev = m.mapRect(*s.bounds).toAlignedRect();
+        if (dev.isEmpty() || dev.width() * dev.height() > 4096 ||
+            !ctx_.visibleDeviceRect().contains(dev))
+            return 0;
+        size_t key = 0x1a7e7113ULL;
+        auto bits = [&key](double v) { hashCombine(key, std::bit_cast<uint64_t>(v)); };
+        auto paintKey = [&](const Paint& paint) {
+            hashCombine(key, size_t(paint.color.rgba64()));
+            hashCombine(key, size_t(paint.style) << 24 | size_t(paint.strokeCap) << 16 |
+                                 size_t(paint.strokeJoin) << 8 | size_t(paint.antiAlias));
+            hashCombine(key, size_t(paint.blendMode));
+            bits(paint.strokeWidth);
+            bits(paint.strokeMiterLimit);
+        };
+        std::size_t end = 0;
+        int depth = 0;
+        for (std::size_t i = at + 1; i < to && !end; ++i) {
+            const DrawOp& o = ops[i];
+            hashCombine(key, o.index());
+            if (std::holds_alternative<op::Save>(o)) {
+                ++depth;
+            } else if (std::holds_alternative<op::Restore>(o)) {
+                if (depth-- == 0)
+                    end = i;
+            } else if (const auto* t = std::get_if<op::Transform>(&o)) {
+                const Matrix& tm = t->matrix;
+                for (double v : {tm.m11(), tm.m12(), tm.m13(), tm.m21(), tm.m22(), tm.m23(),
+                                 tm.m31(), tm.m32(), tm.m33()})
+                    bits(v);
+            } else if (const auto* d = std::get_if<op::DrawPath>(&o)) {
+                const Paint& paint = d->paint;
+                if (paint.shader || paint.colorFilter || paint.imageFilter ||
+                    paint.maskBlurSigma > 0 || d->path.elementCount() > 256)
+                    return 0;
+                paintKey(paint);
+                hashCombine(key, size_t(d->path.fillRule()));
+                for (int e = 0; e < d->path.elementCount(); ++e) {
+                    const QPainterPath::Element el = d->path.elementAt(e);
+                    hashCombine(key, size_t(el.type));
+                    bits(el.x);
+                    bits(el.y);
+                }
+            } else {
+                return 0;
+            }
+        }
+        if (!end)
+            return 0;
+        // The layer's own transform, as its frame would get it.
+        const QTransform inFrame = m * QTransform::fromTranslate(-dev.x(), -dev.y());
+        for (double v : {inFrame.m11(), inFrame.m12(), inFrame.m21(), inFrame.m22(), inFrame.dx(),
+                         inFrame.dy()})
+            bits(v);
+        hashCombine(key, size_t(dev.width()) << 16 | size_t(dev.height()));
+        hashCombine(key, size_t(p().renderHints()));
+        const QImage& img = ctx_.cache().tile(key, dev.size(), [&](QPainter& tp) {
+            tp.setRenderHints(tp.renderHints(), false);
+            tp.setRenderHints(p().renderHints());
+            tp.setTransform(inFrame);
+            RasterContext inner(tp, ctx_.dpr(), &ctx_.cache());
+            Replayer(inner).runRange(ops, at + 1, end);
+        });
+        ++ctx_.stats().tileHits;
+        ctx_.drawDeviceImage(img, dev.topLeft(), lp.color.alphaF(), lp.blendMode);
+        return end;
     }
 
     // A small superellipse that is no nine-patch (too tight for its corners), tiled like any

@@ -1059,6 +1059,70 @@ TEST(PaintingTest, TightSuperellipsesFromShapeTilesMatchThePath) {
     EXPECT_GT(inked, 6L * 255 * 60 * 20);
 }
 
+TEST(PaintingTest, TranslucentIconLayersFromTilesMatchTheLayerDrawnInPlace) {
+    // Icons in a translucent colour, each a layer of crossing strokes and a fill, over a
+    // coloured ground: twice at whole pixels, at quarter and half pixels, under a scale, and
+    // one in another colour. Without tiles, a clip that covers everything keeps each layer
+    // on its usual path.
+    auto draw = [](bool tiles, RasterStats& stats) {
+        Canvas c;
+        c.drawRect(Rect(0, 0, 200, 60), Paint::fill(QColor(230, 200, 120)));
+        auto icon = [&](double x, double y, QColor color) {
+            Paint layer;
+            layer.color = QColor(0, 0, 0, 0xDD);
+            c.save();
+            c.translate(x, y);
+            c.scale(16.0 / 24, 16.0 / 24);
+            c.saveLayer(Rect(0, 0, 24, 24), layer);
+            if (!tiles)
+                c.clipRect(Rect(-100, -100, 400, 400), false);
+            Path check;
+            check.moveTo(4, 12);
+            check.lineTo(10, 18);
+            check.lineTo(20, 6);
+            Paint stroke = Paint::stroke(color, 2);
+            stroke.strokeCap = StrokeCap::round;
+            stroke.strokeJoin = StrokeJoin::round;
+            c.drawPath(check, stroke);
+            Path cross;
+            cross.moveTo(4, 4);
+            cross.lineTo(20, 20);
+            c.drawPath(cross, stroke);
+            Path dot;
+            dot.addEllipse(QPointF(18, 18), 3, 3);
+            c.drawPath(dot, Paint::fill(color));
+            c.restore();
+            c.restore();
+        };
+        const QColor ink(30, 30, 40);
+        icon(4, 4, ink);
+        icon(40, 4, ink);
+        icon(76.25, 4.5, ink);
+        icon(112.5, 4.25, ink);
+        icon(148, 4, QColor(200, 30, 60));
+        c.save();
+        c.scale(1.5, 1.5);
+        icon(10, 20, ink);
+        c.restore();
+        std::shared_ptr<OffsetLayer> holder;
+        QImage img(200, 60, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, nullptr, &stats);
+        return img;
+    };
+    RasterStats tiled, plain;
+    const QImage fromTiles = draw(true, tiled), inPlace = draw(false, plain);
+    EXPECT_GE(tiled.tileHits, plain.tileHits + 6);
+    ASSERT_EQ(fromTiles.size(), inPlace.size());
+    int differing = 0;
+    for (int y = 0; y < fromTiles.height(); ++y)
+        for (int x = 0; x < fromTiles.width(); ++x)
+            differing += fromTiles.pixel(x, y) != inPlace.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The icons drew something: the ground is covered under the first one.
+    EXPECT_NE(inPlace.pixel(10, 16), inPlace.pixel(30, 40));
+}
+
 TEST(PaintingTest, SuperellipseWithSquareCornersKeepsThem) {
     // Rounded on top only, as the first row of a group: the bottom half is filled.
     RSuperellipse top{Rect(0, 0, 200, 56), Radius::circular(24), Radius::circular(24),
