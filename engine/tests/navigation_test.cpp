@@ -2,6 +2,7 @@
 // dismissal, popups and portals over the root overlay, nested navigators and the back action.
 #include <gtest/gtest.h>
 
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
 
@@ -513,6 +514,40 @@ TEST_F(NavigationTest, ACoveringRouteDelegatesItsTransitionToTheRouteBelow) {
     EXPECT_EQ(home->receivedTransition(), &keepCovered);
     EXPECT_EQ(home->builtWith->value(), 0);
     EXPECT_EQ(t.findByText("/").size(), 1u);
+}
+
+TEST_F(NavigationTest, EachModalRouteOwnsTheFocusScopeAroundItsPage) {
+    FocusNode homeField("home field"), nextField("next field");
+    ViewTester v{kScreen};
+    auto key = globalKey<NavigatorState>();
+    auto field = [](FocusNode& n, const QString& label) {
+        FocusOptions o;
+        o.focusNode = &n;
+        return ViewPtr(make<Focus>(o, labelled(label)));
+    };
+    v.pumpView(navigatorWith(
+        nullptr,
+        [&](const QString& n) { return page(n, field(homeField, "home"), fromMillis(10)); }, "/",
+        key));
+    NavigatorState* nav = key->currentState();
+    auto* home = dynamic_cast<ModalRoute*>(nav->currentRoute());
+    ASSERT_TRUE(home);
+    homeField.requestFocus();
+    v.pump();
+    EXPECT_EQ(homeField.enclosingScope(), &home->focusScopeNode());
+    EXPECT_TRUE(home->focusScopeNode().hasFocus());
+
+    auto next = std::static_pointer_cast<ModalRoute>(
+        page("next", field(nextField, "next"), fromMillis(10)));
+    nav->push(next);
+    v.pumpAndSettle();
+    nextField.requestFocus();
+    EXPECT_TRUE(next->focusScopeNode().hasFocus());
+    EXPECT_FALSE(home->focusScopeNode().hasFocus());
+    // The route that becomes current again takes the focus back to its last control.
+    nav->pop();
+    v.pumpAndSettle();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
 }
 
 }  // namespace
