@@ -207,6 +207,13 @@ public:
         return userGesture_;
     }
 
+    // The pointers pressed on the navigator's area and not yet released. Every push, pop,
+    // removal or replacement cancels them, so a press that is still down never lands on a
+    // page that has moved; `releasePointer` takes one out first, for a press that carries on
+    // into the route it opens (a press-and-slide menu).
+    const std::vector<int>& activePointers() const { return activePointers_; }
+    void releasePointer(int pointer);
+
     void initState() override;
     void didChangeDependencies() override;
     void dispose() override;
@@ -228,6 +235,7 @@ private:
     void remove(Route& route, bool notify);
     void bury(RoutePtr route);
     void changeNext(Route* below);
+    void cancelActivePointers();
 
     std::vector<Entry> history_;
     std::shared_ptr<const GlobalKey<OverlayState>> overlayKey_ = globalKey<OverlayState>();
@@ -245,6 +253,7 @@ private:
     std::vector<PendingReplace> replaceOnArrival_;
     // Routes that left, destroyed after the frame: one may leave from its own animation tick.
     std::vector<RoutePtr> graveyard_;
+    std::vector<int> activePointers_;
 };
 
 }  // namespace engine
