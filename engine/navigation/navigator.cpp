@@ -41,6 +41,14 @@ bool Route::isFirst() const {
     return false;
 }
 
+bool Route::impliesAppBarDismissal() const {
+    auto* n = navigator();
+    if (n && n->activeBelow(*this))
+        return true;
+    return std::any_of(localHistory_.begin(), localHistory_.end(),
+                       [](const LocalHistoryEntryPtr& e) { return e->impliesAppBarDismissal; });
+}
+
 bool Route::isActive() const {
     return lifecycle_ == RouteLifecycle::adding || lifecycle_ == RouteLifecycle::pushing ||
            lifecycle_ == RouteLifecycle::idle;

@@ -41,6 +41,9 @@ public:
 // A pop the route handles itself (closing a search field, a drawer): the route stays.
 struct LocalHistoryEntry {
     std::function<void()> onRemove;
+    // Whether the entry is a step back that the app bar offers a back button for; a mode of
+    // the page (a search field) is left by the back action but asks for no button.
+    bool impliesAppBarDismissal = true;
 };
 using LocalHistoryEntryPtr = std::shared_ptr<LocalHistoryEntry>;
 
@@ -101,6 +104,9 @@ public:
     void addLocalHistoryEntry(LocalHistoryEntryPtr entry);
     void removeLocalHistoryEntry(const LocalHistoryEntryPtr& entry);
     bool willHandlePopInternally() const { return !localHistory_.empty(); }
+    // Whether the app bar offers to go back: an active route lies below, or a local history
+    // entry asks for it.
+    bool impliesAppBarDismissal() const;
 
     // Pop guards.
     void addPopGuard(PopGuard* guard);

@@ -516,74 +516,6 @@ TEST_F(NavigationTest, ACoveringRouteDelegatesItsTransitionToTheRouteBelow) {
     EXPECT_EQ(t.findByText("/").size(), 1u);
 }
 
-TEST_F(NavigationTest, EachModalRouteOwnsTheFocusScopeAroundItsPage) {
-    FocusNode homeField("home field"), nextField("next field");
-    ViewTester v{kScreen};
-    auto key = globalKey<NavigatorState>();
-    auto field = [](FocusNode& n, const QString& label) {
-        FocusOptions o;
-        o.focusNode = &n;
-        return ViewPtr(make<Focus>(o, labelled(label)));
-    };
-    v.pumpView(navigatorWith(
-        nullptr,
-        [&](const QString& n) { return page(n, field(homeField, "home"), fromMillis(10)); }, "/",
-        key));
-    NavigatorState* nav = key->currentState();
-    auto* home = dynamic_cast<ModalRoute*>(nav->currentRoute());
-    ASSERT_TRUE(home);
-    homeField.requestFocus();
-    v.pump();
-    EXPECT_EQ(homeField.enclosingScope(), &home->focusScopeNode());
-    EXPECT_TRUE(home->focusScopeNode().hasFocus());
-
-    auto next = std::static_pointer_cast<ModalRoute>(
-        page("next", field(nextField, "next"), fromMillis(10)));
-    nav->push(next);
-    v.pumpAndSettle();
-    nextField.requestFocus();
-    EXPECT_TRUE(next->focusScopeNode().hasFocus());
-    EXPECT_FALSE(home->focusScopeNode().hasFocus());
-    // The route that becomes current again takes the focus back to its last control.
-    nav->pop();
-    v.pumpAndSettle();
-    EXPECT_TRUE(homeField.hasPrimaryFocus());
-}
-
-TEST_F(NavigationTest, EachModalRouteOwnsTheFocusScopeAroundItsPage) {
-    FocusNode homeField("home field"), nextField("next field");
-    ViewTester v{kScreen};
-    auto key = globalKey<NavigatorState>();
-    auto field = [](FocusNode& n, const QString& label) {
-        FocusOptions o;
-        o.focusNode = &n;
-        return ViewPtr(make<Focus>(o, labelled(label)));
-    };
-    v.pumpView(navigatorWith(
-        nullptr,
-        [&](const QString& n) { return page(n, field(homeField, "home"), fromMillis(10)); }, "/",
-        key));
-    NavigatorState* nav = key->currentState();
-    auto* home = dynamic_cast<ModalRoute*>(nav->currentRoute());
-    ASSERT_TRUE(home);
-    homeField.requestFocus();
-    v.pump();
-    EXPECT_EQ(homeField.enclosingScope(), &home->focusScopeNode());
-    EXPECT_TRUE(home->focusScopeNode().hasFocus());
-
-    auto next = std::static_pointer_cast<ModalRoute>(
-        page("next", field(nextField, "next"), fromMillis(10)));
-    nav->push(next);
-    v.pumpAndSettle();
-    nextField.requestFocus();
-    EXPECT_TRUE(next->focusScopeNode().hasFocus());
-    EXPECT_FALSE(home->focusScopeNode().hasFocus());
-    // The route that becomes current again takes the focus back to its last control.
-    nav->pop();
-    v.pumpAndSettle();
-    EXPECT_TRUE(homeField.hasPrimaryFocus());
-}
-
 // A page that records what reaches it of a press.
 ViewPtr pressLog(const QString& label, std::shared_ptr<std::vector<std::string>> events) {
     PointerCallbacks cb;
@@ -652,6 +584,77 @@ TEST_F(NavigationTest, ARouteChangeCancelsThePressesStillDownUnlessReleasedFromI
         v.pumpAndSettle();
         EXPECT_EQ(*events, c.seen);
     }
+}
+
+TEST_F(NavigationTest, TheAppBarOffersDismissalForARouteBelowOrAnEntryThatAsksForIt) {
+    struct Case {
+        const char* name;
+        bool second;                // a route lies below
+        std::vector<bool> entries;  // each entry's flag
+        bool implies;
+    };
+    const std::vector<Case> cases = {
+        {"first route", false, {}, false},
+        {"first route with a step back", false, {true}, true},
+        {"first route with a page mode", false, {false}, false},
+        {"first route with a mode and a step", false, {false, true}, true},
+        {"second route", true, {}, true},
+        {"second route with a page mode", true, {false}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester v{kScreen};
+        auto key = globalKey<NavigatorState>();
+        v.pumpView(navigatorWith(
+            nullptr, [](const QString& n) { return page(n); }, "/", key));
+        NavigatorState* nav = key->currentState();
+        if (c.second) {
+            nav->pushNamed("second");
+            v.pumpAndSettle();
+        }
+        Route* route = nav->currentRoute();
+        for (bool flag : c.entries) {
+            auto e = std::make_shared<LocalHistoryEntry>();
+            e->impliesAppBarDismissal = flag;
+            route->addLocalHistoryEntry(e);
+        }
+        EXPECT_EQ(route->impliesAppBarDismissal(), c.implies);
+        EXPECT_EQ(route->willHandlePopInternally(), !c.entries.empty());
+    }
+}
+
+TEST_F(NavigationTest, EachModalRouteOwnsTheFocusScopeAroundItsPage) {
+    FocusNode homeField("home field"), nextField("next field");
+    ViewTester v{kScreen};
+    auto key = globalKey<NavigatorState>();
+    auto field = [](FocusNode& n, const QString& label) {
+        FocusOptions o;
+        o.focusNode = &n;
+        return ViewPtr(make<Focus>(o, labelled(label)));
+    };
+    v.pumpView(navigatorWith(
+        nullptr,
+        [&](const QString& n) { return page(n, field(homeField, "home"), fromMillis(10)); }, "/",
+        key));
+    NavigatorState* nav = key->currentState();
+    auto* home = dynamic_cast<ModalRoute*>(nav->currentRoute());
+    ASSERT_TRUE(home);
+    homeField.requestFocus();
+    v.pump();
+    EXPECT_EQ(homeField.enclosingScope(), &home->focusScopeNode());
+    EXPECT_TRUE(home->focusScopeNode().hasFocus());
+
+    auto next = std::static_pointer_cast<ModalRoute>(
+        page("next", field(nextField, "next"), fromMillis(10)));
+    nav->push(next);
+    v.pumpAndSettle();
+    nextField.requestFocus();
+    EXPECT_TRUE(next->focusScopeNode().hasFocus());
+    EXPECT_FALSE(home->focusScopeNode().hasFocus());
+    // The route that becomes current again takes the focus back to its last control.
+    nav->pop();
+    v.pumpAndSettle();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
 }
 
 }  // namespace

@@ -278,5 +278,26 @@ TEST_F(ScaffoldPiecesTest, ArrivalCacheExtentWidensOnceSettled) {
     EXPECT_EQ(seen.back(), std::nullopt);
 }
 
+TEST_F(ScaffoldPiecesTest, ABackLayerAsksTheAppBarForNoBackButton) {
+    // On the first page the layer is a back step, yet the bar offers no way back; on a
+    // pushed page the bar offers one for the page below.
+    auto layer = make<PageActivityScope>(true, make<BackLayerScope>([] {}));
+    engine::Navigator::Options o;
+    o.onGenerateRoute = [this, layer](const engine::RouteSettings& s) {
+        return page(
+            engine::column({layer, testing::probe([this](engine::BuildContext& c) { home = &c; })}),
+            s);
+    };
+    show(make<engine::SizedBox>(400.0, 300.0, make<engine::Navigator>(o)));
+    settle();
+    engine::Route* first = nav()->currentRoute();
+    EXPECT_TRUE(first->willHandlePopInternally());
+    EXPECT_FALSE(first->impliesAppBarDismissal());
+    push(layer);
+    engine::Route* second = nav()->currentRoute();
+    EXPECT_TRUE(second->willHandlePopInternally());
+    EXPECT_TRUE(second->impliesAppBarDismissal());
+}
+
 }  // namespace
 }  // namespace orlith
