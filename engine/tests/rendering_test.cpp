@@ -283,6 +283,16 @@ TEST(RenderingTest, DryBaselinesAndSizesAgreeWithLayout) {
                                                  CrossAxisAlignment::baseline, MainAxisSize::min));
          },
          true},
+        // One child reaches highest above the baseline, the other lowest below it: the row is
+        // taller than either.
+        {"baseline row of a high and a deep child",
+         [&] {
+             return row(
+                 {text("Big", big), make<Padding>(EdgeInsets{0, 0, 0, 20}, text("deep", small))},
+                 rowConfig(MainAxisAlignment::start, CrossAxisAlignment::baseline,
+                           MainAxisSize::min));
+         },
+         true},
         {"bottom row",
          [&] {
              return row(bigAndSmall(), rowConfig(MainAxisAlignment::start, CrossAxisAlignment::end,
