@@ -524,6 +524,15 @@ public:
                 self->updateLift();
             }
         });
+        // With an assistive tool items fade in place, so one that comes or goes mid-motion
+        // changes whether this item is lifted.
+        if (engine::PipelineOwner* pipeline = context().pipelineOwner()) {
+            semanticsSwitch_ = engine::ListenerHandle(pipeline->semanticsSwitch(), [self] {
+                if (self && self->mounted()) {
+                    self->handleMotion();
+                }
+            });
+        }
     }
 
     void didChangeTickerMode(bool enabled) override {
@@ -585,6 +594,7 @@ public:
             gPairingQueued = false;
         }
         unlisten();
+        semanticsSwitch_ = engine::ListenerHandle();
         presence_->stop();
         swap_->stop();
         pulse_->stop();
@@ -773,8 +783,8 @@ private:
     }
 
     bool semanticsOn() {
-        engine::RenderObject* ro = context().findRenderObject();
-        return ro && ro->owner() && ro->owner()->semanticsEnabled();
+        engine::PipelineOwner* pipeline = context().pipelineOwner();
+        return pipeline && pipeline->semanticsEnabled();
     }
 
     bool lifts() {
@@ -949,6 +959,7 @@ private:
     engine::OverlayPortalControllerPtr portal_ =
         std::make_shared<engine::OverlayPortalController>();
     engine::AnimationControllerPtr presence_, swap_, pulse_;
+    engine::ListenerHandle semanticsSwitch_;
     engine::ViewPtr from_;
     std::shared_ptr<engine::ValueNotifier<BarItems>> barItems_;
     engine::ListenerId barItemsId_ = 0;

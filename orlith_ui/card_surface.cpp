@@ -375,6 +375,20 @@ engine::Size RenderCardSurface::computeDryLayout(const engine::BoxConstraints& c
         .size;
 }
 
+std::optional<double> RenderCardSurface::computeDryBaseline(const engine::BoxConstraints& c,
+                                                            engine::TextBaseline b) {
+    if (!child_) {
+        return std::nullopt;
+    }
+    std::optional<engine::BoxConstraints> childConstraints;
+    const Layout l = layoutFor(c, [&](const engine::BoxConstraints& cc) {
+        childConstraints = cc;
+        return child_->getDryLayout(cc);
+    });
+    std::optional<double> d = child_->getDryBaseline(*childConstraints, b);
+    return d ? std::optional<double>(*d + l.childOffset.y()) : std::nullopt;
+}
+
 std::optional<double> RenderCardSurface::computeDistanceToActualBaseline(engine::TextBaseline b) {
     if (!child_) {
         return std::nullopt;

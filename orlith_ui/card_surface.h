@@ -121,6 +121,8 @@ protected:
     double computeMaxIntrinsicHeight(double width) override;
     engine::Size computeDryLayout(const engine::BoxConstraints& c) override;
     std::optional<double> computeDistanceToActualBaseline(engine::TextBaseline b) override;
+    std::optional<double> computeDryBaseline(const engine::BoxConstraints& c,
+                                             engine::TextBaseline b) override;
 
 private:
     struct Layout {

@@ -208,6 +208,13 @@ void DragBackRoute::startDragBack(Offset origin, Size size) {
             *nav, [this] { didFollowDragBack(follower_->position); }, frame);
     }
     follower_->reset();
+    focusBeforeDrag_ = {};
+    if (auto* modal = dynamic_cast<engine::ModalRoute*>(route_);
+        modal && modal->focusScopeNode().hasFocus()) {
+        if (engine::FocusManager* m = modal->focusScopeNode().manager(); m && m->primaryFocus()) {
+            focusBeforeDrag_ = m->primaryFocus()->weak();
+        }
+    }
     if (!gestureNav_) {
         gestureNav_ = nav->weak(nav);
         nav->didStartUserGesture();
@@ -320,6 +327,26 @@ void DragBackRoute::finishDragBack() {
     if (route_) {
         route_->changedInternalState();
     }
+    refocusAfterDragBack();
+}
+
+void DragBackRoute::refocusAfterDragBack() {
+    engine::WeakRef<engine::FocusNode> before = std::move(focusBeforeDrag_);
+    focusBeforeDrag_ = {};
+    engine::NavigatorState* nav = route_ ? route_->navigator() : nullptr;
+    if (!before || !nav || !nav->mounted()) {
+        return;
+    }
+    nav->context().addPostFrameCallback([before, ref = routeRef_] {
+        auto route = std::dynamic_pointer_cast<engine::ModalRoute>(ref.lock());
+        engine::FocusNode* node = before.get();
+        if (!route || !node || !route->isCurrent() || route->focusScopeNode().hasFocus()) {
+            return;
+        }
+        if (engine::BuildContext* c = node->context(); c && c->mounted()) {
+            node->requestFocus();
+        }
+    });
 }
 
 void DragBackRoute::abortDragBack() {
@@ -332,6 +359,7 @@ void DragBackRoute::abortDragBack() {
     }
     dragging_ = false;
     overdrag_->setValue(0.0);
+    focusBeforeDrag_ = {};
     if (route_ && route_->navigator()) {
         route_->changedInternalState();
     }

@@ -110,6 +110,9 @@ protected:
 
 private:
     void finishDragBack();
+    // Gives focus back to the control that had it when the drag started, when the drag left
+    // the route current and nothing else in it took focus meanwhile.
+    void refocusAfterDragBack();
     // Lowers the navigator's user-gesture flag this drag raised, once.
     void lowerGesture(bool afterFrame);
     engine::TransitionRoute* route_ = nullptr;
@@ -119,6 +122,8 @@ private:
     engine::Size size_;
     engine::Offset offset_, origin_;
     engine::DragAxis axis_ = engine::DragAxis::horizontal;
+    // The primary focus at the start, when it lay inside the route.
+    engine::WeakRef<engine::FocusNode> focusBeforeDrag_;
     std::unique_ptr<DragFollower> follower_;
     std::shared_ptr<engine::ValueNotifier<double>> overdrag_ =
         std::make_shared<engine::ValueNotifier<double>>(0.0);

@@ -112,6 +112,8 @@ private:
         auto route = route_.lock();
         if (active_ && route) {
             auto entry = std::make_shared<engine::LocalHistoryEntry>();
+            // Leaving the layer is a step of the back action, not a page to go back from.
+            entry->impliesAppBarDismissal = false;
             auto self = weak(this);
             entry->onRemove = [self] {
                 if (self) {

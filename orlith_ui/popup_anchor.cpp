@@ -248,8 +248,11 @@ private:
         pointer_ = down.pointer;
         pressPosition_ = down.position;
         moved_ = false;
-        // The engine's navigator keeps no pointers of its own: pushing the popup leaves this
-        // press running, so there is nothing to release from it.
+        // The press goes on into the popup (press, slide, release), so the push must not
+        // cancel it.
+        if (engine::NavigatorState* nav = engine::Navigator::of(context())) {
+            nav->releasePointer(down.pointer);
+        }
         open();
         auto self = weak(this);
         base::Executor::current().post([self] {

@@ -79,6 +79,20 @@ std::optional<double> RenderAppBarTitleBox::computeDistanceToActualBaseline(
     return *d + child_->parentDataAs<engine::BoxParentData>()->offset.y();
 }
 
+std::optional<double> RenderAppBarTitleBox::computeDryBaseline(const engine::BoxConstraints& c,
+                                                               engine::TextBaseline b) {
+    if (!child_) {
+        return std::nullopt;
+    }
+    const engine::BoxConstraints inner = childConstraints(c);
+    std::optional<double> d = child_->getDryBaseline(inner, b);
+    if (!d) {
+        return std::nullopt;
+    }
+    const engine::Size childSize = child_->getDryLayout(inner);
+    return *d + engine::Alignment::center().alongOffset(getDryLayout(c) - childSize).y();
+}
+
 // ---- RenderBodyBoundary ----
 
 void RenderBodyBoundary::performLayout() {

@@ -43,6 +43,8 @@ public:
 protected:
     engine::Size computeDryLayout(const engine::BoxConstraints& c) override;
     std::optional<double> computeDistanceToActualBaseline(engine::TextBaseline b) override;
+    std::optional<double> computeDryBaseline(const engine::BoxConstraints& c,
+                                             engine::TextBaseline b) override;
 
 private:
     static engine::BoxConstraints childConstraints(const engine::BoxConstraints& c);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/executor.h"
 #include "engine/navigation/routes.h"
+#include "engine/views/basic.h"
 
 namespace engine {
 
@@ -37,6 +39,14 @@ bool Route::isFirst() const {
         if (e.route->isActive())
             return e.route.get() == this;
     return false;
+}
+
+bool Route::impliesAppBarDismissal() const {
+    auto* n = navigator();
+    if (n && n->activeBelow(*this))
+        return true;
+    return std::any_of(localHistory_.begin(), localHistory_.end(),
+                       [](const LocalHistoryEntryPtr& e) { return e->impliesAppBarDismissal; });
 }
 
 bool Route::isActive() const {
@@ -274,7 +284,46 @@ ViewPtr NavigatorState::build(BuildContext&) {
     for (auto& e : history_)
         for (auto& oe : e.route->overlayEntries())
             entries.push_back(oe);
-    return make<Overlay>(std::move(entries), view().options.clip, overlayKey_);
+    PointerCallbacks track;
+    auto self = weak(this);
+    track.onDown = [self](const PointerEvent& e) {
+        if (self && std::find(self->activePointers_.begin(), self->activePointers_.end(),
+                              e.pointer) == self->activePointers_.end())
+            self->activePointers_.push_back(e.pointer);
+    };
+    track.onUp = track.onCancel = [self](const PointerEvent& e) {
+        if (self)
+            std::erase(self->activePointers_, e.pointer);
+    };
+    return make<Listener>(std::move(track),
+                          make<Overlay>(std::move(entries), view().options.clip, overlayKey_));
+}
+
+void NavigatorState::releasePointer(int pointer) {
+    std::erase(activePointers_, pointer);
+}
+
+void NavigatorState::cancelActivePointers() {
+    if (activePointers_.empty() || !mounted())
+        return;
+    // After the event being handled, if any: the host cancels each press along its own path,
+    // which also takes it off this list.
+    base::Executor* executor = base::Executor::currentOrNull();
+    if (!executor)
+        return;
+    executor->post([self = weak(this), pointers = activePointers_] {
+        if (!self || !self->mounted())
+            return;
+        for (int p : pointers) {
+            if (std::find(self->activePointers_.begin(), self->activePointers_.end(), p) ==
+                self->activePointers_.end())
+                continue;
+            self->context().cancelPointer(p);
+            // Also when the host no longer knew it: a stale entry would cancel a later press.
+            if (self)
+                std::erase(self->activePointers_, p);
+        }
+    });
 }
 
 void NavigatorState::installRoute(Route& route, Route*) {
@@ -296,6 +345,7 @@ void NavigatorState::push(RoutePtr route) {
         previous->didChangeNext(route.get());
     notifyObservers([&](NavigatorObserver& o) { o.didPush(route.get(), previous); });
     route->didPush();
+    cancelActivePointers();
 }
 
 bool NavigatorState::pushNamed(const QString& name, QVariant arguments) {
@@ -358,6 +408,7 @@ void NavigatorState::pop(QVariant result) {
     notifyObservers([&](NavigatorObserver& o) { o.didPop(r, previous); });
     if (r->finishedWhenPopped())
         finalizeRoute(*r);
+    cancelActivePointers();
 }
 
 bool NavigatorState::maybePop(QVariant result) {
@@ -467,6 +518,8 @@ void NavigatorState::remove(Route& route, bool notify) {
     changeNext(previous);
     if (Route* top = topActive(); top && previous != top)
         changeNext(top);
+    if (wasActive)
+        cancelActivePointers();
 }
 
 void NavigatorState::replace(Route& oldRoute, RoutePtr newRoute) {
@@ -498,6 +551,7 @@ void NavigatorState::replace(Route& oldRoute, RoutePtr newRoute) {
         previous->didChangeNext(newRoute.get());
     changeNext(newRoute.get());
     notifyObservers([&](NavigatorObserver& o) { o.didReplace(newRoute.get(), old.get()); });
+    cancelActivePointers();
 }
 
 bool NavigatorState::handleBack() {

@@ -41,6 +41,9 @@ public:
 // A pop the route handles itself (closing a search field, a drawer): the route stays.
 struct LocalHistoryEntry {
     std::function<void()> onRemove;
+    // Whether the entry is a step back that the app bar offers a back button for; a mode of
+    // the page (a search field) is left by the back action but asks for no button.
+    bool impliesAppBarDismissal = true;
 };
 using LocalHistoryEntryPtr = std::shared_ptr<LocalHistoryEntry>;
 
@@ -101,6 +104,9 @@ public:
     void addLocalHistoryEntry(LocalHistoryEntryPtr entry);
     void removeLocalHistoryEntry(const LocalHistoryEntryPtr& entry);
     bool willHandlePopInternally() const { return !localHistory_.empty(); }
+    // Whether the app bar offers to go back: an active route lies below, or a local history
+    // entry asks for it.
+    bool impliesAppBarDismissal() const;
 
     // Pop guards.
     void addPopGuard(PopGuard* guard);
@@ -207,6 +213,13 @@ public:
         return userGesture_;
     }
 
+    // The pointers pressed on the navigator's area and not yet released. Every push, pop,
+    // removal or replacement cancels them, so a press that is still down never lands on a
+    // page that has moved; `releasePointer` takes one out first, for a press that carries on
+    // into the route it opens (a press-and-slide menu).
+    const std::vector<int>& activePointers() const { return activePointers_; }
+    void releasePointer(int pointer);
+
     void initState() override;
     void didChangeDependencies() override;
     void dispose() override;
@@ -228,6 +241,7 @@ private:
     void remove(Route& route, bool notify);
     void bury(RoutePtr route);
     void changeNext(Route* below);
+    void cancelActivePointers();
 
     std::vector<Entry> history_;
     std::shared_ptr<const GlobalKey<OverlayState>> overlayKey_ = globalKey<OverlayState>();
@@ -245,6 +259,7 @@ private:
     std::vector<PendingReplace> replaceOnArrival_;
     // Routes that left, destroyed after the frame: one may leave from its own animation tick.
     std::vector<RoutePtr> graveyard_;
+    std::vector<int> activePointers_;
 };
 
 }  // namespace engine

@@ -148,13 +148,14 @@ public:
 };
 
 // Only the current route's controls take focus, so Tab never reaches a covered page; a
-// route that becomes current takes the focus (its last focused control gets it back).
+// route that becomes current takes the focus (its last focused control gets it back). The
+// node is the route's own; the view keeps the route alive while the node is in the tree.
 class RouteFocusScope final : public StatefulView {
 public:
-    RouteFocusScope(bool current, QString label, ViewPtr child)
-        : current(current), label(std::move(label)), child(std::move(child)) {}
+    RouteFocusScope(bool current, std::shared_ptr<ModalRoute> route, ViewPtr child)
+        : current(current), route(std::move(route)), child(std::move(child)) {}
     bool current;
-    QString label;
+    std::shared_ptr<ModalRoute> route;
     ViewPtr child;
     std::shared_ptr<StateBase> createState() const override;
 };
@@ -162,7 +163,8 @@ public:
 class RouteFocusScopeState final : public State<RouteFocusScope> {
 public:
     void initState() override {
-        node_.debugLabel = view().label;
+        route_ = view().route;
+        route_->focusScopeNode().debugLabel = "route " + route_->settings.name;
         if (view().current)
             focusAfterFrame();
     }
@@ -172,7 +174,7 @@ public:
     }
     ViewPtr build(BuildContext&) override {
         FocusOptions o;
-        o.focusNode = &node_;
+        o.focusNode = &route_->focusScopeNode();
         o.descendantsAreFocusable = view().current;
         o.includeSemantics = false;
         return make<FocusScope>(o, view().child);
@@ -181,11 +183,15 @@ public:
 private:
     void focusAfterFrame() {
         context().addPostFrameCallback([w = weak(this)] {
-            if (w && w->view().current && w->node_.attached() && !w->node_.hasFocus())
-                w->node_.requestFocus();
+            if (!w || !w->view().current)
+                return;
+            FocusScopeNode& node = w->route_->focusScopeNode();
+            if (node.attached() && !node.hasFocus())
+                node.requestFocus();
         });
     }
-    FocusScopeNode node_;
+    // The route whose node the scope uses, the same for the life of this state.
+    std::shared_ptr<ModalRoute> route_;
 };
 
 std::shared_ptr<StateBase> RouteFocusScope::createState() const {
@@ -336,11 +342,10 @@ std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
                 [route](BuildContext& inner) { return route->buildFlexibleTransitions(inner); });
             page = make<IgnorePointer>(make<RepaintBoundary>(page),
                                        route->lifecycle() == RouteLifecycle::popping);
-            return make<ModalScope>(
-                route, route->scopeVersion_,
-                make<RouteFocusScope>(
-                    route->holdsFocus(), "route " + route->settings.name,
-                    make<RoutePageStorage>(make<Offstage>(route->offstage(), page))));
+            return make<ModalScope>(route, route->scopeVersion_,
+                                    make<RouteFocusScope>(route->holdsFocus(), r,
+                                                          make<RoutePageStorage>(make<Offstage>(
+                                                              route->offstage(), page))));
         },
         false, maintainState());
     return {barrier, page};

@@ -3,6 +3,7 @@
 // guards), page routes (opaque) and popup routes (over what is below, dismissible).
 #pragma once
 
+#include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
 
 namespace engine {
@@ -114,6 +115,11 @@ public:
     // Built but neither painted nor hit-tested: the first frame after a push.
     bool offstage() const { return offstage_; }
     void setOffstage(bool v);
+    // The focus scope around the route's page: only the current route's scope lets its
+    // controls take focus, and the scope remembers the control focused last.
+    FocusScopeNode& focusScopeNode() { return focusScopeNode_; }
+    const FocusScopeNode& focusScopeNode() const { return focusScopeNode_; }
+
     // The route whose page `context` is in (registers a dependency), or null.
     static ModalRoute* of(BuildContext& context);
     // The same without a dependency, for code outside a build (where a dialog goes).
@@ -141,6 +147,7 @@ private:
     std::shared_ptr<ProxyAnimation> stillSecondary_ = std::make_shared<ProxyAnimation>();
     bool offstage_ = false;
     int scopeVersion_ = 0;
+    FocusScopeNode focusScopeNode_;
 };
 
 // A page: opaque once in, keeps its state when covered.

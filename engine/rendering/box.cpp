@@ -58,11 +58,22 @@ std::optional<double> RenderBox::getDistanceToActualBaseline(TextBaseline b) {
     return baselineCache_[key] = computeDistanceToActualBaseline(b);
 }
 
+std::optional<double> RenderBox::getDryBaseline(const BoxConstraints& c, TextBaseline b) {
+    for (const DryBaseline& d : dryBaselineCache_)
+        if (d.baseline == b && d.constraints == c)
+            return d.value;
+    std::optional<double> v = computeDryBaseline(c, b);
+    dryBaselineCache_.push_back({c, b, v});
+    return v;
+}
+
 void RenderBox::markNeedsLayoutForCachedData() {
-    bool hadCache = !intrinsicCache_.empty() || !dryCache_.empty() || !baselineCache_.empty();
+    bool hadCache = !intrinsicCache_.empty() || !dryCache_.empty() || !baselineCache_.empty() ||
+                    !dryBaselineCache_.empty();
     intrinsicCache_.clear();
     dryCache_.clear();
     baselineCache_.clear();
+    dryBaselineCache_.clear();
     // A parent that measured us must measure again, even if we are a relayout boundary.
     if (hadCache && parent())
         parent()->markNeedsLayout();
@@ -191,6 +202,9 @@ std::optional<double> RenderProxyBox::computeDistanceToActualBaseline(TextBaseli
         if (auto* pd = dynamic_cast<BoxParentData*>(child_->parentData()))
             *r += pd->offset.y();
     return r;
+}
+std::optional<double> RenderProxyBox::computeDryBaseline(const BoxConstraints& c, TextBaseline b) {
+    return child_ ? child_->getDryBaseline(c, b) : std::nullopt;
 }
 
 // ---- RenderBoxContainer ----

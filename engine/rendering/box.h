@@ -34,6 +34,9 @@ public:
     // unless `onlyReal`.
     std::optional<double> getDistanceToBaseline(TextBaseline b, bool onlyReal = false);
     std::optional<double> getDistanceToActualBaseline(TextBaseline b);
+    // Where the baseline would lie after a layout under `c`, without laying out (none when the
+    // box would have no baseline).
+    std::optional<double> getDryBaseline(const BoxConstraints& c, TextBaseline b);
 
     // Hit testing at `position` in local coordinates. Adds itself on a hit.
     virtual bool hitTest(HitTestResult& result, Offset position);
@@ -85,6 +88,11 @@ protected:
         (void)b;
         return std::nullopt;
     }
+    virtual std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) {
+        (void)c;
+        (void)b;
+        return std::nullopt;
+    }
     void performResize() override { setSize(computeDryLayout(constraints())); }
     void markNeedsLayoutForCachedData() override;
 
@@ -94,6 +102,12 @@ private:
     std::map<std::pair<int, double>, double> intrinsicCache_;
     std::vector<std::pair<BoxConstraints, Size>> dryCache_;
     std::map<int, std::optional<double>> baselineCache_;
+    struct DryBaseline {
+        BoxConstraints constraints;
+        TextBaseline baseline;
+        std::optional<double> value;
+    };
+    std::vector<DryBaseline> dryBaselineCache_;
 };
 using RenderBoxPtr = std::shared_ptr<RenderBox>;
 
@@ -126,6 +140,7 @@ protected:
     double computeMaxIntrinsicHeight(double w) override;
     Size computeDryLayout(const BoxConstraints& c) override;
     std::optional<double> computeDistanceToActualBaseline(TextBaseline b) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) override;
 
     RenderBoxPtr child_;
 };

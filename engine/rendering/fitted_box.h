@@ -32,6 +32,9 @@ public:
 
 protected:
     Size computeDryLayout(const BoxConstraints& c) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints&, TextBaseline) override {
+        return std::nullopt;
+    }
     std::optional<double> computeDistanceToActualBaseline(TextBaseline) override {
         return std::nullopt;
     }

@@ -32,7 +32,8 @@ FlexFit fitOf(RenderBox& c) {
 }
 }  // namespace
 
-RenderFlex::Sizes RenderFlex::computeSizes(const BoxConstraints& c, bool dry) {
+RenderFlex::Sizes RenderFlex::computeSizes(const BoxConstraints& c, bool dry,
+                                           std::vector<BoxConstraints>* recorded) {
     bool horizontal = config_.direction == Axis::horizontal;
     double maxMain = horizontal ? c.maxWidth : c.maxHeight;
     double maxCross = horizontal ? c.maxHeight : c.maxWidth;
@@ -45,20 +46,39 @@ RenderFlex::Sizes RenderFlex::computeSizes(const BoxConstraints& c, bool dry) {
         return stretch ? BoxConstraints(maxCross, maxCross, minMain, maxMainExtent)
                        : BoxConstraints(0, maxCross, minMain, maxMainExtent);
     };
-    auto layoutChild = [&](RenderBox& child, const BoxConstraints& cc) {
-        if (dry)
-            return child.getDryLayout(cc);
-        child.layout(cc, true);
-        return child.size();
-    };
+    if (recorded)
+        recorded->assign(children_.size(), BoxConstraints());
     int totalFlex = 0;
     double allocated = 0, cross = 0;
     double spacing = children_.empty() ? 0 : config_.spacing * double(children_.size() - 1);
     double maxAscent = 0, maxDescent = 0;
     bool baseline = config_.crossAxisAlignment == CrossAxisAlignment::baseline && horizontal;
+    // A dry measure reads the children's dry baselines, so it agrees with the layout.
+    auto measure = [&](size_t i, const BoxConstraints& cc) {
+        RenderBox& child = *children_[i];
+        if (recorded)
+            (*recorded)[i] = cc;
+        Size s;
+        if (dry) {
+            s = child.getDryLayout(cc);
+        } else {
+            child.layout(cc, true);
+            s = child.size();
+        }
+        allocated += mainOf(s);
+        cross = std::max(cross, crossOf(s));
+        if (baseline) {
+            std::optional<double> d = dry ? child.getDryBaseline(cc, config_.textBaseline)
+                                          : child.getDistanceToBaseline(config_.textBaseline, true);
+            if (d) {
+                maxAscent = std::max(maxAscent, *d);
+                maxDescent = std::max(maxDescent, s.height() - *d);
+            }
+        }
+    };
     RenderBox* lastFlex = nullptr;
-    for (auto& cp : children_) {
-        RenderBox& child = *cp;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        RenderBox& child = *children_[i];
         int flex = flexOf(child);
         if (flex > 0 && canFlex) {
             totalFlex += flex;
@@ -67,37 +87,21 @@ RenderFlex::Sizes RenderFlex::computeSizes(const BoxConstraints& c, bool dry) {
         }
         if (flex > 0)
             totalFlex += flex;
-        Size s = layoutChild(child, childConstraints(0, kInfinity));
-        allocated += mainOf(s);
-        cross = std::max(cross, crossOf(s));
-        if (baseline && !dry) {
-            if (auto d = child.getDistanceToBaseline(config_.textBaseline, true)) {
-                maxAscent = std::max(maxAscent, *d);
-                maxDescent = std::max(maxDescent, s.height() - *d);
-            }
-        }
+        measure(i, childConstraints(0, kInfinity));
     }
     if (canFlex && totalFlex > 0) {
         double free = std::max(0.0, maxMain - allocated - spacing);
         double perFlex = free / totalFlex;
         double used = 0;
-        for (auto& cp : children_) {
-            RenderBox& child = *cp;
+        for (size_t i = 0; i < children_.size(); ++i) {
+            RenderBox& child = *children_[i];
             int flex = flexOf(child);
             if (flex <= 0)
                 continue;
             double extent = &child == lastFlex ? free - used : perFlex * flex;
             used += extent;
             double minMain = fitOf(child) == FlexFit::tight ? extent : 0;
-            Size s = layoutChild(child, childConstraints(minMain, extent));
-            allocated += mainOf(s);
-            cross = std::max(cross, crossOf(s));
-            if (baseline && !dry) {
-                if (auto d = child.getDistanceToBaseline(config_.textBaseline, true)) {
-                    maxAscent = std::max(maxAscent, *d);
-                    maxDescent = std::max(maxDescent, s.height() - *d);
-                }
-            }
+            measure(i, childConstraints(minMain, extent));
         }
     }
     if (baseline)
@@ -106,6 +110,7 @@ RenderFlex::Sizes RenderFlex::computeSizes(const BoxConstraints& c, bool dry) {
     double idealMain = config_.mainAxisSize == MainAxisSize::max && canFlex ? maxMain : allocated;
     Sizes r;
     r.allocated = allocated;
+    r.maxAscent = maxAscent;
     r.main = horizontal ? c.constrainWidth(idealMain) : c.constrainHeight(idealMain);
     r.cross = horizontal ? c.constrainHeight(cross) : c.constrainWidth(cross);
     return r;
@@ -114,6 +119,55 @@ RenderFlex::Sizes RenderFlex::computeSizes(const BoxConstraints& c, bool dry) {
 Size RenderFlex::computeDryLayout(const BoxConstraints& c) {
     Sizes s = computeSizes(c, true);
     return config_.direction == Axis::horizontal ? Size(s.main, s.cross) : Size(s.cross, s.main);
+}
+
+std::optional<double> RenderFlex::computeDryBaseline(const BoxConstraints& c, TextBaseline b) {
+    std::vector<BoxConstraints> cc;
+    const Sizes s = computeSizes(c, true, &cc);
+    const bool horizontal = config_.direction == Axis::horizontal;
+    if (horizontal) {
+        // A row's baseline is its highest child baseline where layout puts it.
+        if (config_.crossAxisAlignment == CrossAxisAlignment::baseline &&
+            b == config_.textBaseline) {
+            bool any = false;
+            for (size_t i = 0; i < children_.size() && !any; ++i)
+                any = children_[i]->getDryBaseline(cc[i], b).has_value();
+            return any ? std::optional<double>(s.maxAscent) : std::nullopt;
+        }
+        std::optional<double> best;
+        for (size_t i = 0; i < children_.size(); ++i) {
+            RenderBox& child = *children_[i];
+            std::optional<double> d = child.getDryBaseline(cc[i], b);
+            if (!d)
+                continue;
+            const double childCross = child.getDryLayout(cc[i]).height();
+            double crossPos = 0;
+            switch (config_.crossAxisAlignment) {
+                case CrossAxisAlignment::end:
+                    crossPos = s.cross - childCross;
+                    break;
+                case CrossAxisAlignment::center:
+                    crossPos = (s.cross - childCross) / 2;
+                    break;
+                default:
+                    break;
+            }
+            best = best ? std::min(*best, crossPos + *d) : crossPos + *d;
+        }
+        return best;
+    }
+    // A column's baseline is its first child's that has one, where the main axis puts it.
+    const double free = std::max(0.0, s.main - s.allocated);
+    const MainAxisSpread spread = mainAxisSpread(config_.mainAxisAlignment, free, children_.size());
+    double pos = spread.leading;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        RenderBox& child = *children_[i];
+        const double extent = child.getDryLayout(cc[i]).height();
+        if (std::optional<double> d = child.getDryBaseline(cc[i], b))
+            return pos + *d;
+        pos += extent + config_.spacing + spread.between;
+    }
+    return std::nullopt;
 }
 
 void RenderFlex::performLayout() {

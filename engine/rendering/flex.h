@@ -50,12 +50,18 @@ protected:
     double computeMaxIntrinsicHeight(double w) override;
     Size computeDryLayout(const BoxConstraints& c) override;
     std::optional<double> computeDistanceToActualBaseline(TextBaseline b) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) override;
 
 private:
     struct Sizes {
         double main = 0, cross = 0, allocated = 0;
+        // The highest baseline of the children a baseline row aligns.
+        double maxAscent = 0;
     };
-    Sizes computeSizes(const BoxConstraints& c, bool dry);
+    // Measures the children (dry: without laying them out); `childConstraints`, when given,
+    // receives each child's constraints in child order.
+    Sizes computeSizes(const BoxConstraints& c, bool dry,
+                       std::vector<BoxConstraints>* childConstraints = nullptr);
     double intrinsic(Axis sizingDirection, double extent, bool minimum);
     double mainOf(Size s) const {
         return config_.direction == Axis::horizontal ? s.width() : s.height();

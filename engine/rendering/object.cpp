@@ -115,6 +115,7 @@ void PipelineOwner::setSemanticsEnabled(bool e) {
         semanticsRoot_.reset();
     if (e)
         requestVisualUpdate();
+    semanticsSwitch_->setValue(e);
 }
 
 namespace {

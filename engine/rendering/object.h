@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/foundation/listenable.h"
 #include "engine/gestures/hit_test.h"
 #include "engine/painting/layer.h"
 #include "engine/rendering/box_constraints.h"
@@ -50,6 +51,9 @@ public:
     // Semantics are only computed while someone listens (a test, an accessibility bridge).
     void setSemanticsEnabled(bool e);
     bool semanticsEnabled() const { return semanticsEnabled_; }
+    // Tells its listeners when semantics are switched on or off (an assistive tool came or
+    // went), so views that act differently for one can follow.
+    const std::shared_ptr<ValueNotifier<bool>>& semanticsSwitch() const { return semanticsSwitch_; }
     const SemanticsNode* semanticsRoot() const { return semanticsRoot_.get(); }
     // Counts the rebuilds of the semantics tree, so a reader knows when to look again.
     uint64_t semanticsGeneration() const { return semanticsGeneration_; }
@@ -71,6 +75,8 @@ private:
     std::vector<std::weak_ptr<RenderObject>> needingLayout_, needingPaint_, needingBits_;
     bool semanticsDirty_ = false;
     bool semanticsEnabled_ = false;
+    std::shared_ptr<ValueNotifier<bool>> semanticsSwitch_ =
+        std::make_shared<ValueNotifier<bool>>(false);
     std::unique_ptr<SemanticsNode> semanticsRoot_;
     uint64_t semanticsGeneration_ = 0;
     FrameStats stats_;

@@ -215,6 +215,12 @@ Size RenderParagraph::computeDryLayout(const BoxConstraints& c) {
     return c.constrain(Size(w, std::ceil(p->height())));
 }
 
+std::optional<double> RenderParagraph::computeDryBaseline(const BoxConstraints& c, TextBaseline b) {
+    auto p = make();
+    p->layout(widthFor(c, *p));
+    return b == TextBaseline::alphabetic ? p->alphabeticBaseline() : p->ideographicBaseline();
+}
+
 std::optional<double> RenderParagraph::computeDistanceToActualBaseline(TextBaseline b) {
     if (!paragraph_)
         return std::nullopt;

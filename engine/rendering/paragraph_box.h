@@ -49,6 +49,7 @@ protected:
     double computeMaxIntrinsicHeight(double w) override;
     Size computeDryLayout(const BoxConstraints& c) override;
     std::optional<double> computeDistanceToActualBaseline(TextBaseline b) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) override;
 
 private:
     std::shared_ptr<Paragraph> make() const;

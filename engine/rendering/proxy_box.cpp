@@ -53,6 +53,12 @@ Size RenderPadding::computeDryLayout(const BoxConstraints& c) {
     Size cs = child_->getDryLayout(c.deflate(padding_));
     return c.constrain(Size(cs.width() + padding_.horizontal(), cs.height() + padding_.vertical()));
 }
+std::optional<double> RenderPadding::computeDryBaseline(const BoxConstraints& c, TextBaseline b) {
+    if (!child_)
+        return std::nullopt;
+    std::optional<double> d = child_->getDryBaseline(c.deflate(padding_), b);
+    return d ? std::optional<double>(*d + padding_.top) : std::nullopt;
+}
 
 // ---- PositionedBox ----
 
@@ -101,6 +107,17 @@ Size RenderPositionedBox::computeDryLayout(const BoxConstraints& c) {
     return c.constrain(Size(shrinkW ? cs.width() * widthFactor_.value_or(1) : kInfinity,
                             shrinkH ? cs.height() * heightFactor_.value_or(1) : kInfinity));
 }
+std::optional<double> RenderPositionedBox::computeDryBaseline(const BoxConstraints& c,
+                                                              TextBaseline b) {
+    if (!child_)
+        return std::nullopt;
+    const BoxConstraints loose = c.loosen();
+    std::optional<double> d = child_->getDryBaseline(loose, b);
+    if (!d)
+        return std::nullopt;
+    const Size childSize = child_->getDryLayout(loose);
+    return *d + alignment_.alongOffset(getDryLayout(c) - childSize).y();
+}
 
 // ---- ConstrainedBox ----
 
@@ -148,6 +165,10 @@ double RenderConstrainedBox::computeMaxIntrinsicHeight(double w) {
 Size RenderConstrainedBox::computeDryLayout(const BoxConstraints& c) {
     BoxConstraints e = extra_.enforce(c);
     return child_ ? child_->getDryLayout(e) : e.constrain(Size());
+}
+std::optional<double> RenderConstrainedBox::computeDryBaseline(const BoxConstraints& c,
+                                                               TextBaseline b) {
+    return child_ ? child_->getDryBaseline(extra_.enforce(c), b) : std::nullopt;
 }
 
 // ---- Opacity ----
@@ -753,6 +774,17 @@ double RenderCustomSingleChildLayoutBox::computeMaxIntrinsicHeight(double w) {
 
 Size RenderCustomSingleChildLayoutBox::computeDryLayout(const BoxConstraints& c) {
     return c.constrain(delegate_->getSize(c));
+}
+
+std::optional<double> RenderCustomSingleChildLayoutBox::computeDryBaseline(const BoxConstraints& c,
+                                                                           TextBaseline b) {
+    if (!child_)
+        return std::nullopt;
+    const BoxConstraints inner = delegate_->getConstraintsForChild(c);
+    std::optional<double> d = child_->getDryBaseline(inner, b);
+    if (!d)
+        return std::nullopt;
+    return *d + delegate_->getPositionForChild(getDryLayout(c), child_->getDryLayout(inner)).y();
 }
 
 void RenderCustomSingleChildLayoutBox::performLayout() {

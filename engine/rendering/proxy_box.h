@@ -24,6 +24,7 @@ protected:
     double computeMinIntrinsicHeight(double w) override;
     double computeMaxIntrinsicHeight(double w) override;
     Size computeDryLayout(const BoxConstraints& c) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) override;
 
 private:
     EdgeInsets padding_;
@@ -44,6 +45,7 @@ protected:
     double computeMinIntrinsicHeight(double w) override;
     double computeMaxIntrinsicHeight(double w) override;
     Size computeDryLayout(const BoxConstraints& c) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) override;
 
 private:
     Alignment alignment_;
@@ -86,6 +88,7 @@ protected:
     double computeMinIntrinsicHeight(double w) override;
     double computeMaxIntrinsicHeight(double w) override;
     Size computeDryLayout(const BoxConstraints& c) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) override;
 
 private:
     double fixedWidth(double h) const;
@@ -105,6 +108,7 @@ protected:
     double computeMinIntrinsicHeight(double w) override;
     double computeMaxIntrinsicHeight(double w) override;
     Size computeDryLayout(const BoxConstraints& c) override;
+    std::optional<double> computeDryBaseline(const BoxConstraints& c, TextBaseline b) override;
 
 private:
     BoxConstraints extra_;

@@ -35,6 +35,10 @@ public:
 
 protected:
     Size computeDryLayout(const BoxConstraints& c) override;
+    // Where the child's baseline lies depends on the scroll offset.
+    std::optional<double> computeDryBaseline(const BoxConstraints&, TextBaseline) override {
+        return std::nullopt;
+    }
     double computeMinIntrinsicWidth(double h) override;
     double computeMaxIntrinsicWidth(double h) override;
     double computeMinIntrinsicHeight(double w) override;

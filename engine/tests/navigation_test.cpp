@@ -2,6 +2,7 @@
 // dismissal, popups and portals over the root overlay, nested navigators and the back action.
 #include <gtest/gtest.h>
 
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
 
@@ -513,6 +514,147 @@ TEST_F(NavigationTest, ACoveringRouteDelegatesItsTransitionToTheRouteBelow) {
     EXPECT_EQ(home->receivedTransition(), &keepCovered);
     EXPECT_EQ(home->builtWith->value(), 0);
     EXPECT_EQ(t.findByText("/").size(), 1u);
+}
+
+// A page that records what reaches it of a press.
+ViewPtr pressLog(const QString& label, std::shared_ptr<std::vector<std::string>> events) {
+    PointerCallbacks cb;
+    cb.onDown = [events](const PointerEvent&) { events->push_back("down"); };
+    cb.onUp = [events](const PointerEvent&) { events->push_back("up"); };
+    cb.onCancel = [events](const PointerEvent&) { events->push_back("cancel"); };
+    return make<Listener>(cb, labelled(label), HitTestBehavior::opaque);
+}
+
+TEST_F(NavigationTest, ARouteChangeCancelsThePressesStillDownUnlessReleasedFromIt) {
+    enum class Change { push, pop, remove, replace };
+    struct Case {
+        const char* name;
+        Change change;
+        bool released;
+        bool upFirst;
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases = {
+        {"push", Change::push, false, false, {"down", "cancel"}},
+        {"pop", Change::pop, false, false, {"down", "cancel"}},
+        {"remove", Change::remove, false, false, {"down", "cancel"}},
+        {"replace", Change::replace, false, false, {"down", "cancel"}},
+        // A press handed over to the route it opens goes on to its release.
+        {"push of a released press", Change::push, true, false, {"down", "up"}},
+        {"pop of a released press", Change::pop, true, false, {"down", "up"}},
+        // A press that ended before the change is left alone.
+        {"push after the release", Change::push, false, true, {"down", "up"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester v{kScreen};
+        auto events = std::make_shared<std::vector<std::string>>();
+        auto key = globalKey<NavigatorState>();
+        v.pumpView(navigatorWith(
+            nullptr, [](const QString& n) { return page(n); }, "/", key));
+        NavigatorState* nav = key->currentState();
+        // The pressed page is the top one, so a pop, removal or replacement takes it away.
+        nav->push(page("pressed", pressLog("pressed", events), fromMillis(10)));
+        v.pumpAndSettle();
+        const Offset at(200, 300);
+        const int p = v.pointerDown(at);
+        EXPECT_EQ(nav->activePointers(), std::vector<int>{p});
+        if (c.upFirst)
+            v.pointerUp(p, at);
+        if (c.released)
+            nav->releasePointer(p);
+        switch (c.change) {
+            case Change::push:
+                nav->push(page("next"));
+                break;
+            case Change::pop:
+                nav->pop();
+                break;
+            case Change::remove:
+                nav->removeRoute(*nav->history().back());
+                break;
+            case Change::replace:
+                nav->replace(*nav->history().back(), page("other"));
+                break;
+        }
+        v.pump();
+        EXPECT_TRUE(nav->activePointers().empty());
+        if (!c.upFirst)
+            v.pointerUp(p, at);
+        v.pumpAndSettle();
+        EXPECT_EQ(*events, c.seen);
+    }
+}
+
+TEST_F(NavigationTest, TheAppBarOffersDismissalForARouteBelowOrAnEntryThatAsksForIt) {
+    struct Case {
+        const char* name;
+        bool second;                // a route lies below
+        std::vector<bool> entries;  // each entry's flag
+        bool implies;
+    };
+    const std::vector<Case> cases = {
+        {"first route", false, {}, false},
+        {"first route with a step back", false, {true}, true},
+        {"first route with a page mode", false, {false}, false},
+        {"first route with a mode and a step", false, {false, true}, true},
+        {"second route", true, {}, true},
+        {"second route with a page mode", true, {false}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester v{kScreen};
+        auto key = globalKey<NavigatorState>();
+        v.pumpView(navigatorWith(
+            nullptr, [](const QString& n) { return page(n); }, "/", key));
+        NavigatorState* nav = key->currentState();
+        if (c.second) {
+            nav->pushNamed("second");
+            v.pumpAndSettle();
+        }
+        Route* route = nav->currentRoute();
+        for (bool flag : c.entries) {
+            auto e = std::make_shared<LocalHistoryEntry>();
+            e->impliesAppBarDismissal = flag;
+            route->addLocalHistoryEntry(e);
+        }
+        EXPECT_EQ(route->impliesAppBarDismissal(), c.implies);
+        EXPECT_EQ(route->willHandlePopInternally(), !c.entries.empty());
+    }
+}
+
+TEST_F(NavigationTest, EachModalRouteOwnsTheFocusScopeAroundItsPage) {
+    FocusNode homeField("home field"), nextField("next field");
+    ViewTester v{kScreen};
+    auto key = globalKey<NavigatorState>();
+    auto field = [](FocusNode& n, const QString& label) {
+        FocusOptions o;
+        o.focusNode = &n;
+        return ViewPtr(make<Focus>(o, labelled(label)));
+    };
+    v.pumpView(navigatorWith(
+        nullptr,
+        [&](const QString& n) { return page(n, field(homeField, "home"), fromMillis(10)); }, "/",
+        key));
+    NavigatorState* nav = key->currentState();
+    auto* home = dynamic_cast<ModalRoute*>(nav->currentRoute());
+    ASSERT_TRUE(home);
+    homeField.requestFocus();
+    v.pump();
+    EXPECT_EQ(homeField.enclosingScope(), &home->focusScopeNode());
+    EXPECT_TRUE(home->focusScopeNode().hasFocus());
+
+    auto next = std::static_pointer_cast<ModalRoute>(
+        page("next", field(nextField, "next"), fromMillis(10)));
+    nav->push(next);
+    v.pumpAndSettle();
+    nextField.requestFocus();
+    EXPECT_TRUE(next->focusScopeNode().hasFocus());
+    EXPECT_FALSE(home->focusScopeNode().hasFocus());
+    // The route that becomes current again takes the focus back to its last control.
+    nav->pop();
+    v.pumpAndSettle();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
 }
 
 }  // namespace

@@ -247,6 +247,90 @@ TEST(RenderingTest, FlexDistributesSpaceAndAlignsBaselines) {
     EXPECT_GT(t.globalRect(t.find(t.findByText("small"))).top(), 1.0);
 }
 
+TEST(RenderingTest, DryBaselinesAndSizesAgreeWithLayout) {
+    TextStyle big, small;
+    big.fontSize = 30;
+    small.fontSize = 12;
+    const auto bigAndSmall = [&] {
+        return std::vector<ViewPtr>{text("Big", big), text("x", small)};
+    };
+    struct Case {
+        const char* name;
+        std::function<ViewPtr()> subject;
+        bool hasBaseline;
+    };
+    const std::vector<Case> cases = {
+        {"text", [&] { return text("Hello", small); }, true},
+        {"padding",
+         [&] {
+             return make<Padding>(EdgeInsets{5, 7, 3, 2}, text("Hello"));
+         },
+         true},
+        {"align in a fixed box",
+         [&] {
+             return make<SizedBox>(200.0, 100.0,
+                                   make<Align>(Alignment{0.5, 0.8}, text("Hello", small)));
+         },
+         true},
+        {"minimum height",
+         [&] {
+             return make<ConstrainedBox>(BoxConstraints(0, kInfinity, 40, kInfinity), text("Hi"));
+         },
+         true},
+        {"baseline row",
+         [&] {
+             return row(bigAndSmall(), rowConfig(MainAxisAlignment::start,
+                                                 CrossAxisAlignment::baseline, MainAxisSize::min));
+         },
+         true},
+        // One child reaches highest above the baseline, the other lowest below it: the row is
+        // taller than either.
+        {"baseline row of a high and a deep child",
+         [&] {
+             return row(
+                 {text("Big", big), make<Padding>(EdgeInsets{0, 0, 0, 20}, text("deep", small))},
+                 rowConfig(MainAxisAlignment::start, CrossAxisAlignment::baseline,
+                           MainAxisSize::min));
+         },
+         true},
+        {"bottom row",
+         [&] {
+             return row(bigAndSmall(), rowConfig(MainAxisAlignment::start, CrossAxisAlignment::end,
+                                                 MainAxisSize::min));
+         },
+         true},
+        {"centred column",
+         [&] {
+             return make<SizedBox>(
+                 120.0, 200.0,
+                 column({make<SizedBox>(20.0, 20.0), text("below", small), text("last")},
+                        columnConfig(MainAxisAlignment::center, CrossAxisAlignment::start,
+                                     MainAxisSize::max, 6)));
+         },
+         true},
+        {"no text", [&] { return row({make<SizedBox>(20.0, 20.0)}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester t(Size(300, 300));
+        t.pumpView(make<Align>(Alignment::topLeft(), make<RepaintBoundary>(c.subject())));
+        auto* boundary =
+            dynamic_cast<RenderProxyBox*>(t.renderBox(t.find(t.findByType<RepaintBoundary>())));
+        ASSERT_TRUE(boundary && boundary->child());
+        RenderBox& box = *boundary->child();
+        const BoxConstraints cons = box.constraints();
+        const std::optional<double> laidOut =
+            box.getDistanceToActualBaseline(TextBaseline::alphabetic);
+        const std::optional<double> dry = box.getDryBaseline(cons, TextBaseline::alphabetic);
+        ASSERT_EQ(laidOut.has_value(), c.hasBaseline);
+        ASSERT_EQ(dry.has_value(), c.hasBaseline);
+        if (c.hasBaseline) {
+            EXPECT_NEAR(*dry, *laidOut, 0.01);
+        }
+        EXPECT_EQ(box.getDryLayout(cons), box.size());
+    }
+}
+
 TEST(RenderingTest, HitTestingThroughATransform) {
     ViewTester t(Size(400, 400));
     std::shared_ptr<RenderCounter> box;

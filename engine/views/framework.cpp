@@ -196,6 +196,15 @@ Scheduler* Element::scheduler() const {
     return owner_ && owner_->scheduler ? owner_->scheduler : Scheduler::current();
 }
 
+PipelineOwner* Element::pipelineOwner() const {
+    return owner_ ? owner_->pipelineOwner : nullptr;
+}
+
+void Element::cancelPointer(int pointer) const {
+    if (owner_ && owner_->cancelPointer)
+        owner_->cancelPointer(pointer);
+}
+
 void Element::addPostFrameCallback(std::function<void()> fn) {
     Scheduler* s = scheduler();
     if (!s)

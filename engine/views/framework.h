@@ -138,6 +138,10 @@ public:
     // Runs after the current frame, while this element is still mounted.
     void addPostFrameCallback(std::function<void()> fn);
     Scheduler* scheduler() const;
+    // The host's render pipeline, or null outside a host.
+    PipelineOwner* pipelineOwner() const;
+    // Ends a press sequence of the host as if the system cancelled it.
+    void cancelPointer(int pointer) const;
 
 protected:
     virtual void performRebuild() { dirty_ = false; }
@@ -195,6 +199,8 @@ public:
     Scheduler* scheduler = nullptr;
     // The host's lifecycle, brightness and metrics events (platform_events.h).
     PlatformEvents* platformEvents = nullptr;
+    PipelineOwner* pipelineOwner = nullptr;
+    std::function<void(int pointer)> cancelPointer;
 
 private:
     friend class Element;

@@ -33,6 +33,8 @@ FrameHost::FrameHost(FrameDriver& driver, ViewConfiguration config)
       renderView_(std::make_shared<RenderView>(config)) {
     buildOwner_.scheduler = &scheduler_;
     buildOwner_.platformEvents = &platformEvents_;
+    buildOwner_.pipelineOwner = &pipeline_;
+    buildOwner_.cancelPointer = [this](int pointer) { cancelPointer(pointer); };
     platformEvents_.setMetrics({config.logicalSize, config.devicePixelRatio});
     pipeline_.setRoot(renderView_.get());
     scheduler_.addPersistentFrameCallback([this](Duration) {

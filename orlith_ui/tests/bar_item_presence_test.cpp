@@ -185,6 +185,29 @@ TEST_F(BarItemPresenceTest, NeverLiftedWithSemanticsOn) {
     }
 }
 
+// An assistive tool that comes or goes while a card moves lowers or lifts the items at once.
+TEST_F(BarItemPresenceTest, SemanticsSwitchedMidMotionLowersAndLiftsAtOnce) {
+    engine::BuildContext* homeCtx = nullptr;
+    showNavigator(pageWith(Glyphs::check(), &homeCtx));
+    ASSERT_TRUE(homeCtx);
+    engine::PipelineOwner* pipeline = homeCtx->pipelineOwner();
+    ASSERT_TRUE(pipeline);
+    engine::Navigator::of(*homeCtx)->push(
+        BaseNavigator::routeOf(*homeCtx, pageWith(Glyphs::sidebar(1)), true));
+    for (int i = 0; i < 20 && !anyLifted(); ++i) {
+        pumpMs(16);
+    }
+    ASSERT_TRUE(anyLifted());
+    pipeline->setSemanticsEnabled(true);
+    pumpMs(16);
+    EXPECT_FALSE(anyLifted());
+    pipeline->setSemanticsEnabled(false);
+    pumpMs(16);
+    EXPECT_TRUE(anyLifted()) << "the card still moves";
+    tester.pumpAndSettle();
+    EXPECT_FALSE(anyLifted());
+}
+
 // A tab's page behind another keeps its bar items but has its tickers off: they stay hidden
 // while a card moves over its route.
 TEST_F(BarItemPresenceTest, NeverLiftedFromAPageNotShown) {

@@ -2,6 +2,7 @@
 // drag cut short by the page going away.
 
 #include "orlith_ui/drag_back.h"
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/layout_scopes.h"
@@ -188,6 +189,75 @@ TEST_F(DragBackTest, FadePageSlidesWhileDragged) {
     settle();
     EXPECT_EQ(nav()->history().size(), 2u) << "a quarter width at rest springs back";
     EXPECT_FALSE(tester.findByType<engine::FadeTransition>().empty());
+}
+
+TEST_F(DragBackTest, ASpringBackGivesFocusBackToTheControlThatHadIt) {
+    enum class Mover { outside, sibling };
+    struct Case {
+        const char* name;
+        bool focusOutsideFirst;  // focus lies outside the page when the drag starts
+        Mover during;            // who takes focus while the page is dragged
+        double offset;           // widths; 0.6 pops
+        bool abort;
+        bool refocused;
+    };
+    const Case cases[] = {
+        {"spring back after focus left the page", false, Mover::outside, 0.1, false, true},
+        {"another control of the page keeps it", false, Mover::sibling, 0.1, false, false},
+        {"a pop gives nothing back", false, Mover::outside, 0.6, false, false},
+        {"an abort forgets the control", false, Mover::outside, 0.1, true, false},
+        {"focus outside at the start is not taken", true, Mover::outside, 0.1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::FocusNode field("field"), sibling("sibling"), outside("outside");
+        auto focusable = [](engine::FocusNode& n, double h) {
+            engine::FocusOptions f;
+            f.focusNode = &n;
+            return engine::ViewPtr(make<engine::Focus>(f, make<engine::SizedBox>(400.0, h)));
+        };
+        engine::Navigator::Options o;
+        o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
+            return std::make_shared<CardPageRoute>(
+                [this](engine::BuildContext&) {
+                    return testing::probe([this](engine::BuildContext& ctx) { home = &ctx; });
+                },
+                true, s);
+        };
+        show(make<ViewScope>(
+            Size(400, 600), true, Size(),
+            make<engine::SizedBox>(
+                400.0, 600.0,
+                engine::column({focusable(outside, 10),
+                                make<engine::Expanded>(make<engine::Navigator>(o))}))));
+        BaseNavigator::push(*home, engine::column({focusable(field, 40), focusable(sibling, 40)}),
+                            true)
+            .detach();
+        settle();
+        auto* drag = dynamic_cast<DragBackRoute*>(nav()->currentRoute());
+        ASSERT_TRUE(drag);
+        field.requestFocus();
+        if (c.focusOutsideFirst) {
+            outside.requestFocus();
+        }
+        tester.pump();
+        drag->startDragBack(Offset(10, 300), Size(400, 590));
+        drag->updateDragBack(Offset(c.offset * 400, 0));
+        pumpMs(100);
+        (c.during == Mover::outside ? outside : sibling).requestFocus();
+        if (c.abort) {
+            drag->abortDragBack();
+        } else {
+            drag->endDragBack(Offset());
+        }
+        settle();
+        EXPECT_EQ(field.hasPrimaryFocus(), c.refocused);
+        if (c.during == Mover::sibling) {
+            EXPECT_TRUE(sibling.hasPrimaryFocus());
+        }
+        show(make<engine::SizedBox>(1.0, 1.0));
+        settle();
+    }
 }
 
 TEST_F(DragBackTest, RemovalMidDragAborts) {

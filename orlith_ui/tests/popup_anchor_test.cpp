@@ -148,20 +148,28 @@ TEST_F(PopupAnchorTest, APressOpensThePopupOnlyWhenAdmitted) {
 }
 
 TEST_F(PopupAnchorTest, APressSlidesOntoAnEntryAndItRunsOnceThePopupIsGone) {
-    showPage(false);
-    const int p = tester.pointerDown(anchorCenter());
-    tester.pumpAndSettle();
-    ASSERT_TRUE(shown("Rename"));
-    const Offset target = centerOf(tester.findByText("Rename")[0]);
-    for (int step = 1; step <= 4; ++step) {
-        tester.pointerMove(p, anchorCenter() + (target - anchorCenter()) * (step / 4.0));
-        pumpMs(16);
+    // Inside a scrollable the popup opens after the navigator has seen the press, so the
+    // press goes on only because the anchor takes it out of the navigator's hands.
+    for (const bool scrollable : {false, true}) {
+        SCOPED_TRACE(scrollable ? "inside a scrollable" : "at once");
+        picked.clear();
+        showPage(scrollable);
+        const int p = tester.pointerDown(anchorCenter());
+        pumpMs(150);
+        tester.pumpAndSettle();
+        ASSERT_TRUE(shown("Rename"));
+        const Offset target = centerOf(tester.findByText("Rename")[0]);
+        for (int step = 1; step <= 4; ++step) {
+            tester.pointerMove(p, anchorCenter() + (target - anchorCenter()) * (step / 4.0));
+            pumpMs(16);
+        }
+        tester.pointerUp(p, target);
+        EXPECT_TRUE(picked.empty()) << "ran before the popup had closed";
+        tester.pumpAndSettle();
+        EXPECT_EQ(picked, (std::vector<Pick>{{"Rename", false}}));
+        EXPECT_FALSE(shown("Rename"));
+        show(make<engine::SizedBox>(1.0, 1.0));
     }
-    tester.pointerUp(p, target);
-    EXPECT_TRUE(picked.empty()) << "ran before the popup had closed";
-    tester.pumpAndSettle();
-    EXPECT_EQ(picked, (std::vector<Pick>{{"Rename", false}}));
-    EXPECT_FALSE(shown("Rename"));
 }
 
 TEST_F(PopupAnchorTest, ATapLeavesTheMenuOpenAndASecondPressOpensNoSecondPopup) {

@@ -98,6 +98,59 @@ TEST_F(ScaffoldPiecesTest, TitleBoxKeepsATallTitleAndCentresIt) {
     EXPECT_EQ(box->getDryLayout(engine::BoxConstraints(0, 300, 0, 56)), Size(120, 56));
 }
 
+// A fixed-size block whose baseline lies three quarters down.
+class RenderBaselineBlock final : public engine::RenderBox {
+public:
+    explicit RenderBaselineBlock(Size s) : preferred(s) {}
+    Size preferred;
+    void performLayout() override { setSize(computeDryLayout(constraints())); }
+
+protected:
+    Size computeDryLayout(const engine::BoxConstraints& c) override {
+        return c.constrain(preferred);
+    }
+    std::optional<double> computeDistanceToActualBaseline(engine::TextBaseline) override {
+        return size().height() * 0.75;
+    }
+    std::optional<double> computeDryBaseline(const engine::BoxConstraints& c,
+                                             engine::TextBaseline) override {
+        return computeDryLayout(c).height() * 0.75;
+    }
+};
+
+TEST_F(ScaffoldPiecesTest, TitleBoxDryBaselineIsWhereLayoutPutsIt) {
+    struct Case {
+        const char* name;
+        double titleHeight;
+        engine::BoxConstraints bar;
+        double baseline;
+    };
+    const std::vector<Case> cases = {
+        // The title keeps the bar's minimum height and its own height above it; a title taller
+        // than the bar is centred, so its baseline moves up by half the overflow.
+        {"short title in a loose bar", 30, engine::BoxConstraints(0, 300, 0, 56), 22.5},
+        {"short title in a tight bar grows to it", 30, engine::BoxConstraints(0, 300, 56, 56), 42},
+        {"tall title in a loose bar", 90, engine::BoxConstraints(0, 300, 0, 56), 67.5 - 17},
+        {"tall title in a tight bar", 90, engine::BoxConstraints(0, 300, 56, 56), 67.5 - 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = std::make_shared<RenderAppBarTitleBox>(engine::TextDirection::ltr);
+        box->setChild(std::make_shared<RenderBaselineBlock>(Size(120, c.titleHeight)));
+        const std::optional<double> dry =
+            box->getDryBaseline(c.bar, engine::TextBaseline::alphabetic);
+        box->layout(c.bar, true);
+        const std::optional<double> laidOut =
+            box->getDistanceToActualBaseline(engine::TextBaseline::alphabetic);
+        ASSERT_TRUE(dry && laidOut);
+        EXPECT_DOUBLE_EQ(*dry, c.baseline);
+        EXPECT_DOUBLE_EQ(*laidOut, c.baseline);
+    }
+    auto empty = std::make_shared<RenderAppBarTitleBox>(engine::TextDirection::ltr);
+    EXPECT_FALSE(empty->getDryBaseline(engine::BoxConstraints(0, 300, 0, 56),
+                                       engine::TextBaseline::alphabetic));
+}
+
 TEST_F(ScaffoldPiecesTest, KeyboardFocusUnderTheBarScrollsItClear) {
     for (bool touch : {false, true}) {
         SCOPED_TRACE(touch ? "touch" : "keyboard");
@@ -211,6 +264,27 @@ TEST_F(ScaffoldPiecesTest, BackLayerIsOneBackStep) {
     nav()->maybePop();
     settle();
     EXPECT_EQ(nav()->history().size(), 1u);
+}
+
+TEST_F(ScaffoldPiecesTest, ABackLayerAsksTheAppBarForNoBackButton) {
+    // On the first page the layer is a back step, yet the bar offers no way back; on a
+    // pushed page the bar offers one for the page below.
+    auto layer = make<PageActivityScope>(true, make<BackLayerScope>([] {}));
+    engine::Navigator::Options o;
+    o.onGenerateRoute = [this, layer](const engine::RouteSettings& s) {
+        return page(
+            engine::column({layer, testing::probe([this](engine::BuildContext& c) { home = &c; })}),
+            s);
+    };
+    show(make<engine::SizedBox>(400.0, 300.0, make<engine::Navigator>(o)));
+    settle();
+    engine::Route* first = nav()->currentRoute();
+    EXPECT_TRUE(first->willHandlePopInternally());
+    EXPECT_FALSE(first->impliesAppBarDismissal());
+    push(layer);
+    engine::Route* second = nav()->currentRoute();
+    EXPECT_TRUE(second->willHandlePopInternally());
+    EXPECT_TRUE(second->impliesAppBarDismissal());
 }
 
 TEST_F(ScaffoldPiecesTest, PopGuardAsksBeforeGoingBack) {

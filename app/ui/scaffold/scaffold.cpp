@@ -101,7 +101,7 @@ bool routeCanPop(engine::BuildContext& context) {
     auto* route = engine::ModalRoute::of(context);
     if (!route)
         return false;
-    return !route->isFirst() || route->willHandlePopInternally();
+    return route->impliesAppBarDismissal();
 }
 
 // A bar button that swells when pressed; `icon` replaces the data's glyph.

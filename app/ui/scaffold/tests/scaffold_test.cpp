@@ -508,6 +508,31 @@ TEST_F(ScaffoldSearchTest, TheWideBarFieldIsAtMost280WideAtTheTrailingEnd) {
     direction = engine::TextDirection::ltr;
 }
 
+// Search on the first page is a mode of that page: the bar offers no way back and, on a
+// phone, keeps the field rather than docking it as it would for a pushed page.
+TEST_F(ScaffoldSearchTest, SearchOnTheFirstPageStaysInTheBarWithoutABackButton) {
+    for (const bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "phone" : "wide");
+        Options o = withSearch([this](const QString& q) { queries.push_back(q); });
+        o.actions = {action("A")};
+        showHost(mobile);
+        nav()->pushReplacement(
+            route(make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt), "Title", o)));
+        settle();
+        ASSERT_EQ(depth(), 1u);
+        enter();
+        EXPECT_TRUE(searching());
+        EXPECT_EQ(barButton("Back"), nullptr);
+        EXPECT_EQ(iconButton("Back"), nullptr);
+        // The back action leaves search and keeps the page.
+        EXPECT_TRUE(nav()->maybePop());
+        settle();
+        EXPECT_FALSE(searching());
+        EXPECT_EQ(depth(), 1u);
+        EXPECT_NE(barButton("Search"), nullptr);
+    }
+}
+
 TEST_F(ScaffoldSearchTest, CtrlFOnADockedFieldFocusesItAndSelectsItsText) {
     showSearchPage(true);
     ASSERT_NE(field(), nullptr);
