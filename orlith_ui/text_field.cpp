@@ -132,7 +132,9 @@ void TextFieldState::focusChanged() {
 }
 
 bool TextFieldState::shouldShowSelectionHandles(engine::SelectionCause cause) const {
-    if (cause == engine::SelectionCause::keyboard) {
+    const engine::EditableTextState* e = editableText();
+    if (cause == engine::SelectionCause::keyboard ||
+        (e && (!e->shouldShowSelectionToolbar() || !e->shouldShowSelectionHandles()))) {
         return false;
     }
     const auto& o = view().options;
@@ -142,17 +144,32 @@ bool TextFieldState::shouldShowSelectionHandles(engine::SelectionCause cause) co
     if (!isEnabled()) {
         return false;
     }
+    if (cause == engine::SelectionCause::longPress) {
+        return true;
+    }
     return !o.controller->text().isEmpty();
 }
 
 void TextFieldState::handleSelectionChanged(engine::TextSelection, engine::SelectionCause cause) {
     const bool show = shouldShowSelectionHandles(cause);
-    const bool dropMenu = menu_.has_value();
+    // A drag hides the menu; a long press keeps the one it is about to open.
+    const bool dropMenu = menu_.has_value() && cause != engine::SelectionCause::longPress;
     if (show != showHandles_ || dropMenu) {
         setState([&] {
             showHandles_ = show;
             menu_.reset();
         });
+    }
+}
+
+void TextFieldState::handleSelectionHandleTapped() {
+    if (!view().options.controller->value().selection.isCollapsed()) {
+        return;
+    }
+    if (menu_) {
+        setState([&] { menu_.reset(); });
+    } else if (engine::EditableTextState* e = editableText()) {
+        e->showContextMenu();
     }
 }
 
@@ -286,6 +303,15 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
     e.onSelectionChanged = [self](engine::TextSelection sel, engine::SelectionCause cause) {
         if (self) {
             self->handleSelectionChanged(sel, cause);
+        }
+    };
+    if (o.enableInteractiveSelection) {
+        e.selectionControls = controls_;
+    }
+    e.showSelectionHandles = showHandles_;
+    e.onSelectionHandleTapped = [self] {
+        if (self) {
+            self->handleSelectionHandleTapped();
         }
     };
     e.inputMethodHints = inputMethodHints();

@@ -122,6 +122,7 @@ private:
     void focusChanged();
     void handleSelectionChanged(engine::TextSelection selection, engine::SelectionCause cause);
     bool shouldShowSelectionHandles(engine::SelectionCause cause) const;
+    void handleSelectionHandleTapped();
     void handleHover(bool hovering);
 
     std::unique_ptr<engine::FocusNode> ownNode_;

@@ -4,23 +4,14 @@
 
 #include <optional>
 
-#include "engine/views/framework.h"
+#include "engine/text/selection_controls.h"
 #include "orlith_ui/color.h"
 #include "orlith_ui/typography.h"
 
 namespace orlith {
 
-enum class TextSelectionHandleType { left, right, collapsed };
-
-class TextSelectionControls {
-public:
-    virtual ~TextSelectionControls() = default;
-    virtual engine::Size handleSize(double lineHeight) const = 0;
-    // The point of the handle that sits on the selection's end.
-    virtual engine::Offset handleAnchor(TextSelectionHandleType type, double lineHeight) const = 0;
-    virtual engine::ViewPtr buildHandle(engine::BuildContext& context, TextSelectionHandleType type,
-                                        double lineHeight) const = 0;
-};
+using engine::TextSelectionControls;
+using engine::TextSelectionHandleType;
 
 // Touch controls for Android, iOS and Fuchsia; pointer controls for the desktops; none for
 // anything else.

@@ -20,9 +20,11 @@
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/overlay.h"
 #include "engine/scrolling/scrollable.h"
+#include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/text/formatters.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
+#include "engine/views/wrap.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
@@ -479,7 +481,6 @@ namespace {
 
 constexpr double kRowHeight = 48;
 constexpr double kChipHeight = 40;
-constexpr double kChipMinWidth = 118;
 constexpr double kChipGap = 4;
 
 class PlatformEmailFieldState final : public engine::State<PlatformEmailField> {
@@ -697,51 +698,36 @@ private:
             }
         }
         const double width = field.width();
-        const int perRow = std::max(1, int((width - 16 + kChipGap) / (kChipMinWidth + kChipGap)));
-        const int chipRows = (int(chips.size()) + perRow - 1) / perRow;
-        double height = double(rows.size()) * kRowHeight;
         std::vector<ViewPtr> content = std::move(rows);
         if (!content.empty() && !chips.empty()) {
             content.push_back(make<orlith::Divider>());
-            height += 1;
         }
         if (!chips.empty()) {
-            std::vector<ViewPtr> lines;
-            for (int r = 0; r < chipRows; ++r) {
-                std::vector<ViewPtr> line;
-                for (int c = 0; c < perRow; ++c) {
-                    const size_t k = size_t(r * perRow + c);
-                    line.push_back(make<engine::Expanded>(k < chips.size()
-                                                              ? chip(overlay, chips[k], scheme)
-                                                              : make<engine::SizedBox>(0.0, 0.0)));
-                }
-                lines.push_back(engine::row(
-                    std::move(line), engine::rowConfig(engine::MainAxisAlignment::start,
-                                                       engine::CrossAxisAlignment::center,
-                                                       engine::MainAxisSize::max, kChipGap)));
+            std::vector<ViewPtr> buttons;
+            for (const int i : chips) {
+                buttons.push_back(chip(overlay, i, scheme));
             }
-            content.push_back(make<engine::Padding>(
-                engine::EdgeInsets::all(8),
-                engine::column(std::move(lines),
-                               engine::columnConfig(engine::MainAxisAlignment::start,
-                                                    engine::CrossAxisAlignment::stretch,
-                                                    engine::MainAxisSize::min, kChipGap))));
-            height += 16 + chipRows * kChipHeight + (chipRows - 1) * kChipGap;
+            engine::WrapConfig wrap;
+            wrap.spacing = kChipGap;
+            wrap.runSpacing = kChipGap;
+            content.push_back(make<engine::Padding>(engine::EdgeInsets::all(8),
+                                                    make<engine::Wrap>(wrap, std::move(buttons))));
         }
-        height = std::min(height, PlatformEmailField::kPanelMaxHeight);
         orlith::Card::Options card;
         card.passive = true;
         card.radius = 16;
-        ViewPtr list = make<engine::CustomScrollView>(
-            std::vector<ViewPtr>{make<engine::SliverToBoxAdapter>(engine::column(
+        // As high as the suggestions, up to the panel's most, and scrolling beyond it.
+        ViewPtr list = make<engine::ConstrainedBox>(
+            engine::BoxConstraints(0, engine::kInfinity, 0, PlatformEmailField::kPanelMaxHeight),
+            make<engine::SingleChildScrollView>(engine::column(
                 std::move(content), engine::columnConfig(engine::MainAxisAlignment::start,
                                                          engine::CrossAxisAlignment::stretch,
-                                                         engine::MainAxisSize::min)))});
+                                                         engine::MainAxisSize::min))));
         // Its own stack, so that only the panel takes pointers.
         return make<engine::Stack>(
             std::vector<ViewPtr>{make<engine::Positioned>(
                 engine::Positioned::Insets{
-                    origin.x(), origin.y() + field.height() + 4, {}, {}, width, height},
+                    origin.x(), origin.y() + field.height() + 4, {}, {}, width, {}},
                 make<orlith::Card>(card, list, engine::valueKey("email-suggestions")))},
             engine::Alignment::topLeft(), engine::StackFit::expand, engine::Clip::none);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/rendering/main_axis_spread.h"
+
 namespace engine {
 
 namespace {
@@ -9,28 +11,6 @@ namespace {
 // Runs fill up to their limit; a rounding error must not push a child that fits exactly onto
 // the next run.
 constexpr double kTolerance = 1e-6;
-
-struct Spread {
-    double leading = 0, between = 0;
-};
-
-Spread spread(WrapAlignment a, double free, size_t n) {
-    switch (a) {
-        case WrapAlignment::start:
-            return {};
-        case WrapAlignment::end:
-            return {free, 0};
-        case WrapAlignment::center:
-            return {free / 2, 0};
-        case WrapAlignment::spaceBetween:
-            return {0, n > 1 ? free / double(n - 1) : 0};
-        case WrapAlignment::spaceAround:
-            return n > 0 ? Spread{free / double(n) / 2, free / double(n)} : Spread{};
-        case WrapAlignment::spaceEvenly:
-            return {free / double(n + 1), free / double(n + 1)};
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -111,13 +91,14 @@ void RenderWrap::performLayout() {
     overflows_ =
         containerMain + kTolerance < mainExtent || containerCross + kTolerance < crossExtent;
 
-    const Spread across =
-        spread(config_.runAlignment, std::max(0.0, containerCross - crossExtent), runs.size());
+    const MainAxisSpread across = mainAxisSpread(
+        config_.runAlignment, std::max(0.0, containerCross - crossExtent), runs.size());
     const bool flipMain = h && config_.textDirection == TextDirection::rtl;
     double crossPos = across.leading;
     for (const Run& run : runs) {
         const size_t n = run.end - run.begin;
-        const Spread along = spread(config_.alignment, std::max(0.0, containerMain - run.main), n);
+        const MainAxisSpread along =
+            mainAxisSpread(config_.alignment, std::max(0.0, containerMain - run.main), n);
         const double between = along.between + config_.spacing;
         double mainPos = flipMain ? containerMain - along.leading : along.leading;
         for (size_t i = run.begin; i < run.end; ++i) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "engine/rendering/box.h"
+#include "engine/rendering/flex.h"
 
 namespace engine {
 
-// Where the children of a run sit along the main axis, and where the runs sit across.
-enum class WrapAlignment { start, end, center, spaceBetween, spaceAround, spaceEvenly };
+// Where the children of a run sit along the main axis, and where the runs sit across: the
+// free room is shared out as a flex shares it along its main axis.
+using WrapAlignment = MainAxisAlignment;
 // Where a child sits across its run when it is thinner than the run.
 enum class WrapCrossAlignment { start, end, center };
 

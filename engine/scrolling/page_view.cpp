@@ -162,7 +162,9 @@ void RenderPageViewport::performLayout() {
     const double page = std::max(extent * viewportFraction_, 0.0);
     const double count = static_cast<double>(children_.size());
     offset_->applyViewportDimension(extent);
-    offset_->applyContentDimensions(0, std::max(0.0, (count - 1) * page));
+    // A false answer took the offset back into range; the extents are taken on the second.
+    if (!offset_->applyContentDimensions(0, std::max(0.0, (count - 1) * page)))
+        offset_->applyContentDimensions(0, std::max(0.0, (count - 1) * page));
     const double pixels = offset_->pixels();
     const double lead = (extent - page) / 2;
     const BoxConstraints tight = BoxConstraints::tight(Size(page, size().height()));

@@ -296,6 +296,20 @@ bool ScrollPosition::applyViewportDimension(double d) {
 
 bool ScrollPosition::applyContentDimensions(double minExtent, double maxExtent) {
     if (!haveDimensions_ || !nearEqual(min_, minExtent) || !nearEqual(max_, maxExtent)) {
+        // Content that shrinks (or a viewport that grows) under an offset that was in range
+        // takes the offset back to the new edge at once, before anything is painted; an
+        // offset already past an edge (an overscroll being dragged) is left to its activity.
+        const bool wasInRange = haveDimensions_ && (pixels_ >= min_ || nearEqual(pixels_, min_)) &&
+                                (pixels_ <= max_ || nearEqual(pixels_, max_));
+        const double clamped = std::clamp(pixels_, minExtent, std::max(minExtent, maxExtent));
+        if (wasInRange && !nearEqual(clamped, pixels_)) {
+            // Laid out again at the new offset; the extents are taken on that pass.
+            const double old = pixels_;
+            pixels_ = clamped;
+            correctedBy_ += clamped - old;
+            metricsPending_ = true;
+            return false;
+        }
         min_ = minExtent;
         max_ = maxExtent;
         haveDimensions_ = true;
@@ -309,7 +323,15 @@ bool ScrollPosition::applyContentDimensions(double minExtent, double maxExtent) 
         // After the frame: listeners may rebuild, which layout must not do.
         if (Scheduler* s = Scheduler::current())
             s->addPostFrameCallback([w = liveness_.weak(this)](Duration) {
-                if (auto* p = w.get())
+                auto* p = w.get();
+                if (!p)
+                    return;
+                // An offset taken back into range in layout is told to listeners here.
+                if (const double by = std::exchange(p->correctedBy_, 0.0); by != 0) {
+                    p->notifyListeners();
+                    p->didUpdateScrollPositionBy(by);
+                }
+                if ((p = w.get()))
                     p->dispatch(ScrollMetricsNotification(
                         p->metrics(), p->context_ ? p->context_->notificationContext() : nullptr));
             });

@@ -407,6 +407,8 @@ private:
     double pixels_ = 0, min_ = 0, max_ = 0, viewport_ = 0;
     bool haveDimensions_ = false, haveViewportDimension_ = false;
     bool metricsPending_ = false;
+    // How far layout took the offset back into range since listeners last heard.
+    double correctedBy_ = 0;
     ScrollDirection userDirection_ = ScrollDirection::idle;
     std::unique_ptr<ScrollActivity> activity_;
     // Replaced activities live until the frame ends: one may be replaced from its own tick.

@@ -71,7 +71,9 @@ void RenderSingleChildViewport::performLayout() {
         setSize(c.constrain(child_->size()));
     }
     offset_->applyViewportDimension(mainExtentOf(size()));
-    offset_->applyContentDimensions(0, maxScrollExtent());
+    // A false answer took the offset back into range; the extents are taken on the second.
+    if (!offset_->applyContentDimensions(0, maxScrollExtent()))
+        offset_->applyContentDimensions(0, maxScrollExtent());
     placeChild();
 }
 

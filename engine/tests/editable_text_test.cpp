@@ -7,6 +7,7 @@
 #include "engine/testing/view_tester.h"
 #include "engine/text/boundaries.h"
 #include "engine/text/editable_text.h"
+#include "engine/text/selection_handles.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 
@@ -619,6 +620,194 @@ TEST(EditableTextTest, BoundariesKeepCharactersWhole) {
     EXPECT_EQ(wordAt("one two", 5), (TextRange{4, 7}));
     EXPECT_EQ(wordAt("one two", 7), (TextRange{4, 7}));
     EXPECT_EQ(wordAt("one two", 3), (TextRange{3, 4}));
+}
+
+TEST(EditableTextTest, ATouchHeldStillSelectsItsWordAndOpensTheMenu) {
+    struct Case {
+        const char* name;
+        PointerDeviceKind kind;
+        QString text;
+        int at;  // the offset pressed
+        TextSelection selection;
+        std::vector<SelectionCause> causes;
+        bool menu;
+        bool showsHandles;  // the gesture's own say
+    };
+    using C = SelectionCause;
+    const Case cases[] = {
+        {"touch in a word",
+         PointerDeviceKind::touch,
+         "alpha beta gamma",
+         8,
+         {6, 10},
+         {C::tap, C::longPress},
+         true,
+         true},
+        // The caret stands at 0 already, so the tap moves nothing; the long press is still
+        // reported, so that the field learns of it.
+        {"touch on an empty field",
+         PointerDeviceKind::touch,
+         "",
+         0,
+         TextSelection::collapsed(0),
+         {C::longPress},
+         true,
+         true},
+        {"stylus",
+         PointerDeviceKind::stylus,
+         "alpha beta",
+         2,
+         {0, 5},
+         {C::tap, C::longPress},
+         true,
+         true},
+        // A held mouse button is the start of a drag selection, not a long press.
+        {"mouse",
+         PointerDeviceKind::mouse,
+         "alpha beta gamma",
+         8,
+         TextSelection::collapsed(8),
+         {C::tap},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SelectionCause> causes;
+        int menus = 0;
+        EditableTextOptions o;
+        o.onSelectionChanged = [&](TextSelection, SelectionCause cause) {
+            causes.push_back(cause);
+        };
+        o.onContextMenu = [&](const ContextMenuRequest&) { ++menus; };
+        Field f(o, c.text);
+        f.controller->setSelection(TextSelection::collapsed(0));
+        f.tester.pump();
+        causes.clear();
+        Rect r = f.tester.globalRect(f.tester.find(f.tester.findByType<EditableText>()));
+        f.tester.pointerKind = c.kind;
+        f.tester.longPressAt(Offset(r.left() + f.box().caretRect(c.at).left(), r.center().y()));
+        f.tester.pump();
+        EXPECT_EQ(f.value().selection, c.selection);
+        EXPECT_EQ(causes, c.causes);
+        EXPECT_EQ(menus, c.menu ? 1 : 0);
+        EXPECT_EQ(f.state().shouldShowSelectionHandles(), c.showsHandles);
+        EXPECT_EQ(f.state().shouldShowSelectionToolbar(), c.showsHandles);
+    }
+}
+
+TEST(EditableTextTest, ALongPressMovedOnExtendsByWholeWords) {
+    Field f({}, "alpha beta gamma delta");
+    Rect r = f.tester.globalRect(f.tester.find(f.tester.findByType<EditableText>()));
+    auto at = [&](int offset) {
+        return Offset(r.left() + f.box().caretRect(offset).left() + 1, r.center().y());
+    };
+    f.tester.pointerKind = PointerDeviceKind::touch;
+    int p = f.tester.pointerDown(at(8));
+    f.tester.pump(std::chrono::milliseconds(600));
+    EXPECT_EQ(f.value().selection, (TextSelection{6, 10}));
+    f.tester.pointerMove(p, at(13));
+    EXPECT_EQ(f.value().selection, (TextSelection{6, 16}));
+    f.tester.pointerMove(p, at(2));  // back past its start: the word pressed stays selected
+    EXPECT_EQ(f.value().selection, (TextSelection{10, 0}));
+    f.tester.pointerUp(p, at(2));
+}
+
+// Handles of a fixed size whose anchor is their bottom centre.
+struct BoxControls final : TextSelectionControls {
+    Size handleSize(double) const override { return {10, 20}; }
+    Offset handleAnchor(TextSelectionHandleType, double) const override { return {5, 20}; }
+    ViewPtr buildHandle(BuildContext&, TextSelectionHandleType type, double) const override {
+        QColor c = type == TextSelectionHandleType::left    ? QColor(Qt::red)
+                   : type == TextSelectionHandleType::right ? QColor(Qt::blue)
+                                                            : QColor(Qt::darkGreen);
+        return make<SizedBox>(10.0, 20.0, make<ColoredBox>(c));
+    }
+};
+
+TEST(EditableTextTest, HandlesStandOnTheSelectionsEndsWhileAsked) {
+    static const BoxControls controls;
+    struct Case {
+        const char* name;
+        QString text;
+        TextSelection selection;
+        bool show;
+        std::vector<int> at;  // the offsets handles stand on, in order
+    };
+    const QString longText = "a line far wider than the two hundred pixels of its field";
+    const Case cases[] = {
+        {"a range", "alpha beta", {6, 10}, true, {6, 10}},
+        {"a reversed range", "alpha beta", {10, 6}, true, {6, 10}},
+        {"a caret", "alpha beta", TextSelection::collapsed(3), true, {3}},
+        {"not asked", "alpha beta", {6, 10}, false, {}},
+        // The caret at the end scrolls the line: its start is out of the field's view.
+        {"an end scrolled away",
+         longText,
+         {0, int(longText.size())},
+         true,
+         {-1, int(longText.size())}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditableTextOptions o;
+        o.selectionControls = &controls;
+        o.showSelectionHandles = c.show;
+        Field f(o, c.text);
+        f.controller->setSelection(c.selection);
+        f.tester.pump();
+        f.tester.pump();  // the handles are sized by the line laid out before
+        auto* layout = dynamic_cast<RenderSelectionHandles*>(
+            f.tester.renderBox(f.tester.find(f.tester.findByType<SelectionHandlesLayout>())));
+        // The layout stays while no handles show, so the field keeps its box.
+        ASSERT_TRUE(layout);
+        if (c.at.empty()) {
+            EXPECT_FALSE(layout->handlePoint(0));
+            continue;
+        }
+        for (size_t i = 0; i < c.at.size(); ++i) {
+            std::optional<Offset> point = layout->handlePoint(i);
+            if (c.at[i] < 0) {
+                EXPECT_FALSE(point) << i;
+                continue;
+            }
+            ASSERT_TRUE(point) << i;
+            const Rect caret = f.box().caretRect(c.at[i]);
+            EXPECT_NEAR(point->x(), caret.left(), 0.01) << i;
+            EXPECT_NEAR(point->y(), caret.bottom(), 0.01) << i;
+        }
+    }
+}
+
+TEST(EditableTextTest, DraggingAHandleMovesItsEndAndATapReachesTheField) {
+    static const BoxControls controls;
+    int taps = 0;
+    EditableTextOptions o;
+    o.selectionControls = &controls;
+    o.showSelectionHandles = true;
+    o.onSelectionHandleTapped = [&] { ++taps; };
+    Field f(o, "alpha beta gamma");
+    f.controller->setSelection({6, 10});
+    f.tester.pump();
+    f.tester.pump();
+    Rect r = f.tester.globalRect(f.tester.find(f.tester.findByType<EditableText>()));
+    auto* layout = dynamic_cast<RenderSelectionHandles*>(
+        f.tester.renderBox(f.tester.find(f.tester.findByType<SelectionHandlesLayout>())));
+    ASSERT_TRUE(layout);
+    // The end handle hangs above the caret's foot; take it by its middle.
+    const Offset end = r.topLeft() + *layout->handlePoint(1) - Offset(0, 10);
+    const double toGamma = f.box().caretRect(16).left() - f.box().caretRect(10).left();
+    f.tester.pointerKind = PointerDeviceKind::touch;
+    f.tester.dragFrom(end, Offset(toGamma, 0));
+    f.tester.pump();
+    EXPECT_EQ(f.value().selection, (TextSelection{6, 16}));
+    // The start handle never crosses the end.
+    const Offset start = r.topLeft() + *layout->handlePoint(0) - Offset(0, 10);
+    f.tester.dragFrom(start, Offset(toGamma * 3, 0));
+    f.tester.pump();
+    EXPECT_EQ(f.value().selection, (TextSelection{15, 16}));
+    f.tester.pump(std::chrono::seconds(1));
+    f.tester.tapAt(r.topLeft() + *layout->handlePoint(1) - Offset(0, 10));
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace

@@ -206,6 +206,69 @@ TEST(SingleChildScrollViewTest, DragsAlongItsAxisAndRevealsAChild) {
     EXPECT_DOUBLE_EQ(controller->offset(), 1500);
 }
 
+TEST(ShrinkingContentTest, AnOffsetPastTheNewEndComesBackAtOnceAndLeavesNoGap) {
+    struct Case {
+        const char* name;
+        bool reverse, fixed, singleChild;
+        int rows, rowsAfter;
+        double offset;  // scrolled to before the content shrinks
+        double offsetAfter;
+    };
+    // 600 px of screen, rows of 50.
+    const Case cases[] = {
+        {"list to its end", false, false, false, 40, 20, 1400, 400},
+        {"fixed-extent list", false, true, false, 40, 20, 1400, 400},
+        {"reversed list", true, false, false, 40, 20, 1400, 400},
+        {"list shorter than the screen", false, false, false, 40, 5, 900, 0},
+        {"single-child view", false, false, true, 40, 16, 1400, 200},
+        // Still in range afterwards: stays where it was.
+        {"list with room left", false, false, false, 40, 30, 300, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = std::make_shared<ScrollController>();
+        ScrollViewOptions o;
+        o.controller = controller;
+        o.reverse = c.reverse;
+        auto build = [&](int rows) -> ViewPtr {
+            if (!c.singleChild)
+                return list(rows, o, c.fixed);
+            std::vector<ViewPtr> children;
+            for (int i = 0; i < rows; ++i)
+                children.push_back(row(i));
+            return make<SingleChildScrollView>(column(std::move(children)), ScrollAxis::vertical,
+                                               o);
+        };
+        ViewTester t(kScreen);
+        t.pumpView(build(c.rows));
+        controller->jumpTo(c.offset);
+        t.pump();
+        ASSERT_DOUBLE_EQ(controller->offset(), c.offset);
+        int heard = 0;
+        controller->addListener([&] { ++heard; });
+        t.pumpView(build(c.rowsAfter));
+        EXPECT_DOUBLE_EQ(controller->offset(), c.offsetAfter);
+        EXPECT_EQ(heard > 0, c.offsetAfter != c.offset);
+        // The last row meets the far edge (or the list starts at the top when it fits): the
+        // screen shows no strip of nothing.
+        const int last = c.rowsAfter - 1;
+        if (c.rowsAfter * kRow < kScreen.height()) {
+            EXPECT_DOUBLE_EQ(topOf(t, 0), 0);
+        } else if (c.offsetAfter != c.offset) {
+            auto found = t.findByText(QString("row %1").arg(last));
+            ASSERT_EQ(found.size(), 1u) << controller->offset();
+            const Rect r = t.globalRect(found[0]);
+            if (c.reverse)
+                EXPECT_DOUBLE_EQ(r.top(), 0);
+            else
+                EXPECT_DOUBLE_EQ(r.bottom(), kScreen.height());
+        }
+        // Nothing moves on afterwards.
+        t.pumpAndSettle();
+        EXPECT_DOUBLE_EQ(controller->offset(), c.offsetAfter);
+    }
+}
+
 TEST(PageStorageTest, AScrollViewBuiltAnewUnderTheSameKeysStartsWhereItWasLeft) {
     auto bucket = std::make_shared<PageStorageBucket>();
     ViewTester t(kScreen);

@@ -13,6 +13,17 @@ constexpr auto kMultiClickTime = std::chrono::milliseconds(500);
 constexpr double kMultiClickSlop = 6;
 }  // namespace
 
+RenderEditable::~RenderEditable() {
+    stopLongPressTimer();
+}
+
+void RenderEditable::stopLongPressTimer() {
+    if (longPressTimer_)
+        if (base::Executor* ex = base::Executor::currentOrNull())
+            ex->cancel(*longPressTimer_);
+    longPressTimer_.reset();
+}
+
 void RenderEditable::setConfig(EditableConfig c) {
     if (c == config_)
         return;
@@ -230,6 +241,26 @@ void RenderEditable::handleEvent(const PointerEvent& e, const HitTestEntry&) {
             }
             if (!(e.buttons & kPrimaryButton))
                 return;
+            showToolbar_ =
+                e.kind == PointerDeviceKind::touch || e.kind == PointerDeviceKind::stylus;
+            showHandles_ = showToolbar_;
+            stopLongPressTimer();
+            longPressing_ = false;
+            longPressPointer_ = -1;
+            if (showToolbar_) {
+                longPressPointer_ = e.pointer;
+                longPressDown_ = e.position;
+                std::weak_ptr<RenderObject> alive = self();
+                longPressTimer_ = base::Executor::current().postDelayed(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kLongPressTimeout),
+                    [alive, this] {
+                        if (!alive.lock())
+                            return;
+                        longPressTimer_.reset();
+                        longPressing_ = true;
+                        longPressStart(longPressDown_);
+                    });
+            }
             bool again = e.timeStamp - lastDownTime_ <= kMultiClickTime &&
                          (e.position - lastDownPosition_).manhattanLength() <= kMultiClickSlop;
             clickCount_ = again ? clickCount_ % 3 + 1 : 1;
@@ -256,6 +287,18 @@ void RenderEditable::handleEvent(const PointerEvent& e, const HitTestEntry&) {
             return;
         }
         case PointerEventType::move:
+            if (e.pointer == longPressPointer_) {
+                if (longPressing_) {
+                    longPressMove(e.position);
+                    return;
+                }
+                // Moved before it was held long enough: a drag or a scroll, not a long press.
+                const Offset moved = e.position - longPressDown_;
+                if (std::hypot(moved.x(), moved.y()) > kTouchSlop) {
+                    stopLongPressTimer();
+                    longPressPointer_ = -1;
+                }
+            }
             if (e.pointer == dragPointer_ && (e.buttons & kPrimaryButton))
                 select({dragBase_, positionForPoint(e.localPosition)}, SelectionCause::drag);
             return;
@@ -263,6 +306,14 @@ void RenderEditable::handleEvent(const PointerEvent& e, const HitTestEntry&) {
         case PointerEventType::cancel:
             if (e.pointer == dragPointer_)
                 dragPointer_ = -1;
+            if (e.pointer == longPressPointer_) {
+                stopLongPressTimer();
+                longPressPointer_ = -1;
+                const bool ended = std::exchange(longPressing_, false);
+                if (ended && e.type == PointerEventType::up && showToolbar_ &&
+                    callbacks.onContextMenu)
+                    callbacks.onContextMenu(e.position);
+            }
             return;
         case PointerEventType::scroll:
             if (maxScroll_ > 0) {
@@ -277,6 +328,29 @@ void RenderEditable::handleEvent(const PointerEvent& e, const HitTestEntry&) {
         default:
             return;
     }
+}
+
+void RenderEditable::longPressStart(Offset global) {
+    const QString& text = config_.value.text;
+    const int pos = positionForPoint(globalToLocal(global));
+    longPressWord_ = text.isEmpty() ? TextRange{0, 0} : text_boundary::wordAt(text, pos);
+    // The drag that follows belongs to the long press now.
+    dragPointer_ = -1;
+    if (callbacks.onSelectionChanged)
+        callbacks.onSelectionChanged({longPressWord_.start, longPressWord_.end},
+                                     SelectionCause::longPress);
+}
+
+void RenderEditable::longPressMove(Offset global) {
+    const QString& text = config_.value.text;
+    if (text.isEmpty() || !callbacks.onSelectionChanged)
+        return;
+    const TextRange w = text_boundary::wordAt(text, positionForPoint(globalToLocal(global)));
+    if (w.start < longPressWord_.start)
+        callbacks.onSelectionChanged({longPressWord_.end, w.start}, SelectionCause::longPress);
+    else
+        callbacks.onSelectionChanged({longPressWord_.start, std::max(w.end, longPressWord_.end)},
+                                     SelectionCause::longPress);
 }
 
 void RenderEditable::describeSemanticsConfiguration(SemanticsConfiguration& c) const {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "base/executor.h"
+#include "engine/gestures/velocity_tracker.h"
 #include "engine/rendering/box.h"
 #include "engine/text/text_blocks.h"
 #include "engine/text/value.h"
@@ -36,18 +38,20 @@ struct EditableConfig {
     bool operator==(const EditableConfig&) const = default;
 };
 
-enum class SelectionCause { tap, doubleTap, tripleTap, drag, extend, keyboard, toolbar };
+enum class SelectionCause { tap, doubleTap, tripleTap, drag, extend, keyboard, toolbar, longPress };
 
 struct EditableCallbacks {
     std::function<void(TextSelection, SelectionCause)> onSelectionChanged;
     std::function<void()> onFocusRequest;
-    // A secondary click at `globalPosition` (root logical pixels).
+    // A secondary click at `globalPosition` (root logical pixels), or the end of a long
+    // press made by touch.
     std::function<void(Offset globalPosition)> onContextMenu;
 };
 
 class RenderEditable final : public RenderBox {
 public:
     explicit RenderEditable(EditableConfig c) : config_(std::move(c)) {}
+    ~RenderEditable() override;
     const EditableConfig& config() const { return config_; }
     void setConfig(EditableConfig c);
     EditableCallbacks callbacks;
@@ -74,6 +78,10 @@ public:
     // The text as laid out (bullets for an obscured field).
     QString shownText() const { return blocks_ ? blocks_->text() : QString(); }
     bool isMultiline() const { return config_.maxLines != 1; }
+    // Whether the last press may bring up the selection menu and handles: a touch or
+    // stylus press may, a mouse click never does.
+    bool shouldShowSelectionToolbar() const { return showToolbar_; }
+    bool shouldShowSelectionHandles() const { return showHandles_; }
 
 protected:
     double computeMinIntrinsicWidth(double h) override;
@@ -108,6 +116,18 @@ private:
     int clickCount_ = 0;
     int dragPointer_ = -1;
     int dragBase_ = 0;
+    // A touch held still selects the word under it; moving on extends by words. Timed here,
+    // as the box takes its pointers without the arena.
+    void longPressStart(Offset global);
+    void longPressMove(Offset global);
+    void stopLongPressTimer();
+    std::optional<base::TimerId> longPressTimer_;
+    int longPressPointer_ = -1;
+    bool longPressing_ = false;
+    Offset longPressDown_;
+    TextRange longPressWord_;
+    bool showToolbar_ = true;
+    bool showHandles_ = true;
 };
 
 }  // namespace engine

@@ -6,7 +6,9 @@
 #include "engine/rendering/semantics_text_edit.h"
 #include "engine/services/clipboard.h"
 #include "engine/text/boundaries.h"
+#include "engine/text/selection_handles.h"
 #include "engine/views/directionality.h"
+#include "engine/views/gesture_detector.h"
 
 namespace engine {
 
@@ -211,8 +213,12 @@ void EditableTextState::moveSelection(TextSelection s, SelectionCause cause) {
     TextEditingValue v = value();
     v.selection = s;
     v = v.clamped();
-    if (v.selection == value().selection)
+    if (v.selection == value().selection) {
+        // A long press reports its selection also where it already stood (an empty field).
+        if (cause == SelectionCause::longPress && view().options.onSelectionChanged)
+            view().options.onSelectionChanged(value().selection, cause);
         return;
+    }
     controller_->setValue(v);
     if (view().options.onSelectionChanged)
         view().options.onSelectionChanged(value().selection, cause);
@@ -605,7 +611,93 @@ ViewPtr EditableTextState::build(BuildContext& context) {
         setTextEdit(s, std::move(edit));
         leaf = make<Semantics>(std::move(s), std::move(leaf));
     }
-    return make<Focus>(std::move(f), std::move(leaf));
+    return make<Focus>(std::move(f), withHandles(context, std::move(leaf)));
+}
+
+bool EditableTextState::shouldShowSelectionToolbar() const {
+    RenderEditable* b = box();
+    return !b || b->shouldShowSelectionToolbar();
+}
+
+bool EditableTextState::shouldShowSelectionHandles() const {
+    RenderEditable* b = box();
+    return !b || b->shouldShowSelectionHandles();
+}
+
+void EditableTextState::showContextMenu() {
+    RenderEditable* b = box();
+    const TextSelection& s = value().selection;
+    if (!b || !b->hasSize() || !s.isValid())
+        return;
+    const Rect caret = b->caretRect(s.extent);
+    showContextMenu(b->localToGlobal(Offset(caret.left(), caret.bottom())));
+}
+
+ViewPtr EditableTextState::withHandles(BuildContext& context, ViewPtr field) {
+    const auto& o = view().options;
+    const TextSelection& s = value().selection;
+    RenderEditable* b = box();
+    if (!o.selectionControls)
+        return field;
+    // The field stays the layout's first child with or without handles, so that showing
+    // them keeps its box. Handles are sized by the field's line: they come once it is laid out.
+    std::vector<SelectionHandlePlace> places;
+    const bool shown = o.showSelectionHandles && focused_ && s.isValid() && b && b->hasSize();
+    if (shown && s.isCollapsed())
+        places.push_back({TextSelectionHandleType::collapsed, s.extent});
+    else if (shown)
+        places = {{TextSelectionHandleType::left, s.start()},
+                  {TextSelectionHandleType::right, s.end()}};
+    std::vector<ViewPtr> children{std::move(field)};
+    auto w = weak(this);
+    for (const SelectionHandlePlace& p : places) {
+        const double line = b->caretRect(p.position).height();
+        GestureCallbacks g;
+        g.onTap = [w] {
+            auto* self = w.get();
+            if (self && self->view().options.onSelectionHandleTapped)
+                self->view().options.onSelectionHandleTapped();
+        };
+        g.onPanStart = [w, p](const DragStartDetails& d) {
+            auto* self = w.get();
+            RenderEditable* eb = self ? self->box() : nullptr;
+            if (!eb)
+                return;
+            // From the finger to the middle of the line the end stands on, kept while it moves.
+            const Rect caret = eb->caretRect(p.position);
+            self->handleGrab_ =
+                Offset(caret.left(), caret.center().y()) - eb->globalToLocal(d.globalPosition);
+        };
+        g.onPanUpdate = [w, type = p.type](const DragUpdateDetails& d) {
+            if (auto* self = w.get())
+                self->dragHandle(type, d.globalPosition);
+        };
+        children.push_back(make<GestureDetector>(
+            std::move(g), o.selectionControls->buildHandle(context, p.type, line),
+            HitTestBehavior::opaque, DragStartBehavior::down));
+    }
+    return make<SelectionHandlesLayout>(o.selectionControls, std::move(places),
+                                        std::move(children));
+}
+
+void EditableTextState::dragHandle(TextSelectionHandleType type, Offset global) {
+    RenderEditable* b = box();
+    if (!b)
+        return;
+    const int pos = b->positionForPoint(b->globalToLocal(global) + handleGrab_);
+    const TextSelection& s = value().selection;
+    switch (type) {
+        case TextSelectionHandleType::collapsed:
+            moveSelection(TextSelection::collapsed(pos), SelectionCause::drag);
+            break;
+        case TextSelectionHandleType::left:
+            // A handle never crosses the other end.
+            moveSelection({std::min(pos, s.end() - 1), s.end()}, SelectionCause::drag);
+            break;
+        case TextSelectionHandleType::right:
+            moveSelection({s.start(), std::max(pos, s.start() + 1)}, SelectionCause::drag);
+            break;
+    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/services/text_input.h"
 #include "engine/text/editable_box.h"
 #include "engine/text/formatters.h"
+#include "engine/text/selection_controls.h"
 #include "engine/views/framework.h"
 
 namespace engine {
@@ -60,6 +61,11 @@ struct EditableTextOptions {
     std::optional<Qt::EnterKeyType> enterKeyType;
     std::function<void(const ContextMenuRequest&)> onContextMenu;
     std::function<void(bool)> onFocusChanged;
+    // Handles at the selection's ends, drawn by these controls while showSelectionHandles
+    // is set and the field has focus. None: no handles.
+    const TextSelectionControls* selectionControls = nullptr;
+    bool showSelectionHandles = false;
+    std::function<void()> onSelectionHandleTapped;
 };
 
 class EditableText final : public StatefulView {
@@ -90,6 +96,13 @@ public:
     bool cutSelection();
     bool paste();
     void selectAll(SelectionCause cause = SelectionCause::keyboard);
+    // The menu at `position` (root logical pixels), or below the caret.
+    void showContextMenu(Offset position);
+    void showContextMenu();
+    // Whether the last press on the field may show the selection menu and handles (a touch
+    // may, a mouse click may not); true before any press.
+    bool shouldShowSelectionToolbar() const;
+    bool shouldShowSelectionHandles() const;
     bool undo();
     bool redo();
 
@@ -110,7 +123,8 @@ private:
     void moveSelection(TextSelection s, SelectionCause cause = SelectionCause::keyboard);
     void setValueFromUser(const TextEditingValue& next);
     bool handleShortcut(const KeyEvent& e);
-    void showContextMenu(Offset position);
+    ViewPtr withHandles(BuildContext& context, ViewPtr field);
+    void dragHandle(TextSelectionHandleType type, Offset global);
     void focusChanged(bool focused);
     void endComposition();
     std::vector<TextInputFormatterPtr> formatters() const;
@@ -124,6 +138,8 @@ private:
     std::optional<TextEditingValue> beforeComposition_;
     bool focused_ = false;
     bool disposing_ = false;
+    // From the finger dragging a handle to the end it moves.
+    Offset handleGrab_;
 };
 
 // A paragraph whose text can be selected (by drag, double or triple click, keys) and

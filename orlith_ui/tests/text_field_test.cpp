@@ -7,8 +7,10 @@
 #include "engine/views/form.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/selection_style.h"
+#include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/kit_fixture.h"
 #include "orlith_ui/text_field.h"
+#include "orlith_ui/ui_localizations.h"
 
 namespace orlith {
 namespace {
@@ -21,7 +23,10 @@ protected:
     engine::TextEditingControllerPtr controller = std::make_shared<engine::TextEditingController>();
     const ColorScheme& scheme() { return scope.theme->scheme(); }
     void showField(TextField::Options o) {
-        show(make<engine::SizedBox>(300.0, std::nullopt, make<TextField>(std::move(o))));
+        // With the kit's texts: a long press opens the selection menu.
+        show(make<UiLocalizationsScope>(
+            std::make_shared<test_support::EnglishTexts>(),
+            make<engine::SizedBox>(300.0, std::nullopt, make<TextField>(std::move(o)))));
     }
     TextField::Options plain() {
         TextField::Options o;
@@ -156,24 +161,120 @@ TEST_F(TextFieldTest, OutsideTapsTakeTheFocusAway) {
     EXPECT_EQ(state().selectionControls()->handleSize(20), engine::Size(0, 0));
 }
 
-TEST_F(TextFieldTest, KeyboardSelectionNeverShowsHandles) {
+TEST_F(TextFieldTest, WhatTurnsTheSelectionHandlesOn) {
+    enum class Gesture { tap, longPress, tapThenShiftArrow };
+    struct Case {
+        const char* name;
+        engine::PointerDeviceKind kind;
+        QString text;
+        bool readOnly;
+        Gesture gesture;
+        bool handles;
+    };
+    using K = engine::PointerDeviceKind;
+    const Case cases[] = {
+        {"a touch tap on text", K::touch, "abc", false, Gesture::tap, true},
+        {"a touch tap on an empty field", K::touch, "", false, Gesture::tap, false},
+        {"a long press on an empty field", K::touch, "", false, Gesture::longPress, true},
+        {"a long press on text", K::touch, "abc", false, Gesture::longPress, true},
+        {"a mouse click on text", K::mouse, "abc", false, Gesture::tap, false},
+        {"a held mouse button", K::mouse, "", false, Gesture::longPress, false},
+        {"the keyboard after a touch", K::touch, "abc", false, Gesture::tapThenShiftArrow, false},
+        // Read-only: a caret never has handles, a selected word has.
+        {"a touch tap on read-only text", K::touch, "abc", true, Gesture::tap, false},
+        {"a long press on read-only text", K::touch, "abc", true, Gesture::longPress, true},
+        {"a long press on an empty read-only field", K::touch, "", true, Gesture::longPress, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(make<engine::SizedBox>(0.0, 0.0));  // a fresh field each time
+        // A tap moves the caret from the start to the end; an empty field has none yet.
+        controller->setValue(
+            {c.text, engine::TextSelection::collapsed(c.text.isEmpty() ? -1 : 0), {}});
+        TextField::Options o = plain();
+        o.readOnly = c.readOnly;
+        showField(o);
+        tester.pointerKind = c.kind;
+        const engine::Rect r = tester.globalRect(one<engine::EditableText>());
+        if (c.gesture == Gesture::longPress) {
+            tester.longPressAt({r.left() + 4, r.center().y()});
+        } else {
+            tester.tapAt({r.right() - 4, r.center().y()});
+        }
+        pumpMs(600);  // no double tap with the next case
+        if (c.gesture == Gesture::tapThenShiftArrow) {
+            ASSERT_TRUE(state().showSelectionHandles());
+            tester.sendKey(Qt::Key_Left, Qt::ShiftModifier);
+        }
+        tester.pump();
+        EXPECT_EQ(state().showSelectionHandles(), c.handles);
+        EXPECT_EQ(editable().showSelectionHandles, c.handles);
+    }
+    tester.pointerKind = K::mouse;
+}
+
+TEST_F(TextFieldTest, ReadOnlyTurnsAFocusedCaretsHandlesOffAndBackOn) {
     controller->setValue({"abc", engine::TextSelection::collapsed(0), {}});
     showField(plain());
+    tester.pointerKind = engine::PointerDeviceKind::touch;
     tester.tap(one<engine::EditableText>());  // the caret moves to the end
     EXPECT_EQ(controller->value().selection, engine::TextSelection::collapsed(3));
     EXPECT_TRUE(state().showSelectionHandles());
-    tester.sendKey(Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_FALSE(state().showSelectionHandles());
-    TextField::Options o = plain();
-    o.readOnly = true;  // a focused caret made read-only drops the flag
-    pumpMs(600);        // not a double tap
-    tester.tap(one<engine::EditableText>());
-    EXPECT_TRUE(state().showSelectionHandles());
     EXPECT_TRUE(state().effectiveFocusNode().hasFocus());
+    TextField::Options o = plain();
+    o.readOnly = true;
     showField(o);
     EXPECT_FALSE(state().showSelectionHandles());
     showField(plain());
     EXPECT_TRUE(state().showSelectionHandles());
+    tester.pointerKind = engine::PointerDeviceKind::mouse;
+}
+
+TEST_F(TextFieldTest, DesktopHandlesDrawNothingAndTouchHandlesAKnobOnAStem) {
+    struct Case {
+        TargetPlatform platform;
+        Brightness brightness;
+        bool drawn;
+        const char* shot;
+    };
+    for (const Case c : {Case{TargetPlatform::linux, Brightness::light, false, nullptr},
+                         Case{TargetPlatform::android, Brightness::light, true, "light"},
+                         Case{TargetPlatform::android, Brightness::dark, true, "dark"}}) {
+        SCOPED_TRACE(int(c.platform));
+        ThemeData::Options t;
+        t.platform = c.platform;
+        t.brightness = c.brightness;
+        scope.theme = ThemeData::create(t);
+        show(make<engine::SizedBox>(0.0, 0.0));
+        controller->setValue({"alpha beta gamma", engine::TextSelection::collapsed(0), {}});
+        showField(plain());
+        tester.pointerKind = engine::PointerDeviceKind::touch;
+        const engine::Rect r = tester.globalRect(one<engine::EditableText>());
+        tester.longPressAt({r.left() + 70, r.center().y()});
+        tester.pump();
+        ASSERT_TRUE(state().showSelectionHandles());
+        ASSERT_FALSE(controller->value().selection.isCollapsed());
+        // Count the primary-coloured pixels outside the field's line: only handles put any.
+        const QImage frame = tester.render();
+        const QColor primary = toEngineColor(scheme().primary);
+        int knob = 0;
+        for (int y = int(r.bottom()) + 2; y < std::min(frame.height(), int(r.bottom()) + 20); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor p = frame.pixelColor(x, y);
+                knob += std::abs(p.red() - primary.red()) + std::abs(p.green() - primary.green()) +
+                                    std::abs(p.blue() - primary.blue()) <
+                                30
+                            ? 1
+                            : 0;
+            }
+        }
+        EXPECT_EQ(knob > 50, c.drawn) << knob;
+        if (c.shot && qEnvironmentVariableIsSet("VELQUIN_SHOT_DIR")) {
+            frame.save(qEnvironmentVariable("VELQUIN_SHOT_DIR") +
+                       QStringLiteral("/touch-handles-%1.png").arg(c.shot));
+        }
+    }
+    tester.pointerKind = engine::PointerDeviceKind::mouse;
 }
 
 TEST_F(TextFieldTest, InputMethodHintsAndAutofill) {

@@ -1,5 +1,6 @@
 #include "app/common/shell/overlay_views.h"
 
+#include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
 #include "orlith_ui/app_text_style.h"
@@ -107,26 +108,31 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     engine::BoxDecoration card;
     card.color = p.card;
     card.borderRadius = engine::Radius::circular(24);
+    // Kept off the window's edges; a body taller than the room left scrolls, and the title
+    // and the buttons stay in view.
     return make<engine::DefaultTextStyle>(
         base,
-        make<engine::ConstrainedBox>(
-            engine::BoxConstraints(280, 560, 0, std::numeric_limits<double>::infinity()),
-            make<engine::DecoratedBox>(
-                card,
-                make<engine::Padding>(
-                    engine::EdgeInsets::only(24, 24, 12, 12),
-                    engine::column(
-                        {
-                            make<engine::Padding>(engine::EdgeInsets::only(0, 0, 12, 16),
-                                                  engine::text(title, titleStyle)),
-                            make<engine::Padding>(
-                                engine::EdgeInsets::only(0, 0, 12, 16),
-                                make<engine::Text>(body, engine::Text::Options{})),
-                            engine::row(buttons, engine::rowConfig(engine::MainAxisAlignment::end)),
-                        },
-                        engine::columnConfig(engine::MainAxisAlignment::start,
-                                             engine::CrossAxisAlignment::start,
-                                             engine::MainAxisSize::min))))));
+        make<engine::Padding>(
+            engine::EdgeInsets::symmetric(0, 24),
+            make<engine::ConstrainedBox>(
+                engine::BoxConstraints(280, 560, 0, std::numeric_limits<double>::infinity()),
+                make<engine::DecoratedBox>(
+                    card, make<engine::Padding>(
+                              engine::EdgeInsets::only(24, 24, 12, 12),
+                              engine::column(
+                                  {
+                                      make<engine::Padding>(engine::EdgeInsets::only(0, 0, 12, 16),
+                                                            engine::text(title, titleStyle)),
+                                      make<engine::Flexible>(make<engine::Padding>(
+                                          engine::EdgeInsets::only(0, 0, 12, 16),
+                                          make<engine::SingleChildScrollView>(
+                                              make<engine::Text>(body, engine::Text::Options{})))),
+                                      engine::row(buttons, engine::rowConfig(
+                                                               engine::MainAxisAlignment::end)),
+                                  },
+                                  engine::columnConfig(engine::MainAxisAlignment::start,
+                                                       engine::CrossAxisAlignment::start,
+                                                       engine::MainAxisSize::min)))))));
 }
 
 base::Task<QVariant> showFloatingDialog(

@@ -79,8 +79,9 @@ std::string signIn(engine::NavigatorState& navigator, const char* password,
 
 const std::vector<std::string>& loginShotStates() {
     static const std::vector<std::string> states{
-        "form",       "saved-login", "error",      "signing-in", "device-limit",   "not-configured",
-        "qr-waiting", "qr-scanned",  "qr-expired", "qr-failed",  "google-waiting", "google-verify"};
+        "form",           "saved-login",   "error",      "signing-in", "device-limit",
+        "not-configured", "qr-waiting",    "qr-scanned", "qr-expired", "qr-failed",
+        "google-waiting", "google-verify", "suggestions"};
     return states;
 }
 
@@ -91,7 +92,7 @@ bool isLoginShotState(const std::string& state) {
 
 std::string openLoginShot(reactive::Container& container, engine::NavigatorState& navigator,
                           const std::string& state, const OperatorControl& control) {
-    if (state == "saved-login") {
+    if (state == "saved-login" || state == "suggestions") {
         auto record =
             container.read(platformLoginStoreProvider)->record(kDemo, "demo-password", true);
         if (!pump(record, 5000)) {
@@ -167,6 +168,28 @@ std::string openLoginShot(reactive::Container& container, engine::NavigatorState
             return "the Google button did not show";
         }
         pumpFor(state == "google-verify" ? 4000 : 1500);
+    } else if (state == "suggestions") {
+        // The start of a name typed into the focused e-mail field: the saved login and the
+        // mail domains it completes to.
+        engine::Element& root = navigator.context();
+        const PlatformAuthField* field = nullptr;
+        std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
+            if (const auto* f = dynamic_cast<const PlatformAuthField*>(&e.view());
+                f && !f->options.password && !field) {
+                field = f;
+            }
+            e.visitChildren(visit);
+        };
+        visit(root);
+        if (!field || !field->options.focusNode || !field->options.controller) {
+            return "the e-mail field did not show";
+        }
+        // Held here: the focus rebuilds the field's view.
+        const engine::TextEditingControllerPtr text = field->options.controller;
+        field->options.focusNode->requestFocus();
+        pumpFor(100);
+        text->setText(QStringLiteral("de"));
+        pumpFor(800);
     } else if (state == "device-limit") {
         // The double's second demo account has every device slot taken.
         if (std::string e = signIn(navigator, "demo-password", "full@velquin.test"); !e.empty()) {

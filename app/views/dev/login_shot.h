@@ -12,8 +12,8 @@
 
 namespace velquin::dev {
 
-// form (the default, also for "signed-out"), saved-login, error, signing-in, device-limit,
-// not-configured.
+// form (the default, also for "signed-out"), saved-login, suggestions (the e-mail field's
+// panel), error, signing-in, device-limit, not-configured.
 const std::vector<std::string>& loginShotStates();
 bool isLoginShotState(const std::string& state);
 

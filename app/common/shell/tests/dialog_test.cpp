@@ -107,6 +107,24 @@ TEST_F(DialogsTest, AnAlertHasOneButtonAndMayRefuseTheBarrier) {
     EXPECT_EQ(task.result(), true);
 }
 
+TEST_F(DialogsTest, ALongMessageScrollsAndKeepsItsButtonsInTheWindow) {
+    QString text;
+    for (int i = 0; i < 80; ++i)
+        text += QStringLiteral("A line of the release notes, long enough to wrap once. ");
+    auto task = dialogs().showMessage(plainMessage(text), {});
+    settle();
+    for (const QString& label : {QStringLiteral("Tip"), QStringLiteral("Confirm")}) {
+        auto* e = tester.find(tester.findByText(label));
+        ASSERT_NE(e, nullptr) << label.toStdString();
+        const engine::Rect r = tester.globalRect(e);
+        EXPECT_GE(r.top(), 0) << label.toStdString();
+        EXPECT_LE(r.bottom(), 600) << label.toStdString();
+    }
+    tapText("Confirm");
+    ASSERT_TRUE(task.done());
+    EXPECT_EQ(task.result(), true);
+}
+
 TEST_F(DialogsTest, BannersLogAndShowButAnEmptyOneDoesNothing) {
     dialogs().showBanner("");
     dialogs().showBanner("Saved", BannerLevel::success);

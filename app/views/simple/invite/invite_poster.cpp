@@ -18,6 +18,7 @@
 #include "engine/painting/layer.h"
 #include "engine/rendering/box.h"
 #include "engine/views/basic.h"
+#include "engine/views/fitted_box.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/color_scheme.h"
@@ -211,25 +212,9 @@ public:
         };
         const QString link = QString::fromStdString(overview.link);
         const QString code = QString::fromStdString(overview.code);
-        ViewPtr poster = make<engine::LayoutBuilder>(
-            [capture = captureKey_, overview](engine::BuildContext&,
-                                              const engine::BoxConstraints& c) -> ViewPtr {
-                const double scale = std::max(0.01, std::min(c.maxWidth / InvitePoster::kWidth,
-                                                             c.maxHeight / InvitePoster::kHeight));
-                // Scaled as a whole: the boundary inside keeps the poster's own 300 x 500.
-                return make<engine::Center>(make<engine::SizedBox>(
-                    InvitePoster::kWidth * scale, InvitePoster::kHeight * scale,
-                    make<engine::Stack>(
-                        std::vector<ViewPtr>{make<engine::Positioned>(
-                            engine::Positioned::Insets{0.0, 0.0, std::nullopt, std::nullopt,
-                                                       InvitePoster::kWidth, InvitePoster::kHeight},
-                            make<engine::Transform>(engine::Matrix::fromScale(scale, scale),
-                                                    make<engine::RepaintBoundary>(
-                                                        make<InvitePoster>(overview), capture),
-                                                    engine::Alignment::topLeft()))},
-                        engine::Alignment::topLeft(), engine::StackFit::loose,
-                        engine::Clip::none)));
-            });
+        // Scaled as a whole to fit: the boundary inside keeps the poster's own 300 x 500.
+        ViewPtr poster = make<engine::FittedBox>(
+            make<engine::RepaintBoundary>(make<InvitePoster>(overview), captureKey_));
         std::vector<ViewPtr> actions{
             make<engine::Expanded>(shareAction(context, nullptr, InviteGlyphs::download(),
                                                l10n.inviteSaveImage(), enabled([this] { save(); }),
