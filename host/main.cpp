@@ -20,6 +20,7 @@
 #include "host/native_plugins.h"
 #include "platform/deep_links.h"
 #include "platform/qt_web_view/lazy_qt_web_view.h"
+#include "platform/resident_memory.h"
 #include "platform/system_proxy.h"
 
 namespace {
@@ -45,6 +46,18 @@ platform::QtWebEngineOptions webEngineOptions() {
     options.extraRootsPem = std::move(trust.extraRootsPem);
 #endif
     return options;
+}
+
+// What start-up and each page freed stays with the allocator, resident, until handed back:
+// once start-up has settled, then now and then.
+constexpr base::Millis kFirstMemoryRelease{5000};
+constexpr base::Millis kMemoryReleaseInterval{60000};
+
+void releaseFreeMemoryAfter(base::Millis delay) {
+    base::Executor::current().postDelayed(delay, [] {
+        platform::releaseFreeMemory();
+        releaseFreeMemoryAfter(kMemoryReleaseInterval);
+    });
 }
 
 class WindowAppHost final : public velquin::AppHost {
@@ -121,6 +134,7 @@ int main(int argc, char** argv) {
 
     WindowAppHost host(*window);
     velquin::main(args, host);
+    releaseFreeMemoryAfter(kFirstMemoryRelease);
     const int code = QApplication::exec();
     // The engine's views are children of the window.
     platform::setSystemWebEngine(nullptr);
