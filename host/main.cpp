@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +74,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // glibc gives each thread that allocates an arena of its own (up to eight per core), and
+    // each keeps what its thread freed; the pools' threads allocate little and seldom at once.
+    mallopt(M_ARENA_MAX, 4);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
     if (velquin::host::hasClearStaleProxySwitch(args)) {
