@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "host/native_plugins.h"
 #include "platform/deep_links.h"
 #include "platform/qt_web_view/lazy_qt_web_view.h"
+#include "platform/resident_memory.h"
 #include "platform/system_proxy.h"
 
 namespace {
@@ -47,6 +50,18 @@ platform::QtWebEngineOptions webEngineOptions() {
     return options;
 }
 
+// What start-up and each page freed stays with the allocator, resident, until handed back:
+// once start-up has settled, then now and then.
+constexpr base::Millis kFirstMemoryRelease{5000};
+constexpr base::Millis kMemoryReleaseInterval{60000};
+
+void releaseFreeMemoryAfter(base::Millis delay) {
+    base::Executor::current().postDelayed(delay, [] {
+        platform::releaseFreeMemory();
+        releaseFreeMemoryAfter(kMemoryReleaseInterval);
+    });
+}
+
 class WindowAppHost final : public velquin::AppHost {
 public:
     explicit WindowAppHost(engine::WindowHost& window) : window_(window) {}
@@ -59,6 +74,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // glibc gives each thread that allocates an arena of its own (up to eight per core), and
+    // each keeps what its thread freed; the pools' threads allocate little and seldom at once.
+    mallopt(M_ARENA_MAX, 4);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
     if (velquin::host::hasClearStaleProxySwitch(args)) {
@@ -121,6 +139,7 @@ int main(int argc, char** argv) {
 
     WindowAppHost host(*window);
     velquin::main(args, host);
+    releaseFreeMemoryAfter(kFirstMemoryRelease);
     const int code = QApplication::exec();
     // The engine's views are children of the window.
     platform::setSystemWebEngine(nullptr);

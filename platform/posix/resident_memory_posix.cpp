@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,11 @@ std::optional<size_t> residentMemoryBytes() {
     if (read != 2)
         return std::nullopt;
     return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void releaseFreeMemory() {
+    // Every arena's free pages, not only those at the top of the main heap.
+    malloc_trim(0);
 }
 
 }  // namespace platform

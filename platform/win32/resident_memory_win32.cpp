@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <malloc.h>
 #include <psapi.h>
 
 #include "platform/resident_memory.h"
@@ -12,6 +13,10 @@ std::optional<size_t> residentMemoryBytes() {
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
         return std::nullopt;
     return static_cast<size_t>(counters.WorkingSetSize);
+}
+
+void releaseFreeMemory() {
+    _heapmin();
 }
 
 }  // namespace platform

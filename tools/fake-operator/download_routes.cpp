@@ -42,6 +42,7 @@ struct DownloadState {
     size_t bytes = 0;  // 0: a small profile
     std::string body;  // the sealed body, made on first use
     bool wrongDigest = false;
+    bool offersUpdate = false;  // a new user of the double is offered no update on each start
     std::string package = std::string("MZ velquin fake installer\n") + std::string(4096, 'p');
 };
 
@@ -75,14 +76,16 @@ void installDownloadRoutes(FakeOperator& op) {
             return OperatorResponse::error(401, "SESSION_INVALID", "Session expired");
         return subscription(*state);
     });
-    // {"salt": text, "gzip": bool, "bytes": plaintext size, "wrong_digest": bool, "package_bytes":
-    // release package size}; the next download is sealed anew.
+    // {"salt": text, "gzip": bool, "bytes": plaintext size, "update": whether a release is
+    // offered, "wrong_digest": bool, "package_bytes": release package size}; the next download is
+    // sealed anew.
     op.route("POST", "/__control/subscription", [state](const OperatorRequest& r) {
         const base::Json j = base::tryParseJson(r.body).value_or(base::Json::object());
         std::lock_guard lock(state->mutex);
         state->salt = j.value("salt", state->salt);
         state->gzip = j.value("gzip", state->gzip);
         state->bytes = j.value("bytes", state->bytes);
+        state->offersUpdate = j.value("update", state->offersUpdate);
         state->wrongDigest = j.value("wrong_digest", state->wrongDigest);
         if (const size_t size = j.value("package_bytes", size_t{0}); size > 0) {
             state->package.assign(size, 'p');
@@ -125,6 +128,8 @@ void installDownloadRoutes(FakeOperator& op) {
         std::string digest;
         {
             std::lock_guard lock(state->mutex);
+            if (!state->offersUpdate)
+                return OperatorResponse::envelope({{"release", nullptr}, {"force_update", false}});
             digest = sha256Hex(state->package);
             if (state->wrongDigest)
                 digest = sha256Hex(state->package + "x");

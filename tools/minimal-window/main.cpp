@@ -1,5 +1,6 @@
 // A minimal Qt Widgets window: appends "first-frame NANOSECONDS" (real-time clock) to the file
-// named by VELQUIN_STARTUP_TRACE once its first frame is painted, then quits.
+// named by VELQUIN_STARTUP_TRACE once its first frame is painted, then quits (with --stay it
+// stays open, for measuring its resident memory).
 
 #include <QApplication>
 #include <QPainter>
@@ -8,10 +9,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
 class Window final : public QWidget {
+public:
+    explicit Window(bool stay) : stay_(stay) {}
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), QColor(0xf4, 0xf1, 0xec));
@@ -20,7 +25,7 @@ protected:
         }
         painted_ = true;
         // After the painted frame has gone to the window.
-        QTimer::singleShot(0, this, [] {
+        QTimer::singleShot(0, this, [stay = stay_] {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
@@ -29,11 +34,14 @@ protected:
                 std::fprintf(f, "first-frame %lld\n", static_cast<long long>(ns));
                 std::fclose(f);
             }
-            QApplication::quit();
+            if (!stay) {
+                QApplication::quit();
+            }
         });
     }
 
 private:
+    bool stay_;
     bool painted_ = false;
 };
 
@@ -41,7 +49,7 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    Window window;
+    Window window(argc > 1 && std::string_view(argv[1]) == "--stay");
     window.resize(1280, 720);
     window.setWindowTitle(QStringLiteral("Minimal window"));
     window.show();

@@ -265,8 +265,14 @@ TEST_F(DownloadTest, WhileConnectedDownloadsCrossTheMixedPortWithItsCredentials)
 }
 
 TEST_F(DownloadTest, AReleaseIsKeptOnlyWhenItsDigestMatches) {
+    // Offered only when asked, so a fresh start of the double shows no update.
+    {
+        auto h = helper(options_);
+        EXPECT_FALSE(loop_.run(h->checkForUpdate()));
+        h->close();
+    }
     for (bool wrong : {false, true}) {
-        control({{"wrong_digest", wrong}});
+        control({{"update", true}, {"wrong_digest", wrong}});
         auto h = helper(options_);
         const auto release = loop_.run(h->checkForUpdate());
         ASSERT_TRUE(release);
@@ -290,7 +296,7 @@ TEST_F(DownloadTest, AReleaseIsKeptOnlyWhenItsDigestMatches) {
 
 TEST_F(DownloadTest, AReleaseArrivesInStepsAndABrokenOneLeavesNothingBehind) {
     constexpr size_t kPackage = 3 << 20;
-    control({{"wrong_digest", false}, {"package_bytes", kPackage}});
+    control({{"update", true}, {"wrong_digest", false}, {"package_bytes", kPackage}});
     auto h = helper(options_);
     const auto release = loop_.run(h->checkForUpdate());
     ASSERT_TRUE(release);

@@ -172,8 +172,8 @@ VELQUIN_DEV_COMMAND(update,
         dir ? *dir : fs::temp_directory_path() / ("velquin-update-" + std::to_string(::getpid()));
     try {
         Service service = startService(operatorUrl);
-        if (wrongDigest)
-            control(service, "/__control/subscription", {{"wrong_digest", true}});
+        control(service, "/__control/subscription",
+                {{"update", true}, {"wrong_digest", wrongDigest}});
         auto helper = requestFor(service, options);
         const std::optional<ReleaseInfo> release = runOnQt(helper->checkForUpdate());
         if (!release) {
