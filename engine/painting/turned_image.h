@@ -1,8 +1,9 @@
 // The engine's own filler for an image drawn turned (a swaying character, every frame): bilinear
-// samples taken where Qt takes them, with its 8-bit weights and its source-over arithmetic, but
-// only where the picture is not transparent. Qt samples every pixel of the turned quad with
-// gathers, about 8 ns a pixel on one core; this one skips what the picture leaves clear and
-// costs about a third of that where it draws.
+// samples taken where Qt takes them, with 8-bit weights and Qt's source-over arithmetic, but only
+// where the picture is not transparent. Qt samples every pixel of the turned quad with gathers
+// (about 8 ns a pixel on a loaded core, the picture out of the caches by each frame); this one
+// reads only the rows' painted spans, asks for their memory a few rows ahead, and draws the
+// connection page's character in about two thirds of Qt's time.
 #pragma once
 
 #include <QImage>
