@@ -1,8 +1,9 @@
 // The real frame loop left alone: the home page in a WindowHost on the Qt event loop (real
 // clock, QtExecutor), 10 s with nothing touched. On the connection page the mascot loops and
-// the whole process must stay under 5 % of one core at 60 Hz; on the Me page nothing moves and
-// no frame may run at all. Counts the process's CPU time (every thread), the wake-ups of every
-// thread and of the threads other than the UI thread, and the frames run.
+// the whole process must stay under 5 % of one core at 60 Hz, as on the lines page, whose empty
+// list (signed out) shows the mascot; on the Me and store pages nothing moves and no frame may
+// run at all. Counts the process's CPU time (every thread), the wake-ups of every thread and of
+// the threads other than the UI thread, and the frames run.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -157,5 +158,15 @@ void BM_IdleMePage(benchmark::State& state) {
     idleHome(state, PageLabel::simpleMe);
 }
 BENCHMARK(BM_IdleMePage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleLinesPage(benchmark::State& state) {
+    idleHome(state, PageLabel::simpleLines);
+}
+BENCHMARK(BM_IdleLinesPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleStorePage(benchmark::State& state) {
+    idleHome(state, PageLabel::simpleStore);
+}
+BENCHMARK(BM_IdleStorePage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

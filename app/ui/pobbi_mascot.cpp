@@ -427,6 +427,11 @@ double shadowAlphaOf(PobbiMascotState state) {
     return a[int(state)];
 }
 
+int ringStep(double slowSpin) {
+    const long step = std::lround(slowSpin * kDashSteps) % kDashSteps;
+    return int(step < 0 ? step + kDashSteps : step);
+}
+
 namespace {
 
 // The first dash of a ring of radius `r` as the outline its 1.5-wide stroke fills; the others
@@ -450,6 +455,28 @@ const engine::Path& dashOutline(double r) {
     return it->second;
 }
 
+// A dash of a ring of radius `r` standing at step `n` of the circle, turned and tilted as it is
+// drawn: its outline in the ring's plane, so it is drawn under no turn of the canvas and the
+// raster keeps its coverage as a tile by its device shape. The few hundred shapes a turning
+// ring takes are made once.
+const engine::Path& turnedDash(double r, int n) {
+    static std::map<double, std::vector<engine::Path>> dashes;
+    auto it = dashes.find(r);
+    if (it == dashes.end()) {
+        if (dashes.size() > 4) {
+            dashes.clear();
+        }
+        it = dashes.emplace(r, std::vector<engine::Path>(kDashSteps)).first;
+    }
+    engine::Path& dash = it->second[size_t(n)];
+    if (dash.isEmpty()) {
+        const QTransform at =
+            QTransform().rotateRadians(2 * kPi * n / kDashSteps) * turnedAboutHorizontal(rad(18));
+        dash = at.map(dashOutline(r));
+    }
+    return dash;
+}
+
 void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r,
                      const std::optional<engine::Rect>& clip) {
     const engine::Paint stroke = engine::Paint::stroke(withOpacity(in.accent, 0.45), 1.5);
@@ -466,20 +493,19 @@ void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r,
         return;
     }
     // A draw per dash: Qt hands a fill over many rows to its thread pool, a short one it
-    // draws at once. Dash i starts i × 9° on, clockwise. Under a clip, the dashes it leaves
-    // out are not drawn and only those it cuts are drawn clipped, each to its own bounds: an
-    // anti-aliased clip draws through an offscreen image as large as the clip.
-    const engine::Path& outline = dashOutline(r);
-    const QRectF bounds = outline.boundingRect();
+    // draws at once. Dash i starts i × 9° on, clockwise, the whole ring turned back by the
+    // spin on a step of the circle. Under a clip, the dashes it leaves out are not drawn and
+    // only those it cuts are drawn clipped, each to its own bounds: an anti-aliased clip
+    // draws through an offscreen image as large as the clip.
     const engine::Paint fill = engine::Paint::fill(stroke.color);
-    const QTransform turn = turnedAboutHorizontal(rad(18));
+    const int turned = ringStep(in.slowSpin);
     for (int i = 0; i < 40; ++i) {
-        const double angle = rad(i * 9.0) - 2 * kPi * in.slowSpin;
+        const int n = ((i * kDashSteps / 40 - turned) % kDashSteps + kDashSteps) % kDashSteps;
+        const engine::Path& dash = turnedDash(r, n);
         std::optional<engine::Rect> cut;
         if (clip) {
             // With a margin for the edges' anti-aliasing.
-            const QRectF at =
-                (QTransform().rotateRadians(angle) * turn).mapRect(bounds).adjusted(-2, -2, 2, 2);
+            const QRectF at = dash.boundingRect().adjusted(-2, -2, 2, 2);
             if (!at.intersects(*clip)) {
                 continue;
             }
@@ -487,14 +513,14 @@ void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r,
                 cut = at.intersected(*clip);
             }
         }
-        canvas.save();
         if (cut) {
+            canvas.save();
             canvas.clipRect(*cut);
+            canvas.drawPath(dash, fill);
+            canvas.restore();
+        } else {
+            canvas.drawPath(dash, fill);
         }
-        tilt(canvas);
-        canvas.rotate(angle);
-        canvas.drawPath(outline, fill);
-        canvas.restore();
     }
 }
 
@@ -638,7 +664,7 @@ RingInputs pictureInputs(const RingInputs& in) {
         case PobbiMascotState::disconnected:
             d.accent = in.accent;
             if (!in.solidRing) {
-                d.slowSpin = in.slowSpin;
+                d.slowSpin = double(ringStep(in.slowSpin)) / kDashSteps;
             }
             break;
         case PobbiMascotState::connecting:
@@ -740,11 +766,13 @@ class GlowPainter final : public engine::CustomPainter {
 public:
     explicit GlowPainter(GlowInputs in) : in_(in) {}
     void paint(engine::Canvas& canvas, engine::Size size) const override {
-        const double radius = 0.52 * in_.size;
+        // The gradient is clear from 66 % of the circle's radius on: only the part within is
+        // drawn, so the image the pulse fades every frame is less than half as large.
+        const double radius = 0.66 * 0.52 * in_.size;
         const engine::Offset mid(size.width() / 2, size.height() / 2);
         engine::Paint glow;
         glow.shader = engine::Shader::radial(
-            mid, radius, {withOpacity(in_.accent, 1), withOpacity(in_.accent, 0)}, {0, 0.66});
+            mid, radius, {withOpacity(in_.accent, 1), withOpacity(in_.accent, 0)}, {0, 1});
         canvas.drawCircle(mid, radius, glow);
     }
     bool shouldRepaint(const engine::CustomPainter& old) const override {

@@ -78,6 +78,11 @@ engine::Duration entryDurationOf(PobbiMascotState state);
 inline constexpr engine::Duration kSpin = std::chrono::milliseconds(3200);
 inline constexpr engine::Duration kSlowSpin = std::chrono::seconds(12);
 inline constexpr engine::Duration kAmbient = std::chrono::milliseconds(4500);
+// The dashed ring turns on steps of a quarter degree (under a third of a pixel off at the ring's
+// edge, for the sizes shown): its dashes come back to the same shapes, which the raster keeps.
+inline constexpr int kDashSteps = 1440;
+// The step of the circle (0 … kDashSteps − 1) the dashed ring stands at for a slow spin value.
+int ringStep(double slowSpin);
 
 PobbiMascotExpression effectiveExpression(PobbiMascotState state,
                                           std::optional<PobbiMascotExpression> given);

@@ -14,6 +14,10 @@
 #include <chrono>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "base/executor.h"
 #include "engine/embedding/accessibility_bridge.h"
 #include "engine/focus/focus_manager.h"
@@ -199,6 +203,24 @@ void WindowHost::drawFrame() {
 
 namespace {
 
+// Copies a row of pixels with `fill` set in each. The window's pixels are read by the window
+// system, not by us: stored past the caches, they neither wait for their old contents nor push
+// the frame's out.
+void copyRow(const uint32_t* from, uint32_t* to, int n, uint32_t fill) {
+    int x = 0;
+#ifdef __SSE2__
+    for (; x < n && (reinterpret_cast<uintptr_t>(to + x) & 15) != 0; ++x)
+        to[x] = from[x] | fill;
+    const __m128i set = _mm_set1_epi32(int(fill));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(v, set));
+    }
+#endif
+    for (; x < n; ++x)
+        to[x] = from[x] | fill;
+}
+
 // Copies `area` of `frame` (premultiplied) into the same pixels of `target`, as a source
 // composition would, without Qt's conversion path (which fans a tall area out to its thread
 // pool even on one core). False when the formats need Qt's.
@@ -209,16 +231,18 @@ bool copyPixels(const QImage& frame, QImage& target, const QRect& area) {
         (!opaque && f != QImage::Format_ARGB32_Premultiplied))
         return false;
     const QRect r = area.intersected(frame.rect()).intersected(target.rect());
+    // Over black, as Qt converts to RGB32.
+    const uint32_t fill = opaque ? 0xff000000u : 0u;
+    const uchar* from = frame.constBits();
+    uchar* to = target.bits();
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const uint32_t*>(frame.constScanLine(y)) + r.left();
-        auto* to = reinterpret_cast<uint32_t*>(target.scanLine(y)) + r.left();
-        if (opaque) {
-            for (int x = 0; x < r.width(); ++x)
-                to[x] = from[x] | 0xff000000u;  // over black, as Qt converts to RGB32
-        } else {
-            std::memcpy(to, from, size_t(r.width()) * sizeof(uint32_t));
-        }
+        copyRow(reinterpret_cast<const uint32_t*>(from + frame.bytesPerLine() * y) + r.left(),
+                reinterpret_cast<uint32_t*>(to + target.bytesPerLine() * y) + r.left(), r.width(),
+                fill);
     }
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/painting/image_buffers.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
+#include "engine/painting/turned_image.h"
 
 namespace engine {
 
@@ -427,6 +428,42 @@ bool transparentEdges(const QImage& image, const QRectF& src) {
     for (int y = r.top() + 1; y < r.bottom(); ++y)
         if (!clear(r.left(), y) || !clear(r.right(), y))
             return false;
+    return true;
+}
+
+// Draws an image turned or sheared (an affine transform beyond scale) whose edges are
+// transparent with the engine's own filler, which skips what the picture leaves clear: a
+// swaying character's picture, every frame. Returns false, drawing nothing, where that does
+// not apply.
+bool drawTurnedOwn(QPainter& p, const QImage& image, const QRectF& dst, const QRectF& src) {
+    const QTransform t = p.combinedTransform();
+    if (t.type() <= QTransform::TxScale || t.type() == QTransform::TxProject || !t.isInvertible() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || !p.device() ||
+        p.device()->devType() != QInternal::Image || src != QRectF(image.rect()) ||
+        !(dst.width() > 0) || !(dst.height() > 0))
+        return false;
+    auto* target = static_cast<QImage*>(p.device());
+    const int alpha = qRound(p.opacity() * 255);
+    if (target->devicePixelRatio() != 1.0 || alpha <= 0)
+        return false;
+    QRegion reach(
+        t.mapRect(dst).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect()));
+    if (p.hasClipping()) {
+        const std::optional<QRegion> clip = pixelClip(p);
+        if (!clip)
+            return false;
+        reach &= *clip;
+    }
+    // Device pixels back to the destination, then into the source's pixels.
+    const QTransform toSource =
+        t.inverted() * QTransform::fromTranslate(-dst.left(), -dst.top()) *
+        QTransform::fromScale(src.width() / dst.width(), src.height() / dst.height());
+    bool first = true;
+    for (const QRect& r : reach) {
+        if (!drawTurnedImage(*target, r, image, toSource, alpha) && first)
+            return false;
+        first = false;
+    }
     return true;
 }
 
@@ -1223,6 +1260,8 @@ private:
                         const bool resampled = !landsOnPixels(p().transform(), d.dst, d.src);
                         p().setRenderHint(QPainter::SmoothPixmapTransform, resampled);
                         if (resampled && drawScaledSnapshot(p(), d.image, d.dst, d.src))
+                            ++ctx_.stats().imagesResampled;
+                        else if (resampled && drawTurnedOwn(p(), d.image, d.dst, d.src))
                             ++ctx_.stats().imagesResampled;
                         else if (!resampled || !drawTurnedInBands(p(), d.image, d.dst, d.src))
                             p().drawImage(d.dst, d.image, d.src);

@@ -7,6 +7,7 @@
 #include "engine/demo/sample.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
+#include "engine/painting/turned_image.h"
 #include "engine/painting/underlay.h"
 #include "engine/testing/view_tester.h"
 
@@ -1357,6 +1358,128 @@ TEST(PaintingTest, DamageRastersUnderAFadedGroupDrawWhole) {
         EXPECT_EQ(frame, wholeRaster(*root, size)) << step;
     }
     EXPECT_EQ(underlayReuses(*root), 0);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A picture with a clear edge: a soft disc with a dark outline and a half-transparent band.
+QImage clearEdgedPicture() {
+    QImage img(120, 96, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(50, 40), 50);
+    g.setColorAt(0, QColor(255, 230, 200));
+    g.setColorAt(1, QColor(230, 120, 60));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(60, 30, 20), 2.5));
+    p.drawEllipse(QRectF(8, 6, 100, 82));
+    p.fillRect(QRectF(20, 60, 80, 8), QColor(40, 90, 200, 120));
+    p.end();
+    return img;
+}
+
+TEST(PaintingTest, TurnedPicturesByTheOwnFillerMatchQtsSmoothDraw) {
+    const QImage picture = clearEdgedPicture();
+    struct Case {
+        double degrees, scale, opacity;
+        bool clipped;
+    };
+    for (const Case& k : {Case{1, 0.94, 1, false}, Case{-5, 1.1, 1, false},
+                          Case{2.5, 0.8, 0.5, false}, Case{3, 1, 1, true}}) {
+        Matrix m;
+        m.translate(90.3, 70.6);
+        m.rotate(k.degrees);
+        m.scale(k.scale, k.scale * 1.02);
+        const Rect dst(-60, -48, 120, 96);
+        // Ours, through a picture with a clear edge.
+        Canvas c;
+        if (k.clipped)
+            c.clipRect(Rect(40, 30, 70, 60), false);
+        c.transform(m);
+        Paint paint;
+        paint.color.setAlphaF(float(k.opacity));
+        c.drawImageRect(picture, Rect(0, 0, 120, 96), dst, paint);
+        std::shared_ptr<OffsetLayer> holder;
+        QImage ours(180, 150, QImage::Format_ARGB32_Premultiplied);
+        ours.fill(QColor(236, 240, 244));
+        const int drawn = turnedImagesDrawn();
+        rasterizeTree(pictureRoot(c.endRecording(), holder), ours, 1.0, nullptr);
+        EXPECT_GT(turnedImagesDrawn(), drawn) << k.degrees;
+        // Qt's.
+        QImage qt(ours.size(), QImage::Format_ARGB32_Premultiplied);
+        qt.fill(QColor(236, 240, 244));
+        QPainter p(&qt);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (k.clipped)
+            p.setClipRect(QRect(40, 30, 70, 60));
+        p.setTransform(m);
+        p.setOpacity(k.opacity);
+        p.drawImage(dst, picture);
+        p.end();
+        // And exactly: each pixel's centre mapped back, sampled between the four pixels around
+        // it (the clear edge repeated beyond), faded and laid over the background.
+        const QTransform toSource = QTransform(m).inverted() * QTransform::fromTranslate(60, 48);
+        auto texel = [&](int x, int y) {
+            return picture.pixel(std::clamp(x, 0, picture.width() - 1),
+                                 std::clamp(y, 0, picture.height() - 1));
+        };
+        int maxOurs = 0, maxQt = 0;
+        long inked = 0;
+        for (int y = 0; y < qt.height(); ++y)
+            for (int x = 0; x < qt.width(); ++x) {
+                double exact[3] = {236, 240, 244};
+                const bool inside = !k.clipped || QRect(40, 30, 70, 60).contains(x, y);
+                const QPointF s = toSource.map(QPointF(x + 0.5, y + 0.5)) - QPointF(0.5, 0.5);
+                const int x0 = int(std::floor(s.x())), y0 = int(std::floor(s.y()));
+                const double fx = s.x() - x0, fy = s.y() - y0;
+                if (inside && x0 >= -1 && y0 >= -1 && x0 < picture.width() &&
+                    y0 < picture.height()) {
+                    double c[4] = {};
+                    for (int i = 0; i < 4; ++i) {
+                        const int dx = i & 1, dy = i >> 1;
+                        const double w = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+                        const QRgb t = texel(x0 + dx, y0 + dy);
+                        c[0] += w * qRed(t), c[1] += w * qGreen(t), c[2] += w * qBlue(t);
+                        c[3] += w * qAlpha(t);
+                    }
+                    for (int ch = 0; ch < 3; ++ch)
+                        exact[ch] = c[ch] * k.opacity + exact[ch] * (1 - c[3] * k.opacity / 255);
+                }
+                const QRgb a = ours.pixel(x, y), b = qt.pixel(x, y);
+                auto off = [&](QRgb v) {
+                    return int(std::ceil(
+                        std::max({std::abs(qRed(v) - exact[0]), std::abs(qGreen(v) - exact[1]),
+                                  std::abs(qBlue(v) - exact[2])}) -
+                        1e-9));
+                };
+                maxOurs = std::max(maxOurs, off(a));
+                maxQt = std::max(maxQt, off(b));
+                inked += std::abs(qGreen(a) - 240);
+            }
+        EXPECT_LE(maxOurs, 3) << k.degrees;
+        EXPECT_LE(maxOurs, maxQt) << k.degrees;        // Qt's turned path weighs in sixteenths
+        EXPECT_GT(inked, 50L * 60 * 20) << k.degrees;  // the picture was drawn
+    }
+
+    // A picture painted up to its edge needs the anti-aliased quad of Qt's own path.
+    QImage full(40, 40, QImage::Format_ARGB32_Premultiplied);
+    full.fill(QColor(200, 40, 40));
+    Canvas c;
+    c.translate(30, 30);
+    c.rotate(0.3);
+    c.drawImageRect(full, Rect(0, 0, 40, 40), Rect(-20, -20, 40, 40));
+    std::shared_ptr<OffsetLayer> holder;
+    QImage img(60, 60, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const int drawn = turnedImagesDrawn();
+    rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, nullptr);
+    EXPECT_EQ(turnedImagesDrawn(), drawn);
+    EXPECT_EQ(qRed(img.pixel(30, 30)), 200);
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <cmath>
+#include <tuple>
 
+#include "engine/painting/layer.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/media_query.h"
@@ -264,6 +269,101 @@ TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
     EXPECT_EQ(smaller.width(), 152);
     EXPECT_NE(smaller.cacheKey(), image.cacheKey());
     setAppAssetsRoot(std::nullopt);
+}
+
+// The dashed ring as the raster draws it (its dashes kept as tiles, the turn on quarter-degree
+// steps) against each dash filled under the turned, tilted plane, at the step and at the exact
+// turn.
+TEST(PobbiMascotViewTest, TheTurningDashedRingMatchesItsExactDrawing) {
+    const double size = 240, dpr = 2;
+    const engine::Size frame(size, 1.02 * size);
+    const QColor accent(70, 60, 90);
+    const QSize pixels(int(std::ceil(frame.width() * dpr)), int(std::ceil(frame.height() * dpr)));
+    engine::ShapeCache tiles;
+    auto cached = [&](double spin, bool front) {
+        pobbi::RingInputs in;
+        in.state = PobbiMascotState::disconnected;
+        in.size = size;
+        in.slowSpin = spin;
+        in.accent = orlith::Color::fromArgb32(accent.rgba());
+        in.front = front;
+        engine::Canvas c;
+        c.translate(0.3, 0.6);  // the layer between pixels
+        pobbi::RingsPainter(in).paint(c, frame);
+        auto root = std::make_shared<engine::OffsetLayer>();
+        root->append(std::make_shared<engine::PictureLayer>(c.endRecording()));
+        QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        engine::rasterizeTree(*root, img, dpr, &tiles);
+        return img;
+    };
+    auto exact = [&](double spin, bool front) {
+        QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.translate(0.3 + frame.width() / 2, 0.6 + 0.52 * frame.height());
+        const double r = 0.52 * size;
+        if (front) {
+            p.setClipRect(QRectF(QPointF(-1.3 * r, 0), QPointF(1.3 * r, 1.3 * r)));
+        }
+        p.scale(1, std::cos(18 * kDeg));
+        QColor c = accent;
+        c.setAlphaF(0.45f);
+        // One dash stroked flat in the ring's plane, turned into place for each.
+        const QRectF box(-r, -r, 2 * r, 2 * r);
+        QPainterPath arc;
+        arc.arcMoveTo(box, 0);
+        arc.arcTo(box, 0, -4.95);
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.5);
+        stroker.setCapStyle(Qt::FlatCap);
+        const QPainterPath dash = stroker.createStroke(arc);
+        for (int i = 0; i < 40; ++i) {
+            p.save();
+            p.rotate(i * 9.0 - 360 * spin);
+            p.fillPath(dash, c);
+            p.restore();
+        }
+        return img;
+    };
+    // Largest and summed alpha difference.
+    auto compare = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        long sum = 0, ink = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const int d = std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+                most = std::max(most, d);
+                sum += d;
+                ink += qAlpha(b.pixel(x, y));
+            }
+        }
+        return std::tuple(most, double(sum) / double(std::max(ink, 1L)));
+    };
+    for (bool front : {false, true}) {
+        for (double spin : {0.0, 0.0123, 0.3337, 0.61, 0.9999}) {
+            const double step = double(pobbi::ringStep(spin)) / pobbi::kDashSteps;
+            const QImage ours = cached(spin, front);
+
+            // At the step it stands on, the same picture.
+            const auto [most, share] = compare(ours, exact(step, front));
+            EXPECT_LE(most, 3) << spin << front;
+            // At the exact turn, at most an eighth of a degree off: 0.27 px at the ring (0.55
+            // device pixels here), so a dash's end pixel takes up to that share of the dash's
+            // alpha of 115 more or less, and the ring as a whole a small share of its paint.
+            const auto [mostExact, shareExact] = compare(ours, exact(spin, front));
+            EXPECT_LE(mostExact, 70) << spin << front;
+            EXPECT_LT(shareExact, 0.07) << spin << front;
+        }
+    }
+    // A turn on the same step is the same picture; the next step is another.
+    const double at = 37.0 / pobbi::kDashSteps;
+    EXPECT_EQ(cached(at, false), cached(at + 0.3 / pobbi::kDashSteps, false));
+    EXPECT_NE(cached(at, false), cached(at + 1.0 / pobbi::kDashSteps, false));
+    // Whole dashes further on stand where the others stood.
+    EXPECT_EQ(cached(at, false), cached(at + 1.0 / 40, false));
 }
 
 }  // namespace
