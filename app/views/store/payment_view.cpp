@@ -241,17 +241,17 @@ QString methodOrigin(StorePaymentState& state) {
     return QString::fromStdString(api.baseUri().value_or(""));
 }
 
-// A symbol or the generic glyph stands on a raised tile of the built-in images' size and
-// corners, so every row's picture has the same footprint.
+// A symbol stands on the tile the generic glyph has (SimpleIcon's), so every row's picture
+// has the same footprint.
 ViewPtr methodTile(ViewPtr child) {
     orlith::Surface::Options tile;
     tile.raised = true;
-    tile.shape = orlith::AppShape::all(9);
+    tile.shape = orlith::AppShape::all(16);
     return make<engine::SizedBox>(40, 40, make<orlith::Surface>(tile, centred(std::move(child))));
 }
 
 ViewPtr methodLeading(engine::BuildContext& context, const StoreMethodLeading& leading) {
-    ViewPtr glyph = methodTile(make<SimpleIcon>(paymentGlyph()));
+    ViewPtr glyph = make<SimpleIcon>(paymentGlyph());
     switch (leading.kind) {
         case StoreMethodLeading::glyph:
             return glyph;
