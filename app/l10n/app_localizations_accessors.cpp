@@ -4063,9 +4063,9 @@ QString AppLocalizations::storePaymentMethodLocked() const {
 }
 
 QString AppLocalizations::storePaymentNoBrowser() const {
-    return lookup("storePaymentNoBrowser",
-                  u"No web browser could be opened for the payment page. Open the link below in a "
-                  u"browser or scan its QR code.");
+    return lookup(
+        "storePaymentNoBrowser",
+        u"No web browser could be opened for the payment page. Open the link below in a browser.");
 }
 
 QString AppLocalizations::storePaymentOpen() const {

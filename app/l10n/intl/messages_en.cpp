@@ -2244,8 +2244,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"This order is bound to a payment method and cannot be switched. To use another method, "
      u"cancel the unpaid order and place a new one."},
     {"storePaymentNoBrowser",
-     u"No web browser could be opened for the payment page. Open the link below in a browser or "
-     u"scan its QR code."},
+     u"No web browser could be opened for the payment page. Open the link below in a browser."},
     {"storePaymentOpen", u"Open the payment page"},
     {"storePaymentOrderAmount", u"Order amount"},
     {"storePaymentPaidAmount", u"Amount paid"},
