@@ -1,7 +1,7 @@
 // velquin-dev shot: the app's real root, offscreen, on the embedded default (the operator
 // double and the stand-in core), after its start-up has attached; one frame saved as PNG.
-// Needs a developer build (scripts/run makes one) and the run folder's layout: velquin-dev
-// beside VelquinCore and manifest.json.
+// Needs a build on the embedded default and velquin-dev beside VelquinCore and manifest.json: the
+// run folder has that layout, and the build stages the stand-in core beside velquin-dev too.
 
 #include <QApplication>
 #include <QDir>
