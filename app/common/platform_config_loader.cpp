@@ -50,6 +50,10 @@ private:
     throw PlatformFormatError(message);
 }
 
+[[noreturn]] void fail(PlatformConfigFailure reason, const char* message) {
+    throw PlatformConfigLoadError(reason, message);
+}
+
 }  // namespace
 
 std::optional<std::string> platformConfigArgument(const std::vector<std::string>& arguments) {
@@ -59,18 +63,19 @@ std::optional<std::string> platformConfigArgument(const std::vector<std::string>
         const std::string& a = arguments[i];
         if (a == kFlag) {
             if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0)
-                fail("--platform-config requires a file path");
+                fail(PlatformConfigFailure::argumentEmpty,
+                     "--platform-config requires a file path");
             if (value)
-                fail("Duplicate --platform-config argument");
+                fail(PlatformConfigFailure::argumentTwice, "Duplicate --platform-config argument");
             value = arguments[++i];
         } else if (a.rfind(kFlag + "=", 0) == 0) {
             if (value)
-                fail("Duplicate --platform-config argument");
+                fail(PlatformConfigFailure::argumentTwice, "Duplicate --platform-config argument");
             value = a.substr(kFlag.size() + 1);
         }
     }
     if (value && base::trimAscii(*value).empty())
-        fail("--platform-config requires a file path");
+        fail(PlatformConfigFailure::argumentEmpty, "--platform-config requires a file path");
     return value;
 }
 
@@ -102,13 +107,13 @@ base::Task<void> PlatformConfigLoader::checkVersion(const PlatformConfig& config
     const base::Json* v = base::findMember(*floor, "version");
     const auto version = v != nullptr && v->is_number_integer() ? base::asInt(*v) : std::nullopt;
     if (!version || *version <= 0)
-        fail("Platform configuration rollback rejected");
+        fail(PlatformConfigFailure::rollback, "Platform configuration rollback rejected");
     if (config.configVersion > *version)
         co_return;
     if (config.configVersion == *version &&
         base::getString(*floor, "digest") == std::optional<std::string>(config.digest()))
         co_return;
-    fail("Platform configuration rollback rejected");
+    fail(PlatformConfigFailure::rollback, "Platform configuration rollback rejected");
 }
 
 base::Task<void> PlatformConfigLoader::recordVersion(const PlatformConfig& config) {
@@ -182,7 +187,7 @@ base::Task<PlatformConfig> PlatformConfigLoader::loadLocked(std::optional<std::s
     const bool named = path.has_value();
     const fs::path file = named ? fs::path(*path) : home_ / "platform.json";
     if (named && !files_.exists(file))
-        fail("Specified platform configuration is missing");
+        fail(PlatformConfigFailure::fileMissing, "Specified platform configuration is missing");
 
     std::optional<Candidate> external;
     if (files_.exists(file)) {
@@ -195,7 +200,8 @@ base::Task<PlatformConfig> PlatformConfigLoader::loadLocked(std::optional<std::s
         }
         if (!external) {
             if (named)
-                fail("Specified platform configuration is invalid");
+                fail(PlatformConfigFailure::fileInvalid,
+                     "Specified platform configuration is invalid");
             log_("Default platform configuration was rejected");
         }
     }
@@ -223,7 +229,8 @@ base::Task<PlatformConfig> PlatformConfigLoader::loadLocked(std::optional<std::s
             co_return builtIn;
     }
     if (!chosen)
-        fail("No current trusted platform configuration is available");
+        fail(PlatformConfigFailure::untrusted,
+             "No current trusted platform configuration is available");
 
     co_await checkVersion(chosen->config);
     files_.createDirectories(home_);

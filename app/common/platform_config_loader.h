@@ -16,6 +16,27 @@
 
 namespace velquin {
 
+// Why loading the platform configuration stopped start-up; the page shows each in the user's
+// language, the message stays the log's.
+enum class PlatformConfigFailure {
+    argumentEmpty,
+    argumentTwice,
+    fileMissing,
+    fileInvalid,
+    untrusted,
+    rollback
+};
+
+class PlatformConfigLoadError : public PlatformFormatError {
+public:
+    PlatformConfigLoadError(PlatformConfigFailure reason, const char* message)
+        : PlatformFormatError(message), reason_(reason) {}
+    PlatformConfigFailure reason() const { return reason_; }
+
+private:
+    PlatformConfigFailure reason_;
+};
+
 // The "--platform-config" value of the app's arguments, or none.
 std::optional<std::string> platformConfigArgument(const std::vector<std::string>& arguments);
 

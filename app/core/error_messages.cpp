@@ -1,5 +1,6 @@
 #include "app/core/error_messages.h"
 
+#include "app/common/platform_config_loader.h"
 #include "app/common/update_errors.h"
 #include "app/core/age_secret_key_required_exception.h"
 #include "app/core/core_launch_policy.h"
@@ -43,6 +44,22 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
         std::rethrow_exception(error);
     } catch (const AgeSecretKeyRequiredException&) {
         return l10n.ageSecretKeyRequiredTip();
+    } catch (const PlatformConfigLoadError& e) {
+        switch (e.reason()) {
+            case PlatformConfigFailure::argumentEmpty:
+                return l10n.platformConfigArgumentEmpty();
+            case PlatformConfigFailure::argumentTwice:
+                return l10n.platformConfigArgumentTwice();
+            case PlatformConfigFailure::fileMissing:
+                return l10n.platformConfigFileMissing();
+            case PlatformConfigFailure::fileInvalid:
+                return l10n.platformConfigFileInvalid();
+            case PlatformConfigFailure::untrusted:
+                return l10n.platformConfigUntrusted();
+            case PlatformConfigFailure::rollback:
+                return l10n.platformConfigRollback();
+        }
+        return l10n.platformConfigUnreadable();
     } catch (const ReleaseNotVerifiedException&) {
         return l10n.updateNotVerified();
     } catch (const UpdateDownloadException&) {

@@ -2497,9 +2497,44 @@ QString AppLocalizations::platformCodeSent() const {
     return lookup("platformCodeSent", u"Verification code sent. Check your email.");
 }
 
+QString AppLocalizations::platformConfigArgumentEmpty() const {
+    return lookup("platformConfigArgumentEmpty",
+                  u"The --platform-config option needs the path of a configuration file.");
+}
+
+QString AppLocalizations::platformConfigArgumentTwice() const {
+    return lookup("platformConfigArgumentTwice",
+                  u"The --platform-config option was given more than once.");
+}
+
+QString AppLocalizations::platformConfigFileInvalid() const {
+    return lookup("platformConfigFileInvalid",
+                  u"The platform configuration file given at start-up is damaged or not signed by "
+                  u"a trusted key.");
+}
+
+QString AppLocalizations::platformConfigFileMissing() const {
+    return lookup("platformConfigFileMissing",
+                  u"The platform configuration file given at start-up does not exist.");
+}
+
+QString AppLocalizations::platformConfigRollback() const {
+    return lookup("platformConfigRollback",
+                  u"The platform configuration is older than one this device has already used.");
+}
+
 QString AppLocalizations::platformConfigUnavailable() const {
     return lookup("platformConfigUnavailable",
                   u"No available lines. Update your plan or contact support.");
+}
+
+QString AppLocalizations::platformConfigUnreadable() const {
+    return lookup("platformConfigUnreadable", u"The platform configuration could not be read.");
+}
+
+QString AppLocalizations::platformConfigUntrusted() const {
+    return lookup("platformConfigUntrusted",
+                  u"No current, trusted platform configuration is available.");
 }
 
 QString AppLocalizations::platformConfirmAction() const {
@@ -4063,9 +4098,9 @@ QString AppLocalizations::storePaymentMethodLocked() const {
 }
 
 QString AppLocalizations::storePaymentNoBrowser() const {
-    return lookup("storePaymentNoBrowser",
-                  u"No web browser could be opened for the payment page. Open the link below in a "
-                  u"browser or scan its QR code.");
+    return lookup(
+        "storePaymentNoBrowser",
+        u"No web browser could be opened for the payment page. Open the link below in a browser.");
 }
 
 QString AppLocalizations::storePaymentOpen() const {
@@ -4865,7 +4900,14 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"platformBackToLogin", {}},
         {"platformCertificateUntrusted", {}},
         {"platformCodeSent", {}},
+        {"platformConfigArgumentEmpty", {}},
+        {"platformConfigArgumentTwice", {}},
+        {"platformConfigFileInvalid", {}},
+        {"platformConfigFileMissing", {}},
+        {"platformConfigRollback", {}},
         {"platformConfigUnavailable", {}},
+        {"platformConfigUnreadable", {}},
+        {"platformConfigUntrusted", {}},
         {"platformConfirmAction", {}},
         {"platformConfirmApprovedHint", {}},
         {"platformConfirmBusy", {}},

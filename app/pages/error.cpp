@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/common/platform_config_loader.h"
 #include "app/common/shell/dialog.h"
 #include "app/common/shell/overlay_views.h"
 #include "app/core/error_messages.h"
@@ -321,7 +322,17 @@ private:
     }
 
     QString errorText(const AppLocalizations& l10n) const {
-        return view().cause ? userFacingErrorMessage(view().cause, l10n) : view().error;
+        if (!view().cause)
+            return view().error;
+        try {
+            std::rethrow_exception(view().cause);
+        } catch (const PlatformConfigLoadError&) {
+        } catch (const PlatformFormatError&) {
+            // Before the app runs, only the platform configuration is parsed.
+            return l10n.platformConfigUnreadable();
+        } catch (...) {
+        }
+        return userFacingErrorMessage(view().cause, l10n);
     }
     QString stackText(const AppLocalizations& l10n) const {
         return view().stack.isEmpty() ? l10n.noData() : view().stack;
@@ -361,19 +372,18 @@ private:
         self->setState([&] { self->busy_ = true; });
         auto clear = view().clearData;
         auto exitAction = view().exit;
-        std::optional<QString> failure;
+        std::exception_ptr failure;
         try {
             co_await clear();
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
         } catch (...) {
-            failure = QStringLiteral("unknown error");
+            failure = std::current_exception();
         }
         if (failure) {
             if (!self || !self->mounted())
                 co_return;
             self->setState([&] { self->busy_ = false; });
-            self->showNotice(currentLocalizations(self->context()).clearDataFailed(*failure));
+            const AppLocalizations& l10n = currentLocalizations(self->context());
+            self->showNotice(l10n.clearDataFailed(userFacingErrorMessage(failure, l10n)));
             co_return;
         }
         co_await exitAction();

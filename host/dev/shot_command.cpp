@@ -1,11 +1,12 @@
 // velquin-dev shot: the app's real root, offscreen, on the embedded default (the operator
 // double and the stand-in core), after its start-up has attached; one frame saved as PNG.
-// Needs a developer build (scripts/run makes one) and the run folder's layout: velquin-dev
-// beside VelquinCore and manifest.json.
+// Needs a build on the embedded default and velquin-dev beside VelquinCore and manifest.json: the
+// run folder has that layout, and the build stages the stand-in core beside velquin-dev too.
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPalette>
 
 #include <unistd.h>
 
@@ -370,10 +371,22 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         double_ = std::make_unique<velquin::dev::OperatorProcess>(std::vector<std::string>{});
         ::setenv("VELQUIN_OPERATOR_DIR", double_->dir().c_str(), 1);
     }
+    // The system speaks the shot's language: what reads no settings (the start-up error page)
+    // follows it, as it follows a user's system.
+    if (o.locale) {
+        ::setenv("LC_ALL", (o.locale->toStdString() + ".UTF-8").c_str(), 1);
+    }
     static int argc = 1;
     static char name[] = "velquin-dev";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    if (o.dark) {
+        // And the system's look is dark (a dark window colour is how the host reads it).
+        QPalette palette = QGuiApplication::palette();
+        palette.setColor(QPalette::Window, QColor(0x20, 0x1a, 0x18));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        QGuiApplication::setPalette(palette);
+    }
     QApplication::setApplicationName(QStringLiteral("Velquin"));
     QApplication::setQuitOnLastWindowClosed(false);
     base::QtExecutor executor;
@@ -415,6 +428,11 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
         prefs["velquin.config"] = base::dumpCompact(config);
         fs::create_directories(folders.home());
         std::ofstream(folders.home() / "shared_preferences.json") << base::dumpCompact(prefs);
+    }
+    // The build ships no geo data and the stand-in core reads none: empty files stand in, as in
+    // the run folder, so the core starts as it does for a user.
+    for (const char* geo : {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"}) {
+        std::ofstream(folders.home() / geo).flush();
     }
 
     engine::WindowHost window(engine::Size(1280, 720));

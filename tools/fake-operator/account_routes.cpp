@@ -1,6 +1,5 @@
 #include "tools/fake-operator/account_routes.h"
 
-#include <QDateTime>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -22,10 +21,6 @@ namespace velquin::fake {
 namespace {
 
 using base::Json;
-
-int64_t nowSeconds() {
-    return QDateTime::currentSecsSinceEpoch();
-}
 
 std::string randomHex(size_t bytes) {
     return sha256Hex(secureRandomBytes(32)).substr(0, bytes * 2);
@@ -155,6 +150,9 @@ struct FakeAccounts::State {
         std::string flow;
     };
 
+    const base::Clock& clock;
+    // When the accounts' paid term began: a term ends on a fixed date, not a moving one.
+    const int64_t termStart = now();
     mutable std::mutex mutex;
     std::string origin;
     std::map<std::string, Account> accounts;  // lower-case e-mail
@@ -180,6 +178,10 @@ struct FakeAccounts::State {
     int64_t qrLifetime = 300;
     std::string fixedMailCode;
     bool registerFull = false;
+
+    explicit State(const base::Clock& c) : clock(c) {}
+
+    int64_t now() const { return clock.wallMillis() / 1000; }
 
     static Json parse(const OperatorRequest& r) {
         return base::tryParseJson(r.body).value_or(Json::object());
@@ -212,7 +214,7 @@ struct FakeAccounts::State {
                 {"model", d.model},
                 {"is_current", d.id == current},
                 {"status", online ? "online" : "offline"},
-                {"last_active_at", nowSeconds()}};
+                {"last_active_at", now()}};
     }
 
     Json summary(const Account& a, int64_t current) const {
@@ -224,7 +226,7 @@ struct FakeAccounts::State {
                 {"unlimited", a.unlimitedDevices},
                 {"used", used},
                 {"remaining", std::max<int64_t>(0, a.spec.deviceLimit - used)},
-                {"server_time", nowSeconds()},
+                {"server_time", now()},
                 {"heartbeat_seconds", 3},
                 {"devices", devices}};
     }
@@ -262,7 +264,7 @@ struct FakeAccounts::State {
                 tickets[ticket] = {a.spec.email, fields};
                 Json data = summary(a, 0);
                 data["login_ticket"] = ticket;
-                data["ticket_expires_at"] = nowSeconds() + 600;
+                data["ticket_expires_at"] = now() + 600;
                 return failure(403, "DEVICE_LIMIT_EXCEEDED",
                                "This account has reached its device limit", data);
             }
@@ -278,16 +280,15 @@ struct FakeAccounts::State {
         const std::string token = "Bearer " + randomHex(24);
         sessions[token] = {QString::fromStdString(a.spec.email).toLower().toStdString(),
                            device->id};
-        return OperatorResponse::envelope({{"auth_data", token},
-                                           {"device_id", device->id},
-                                           {"expires_at", nowSeconds() + 86400}});
+        return OperatorResponse::envelope(
+            {{"auth_data", token}, {"device_id", device->id}, {"expires_at", now() + 86400}});
     }
 
     Json subscription(const Account& a) const {
         int64_t used = 3'000'000'000;
-        int64_t expires = nowSeconds() + 30 * 86400;
+        int64_t expires = termStart + 30 * 86400;
         if (a.spec.status == "expired")
-            expires = nowSeconds() - 60;
+            expires = termStart - 60;
         const int64_t total = a.spec.status == "exhausted" ? used : 100'000'000'000;
         Json out = {{"email", a.spec.email},
                     {"is_free", false},
@@ -308,7 +309,7 @@ struct FakeAccounts::State {
             out["u"] = 150'000'000;
             out["d"] = 250'000'000;
             out["transfer_enable"] = 1'073'741'824;
-            out["next_reset_at"] = (nowSeconds() / 86400 + 1) * 86400;
+            out["next_reset_at"] = (now() / 86400 + 1) * 86400;
         } else if (a.spec.plan == "none") {
             out.erase("plan");
             out["plan_id"] = nullptr;
@@ -502,7 +503,7 @@ struct FakeAccounts::State {
                     g.state = "scanned";
                 if (qr == "expired") {
                     g.state = "expired";
-                    g.expiresAt = nowSeconds();
+                    g.expiresAt = self->now();
                 }
             }
             if (body.contains("qr_create_fails") && body["qr_create_fails"].is_boolean())
@@ -572,8 +573,7 @@ struct FakeAccounts::State {
         on("POST", "user/devices/heartbeat", [](State& s, const OperatorRequest& r) {
             if (!s.sessionOf(r))
                 return sessionInvalid();
-            return OperatorResponse::envelope(
-                {{"server_time", nowSeconds()}, {"heartbeat_seconds", 3}});
+            return OperatorResponse::envelope({{"server_time", s.now()}, {"heartbeat_seconds", 3}});
         });
         on("GET", "user/getSubscribe", [](State& s, const OperatorRequest& r) {
             Session* session = s.sessionOf(r);
@@ -629,7 +629,7 @@ struct FakeAccounts::State {
             g.scanSecret = randomHex(16);
             g.pollSecret = randomHex(16);
             g.desktop = parse(r);
-            g.expiresAt = nowSeconds() + s.qrLifetime;
+            g.expiresAt = s.now() + s.qrLifetime;
             s.grants[id] = g;
             return OperatorResponse::envelope({{"qr_id", id},
                                                {"scan_secret", g.scanSecret},
@@ -654,7 +654,7 @@ struct FakeAccounts::State {
                Grant* g = grantBy(s, parse(r), "poll_secret");
                if (!g)
                    return failure(400, "QR_CREDENTIAL_INVALID", "Unknown QR sign-in");
-               if (g->state == "expired" || nowSeconds() >= g->expiresAt)
+               if (g->state == "expired" || s.now() >= g->expiresAt)
                    return failure(410, "GRANT_EXPIRED", "This QR code has expired");
                return statusOf(*g);
            });
@@ -919,8 +919,8 @@ FakeDevice deviceFromJson(const Json& j) {
 }  // namespace
 
 FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts,
-                           std::filesystem::path stateFile)
-    : state_(std::make_shared<State>()), stateFile_(std::move(stateFile)) {
+                           std::filesystem::path stateFile, const base::Clock& clock)
+    : state_(std::make_shared<State>(clock)), stateFile_(std::move(stateFile)) {
     state_->origin = op.origin("api-a");
     for (auto& spec : accounts) {
         const std::string key = QString::fromStdString(spec.email).toLower().toStdString();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "tools/fake-operator/operator.h"
 
 namespace velquin::fake {
@@ -47,9 +48,11 @@ class FakeAccounts {
 public:
     // Installs the routes on `op`; the state lives as long as this object and the double.
     // With a `stateFile` the accounts' devices, subscription tokens and sessions saved there
-    // by save() are read back first, so a client signed in before stays signed in.
+    // by save() are read back first, so a client signed in before stays signed in. The
+    // accounts' times (session and QR lifetimes, the paid term) are read from `clock`.
     FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accounts = {demoAccount()},
-                 std::filesystem::path stateFile = {});
+                 std::filesystem::path stateFile = {},
+                 const base::Clock& clock = base::SystemClock::instance());
     ~FakeAccounts();
     void save() const;
 

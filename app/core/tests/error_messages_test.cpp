@@ -2,6 +2,7 @@
 
 #include "app/core/error_messages.h"
 #include "app/common/platform_api_exception.h"
+#include "app/common/platform_config_loader.h"
 #include "app/common/update_errors.h"
 #include "app/core/age_secret_key_required_exception.h"
 #include "app/core/core_launch_policy.h"
@@ -179,6 +180,59 @@ TEST_F(L10n, CoreAndKeyringFailuresAndUnknownErrorsReadInTheUsersLanguage) {
     for (const char* locale : {"en", "ru"}) {
         const AppLocalizations l10n = loadName(locale);
         for (const Case& c : cases) {
+            EXPECT_EQ(userFacingErrorMessage(c.error, l10n),
+                      std::string(locale) == "en" ? c.english : c.russian)
+                << locale << " " << errorText(c.error).toStdString();
+        }
+    }
+}
+
+// What stops start-up in the platform configuration step reads in the user's language; the
+// English message stays the log's.
+TEST_F(L10n, PlatformConfigurationFailuresReadInTheUsersLanguage) {
+    auto thrown = [](std::vector<std::string> args) {
+        try {
+            platformConfigArgument(args);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
+    using F = PlatformConfigFailure;
+    struct Case {
+        std::exception_ptr error;
+        QString english, russian;
+    };
+    const Case cases[] = {
+        {thrown({"--platform-config"}),
+         QStringLiteral("The --platform-config option needs the path of a configuration file."),
+         QStringLiteral("Для параметра --platform-config нужен путь к файлу конфигурации.")},
+        {thrown({"--platform-config", "a.json", "--platform-config=b.json"}),
+         QStringLiteral("The --platform-config option was given more than once."),
+         QStringLiteral("Параметр --platform-config указан несколько раз.")},
+        {error(PlatformConfigLoadError(F::fileMissing,
+                                       "Specified platform configuration is missing")),
+         QStringLiteral("The platform configuration file given at start-up does not exist."),
+         QStringLiteral("Файл конфигурации платформы, указанный при запуске, не существует.")},
+        {error(PlatformConfigLoadError(F::fileInvalid,
+                                       "Specified platform configuration is invalid")),
+         QStringLiteral("The platform configuration file given at start-up is damaged or not "
+                        "signed by a trusted key."),
+         QStringLiteral("Файл конфигурации платформы, указанный при запуске, повреждён или не "
+                        "подписан доверенным ключом.")},
+        {error(PlatformConfigLoadError(F::untrusted, "No current trusted platform configuration")),
+         QStringLiteral("No current, trusted platform configuration is available."),
+         QStringLiteral("Нет актуальной доверенной конфигурации платформы.")},
+        {error(PlatformConfigLoadError(F::rollback, "Platform configuration rollback rejected")),
+         QStringLiteral("The platform configuration is older than one this device has already "
+                        "used."),
+         QStringLiteral("Конфигурация платформы старше той, что уже использовалась на этом "
+                        "устройстве.")},
+    };
+    for (const char* locale : {"en", "ru"}) {
+        const AppLocalizations l10n = loadName(locale);
+        for (const Case& c : cases) {
+            ASSERT_TRUE(c.error);
             EXPECT_EQ(userFacingErrorMessage(c.error, l10n),
                       std::string(locale) == "en" ? c.english : c.russian)
                 << locale << " " << errorText(c.error).toStdString();

@@ -1653,7 +1653,19 @@ constexpr CatalogueEntry kEntries[] = {
      u"The platform's certificate is not trusted, so the connection was refused. Check the date "
      u"and time of this device and whether the network inspects secure connections."},
     {"platformCodeSent", u"Verification code sent. Check your email."},
+    {"platformConfigArgumentEmpty",
+     u"The --platform-config option needs the path of a configuration file."},
+    {"platformConfigArgumentTwice", u"The --platform-config option was given more than once."},
+    {"platformConfigFileInvalid",
+     u"The platform configuration file given at start-up is damaged or not signed by a trusted "
+     u"key."},
+    {"platformConfigFileMissing",
+     u"The platform configuration file given at start-up does not exist."},
+    {"platformConfigRollback",
+     u"The platform configuration is older than one this device has already used."},
     {"platformConfigUnavailable", u"No available lines. Update your plan or contact support."},
+    {"platformConfigUnreadable", u"The platform configuration could not be read."},
+    {"platformConfigUntrusted", u"No current, trusted platform configuration is available."},
     {"platformConfirmAction", u"Approve sign-in"},
     {"platformConfirmApprovedHint", u"Approved. Waiting for the computer."},
     {"platformConfirmBusy", u"Approving…"},
@@ -2244,8 +2256,7 @@ constexpr CatalogueEntry kEntries[] = {
      u"This order is bound to a payment method and cannot be switched. To use another method, "
      u"cancel the unpaid order and place a new one."},
     {"storePaymentNoBrowser",
-     u"No web browser could be opened for the payment page. Open the link below in a browser or "
-     u"scan its QR code."},
+     u"No web browser could be opened for the payment page. Open the link below in a browser."},
     {"storePaymentOpen", u"Open the payment page"},
     {"storePaymentOrderAmount", u"Order amount"},
     {"storePaymentPaidAmount", u"Amount paid"},

@@ -1697,8 +1697,22 @@ constexpr CatalogueEntry kEntries[] = {
      u"Le certificat de la plateforme n’est pas fiable : la connexion a été refusée. Vérifiez la "
      u"date et l’heure de cet appareil et si le réseau inspecte les connexions sécurisées."},
     {"platformCodeSent", u"Code envoyé. Consultez votre messagerie."},
+    {"platformConfigArgumentEmpty",
+     u"L’option --platform-config demande le chemin d’un fichier de configuration."},
+    {"platformConfigArgumentTwice", u"L’option --platform-config a été donnée plus d’une fois."},
+    {"platformConfigFileInvalid",
+     u"Le fichier de configuration de la plateforme donné au démarrage est endommagé ou n’est pas "
+     u"signé par une clé de confiance."},
+    {"platformConfigFileMissing",
+     u"Le fichier de configuration de la plateforme donné au démarrage n’existe pas."},
+    {"platformConfigRollback",
+     u"La configuration de la plateforme est plus ancienne qu’une configuration déjà utilisée sur "
+     u"cet appareil."},
     {"platformConfigUnavailable",
      u"Aucun serveur disponible. Actualisez votre forfait ou contactez le support."},
+    {"platformConfigUnreadable", u"Impossible de lire la configuration de la plateforme."},
+    {"platformConfigUntrusted",
+     u"Aucune configuration de la plateforme à jour et de confiance n’est disponible."},
     {"platformConfirmAction", u"Approuver la connexion"},
     {"platformConfirmApprovedHint", u"Approuvé. En attente de l'ordinateur."},
     {"platformConfirmBusy", u"Approbation…"},

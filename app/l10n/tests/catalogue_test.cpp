@@ -51,7 +51,7 @@ const char* const kFullCatalogues[] = {"en", "es", "fr", "ja", "ko", "ru", "zh_C
 
 TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
     const auto rows = keyRows();
-    ASSERT_EQ(rows.size(), 1366u);
+    ASSERT_EQ(rows.size(), 1373u);
     int withArgs = 0;
     for (const auto& row : rows) {
         withArgs += row.arity > 0 ? 1 : 0;
@@ -110,7 +110,7 @@ TEST(Catalogues, MatchTheirDataFiles) {
 
 TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
     const auto& accessors = AppLocalizations::accessors();
-    EXPECT_EQ(accessors.size(), 877u);
+    EXPECT_EQ(accessors.size(), 884u);
     std::size_t methods = 0;
     for (const auto& info : accessors) {
         methods += info.args.empty() ? 0 : 1;

@@ -1,6 +1,7 @@
 // The start-up error page ("init-error") and the forced update dialog ("forced-update") as
 // sheets, to look at them in each theme and language without a failing start-up.
 
+#include "app/common/platform_config_loader.h"
 #include "app/pages/error.h"
 #include "app/view_pieces/dev/sheets.h"
 #include "app/view_pieces/forced_update_dialog.h"
@@ -12,15 +13,17 @@ using engine::make;
 
 const velquin::dev::AppSheetRegistration errorSheet(
     {"init-error", [](engine::BuildContext&) {
+         // The start-up of "--platform-config" naming a file that is not there.
+         const velquin::PlatformConfigLoadError missing(
+             velquin::PlatformConfigFailure::fileMissing,
+             "Specified platform configuration is missing");
          return make<velquin::InitErrorScreen>(
-             QStringLiteral(
-                 "PlatformConfigException: the platform configuration file "
-                 "\"/home/user/.config/velquin/platform.json\" could not be read (No such "
-                 "file or directory)"),
+             QString::fromUtf8(missing.what()),
              QStringLiteral(
                  "#0 velquin::PlatformConfigLoader::load() platform_config_loader.cpp:88\n"
                  "#1 velquin::runStartup() main.cpp:167\n#2 base::Task::resume() task.h:41"),
-             []() -> base::Task<void> { co_return; }, []() -> base::Task<void> { co_return; });
+             []() -> base::Task<void> { co_return; }, []() -> base::Task<void> { co_return; },
+             std::make_exception_ptr(missing));
      }});
 
 const velquin::dev::AppSheetRegistration updateSheet(

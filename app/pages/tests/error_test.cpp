@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/common/platform_config_loader.h"
 #include "base/completer.h"
 #include "engine/services/clipboard.h"
 #include "engine/testing/view_tester.h"
@@ -99,6 +100,25 @@ TEST_F(InitErrorPageTest, TheCauseShowsAsItsUserFacingTextAndAMissingStackAsNone
     tester.tap(button("init-error-copy"));
     tester.pump(std::chrono::milliseconds(300));
     EXPECT_EQ(clipboard.text(), InitErrorScreen::detailsText(text, "No data"));
+}
+
+// A failed platform configuration step shows the catalogue's text, not the loader's message.
+TEST_F(InitErrorPageTest, AConfigurationFailureShowsTheCataloguesText) {
+    const std::pair<std::exception_ptr, QString> cases[] = {
+        {std::make_exception_ptr(PlatformConfigLoadError(
+             PlatformConfigFailure::fileMissing, "Specified platform configuration is missing")),
+         QStringLiteral("The platform configuration file given at start-up does not exist.")},
+        {std::make_exception_ptr(PlatformFormatError("Expected a platform JSON object")),
+         QStringLiteral("The platform configuration could not be read.")},
+    };
+    for (const auto& [cause, text] : cases) {
+        show("English message", QString(), cause);
+        std::vector<QString> shown;
+        for (engine::Element* e : tester.findByType<orlith::SelectableText>())
+            shown.push_back(
+                static_cast<const orlith::SelectableText&>(e->view()).options.data.value_or(""));
+        EXPECT_EQ(shown, (std::vector<QString>{text, "No data"}));
+    }
 }
 
 TEST_F(InitErrorPageTest, ClearDataAsksFirstThenClearsOnceAndExits) {

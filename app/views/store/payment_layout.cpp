@@ -21,6 +21,8 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/loading.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/scaffold.h"
+#include "orlith_ui/sheet_scope.h"
 #include "orlith_ui/surface.h"
 
 namespace velquin {
@@ -261,9 +263,15 @@ ViewPtr StorePaymentBody::build(engine::BuildContext& context) const {
         engine::Alignment::topCenter(),
         make<engine::ConstrainedBox>(engine::BoxConstraints(0, kMaxWidth, 0, engine::kInfinity),
                                      engine::column(children, stretchColumn(15))));
-    ViewPtr scroll = make<engine::CustomScrollView>(std::vector<ViewPtr>{
-        make<engine::SliverPadding>(engine::EdgeInsets{16, top + 12, 16, bottom},
-                                    make<engine::SliverToBoxAdapter>(column))});
+    // In a sheet sized by its content (the method sheet), the body is as tall as its rows.
+    engine::ScrollViewOptions options;
+    options.shrinkWrap = !footer && orlith::ScaffoldSurface::of(context).isCompact &&
+                         !orlith::SheetOverhangScope::fillsDetentOf(context);
+    ViewPtr scroll =
+        make<engine::CustomScrollView>(std::vector<ViewPtr>{make<engine::SliverPadding>(
+                                           engine::EdgeInsets{16, top + 12, 16, bottom},
+                                           make<engine::SliverToBoxAdapter>(column))},
+                                       std::move(options));
     if (!footer) {
         return scroll;
     }

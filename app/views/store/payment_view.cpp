@@ -32,7 +32,9 @@
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/loading.h"
+#include "orlith_ui/shape.h"
 #include "orlith_ui/sheets.h"
+#include "orlith_ui/surface.h"
 
 namespace velquin {
 
@@ -239,16 +241,24 @@ QString methodOrigin(StorePaymentState& state) {
     return QString::fromStdString(api.baseUri().value_or(""));
 }
 
+// A symbol stands on the tile the generic glyph has (SimpleIcon's), so every row's picture
+// has the same footprint.
+ViewPtr methodTile(ViewPtr child) {
+    orlith::Surface::Options tile;
+    tile.raised = true;
+    tile.shape = orlith::AppShape::all(16);
+    return make<engine::SizedBox>(40, 40, make<orlith::Surface>(tile, centred(std::move(child))));
+}
+
 ViewPtr methodLeading(engine::BuildContext& context, const StoreMethodLeading& leading) {
     ViewPtr glyph = make<SimpleIcon>(paymentGlyph());
     switch (leading.kind) {
         case StoreMethodLeading::glyph:
             return glyph;
         case StoreMethodLeading::text:
-            return make<engine::SizedBox>(
-                40, 40,
-                centred(storeText(leading.value,
-                                  orlith::textStyleOf(context, orlith::AppTextStyle::title2))));
+            return methodTile(storeText(leading.value,
+                                        orlith::textStyleOf(context, orlith::AppTextStyle::title2),
+                                        engine::TextAlign::center));
         case StoreMethodLeading::builtin: {
             AppImage::Options options;
             options.height = 40;
@@ -716,39 +726,39 @@ base::Task<void> StorePaymentState::chooseMethod() {
         co_return;
     }
     const std::vector<PlatformPaymentMethod> list = *methods;
-    QVariant answer = co_await orlith::showFormSheet(
-        context(), [this, alive, list](engine::BuildContext& sheet) -> ViewPtr {
-            std::vector<ViewPtr> rows;
-            if (*alive) {
-                for (const PlatformPaymentMethod& m : list) {
-                    const int64_t id = m.id;
-                    rows.push_back(ListItem::plain(
-                        storeText(QString::fromStdString(m.name),
-                                  StorePaymentText::of(R::body, sheet)),
-                        ListItem::Parts{
-                            methodLeading(sheet, storeMethodLeading(m, methodOrigin(*this))),
-                            storeText(
-                                storeMethodFeeText(AppLocalizations::of(sheet), m, order, quote),
-                                muted(R::caption, sheet)),
-                            selectedMethod && selectedMethod->id == id
-                                ? ViewPtr(make<orlith::SelectionCheck>())
-                                : nullptr},
-                        [&sheet, id] {
-                            if (auto* nav = engine::Navigator::of(sheet)) {
-                                nav->pop(QVariant::fromValue(qlonglong(id)));
-                            }
-                        },
-                        engine::valueKey(QStringLiteral("store-method-") + QString::number(id))));
-                }
+    // A named builder: GCC 12 destroys a lambda made inside the awaited call's arguments twice
+    // once the coroutine resumes.
+    orlith::SheetBuilder builder = [this, alive, list](engine::BuildContext& sheet) -> ViewPtr {
+        std::vector<ViewPtr> rows;
+        if (*alive) {
+            for (const PlatformPaymentMethod& m : list) {
+                const int64_t id = m.id;
+                rows.push_back(ListItem::plain(
+                    storeText(QString::fromStdString(m.name), StorePaymentText::of(R::body, sheet)),
+                    ListItem::Parts{
+                        methodLeading(sheet, storeMethodLeading(m, methodOrigin(*this))),
+                        storeText(storeMethodFeeText(AppLocalizations::of(sheet), m, order, quote),
+                                  muted(R::caption, sheet)),
+                        selectedMethod && selectedMethod->id == id
+                            ? ViewPtr(make<orlith::SelectionCheck>())
+                            : nullptr},
+                    [&sheet, id] {
+                        if (auto* nav = engine::Navigator::of(sheet)) {
+                            nav->pop(QVariant::fromValue(qlonglong(id)));
+                        }
+                    },
+                    engine::valueKey(QStringLiteral("store-method-") + QString::number(id))));
             }
-            const AppLocalizations l10n = AppLocalizations::of(sheet);
-            const std::optional<QString> heading = l10n.storePaymentMethod();
-            const std::optional<QString> none;
-            return make<Scaffold>(make<StorePaymentBody>(std::vector<ViewPtr>{
-                                      make<SimpleSection>(std::move(rows), heading, none)}),
-                                  l10n.storePaymentMethod(), Scaffold::Options{},
-                                  engine::valueKey("store-method-sheet"));
-        });
+        }
+        const AppLocalizations l10n = AppLocalizations::of(sheet);
+        const std::optional<QString> heading = l10n.storePaymentMethod();
+        const std::optional<QString> none;
+        return make<Scaffold>(
+            make<StorePaymentBody>(
+                std::vector<ViewPtr>{make<SimpleSection>(std::move(rows), heading, none)}),
+            l10n.storePaymentMethod(), Scaffold::Options{}, engine::valueKey("store-method-sheet"));
+    };
+    QVariant answer = co_await orlith::showFormSheet(context(), std::move(builder));
     if (!live(alive) || !answer.isValid()) {
         co_return;
     }

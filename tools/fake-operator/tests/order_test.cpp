@@ -1,5 +1,8 @@
 // Buying a plan against the operator double over real HTTPS on loopback, as the demo account.
 
+#include <atomic>
+#include <chrono>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -37,6 +40,17 @@ base::Task<int> post(std::shared_ptr<net::HttpClient> http, std::string url, bas
     const auto answer = co_await http->send(r);
     co_return answer.statusCode;
 }
+
+// The double's wall clock, moved by the test while the double's threads read it.
+class MovableClock final : public base::Clock {
+public:
+    base::TimePoint now() const override { return base::TimePoint(base::Millis(millis_.load())); }
+    int64_t wallMillis() const override { return millis_.load(); }
+    void advance(std::chrono::seconds by) { millis_ += base::Millis(by).count(); }
+
+private:
+    std::atomic<int64_t> millis_ = base::SystemClock::instance().wallMillis();
+};
 
 class OrdersOverHttps : public ::testing::Test {
 protected:
@@ -79,7 +93,8 @@ protected:
 
     base::VirtualLoop loop_;
     fake::FakeOperator operator_{fake::OperatorOptions{}};
-    fake::FakeAccounts accounts_{operator_};
+    MovableClock clock_;
+    fake::FakeAccounts accounts_{operator_, {fake::demoAccount()}, {}, clock_};
     std::shared_ptr<platform::InMemorySecureStorage> storage_ =
         std::make_shared<platform::InMemorySecureStorage>();
     std::shared_ptr<net::HttpClient> http_;
@@ -121,6 +136,29 @@ TEST_F(OrdersOverHttps, QuoteBuyPayAndCancel) {
         loop_.run(purchase().create(9, PlatformPlanPeriod::year, "FREE", free));
     EXPECT_TRUE(loop_.run(purchase().resume(paid)).settled());
     EXPECT_EQ(loop_.run(purchase().detail(paid)).status, 3);
+}
+
+// The payment page previews again before it creates the order and asks the user to confirm
+// again when the quote differs: a renewal confirmed minutes after its preview still goes
+// through, because the held plan's expiry does not move with the clock.
+TEST_F(OrdersOverHttps, ARenewalConfirmedLaterStillMatchesItsPreview) {
+    const auto shown = loop_.run(purchase().preview(7, PlatformPlanPeriod::month));
+    ASSERT_EQ(shown.operation, "renewal");
+    ASSERT_TRUE(shown.currentExpiry);
+    clock_.advance(std::chrono::minutes(10));
+    const auto again = loop_.run(purchase().preview(7, PlatformPlanPeriod::month));
+    EXPECT_EQ(again.currentExpiry, shown.currentExpiry);
+    EXPECT_EQ(again.newExpiry, shown.newExpiry);
+    ASSERT_TRUE(again.sameAmounts(shown));
+
+    const std::string trade = loop_.run(purchase().create(7, PlatformPlanPeriod::month, "", again));
+    const auto orders = loop_.run(purchase().orders());
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].tradeNumber, trade);
+    EXPECT_EQ(orders[0].status, 0);
+    clock_.advance(std::chrono::hours(1));
+    EXPECT_EQ(loop_.run(purchase().preview(7, PlatformPlanPeriod::month)).currentExpiry,
+              shown.currentExpiry);
 }
 
 TEST_F(OrdersOverHttps, PaymentSwitchesSetTheNextAnswers) {

@@ -327,6 +327,29 @@ TEST_F(StorePaymentTest, AChangedQuoteCreatesNothingUntilConfirmedAgain) {
     EXPECT_EQ(w.bodiesOf("POST user/order/save")[0]["expected_total_amount"], 2100);
 }
 
+TEST_F(StorePaymentTest, TheMethodSheetIsAsTallAsItsRowsAndClosesWithThePickedMethod) {
+    signIn();
+    show();
+    tapKey("store-payment-method");
+    engine::Element* sheet = t.find(t.findByKey(engine::valueKey("store-method-sheet")));
+    engine::Element* last = t.find(t.findByKey(engine::valueKey("store-method-2")));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(last, nullptr);
+    const engine::Rect page = t.globalRect(sheet);
+    const engine::Rect row = t.globalRect(last);
+    // Two rows under the sheet's bar: far from the 720 a form sheet may take, the last row
+    // whole and close above the sheet's bottom edge.
+    EXPECT_LT(page.height(), 400);
+    EXPECT_LE(row.bottom(), page.bottom());
+    EXPECT_LT(page.bottom() - row.bottom(), 48);
+
+    // Picking a row closes the sheet with that method.
+    tapKey("store-method-2");
+    EXPECT_TRUE(t.findByKey(engine::valueKey("store-method-sheet")).empty());
+    ASSERT_TRUE(state().selectedMethod);
+    EXPECT_EQ(state().selectedMethod->id, 2);
+}
+
 TEST_F(StorePaymentTest, ABlockingOrderIsReplacedUnlessItWasPaidMeanwhile) {
     for (const bool paidMeanwhile : {false, true}) {
         SCOPED_TRACE(paidMeanwhile);
