@@ -1,5 +1,6 @@
 #include "engine/rendering/flex.h"
 
+#include "engine/rendering/child_size.h"
 #include "engine/rendering/main_axis_spread.h"
 
 #include <cmath>
@@ -58,13 +59,7 @@ RenderFlex::Sizes RenderFlex::computeSizes(const BoxConstraints& c, bool dry,
         RenderBox& child = *children_[i];
         if (recorded)
             (*recorded)[i] = cc;
-        Size s;
-        if (dry) {
-            s = child.getDryLayout(cc);
-        } else {
-            child.layout(cc, true);
-            s = child.size();
-        }
+        Size s = sizeChild(child, cc, dry);
         allocated += mainOf(s);
         cross = std::max(cross, crossOf(s));
         if (baseline) {

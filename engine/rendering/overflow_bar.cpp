@@ -1,5 +1,6 @@
 #include "engine/rendering/overflow_bar.h"
 
+#include "engine/rendering/child_size.h"
 #include "engine/rendering/main_axis_spread.h"
 
 #include <algorithm>
@@ -19,13 +20,7 @@ Size RenderOverflowBar::place(const BoxConstraints& c, bool dry) {
     sizes.reserve(children_.size());
     double rowWidth = 0, rowHeight = 0, widest = 0;
     for (auto& child : children_) {
-        Size s;
-        if (dry) {
-            s = child->getDryLayout(loose);
-        } else {
-            child->layout(loose, true);
-            s = child->size();
-        }
+        Size s = sizeChild(*child, loose, dry);
         sizes.push_back(s);
         rowWidth += s.width();
         rowHeight = std::max(rowHeight, s.height());

@@ -1,4 +1,5 @@
 #include "engine/rendering/stack.h"
+#include "engine/rendering/child_size.h"
 
 namespace engine {
 
@@ -36,13 +37,7 @@ Size RenderStack::computeSize(const BoxConstraints& c, bool dry) {
         if (positioned(*cp))
             continue;
         any = true;
-        Size s;
-        if (dry) {
-            s = cp->getDryLayout(inner);
-        } else {
-            cp->layout(inner, true);
-            s = cp->size();
-        }
+        Size s = sizeChild(*cp, inner, dry);
         w = std::max(w, s.width());
         h = std::max(h, s.height());
     }

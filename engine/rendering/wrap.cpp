@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/rendering/child_size.h"
 #include "engine/rendering/main_axis_spread.h"
 
 namespace engine {
@@ -42,13 +43,7 @@ Size RenderWrap::measure(const BoxConstraints& c, bool dry, std::vector<Size>& s
     Run run;
     for (size_t i = 0; i < children_.size(); ++i) {
         RenderBox& child = *children_[i];
-        Size s;
-        if (dry) {
-            s = child.getDryLayout(childConstraints);
-        } else {
-            child.layout(childConstraints, true);
-            s = child.size();
-        }
+        Size s = sizeChild(child, childConstraints, dry);
         sizes.push_back(s);
         const double m = mainOf(s);
         if (run.end > run.begin && run.main + config_.spacing + m > limit + kTolerance) {
