@@ -49,7 +49,7 @@ struct Line {
     std::string key;
     std::string name;
     std::string country;
-    bool down = false;  // listed and in the profile, but its server does not answer
+    bool down = false;  // listed and in the profile, but its server refuses connections
 };
 
 // A fuller catalog for looking at the lines page: several regions, a relay line with its

@@ -28,8 +28,9 @@ struct Endpoint {
     int latencyMs = 0;
 };
 
-// Reads the request, then answers after the line's latency; a down line only reads until the
-// peer gives up.
+// Reads the request, then answers after the line's latency. A down line resets the connection
+// at once, as the host of a stopped server refuses it: a delay test of it fails without
+// running to its timeout.
 void serve(std::shared_ptr<tcp::socket> socket, std::shared_ptr<Endpoint> endpoint) {
     auto buffer = std::make_shared<std::array<char, 1024>>();
     socket->async_read_some(
@@ -39,7 +40,9 @@ void serve(std::shared_ptr<tcp::socket> socket, std::shared_ptr<Endpoint> endpoi
                 return;
             }
             if (endpoint->down) {
-                serve(socket, endpoint);
+                boost::system::error_code ignored;
+                socket->set_option(tcp::socket::linger(true, 0), ignored);
+                socket->close(ignored);
                 return;
             }
             auto timer = std::make_shared<asio::steady_timer>(socket->get_executor());

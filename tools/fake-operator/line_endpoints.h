@@ -1,8 +1,8 @@
 #pragma once
 // Loopback endpoints standing for the double's lines. The stand-in core sends a line's delay
 // test to its endpoint: a line that is up answers the request after its own latency (stable
-// per line, so lines differ and stay believable), and a line marked down takes the request
-// and never answers, so the test times out. Nothing here leaves loopback.
+// per line, so lines differ and stay believable), and a line marked down resets the
+// connection, so the test fails at once. Nothing here leaves loopback.
 
 #include <cstdint>
 #include <map>

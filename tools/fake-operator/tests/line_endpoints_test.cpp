@@ -1,4 +1,4 @@
-// The lines' loopback endpoints answer a delay probe after their latency, or never when down.
+// The lines' loopback endpoints answer a delay probe after their latency; a down line refuses.
 #include "tools/fake-operator/line_endpoints.h"
 
 #include <arpa/inet.h>
@@ -14,31 +14,43 @@
 namespace velquin::fake {
 namespace {
 
-// Milliseconds until the first answering byte, none when nothing came within `waitMs`.
-std::optional<int64_t> probe(uint16_t port, int waitMs) {
+struct Probe {
+    std::optional<int64_t> answerMs;  // until the first answering byte
+    bool closed = false;              // the endpoint ended the connection without an answer
+    explicit operator bool() const { return answerMs.has_value(); }
+};
+
+// What came within `waitMs`: an answer, the connection ended, or nothing.
+Probe probe(uint16_t port, int waitMs) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const auto start = std::chrono::steady_clock::now();
-    std::optional<int64_t> out;
+    Probe out;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
         const std::string request = "HEAD /generate_204 HTTP/1.1\r\nHost: x\r\n\r\n";
         (void)!::write(fd, request.data(), request.size());
         pollfd p{fd, POLLIN, 0};
         char c;
-        if (::poll(&p, 1, waitMs) > 0 && ::read(fd, &c, 1) == 1) {
-            out = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
+        if (::poll(&p, 1, waitMs) > 0) {
+            if (::read(fd, &c, 1) == 1) {
+                out.answerMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+            } else {
+                out.closed = true;
+            }
         }
+    } else {
+        out.closed = true;
     }
     ::close(fd);
     return out;
 }
 
-TEST(LineEndpoints, UpLinesAnswerAfterTheirOwnLatencyAndDownLinesNever) {
+TEST(LineEndpoints, UpLinesAnswerAfterTheirOwnLatencyAndDownLinesRefuseAtOnce) {
     LineEndpoints lines;
     const uint16_t hk = lines.portFor("hk-1", false);
     EXPECT_EQ(lines.portFor("hk-1", false), hk);  // one endpoint per line
@@ -50,9 +62,14 @@ TEST(LineEndpoints, UpLinesAnswerAfterTheirOwnLatencyAndDownLinesNever) {
         EXPECT_LE(latency, 400);
         const auto measured = probe(lines.portFor(key, false), 5000);
         ASSERT_TRUE(measured);
-        EXPECT_GE(*measured, latency);
+        EXPECT_GE(*measured.answerMs, latency);
     }
-    EXPECT_FALSE(probe(lines.portFor("sg-1", true), 600));
+    // Ended, not left hanging: the wait is far longer than any answer would take.
+    const Probe down = probe(lines.portFor("sg-1", true), 5000);
+    EXPECT_FALSE(down);
+    EXPECT_TRUE(down.closed);
+    // Up again, it answers.
+    EXPECT_TRUE(probe(lines.portFor("sg-1", false), 5000));
 }
 
 TEST(LineEndpoints, KeptPortsAreReusedAfterARestart) {
