@@ -126,17 +126,57 @@ namespace {
 
 // A matrix that mixes red, green and blue alone, with no offsets and alpha kept, commutes with
 // premultiplying: the premultiplied channels are mixed as they are and clamped to the alpha.
-// Each product is looked up in 8.8 fixed point, within one step of the exact result.
 void applyLinearColorMatrix(QImage& image, const std::array<float, 20>& m) {
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int w = image.width();
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four pixels at a time in floats, rounded once: within half a step of the exact result.
+    __m128 k[9];
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < 3; ++i)
+            k[c * 3 + i] = _mm_set1_ps(m[c * 5 + i]);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    auto four = [&](__m128i px) {
+        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(px, low));
+        const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), low));
+        const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), low));
+        const __m128i ai = _mm_srli_epi32(px, 24);
+        const __m128 a = _mm_cvtepi32_ps(ai);
+        auto mix = [&](std::size_t c) {
+            __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k[c * 3], r), _mm_mul_ps(k[c * 3 + 1], g)),
+                                  _mm_mul_ps(k[c * 3 + 2], b));
+            v = _mm_min_ps(_mm_max_ps(v, zero), a);
+            return _mm_cvttps_epi32(_mm_add_ps(v, half));
+        };
+        __m128i out = _mm_or_si128(_mm_slli_epi32(ai, 24), _mm_slli_epi32(mix(0), 16));
+        out = _mm_or_si128(out, _mm_slli_epi32(mix(1), 8));
+        return _mm_or_si128(out, mix(2));
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            auto* at = reinterpret_cast<__m128i*>(line + x);
+            _mm_storeu_si128(at, four(_mm_loadu_si128(at)));
+        }
+        if (x < w) {
+            alignas(16) QRgb rest[4] = {0, 0, 0, 0};
+            std::copy(line + x, line + w, rest);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest),
+                            four(_mm_load_si128(reinterpret_cast<const __m128i*>(rest))));
+            std::copy(rest, rest + (w - x), line + x);
+        }
+    }
+#else
+    // Each product looked up in 8.8 fixed point, within one step of the exact result.
     std::array<std::array<int32_t, 256>, 9> table;
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k)
             for (int v = 0; v < 256; ++v)
                 table[std::size_t(c * 3 + k)][std::size_t(v)] =
                     int32_t(std::lround(double(m[std::size_t(c * 5 + k)]) * v * 256));
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
         for (int x = 0; x < w; ++x) {
@@ -153,6 +193,7 @@ void applyLinearColorMatrix(QImage& image, const std::array<float, 20>& m) {
             line[x] = qRgba(mix(0), mix(1), mix(2), a);
         }
     }
+#endif
 }
 
 }  // namespace
