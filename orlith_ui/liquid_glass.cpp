@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "engine/animation/curves.h"
 #include "engine/painting/image_buffers.h"
@@ -1487,6 +1490,35 @@ std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
 
 }  // namespace
 
+namespace {
+
+// The backdrop on the pane's pixels when it lands on them by whole pixels: drawn over clear
+// pixels it is its own copy. None under any other placement.
+QImage placedOnPixels(const QImage& backdrop, const QTransform& toPixels, QSize size) {
+    const double dx = toPixels.dx(), dy = toPixels.dy();
+    if (toPixels.type() > QTransform::TxTranslate || dx != std::floor(dx) || dy != std::floor(dy) ||
+        std::abs(dx) > 1 << 20 || std::abs(dy) > 1 << 20 ||
+        backdrop.format() != QImage::Format_ARGB32_Premultiplied) {
+        return {};
+    }
+    const QRect target =
+        QRect(QPoint(int(dx), int(dy)), backdrop.size()).intersected(QRect(QPoint(), size));
+    QImage image = target.size() == size ? QImage(size, QImage::Format_ARGB32_Premultiplied)
+                                         : engine::transparentImage(size);
+    if (image.isNull() || target.isEmpty()) {
+        return image;
+    }
+    const std::size_t bytes = std::size_t(target.width()) * 4;
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const uchar* from =
+            backdrop.constScanLine(y - int(dy)) + std::size_t(target.left() - int(dx)) * 4;
+        std::memcpy(image.scanLine(y) + std::size_t(target.left()) * 4, from, bytes);
+    }
+    return image;
+}
+
+}  // namespace
+
 // One pass on this thread, with the engine's rounding.
 void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges) {
     if (mask.size() != image.size() || edges.size() != image.size()) {
@@ -1510,9 +1542,25 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges)
         const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
         const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
         for (int x = 0; x < w; ++x) {
+#if defined(__SSE2__) || defined(_M_X64)
+            // Most of a pane: fully inside, under no edge; passed over four pixels at a time.
+            const __m128i inside = _mm_set1_epi32(-1), none = _mm_setzero_si128();
+            while (x + 4 <= w) {
+                const __m128i m4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                const __m128i e4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + x));
+                const __m128i kept =
+                    _mm_and_si128(_mm_cmpeq_epi32(m4, inside), _mm_cmpeq_epi32(e4, none));
+                if (_mm_movemask_epi8(kept) != 0xFFFF) {
+                    break;
+                }
+                x += 4;
+            }
+            if (x >= w) {
+                break;
+            }
+#endif
             const QRgb e = edge[x];
             const std::uint32_t covered = qAlpha(in[x]);
-            // Most of a pane: fully inside, under no edge.
             if (covered == 255 && e == 0) {
                 continue;
             }
@@ -1780,12 +1828,18 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
     }
     const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     const Chrome& chrome = chromeFor(pixels, toDevice);
-    QImage image = engine::transparentImage(pixels.size());
-    {
+    QImage image = placedOnPixels(backdrop->image, backdrop->toLayer * toPixels, pixels.size());
+    const bool placed = !image.isNull();
+    if (!placed) {
+        image = engine::transparentImage(pixels.size());
+    }
+    if (!placed || glow.strength > 0) {
         QPainter p(&image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setTransform(backdrop->toLayer * toPixels);
-        p.drawImage(0, 0, backdrop->image);
+        if (!placed) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setTransform(backdrop->toLayer * toPixels);
+            p.drawImage(0, 0, backdrop->image);
+        }
         if (glow.strength > 0) {
             engine::Canvas canvas;
             drawGlow(canvas);
