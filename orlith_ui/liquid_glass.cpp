@@ -1475,11 +1475,18 @@ std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
         return std::nullopt;
     }
     QImage image(texels.width() + 2, texels.height() + 2, QImage::Format_ARGB32_Premultiplied);
-    const QImage inner = atlas.copy(texels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = inner.width(), h = inner.height();
+    // Straight from the atlas's rows when it is premultiplied already, as it is made.
+    QImage converted;
+    if (atlas.format() != QImage::Format_ARGB32_Premultiplied) {
+        converted = atlas.copy(texels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    const QImage& inner = converted.isNull() ? atlas : converted;
+    const QPoint at = converted.isNull() ? texels.topLeft() : QPoint();
+    const int w = texels.width(), h = texels.height();
     for (int y = 0; y < h + 2; ++y) {
-        const auto* from =
-            reinterpret_cast<const QRgb*>(inner.constScanLine(std::clamp(y - 1, 0, h - 1)));
+        const auto* from = reinterpret_cast<const QRgb*>(
+                               inner.constScanLine(at.y() + std::clamp(y - 1, 0, h - 1))) +
+                           at.x();
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         to[0] = from[0];
         std::copy(from, from + w, to + 1);
@@ -1520,7 +1527,32 @@ QImage placedOnPixels(const QImage& backdrop, const QTransform& toPixels, QSize 
 }  // namespace
 
 // One pass on this thread, with the engine's rounding.
-void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges) {
+InsideRuns insideRuns(const QImage& mask, const QImage& edges) {
+    InsideRuns runs(std::size_t(std::max(0, mask.height())), {0, 0});
+    if (mask.size() != edges.size() || mask.format() != QImage::Format_ARGB32_Premultiplied ||
+        edges.format() != QImage::Format_ARGB32_Premultiplied) {
+        return runs;
+    }
+    const int w = mask.width();
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
+        int start = 0;
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && qAlpha(in[x]) == 255 && edge[x] == 0) {
+                continue;
+            }
+            if (x - start > runs[std::size_t(y)].second - runs[std::size_t(y)].first) {
+                runs[std::size_t(y)] = {start, x};
+            }
+            start = x + 1;
+        }
+    }
+    return runs;
+}
+
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges,
+                         const InsideRuns* inside) {
     if (mask.size() != image.size() || edges.size() != image.size()) {
         QPainter p(&image);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -1541,15 +1573,22 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges)
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
         const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
+        const bool skips = inside && std::size_t(y) < inside->size();
+        const auto [skipFrom, skipTo] = skips ? (*inside)[std::size_t(y)] : std::pair(0, 0);
         for (int x = 0; x < w; ++x) {
+            if (x == skipFrom && skipTo > skipFrom) {
+                x = skipTo - 1;
+                continue;
+            }
 #if defined(__SSE2__) || defined(_M_X64)
             // Most of a pane: fully inside, under no edge; passed over four pixels at a time.
-            const __m128i inside = _mm_set1_epi32(-1), none = _mm_setzero_si128();
-            while (x + 4 <= w) {
+            const __m128i whole = _mm_set1_epi32(-1), none = _mm_setzero_si128();
+            const int end = x < skipFrom ? skipFrom : w;
+            while (x + 4 <= end) {
                 const __m128i m4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
                 const __m128i e4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + x));
                 const __m128i kept =
-                    _mm_and_si128(_mm_cmpeq_epi32(m4, inside), _mm_cmpeq_epi32(e4, none));
+                    _mm_and_si128(_mm_cmpeq_epi32(m4, whole), _mm_cmpeq_epi32(e4, none));
                 if (_mm_movemask_epi8(kept) != 0xFFFF) {
                     break;
                 }
@@ -1557,6 +1596,10 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges)
             }
             if (x >= w) {
                 break;
+            }
+            if (x == skipFrom && skipTo > skipFrom) {
+                x = skipTo - 1;
+                continue;
             }
 #endif
             const QRgb e = edge[x];
@@ -1849,7 +1892,7 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
             ctx.drawPicture(*glowPicture);
         }
     }
-    keepInsideWithEdges(image, chrome.mask, chrome.edges);
+    keepInsideWithEdges(image, chrome.mask, chrome.edges, &chrome.inside);
     engine::Canvas canvas;
     canvas.drawImageRect(image, engine::Rect(image.rect()),
                          toDevice.inverted().mapRect(engine::Rect(pixels)));
@@ -1881,7 +1924,7 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
     const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     if (!path) {
         // The outline and both edge bands from one coverage pass; the rim shine over them.
-        Chrome chrome{std::move(key), QImage(), QImage()};
+        Chrome chrome{std::move(key), QImage(), QImage(), {}};
         cornerChrome(superellipseOf(rect, borderRadius), s, toPixels, pixels.size(), chrome.mask,
                      chrome.edges);
         if (rim) {
@@ -1894,6 +1937,7 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
             engine::RasterContext ctx(p, toDevice.m11());
             ctx.drawPicture(*picture);
         }
+        chrome.inside = insideRuns(chrome.mask, chrome.edges);
         chrome_ = std::move(chrome);
         return *chrome_;
     }
@@ -1916,7 +1960,8 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
         engine::RasterContext ctx(p, toDevice.m11());
         ctx.drawPicture(*picture);
     }
-    chrome_ = Chrome{std::move(key), std::move(mask), std::move(edges)};
+    InsideRuns inside = insideRuns(mask, edges);
+    chrome_ = Chrome{std::move(key), std::move(mask), std::move(edges), std::move(inside)};
     return *chrome_;
 }
 

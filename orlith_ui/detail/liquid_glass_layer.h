@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/painting/layer.h"
@@ -44,9 +45,16 @@ std::array<double, 48> liquidGlassCornerCurves(engine::Size size, const BorderRa
 void cornerChrome(const engine::RSuperellipse& shape, const LiquidGlassStyle& style,
                   const QTransform& toPixels, QSize size, QImage& mask, QImage& edges);
 
+// Per row, the longest run of pixels [first, last) that `mask` covers whole and `edges` leaves
+// clear, where `keepInsideWithEdges` changes nothing.
+using InsideRuns = std::vector<std::pair<int, int>>;
+InsideRuns insideRuns(const QImage& mask, const QImage& edges);
+
 // Keeps `image` inside the outline that `mask` covers and lays `edges` over it: what the paint
-// engine's destination-in and then source-over give (images of one size, premultiplied).
-void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges);
+// engine's destination-in and then source-over give (images of one size, premultiplied). The
+// runs, when given, are those of `mask` and `edges` and are passed over.
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges,
+                         const InsideRuns* inside = nullptr);
 
 // A saturation matrix with the Rec. 709 luma weights, times the brightness; alpha unchanged.
 std::array<float, 20> optics(double saturation, double brightness);
@@ -191,6 +199,7 @@ private:
         ChromeKey key;
         QImage mask;
         QImage edges;
+        InsideRuns inside;
     };
     // The recoloured backdrop texels behind the pane and their map into layer coordinates.
     struct Backdrop {
