@@ -1527,32 +1527,7 @@ QImage placedOnPixels(const QImage& backdrop, const QTransform& toPixels, QSize 
 }  // namespace
 
 // One pass on this thread, with the engine's rounding.
-InsideRuns insideRuns(const QImage& mask, const QImage& edges) {
-    InsideRuns runs(std::size_t(std::max(0, mask.height())), {0, 0});
-    if (mask.size() != edges.size() || mask.format() != QImage::Format_ARGB32_Premultiplied ||
-        edges.format() != QImage::Format_ARGB32_Premultiplied) {
-        return runs;
-    }
-    const int w = mask.width();
-    for (int y = 0; y < mask.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
-        int start = 0;
-        for (int x = 0; x <= w; ++x) {
-            if (x < w && qAlpha(in[x]) == 255 && edge[x] == 0) {
-                continue;
-            }
-            if (x - start > runs[std::size_t(y)].second - runs[std::size_t(y)].first) {
-                runs[std::size_t(y)] = {start, x};
-            }
-            start = x + 1;
-        }
-    }
-    return runs;
-}
-
-void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges,
-                         const InsideRuns* inside) {
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges) {
     if (mask.size() != image.size() || edges.size() != image.size()) {
         QPainter p(&image);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -1573,18 +1548,11 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges,
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
         const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
-        const bool skips = inside && std::size_t(y) < inside->size();
-        const auto [skipFrom, skipTo] = skips ? (*inside)[std::size_t(y)] : std::pair(0, 0);
         for (int x = 0; x < w; ++x) {
-            if (x == skipFrom && skipTo > skipFrom) {
-                x = skipTo - 1;
-                continue;
-            }
 #if defined(__SSE2__) || defined(_M_X64)
             // Most of a pane: fully inside, under no edge; passed over four pixels at a time.
             const __m128i whole = _mm_set1_epi32(-1), none = _mm_setzero_si128();
-            const int end = x < skipFrom ? skipFrom : w;
-            while (x + 4 <= end) {
+            while (x + 4 <= w) {
                 const __m128i m4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
                 const __m128i e4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + x));
                 const __m128i kept =
@@ -1596,10 +1564,6 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges,
             }
             if (x >= w) {
                 break;
-            }
-            if (x == skipFrom && skipTo > skipFrom) {
-                x = skipTo - 1;
-                continue;
             }
 #endif
             const QRgb e = edge[x];
@@ -1614,6 +1578,83 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges,
                 p = e + times(p, qAlpha(~e));
             }
             out[x] = p;
+        }
+    }
+}
+
+PackedChrome packChrome(const QImage& mask, const QImage& edges) {
+    PackedChrome out;
+    if (mask.size() != edges.size() || mask.format() != QImage::Format_ARGB32_Premultiplied ||
+        edges.format() != QImage::Format_ARGB32_Premultiplied) {
+        return out;
+    }
+    out.size = mask.size();
+    const int w = mask.width();
+    out.inside.assign(std::size_t(mask.height()), {0, 0});
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
+        auto& run = out.inside[std::size_t(y)];
+        int start = 0;
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && qAlpha(in[x]) == 255 && edge[x] == 0) {
+                continue;
+            }
+            if (x - start > run.second - run.first) {
+                run = {start, x};
+            }
+            start = x + 1;
+        }
+        for (int x = 0; x < w; ++x) {
+            if (x == run.first && run.second > run.first) {
+                x = run.second - 1;
+                continue;
+            }
+            out.cover.push_back(std::uint8_t(qAlpha(in[x])));
+            out.edges.push_back(edge[x]);
+        }
+    }
+    return out;
+}
+
+void keepInsideWithEdges(QImage& image, const PackedChrome& chrome) {
+    if (image.size() != chrome.size || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return;  // not this image's chrome
+    }
+    auto times = [](QRgb x, std::uint32_t a) {
+        std::uint32_t t = (x & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * a;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    };
+    const std::uint8_t* cover = chrome.cover.data();
+    const QRgb* edge = chrome.edges.data();
+    auto lay = [&](QRgb* out, int from, int to) {
+        for (int x = from; x < to; ++x, ++cover, ++edge) {
+            const QRgb e = *edge;
+            const std::uint32_t covered = *cover;
+            if (covered == 255 && e == 0) {
+                continue;
+            }
+            QRgb p = times(out[x], covered);
+            if (e >= 0xff000000) {
+                p = e;
+            } else if (e != 0) {
+                p = e + times(p, qAlpha(~e));
+            }
+            out[x] = p;
+        }
+    };
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto [first, last] = chrome.inside[std::size_t(y)];
+        if (last > first) {
+            lay(out, 0, first);
+            lay(out, last, w);
+        } else {
+            lay(out, 0, w);
         }
     }
 }
@@ -1892,7 +1933,11 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
             ctx.drawPicture(*glowPicture);
         }
     }
-    keepInsideWithEdges(image, chrome.mask, chrome.edges, &chrome.inside);
+    if (chrome.packed.size == image.size()) {
+        keepInsideWithEdges(image, chrome.packed);
+    } else {
+        keepInsideWithEdges(image, chrome.mask, chrome.edges);
+    }
     engine::Canvas canvas;
     canvas.drawImageRect(image, engine::Rect(image.rect()),
                          toDevice.inverted().mapRect(engine::Rect(pixels)));
@@ -1937,7 +1982,7 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
             engine::RasterContext ctx(p, toDevice.m11());
             ctx.drawPicture(*picture);
         }
-        chrome.inside = insideRuns(chrome.mask, chrome.edges);
+        chrome.packed = packChrome(chrome.mask, chrome.edges);
         chrome_ = std::move(chrome);
         return *chrome_;
     }
@@ -1960,8 +2005,8 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
         engine::RasterContext ctx(p, toDevice.m11());
         ctx.drawPicture(*picture);
     }
-    InsideRuns inside = insideRuns(mask, edges);
-    chrome_ = Chrome{std::move(key), std::move(mask), std::move(edges), std::move(inside)};
+    PackedChrome packed = packChrome(mask, edges);
+    chrome_ = Chrome{std::move(key), std::move(mask), std::move(edges), std::move(packed)};
     return *chrome_;
 }
 

@@ -45,16 +45,22 @@ std::array<double, 48> liquidGlassCornerCurves(engine::Size size, const BorderRa
 void cornerChrome(const engine::RSuperellipse& shape, const LiquidGlassStyle& style,
                   const QTransform& toPixels, QSize size, QImage& mask, QImage& edges);
 
-// Per row, the longest run of pixels [first, last) that `mask` covers whole and `edges` leaves
-// clear, where `keepInsideWithEdges` changes nothing.
-using InsideRuns = std::vector<std::pair<int, int>>;
-InsideRuns insideRuns(const QImage& mask, const QImage& edges);
-
 // Keeps `image` inside the outline that `mask` covers and lays `edges` over it: what the paint
-// engine's destination-in and then source-over give (images of one size, premultiplied). The
-// runs, when given, are those of `mask` and `edges` and are passed over.
-void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges,
-                         const InsideRuns* inside = nullptr);
+// engine's destination-in and then source-over give (images of one size, premultiplied).
+void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges);
+
+// The same chrome with each row's longest run that the mask covers whole and the edges leave
+// clear cut out, and the rest of the mask's alpha and the edges packed in row order: laying it
+// on reads only what changes pixels, in order.
+struct PackedChrome {
+    QSize size;
+    std::vector<std::pair<int, int>> inside;  // per row, the run [first, last) passed over
+    std::vector<std::uint8_t> cover;
+    std::vector<QRgb> edges;
+};
+PackedChrome packChrome(const QImage& mask, const QImage& edges);
+// `keepInsideWithEdges` from the packed chrome (of the image's size).
+void keepInsideWithEdges(QImage& image, const PackedChrome& chrome);
 
 // A saturation matrix with the Rec. 709 luma weights, times the brightness; alpha unchanged.
 std::array<float, 20> optics(double saturation, double brightness);
@@ -199,7 +205,7 @@ private:
         ChromeKey key;
         QImage mask;
         QImage edges;
-        InsideRuns inside;
+        PackedChrome packed;
     };
     // The recoloured backdrop texels behind the pane and their map into layer coordinates.
     struct Backdrop {

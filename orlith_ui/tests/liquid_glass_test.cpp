@@ -653,15 +653,14 @@ TEST(LiquidGlassFrostTest, TheChromeIsLaidOnAsThePaintEngineLaysIt) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(0, 0, edges);
     }
-    const detail::InsideRuns runs = detail::insideRuns(mask, edges);
-    EXPECT_EQ(runs[32], std::pair(5, 59));
-    EXPECT_EQ(runs[36], std::pair(32, 59));  // the longer of the two
-    for (const detail::InsideRuns* given :
-         {&runs, static_cast<const detail::InsideRuns*>(nullptr)}) {
-        QImage kept = image;
-        detail::keepInsideWithEdges(kept, mask, edges, given);
-        EXPECT_EQ(kept, painted) << (given ? "by runs" : "alone");
-    }
+    const detail::PackedChrome packed = detail::packChrome(mask, edges);
+    EXPECT_EQ(packed.inside[32], std::pair(5, 59));
+    EXPECT_EQ(packed.inside[36], std::pair(32, 59));  // the longer of the two
+    QImage alone = image, byPacked = image;
+    detail::keepInsideWithEdges(alone, mask, edges);
+    detail::keepInsideWithEdges(byPacked, packed);
+    EXPECT_EQ(alone, painted);
+    EXPECT_EQ(byPacked, painted);
 }
 
 TEST(LiquidGlassFrostTest, FrostIsRecordedOncePerPlaceAndNotWhilePanesAreHidden) {
