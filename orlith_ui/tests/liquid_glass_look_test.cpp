@@ -42,9 +42,9 @@ public:
             }
         }
         engine::Paint band;
-        band.shader = engine::Shader::linear({0, 0}, {size.width(), 0},
-                                             {QColor(255, 255, 255, 0), QColor(255, 255, 255, 200),
-                                              QColor(0, 0, 0, 120)});
+        band.shader = engine::Shader::linear(
+            {0, 0}, {size.width(), 0},
+            {QColor(255, 255, 255, 0), QColor(255, 255, 255, 200), QColor(0, 0, 0, 120)});
         c.drawRect(engine::Rect(0, 150, size.width(), 40), band);
     }
     bool shouldRepaint(const engine::CustomPainter&) const override { return false; }
@@ -86,9 +86,8 @@ ViewPtr page(const ColorScheme& scheme, LiquidGlassQuality quality) {
 }
 
 struct Difference {
-    int most = 0;       // the largest difference of one channel
-    double mean = 0;    // over every channel of every pixel
-    int over = 0;       // pixels with a channel more than 2 apart
+    int most = 0;     // the largest difference of one channel
+    double mean = 0;  // over every channel of every pixel
 };
 
 Difference compare(const QImage& a, const QImage& b) {
@@ -105,7 +104,6 @@ Difference compare(const QImage& a, const QImage& b) {
                 most = std::max(most, v);
             }
             d.most = std::max(d.most, most);
-            d.over += most > 2;
         }
     }
     d.mean = sum / (4.0 * a.width() * a.height());
@@ -117,11 +115,11 @@ TEST(GlassLookTest, EveryKindOfPaneLooksAsItsKeptPicture) {
     const std::string dir = std::string(VELQUIN_SOURCE_DIR) + "/orlith_ui/tests/fixtures/";
     const bool write = std::getenv("VELQUIN_WRITE_GLASS_LOOKS") != nullptr;
     for (Brightness brightness : {Brightness::light, Brightness::dark}) {
-        for (LiquidGlassQuality quality : {LiquidGlassQuality::ultra, LiquidGlassQuality::standard}) {
-            const std::string name = std::string("glass-") +
-                                     (brightness == Brightness::light ? "light" : "dark") + "-" +
-                                     (quality == LiquidGlassQuality::ultra ? "ultra" : "standard") +
-                                     ".png";
+        for (LiquidGlassQuality quality :
+             {LiquidGlassQuality::ultra, LiquidGlassQuality::standard}) {
+            const std::string name =
+                std::string("glass-") + (brightness == Brightness::light ? "light" : "dark") + "-" +
+                (quality == LiquidGlassQuality::ultra ? "ultra" : "standard") + ".png";
             SCOPED_TRACE(name);
             const ColorSchemePtr scheme =
                 seededColorScheme(brightness, Color::fromArgb32(0xFF3366FF));
@@ -137,9 +135,9 @@ TEST(GlassLookTest, EveryKindOfPaneLooksAsItsKeptPicture) {
                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             ASSERT_EQ(kept.size(), shot.size());
             const Difference d = compare(shot, kept);
-            EXPECT_LE(d.most, 6);
-            EXPECT_LE(d.mean, 0.25);
-            EXPECT_LE(d.over, shot.width() * shot.height() / 100);
+            // Rounding may move a channel by a step or two; nothing more moves.
+            EXPECT_LE(d.most, 2);
+            EXPECT_LE(d.mean, 0.02);
         }
     }
 }
