@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "engine/animation/curves.h"
 #include "engine/painting/image_buffers.h"
@@ -1472,17 +1475,53 @@ std::optional<Texels> texelsAround(const QImage& atlas, const engine::Rect& src,
         return std::nullopt;
     }
     QImage image(texels.width() + 2, texels.height() + 2, QImage::Format_ARGB32_Premultiplied);
-    const QImage inner = atlas.copy(texels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = inner.width(), h = inner.height();
+    // Straight from the atlas's rows when it is premultiplied already, as it is made.
+    QImage converted;
+    if (atlas.format() != QImage::Format_ARGB32_Premultiplied) {
+        converted = atlas.copy(texels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    const QImage& inner = converted.isNull() ? atlas : converted;
+    const QPoint at = converted.isNull() ? texels.topLeft() : QPoint();
+    const int w = texels.width(), h = texels.height();
     for (int y = 0; y < h + 2; ++y) {
-        const auto* from =
-            reinterpret_cast<const QRgb*>(inner.constScanLine(std::clamp(y - 1, 0, h - 1)));
+        const auto* from = reinterpret_cast<const QRgb*>(
+                               inner.constScanLine(at.y() + std::clamp(y - 1, 0, h - 1))) +
+                           at.x();
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         to[0] = from[0];
         std::copy(from, from + w, to + 1);
         to[w + 1] = from[w - 1];
     }
     return Texels{std::move(image), engine::Offset(texels.x() - 1, texels.y() - 1)};
+}
+
+}  // namespace
+
+namespace {
+
+// The backdrop on the pane's pixels when it lands on them by whole pixels: drawn over clear
+// pixels it is its own copy. None under any other placement.
+QImage placedOnPixels(const QImage& backdrop, const QTransform& toPixels, QSize size) {
+    const double dx = toPixels.dx(), dy = toPixels.dy();
+    if (toPixels.type() > QTransform::TxTranslate || dx != std::floor(dx) || dy != std::floor(dy) ||
+        std::abs(dx) > 1 << 20 || std::abs(dy) > 1 << 20 ||
+        backdrop.format() != QImage::Format_ARGB32_Premultiplied) {
+        return {};
+    }
+    const QRect target =
+        QRect(QPoint(int(dx), int(dy)), backdrop.size()).intersected(QRect(QPoint(), size));
+    QImage image = target.size() == size ? QImage(size, QImage::Format_ARGB32_Premultiplied)
+                                         : engine::transparentImage(size);
+    if (image.isNull() || target.isEmpty()) {
+        return image;
+    }
+    const std::size_t bytes = std::size_t(target.width()) * 4;
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const uchar* from =
+            backdrop.constScanLine(y - int(dy)) + std::size_t(target.left() - int(dx)) * 4;
+        std::memcpy(image.scanLine(y) + std::size_t(target.left()) * 4, from, bytes);
+    }
+    return image;
 }
 
 }  // namespace
@@ -1510,9 +1549,25 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges)
         const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
         const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
         for (int x = 0; x < w; ++x) {
+#if defined(__SSE2__) || defined(_M_X64)
+            // Most of a pane: fully inside, under no edge; passed over four pixels at a time.
+            const __m128i whole = _mm_set1_epi32(-1), none = _mm_setzero_si128();
+            while (x + 4 <= w) {
+                const __m128i m4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                const __m128i e4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + x));
+                const __m128i kept =
+                    _mm_and_si128(_mm_cmpeq_epi32(m4, whole), _mm_cmpeq_epi32(e4, none));
+                if (_mm_movemask_epi8(kept) != 0xFFFF) {
+                    break;
+                }
+                x += 4;
+            }
+            if (x >= w) {
+                break;
+            }
+#endif
             const QRgb e = edge[x];
             const std::uint32_t covered = qAlpha(in[x]);
-            // Most of a pane: fully inside, under no edge.
             if (covered == 255 && e == 0) {
                 continue;
             }
@@ -1523,6 +1578,83 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges)
                 p = e + times(p, qAlpha(~e));
             }
             out[x] = p;
+        }
+    }
+}
+
+PackedChrome packChrome(const QImage& mask, const QImage& edges) {
+    PackedChrome out;
+    if (mask.size() != edges.size() || mask.format() != QImage::Format_ARGB32_Premultiplied ||
+        edges.format() != QImage::Format_ARGB32_Premultiplied) {
+        return out;
+    }
+    out.size = mask.size();
+    const int w = mask.width();
+    out.inside.assign(std::size_t(mask.height()), {0, 0});
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* edge = reinterpret_cast<const QRgb*>(edges.constScanLine(y));
+        auto& run = out.inside[std::size_t(y)];
+        int start = 0;
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && qAlpha(in[x]) == 255 && edge[x] == 0) {
+                continue;
+            }
+            if (x - start > run.second - run.first) {
+                run = {start, x};
+            }
+            start = x + 1;
+        }
+        for (int x = 0; x < w; ++x) {
+            if (x == run.first && run.second > run.first) {
+                x = run.second - 1;
+                continue;
+            }
+            out.cover.push_back(std::uint8_t(qAlpha(in[x])));
+            out.edges.push_back(edge[x]);
+        }
+    }
+    return out;
+}
+
+void keepInsideWithEdges(QImage& image, const PackedChrome& chrome) {
+    if (image.size() != chrome.size || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return;  // not this image's chrome
+    }
+    auto times = [](QRgb x, std::uint32_t a) {
+        std::uint32_t t = (x & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * a;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    };
+    const std::uint8_t* cover = chrome.cover.data();
+    const QRgb* edge = chrome.edges.data();
+    auto lay = [&](QRgb* out, int from, int to) {
+        for (int x = from; x < to; ++x, ++cover, ++edge) {
+            const QRgb e = *edge;
+            const std::uint32_t covered = *cover;
+            if (covered == 255 && e == 0) {
+                continue;
+            }
+            QRgb p = times(out[x], covered);
+            if (e >= 0xff000000) {
+                p = e;
+            } else if (e != 0) {
+                p = e + times(p, qAlpha(~e));
+            }
+            out[x] = p;
+        }
+    };
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto [first, last] = chrome.inside[std::size_t(y)];
+        if (last > first) {
+            lay(out, 0, first);
+            lay(out, last, w);
+        } else {
+            lay(out, 0, w);
         }
     }
 }
@@ -1780,12 +1912,18 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
     }
     const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     const Chrome& chrome = chromeFor(pixels, toDevice);
-    QImage image = engine::transparentImage(pixels.size());
-    {
+    QImage image = placedOnPixels(backdrop->image, backdrop->toLayer * toPixels, pixels.size());
+    const bool placed = !image.isNull();
+    if (!placed) {
+        image = engine::transparentImage(pixels.size());
+    }
+    if (!placed || glow.strength > 0) {
         QPainter p(&image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setTransform(backdrop->toLayer * toPixels);
-        p.drawImage(0, 0, backdrop->image);
+        if (!placed) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setTransform(backdrop->toLayer * toPixels);
+            p.drawImage(0, 0, backdrop->image);
+        }
         if (glow.strength > 0) {
             engine::Canvas canvas;
             drawGlow(canvas);
@@ -1795,7 +1933,11 @@ engine::PicturePtr LiquidGlassLayer::devicePicture(const QImage& atlas, const Ho
             ctx.drawPicture(*glowPicture);
         }
     }
-    keepInsideWithEdges(image, chrome.mask, chrome.edges);
+    if (chrome.packed.size == image.size()) {
+        keepInsideWithEdges(image, chrome.packed);
+    } else {
+        keepInsideWithEdges(image, chrome.mask, chrome.edges);
+    }
     engine::Canvas canvas;
     canvas.drawImageRect(image, engine::Rect(image.rect()),
                          toDevice.inverted().mapRect(engine::Rect(pixels)));
@@ -1827,7 +1969,7 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
     const engine::Matrix toPixels = toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     if (!path) {
         // The outline and both edge bands from one coverage pass; the rim shine over them.
-        Chrome chrome{std::move(key), QImage(), QImage()};
+        Chrome chrome{std::move(key), QImage(), QImage(), {}};
         cornerChrome(superellipseOf(rect, borderRadius), s, toPixels, pixels.size(), chrome.mask,
                      chrome.edges);
         if (rim) {
@@ -1840,6 +1982,7 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
             engine::RasterContext ctx(p, toDevice.m11());
             ctx.drawPicture(*picture);
         }
+        chrome.packed = packChrome(chrome.mask, chrome.edges);
         chrome_ = std::move(chrome);
         return *chrome_;
     }
@@ -1862,7 +2005,8 @@ const LiquidGlassLayer::Chrome& LiquidGlassLayer::chromeFor(const QRect& pixels,
         engine::RasterContext ctx(p, toDevice.m11());
         ctx.drawPicture(*picture);
     }
-    chrome_ = Chrome{std::move(key), std::move(mask), std::move(edges)};
+    PackedChrome packed = packChrome(mask, edges);
+    chrome_ = Chrome{std::move(key), std::move(mask), std::move(edges), std::move(packed)};
     return *chrome_;
 }
 

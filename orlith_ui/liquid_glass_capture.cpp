@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/painting/image_buffers.h"
 #include "engine/painting/raster.h"
@@ -765,29 +766,49 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         result.image = previous.image;
         return result;
     }
+    // A blurred band is rastered on its own, blurred and copied in: what a blur layer over the
+    // band composites onto the clear atlas, without the composite. The others are drawn in.
+    QImage image(QSize(width, top), QImage::Format_ARGB32_Premultiplied);
+    auto clear = [&image](int y0, int y1, int x0) {
+        for (int y = y0; y < y1; ++y) {
+            std::memset(image.scanLine(y) + std::size_t(x0) * 4, 0,
+                        std::size_t(image.width() - x0) * 4);
+        }
+    };
     engine::Canvas canvas;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
+    bool drawsIn = false;
+    for (std::size_t i = 0; i < bands.size() && !image.isNull(); ++i) {
         const AtlasBand& band = bands[i];
         const engine::Rect rect(band.rect);
+        if (band.sigma > 0) {
+            QImage layer = engine::transparentImage(band.rect.size());
+            {
+                QPainter painter(&layer);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::TextAntialiasing);
+                engine::RasterContext ctx(painter, 1.0, &shapes_);
+                ctx.drawPicture(*pictures[i]);
+            }
+            layer = engine::gaussianBlur(layer, band.sigma, band.sigma, true);
+            const std::size_t bytes = std::size_t(band.rect.width()) * 4;
+            for (int y = 0; y < band.rect.height(); ++y) {
+                std::memcpy(image.scanLine(band.rect.top() + y), layer.constScanLine(y), bytes);
+            }
+            clear(band.rect.top(), band.rect.bottom() + 1, band.rect.right() + 1);
+            continue;
+        }
+        clear(band.rect.top(), band.rect.bottom() + 1, 0);
+        drawsIn = true;
         canvas.save();
         canvas.clipRect(rect, false);
-        if (band.sigma > 0) {
-            engine::Paint blur;
-            blur.imageFilter = engine::ImageFilter::blur(band.sigma, band.sigma, true);
-            canvas.saveLayer(rect, blur);
-        }
         canvas.save();
         canvas.translate(rect.left(), rect.top());
         canvas.drawPicture(pictures[i]);
         canvas.restore();
-        if (band.sigma > 0) {
-            canvas.restore();
-        }
         canvas.restore();
     }
-    const engine::PicturePtr recording = canvas.endRecording();
-    QImage image = engine::transparentImage(QSize(width, top));
-    {
+    if (drawsIn) {
+        const engine::PicturePtr recording = canvas.endRecording();
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);

@@ -126,17 +126,57 @@ namespace {
 
 // A matrix that mixes red, green and blue alone, with no offsets and alpha kept, commutes with
 // premultiplying: the premultiplied channels are mixed as they are and clamped to the alpha.
-// Each product is looked up in 8.8 fixed point, within one step of the exact result.
 void applyLinearColorMatrix(QImage& image, const std::array<float, 20>& m) {
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int w = image.width();
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four pixels at a time in floats, rounded once: within half a step of the exact result.
+    __m128 k[9];
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < 3; ++i)
+            k[c * 3 + i] = _mm_set1_ps(m[c * 5 + i]);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    auto four = [&](__m128i px) {
+        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(px, low));
+        const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), low));
+        const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), low));
+        const __m128i ai = _mm_srli_epi32(px, 24);
+        const __m128 a = _mm_cvtepi32_ps(ai);
+        auto mix = [&](std::size_t c) {
+            __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k[c * 3], r), _mm_mul_ps(k[c * 3 + 1], g)),
+                                  _mm_mul_ps(k[c * 3 + 2], b));
+            v = _mm_min_ps(_mm_max_ps(v, zero), a);
+            return _mm_cvttps_epi32(_mm_add_ps(v, half));
+        };
+        __m128i out = _mm_or_si128(_mm_slli_epi32(ai, 24), _mm_slli_epi32(mix(0), 16));
+        out = _mm_or_si128(out, _mm_slli_epi32(mix(1), 8));
+        return _mm_or_si128(out, mix(2));
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            auto* at = reinterpret_cast<__m128i*>(line + x);
+            _mm_storeu_si128(at, four(_mm_loadu_si128(at)));
+        }
+        if (x < w) {
+            alignas(16) QRgb rest[4] = {0, 0, 0, 0};
+            std::copy(line + x, line + w, rest);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest),
+                            four(_mm_load_si128(reinterpret_cast<const __m128i*>(rest))));
+            std::copy(rest, rest + (w - x), line + x);
+        }
+    }
+#else
+    // Each product looked up in 8.8 fixed point, within one step of the exact result.
     std::array<std::array<int32_t, 256>, 9> table;
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k)
             for (int v = 0; v < 256; ++v)
                 table[std::size_t(c * 3 + k)][std::size_t(v)] =
                     int32_t(std::lround(double(m[std::size_t(c * 5 + k)]) * v * 256));
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
         for (int x = 0; x < w; ++x) {
@@ -153,6 +193,7 @@ void applyLinearColorMatrix(QImage& image, const std::array<float, 20>& m) {
             line[x] = qRgba(mix(0), mix(1), mix(2), a);
         }
     }
+#endif
 }
 
 }  // namespace
@@ -398,6 +439,183 @@ void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
     }
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+// Box passes four pixels at a time. Each channel rides in a 16-bit lane, as `spread` puts it
+// but in the pixel's own order; the running sums stay exact while the window holds at most 257
+// pixels, and an average taken in floats rounds as `LaneAverage` does for every such window.
+constexpr int kWidestLaneWindow = 257;
+
+class LaneDivider {
+public:
+    explicit LaneDivider(int div) : scale_(_mm_set1_ps(1.0f / float(div))) {}
+    // The sums of four pixels, two in each word, to the four pixels.
+    __m128i operator()(__m128i s01, __m128i s23) const {
+        return _mm_packus_epi16(pair(s01), pair(s23));
+    }
+    QRgb one(uint64_t sum) const {
+        const __m128i s = _mm_set_epi64x(0, int64_t(sum));
+        return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(pair(s), s)));
+    }
+
+private:
+    __m128i pair(__m128i s) const {
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_packs_epi32(quad(_mm_unpacklo_epi16(s, zero)),
+                               quad(_mm_unpackhi_epi16(s, zero)));
+    }
+    __m128i quad(__m128i v) const {
+        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(v), scale_);
+        return _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f)));
+    }
+    __m128 scale_;
+};
+
+inline __m128i widenLow(__m128i px) {
+    return _mm_unpacklo_epi8(px, _mm_setzero_si128());
+}
+inline __m128i widenHigh(__m128i px) {
+    return _mm_unpackhi_epi8(px, _mm_setzero_si128());
+}
+inline uint64_t widen(QRgb p) {
+    return uint64_t(_mm_cvtsi128_si64(widenLow(_mm_cvtsi32_si128(int(p)))));
+}
+
+// One pass of radius r along the rows of `from` into `to` (the same image, or one of its size).
+void boxRows(const QImage& from, QImage& to, int r, bool clampEdges, std::vector<uint64_t>& buf) {
+    const int w = from.width(), h = from.height(), div = 2 * r + 1;
+    const LaneDivider average(div);
+    const uchar* in = from.constBits();
+    const qsizetype inStride = from.bytesPerLine();
+    uchar* out = to.bits();
+    const qsizetype outStride = to.bytesPerLine();
+    buf.assign(size_t(w) + 2 * size_t(r) + size_t(w) + 4, 0);
+    uint64_t* b = buf.data();
+    uint64_t* sums = b + size_t(w) + 2 * size_t(r);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(in + y * inStride);
+        // The line with r pixels of margin on each side: transparent, or its edge repeated.
+        const uint64_t first = clampEdges ? widen(line[0]) : 0;
+        const uint64_t last = clampEdges ? widen(line[w - 1]) : 0;
+        for (int i = 0; i < r; ++i) {
+            b[i] = first;
+            b[size_t(r + w + i)] = last;
+        }
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + r + x), widenLow(px));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + r + x + 2), widenHigh(px));
+        }
+        for (; x < w; ++x)
+            b[size_t(r + x)] = widen(line[x]);
+        // The lanes may borrow between the two steps; the sum after both is exact.
+        uint64_t sum = 0;
+        for (int i = 0; i < div; ++i)
+            sum += b[i];
+        for (int i = 0; i + 1 < w; ++i) {
+            sums[i] = sum;
+            sum += b[size_t(i + div)] - b[i];
+        }
+        sums[w - 1] = sum;
+        auto* dst = reinterpret_cast<QRgb*>(out + y * outStride);
+        x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i s01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
+            const __m128i s23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x + 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), average(s01, s23));
+        }
+        for (; x < w; ++x)
+            dst[x] = average.one(sums[x]);
+    }
+}
+
+// One pass of radius r down the columns of `from` into `to` (another image of its size): row by
+// row, one running sum per column, so memory is read in order.
+void boxColumns(const QImage& from, QImage& to, int r, bool clampEdges,
+                std::vector<uint64_t>& buf) {
+    const int w = from.width(), h = from.height(), div = 2 * r + 1;
+    const LaneDivider average(div);
+    const uchar* in = from.constBits();
+    const qsizetype inStride = from.bytesPerLine();
+    uchar* out = to.bits();
+    const qsizetype outStride = to.bytesPerLine();
+    buf.assign(size_t(w), 0);
+    uint64_t* sum = buf.data();
+    const std::vector<QRgb> clear(clampEdges ? 0 : size_t(w), 0);
+    auto row = [&](int y) -> const QRgb* {
+        if (y < 0 || y >= h) {
+            if (!clampEdges)
+                return clear.data();
+            y = std::clamp(y, 0, h - 1);
+        }
+        return reinterpret_cast<const QRgb*>(in + y * inStride);
+    };
+    const int quads = w / 4 * 4;
+    for (int i = -r; i <= r; ++i) {
+        const QRgb* src = row(i);
+        int x = 0;
+        for (; x < quads; x += 4) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            auto* s = reinterpret_cast<__m128i*>(sum + x);
+            _mm_storeu_si128(s, _mm_add_epi16(_mm_loadu_si128(s), widenLow(px)));
+            _mm_storeu_si128(s + 1, _mm_add_epi16(_mm_loadu_si128(s + 1), widenHigh(px)));
+        }
+        for (; x < w; ++x)
+            sum[x] += widen(src[x]);
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* dst = reinterpret_cast<QRgb*>(out + y * outStride);
+        const bool more = y + 1 < h;
+        const QRgb* leaving = row(y - r);
+        const QRgb* entering = row(y + r + 1);
+        int x = 0;
+        for (; x < quads; x += 4) {
+            auto* s = reinterpret_cast<__m128i*>(sum + x);
+            __m128i s01 = _mm_loadu_si128(s), s23 = _mm_loadu_si128(s + 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), average(s01, s23));
+            if (more) {
+                const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + x));
+                const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x));
+                s01 = _mm_sub_epi16(_mm_add_epi16(s01, widenLow(e)), widenLow(l));
+                s23 = _mm_sub_epi16(_mm_add_epi16(s23, widenHigh(e)), widenHigh(l));
+                _mm_storeu_si128(s, s01);
+                _mm_storeu_si128(s + 1, s23);
+            }
+        }
+        for (; x < w; ++x) {
+            dst[x] = average.one(sum[x]);
+            if (more)
+                sum[x] = sum[x] - widen(leaving[x]) + widen(entering[x]);
+        }
+    }
+}
+
+// The three passes each way: rows then columns, each column pass into the other of two images.
+QImage boxBlurs(QImage img, const std::array<int, 3>& bx, const std::array<int, 3>& by,
+                bool clampEdges) {
+    std::vector<uint64_t> buf;
+    QImage spare;
+    for (int i = 0; i < 3; ++i) {
+        if (bx[i] > 0) {
+            if (img.isDetached()) {
+                boxRows(img, img, bx[i], clampEdges, buf);
+            } else {
+                QImage to(img.size(), img.format());
+                boxRows(img, to, bx[i], clampEdges, buf);
+                img = std::move(to);
+            }
+        }
+        if (by[i] > 0) {
+            if (spare.size() != img.size() || !spare.isDetached())
+                spare = QImage(img.size(), img.format());
+            boxColumns(img, spare, by[i], clampEdges, buf);
+            std::swap(img, spare);
+        }
+    }
+    return img;
+}
+#endif
+
 // Three box radii whose passes approximate a Gaussian of `sigma`.
 std::array<int, 3> boxesForGauss(double sigma) {
     std::array<int, 3> out{};
@@ -436,6 +654,17 @@ QImage gaussianBlur(const QImage& src, double sigmaX, double sigmaY, bool clampE
     }
     double fx = double(full.width()) / img.width(), fy = double(full.height()) / img.height();
     auto bx = boxesForGauss(sigmaX / fx), by = boxesForGauss(sigmaY / fy);
+#if defined(__SSE2__) || defined(_M_X64)
+    if (2 * std::max(*std::max_element(bx.begin(), bx.end()),
+                     *std::max_element(by.begin(), by.end())) +
+            1 <=
+        kWidestLaneWindow) {
+        img = boxBlurs(std::move(img), bx, by, clampEdges);
+        if (img.size() != full)
+            img = img.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return img;
+    }
+#endif
     for (int i = 0; i < 3; ++i) {
         boxBlur(img, bx[i], true, clampEdges);
         boxBlur(img, by[i], false, clampEdges);

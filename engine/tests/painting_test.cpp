@@ -1,6 +1,8 @@
 // Display lists, rasterisation, filters, text and the sample tree rendered offscreen.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -427,6 +429,68 @@ TEST(PaintingTest, GaussianBlurKeepsMassAndSpreads) {
         // One sigma outside the square some coverage arrives; inside it is less than full.
         EXPECT_GT(qAlpha(b.pixel(int(24 - sigma), 32)), 0) << sigma;
         EXPECT_LT(qAlpha(b.pixel(24, 32)), 200) << sigma;
+    }
+}
+
+TEST(PaintingTest, GaussianBlurIsThreeRoundedBoxPassesEachWay) {
+    // Against the passes done plainly, one channel at a time with exact rounding: every pixel
+    // of odd-sized noisy images, transparent or repeated edges, radii from 1 to 7.
+    auto box = [](const QImage& in, int r, bool horizontal, bool clamp) {
+        QImage out = in.copy();
+        const int w = in.width(), h = in.height(), div = 2 * r + 1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sums[4] = {0, 0, 0, 0};
+                for (int i = -r; i <= r; ++i) {
+                    int px = horizontal ? x + i : x, py = horizontal ? y : y + i;
+                    if (px < 0 || px >= w || py < 0 || py >= h) {
+                        if (!clamp)
+                            continue;
+                        px = std::clamp(px, 0, w - 1);
+                        py = std::clamp(py, 0, h - 1);
+                    }
+                    const QRgb p = reinterpret_cast<const QRgb*>(in.constScanLine(py))[px];
+                    sums[0] += qRed(p), sums[1] += qGreen(p), sums[2] += qBlue(p);
+                    sums[3] += qAlpha(p);
+                }
+                auto avg = [div](int v) { return (2 * v + div) / (2 * div); };
+                reinterpret_cast<QRgb*>(out.scanLine(y))[x] =
+                    qRgba(avg(sums[0]), avg(sums[1]), avg(sums[2]), avg(sums[3]));
+            }
+        return out;
+    };
+    QImage img(37, 23, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int a = (x + y) % 5 == 0 ? 0 : int(seed >> 24);
+            auto c = [&](int shift) { return int((seed >> shift) & 0xFF) * a / 255; };
+            img.setPixel(x, y, qRgba(c(0), c(8), c(16), a));
+        }
+    for (double sigma : {0.8, 1.9, 2.5, 3.9}) {
+        for (bool clamp : {false, true}) {
+            QImage want = img;
+            const double w = std::sqrt(12 * sigma * sigma / 3 + 1);
+            int wl = int(std::floor(w));
+            if (wl % 2 == 0)
+                wl--;
+            const int m =
+                int(std::round((12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4.0 * wl - 4)));
+            for (int i = 0; i < 3; ++i) {
+                const int r = ((i < m ? wl : wl + 2) - 1) / 2;
+                if (r > 0) {
+                    want = box(want, r, true, clamp);
+                    want = box(want, r, false, clamp);
+                }
+            }
+            const QImage got = gaussianBlur(img, sigma, sigma, clamp);
+            int differing = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    differing += got.pixel(x, y) != want.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "sigma " << sigma << (clamp ? " clamped" : "");
+        }
     }
 }
 

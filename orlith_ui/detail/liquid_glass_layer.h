@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/painting/layer.h"
@@ -47,6 +48,19 @@ void cornerChrome(const engine::RSuperellipse& shape, const LiquidGlassStyle& st
 // Keeps `image` inside the outline that `mask` covers and lays `edges` over it: what the paint
 // engine's destination-in and then source-over give (images of one size, premultiplied).
 void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges);
+
+// The same chrome with each row's longest run that the mask covers whole and the edges leave
+// clear cut out, and the rest of the mask's alpha and the edges packed in row order: laying it
+// on reads only what changes pixels, in order.
+struct PackedChrome {
+    QSize size;
+    std::vector<std::pair<int, int>> inside;  // per row, the run [first, last) passed over
+    std::vector<std::uint8_t> cover;
+    std::vector<QRgb> edges;
+};
+PackedChrome packChrome(const QImage& mask, const QImage& edges);
+// `keepInsideWithEdges` from the packed chrome (of the image's size).
+void keepInsideWithEdges(QImage& image, const PackedChrome& chrome);
 
 // A saturation matrix with the Rec. 709 luma weights, times the brightness; alpha unchanged.
 std::array<float, 20> optics(double saturation, double brightness);
@@ -191,6 +205,7 @@ private:
         ChromeKey key;
         QImage mask;
         QImage edges;
+        PackedChrome packed;
     };
     // The recoloured backdrop texels behind the pane and their map into layer coordinates.
     struct Backdrop {

@@ -630,8 +630,37 @@ TEST(LiquidGlassFrostTest, TheChromeIsLaidOnAsThePaintEngineLaysIt) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(0, 0, edges);
     }
-    detail::keepInsideWithEdges(image, mask, edges);
-    EXPECT_EQ(image, painted);
+    QImage plain = image;
+    detail::keepInsideWithEdges(plain, mask, edges);
+    EXPECT_EQ(plain, painted);
+
+    // A pane's shape: whole inside, edges and partial cover only near its sides, odd runs
+    // between them; passed over by the runs or not, the same pixels.
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int side = std::min({x, y, 63 - x, 63 - y});
+            const int a = side >= 3 ? 255 : side * 80;
+            mask.setPixel(x, y, qRgba(a, a, a, a));
+            const bool edged = side < 5 || (x == 31 && y % 9 == 0);
+            edges.setPixel(x, y, edged ? qPremultiply(qRgba(250, 250, 250, 40 + x)) : 0);
+        }
+    }
+    painted = image;
+    {
+        QPainter p(&painted);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(0, 0, edges);
+    }
+    const detail::PackedChrome packed = detail::packChrome(mask, edges);
+    EXPECT_EQ(packed.inside[32], std::pair(5, 59));
+    EXPECT_EQ(packed.inside[36], std::pair(32, 59));  // the longer of the two
+    QImage alone = image, byPacked = image;
+    detail::keepInsideWithEdges(alone, mask, edges);
+    detail::keepInsideWithEdges(byPacked, packed);
+    EXPECT_EQ(alone, painted);
+    EXPECT_EQ(byPacked, painted);
 }
 
 TEST(LiquidGlassFrostTest, FrostIsRecordedOncePerPlaceAndNotWhilePanesAreHidden) {
