@@ -233,6 +233,13 @@ struct UnderlayPass {
         }
         reached = true;
         if (mode == Mode::keep) {
+            // Nothing was drawn beneath: the area is only cleared, and a copy of it saves
+            // nothing later.
+            if (std::all_of(levels.begin(), levels.end(),
+                            [](const PathLevel& l) { return l.beneath.empty(); })) {
+                failed = true;
+                return;
+            }
             pixels = target->copy(area);
             return;
         }
@@ -254,6 +261,29 @@ struct UnderlayPass {
 // The pass of the damage raster running on this thread, for its root context only: nested
 // contexts (cached layers, snapshots) draw whole.
 thread_local UnderlayPass* t_underlay = nullptr;
+
+// What the frame being rastered on this thread may still spend on new layer caches, in device
+// pixels. Caching a boundary costs more than drawing it once, so when many become cacheable
+// together (every row of a list that starts to scroll) they are cached over a few frames and
+// drawn directly until their turn.
+struct CacheAllowance {
+    double pixels = 0;
+    bool spent = false;
+};
+thread_local CacheAllowance* t_cacheAllowance = nullptr;
+
+bool takeCacheAllowance(const QRect& device, bool keep) {
+    CacheAllowance* a = t_cacheAllowance;
+    if (!a)
+        return true;
+    const double area = double(device.width()) * device.height();
+    // The first entry of a frame is always made, so one larger than the allowance is too.
+    if (!keep && a->spent && area > a->pixels)
+        return false;
+    a->pixels -= area;
+    a->spent = true;
+    return true;
+}
 
 }  // namespace
 
@@ -430,7 +460,7 @@ void OffsetLayer::raster(RasterContext& ctx) {
                 bool fits = dev.width() > 0 && dev.height() > 0 &&
                             double(dev.width()) * dev.height() <=
                                 2.0 * target.width() * target.height() + 65536;
-                if (fits) {
+                if (fits && takeCacheAllowance(dev, keep)) {
                     QImage img = transparentImage(dev.size());
                     QPainter cp(&img);
                     cp.setRenderHints(p.renderHints());
@@ -844,7 +874,11 @@ void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
         underlay->target = &target;
     }
     UnderlayPass* const outer = std::exchange(t_underlay, underlay);
+    // New layer caches may cover a quarter of the frame's pixels per frame.
+    CacheAllowance allowance{0.25 * double(target.width()) * target.height()};
+    CacheAllowance* const outerAllowance = std::exchange(t_cacheAllowance, &allowance);
     root.raster(ctx);
+    t_cacheAllowance = outerAllowance;
     t_underlay = outer;
     p.end();
     if (stats)

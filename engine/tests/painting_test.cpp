@@ -1233,6 +1233,65 @@ TEST(PaintingTest, ABoundaryBetweenPixelsIsKeptAtItsFraction) {
     EXPECT_TRUE(boundary->cachedImage());
 }
 
+// The rows of a list that starts to scroll all become cacheable in the same frame; they are
+// cached a few per frame and drawn directly until their turn, and every frame matches the same
+// list with no boundary cached.
+TEST(PaintingTest, RowsThatBecomeCacheableTogetherAreCachedOverAFewFramesAndDrawTheSame) {
+    constexpr int kRows = 8;
+    const QSize size(200, 200);  // a quarter is 10000 pixels: two rows of 180 × 20 per frame
+    struct List {
+        std::shared_ptr<OffsetLayer> root, content;
+    };
+    auto makeList = [&](bool cacheable) {
+        List l{std::make_shared<OffsetLayer>(), std::make_shared<OffsetLayer>()};
+        auto clip = std::make_shared<ClipRectLayer>(Rect(0, 20, 200, 160));
+        l.root->append(clip);
+        clip->append(l.content);
+        for (int i = 0; i < kRows; ++i) {
+            Canvas c;
+            c.drawRect(Rect(0, 0, 180, 20), Paint::fill(QColor(250, 245, 240)));
+            c.drawCircle({10.3, 10.6}, 7.4, Paint::fill(QColor(200, 40 + 20 * i, 90)));
+            c.drawRect(Rect(25.5, 4.25, 120, 9.5), Paint::fill(QColor(20, 90, 200, 150)));
+            Path slant;
+            slant.moveTo(150.2, 3);
+            slant.lineTo(153.1, 3);
+            slant.lineTo(175.7, 17.5);
+            slant.lineTo(172.4, 17.5);
+            slant.closeSubpath();
+            c.drawPath(slant, Paint::fill(QColor(30, 30, 30)));
+            auto row = std::make_shared<OffsetLayer>(Offset(10, 25 + 24.0 * i));
+            row->setCacheable(cacheable);
+            row->append(std::make_shared<PictureLayer>(c.endRecording()));
+            l.content->append(row);
+        }
+        return l;
+    };
+    List cached = makeList(true), plain = makeList(false);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied), exact = frame;
+    frame.fill(Qt::transparent);
+    exact.fill(Qt::transparent);
+    RasterStats first;
+    rasterizeTree(*cached.root, frame, 1.0, nullptr, &first);
+    rasterizeTree(*plain.root, exact, 1.0, nullptr);
+    EXPECT_EQ(first.layersCached + first.cachedLayersDrawn, 0);
+    EXPECT_EQ(frame, exact);
+
+    std::vector<int> newPerFrame;
+    RasterStats stats;
+    for (int step = 1; step <= 6; ++step) {
+        for (const List* l : {&cached, &plain})
+            l->content->setOffset(Offset(0, -3.0 * step));
+        rasterizeDamage(*cached.root, frame, 1.0, nullptr, &stats, frame.rect());
+        rasterizeDamage(*plain.root, exact, 1.0, nullptr, nullptr, exact.rect());
+        EXPECT_EQ(frame, exact) << step;
+        newPerFrame.push_back(stats.layersCached);
+    }
+    EXPECT_EQ(newPerFrame, (std::vector<int>{2, 2, 2, 2, 0, 0}));
+    EXPECT_EQ(stats.cachedLayersDrawn, kRows);
+    // Nothing is drawn beneath the scrolled list, so there is nothing to keep beneath it.
+    EXPECT_EQ(underlayReuses(*cached.root), 0);
+}
+
 }  // namespace
 }  // namespace engine
 
