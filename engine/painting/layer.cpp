@@ -85,8 +85,15 @@ QRect innerPixels(const QTransform& m, const QRectF& r) {
 }
 
 QRect pictureCover(const Picture& picture, QTransform m) {
+    // Every draw is an opaque fill over whatever lies beneath, so the largest one is covered
+    // whatever the others draw.
     QRect cover;
     int draws = 0;
+    std::vector<QTransform> saved;
+    auto take = [&cover](const QRect& r) {
+        if (qint64(r.width()) * r.height() > qint64(cover.width()) * cover.height())
+            cover = r;
+    };
     for (const DrawOp& o : picture.ops()) {
         if (const auto* t = std::get_if<op::Transform>(&o)) {
             m = t->matrix * m;
@@ -99,7 +106,7 @@ QRect pictureCover(const Picture& picture, QTransform m) {
                 p.blendMode != QPainter::CompositionMode_SourceOver)
                 return {};
             ++draws;
-            cover = innerPixels(m, r->rect);
+            take(innerPixels(m, r->rect));
         } else if (const auto* i = std::get_if<op::DrawImage>(&o)) {
             const Paint& p = i->paint;
             if (i->image.hasAlphaChannel() || p.colorFilter || p.color.alpha() != 255 ||
@@ -107,12 +114,18 @@ QRect pictureCover(const Picture& picture, QTransform m) {
                 !QRectF(i->image.rect()).contains(i->src))
                 return {};
             ++draws;
-            cover = innerPixels(m, i->dst);
-        } else if (!std::holds_alternative<op::Save>(o) &&
-                   !std::holds_alternative<op::Restore>(o)) {
+            take(innerPixels(m, i->dst));
+        } else if (std::holds_alternative<op::Save>(o)) {
+            saved.push_back(m);
+        } else if (std::holds_alternative<op::Restore>(o)) {
+            if (saved.empty())
+                return {};
+            m = saved.back();
+            saved.pop_back();
+        } else {
             return {};
         }
-        if (draws > 1)
+        if (draws > 4)
             return {};
     }
     return cover;
@@ -985,8 +998,10 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         pass.area = area;
     }
     // A raster that reuses the underlay writes every pixel of the area when it reaches the
-    // layer; anything drawn there before is overwritten.
-    if (!use || pass.mode == UnderlayPass::Mode::keep)
+    // layer; anything drawn there before is overwritten. So does a tree that paints the whole
+    // area opaque (a page's background).
+    const bool opaque = opaqueCover(root, QTransform::fromScale(dpr, dpr), 12).contains(area);
+    if (!opaque && (!use || pass.mode == UnderlayPass::Mode::keep))
         clearArea(target, area);
     rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr);
     if (use && pass.mode == UnderlayPass::Mode::keep) {
@@ -1002,7 +1017,8 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         } else {
             // Something beneath no longer draws as it did: the area again, whole.
             s->kept = false;
-            clearArea(target, area);
+            if (!opaque)
+                clearArea(target, area);
             rasterOnce(root, target, dpr, cache, stats, area, nullptr);
         }
     }

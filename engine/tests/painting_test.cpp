@@ -800,10 +800,32 @@ TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
         {"opaque rect", [place](Canvas& c) { c.drawRect(place, Paint::fill(Qt::blue)); }, 255},
         {"fading", image(opaque), 128},
         {"translucent", image(translucent), 255},
+        {"two opaque rects",
+         [place](Canvas& c) {
+             c.drawRect(Rect(30, 30, 10, 10), Paint::fill(Qt::green));
+             c.drawRect(place, Paint::fill(Qt::blue));
+         },
+         255},
+        {"a transform given back",
+         [place](Canvas& c) {
+             c.save();
+             c.translate(-15, -15);
+             c.drawRect(Rect(30, 30, 10, 10), Paint::fill(Qt::green));
+             c.restore();
+             c.drawRect(place, Paint::fill(Qt::blue));
+         },
+         255},
+        {"an opaque and a translucent rect",
+         [place](Canvas& c) {
+             c.drawRect(place, Paint::fill(Qt::blue));
+             c.drawRect(Rect(60, 60, 30, 30), Paint::fill(QColor(0, 200, 0, 100)));
+         },
+         255},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        auto draw = [&](bool cull) {
+        enum class How { childByChild, tree, damageOverStalePixels };
+        auto draw = [&](How how) {
             Canvas below;
             below.drawRect(Rect(0, 0, 200, 200), Paint::fill(Qt::red));
             Canvas above;
@@ -817,8 +839,13 @@ TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
             root.append(fade);
             QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::white);
-            if (cull) {
+            if (how == How::tree) {
                 rasterizeTree(root, img, 1.0, nullptr);
+            } else if (how == How::damageOverStalePixels) {
+                // The background covers the frame, so the old pixels are painted over, not
+                // cleared first.
+                img.fill(QColor(0, 255, 255, 60));
+                rasterizeDamage(root, img, 1.0, nullptr, nullptr, img.rect());
             } else {
                 // One child at a time: nothing comes after the first.
                 QPainter p(&img);
@@ -829,7 +856,8 @@ TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
             }
             return img;
         };
-        const QImage culled = draw(true), whole = draw(false);
+        const QImage culled = draw(How::tree), whole = draw(How::childByChild);
+        EXPECT_EQ(draw(How::damageOverStalePixels), culled);
         int worst = 0;
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
