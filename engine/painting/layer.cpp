@@ -73,8 +73,9 @@ namespace {
 
 // The device pixels that `layer` (under `m`, its parent's device transform) covers with opaque
 // paint, or an empty rect where that is not known. Only solid shapes, opaque images and the
-// layers that move or clip them count; at most `depth` levels down.
-QRect opaqueCover(const Layer& layer, const QTransform& m, int depth);
+// layers that move or clip them count; at most `depth` levels down, and pictures of at most
+// `draws` fills (culling what lies beneath clips it by a region, so it takes single fills).
+QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws = 1);
 
 QRect innerPixels(const QTransform& m, const QRectF& r) {
     const QRectF d = m.mapRect(r);
@@ -84,7 +85,7 @@ QRect innerPixels(const QTransform& m, const QRectF& r) {
     return in.isValid() ? in : QRect();
 }
 
-QRect pictureCover(const Picture& picture, QTransform m) {
+QRect pictureCover(const Picture& picture, QTransform m, int maxDraws) {
     // Every draw is an opaque fill over whatever lies beneath, so the largest one is covered
     // whatever the others draw.
     QRect cover;
@@ -125,17 +126,17 @@ QRect pictureCover(const Picture& picture, QTransform m) {
         } else {
             return {};
         }
-        if (draws > 4)
+        if (draws > maxDraws)
             return {};
     }
     return cover;
 }
 
-QRect opaqueCover(const Layer& layer, const QTransform& m, int depth) {
+QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws) {
     if (depth <= 0 || m.type() > QTransform::TxScale)
         return {};
     if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer))
-        return pic->picture() ? pictureCover(*pic->picture(), m) : QRect();
+        return pic->picture() ? pictureCover(*pic->picture(), m, draws) : QRect();
     const auto& type = typeid(layer);
     QTransform inner = m;
     std::optional<QRect> clip;
@@ -170,7 +171,7 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth) {
         return {};
     QRect best;
     for (const auto& child : container->children()) {
-        QRect r = opaqueCover(*child, inner, depth - 1);
+        QRect r = opaqueCover(*child, inner, depth - 1, draws);
         if (clip)
             r = r.intersected(*clip);
         if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
@@ -1000,7 +1001,7 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
     // A raster that reuses the underlay writes every pixel of the area when it reaches the
     // layer; anything drawn there before is overwritten. So does a tree that paints the whole
     // area opaque (a page's background).
-    const bool opaque = opaqueCover(root, QTransform::fromScale(dpr, dpr), 12).contains(area);
+    const bool opaque = opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
     if (!opaque && (!use || pass.mode == UnderlayPass::Mode::keep))
         clearArea(target, area);
     rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr);

@@ -800,27 +800,6 @@ TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
         {"opaque rect", [place](Canvas& c) { c.drawRect(place, Paint::fill(Qt::blue)); }, 255},
         {"fading", image(opaque), 128},
         {"translucent", image(translucent), 255},
-        {"two opaque rects",
-         [place](Canvas& c) {
-             c.drawRect(Rect(30, 30, 10, 10), Paint::fill(Qt::green));
-             c.drawRect(place, Paint::fill(Qt::blue));
-         },
-         255},
-        {"a transform given back",
-         [place](Canvas& c) {
-             c.save();
-             c.translate(-15, -15);
-             c.drawRect(Rect(30, 30, 10, 10), Paint::fill(Qt::green));
-             c.restore();
-             c.drawRect(place, Paint::fill(Qt::blue));
-         },
-         255},
-        {"an opaque and a translucent rect",
-         [place](Canvas& c) {
-             c.drawRect(place, Paint::fill(Qt::blue));
-             c.drawRect(Rect(60, 60, 30, 30), Paint::fill(QColor(0, 200, 0, 100)));
-         },
-         255},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1212,6 +1191,50 @@ TEST(PaintingTest, APathMaskKeepsExactlyTheShapesCoverage) {
         applyPathMask(masked, origin, path);
         EXPECT_LE(maxChannelDiff(masked, byFullMask(content, origin, path)), 1)
             << path.boundingRect().x();
+    }
+}
+
+// A damage raster paints over the old pixels only where the tree paints them opaque; anywhere
+// else it clears them first, so every case matches a raster over a cleared frame.
+TEST(PaintingTest, ADamageRasterClearsWhatTheTreeDoesNotPaintOpaque) {
+    const Rect frameRect(0, 0, 200, 200);
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+    };
+    const Case cases[] = {
+        {"one fill over the frame",
+         [&](Canvas& c) { c.drawRect(frameRect, Paint::fill(Qt::blue)); }},
+        {"fills, the largest over the frame",
+         [&](Canvas& c) {
+             c.drawRect(Rect(30, 30, 10, 10), Paint::fill(Qt::green));
+             c.drawRect(frameRect, Paint::fill(Qt::blue));
+         }},
+        {"a scale given back before a fill short of the frame",
+         [](Canvas& c) {
+             c.save();
+             c.scale(2, 2);
+             c.drawRect(Rect(0, 0, 50, 50), Paint::fill(Qt::green));
+             c.restore();
+             c.drawRect(Rect(0, 0, 100, 100), Paint::fill(Qt::blue));
+         }},
+        {"a translucent fill over the frame",
+         [&](Canvas& c) { c.drawRect(frameRect, Paint::fill(QColor(0, 0, 255, 200))); }},
+        {"a fill half a pixel short",
+         [](Canvas& c) { c.drawRect(Rect(0, 0, 199.5, 200), Paint::fill(Qt::blue)); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        k.draw(c);
+        auto root = std::make_shared<OffsetLayer>();
+        root->append(std::make_shared<PictureLayer>(c.endRecording()));
+        QImage fresh(200, 200, QImage::Format_ARGB32_Premultiplied), stale = fresh;
+        fresh.fill(Qt::transparent);
+        rasterizeTree(*root, fresh, 1.0, nullptr);
+        stale.fill(QColor(0, 255, 255, 60));
+        rasterizeDamage(*root, stale, 1.0, nullptr, nullptr, stale.rect());
+        EXPECT_EQ(stale, fresh);
     }
 }
 
