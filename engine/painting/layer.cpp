@@ -73,8 +73,9 @@ namespace {
 
 // The device pixels that `layer` (under `m`, its parent's device transform) covers with opaque
 // paint, or an empty rect where that is not known. Only solid shapes, opaque images and the
-// layers that move or clip them count; at most `depth` levels down.
-QRect opaqueCover(const Layer& layer, const QTransform& m, int depth);
+// layers that move or clip them count; at most `depth` levels down, and pictures of at most
+// `draws` fills (culling what lies beneath clips it by a region, so it takes single fills).
+QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws = 1);
 
 QRect innerPixels(const QTransform& m, const QRectF& r) {
     const QRectF d = m.mapRect(r);
@@ -84,9 +85,16 @@ QRect innerPixels(const QTransform& m, const QRectF& r) {
     return in.isValid() ? in : QRect();
 }
 
-QRect pictureCover(const Picture& picture, QTransform m) {
+QRect pictureCover(const Picture& picture, QTransform m, int maxDraws) {
+    // Every draw is an opaque fill over whatever lies beneath, so the largest one is covered
+    // whatever the others draw.
     QRect cover;
     int draws = 0;
+    std::vector<QTransform> saved;
+    auto take = [&cover](const QRect& r) {
+        if (qint64(r.width()) * r.height() > qint64(cover.width()) * cover.height())
+            cover = r;
+    };
     for (const DrawOp& o : picture.ops()) {
         if (const auto* t = std::get_if<op::Transform>(&o)) {
             m = t->matrix * m;
@@ -99,7 +107,7 @@ QRect pictureCover(const Picture& picture, QTransform m) {
                 p.blendMode != QPainter::CompositionMode_SourceOver)
                 return {};
             ++draws;
-            cover = innerPixels(m, r->rect);
+            take(innerPixels(m, r->rect));
         } else if (const auto* i = std::get_if<op::DrawImage>(&o)) {
             const Paint& p = i->paint;
             if (i->image.hasAlphaChannel() || p.colorFilter || p.color.alpha() != 255 ||
@@ -107,22 +115,28 @@ QRect pictureCover(const Picture& picture, QTransform m) {
                 !QRectF(i->image.rect()).contains(i->src))
                 return {};
             ++draws;
-            cover = innerPixels(m, i->dst);
-        } else if (!std::holds_alternative<op::Save>(o) &&
-                   !std::holds_alternative<op::Restore>(o)) {
+            take(innerPixels(m, i->dst));
+        } else if (std::holds_alternative<op::Save>(o)) {
+            saved.push_back(m);
+        } else if (std::holds_alternative<op::Restore>(o)) {
+            if (saved.empty())
+                return {};
+            m = saved.back();
+            saved.pop_back();
+        } else {
             return {};
         }
-        if (draws > 1)
+        if (draws > maxDraws)
             return {};
     }
     return cover;
 }
 
-QRect opaqueCover(const Layer& layer, const QTransform& m, int depth) {
+QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws) {
     if (depth <= 0 || m.type() > QTransform::TxScale)
         return {};
     if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer))
-        return pic->picture() ? pictureCover(*pic->picture(), m) : QRect();
+        return pic->picture() ? pictureCover(*pic->picture(), m, draws) : QRect();
     const auto& type = typeid(layer);
     QTransform inner = m;
     std::optional<QRect> clip;
@@ -157,7 +171,7 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth) {
         return {};
     QRect best;
     for (const auto& child : container->children()) {
-        QRect r = opaqueCover(*child, inner, depth - 1);
+        QRect r = opaqueCover(*child, inner, depth - 1, draws);
         if (clip)
             r = r.intersected(*clip);
         if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
@@ -233,6 +247,13 @@ struct UnderlayPass {
         }
         reached = true;
         if (mode == Mode::keep) {
+            // Nothing was drawn beneath: the area is only cleared, and a copy of it saves
+            // nothing later.
+            if (std::all_of(levels.begin(), levels.end(),
+                            [](const PathLevel& l) { return l.beneath.empty(); })) {
+                failed = true;
+                return;
+            }
             pixels = target->copy(area);
             return;
         }
@@ -254,6 +275,29 @@ struct UnderlayPass {
 // The pass of the damage raster running on this thread, for its root context only: nested
 // contexts (cached layers, snapshots) draw whole.
 thread_local UnderlayPass* t_underlay = nullptr;
+
+// What the frame being rastered on this thread may still spend on new layer caches, in device
+// pixels. Caching a boundary costs more than drawing it once, so when many become cacheable
+// together (every row of a list that starts to scroll) they are cached over a few frames and
+// drawn directly until their turn.
+struct CacheAllowance {
+    double pixels = 0;
+    bool spent = false;
+};
+thread_local CacheAllowance* t_cacheAllowance = nullptr;
+
+bool takeCacheAllowance(const QRect& device, bool keep) {
+    CacheAllowance* a = t_cacheAllowance;
+    if (!a)
+        return true;
+    const double area = double(device.width()) * device.height();
+    // The first entry of a frame is always made, so one larger than the allowance is too.
+    if (!keep && a->spent && area > a->pixels)
+        return false;
+    a->pixels -= area;
+    a->spent = true;
+    return true;
+}
 
 }  // namespace
 
@@ -430,7 +474,7 @@ void OffsetLayer::raster(RasterContext& ctx) {
                 bool fits = dev.width() > 0 && dev.height() > 0 &&
                             double(dev.width()) * dev.height() <=
                                 2.0 * target.width() * target.height() + 65536;
-                if (fits) {
+                if (fits && takeCacheAllowance(dev, keep)) {
                     QImage img = transparentImage(dev.size());
                     QPainter cp(&img);
                     cp.setRenderHints(p.renderHints());
@@ -844,7 +888,11 @@ void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
         underlay->target = &target;
     }
     UnderlayPass* const outer = std::exchange(t_underlay, underlay);
+    // New layer caches may cover a quarter of the frame's pixels per frame.
+    CacheAllowance allowance{0.25 * double(target.width()) * target.height()};
+    CacheAllowance* const outerAllowance = std::exchange(t_cacheAllowance, &allowance);
     root.raster(ctx);
+    t_cacheAllowance = outerAllowance;
     t_underlay = outer;
     p.end();
     if (stats)
@@ -951,8 +999,10 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         pass.area = area;
     }
     // A raster that reuses the underlay writes every pixel of the area when it reaches the
-    // layer; anything drawn there before is overwritten.
-    if (!use || pass.mode == UnderlayPass::Mode::keep)
+    // layer; anything drawn there before is overwritten. So does a tree that paints the whole
+    // area opaque (a page's background).
+    const bool opaque = opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
+    if (!opaque && (!use || pass.mode == UnderlayPass::Mode::keep))
         clearArea(target, area);
     rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr);
     if (use && pass.mode == UnderlayPass::Mode::keep) {
@@ -968,7 +1018,8 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         } else {
             // Something beneath no longer draws as it did: the area again, whole.
             s->kept = false;
-            clearArea(target, area);
+            if (!opaque)
+                clearArea(target, area);
             rasterOnce(root, target, dpr, cache, stats, area, nullptr);
         }
     }

@@ -867,7 +867,8 @@ TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        auto draw = [&](bool cull) {
+        enum class How { childByChild, tree, damageOverStalePixels };
+        auto draw = [&](How how) {
             Canvas below;
             below.drawRect(Rect(0, 0, 200, 200), Paint::fill(Qt::red));
             Canvas above;
@@ -881,8 +882,13 @@ TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
             root.append(fade);
             QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::white);
-            if (cull) {
+            if (how == How::tree) {
                 rasterizeTree(root, img, 1.0, nullptr);
+            } else if (how == How::damageOverStalePixels) {
+                // The background covers the frame, so the old pixels are painted over, not
+                // cleared first.
+                img.fill(QColor(0, 255, 255, 60));
+                rasterizeDamage(root, img, 1.0, nullptr, nullptr, img.rect());
             } else {
                 // One child at a time: nothing comes after the first.
                 QPainter p(&img);
@@ -893,7 +899,8 @@ TEST(PaintingTest, WhatAnOpaqueLayerCoversIsTheSameAsWithEverythingDrawn) {
             }
             return img;
         };
-        const QImage culled = draw(true), whole = draw(false);
+        const QImage culled = draw(How::tree), whole = draw(How::childByChild);
+        EXPECT_EQ(draw(How::damageOverStalePixels), culled);
         int worst = 0;
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
@@ -1251,6 +1258,50 @@ TEST(PaintingTest, APathMaskKeepsExactlyTheShapesCoverage) {
     }
 }
 
+// A damage raster paints over the old pixels only where the tree paints them opaque; anywhere
+// else it clears them first, so every case matches a raster over a cleared frame.
+TEST(PaintingTest, ADamageRasterClearsWhatTheTreeDoesNotPaintOpaque) {
+    const Rect frameRect(0, 0, 200, 200);
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+    };
+    const Case cases[] = {
+        {"one fill over the frame",
+         [&](Canvas& c) { c.drawRect(frameRect, Paint::fill(Qt::blue)); }},
+        {"fills, the largest over the frame",
+         [&](Canvas& c) {
+             c.drawRect(Rect(30, 30, 10, 10), Paint::fill(Qt::green));
+             c.drawRect(frameRect, Paint::fill(Qt::blue));
+         }},
+        {"a scale given back before a fill short of the frame",
+         [](Canvas& c) {
+             c.save();
+             c.scale(2, 2);
+             c.drawRect(Rect(0, 0, 50, 50), Paint::fill(Qt::green));
+             c.restore();
+             c.drawRect(Rect(0, 0, 100, 100), Paint::fill(Qt::blue));
+         }},
+        {"a translucent fill over the frame",
+         [&](Canvas& c) { c.drawRect(frameRect, Paint::fill(QColor(0, 0, 255, 200))); }},
+        {"a fill half a pixel short",
+         [](Canvas& c) { c.drawRect(Rect(0, 0, 199.5, 200), Paint::fill(Qt::blue)); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        k.draw(c);
+        auto root = std::make_shared<OffsetLayer>();
+        root->append(std::make_shared<PictureLayer>(c.endRecording()));
+        QImage fresh(200, 200, QImage::Format_ARGB32_Premultiplied), stale = fresh;
+        fresh.fill(Qt::transparent);
+        rasterizeTree(*root, fresh, 1.0, nullptr);
+        stale.fill(QColor(0, 255, 255, 60));
+        rasterizeDamage(*root, stale, 1.0, nullptr, nullptr, stale.rect());
+        EXPECT_EQ(stale, fresh);
+    }
+}
+
 // A repaint boundary at rest between device pixels is kept with its fraction drawn in: drawn
 // from that image it looks as drawn live, and it is drawn live again while it slides.
 TEST(PaintingTest, ABoundaryBetweenPixelsIsKeptAtItsFraction) {
@@ -1295,6 +1346,65 @@ TEST(PaintingTest, ABoundaryBetweenPixelsIsKeptAtItsFraction) {
     frame(kept);
     EXPECT_EQ(kept.layersCached, 1);
     EXPECT_TRUE(boundary->cachedImage());
+}
+
+// The rows of a list that starts to scroll all become cacheable in the same frame; they are
+// cached a few per frame and drawn directly until their turn, and every frame matches the same
+// list with no boundary cached.
+TEST(PaintingTest, RowsThatBecomeCacheableTogetherAreCachedOverAFewFramesAndDrawTheSame) {
+    constexpr int kRows = 8;
+    const QSize size(200, 200);  // a quarter is 10000 pixels: two rows of 180 × 20 per frame
+    struct List {
+        std::shared_ptr<OffsetLayer> root, content;
+    };
+    auto makeList = [&](bool cacheable) {
+        List l{std::make_shared<OffsetLayer>(), std::make_shared<OffsetLayer>()};
+        auto clip = std::make_shared<ClipRectLayer>(Rect(0, 20, 200, 160));
+        l.root->append(clip);
+        clip->append(l.content);
+        for (int i = 0; i < kRows; ++i) {
+            Canvas c;
+            c.drawRect(Rect(0, 0, 180, 20), Paint::fill(QColor(250, 245, 240)));
+            c.drawCircle({10.3, 10.6}, 7.4, Paint::fill(QColor(200, 40 + 20 * i, 90)));
+            c.drawRect(Rect(25.5, 4.25, 120, 9.5), Paint::fill(QColor(20, 90, 200, 150)));
+            Path slant;
+            slant.moveTo(150.2, 3);
+            slant.lineTo(153.1, 3);
+            slant.lineTo(175.7, 17.5);
+            slant.lineTo(172.4, 17.5);
+            slant.closeSubpath();
+            c.drawPath(slant, Paint::fill(QColor(30, 30, 30)));
+            auto row = std::make_shared<OffsetLayer>(Offset(10, 25 + 24.0 * i));
+            row->setCacheable(cacheable);
+            row->append(std::make_shared<PictureLayer>(c.endRecording()));
+            l.content->append(row);
+        }
+        return l;
+    };
+    List cached = makeList(true), plain = makeList(false);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied), exact = frame;
+    frame.fill(Qt::transparent);
+    exact.fill(Qt::transparent);
+    RasterStats first;
+    rasterizeTree(*cached.root, frame, 1.0, nullptr, &first);
+    rasterizeTree(*plain.root, exact, 1.0, nullptr);
+    EXPECT_EQ(first.layersCached + first.cachedLayersDrawn, 0);
+    EXPECT_EQ(frame, exact);
+
+    std::vector<int> newPerFrame;
+    RasterStats stats;
+    for (int step = 1; step <= 6; ++step) {
+        for (const List* l : {&cached, &plain})
+            l->content->setOffset(Offset(0, -3.0 * step));
+        rasterizeDamage(*cached.root, frame, 1.0, nullptr, &stats, frame.rect());
+        rasterizeDamage(*plain.root, exact, 1.0, nullptr, nullptr, exact.rect());
+        EXPECT_EQ(frame, exact) << step;
+        newPerFrame.push_back(stats.layersCached);
+    }
+    EXPECT_EQ(newPerFrame, (std::vector<int>{2, 2, 2, 2, 0, 0}));
+    EXPECT_EQ(stats.cachedLayersDrawn, kRows);
+    // Nothing is drawn beneath the scrolled list, so there is nothing to keep beneath it.
+    EXPECT_EQ(underlayReuses(*cached.root), 0);
 }
 
 }  // namespace
