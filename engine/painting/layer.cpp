@@ -258,14 +258,15 @@ struct UnderlayPass {
             failed = true;
             return;
         }
+        const size_t bytes = size_t(area.width()) * 4;
         if (state->uniform) {
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(target->scanLine(y)) + area.left();
-                std::fill_n(row, area.width(), *state->uniform);
-            }
+            // One row filled, then copied from where it stays in the nearest cache.
+            uchar* first = target->scanLine(area.top()) + size_t(area.left()) * 4;
+            std::fill_n(reinterpret_cast<uint32_t*>(first), area.width(), *state->uniform);
+            for (int y = area.top() + 1; y <= area.bottom(); ++y)
+                std::memcpy(target->scanLine(y) + size_t(area.left()) * 4, first, bytes);
             return;
         }
-        const size_t bytes = size_t(area.width()) * 4;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const uchar* from =
                 state->pixels.constScanLine(y - at.top()) + size_t(area.left() - at.left()) * 4;
