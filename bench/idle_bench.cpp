@@ -2,8 +2,10 @@
 // clock, QtExecutor), 10 s with nothing touched. On the connection page the mascot loops and
 // the whole process must stay under 5 % of one core at 60 Hz, as on the lines page, whose empty
 // list (signed out) shows the mascot; on the Me and store pages nothing moves and no frame may
-// run at all. Counts the process's CPU time (every thread), the wake-ups of every thread and of
-// the threads other than the UI thread, and the frames run.
+// run at all. The narrow cases show the phone layout with glass on: the pages under the floating
+// glass dock, whose panes must not be captured again while only the mascot above them moves.
+// Counts the process's CPU time (every thread), the wake-ups of every thread and of the threads
+// other than the UI thread, and the frames run.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -36,6 +38,7 @@
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
@@ -83,12 +86,12 @@ void runFor(std::chrono::milliseconds d) {
     loop.exec();
 }
 
-void idleHome(benchmark::State& state, PageLabel page) {
+void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool glass = false) {
     engine::ensureGuiApplication();
     registerSimpleScreens();
     installNavigationItems();
     base::QtExecutor executor;
-    const engine::Size size(1280, 880);
+    const engine::Size size(width, 880);
     reactive::Container container;
     container.notifier(viewSizeProvider).setState({size.width(), size.height()});
     container.notifier(currentPageLabelProvider).setState(page);
@@ -98,8 +101,11 @@ void idleHome(benchmark::State& state, PageLabel page) {
             s, [](engine::BuildContext&) -> ViewPtr { return make<HomePage>(); });
     };
     engine::WindowHost window(size);
-    window.setRootView(
-        velquin::testing::withAppScopes(container, make<engine::Navigator>(o), {.size = size}));
+    ViewPtr root = make<engine::Navigator>(o);
+    if (glass)
+        root = make<orlith::LiquidGlassScope>(true, orlith::LiquidGlassQuality::ultra, root);
+    window.setRootView(velquin::testing::withAppScopes(
+        container, root, {.size = size, .compact = size.width() <= 600}));
     window.show();
     int frames = 0;
     window.host().scheduler().addPersistentFrameCallback([&frames](engine::Duration) { ++frames; });
@@ -154,10 +160,20 @@ void BM_IdleConnectionPage(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleConnectionPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_IdleConnectionPageNarrow(benchmark::State& state) {
+    idleHome(state, PageLabel::simpleConnection, 560, true);
+}
+BENCHMARK(BM_IdleConnectionPageNarrow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_IdleMePage(benchmark::State& state) {
     idleHome(state, PageLabel::simpleMe);
 }
 BENCHMARK(BM_IdleMePage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleMePageNarrow(benchmark::State& state) {
+    idleHome(state, PageLabel::simpleMe, 560, true);
+}
+BENCHMARK(BM_IdleMePageNarrow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IdleLinesPage(benchmark::State& state) {
     idleHome(state, PageLabel::simpleLines);

@@ -194,9 +194,11 @@ private:
         return true;
     }
 
-    // A repaint boundary is described by its identity, version and place, however it is
-    // drawn: from the image it is kept as (it holds no glass then), which costs far less than
-    // its text and shapes again at the atlas's scale, or else by walking it.
+    // A repaint boundary is described by its identity and place, and drawn from the image it
+    // is kept as (it holds no glass then), which costs far less than its text and shapes again
+    // at the atlas's scale, with its version, or else by walking it, with what the walk finds
+    // within the capture: a change elsewhere in it (an animation further up the page) leaves
+    // the pane's capture as it was.
     void drawBoundary(const engine::OffsetLayer& layer) {
         const std::optional<engine::Matrix> g = geometryOf(layer);
         const engine::Matrix m = g ? *g * top() : top();
@@ -205,10 +207,10 @@ private:
         }
         const std::optional<engine::OffsetLayer::CachedImage> cached = layer.cachedImage();
         record(std::int64_t(reinterpret_cast<std::intptr_t>(&layer)));
-        record(std::int64_t(layer.version()));
         appendMatrix(m);
-        ++quiet_;
         if (cached) {
+            record(std::int64_t(layer.version()));
+            ++quiet_;
             matrices_.push_back(m);
             entered_.push_back({&layer, g, false, m});
             paint([&] {
@@ -217,10 +219,10 @@ private:
             });
             leave();
             matrices_.pop_back();
+            --quiet_;
         } else {
             walk(layer, false);
         }
-        --quiet_;
     }
 
     template <class T>

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "app/ui/app_image.h"
 #include "engine/animation/animation.h"
@@ -458,21 +459,32 @@ const engine::Path& dashOutline(double r) {
 // A dash of a ring of radius `r` standing at step `n` of the circle, turned and tilted as it is
 // drawn: its outline in the ring's plane, so it is drawn under no turn of the canvas and the
 // raster keeps its coverage as a tile by its device shape. The few hundred shapes a turning
-// ring takes are made once.
-const engine::Path& turnedDash(double r, int n) {
-    static std::map<double, std::vector<engine::Path>> dashes;
-    auto it = dashes.find(r);
-    if (it == dashes.end()) {
-        if (dashes.size() > 4) {
-            dashes.clear();
+// ring takes are made once, with their bounds, so a frame reads neither back from the paths.
+struct TurnedDash {
+    engine::Path path;
+    QRectF bounds;
+};
+const TurnedDash& turnedDash(double r, int n) {
+    struct Ring {
+        std::vector<TurnedDash> dashes = std::vector<TurnedDash>(kDashSteps);
+        std::vector<bool> made = std::vector<bool>(kDashSteps, false);
+    };
+    static std::map<double, Ring> rings;
+    auto it = rings.find(r);
+    if (it == rings.end()) {
+        if (rings.size() > 4) {
+            rings.clear();
         }
-        it = dashes.emplace(r, std::vector<engine::Path>(kDashSteps)).first;
+        it = rings.emplace(r, Ring()).first;
     }
-    engine::Path& dash = it->second[size_t(n)];
-    if (dash.isEmpty()) {
+    Ring& ring = it->second;
+    TurnedDash& dash = ring.dashes[size_t(n)];
+    if (!ring.made[size_t(n)]) {
         const QTransform at =
             QTransform().rotateRadians(2 * kPi * n / kDashSteps) * turnedAboutHorizontal(rad(18));
-        dash = at.map(dashOutline(r));
+        dash.path = at.map(dashOutline(r));
+        dash.bounds = dash.path.boundingRect();
+        ring.made[size_t(n)] = true;
     }
     return dash;
 }
@@ -501,11 +513,12 @@ void paintDashedRing(engine::Canvas& canvas, const RingInputs& in, double r,
     const int turned = ringStep(in.slowSpin);
     for (int i = 0; i < 40; ++i) {
         const int n = ((i * kDashSteps / 40 - turned) % kDashSteps + kDashSteps) % kDashSteps;
-        const engine::Path& dash = turnedDash(r, n);
+        const TurnedDash& turnedAt = turnedDash(r, n);
+        const engine::Path& dash = turnedAt.path;
         std::optional<engine::Rect> cut;
         if (clip) {
             // With a margin for the edges' anti-aliasing.
-            const QRectF at = dash.boundingRect().adjusted(-2, -2, 2, 2);
+            const QRectF at = turnedAt.bounds.adjusted(-2, -2, 2, 2);
             if (!at.intersects(*clip)) {
                 continue;
             }

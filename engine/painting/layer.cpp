@@ -216,8 +216,24 @@ struct UnderlayState {
     std::vector<PathLevel> levels;
     QImage pixels;
     QRect pixelsAt;
+    // The colour of every kept pixel, when they are all one (a page's plain background): the
+    // area is filled with it, which writes the pixels without reading a copy.
+    std::optional<uint32_t> uniform;
     int reuses = 0;
 };
+
+std::optional<uint32_t> uniformColorOf(const QImage& image) {
+    if (image.isNull() || image.depth() != 32)
+        return std::nullopt;
+    const uint32_t first = *reinterpret_cast<const uint32_t*>(image.constScanLine(0));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] != first)
+                return std::nullopt;
+    }
+    return first;
+}
 
 struct UnderlayPass {
     enum class Mode { keep, reuse };
@@ -264,6 +280,14 @@ struct UnderlayPass {
             return;
         }
         const size_t bytes = size_t(area.width()) * 4;
+        if (state->uniform) {
+            // One row filled, then copied from where it stays in the nearest cache.
+            uchar* first = target->scanLine(area.top()) + size_t(area.left()) * 4;
+            std::fill_n(reinterpret_cast<uint32_t*>(first), area.width(), *state->uniform);
+            for (int y = area.top() + 1; y <= area.bottom(); ++y)
+                std::memcpy(target->scanLine(y) + size_t(area.left()) * 4, first, bytes);
+            return;
+        }
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const uchar* from =
                 state->pixels.constScanLine(y - at.top()) + size_t(area.left() - at.left()) * 4;
@@ -1011,6 +1035,7 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
             s->levels = std::move(pass.levels);
             s->pixels = std::move(pass.pixels);
             s->pixelsAt = area;
+            s->uniform = uniformColorOf(s->pixels);
         }
     } else if (use) {
         if (pass.reached && !pass.failed) {

@@ -440,6 +440,42 @@ void PaintingContext::compositeChild(RenderObject& child, Offset offset) {
     container_->append(child.layer_);
 }
 
+namespace {
+
+// Where the layer of a repaint boundary was composited, in the coordinates of `root` (the root
+// render object's layer): its own offset and every move of the layers above it. A few layers,
+// where the render objects between the boundary and the root are dozens. Only offset,
+// opacity, transform and image-filter layers move what they hold (as the rasteriser has it).
+// Nothing when the layer is not in the root's tree.
+std::optional<Matrix> layerToRoot(const Layer& layer, const Layer* root) {
+    Matrix m;
+    double dx = 0, dy = 0;  // a translation after `m`, added up without matrix products
+    const Layer* l = &layer;
+    for (; l && l != root; l = l->parent()) {
+        if (const auto* o = dynamic_cast<const OffsetLayer*>(l)) {
+            dx += o->offset().x();
+            dy += o->offset().y();
+        } else if (const auto* t = dynamic_cast<const TransformLayer*>(l)) {
+            m = m * Matrix::fromTranslate(dx, dy) * t->transform();
+            dx = dy = 0;
+        } else if (const auto* a = dynamic_cast<const OpacityLayer*>(l)) {
+            dx += a->offset().x();
+            dy += a->offset().y();
+        } else if (const auto* f = dynamic_cast<const ImageFilterLayer*>(l)) {
+            m = m * Matrix::fromTranslate(dx, dy);
+            if (f->filter().kind == ImageFilter::Kind::matrix)
+                m = m * f->filter().transform;
+            dx = f->offset().x();
+            dy = f->offset().y();
+        }
+    }
+    if (!l)
+        return std::nullopt;
+    return m * Matrix::fromTranslate(dx, dy);
+}
+
+}  // namespace
+
 void PaintingContext::repaintCompositedChild(RenderObject& child) {
     if (!child.layer_) {
         auto layer = std::make_shared<OffsetLayer>();
@@ -448,8 +484,14 @@ void PaintingContext::repaintCompositedChild(RenderObject& child) {
         child.layer_ = layer;
     }
     child.wasRepaintBoundary_ = true;
-    // What the layer showed before and shows after both need rastering again.
-    Matrix toRoot = child.getTransformTo(nullptr);
+    // What the layer showed before and shows after both need rastering again, where it was
+    // composited: a boundary that moves since is composited again by a parent that repaints,
+    // whose own damage holds both places.
+    const RenderObject* top = child.owner_ ? child.owner_->root_ : nullptr;
+    std::optional<Matrix> composited;
+    if (top && top != &child && top->layer_ && child.layer_->parent())
+        composited = layerToRoot(*child.layer_, top->layer_.get());
+    const Matrix toRoot = composited ? *composited : child.getTransformTo(nullptr);
     if (child.owner_)
         child.owner_->addDamage(toRoot.mapRect(child.layer_->contentBounds()));
     child.layer_->removeAllChildren();

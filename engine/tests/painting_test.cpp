@@ -1511,6 +1511,39 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     }
 }
 
+// Beneath the changing layer a single colour (a page's plain background): the kept underlay is
+// filled with it, and every frame still matches a whole raster, also after the colour changes.
+TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {
+    const QSize size(100, 80);
+    auto root = std::make_shared<OffsetLayer>();
+    auto background =
+        std::make_shared<PictureLayer>(rects({{Rect(0, 0, 100, 80), QColor(250, 240, 230)}}));
+    auto animated = std::make_shared<OffsetLayer>(Offset(20, 15));
+    auto moving = std::make_shared<PictureLayer>();
+    animated->append(moving);
+    root->append(background);
+    root->append(animated);
+    ShapeCache cache;
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    int step = 0;
+    auto animate = [&] {
+        ++step;
+        moving->setPicture(rects({{Rect(step % 7, step % 3, 24, 20), QColor(200, 0, 0, 150)}}));
+    };
+    animate();
+    rasterizeTree(*root, frame, 1.0, &cache);
+    const QRect damage(18, 12, 40, 30);
+    for (int i = 0; i < 8; ++i) {
+        animate();
+        if (i == 4)
+            background->setPicture(rects({{Rect(0, 0, 100, 80), QColor(20, 30, 40)}}));
+        rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
+        ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
+    }
+    EXPECT_GE(underlayReuses(*root), 4);
+}
+
 // Layers on the way that draw through an offscreen image (a group fading as one) cannot hand
 // their pixels over: those rasters draw whole and still match.
 TEST(PaintingTest, DamageRastersUnderAFadedGroupDrawWhole) {

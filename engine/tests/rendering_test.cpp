@@ -1,6 +1,8 @@
 // Layout, relayout and repaint boundaries, intrinsic sizes, baselines and hit testing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/rendering/paragraph_box.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -170,6 +172,45 @@ TEST(RenderingTest, RasterRedrawsOnlyDamageAndReusesCachedBoundaries) {
     QImage grown = t.render();
     EXPECT_EQ(QColor(grown.pixel(70, 20)), QColor(Qt::red));
     EXPECT_EQ(QColor::fromRgba(grown.pixel(70, 50)).alpha(), 0);
+}
+
+TEST(RenderingTest, ABoundaryRepaintedAloneDamagesWhereItsLayerIsComposited) {
+    // Under the layers that move it (offsets, a transform, an opacity's offset) the area drawn
+    // again is the boundary's own, in the window.
+    struct Case {
+        const char* name;
+        std::function<ViewPtr(ViewPtr)> wrap;
+    };
+    const std::vector<Case> cases{
+        {"padding", [](ViewPtr c) { return make<Padding>(EdgeInsets::only(10, 20, 0, 0), c); }},
+        {"scaled",
+         [](ViewPtr c) {
+             return make<Padding>(
+                 EdgeInsets::only(30, 10, 0, 0),
+                 make<Transform>(Matrix::fromScale(2, 1.5), c, Alignment::topLeft()));
+         }},
+        {"turned",
+         [](ViewPtr c) { return make<Transform>(Matrix().rotate(30), c, Alignment::center()); }},
+        {"faded", [](ViewPtr c) {
+             return make<Padding>(EdgeInsets::only(5, 7, 0, 0),
+                                  make<Opacity>(0.5, make<Padding>(EdgeInsets::all(3), c)));
+         }}};
+    for (const Case& c : cases) {
+        ViewTester t(Size(200, 200));
+        std::shared_ptr<RenderCounter> a;
+        t.pumpView(make<Align>(Alignment::topLeft(),
+                               c.wrap(make<RepaintBoundary>(counter({40, 30}, &a)))));
+        t.render();
+        a->touch();
+        t.pump();
+        t.render();
+        const QRect expected = a->getTransformTo(nullptr)
+                                   .mapRect(Rect(0, 0, 40, 30))
+                                   .toAlignedRect()
+                                   .adjusted(-1, -1, 1, 1)
+                                   .intersected(QRect(0, 0, 200, 200));
+        EXPECT_EQ(t.host().lastRasterArea(), expected) << c.name;
+    }
 }
 
 TEST(RenderingTest, FlexIntrinsicSizes) {

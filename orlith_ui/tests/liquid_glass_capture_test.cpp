@@ -414,7 +414,7 @@ TEST(GlassReplayTest, OnlyWhatLiesBehindAndCanShowIsDrawn) {
     EXPECT_TRUE(drawnHolds(bandOf(*h2, 0), mine->picture()));
 }
 
-TEST(GlassReplayTest, ABoundaryIsDescribedByItsVersionAndDrawnFromItsImage) {
+TEST(GlassReplayTest, AKeptBoundaryIsDescribedByItsVersionAndDrawnFromItsImage) {
     auto root = std::make_shared<engine::OffsetLayer>();
     auto h = host();
     auto boundary = std::make_shared<engine::OffsetLayer>(engine::Offset(0, 10));
@@ -431,18 +431,57 @@ TEST(GlassReplayTest, ABoundaryIsDescribedByItsVersionAndDrawnFromItsImage) {
         engine::rasterizeTree(*root, target, 1, nullptr);
     };
     frame();
+    // Not kept yet: walked, and described by what it draws behind the pane.
+    EXPECT_TRUE(drawnHolds(bandOf(*h, 0), rows->picture()));
+    frame();  // the boundary is kept as an image from here on
+    ASSERT_TRUE(boundary->cachedImage());
+    frame();
     const auto& drawn = bandOf(*h, 0);
     EXPECT_TRUE(drawnHolds(drawn, std::int64_t(boundary->version())));
     EXPECT_FALSE(drawnHolds(drawn, rows->picture()));  // its inside is not listed
-    frame();  // the boundary is kept as an image from here on
-    ASSERT_TRUE(boundary->cachedImage());
     const GlassCounters before = glassCounters();
-    frame();  // drawn from the image now, and described the same: nothing is made again
+    frame();  // drawn from the image again, and described the same: nothing is made again
     EXPECT_EQ(glassCounters().atlasImages, before.atlasImages);
     EXPECT_EQ(glassCounters().paneRecordings, before.paneRecordings);
     boundary->setOffset({0, 30});  // moved: a new place in the description
     frame();
     EXPECT_EQ(glassCounters().atlasImages, before.atlasImages + 1);
+}
+
+TEST(GlassReplayTest, AChangeInABoundaryAwayFromThePaneMakesNoNewCapture) {
+    // A page boundary that is drawn again every frame (something in it moves), with a pane
+    // over its foot.
+    auto h = host();
+    auto page = std::make_shared<engine::OffsetLayer>();
+    auto background = picture({0, 0, 800, 600}, Qt::white);
+    auto moving = std::make_shared<engine::OffsetLayer>(engine::Offset(300, 40));
+    auto mascot = picture({0, 0, 120, 120}, Qt::red);
+    moving->append(mascot);
+    page->append(background);
+    page->append(moving);
+    h->append(page);
+    auto dock = pane({100, 500, 400, 60});
+    h->append(dock);
+    h->capture();
+    const GlassCounters before = glassCounters();
+    const auto captured = dock->captured;
+    for (QColor c : {Qt::green, Qt::blue}) {
+        mascot->setPicture(picture({0, 0, 120, 120}, c)->picture());
+        moving->setOffset({300, 40 + c.blue() / 64.0});
+        h->capture();
+    }
+    EXPECT_EQ(glassCounters().atlasImages, before.atlasImages);
+    EXPECT_EQ(glassCounters().paneRecordings, before.paneRecordings);
+    EXPECT_EQ(dock->captured, captured);
+
+    // Moved down behind the pane, the same change is captured.
+    moving->setOffset({300, 470});
+    h->capture();
+    EXPECT_EQ(glassCounters().atlasImages, before.atlasImages + 1);
+    mascot->setPicture(picture({0, 0, 120, 120}, Qt::black)->picture());
+    h->capture();
+    EXPECT_EQ(glassCounters().atlasImages, before.atlasImages + 2);
+    EXPECT_EQ(glassCounters().paneRecordings, before.paneRecordings + 2);
 }
 
 TEST(GlassReplayTest, EffectsAndClipsAreAppliedOnlyWhereSomethingIsDrawn) {
