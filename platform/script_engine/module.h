@@ -19,8 +19,7 @@ using EvaluateScriptEntry = bool (*)(const std::string* script, const std::strin
 inline constexpr const char* kEvaluateScriptSymbol = "velquin_evaluate_script";
 
 // evaluateScript on the engine in `module`, which is opened on the first call and stays open.
-// Throws ScriptError when the module cannot be opened (the first path a process asks for is
-// the one it keeps).
+// Throws ScriptError when the module cannot be opened.
 std::string evaluateScriptInModule(const std::filesystem::path& module, const std::string& script,
                                    const std::string& configJson, const ScriptLimits& limits);
 
