@@ -15,13 +15,13 @@ bool spiderMonkeyMapped() {
     return text.find("libmozjs") != std::string::npos;
 }
 
-// The engine arrives with the first script, and answers and fails as when linked in.
+// The engine arrives with the first script, from beside the program (this test sits where the
+// program does), and answers and fails as when linked in.
 TEST(ScriptEngineModuleTest, TheFirstScriptOpensTheEngineWhichAnswersAndFailsAsLinkedIn) {
     ASSERT_FALSE(spiderMonkeyMapped());
     const ScriptLimits limits;
-    EXPECT_EQ(evaluateScriptInModule(VELQUIN_SCRIPT_ENGINE_MODULE,
-                                     "function main(c) { return {n: c.rules.length + 1}; }",
-                                     R"({"rules":["MATCH,DIRECT"]})", limits),
+    EXPECT_EQ(evaluateScript("function main(c) { return {n: c.rules.length + 1}; }",
+                             R"({"rules":["MATCH,DIRECT"]})", limits),
               R"({"n":2})");
     EXPECT_TRUE(spiderMonkeyMapped());
     try {
@@ -35,6 +35,9 @@ TEST(ScriptEngineModuleTest, TheFirstScriptOpensTheEngineWhichAnswersAndFailsAsL
     quick.deadline = std::chrono::milliseconds(200);
     EXPECT_THROW(evaluateScriptInModule(VELQUIN_SCRIPT_ENGINE_MODULE,
                                         "function main(c) { for (;;) {} }", "{}", quick),
+                 ScriptError);
+    EXPECT_THROW(evaluateScriptInModule("/nonexistent/libvelquin_script_engine.so",
+                                        "function main(c) { return c; }", "{}", limits),
                  ScriptError);
 }
 
