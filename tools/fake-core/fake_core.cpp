@@ -1,7 +1,5 @@
 #include "tools/fake-core/fake_core.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <tuple>
 
 #include "platform/posix/pipe_path.h"
+#include "tools/fake-core/sha256.h"
 
 namespace fakecore {
 
@@ -34,19 +33,6 @@ std::string readFile(const std::string& path) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
-}
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 15]);
-    }
-    return out;
 }
 
 const Json& argOrNull(const Json& a, const char* key) {
