@@ -6,6 +6,7 @@
 //     auto build = [input = std::move(input)] { return buildGroups(input); };
 //     auto groups = co_await base::onWorker(std::move(build));
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -23,27 +24,39 @@
 
 namespace base {
 
-// A fixed set of threads taking jobs in order. shared() is the app's pool.
+// Up to `threads` threads taking jobs in order. A thread starts when a job finds none idle;
+// with an `idleExit`, one that has waited that long for a job ends (a pool at rest holds no
+// stacks). shared() is the app's pool.
 class WorkerPool {
 public:
-    explicit WorkerPool(int threads);
+    explicit WorkerPool(int threads,
+                        std::optional<std::chrono::milliseconds> idleExit = std::nullopt);
     ~WorkerPool();  // finishes queued jobs, then joins
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void submit(std::function<void()> job);
-    int size() const { return static_cast<int>(threads_.size()); }
+    // The most threads it runs at once.
+    int size() const { return maxThreads_; }
+    // The threads running now.
+    int running() const;
 
     static WorkerPool& shared();
 
 private:
     void run();
+    std::vector<std::thread> takeRetired();  // mutex_ held
 
-    std::mutex mutex_;
+    const int maxThreads_;
+    const std::optional<std::chrono::milliseconds> idleExit_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    int live_ = 0;
+    int idle_ = 0;
     std::vector<std::thread> threads_;
+    std::vector<std::thread::id> retired_;  // ended, not joined yet
 };
 
 namespace detail {

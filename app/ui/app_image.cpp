@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <cmath>
 #include <list>
 #include <map>
 #include <mutex>
@@ -158,13 +159,16 @@ void clearAppImageCache() {
 
 namespace {
 
-QString rasterKey(const ImageSource& source, int pixelWidth) {
-    return QStringLiteral("raster|%1|%2").arg(source.cacheKey()).arg(pixelWidth);
+QString rasterKey(const ImageSource& source, int pixelWidth, int coverHeight = 0) {
+    return QStringLiteral("raster|%1|%2|%3")
+        .arg(source.cacheKey())
+        .arg(pixelWidth)
+        .arg(coverHeight);
 }
 
 }  // namespace
 
-QImage decodeRasterSource(const ImageSource& source, int pixelWidth) {
+QImage decodeRasterSource(const ImageSource& source, int pixelWidth, int coverHeight) {
     QBuffer buffer;
     QImageReader reader;
     if (source.kind == ImageSource::Kind::bytes) {
@@ -176,6 +180,9 @@ QImage decodeRasterSource(const ImageSource& source, int pixelWidth) {
     }
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
+    if (natural.isValid() && natural.height() > 0 && coverHeight > 0)
+        pixelWidth = qMax(pixelWidth,
+                          int(std::ceil(double(natural.width()) * coverHeight / natural.height())));
     if (natural.isValid() && pixelWidth > 0 && pixelWidth < natural.width()) {
         const int h = qMax(1, qRound(double(natural.height()) * pixelWidth / natural.width()));
         reader.setScaledSize(QSize(pixelWidth, h));
@@ -186,16 +193,19 @@ QImage decodeRasterSource(const ImageSource& source, int pixelWidth) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-std::optional<QImage> cachedRasterImage(const ImageSource& source, int pixelWidth) {
-    return cache().get(rasterKey(source, pixelWidth));
+std::optional<QImage> cachedRasterImage(const ImageSource& source, int pixelWidth,
+                                        int coverHeight) {
+    return cache().get(rasterKey(source, pixelWidth, coverHeight));
 }
 
-base::Task<QImage> precacheAppImage(ImageSource source, int pixelWidth) {
-    if (auto hit = cachedRasterImage(source, pixelWidth))
+base::Task<QImage> precacheAppImage(ImageSource source, int pixelWidth, int coverHeight) {
+    if (auto hit = cachedRasterImage(source, pixelWidth, coverHeight))
         co_return *hit;
-    auto job = [source, pixelWidth] { return decodeRasterSource(source, pixelWidth); };
+    auto job = [source, pixelWidth, coverHeight] {
+        return decodeRasterSource(source, pixelWidth, coverHeight);
+    };
     QImage image = co_await base::onWorker(std::move(job));
-    cache().put(rasterKey(source, pixelWidth), image);
+    cache().put(rasterKey(source, pixelWidth, coverHeight), image);
     co_return image;
 }
 

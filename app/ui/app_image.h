@@ -50,13 +50,15 @@ QImage renderSvgSource(const ImageSource& source, engine::Size size, ImageFit fi
 void clearAppImageCache();
 
 // The raster picture decoded at `pixelWidth` pixels wide (its height kept in proportion; never
-// above its own width); a null image when it cannot be read. Runs on the calling thread; the
-// views and precacheAppImage call it on a worker.
-QImage decodeRasterSource(const ImageSource& source, int pixelWidth);
+// above its own width); a null image when it cannot be read. With a `coverHeight`, wider so
+// far as its height reaches that many pixels, as a box it covers needs. Runs on the calling
+// thread; the views and precacheAppImage call it on a worker.
+QImage decodeRasterSource(const ImageSource& source, int pixelWidth, int coverHeight = 0);
 // The cached decode, if one is there.
-std::optional<QImage> cachedRasterImage(const ImageSource& source, int pixelWidth);
+std::optional<QImage> cachedRasterImage(const ImageSource& source, int pixelWidth,
+                                        int coverHeight = 0);
 // Decodes on a worker into the cache (a later AppImage of that source and width shows at once).
-base::Task<QImage> precacheAppImage(ImageSource source, int pixelWidth);
+base::Task<QImage> precacheAppImage(ImageSource source, int pixelWidth, int coverHeight = 0);
 
 struct AppImageOptions {
     ImageFit fit = ImageFit::contain;

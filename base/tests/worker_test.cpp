@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -88,6 +91,50 @@ TEST(WorkerPool, ManyJobsAllComeBack) {
         co_return total;
     };
     EXPECT_EQ(loop.run(t()), 50 * 49 / 2);
+}
+
+TEST(WorkerPool, StartsThreadsForQueuedJobsAndEndsThemWhenIdle) {
+    base::WorkerPool pool(3, std::chrono::milliseconds(20));
+    EXPECT_EQ(pool.running(), 0);  // nothing to do yet
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int started = 0, finished = 0;
+    auto job = [&] {
+        std::unique_lock lock(m);
+        ++started;
+        cv.notify_all();
+        cv.wait(lock, [&] { return open; });
+        ++finished;
+        cv.notify_all();
+    };
+    for (int i = 0; i < 4; ++i) {
+        pool.submit(job);
+    }
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return started == 3; });
+    }
+    EXPECT_EQ(pool.running(), 3);  // the fourth job waits for one of them
+    {
+        std::lock_guard lock(m);
+        open = true;
+    }
+    cv.notify_all();
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return finished == 4; });
+    }
+    // Idle, they end; a later job starts one again.
+    while (pool.running() > 0) {
+        std::this_thread::yield();
+    }
+    std::atomic<bool> ran = false;
+    pool.submit([&] { ran = true; });
+    while (!ran) {
+        std::this_thread::yield();
+    }
+    EXPECT_LE(pool.running(), 1);
 }
 
 }  // namespace

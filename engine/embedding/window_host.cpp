@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 #include <chrono>
@@ -33,6 +34,9 @@ constexpr int64_t kMinFrameGapMs = 2;
 WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), store_(this) {
     setSurfaceType(QSurface::RasterSurface);
     resize(int(logicalSize.width()), int(logicalSize.height()));
+    // Qt converts and scales large images on its global pool, a thread per core; at rest a
+    // window holds none of them (each keeps a stack) once they have waited a few seconds.
+    QThreadPool::globalInstance()->setExpiryTimeout(3000);
     frameTimer_.setSingleShot(true);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer_, &QTimer::timeout, this, [this] {

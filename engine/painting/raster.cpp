@@ -126,6 +126,17 @@ void releaseBuffer(void* base) {
 
 }  // namespace
 
+namespace {
+
+// An image over `image`'s pixels, to paint them through: a painted image keeps its paint
+// engine (a few kB with its buffers) until it goes, and a cache holds thousands of tiles.
+QImage paintedThrough(QImage& image) {
+    return QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(),
+                  image.format());
+}
+
+}  // namespace
+
 QImage transparentImage(QSize size) {
     size = size.expandedTo(QSize(1, 1));
     const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
@@ -150,7 +161,8 @@ const QImage& ShapeCache::cornerTile(int radius, QRgb color, int quadrant) {
     QImage tile(radius, radius, QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
     {
-        QPainter p(&tile);
+        QImage pixels = paintedThrough(tile);
+        QPainter p(&pixels);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(color));
@@ -172,7 +184,8 @@ const QImage& ShapeCache::tile(uint64_t key, QSize size,
     QImage tile(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
     {
-        QPainter p(&tile);
+        QImage pixels = paintedThrough(tile);
+        QPainter p(&pixels);
         p.setRenderHint(QPainter::Antialiasing);
         draw(p);
     }

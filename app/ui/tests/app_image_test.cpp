@@ -52,20 +52,26 @@ protected:
 };
 
 TEST_F(AppImageTest, DecodesAtTheTargetWidthAndNeverUpscales) {
+    const ImageSource wide = ImageSource::data("bytes", encoded(solid(100, 50, Qt::green), "PNG"));
     struct Case {
         ImageSource source;
         int width;
+        int coverHeight;
         QSize size;
     } cases[] = {
-        {ImageSource::asset("mark.webp"), 88, {88, 44}},
-        {ImageSource::file(dir.filePath("small.png")), 200, {64, 64}},
-        {ImageSource::data("bytes", encoded(solid(100, 50, Qt::green), "PNG")), 50, {50, 25}},
-        {ImageSource::data("broken", QByteArray("not a picture")), 50, {}},
-        {ImageSource::asset("missing.png"), 50, {}},
+        {ImageSource::asset("mark.webp"), 88, 0, {88, 44}},
+        {ImageSource::file(dir.filePath("small.png")), 200, 0, {64, 64}},
+        {wide, 50, 0, {50, 25}},
+        {wide, 50, 10, {50, 25}},   // the width covers the height already
+        {wide, 20, 20, {40, 20}},   // wider, to reach the height it covers
+        {wide, 20, 80, {100, 50}},  // but never above its own size
+        {ImageSource::data("broken", QByteArray("not a picture")), 50, 0, {}},
+        {ImageSource::asset("missing.png"), 50, 20, {}},
     };
     for (const Case& c : cases) {
-        const QImage image = decodeRasterSource(c.source, c.width);
-        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.size) << c.source.path.toStdString();
+        const QImage image = decodeRasterSource(c.source, c.width, c.coverHeight);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.size)
+            << c.source.path.toStdString() << " " << c.width << " " << c.coverHeight;
     }
 }
 

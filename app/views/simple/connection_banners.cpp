@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 #include "app/common/request/http_overrides.h"
 #include "app/providers/app.h"
@@ -84,20 +86,22 @@ ViewPtr titleOf(engine::BuildContext& context, const QString& title) {
         make<engine::Padding>(engine::EdgeInsets::all(16), make<engine::Text>(title, t)));
 }
 
-// The banner picture, fetched and decoded at a bounded width on a worker; the title while it
-// loads and for good when it fails.
+// The banner picture, fetched and decoded on a worker at the size it covers (at most
+// kDecodeWidth pixels wide); the title while it loads and for good when it fails.
 class BannerPicture final : public engine::StatefulView {
 public:
-    BannerPicture(std::string url, QString title, engine::KeyPtr key = nullptr)
-        : StatefulView(std::move(key)), url(std::move(url)), title(std::move(title)) {}
+    BannerPicture(std::string url, QString title, engine::Size size, engine::KeyPtr key = nullptr)
+        : StatefulView(std::move(key)), url(std::move(url)), title(std::move(title)), size(size) {}
     std::string url;
     QString title;
+    engine::Size size;  // logical pixels
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
 class BannerPictureState final : public engine::State<BannerPicture> {
 public:
-    void initState() override { load(alive_, view().url).detach(); }
+    void didChangeDependencies() override { request(); }
+    void didUpdateView(const BannerPicture&) override { request(); }
     void dispose() override { *alive_ = false; }
     ViewPtr build(engine::BuildContext& context) override {
         if (image_.isNull()) {
@@ -107,21 +111,48 @@ public:
     }
 
 private:
-    base::Task<void> load(std::shared_ptr<bool> alive, std::string url) {
+    // The decode's width and height in pixels for the view's size at the screen's ratio.
+    std::pair<int, int> pixels() {
+        const orlith::MediaQueryData* media = orlith::MediaQuery::maybeOf(context());
+        double dpr = media ? media->devicePixelRatio : 1.0;
+        const engine::Size& s = view().size;
+        if (s.width() * dpr > ConnectionBanners::kDecodeWidth)
+            dpr = ConnectionBanners::kDecodeWidth / s.width();
+        return {std::max(1, int(std::ceil(s.width() * dpr))),
+                std::max(1, int(std::ceil(s.height() * dpr)))};
+    }
+    void request() {
+        const auto wanted = std::make_pair(view().url, pixels());
+        if (wanted_ == wanted)
+            return;
+        wanted_ = wanted;
+        // The shown picture stays until the one at the new size is there.
+        load(alive_, wanted).detach();
+    }
+    base::Task<void> load(std::shared_ptr<bool> alive,
+                          std::pair<std::string, std::pair<int, int>> wanted) {
         QImage image;
         try {
-            std::string bytes = co_await fetchBannerImage(url);
-            image = co_await precacheAppImage(
-                ImageSource::data(QString::fromStdString(url), QByteArray::fromStdString(bytes)),
-                ConnectionBanners::kDecodeWidth);
+            // The cache answers a size decoded before; the bytes are not kept.
+            const ImageSource cached = ImageSource::data(QString::fromStdString(wanted.first), {});
+            if (auto hit = cachedRasterImage(cached, wanted.second.first, wanted.second.second)) {
+                image = *hit;
+            } else {
+                std::string bytes = co_await fetchBannerImage(wanted.first);
+                image = co_await precacheAppImage(
+                    ImageSource::data(QString::fromStdString(wanted.first),
+                                      QByteArray::fromStdString(bytes)),
+                    wanted.second.first, wanted.second.second);
+            }
         } catch (...) {
             co_return;
         }
-        if (*alive && !image.isNull()) {
+        if (*alive && wanted_ == wanted && !image.isNull()) {
             setState([&] { image_ = std::move(image); });
         }
     }
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::optional<std::pair<std::string, std::pair<int, int>>> wanted_;
     QImage image_;
 };
 
@@ -220,7 +251,8 @@ private:
         press.childFills = true;
         press.onPressed = [this, i] { openAt(i); };
         ViewPtr picture =
-            item.imageUrl ? make<BannerPicture>(*item.imageUrl, title) : titleOf(context, title);
+            item.imageUrl ? make<BannerPicture>(*item.imageUrl, title, engine::Size(width, height))
+                          : titleOf(context, title);
         engine::SemanticsConfiguration sem;
         sem.label = title;
         sem.annotatesChild = true;  // names the pressable surface itself
