@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QEventLoop>
@@ -17,9 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "app/application.h"
 #include "app/l10n/app_localizations.h"
@@ -58,26 +54,17 @@ double cpuSeconds() {
     return s(u.ru_utime) + s(u.ru_stime);
 }
 
-// Times each thread of the process went to sleep and was woken again (voluntary switches),
-// all of them and those of the threads other than the calling one.
+// Times the threads of the process went to sleep and were woken again (voluntary switches),
+// all of them and those of the threads other than the calling one. The process's count keeps
+// the switches of threads that have ended, so a pool thread ending mid-run is still counted.
 struct Wakeups {
     long all = 0, others = 0;
 };
 Wakeups wakeups() {
-    Wakeups w;
-    const std::string self = std::to_string(::syscall(SYS_gettid));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
-                const long n = std::stol(line.substr(line.find(':') + 1));
-                w.all += n;
-                if (task.path().filename() != self)
-                    w.others += n;
-            }
-        }
-    }
-    return w;
+    rusage process{}, thread{};
+    ::getrusage(RUSAGE_SELF, &process);
+    ::getrusage(RUSAGE_THREAD, &thread);
+    return {process.ru_nvcsw, process.ru_nvcsw - thread.ru_nvcsw};
 }
 
 void runFor(std::chrono::milliseconds d) {
