@@ -1526,6 +1526,33 @@ QImage placedOnPixels(const QImage& backdrop, const QTransform& toPixels, QSize 
 
 }  // namespace
 
+namespace {
+
+// The engine's premultiplied multiply, two channels at a time.
+inline QRgb times(QRgb x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// A pixel kept by the mask's cover with the edge laid over it.
+inline void layChromePixel(QRgb& out, std::uint32_t covered, QRgb e) {
+    if (covered == 255 && e == 0) {
+        return;
+    }
+    QRgb p = times(out, covered);
+    if (e >= 0xff000000) {
+        p = e;
+    } else if (e != 0) {
+        p = e + times(p, qAlpha(~e));
+    }
+    out = p;
+}
+
+}  // namespace
+
 // One pass on this thread, with the engine's rounding.
 void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges) {
     if (mask.size() != image.size() || edges.size() != image.size()) {
@@ -1536,13 +1563,6 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges)
         p.drawImage(0, 0, edges);
         return;
     }
-    auto times = [](QRgb x, std::uint32_t a) {
-        std::uint32_t t = (x & 0xff00ff) * a;
-        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        x = ((x >> 8) & 0xff00ff) * a;
-        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        return x | t;
-    };
     const int w = image.width(), h = image.height();
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -1566,18 +1586,7 @@ void keepInsideWithEdges(QImage& image, const QImage& mask, const QImage& edges)
                 break;
             }
 #endif
-            const QRgb e = edge[x];
-            const std::uint32_t covered = qAlpha(in[x]);
-            if (covered == 255 && e == 0) {
-                continue;
-            }
-            QRgb p = times(out[x], covered);
-            if (e >= 0xff000000) {
-                p = e;
-            } else if (e != 0) {
-                p = e + times(p, qAlpha(~e));
-            }
-            out[x] = p;
+            layChromePixel(out[x], qAlpha(in[x]), edge[x]);
         }
     }
 }
@@ -1621,29 +1630,11 @@ void keepInsideWithEdges(QImage& image, const PackedChrome& chrome) {
     if (image.size() != chrome.size || image.format() != QImage::Format_ARGB32_Premultiplied) {
         return;  // not this image's chrome
     }
-    auto times = [](QRgb x, std::uint32_t a) {
-        std::uint32_t t = (x & 0xff00ff) * a;
-        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        x = ((x >> 8) & 0xff00ff) * a;
-        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        return x | t;
-    };
     const std::uint8_t* cover = chrome.cover.data();
     const QRgb* edge = chrome.edges.data();
     auto lay = [&](QRgb* out, int from, int to) {
         for (int x = from; x < to; ++x, ++cover, ++edge) {
-            const QRgb e = *edge;
-            const std::uint32_t covered = *cover;
-            if (covered == 255 && e == 0) {
-                continue;
-            }
-            QRgb p = times(out[x], covered);
-            if (e >= 0xff000000) {
-                p = e;
-            } else if (e != 0) {
-                p = e + times(p, qAlpha(~e));
-            }
-            out[x] = p;
+            layChromePixel(out[x], *cover, *edge);
         }
     };
     const int w = image.width();
