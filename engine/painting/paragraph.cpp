@@ -359,7 +359,18 @@ void Paragraph::paint(QPainter& p, Offset at) const {
         return;
     // QTextLayout aligns within the line width; an unbounded layout is drawn left-aligned.
     // Lines outside the clip are skipped, not shaped and clipped away.
-    layout_->draw(&p, at, {}, p.hasClipping() ? p.clipBoundingRect() : QRectF());
+    QRectF clip;
+    if (p.hasClipping()) {
+        clip = p.clipBoundingRect();
+        // A damage raster replays the text around what changed: text wholly outside the clip
+        // is passed over. A line's height of room on each side holds any glyph's overhang.
+        const double w = std::isfinite(width_) ? std::max(width_, longestLine_) : longestLine_;
+        const double room = layout_->lineCount() > 0 ? layout_->lineAt(0).height() : height_;
+        if (!clip.intersects(
+                QRectF(at.x() - room, at.y() - room, w + 2 * room, height_ + 2 * room)))
+            return;
+    }
+    layout_->draw(&p, at, {}, clip);
     paintSecondUnderlines(p, at);
 }
 

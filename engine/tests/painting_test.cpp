@@ -992,6 +992,59 @@ TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
     EXPECT_LE(shortP.minIntrinsicWidth(), shortP.maxIntrinsicWidth());
 }
 
+// Text painted under a clip draws inside it what it draws unclipped, wherever the clip falls:
+// on its first or last glyphs, on a wrapped or centred line, beside it or far from it.
+TEST(PaintingTest, TextUnderAClipDrawsWhatItDrawsUnclippedInsideTheClip) {
+    ensureGuiApplication();
+    TextStyle s;
+    s.fontSize = 18;
+    s.color = Color(0xFF000000);
+    s.italic = true;
+    ParagraphStyle centred;
+    centred.align = TextAlign::center;
+    struct Case {
+        const char* name;
+        ParagraphStyle style;
+        double width;
+    } cases[] = {{"one line", {}, kInfinity}, {"wrapped, centred", centred, 150}};
+    const QRect clips[] = {{30, 20, 12, 12},   {0, 0, 300, 200},   {44, 30, 3, 40},
+                           {200, 150, 50, 40}, {280, 180, 20, 20}, {30, 55, 400, 4}};
+    for (const Case& c : cases) {
+        Paragraph para({QStringLiteral("Wavy fjords quiver, glyphs lean"), s, {}}, s, c.style);
+        para.layout(c.width);
+        const Offset at(40.5, 30.25);
+        QImage whole(300, 200, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            para.paint(p, at);
+        }
+        ASSERT_NE(whole, [&] {
+            QImage clear(whole.size(), whole.format());
+            clear.fill(Qt::transparent);
+            return clear;
+        }()) << c.name;
+        for (const QRect& clip : clips) {
+            SCOPED_TRACE(std::string(c.name) + " clip " + std::to_string(clip.x()) + "," +
+                         std::to_string(clip.y()));
+            QImage clipped(whole.size(), whole.format());
+            clipped.fill(Qt::transparent);
+            {
+                QPainter p(&clipped);
+                p.setClipRect(clip);
+                para.paint(p, at);
+            }
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) {
+                    const QRgb want = clip.contains(x, y) ? whole.pixel(x, y) : 0u;
+                    differing += clipped.pixel(x, y) != want;
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 TEST(PaintingTest, SpansKeepTheirOwnFamilies) {
     ensureGuiApplication();
     TextStyle mono;
