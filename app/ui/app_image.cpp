@@ -1,4 +1,5 @@
 #include "app/ui/app_image.h"
+#include "engine/painting/image_format.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -178,6 +179,7 @@ QImage decodeRasterSource(const ImageSource& source, int pixelWidth, int coverHe
     } else {
         reader.setFileName(source.filePath());
     }
+    engine::nameImageFormat(reader);
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
     if (natural.isValid() && natural.height() > 0 && coverHeight > 0)

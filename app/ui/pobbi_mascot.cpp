@@ -1,4 +1,5 @@
 #include "app/ui/pobbi_mascot.h"
+#include "engine/painting/image_format.h"
 
 #include <QImageReader>
 #include <QPainterPathStroker>
@@ -225,6 +226,7 @@ namespace {
 
 QImage decodeAppImage(const QString& file, int width) {
     QImageReader reader(file);
+    engine::nameImageFormat(reader);
     const QSize full = reader.size();
     if (full.isValid() && width > 0 && full.width() > 0) {
         reader.setScaledSize(QSize(

@@ -1,4 +1,5 @@
 #include "app/view_pieces/icon.h"
+#include "engine/painting/image_format.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -213,6 +214,7 @@ QImage decodeIconImage(const QByteArray& bytes) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    engine::nameImageFormat(reader);
     if (!formats.count(reader.format().toLower()))
         return {};
     const QSize size = reader.size();

@@ -1,4 +1,5 @@
 #include "app/view_pieces/network_image.h"
+#include "engine/painting/image_format.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -74,6 +75,7 @@ QImage decodeNetworkImage(const QByteArray& bytes, int pixelWidth) {
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    engine::nameImageFormat(reader);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() <= 0 || size.height() <= 0) {
         return {};

@@ -1,12 +1,17 @@
 // Display lists, rasterisation, filters, text and the sample tree rendered offscreen.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "engine/demo/sample.h"
+#include "engine/painting/image_format.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
 #include "engine/painting/turned_image.h"
@@ -956,6 +961,77 @@ TEST(PaintingTest, ColorMatricesMatchTheExactResultOnPremultipliedPixels) {
             }
         }
     }
+}
+
+// A reader told its format by the first bytes decodes as before and, for a PNG, opens no image
+// plug-in; content it does not name is left to the reader.
+TEST(PaintingTest, AReaderNamedItsFormatByItsFirstBytesLoadsOnlyThatDecoder) {
+    ensureGuiApplication();
+    // 2 x 2, opaque: (200, 40, 90), (10, 220, 30) over (0, 0, 255), white.
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d494844520000000200000002080600000072b60d2400000017494441"
+        "5478da6338a111f59feb8edc7f060686ff6000004e0f0a4762235ddb0000000049454e44ae426082");
+    {
+        QBuffer in;
+        in.setData(png);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in);
+        nameImageFormat(reader);
+        EXPECT_EQ(reader.format(), "png");
+        const QImage read = reader.read();
+        ASSERT_EQ(read.size(), QSize(2, 2));
+        EXPECT_EQ(read.pixel(0, 0), qRgb(200, 40, 90));
+        EXPECT_EQ(read.pixel(1, 0), qRgb(10, 220, 30));
+        EXPECT_EQ(read.pixel(0, 1), qRgb(0, 0, 255));
+        EXPECT_EQ(read.pixel(1, 1), qRgb(255, 255, 255));
+    }
+    // Nothing asked every plug-in whether it can read this.
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+    EXPECT_EQ(mapped.find("imageformats/"), std::string::npos);
+
+    QImage picture(7, 5, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 40, 90, 180));
+    auto encoded = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(picture.save(&out, format)) << format;
+        return bytes;
+    };
+    // From a file too, and for each format the first bytes name.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.bin");  // a suffix that names nothing
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png);
+    file.close();
+    QImageReader fromFile(path);
+    nameImageFormat(fromFile);
+    EXPECT_EQ(fromFile.format(), "png");
+    EXPECT_FALSE(fromFile.read().isNull());
+    const struct {
+        QByteArray head;
+        QByteArray format;
+    } heads[] = {{png, "png"},
+                 {encoded("jpeg"), "jpeg"},
+                 {encoded("bmp"), "bmp"},
+                 {QByteArray("GIF89a\x07\0\x05\0", 10), "gif"},
+                 {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), "webp"},
+                 {QByteArray("\0\0\1\0\1\0", 6), "ico"},
+                 {encoded("ppm"), ""},
+                 {QByteArray("<svg xmlns="), ""},
+                 {QByteArray("\x89PN"), ""},
+                 {QByteArray(), ""}};
+    for (const auto& h : heads)
+        EXPECT_EQ(imageFormatOfHead(h.head), h.format) << h.head.left(8).toHex().toStdString();
+    // Content it does not name is still read by the reader's own search.
+    QBuffer ppm;
+    ppm.setData(encoded("ppm"));
+    ppm.open(QIODevice::ReadOnly);
+    QImageReader other(&ppm);
+    nameImageFormat(other);
+    EXPECT_EQ(other.read().size(), picture.size());
 }
 
 TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
