@@ -659,16 +659,13 @@ public:
         if (!mine || !theirs) {
             return;
         }
-        const std::optional<double> theirSwap =
-            leaver.swap_->isTicking() ? std::optional<double>(leaver.swap_->value()) : std::nullopt;
-        const std::optional<double> theirPulse = leaver.pulse_->isTicking()
-                                                     ? std::optional<double>(leaver.pulse_->value())
-                                                     : std::nullopt;
+        // Carry on from where the leaver's animations stand.
+        const double swapFrom = leaver.swap_->isTicking() ? 1 - leaver.swap_->value() : 0.0;
+        const double pulseFrom = leaver.pulse_->isTicking() ? leaver.pulse_->value() : 0.0;
         leaver.handOver();
         if (!sameGlyph(mine, theirs)) {
-            swap_->animateWith(std::make_shared<SnappingSpring>(
-                presenceSpring(), theirSwap ? 1 - *theirSwap : 0.0, 1, 0));
-            pulse_->forward(theirPulse.value_or(0));
+            swap_->animateWith(std::make_shared<SnappingSpring>(presenceSpring(), swapFrom, 1, 0));
+            pulse_->forward(pulseFrom);
             setState([this, theirs] { from_ = theirs; });
         }
         presence_->setValue(1);

@@ -369,13 +369,14 @@ private:
             engine::TextStyle style = orlith::textStyleOf(context, AppTextStyle::caption1, true);
             style.color =
                 orlith::toEngineColor(orlith::ColorSchemeExtension::onSuccessContainer(scheme));
+            engine::BoxDecoration badgeFill;
+            badgeFill.color =
+                orlith::toEngineColor(orlith::ColorSchemeExtension::successContainer(scheme));
+            badgeFill.borderRadius = engine::Radius::circular(10);
             engine::Container::Options badge;
             badge.padding = engine::EdgeInsets::symmetric(8, 3);
             badge.margin = engine::EdgeInsets::only(0, 0, 8, 0);
-            badge.decoration = engine::BoxDecoration{};
-            badge.decoration->color =
-                orlith::toEngineColor(orlith::ColorSchemeExtension::successContainer(scheme));
-            badge.decoration->borderRadius = engine::Radius::circular(10);
+            badge.decoration = std::move(badgeFill);
             field.trailing = make<engine::Container>(
                 badge,
                 engine::row({make<orlith::GlyphIcon>(orlith::Glyphs::check(), check),
