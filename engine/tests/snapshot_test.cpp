@@ -204,5 +204,49 @@ TEST(SnapshotViewTest, AnExpectedSnapshotIsTakenFromTheLastLiveFrame) {
     EXPECT_EQ(f.pixel(), QColor(Qt::magenta));
 }
 
+// A page off screen comes in from its last raster though part of it was never painted (under a
+// zero opacity, as a scaffold's backing before anything scrolls under it): that part stays
+// marked for paint without waiting for anything. A real change below still counts.
+TEST(SnapshotViewTest, WhatAZeroOpacityLeftUnpaintedDoesNotSpoilTheLastDrawing) {
+    ensureGuiApplication();
+    Fixture f;
+    f.controller->setAllowSnapshotting(false);
+    auto show = [&](Color color) {
+        f.tester.pumpView(make<Align>(
+            Alignment::topLeft(),
+            make<SnapshotView>(
+                f.controller,
+                make<RepaintBoundary>(make<SizedBox>(
+                    100.0, 50.0,
+                    make<Stack>(
+                        std::vector<ViewPtr>{make<ColoredBox>(color),
+                                             make<Opacity>(0.0, make<ColoredBox>(Color(Qt::red)))},
+                        Alignment::topLeft(), StackFit::expand))))));
+    };
+    auto hidden = [&]() -> RenderObject& {
+        return *f.tester.renderBox(f.tester.find(f.tester.findByType<Opacity>()));
+    };
+    for (bool changedBelow : {false, true}) {
+        show(Qt::blue);
+        f.controller->expectSnapshot();
+        f.tester.render();
+        RenderObject* unpainted = nullptr;
+        hidden().visitChildren([&](RenderObject& c) { unpainted = &c; });
+        ASSERT_NE(unpainted, nullptr);
+        ASSERT_TRUE(unpainted->needsPaint());
+        if (changedBelow) {
+            hidden().markNeedsPaint();
+        }
+        f.controller->expectSnapshotAsLastDrawn();
+        show(Qt::yellow);
+        f.controller->setAllowSnapshotting(true);
+        f.tester.pump();
+        // The last drawing shows blue; a change since then is painted as it is now.
+        EXPECT_EQ(f.pixel(), QColor(changedBelow ? Qt::yellow : Qt::blue)) << changedBelow;
+        f.controller->setAllowSnapshotting(false);
+        f.tester.pump();
+    }
+}
+
 }  // namespace
 }  // namespace engine

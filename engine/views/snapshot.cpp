@@ -147,9 +147,12 @@ void RenderSnapshot::keepNextChildRaster() {
 namespace {
 
 // Whether anything below `r` waits to be laid out or painted again: a subtree that is not drawn
-// (a page off screen) keeps its last raster while it changes.
+// (a page off screen) keeps its last raster while it changes. A change to be painted marks
+// every object up to its repaint boundary, so the boundaries tell it; an object below one
+// that is not marked was left out of the last paint (under a zero opacity, say) and stays
+// marked without waiting for anything.
 bool waitsForAFrame(const RenderObject& r) {
-    if (r.needsLayout() || r.needsPaint()) {
+    if (r.needsLayout() || (r.needsPaint() && r.isRepaintBoundary())) {
         return true;
     }
     bool waits = false;
