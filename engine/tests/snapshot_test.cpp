@@ -248,5 +248,54 @@ TEST(SnapshotViewTest, WhatAZeroOpacityLeftUnpaintedDoesNotSpoilTheLastDrawing) 
     }
 }
 
+// An image with nothing showing through is kept as a plain image (drawn as a copy), and one
+// clear pixel anywhere, in a row's run of four or in its last few, keeps the alpha.
+TEST(SnapshotViewTest, AnImageIsPlainOnlyWhenEveryPixelIsOpaque) {
+    ensureGuiApplication();
+    constexpr int kWidth = 7, kHeight = 3;
+    struct Case {
+        std::optional<QPoint> hole;
+        bool plain;
+    };
+    const Case cases[] = {{std::nullopt, true},  {QPoint(0, 0), false}, {QPoint(2, 1), false},
+                          {QPoint(5, 1), false}, {QPoint(6, 0), false}, {QPoint(6, 2), false}};
+    for (const Case& c : cases) {
+        Fixture f;
+        auto box = [](double left, double top, double width, double height) -> ViewPtr {
+            return make<Positioned>(Positioned::Insets{left, top, {}, {}, width, height},
+                                    make<ColoredBox>(Color(Qt::darkCyan)));
+        };
+        std::vector<ViewPtr> boxes;
+        if (!c.hole) {
+            boxes.push_back(box(0, 0, kWidth, kHeight));
+        } else {
+            const QPoint h = *c.hole;
+            if (h.y() > 0)
+                boxes.push_back(box(0, 0, kWidth, h.y()));
+            if (h.y() + 1 < kHeight)
+                boxes.push_back(box(0, h.y() + 1, kWidth, kHeight - h.y() - 1));
+            if (h.x() > 0)
+                boxes.push_back(box(0, h.y(), h.x(), 1));
+            if (h.x() + 1 < kWidth)
+                boxes.push_back(box(h.x() + 1, h.y(), kWidth - h.x() - 1, 1));
+        }
+        f.tester.pumpView(make<Align>(
+            Alignment::topLeft(),
+            make<SnapshotView>(f.controller,
+                               make<SizedBox>(double(kWidth), double(kHeight),
+                                              make<Stack>(std::move(boxes), Alignment::topLeft(),
+                                                          StackFit::expand)))));
+        f.tester.render();
+        ASSERT_TRUE(f.render().image().has_value());
+        const QImage& image = *f.render().image();
+        ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+        EXPECT_EQ(image.format() == QImage::Format_RGB32, c.plain)
+            << (c.hole ? c.hole->x() : -1) << "," << (c.hole ? c.hole->y() : -1);
+        if (c.hole) {
+            EXPECT_EQ(qAlpha(image.pixel(*c.hole)), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine
