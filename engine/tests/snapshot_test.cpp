@@ -204,5 +204,98 @@ TEST(SnapshotViewTest, AnExpectedSnapshotIsTakenFromTheLastLiveFrame) {
     EXPECT_EQ(f.pixel(), QColor(Qt::magenta));
 }
 
+// A page off screen comes in from its last raster though part of it was never painted (under a
+// zero opacity, as a scaffold's backing before anything scrolls under it): that part stays
+// marked for paint without waiting for anything. A real change below still counts.
+TEST(SnapshotViewTest, WhatAZeroOpacityLeftUnpaintedDoesNotSpoilTheLastDrawing) {
+    ensureGuiApplication();
+    Fixture f;
+    f.controller->setAllowSnapshotting(false);
+    auto show = [&](Color color) {
+        f.tester.pumpView(make<Align>(
+            Alignment::topLeft(),
+            make<SnapshotView>(
+                f.controller,
+                make<RepaintBoundary>(make<SizedBox>(
+                    100.0, 50.0,
+                    make<Stack>(
+                        std::vector<ViewPtr>{make<ColoredBox>(color),
+                                             make<Opacity>(0.0, make<ColoredBox>(Color(Qt::red)))},
+                        Alignment::topLeft(), StackFit::expand))))));
+    };
+    auto hidden = [&]() -> RenderObject& {
+        return *f.tester.renderBox(f.tester.find(f.tester.findByType<Opacity>()));
+    };
+    for (bool changedBelow : {false, true}) {
+        show(Qt::blue);
+        f.controller->expectSnapshot();
+        f.tester.render();
+        RenderObject* unpainted = nullptr;
+        hidden().visitChildren([&](RenderObject& c) { unpainted = &c; });
+        ASSERT_NE(unpainted, nullptr);
+        ASSERT_TRUE(unpainted->needsPaint());
+        if (changedBelow) {
+            hidden().markNeedsPaint();
+        }
+        f.controller->expectSnapshotAsLastDrawn();
+        show(Qt::yellow);
+        f.controller->setAllowSnapshotting(true);
+        f.tester.pump();
+        // The last drawing shows blue; a change since then is painted as it is now.
+        EXPECT_EQ(f.pixel(), QColor(changedBelow ? Qt::yellow : Qt::blue)) << changedBelow;
+        f.controller->setAllowSnapshotting(false);
+        f.tester.pump();
+    }
+}
+
+// An image with nothing showing through is kept as a plain image (drawn as a copy), and one
+// clear pixel anywhere, in a row's run of four or in its last few, keeps the alpha.
+TEST(SnapshotViewTest, AnImageIsPlainOnlyWhenEveryPixelIsOpaque) {
+    ensureGuiApplication();
+    constexpr int kWidth = 7, kHeight = 3;
+    struct Case {
+        std::optional<QPoint> hole;
+        bool plain;
+    };
+    const Case cases[] = {{std::nullopt, true},  {QPoint(0, 0), false}, {QPoint(2, 1), false},
+                          {QPoint(5, 1), false}, {QPoint(6, 0), false}, {QPoint(6, 2), false}};
+    for (const Case& c : cases) {
+        Fixture f;
+        auto box = [](double left, double top, double width, double height) -> ViewPtr {
+            return make<Positioned>(Positioned::Insets{left, top, {}, {}, width, height},
+                                    make<ColoredBox>(Color(Qt::darkCyan)));
+        };
+        std::vector<ViewPtr> boxes;
+        if (!c.hole) {
+            boxes.push_back(box(0, 0, kWidth, kHeight));
+        } else {
+            const QPoint h = *c.hole;
+            if (h.y() > 0)
+                boxes.push_back(box(0, 0, kWidth, h.y()));
+            if (h.y() + 1 < kHeight)
+                boxes.push_back(box(0, h.y() + 1, kWidth, kHeight - h.y() - 1));
+            if (h.x() > 0)
+                boxes.push_back(box(0, h.y(), h.x(), 1));
+            if (h.x() + 1 < kWidth)
+                boxes.push_back(box(h.x() + 1, h.y(), kWidth - h.x() - 1, 1));
+        }
+        f.tester.pumpView(make<Align>(
+            Alignment::topLeft(),
+            make<SnapshotView>(f.controller,
+                               make<SizedBox>(double(kWidth), double(kHeight),
+                                              make<Stack>(std::move(boxes), Alignment::topLeft(),
+                                                          StackFit::expand)))));
+        f.tester.render();
+        ASSERT_TRUE(f.render().image().has_value());
+        const QImage& image = *f.render().image();
+        ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+        EXPECT_EQ(image.format() == QImage::Format_RGB32, c.plain)
+            << (c.hole ? c.hole->x() : -1) << "," << (c.hole ? c.hole->y() : -1);
+        if (c.hole) {
+            EXPECT_EQ(qAlpha(image.pixel(*c.hole)), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -15,13 +15,24 @@ bool isOpaque(const QImage& image) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         return !image.hasAlphaChannel();
     }
+    // A row is opaque when the AND of its pixels keeps every alpha bit; four lanes at a time
+    // the loop costs a fraction of a compare per pixel (a page is half a million of them).
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (qAlpha(line[x]) != 255) {
-                return false;
-            }
+        QRgb a = 0xFFFFFFFFu, b = a, c = a, d = a;
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            a &= line[x];
+            b &= line[x + 1];
+            c &= line[x + 2];
+            d &= line[x + 3];
+        }
+        for (; x < width; ++x) {
+            a &= line[x];
+        }
+        if (qAlpha(a & b & c & d) != 255) {
+            return false;
         }
     }
     return true;
@@ -147,9 +158,12 @@ void RenderSnapshot::keepNextChildRaster() {
 namespace {
 
 // Whether anything below `r` waits to be laid out or painted again: a subtree that is not drawn
-// (a page off screen) keeps its last raster while it changes.
+// (a page off screen) keeps its last raster while it changes. A change to be painted marks
+// every object up to its repaint boundary, so the boundaries tell it; an object below one
+// that is not marked was left out of the last paint (under a zero opacity, say) and stays
+// marked without waiting for anything.
 bool waitsForAFrame(const RenderObject& r) {
-    if (r.needsLayout() || r.needsPaint()) {
+    if (r.needsLayout() || (r.needsPaint() && r.isRepaintBoundary())) {
         return true;
     }
     bool waits = false;

@@ -8,8 +8,8 @@
 #include "engine/views/basic.h"
 #include "orlith_ui/detail/liquid_glass_layer.h"
 #include "orlith_ui/liquid_glass.h"
-#include "orlith_ui/media_query.h"
 #include "orlith_ui/seeded_color_scheme.h"
+#include "orlith_ui/tests/glass_scene.h"
 
 namespace {
 
@@ -18,20 +18,6 @@ using engine::make;
 using engine::ViewPtr;
 
 constexpr engine::Size kPage{1280, 880};
-
-ViewPtr at(double left, double top, ViewPtr child) {
-    return make<engine::Positioned>(engine::Positioned::Insets{left, top, {}, {}, {}, {}},
-                                    std::move(child));
-}
-
-ViewPtr pane(const LiquidGlassStyle& style, double w, double h,
-             std::optional<BorderRadius> radius = std::nullopt,
-             std::vector<engine::BoxShadow> shadows = {}) {
-    LiquidGlass::Options o;
-    o.borderRadius = radius;
-    o.shadows = std::move(shadows);
-    return make<LiquidGlass>(style, std::move(o), make<engine::SizedBox>(w, h));
-}
 
 ViewPtr row(engine::BuildContext&, int i) {
     const QColor colour = QColor::fromHsv((i * 37) % 360, 90, 240);
@@ -45,27 +31,22 @@ ViewPtr row(engine::BuildContext&, int i) {
 
 ViewPtr page(const ColorScheme& scheme, engine::ScrollControllerPtr controller,
              LiquidGlassQuality quality) {
+    using testing::glassPane;
     engine::ScrollViewOptions scroll;
     scroll.controller = std::move(controller);
-    std::vector<ViewPtr> kids;
-    kids.push_back(make<engine::ListView>(engine::SliverChildBuilderDelegate{row, 400},
-                                          std::nullopt, std::nullopt, scroll));
-    kids.push_back(at(20, 12, pane(LiquidGlassStyle::pill(scheme), 1240, 52)));
-    kids.push_back(at(440, 800, pane(LiquidGlassStyle::pill(scheme), 400, 64)));
+    std::vector<ViewPtr> panes{glassPane(LiquidGlassStyle::pill(scheme), 20, 12, 1240, 52),
+                               glassPane(LiquidGlassStyle::pill(scheme), 440, 800, 400, 64)};
     for (int i = 0; i < 4; ++i) {
-        kids.push_back(at(40 + i * 140, 96, pane(LiquidGlassStyle::regular(scheme), 120, 44)));
+        panes.push_back(glassPane(LiquidGlassStyle::regular(scheme), 40 + i * 140, 96, 120, 44));
     }
-    kids.push_back(
-        at(340, 180, pane(LiquidGlassStyle::banner(scheme), 600, 72, BorderRadius::all(22))));
-    kids.push_back(at(960, 90,
-                      pane(LiquidGlassStyle::menu(scheme), 260, 320, BorderRadius::all(18),
-                           menuShadows(scheme))));
-    MediaQueryData media;
-    media.size = kPage;
-    return make<MediaQuery>(
-        media,
-        make<LiquidGlassScope>(true, quality,
-                               make<LiquidGlassHost>(true, make<engine::Stack>(std::move(kids)))));
+    panes.push_back(
+        glassPane(LiquidGlassStyle::banner(scheme), 340, 180, 600, 72, BorderRadius::all(22)));
+    panes.push_back(glassPane(LiquidGlassStyle::menu(scheme), 960, 90, 260, 320,
+                              BorderRadius::all(18), menuShadows(scheme)));
+    return testing::glassScene(kPage, quality,
+                               make<engine::ListView>(engine::SliverChildBuilderDelegate{row, 400},
+                                                      std::nullopt, std::nullopt, scroll),
+                               std::move(panes));
 }
 
 struct Page {

@@ -12,8 +12,8 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/liquid_glass.h"
-#include "orlith_ui/media_query.h"
 #include "orlith_ui/seeded_color_scheme.h"
+#include "orlith_ui/tests/glass_scene.h"
 #include "orlith_ui/tests/qt_app.h"
 
 namespace orlith {
@@ -50,39 +50,18 @@ public:
     bool shouldRepaint(const engine::CustomPainter&) const override { return false; }
 };
 
-ViewPtr at(double left, double top, ViewPtr child) {
-    return make<engine::Positioned>(engine::Positioned::Insets{left, top, {}, {}, {}, {}},
-                                    std::move(child));
-}
-
-ViewPtr pane(const LiquidGlassStyle& style, double w, double h,
-             std::optional<BorderRadius> radius = std::nullopt,
-             std::vector<engine::BoxShadow> shadows = {}) {
-    LiquidGlass::Options o;
-    o.borderRadius = radius;
-    o.shadows = std::move(shadows);
-    return make<LiquidGlass>(style, std::move(o), make<engine::SizedBox>(w, h));
-}
-
 ViewPtr page(const ColorScheme& scheme, LiquidGlassQuality quality) {
-    std::vector<ViewPtr> kids;
-    kids.push_back(make<engine::CustomPaint>(std::make_shared<Backdrop>(), nullptr, kPage));
-    kids.push_back(at(12, 10, pane(LiquidGlassStyle::pill(scheme), 456, 44)));
-    kids.push_back(at(24, 70, pane(LiquidGlassStyle::regular(scheme), 110, 40)));
-    // Off the pixel grid, as a pane in motion is.
-    kids.push_back(at(150.5, 70.25, pane(LiquidGlassStyle::regular(scheme), 110, 40)));
-    kids.push_back(
-        at(24, 130, pane(LiquidGlassStyle::banner(scheme), 250, 64, BorderRadius::all(22))));
-    kids.push_back(at(296, 120,
-                      pane(LiquidGlassStyle::menu(scheme), 160, 150, BorderRadius::all(18),
-                           menuShadows(scheme))));
-    kids.push_back(at(120, 262, pane(LiquidGlassStyle::pill(scheme), 240, 48)));
-    MediaQueryData media;
-    media.size = kPage;
-    return make<MediaQuery>(
-        media,
-        make<LiquidGlassScope>(true, quality,
-                               make<LiquidGlassHost>(true, make<engine::Stack>(std::move(kids)))));
+    using testing::glassPane;
+    return testing::glassScene(
+        kPage, quality, make<engine::CustomPaint>(std::make_shared<Backdrop>(), nullptr, kPage),
+        {glassPane(LiquidGlassStyle::pill(scheme), 12, 10, 456, 44),
+         glassPane(LiquidGlassStyle::regular(scheme), 24, 70, 110, 40),
+         // Off the pixel grid, as a pane in motion is.
+         glassPane(LiquidGlassStyle::regular(scheme), 150.5, 70.25, 110, 40),
+         glassPane(LiquidGlassStyle::banner(scheme), 24, 130, 250, 64, BorderRadius::all(22)),
+         glassPane(LiquidGlassStyle::menu(scheme), 296, 120, 160, 150, BorderRadius::all(18),
+                   menuShadows(scheme)),
+         glassPane(LiquidGlassStyle::pill(scheme), 120, 262, 240, 48)});
 }
 
 struct Difference {
