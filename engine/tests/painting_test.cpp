@@ -1607,6 +1607,7 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     // layer and the overlay.
     EXPECT_GE(underlayReuses(*root), 2);
     EXPECT_EQ(stats.picturesDrawn, 2);
+    EXPECT_GT(underlayBytes(*root), 0);  // the card and the square beneath differ
 
     struct Change {
         const char* what;
@@ -1670,6 +1671,8 @@ TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {
             background->setPicture(rects({{Rect(0, 0, 100, 80), QColor(20, 30, 40)}}));
         rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
         ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
+        // Kept as its colour alone, without a copy of its pixels.
+        EXPECT_EQ(underlayBytes(*root), 0) << "step " << step;
     }
     EXPECT_GE(underlayReuses(*root), 4);
 }
