@@ -625,7 +625,7 @@ void paintFailedSparks(engine::Canvas& canvas, const RingInputs& in, double r) {
 
 void RingsPainter::paint(engine::Canvas& canvas, engine::Size size) const {
     ++ringPaints;
-    const RingInputs& in = inputs;
+    const RingInputs& in = current();
     const double r = 0.52 * in.size;
     canvas.save();
     canvas.translate(size.width() / 2, 0.52 * size.height());
@@ -707,11 +707,26 @@ RingInputs pictureInputs(const RingInputs& in) {
     return d;
 }
 
+void RingsFeed::set(const RingInputs& in) {
+    if (pictureInputs(in) == pictureInputs(inputs_)) {
+        return;
+    }
+    inputs_ = in;
+    notifyListeners();
+}
+
+RingsPainter::RingsPainter(std::shared_ptr<RingsFeed> feed) : feed_(std::move(feed)) {
+    repaint = feed_;
+}
+
 bool RingsPainter::shouldRepaint(const engine::CustomPainter& old) const {
     // Only a different picture repaints: a layer whose picture stays is drawn from the raster
-    // cache while the character moves.
+    // cache while the character moves. A feed repaints its layer itself.
     const auto* o = dynamic_cast<const RingsPainter*>(&old);
-    return !o || !(pictureInputs(o->inputs) == pictureInputs(inputs));
+    if (o && feed_ && o->feed_ == feed_) {
+        return false;
+    }
+    return !o || !(pictureInputs(o->current()) == pictureInputs(current()));
 }
 
 int RingsPainter::paintCount() {
@@ -820,6 +835,22 @@ double dprOf(engine::BuildContext& context) {
     return media ? media->devicePixelRatio : 1.0;
 }
 
+// The glow's opacity, read from the loop on each tick.
+class GlowOpacity final : public engine::DoubleAnimation {
+public:
+    explicit GlowOpacity(engine::ListenablePtr ticks) : ticks_(std::move(ticks)) {
+        listener_ = ticks_->addListener([this] { notifyListeners(); });
+    }
+    ~GlowOpacity() override { ticks_->removeListener(listener_); }
+    std::function<double()> compute = [] { return 0.0; };
+    double value() const override { return compute(); }
+    engine::AnimationStatus status() const override { return engine::AnimationStatus::forward; }
+
+private:
+    engine::ListenablePtr ticks_;
+    engine::ListenerId listener_ = 0;
+};
+
 class PobbiMascotViewState final : public engine::TickerProviderState<PobbiMascot> {
 public:
     void initState() override {
@@ -834,6 +865,12 @@ public:
         slowSpin_ = make(pobbi::kSlowSpin);
         ambient_ = make(pobbi::kAmbient);
         ticks_ = engine::Listenable::merge({loop_, entry_, spin_, slowSpin_, ambient_});
+        glow_ = std::make_shared<GlowOpacity>(ticks_);
+        backRings_ = std::make_shared<pobbi::RingsFeed>();
+        frontRings_ = std::make_shared<pobbi::RingsFeed>();
+        // A tick moves the layers' inputs; only the layers whose picture changes repaint, and
+        // nothing is rebuilt.
+        tickListener_ = ticks_->addListener([this] { feedRings(); });
         applyState(false);
     }
 
@@ -856,6 +893,8 @@ public:
     }
 
     void dispose() override {
+        ticks_->removeListener(tickListener_);
+        glow_.reset();
         ticks_.reset();
         loop_.reset();
         entry_.reset();
@@ -887,44 +926,31 @@ public:
                                      engine::ColorFilter::fromMatrix(pobbi::desaturateMatrix()));
             desaturatedFrom_ = image_.cacheKey();
         }
-        ViewPtr image = make<engine::RepaintBoundary>(
+        ViewPtr picture = make<engine::RepaintBoundary>(
             make<engine::RawImage>(desaturate && !image_.isNull() ? desaturated_ : image_,
                                    std::nullopt, std::nullopt, engine::BoxFit::contain));
 
         const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
         const orlith::Color accent = colorOf(expression, scheme);
-        const orlith::Color error = scheme.error;
-        const orlith::Color success = orlith::ColorSchemeExtension::success(scheme);
-        const bool solid = expression == PobbiMascotExpression::free ||
-                           expression == PobbiMascotExpression::paid ||
-                           expression == PobbiMascotExpression::expired;
         const PobbiMascotState state = v.state;
         const PobbiMascotTheme theme = v.theme;
+        rings_.state = state;
+        rings_.size = size;
+        rings_.accent = accent;
+        rings_.error = scheme.error;
+        rings_.success = orlith::ColorSchemeExtension::success(scheme);
+        rings_.solidRing = expression == PobbiMascotExpression::free ||
+                           expression == PobbiMascotExpression::paid ||
+                           expression == PobbiMascotExpression::expired;
+        feedRings();
         ViewPtr symbol = badge(expression, accent, 0.15 * size);
 
-        auto frame = [this, size, state, theme, accent, error, success, solid, symbol](
-                         engine::BuildContext&, const ViewPtr& picture) -> ViewPtr {
+        // The character's motion at the current tick.
+        auto motion = [this, state] {
             const bool reduced = reducedMotion_;
-            const double L = loop_->value();
             const double e = reduced ? 1.0 : entry_->value();
             const pobbi::Pose pose = pobbi::samplePose(state, e);
-            const pobbi::IdleMotion idle = pobbi::idleMotion(state, L, reduced);
-
-            pobbi::RingInputs rings;
-            rings.state = state;
-            rings.spin = reduced ? 0 : spin_->value();
-            rings.slowSpin = reduced ? 0 : slowSpin_->value();
-            rings.loop = L;
-            rings.entry = e;
-            rings.ambient = reduced ? 1 : ambient_->value();
-            rings.size = size;
-            rings.accent = accent;
-            rings.error = error;
-            rings.success = success;
-            rings.solidRing = solid;
-            pobbi::RingInputs front = rings;
-            front.front = true;
-
+            const pobbi::IdleMotion idle = pobbi::idleMotion(state, loop_->value(), reduced);
             QTransform m;
             m.translate(pose.dx, pose.dy + idle.bob);
             m = turnedAboutHorizontal(pose.tilt) * m;
@@ -934,55 +960,65 @@ public:
                 m.rotate((pose.rotation + idle.sway) * 180 / kPi);
             }
             m.scale(pose.scaleX, pose.scaleY);
-            ViewPtr actor = make<engine::Transform>(
-                m, make<engine::Transform>(
-                       QTransform::fromScale(idle.breath, idle.breath),
-                       make<engine::Padding>(
-                           engine::EdgeInsets::only(0.12 * size, 0.04 * size, 0.12 * size,
-                                                    0.05 * size),
-                           make<engine::Align>(engine::Alignment::bottomCenter(), picture)),
-                       engine::Alignment{0, 0.72}));
-
-            const double glowOpacity = std::clamp(
-                pobbi::glowOpacityOf(state, theme) * pobbi::glowPulse(L, reduced), 0.0, 1.0);
-            // Each rings layer keeps a boundary: one whose picture stays (a solid ring, the
-            // front half of the connected state) is drawn from the raster cache.
-            auto layer = [](engine::CustomPainterPtr painter) -> ViewPtr {
-                return engine::Positioned::fill(make<engine::IgnorePointer>(
-                    make<engine::RepaintBoundary>(make<engine::CustomPaint>(std::move(painter)))));
-            };
-            auto still = [](engine::CustomPainterPtr painter, double opacity) -> ViewPtr {
-                return engine::Positioned::fill(make<engine::IgnorePointer>(make<engine::Opacity>(
-                    opacity,
-                    make<engine::RepaintBoundary>(make<engine::CustomPaint>(std::move(painter))))));
-            };
-            std::vector<ViewPtr> children{
-                still(std::make_shared<ShadowPainter>(
-                          ShadowInputs{state, size, theme == PobbiMascotTheme::dark}),
-                      1.0),
-                still(std::make_shared<GlowPainter>(GlowInputs{size, accent}), glowOpacity),
-                layer(std::make_shared<pobbi::RingsPainter>(rings)),
-                engine::Positioned::fill(actor),
-                layer(std::make_shared<pobbi::RingsPainter>(front)),
-            };
-            if (symbol) {
-                children.push_back(make<engine::Positioned>(
-                    engine::Positioned::Insets{{}, 0.1 * size, 0.03 * size, {}, {}, {}},
-                    make<engine::IgnorePointer>(make<engine::RepaintBoundary>(symbol)),
-                    engine::valueKey("pobbi-mascot-symbol")));
-            }
-            return make<engine::Stack>(std::move(children), engine::Alignment::center(),
-                                       engine::StackFit::loose, engine::Clip::none);
+            return m;
         };
+        auto breath = [this, state] {
+            const double b = pobbi::idleMotion(state, loop_->value(), reducedMotion_).breath;
+            return QTransform::fromScale(b, b);
+        };
+        // Only the two transforms are built again on a tick; the picture beneath them is the
+        // same view each time, so its elements stay as they are.
+        ViewPtr placed = make<engine::Padding>(
+            engine::EdgeInsets::only(0.12 * size, 0.04 * size, 0.12 * size, 0.05 * size),
+            make<engine::Align>(engine::Alignment::bottomCenter(), picture));
+        ViewPtr actor = make<engine::AnimatedBuilder>(
+            ticks_,
+            [motion, breath](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
+                return make<engine::Transform>(
+                    motion(), make<engine::Transform>(breath(), child, engine::Alignment{0, 0.72}));
+            },
+            placed);
+        glow_->compute = [this, state, theme] {
+            return std::clamp(pobbi::glowOpacityOf(state, theme) *
+                                  pobbi::glowPulse(loop_->value(), reducedMotion_),
+                              0.0, 1.0);
+        };
+
+        // Each layer keeps a boundary: one whose picture stays (the shadow, the glow under its
+        // fade, a solid ring, the front half of the connected state) is drawn from the raster
+        // cache.
+        auto layer = [](engine::CustomPainterPtr painter) -> ViewPtr {
+            return engine::Positioned::fill(make<engine::IgnorePointer>(
+                make<engine::RepaintBoundary>(make<engine::CustomPaint>(std::move(painter)))));
+        };
+        std::vector<ViewPtr> children{
+            engine::Positioned::fill(make<engine::IgnorePointer>(make<engine::Opacity>(
+                1.0, make<engine::RepaintBoundary>(
+                         make<engine::CustomPaint>(std::make_shared<ShadowPainter>(
+                             ShadowInputs{state, size, theme == PobbiMascotTheme::dark})))))),
+            engine::Positioned::fill(make<engine::IgnorePointer>(make<engine::FadeTransition>(
+                glow_, make<engine::RepaintBoundary>(make<engine::CustomPaint>(
+                           std::make_shared<GlowPainter>(GlowInputs{size, accent})))))),
+            layer(std::make_shared<pobbi::RingsPainter>(backRings_)),
+            engine::Positioned::fill(actor),
+            layer(std::make_shared<pobbi::RingsPainter>(frontRings_)),
+        };
+        if (symbol) {
+            children.push_back(make<engine::Positioned>(
+                engine::Positioned::Insets{{}, 0.1 * size, 0.03 * size, {}, {}, {}},
+                make<engine::IgnorePointer>(make<engine::RepaintBoundary>(symbol)),
+                engine::valueKey("pobbi-mascot-symbol")));
+        }
 
         engine::SemanticsConfiguration semantics;
         semantics.isImage = true;
         semantics.label = v.label;
         semantics.mergesDescendants = true;
         return make<engine::RepaintBoundary>(make<engine::Semantics>(
-            semantics,
-            make<engine::SizedBox>(size, 1.02 * size,
-                                   make<engine::AnimatedBuilder>(ticks_, frame, image))));
+            semantics, make<engine::SizedBox>(
+                           size, 1.02 * size,
+                           make<engine::Stack>(std::move(children), engine::Alignment::center(),
+                                               engine::StackFit::loose, engine::Clip::none))));
     }
 
 private:
@@ -1011,8 +1047,29 @@ private:
         }
     }
 
+    // The rings' inputs of the current state, moved on by each tick.
+    void feedRings() {
+        if (!loop_ || rings_.size <= 0) {
+            return;
+        }
+        const bool reduced = reducedMotion_;
+        pobbi::RingInputs in = rings_;
+        in.spin = reduced ? 0 : spin_->value();
+        in.slowSpin = reduced ? 0 : slowSpin_->value();
+        in.loop = loop_->value();
+        in.entry = reduced ? 1.0 : entry_->value();
+        in.ambient = reduced ? 1 : ambient_->value();
+        backRings_->set(in);
+        in.front = true;
+        frontRings_->set(in);
+    }
+
     engine::AnimationControllerPtr loop_, entry_, spin_, slowSpin_, ambient_;
     engine::ListenablePtr ticks_;
+    engine::ListenerId tickListener_ = 0;
+    std::shared_ptr<GlowOpacity> glow_;
+    std::shared_ptr<pobbi::RingsFeed> backRings_, frontRings_;
+    pobbi::RingInputs rings_;
     bool reducedMotion_ = false;
     QString imageAsset_;
     int imageWidth_ = 0;

@@ -110,14 +110,32 @@ struct RingInputs {
 // sparks are drawn only in the first 30 % of the ambient cycle).
 RingInputs pictureInputs(const RingInputs& in);
 
+// The inputs a rings layer paints from while the character moves: it tells its listeners only
+// when they change the layer's picture.
+class RingsFeed final : public engine::ChangeNotifier {
+public:
+    const RingInputs& inputs() const { return inputs_; }
+    void set(const RingInputs& in);
+
+private:
+    RingInputs inputs_;
+};
+
 class RingsPainter final : public engine::CustomPainter {
 public:
     explicit RingsPainter(RingInputs inputs) : inputs(inputs) {}
+    // Paints what the feed holds, again whenever it changes picture.
+    explicit RingsPainter(std::shared_ptr<RingsFeed> feed);
     RingInputs inputs;
+    // The inputs painted: the feed's, when there is one.
+    const RingInputs& current() const { return feed_ ? feed_->inputs() : inputs; }
     void paint(engine::Canvas& canvas, engine::Size size) const override;
     bool shouldRepaint(const engine::CustomPainter& old) const override;
     // How many times any rings painter has painted in this process.
     static int paintCount();
+
+private:
+    std::shared_ptr<RingsFeed> feed_;
 };
 
 }  // namespace pobbi

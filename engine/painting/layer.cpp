@@ -214,21 +214,24 @@ struct UnderlayState {
     std::weak_ptr<const Layer> layer;
     std::vector<const Layer*> path;  // the root … the layer
     std::vector<PathLevel> levels;
+    // The kept pixels, in the target's format; none when they are all one colour (a page's
+    // plain background): the area is then filled with it, which writes the pixels without
+    // reading a copy.
     QImage pixels;
+    QImage::Format pixelsFormat = QImage::Format_Invalid;
     QRect pixelsAt;
-    // The colour of every kept pixel, when they are all one (a page's plain background): the
-    // area is filled with it, which writes the pixels without reading a copy.
     std::optional<uint32_t> uniform;
     int reuses = 0;
 };
 
-std::optional<uint32_t> uniformColorOf(const QImage& image) {
-    if (image.isNull() || image.depth() != 32)
+std::optional<uint32_t> uniformColorOf(const QImage& image, const QRect& area) {
+    if (image.depth() != 32 || area.isEmpty() || !image.rect().contains(area))
         return std::nullopt;
-    const uint32_t first = *reinterpret_cast<const uint32_t*>(image.constScanLine(0));
-    for (int y = 0; y < image.height(); ++y) {
+    const uint32_t first =
+        reinterpret_cast<const uint32_t*>(image.constScanLine(area.top()))[area.left()];
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (row[x] != first)
                 return std::nullopt;
     }
@@ -245,6 +248,7 @@ struct UnderlayPass {
     std::vector<PathLevel> levels;  // kept: as drawn now
     size_t level = 0;               // reused: the next to compare
     QImage pixels;
+    std::optional<uint32_t> uniform;
     bool reached = false;
     bool failed = false;
 
@@ -270,12 +274,14 @@ struct UnderlayPass {
                 failed = true;
                 return;
             }
-            pixels = target->copy(area);
+            uniform = uniformColorOf(*target, area);
+            if (!uniform)
+                pixels = target->copy(area);
             return;
         }
         const QRect& at = state->pixelsAt;
         if (level != state->levels.size() || !at.contains(area) ||
-            state->pixels.format() != target->format()) {
+            state->pixelsFormat != target->format()) {
             failed = true;
             return;
         }
@@ -1034,8 +1040,9 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         if (s->kept) {
             s->levels = std::move(pass.levels);
             s->pixels = std::move(pass.pixels);
+            s->pixelsFormat = target.format();
             s->pixelsAt = area;
-            s->uniform = uniformColorOf(s->pixels);
+            s->uniform = pass.uniform;
         }
     } else if (use) {
         if (pass.reached && !pass.failed) {
@@ -1058,6 +1065,11 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
 int underlayReuses(const ContainerLayer& root) {
     const UnderlayState* s = underlayOf(root, false);
     return s ? s->reuses : 0;
+}
+
+qsizetype underlayBytes(const ContainerLayer& root) {
+    const UnderlayState* s = underlayOf(root, false);
+    return s ? s->pixels.sizeInBytes() : 0;
 }
 
 void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,

@@ -322,6 +322,17 @@ private:
     std::vector<uint8_t> table_;
 };
 
+// Row y of an image h rows tall; beyond its edges, the edge row repeated or a clear row.
+inline const QRgb* edgeRow(const uchar* bits, qsizetype stride, int h, int y, bool clampEdges,
+                           const QRgb* clear) {
+    if (y < 0 || y >= h) {
+        if (!clampEdges)
+            return clear;
+        y = std::clamp(y, 0, h - 1);
+    }
+    return reinterpret_cast<const QRgb*>(bits + y * stride);
+}
+
 // One box-blur pass of radius r along rows (horizontal) or columns, on premultiplied ARGB.
 void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
     if (r <= 0)
@@ -345,14 +356,7 @@ void boxBlur(QImage& img, int r, bool horizontal, bool clampEdges) {
         const uchar* from = original.constBits();
         const qsizetype fromStride = original.bytesPerLine();
         const std::vector<QRgb> clear(size_t(w), 0);
-        auto row = [&](int y) -> const QRgb* {
-            if (y < 0 || y >= h) {
-                if (!clampEdges)
-                    return clear.data();
-                y = std::clamp(y, 0, h - 1);
-            }
-            return reinterpret_cast<const QRgb*>(from + y * fromStride);
-        };
+        auto row = [&](int y) { return edgeRow(from, fromStride, h, y, clampEdges, clear.data()); };
         std::vector<uint64_t> sums(size_t(w), 0);
         uint64_t* sum = sums.data();
         for (int i = -r; i <= r; ++i) {
@@ -542,14 +546,7 @@ void boxColumns(const QImage& from, QImage& to, int r, bool clampEdges,
     buf.assign(size_t(w), 0);
     uint64_t* sum = buf.data();
     const std::vector<QRgb> clear(clampEdges ? 0 : size_t(w), 0);
-    auto row = [&](int y) -> const QRgb* {
-        if (y < 0 || y >= h) {
-            if (!clampEdges)
-                return clear.data();
-            y = std::clamp(y, 0, h - 1);
-        }
-        return reinterpret_cast<const QRgb*>(in + y * inStride);
-    };
+    auto row = [&](int y) { return edgeRow(in, inStride, h, y, clampEdges, clear.data()); };
     const int quads = w / 4 * 4;
     for (int i = -r; i <= r; ++i) {
         const QRgb* src = row(i);

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -34,6 +39,37 @@ inline uint32_t bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uin
     const uint32_t bottom = mix256(bl, 256 - dx, br, dx);
     return mix256(top, 256 - dy, bottom, dy);
 }
+
+inline uint32_t faded(uint32_t s, int alpha) {
+    return alpha < 255 ? byteMul(s, uint32_t(alpha)) : s;
+}
+
+#ifdef __SSE2__
+// The same sample with the same integer steps, a channel to a 32-bit lane: each pair of texels
+// is interleaved by channel so that one multiply-add weighs both.
+inline uint32_t bilinearSse2(const uint32_t* a, const uint32_t* b, uint32_t dx, uint32_t dy,
+                             uint32_t alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+    const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+    // tl0 tr0 tl1 tr1 … as 16-bit lanes, then the top row's channels (and the bottom's).
+    const __m128i tp = _mm_unpacklo_epi8(_mm_unpacklo_epi8(top, _mm_srli_si128(top, 4)), zero);
+    const __m128i bp =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi8(bottom, _mm_srli_si128(bottom, 4)), zero);
+    const __m128i wx = _mm_set1_epi32(int((dx << 16) | (256 - dx)));
+    const __m128i t = _mm_srli_epi32(_mm_madd_epi16(tp, wx), 8);
+    const __m128i u = _mm_srli_epi32(_mm_madd_epi16(bp, wx), 8);
+    const __m128i wy = _mm_set1_epi32(int((dy << 16) | (256 - dy)));
+    __m128i v = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(t, _mm_slli_epi32(u, 16)), wy), 8);
+    v = _mm_packs_epi32(v, v);
+    if (alpha < 255) {
+        const __m128i m = _mm_mullo_epi16(v, _mm_set1_epi16(short(alpha)));
+        v = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), _mm_set1_epi16(0x80)), 8);
+    }
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+#endif
 
 // Per source row y, the columns a sample between rows y and y + 1 can find paint in: the first
 // and last of either row that is not transparent.
@@ -86,14 +122,36 @@ const OpaqueRows& opaqueRowsOf(const QImage& source) {
 
 thread_local int t_drawn = 0;
 
-}  // namespace
-
-int turnedImagesDrawn() {
-    return t_drawn;
+template <bool vector>
+inline uint32_t sample(const uint32_t* a, const uint32_t* b, uint32_t dx, uint32_t dy, int alpha) {
+#ifdef __SSE2__
+    if constexpr (vector)
+        return bilinearSse2(a, b, dx, dy, uint32_t(alpha));
+#endif
+    return faded(bilinear(a[0], a[1], b[0], b[1], dx, dy), alpha);
 }
 
-bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
-                     const QTransform& toSource, int alpha) {
+// The run of a row's pixels whose top-left tap lies inside [0, limit) in one coordinate that
+// starts at `f` and steps by `df` (16.16 fixed point), as [lo, hi); a pixel outside reads only
+// clear pixels. Widened by one on each side: the loop still checks every pixel it visits.
+void narrowTo(int f, int df, int limit, int& lo, int& hi) {
+    const int64_t top = int64_t(limit) << 16;
+    if (df == 0) {
+        if (f < 0 || f >= top)
+            hi = lo;
+        return;
+    }
+    // f + i·df in [0, top): i in [(0 - f) / df, (top - f) / df) for a rising coordinate.
+    double a = double(-int64_t(f)) / df, b = double(top - f) / df;
+    if (df < 0)
+        std::swap(a, b);
+    lo = int(std::clamp(std::floor(a) - 1, double(lo), double(hi)));
+    hi = int(std::clamp(std::ceil(b) + 1, double(lo), double(hi)));
+}
+
+template <bool vector>
+bool drawTurned(QImage& target, const QRect& area, const QImage& source, const QTransform& toSource,
+                int alpha) {
     if (target.format() != QImage::Format_ARGB32_Premultiplied ||
         source.format() != QImage::Format_ARGB32_Premultiplied || source.width() < 2 ||
         source.height() < 2 || alpha <= 0 || alpha > 255 ||
@@ -138,7 +196,14 @@ bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
         const int lastFy = fy + fdy * (n - 1);
         fetchTo(std::max(fy, lastFy) / 65536 + 6);
         auto* line = reinterpret_cast<uint32_t*>(out + outStride * y) + area.left();
-        for (int i = 0; i < n; ++i, fx += fdx, fy += fdy) {
+        int i = 0, end = n;
+        if constexpr (vector) {
+            narrowTo(fx, fdx, w - 1, i, end);
+            narrowTo(fy, fdy, h - 1, i, end);
+            fx += fdx * i;
+            fy += fdy * i;
+        }
+        for (; i < end; ++i, fx += fdx, fy += fdy) {
             const int x1 = fx >> 16, y1 = fy >> 16;
             // Any tap on or past an edge reads only clear pixels.
             if (unsigned(x1) > unsigned(w - 2) || unsigned(y1) > unsigned(h - 2))
@@ -147,10 +212,8 @@ bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
                 continue;
             const auto* a = reinterpret_cast<const uint32_t*>(bits + stride * y1) + x1;
             const auto* b = reinterpret_cast<const uint32_t*>(bits + stride * (y1 + 1)) + x1;
-            uint32_t s = bilinear(a[0], a[1], b[0], b[1], uint32_t(fx & 0xffff) >> 8,
-                                  uint32_t(fy & 0xffff) >> 8);
-            if (alpha < 255)
-                s = byteMul(s, uint32_t(alpha));
+            const uint32_t dx = uint32_t(fx & 0xffff) >> 8, dy = uint32_t(fy & 0xffff) >> 8;
+            const uint32_t s = sample<vector>(a, b, dx, dy, alpha);
             if (s == 0)
                 continue;
             const uint32_t sa = s >> 24;
@@ -158,6 +221,22 @@ bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
         }
     }
     return true;
+}
+
+}  // namespace
+
+int turnedImagesDrawn() {
+    return t_drawn;
+}
+
+bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
+                     const QTransform& toSource, int alpha) {
+    return drawTurned<true>(target, area, source, toSource, alpha);
+}
+
+bool drawTurnedImagePortable(QImage& target, const QRect& area, const QImage& source,
+                             const QTransform& toSource, int alpha) {
+    return drawTurned<false>(target, area, source, toSource, alpha);
 }
 
 }  // namespace engine

@@ -19,6 +19,11 @@ namespace engine {
 bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
                      const QTransform& toSource, int alpha);
 
+// The same drawing with portable integer steps (the only one where SSE2 is missing), which the
+// vector one matches bit for bit.
+bool drawTurnedImagePortable(QImage& target, const QRect& area, const QImage& source,
+                             const QTransform& toSource, int alpha);
+
 // How many turned images this thread has drawn with the engine's own filler.
 int turnedImagesDrawn();
 

@@ -21,4 +21,7 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
 // How many damage rasters of `root` drew from kept pixels.
 int underlayReuses(const ContainerLayer& root);
 
+// The bytes of pixels kept for the damage rasters of `root` (none for pixels of one colour).
+qsizetype underlayBytes(const ContainerLayer& root);
+
 }  // namespace engine

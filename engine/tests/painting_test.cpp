@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "engine/demo/sample.h"
@@ -1606,6 +1607,7 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     // layer and the overlay.
     EXPECT_GE(underlayReuses(*root), 2);
     EXPECT_EQ(stats.picturesDrawn, 2);
+    EXPECT_GT(underlayBytes(*root), 0);  // the card and the square beneath differ
 
     struct Change {
         const char* what;
@@ -1669,6 +1671,8 @@ TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {
             background->setPicture(rects({{Rect(0, 0, 100, 80), QColor(20, 30, 40)}}));
         rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
         ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
+        // Kept as its colour alone, without a copy of its pixels.
+        EXPECT_EQ(underlayBytes(*root), 0) << "step " << step;
     }
     EXPECT_GE(underlayReuses(*root), 4);
 }
@@ -1816,6 +1820,56 @@ TEST(PaintingTest, TurnedPicturesByTheOwnFillerMatchQtsSmoothDraw) {
     rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, nullptr);
     EXPECT_EQ(turnedImagesDrawn(), drawn);
     EXPECT_EQ(qRed(img.pixel(30, 30)), 200);
+}
+
+// Random premultiplied pixels inside a clear border: every channel value, every alpha.
+QImage noisyClearEdgedPicture(int w, int h, unsigned seed) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    std::mt19937 rng(seed);
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const int a = int(rng() % 4 == 0 ? 255 : rng() % 256);
+            auto c = [&] { return a ? int(rng() % unsigned(a + 1)) : 0; };
+            img.setPixel(x, y, qRgba(c(), c(), c(), a));
+        }
+    return img;
+}
+
+TEST(PaintingTest, TurnedPicturesByTheVectorFillerMatchThePortableOneExactly) {
+    const QImage pictures[] = {clearEdgedPicture(), noisyClearEdgedPicture(57, 43, 7)};
+    struct Case {
+        double degrees, scale, dx, dy;
+        int alpha;
+        QRect area;  // in the 160 × 130 target
+    };
+    const Case cases[] = {
+        {1, 0.94, 80.3, 65.6, 255, QRect(0, 0, 160, 130)},
+        {-4.5, 1.13, 79.9, 64.2, 200, QRect(0, 0, 160, 130)},
+        {33, 0.6, 81.5, 60.25, 255, QRect(10, 7, 141, 113)},
+        {90.2, 1.0, 78.75, 66.1, 1, QRect(0, 0, 160, 130)},
+        {178, 1.7, 80.1, 65.9, 254, QRect(0, 0, 160, 130)},
+        {-0.05, 2.5, 70.4, 50.6, 255, QRect(79, 0, 1, 130)},  // a column: few steps
+        {12, 0.8, 2.3, 3.7, 128, QRect(0, 0, 160, 130)},      // mostly beyond the target
+    };
+    for (const QImage& picture : pictures)
+        for (const Case& k : cases) {
+            QTransform toSource;
+            toSource.translate(k.dx, k.dy);
+            toSource.rotate(k.degrees);
+            toSource.scale(k.scale, k.scale * 1.02);
+            toSource.translate(-picture.width() / 2.0, -picture.height() / 2.0);
+            toSource = toSource.inverted();
+            // A background of every value, some of it translucent.
+            QImage background = noisyClearEdgedPicture(160, 130, 11);
+            for (int x = 0; x < 80; ++x)
+                background.setPixel(x, 0, qRgba(255, 0, 0, 255));
+            QImage vector = background, portable = background;
+            ASSERT_TRUE(drawTurnedImage(vector, k.area, picture, toSource, k.alpha));
+            ASSERT_TRUE(drawTurnedImagePortable(portable, k.area, picture, toSource, k.alpha));
+            EXPECT_EQ(vector, portable) << k.degrees << " " << picture.width();
+            EXPECT_NE(vector, background) << k.degrees << " " << picture.width();
+        }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPainterPathStroker>
 #include <cmath>
 #include <tuple>
+#include <type_traits>
 
 #include "engine/painting/layer.h"
 #include "engine/testing/view_tester.h"
@@ -110,13 +111,13 @@ engine::ViewPtr mascot(PobbiMascotState state, double size = 200, bool reduced =
                    make<PobbiMascot>(state, size, theme, std::nullopt, std::move(label))));
 }
 
-// The inputs of the back rings layer as last built.
+// The inputs the back rings layer paints.
 pobbi::RingInputs rings(engine::ViewTester& t) {
     for (engine::Element* e : t.findByType<engine::CustomPaint>()) {
         const auto& paint = static_cast<const engine::CustomPaint&>(e->view());
         if (auto* p = dynamic_cast<const pobbi::RingsPainter*>(paint.painter.get());
-            p && !p->inputs.front) {
-            return p->inputs;
+            p && !p->current().front) {
+            return p->current();
         }
     }
     ADD_FAILURE() << "no rings painter";
@@ -222,7 +223,7 @@ TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffi
             for (engine::Element* e : t.findByType<engine::CustomPaint>()) {
                 const auto& paint = static_cast<const engine::CustomPaint&>(e->view());
                 if (auto* p = dynamic_cast<const pobbi::RingsPainter*>(paint.painter.get())) {
-                    before.push_back(p->inputs);
+                    before.push_back(p->current());
                 }
             }
             t.pump(16ms);
@@ -233,8 +234,8 @@ TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffi
                     continue;
                 }
                 for (const pobbi::RingInputs& b : before) {
-                    if (b.front == p->inputs.front && p->shouldRepaint(pobbi::RingsPainter(b))) {
-                        (p->inputs.front ? front : back)++;
+                    if (b.front == p->current().front && p->shouldRepaint(pobbi::RingsPainter(b))) {
+                        (p->current().front ? front : back)++;
                     }
                 }
             }
@@ -245,6 +246,42 @@ TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffi
             EXPECT_TRUE(static_cast<const engine::Transform&>(e->view()).transform.isAffine())
                 << int(c.state);
         }
+    }
+}
+
+// A looping character repaints: between ticks only its two transforms are built again, and
+// the rest of its views (the layers, the picture) stay the very same while it moves.
+TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) {
+    for (PobbiMascotState state : {PobbiMascotState::idle, PobbiMascotState::connecting,
+                                   PobbiMascotState::connected, PobbiMascotState::failed}) {
+        engine::ViewTester t({400, 400});
+        t.pumpView(mascot(state));
+        t.pump(1500ms);
+        auto views = [&t]<class V>(std::type_identity<V>) {
+            std::vector<const engine::View*> out;
+            for (engine::Element* e : t.findByType<V>()) {
+                out.push_back(&e->view());
+            }
+            return out;
+        };
+        const auto stacks = views(std::type_identity<engine::Stack>{});
+        const auto paints = views(std::type_identity<engine::CustomPaint>{});
+        const auto images = views(std::type_identity<engine::RawImage>{});
+        auto transforms = views(std::type_identity<engine::Transform>{});
+        ASSERT_GE(paints.size(), 4u);  // shadow, glow and both rings
+        const QImage before = t.render();
+        int moved = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            t.pump(16ms);
+            EXPECT_EQ(views(std::type_identity<engine::Stack>{}), stacks) << int(state);
+            EXPECT_EQ(views(std::type_identity<engine::CustomPaint>{}), paints) << int(state);
+            EXPECT_EQ(views(std::type_identity<engine::RawImage>{}), images) << int(state);
+            const auto now = views(std::type_identity<engine::Transform>{});
+            moved += now != transforms;
+            transforms = now;
+        }
+        EXPECT_GT(moved, 15) << int(state);
+        EXPECT_NE(t.render(), before) << int(state);
     }
 }
 
