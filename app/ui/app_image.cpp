@@ -171,13 +171,19 @@ QString rasterKey(const ImageSource& source, int pixelWidth, int coverHeight = 0
 
 QImage decodeRasterSource(const ImageSource& source, int pixelWidth, int coverHeight) {
     QBuffer buffer;
+    QFile file;
     QImageReader reader;
     if (source.kind == ImageSource::Kind::bytes) {
         buffer.setData(source.bytes);
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
     } else {
-        reader.setFileName(source.filePath());
+        // One open file for both the format's first bytes and the decoder.
+        file.setFileName(source.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            reader.setDevice(&file);
+        else
+            reader.setFileName(source.filePath());
     }
     engine::nameImageFormat(reader);
     reader.setAutoTransform(true);

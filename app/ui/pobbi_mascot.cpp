@@ -1,6 +1,7 @@
 #include "app/ui/pobbi_mascot.h"
 #include "engine/painting/image_format.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -224,8 +225,14 @@ orlith::GlyphPtr symbolOf(PobbiMascotExpression expression) {
 
 namespace {
 
-QImage decodeAppImage(const QString& file, int width) {
-    QImageReader reader(file);
+QImage decodeAppImage(const QString& path, int width) {
+    // One open file for both the format's first bytes and the decoder.
+    QFile file(path);
+    QImageReader reader;
+    if (file.open(QIODevice::ReadOnly))
+        reader.setDevice(&file);
+    else
+        reader.setFileName(path);
     engine::nameImageFormat(reader);
     const QSize full = reader.size();
     if (full.isValid() && width > 0 && full.width() > 0) {

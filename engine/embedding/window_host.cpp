@@ -187,22 +187,104 @@ void WindowHost::drawFrame() {
     if (!isExposed())
         return;
     ContainerLayer* root = host_->renderView().rootLayer();
+    const QSize px(int(std::ceil(width() * devicePixelRatio())),
+                   int(std::ceil(height() * devicePixelRatio())));
     // Raster only when the layer tree changed since the last presented frame, and present
     // only what the raster drew again: an animation in a corner copies that corner.
-    QRect changed;
-    if (root && (!hasFrame_ || root->version() != rasterizedVersion_ ||
-                 frame_.size() != QSize(int(std::ceil(width() * devicePixelRatio())),
-                                        int(std::ceil(height() * devicePixelRatio()))))) {
+    const bool changed =
+        root && (!hasFrame_ || root->version() != rasterizedVersion_ || framePixels_ != px);
+    if (store_.size() != size()) {
+        store_.resize(size());
+        storeHoldsFrame_ = false;
+    }
+    if (root && drawIntoStore(*root, changed, px))
+        return;
+    storeHoldsFrame_ = false;
+    QRect drawn;
+    if (root && (changed || frame_.size() != px)) {
         frame_ = QImage();  // not shared while the host draws into its frame
         frame_ = host_->rasterize();
         rasterizedVersion_ = root->version();
+        framePixels_ = px;
         hasFrame_ = true;
-        changed = host_->lastRasterArea();
+        drawn = host_->lastRasterArea();
     }
     if (presentAll_)
         present(QRect());
-    else if (!changed.isEmpty())
-        present(changed);
+    else if (!drawn.isEmpty())
+        present(drawn);
+}
+
+bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
+    // A surface that is one image of ours, kept from frame to frame and never cleared by Qt
+    // (an opaque window on X11, Windows or offscreen): the frame is drawn straight into it as
+    // premultiplied pixels, whose alpha the window system does not read. Qt draws an opaque X11
+    // window into an image with alpha of the same depth, and clears only a translucent
+    // window's. Other surfaces (Wayland's alternate between buffers) take a copy of the host's
+    // own frame.
+    static const bool keptSurface = [] {
+        const QString platform = QGuiApplication::platformName();
+        return platform == QLatin1String("xcb") || platform == QLatin1String("windows") ||
+               platform == QLatin1String("offscreen");
+    }();
+    const bool opaqueImage = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                             requestedFormat().alphaBufferSize() <= 0;
+    const auto usable = [&](QPaintDevice* device) {
+        auto* image = dynamic_cast<QImage*>(device);
+        const bool format =
+            image && (image->format() == QImage::Format_RGB32 ||
+                      (opaqueImage && image->format() == QImage::Format_ARGB32_Premultiplied));
+        return format && image->size() == px ? image : nullptr;
+    };
+    if (!keptSurface)
+        return false;
+    const QImage* current = usable(store_.paintDevice());
+    if (!current)
+        return false;
+    if (!changed && !presentAll_ && storeHoldsFrame_ && current->constBits() == storeBits_)
+        return true;
+    const QRect all(QPoint(), size());
+    // The whole window: Qt waits there for the window system to finish reading it, and a
+    // damage raster may draw a little more than what changed.
+    store_.beginPaint(all);
+    QImage* surface = usable(store_.paintDevice());
+    if (!surface) {
+        store_.endPaint();
+        return false;
+    }
+    const bool holds = storeHoldsFrame_ && surface->constBits() == storeBits_;
+    QRect drawn;
+    if (changed || !holds) {
+        QImage target(surface->bits(), surface->width(), surface->height(), surface->bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+        drawn = host_->rasterizeInto(target, holds);
+        rasterizedVersion_ = root.version();
+        framePixels_ = px;
+        hasFrame_ = true;
+        frame_ = QImage();
+    }
+    storeHoldsFrame_ = true;
+    storeBits_ = surface->constBits();
+    store_.endPaint();
+    const QRect logical = presentAll_ || !holds ? all : logicalArea(drawn);
+    if (!logical.isEmpty()) {
+        store_.flush(logical);
+        presentAll_ = false;
+        if (onPresented)
+            onPresented();
+    }
+    return true;
+}
+
+QRect WindowHost::logicalArea(QRect device) const {
+    // The backing store counts in logical pixels; a device area grows to whole ones.
+    const double dpr = devicePixelRatio();
+    const QRect all(0, 0, width(), height());
+    if (device.isEmpty())
+        return {};
+    return QRectF(device.x() / dpr, device.y() / dpr, device.width() / dpr, device.height() / dpr)
+        .toAlignedRect()
+        .intersected(all);
 }
 
 namespace {
@@ -260,13 +342,7 @@ void WindowHost::present(QRect area) {
         area = QRect();
     }
     const double dpr = devicePixelRatio();
-    // The backing store counts in logical pixels; a changed area grows to whole ones.
-    QRect logical(0, 0, width(), height());
-    if (!area.isEmpty()) {
-        logical = QRectF(area.x() / dpr, area.y() / dpr, area.width() / dpr, area.height() / dpr)
-                      .toAlignedRect()
-                      .intersected(logical);
-    }
+    const QRect logical = area.isEmpty() ? QRect(0, 0, width(), height()) : logicalArea(area);
     if (logical.isEmpty())
         return;
     const QRect device =
@@ -304,6 +380,7 @@ void WindowHost::exposeEvent(QExposeEvent*) {
 
 void WindowHost::resizeEvent(QResizeEvent*) {
     store_.resize(size());
+    storeHoldsFrame_ = false;
     presentAll_ = true;
     syncConfiguration();
 }

@@ -15,6 +15,7 @@
 namespace engine {
 
 class AccessibilityBridge;
+class ContainerLayer;
 class FocusManager;
 
 class WindowHost final : public QWindow, private FrameDriver {
@@ -47,6 +48,10 @@ private:
     void armFrame(int64_t delayMs);
     void renderFrame();
     void drawFrame();
+    // Draws the frame straight into the window's surface when that is an opaque image of
+    // ours; false (nothing done) otherwise.
+    bool drawIntoStore(ContainerLayer& root, bool changed, QSize px);
+    QRect logicalArea(QRect device) const;
     // Copies the device pixels `area` of the frame to the window (all of it when empty).
     void present(QRect area);
     void syncConfiguration();
@@ -59,9 +64,14 @@ private:
     std::unique_ptr<FrameHost> host_;
     std::unique_ptr<FocusManager> focus_;
     std::unique_ptr<AccessibilityBridge> accessibility_;
+    // The host's frame, copied to a surface that cannot be drawn into directly.
     QImage frame_;
     uint64_t rasterizedVersion_ = 0;
+    QSize framePixels_;
     bool hasFrame_ = false;
+    // The surface holds the last frame, drawn there directly (at storeBits_).
+    bool storeHoldsFrame_ = false;
+    const uchar* storeBits_ = nullptr;
     // The window's surface lost what it showed (first show, resize, expose): the next
     // presentation copies the whole frame, not only what changed.
     bool presentAll_ = true;

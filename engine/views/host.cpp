@@ -100,6 +100,15 @@ void FrameHost::drawFrame() {
 }
 
 QImage FrameHost::rasterize() {
+    rasterizeOnto(nullptr, true);
+    return frame_;
+}
+
+QRect FrameHost::rasterizeInto(QImage& target, bool holdsLastFrame) {
+    return rasterizeOnto(&target, holdsLastFrame);
+}
+
+QRect FrameHost::rasterizeOnto(QImage* given, bool holdsLastFrame) {
     auto t0 = std::chrono::steady_clock::now();
     const ViewConfiguration& c = renderView_->configuration();
     QSize px(int(std::ceil(c.logicalSize.width() * c.devicePixelRatio)),
@@ -110,21 +119,31 @@ QImage FrameHost::rasterize() {
         damage = expandDamageForBackdrop(*root, *damage);
     rasterStats_ = {};
     rasterArea_ = QRect();
-    if (!damage || frame_.size() != px) {
-        frame_ = transparentImage(px);
-        rasterArea_ = frame_.rect();
+    QImage& target = given ? *given : frame_;
+    // Only pixels this host drew last time can be drawn over in part.
+    const bool whole =
+        !damage || target.size() != px || !holdsLastFrame || target.constBits() != drawnInto_;
+    if (whole) {
+        if (given)
+            target.fill(0u);
+        else
+            frame_ = transparentImage(px);
+        rasterArea_ = target.rect();
         if (root)
-            rasterizeTree(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_);
+            rasterizeTree(*root, target, c.devicePixelRatio, &shapeCache_, &rasterStats_);
     } else if (!damage->isEmpty() && root) {
         // Only the changed area; a pixel of margin for anti-aliased edges.
         Rect dev(damage->topLeft() * c.devicePixelRatio, damage->size() * c.devicePixelRatio);
-        QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(frame_.rect());
+        QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
         rasterArea_ =
-            rasterizeDamage(*root, frame_, c.devicePixelRatio, &shapeCache_, &rasterStats_, clip);
+            rasterizeDamage(*root, target, c.devicePixelRatio, &shapeCache_, &rasterStats_, clip);
     }
+    drawnInto_ = target.constBits();
+    if (given)
+        frame_ = QImage();
     timings_.rasterMs = msSince(t0);
     totals_.rasterMs += timings_.rasterMs;
-    return frame_;
+    return rasterArea_;
 }
 
 HitTestResult FrameHost::hitTest(Offset position) {

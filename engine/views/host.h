@@ -40,6 +40,11 @@ public:
     // Rasterises the current layer tree at the device pixel ratio into the host's frame
     // image, redrawing only the area that changed since the previous call.
     QImage rasterize();
+    // The same into `target` (ARGB32 premultiplied, device pixels, the pixels of a window's
+    // surface say), which the host then does not keep. `holdsLastFrame`: the target still holds
+    // what the last call drew into it, so only what changed is drawn again; otherwise (and for
+    // another or a resized target) all of it is. Returns the device pixels drawn.
+    QRect rasterizeInto(QImage& target, bool holdsLastFrame);
     // The device pixels the last rasterize() drew again (empty when nothing changed).
     QRect lastRasterArea() const { return rasterArea_; }
     ShapeCache& shapeCache() { return shapeCache_; }
@@ -67,6 +72,8 @@ public:
     PlatformEvents& platformEvents() { return platformEvents_; }
 
 private:
+    QRect rasterizeOnto(QImage* target, bool holdsLastFrame);
+
     FrameDriver& driver_;
     Scheduler scheduler_;
     ScopedScheduler scopedScheduler_;
@@ -76,6 +83,8 @@ private:
     ElementPtr root_;
     ViewPtr pendingRoot_;
     QImage frame_;
+    // The pixels the last raster drew into (the frame's or a given target's).
+    const uchar* drawnInto_ = nullptr;
     QRect rasterArea_;
     ShapeCache shapeCache_;
     RasterStats rasterStats_;

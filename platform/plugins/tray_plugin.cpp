@@ -2,14 +2,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QtEndian>
 
 #include <cstdint>
 #include <stdexcept>
+
+#include "engine/painting/image_format.h"
 
 namespace platform {
 namespace {
@@ -23,6 +30,56 @@ public:
 
 QString qtext(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QImage readNamed(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    engine::nameImageFormat(reader);
+    return reader.format().isEmpty() ? QImage() : reader.read();
+}
+
+// The pictures of an icon file, each read by the decoder its first bytes name. Qt's own icon
+// loading asks every installed image plug-in (its ICO reader hands the PNG pictures inside to
+// a reader that searches), which maps them all for the rest of the run. Empty when the file
+// holds anything else; Qt's loading is left to those.
+QIcon namedIcon(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const QByteArray format = engine::imageFormatOfHead(bytes.left(12));
+    QIcon icon;
+    if (format == "ico") {
+        // A 6-byte header (its picture count last), then 16 bytes per picture: its data's
+        // length and offset in the last 8.
+        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+        const qsizetype count = qFromLittleEndian<quint16>(data + 4);
+        if (count == 0 || 6 + 16 * count > bytes.size())
+            return {};
+        for (qsizetype i = 0; i < count; ++i) {
+            const uchar* entry = data + 6 + 16 * i;
+            const quint32 length = qFromLittleEndian<quint32>(entry + 8);
+            const quint32 offset = qFromLittleEndian<quint32>(entry + 12);
+            if (offset > quint64(bytes.size()) || length > quint64(bytes.size()) - offset)
+                return {};
+            const QByteArray picture = bytes.mid(offset, length);
+            // Bitmap pictures are left to Qt's reader.
+            if (engine::imageFormatOfHead(picture.left(12)) != "png")
+                return {};
+            const QImage image = readNamed(picture);
+            if (image.isNull())
+                return {};
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    } else if (!format.isEmpty()) {
+        const QImage image = readNamed(bytes);
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 }  // namespace
@@ -88,7 +145,9 @@ engine::MethodResult TrayPlugin::show(const Json& args) {
     if (items == nullptr || !items->is_array()) {
         throw BadArguments("\"menu\" must be a list");
     }
-    QIcon image(qtext(*path));
+    QIcon image = namedIcon(qtext(*path));
+    if (image.isNull())
+        image = QIcon(qtext(*path));
     if (!QFileInfo::exists(qtext(*path)) || image.isNull()) {
         return engine::MethodResult::error("icon_unavailable", "cannot load the icon " + *path);
     }

@@ -8,12 +8,16 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QtEndian>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "base/qt_executor.h"
@@ -29,6 +33,46 @@ using testing::desktopApp;
 using testing::pumpUntil;
 
 const char* kWatcherService = "org.kde.StatusNotifierWatcher";
+
+// A PNG file of one colour, written without Qt's image writer, which loads every image
+// plug-in to find the one that writes PNG.
+QByteArray pngOf(int side, QRgb colour) {
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xffffffffu;
+        for (const char b : bytes) {
+            c ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        QByteArray out(4, '\0');
+        qToBigEndian<quint32>(quint32(data.size()), out.data());
+        const QByteArray body = QByteArray(type) + data;
+        QByteArray sum(4, '\0');
+        qToBigEndian<quint32>(crc(body), sum.data());
+        return out + body + sum;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(side), header.data());
+    qToBigEndian<quint32>(quint32(side), header.data() + 4);
+    header[8] = 8;  // bits per sample
+    header[9] = 6;  // RGBA
+    QByteArray rows;
+    for (int y = 0; y < side; ++y) {
+        rows += '\0';  // no filter
+        for (int x = 0; x < side; ++x) {
+            rows += char(qRed(colour));
+            rows += char(qGreen(colour));
+            rows += char(qBlue(colour));
+            rows += char(qAlpha(colour));
+        }
+    }
+    // qCompress puts the length before the zlib stream.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("IDAT", qCompress(rows).mid(4)) + chunk("IEND", {});
+}
 
 // Answers on its own thread: Qt asks it synchronously from the UI thread.
 class FakeWatcher final : public QDBusVirtualObject {
@@ -135,9 +179,9 @@ protected:
                 received.push_back({method, args});
                 co_return nullptr;
             });
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::darkCyan);
-        ASSERT_TRUE(image.save(QString::fromStdString(iconPath.string()), "PNG"));
+        QFile icon(QString::fromStdString(iconPath.string()));
+        ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        icon.write(pngOf(16, QColor(Qt::darkCyan).rgba()));
     }
 
     Json call(const std::string& method, Json args = nullptr) {
@@ -264,6 +308,48 @@ TEST_F(TrayPluginTest, TheIconRegistersAndReportsActivationAndMenuChoices) {
     EXPECT_EQ(call("hide"), Json(nullptr));
     EXPECT_FALSE(plugin->icon()->isVisible());
     EXPECT_EQ(call("openMenu"), Json(nullptr));
+}
+
+// An icon file (as the app's tray icons are) of PNG pictures, one per side.
+QByteArray iconFile(const std::vector<int>& sides) {
+    QByteArray header(6 + 16 * int(sides.size()), '\0');
+    auto* h = reinterpret_cast<uchar*>(header.data());
+    qToLittleEndian<quint16>(1, h + 2);
+    qToLittleEndian<quint16>(quint16(sides.size()), h + 4);
+    QByteArray pictures;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const QByteArray png = pngOf(sides[i], QColor(Qt::darkCyan).rgba());
+        uchar* entry = h + 6 + 16 * i;
+        entry[0] = uchar(sides[i]);
+        entry[1] = uchar(sides[i]);
+        qToLittleEndian<quint16>(1, entry + 4);
+        qToLittleEndian<quint16>(32, entry + 6);
+        qToLittleEndian<quint32>(quint32(png.size()), entry + 8);
+        qToLittleEndian<quint32>(quint32(header.size() + pictures.size()), entry + 12);
+        pictures += png;
+    }
+    return header + pictures;
+}
+
+TEST_F(TrayPluginTest, AnIconFileOfPngPicturesShowsEachWithoutLoadingTheImagePlugIns) {
+    const std::filesystem::path ico = dir / "status.ico";
+    QFile file(QString::fromStdString(ico.string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(iconFile({16, 24, 32}));
+    file.close();
+    Json args = spec(Json::array());
+    args["icon"]["path"] = ico.string();
+    EXPECT_EQ(call("show", args), Json(true));
+    const QList<QSize> sizes = plugin->icon()->icon().availableSizes();
+    EXPECT_EQ(sizes.size(), 3);
+    for (int side : {16, 24, 32})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    EXPECT_EQ(plugin->icon()->icon().pixmap(QSize(24, 24)).toImage().pixel(3, 3),
+              QColor(Qt::darkCyan).rgb());
+    // Qt's own icon loading maps every installed image plug-in, for the rest of the run.
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+    EXPECT_EQ(mapped.find("imageformats/"), std::string::npos);
 }
 
 TEST_F(TrayPluginTest, AMissingIconFileOrAMalformedMenuIsAnError) {
