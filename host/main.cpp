@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         std::fputs("Velquin: no display to open the window on\n", stderr);
         return 1;
     }
+    velquin::host::holdTermination();
 
     // Parsing the CA bundle takes tens of milliseconds: done beside the window's set-up, it is
     // ready when the account is first asked for.
