@@ -10,7 +10,7 @@ namespace {
 
 bool firstShown = false;
 bool homeWaits = false;
-bool homeShown = false;
+bool homeRecorded = false;
 
 void record(const char* name) {
     static const char* file = std::getenv("VELQUIN_STARTUP_TRACE");
@@ -33,13 +33,13 @@ void framePresented() {
         firstShown = true;
         record("first-frame");
     }
-    if (homeWaits && !homeShown) {
-        homeShown = true;
+    if (homeWaits && !homeRecorded) {
+        homeRecorded = true;
         record("home");
     }
 }
 
-void homeBuilt() {
+void homeShown() {
     homeWaits = true;
 }
 

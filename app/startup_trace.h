@@ -7,9 +7,9 @@
 namespace velquin::startup_trace {
 
 // The window showed a frame: the first is "first-frame", the first after the home page was
-// built is "home".
+// shown is "home".
 void framePresented();
-// The home page was built for the first time; its first frame is the next one presented.
-void homeBuilt();
+// The home page is shown for the first time; its first frame is the next one presented.
+void homeShown();
 
 }  // namespace velquin::startup_trace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/common/net/developer_trust.h"
+#include "app/common/net/http_client.h"
 #include "app/main.h"
 #include "app/startup_trace.h"
 #include "base/qt_executor.h"
@@ -97,7 +98,11 @@ int main(int argc, char** argv) {
         std::fputs("Velquin: no display to open the window on\n", stderr);
         return 1;
     }
+    velquin::host::holdTermination();
 
+    // Parsing the CA bundle takes tens of milliseconds: done beside the window's set-up, it is
+    // ready when the account is first asked for.
+    velquin::net::prepareCurlEngine();
     const platform::QtWebEngineOptions webEngine = webEngineOptions();
     platform::prepareQtWebEngine(webEngine);
     QApplication app(argc, argv);

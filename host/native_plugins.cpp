@@ -74,10 +74,24 @@ NativePlugins registerPlugins(engine::ChannelMessenger& messenger, engine::Windo
     return p;
 }
 
-void routeTerminationToTheApp(QObject* context) {
-    if (::pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+void holdTermination() {
+    if (terminatePipe[0] >= 0 || ::pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
+    struct sigaction action {};
+    action.sa_handler = onTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void routeTerminationToTheApp(QObject* context) {
+    holdTermination();
+    if (terminatePipe[0] < 0) {
+        return;
+    }
+    // A signal that came before is still in the pipe: the notifier reports it once the event
+    // loop runs.
     auto* notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char buffer[16];
@@ -90,11 +104,6 @@ void routeTerminationToTheApp(QObject* context) {
         QObject::connect(gui, &QGuiApplication::commitDataRequest, context,
                          [](QSessionManager&) { sendShouldTerminate(); });
     }
-    struct sigaction action {};
-    action.sa_handler = onTerminateSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace velquin::host

@@ -27,6 +27,11 @@ struct NativePlugins {
 NativePlugins registerPlugins(engine::ChannelMessenger& messenger, engine::WindowHost& window,
                               const std::filesystem::path& socket, bool* othersListening);
 
+// From here on SIGTERM and an interrupt no longer end the process: they are kept until
+// routeTerminationToTheApp hands them on, so one that comes while the window is set up still
+// takes the ordered exit.
+void holdTermination();
+
 // SIGTERM, an interrupt and the session's end become the window's "should-terminate", so the app
 // runs its ordered exit; with no app to hear it the process just ends.
 void routeTerminationToTheApp(QObject* context);

@@ -23,6 +23,7 @@
 #include "base/timer.h"
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
+#include "engine/navigation/overlay.h"
 #include "engine/views/basic.h"
 #include "engine/views/snapshot.h"
 #include "orlith_ui/app_text_style.h"
@@ -128,15 +129,35 @@ public:
         ConsumerState::dispose();
     }
     ViewPtr build(engine::BuildContext&, reactive::ViewRef& ref) override {
-        if (!timedOut_ && globalState().attaching && !ref.watch(initProvider)) {
-            return make<SimpleLaunchView>();
+        const bool launching = !timedOut_ && globalState().attaching && !ref.watch(initProvider);
+        // The line test only waits on the lines: the pages are built then, hidden beneath the
+        // launch screen, so that showing them takes one raster. The steps before it work on
+        // this thread and are not held up by them.
+        if (!launching || ref.watch(currentLaunchStepProvider) == LaunchStep::lineTest) {
+            built_ = true;
         }
-        return view().child;
+        if (!launching && !shown_) {
+            shown_ = true;
+            startup_trace::homeShown();
+        }
+        std::vector<ViewPtr> children;
+        if (built_) {
+            children.push_back(make<engine::Visibility>(!launching, view().child, true));
+        } else {
+            children.push_back(make<engine::SizedBox>(0.0, 0.0));
+        }
+        if (launching) {
+            children.push_back(make<SimpleLaunchView>());
+        }
+        return make<engine::Stack>(std::move(children), engine::Alignment::topLeft(),
+                                   engine::StackFit::passthrough);
     }
 
 private:
     base::Timer limit_;
     bool timedOut_ = false;
+    bool built_ = false;
+    bool shown_ = false;
 };
 
 std::shared_ptr<engine::StateBase> SimpleLaunchGate::createState() const {
@@ -323,7 +344,6 @@ std::optional<int> indexOfLabel(const std::vector<NavigationItem>& items, PageLa
 class HomePageViewState final : public reactive::ConsumerState<HomePageView> {
 public:
     void initState() override {
-        startup_trace::homeBuilt();
         const PageLabel current = ref().read(currentPageLabelProvider);
         const PageLabel shown = shownPageLabelOf(current, entriesOf(view().items));
         controller_ = std::make_shared<engine::PageController>(

@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "base/qt_executor.h"
 #include "engine/testing/view_tester.h"
 #include "host/host_start.h"
+#include "host/native_plugins.h"
 #include "platform/deep_links.h"
 #include "platform/plugins/hand_over.h"
 
@@ -146,3 +149,25 @@ TEST(HostStart, AStartAgainstAStoppedInstanceSaysSoAndEnds) {
 }
 
 }  // namespace
+
+// SIGTERM that comes while the window is still being set up does not end the process there: it
+// is held and taken through the ordered exit once the event loop runs (with no app to hear it,
+// the process ends with code 0).
+TEST(HostStartDeathTest, ATerminationBeforeTheEventLoopRunsEndsThroughTheOrderedExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            velquin::host::holdTermination();
+            ::raise(SIGTERM);
+            engine::ensureGuiApplication();
+            base::QtExecutor executor;
+            velquin::host::routeTerminationToTheApp(QCoreApplication::instance());
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -334,6 +334,9 @@ struct FakeOperator::Impl {
             acceptor->accept(socket, ec);
             if (ec || stopping)
                 break;
+            // As web servers do: without it the answer waits behind the unacknowledged session
+            // tickets for the client's delayed acknowledgement, 40 ms on each new connection.
+            socket.set_option(tcp::no_delay(true), ec);
             std::lock_guard lock(mutex);
             connections.emplace_back(
                 [this, s = std::move(socket)]() mutable { serve(std::move(s)); });

@@ -347,6 +347,11 @@ public:
         }
         curl_multi_wakeup(multi_);
     }
+    // Reads the system roots on the I/O thread ahead of the first secure connection.
+    void prepareRoots() {
+        prepareRoots_ = true;
+        curl_multi_wakeup(multi_);
+    }
     void cancelClient(uint64_t clientId) {
         {
             std::lock_guard lock(mutex_);
@@ -556,6 +561,8 @@ private:
 
     void run() {
         while (!stopping_) {
+            if (prepareRoots_.exchange(false))
+                systemRoots();
             std::deque<std::shared_ptr<Transfer>> incoming;
             std::vector<uint64_t> cancels;
             std::vector<uint64_t> clientCancels;
@@ -608,6 +615,7 @@ private:
     CURLM* multi_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> prepareRoots_{false};
     std::mutex mutex_;
     std::deque<std::shared_ptr<Transfer>> incoming_;
     std::vector<uint64_t> cancels_;
@@ -681,6 +689,10 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
             return v;
     }
     return std::nullopt;
+}
+
+void prepareCurlEngine() {
+    Engine::instance().prepareRoots();
 }
 
 std::shared_ptr<HttpClient> makeCurlHttpClient(CurlClientOptions options) {

@@ -236,6 +236,38 @@ TEST_F(HomeTest, TheGateOpensWhenStartUpHasFinished) {
     EXPECT_TRUE(showsPage(PageLabel::simpleConnection));
 }
 
+// The steps before the line test work on the UI thread: the pages wait. While the line test
+// waits on the lines they are built beneath the launch screen, hidden from a screen reader as
+// from the eye, and the end of start-up shows those same pages.
+TEST_F(HomeTest, ThePagesAreBuiltHiddenWhileTheLineTestRunsAndShownWhenStartUpEnds) {
+    globalState().attaching = true;
+    show({1280, 880});
+    const QString connection =
+        QStringLiteral("page-") + PageLabelL10n::label(PageLabel::simpleConnection);
+    auto readable = [&] {
+        const engine::SemanticsNode* root = t.semantics();
+        return root != nullptr && root->findByLabel(connection) != nullptr;
+    };
+    for (LaunchStep step : {LaunchStep::core, LaunchStep::account, LaunchStep::setup}) {
+        container.notifier(currentLaunchStepProvider).setState(step);
+        t.pump(16ms);
+        EXPECT_EQ(g_pageStates, 0) << static_cast<int>(step);
+    }
+    container.notifier(currentLaunchStepProvider).setState(LaunchStep::lineTest);
+    t.pump(16ms);
+    EXPECT_EQ(g_pageStates, 4) << "every page is built beneath the launch screen";
+    EXPECT_TRUE(shows(LaunchStepL10n::label(LaunchStep::lineTest)));
+    EXPECT_FALSE(readable());
+
+    container.notifier(currentLaunchStepProvider).setState(std::nullopt);
+    container.notifier(initProvider).setState(true);
+    t.pump(16ms);
+    EXPECT_TRUE(t.findByKey(engine::valueKey("simple-launch")).empty());
+    EXPECT_TRUE(showsPage(PageLabel::simpleConnection));
+    EXPECT_TRUE(readable());
+    EXPECT_EQ(g_pageStates, 4) << "the pages built beneath are the ones shown";
+}
+
 TEST_F(HomeTest, NarrowingDropsTheWideTabsAndWideningBringsThemBack) {
     show({1280, 880});
     EXPECT_TRUE(showsPage(PageLabel::simpleConnection)) << "the start label is no item";
