@@ -32,8 +32,13 @@ namespace fs = std::filesystem;
 constexpr size_t kPlaintext = 15 << 20;  // base64 makes the envelope about 20 MB
 
 struct Double {
+    static fake::OperatorOptions optionsIn(const fs::path& dir) {
+        fake::OperatorOptions o;
+        o.dir = dir;
+        return o;
+    }
     fs::path dir = fs::temp_directory_path() / ("velquin-bench-" + std::to_string(::getpid()));
-    fake::FakeOperator op{fake::OperatorOptions{.dir = dir}};
+    fake::FakeOperator op{optionsIn(dir)};
     net::CurlClientOptions options;
     std::string url;
     size_t bodyBytes = 0;

@@ -61,7 +61,6 @@ struct Page {
             o.onTap = [] {};
             return make<DecorationListItem>(engine::text(QString("Row %1").arg(i)), o);
         };
-        engine::FlexConfig wrap = engine::rowConfig();
         ViewPtr top = make<engine::Builder>([this, form, s](engine::BuildContext&) -> ViewPtr {
             ++outsideBuilds;
             std::vector<ViewPtr> rows;
