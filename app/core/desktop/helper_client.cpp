@@ -1,8 +1,5 @@
 #include "app/core/desktop/helper_client.h"
 
-#include <QFile>
-
-#include <openssl/evp.h>
 #include <unistd.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -18,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/common/platform_update.h"
 #include "app/common/util/path.h"
 #include "app/common/util/print.h"
 #include "app/l10n/current_localizations.h"
@@ -243,34 +241,17 @@ base::Task<std::optional<std::string>> readManifestCoreSha256() {
 }
 
 base::Task<bool> fileMatchesSha256(std::string path, std::string digest) {
-    // OpenSSL's digest uses the processor's SHA instructions, several times faster than
-    // Qt's: the core is hashed on every start, before it may run.
-    auto job = [path = std::move(path), digest = std::move(digest)]() -> bool {
-        QFile file(QString::fromStdString(path));
-        if (digest.empty() || !file.open(QIODevice::ReadOnly))
-            return false;
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(),
-                                                                     &EVP_MD_CTX_free);
-        if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
-            return false;
-        std::vector<char> buffer(std::size_t{1} << 20);
-        for (;;) {
-            const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            if (EVP_DigestUpdate(hash.get(), buffer.data(), static_cast<std::size_t>(n)) != 1)
-                return false;
-        }
-        unsigned char value[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(hash.get(), value, &size) != 1)
-            return false;
-        const QByteArray bytes(reinterpret_cast<const char*>(value), static_cast<qsizetype>(size));
-        return bytes.toHex().toStdString() == digest;
-    };
-    co_return co_await base::onWorker(std::move(job));
+    if (digest.empty())
+        co_return false;
+    std::string actual;
+    try {
+        // The path is UTF-8, as the app's folders give it.
+        actual =
+            co_await fileSha256(std::filesystem::path(std::u8string(path.begin(), path.end())));
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    co_return actual == digest;
 }
 
 bool sameWindowsPath(const std::string& a, const std::string& b) {
