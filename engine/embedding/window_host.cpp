@@ -222,13 +222,12 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     // window into an image with alpha of the same depth, and clears only a translucent
     // window's. Other surfaces (Wayland's alternate between buffers) take a copy of the host's
     // own frame.
-    static const bool keptSurface = [] {
-        const QString platform = QGuiApplication::platformName();
-        return platform == QLatin1String("xcb") || platform == QLatin1String("windows") ||
-               platform == QLatin1String("offscreen");
-    }();
-    const bool opaqueImage = QGuiApplication::platformName() == QLatin1String("xcb") &&
-                             requestedFormat().alphaBufferSize() <= 0;
+    static const QString platform = QGuiApplication::platformName();
+    static const bool keptSurface = platform == QLatin1String("xcb") ||
+                                    platform == QLatin1String("windows") ||
+                                    platform == QLatin1String("offscreen");
+    const bool opaqueImage =
+        platform == QLatin1String("xcb") && requestedFormat().alphaBufferSize() <= 0;
     const auto usable = [&](QPaintDevice* device) {
         auto* image = dynamic_cast<QImage*>(device);
         const bool format =
@@ -267,13 +266,16 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     storeBits_ = surface->constBits();
     store_.endPaint();
     const QRect logical = presentAll_ || !holds ? all : logicalArea(drawn);
-    if (!logical.isEmpty()) {
-        store_.flush(logical);
-        presentAll_ = false;
-        if (onPresented)
-            onPresented();
-    }
+    if (!logical.isEmpty())
+        flush(logical);
     return true;
+}
+
+void WindowHost::flush(QRect logical) {
+    store_.flush(logical);
+    presentAll_ = false;
+    if (onPresented)
+        onPresented();
 }
 
 QRect WindowHost::logicalArea(QRect device) const {
@@ -361,10 +363,7 @@ void WindowHost::present(QRect area) {
         }
     }
     store_.endPaint();
-    store_.flush(logical);
-    presentAll_ = false;
-    if (onPresented)
-        onPresented();
+    flush(logical);
 }
 
 void WindowHost::exposeEvent(QExposeEvent*) {

@@ -54,6 +54,8 @@ private:
     QRect logicalArea(QRect device) const;
     // Copies the device pixels `area` of the frame to the window (all of it when empty).
     void present(QRect area);
+    // Shows the logical pixels `logical` of the surface, as drawn.
+    void flush(QRect logical);
     void syncConfiguration();
     void followScreen(QScreen* s);
     void followLifecycle();
