@@ -177,15 +177,10 @@ QImage decodeRasterSource(const ImageSource& source, int pixelWidth, int coverHe
         buffer.setData(source.bytes);
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
+        engine::nameImageFormat(reader);
     } else {
-        // One open file for both the format's first bytes and the decoder.
-        file.setFileName(source.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            reader.setDevice(&file);
-        else
-            reader.setFileName(source.filePath());
+        engine::readImageFile(reader, file, source.filePath());
     }
-    engine::nameImageFormat(reader);
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
     if (natural.isValid() && natural.height() > 0 && coverHeight > 0)

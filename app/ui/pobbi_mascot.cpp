@@ -226,14 +226,9 @@ orlith::GlyphPtr symbolOf(PobbiMascotExpression expression) {
 namespace {
 
 QImage decodeAppImage(const QString& path, int width) {
-    // One open file for both the format's first bytes and the decoder.
-    QFile file(path);
+    QFile file;
     QImageReader reader;
-    if (file.open(QIODevice::ReadOnly))
-        reader.setDevice(&file);
-    else
-        reader.setFileName(path);
-    engine::nameImageFormat(reader);
+    engine::readImageFile(reader, file, path);
     const QSize full = reader.size();
     if (full.isValid() && width > 0 && full.width() > 0) {
         reader.setScaledSize(QSize(

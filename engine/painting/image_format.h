@@ -44,4 +44,15 @@ inline void nameImageFormat(QImageReader& reader) {
     }
 }
 
+// Has `reader` read the picture file `path` through `file`, opened once for both its first
+// bytes and the decoder, its format named; `file` lives as long as the reading.
+inline void readImageFile(QImageReader& reader, QFile& file, const QString& path) {
+    file.setFileName(path);
+    if (file.open(QIODevice::ReadOnly))
+        reader.setDevice(&file);
+    else
+        reader.setFileName(path);
+    nameImageFormat(reader);
+}
+
 }  // namespace engine
