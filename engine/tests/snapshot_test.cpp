@@ -24,6 +24,13 @@ struct Fixture {
         tester.pumpView(
             make<Align>(Alignment::topLeft(), make<SnapshotView>(controller, std::move(box))));
     }
+    // `child`, 100 × 50, under a repaint boundary of its own beneath the snapshot.
+    void showInBoundary(ViewPtr child) {
+        tester.pumpView(make<Align>(
+            Alignment::topLeft(),
+            make<SnapshotView>(
+                controller, make<RepaintBoundary>(make<SizedBox>(100.0, 50.0, std::move(child))))));
+    }
     RenderSnapshot& render() {
         return dynamic_cast<RenderSnapshot&>(
             *tester.renderBox(tester.find(tester.findByType<SnapshotView>())));
@@ -141,12 +148,7 @@ TEST(SnapshotViewTest, AnExpectedSnapshotIsTakenFromTheLastLiveFrame) {
     ensureGuiApplication();
     Fixture f;
     f.controller->setAllowSnapshotting(false);
-    auto show = [&](Color color) {
-        f.tester.pumpView(make<Align>(
-            Alignment::topLeft(),
-            make<SnapshotView>(f.controller, make<RepaintBoundary>(make<SizedBox>(
-                                                 100.0, 50.0, make<ColoredBox>(color))))));
-    };
+    auto show = [&](Color color) { f.showInBoundary(make<ColoredBox>(color)); };
     auto boundaryLayer = [&]() {
         RenderObject* snapshot = &f.render();
         RenderObject* boundary = nullptr;
@@ -212,16 +214,10 @@ TEST(SnapshotViewTest, WhatAZeroOpacityLeftUnpaintedDoesNotSpoilTheLastDrawing) 
     Fixture f;
     f.controller->setAllowSnapshotting(false);
     auto show = [&](Color color) {
-        f.tester.pumpView(make<Align>(
-            Alignment::topLeft(),
-            make<SnapshotView>(
-                f.controller,
-                make<RepaintBoundary>(make<SizedBox>(
-                    100.0, 50.0,
-                    make<Stack>(
-                        std::vector<ViewPtr>{make<ColoredBox>(color),
+        f.showInBoundary(
+            make<Stack>(std::vector<ViewPtr>{make<ColoredBox>(color),
                                              make<Opacity>(0.0, make<ColoredBox>(Color(Qt::red)))},
-                        Alignment::topLeft(), StackFit::expand))))));
+                        Alignment::topLeft(), StackFit::expand));
     };
     auto hidden = [&]() -> RenderObject& {
         return *f.tester.renderBox(f.tester.find(f.tester.findByType<Opacity>()));
