@@ -1524,10 +1524,6 @@ QImage placedOnPixels(const QImage& backdrop, const QTransform& toPixels, QSize 
     return image;
 }
 
-}  // namespace
-
-namespace {
-
 // The engine's premultiplied multiply, two channels at a time.
 inline QRgb times(QRgb x, std::uint32_t a) {
     std::uint32_t t = (x & 0xff00ff) * a;
