@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <fstream>
+#include <memory>
 
 #include "app/common/platform_crypto.h"
 #include "app/common/update_errors.h"
@@ -123,18 +124,24 @@ base::Task<std::string> fileSha256(std::filesystem::path path) {
         std::ifstream in(path, std::ios::binary);
         if (!in)
             throw std::runtime_error("cannot read " + path.string());
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 failed");
         std::vector<char> chunk(1 << 16);
         while (in) {
             in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            if (in.gcount() > 0)
-                EVP_DigestUpdate(ctx, chunk.data(), static_cast<size_t>(in.gcount()));
+            if (in.gcount() > 0 &&
+                EVP_DigestUpdate(ctx.get(), chunk.data(), static_cast<size_t>(in.gcount())) != 1)
+                throw std::runtime_error("SHA-256 failed");
         }
+        // A read that failed part-way must not pass for the digest of a shorter file.
+        if (in.bad())
+            throw std::runtime_error("cannot read " + path.string());
         unsigned char digest[32];
         unsigned int length = 0;
-        EVP_DigestFinal_ex(ctx, digest, &length);
-        EVP_MD_CTX_free(ctx);
+        if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+            throw std::runtime_error("SHA-256 failed");
         return toHex(std::string_view(reinterpret_cast<const char*>(digest), length));
     };
     co_return co_await base::onWorker(std::move(hash));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include "app/common/net/fake_http_client.h"
 #include "app/common/request/request.h"
+
+#include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
 namespace velquin {
@@ -56,6 +59,17 @@ TEST(PlatformUpdate, ChecksumLinesMatchTheExactFileName) {
     EXPECT_EQ(platformUpdateTarget(false).packageType, "portable");
     EXPECT_EQ(windowsUpdateArguments(4242),
               "/SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /updatefrom=4242");
+}
+
+TEST(PlatformUpdate, AFileThatCannotBeReadHasNoDigest) {
+    const base::ScopedTempDir dir("velquin-update-digest");
+    std::ofstream(dir / "file") << "abc";
+    base::VirtualLoop loop;
+    EXPECT_EQ(loop.run(fileSha256(dir / "file")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Opening a folder succeeds and its read fails: that is an error, not the empty file's digest.
+    for (const auto& path : {dir / "missing", dir.path()})
+        EXPECT_THROW(loop.run(fileSha256(path)), std::runtime_error) << path;
 }
 
 TEST(PlatformUpdate, TheServiceDecidesWhetherThisBuildIsBehind) {
