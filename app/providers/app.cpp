@@ -210,9 +210,8 @@ void PendingDelayTests::apply(const std::vector<std::string>& acquired,
             phase = running_.count(k) ? DelayTestPhase::running : DelayTestPhase::queued;
         }
         auto it = phases_.find(k);
-        std::optional<DelayTestPhase> stored =
-            it == phases_.end() ? std::nullopt : std::optional<DelayTestPhase>(it->second);
-        if (phase != stored) {
+        const bool stored = it != phases_.end();
+        if (phase.has_value() != stored || (phase && *phase != it->second)) {
             if (phase) {
                 phases_[k] = *phase;
             } else {

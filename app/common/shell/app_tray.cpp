@@ -42,7 +42,7 @@ std::vector<TrayMenuItem> buildMenu(const TrayState& state, reactive::Container*
         state.isStart ? l10n.stop() : l10n.start(), false, shortcut(state, HotAction::start), true,
         command(c,
                 [](reactive::Container& c) { c.notifier(commonActionProvider).toggleRunning(); })});
-    menu.push_back(TrayMenuSeparator{});
+    menu.emplace_back(std::in_place_type<TrayMenuSeparator>);
     // Walked in the order rule, global, direct; direct is never offered.
     for (Mode mode : {Mode::rule, Mode::global, Mode::direct}) {
         if (mode == Mode::direct) {
@@ -56,7 +56,7 @@ std::vector<TrayMenuItem> buildMenu(const TrayState& state, reactive::Container*
                                  c.notifier(setupActionProvider).changeMode(mode).detach();
                              })});
     }
-    menu.push_back(TrayMenuSeparator{});
+    menu.emplace_back(std::in_place_type<TrayMenuSeparator>);
     if (state.isStart) {
         menu.push_back(TrayMenuCheckbox{
             l10n.tun(), state.tunEnable, shortcut(state, HotAction::tun), true,
@@ -67,13 +67,13 @@ std::vector<TrayMenuItem> buildMenu(const TrayState& state, reactive::Container*
                                         command(c, [](reactive::Container& c) {
                                             c.notifier(systemActionProvider).updateSystemProxy();
                                         })});
-        menu.push_back(TrayMenuSeparator{});
+        menu.emplace_back(std::in_place_type<TrayMenuSeparator>);
     }
     menu.push_back(TrayMenuCheckbox{l10n.autoLaunch(), state.autoLaunch, std::nullopt, true,
                                     command(c, [](reactive::Container& c) {
                                         c.notifier(systemActionProvider).updateAutoLaunch();
                                     })});
-    menu.push_back(TrayMenuSeparator{});
+    menu.emplace_back(std::in_place_type<TrayMenuSeparator>);
     menu.push_back(TrayMenuAction{l10n.exit(), shortcut(state, HotAction::exit), true,
                                   command(c, [](reactive::Container& c) {
                                       c.notifier(systemActionProvider).handleExit().detach();
