@@ -180,7 +180,7 @@ struct ReleaseDouble {
         net::HttpRequest r;
         r.method = "POST";
         r.url = apiOrigin + "/__control/subscription";
-        r.body = base::dumpCompact(base::Json{{"package_bytes", kReleaseBytes}});
+        r.body = base::dumpCompact(base::Json{{"package_bytes", kReleaseBytes}, {"update", true}});
         loop.run(net::makeCurlHttpClient(options)->send(std::move(r)));
     }
     ~ReleaseDouble() {
