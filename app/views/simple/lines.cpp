@@ -417,9 +417,12 @@ public:
             if (!testing && snapshotOf_ != std::make_pair(url, stamp)) {
                 const DelayMap& map = ref.read(delayDataSourceProvider).map();
                 const auto it = map.find(url);
-                snapshot_ = it == map.end()
-                                ? SimpleDelaySnapshot{}
-                                : SimpleDelaySnapshot(it->second.begin(), it->second.end());
+                // Assigned from a map of the same type: its nodes are reused and the keys'
+                // hashes are copied, not computed again.
+                if (it == map.end())
+                    snapshot_.clear();
+                else
+                    snapshot_ = it->second;
                 snapshotOf_ = std::make_pair(url, stamp);
             }
         }
