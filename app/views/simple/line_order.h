@@ -6,9 +6,9 @@
 #include <QString>
 #include <algorithm>
 #include <cstddef>
-#include <map>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,25 +53,6 @@ SimpleLineRoute simpleLineRoute(const QString& name, const PlatformLine* line);
 // "Today 08:05" for a time of the current local day, else "2026-03-01 08:05".
 QString simpleUpdateTime(const AppLocalizations& l10n, const DateTime& time);
 
-// The items sorted by `less`, ties in input order.
-template <class T, class Less>
-std::vector<T> stableSorted(const std::vector<T>& items, Less less) {
-    std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (less(items[a], items[b]))
-            return true;
-        if (less(items[b], items[a]))
-            return false;
-        return a < b;
-    });
-    std::vector<T> out;
-    out.reserve(items.size());
-    for (const std::size_t i : order)
-        out.push_back(items[i]);
-    return out;
-}
-
 // The lines page's order: lines grouped by country (groups in first-met order), each group
 // measured lines by delay, then untested, failed and locked ones; countries with a measured
 // line first, by their fastest line; countries with only locked lines last.
@@ -85,8 +66,11 @@ std::vector<T> orderSimpleLines(const std::vector<T>& lines, Key countryKey, Del
         int delay;
     };
     using KeyType = std::decay_t<decltype(countryKey(lines.front()))>;
-    std::map<KeyType, std::size_t> groupOf;
-    std::vector<std::vector<Entry>> groups;
+    std::unordered_map<KeyType, std::size_t> groupOf;
+    std::vector<std::size_t> groupSize, groupOfLine;
+    groupOfLine.reserve(lines.size());
+    std::vector<Entry> entries;
+    entries.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const T& line = lines[i];
         Entry e{i, 1, 0};
@@ -96,35 +80,51 @@ std::vector<T> orderSimpleLines(const std::vector<T>& lines, Key countryKey, Del
             e.bucket = *d >= 1 ? 0 : 2;
             e.delay = *d;
         }
-        auto [it, added] = groupOf.try_emplace(countryKey(line), groups.size());
+        auto [it, added] = groupOf.try_emplace(countryKey(line), groupSize.size());
         if (added)
-            groups.emplace_back();
-        groups[it->second].push_back(e);
+            groupSize.push_back(0);
+        ++groupSize[it->second];
+        groupOfLine.push_back(it->second);
+        entries.push_back(e);
     }
+    // Each country's lines together in input order, then sorted within; ties keep input order.
+    std::vector<std::size_t> start(groupSize.size() + 1, 0);
+    for (std::size_t g = 0; g < groupSize.size(); ++g)
+        start[g + 1] = start[g] + groupSize[g];
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<Entry> grouped(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        grouped[next[groupOfLine[i]]++] = entries[i];
     const auto byLine = [](const Entry& a, const Entry& b) {
         if (a.bucket != b.bucket)
             return a.bucket < b.bucket;
-        return a.bucket == 0 && a.delay < b.delay;
+        if (a.bucket == 0 && a.delay != b.delay)
+            return a.delay < b.delay;
+        return a.index < b.index;
     };
-    for (auto& g : groups)
-        g = stableSorted(g, byLine);
+    for (std::size_t g = 0; g < groupSize.size(); ++g)
+        std::sort(grouped.begin() + std::ptrdiff_t(start[g]),
+                  grouped.begin() + std::ptrdiff_t(start[g + 1]), byLine);
     const auto rank = [](const Entry& first) {
         return first.bucket == 0 ? 0 : first.bucket == 3 ? 2 : 1;
     };
-    // Positions are the first-met order, so the stable sort's ties keep it.
-    const std::vector<std::vector<Entry>> ordered =
-        stableSorted(groups, [&](const std::vector<Entry>& a, const std::vector<Entry>& b) {
-            const Entry& fa = a.front();
-            const Entry& fb = b.front();
-            if (rank(fa) != rank(fb))
-                return rank(fa) < rank(fb);
-            return fa.bucket == 0 && fb.bucket == 0 && fa.delay < fb.delay;
-        });
+    // Countries by their first line; ties in first-met order.
+    std::vector<std::size_t> order(groupSize.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Entry& fa = grouped[start[a]];
+        const Entry& fb = grouped[start[b]];
+        if (rank(fa) != rank(fb))
+            return rank(fa) < rank(fb);
+        if (fa.bucket == 0 && fb.bucket == 0 && fa.delay != fb.delay)
+            return fa.delay < fb.delay;
+        return a < b;
+    });
     std::vector<T> out;
     out.reserve(lines.size());
-    for (const auto& g : ordered)
-        for (const Entry& e : g)
-            out.push_back(lines[e.index]);
+    for (const std::size_t g : order)
+        for (std::size_t k = start[g]; k < start[g + 1]; ++k)
+            out.push_back(lines[grouped[k].index]);
     return out;
 }
 

@@ -107,12 +107,110 @@ std::vector<SimpleLinesEntry> SimpleLinesModel::entries(int columns) const {
     return out;
 }
 
+namespace {
+
+bool servesFor(const SimpleLinesBase& base, const SimpleLinesInput& input,
+               const std::optional<Group>& group) {
+    // The indexes are made once per value of their providers, so the same pointer is the same
+    // groups and catalog.
+    return input.catalogIndex && base.catalog == input.catalogIndex && input.groupIndex &&
+           base.groupIndex == input.groupIndex && base.searchText == input.searchText &&
+           base.group == group;
+}
+
+std::shared_ptr<const SimpleLinesBase> makeBase(SimpleLinesInput& input,
+                                                std::optional<Group> group) {
+    auto base = std::make_shared<SimpleLinesBase>();
+    base->group = std::move(group);
+    base->searchText = input.searchText;
+    base->catalog = input.catalogIndex
+                        ? input.catalogIndex
+                        : std::make_shared<const SimpleLineCatalogIndex>(std::move(input.catalog));
+    const SimpleLineCatalogIndex& catalog = *base->catalog;
+    static const std::vector<Group> noGroups;
+    const std::vector<Group>& groups = input.groups ? *input.groups : noGroups;
+
+    // Usable members, the automatic line and the core lines.
+    std::vector<SimpleLineItem> coreLines;
+    // Only a catalog with lines to unlock needs the names of the core lines.
+    const bool anyLocked = std::any_of(catalog.lines().begin(), catalog.lines().end(),
+                                       [](const PlatformLine* line) { return bool(line->unlock); });
+    std::unordered_set<std::string_view> coreNames;
+    if (base->group) {
+        base->groupIndex =
+            input.groupIndex ? input.groupIndex : std::make_shared<const GroupIndex>(groups);
+        for (const Proxy& proxy : base->group->all) {
+            if (!platformProxyUsable(proxy, *base->groupIndex))
+                continue;
+            if (!base->autoLine && isAutoType(proxy.type))
+                base->autoLine = proxy;
+            if (!getGroupType(proxy.type)) {
+                coreLines.push_back({&proxy, nullptr});
+                if (anyLocked)
+                    coreNames.insert(proxy.name);
+            }
+        }
+    } else {
+        base->groupIndex = input.groupIndex;
+    }
+    std::vector<SimpleLineItem> lockedLines;
+    for (const PlatformLine* line : catalog.lines())
+        if (line->unlock && !coreNames.count(line->name))
+            lockedLines.push_back({nullptr, line});
+    base->hasLines = !coreLines.empty() || !lockedLines.empty();
+
+    // The lines the search matches, with their catalog line's country or one from the name.
+    const SearchQuery query(input.searchText);
+    const auto matches = [&](const SimpleLineItem& item, const PlatformLine* line) {
+        if (!query.isNotEmpty())
+            return true;
+        const QString name = q(item.name());
+        std::vector<std::optional<QString>> fields{name, simpleLineLabel(name, line)};
+        if (line && line->countryName)
+            fields.emplace_back(q(*line->countryName));
+        if (item.proxy)
+            for (const std::string& f : item.proxy->searchFields())
+                fields.emplace_back(q(f));
+        return query.matches(fields);
+    };
+    base->regionCounts.assign(std::size_t(LineRegion::other) + 1, 0);
+    const auto visible = [&](const std::vector<SimpleLineItem>& items,
+                             std::vector<SimpleLinesBase::Line>& out) {
+        out.reserve(items.size());
+        for (const SimpleLineItem& item : items) {
+            const PlatformLine* line = item.locked ? item.locked : catalog.find(item.name());
+            if (!matches(item, line))
+                continue;
+            SimpleLinesBase::Line& l = out.emplace_back();
+            l.item = item;
+            if (line && line->countryCode) {
+                l.catalogCountry = &*line->countryCode;
+            } else if (const auto code = simpleLineCountry(q(item.name()))) {
+                l.countryFromName = code->toStdString();
+            }
+            l.region = lineRegionOf(l.country());
+            ++base->regionCounts[std::size_t(l.region)];
+        }
+    };
+    visible(coreLines, base->core);
+    visible(lockedLines, base->locked);
+    return base;
+}
+
+}  // namespace
+
 std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput input) {
     auto model = std::make_shared<SimpleLinesModel>();
     const bool hasCurrentGroup =
         input.active && input.accountProfileId && input.accountProfileId == input.currentProfileId;
+    std::optional<Group> group;
     if (hasCurrentGroup)
-        model->group = std::move(input.currentGroup);
+        group = std::move(input.currentGroup);
+    model->base = input.base && servesFor(*input.base, input, group)
+                      ? std::move(input.base)
+                      : makeBase(input, std::move(group));
+    const SimpleLinesBase& base = *model->base;
+    model->group = base.group ? &*base.group : nullptr;
     if (model->group) {
         Group head;
         head.type = model->group->type;
@@ -123,136 +221,60 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
         head.name = model->group->name;
         model->rowGroup = std::move(head);
     }
-    model->catalog = input.catalogIndex
-                         ? std::move(input.catalogIndex)
-                         : std::make_shared<const SimpleLineCatalogIndex>(std::move(input.catalog));
-    const SimpleLineCatalogIndex& catalog = *model->catalog;
-    static const std::vector<Group> noGroups;
-    const std::vector<Group>& groups = input.groups ? *input.groups : noGroups;
-
-    // Usable members, the automatic line and the core lines.
-    std::vector<SimpleLineItem> coreLines;
-    // Only a catalog with lines to unlock needs the names of the core lines.
-    const bool anyLocked = std::any_of(catalog.lines().begin(), catalog.lines().end(),
-                                       [](const PlatformLine* line) { return bool(line->unlock); });
-    std::unordered_set<std::string_view> coreNames;
-    if (model->group) {
-        const std::shared_ptr<const GroupIndex> index =
-            input.groupIndex ? std::move(input.groupIndex)
-                             : std::make_shared<const GroupIndex>(groups);
-        for (const Proxy& proxy : model->group->all) {
-            if (!platformProxyUsable(proxy, *index))
-                continue;
-            if (!model->autoLine && isAutoType(proxy.type))
-                model->autoLine = proxy;
-            if (!getGroupType(proxy.type)) {
-                coreLines.push_back({&proxy, nullptr});
-                if (anyLocked)
-                    coreNames.insert(proxy.name);
-            }
-        }
-    }
-    std::vector<SimpleLineItem> lockedLines;
-    for (const PlatformLine* line : catalog.lines())
-        if (line->unlock && !coreNames.count(line->name))
-            lockedLines.push_back({nullptr, line});
-    model->hasLines = !coreLines.empty() || !lockedLines.empty();
-
-    // Per item: its catalog line and country, and whether the search matches it.
-    const SearchQuery query(input.searchText);
-    struct Facts {
-        std::string fromName;  // a country read from the name
-        // The catalog line's country code, else `fromName`.
-        const std::string* country = nullptr;
-        LineRegion region = LineRegion::other;
-    };
-    std::unordered_map<const void*, Facts> facts;
-    facts.reserve(coreLines.size() + lockedLines.size());
-    const auto factsOf = [&](const SimpleLineItem& item) -> const Facts& {
-        const void* id = item.proxy ? static_cast<const void*>(item.proxy) : item.locked;
-        auto [it, added] = facts.try_emplace(id);
-        Facts& f = it->second;
-        if (!added)
-            return f;
-        const PlatformLine* line = item.locked ? item.locked : catalog.find(item.name());
-        if (line && line->countryCode) {
-            f.country = &*line->countryCode;
-        } else {
-            if (const auto code = simpleLineCountry(q(item.name())))
-                f.fromName = code->toStdString();
-            f.country = &f.fromName;
-        }
-        f.region = lineRegionOf(*f.country);
-        return f;
-    };
-    const auto matches = [&](const SimpleLineItem& item) {
-        if (!query.isNotEmpty())
-            return true;
-        const QString name = q(item.name());
-        const PlatformLine* line = item.locked ? item.locked : catalog.find(item.name());
-        std::vector<std::optional<QString>> fields{name, simpleLineLabel(name, line)};
-        if (line && line->countryName)
-            fields.emplace_back(q(*line->countryName));
-        if (item.proxy)
-            for (const std::string& f : item.proxy->searchFields())
-                fields.emplace_back(q(f));
-        return query.matches(fields);
-    };
-    std::vector<SimpleLineItem> visibleCore, visibleLocked;
-    for (const SimpleLineItem& item : coreLines)
-        if (matches(item))
-            visibleCore.push_back(item);
-    for (const SimpleLineItem& item : lockedLines)
-        if (matches(item))
-            visibleLocked.push_back(item);
+    model->catalog = base.catalog;
+    model->autoLine = base.autoLine;
+    model->hasLines = base.hasLines;
 
     // Region counts over every visible line; the chosen region only while it has lines.
-    std::array<int, std::size_t(LineRegion::other) + 1> counts{};
-    for (const auto* list : {&visibleCore, &visibleLocked})
-        for (const SimpleLineItem& item : *list)
-            ++counts[std::size_t(factsOf(item).region)];
-    for (std::size_t r = 0; r < counts.size(); ++r)
-        if (counts[r] > 0)
-            model->regionCounts.emplace_back(LineRegion(r), counts[r]);
-    model->visibleCount = int(visibleCore.size() + visibleLocked.size());
-    if (input.region && counts[std::size_t(*input.region)] > 0)
+    for (std::size_t r = 0; r < base.regionCounts.size(); ++r)
+        if (base.regionCounts[r] > 0)
+            model->regionCounts.emplace_back(LineRegion(r), base.regionCounts[r]);
+    model->visibleCount = int(base.core.size() + base.locked.size());
+    if (input.region && base.regionCounts[std::size_t(*input.region)] > 0)
         model->regionInEffect = input.region;
 
     static const SimpleDelaySnapshot noDelays;
     const SimpleDelaySnapshot& delays = input.delays ? *input.delays : noDelays;
-    const auto ordered = [&](const std::vector<SimpleLineItem>& items) {
-        std::vector<SimpleLineItem> kept;
-        kept.reserve(items.size());
-        for (const SimpleLineItem& item : items)
-            if (!model->regionInEffect || factsOf(item).region == *model->regionInEffect)
-                kept.push_back(item);
-        return orderSimpleLines(
-            kept,
-            [&](const SimpleLineItem& item) { return std::string_view(*factsOf(item).country); },
-            [&](const SimpleLineItem& item) -> std::optional<int> {
-                if (!item.proxy)
+    using Line = SimpleLinesBase::Line;
+    const auto ordered = [&](const std::vector<Line>& lines) {
+        std::vector<const Line*> kept;
+        kept.reserve(lines.size());
+        for (const Line& line : lines)
+            if (!model->regionInEffect || line.region == *model->regionInEffect)
+                kept.push_back(&line);
+        const std::vector<const Line*> order = orderSimpleLines(
+            kept, [](const Line* line) { return std::string_view(line->country()); },
+            [&](const Line* line) -> std::optional<int> {
+                if (!line->item.proxy)
                     return std::nullopt;
-                const auto it = delays.find(item.proxy->name);
+                const auto it = delays.find(line->item.proxy->name);
                 if (it == delays.end() || !it->second)
                     return std::nullopt;
                 return int(std::clamp<int64_t>(*it->second, INT32_MIN, INT32_MAX));
             },
-            [](const SimpleLineItem& item) { return item.locked != nullptr; });
+            [](const Line* line) { return line->item.locked != nullptr; });
+        std::vector<SimpleLineItem> items;
+        items.reserve(order.size());
+        for (const Line* line : order)
+            items.push_back(line->item);
+        return items;
     };
     SimpleLinesSection core{
         input.status == SimpleAccountStatus::free ? input.freeTitle : input.allTitle,
-        ordered(visibleCore)};
+        ordered(base.core)};
     if (!core.items.empty())
         model->sections.push_back(std::move(core));
-    SimpleLinesSection locked{input.unlockTitle, ordered(visibleLocked)};
+    SimpleLinesSection locked{input.unlockTitle, ordered(base.locked)};
     if (!locked.items.empty())
         model->sections.push_back(std::move(locked));
 
     model->showsAutoLine = model->group && model->autoLine && input.searchText.isEmpty();
-    if (input.status == SimpleAccountStatus::loading)
+    if (input.status == SimpleAccountStatus::loading) {
         model->loading = true;
-    else if (input.active && !model->group)
-        model->loading = input.accountBusy || !input.initialized || groups.empty();
+    } else if (input.active && !model->group) {
+        model->loading =
+            input.accountBusy || !input.initialized || !input.groups || input.groups->empty();
+    }
     return model;
 }
 
@@ -395,9 +417,12 @@ public:
             if (!testing && snapshotOf_ != std::make_pair(url, stamp)) {
                 const DelayMap& map = ref.read(delayDataSourceProvider).map();
                 const auto it = map.find(url);
-                snapshot_ = it == map.end()
-                                ? SimpleDelaySnapshot{}
-                                : SimpleDelaySnapshot(it->second.begin(), it->second.end());
+                // Assigned from a map of the same type: its nodes are reused and the keys'
+                // hashes are copied, not computed again.
+                if (it == map.end())
+                    snapshot_.clear();
+                else
+                    snapshot_ = it->second;
                 snapshotOf_ = std::make_pair(url, stamp);
             }
         }
@@ -422,7 +447,9 @@ public:
         input.freeTitle = l10n.simpleFreeLines();
         input.allTitle = l10n.simpleAllLines();
         input.unlockTitle = l10n.simpleUnlockLines();
+        input.base = std::move(base_);
         std::shared_ptr<const SimpleLinesModel> model = buildSimpleLinesModel(std::move(input));
+        base_ = model->base;
         const std::string storageKey = simpleLinesStorageKey(
             profile ? std::optional<int64_t>(profile->id) : std::nullopt, groupName);
 
@@ -688,6 +715,8 @@ private:
     SimpleDelaySnapshot snapshot_;
     // The test URL and its delays' stamp that snapshot_ holds.
     std::optional<std::pair<std::string, uint64_t>> snapshotOf_;
+    // The last model's lines before the delays ordered them, for the next build.
+    std::shared_ptr<const SimpleLinesBase> base_;
     engine::TextEditingControllerPtr controller_ =
         std::make_shared<engine::TextEditingController>();
     // The header's element while it is built.

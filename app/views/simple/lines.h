@@ -60,6 +60,8 @@ struct SimpleLinesEntry {
 // Proxy name -> delay in milliseconds (none: not measured).
 using SimpleDelaySnapshot = std::unordered_map<std::string, std::optional<int64_t>>;
 
+struct SimpleLinesBase;
+
 struct SimpleLinesInput {
     SimpleAccountStatus status = SimpleAccountStatus::guest;
     bool active = false;  // free or paid
@@ -80,6 +82,9 @@ struct SimpleLinesInput {
     int columns = 1;
     // Texts of the section titles.
     QString freeTitle, allTitle, unlockTitle;
+    // The last model's base: taken again when it was made from the same group, group index,
+    // catalog index and search text, so that new delays only order the lines again.
+    std::shared_ptr<const SimpleLinesBase> base;
 };
 
 struct SimpleLinesSection {
@@ -87,10 +92,36 @@ struct SimpleLinesSection {
     std::vector<SimpleLineItem> items;
 };
 
-// Holds copies of the group and the catalog, so its items stay valid for the list's lazy
-// builds after the page's build has returned.
-struct SimpleLinesModel {
+// What a build makes of the group, the catalog and the search text before the delays and the
+// region order it: the lines that match the search with their countries and regions. Holds
+// copies of the group and the catalog, so the items stay valid for the list's lazy builds after
+// the page's build has returned.
+struct SimpleLinesBase {
+    struct Line {
+        SimpleLineItem item;
+        const std::string* catalogCountry = nullptr;  // the catalog line's country code
+        std::string countryFromName;                  // else a country read from the name
+        LineRegion region = LineRegion::other;
+        const std::string& country() const {
+            return catalogCountry ? *catalogCountry : countryFromName;
+        }
+    };
     std::optional<Group> group;
+    std::shared_ptr<const GroupIndex> groupIndex;
+    std::shared_ptr<const SimpleLineCatalogIndex> catalog;
+    QString searchText;
+    std::optional<Proxy> autoLine;
+    bool hasLines = false;
+    // In input order: the usable lines, then the catalog lines another plan unlocks.
+    std::vector<Line> core, locked;
+    // Of the lines above, by LineRegion.
+    std::vector<int> regionCounts;
+};
+
+struct SimpleLinesModel {
+    std::shared_ptr<const SimpleLinesBase> base;
+    // The current group (in the base), none without one.
+    const Group* group = nullptr;
     // The group without its members: what each row needs of it (a row copies it).
     std::optional<Group> rowGroup;
     std::shared_ptr<const SimpleLineCatalogIndex> catalog;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/views/simple/lines.h"
 
 namespace velquin {
@@ -197,7 +199,7 @@ TEST_F(LinesModelTest, LoadingAndTheCurrentGroup) {
         input.groups = c.groupsEmpty ? &none : &groups;
         const auto m = build();
         EXPECT_EQ(m->loading, c.loading) << c.name;
-        EXPECT_EQ(m->group.has_value(), c.group) << c.name;
+        EXPECT_EQ(m->group != nullptr, c.group) << c.name;
         if (!c.group) {
             EXPECT_FALSE(m->showsAutoLine) << c.name;
             // Without core lines the second Tokyo entry (with a plan) is locked too.
@@ -210,6 +212,70 @@ TEST_F(LinesModelTest, TheDelaySnapshotOrdersTheLines) {
     delays = {{"🇺🇸 Seattle-01-vless", 30}, {"🇯🇵 Tokyo-01-vless", -1}};
     EXPECT_EQ(namesOf(*build()),
               "🇺🇸 Seattle-01-vless,🇯🇵 Tokyo-01-vless,🇭🇰 HongKong-01-vless|London");
+}
+
+// A page hands each build the last model's base; it is taken again only when the lines it
+// holds would come out the same, and the model is then the one a build from scratch makes.
+TEST_F(LinesModelTest, TheLastBaseIsTakenAgainOnlyForTheSameGroupCatalogAndSearch) {
+    PlatformLineCatalog catalog = *input.catalog;
+    input.catalogIndex = std::make_shared<const SimpleLineCatalogIndex>(catalog);
+    input.groupIndex = std::make_shared<const GroupIndex>(groups);
+    const SimpleDelaySnapshot faster = {{"🇭🇰 HongKong-01-vless", 12}, {"🇺🇸 Seattle-01-vless", 40}};
+    struct Case {
+        const char* name;
+        std::function<void(SimpleLinesInput&)> change;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"nothing", [](SimpleLinesInput&) {}, true},
+        {"new delays", [&](SimpleLinesInput& in) { in.delays = &faster; }, true},
+        {"a chosen region", [](SimpleLinesInput& in) { in.region = LineRegion::eastAsia; }, true},
+        {"a free account's titles",
+         [](SimpleLinesInput& in) { in.status = SimpleAccountStatus::free; }, true},
+        {"search text", [](SimpleLinesInput& in) { in.searchText = "tokyo"; }, false},
+        {"a line gone from the group",
+         [](SimpleLinesInput& in) { in.currentGroup->all.pop_back(); }, false},
+        {"a line's type changed",
+         [](SimpleLinesInput& in) { in.currentGroup->all[1].type = "Selector"; }, false},
+        {"another catalog",
+         [&](SimpleLinesInput& in) {
+             PlatformLineCatalog other = catalog;
+             other.lines.pop_back();
+             other.lines[1].unlock.reset();
+             in.catalogIndex = std::make_shared<const SimpleLineCatalogIndex>(other);
+         },
+         false},
+        {"another group index",
+         [&](SimpleLinesInput& in) { in.groupIndex = std::make_shared<const GroupIndex>(groups); },
+         false},
+        {"another profile's groups", [](SimpleLinesInput& in) { in.currentProfileId = 4; }, false},
+    };
+    const std::shared_ptr<const SimpleLinesModel> last = build();
+    for (const Case& c : cases) {
+        SimpleLinesInput fresh = input;
+        c.change(fresh);
+        SimpleLinesInput again = fresh;
+        again.base = last->base;
+        const auto m = buildSimpleLinesModel(again);
+        const auto expected = buildSimpleLinesModel(fresh);
+        EXPECT_EQ(m->base == last->base, c.reused) << c.name;
+        EXPECT_EQ(namesOf(*m), namesOf(*expected)) << c.name;
+        EXPECT_EQ(m->regionCounts, expected->regionCounts) << c.name;
+        EXPECT_EQ(m->regionInEffect, expected->regionInEffect) << c.name;
+        EXPECT_EQ(m->visibleCount, expected->visibleCount) << c.name;
+        EXPECT_EQ(m->showsAutoLine, expected->showsAutoLine) << c.name;
+        EXPECT_EQ(m->group != nullptr, expected->group != nullptr) << c.name;
+        EXPECT_EQ(m->autoLine, expected->autoLine) << c.name;
+        if (c.reused) {
+            EXPECT_EQ(m->sections.front().title, expected->sections.front().title) << c.name;
+        }
+    }
+    // The kept lines are valid while a later model holds them.
+    SimpleLinesInput again = input;
+    again.base = last->base;
+    again.delays = &faster;
+    const auto later = buildSimpleLinesModel(again);
+    EXPECT_EQ(namesOf(*later), "🇭🇰 HongKong-01-vless,🇺🇸 Seattle-01-vless,🇯🇵 Tokyo-01-vless|London");
 }
 
 TEST(SimpleLinesStorageKey, NamesTheProfileAndGroupWithNullForMissingParts) {
