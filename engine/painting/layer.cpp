@@ -481,7 +481,15 @@ void OffsetLayer::raster(RasterContext& ctx) {
         auto samePhase = [](QPointF a, QPointF b) {
             return std::abs(a.x() - b.x()) < 0.01 && std::abs(a.y() - b.y()) < 0.01;
         };
-        if (version() != stableVersion_) {
+        // A kept raster whose every change since is known by area is mended there.
+        std::optional<Rect> mending;
+        if (cache_ && mend_ && mendTo_ == version() && cache_->version != version()) {
+            mending = mend_;
+        }
+        mend_.reset();
+        if (version() != stableVersion_ && mending) {
+            stableVersion_ = version();
+        } else if (version() != stableVersion_) {
             stableVersion_ = version();
             stableFrames_ = 0;
             cache_.reset();
@@ -494,6 +502,17 @@ void OffsetLayer::raster(RasterContext& ctx) {
         if (t.type() <= QTransform::TxScale) {
             const QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
             bool fitting = cache_ && cache_->scale == scaleOnly && samePhase(cache_->phase, phase);
+            if (mending) {
+                const QTransform placed =
+                    scaleOnly * QTransform::fromTranslate(phase.x(), phase.y());
+                if (fitting && mend(ctx, placed, *mending)) {
+                    cache_->version = version();
+                } else {
+                    cache_.reset();
+                    stableFrames_ = 0;
+                    fitting = false;
+                }
+            }
             // Cache once the subtree survived a frame unchanged in place, so a boundary that
             // changes or slides every frame is never rasterised twice per frame.
             if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop())) {
@@ -523,10 +542,59 @@ void OffsetLayer::raster(RasterContext& ctx) {
                 p.restore();
                 return;
             }
+        } else if (mending) {
+            cache_.reset();
+            stableFrames_ = 0;
         }
     }
     rasterChildren(ctx);
     p.restore();
+}
+
+void OffsetLayer::noteRedrawn(uint64_t before, uint64_t after, const std::optional<Rect>& area) {
+    if (!cache_) {
+        return;
+    }
+    const bool continues = mend_ ? before == mendTo_ : before == cache_->version;
+    if (!area || !continues) {
+        mend_.reset();
+        return;
+    }
+    if (!area->isEmpty()) {
+        mend_ = mend_ && !mend_->isEmpty() ? mend_->united(*area) : *area;
+    } else if (!mend_) {
+        mend_ = Rect();
+    }
+    mendTo_ = after;
+}
+
+bool OffsetLayer::mend(RasterContext& ctx, const QTransform& placed, const Rect& area) {
+    const QRect whole = cache_->image.rect();
+    const QRect reach = placed.mapRect(area).toAlignedRect().translated(-cache_->deviceOffset);
+    // Anti-aliased edges reach into the pixels around the area.
+    const QRect pixels = reach.adjusted(-1, -1, 1, 1).intersected(whole);
+    // Mending most of the image costs as much as drawing it again; a change beyond the image
+    // (the subtree grew) or beneath a reader of the backdrop needs a new one.
+    if (4.0 * pixels.width() * pixels.height() > double(whole.width()) * whole.height() ||
+        (!reach.isEmpty() && !whole.contains(reach)) || readsBackdrop()) {
+        return false;
+    }
+    if (pixels.isEmpty()) {
+        return true;
+    }
+    QPainter cp(&cache_->image);
+    cp.setCompositionMode(QPainter::CompositionMode_Source);
+    cp.fillRect(pixels, Qt::transparent);
+    cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    cp.setRenderHints(ctx.painter().renderHints());
+    cp.setClipRect(pixels);
+    cp.setTransform(
+        placed * QTransform::fromTranslate(-cache_->deviceOffset.x(), -cache_->deviceOffset.y()));
+    RasterContext sub(cp, ctx.dpr(), &ctx.cache());
+    rasterChildren(sub);
+    cp.end();
+    ctx.stats().layersMended++;
+    return true;
 }
 
 void TransformLayer::setTransform(const Matrix& m) {
@@ -888,6 +956,46 @@ void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage,
 }
 
 }  // namespace
+
+LayerRedraw::LayerRedraw(const Layer& layer) {
+    for (ContainerLayer* p = layer.parent(); p; p = p->parent()) {
+        auto* kept = dynamic_cast<OffsetLayer*>(p);
+        if (kept && kept->keepsRaster()) {
+            above_.push_back(Above{kept, kept->version()});
+        }
+    }
+}
+
+void LayerRedraw::done(const Layer& layer, const Rect& before, const Rect& after) {
+    if (above_.empty()) {
+        return;
+    }
+    std::optional<Rect> area = before.isEmpty()  ? after
+                               : after.isEmpty() ? before
+                                                 : before.united(after);
+    Matrix toParent;
+    size_t next = 0;
+    for (const Layer* l = &layer; l->parent() && next < above_.size(); l = l->parent()) {
+        // A filter that spreads pixels or reads those beneath changes more than the area.
+        const auto* filter = dynamic_cast<const ImageFilterLayer*>(l);
+        if (dynamic_cast<const BackdropFilterLayer*>(l) ||
+            (filter && filter->filter().kind != ImageFilter::Kind::matrix)) {
+            area.reset();
+        }
+        toParent = toParent * childTransform(*l);
+        if (l->parent() == above_[next].layer) {
+            above_[next].layer->noteRedrawn(
+                above_[next].version, above_[next].layer->version(),
+                area ? std::optional<Rect>(toParent.mapRect(*area)) : std::nullopt);
+            ++next;
+        }
+    }
+    // A kept layer that is no longer above the redrawn one does not know what changed.
+    for (; next < above_.size(); ++next) {
+        above_[next].layer->noteRedrawn(above_[next].version, above_[next].layer->version(),
+                                        std::nullopt);
+    }
+}
 
 Rect expandDamageForBackdrop(const ContainerLayer& root, Rect damage) {
     // A reader redrawn whole may reach further readers; a few rounds settle any real tree.

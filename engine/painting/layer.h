@@ -98,6 +98,11 @@ public:
         Rect rect;
     };
     std::optional<CachedImage> cachedImage() const;
+    // A layer below was drawn again within `area` (this layer's coordinates; none when not
+    // known), taking this layer's version from `before` to `after`. A kept raster is then mended
+    // over that area instead of drawn whole, while every change since it was kept is known so.
+    void noteRedrawn(uint64_t before, uint64_t after, const std::optional<Rect>& area);
+    bool keepsRaster() const { return cache_.has_value(); }
     void raster(RasterContext& ctx) override;
     Rect paintBounds() const override { return childrenBounds().translated(offset_); }
     const char* name() const override { return "OffsetLayer"; }
@@ -113,7 +118,12 @@ private:
         QTransform scale;
         QPointF phase;  // the origin's distance from whole device pixels, drawn into the image
     };
+    // Draws the cache again over `area` (own coordinates); false when it is not one to mend.
+    bool mend(RasterContext& ctx, const QTransform& placed, const Rect& area);
     std::optional<Cache> cache_;
+    // The area changed since the cache's version, known up to `mendTo_`.
+    std::optional<Rect> mend_;
+    uint64_t mendTo_ = 0;
     uint64_t stableVersion_ = 0;
     QPointF stablePhase_;
     int stableFrames_ = 0;
@@ -284,6 +294,21 @@ public:
 
 private:
     Path path_;
+};
+
+// Tells the kept offset layers above a layer that is drawn again where it changed: made
+// before the layer changes, told after what it covered before and after (its own coordinates).
+class LayerRedraw {
+public:
+    explicit LayerRedraw(const Layer& layer);
+    void done(const Layer& layer, const Rect& before, const Rect& after);
+
+private:
+    struct Above {
+        OffsetLayer* layer;
+        uint64_t version;
+    };
+    std::vector<Above> above_;
 };
 
 // `damage` (root coordinates) grown by every layer that reads its backdrop within reach of

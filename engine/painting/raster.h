@@ -20,6 +20,7 @@ struct RasterStats {
     int picturesDrawn = 0;
     int cachedLayersDrawn = 0;
     int layersCached = 0;
+    int layersMended = 0;  // kept layer rasters drawn again only where they changed
     int tileHits = 0;
     int shadowCacheHits = 0;
     int imagesResampled = 0;  // large scaled images drawn by the engine's own filler

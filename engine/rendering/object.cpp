@@ -492,16 +492,28 @@ void PaintingContext::repaintCompositedChild(RenderObject& child) {
     if (top && top != &child && top->layer_ && child.layer_->parent())
         composited = layerToRoot(*child.layer_, top->layer_.get());
     const Matrix toRoot = composited ? *composited : child.getTransformTo(nullptr);
+    const Rect before = child.layer_->contentBounds();
     if (child.owner_)
-        child.owner_->addDamage(toRoot.mapRect(child.layer_->contentBounds()));
+        child.owner_->addDamage(toRoot.mapRect(before));
+    // Kept rasters above are mended where this one changed; a boundary repainted within
+    // another's repaint is inside the outer one's area.
+    static thread_local int depth = 0;
+    std::optional<LayerRedraw> redraw;
+    if (depth == 0)
+        redraw.emplace(*child.layer_);
+    ++depth;
     child.layer_->removeAllChildren();
     if (child.owner_)
         child.owner_->stats_.repaints++;
     PaintingContext ctx(child.layer_.get(), child.paintBounds());
     child.paintWithContext(ctx, Offset());
     ctx.stopRecordingIfNeeded();
+    --depth;
+    const Rect after = child.layer_->contentBounds();
+    if (redraw)
+        redraw->done(*child.layer_, before, after);
     if (child.owner_)
-        child.owner_->addDamage(toRoot.mapRect(child.layer_->contentBounds()));
+        child.owner_->addDamage(toRoot.mapRect(after));
 }
 
 void PaintingContext::pushLayer(const std::shared_ptr<ContainerLayer>& child,

@@ -213,6 +213,87 @@ TEST(RenderingTest, ABoundaryRepaintedAloneDamagesWhereItsLayerIsComposited) {
     }
 }
 
+// A kept page whose only change is a repaint boundary inside it is mended where that boundary
+// drew, and every frame is the page drawn afresh: under the layers that move the boundary, with
+// a sibling drawn over it, at a fractional pixel ratio, and when the change grows past the page.
+TEST(RenderingTest, AKeptPageIsMendedWhereABoundaryInsideItChangedAndDrawsTheSame) {
+    struct Case {
+        const char* name;
+        double ratio;
+        std::function<ViewPtr(ViewPtr)> wrap;  // around the changing boundary
+        bool over = false;                     // a translucent bar drawn over it
+        double reach = 0;                      // how far the change moves per frame
+    };
+    const std::vector<Case> cases{
+        {"plain", 1.0, [](ViewPtr c) { return c; }},
+        {"moved by layers", 1.0,
+         [](ViewPtr c) {
+             return make<Opacity>(
+                 0.6, make<Transform>(Matrix::fromScale(1.25, 1.1), c, Alignment::topLeft()));
+         }},
+        {"drawn over", 1.0, [](ViewPtr c) { return c; }, true},
+        {"fractional ratio", 1.5, [](ViewPtr c) { return c; }, true},
+        {"growing past the page", 1.0, [](ViewPtr c) { return c; }, false, 30},
+    };
+    auto scene = [](const Case& c, int frame) {
+        BoxDecoration ball;
+        ball.gradient = Gradient::linear(Alignment::topLeft(), Alignment::bottomRight(),
+                                         {QColor(230, 60, 90), QColor(40, 90, 220, 200)});
+        ball.borderRadius = Radius::circular(9.5);
+        const Offset moved(3.3 * frame + c.reach * frame, 1.7 * frame);
+        ViewPtr changing = make<RepaintBoundary>(make<SizedBox>(
+            60.0, 40.0,
+            make<Transform>(Matrix::fromTranslate(moved.x(), moved.y()),
+                            make<Align>(Alignment::topLeft(),
+                                        make<SizedBox>(26.0, 19.0, make<DecoratedBox>(ball))),
+                            std::nullopt)));
+        BoxDecoration card;
+        card.color = QColor(250, 248, 244);
+        card.borderRadius = Radius::circular(14);
+        card.boxShadow = {BoxShadow{QColor(0, 0, 0, 60), Offset(0, 3), 10, 1}};
+        std::vector<ViewPtr> layers{
+            make<ColoredBox>(QColor(236, 240, 246)),
+            make<Positioned>(Positioned::Insets{12.5, 10.25, {}, {}, 150, 110},
+                             make<DecoratedBox>(card)),
+            make<Positioned>(Positioned::Insets{24, 18, {}, {}, {}, {}},
+                             make<Text>(QString("Kept page"))),
+            make<Positioned>(Positioned::Insets{30, 44, {}, {}, {}, {}}, c.wrap(changing)),
+        };
+        if (c.over) {
+            layers.push_back(make<Positioned>(Positioned::Insets{20, 58, {}, {}, 120, 14},
+                                              make<ColoredBox>(QColor(20, 120, 60, 140))));
+        }
+        return make<Align>(
+            Alignment::topLeft(),
+            make<SizedBox>(180.0, 140.0,
+                           make<RepaintBoundary>(make<Stack>(
+                               std::move(layers), Alignment::topLeft(), StackFit::expand))));
+    };
+    ensureGuiApplication();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester t(Size(200, 160), c.ratio);
+        t.pumpView(scene(c, 0));
+        t.render();
+        t.host().pipeline().markFullDamage();
+        t.render();
+        ASSERT_GE(t.host().lastRasterStats().layersCached, 1) << "the page is kept";
+        int mended = 0;
+        for (int frame = 1; frame <= 5; ++frame) {
+            t.pumpView(scene(c, frame));
+            const QImage drawn = t.render();
+            mended += t.host().lastRasterStats().layersMended;
+            ViewTester fresh(Size(200, 160), c.ratio);
+            fresh.pumpView(scene(c, frame));
+            const QImage ref = fresh.render();
+            EXPECT_EQ(drawn, ref) << "frame " << frame;
+        }
+        if (c.reach == 0) {
+            EXPECT_EQ(mended, 5) << "mended on every frame";
+        }
+    }
+}
+
 TEST(RenderingTest, FlexIntrinsicSizes) {
     // Inflexible children add up; flexible children need flex * the largest size per flex.
     struct Case {
