@@ -222,6 +222,9 @@ struct UnderlayState {
     QRect pixelsAt;
     std::optional<uint32_t> uniform;
     int reuses = 0;
+    // What the reuses since the pixels were kept have needed of them.
+    QRect reused;
+    int reusesSinceKept = 0;
 };
 
 std::optional<uint32_t> uniformColorOf(const QImage& image, const QRect& area) {
@@ -1151,10 +1154,26 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
             s->pixelsFormat = target.format();
             s->pixelsAt = area;
             s->uniform = pass.uniform;
+            s->reused = QRect();
+            s->reusesSinceKept = 0;
         }
     } else if (use) {
         if (pass.reached && !pass.failed) {
             ++s->reuses;
+            s->reused = s->reused.united(area);
+            // Kept from a large damage (the frame after a whole-window one), the copy would stay
+            // far larger than what the changing layer needs: cut it to that, with the margin a
+            // move outside it would get.
+            if (++s->reusesSinceKept == 4 && !s->pixels.isNull()) {
+                const int margin = int(std::ceil(8 * dpr));
+                const QRect need =
+                    s->reused.adjusted(-margin, -margin, margin, margin).intersected(s->pixelsAt);
+                if (2 * qint64(need.width()) * need.height() <
+                    qint64(s->pixelsAt.width()) * s->pixelsAt.height()) {
+                    s->pixels = s->pixels.copy(need.translated(-s->pixelsAt.topLeft()));
+                    s->pixelsAt = need;
+                }
+            }
         } else {
             // Something beneath no longer draws as it did: the area again, whole.
             s->kept = false;

@@ -1642,6 +1642,48 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     }
 }
 
+// Kept from a frame whose damage was the whole window, the underlay is cut to what the changing
+// layer's frames need once they have shown it, and frames beyond the cut still draw right.
+TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
+    const QSize size(200, 160);
+    auto root = std::make_shared<OffsetLayer>();
+    auto background = std::make_shared<PictureLayer>(rects(
+        {{Rect(0, 0, 200, 160), Qt::white}, {Rect(10, 10, 150, 120), QColor(0, 0, 255, 128)}}));
+    auto animated = std::make_shared<OffsetLayer>(Offset(40, 30));
+    auto moving = std::make_shared<PictureLayer>();
+    animated->append(moving);
+    root->append(background);
+    root->append(animated);
+    ShapeCache cache;
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    int step = 0;
+    auto animate = [&] {
+        ++step;
+        moving->setPicture(rects({{Rect(step % 5, 0, 20, 20), QColor(255, 0, 0, 160)}}));
+    };
+    animate();
+    rasterizeTree(*root, frame, 1.0, &cache);
+    auto frameMatches = [&](QRect damage) {
+        animate();
+        rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
+        ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
+    };
+    frameMatches(QRect(QPoint(0, 0), size));
+    const qsizetype whole = underlayBytes(*root);
+    EXPECT_EQ(whole, qsizetype(200) * 160 * 4);
+    const QRect small(38, 28, 30, 26);
+    for (int i = 0; i < 6; ++i)
+        frameMatches(small);
+    const QRect need = small.adjusted(-8, -8, 8, 8);
+    EXPECT_EQ(underlayBytes(*root), qsizetype(need.width()) * need.height() * 4);
+    const int reuses = underlayReuses(*root);
+    // Beyond the cut: drawn whole there once, then reused again.
+    for (int i = 0; i < 4; ++i)
+        frameMatches(QRect(20, 20, 80, 60));
+    EXPECT_GT(underlayReuses(*root), reuses);
+}
+
 // Beneath the changing layer a single colour (a page's plain background): the kept underlay is
 // filled with it, and every frame still matches a whole raster, also after the colour changes.
 TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {
