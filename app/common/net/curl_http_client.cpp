@@ -20,6 +20,7 @@
 
 #include "app/common/net/developer_trust.h"
 #include "app/common/net/http_client.h"
+#include "app/common/net/trust_anchors.h"
 #include "base/completer.h"
 #include "base/executor.h"
 #include "base/strings.h"
@@ -38,35 +39,41 @@ std::exception_ptr clientError(Type type, std::string message,
 
 void releaseShare(CURLSH* share);
 
-using X509List = STACK_OF(X509);
-
-// The roots curl itself would trust (its built-in CA file), read once and again a day later,
-// as curl's own cache does. I/O thread only.
-struct SystemRoots {
-    X509List* certs = nullptr;
+// The system's roots, read once and again a day later, as curl's own cache does. I/O thread
+// only.
+struct SystemTrust {
+    std::shared_ptr<const SystemRoots> roots;
     Steady::time_point loadedAt;
     uint64_t generation = 0;
 };
 
-void freeCerts(X509List* certs) {
-    sk_X509_pop_free(certs, X509_free);
+const SystemTrust& systemTrust() {
+    static SystemTrust trust;
+    const auto now = Steady::now();
+    if (trust.generation != 0 && now - trust.loadedAt < std::chrono::hours(24))
+        return trust;
+    trust.roots = std::make_shared<const SystemRoots>(curlTrustLocations());
+    trust.loadedAt = now;
+    ++trust.generation;
+    return trust;
 }
 
-const SystemRoots& systemRoots() {
-    static SystemRoots roots;
-    const auto now = Steady::now();
-    if (roots.generation != 0 && now - roots.loadedAt < std::chrono::hours(24))
-        return roots;
-    X509_STORE* file = X509_STORE_new();
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    if (info->cainfo != nullptr)
-        X509_STORE_load_file(file, info->cainfo);
-    ERR_clear_error();  // a missing or partly bad bundle trusts what it could read
-    freeCerts(roots.certs);
-    roots.certs = X509_STORE_get1_all_certs(file);
-    X509_STORE_free(file);
-    roots.loadedAt = now;
-    ++roots.generation;
+// A client's own roots, parsed once for every client that adds the same text (each of the
+// app's clients adds the core's bundle). I/O thread only.
+std::shared_ptr<const ExtraRoots> extraRootsFor(const std::string& pem, const SystemTrust& trust) {
+    static std::map<PemDigest, std::weak_ptr<const ExtraRoots>> parsed;
+    static uint64_t generation = 0;
+    if (generation != trust.generation) {
+        parsed.clear();
+        generation = trust.generation;
+    }
+    std::erase_if(parsed, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<const ExtraRoots>& kept = parsed[digestOf(pem)];
+    std::shared_ptr<const ExtraRoots> roots = kept.lock();
+    if (!roots) {
+        roots = std::make_shared<const ExtraRoots>(pem, *trust.roots);
+        kept = roots;
+    }
     return roots;
 }
 
@@ -83,37 +90,20 @@ struct ClientShared {
     ClientShared(const ClientShared&) = delete;
     ClientShared& operator=(const ClientShared&) = delete;
 
-    // Whether connections verify against this client's own store rather than curl's.
-    bool ownTrust() const { return !options.extraRootsPem.empty() || options.badCertificate; }
-
     // The system roots and the extra ones, built once for all of this client's connections:
     // reading the whole CA bundle for every connection held the I/O thread long enough (a
     // third of a second under sanitizers) to spend other transfers' connect time-outs.
     // I/O thread only.
     X509_STORE* trustStore() const {
-        const SystemRoots& roots = systemRoots();
-        if (store != nullptr && storeGeneration == roots.generation)
+        const SystemTrust& trust = systemTrust();
+        if (store != nullptr && storeGeneration == trust.generation)
             return store;
         X509_STORE_free(store);
-        store = X509_STORE_new();
-        for (int i = 0; roots.certs != nullptr && i < sk_X509_num(roots.certs); ++i)
-            X509_STORE_add_cert(store, sk_X509_value(roots.certs, i));
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        if (info->capath != nullptr)
-            X509_STORE_load_path(store, info->capath);
-        if (!options.extraRootsPem.empty()) {
-            BIO* bio = BIO_new_mem_buf(options.extraRootsPem.data(),
-                                       static_cast<int>(options.extraRootsPem.size()));
-            while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-                X509_STORE_add_cert(store, cert);
-                X509_free(cert);
-            }
-            BIO_free(bio);
-        }
-        ERR_clear_error();
-        // What curl sets on the stores it fills.
-        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-        storeGeneration = roots.generation;
+        system = trust.roots;
+        extra =
+            options.extraRootsPem.empty() ? nullptr : extraRootsFor(options.extraRootsPem, trust);
+        store = makeTrustStore(*system, extra.get());
+        storeGeneration = trust.generation;
         return store;
     }
 
@@ -121,6 +111,8 @@ struct ClientShared {
     CURLSH* share;
     mutable X509_STORE* store = nullptr;
     mutable uint64_t storeGeneration = 0;
+    mutable std::shared_ptr<const SystemRoots> system;
+    mutable std::shared_ptr<const ExtraRoots> extra;
 };
 
 using Outcome = std::variant<HttpResponse, std::exception_ptr>;
@@ -431,18 +423,16 @@ private:
             t->resolveList = curl_slist_append(t->resolveList, entry.c_str());
         if (t->resolveList != nullptr)
             curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolveList);
-        if (t->client->ownTrust()) {
-            // Built now, before the transfer's connect time-out runs (the first one in the
-            // process reads the CA bundle, seconds on a loaded machine under sanitizers).
-            t->client->trustStore();
-            // The client's own store replaces curl's: curl reads no bundle for the connection,
-            // and the added roots never reach curl's shared, cached store.
-            curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
-            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-            curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
-            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t.get());
-        }
+        // Built now, before the transfer's connect time-out runs (the first one in the process
+        // may read the CA bundle, seconds on a loaded machine under sanitizers).
+        t->client->trustStore();
+        // The client's own store replaces curl's: curl reads no bundle for the connection, and
+        // the added roots never reach curl's shared, cached store.
+        curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t.get());
         t->lastActivity = Steady::now();
         active_[t->id] = t;
         curl_multi_add_handle(multi_, e);
@@ -562,7 +552,7 @@ private:
     void run() {
         while (!stopping_) {
             if (prepareRoots_.exchange(false))
-                systemRoots();
+                systemTrust();
             std::deque<std::shared_ptr<Transfer>> incoming;
             std::vector<uint64_t> cancels;
             std::vector<uint64_t> clientCancels;

@@ -12,6 +12,37 @@ MessageLookup::MessageLookup(QString localeName, std::span<const CatalogueEntry>
     }
 }
 
+namespace {
+
+std::vector<CatalogueEntry> unpack(const PackedCatalogue& catalogue) {
+    std::vector<CatalogueEntry> entries;
+    entries.reserve(catalogue.entries.size());
+    for (const PackedEntry& e : catalogue.entries) {
+        CatalogueEntry entry;
+        entry.key = catalogue.keys.substr(e.keyAt, e.keySize);
+        if (e.function == 0) {
+            entry.text = catalogue.texts.substr(e.textAt, e.textSize);
+        } else {
+            entry.fn = catalogue.functions[e.function - 1u];
+            entry.arity = e.arity;
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+}  // namespace
+
+MessageLookup::MessageLookup(QString localeName, const PackedCatalogue& catalogue)
+    : MessageLookup(std::move(localeName), std::span<const CatalogueEntry>()) {
+    unpacked_ = unpack(catalogue);
+    entries_ = unpacked_;
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_.emplace(entries_[i].key, i);
+    }
+}
+
 const CatalogueEntry* MessageLookup::find(std::string_view key) const {
     const auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second];

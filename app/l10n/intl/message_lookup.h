@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -24,9 +25,30 @@ struct CatalogueEntry {
     bool isPlain() const { return fn == nullptr; }
 };
 
+// A catalogue as the generator writes it: each entry's key and text as places in one blob of
+// keys and one of texts, its function as a place in a short table. Without pointers, the tables
+// of the locales not in use are neither relocated nor read when the program loads.
+struct PackedEntry {
+    std::uint32_t keyAt;
+    std::uint32_t textAt;
+    std::uint16_t keySize;
+    std::uint16_t textSize;
+    std::uint16_t function;  // 0 for a plain text, else the place in `functions` plus one
+    std::uint8_t arity;
+};
+
+struct PackedCatalogue {
+    std::span<const PackedEntry> entries;
+    std::string_view keys;
+    std::u16string_view texts;
+    std::span<const MessageFunction> functions;
+};
+
 class MessageLookup {
 public:
     MessageLookup(QString localeName, std::span<const CatalogueEntry> entries);
+    // Unpacks the catalogue's entries once, when the locale is first used.
+    MessageLookup(QString localeName, const PackedCatalogue& catalogue);
 
     MessageLookup(const MessageLookup&) = delete;
     MessageLookup& operator=(const MessageLookup&) = delete;
@@ -46,6 +68,7 @@ public:
 
 private:
     QString localeName_;
+    std::vector<CatalogueEntry> unpacked_;
     std::span<const CatalogueEntry> entries_;
     std::unordered_map<std::string_view, std::size_t> index_;
 };

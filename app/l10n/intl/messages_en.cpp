@@ -896,1532 +896,4039 @@ QString m154(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"y ago")})});
 }
 
-constexpr CatalogueEntry kEntries[] = {
-    {"about", u"About"},
-    {"aboutBuildVersion", {}, &m0, 1},
-    {"aboutChannelsLoadFailed", u"Could not load official channels"},
-    {"aboutOfficialChannels", u"Official channels"},
-    {"aboutOpenSource", u"Open source & credits"},
-    {"accessControl", u"Access control"},
-    {"accessControlAllowDesc", u"Only the selected apps use the VPN"},
-    {"accessControlDisabledDesc", u"App access control is off"},
-    {"accessControlNotAllowDesc", u"The selected apps are excluded from the VPN"},
-    {"accessControlSelectedCount", {}, &m1, 1},
-    {"account", u"Account"},
-    {"action", u"Action"},
-    {"actionDelayTest", u"Test delays"},
-    {"actionDirectMode", u"Direct mode"},
-    {"actionGlobalMode", u"Global mode"},
-    {"actionMode", u"Switch mode"},
-    {"actionProxy", u"System proxy"},
-    {"actionRuleMode", u"Rule mode"},
-    {"actionStart", u"Start/Stop"},
-    {"actionTun", u"TUN mode"},
-    {"actionUpdateProfiles", u"Update profiles"},
-    {"actionView", u"Show/Hide"},
-    {"add", u"Add"},
-    {"addRule", u"Add rule"},
-    {"addToLocalProxies", u"Add to local proxies"},
-    {"addedRules", u"Added rules"},
-    {"addedToLocalProxies", {}, &m2, 1},
-    {"additionalPrefix", u"Additional prefix"},
-    {"additionalSuffix", u"Additional suffix"},
-    {"address", u"Address"},
-    {"advancedSettings", u"Advanced settings"},
-    {"advancedSettingsAllowLanDesc",
-     u"System proxy is not required. Once connected, other devices on this LAN can use the address "
-     u"below."},
-    {"advancedSettingsAppRoutingDesc", u"Choose which apps connect through the VPN."},
-    {"advancedSettingsApplicationsAndNetwork", u"Apps & network"},
-    {"advancedSettingsBypassPrivateDesc",
-     u"Keep routers, NAS devices, and other private-network traffic direct."},
-    {"advancedSettingsDescription", u"App routing and network options included in your plan."},
-    {"advancedSettingsLocked", u"Not included"},
-    {"advancedSettingsLoginRequired",
-     u"Sign in to check whether your plan includes advanced settings."},
-    {"advancedSettingsProfessionalRequired",
-     u"Your current plan does not include advanced settings."},
-    {"advancedSettingsUpgradeHint",
-     u"Upgrade to a plan that includes advanced settings to change app routing, IPv6, private "
-     u"network access, and LAN sharing."},
-    {"ageEncryptedProfile", u"Encrypted profile"},
-    {"ageSecretKey", u"Age secret key"},
-    {"ageSecretKeyRequiredTip",
-     u"This profile is encrypted with age and needs an age secret key to decrypt"},
-    {"agentApplied", u"Application submitted"},
-    {"agentApplyReviewHint",
-     u"Reviews usually take one business day; the subdomain is set up once approved."},
-    {"agentApplySubmit", u"Submit application"},
-    {"agentApplyTitle", u"Apply to be an agent"},
-    {"agentAvailableBalance", u"Available to withdraw"},
-    {"agentBackupLink", {}, &m3, 1},
-    {"agentCenter", u"Agent center"},
-    {"agentChannelHint", u"For example, a Telegram channel with about 3,000 subscribers"},
-    {"agentChannelLabel", u"Where you’ll promote"},
-    {"agentCommissionConfirming", u"Pending"},
-    {"agentCommissionHeld", u"On hold"},
-    {"agentCommissionLine", {}, &m4, 3},
-    {"agentCommissionReversed", u"Reversed"},
-    {"agentCommissionSettled", u"Settled"},
-    {"agentCommissions", u"Commission"},
-    {"agentCommissionsEmpty", u"No commission yet"},
-    {"agentContactHint", u"Telegram, WeChat or email"},
-    {"agentContactLabel", u"Contact (visible to staff only)"},
-    {"agentContactRequired", u"Enter a contact"},
-    {"agentContactSupport", u"Contact support"},
-    {"agentDomainActive", u"Live"},
-    {"agentDomainChange", u"Change subdomain"},
-    {"agentDomainChangeAvailable", {}, &m5, 1},
-    {"agentDomainChangeHint",
-     u"A change is reviewed again and allowed once every 30 days; the old address redirects to the "
-     u"new one for 30 days."},
-    {"agentDomainChangePending", {}, &m6, 1},
-    {"agentDomainChangeSubmit", u"Submit change"},
-    {"agentDomainChangeSubmitted", u"Change request submitted"},
-    {"agentDomainProvisioning", u"Setting up"},
-    {"agentDomainSuspended", u"Paused"},
-    {"agentDomainTitle", u"Your promo address"},
-    {"agentEligibilityHint", {}, &m7, 2},
-    {"agentEligibleBadge", u"Eligible"},
-    {"agentEligibleTitle", u"You can apply"},
-    {"agentFilterAll", u"All"},
-    {"agentFirstOrder", u"First order"},
-    {"agentFrozenHint",
-     u"Your balance is frozen; commission and withdrawals are on hold. Contact support with any "
-     u"questions."},
-    {"agentFrozenTitle", u"Agent account frozen"},
-    {"agentInviteLink", u"My invite link"},
-    {"agentInviteeConfirming", u"Pending"},
-    {"agentInviteeHeld", u"Under review"},
-    {"agentInviteeLine", {}, &m8, 2},
-    {"agentInviteePaid", u"Paid"},
-    {"agentInviteePaidTotal", {}, &m9, 2},
-    {"agentInviteeUnpaid", u"Unpaid"},
-    {"agentInvitees", u"Invitees"},
-    {"agentInviteesEmpty", u"No invitees yet"},
-    {"agentLevelMaxed", {}, &m10, 1},
-    {"agentLevelNext", {}, &m11, 3},
-    {"agentLevelProgress", u"Level progress"},
-    {"agentLoadMore", u"Load more"},
-    {"agentLoginRequired", u"Sign in first"},
-    {"agentMonthCommission", u"This month"},
-    {"agentNoMore", u"That’s everything"},
-    {"agentPaidInvitees", u"Paid invites"},
-    {"agentPaidInviteesCount", {}, &m12, 2},
-    {"agentPendingConfirm", u"Pending"},
-    {"agentPendingHint", u"You’ll get the result in the notification center."},
-    {"agentPendingTitle", u"Application in review"},
-    {"agentPeople", {}, &m13, 1},
-    {"agentQrSave", u"Save image"},
-    {"agentQrSaveFailed", u"Couldn’t save the image"},
-    {"agentQrSaved", u"Image saved"},
-    {"agentQrTitle", u"Promo QR code"},
-    {"agentRates", u"Agent commission"},
-    {"agentRatesHint",
-     u"Recurring: every later payment from your friends earns commission at your level at the "
-     u"time."},
-    {"agentReapply", u"Apply again"},
-    {"agentRejectedReason", {}, &m14, 1},
-    {"agentRejectedTitle", u"Application declined"},
-    {"agentRevokedHint",
-     u"New invites earn the regular invite reward. Contact support with any questions."},
-    {"agentRevokedTitle", u"Agent status revoked"},
-    {"agentRuleFirst", {}, &m15, 1},
-    {"agentRuleLevel", {}, &m16, 1},
-    {"agentRuleReversal", {}, &m17, 1},
-    {"agentRules", u"Agent rules"},
-    {"agentRulesBecome", u"1. Becoming an agent"},
-    {"agentRulesBecomeBody", {}, &m18, 1},
-    {"agentRulesExample", {}, &m19, 5},
-    {"agentRulesFirstOrder", {}, &m20, 1},
-    {"agentRulesLevel", {}, &m21, 3},
-    {"agentRulesLevelBase", {}, &m22, 2},
-    {"agentRulesNotice", u"4. Please note"},
-    {"agentRulesNoticeBody",
-     u"Self-invites, fake orders and other abuse freeze the balance and can end in a ban; "
-     u"commission is taken back when a friend is refunded."},
-    {"agentRulesRates", u"2. Commission rates"},
-    {"agentRulesRecurring", u"Commission recurs on every later payment from your friends;"},
-    {"agentRulesSettle", {}, &m23, 1},
-    {"agentRulesWithdraw", u"3. Withdrawals"},
-    {"agentRulesWithdrawArrival", u"Funds arrive within 7 days; top agents are paid first."},
-    {"agentRulesWithdrawFee", {}, &m24, 3},
-    {"agentRulesWithdrawMethod", {}, &m25, 1},
-    {"agentRulesWithdrawRate", {}, &m26, 1},
-    {"agentShare", u"Share"},
-    {"agentShareCopied", u"Link copied; paste it to share"},
-    {"agentSlugAvailable", {}, &m27, 1},
-    {"agentSlugChecking", u"Checking…"},
-    {"agentSlugCooldown", u"This subdomain was released recently and isn’t available yet"},
-    {"agentSlugInvalid", u"Not valid: no hyphen at either end or two in a row"},
-    {"agentSlugLabel", u"Subdomain"},
-    {"agentSlugNotReady", u"Choose an available subdomain first"},
-    {"agentSlugReserved", u"This name is reserved"},
-    {"agentSlugRule", u"1–20 lowercase letters, digits or hyphens"},
-    {"agentSlugTaken", u"This subdomain is taken"},
-    {"agentSlugUnavailable", u"This subdomain isn’t available"},
-    {"agentSourceDomain", u"Subdomain"},
-    {"agentSourceForm", u"Invite code"},
-    {"agentSourceLink", u"Invite link"},
-    {"agentStatusActive", u"Active"},
-    {"agentStatusFrozen", u"Frozen"},
-    {"agentStatusPending", u"In review"},
-    {"agentStatusRejected", u"Declined"},
-    {"agentStatusRevoked", u"Revoked"},
-    {"agentStatusSuspended", u"Paused"},
-    {"agentSubmittedAt", {}, &m28, 1},
-    {"agentSuspendedHint",
-     u"New commission is held and withdrawals are unavailable for now. Contact support with any "
-     u"questions."},
-    {"agentSuspendedTitle", u"Agent account paused"},
-    {"agentWithdraw", u"Withdraw"},
-    {"agentWithdrawAddressHint",
-     u"TRON network only; funds sent on another network can’t be recovered"},
-    {"agentWithdrawAddressInvalid", u"Not a valid TRC20 address"},
-    {"agentWithdrawAddressLabel", u"TRC20 address"},
-    {"agentWithdrawAmountEmpty", u"Enter an amount"},
-    {"agentWithdrawAmountHint", {}, &m29, 2},
-    {"agentWithdrawAmountLabel", u"Amount (CNY)"},
-    {"agentWithdrawAmountPlaceholder", u"Enter an amount"},
-    {"agentWithdrawConversion", {}, &m30, 1},
-    {"agentWithdrawExceeds", u"More than your available balance"},
-    {"agentWithdrawFee", u"Fee"},
-    {"agentWithdrawFeeWaived", u"Waived"},
-    {"agentWithdrawInactiveNote", {}, &m31, 1},
-    {"agentWithdrawMinimum", {}, &m32, 1},
-    {"agentWithdrawPayout", u"You’ll receive"},
-    {"agentWithdrawRecords", u"History"},
-    {"agentWithdrawSubmit", u"Submit withdrawal"},
-    {"agentWithdrawSubmitted", u"Withdrawal submitted"},
-    {"agentWithdrawalApproved", u"Approved"},
-    {"agentWithdrawalLine", {}, &m33, 2},
-    {"agentWithdrawalPaid", u"Paid"},
-    {"agentWithdrawalPending", u"In review"},
-    {"agentWithdrawalRejectReason", {}, &m34, 1},
-    {"agentWithdrawalRejected", u"Declined"},
-    {"agentWithdrawalTxid", {}, &m35, 1},
-    {"agentWithdrawals", u"Withdrawals"},
-    {"agentWithdrawalsEmpty", u"No withdrawals yet"},
-    {"agentWithdrawingAmount", {}, &m36, 1},
-    {"allowBypass", u"Allow apps to bypass the VPN"},
-    {"allowLan", u"Allow LAN"},
-    {"allowedIps", u"Allowed IPs"},
-    {"alreadyInLocalProxies", {}, &m37, 1},
-    {"answers", u"Answers"},
-    {"app", u"App"},
-    {"appAccessControl", u"App access control"},
-    {"appIconDesign", u"App icon design"},
-    {"appendSystemDns", u"Append system DNS"},
-    {"applied", u"Applied"},
-    {"arguments", u"Arguments"},
-    {"authentication", u"Authentication"},
-    {"authorize", u"Authorize"},
-    {"authorized", u"Authorized"},
-    {"auto", u"Auto"},
-    {"autoCheckUpdate", u"Check for updates automatically"},
-    {"autoLaunch", u"Auto launch"},
-    {"autoRun", u"Connect on launch"},
-    {"autoSetSystemDns", u"Set system DNS automatically"},
-    {"autoUpdate", u"Auto update"},
-    {"back", u"Back"},
-    {"backup", u"Backup"},
-    {"batchLineInputTip", u"One item per line"},
-    {"bind", u"Bind"},
-    {"blacklistMode", u"Blacklist mode"},
-    {"bodyRewrite", u"Body rewrite"},
-    {"brandName", u"Velquin VPN"},
-    {"brightness", u"Brightness"},
-    {"bypassDomain", u"Bypass domains"},
-    {"bypassPrivateRoute", u"Bypass private addresses"},
-    {"cache", u"Cache"},
-    {"cacheAlgorithm", u"Cache algorithm"},
-    {"cacheCorrupt", u"The cache is corrupted. Clear it?"},
-    {"cacheMaxSize", u"Maximum cache size"},
-    {"cameraPermissionDesc",
-     u"Allow camera access in system settings to scan QR codes, or choose a QR code image from the "
-     u"album."},
-    {"cameraPermissionRequired", u"Camera permission required"},
-    {"cameraUnavailable", u"Camera unavailable"},
-    {"cancel", u"Cancel"},
-    {"cancelSelectAll", u"Deselect all"},
-    {"cannotSave", u"Can't save"},
-    {"certificate", u"Certificate"},
-    {"changeProxyFailedTip", u"Failed to switch proxy; the previous selection has been restored"},
-    {"changelogBreaking", u"Breaking changes"},
-    {"changelogFeatures", u"New features"},
-    {"changelogFixes", u"Bug fixes"},
-    {"changelogPerformance", u"Performance"},
-    {"changelogReverts", u"Reverts"},
-    {"checkCertificate", u"Check certificate"},
-    {"checkUpdate", u"Check for updates"},
-    {"checkUpdateError", u"The app is already up to date"},
-    {"cipher", u"Cipher"},
-    {"clearData", u"Clear data"},
-    {"clearDataAndExitTip",
-     u"This deletes all profiles, settings, and local data, then closes the app. Open it again to "
-     u"start fresh."},
-    {"clearDataFailed", {}, &m38, 1},
-    {"clearDnsCache", u"Clear DNS cache"},
-    {"clearSearch", u"Clear search"},
-    {"clientFingerprint", u"Client fingerprint"},
-    {"clipboardExport", u"Export to clipboard"},
-    {"clipboardImport", u"Import from clipboard"},
-    {"clipboardNoPackageNames", u"No valid package names on the clipboard"},
-    {"clipboardWriteFailed", u"Couldn't copy to the clipboard. The selection may be too large"},
-    {"close", u"Close"},
-    {"closeConnection", u"Close connection"},
-    {"closeConnections", u"Close connections"},
-    {"color", u"Color"},
-    {"colorStyle", u"Color style"},
-    {"columns", u"Columns"},
-    {"compact", u"Compact"},
-    {"compatible", u"Compatibility mode"},
-    {"confirm", u"Confirm"},
-    {"congestionController", u"Congestion control"},
-    {"connected", u"Connected"},
-    {"connecting", u"Connecting…"},
-    {"connection", u"Connection"},
-    {"connectionStats", u"Connection statistics"},
-    {"connections", u"Connections"},
-    {"content", u"Content"},
-    {"copy", u"Copy"},
-    {"copyEnvVar", u"Copy environment variables"},
-    {"copySuccess", u"Copied successfully"},
-    {"core", u"Core"},
-    {"coreBlockedByPolicyTip", {}, &m39, 1},
-    {"coreBlockedBySmartAppControlTip",
-     u"Windows Smart App Control blocked VelquinCore.exe because it is not signed. Open Windows "
-     u"Security → App & browser control → Smart App Control settings, choose Off, then start "
-     u"Velquin VPN again. Smart App Control cannot be turned back on without reinstalling "
-     u"Windows."},
-    {"coreCouldNotReadProfile", u"The core could not read this profile."},
-    {"coreNotRunningTip", u"The core is not running"},
-    {"coreStartFailed",
-     u"The proxy core could not start. Try connecting again; if it keeps failing, reinstall "
-     u"Velquin VPN."},
-    {"coreStatus", u"Core status"},
-    {"coreStoppedUnexpectedly", u"The proxy core stopped unexpectedly. Try connecting again."},
-    {"coreUnresponsiveTip", u"The core stopped answering and was stopped"},
-    {"country", u"Country"},
-    {"crashDetected", u"Crash detected"},
-    {"crashDetectedTip", {}, &m40, 1},
-    {"create", u"Create"},
-    {"custom", u"Custom"},
-    {"customIssueCoreRejected", {}, &m41, 1},
-    {"customIssueDialerLoop", {}, &m42, 2},
-    {"customIssueDuplicateName", {}, &m43, 1},
-    {"customIssueEmptyName", u"The name is empty"},
-    {"customIssueGroupLoop", {}, &m44, 1},
-    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
-    {"customIssueInvalidFilter", {}, &m46, 2},
-    {"customIssueMissingDialer", {}, &m47, 1},
-    {"customIssueMissingProviders", {}, &m48, 1},
-    {"customIssueMissingProxies", {}, &m49, 1},
-    {"customIssueNoProxySource",
-     u"No proxies or proxy providers are selected, so the core rejects this group"},
-    {"customIssueReservedName", {}, &m50, 1},
-    {"cut", u"Cut"},
-    {"dark", u"Dark"},
-    {"dashboard", u"Dashboard"},
-    {"databaseWriteFailedTip", u"Failed to save the change; it has been rolled back"},
-    {"daysAgo", {}, &m51, 1},
-    {"daysAgoShort", {}, &m52, 1},
-    {"decryptUntrusted", u"Decrypt untrusted connections"},
-    {"defaultSelected", u"Selected by default"},
-    {"defaultText", u"Default"},
-    {"delay", u"Delay"},
-    {"delayFailed", u"Failed"},
-    {"delayTest", u"Delay test"},
-    {"delayTestTimeout", u"Delay test timeout"},
-    {"delete", u"Delete"},
-    {"deleteMultipTip", {}, &m53, 1},
-    {"desc", u"Description"},
-    {"destination", u"Destination"},
-    {"destinationGeoIP", u"Destination GeoIP"},
-    {"destinationIPASN", u"Destination IP ASN"},
-    {"details", {}, &m54, 1},
-    {"developerMode", u"Developer mode"},
-    {"developerModeEnableTip", u"Developer mode is enabled."},
-    {"dialerProxy", u"Dialer proxy"},
-    {"dialerProxyLoopStopped", {}, &m55, 1},
-    {"dialog", u"Dialog"},
-    {"direct", u"Direct"},
-    {"disableIcmpForwarding", u"Disable ICMP forwarding"},
-    {"disableKeepAlive", u"Disable TCP keep-alive"},
-    {"disableUDP", u"Disable UDP"},
-    {"disabled", u"Disabled"},
-    {"discardChanges", u"Discard changes?"},
-    {"disclaimer",
-     u"This software is provided as is, without warranty of any kind. Use it in line with the laws "
-     u"and regulations of your country or region."},
-    {"disconnected", u"Disconnected"},
-    {"discoverNewVersion", u"New version found"},
-    {"dnsHijacking", u"DNS hijacking"},
-    {"dnsMode", u"DNS mode"},
-    {"dnsQueries", u"DNS queries"},
-    {"docked", u"Docked"},
-    {"domain", u"Domain"},
-    {"domainRouting", u"Domain routing"},
-    {"domainRoutingAdd", u"Add domain"},
-    {"domainRoutingCurrentLine", u"Current line"},
-    {"domainRoutingDuplicate", u"This domain already exists."},
-    {"domainRoutingHint",
-     u"Use a domain and its subdomains directly or through the current line. Use *.example.com for "
-     u"subdomains only. Applies in Smart mode."},
-    {"domainRoutingInvalid", u"Enter a domain such as example.com or *.example.com."},
-    {"domainRoutingLoadFailed", u"Could not load domain routing."},
-    {"domainRoutingLocked", u"Available with an active paid plan."},
-    {"domainRoutingSaveFailed", u"Could not save domain routing."},
-    {"done", u"Done"},
-    {"download", u"Download"},
-    {"downloadingUpdate", u"Downloading update"},
-    {"duration", u"Duration"},
-    {"edit", u"Edit"},
-    {"editorUnavailable", u"Editor unavailable"},
-    {"elapsed", u"Took"},
-    {"emptyFallback", u"Empty fallback"},
-    {"emptyTip", {}, &m56, 1},
-    {"en", u"English"},
-    {"enabled", u"Enabled"},
-    {"entries", u" entries"},
-    {"error", u"Error"},
-    {"errorDetails", u"Error details"},
-    {"es", u"Spanish"},
-    {"exclude", u"Exclude"},
-    {"excludeDstPort", u"Excluded destination ports"},
-    {"excludeFilter", u"Exclude filter"},
-    {"excludeInterface", u"Excluded interfaces"},
-    {"excludeSrcPort", u"Excluded source ports"},
-    {"excludeUid", u"Excluded user IDs"},
-    {"existsTip", {}, &m57, 1},
-    {"exit", u"Exit"},
-    {"exitFullScreen", u"Exit full screen"},
-    {"expectedStatus", u"Expected status"},
-    {"expireTime", u"Expiration time"},
-    {"exportLogs", u"Export logs"},
-    {"externalController", u"External controller"},
-    {"externalLink", u"External link"},
-    {"extraLarge", u"Extra large"},
-    {"fade", u"Fade"},
-    {"failedCount", {}, &m58, 1},
-    {"failedItem", {}, &m59, 2},
-    {"fallbackFilter", u"Fallback filter"},
-    {"file", u"File"},
-    {"filter", u"Filter"},
-    {"filters", u"Filters"},
-    {"findProcessMode", u"Process lookup"},
-    {"floating", u"Floating"},
-    {"fontFamily", u"Font"},
-    {"fontSize", u"Size"},
-    {"forceDnsMapping", u"Force DNS mapping"},
-    {"forceDomain", u"Force domains"},
-    {"fr", u"French"},
-    {"general", u"General"},
-    {"generateCertificate", u"Generate certificate"},
-    {"geoSkipped", {}, &m60, 1},
-    {"geoUpdated", {}, &m61, 1},
-    {"geodataLoader", u"Low-memory Geo mode"},
-    {"global", u"Global"},
-    {"go", u"Go"},
-    {"goDownload", u"Download"},
-    {"grid", u"Grid"},
-    {"headerRewrite", u"Header rewrite"},
-    {"healthCheck", u"Health check"},
-    {"helperCorruptTip",
-     u"Helper service unavailable; TUN mode cannot be enabled. Reinstall Velquin VPN to restore "
-     u"it."},
-    {"hex", u"Hex"},
-    {"hideIp", u"Hide IP"},
-    {"hidePassword", u"Hide password"},
-    {"hideTimeoutProxies", u"Hide timed-out proxies"},
-    {"hopInterval", u"Hop interval"},
-    {"host", u"Host"},
-    {"hostname", u"Hostname"},
-    {"hours", u"hours"},
-    {"hoursAgo", {}, &m62, 1},
-    {"hoursAgoShort", {}, &m63, 1},
-    {"hue", u"Hue"},
-    {"icon", u"Icon"},
-    {"iconRecords", u"Icon records"},
-    {"iconSets", u"Icon sets"},
-    {"iconStyle", u"Icon style"},
-    {"iconUrl", u"Icon URL"},
-    {"import", u"Import"},
-    {"importConfigInvalid", u"This file is not a config that can be imported"},
-    {"importFile", u"Import from file"},
-    {"importUrl", u"Import from URL"},
-    {"inbound", u"Inbound"},
-    {"includeInterface", u"Included interfaces"},
-    {"includeUid", u"Included user IDs"},
-    {"init", u"Initialize"},
-    {"initFailed", u"Startup failed"},
-    {"initFailedTip",
-     u"Velquin VPN ran into an error while starting and can't continue. Copy the details to report "
-     u"the problem. If it keeps happening, clearing the data usually lets the app start again."},
-    {"initiator", u"Initiator"},
-    {"installUpdate", u"Install"},
-    {"installedAppsPermissionDeniedMessage",
-     u"The app list permission was denied, so installed apps cannot be listed. Please grant it "
-     u"manually in system settings."},
-    {"installedAppsPermissionDesc",
-     u"This system hides the installed app list until the permission is granted. Authorize it to "
-     u"configure the per-app proxy."},
-    {"installedAppsPermissionRequired", u"App list permission required"},
-    {"intelligentSelected", u"Smart selection"},
-    {"interfaceName", u"Interface name"},
-    {"interfaceNameMode", u"Interface name mode"},
-    {"internet", u"Internet"},
-    {"interval", u"Interval"},
-    {"intranetIP", u"Intranet IP"},
-    {"invalidCidrContent", u"Enter an IP range in CIDR form such as 192.168.0.0/16"},
-    {"invalidDscpContent", u"A DSCP mark cannot exceed 63"},
-    {"invalidHostContent", u"Enter a domain or an IP address"},
-    {"invalidIconSet", u"Not a valid icon set"},
-    {"invalidListenContent", u"Enter an address and port such as 0.0.0.0:1053"},
-    {"invalidNetworkContent", u"Only tcp or udp is supported"},
-    {"invalidPolicy", {}, &m64, 1},
-    {"invalidPortRangeContent", u"Enter a port or a range such as 443 or 8000-9000"},
-    {"invalidProfileQrcode", u"This QR code doesn't contain a profile link"},
-    {"invalidRangeContent", u"Enter numbers or ranges such as 80 or 8000-9000, separated by /"},
-    {"invalidRuleSet", {}, &m65, 1},
-    {"invalidSubRule", {}, &m66, 1},
-    {"inviteAutofilled", u"Filled in"},
-    {"inviteAutofilledHint", u"Filled in from your friend’s link; you can still change it"},
-    {"inviteBannerAction", u"Invite"},
-    {"inviteBannerSubtitle", {}, &m67, 2},
-    {"inviteBannerTitle", u"Invite friends, renew for free"},
-    {"inviteCopyCode", u"Copy code"},
-    {"inviteCopyLink", u"Copy link"},
-    {"inviteDays", {}, &m68, 1},
-    {"inviteDaysUnit", {}, &m69, 1},
-    {"inviteEntryBadge", u"Free time"},
-    {"inviteFilterAll", u"All"},
-    {"inviteFilterRewarded", u"Credited"},
-    {"inviteFriendBuys", {}, &m70, 1},
-    {"inviteFriends", u"Invite friends"},
-    {"inviteHeroBadge", u"More invites, more time"},
-    {"inviteHeroSubtitle",
-     u"Every time a friend buys a plan, matching time is added to your plan automatically."},
-    {"inviteHeroTitle", u"Invite friends,\nrenew for free"},
-    {"inviteImageSaved", u"Image saved"},
-    {"inviteInviteeGift", {}, &m71, 1},
-    {"inviteInviteeGiftLabel", u"A gift for friends too: "},
-    {"inviteMakePoster", u"Make poster"},
-    {"inviteMonths", {}, &m72, 1},
-    {"inviteMonthsUnit", {}, &m73, 1},
-    {"inviteMyCode", u"My invitation code"},
-    {"inviteMyStats", u"My results"},
-    {"invitePendingNote", {}, &m74, 1},
-    {"invitePeriodHalfYear", u"6-month plan"},
-    {"invitePeriodMonth", u"monthly plan"},
-    {"invitePeriodQuarter", u"quarterly plan"},
-    {"invitePeriodThreeYear", u"3-year plan"},
-    {"invitePeriodTwoYear", u"2-year plan"},
-    {"invitePeriodYear", u"yearly plan"},
-    {"invitePosterHeadline", {}, &m75, 1},
-    {"invitePosterHeadlinePlain", u"I use Velquin VPN.\nJoin me"},
-    {"invitePosterScan", u"Scan to sign up · Code"},
-    {"invitePosterSubtitle", u"Enter my code when you sign up"},
-    {"invitePosterTitle", u"Share poster"},
-    {"inviteRecordBought", {}, &m76, 2},
-    {"inviteRecordRegistered", {}, &m77, 1},
-    {"inviteRecords", u"Invitations"},
-    {"inviteRecordsEmpty", u"No invitations yet. Send your link to a friend."},
-    {"inviteRecordsFilteredEmpty", u"No matching invitations"},
-    {"inviteRecordsTotal", u"Total time earned"},
-    {"inviteRemind", {}, &m78, 2},
-    {"inviteRemindAction", u"Remind"},
-    {"inviteRewardsTitle", u"Friends buy, you earn time"},
-    {"inviteRuleAuto",
-     u"Rewards arrive automatically once your friend pays and extend your current plan"},
-    {"inviteRuleBonus", {}, &m79, 1},
-    {"inviteRulePending",
-     u"Without an active plan, rewards wait and are added when your next plan starts"},
-    {"inviteRuleRefund", u"If a friend’s order is refunded, its reward is taken back"},
-    {"inviteRuleSelf", u"You can’t use your own invitation code"},
-    {"inviteRules", u"Rules"},
-    {"inviteRulesConfirm", u"Got it, invite friends"},
-    {"inviteRulesDetail", u"Details"},
-    {"inviteRulesFriendBuys", u"Friend buys"},
-    {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"Invitation reward rules"},
-    {"inviteRulesYouGet", u"You get"},
-    {"inviteSaveImage", u"Save image"},
-    {"inviteShareText", {}, &m81, 3},
-    {"inviteShareTextPlain", {}, &m82, 2},
-    {"inviteShareTo", u"Share to"},
-    {"inviteStatAwaiting", u"Not bought yet"},
-    {"inviteStatGranted", u"Time earned"},
-    {"inviteStatInvited", u"Invited"},
-    {"inviteStatPaid", u"Paid"},
-    {"inviteStatusPending", u"Waiting"},
-    {"inviteStatusRevoked", u"Revoked"},
-    {"inviteStep1Body", u"Any chat app or social feed works"},
-    {"inviteStep1Title", u"Send your link or poster to a friend"},
-    {"inviteStep2Body", u"Signing up through your link fills it in"},
-    {"inviteStep2Title", u"Your friend enters the code at sign-up"},
-    {"inviteStep3Body", u"The time extends your current plan’s expiry"},
-    {"inviteStep3Title", u"Each purchase rewards you automatically"},
-    {"inviteStepsTitle", u"Three steps to your reward"},
-    {"inviteTopTier", u"Best"},
-    {"inviteUnavailable", u"Invitations aren’t available right now"},
-    {"inviteYouGet", u"You get"},
-    {"inviteeGiftBody",
-     u"Sign up with your friend’s code and your first plan comes with extra time, added once you "
-     u"pay"},
-    {"inviteeGiftTitle", u"Your welcome gift"},
-    {"ipVersion", u"IP version"},
-    {"ipv6Desc", u"IPv6 traffic is received only while IPv6 is on."},
-    {"ipv6Timeout", u"IPv6 timeout (ms)"},
-    {"itemsCount", {}, &m83, 1},
-    {"ja", u"Japanese"},
-    {"justNow", u"Just now"},
-    {"keepAliveIdle", u"TCP keep-alive idle time"},
-    {"key", u"Key"},
-    {"keyringMissingTip",
-     u"No keyring is running on this desktop: start one, then open Velquin VPN again"},
-    {"keyringNoAnswerTip", {}, &m84, 1},
-    {"ko", u"Korean"},
-    {"label", u"Label"},
-    {"language", u"Language"},
-    {"large", u"Large"},
-    {"launchInterrupted", u"Launch did not finish"},
-    {"launchInterruptedTip",
-     u"The app exited unexpectedly while it was starting up last time. Automatic setup was skipped "
-     u"for this launch; you can start it manually to retry."},
-    {"launchStepAccount", u"Loading your account…"},
-    {"launchStepCore", u"Starting the core…"},
-    {"launchStepLineTest", u"Testing line speeds…"},
-    {"launchStepSetup", u"Applying connection settings…"},
-    {"layout", u"Layout"},
-    {"light", u"Light"},
-    {"lineIssueTip", {}, &m85, 2},
-    {"lineWrap", u"Line wrap"},
-    {"link", u"Link"},
-    {"liquidGlass", u"Liquid Glass"},
-    {"list", u"List"},
-    {"listen", u"Listen"},
-    {"listenRoutingMark", u"Listen routing mark"},
-    {"loading", u"Loading…"},
-    {"local", u"Local"},
-    {"localNetworkDeniedTip",
-     u"Local network permission denied: using the gvisor stack, LAN is unreachable."},
-    {"log", u"Log"},
-    {"logLevel", u"Log level"},
-    {"logs", u"Logs"},
-    {"loopback", u"Loopback"},
-    {"loose", u"Loose"},
-    {"lotteryComeBackTomorrow", u"Come back tomorrow at 00:00"},
-    {"lotteryConnectNow", u"Connect now"},
-    {"lotteryContinueConnect", u"Continue connecting"},
-    {"lotteryCouponAmountOff", {}, &m86, 1},
-    {"lotteryCouponEnds", {}, &m87, 1},
-    {"lotteryCouponExpired", u"Expired"},
-    {"lotteryCouponPercentOff", {}, &m88, 1},
-    {"lotteryCouponUsed", u"Used"},
-    {"lotteryDrawAgain", u"Draw again"},
-    {"lotteryGoStore", u"Go to store"},
-    {"lotteryHistory", u"Draw history"},
-    {"lotteryHistoryAll", u"All"},
-    {"lotteryHistoryCoupons", u"Coupons"},
-    {"lotteryHistoryCouponsEmpty", u"No coupons won yet"},
-    {"lotteryHistoryEmpty", u"No draws yet"},
-    {"lotteryOpening", u"Drawing…"},
-    {"lotteryPlusDays", {}, &m89, 1},
-    {"lotteryPlusHours", {}, &m90, 1},
-    {"lotteryPlusMinutes", {}, &m91, 1},
-    {"lotteryResultExtraDraw", u"Draw again!"},
-    {"lotteryResultMembership", {}, &m92, 2},
-    {"lotteryResultMembershipAdded", {}, &m93, 1},
-    {"lotteryResultNone", u"No prize this time. Come back tomorrow"},
-    {"lotteryResultPlanTrial", {}, &m94, 3},
-    {"lotteryResultPlanTrialActive", {}, &m95, 2},
-    {"lotteryResultTomorrow", {}, &m96, 1},
-    {"lotteryResultTraffic", {}, &m97, 1},
-    {"lotteryResultTrafficOn", {}, &m98, 2},
-    {"lotteryRules", u"One draw a day, every square can win, some prizes are limited each day"},
-    {"lotterySoldOut", u"All gone today"},
-    {"lotteryStart", u"Draw"},
-    {"lotteryTitle", u"Daily draw"},
-    {"lotteryToday", u"Today"},
-    {"lotteryUpsell", u"Tired of drawing daily? Upgrade for unlimited data"},
-    {"mandatoryUpdateTip", u"This update is required to continue using the app."},
-    {"mapLocal", u"Map local"},
-    {"matchCase", u"Match case"},
-    {"matchTarget", u"MATCH-TARGET"},
-    {"maxFailedTimes", u"Max failures"},
-    {"maxLengthTip", {}, &m99, 2},
-    {"maximize", u"Maximize"},
-    {"memoryInfo", u"Memory usage"},
-    {"method", u"Method"},
-    {"minimize", u"Minimize"},
-    {"minimizeOnExit", u"Minimize on exit"},
-    {"minutes", u"minutes"},
-    {"minutesAgo", {}, &m100, 1},
-    {"minutesAgoShort", {}, &m101, 1},
-    {"mitm", u"MITM"},
-    {"mitmAttachments", u"Attachments"},
-    {"mitmCertutilMissing", {}, &m102, 1},
-    {"mitmFileTooLarge", {}, &m103, 1},
-    {"mitmModule", u"Module"},
-    {"mitmModuleInvalid",
-     u"This is not a Surge module, a Loon plugin, a Quantumult X snippet or a Stash override"},
-    {"mitmModuleScriptsChanged", {}, &m104, 1},
-    {"mitmModules", u"Modules"},
-    {"mitmRunScript", u"Run scripts"},
-    {"mitmSystemStoreFailed", u"Adding the certificate to the system's trusted roots failed"},
-    {"mixedPort", u"Mixed port"},
-    {"mode", u"Mode"},
-    {"monochromeIcon", u"Monochrome icon"},
-    {"monochromeScheme", u"Monochrome"},
-    {"monthsAgo", {}, &m105, 1},
-    {"monthsAgoShort", {}, &m106, 1},
-    {"more", u"More"},
-    {"name", u"Name"},
-    {"network", u"Network"},
-    {"networkAccessDeniedError", {}, &m107, 1},
-    {"networkBadResponseError", {}, &m108, 1},
-    {"networkCancelledError", u"The request was cancelled"},
-    {"networkConnectionError",
-     u"Couldn't connect to the server. Check your network connection or proxy settings"},
-    {"networkCutOffError", u"The connection closed before the whole answer arrived. Try again"},
-    {"networkHostLookupError",
-     u"Couldn't resolve the server address. Check that the URL is correct and DNS is working"},
-    {"networkNotFoundError", {}, &m109, 1},
-    {"networkRateLimitedError", u"Too many requests (HTTP 429). Wait a moment and try again"},
-    {"networkRequestFailed", {}, &m110, 1},
-    {"networkServerError", {}, &m111, 1},
-    {"networkSpeed", u"Network speed"},
-    {"networkTakeover", u"Network takeover"},
-    {"networkTimeoutError", u"The request timed out. Check your network or proxy, then try again"},
-    {"networkTlsError",
-     u"Secure connection failed. The server's certificate may be invalid, or the connection is "
-     u"being intercepted"},
-    {"networkTooLargeError", {}, &m112, 1},
-    {"nextMatch", u"Next match"},
-    {"no", u"No"},
-    {"noData", u"No data"},
-    {"noNetwork", u"No network"},
-    {"noNetworkApp", u"Apps without network access"},
-    {"noResolve", u"Don't resolve IP"},
-    {"noSearchResults", u"No matching results"},
-    {"nodes", u"Nodes"},
-    {"none", u"None"},
-    {"notRunning", u"Not running"},
-    {"notSelectedTip", u"The current proxy group cannot be selected"},
-    {"obfs", u"Obfuscation"},
-    {"obfsHost", u"Obfuscation host"},
-    {"obfsMode", u"Obfuscation mode"},
-    {"obfsParam", u"Obfuscation parameter"},
-    {"obfsPassword", u"Obfuscation password"},
-    {"onlyStatisticsProxy", u"Count proxy traffic only"},
-    {"openInBrowser", u"Open in browser"},
-    {"optional", u"Optional"},
-    {"options", u"Options"},
-    {"originalUrl", u"Original URL"},
-    {"other", u"Other"},
-    {"otherContributors", u"Other contributors"},
-    {"outbound", u"Outbound"},
-    {"outboundExit", u"Exit"},
-    {"outboundIp", u"Outbound IP"},
-    {"outboundMode", u"Outbound mode"},
-    {"overview", u"Overview"},
-    {"parsePureIp", u"Parse pure IP"},
-    {"password", u"Password"},
-    {"paste", u"Paste"},
-    {"peers", u"Peers"},
-    {"pickFromAlbum", u"Choose from album"},
-    {"pinWindow", u"Pin window"},
-    {"platformAbout", u"About Velquin VPN"},
-    {"platformAcceptTerms", u"I accept the terms and privacy policy."},
-    {"platformAccount", u"Platform account"},
-    {"platformAccountBanned", u"Account suspended"},
-    {"platformAccountSuspended", u"Your account has been suspended. Contact support."},
-    {"platformAnswerCutOff",
-     u"The platform's answer broke off before it was complete. Please try again."},
-    {"platformAnswerFailed", {}, &m113, 1},
-    {"platformAnswerTooLarge", {}, &m114, 1},
-    {"platformAnswerUnreadable",
-     u"The platform sent an answer this app cannot read. Please try again later."},
-    {"platformAuthAgreement", u"I have read and agree to"},
-    {"platformAuthInviteOptional", u"Invitation code (optional)"},
-    {"platformAuthTagline", u"One tap.\nA little closer."},
-    {"platformAuthWelcome", u"Welcome back"},
-    {"platformBackToLogin", u"Back to sign in"},
-    {"platformBrandTagline", u"One tap, and the world is a little closer."},
-    {"platformCertificateUntrusted",
-     u"The platform's certificate is not trusted, so the connection was refused. Check the date "
-     u"and time of this device and whether the network inspects secure connections."},
-    {"platformCodeSent", u"Verification code sent. Check your email."},
-    {"platformConfigArgumentEmpty",
-     u"The --platform-config option needs the path of a configuration file."},
-    {"platformConfigArgumentTwice", u"The --platform-config option was given more than once."},
-    {"platformConfigFileInvalid",
-     u"The platform configuration file given at start-up is damaged or not signed by a trusted "
-     u"key."},
-    {"platformConfigFileMissing",
-     u"The platform configuration file given at start-up does not exist."},
-    {"platformConfigRollback",
-     u"The platform configuration is older than one this device has already used."},
-    {"platformConfigUnavailable", u"No available lines. Update your plan or contact support."},
-    {"platformConfigUnreadable", u"The platform configuration could not be read."},
-    {"platformConfigUntrusted", u"No current, trusted platform configuration is available."},
-    {"platformConfirmAction", u"Approve sign-in"},
-    {"platformConfirmApprovedHint", u"Approved. Waiting for the computer."},
-    {"platformConfirmBusy", u"Approving…"},
-    {"platformConfirmDesktop", u"Computer"},
-    {"platformConfirmDone", u"The computer is signed in; this phone keeps working."},
-    {"platformConfirmDoneSelf", u"The computer is signed in; this phone has signed out."},
-    {"platformConfirmHint", u"The computer will sign in to your account after you approve."},
-    {"platformConfirmNeedsSelect", u"Every slot is taken; choose the devices to sign out."},
-    {"platformConfirmNewPassword", u"Confirm new password"},
-    {"platformConfirmPassword", u"Confirm password"},
-    {"platformConfirmSelfLogoutAccept", u"I understand this phone will sign out"},
-    {"platformConfirmSelfLogoutHint",
-     u"This phone will sign out and lose this account's plan after you approve."},
-    {"platformConfirmTitle", u"Approve computer sign-in"},
-    {"platformContinueBrowser", u"Continue in browser"},
-    {"platformCurrentPlan", u"Current plan"},
-    {"platformDeviceCurrent", u"This device"},
-    {"platformDeviceGone",
-     u"Another session already removed that device; the list and quota are up to date."},
-    {"platformDeviceLastActive", {}, &m115, 1},
-    {"platformDeviceLoading", u"Loading devices"},
-    {"platformDeviceOffline", u"Offline"},
-    {"platformDeviceOfflineNote",
-     u"Offline devices still hold a slot until they sign out or are removed."},
-    {"platformDeviceOnline", u"Online"},
-    {"platformDeviceOnlyCurrent",
-     u"Only this device is signed in; there is nothing else to remove."},
-    {"platformDevicePlanNotice",
-     u"You can sign in and manage devices even while your plan is not active."},
-    {"platformDeviceQuotaLabel", u"devices signed in"},
-    {"platformDeviceQuotaShort", {}, &m116, 2},
-    {"platformDeviceQuotaUsage", {}, &m117, 2},
-    {"platformDeviceRefreshFailed",
-     u"Could not refresh the device list; showing the last synced result."},
-    {"platformDeviceRemove", u"Remove"},
-    {"platformDeviceRemoveMessage",
-     u"This device will sign out, disconnect, and lose this account's plan."},
-    {"platformDeviceRemoveTitle", u"Remove this device?"},
-    {"platformDeviceRemoved", {}, &m118, 1},
-    {"platformDeviceSignedIn", u"Signed-in devices"},
-    {"platformDeviceTypeDesktop", u"Computer"},
-    {"platformDeviceTypeMobile", u"Phone"},
-    {"platformDeviceUnlimited", u"Unlimited"},
-    {"platformDeviceUnlimitedHint", u"This plan does not limit signed-in devices."},
-    {"platformDeviceUsed", u"Used this period"},
-    {"platformDevices", u"Devices"},
-    {"platformDevicesLoginRequired", u"Sign in to manage your devices."},
-    {"platformDiscoveryRefused",
-     u"The platform's address update was refused because it is older than, or differs from, the "
-     u"one this device already trusts. Please try again later."},
-    {"platformEmail", u"Email"},
-    {"platformEmailCode", u"Email code"},
-    {"platformForgotPassword", u"Forgot password"},
-    {"platformForgotPasswordSubtitle", u"Enter your email and we'll send a verification code."},
-    {"platformGoogleCallbackBadge", u"Secure sign-in"},
-    {"platformGoogleCallbackCancelledHint",
-     u"You cancelled this Google authorization. Return to the app to try again."},
-    {"platformGoogleCallbackCloseHint",
-     u"You can close this page. Check your sign-in progress in the app."},
-    {"platformGoogleCallbackHint",
-     u"If the window does not appear, use the button above or open the app from your taskbar or "
-     u"Dock."},
-    {"platformGoogleCallbackInvalid", u"Invalid authorization link"},
-    {"platformGoogleCallbackInvalidHint", u"Return to the app and start Google sign-in again."},
-    {"platformGoogleCallbackOpenApp", u"Return to app"},
-    {"platformGoogleCallbackReceived", u"Google authorization complete"},
-    {"platformGoogleCallbackReturning", u"Returning to the app to finish signing in."},
-    {"platformGoogleCancelled", u"Google sign-in cancelled."},
-    {"platformGoogleContinue", u"Continue with Google"},
-    {"platformGoogleDivider", u"or"},
-    {"platformGoogleTermsHint", u"Agree to the terms above to register with Google."},
-    {"platformGoogleTimedOut", u"Google sign-in timed out. Please try again."},
-    {"platformGoogleVerifyEmail", {}, &m119, 1},
-    {"platformGoogleWaiting", u"Continue in your browser…"},
-    {"platformInvalidEmail", u"Enter a valid email address."},
-    {"platformInvalidEmailCode", u"Enter the 6-digit email code."},
-    {"platformInviteCode", u"Invitation code"},
-    {"platformInviteRequired", u"Enter an invitation code."},
-    {"platformLimitAvailable", u"A slot is free now"},
-    {"platformLimitBack", u"Enter the password again"},
-    {"platformLimitBusy", u"Signing in…"},
-    {"platformLimitFull", u"Every device slot is taken"},
-    {"platformLimitHint", {}, &m120, 2},
-    {"platformLimitHintReady", u"Another device signed out; you can sign in this one."},
-    {"platformLimitSelect", u"Choose devices to sign out"},
-    {"platformLimitSubmit", u"Sign out the chosen devices and continue"},
-    {"platformLimitSubmitIdle", u"Sign in this device"},
-    {"platformLimitThisDevice", {}, &m121, 1},
-    {"platformLiveSupport", u"Live chat"},
-    {"platformLogin", u"Sign in"},
-    {"platformLoginPasswordTab", u"Password"},
-    {"platformLoginQrTab", u"Scan to sign in"},
-    {"platformLoginRequired", u"Sign in to sync your plan."},
-    {"platformLoginStorageFailed", u"Unable to save sign-in preferences. Please try again."},
-    {"platformLogout", u"Sign out"},
-    {"platformLogoutNotice", u"Sign out?"},
-    {"platformNewPassword", u"New password"},
-    {"platformNoNodes", u"No available servers"},
-    {"platformNoPlan", u"No plan"},
-    {"platformNotConfigured", u"The platform service address has not been configured."},
-    {"platformNotificationAcknowledge", u"Got it"},
-    {"platformNotificationAllRead", u"You're all caught up."},
-    {"platformNotificationAnnouncement", u"Announcement"},
-    {"platformNotificationCenter", u"Notification center"},
-    {"platformNotificationDetail", u"Notification details"},
-    {"platformNotificationEmpty", u"No notifications yet."},
-    {"platformNotificationImportant", u"Important"},
-    {"platformNotificationMarkAllRead", u"Mark all read"},
-    {"platformNotificationOpenStore", u"Open store"},
-    {"platformNotificationPermissionDenied", u"System notification permission was not granted."},
-    {"platformNotificationSystem", u"System"},
-    {"platformNotificationSystemNotifications", u"System notifications"},
-    {"platformNotificationSystemNotificationsDesc",
-     u"Show announcements and account alerts in the system notification area."},
-    {"platformNotificationUnread", u"Unread"},
-    {"platformNotificationViewDetails", u"View details"},
-    {"platformNotifications", u"Notifications"},
-    {"platformPassword", u"Password"},
-    {"platformPasswordMinLength", u"Use at least 8 characters for your password."},
-    {"platformPasswordMismatch", u"The passwords do not match."},
-    {"platformPasswordUpdated", u"Password updated. Sign in with your new password."},
-    {"platformPermanent", u"Never expires"},
-    {"platformPrivacyPolicy", u"Privacy policy"},
-    {"platformPurchaseSyncNotice",
-     u"Your plan and routes sync to this account automatically after purchase."},
-    {"platformQrApproved", u"Phone approved"},
-    {"platformQrApprovedHint", u"Getting this computer signed in."},
-    {"platformQrCancelled", u"This QR sign-in was cancelled"},
-    {"platformQrCancelledHint", u"This computer is not signed in."},
-    {"platformQrConflict", u"This scan session changed"},
-    {"platformQrConflictHint", u"Refresh the QR code and scan with the same phone."},
-    {"platformQrCreateFailed", u"Could not create a QR code"},
-    {"platformQrCreateFailedHint", u"Check your connection and try again."},
-    {"platformQrCreating", u"Creating a QR code"},
-    {"platformQrCreatingHint", u"One moment."},
-    {"platformQrExchanging", u"Finishing sign-in"},
-    {"platformQrExchangingHint", u"One moment while the grant is verified."},
-    {"platformQrExpired", u"The QR code expired"},
-    {"platformQrExpiredHint", u"Refresh it and scan again."},
-    {"platformQrExpiresIn", {}, &m122, 1},
-    {"platformQrInvalidated", u"The phone's approval no longer holds"},
-    {"platformQrInvalidatedHint", u"Scan again with a valid phone session."},
-    {"platformQrNeedsConfirm", u"The phone must confirm again"},
-    {"platformQrNeedsConfirmHint",
-     u"The device quota changed; choose the devices again on your phone."},
-    {"platformQrRefresh", u"Refresh QR code"},
-    {"platformQrScanned", u"Scanned"},
-    {"platformQrScannedHint", u"Approve the sign-in on your phone."},
-    {"platformQrUnknown", u"The result is not confirmed yet"},
-    {"platformQrUnknownHint", u"Start the sign-in again."},
-    {"platformQrWaiting", u"Open the scan tool on your phone"},
-    {"platformQrWaitingHint",
-     u"In the signed-in app, open Me and tap Scan at the top right, then approve this computer."},
-    {"platformRegister", u"Create account"},
-    {"platformRegisterSubtitle", u"Create an account to start using Velquin VPN."},
-    {"platformRegistering", u"Creating your account…"},
-    {"platformRememberPassword", u"Remember password"},
-    {"platformRenewPlan", u"Renew plan"},
-    {"platformRequestFailed", u"Unable to contact the platform. Please try again."},
-    {"platformResetPassword", u"Reset password"},
-    {"platformResettingPassword", u"Resetting your password…"},
-    {"platformScanDeviceDescription", u"Scan the desktop sign-in QR code to sign in there."},
-    {"platformScanHint", u"Point the camera at the QR code on the desktop sign-in screen"},
-    {"platformScanInvalid", u"This is not a sign-in QR code"},
-    {"platformScanLoginRequired", u"Sign in to your account before scanning."},
-    {"platformScanTitle", u"Scan"},
-    {"platformSendCode", u"Send code"},
-    {"platformSessionInvalid", u"Your sign-in has expired. Verify your account and continue."},
-    {"platformSignInToConnect", u"Sign in to connect"},
-    {"platformSignedOutLocally", u"Signed out on this device; the server was not reached."},
-    {"platformSigningIn", u"Signing in…"},
-    {"platformSubscriptionActive", u"Plan active"},
-    {"platformSubscriptionExpired", u"Plan expired"},
-    {"platformSubscriptionRequired", u"An active platform plan is required."},
-    {"platformSupport", u"Customer support"},
-    {"platformSupportTickets", u"Support tickets"},
-    {"platformSyncAccount", u"Getting your account…"},
-    {"platformSyncLines", u"Getting the line list…"},
-    {"platformSyncProfile", u"Getting servers…"},
-    {"platformSyncSession", u"Restoring your sign-in…"},
-    {"platformSyncSignIn", u"Signing in…"},
-    {"platformTerms", u"Terms of service"},
-    {"platformTermsRequired", u"Read and accept the terms and privacy policy."},
-    {"platformTrafficExhausted", u"Traffic allowance exhausted"},
-    {"platformUpdateSubscription", u"Update plan"},
-    {"platformUpgradePlan", u"Upgrade plan"},
-    {"platformVisitStore", u"Visit store"},
-    {"platformWebVerification",
-     u"Complete the platform’s web verification in your browser, then return to sign in."},
-    {"pleaseUploadValidQrcode", u"Please upload a valid QR code"},
-    {"plugin", u"Plugin"},
-    {"pluginHost", u"Plugin host"},
-    {"pluginMode", u"Plugin mode"},
-    {"pluginPassword", u"Plugin password"},
-    {"pluginPath", u"Plugin path"},
-    {"pluginUsername", u"Plugin username"},
-    {"port", u"Port"},
-    {"portTip", {}, &m123, 1},
-    {"ports", u"Ports"},
-    {"preSharedKey", u"Pre-shared key"},
-    {"preferred", u"Preferred"},
-    {"preview", u"Preview"},
-    {"previousMatch", u"Previous match"},
-    {"privateKey", u"Private key"},
-    {"privateKeyPassphrase", u"Private key passphrase"},
-    {"process", u"Process"},
-    {"profile", u"Profile"},
-    {"profiles", u"Profiles"},
-    {"project", u"Project"},
-    {"protocol", u"Protocol"},
-    {"protocolParam", u"Protocol parameter"},
-    {"protocolVersion", u"Protocol version"},
-    {"providers", u"Providers"},
-    {"proxies", u"Proxies"},
-    {"proxyGroup", u"Proxy group"},
-    {"proxyProviders", u"Proxy providers"},
-    {"publicKey", u"Public key"},
-    {"pureBlack", u"Pure black"},
-    {"qrcode", u"QR code"},
-    {"qrcodeDesc", u"Scan a QR code to get a profile"},
-    {"qrcodeTooLongTip", u"This link is too long for a QR code. Use Copy link instead."},
-    {"quickEdit", u"Quick edit"},
-    {"redirPort", u"Redir port"},
-    {"redo", u"Redo"},
-    {"refresh", u"Refresh"},
-    {"regex", u"Regex"},
-    {"remote", u"Remote"},
-    {"remoteDestination", u"Remote destination"},
-    {"remoteDnsResolve", u"Resolve DNS remotely"},
-    {"remove", u"Remove"},
-    {"rename", u"Rename"},
-    {"replace", u"Replace"},
-    {"replaceAll", u"Replace all"},
-    {"request", u"Request"},
-    {"requests", u"Requests"},
-    {"required", u"Required"},
-    {"reset", u"Reset"},
-    {"resetPageChangesTip", u"This page has changes. Are you sure you want to reset?"},
-    {"resources", u"Resources"},
-    {"respectRules", u"Respect rules"},
-    {"response", u"Response"},
-    {"restart", u"Restart"},
-    {"restore", u"Restore"},
-    {"restoreStrategy", u"Restore strategy"},
-    {"restoreStrategyCompatible", u"Compatible"},
-    {"restoreStrategyOverride", u"Override"},
-    {"result", u"Result"},
-    {"retry", u"Retry"},
-    {"root", u"Root"},
-    {"routeAddress", u"Route addresses"},
-    {"routeExcludeAddress", u"Excluded route addresses"},
-    {"routingMark", u"Routing mark"},
-    {"ru", u"Russian"},
-    {"rule", u"Rule"},
-    {"ruleActionAndDesc", u"Logical AND rule"},
-    {"ruleActionDomainDesc", u"Match the full domain"},
-    {"ruleActionDomainKeywordDesc", u"Match a domain keyword"},
-    {"ruleActionDomainRegexDesc", u"Match a domain regex"},
-    {"ruleActionDomainSuffixDesc", u"Match a domain suffix"},
-    {"ruleActionDomainWildcardDesc", u"Wildcard match; only * and ? are supported"},
-    {"ruleActionDscpDesc", u"Match the DSCP mark (tproxy UDP inbound only)"},
-    {"ruleActionDstPortDesc", u"Match a destination port range"},
-    {"ruleActionGeoipDesc", u"Match the country code of the IP"},
-    {"ruleActionGeositeDesc", u"Match Geosite domains"},
-    {"ruleActionInNameDesc", u"Match the inbound name"},
-    {"ruleActionInPortDesc", u"Match the inbound port"},
-    {"ruleActionInTypeDesc", u"Match the inbound type"},
-    {"ruleActionInUserDesc", u"Match the inbound user name; separate several users with /"},
-    {"ruleActionIpAsnDesc", u"Match the ASN of the IP"},
-    {"ruleActionIpCidr6Desc", u"Match an IP address range; IP-CIDR6 is just an alias"},
-    {"ruleActionIpCidrDesc", u"Match an IP address range"},
-    {"ruleActionIpSuffixDesc", u"Match an IP suffix range"},
-    {"ruleActionMatchDesc", u"Match every request, with no condition"},
-    {"ruleActionNetworkDesc", u"Match TCP or UDP"},
-    {"ruleActionNotDesc", u"Logical NOT rule"},
-    {"ruleActionOrDesc", u"Logical OR rule"},
-    {"ruleActionProcessNameDesc", u"Match the process name; on Android, the package name"},
-    {"ruleActionProcessNameRegexDesc",
-     u"Match the process name by regex; on Android, the package name"},
-    {"ruleActionProcessNameWildcardDesc",
-     u"Match the process name by wildcard; only * and ? are supported"},
-    {"ruleActionProcessPathDesc", u"Match the full process path"},
-    {"ruleActionProcessPathRegexDesc", u"Match the process path by regex"},
-    {"ruleActionProcessPathWildcardDesc",
-     u"Match the process path by wildcard; only * and ? are supported"},
-    {"ruleActionRematchNameDesc", u"Match the rematch name; separate several names with /"},
-    {"ruleActionRuleSetDesc", u"Reference a rule set; requires rule-providers"},
-    {"ruleActionSrcGeoipDesc", u"Match the country code of the source IP"},
-    {"ruleActionSrcIpAsnDesc", u"Match the ASN of the source IP"},
-    {"ruleActionSrcIpCidrDesc", u"Match a source IP address range"},
-    {"ruleActionSrcIpSuffixDesc", u"Match a source IP suffix range"},
-    {"ruleActionSrcPortDesc", u"Match a source port range"},
-    {"ruleActionSubRuleDesc", u"Match a sub-rule; mind the parentheses"},
-    {"ruleActionUidDesc", u"Match the Linux user ID"},
-    {"ruleProviders", u"Rule providers"},
-    {"ruleSet", u"Rule set"},
-    {"ruleSetEmptyTip", u"The rule set has no usable entries"},
-    {"ruleSetInvalidTip", u"This mrs file cannot be read"},
-    {"ruleSetMixedTip", u"The rule set mixes domains and IP ranges, so its type cannot be told"},
-    {"ruleTarget", u"Rule target"},
-    {"ruleTextInvalid",
-     u"The rule must start with a supported type, such as DOMAIN,example.com,DIRECT"},
-    {"rules", u"Rules"},
-    {"runTime", u"Run time"},
-    {"running", u"Running"},
-    {"safeMode", u"Safe mode"},
-    {"safeModeAppTitle", {}, &m124, 1},
-    {"saturation", u"Saturation"},
-    {"save", u"Save"},
-    {"saveChanges", u"Save changes?"},
-    {"script", u"Script"},
-    {"search", u"Search"},
-    {"seconds", u"seconds"},
-    {"secondsCount", {}, &m125, 1},
-    {"secretKey", u"Key"},
-    {"select", u"Select"},
-    {"selectAll", u"Select all"},
-    {"send", u"Send"},
-    {"server", u"Server"},
-    {"serviceStatus", u"Service status"},
-    {"settings", u"Settings"},
-    {"show", u"Show"},
-    {"showLess", u"Collapse"},
-    {"showMore", u"Expand"},
-    {"showNotificationStopAction", u"Stop button in the notification"},
-    {"showPassword", u"Show password"},
-    {"sidebar", u"Sidebar"},
-    {"silentLaunch", u"Silent launch"},
-    {"simpleAllLines", u"All lines"},
-    {"simpleAutoConnect", u"Connect automatically on launch"},
-    {"simpleAutoSelect", u"Automatic selection"},
-    {"simpleAutoSelectCurrent", {}, &m126, 1},
-    {"simpleAutoSelectDescription", u"Automatically select a low-latency line"},
-    {"simpleAutoSelectRecommended", u"Automatic (recommended)"},
-    {"simpleChoosePlanNotice", u"Choose a plan to connect"},
-    {"simpleChoosePlanToConnect", u"Choose a plan to connect"},
-    {"simpleConnect", u"Connect now"},
-    {"simpleConnection", u"Connect"},
-    {"simpleConnectionFailed", u"Connection failed"},
-    {"simpleCurrentLine", u"Current line"},
-    {"simpleDirect", u"Direct all traffic"},
-    {"simpleDirectLines", u"Direct mode does not need a server."},
-    {"simpleDirectRunning", u"Running in direct mode"},
-    {"simpleDisconnect", u"Disconnect"},
-    {"simpleExhaustedNotice", {}, &m127, 1},
-    {"simpleExpiredNotice", u"Your plan has expired. Renew it to connect"},
-    {"simpleFailoverDescription", u"Switch automatically when a line fails"},
-    {"simpleFreeLines", u"Free lines"},
-    {"simpleGlobal", u"Proxy all traffic"},
-    {"simpleGuestPurchaseNotice", u"Sign in to buy. Your plan syncs to your account"},
-    {"simpleLineDirect", u"Direct"},
-    {"simpleLineLocked", u"Locked"},
-    {"simpleLineRelay", u"Relay"},
-    {"simpleLineRenewMessage", {}, &m128, 2},
-    {"simpleLineUpgradeMessage", {}, &m129, 2},
-    {"simpleLines", u"Locations"},
-    {"simpleLinesAfterConnect", u"Connect to load available lines"},
-    {"simpleLinesLoading", u"Loading lines…"},
-    {"simpleLinesSyncNotice", u"No lines are available. Update your plan and try again"},
-    {"simpleLocalOnly", u"Local proxy only"},
-    {"simpleLoginAccount", u"Sign in"},
-    {"simpleLoginPobbi", u"Sign in to Velquin VPN"},
-    {"simpleLoginSyncNotice", u"Your plan and lines sync automatically after sign-in"},
-    {"simpleLoginToViewLines", u"Sign in to view lines"},
-    {"simpleMe", u"Me"},
-    {"simpleNoAvailableLine", u"No available line"},
-    {"simpleNoUsablePlan", u"No available plan yet"},
-    {"simpleNotSubscribed", u"No plan"},
-    {"simpleNotUpdated", u"Not updated yet"},
-    {"simplePlanExpired", u"Expired"},
-    {"simplePlanExpiry", {}, &m130, 2},
-    {"simpleRegionAfrica", u"Africa"},
-    {"simpleRegionAll", u"All"},
-    {"simpleRegionCentralAsia", u"Central Asia"},
-    {"simpleRegionEastAsia", u"East Asia"},
-    {"simpleRegionEurope", u"Europe"},
-    {"simpleRegionMiddleEast", u"Middle East"},
-    {"simpleRegionNorthAmerica", u"North America"},
-    {"simpleRegionOceania", u"Oceania"},
-    {"simpleRegionOther", u"Other regions"},
-    {"simpleRegionSouthAmerica", u"South America"},
-    {"simpleRegionSouthAsia", u"South Asia"},
-    {"simpleRegionSoutheastAsia", u"Southeast Asia"},
-    {"simpleRemainingLessOne", u"Less than 1% remaining"},
-    {"simpleRemainingPercent", {}, &m131, 1},
-    {"simpleRemainingTraffic", u"Remaining data"},
-    {"simpleResetCountdown", u"Resets in"},
-    {"simpleRouting", u"Routing"},
-    {"simpleRule", u"Smart routing"},
-    {"simpleSearchLines", u"Search lines"},
-    {"simpleSignedOut", u"Signed out"},
-    {"simpleStore", u"Store"},
-    {"simpleStoreExhausted", u"You've used up your data. See the plans available below."},
-    {"simpleStoreRenew", u"Renew"},
-    {"simpleSubscription", u"Current plan"},
-    {"simpleSwitchLine", u"Switch line"},
-    {"simpleThisSession", u"This session"},
-    {"simpleTodayAt", {}, &m132, 1},
-    {"simpleTodayFreeTraffic", u"Free data today"},
-    {"simpleTotalTraffic", u"Total"},
-    {"simpleUnlockLines", u"Upgrade to unlock"},
-    {"simpleUpdatedAt", {}, &m133, 1},
-    {"simpleUsedTraffic", u"Used"},
-    {"simpleWelcome", u"Welcome to Velquin VPN"},
-    {"singleValueTip", {}, &m134, 1},
-    {"size", u"Size"},
-    {"skipCertVerify", u"Skip certificate verification"},
-    {"skipDomain", u"Skipped domains"},
-    {"skipDstAddress", u"Skipped destination addresses"},
-    {"skipServerCertVerify", u"Skip server certificate verification"},
-    {"skipSrcAddress", u"Skipped source addresses"},
-    {"skipThisVersion", u"Skip this version"},
-    {"slide", u"Slide"},
-    {"sliders", u"Sliders"},
-    {"sniffer", u"Sniffer"},
-    {"socks5ChainAuthenticationHint",
-     u"Credentials are stored securely on this device for this account. Leave both empty for IP "
-     u"whitelist authentication. Saving enables the chain."},
-    {"socks5ChainBlocked",
-     u"Access is unavailable. Proxy traffic is blocked while chaining is enabled. Turn it off to "
-     u"use ordinary nodes."},
-    {"socks5ChainDescription",
-     u"Connect through a Velquin node, then your chosen proxy to reach overseas services. A "
-     u"residential proxy can provide the exit IP seen by websites."},
-    {"socks5ChainEnable", u"Enable proxy chain"},
-    {"socks5ChainEndpoint", u"Exit proxy"},
-    {"socks5ChainHelpAccounts",
-     u"For daily sign-ins, content management, comments and messages on overseas social accounts. "
-     u"Choose a fixed residential proxy if you need to keep the same exit IP."},
-    {"socks5ChainHelpAccountsTitle", u"Creator and account operations"},
-    {"socks5ChainHelpAi",
-     u"Use a residential exit for AI chat, writing, coding and content creation. Check the "
-     u"service’s supported regions and account requirements first."},
-    {"socks5ChainHelpAiTitle", u"Overseas AI models and tools"},
-    {"socks5ChainHelpButton", u"Usage guide"},
-    {"socks5ChainHelpExit",
-     u"Velquin provides the first connection; your residential proxy provides the final exit. Its "
-     u"region, fixed or rotating IP and traffic allowance depend on your provider."},
-    {"socks5ChainHelpIntro",
-     u"Access overseas services through your chosen residential IP. Proxy chaining connects a "
-     u"Velquin node to your own residential proxy."},
-    {"socks5ChainHelpLive",
-     u"Connect a residential exit for live streaming. Test upload speed, latency and stability "
-     u"before going LIVE; TikTok’s eligibility requirements still apply."},
-    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
-    {"socks5ChainHelpNotice",
-     u"Results depend on provider quality, IP reputation and usage. A residential IP does not "
-     u"guarantee freedom from verification or account restrictions. Each platform controls access "
-     u"and LIVE eligibility. An unavailable exit never falls back to an ordinary node."},
-    {"socks5ChainHelpNoticeTitle", u"Before you connect"},
-    {"socks5ChainHelpPrepare",
-     u"Get the proxy address, port and authentication details from your provider. Confirm the "
-     u"region and whether the IP is fixed or rotating. Fill in both username and password, or "
-     u"leave both empty."},
-    {"socks5ChainHelpPrepareTitle", u"What do I need?"},
-    {"socks5ChainHelpResidential",
-     u"Residential IPs come from home broadband and similar networks, a different exit type from "
-     u"server datacenters. Connect a residential proxy when your work needs a particular exit "
-     u"type, region or fixed IP."},
-    {"socks5ChainHelpResidentialTitle", u"Why use a residential IP?"},
-    {"socks5ChainHelpReturn", u"Back to settings"},
-    {"socks5ChainHelpRoute", u"Your device → Velquin node → Residential proxy → Overseas service"},
-    {"socks5ChainHelpScenarios", u"When is it useful?"},
-    {"socks5ChainHelpTikTok",
-     u"Use a residential exit in your chosen region for daily browsing, video publishing and "
-     u"interactions, with a network environment you can keep using."},
-    {"socks5ChainHelpTikTokTitle", u"TikTok content publishing"},
-    {"socks5ChainHelpTitle", u"What can a proxy chain do?"},
-    {"socks5ChainHelpWhitelist",
-     u"For IP whitelist authentication, authorize the public exit IP of the first Velquin node."},
-    {"socks5ChainInvalidAuth",
-     u"Enter both username and password, or leave both empty. Each must fit within 255 UTF-8 "
-     u"bytes."},
-    {"socks5ChainInvalidHost", u"Enter a hostname or IP address without a protocol, port or path."},
-    {"socks5ChainLoadFailed", u"Could not read the saved proxy settings. Retry before connecting."},
-    {"socks5ChainLocked",
-     u"Sign in with a plan that includes proxy chaining. Access is controlled by the platform."},
-    {"socks5ChainNotConfigured", u"Add your residential proxy"},
-    {"socks5ChainProtocolHint",
-     u"Currently supports SOCKS5 and TCP traffic. Test compatibility before using live streaming "
-     u"or similar services."},
-    {"socks5ChainSaveFailed",
-     u"Could not save or apply the settings. Retry before using this connection."},
-    {"socks5ChainSupplyHint",
-     u"Bring your own residential proxy for now. Residential IP purchases will be available on the "
-     u"platform in the future."},
-    {"socks5ChainTitle", u"Proxy chain"},
-    {"socksPort", u"SOCKS port"},
-    {"softStyle", u"Soft"},
-    {"sort", u"Sort"},
-    {"source", u"Source"},
-    {"sourceIp", u"Source IP"},
-    {"specialProxy", u"Special proxy"},
-    {"specialRules", u"Special rules"},
-    {"speedStatistics", u"Speed statistics"},
-    {"stackTrace", u"Stack trace"},
-    {"standard", u"Standard"},
-    {"start", u"Start"},
-    {"startVpn", u"Starting VPN…"},
-    {"status", u"Status"},
-    {"stop", u"Stop"},
-    {"stopVpn", u"Stopping VPN…"},
-    {"storeActivationComplete", u"Plan activated. Syncing your account and routes."},
-    {"storeActivationStep", u"Activate plan"},
-    {"storeActivationTimeout",
-     u"Payment is confirmed, but activation is not confirmed yet. Check activation status; do not "
-     u"pay again."},
-    {"storeAfterCredit", u"Due after credit"},
-    {"storeBalanceDeducted", u"Balance already deducted"},
-    {"storeBalanceDeduction", u"Balance deduction"},
-    {"storeBalancePayment", u"Balance payment"},
-    {"storeBenefitsTitle", {}, &m135, 1},
-    {"storeBestValue", u"Best value"},
-    {"storeBoundPaymentUnavailable",
-     u"The payment method bound to this order is unavailable. Retry later, or cancel this unpaid "
-     u"order and place a new one."},
-    {"storeBuy", u"Buy"},
-    {"storeBuyNow", u"Buy now"},
-    {"storeCancelAction", u"Cancel order"},
-    {"storeCancelOrder", u"Cancel this order?"},
-    {"storeCancelRefund",
-     u"Deducted balance will be returned after cancellation. Wait for confirmation before choosing "
-     u"again."},
-    {"storeChange", u"Change plan"},
-    {"storeChangeExpiry", u"Expiry after change"},
-    {"storeChannelPaid", u"Paid through channel"},
-    {"storeCheckoutHint", u"Confirm your plan and start a new journey."},
-    {"storeCheckoutTitle", u"Bring the world closer."},
-    {"storeChooseCycle", u"Choose a billing period"},
-    {"storeConfirmChange", u"Confirm plan change"},
-    {"storeConfirmOrder", u"Confirm order"},
-    {"storeConfirmPurchase", u"Confirm purchase"},
-    {"storeConfirmRenewal", u"Confirm renewal"},
-    {"storeConfirmedHandlingFee", {}, &m136, 1},
-    {"storeCoupon", u"Coupon"},
-    {"storeCouponApply", u"Validate and apply"},
-    {"storeCouponInput", u"Enter coupon code"},
-    {"storeCouponNone", u"No coupon"},
-    {"storeCouponSingleHint", u"Validated codes apply to this order. One coupon per order."},
-    {"storeCreatedAt", u"Ordered at"},
-    {"storeCredit", u"Previous plan credit"},
-    {"storeCreditRemainder", u"Remaining credit"},
-    {"storeCreditRemainderDone", u"Remaining credit was added to the balance after activation."},
-    {"storeCreditRemainderHint", u"Remaining credit is added to your balance after activation."},
-    {"storeCurrentPlan", {}, &m137, 1},
-    {"storeDeviceUnit", u"devices"},
-    {"storeDevicesCaption", u"Available devices"},
-    {"storeDiscount", u"Discount"},
-    {"storeExpectedExpiry", u"Expected expiry"},
-    {"storeGroupTabLabel", {}, &m138, 1},
-    {"storeHandlingFee", u"Handling fee"},
-    {"storeHandlingFeeDetails", {}, &m139, 2},
-    {"storeIntro", u"Choose a plan, then a billing period."},
-    {"storeLongerCheaper", u"Longer periods, lower monthly cost"},
-    {"storeMonthlyEquivalent", {}, &m140, 1},
-    {"storeMostPopular", u"Most popular"},
-    {"storeNoExtraPayment", u"No additional payment"},
-    {"storeNoHandlingFee", u"No handling fee"},
-    {"storeNoPaymentMethods", u"No payment method is available right now."},
-    {"storeNoPlans", u"No plans are available right now."},
-    {"storeOperation", u"Action"},
-    {"storeOrderConfirmed", u"Order confirmed"},
-    {"storeOrderDetails", u"Order details"},
-    {"storeOrderNumber", u"Order number"},
-    {"storeOrderSummary", u"Your plan"},
-    {"storeOrders", u"Orders"},
-    {"storeOriginalExpiry", u"Previous expiry"},
-    {"storeOriginalPrice", u"Plan price"},
-    {"storePaidAt", u"Paid at"},
-    {"storePayMonthly", u"Pay monthly"},
-    {"storePaymentActivationCheck", u"Check activation status"},
-    {"storePaymentAmount", u"Amount due"},
-    {"storePaymentAutoSyncHint",
-     u"After purchase, your plan and routes sync automatically to this account."},
-    {"storePaymentCancelled", u"The order was cancelled."},
-    {"storePaymentCancelledTitle", u"Order cancelled"},
-    {"storePaymentCheck", u"I've paid"},
-    {"storePaymentConfirmedTitle", u"Payment received"},
-    {"storePaymentContinue", u"Continue payment"},
-    {"storePaymentContinueExisting", u"Continue payment"},
-    {"storePaymentDevices", {}, &m141, 1},
-    {"storePaymentDiscounted",
-     u"This order was applied as a credit. Check your current plan in your account."},
-    {"storePaymentExpired", u"Payment window expired. Please place a new order."},
-    {"storePaymentInvalid", u"Invalid payment information. Retry or check this order."},
-    {"storePaymentMethod", u"Payment method"},
-    {"storePaymentMethodLocked",
-     u"This order is bound to a payment method and cannot be switched. To use another method, "
-     u"cancel the unpaid order and place a new one."},
-    {"storePaymentNoBrowser",
-     u"No web browser could be opened for the payment page. Open the link below in a browser."},
-    {"storePaymentOpen", u"Open the payment page"},
-    {"storePaymentOrderAmount", u"Order amount"},
-    {"storePaymentPaidAmount", u"Amount paid"},
-    {"storePaymentPending", u"Waiting for payment…"},
-    {"storePaymentPendingHint",
-     u"Complete payment on the payment page, then return to refresh its status."},
-    {"storePaymentPendingTitle", u"Waiting for your payment"},
-    {"storePaymentPollingPaused",
-     u"Automatic checks are paused. You can reopen the payment page or check the order status; "
-     u"this does not mean the order has expired."},
-    {"storePaymentProcessing", u"Payment confirmed. Activating your plan; do not pay again."},
-    {"storePaymentProcessingHint", u"Syncing your plan and routes. Please wait."},
-    {"storePaymentProcessingTitle", u"Payment received. Activating…"},
-    {"storePaymentQrTip", u"Scan the QR code with your phone to pay."},
-    {"storePaymentReadyNotice", {}, &m142, 1},
-    {"storePaymentRefresh", u"Check payment result"},
-    {"storePaymentRemaining", {}, &m143, 1},
-    {"storePaymentStatusCompleted", u"Completed"},
-    {"storePaymentStatusConfirm", u"To confirm"},
-    {"storePaymentStatusCredited", u"Credited"},
-    {"storePaymentStatusPending", u"Unpaid"},
-    {"storePaymentStatusProcessing", u"Activating"},
-    {"storePaymentStatusSync", u"Sync pending"},
-    {"storePaymentStep", u"Payment"},
-    {"storePaymentSuccess", u"Payment completed. Your plan information is synced."},
-    {"storePaymentSuccessHint", u"Payment completed. Your plan and routes are synced."},
-    {"storePaymentSuccessTitle", u"Plan activated"},
-    {"storePaymentSyncFailed",
-     u"Payment confirmed, but plan sync failed. Refresh your account; do not pay again."},
-    {"storePaymentSyncFailedTitle", u"Activation needs a little longer"},
-    {"storePaymentSyncHint", u"Payment received. Plan sync is not complete yet."},
-    {"storePaymentSyncRetry", u"Retry plan sync"},
-    {"storePaymentTimeout", u"Payment is not confirmed yet. Check again in a moment."},
-    {"storePaymentTimeoutTitle", u"Payment is not confirmed yet"},
-    {"storePaymentUnavailableTitle", u"Payment is currently unavailable"},
-    {"storePaymentValidity", u"Plan validity"},
-    {"storePaymentWaitingNotice",
-     u"After payment, your plan activates and syncs automatically to this account."},
-    {"storePeriodHalfYear", u"Half-yearly"},
-    {"storePeriodMonth", u"Monthly"},
-    {"storePeriodMonths", {}, &m144, 2},
-    {"storePeriodOnetime", u"One-time"},
-    {"storePeriodQuarter", u"Quarterly"},
-    {"storePeriodResetTraffic", u"Traffic reset"},
-    {"storePeriodThreeYear", u"Three years"},
-    {"storePeriodTwoYear", u"Two years"},
-    {"storePeriodYear", u"Yearly"},
-    {"storePlanTotal", u"Plan total"},
-    {"storePreviewHint", u"No charge before confirmation. Balance is applied automatically."},
-    {"storeQuoteChanged", u"The amount or deductions changed. Review and confirm again."},
-    {"storeRenewalExpiry", u"Expiry after renewal"},
-    {"storeReplaceOrderConfirm", {}, &m145, 2},
-    {"storeReplaceUnpaidOrder", u"Cancel the unpaid order and keep this selection"},
-    {"storeRestricted",
-     u"This option is unavailable for your current plan. Choose another option or contact "
-     u"support."},
-    {"storeSameBenefits", u"Same benefits for every billing period"},
-    {"storeSavedAmounts", u"Amounts at order time"},
-    {"storeSelectPeriod", u"Billing period"},
-    {"storeSpeedCaption", u"Connection speed"},
-    {"storeStillPay", u"Still to pay"},
-    {"storeSubscriptionMonths", {}, &m146, 1},
-    {"storeTotal", u"Total"},
-    {"storeTrafficDaily", u"Resets daily at midnight"},
-    {"storeTrafficFirstDayMonth", u"Resets on the 1st of each month"},
-    {"storeTrafficFirstDayYear", u"Resets on January 1"},
-    {"storeTrafficMonthly", u"Data resets monthly"},
-    {"storeTrafficNever", u"Data does not reset"},
-    {"storeTrafficQuota", u"Data allowance"},
-    {"storeTrafficYearly", u"Data resets yearly"},
-    {"storeUnfinishedOrder", u"Continue or cancel your unfinished order before choosing again."},
-    {"storeUnlimitedSpeed", u"Unlimited"},
-    {"storeViewExistingOrder", u"View the existing order"},
-    {"strategy", u"Strategy"},
-    {"strictRoute", u"Strict route"},
-    {"style", u"Style"},
-    {"submit", u"Submit"},
-    {"subscriptionInfo", u"Plan information"},
-    {"sudoPasswordTitle", u"Enter your password for sudo"},
-    {"suspended", u"Suspended…"},
-    {"sync", u"Sync"},
-    {"system", u"System"},
-    {"systemApp", u"System apps"},
-    {"systemProxy", u"System proxy"},
-    {"systemProxyFailed", {}, &m147, 1},
-    {"systemProxyUnsupported", {}, &m148, 1},
-    {"tab", u"Tab"},
-    {"tabAnimation", u"Tab animation"},
-    {"target", u"Target"},
-    {"tcpConcurrent", u"TCP concurrent"},
-    {"testUrl", u"Test URL"},
-    {"textScale", u"Text scale"},
-    {"theme", u"Theme"},
-    {"themeMode", u"Theme mode"},
-    {"tight", u"Tight"},
-    {"time", u"Time"},
-    {"timeout", u"Timeout"},
-    {"tintedStyle", u"Tinted"},
-    {"tip", u"Tip"},
-    {"toggle", u"Toggle"},
-    {"tolerance", u"Tolerance"},
-    {"tools", u"Tools"},
-    {"torch", u"Flashlight"},
-    {"total", u"Total"},
-    {"totalTraffic", u"Total traffic"},
-    {"tproxyPort", u"TProxy port"},
-    {"traffic", u"Traffic"},
-    {"trafficPeak", {}, &m149, 1},
-    {"trafficTotal", {}, &m150, 1},
-    {"trafficUsage", u"Traffic used"},
-    {"transport", u"Transport"},
-    {"tun", u"TUN mode"},
-    {"tunAuthorizationFailed", u"TUN mode could not be authorized, so it was turned off."},
-    {"tunDesc",
-     u"Use a virtual network adapter to route device traffic. Apps that ignore the system proxy "
-     u"can also use it. Administrator permission may be required the first time."},
-    {"turnOff", u"Turn off"},
-    {"turnOn", u"Turn on"},
-    {"udpRelayMode", u"UDP relay mode"},
-    {"udpTimeout", u"UDP timeout"},
-    {"ultra", u"Ultra"},
-    {"undo", u"Undo"},
-    {"unifiedDelay", u"Unified delay"},
-    {"unknown", u"Unknown"},
-    {"unknownError", u"Unknown error"},
-    {"unknownNetworkError", u"Unknown network error"},
-    {"unmaximize", u"Restore down"},
-    {"unnamed", u"Unnamed"},
-    {"unpinWindow", u"Unpin window"},
-    {"update", u"Update"},
-    {"updateDownloadFailed", u"The update could not be downloaded."},
-    {"updateDownloadStarted", u"Downloading the update. Follow its progress on the Connect page."},
-    {"updateDownloadTest", u"Update download test"},
-    {"updateFailed", u"Update failed"},
-    {"updateInstallFailed",
-     u"The update could not be installed. You can download it from the release page instead."},
-    {"updateNotVerified", u"The downloaded update could not be verified."},
-    {"updateReady", u"Update ready to install"},
-    {"updateReadyTip", u"The update has downloaded. Tap to install it."},
-    {"upload", u"Upload"},
-    {"url", u"URL"},
-    {"urlRewrite", u"URL rewrite"},
-    {"urlTip", {}, &m151, 1},
-    {"useHosts", u"Use hosts"},
-    {"useSystemHosts", u"Use system hosts"},
-    {"usedTraffic", u"Used traffic"},
-    {"userAgent", u"User-Agent"},
-    {"username", u"Username"},
-    {"validUntil", {}, &m152, 1},
-    {"value", u"Value"},
-    {"view", u"View"},
-    {"vividStyle", u"Vivid"},
-    {"vpnConfigChangeDetected", u"The VPN configuration changed. Tap to restart"},
-    {"whitelistMode", u"Whitelist mode"},
-    {"writeToSystem", u"Write to system"},
-    {"yearsAgo", {}, &m153, 1},
-    {"yearsAgoShort", {}, &m154, 1},
-    {"yes", u"Yes"},
-    {"zhCN", u"Simplified Chinese"},
+constexpr PackedEntry kEntries[] = {
+    {0, 0, 5, 5, 0, 0},
+    {5, 0, 17, 0, 1, 1},
+    {22, 5, 23, 32, 0, 0},
+    {45, 37, 21, 17, 0, 0},
+    {66, 54, 15, 21, 0, 0},
+    {81, 75, 13, 14, 0, 0},
+    {94, 89, 22, 34, 0, 0},
+    {116, 123, 25, 25, 0, 0},
+    {141, 148, 25, 43, 0, 0},
+    {166, 0, 26, 0, 2, 1},
+    {192, 191, 7, 7, 0, 0},
+    {199, 198, 6, 6, 0, 0},
+    {205, 204, 15, 11, 0, 0},
+    {220, 215, 16, 11, 0, 0},
+    {236, 226, 16, 11, 0, 0},
+    {252, 237, 10, 11, 0, 0},
+    {262, 248, 11, 12, 0, 0},
+    {273, 260, 14, 9, 0, 0},
+    {287, 269, 11, 10, 0, 0},
+    {298, 279, 9, 8, 0, 0},
+    {307, 287, 20, 15, 0, 0},
+    {327, 302, 10, 9, 0, 0},
+    {337, 311, 3, 3, 0, 0},
+    {340, 314, 7, 8, 0, 0},
+    {347, 322, 17, 20, 0, 0},
+    {364, 342, 10, 11, 0, 0},
+    {374, 0, 19, 0, 3, 1},
+    {393, 353, 16, 17, 0, 0},
+    {409, 370, 16, 17, 0, 0},
+    {425, 387, 7, 7, 0, 0},
+    {432, 394, 16, 17, 0, 0},
+    {448, 411, 28, 98, 0, 0},
+    {476, 509, 30, 42, 0, 0},
+    {506, 551, 38, 14, 0, 0},
+    {544, 565, 33, 68, 0, 0},
+    {577, 633, 27, 54, 0, 0},
+    {604, 687, 22, 12, 0, 0},
+    {626, 699, 29, 62, 0, 0},
+    {655, 761, 36, 53, 0, 0},
+    {691, 814, 27, 119, 0, 0},
+    {718, 933, 19, 17, 0, 0},
+    {737, 950, 12, 14, 0, 0},
+    {749, 964, 23, 73, 0, 0},
+    {772, 1037, 12, 21, 0, 0},
+    {784, 1058, 20, 77, 0, 0},
+    {804, 1135, 16, 18, 0, 0},
+    {820, 1153, 15, 20, 0, 0},
+    {835, 1173, 21, 21, 0, 0},
+    {856, 0, 15, 0, 4, 1},
+    {871, 1194, 11, 12, 0, 0},
+    {882, 1206, 16, 60, 0, 0},
+    {898, 1266, 17, 20, 0, 0},
+    {915, 1286, 25, 7, 0, 0},
+    {940, 1293, 19, 7, 0, 0},
+    {959, 0, 19, 0, 5, 3},
+    {978, 1300, 23, 8, 0, 0},
+    {1001, 1308, 22, 7, 0, 0},
+    {1023, 1315, 16, 10, 0, 0},
+    {1039, 1325, 21, 17, 0, 0},
+    {1060, 1342, 16, 25, 0, 0},
+    {1076, 1367, 17, 31, 0, 0},
+    {1093, 1398, 20, 15, 0, 0},
+    {1113, 1413, 19, 15, 0, 0},
+    {1132, 1428, 17, 4, 0, 0},
+    {1149, 1432, 17, 16, 0, 0},
+    {1166, 0, 26, 0, 6, 1},
+    {1192, 1448, 21, 112, 0, 0},
+    {1213, 0, 24, 0, 7, 1},
+    {1237, 1560, 23, 13, 0, 0},
+    {1260, 1573, 26, 24, 0, 0},
+    {1286, 1597, 23, 10, 0, 0},
+    {1309, 1607, 20, 6, 0, 0},
+    {1329, 1613, 16, 18, 0, 0},
+    {1345, 0, 20, 0, 8, 2},
+    {1365, 1631, 18, 8, 0, 0},
+    {1383, 1639, 18, 13, 0, 0},
+    {1401, 1652, 14, 3, 0, 0},
+    {1415, 1655, 15, 11, 0, 0},
+    {1430, 1666, 15, 99, 0, 0},
+    {1445, 1765, 16, 20, 0, 0},
+    {1461, 1785, 15, 14, 0, 0},
+    {1476, 1799, 22, 7, 0, 0},
+    {1498, 1806, 16, 12, 0, 0},
+    {1514, 0, 16, 0, 9, 2},
+    {1530, 1818, 16, 4, 0, 0},
+    {1546, 0, 21, 0, 10, 2},
+    {1567, 1822, 18, 6, 0, 0},
+    {1585, 1828, 13, 8, 0, 0},
+    {1598, 1836, 18, 15, 0, 0},
+    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},
+    {1645, 1851, 18, 14, 0, 0},
+    {1663, 1865, 13, 9, 0, 0},
+    {1676, 1874, 18, 13, 0, 0},
+    {1694, 1887, 20, 10, 0, 0},
+    {1714, 1897, 11, 17, 0, 0},
+    {1725, 1914, 17, 12, 0, 0},
+    {1742, 0, 22, 0, 13, 2},
+    {1764, 1926, 19, 7, 0, 0},
+    {1783, 1933, 16, 49, 0, 0},
+    {1799, 1982, 17, 21, 0, 0},
+    {1816, 0, 11, 0, 14, 1},
+    {1827, 2003, 11, 10, 0, 0},
+    {1838, 2013, 17, 23, 0, 0},
+    {1855, 2036, 12, 11, 0, 0},
+    {1867, 2047, 12, 13, 0, 0},
+    {1879, 2060, 10, 16, 0, 0},
+    {1889, 2076, 14, 92, 0, 0},
+    {1903, 2168, 12, 11, 0, 0},
+    {1915, 0, 19, 0, 15, 1},
+    {1934, 2179, 18, 20, 0, 0},
+    {1952, 2199, 16, 79, 0, 0},
+    {1968, 2278, 17, 20, 0, 0},
+    {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},
+    {2013, 0, 17, 0, 18, 1},
+    {2030, 2298, 10, 11, 0, 0},
+    {2040, 2309, 16, 20, 0, 0},
+    {2056, 0, 20, 0, 19, 1},
+    {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},
+    {2113, 0, 15, 0, 22, 3},
+    {2128, 0, 19, 0, 23, 2},
+    {2147, 2329, 16, 14, 0, 0},
+    {2163, 2343, 20, 134, 0, 0},
+    {2183, 2477, 15, 19, 0, 0},
+    {2198, 2496, 19, 59, 0, 0},
+    {2217, 0, 16, 0, 24, 1},
+    {2233, 2555, 18, 14, 0, 0},
+    {2251, 2569, 25, 54, 0, 0},
+    {2276, 0, 21, 0, 25, 3},
+    {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},
+    {2343, 2623, 10, 5, 0, 0},
+    {2353, 2628, 16, 30, 0, 0},
+    {2369, 0, 18, 0, 28, 1},
+    {2387, 2658, 17, 9, 0, 0},
+    {2404, 2667, 17, 60, 0, 0},
+    {2421, 2727, 16, 50, 0, 0},
+    {2437, 2777, 14, 9, 0, 0},
+    {2451, 2786, 17, 35, 0, 0},
+    {2468, 2821, 17, 21, 0, 0},
+    {2485, 2842, 13, 41, 0, 0},
+    {2498, 2883, 14, 23, 0, 0},
+    {2512, 2906, 20, 30, 0, 0},
+    {2532, 2936, 17, 9, 0, 0},
+    {2549, 2945, 15, 11, 0, 0},
+    {2564, 2956, 15, 11, 0, 0},
+    {2579, 2967, 17, 6, 0, 0},
+    {2596, 2973, 17, 6, 0, 0},
+    {2613, 2979, 18, 9, 0, 0},
+    {2631, 2988, 19, 8, 0, 0},
+    {2650, 2996, 18, 7, 0, 0},
+    {2668, 3003, 20, 6, 0, 0},
+    {2688, 0, 16, 0, 29, 1},
+    {2704, 3009, 18, 99, 0, 0},
+    {2722, 3108, 19, 20, 0, 0},
+    {2741, 3128, 13, 8, 0, 0},
+    {2754, 3136, 24, 67, 0, 0},
+    {2778, 3203, 27, 25, 0, 0},
+    {2805, 3228, 25, 13, 0, 0},
+    {2830, 3241, 24, 15, 0, 0},
+    {2854, 0, 23, 0, 30, 2},
+    {2877, 3256, 24, 12, 0, 0},
+    {2901, 3268, 30, 15, 0, 0},
+    {2931, 0, 23, 0, 31, 1},
+    {2954, 3283, 20, 32, 0, 0},
+    {2974, 3315, 16, 3, 0, 0},
+    {2990, 3318, 22, 6, 0, 0},
+    {3012, 0, 25, 0, 32, 1},
+    {3037, 0, 20, 0, 33, 1},
+    {3057, 3324, 19, 14, 0, 0},
+    {3076, 3338, 20, 7, 0, 0},
+    {3096, 3345, 19, 17, 0, 0},
+    {3115, 3362, 22, 20, 0, 0},
+    {3137, 3382, 23, 8, 0, 0},
+    {3160, 0, 19, 0, 34, 2},
+    {3179, 3390, 19, 4, 0, 0},
+    {3198, 3394, 22, 9, 0, 0},
+    {3220, 0, 27, 0, 35, 1},
+    {3247, 3403, 23, 8, 0, 0},
+    {3270, 0, 19, 0, 36, 1},
+    {3289, 3411, 16, 11, 0, 0},
+    {3305, 3422, 21, 18, 0, 0},
+    {3326, 0, 22, 0, 37, 1},
+    {3348, 3440, 11, 28, 0, 0},
+    {3359, 3468, 8, 9, 0, 0},
+    {3367, 3477, 10, 11, 0, 0},
+    {3377, 0, 21, 0, 38, 1},
+    {3398, 3488, 7, 7, 0, 0},
+    {3405, 3495, 3, 3, 0, 0},
+    {3408, 3498, 16, 18, 0, 0},
+    {3424, 3516, 13, 15, 0, 0},
+    {3437, 3531, 15, 17, 0, 0},
+    {3452, 3548, 7, 7, 0, 0},
+    {3459, 3555, 9, 9, 0, 0},
+    {3468, 3564, 14, 14, 0, 0},
+    {3482, 3578, 9, 9, 0, 0},
+    {3491, 3587, 10, 10, 0, 0},
+    {3501, 3597, 4, 4, 0, 0},
+    {3505, 3601, 15, 31, 0, 0},
+    {3520, 3632, 10, 11, 0, 0},
+    {3530, 3643, 7, 17, 0, 0},
+    {3537, 3660, 16, 28, 0, 0},
+    {3553, 3688, 10, 11, 0, 0},
+    {3563, 3699, 4, 4, 0, 0},
+    {3567, 3703, 6, 6, 0, 0},
+    {3573, 3709, 17, 17, 0, 0},
+    {3590, 3726, 4, 4, 0, 0},
+    {3594, 3730, 13, 14, 0, 0},
+    {3607, 3744, 11, 12, 0, 0},
+    {3618, 3756, 9, 11, 0, 0},
+    {3627, 3767, 10, 10, 0, 0},
+    {3637, 3777, 12, 14, 0, 0},
+    {3649, 3791, 18, 24, 0, 0},
+    {3667, 3815, 5, 5, 0, 0},
+    {3672, 3820, 14, 15, 0, 0},
+    {3686, 3835, 12, 33, 0, 0},
+    {3698, 3868, 12, 18, 0, 0},
+    {3710, 3886, 20, 98, 0, 0},
+    {3730, 3984, 24, 26, 0, 0},
+    {3754, 4010, 17, 18, 0, 0},
+    {3771, 4028, 6, 6, 0, 0},
+    {3777, 4034, 15, 12, 0, 0},
+    {3792, 4046, 10, 10, 0, 0},
+    {3802, 4056, 11, 11, 0, 0},
+    {3813, 4067, 20, 64, 0, 0},
+    {3833, 4131, 17, 16, 0, 0},
+    {3850, 4147, 17, 12, 0, 0},
+    {3867, 4159, 14, 9, 0, 0},
+    {3881, 4168, 20, 11, 0, 0},
+    {3901, 4179, 16, 7, 0, 0},
+    {3917, 4186, 16, 17, 0, 0},
+    {3933, 4203, 11, 17, 0, 0},
+    {3944, 4220, 16, 29, 0, 0},
+    {3960, 4249, 6, 6, 0, 0},
+    {3966, 4255, 9, 10, 0, 0},
+    {3975, 4265, 19, 103, 0, 0},
+    {3994, 0, 15, 0, 39, 1},
+    {4009, 4368, 13, 15, 0, 0},
+    {4022, 4383, 11, 12, 0, 0},
+    {4033, 4395, 17, 18, 0, 0},
+    {4050, 4413, 15, 19, 0, 0},
+    {4065, 4432, 15, 21, 0, 0},
+    {4080, 4453, 23, 39, 0, 0},
+    {4103, 4492, 20, 62, 0, 0},
+    {4123, 4554, 5, 5, 0, 0},
+    {4128, 4559, 15, 16, 0, 0},
+    {4143, 4575, 16, 17, 0, 0},
+    {4159, 4592, 5, 5, 0, 0},
+    {4164, 4597, 10, 11, 0, 0},
+    {4174, 4608, 7, 7, 0, 0},
+    {4181, 4615, 7, 7, 0, 0},
+    {4188, 4622, 10, 18, 0, 0},
+    {4198, 4640, 7, 7, 0, 0},
+    {4205, 4647, 20, 18, 0, 0},
+    {4225, 4665, 9, 9, 0, 0},
+    {4234, 4674, 10, 11, 0, 0},
+    {4244, 4685, 10, 10, 0, 0},
+    {4254, 4695, 15, 21, 0, 0},
+    {4269, 4716, 11, 11, 0, 0},
+    {4280, 4727, 7, 7, 0, 0},
+    {4287, 4734, 4, 4, 0, 0},
+    {4291, 4738, 10, 26, 0, 0},
+    {4301, 4764, 11, 19, 0, 0},
+    {4312, 4783, 4, 4, 0, 0},
+    {4316, 0, 22, 0, 40, 1},
+    {4338, 4787, 31, 266, 0, 0},
+    {4369, 5053, 23, 37, 0, 0},
+    {4392, 5090, 17, 23, 0, 0},
+    {4409, 5113, 15, 97, 0, 0},
+    {4424, 5210, 10, 11, 0, 0},
+    {4434, 5221, 23, 58, 0, 0},
+    {4457, 5279, 19, 42, 0, 0},
+    {4476, 5321, 7, 7, 0, 0},
+    {4483, 5328, 13, 14, 0, 0},
+    {4496, 0, 16, 0, 41, 1},
+    {4512, 5342, 6, 6, 0, 0},
+    {4518, 5348, 6, 6, 0, 0},
+    {4524, 0, 23, 0, 42, 1},
+    {4547, 0, 21, 0, 43, 2},
+    {4568, 0, 24, 0, 44, 1},
+    {4592, 5354, 20, 17, 0, 0},
+    {4612, 0, 20, 0, 45, 1},
+    {4632, 0, 31, 0, 46, 1},
+    {4663, 0, 24, 0, 47, 2},
+    {4687, 0, 24, 0, 48, 1},
+    {4711, 0, 27, 0, 49, 1},
+    {4738, 0, 25, 0, 50, 1},
+    {4763, 5371, 24, 74, 0, 0},
+    {4787, 0, 23, 0, 51, 1},
+    {4810, 5445, 3, 3, 0, 0},
+    {4813, 5448, 4, 4, 0, 0},
+    {4817, 5452, 9, 9, 0, 0},
+    {4826, 5461, 22, 50, 0, 0},
+    {4848, 0, 7, 0, 52, 1},
+    {4855, 0, 12, 0, 53, 1},
+    {4867, 5511, 16, 29, 0, 0},
+    {4883, 5540, 15, 19, 0, 0},
+    {4898, 5559, 11, 7, 0, 0},
+    {4909, 5566, 5, 5, 0, 0},
+    {4914, 5571, 11, 6, 0, 0},
+    {4925, 5577, 9, 10, 0, 0},
+    {4934, 5587, 16, 18, 0, 0},
+    {4950, 5605, 6, 6, 0, 0},
+    {4956, 0, 15, 0, 54, 1},
+    {4971, 5611, 4, 11, 0, 0},
+    {4975, 5622, 11, 11, 0, 0},
+    {4986, 5633, 16, 17, 0, 0},
+    {5002, 5650, 16, 18, 0, 0},
+    {5018, 0, 7, 0, 55, 1},
+    {5025, 5668, 13, 14, 0, 0},
+    {5038, 5682, 22, 26, 0, 0},
+    {5060, 5708, 11, 12, 0, 0},
+    {5071, 0, 22, 0, 56, 1},
+    {5093, 5720, 6, 6, 0, 0},
+    {5099, 5726, 6, 6, 0, 0},
+    {5105, 5732, 21, 23, 0, 0},
+    {5126, 5755, 16, 22, 0, 0},
+    {5142, 5777, 10, 11, 0, 0},
+    {5152, 5788, 8, 8, 0, 0},
+    {5160, 5796, 14, 16, 0, 0},
+    {5174, 5812, 10, 134, 0, 0},
+    {5184, 5946, 12, 12, 0, 0},
+    {5196, 5958, 18, 17, 0, 0},
+    {5214, 5975, 12, 13, 0, 0},
+    {5226, 5988, 7, 8, 0, 0},
+    {5233, 5996, 10, 11, 0, 0},
+    {5243, 6007, 6, 6, 0, 0},
+    {5249, 6013, 6, 6, 0, 0},
+    {5255, 6019, 13, 14, 0, 0},
+    {5268, 6033, 16, 10, 0, 0},
+    {5284, 6043, 24, 12, 0, 0},
+    {5308, 6055, 22, 27, 0, 0},
+    {5330, 6082, 17, 131, 0, 0},
+    {5347, 6213, 20, 52, 0, 0},
+    {5367, 6265, 23, 30, 0, 0},
+    {5390, 6295, 19, 35, 0, 0},
+    {5409, 6330, 23, 30, 0, 0},
+    {5432, 6360, 4, 4, 0, 0},
+    {5436, 6364, 8, 8, 0, 0},
+    {5444, 6372, 17, 18, 0, 0},
+    {5461, 6390, 8, 8, 0, 0},
+    {5469, 6398, 4, 4, 0, 0},
+    {5473, 6402, 17, 18, 0, 0},
+    {5490, 6420, 7, 4, 0, 0},
+    {5497, 6424, 13, 14, 0, 0},
+    {5510, 0, 8, 0, 57, 1},
+    {5518, 6438, 2, 7, 0, 0},
+    {5520, 6445, 7, 7, 0, 0},
+    {5527, 6452, 7, 8, 0, 0},
+    {5534, 6460, 5, 5, 0, 0},
+    {5539, 6465, 12, 13, 0, 0},
+    {5551, 6478, 2, 7, 0, 0},
+    {5553, 6485, 7, 7, 0, 0},
+    {5560, 6492, 14, 26, 0, 0},
+    {5574, 6518, 13, 14, 0, 0},
+    {5587, 6532, 16, 19, 0, 0},
+    {5603, 6551, 14, 21, 0, 0},
+    {5617, 6572, 10, 17, 0, 0},
+    {5627, 0, 9, 0, 58, 1},
+    {5636, 6589, 4, 4, 0, 0},
+    {5640, 6593, 14, 16, 0, 0},
+    {5654, 6609, 14, 15, 0, 0},
+    {5668, 6624, 10, 15, 0, 0},
+    {5678, 6639, 10, 11, 0, 0},
+    {5688, 6650, 18, 19, 0, 0},
+    {5706, 6669, 12, 13, 0, 0},
+    {5718, 6682, 10, 11, 0, 0},
+    {5728, 6693, 4, 4, 0, 0},
+    {5732, 0, 11, 0, 59, 1},
+    {5743, 0, 10, 0, 60, 2},
+    {5753, 6697, 14, 15, 0, 0},
+    {5767, 6712, 4, 4, 0, 0},
+    {5771, 6716, 6, 6, 0, 0},
+    {5777, 6722, 7, 7, 0, 0},
+    {5784, 6729, 15, 14, 0, 0},
+    {5799, 6743, 8, 8, 0, 0},
+    {5807, 6751, 10, 4, 0, 0},
+    {5817, 6755, 8, 4, 0, 0},
+    {5825, 6759, 15, 17, 0, 0},
+    {5840, 6776, 11, 13, 0, 0},
+    {5851, 6789, 2, 6, 0, 0},
+    {5853, 6795, 7, 7, 0, 0},
+    {5860, 6802, 19, 20, 0, 0},
+    {5879, 0, 10, 0, 61, 1},
+    {5889, 0, 10, 0, 62, 1},
+    {5899, 6822, 13, 19, 0, 0},
+    {5912, 6841, 6, 6, 0, 0},
+    {5918, 6847, 2, 2, 0, 0},
+    {5920, 6849, 10, 8, 0, 0},
+    {5930, 6857, 4, 4, 0, 0},
+    {5934, 6861, 13, 14, 0, 0},
+    {5947, 6875, 11, 12, 0, 0},
+    {5958, 6887, 16, 92, 0, 0},
+    {5974, 6979, 3, 3, 0, 0},
+    {5977, 6982, 6, 7, 0, 0},
+    {5983, 6989, 12, 13, 0, 0},
+    {5995, 7002, 18, 22, 0, 0},
+    {6013, 7024, 11, 12, 0, 0},
+    {6024, 7036, 4, 4, 0, 0},
+    {6028, 7040, 8, 8, 0, 0},
+    {6036, 7048, 5, 5, 0, 0},
+    {6041, 0, 8, 0, 63, 1},
+    {6049, 0, 13, 0, 64, 1},
+    {6062, 7053, 3, 3, 0, 0},
+    {6065, 7056, 4, 4, 0, 0},
+    {6069, 7060, 11, 12, 0, 0},
+    {6080, 7072, 8, 9, 0, 0},
+    {6088, 7081, 9, 10, 0, 0},
+    {6097, 7091, 7, 8, 0, 0},
+    {6104, 7099, 6, 6, 0, 0},
+    {6110, 7105, 19, 46, 0, 0},
+    {6129, 7151, 10, 16, 0, 0},
+    {6139, 7167, 9, 15, 0, 0},
+    {6148, 7182, 7, 7, 0, 0},
+    {6155, 7189, 16, 19, 0, 0},
+    {6171, 7208, 10, 17, 0, 0},
+    {6181, 7225, 4, 10, 0, 0},
+    {6185, 7235, 10, 14, 0, 0},
+    {6195, 7249, 13, 179, 0, 0},
+    {6208, 7428, 9, 9, 0, 0},
+    {6217, 7437, 13, 7, 0, 0},
+    {6230, 7444, 36, 116, 0, 0},
+    {6266, 7560, 27, 118, 0, 0},
+    {6293, 7678, 31, 28, 0, 0},
+    {6324, 7706, 19, 15, 0, 0},
+    {6343, 7721, 13, 14, 0, 0},
+    {6356, 7735, 17, 19, 0, 0},
+    {6373, 7754, 8, 8, 0, 0},
+    {6381, 7762, 8, 8, 0, 0},
+    {6389, 7770, 10, 11, 0, 0},
+    {6399, 7781, 18, 53, 0, 0},
+    {6417, 7834, 18, 28, 0, 0},
+    {6435, 7862, 18, 31, 0, 0},
+    {6453, 7893, 14, 20, 0, 0},
+    {6467, 7913, 20, 46, 0, 0},
+    {6487, 7959, 21, 28, 0, 0},
+    {6508, 0, 13, 0, 65, 1},
+    {6521, 7987, 23, 48, 0, 0},
+    {6544, 8035, 20, 43, 0, 0},
+    {6564, 8078, 19, 63, 0, 0},
+    {6583, 0, 14, 0, 66, 1},
+    {6597, 0, 14, 0, 67, 1},
+    {6611, 8141, 16, 9, 0, 0},
+    {6627, 8150, 20, 58, 0, 0},
+    {6647, 8208, 18, 6, 0, 0},
+    {6665, 0, 20, 0, 68, 2},
+    {6685, 8214, 17, 30, 0, 0},
+    {6702, 8244, 14, 9, 0, 0},
+    {6716, 8253, 14, 9, 0, 0},
+    {6730, 0, 10, 0, 69, 1},
+    {6740, 0, 14, 0, 70, 1},
+    {6754, 8262, 16, 9, 0, 0},
+    {6770, 8271, 15, 3, 0, 0},
+    {6785, 8274, 20, 8, 0, 0},
+    {6805, 0, 16, 0, 71, 1},
+    {6821, 8282, 13, 14, 0, 0},
+    {6834, 8296, 15, 23, 0, 0},
+    {6849, 8319, 18, 83, 0, 0},
+    {6867, 8402, 15, 30, 0, 0},
+    {6882, 8432, 16, 11, 0, 0},
+    {6898, 0, 17, 0, 72, 1},
+    {6915, 8443, 22, 24, 0, 0},
+    {6937, 8467, 16, 11, 0, 0},
+    {6953, 0, 12, 0, 73, 1},
+    {6965, 0, 16, 0, 74, 1},
+    {6981, 8478, 12, 18, 0, 0},
+    {6993, 8496, 13, 10, 0, 0},
+    {7006, 0, 17, 0, 75, 1},
+    {7023, 8506, 20, 12, 0, 0},
+    {7043, 8518, 17, 12, 0, 0},
+    {7060, 8530, 19, 14, 0, 0},
+    {7079, 8544, 21, 11, 0, 0},
+    {7100, 8555, 19, 11, 0, 0},
+    {7119, 8566, 16, 11, 0, 0},
+    {7135, 0, 20, 0, 76, 1},
+    {7155, 8577, 25, 26, 0, 0},
+    {7180, 8603, 16, 22, 0, 0},
+    {7196, 8625, 20, 30, 0, 0},
+    {7216, 8655, 17, 12, 0, 0},
+    {7233, 0, 18, 0, 77, 2},
+    {7251, 0, 22, 0, 78, 1},
+    {7273, 8667, 13, 11, 0, 0},
+    {7286, 8678, 18, 47, 0, 0},
+    {7304, 8725, 26, 23, 0, 0},
+    {7330, 8748, 18, 17, 0, 0},
+    {7348, 0, 12, 0, 79, 2},
+    {7360, 8765, 18, 6, 0, 0},
+    {7378, 8771, 18, 26, 0, 0},
+    {7396, 8797, 14, 79, 0, 0},
+    {7410, 0, 15, 0, 80, 1},
+    {7425, 8876, 17, 77, 0, 0},
+    {7442, 8953, 16, 57, 0, 0},
+    {7458, 9010, 14, 38, 0, 0},
+    {7472, 9048, 11, 5, 0, 0},
+    {7483, 9053, 18, 22, 0, 0},
+    {7501, 9075, 17, 7, 0, 0},
+    {7518, 9082, 21, 11, 0, 0},
+    {7539, 0, 16, 0, 81, 1},
+    {7555, 9093, 16, 23, 0, 0},
+    {7571, 9116, 17, 7, 0, 0},
+    {7588, 9123, 15, 10, 0, 0},
+    {7603, 0, 15, 0, 82, 3},
+    {7618, 0, 20, 0, 83, 2},
+    {7638, 9133, 13, 8, 0, 0},
+    {7651, 9141, 18, 14, 0, 0},
+    {7669, 9155, 17, 11, 0, 0},
+    {7686, 9166, 17, 7, 0, 0},
+    {7703, 9173, 14, 4, 0, 0},
+    {7717, 9177, 19, 7, 0, 0},
+    {7736, 9184, 19, 7, 0, 0},
+    {7755, 9191, 15, 33, 0, 0},
+    {7770, 9224, 16, 36, 0, 0},
+    {7786, 9260, 15, 40, 0, 0},
+    {7801, 9300, 16, 38, 0, 0},
+    {7817, 9338, 15, 43, 0, 0},
+    {7832, 9381, 16, 39, 0, 0},
+    {7848, 9420, 16, 26, 0, 0},
+    {7864, 9446, 13, 4, 0, 0},
+    {7877, 9450, 17, 38, 0, 0},
+    {7894, 9488, 12, 7, 0, 0},
+    {7906, 9495, 15, 93, 0, 0},
+    {7921, 9588, 16, 17, 0, 0},
+    {7937, 9605, 9, 10, 0, 0},
+    {7946, 9615, 8, 47, 0, 0},
+    {7954, 9662, 11, 17, 0, 0},
+    {7965, 0, 10, 0, 84, 1},
+    {7975, 9679, 2, 8, 0, 0},
+    {7977, 9687, 7, 8, 0, 0},
+    {7984, 9695, 13, 24, 0, 0},
+    {7997, 9719, 3, 3, 0, 0},
+    {8000, 9722, 17, 77, 0, 0},
+    {8017, 0, 18, 0, 85, 1},
+    {8035, 9799, 2, 6, 0, 0},
+    {8037, 9805, 5, 5, 0, 0},
+    {8042, 9810, 8, 8, 0, 0},
+    {8050, 9818, 5, 5, 0, 0},
+    {8055, 9823, 17, 21, 0, 0},
+    {8072, 9844, 20, 144, 0, 0},
+    {8092, 9988, 17, 21, 0, 0},
+    {8109, 10009, 14, 18, 0, 0},
+    {8123, 10027, 18, 20, 0, 0},
+    {8141, 10047, 15, 29, 0, 0},
+    {8156, 10076, 6, 6, 0, 0},
+    {8162, 10082, 5, 5, 0, 0},
+    {8167, 0, 12, 0, 86, 2},
+    {8179, 10087, 8, 9, 0, 0},
+    {8187, 10096, 4, 4, 0, 0},
+    {8191, 10100, 11, 12, 0, 0},
+    {8202, 10112, 4, 4, 0, 0},
+    {8206, 10116, 6, 6, 0, 0},
+    {8212, 10122, 17, 19, 0, 0},
+    {8229, 10141, 7, 8, 0, 0},
+    {8236, 10149, 5, 5, 0, 0},
+    {8241, 10154, 21, 76, 0, 0},
+    {8262, 10230, 3, 3, 0, 0},
+    {8265, 10233, 8, 9, 0, 0},
+    {8273, 10242, 4, 4, 0, 0},
+    {8277, 10246, 8, 8, 0, 0},
+    {8285, 10254, 5, 5, 0, 0},
+    {8290, 10259, 23, 27, 0, 0},
+    {8313, 10286, 17, 11, 0, 0},
+    {8330, 10297, 22, 19, 0, 0},
+    {8352, 0, 22, 0, 87, 1},
+    {8374, 0, 17, 0, 88, 1},
+    {8391, 10316, 20, 7, 0, 0},
+    {8411, 0, 23, 0, 89, 1},
+    {8434, 10323, 17, 4, 0, 0},
+    {8451, 10327, 16, 10, 0, 0},
+    {8467, 10337, 14, 11, 0, 0},
+    {8481, 10348, 14, 12, 0, 0},
+    {8495, 10360, 17, 3, 0, 0},
+    {8512, 10363, 21, 7, 0, 0},
+    {8533, 10370, 26, 18, 0, 0},
+    {8559, 10388, 19, 12, 0, 0},
+    {8578, 10400, 14, 8, 0, 0},
+    {8592, 0, 15, 0, 90, 1},
+    {8607, 0, 16, 0, 91, 1},
+    {8623, 0, 18, 0, 92, 1},
+    {8641, 10408, 22, 11, 0, 0},
+    {8663, 0, 23, 0, 93, 2},
+    {8686, 0, 28, 0, 94, 1},
+    {8714, 10419, 17, 38, 0, 0},
+    {8731, 0, 22, 0, 95, 3},
+    {8753, 0, 28, 0, 96, 2},
+    {8781, 0, 21, 0, 97, 1},
+    {8802, 0, 20, 0, 98, 1},
+    {8822, 0, 22, 0, 99, 2},
+    {8844, 10457, 12, 70, 0, 0},
+    {8856, 10527, 14, 14, 0, 0},
+    {8870, 10541, 12, 4, 0, 0},
+    {8882, 10545, 12, 10, 0, 0},
+    {8894, 10555, 12, 5, 0, 0},
+    {8906, 10560, 13, 50, 0, 0},
+    {8919, 10610, 18, 50, 0, 0},
+    {8937, 10660, 8, 9, 0, 0},
+    {8945, 10669, 9, 10, 0, 0},
+    {8954, 10679, 11, 12, 0, 0},
+    {8965, 10691, 14, 12, 0, 0},
+    {8979, 0, 12, 0, 100, 2},
+    {8991, 10703, 8, 8, 0, 0},
+    {8999, 10711, 10, 12, 0, 0},
+    {9009, 10723, 6, 6, 0, 0},
+    {9015, 10729, 8, 8, 0, 0},
+    {9023, 10737, 14, 16, 0, 0},
+    {9037, 10753, 7, 7, 0, 0},
+    {9044, 0, 10, 0, 101, 1},
+    {9054, 0, 15, 0, 102, 1},
+    {9069, 10760, 4, 4, 0, 0},
+    {9073, 10764, 15, 11, 0, 0},
+    {9088, 0, 19, 0, 103, 1},
+    {9107, 0, 16, 0, 104, 1},
+    {9123, 10775, 10, 6, 0, 0},
+    {9133, 10781, 17, 85, 0, 0},
+    {9150, 0, 24, 0, 105, 1},
+    {9174, 10866, 11, 7, 0, 0},
+    {9185, 10873, 13, 11, 0, 0},
+    {9198, 10884, 21, 59, 0, 0},
+    {9219, 10943, 9, 10, 0, 0},
+    {9228, 10953, 4, 4, 0, 0},
+    {9232, 10957, 14, 15, 0, 0},
+    {9246, 10972, 16, 10, 0, 0},
+    {9262, 0, 9, 0, 106, 1},
+    {9271, 0, 14, 0, 107, 1},
+    {9285, 10982, 4, 4, 0, 0},
+    {9289, 10986, 4, 4, 0, 0},
+    {9293, 10990, 7, 7, 0, 0},
+    {9300, 0, 24, 0, 108, 1},
+    {9324, 0, 23, 0, 109, 1},
+    {9347, 10997, 21, 25, 0, 0},
+    {9368, 11022, 22, 79, 0, 0},
+    {9390, 11101, 18, 64, 0, 0},
+    {9408, 11165, 22, 85, 0, 0},
+    {9430, 0, 20, 0, 110, 1},
+    {9450, 11250, 23, 57, 0, 0},
+    {9473, 0, 20, 0, 111, 1},
+    {9493, 0, 18, 0, 112, 1},
+    {9511, 11307, 12, 13, 0, 0},
+    {9523, 11320, 15, 16, 0, 0},
+    {9538, 11336, 19, 66, 0, 0},
+    {9557, 11402, 15, 105, 0, 0},
+    {9572, 0, 20, 0, 113, 1},
+    {9592, 11507, 9, 10, 0, 0},
+    {9601, 11517, 2, 2, 0, 0},
+    {9603, 11519, 6, 7, 0, 0},
+    {9609, 11526, 9, 10, 0, 0},
+    {9618, 11536, 12, 27, 0, 0},
+    {9630, 11563, 9, 16, 0, 0},
+    {9639, 11579, 15, 19, 0, 0},
+    {9654, 11598, 5, 5, 0, 0},
+    {9659, 11603, 4, 4, 0, 0},
+    {9663, 11607, 10, 11, 0, 0},
+    {9673, 11618, 14, 42, 0, 0},
+    {9687, 11660, 4, 11, 0, 0},
+    {9691, 11671, 8, 16, 0, 0},
+    {9699, 11687, 8, 16, 0, 0},
+    {9707, 11703, 9, 21, 0, 0},
+    {9716, 11724, 12, 20, 0, 0},
+    {9728, 11744, 19, 24, 0, 0},
+    {9747, 11768, 13, 15, 0, 0},
+    {9760, 11783, 8, 8, 0, 0},
+    {9768, 11791, 7, 7, 0, 0},
+    {9775, 11798, 11, 12, 0, 0},
+    {9786, 11810, 5, 5, 0, 0},
+    {9791, 11815, 17, 18, 0, 0},
+    {9808, 11833, 8, 8, 0, 0},
+    {9816, 11841, 12, 4, 0, 0},
+    {9828, 11845, 10, 11, 0, 0},
+    {9838, 11856, 12, 13, 0, 0},
+    {9850, 11869, 8, 8, 0, 0},
+    {9858, 11877, 11, 13, 0, 0},
+    {9869, 11890, 8, 8, 0, 0},
+    {9877, 11898, 5, 5, 0, 0},
+    {9882, 11903, 5, 5, 0, 0},
+    {9887, 11908, 13, 17, 0, 0},
+    {9900, 11925, 9, 10, 0, 0},
+    {9909, 11935, 13, 17, 0, 0},
+    {9922, 11952, 19, 38, 0, 0},
+    {9941, 11990, 15, 16, 0, 0},
+    {9956, 12006, 21, 17, 0, 0},
+    {9977, 12023, 24, 49, 0, 0},
+    {10001, 12072, 20, 73, 0, 0},
+    {10021, 0, 20, 0, 114, 1},
+    {10041, 0, 22, 0, 115, 1},
+    {10063, 12145, 24, 73, 0, 0},
+    {10087, 12218, 21, 24, 0, 0},
+    {10108, 12242, 26, 26, 0, 0},
+    {10134, 12268, 19, 25, 0, 0},
+    {10153, 12293, 19, 12, 0, 0},
+    {10172, 12305, 19, 15, 0, 0},
+    {10191, 12320, 20, 42, 0, 0},
+    {10211, 12362, 28, 165, 0, 0},
+    {10239, 12527, 16, 41, 0, 0},
+    {10255, 12568, 27, 68, 0, 0},
+    {10282, 12636, 27, 54, 0, 0},
+    {10309, 12690, 25, 92, 0, 0},
+    {10334, 12782, 25, 65, 0, 0},
+    {10359, 12847, 22, 74, 0, 0},
+    {10381, 12921, 25, 56, 0, 0},
+    {10406, 12977, 24, 45, 0, 0},
+    {10430, 13022, 23, 56, 0, 0},
+    {10453, 13078, 21, 15, 0, 0},
+    {10474, 13093, 27, 35, 0, 0},
+    {10501, 13128, 19, 10, 0, 0},
+    {10520, 13138, 22, 8, 0, 0},
+    {10542, 13146, 19, 52, 0, 0},
+    {10561, 13198, 23, 53, 0, 0},
+    {10584, 13251, 19, 60, 0, 0},
+    {10603, 13311, 26, 52, 0, 0},
+    {10629, 13363, 26, 20, 0, 0},
+    {10655, 13383, 23, 16, 0, 0},
+    {10678, 13399, 31, 37, 0, 0},
+    {10709, 13436, 29, 72, 0, 0},
+    {10738, 13508, 20, 24, 0, 0},
+    {10758, 13532, 23, 19, 0, 0},
+    {10781, 13551, 19, 12, 0, 0},
+    {10800, 13563, 21, 11, 0, 0},
+    {10821, 13574, 18, 79, 0, 0},
+    {10839, 0, 24, 0, 116, 1},
+    {10863, 13653, 21, 15, 0, 0},
+    {10884, 13668, 21, 7, 0, 0},
+    {10905, 13675, 25, 69, 0, 0},
+    {10930, 13744, 20, 6, 0, 0},
+    {10950, 13750, 25, 63, 0, 0},
+    {10975, 13813, 24, 70, 0, 0},
+    {10999, 13883, 24, 17, 0, 0},
+    {11023, 0, 24, 0, 117, 2},
+    {11047, 0, 24, 0, 118, 2},
+    {11071, 13900, 27, 66, 0, 0},
+    {11098, 13966, 20, 6, 0, 0},
+    {11118, 13972, 27, 68, 0, 0},
+    {11145, 14040, 25, 19, 0, 0},
+    {11170, 0, 21, 0, 119, 1},
+    {11191, 14059, 22, 17, 0, 0},
+    {11213, 14076, 25, 8, 0, 0},
+    {11238, 14084, 24, 5, 0, 0},
+    {11262, 14089, 23, 9, 0, 0},
+    {11285, 14098, 27, 43, 0, 0},
+    {11312, 14141, 18, 16, 0, 0},
+    {11330, 14157, 15, 7, 0, 0},
+    {11345, 14164, 28, 31, 0, 0},
+    {11373, 14195, 24, 144, 0, 0},
+    {11397, 14339, 13, 5, 0, 0},
+    {11410, 14344, 17, 10, 0, 0},
+    {11427, 14354, 22, 15, 0, 0},
+    {11449, 14369, 30, 52, 0, 0},
+    {11479, 14421, 27, 14, 0, 0},
+    {11506, 14435, 35, 72, 0, 0},
+    {11541, 14507, 31, 64, 0, 0},
+    {11572, 14571, 26, 94, 0, 0},
+    {11598, 14665, 29, 26, 0, 0},
+    {11627, 14691, 33, 49, 0, 0},
+    {11660, 14740, 29, 13, 0, 0},
+    {11689, 14753, 30, 29, 0, 0},
+    {11719, 14782, 31, 42, 0, 0},
+    {11750, 14824, 23, 25, 0, 0},
+    {11773, 14849, 22, 20, 0, 0},
+    {11795, 14869, 21, 2, 0, 0},
+    {11816, 14871, 23, 49, 0, 0},
+    {11839, 14920, 22, 43, 0, 0},
+    {11861, 0, 25, 0, 120, 1},
+    {11886, 14963, 21, 25, 0, 0},
+    {11907, 14988, 20, 28, 0, 0},
+    {11927, 15016, 24, 29, 0, 0},
+    {11951, 15045, 18, 15, 0, 0},
+    {11969, 15060, 22, 25, 0, 0},
+    {11991, 15085, 22, 18, 0, 0},
+    {12013, 15103, 17, 24, 0, 0},
+    {12030, 15127, 17, 11, 0, 0},
+    {12047, 15138, 17, 26, 0, 0},
+    {12064, 0, 17, 0, 121, 2},
+    {12081, 15164, 22, 52, 0, 0},
+    {12103, 15216, 19, 26, 0, 0},
+    {12122, 15242, 19, 40, 0, 0},
+    {12141, 15282, 23, 19, 0, 0},
+    {12164, 0, 23, 0, 122, 1},
+    {12187, 15301, 19, 9, 0, 0},
+    {12206, 15310, 13, 7, 0, 0},
+    {12219, 15317, 24, 8, 0, 0},
+    {12243, 15325, 18, 15, 0, 0},
+    {12261, 15340, 21, 26, 0, 0},
+    {12282, 15366, 26, 53, 0, 0},
+    {12308, 15419, 14, 8, 0, 0},
+    {12322, 15427, 20, 9, 0, 0},
+    {12342, 15436, 19, 12, 0, 0},
+    {12361, 15448, 15, 20, 0, 0},
+    {12376, 15468, 14, 7, 0, 0},
+    {12390, 15475, 21, 53, 0, 0},
+    {12411, 15528, 31, 6, 0, 0},
+    {12442, 15534, 27, 21, 0, 0},
+    {12469, 15555, 32, 12, 0, 0},
+    {12501, 15567, 26, 19, 0, 0},
+    {12527, 15586, 26, 20, 0, 0},
+    {12553, 15606, 25, 21, 0, 0},
+    {12578, 15627, 29, 9, 0, 0},
+    {12607, 15636, 31, 13, 0, 0},
+    {12638, 15649, 29, 10, 0, 0},
+    {12667, 15659, 36, 47, 0, 0},
+    {12703, 15706, 26, 6, 0, 0},
+    {12729, 15712, 39, 20, 0, 0},
+    {12768, 15732, 43, 70, 0, 0},
+    {12811, 15802, 26, 6, 0, 0},
+    {12837, 15808, 31, 12, 0, 0},
+    {12868, 15820, 21, 13, 0, 0},
+    {12889, 15833, 16, 8, 0, 0},
+    {12905, 15841, 25, 44, 0, 0},
+    {12930, 15885, 24, 27, 0, 0},
+    {12954, 15912, 23, 49, 0, 0},
+    {12977, 15961, 17, 13, 0, 0},
+    {12994, 15974, 21, 14, 0, 0},
+    {13015, 15988, 26, 71, 0, 0},
+    {13041, 16059, 18, 14, 0, 0},
+    {13059, 16073, 22, 32, 0, 0},
+    {13081, 16105, 19, 29, 0, 0},
+    {13100, 16134, 23, 31, 0, 0},
+    {13123, 16165, 18, 25, 0, 0},
+    {13141, 16190, 22, 49, 0, 0},
+    {13163, 16239, 22, 26, 0, 0},
+    {13185, 16265, 26, 36, 0, 0},
+    {13211, 16301, 18, 18, 0, 0},
+    {13229, 16319, 22, 11, 0, 0},
+    {13251, 16330, 20, 17, 0, 0},
+    {13271, 16347, 24, 39, 0, 0},
+    {13295, 16386, 17, 19, 0, 0},
+    {13312, 16405, 21, 26, 0, 0},
+    {13333, 0, 19, 0, 123, 1},
+    {13352, 16431, 21, 36, 0, 0},
+    {13373, 16467, 25, 38, 0, 0},
+    {13398, 16505, 22, 28, 0, 0},
+    {13420, 16533, 26, 65, 0, 0},
+    {13446, 16598, 17, 15, 0, 0},
+    {13463, 16613, 17, 7, 0, 0},
+    {13480, 16620, 21, 34, 0, 0},
+    {13501, 16654, 17, 31, 0, 0},
+    {13518, 16685, 21, 24, 0, 0},
+    {13539, 16709, 17, 32, 0, 0},
+    {13556, 16741, 21, 88, 0, 0},
+    {13577, 16829, 16, 14, 0, 0},
+    {13593, 16843, 24, 45, 0, 0},
+    {13617, 16888, 19, 22, 0, 0},
+    {13636, 16910, 24, 17, 0, 0},
+    {13660, 16927, 17, 10, 0, 0},
+    {13677, 16937, 21, 49, 0, 0},
+    {13698, 16986, 21, 14, 0, 0},
+    {13719, 17000, 25, 24, 0, 0},
+    {13744, 17024, 29, 50, 0, 0},
+    {13773, 17074, 16, 61, 0, 0},
+    {13789, 17135, 19, 29, 0, 0},
+    {13808, 17164, 25, 40, 0, 0},
+    {13833, 17204, 17, 4, 0, 0},
+    {13850, 17208, 16, 9, 0, 0},
+    {13866, 17217, 22, 59, 0, 0},
+    {13888, 17276, 23, 18, 0, 0},
+    {13911, 17294, 24, 54, 0, 0},
+    {13935, 17348, 17, 11, 0, 0},
+    {13952, 17359, 26, 11, 0, 0},
+    {13978, 17370, 27, 12, 0, 0},
+    {14005, 17382, 28, 36, 0, 0},
+    {14033, 17418, 15, 16, 0, 0},
+    {14048, 17434, 22, 15, 0, 0},
+    {14070, 17449, 19, 21, 0, 0},
+    {14089, 17470, 17, 22, 0, 0},
+    {14106, 17492, 19, 16, 0, 0},
+    {14125, 17508, 19, 23, 0, 0},
+    {14144, 17531, 18, 11, 0, 0},
+    {14162, 17542, 13, 16, 0, 0},
+    {14175, 17558, 21, 45, 0, 0},
+    {14196, 17603, 24, 27, 0, 0},
+    {14220, 17630, 26, 11, 0, 0},
+    {14246, 17641, 19, 12, 0, 0},
+    {14265, 17653, 18, 11, 0, 0},
+    {14283, 17664, 23, 81, 0, 0},
+    {14306, 17745, 23, 29, 0, 0},
+    {14329, 17774, 6, 6, 0, 0},
+    {14335, 17780, 10, 11, 0, 0},
+    {14345, 17791, 10, 11, 0, 0},
+    {14355, 17802, 14, 15, 0, 0},
+    {14369, 17817, 10, 11, 0, 0},
+    {14379, 17828, 14, 15, 0, 0},
+    {14393, 17843, 4, 4, 0, 0},
+    {14397, 0, 7, 0, 124, 1},
+    {14404, 17847, 5, 5, 0, 0},
+    {14409, 17852, 12, 14, 0, 0},
+    {14421, 17866, 9, 9, 0, 0},
+    {14430, 17875, 7, 7, 0, 0},
+    {14437, 17882, 13, 14, 0, 0},
+    {14450, 17896, 10, 11, 0, 0},
+    {14460, 17907, 20, 22, 0, 0},
+    {14480, 17929, 7, 7, 0, 0},
+    {14487, 17936, 7, 7, 0, 0},
+    {14494, 17943, 8, 8, 0, 0},
+    {14502, 17951, 7, 7, 0, 0},
+    {14509, 17958, 8, 8, 0, 0},
+    {14517, 17966, 13, 18, 0, 0},
+    {14530, 17984, 15, 16, 0, 0},
+    {14545, 18000, 9, 9, 0, 0},
+    {14554, 18009, 7, 7, 0, 0},
+    {14561, 18016, 10, 11, 0, 0},
+    {14571, 18027, 14, 15, 0, 0},
+    {14585, 18042, 9, 10, 0, 0},
+    {14594, 18052, 9, 10, 0, 0},
+    {14603, 18062, 6, 7, 0, 0},
+    {14609, 18069, 10, 31, 0, 0},
+    {14619, 18100, 16, 59, 0, 0},
+    {14635, 18159, 9, 10, 0, 0},
+    {14644, 18169, 9, 10, 0, 0},
+    {14653, 18179, 4, 4, 0, 0},
+    {14657, 18183, 7, 7, 0, 0},
+    {14664, 18190, 5, 5, 0, 0},
+    {14669, 18195, 6, 6, 0, 0},
+    {14675, 18201, 17, 18, 0, 0},
+    {14692, 18219, 16, 20, 0, 0},
+    {14708, 18239, 6, 6, 0, 0},
+    {14714, 18245, 6, 6, 0, 0},
+    {14720, 18251, 7, 7, 0, 0},
+    {14727, 18258, 10, 11, 0, 0},
+    {14737, 18269, 7, 7, 0, 0},
+    {14744, 18276, 8, 8, 0, 0},
+    {14752, 18284, 8, 8, 0, 0},
+    {14760, 18292, 5, 5, 0, 0},
+    {14765, 18297, 19, 54, 0, 0},
+    {14784, 18351, 9, 9, 0, 0},
+    {14793, 18360, 12, 13, 0, 0},
+    {14805, 18373, 8, 8, 0, 0},
+    {14813, 18381, 7, 7, 0, 0},
+    {14820, 18388, 7, 7, 0, 0},
+    {14827, 18395, 15, 16, 0, 0},
+    {14842, 18411, 25, 10, 0, 0},
+    {14867, 18421, 23, 8, 0, 0},
+    {14890, 18429, 6, 6, 0, 0},
+    {14896, 18435, 5, 5, 0, 0},
+    {14901, 18440, 4, 4, 0, 0},
+    {14905, 18444, 12, 15, 0, 0},
+    {14917, 18459, 19, 24, 0, 0},
+    {14936, 18483, 11, 12, 0, 0},
+    {14947, 18495, 2, 7, 0, 0},
+    {14949, 18502, 4, 4, 0, 0},
+    {14953, 18506, 17, 16, 0, 0},
+    {14970, 18522, 20, 21, 0, 0},
+    {14990, 18543, 27, 22, 0, 0},
+    {15017, 18565, 25, 20, 0, 0},
+    {15042, 18585, 26, 21, 0, 0},
+    {15068, 18606, 28, 42, 0, 0},
+    {15096, 18648, 18, 45, 0, 0},
+    {15114, 18693, 21, 30, 0, 0},
+    {15135, 18723, 19, 32, 0, 0},
+    {15154, 18755, 21, 21, 0, 0},
+    {15175, 18776, 20, 22, 0, 0},
+    {15195, 18798, 20, 22, 0, 0},
+    {15215, 18820, 20, 22, 0, 0},
+    {15235, 18842, 20, 58, 0, 0},
+    {15255, 18900, 19, 23, 0, 0},
+    {15274, 18923, 21, 52, 0, 0},
+    {15295, 18975, 20, 25, 0, 0},
+    {15315, 19000, 22, 24, 0, 0},
+    {15337, 19024, 19, 38, 0, 0},
+    {15356, 19062, 21, 16, 0, 0},
+    {15377, 19078, 17, 16, 0, 0},
+    {15394, 19094, 16, 15, 0, 0},
+    {15410, 19109, 25, 52, 0, 0},
+    {15435, 19161, 30, 61, 0, 0},
+    {15465, 19222, 33, 62, 0, 0},
+    {15498, 19284, 25, 27, 0, 0},
+    {15523, 19311, 30, 31, 0, 0},
+    {15553, 19342, 33, 62, 0, 0},
+    {15586, 19404, 25, 53, 0, 0},
+    {15611, 19457, 21, 45, 0, 0},
+    {15632, 19502, 22, 39, 0, 0},
+    {15654, 19541, 22, 30, 0, 0},
+    {15676, 19571, 23, 31, 0, 0},
+    {15699, 19602, 25, 30, 0, 0},
+    {15724, 19632, 21, 25, 0, 0},
+    {15745, 19657, 21, 38, 0, 0},
+    {15766, 19695, 17, 23, 0, 0},
+    {15783, 19718, 13, 14, 0, 0},
+    {15796, 19732, 7, 8, 0, 0},
+    {15803, 19740, 15, 34, 0, 0},
+    {15818, 19774, 17, 28, 0, 0},
+    {15835, 19802, 15, 68, 0, 0},
+    {15850, 19870, 10, 11, 0, 0},
+    {15860, 19881, 15, 76, 0, 0},
+    {15875, 19957, 5, 5, 0, 0},
+    {15880, 19962, 7, 8, 0, 0},
+    {15887, 19970, 7, 7, 0, 0},
+    {15894, 19977, 8, 9, 0, 0},
+    {15902, 0, 16, 0, 125, 1},
+    {15918, 19986, 10, 10, 0, 0},
+    {15928, 19996, 4, 4, 0, 0},
+    {15932, 20000, 11, 13, 0, 0},
+    {15943, 20013, 6, 6, 0, 0},
+    {15949, 20019, 6, 6, 0, 0},
+    {15955, 20025, 7, 7, 0, 0},
+    {15962, 0, 12, 0, 126, 1},
+    {15974, 20032, 9, 3, 0, 0},
+    {15983, 20035, 6, 6, 0, 0},
+    {15989, 20041, 9, 10, 0, 0},
+    {15998, 20051, 4, 4, 0, 0},
+    {16002, 20055, 6, 6, 0, 0},
+    {16008, 20061, 13, 14, 0, 0},
+    {16021, 20075, 8, 8, 0, 0},
+    {16029, 20083, 4, 4, 0, 0},
+    {16033, 20087, 8, 8, 0, 0},
+    {16041, 20095, 8, 6, 0, 0},
+    {16049, 20101, 26, 31, 0, 0},
+    {16075, 20132, 12, 13, 0, 0},
+    {16087, 20145, 7, 7, 0, 0},
+    {16094, 20152, 12, 13, 0, 0},
+    {16106, 20165, 14, 9, 0, 0},
+    {16120, 20174, 17, 31, 0, 0},
+    {16137, 20205, 16, 19, 0, 0},
+    {16153, 0, 23, 0, 127, 1},
+    {16176, 20224, 27, 39, 0, 0},
+    {16203, 20263, 27, 23, 0, 0},
+    {16230, 20286, 22, 24, 0, 0},
+    {16252, 20310, 25, 24, 0, 0},
+    {16277, 20334, 13, 11, 0, 0},
+    {16290, 20345, 16, 7, 0, 0},
+    {16306, 20352, 22, 17, 0, 0},
+    {16328, 20369, 17, 12, 0, 0},
+    {16345, 20381, 12, 18, 0, 0},
+    {16357, 20399, 17, 35, 0, 0},
+    {16374, 20434, 19, 22, 0, 0},
+    {16393, 20456, 16, 10, 0, 0},
+    {16409, 0, 21, 0, 128, 1},
+    {16430, 20466, 19, 42, 0, 0},
+    {16449, 20508, 25, 38, 0, 0},
+    {16474, 20546, 15, 10, 0, 0},
+    {16489, 20556, 12, 17, 0, 0},
+    {16501, 20573, 25, 47, 0, 0},
+    {16526, 20620, 16, 6, 0, 0},
+    {16542, 20626, 16, 6, 0, 0},
+    {16558, 20632, 15, 5, 0, 0},
+    {16573, 0, 22, 0, 129, 2},
+    {16595, 0, 24, 0, 130, 2},
+    {16619, 20637, 11, 9, 0, 0},
+    {16630, 20646, 23, 31, 0, 0},
+    {16653, 20677, 18, 14, 0, 0},
+    {16671, 20691, 21, 54, 0, 0},
+    {16692, 20745, 15, 16, 0, 0},
+    {16707, 20761, 18, 7, 0, 0},
+    {16725, 20768, 16, 22, 0, 0},
+    {16741, 20790, 21, 52, 0, 0},
+    {16762, 20842, 22, 21, 0, 0},
+    {16784, 20863, 8, 2, 0, 0},
+    {16792, 20865, 21, 17, 0, 0},
+    {16813, 20882, 18, 21, 0, 0},
+    {16831, 20903, 19, 7, 0, 0},
+    {16850, 20910, 16, 15, 0, 0},
+    {16866, 20925, 17, 7, 0, 0},
+    {16883, 0, 16, 0, 131, 2},
+    {16899, 20932, 18, 6, 0, 0},
+    {16917, 20938, 15, 3, 0, 0},
+    {16932, 20941, 23, 12, 0, 0},
+    {16955, 20953, 20, 9, 0, 0},
+    {16975, 20962, 18, 6, 0, 0},
+    {16993, 20968, 22, 11, 0, 0},
+    {17015, 20979, 24, 13, 0, 0},
+    {17039, 20992, 19, 7, 0, 0},
+    {17058, 20999, 17, 13, 0, 0},
+    {17075, 21012, 24, 13, 0, 0},
+    {17099, 21025, 21, 10, 0, 0},
+    {17120, 21035, 25, 14, 0, 0},
+    {17145, 21049, 22, 22, 0, 0},
+    {17167, 0, 22, 0, 132, 1},
+    {17189, 21071, 22, 14, 0, 0},
+    {17211, 21085, 20, 9, 0, 0},
+    {17231, 21094, 13, 7, 0, 0},
+    {17244, 21101, 10, 13, 0, 0},
+    {17254, 21114, 17, 12, 0, 0},
+    {17271, 21126, 15, 10, 0, 0},
+    {17286, 21136, 11, 5, 0, 0},
+    {17297, 21141, 20, 56, 0, 0},
+    {17317, 21197, 16, 5, 0, 0},
+    {17333, 21202, 18, 12, 0, 0},
+    {17351, 21214, 16, 11, 0, 0},
+    {17367, 21225, 17, 12, 0, 0},
+    {17384, 0, 13, 0, 133, 1},
+    {17397, 21237, 22, 15, 0, 0},
+    {17419, 21252, 18, 5, 0, 0},
+    {17437, 21257, 17, 17, 0, 0},
+    {17454, 0, 15, 0, 134, 1},
+    {17469, 21274, 17, 4, 0, 0},
+    {17486, 21278, 13, 22, 0, 0},
+    {17499, 0, 14, 0, 135, 1},
+    {17513, 21300, 4, 4, 0, 0},
+    {17517, 21304, 14, 29, 0, 0},
+    {17531, 21333, 10, 15, 0, 0},
+    {17541, 21348, 14, 29, 0, 0},
+    {17555, 21377, 20, 36, 0, 0},
+    {17575, 21413, 14, 24, 0, 0},
+    {17589, 21437, 15, 17, 0, 0},
+    {17604, 21454, 5, 5, 0, 0},
+    {17609, 21459, 7, 7, 0, 0},
+    {17616, 21466, 7, 7, 0, 0},
+    {17623, 21473, 29, 140, 0, 0},
+    {17652, 21613, 18, 109, 0, 0},
+    {17670, 21722, 22, 144, 0, 0},
+    {17692, 21866, 17, 18, 0, 0},
+    {17709, 21884, 19, 10, 0, 0},
+    {17728, 21894, 23, 161, 0, 0},
+    {17751, 22055, 28, 30, 0, 0},
+    {17779, 22085, 17, 143, 0, 0},
+    {17796, 22228, 22, 28, 0, 0},
+    {17818, 22256, 21, 11, 0, 0},
+    {17839, 22267, 19, 166, 0, 0},
+    {17858, 22433, 20, 130, 0, 0},
+    {17878, 22563, 19, 153, 0, 0},
+    {17897, 22716, 24, 11, 0, 0},
+    {17921, 22727, 21, 257, 0, 0},
+    {17942, 22984, 26, 18, 0, 0},
+    {17968, 23002, 22, 191, 0, 0},
+    {17990, 23193, 27, 15, 0, 0},
+    {18017, 23208, 26, 202, 0, 0},
+    {18043, 23410, 31, 25, 0, 0},
+    {18074, 23435, 21, 16, 0, 0},
+    {18095, 23451, 20, 65, 0, 0},
+    {18115, 23516, 24, 18, 0, 0},
+    {18139, 23534, 21, 146, 0, 0},
+    {18160, 23680, 26, 25, 0, 0},
+    {18186, 23705, 20, 26, 0, 0},
+    {18206, 23731, 24, 88, 0, 0},
+    {18230, 23819, 22, 92, 0, 0},
+    {18252, 23911, 22, 64, 0, 0},
+    {18274, 23975, 21, 65, 0, 0},
+    {18295, 24040, 17, 87, 0, 0},
+    {18312, 24127, 24, 26, 0, 0},
+    {18336, 24153, 23, 110, 0, 0},
+    {18359, 24263, 21, 73, 0, 0},
+    {18380, 24336, 21, 115, 0, 0},
+    {18401, 24451, 16, 11, 0, 0},
+    {18417, 24462, 9, 10, 0, 0},
+    {18426, 24472, 9, 4, 0, 0},
+    {18435, 24476, 4, 4, 0, 0},
+    {18439, 24480, 6, 6, 0, 0},
+    {18445, 24486, 8, 9, 0, 0},
+    {18453, 24495, 12, 13, 0, 0},
+    {18465, 24508, 12, 13, 0, 0},
+    {18477, 24521, 15, 16, 0, 0},
+    {18492, 24537, 10, 11, 0, 0},
+    {18502, 24548, 8, 8, 0, 0},
+    {18510, 24556, 5, 5, 0, 0},
+    {18515, 24561, 8, 13, 0, 0},
+    {18523, 24574, 6, 6, 0, 0},
+    {18529, 24580, 4, 4, 0, 0},
+    {18533, 24584, 7, 13, 0, 0},
+    {18540, 24597, 23, 48, 0, 0},
+    {18563, 24645, 19, 13, 0, 0},
+    {18582, 24658, 22, 101, 0, 0},
+    {18604, 24759, 16, 16, 0, 0},
+    {18620, 24775, 20, 24, 0, 0},
+    {18640, 24799, 21, 17, 0, 0},
+    {18661, 24816, 19, 15, 0, 0},
+    {18680, 0, 18, 0, 136, 1},
+    {18698, 24831, 14, 10, 0, 0},
+    {18712, 24841, 28, 116, 0, 0},
+    {18740, 24957, 8, 3, 0, 0},
+    {18748, 24960, 11, 7, 0, 0},
+    {18759, 24967, 17, 12, 0, 0},
+    {18776, 24979, 16, 18, 0, 0},
+    {18792, 24997, 17, 98, 0, 0},
+    {18809, 25095, 11, 11, 0, 0},
+    {18820, 25106, 17, 19, 0, 0},
+    {18837, 25125, 16, 20, 0, 0},
+    {18853, 25145, 17, 42, 0, 0},
+    {18870, 25187, 18, 23, 0, 0},
+    {18888, 25210, 16, 23, 0, 0},
+    {18904, 25233, 18, 19, 0, 0},
+    {18922, 25252, 17, 13, 0, 0},
+    {18939, 25265, 20, 16, 0, 0},
+    {18959, 25281, 19, 15, 0, 0},
+    {18978, 0, 25, 0, 137, 1},
+    {19003, 25296, 11, 6, 0, 0},
+    {19014, 25302, 16, 18, 0, 0},
+    {19030, 25320, 16, 17, 0, 0},
+    {19046, 25337, 15, 9, 0, 0},
+    {19061, 25346, 21, 58, 0, 0},
+    {19082, 25404, 14, 10, 0, 0},
+    {19096, 25414, 11, 20, 0, 0},
+    {19107, 25434, 20, 16, 0, 0},
+    {19127, 25450, 24, 59, 0, 0},
+    {19151, 25509, 24, 59, 0, 0},
+    {19175, 0, 16, 0, 138, 1},
+    {19191, 25568, 15, 7, 0, 0},
+    {19206, 25575, 19, 17, 0, 0},
+    {19225, 25592, 13, 8, 0, 0},
+    {19238, 25600, 19, 15, 0, 0},
+    {19257, 0, 18, 0, 139, 1},
+    {19275, 25615, 16, 12, 0, 0},
+    {19291, 0, 23, 0, 140, 2},
+    {19314, 25627, 10, 37, 0, 0},
+    {19324, 25664, 18, 34, 0, 0},
+    {19342, 0, 22, 0, 141, 1},
+    {19364, 25698, 16, 12, 0, 0},
+    {19380, 25710, 19, 21, 0, 0},
+    {19399, 25731, 18, 15, 0, 0},
+    {19417, 25746, 21, 41, 0, 0},
+    {19438, 25787, 12, 33, 0, 0},
+    {19450, 25820, 14, 6, 0, 0},
+    {19464, 25826, 19, 15, 0, 0},
+    {19483, 25841, 17, 13, 0, 0},
+    {19500, 25854, 16, 12, 0, 0},
+    {19516, 25866, 17, 9, 0, 0},
+    {19533, 25875, 11, 6, 0, 0},
+    {19544, 25881, 19, 15, 0, 0},
+    {19563, 25896, 18, 10, 0, 0},
+    {19581, 25906, 11, 7, 0, 0},
+    {19592, 25913, 15, 11, 0, 0},
+    {19607, 25924, 27, 23, 0, 0},
+    {19634, 25947, 18, 10, 0, 0},
+    {19652, 25957, 24, 72, 0, 0},
+    {19676, 26029, 21, 24, 0, 0},
+    {19697, 26053, 26, 15, 0, 0},
+    {19723, 26068, 17, 9, 0, 0},
+    {19740, 26077, 26, 16, 0, 0},
+    {19766, 26093, 20, 16, 0, 0},
+    {19786, 26109, 28, 16, 0, 0},
+    {19814, 0, 19, 0, 142, 1},
+    {19833, 26125, 22, 76, 0, 0},
+    {19855, 26201, 19, 49, 0, 0},
+    {19874, 26250, 19, 55, 0, 0},
+    {19893, 26305, 18, 14, 0, 0},
+    {19911, 26319, 24, 131, 0, 0},
+    {19935, 26450, 21, 86, 0, 0},
+    {19956, 26536, 16, 21, 0, 0},
+    {19972, 26557, 23, 12, 0, 0},
+    {19995, 26569, 22, 11, 0, 0},
+    {20017, 26580, 19, 20, 0, 0},
+    {20036, 26600, 23, 72, 0, 0},
+    {20059, 26672, 24, 24, 0, 0},
+    {20083, 26696, 25, 129, 0, 0},
+    {20108, 26825, 22, 58, 0, 0},
+    {20130, 26883, 26, 42, 0, 0},
+    {20156, 26925, 27, 29, 0, 0},
+    {20183, 26954, 17, 40, 0, 0},
+    {20200, 0, 23, 0, 143, 1},
+    {20223, 26994, 19, 20, 0, 0},
+    {20242, 0, 21, 0, 144, 1},
+    {20263, 27014, 27, 9, 0, 0},
+    {20290, 27023, 25, 10, 0, 0},
+    {20315, 27033, 26, 8, 0, 0},
+    {20341, 27041, 25, 6, 0, 0},
+    {20366, 27047, 28, 10, 0, 0},
+    {20394, 27057, 22, 12, 0, 0},
+    {20416, 27069, 16, 7, 0, 0},
+    {20432, 27076, 19, 51, 0, 0},
+    {20451, 27127, 23, 51, 0, 0},
+    {20474, 27178, 24, 14, 0, 0},
+    {20498, 27192, 22, 80, 0, 0},
+    {20520, 27272, 27, 32, 0, 0},
+    {20547, 27304, 20, 48, 0, 0},
+    {20567, 27352, 21, 15, 0, 0},
+    {20588, 27367, 19, 54, 0, 0},
+    {20607, 27421, 24, 28, 0, 0},
+    {20631, 27449, 28, 32, 0, 0},
+    {20659, 27481, 20, 13, 0, 0},
+    {20679, 27494, 25, 75, 0, 0},
+    {20704, 27569, 19, 11, 0, 0},
+    {20723, 27580, 16, 7, 0, 0},
+    {20739, 0, 17, 0, 145, 2},
+    {20756, 27587, 18, 8, 0, 0},
+    {20774, 27595, 18, 9, 0, 0},
+    {20792, 27604, 23, 13, 0, 0},
+    {20815, 27617, 20, 11, 0, 0},
+    {20835, 27628, 18, 9, 0, 0},
+    {20853, 27637, 15, 6, 0, 0},
+    {20868, 27643, 14, 10, 0, 0},
+    {20882, 27653, 16, 64, 0, 0},
+    {20898, 27717, 17, 59, 0, 0},
+    {20915, 27776, 18, 20, 0, 0},
+    {20933, 0, 24, 0, 146, 2},
+    {20957, 27796, 23, 47, 0, 0},
+    {20980, 27843, 15, 91, 0, 0},
+    {20995, 27934, 17, 38, 0, 0},
+    {21012, 27972, 17, 21, 0, 0},
+    {21029, 27993, 17, 14, 0, 0},
+    {21046, 28007, 17, 16, 0, 0},
+    {21063, 28023, 13, 12, 0, 0},
+    {21076, 0, 23, 0, 147, 1},
+    {21099, 28035, 10, 5, 0, 0},
+    {21109, 28040, 17, 24, 0, 0},
+    {21126, 28064, 25, 31, 0, 0},
+    {21151, 28095, 24, 19, 0, 0},
+    {21175, 28114, 19, 19, 0, 0},
+    {21194, 28133, 17, 19, 0, 0},
+    {21211, 28152, 17, 14, 0, 0},
+    {21228, 28166, 18, 18, 0, 0},
+    {21246, 28184, 20, 63, 0, 0},
+    {21266, 28247, 19, 9, 0, 0},
+    {21285, 28256, 22, 23, 0, 0},
+    {21307, 28279, 8, 8, 0, 0},
+    {21315, 28287, 11, 12, 0, 0},
+    {21326, 28299, 5, 5, 0, 0},
+    {21331, 28304, 6, 6, 0, 0},
+    {21337, 28310, 16, 16, 0, 0},
+    {21353, 28326, 17, 28, 0, 0},
+    {21370, 28354, 9, 10, 0, 0},
+    {21379, 28364, 4, 4, 0, 0},
+    {21383, 28368, 6, 6, 0, 0},
+    {21389, 28374, 9, 11, 0, 0},
+    {21398, 28385, 11, 12, 0, 0},
+    {21409, 0, 17, 0, 148, 1},
+    {21426, 0, 22, 0, 149, 1},
+    {21448, 28397, 3, 3, 0, 0},
+    {21451, 28400, 12, 13, 0, 0},
+    {21463, 28413, 6, 6, 0, 0},
+    {21469, 28419, 13, 14, 0, 0},
+    {21482, 28433, 7, 8, 0, 0},
+    {21489, 28441, 9, 10, 0, 0},
+    {21498, 28451, 5, 5, 0, 0},
+    {21503, 28456, 9, 10, 0, 0},
+    {21512, 28466, 5, 5, 0, 0},
+    {21517, 28471, 4, 4, 0, 0},
+    {21521, 28475, 7, 7, 0, 0},
+    {21528, 28482, 11, 6, 0, 0},
+    {21539, 28488, 3, 3, 0, 0},
+    {21542, 28491, 6, 6, 0, 0},
+    {21548, 28497, 9, 9, 0, 0},
+    {21557, 28506, 5, 5, 0, 0},
+    {21562, 28511, 5, 10, 0, 0},
+    {21567, 28521, 5, 5, 0, 0},
+    {21572, 28526, 12, 13, 0, 0},
+    {21584, 28539, 10, 11, 0, 0},
+    {21594, 28550, 7, 7, 0, 0},
+    {21601, 0, 11, 0, 150, 1},
+    {21612, 0, 12, 0, 151, 1},
+    {21624, 28557, 12, 12, 0, 0},
+    {21636, 28569, 9, 9, 0, 0},
+    {21645, 28578, 3, 8, 0, 0},
+    {21648, 28586, 22, 55, 0, 0},
+    {21670, 28641, 7, 162, 0, 0},
+    {21677, 28803, 7, 8, 0, 0},
+    {21684, 28811, 6, 7, 0, 0},
+    {21690, 28818, 12, 14, 0, 0},
+    {21702, 28832, 10, 11, 0, 0},
+    {21712, 28843, 5, 5, 0, 0},
+    {21717, 28848, 4, 4, 0, 0},
+    {21721, 28852, 12, 13, 0, 0},
+    {21733, 28865, 7, 7, 0, 0},
+    {21740, 28872, 12, 13, 0, 0},
+    {21752, 28885, 19, 21, 0, 0},
+    {21771, 28906, 10, 12, 0, 0},
+    {21781, 28918, 7, 7, 0, 0},
+    {21788, 28925, 11, 12, 0, 0},
+    {21799, 28937, 6, 6, 0, 0},
+    {21805, 28943, 20, 35, 0, 0},
+    {21825, 28978, 21, 64, 0, 0},
+    {21846, 29042, 18, 20, 0, 0},
+    {21864, 29062, 12, 13, 0, 0},
+    {21876, 29075, 19, 85, 0, 0},
+    {21895, 29160, 17, 44, 0, 0},
+    {21912, 29204, 11, 23, 0, 0},
+    {21923, 29227, 14, 45, 0, 0},
+    {21937, 29272, 6, 6, 0, 0},
+    {21943, 29278, 3, 3, 0, 0},
+    {21946, 29281, 10, 11, 0, 0},
+    {21956, 0, 6, 0, 152, 1},
+    {21962, 29292, 8, 9, 0, 0},
+    {21970, 29301, 14, 16, 0, 0},
+    {21984, 29317, 11, 12, 0, 0},
+    {21995, 29329, 9, 10, 0, 0},
+    {22004, 29339, 8, 8, 0, 0},
+    {22012, 0, 10, 0, 153, 1},
+    {22022, 29347, 5, 5, 0, 0},
+    {22027, 29352, 4, 4, 0, 0},
+    {22031, 29356, 10, 5, 0, 0},
+    {22041, 29361, 23, 45, 0, 0},
+    {22064, 29406, 13, 14, 0, 0},
+    {22077, 29420, 13, 15, 0, 0},
+    {22090, 0, 8, 0, 154, 1},
+    {22098, 0, 13, 0, 155, 1},
+    {22111, 29435, 3, 3, 0, 0},
+    {22114, 29438, 4, 18, 0, 0},
 };
+
+constexpr char kKeys[] =
+    "about"
+    "aboutBuildVersion"
+    "aboutChannelsLoadFailed"
+    "aboutOfficialChannels"
+    "aboutOpenSource"
+    "accessControl"
+    "accessControlAllowDesc"
+    "accessControlDisabledDesc"
+    "accessControlNotAllowDesc"
+    "accessControlSelectedCount"
+    "account"
+    "action"
+    "actionDelayTest"
+    "actionDirectMode"
+    "actionGlobalMode"
+    "actionMode"
+    "actionProxy"
+    "actionRuleMode"
+    "actionStart"
+    "actionTun"
+    "actionUpdateProfiles"
+    "actionView"
+    "add"
+    "addRule"
+    "addToLocalProxies"
+    "addedRules"
+    "addedToLocalProxies"
+    "additionalPrefix"
+    "additionalSuffix"
+    "address"
+    "advancedSettings"
+    "advancedSettingsAllowLanDesc"
+    "advancedSettingsAppRoutingDesc"
+    "advancedSettingsApplicationsAndNetwork"
+    "advancedSettingsBypassPrivateDesc"
+    "advancedSettingsDescription"
+    "advancedSettingsLocked"
+    "advancedSettingsLoginRequired"
+    "advancedSettingsProfessionalRequired"
+    "advancedSettingsUpgradeHint"
+    "ageEncryptedProfile"
+    "ageSecretKey"
+    "ageSecretKeyRequiredTip"
+    "agentApplied"
+    "agentApplyReviewHint"
+    "agentApplySubmit"
+    "agentApplyTitle"
+    "agentAvailableBalance"
+    "agentBackupLink"
+    "agentCenter"
+    "agentChannelHint"
+    "agentChannelLabel"
+    "agentCommissionConfirming"
+    "agentCommissionHeld"
+    "agentCommissionLine"
+    "agentCommissionReversed"
+    "agentCommissionSettled"
+    "agentCommissions"
+    "agentCommissionsEmpty"
+    "agentContactHint"
+    "agentContactLabel"
+    "agentContactRequired"
+    "agentContactSupport"
+    "agentDomainActive"
+    "agentDomainChange"
+    "agentDomainChangeAvailable"
+    "agentDomainChangeHint"
+    "agentDomainChangePending"
+    "agentDomainChangeSubmit"
+    "agentDomainChangeSubmitted"
+    "agentDomainProvisioning"
+    "agentDomainSuspended"
+    "agentDomainTitle"
+    "agentEligibilityHint"
+    "agentEligibleBadge"
+    "agentEligibleTitle"
+    "agentFilterAll"
+    "agentFirstOrder"
+    "agentFrozenHint"
+    "agentFrozenTitle"
+    "agentInviteLink"
+    "agentInviteeConfirming"
+    "agentInviteeHeld"
+    "agentInviteeLine"
+    "agentInviteePaid"
+    "agentInviteePaidTotal"
+    "agentInviteeUnpaid"
+    "agentInvitees"
+    "agentInviteesEmpty"
+    "agentLevelMaxed"
+    "agentLevelNext"
+    "agentLevelProgress"
+    "agentLoadMore"
+    "agentLoginRequired"
+    "agentMonthCommission"
+    "agentNoMore"
+    "agentPaidInvitees"
+    "agentPaidInviteesCount"
+    "agentPendingConfirm"
+    "agentPendingHint"
+    "agentPendingTitle"
+    "agentPeople"
+    "agentQrSave"
+    "agentQrSaveFailed"
+    "agentQrSaved"
+    "agentQrTitle"
+    "agentRates"
+    "agentRatesHint"
+    "agentReapply"
+    "agentRejectedReason"
+    "agentRejectedTitle"
+    "agentRevokedHint"
+    "agentRevokedTitle"
+    "agentRuleFirst"
+    "agentRuleLevel"
+    "agentRuleReversal"
+    "agentRules"
+    "agentRulesBecome"
+    "agentRulesBecomeBody"
+    "agentRulesExample"
+    "agentRulesFirstOrder"
+    "agentRulesLevel"
+    "agentRulesLevelBase"
+    "agentRulesNotice"
+    "agentRulesNoticeBody"
+    "agentRulesRates"
+    "agentRulesRecurring"
+    "agentRulesSettle"
+    "agentRulesWithdraw"
+    "agentRulesWithdrawArrival"
+    "agentRulesWithdrawFee"
+    "agentRulesWithdrawMethod"
+    "agentRulesWithdrawRate"
+    "agentShare"
+    "agentShareCopied"
+    "agentSlugAvailable"
+    "agentSlugChecking"
+    "agentSlugCooldown"
+    "agentSlugInvalid"
+    "agentSlugLabel"
+    "agentSlugNotReady"
+    "agentSlugReserved"
+    "agentSlugRule"
+    "agentSlugTaken"
+    "agentSlugUnavailable"
+    "agentSourceDomain"
+    "agentSourceForm"
+    "agentSourceLink"
+    "agentStatusActive"
+    "agentStatusFrozen"
+    "agentStatusPending"
+    "agentStatusRejected"
+    "agentStatusRevoked"
+    "agentStatusSuspended"
+    "agentSubmittedAt"
+    "agentSuspendedHint"
+    "agentSuspendedTitle"
+    "agentWithdraw"
+    "agentWithdrawAddressHint"
+    "agentWithdrawAddressInvalid"
+    "agentWithdrawAddressLabel"
+    "agentWithdrawAmountEmpty"
+    "agentWithdrawAmountHint"
+    "agentWithdrawAmountLabel"
+    "agentWithdrawAmountPlaceholder"
+    "agentWithdrawConversion"
+    "agentWithdrawExceeds"
+    "agentWithdrawFee"
+    "agentWithdrawFeeWaived"
+    "agentWithdrawInactiveNote"
+    "agentWithdrawMinimum"
+    "agentWithdrawPayout"
+    "agentWithdrawRecords"
+    "agentWithdrawSubmit"
+    "agentWithdrawSubmitted"
+    "agentWithdrawalApproved"
+    "agentWithdrawalLine"
+    "agentWithdrawalPaid"
+    "agentWithdrawalPending"
+    "agentWithdrawalRejectReason"
+    "agentWithdrawalRejected"
+    "agentWithdrawalTxid"
+    "agentWithdrawals"
+    "agentWithdrawalsEmpty"
+    "agentWithdrawingAmount"
+    "allowBypass"
+    "allowLan"
+    "allowedIps"
+    "alreadyInLocalProxies"
+    "answers"
+    "app"
+    "appAccessControl"
+    "appIconDesign"
+    "appendSystemDns"
+    "applied"
+    "arguments"
+    "authentication"
+    "authorize"
+    "authorized"
+    "auto"
+    "autoCheckUpdate"
+    "autoLaunch"
+    "autoRun"
+    "autoSetSystemDns"
+    "autoUpdate"
+    "back"
+    "backup"
+    "batchLineInputTip"
+    "bind"
+    "blacklistMode"
+    "bodyRewrite"
+    "brandName"
+    "brightness"
+    "bypassDomain"
+    "bypassPrivateRoute"
+    "cache"
+    "cacheAlgorithm"
+    "cacheCorrupt"
+    "cacheMaxSize"
+    "cameraPermissionDesc"
+    "cameraPermissionRequired"
+    "cameraUnavailable"
+    "cancel"
+    "cancelSelectAll"
+    "cannotSave"
+    "certificate"
+    "changeProxyFailedTip"
+    "changelogBreaking"
+    "changelogFeatures"
+    "changelogFixes"
+    "changelogPerformance"
+    "changelogReverts"
+    "checkCertificate"
+    "checkUpdate"
+    "checkUpdateError"
+    "cipher"
+    "clearData"
+    "clearDataAndExitTip"
+    "clearDataFailed"
+    "clearDnsCache"
+    "clearSearch"
+    "clientFingerprint"
+    "clipboardExport"
+    "clipboardImport"
+    "clipboardNoPackageNames"
+    "clipboardWriteFailed"
+    "close"
+    "closeConnection"
+    "closeConnections"
+    "color"
+    "colorStyle"
+    "columns"
+    "compact"
+    "compatible"
+    "confirm"
+    "congestionController"
+    "connected"
+    "connecting"
+    "connection"
+    "connectionStats"
+    "connections"
+    "content"
+    "copy"
+    "copyEnvVar"
+    "copySuccess"
+    "core"
+    "coreBlockedByPolicyTip"
+    "coreBlockedBySmartAppControlTip"
+    "coreCouldNotReadProfile"
+    "coreNotRunningTip"
+    "coreStartFailed"
+    "coreStatus"
+    "coreStoppedUnexpectedly"
+    "coreUnresponsiveTip"
+    "country"
+    "crashDetected"
+    "crashDetectedTip"
+    "create"
+    "custom"
+    "customIssueCoreRejected"
+    "customIssueDialerLoop"
+    "customIssueDuplicateName"
+    "customIssueEmptyName"
+    "customIssueGroupLoop"
+    "customIssueInvalidEmptyFallback"
+    "customIssueInvalidFilter"
+    "customIssueMissingDialer"
+    "customIssueMissingProviders"
+    "customIssueMissingProxies"
+    "customIssueNoProxySource"
+    "customIssueReservedName"
+    "cut"
+    "dark"
+    "dashboard"
+    "databaseWriteFailedTip"
+    "daysAgo"
+    "daysAgoShort"
+    "decryptUntrusted"
+    "defaultSelected"
+    "defaultText"
+    "delay"
+    "delayFailed"
+    "delayTest"
+    "delayTestTimeout"
+    "delete"
+    "deleteMultipTip"
+    "desc"
+    "destination"
+    "destinationGeoIP"
+    "destinationIPASN"
+    "details"
+    "developerMode"
+    "developerModeEnableTip"
+    "dialerProxy"
+    "dialerProxyLoopStopped"
+    "dialog"
+    "direct"
+    "disableIcmpForwarding"
+    "disableKeepAlive"
+    "disableUDP"
+    "disabled"
+    "discardChanges"
+    "disclaimer"
+    "disconnected"
+    "discoverNewVersion"
+    "dnsHijacking"
+    "dnsMode"
+    "dnsQueries"
+    "docked"
+    "domain"
+    "domainRouting"
+    "domainRoutingAdd"
+    "domainRoutingCurrentLine"
+    "domainRoutingDuplicate"
+    "domainRoutingHint"
+    "domainRoutingInvalid"
+    "domainRoutingLoadFailed"
+    "domainRoutingLocked"
+    "domainRoutingSaveFailed"
+    "done"
+    "download"
+    "downloadingUpdate"
+    "duration"
+    "edit"
+    "editorUnavailable"
+    "elapsed"
+    "emptyFallback"
+    "emptyTip"
+    "en"
+    "enabled"
+    "entries"
+    "error"
+    "errorDetails"
+    "es"
+    "exclude"
+    "excludeDstPort"
+    "excludeFilter"
+    "excludeInterface"
+    "excludeSrcPort"
+    "excludeUid"
+    "existsTip"
+    "exit"
+    "exitFullScreen"
+    "expectedStatus"
+    "expireTime"
+    "exportLogs"
+    "externalController"
+    "externalLink"
+    "extraLarge"
+    "fade"
+    "failedCount"
+    "failedItem"
+    "fallbackFilter"
+    "file"
+    "filter"
+    "filters"
+    "findProcessMode"
+    "floating"
+    "fontFamily"
+    "fontSize"
+    "forceDnsMapping"
+    "forceDomain"
+    "fr"
+    "general"
+    "generateCertificate"
+    "geoSkipped"
+    "geoUpdated"
+    "geodataLoader"
+    "global"
+    "go"
+    "goDownload"
+    "grid"
+    "headerRewrite"
+    "healthCheck"
+    "helperCorruptTip"
+    "hex"
+    "hideIp"
+    "hidePassword"
+    "hideTimeoutProxies"
+    "hopInterval"
+    "host"
+    "hostname"
+    "hours"
+    "hoursAgo"
+    "hoursAgoShort"
+    "hue"
+    "icon"
+    "iconRecords"
+    "iconSets"
+    "iconStyle"
+    "iconUrl"
+    "import"
+    "importConfigInvalid"
+    "importFile"
+    "importUrl"
+    "inbound"
+    "includeInterface"
+    "includeUid"
+    "init"
+    "initFailed"
+    "initFailedTip"
+    "initiator"
+    "installUpdate"
+    "installedAppsPermissionDeniedMessage"
+    "installedAppsPermissionDesc"
+    "installedAppsPermissionRequired"
+    "intelligentSelected"
+    "interfaceName"
+    "interfaceNameMode"
+    "internet"
+    "interval"
+    "intranetIP"
+    "invalidCidrContent"
+    "invalidDscpContent"
+    "invalidHostContent"
+    "invalidIconSet"
+    "invalidListenContent"
+    "invalidNetworkContent"
+    "invalidPolicy"
+    "invalidPortRangeContent"
+    "invalidProfileQrcode"
+    "invalidRangeContent"
+    "invalidRuleSet"
+    "invalidSubRule"
+    "inviteAutofilled"
+    "inviteAutofilledHint"
+    "inviteBannerAction"
+    "inviteBannerSubtitle"
+    "inviteBannerTitle"
+    "inviteCopyCode"
+    "inviteCopyLink"
+    "inviteDays"
+    "inviteDaysUnit"
+    "inviteEntryBadge"
+    "inviteFilterAll"
+    "inviteFilterRewarded"
+    "inviteFriendBuys"
+    "inviteFriends"
+    "inviteHeroBadge"
+    "inviteHeroSubtitle"
+    "inviteHeroTitle"
+    "inviteImageSaved"
+    "inviteInviteeGift"
+    "inviteInviteeGiftLabel"
+    "inviteMakePoster"
+    "inviteMonths"
+    "inviteMonthsUnit"
+    "inviteMyCode"
+    "inviteMyStats"
+    "invitePendingNote"
+    "invitePeriodHalfYear"
+    "invitePeriodMonth"
+    "invitePeriodQuarter"
+    "invitePeriodThreeYear"
+    "invitePeriodTwoYear"
+    "invitePeriodYear"
+    "invitePosterHeadline"
+    "invitePosterHeadlinePlain"
+    "invitePosterScan"
+    "invitePosterSubtitle"
+    "invitePosterTitle"
+    "inviteRecordBought"
+    "inviteRecordRegistered"
+    "inviteRecords"
+    "inviteRecordsEmpty"
+    "inviteRecordsFilteredEmpty"
+    "inviteRecordsTotal"
+    "inviteRemind"
+    "inviteRemindAction"
+    "inviteRewardsTitle"
+    "inviteRuleAuto"
+    "inviteRuleBonus"
+    "inviteRulePending"
+    "inviteRuleRefund"
+    "inviteRuleSelf"
+    "inviteRules"
+    "inviteRulesConfirm"
+    "inviteRulesDetail"
+    "inviteRulesFriendBuys"
+    "inviteRulesIntro"
+    "inviteRulesTitle"
+    "inviteRulesYouGet"
+    "inviteSaveImage"
+    "inviteShareText"
+    "inviteShareTextPlain"
+    "inviteShareTo"
+    "inviteStatAwaiting"
+    "inviteStatGranted"
+    "inviteStatInvited"
+    "inviteStatPaid"
+    "inviteStatusPending"
+    "inviteStatusRevoked"
+    "inviteStep1Body"
+    "inviteStep1Title"
+    "inviteStep2Body"
+    "inviteStep2Title"
+    "inviteStep3Body"
+    "inviteStep3Title"
+    "inviteStepsTitle"
+    "inviteTopTier"
+    "inviteUnavailable"
+    "inviteYouGet"
+    "inviteeGiftBody"
+    "inviteeGiftTitle"
+    "ipVersion"
+    "ipv6Desc"
+    "ipv6Timeout"
+    "itemsCount"
+    "ja"
+    "justNow"
+    "keepAliveIdle"
+    "key"
+    "keyringMissingTip"
+    "keyringNoAnswerTip"
+    "ko"
+    "label"
+    "language"
+    "large"
+    "launchInterrupted"
+    "launchInterruptedTip"
+    "launchStepAccount"
+    "launchStepCore"
+    "launchStepLineTest"
+    "launchStepSetup"
+    "layout"
+    "light"
+    "lineIssueTip"
+    "lineWrap"
+    "link"
+    "liquidGlass"
+    "list"
+    "listen"
+    "listenRoutingMark"
+    "loading"
+    "local"
+    "localNetworkDeniedTip"
+    "log"
+    "logLevel"
+    "logs"
+    "loopback"
+    "loose"
+    "lotteryComeBackTomorrow"
+    "lotteryConnectNow"
+    "lotteryContinueConnect"
+    "lotteryCouponAmountOff"
+    "lotteryCouponEnds"
+    "lotteryCouponExpired"
+    "lotteryCouponPercentOff"
+    "lotteryCouponUsed"
+    "lotteryDrawAgain"
+    "lotteryGoStore"
+    "lotteryHistory"
+    "lotteryHistoryAll"
+    "lotteryHistoryCoupons"
+    "lotteryHistoryCouponsEmpty"
+    "lotteryHistoryEmpty"
+    "lotteryOpening"
+    "lotteryPlusDays"
+    "lotteryPlusHours"
+    "lotteryPlusMinutes"
+    "lotteryResultExtraDraw"
+    "lotteryResultMembership"
+    "lotteryResultMembershipAdded"
+    "lotteryResultNone"
+    "lotteryResultPlanTrial"
+    "lotteryResultPlanTrialActive"
+    "lotteryResultTomorrow"
+    "lotteryResultTraffic"
+    "lotteryResultTrafficOn"
+    "lotteryRules"
+    "lotterySoldOut"
+    "lotteryStart"
+    "lotteryTitle"
+    "lotteryToday"
+    "lotteryUpsell"
+    "mandatoryUpdateTip"
+    "mapLocal"
+    "matchCase"
+    "matchTarget"
+    "maxFailedTimes"
+    "maxLengthTip"
+    "maximize"
+    "memoryInfo"
+    "method"
+    "minimize"
+    "minimizeOnExit"
+    "minutes"
+    "minutesAgo"
+    "minutesAgoShort"
+    "mitm"
+    "mitmAttachments"
+    "mitmCertutilMissing"
+    "mitmFileTooLarge"
+    "mitmModule"
+    "mitmModuleInvalid"
+    "mitmModuleScriptsChanged"
+    "mitmModules"
+    "mitmRunScript"
+    "mitmSystemStoreFailed"
+    "mixedPort"
+    "mode"
+    "monochromeIcon"
+    "monochromeScheme"
+    "monthsAgo"
+    "monthsAgoShort"
+    "more"
+    "name"
+    "network"
+    "networkAccessDeniedError"
+    "networkBadResponseError"
+    "networkCancelledError"
+    "networkConnectionError"
+    "networkCutOffError"
+    "networkHostLookupError"
+    "networkNotFoundError"
+    "networkRateLimitedError"
+    "networkRequestFailed"
+    "networkServerError"
+    "networkSpeed"
+    "networkTakeover"
+    "networkTimeoutError"
+    "networkTlsError"
+    "networkTooLargeError"
+    "nextMatch"
+    "no"
+    "noData"
+    "noNetwork"
+    "noNetworkApp"
+    "noResolve"
+    "noSearchResults"
+    "nodes"
+    "none"
+    "notRunning"
+    "notSelectedTip"
+    "obfs"
+    "obfsHost"
+    "obfsMode"
+    "obfsParam"
+    "obfsPassword"
+    "onlyStatisticsProxy"
+    "openInBrowser"
+    "optional"
+    "options"
+    "originalUrl"
+    "other"
+    "otherContributors"
+    "outbound"
+    "outboundExit"
+    "outboundIp"
+    "outboundMode"
+    "overview"
+    "parsePureIp"
+    "password"
+    "paste"
+    "peers"
+    "pickFromAlbum"
+    "pinWindow"
+    "platformAbout"
+    "platformAcceptTerms"
+    "platformAccount"
+    "platformAccountBanned"
+    "platformAccountSuspended"
+    "platformAnswerCutOff"
+    "platformAnswerFailed"
+    "platformAnswerTooLarge"
+    "platformAnswerUnreadable"
+    "platformAuthAgreement"
+    "platformAuthInviteOptional"
+    "platformAuthTagline"
+    "platformAuthWelcome"
+    "platformBackToLogin"
+    "platformBrandTagline"
+    "platformCertificateUntrusted"
+    "platformCodeSent"
+    "platformConfigArgumentEmpty"
+    "platformConfigArgumentTwice"
+    "platformConfigFileInvalid"
+    "platformConfigFileMissing"
+    "platformConfigRollback"
+    "platformConfigUnavailable"
+    "platformConfigUnreadable"
+    "platformConfigUntrusted"
+    "platformConfirmAction"
+    "platformConfirmApprovedHint"
+    "platformConfirmBusy"
+    "platformConfirmDesktop"
+    "platformConfirmDone"
+    "platformConfirmDoneSelf"
+    "platformConfirmHint"
+    "platformConfirmNeedsSelect"
+    "platformConfirmNewPassword"
+    "platformConfirmPassword"
+    "platformConfirmSelfLogoutAccept"
+    "platformConfirmSelfLogoutHint"
+    "platformConfirmTitle"
+    "platformContinueBrowser"
+    "platformCurrentPlan"
+    "platformDeviceCurrent"
+    "platformDeviceGone"
+    "platformDeviceLastActive"
+    "platformDeviceLoading"
+    "platformDeviceOffline"
+    "platformDeviceOfflineNote"
+    "platformDeviceOnline"
+    "platformDeviceOnlyCurrent"
+    "platformDevicePlanNotice"
+    "platformDeviceQuotaLabel"
+    "platformDeviceQuotaShort"
+    "platformDeviceQuotaUsage"
+    "platformDeviceRefreshFailed"
+    "platformDeviceRemove"
+    "platformDeviceRemoveMessage"
+    "platformDeviceRemoveTitle"
+    "platformDeviceRemoved"
+    "platformDeviceSignedIn"
+    "platformDeviceTypeDesktop"
+    "platformDeviceTypeMobile"
+    "platformDeviceUnlimited"
+    "platformDeviceUnlimitedHint"
+    "platformDeviceUsed"
+    "platformDevices"
+    "platformDevicesLoginRequired"
+    "platformDiscoveryRefused"
+    "platformEmail"
+    "platformEmailCode"
+    "platformForgotPassword"
+    "platformForgotPasswordSubtitle"
+    "platformGoogleCallbackBadge"
+    "platformGoogleCallbackCancelledHint"
+    "platformGoogleCallbackCloseHint"
+    "platformGoogleCallbackHint"
+    "platformGoogleCallbackInvalid"
+    "platformGoogleCallbackInvalidHint"
+    "platformGoogleCallbackOpenApp"
+    "platformGoogleCallbackReceived"
+    "platformGoogleCallbackReturning"
+    "platformGoogleCancelled"
+    "platformGoogleContinue"
+    "platformGoogleDivider"
+    "platformGoogleTermsHint"
+    "platformGoogleTimedOut"
+    "platformGoogleVerifyEmail"
+    "platformGoogleWaiting"
+    "platformInvalidEmail"
+    "platformInvalidEmailCode"
+    "platformInviteCode"
+    "platformInviteRequired"
+    "platformLimitAvailable"
+    "platformLimitBack"
+    "platformLimitBusy"
+    "platformLimitFull"
+    "platformLimitHint"
+    "platformLimitHintReady"
+    "platformLimitSelect"
+    "platformLimitSubmit"
+    "platformLimitSubmitIdle"
+    "platformLimitThisDevice"
+    "platformLiveSupport"
+    "platformLogin"
+    "platformLoginPasswordTab"
+    "platformLoginQrTab"
+    "platformLoginRequired"
+    "platformLoginStorageFailed"
+    "platformLogout"
+    "platformLogoutNotice"
+    "platformNewPassword"
+    "platformNoNodes"
+    "platformNoPlan"
+    "platformNotConfigured"
+    "platformNotificationAcknowledge"
+    "platformNotificationAllRead"
+    "platformNotificationAnnouncement"
+    "platformNotificationCenter"
+    "platformNotificationDetail"
+    "platformNotificationEmpty"
+    "platformNotificationImportant"
+    "platformNotificationMarkAllRead"
+    "platformNotificationOpenStore"
+    "platformNotificationPermissionDenied"
+    "platformNotificationSystem"
+    "platformNotificationSystemNotifications"
+    "platformNotificationSystemNotificationsDesc"
+    "platformNotificationUnread"
+    "platformNotificationViewDetails"
+    "platformNotifications"
+    "platformPassword"
+    "platformPasswordMinLength"
+    "platformPasswordMismatch"
+    "platformPasswordUpdated"
+    "platformPermanent"
+    "platformPrivacyPolicy"
+    "platformPurchaseSyncNotice"
+    "platformQrApproved"
+    "platformQrApprovedHint"
+    "platformQrCancelled"
+    "platformQrCancelledHint"
+    "platformQrConflict"
+    "platformQrConflictHint"
+    "platformQrCreateFailed"
+    "platformQrCreateFailedHint"
+    "platformQrCreating"
+    "platformQrCreatingHint"
+    "platformQrExchanging"
+    "platformQrExchangingHint"
+    "platformQrExpired"
+    "platformQrExpiredHint"
+    "platformQrExpiresIn"
+    "platformQrInvalidated"
+    "platformQrInvalidatedHint"
+    "platformQrNeedsConfirm"
+    "platformQrNeedsConfirmHint"
+    "platformQrRefresh"
+    "platformQrScanned"
+    "platformQrScannedHint"
+    "platformQrUnknown"
+    "platformQrUnknownHint"
+    "platformQrWaiting"
+    "platformQrWaitingHint"
+    "platformRegister"
+    "platformRegisterSubtitle"
+    "platformRegistering"
+    "platformRememberPassword"
+    "platformRenewPlan"
+    "platformRequestFailed"
+    "platformResetPassword"
+    "platformResettingPassword"
+    "platformScanDeviceDescription"
+    "platformScanHint"
+    "platformScanInvalid"
+    "platformScanLoginRequired"
+    "platformScanTitle"
+    "platformSendCode"
+    "platformSessionInvalid"
+    "platformSignInToConnect"
+    "platformSignedOutLocally"
+    "platformSigningIn"
+    "platformSubscriptionActive"
+    "platformSubscriptionExpired"
+    "platformSubscriptionRequired"
+    "platformSupport"
+    "platformSupportTickets"
+    "platformSyncAccount"
+    "platformSyncLines"
+    "platformSyncProfile"
+    "platformSyncSession"
+    "platformSyncSignIn"
+    "platformTerms"
+    "platformTermsRequired"
+    "platformTrafficExhausted"
+    "platformUpdateSubscription"
+    "platformUpgradePlan"
+    "platformVisitStore"
+    "platformWebVerification"
+    "pleaseUploadValidQrcode"
+    "plugin"
+    "pluginHost"
+    "pluginMode"
+    "pluginPassword"
+    "pluginPath"
+    "pluginUsername"
+    "port"
+    "portTip"
+    "ports"
+    "preSharedKey"
+    "preferred"
+    "preview"
+    "previousMatch"
+    "privateKey"
+    "privateKeyPassphrase"
+    "process"
+    "profile"
+    "profiles"
+    "project"
+    "protocol"
+    "protocolParam"
+    "protocolVersion"
+    "providers"
+    "proxies"
+    "proxyGroup"
+    "proxyProviders"
+    "publicKey"
+    "pureBlack"
+    "qrcode"
+    "qrcodeDesc"
+    "qrcodeTooLongTip"
+    "quickEdit"
+    "redirPort"
+    "redo"
+    "refresh"
+    "regex"
+    "remote"
+    "remoteDestination"
+    "remoteDnsResolve"
+    "remove"
+    "rename"
+    "replace"
+    "replaceAll"
+    "request"
+    "requests"
+    "required"
+    "reset"
+    "resetPageChangesTip"
+    "resources"
+    "respectRules"
+    "response"
+    "restart"
+    "restore"
+    "restoreStrategy"
+    "restoreStrategyCompatible"
+    "restoreStrategyOverride"
+    "result"
+    "retry"
+    "root"
+    "routeAddress"
+    "routeExcludeAddress"
+    "routingMark"
+    "ru"
+    "rule"
+    "ruleActionAndDesc"
+    "ruleActionDomainDesc"
+    "ruleActionDomainKeywordDesc"
+    "ruleActionDomainRegexDesc"
+    "ruleActionDomainSuffixDesc"
+    "ruleActionDomainWildcardDesc"
+    "ruleActionDscpDesc"
+    "ruleActionDstPortDesc"
+    "ruleActionGeoipDesc"
+    "ruleActionGeositeDesc"
+    "ruleActionInNameDesc"
+    "ruleActionInPortDesc"
+    "ruleActionInTypeDesc"
+    "ruleActionInUserDesc"
+    "ruleActionIpAsnDesc"
+    "ruleActionIpCidr6Desc"
+    "ruleActionIpCidrDesc"
+    "ruleActionIpSuffixDesc"
+    "ruleActionMatchDesc"
+    "ruleActionNetworkDesc"
+    "ruleActionNotDesc"
+    "ruleActionOrDesc"
+    "ruleActionProcessNameDesc"
+    "ruleActionProcessNameRegexDesc"
+    "ruleActionProcessNameWildcardDesc"
+    "ruleActionProcessPathDesc"
+    "ruleActionProcessPathRegexDesc"
+    "ruleActionProcessPathWildcardDesc"
+    "ruleActionRematchNameDesc"
+    "ruleActionRuleSetDesc"
+    "ruleActionSrcGeoipDesc"
+    "ruleActionSrcIpAsnDesc"
+    "ruleActionSrcIpCidrDesc"
+    "ruleActionSrcIpSuffixDesc"
+    "ruleActionSrcPortDesc"
+    "ruleActionSubRuleDesc"
+    "ruleActionUidDesc"
+    "ruleProviders"
+    "ruleSet"
+    "ruleSetEmptyTip"
+    "ruleSetInvalidTip"
+    "ruleSetMixedTip"
+    "ruleTarget"
+    "ruleTextInvalid"
+    "rules"
+    "runTime"
+    "running"
+    "safeMode"
+    "safeModeAppTitle"
+    "saturation"
+    "save"
+    "saveChanges"
+    "script"
+    "search"
+    "seconds"
+    "secondsCount"
+    "secretKey"
+    "select"
+    "selectAll"
+    "send"
+    "server"
+    "serviceStatus"
+    "settings"
+    "show"
+    "showLess"
+    "showMore"
+    "showNotificationStopAction"
+    "showPassword"
+    "sidebar"
+    "silentLaunch"
+    "simpleAllLines"
+    "simpleAutoConnect"
+    "simpleAutoSelect"
+    "simpleAutoSelectCurrent"
+    "simpleAutoSelectDescription"
+    "simpleAutoSelectRecommended"
+    "simpleChoosePlanNotice"
+    "simpleChoosePlanToConnect"
+    "simpleConnect"
+    "simpleConnection"
+    "simpleConnectionFailed"
+    "simpleCurrentLine"
+    "simpleDirect"
+    "simpleDirectLines"
+    "simpleDirectRunning"
+    "simpleDisconnect"
+    "simpleExhaustedNotice"
+    "simpleExpiredNotice"
+    "simpleFailoverDescription"
+    "simpleFreeLines"
+    "simpleGlobal"
+    "simpleGuestPurchaseNotice"
+    "simpleLineDirect"
+    "simpleLineLocked"
+    "simpleLineRelay"
+    "simpleLineRenewMessage"
+    "simpleLineUpgradeMessage"
+    "simpleLines"
+    "simpleLinesAfterConnect"
+    "simpleLinesLoading"
+    "simpleLinesSyncNotice"
+    "simpleLocalOnly"
+    "simpleLoginAccount"
+    "simpleLoginPobbi"
+    "simpleLoginSyncNotice"
+    "simpleLoginToViewLines"
+    "simpleMe"
+    "simpleNoAvailableLine"
+    "simpleNoUsablePlan"
+    "simpleNotSubscribed"
+    "simpleNotUpdated"
+    "simplePlanExpired"
+    "simplePlanExpiry"
+    "simpleRegionAfrica"
+    "simpleRegionAll"
+    "simpleRegionCentralAsia"
+    "simpleRegionEastAsia"
+    "simpleRegionEurope"
+    "simpleRegionMiddleEast"
+    "simpleRegionNorthAmerica"
+    "simpleRegionOceania"
+    "simpleRegionOther"
+    "simpleRegionSouthAmerica"
+    "simpleRegionSouthAsia"
+    "simpleRegionSoutheastAsia"
+    "simpleRemainingLessOne"
+    "simpleRemainingPercent"
+    "simpleRemainingTraffic"
+    "simpleResetCountdown"
+    "simpleRouting"
+    "simpleRule"
+    "simpleSearchLines"
+    "simpleSignedOut"
+    "simpleStore"
+    "simpleStoreExhausted"
+    "simpleStoreRenew"
+    "simpleSubscription"
+    "simpleSwitchLine"
+    "simpleThisSession"
+    "simpleTodayAt"
+    "simpleTodayFreeTraffic"
+    "simpleTotalTraffic"
+    "simpleUnlockLines"
+    "simpleUpdatedAt"
+    "simpleUsedTraffic"
+    "simpleWelcome"
+    "singleValueTip"
+    "size"
+    "skipCertVerify"
+    "skipDomain"
+    "skipDstAddress"
+    "skipServerCertVerify"
+    "skipSrcAddress"
+    "skipThisVersion"
+    "slide"
+    "sliders"
+    "sniffer"
+    "socks5ChainAuthenticationHint"
+    "socks5ChainBlocked"
+    "socks5ChainDescription"
+    "socks5ChainEnable"
+    "socks5ChainEndpoint"
+    "socks5ChainHelpAccounts"
+    "socks5ChainHelpAccountsTitle"
+    "socks5ChainHelpAi"
+    "socks5ChainHelpAiTitle"
+    "socks5ChainHelpButton"
+    "socks5ChainHelpExit"
+    "socks5ChainHelpIntro"
+    "socks5ChainHelpLive"
+    "socks5ChainHelpLiveTitle"
+    "socks5ChainHelpNotice"
+    "socks5ChainHelpNoticeTitle"
+    "socks5ChainHelpPrepare"
+    "socks5ChainHelpPrepareTitle"
+    "socks5ChainHelpResidential"
+    "socks5ChainHelpResidentialTitle"
+    "socks5ChainHelpReturn"
+    "socks5ChainHelpRoute"
+    "socks5ChainHelpScenarios"
+    "socks5ChainHelpTikTok"
+    "socks5ChainHelpTikTokTitle"
+    "socks5ChainHelpTitle"
+    "socks5ChainHelpWhitelist"
+    "socks5ChainInvalidAuth"
+    "socks5ChainInvalidHost"
+    "socks5ChainLoadFailed"
+    "socks5ChainLocked"
+    "socks5ChainNotConfigured"
+    "socks5ChainProtocolHint"
+    "socks5ChainSaveFailed"
+    "socks5ChainSupplyHint"
+    "socks5ChainTitle"
+    "socksPort"
+    "softStyle"
+    "sort"
+    "source"
+    "sourceIp"
+    "specialProxy"
+    "specialRules"
+    "speedStatistics"
+    "stackTrace"
+    "standard"
+    "start"
+    "startVpn"
+    "status"
+    "stop"
+    "stopVpn"
+    "storeActivationComplete"
+    "storeActivationStep"
+    "storeActivationTimeout"
+    "storeAfterCredit"
+    "storeBalanceDeducted"
+    "storeBalanceDeduction"
+    "storeBalancePayment"
+    "storeBenefitsTitle"
+    "storeBestValue"
+    "storeBoundPaymentUnavailable"
+    "storeBuy"
+    "storeBuyNow"
+    "storeCancelAction"
+    "storeCancelOrder"
+    "storeCancelRefund"
+    "storeChange"
+    "storeChangeExpiry"
+    "storeChannelPaid"
+    "storeCheckoutHint"
+    "storeCheckoutTitle"
+    "storeChooseCycle"
+    "storeConfirmChange"
+    "storeConfirmOrder"
+    "storeConfirmPurchase"
+    "storeConfirmRenewal"
+    "storeConfirmedHandlingFee"
+    "storeCoupon"
+    "storeCouponApply"
+    "storeCouponInput"
+    "storeCouponNone"
+    "storeCouponSingleHint"
+    "storeCreatedAt"
+    "storeCredit"
+    "storeCreditRemainder"
+    "storeCreditRemainderDone"
+    "storeCreditRemainderHint"
+    "storeCurrentPlan"
+    "storeDeviceUnit"
+    "storeDevicesCaption"
+    "storeDiscount"
+    "storeExpectedExpiry"
+    "storeGroupTabLabel"
+    "storeHandlingFee"
+    "storeHandlingFeeDetails"
+    "storeIntro"
+    "storeLongerCheaper"
+    "storeMonthlyEquivalent"
+    "storeMostPopular"
+    "storeNoExtraPayment"
+    "storeNoHandlingFee"
+    "storeNoPaymentMethods"
+    "storeNoPlans"
+    "storeOperation"
+    "storeOrderConfirmed"
+    "storeOrderDetails"
+    "storeOrderNumber"
+    "storeOrderSummary"
+    "storeOrders"
+    "storeOriginalExpiry"
+    "storeOriginalPrice"
+    "storePaidAt"
+    "storePayMonthly"
+    "storePaymentActivationCheck"
+    "storePaymentAmount"
+    "storePaymentAutoSyncHint"
+    "storePaymentCancelled"
+    "storePaymentCancelledTitle"
+    "storePaymentCheck"
+    "storePaymentConfirmedTitle"
+    "storePaymentContinue"
+    "storePaymentContinueExisting"
+    "storePaymentDevices"
+    "storePaymentDiscounted"
+    "storePaymentExpired"
+    "storePaymentInvalid"
+    "storePaymentMethod"
+    "storePaymentMethodLocked"
+    "storePaymentNoBrowser"
+    "storePaymentOpen"
+    "storePaymentOrderAmount"
+    "storePaymentPaidAmount"
+    "storePaymentPending"
+    "storePaymentPendingHint"
+    "storePaymentPendingTitle"
+    "storePaymentPollingPaused"
+    "storePaymentProcessing"
+    "storePaymentProcessingHint"
+    "storePaymentProcessingTitle"
+    "storePaymentQrTip"
+    "storePaymentReadyNotice"
+    "storePaymentRefresh"
+    "storePaymentRemaining"
+    "storePaymentStatusCompleted"
+    "storePaymentStatusConfirm"
+    "storePaymentStatusCredited"
+    "storePaymentStatusPending"
+    "storePaymentStatusProcessing"
+    "storePaymentStatusSync"
+    "storePaymentStep"
+    "storePaymentSuccess"
+    "storePaymentSuccessHint"
+    "storePaymentSuccessTitle"
+    "storePaymentSyncFailed"
+    "storePaymentSyncFailedTitle"
+    "storePaymentSyncHint"
+    "storePaymentSyncRetry"
+    "storePaymentTimeout"
+    "storePaymentTimeoutTitle"
+    "storePaymentUnavailableTitle"
+    "storePaymentValidity"
+    "storePaymentWaitingNotice"
+    "storePeriodHalfYear"
+    "storePeriodMonth"
+    "storePeriodMonths"
+    "storePeriodOnetime"
+    "storePeriodQuarter"
+    "storePeriodResetTraffic"
+    "storePeriodThreeYear"
+    "storePeriodTwoYear"
+    "storePeriodYear"
+    "storePlanTotal"
+    "storePreviewHint"
+    "storeQuoteChanged"
+    "storeRenewalExpiry"
+    "storeReplaceOrderConfirm"
+    "storeReplaceUnpaidOrder"
+    "storeRestricted"
+    "storeSameBenefits"
+    "storeSavedAmounts"
+    "storeSelectPeriod"
+    "storeSpeedCaption"
+    "storeStillPay"
+    "storeSubscriptionMonths"
+    "storeTotal"
+    "storeTrafficDaily"
+    "storeTrafficFirstDayMonth"
+    "storeTrafficFirstDayYear"
+    "storeTrafficMonthly"
+    "storeTrafficNever"
+    "storeTrafficQuota"
+    "storeTrafficYearly"
+    "storeUnfinishedOrder"
+    "storeUnlimitedSpeed"
+    "storeViewExistingOrder"
+    "strategy"
+    "strictRoute"
+    "style"
+    "submit"
+    "subscriptionInfo"
+    "sudoPasswordTitle"
+    "suspended"
+    "sync"
+    "system"
+    "systemApp"
+    "systemProxy"
+    "systemProxyFailed"
+    "systemProxyUnsupported"
+    "tab"
+    "tabAnimation"
+    "target"
+    "tcpConcurrent"
+    "testUrl"
+    "textScale"
+    "theme"
+    "themeMode"
+    "tight"
+    "time"
+    "timeout"
+    "tintedStyle"
+    "tip"
+    "toggle"
+    "tolerance"
+    "tools"
+    "torch"
+    "total"
+    "totalTraffic"
+    "tproxyPort"
+    "traffic"
+    "trafficPeak"
+    "trafficTotal"
+    "trafficUsage"
+    "transport"
+    "tun"
+    "tunAuthorizationFailed"
+    "tunDesc"
+    "turnOff"
+    "turnOn"
+    "udpRelayMode"
+    "udpTimeout"
+    "ultra"
+    "undo"
+    "unifiedDelay"
+    "unknown"
+    "unknownError"
+    "unknownNetworkError"
+    "unmaximize"
+    "unnamed"
+    "unpinWindow"
+    "update"
+    "updateDownloadFailed"
+    "updateDownloadStarted"
+    "updateDownloadTest"
+    "updateFailed"
+    "updateInstallFailed"
+    "updateNotVerified"
+    "updateReady"
+    "updateReadyTip"
+    "upload"
+    "url"
+    "urlRewrite"
+    "urlTip"
+    "useHosts"
+    "useSystemHosts"
+    "usedTraffic"
+    "userAgent"
+    "username"
+    "validUntil"
+    "value"
+    "view"
+    "vividStyle"
+    "vpnConfigChangeDetected"
+    "whitelistMode"
+    "writeToSystem"
+    "yearsAgo"
+    "yearsAgoShort"
+    "yes"
+    "zhCN";
+constexpr char16_t kTexts[] =
+    u"About"
+    u"Could not load official channels"
+    u"Official channels"
+    u"Open source & credits"
+    u"Access control"
+    u"Only the selected apps use the VPN"
+    u"App access control is off"
+    u"The selected apps are excluded from the VPN"
+    u"Account"
+    u"Action"
+    u"Test delays"
+    u"Direct mode"
+    u"Global mode"
+    u"Switch mode"
+    u"System proxy"
+    u"Rule mode"
+    u"Start/Stop"
+    u"TUN mode"
+    u"Update profiles"
+    u"Show/Hide"
+    u"Add"
+    u"Add rule"
+    u"Add to local proxies"
+    u"Added rules"
+    u"Additional prefix"
+    u"Additional suffix"
+    u"Address"
+    u"Advanced settings"
+    u"System proxy is not required. Once connected, other devices on this LAN can use the address "
+    u"below."
+    u"Choose which apps connect through the VPN."
+    u"Apps & network"
+    u"Keep routers, NAS devices, and other private-network traffic direct."
+    u"App routing and network options included in your plan."
+    u"Not included"
+    u"Sign in to check whether your plan includes advanced settings."
+    u"Your current plan does not include advanced settings."
+    u"Upgrade to a plan that includes advanced settings to change app routing, IPv6, private "
+    u"network access, and LAN sharing."
+    u"Encrypted profile"
+    u"Age secret key"
+    u"This profile is encrypted with age and needs an age secret key to decrypt"
+    u"Application submitted"
+    u"Reviews usually take one business day; the subdomain is set up once approved."
+    u"Submit application"
+    u"Apply to be an agent"
+    u"Available to withdraw"
+    u"Agent center"
+    u"For example, a Telegram channel with about 3,000 subscribers"
+    u"Where you’ll promote"
+    u"Pending"
+    u"On hold"
+    u"Reversed"
+    u"Settled"
+    u"Commission"
+    u"No commission yet"
+    u"Telegram, WeChat or email"
+    u"Contact (visible to staff only)"
+    u"Enter a contact"
+    u"Contact support"
+    u"Live"
+    u"Change subdomain"
+    u"A change is reviewed again and allowed once every 30 days; the old address redirects to the "
+    u"new one for 30 days."
+    u"Submit change"
+    u"Change request submitted"
+    u"Setting up"
+    u"Paused"
+    u"Your promo address"
+    u"Eligible"
+    u"You can apply"
+    u"All"
+    u"First order"
+    u"Your balance is frozen; commission and withdrawals are on hold. Contact support with any "
+    u"questions."
+    u"Agent account frozen"
+    u"My invite link"
+    u"Pending"
+    u"Under review"
+    u"Paid"
+    u"Unpaid"
+    u"Invitees"
+    u"No invitees yet"
+    u"Level progress"
+    u"Load more"
+    u"Sign in first"
+    u"This month"
+    u"That’s everything"
+    u"Paid invites"
+    u"Pending"
+    u"You’ll get the result in the notification center."
+    u"Application in review"
+    u"Save image"
+    u"Couldn’t save the image"
+    u"Image saved"
+    u"Promo QR code"
+    u"Agent commission"
+    u"Recurring: every later payment from your friends earns commission at your level at the time."
+    u"Apply again"
+    u"Application declined"
+    u"New invites earn the regular invite reward. Contact support with any questions."
+    u"Agent status revoked"
+    u"Agent rules"
+    u"1. Becoming an agent"
+    u"4. Please note"
+    u"Self-invites, fake orders and other abuse freeze the balance and can end in a ban; "
+    u"commission is taken back when a friend is refunded."
+    u"2. Commission rates"
+    u"Commission recurs on every later payment from your friends;"
+    u"3. Withdrawals"
+    u"Funds arrive within 7 days; top agents are paid first."
+    u"Share"
+    u"Link copied; paste it to share"
+    u"Checking…"
+    u"This subdomain was released recently and isn’t available yet"
+    u"Not valid: no hyphen at either end or two in a row"
+    u"Subdomain"
+    u"Choose an available subdomain first"
+    u"This name is reserved"
+    u"1–20 lowercase letters, digits or hyphens"
+    u"This subdomain is taken"
+    u"This subdomain isn’t available"
+    u"Subdomain"
+    u"Invite code"
+    u"Invite link"
+    u"Active"
+    u"Frozen"
+    u"In review"
+    u"Declined"
+    u"Revoked"
+    u"Paused"
+    u"New commission is held and withdrawals are unavailable for now. Contact support with any "
+    u"questions."
+    u"Agent account paused"
+    u"Withdraw"
+    u"TRON network only; funds sent on another network can’t be recovered"
+    u"Not a valid TRC20 address"
+    u"TRC20 address"
+    u"Enter an amount"
+    u"Amount (CNY)"
+    u"Enter an amount"
+    u"More than your available balance"
+    u"Fee"
+    u"Waived"
+    u"You’ll receive"
+    u"History"
+    u"Submit withdrawal"
+    u"Withdrawal submitted"
+    u"Approved"
+    u"Paid"
+    u"In review"
+    u"Declined"
+    u"Withdrawals"
+    u"No withdrawals yet"
+    u"Allow apps to bypass the VPN"
+    u"Allow LAN"
+    u"Allowed IPs"
+    u"Answers"
+    u"App"
+    u"App access control"
+    u"App icon design"
+    u"Append system DNS"
+    u"Applied"
+    u"Arguments"
+    u"Authentication"
+    u"Authorize"
+    u"Authorized"
+    u"Auto"
+    u"Check for updates automatically"
+    u"Auto launch"
+    u"Connect on launch"
+    u"Set system DNS automatically"
+    u"Auto update"
+    u"Back"
+    u"Backup"
+    u"One item per line"
+    u"Bind"
+    u"Blacklist mode"
+    u"Body rewrite"
+    u"Velquin VPN"
+    u"Brightness"
+    u"Bypass domains"
+    u"Bypass private addresses"
+    u"Cache"
+    u"Cache algorithm"
+    u"The cache is corrupted. Clear it?"
+    u"Maximum cache size"
+    u"Allow camera access in system settings to scan QR codes, or choose a QR code image from the "
+    u"album."
+    u"Camera permission required"
+    u"Camera unavailable"
+    u"Cancel"
+    u"Deselect all"
+    u"Can't save"
+    u"Certificate"
+    u"Failed to switch proxy; the previous selection has been restored"
+    u"Breaking changes"
+    u"New features"
+    u"Bug fixes"
+    u"Performance"
+    u"Reverts"
+    u"Check certificate"
+    u"Check for updates"
+    u"The app is already up to date"
+    u"Cipher"
+    u"Clear data"
+    u"This deletes all profiles, settings, and local data, then closes the app. Open it again to "
+    u"start fresh."
+    u"Clear DNS cache"
+    u"Clear search"
+    u"Client fingerprint"
+    u"Export to clipboard"
+    u"Import from clipboard"
+    u"No valid package names on the clipboard"
+    u"Couldn't copy to the clipboard. The selection may be too large"
+    u"Close"
+    u"Close connection"
+    u"Close connections"
+    u"Color"
+    u"Color style"
+    u"Columns"
+    u"Compact"
+    u"Compatibility mode"
+    u"Confirm"
+    u"Congestion control"
+    u"Connected"
+    u"Connecting…"
+    u"Connection"
+    u"Connection statistics"
+    u"Connections"
+    u"Content"
+    u"Copy"
+    u"Copy environment variables"
+    u"Copied successfully"
+    u"Core"
+    u"Windows Smart App Control blocked VelquinCore.exe because it is not signed. Open Windows "
+    u"Security → App & browser control → Smart App Control settings, choose Off, then start "
+    u"Velquin VPN again. Smart App Control cannot be turned back on without reinstalling Windows."
+    u"The core could not read this profile."
+    u"The core is not running"
+    u"The proxy core could not start. Try connecting again; if it keeps failing, reinstall Velquin "
+    u"VPN."
+    u"Core status"
+    u"The proxy core stopped unexpectedly. Try connecting again."
+    u"The core stopped answering and was stopped"
+    u"Country"
+    u"Crash detected"
+    u"Create"
+    u"Custom"
+    u"The name is empty"
+    u"No proxies or proxy providers are selected, so the core rejects this group"
+    u"Cut"
+    u"Dark"
+    u"Dashboard"
+    u"Failed to save the change; it has been rolled back"
+    u"Decrypt untrusted connections"
+    u"Selected by default"
+    u"Default"
+    u"Delay"
+    u"Failed"
+    u"Delay test"
+    u"Delay test timeout"
+    u"Delete"
+    u"Description"
+    u"Destination"
+    u"Destination GeoIP"
+    u"Destination IP ASN"
+    u"Developer mode"
+    u"Developer mode is enabled."
+    u"Dialer proxy"
+    u"Dialog"
+    u"Direct"
+    u"Disable ICMP forwarding"
+    u"Disable TCP keep-alive"
+    u"Disable UDP"
+    u"Disabled"
+    u"Discard changes?"
+    u"This software is provided as is, without warranty of any kind. Use it in line with the laws "
+    u"and regulations of your country or region."
+    u"Disconnected"
+    u"New version found"
+    u"DNS hijacking"
+    u"DNS mode"
+    u"DNS queries"
+    u"Docked"
+    u"Domain"
+    u"Domain routing"
+    u"Add domain"
+    u"Current line"
+    u"This domain already exists."
+    u"Use a domain and its subdomains directly or through the current line. Use *.example.com for "
+    u"subdomains only. Applies in Smart mode."
+    u"Enter a domain such as example.com or *.example.com."
+    u"Could not load domain routing."
+    u"Available with an active paid plan."
+    u"Could not save domain routing."
+    u"Done"
+    u"Download"
+    u"Downloading update"
+    u"Duration"
+    u"Edit"
+    u"Editor unavailable"
+    u"Took"
+    u"Empty fallback"
+    u"English"
+    u"Enabled"
+    u" entries"
+    u"Error"
+    u"Error details"
+    u"Spanish"
+    u"Exclude"
+    u"Excluded destination ports"
+    u"Exclude filter"
+    u"Excluded interfaces"
+    u"Excluded source ports"
+    u"Excluded user IDs"
+    u"Exit"
+    u"Exit full screen"
+    u"Expected status"
+    u"Expiration time"
+    u"Export logs"
+    u"External controller"
+    u"External link"
+    u"Extra large"
+    u"Fade"
+    u"Fallback filter"
+    u"File"
+    u"Filter"
+    u"Filters"
+    u"Process lookup"
+    u"Floating"
+    u"Font"
+    u"Size"
+    u"Force DNS mapping"
+    u"Force domains"
+    u"French"
+    u"General"
+    u"Generate certificate"
+    u"Low-memory Geo mode"
+    u"Global"
+    u"Go"
+    u"Download"
+    u"Grid"
+    u"Header rewrite"
+    u"Health check"
+    u"Helper service unavailable; TUN mode cannot be enabled. Reinstall Velquin VPN to restore it."
+    u"Hex"
+    u"Hide IP"
+    u"Hide password"
+    u"Hide timed-out proxies"
+    u"Hop interval"
+    u"Host"
+    u"Hostname"
+    u"hours"
+    u"Hue"
+    u"Icon"
+    u"Icon records"
+    u"Icon sets"
+    u"Icon style"
+    u"Icon URL"
+    u"Import"
+    u"This file is not a config that can be imported"
+    u"Import from file"
+    u"Import from URL"
+    u"Inbound"
+    u"Included interfaces"
+    u"Included user IDs"
+    u"Initialize"
+    u"Startup failed"
+    u"Velquin VPN ran into an error while starting and can't continue. Copy the details to report "
+    u"the problem. If it keeps happening, clearing the data usually lets the app start again."
+    u"Initiator"
+    u"Install"
+    u"The app list permission was denied, so installed apps cannot be listed. Please grant it "
+    u"manually in system settings."
+    u"This system hides the installed app list until the permission is granted. Authorize it to "
+    u"configure the per-app proxy."
+    u"App list permission required"
+    u"Smart selection"
+    u"Interface name"
+    u"Interface name mode"
+    u"Internet"
+    u"Interval"
+    u"Intranet IP"
+    u"Enter an IP range in CIDR form such as 192.168.0.0/16"
+    u"A DSCP mark cannot exceed 63"
+    u"Enter a domain or an IP address"
+    u"Not a valid icon set"
+    u"Enter an address and port such as 0.0.0.0:1053"
+    u"Only tcp or udp is supported"
+    u"Enter a port or a range such as 443 or 8000-9000"
+    u"This QR code doesn't contain a profile link"
+    u"Enter numbers or ranges such as 80 or 8000-9000, separated by /"
+    u"Filled in"
+    u"Filled in from your friend’s link; you can still change it"
+    u"Invite"
+    u"Invite friends, renew for free"
+    u"Copy code"
+    u"Copy link"
+    u"Free time"
+    u"All"
+    u"Credited"
+    u"Invite friends"
+    u"More invites, more time"
+    u"Every time a friend buys a plan, matching time is added to your plan automatically."
+    u"Invite friends,\nrenew for free"
+    u"Image saved"
+    u"A gift for friends too: "
+    u"Make poster"
+    u"My invitation code"
+    u"My results"
+    u"6-month plan"
+    u"monthly plan"
+    u"quarterly plan"
+    u"3-year plan"
+    u"2-year plan"
+    u"yearly plan"
+    u"I use Velquin VPN.\nJoin me"
+    u"Scan to sign up · Code"
+    u"Enter my code when you sign up"
+    u"Share poster"
+    u"Invitations"
+    u"No invitations yet. Send your link to a friend."
+    u"No matching invitations"
+    u"Total time earned"
+    u"Remind"
+    u"Friends buy, you earn time"
+    u"Rewards arrive automatically once your friend pays and extend your current plan"
+    u"Without an active plan, rewards wait and are added when your next plan starts"
+    u"If a friend’s order is refunded, its reward is taken back"
+    u"You can’t use your own invitation code"
+    u"Rules"
+    u"Got it, invite friends"
+    u"Details"
+    u"Friend buys"
+    u"Invitation reward rules"
+    u"You get"
+    u"Save image"
+    u"Share to"
+    u"Not bought yet"
+    u"Time earned"
+    u"Invited"
+    u"Paid"
+    u"Waiting"
+    u"Revoked"
+    u"Any chat app or social feed works"
+    u"Send your link or poster to a friend"
+    u"Signing up through your link fills it in"
+    u"Your friend enters the code at sign-up"
+    u"The time extends your current plan’s expiry"
+    u"Each purchase rewards you automatically"
+    u"Three steps to your reward"
+    u"Best"
+    u"Invitations aren’t available right now"
+    u"You get"
+    u"Sign up with your friend’s code and your first plan comes with extra time, added once you pay"
+    u"Your welcome gift"
+    u"IP version"
+    u"IPv6 traffic is received only while IPv6 is on."
+    u"IPv6 timeout (ms)"
+    u"Japanese"
+    u"Just now"
+    u"TCP keep-alive idle time"
+    u"Key"
+    u"No keyring is running on this desktop: start one, then open Velquin VPN again"
+    u"Korean"
+    u"Label"
+    u"Language"
+    u"Large"
+    u"Launch did not finish"
+    u"The app exited unexpectedly while it was starting up last time. Automatic setup was skipped "
+    u"for this launch; you can start it manually to retry."
+    u"Loading your account…"
+    u"Starting the core…"
+    u"Testing line speeds…"
+    u"Applying connection settings…"
+    u"Layout"
+    u"Light"
+    u"Line wrap"
+    u"Link"
+    u"Liquid Glass"
+    u"List"
+    u"Listen"
+    u"Listen routing mark"
+    u"Loading…"
+    u"Local"
+    u"Local network permission denied: using the gvisor stack, LAN is unreachable."
+    u"Log"
+    u"Log level"
+    u"Logs"
+    u"Loopback"
+    u"Loose"
+    u"Come back tomorrow at 00:00"
+    u"Connect now"
+    u"Continue connecting"
+    u"Expired"
+    u"Used"
+    u"Draw again"
+    u"Go to store"
+    u"Draw history"
+    u"All"
+    u"Coupons"
+    u"No coupons won yet"
+    u"No draws yet"
+    u"Drawing…"
+    u"Draw again!"
+    u"No prize this time. Come back tomorrow"
+    u"One draw a day, every square can win, some prizes are limited each day"
+    u"All gone today"
+    u"Draw"
+    u"Daily draw"
+    u"Today"
+    u"Tired of drawing daily? Upgrade for unlimited data"
+    u"This update is required to continue using the app."
+    u"Map local"
+    u"Match case"
+    u"MATCH-TARGET"
+    u"Max failures"
+    u"Maximize"
+    u"Memory usage"
+    u"Method"
+    u"Minimize"
+    u"Minimize on exit"
+    u"minutes"
+    u"MITM"
+    u"Attachments"
+    u"Module"
+    u"This is not a Surge module, a Loon plugin, a Quantumult X snippet or a Stash override"
+    u"Modules"
+    u"Run scripts"
+    u"Adding the certificate to the system's trusted roots failed"
+    u"Mixed port"
+    u"Mode"
+    u"Monochrome icon"
+    u"Monochrome"
+    u"More"
+    u"Name"
+    u"Network"
+    u"The request was cancelled"
+    u"Couldn't connect to the server. Check your network connection or proxy settings"
+    u"The connection closed before the whole answer arrived. Try again"
+    u"Couldn't resolve the server address. Check that the URL is correct and DNS is working"
+    u"Too many requests (HTTP 429). Wait a moment and try again"
+    u"Network speed"
+    u"Network takeover"
+    u"The request timed out. Check your network or proxy, then try again"
+    u"Secure connection failed. The server's certificate may be invalid, or the connection is "
+    u"being intercepted"
+    u"Next match"
+    u"No"
+    u"No data"
+    u"No network"
+    u"Apps without network access"
+    u"Don't resolve IP"
+    u"No matching results"
+    u"Nodes"
+    u"None"
+    u"Not running"
+    u"The current proxy group cannot be selected"
+    u"Obfuscation"
+    u"Obfuscation host"
+    u"Obfuscation mode"
+    u"Obfuscation parameter"
+    u"Obfuscation password"
+    u"Count proxy traffic only"
+    u"Open in browser"
+    u"Optional"
+    u"Options"
+    u"Original URL"
+    u"Other"
+    u"Other contributors"
+    u"Outbound"
+    u"Exit"
+    u"Outbound IP"
+    u"Outbound mode"
+    u"Overview"
+    u"Parse pure IP"
+    u"Password"
+    u"Paste"
+    u"Peers"
+    u"Choose from album"
+    u"Pin window"
+    u"About Velquin VPN"
+    u"I accept the terms and privacy policy."
+    u"Platform account"
+    u"Account suspended"
+    u"Your account has been suspended. Contact support."
+    u"The platform's answer broke off before it was complete. Please try again."
+    u"The platform sent an answer this app cannot read. Please try again later."
+    u"I have read and agree to"
+    u"Invitation code (optional)"
+    u"One tap.\nA little closer."
+    u"Welcome back"
+    u"Back to sign in"
+    u"One tap, and the world is a little closer."
+    u"The platform's certificate is not trusted, so the connection was refused. Check the date and "
+    u"time of this device and whether the network inspects secure connections."
+    u"Verification code sent. Check your email."
+    u"The --platform-config option needs the path of a configuration file."
+    u"The --platform-config option was given more than once."
+    u"The platform configuration file given at start-up is damaged or not signed by a trusted key."
+    u"The platform configuration file given at start-up does not exist."
+    u"The platform configuration is older than one this device has already used."
+    u"No available lines. Update your plan or contact support."
+    u"The platform configuration could not be read."
+    u"No current, trusted platform configuration is available."
+    u"Approve sign-in"
+    u"Approved. Waiting for the computer."
+    u"Approving…"
+    u"Computer"
+    u"The computer is signed in; this phone keeps working."
+    u"The computer is signed in; this phone has signed out."
+    u"The computer will sign in to your account after you approve."
+    u"Every slot is taken; choose the devices to sign out."
+    u"Confirm new password"
+    u"Confirm password"
+    u"I understand this phone will sign out"
+    u"This phone will sign out and lose this account's plan after you approve."
+    u"Approve computer sign-in"
+    u"Continue in browser"
+    u"Current plan"
+    u"This device"
+    u"Another session already removed that device; the list and quota are up to date."
+    u"Loading devices"
+    u"Offline"
+    u"Offline devices still hold a slot until they sign out or are removed."
+    u"Online"
+    u"Only this device is signed in; there is nothing else to remove."
+    u"You can sign in and manage devices even while your plan is not active."
+    u"devices signed in"
+    u"Could not refresh the device list; showing the last synced result."
+    u"Remove"
+    u"This device will sign out, disconnect, and lose this account's plan."
+    u"Remove this device?"
+    u"Signed-in devices"
+    u"Computer"
+    u"Phone"
+    u"Unlimited"
+    u"This plan does not limit signed-in devices."
+    u"Used this period"
+    u"Devices"
+    u"Sign in to manage your devices."
+    u"The platform's address update was refused because it is older than, or differs from, the one "
+    u"this device already trusts. Please try again later."
+    u"Email"
+    u"Email code"
+    u"Forgot password"
+    u"Enter your email and we'll send a verification code."
+    u"Secure sign-in"
+    u"You cancelled this Google authorization. Return to the app to try again."
+    u"You can close this page. Check your sign-in progress in the app."
+    u"If the window does not appear, use the button above or open the app from your taskbar or "
+    u"Dock."
+    u"Invalid authorization link"
+    u"Return to the app and start Google sign-in again."
+    u"Return to app"
+    u"Google authorization complete"
+    u"Returning to the app to finish signing in."
+    u"Google sign-in cancelled."
+    u"Continue with Google"
+    u"or"
+    u"Agree to the terms above to register with Google."
+    u"Google sign-in timed out. Please try again."
+    u"Continue in your browser…"
+    u"Enter a valid email address."
+    u"Enter the 6-digit email code."
+    u"Invitation code"
+    u"Enter an invitation code."
+    u"A slot is free now"
+    u"Enter the password again"
+    u"Signing in…"
+    u"Every device slot is taken"
+    u"Another device signed out; you can sign in this one."
+    u"Choose devices to sign out"
+    u"Sign out the chosen devices and continue"
+    u"Sign in this device"
+    u"Live chat"
+    u"Sign in"
+    u"Password"
+    u"Scan to sign in"
+    u"Sign in to sync your plan."
+    u"Unable to save sign-in preferences. Please try again."
+    u"Sign out"
+    u"Sign out?"
+    u"New password"
+    u"No available servers"
+    u"No plan"
+    u"The platform service address has not been configured."
+    u"Got it"
+    u"You're all caught up."
+    u"Announcement"
+    u"Notification center"
+    u"Notification details"
+    u"No notifications yet."
+    u"Important"
+    u"Mark all read"
+    u"Open store"
+    u"System notification permission was not granted."
+    u"System"
+    u"System notifications"
+    u"Show announcements and account alerts in the system notification area."
+    u"Unread"
+    u"View details"
+    u"Notifications"
+    u"Password"
+    u"Use at least 8 characters for your password."
+    u"The passwords do not match."
+    u"Password updated. Sign in with your new password."
+    u"Never expires"
+    u"Privacy policy"
+    u"Your plan and routes sync to this account automatically after purchase."
+    u"Phone approved"
+    u"Getting this computer signed in."
+    u"This QR sign-in was cancelled"
+    u"This computer is not signed in."
+    u"This scan session changed"
+    u"Refresh the QR code and scan with the same phone."
+    u"Could not create a QR code"
+    u"Check your connection and try again."
+    u"Creating a QR code"
+    u"One moment."
+    u"Finishing sign-in"
+    u"One moment while the grant is verified."
+    u"The QR code expired"
+    u"Refresh it and scan again."
+    u"The phone's approval no longer holds"
+    u"Scan again with a valid phone session."
+    u"The phone must confirm again"
+    u"The device quota changed; choose the devices again on your phone."
+    u"Refresh QR code"
+    u"Scanned"
+    u"Approve the sign-in on your phone."
+    u"The result is not confirmed yet"
+    u"Start the sign-in again."
+    u"Open the scan tool on your phone"
+    u"In the signed-in app, open Me and tap Scan at the top right, then approve this computer."
+    u"Create account"
+    u"Create an account to start using Velquin VPN."
+    u"Creating your account…"
+    u"Remember password"
+    u"Renew plan"
+    u"Unable to contact the platform. Please try again."
+    u"Reset password"
+    u"Resetting your password…"
+    u"Scan the desktop sign-in QR code to sign in there."
+    u"Point the camera at the QR code on the desktop sign-in screen"
+    u"This is not a sign-in QR code"
+    u"Sign in to your account before scanning."
+    u"Scan"
+    u"Send code"
+    u"Your sign-in has expired. Verify your account and continue."
+    u"Sign in to connect"
+    u"Signed out on this device; the server was not reached."
+    u"Signing in…"
+    u"Plan active"
+    u"Plan expired"
+    u"An active platform plan is required."
+    u"Customer support"
+    u"Support tickets"
+    u"Getting your account…"
+    u"Getting the line list…"
+    u"Getting servers…"
+    u"Restoring your sign-in…"
+    u"Signing in…"
+    u"Terms of service"
+    u"Read and accept the terms and privacy policy."
+    u"Traffic allowance exhausted"
+    u"Update plan"
+    u"Upgrade plan"
+    u"Visit store"
+    u"Complete the platform’s web verification in your browser, then return to sign in."
+    u"Please upload a valid QR code"
+    u"Plugin"
+    u"Plugin host"
+    u"Plugin mode"
+    u"Plugin password"
+    u"Plugin path"
+    u"Plugin username"
+    u"Port"
+    u"Ports"
+    u"Pre-shared key"
+    u"Preferred"
+    u"Preview"
+    u"Previous match"
+    u"Private key"
+    u"Private key passphrase"
+    u"Process"
+    u"Profile"
+    u"Profiles"
+    u"Project"
+    u"Protocol"
+    u"Protocol parameter"
+    u"Protocol version"
+    u"Providers"
+    u"Proxies"
+    u"Proxy group"
+    u"Proxy providers"
+    u"Public key"
+    u"Pure black"
+    u"QR code"
+    u"Scan a QR code to get a profile"
+    u"This link is too long for a QR code. Use Copy link instead."
+    u"Quick edit"
+    u"Redir port"
+    u"Redo"
+    u"Refresh"
+    u"Regex"
+    u"Remote"
+    u"Remote destination"
+    u"Resolve DNS remotely"
+    u"Remove"
+    u"Rename"
+    u"Replace"
+    u"Replace all"
+    u"Request"
+    u"Requests"
+    u"Required"
+    u"Reset"
+    u"This page has changes. Are you sure you want to reset?"
+    u"Resources"
+    u"Respect rules"
+    u"Response"
+    u"Restart"
+    u"Restore"
+    u"Restore strategy"
+    u"Compatible"
+    u"Override"
+    u"Result"
+    u"Retry"
+    u"Root"
+    u"Route addresses"
+    u"Excluded route addresses"
+    u"Routing mark"
+    u"Russian"
+    u"Rule"
+    u"Logical AND rule"
+    u"Match the full domain"
+    u"Match a domain keyword"
+    u"Match a domain regex"
+    u"Match a domain suffix"
+    u"Wildcard match; only * and ? are supported"
+    u"Match the DSCP mark (tproxy UDP inbound only)"
+    u"Match a destination port range"
+    u"Match the country code of the IP"
+    u"Match Geosite domains"
+    u"Match the inbound name"
+    u"Match the inbound port"
+    u"Match the inbound type"
+    u"Match the inbound user name; separate several users with /"
+    u"Match the ASN of the IP"
+    u"Match an IP address range; IP-CIDR6 is just an alias"
+    u"Match an IP address range"
+    u"Match an IP suffix range"
+    u"Match every request, with no condition"
+    u"Match TCP or UDP"
+    u"Logical NOT rule"
+    u"Logical OR rule"
+    u"Match the process name; on Android, the package name"
+    u"Match the process name by regex; on Android, the package name"
+    u"Match the process name by wildcard; only * and ? are supported"
+    u"Match the full process path"
+    u"Match the process path by regex"
+    u"Match the process path by wildcard; only * and ? are supported"
+    u"Match the rematch name; separate several names with /"
+    u"Reference a rule set; requires rule-providers"
+    u"Match the country code of the source IP"
+    u"Match the ASN of the source IP"
+    u"Match a source IP address range"
+    u"Match a source IP suffix range"
+    u"Match a source port range"
+    u"Match a sub-rule; mind the parentheses"
+    u"Match the Linux user ID"
+    u"Rule providers"
+    u"Rule set"
+    u"The rule set has no usable entries"
+    u"This mrs file cannot be read"
+    u"The rule set mixes domains and IP ranges, so its type cannot be told"
+    u"Rule target"
+    u"The rule must start with a supported type, such as DOMAIN,example.com,DIRECT"
+    u"Rules"
+    u"Run time"
+    u"Running"
+    u"Safe mode"
+    u"Saturation"
+    u"Save"
+    u"Save changes?"
+    u"Script"
+    u"Search"
+    u"seconds"
+    u"Key"
+    u"Select"
+    u"Select all"
+    u"Send"
+    u"Server"
+    u"Service status"
+    u"Settings"
+    u"Show"
+    u"Collapse"
+    u"Expand"
+    u"Stop button in the notification"
+    u"Show password"
+    u"Sidebar"
+    u"Silent launch"
+    u"All lines"
+    u"Connect automatically on launch"
+    u"Automatic selection"
+    u"Automatically select a low-latency line"
+    u"Automatic (recommended)"
+    u"Choose a plan to connect"
+    u"Choose a plan to connect"
+    u"Connect now"
+    u"Connect"
+    u"Connection failed"
+    u"Current line"
+    u"Direct all traffic"
+    u"Direct mode does not need a server."
+    u"Running in direct mode"
+    u"Disconnect"
+    u"Your plan has expired. Renew it to connect"
+    u"Switch automatically when a line fails"
+    u"Free lines"
+    u"Proxy all traffic"
+    u"Sign in to buy. Your plan syncs to your account"
+    u"Direct"
+    u"Locked"
+    u"Relay"
+    u"Locations"
+    u"Connect to load available lines"
+    u"Loading lines…"
+    u"No lines are available. Update your plan and try again"
+    u"Local proxy only"
+    u"Sign in"
+    u"Sign in to Velquin VPN"
+    u"Your plan and lines sync automatically after sign-in"
+    u"Sign in to view lines"
+    u"Me"
+    u"No available line"
+    u"No available plan yet"
+    u"No plan"
+    u"Not updated yet"
+    u"Expired"
+    u"Africa"
+    u"All"
+    u"Central Asia"
+    u"East Asia"
+    u"Europe"
+    u"Middle East"
+    u"North America"
+    u"Oceania"
+    u"Other regions"
+    u"South America"
+    u"South Asia"
+    u"Southeast Asia"
+    u"Less than 1% remaining"
+    u"Remaining data"
+    u"Resets in"
+    u"Routing"
+    u"Smart routing"
+    u"Search lines"
+    u"Signed out"
+    u"Store"
+    u"You've used up your data. See the plans available below."
+    u"Renew"
+    u"Current plan"
+    u"Switch line"
+    u"This session"
+    u"Free data today"
+    u"Total"
+    u"Upgrade to unlock"
+    u"Used"
+    u"Welcome to Velquin VPN"
+    u"Size"
+    u"Skip certificate verification"
+    u"Skipped domains"
+    u"Skipped destination addresses"
+    u"Skip server certificate verification"
+    u"Skipped source addresses"
+    u"Skip this version"
+    u"Slide"
+    u"Sliders"
+    u"Sniffer"
+    u"Credentials are stored securely on this device for this account. Leave both empty for IP "
+    u"whitelist authentication. Saving enables the chain."
+    u"Access is unavailable. Proxy traffic is blocked while chaining is enabled. Turn it off to "
+    u"use ordinary nodes."
+    u"Connect through a Velquin node, then your chosen proxy to reach overseas services. A "
+    u"residential proxy can provide the exit IP seen by websites."
+    u"Enable proxy chain"
+    u"Exit proxy"
+    u"For daily sign-ins, content management, comments and messages on overseas social accounts. "
+    u"Choose a fixed residential proxy if you need to keep the same exit IP."
+    u"Creator and account operations"
+    u"Use a residential exit for AI chat, writing, coding and content creation. Check the "
+    u"service’s supported regions and account requirements first."
+    u"Overseas AI models and tools"
+    u"Usage guide"
+    u"Velquin provides the first connection; your residential proxy provides the final exit. Its "
+    u"region, fixed or rotating IP and traffic allowance depend on your provider."
+    u"Access overseas services through your chosen residential IP. Proxy chaining connects a "
+    u"Velquin node to your own residential proxy."
+    u"Connect a residential exit for live streaming. Test upload speed, latency and stability "
+    u"before going LIVE; TikTok’s eligibility requirements still apply."
+    u"TikTok LIVE"
+    u"Results depend on provider quality, IP reputation and usage. A residential IP does not "
+    u"guarantee freedom from verification or account restrictions. Each platform controls access "
+    u"and LIVE eligibility. An unavailable exit never falls back to an ordinary node."
+    u"Before you connect"
+    u"Get the proxy address, port and authentication details from your provider. Confirm the "
+    u"region and whether the IP is fixed or rotating. Fill in both username and password, or leave "
+    u"both empty."
+    u"What do I need?"
+    u"Residential IPs come from home broadband and similar networks, a different exit type from "
+    u"server datacenters. Connect a residential proxy when your work needs a particular exit type, "
+    u"region or fixed IP."
+    u"Why use a residential IP?"
+    u"Back to settings"
+    u"Your device → Velquin node → Residential proxy → Overseas service"
+    u"When is it useful?"
+    u"Use a residential exit in your chosen region for daily browsing, video publishing and "
+    u"interactions, with a network environment you can keep using."
+    u"TikTok content publishing"
+    u"What can a proxy chain do?"
+    u"For IP whitelist authentication, authorize the public exit IP of the first Velquin node."
+    u"Enter both username and password, or leave both empty. Each must fit within 255 UTF-8 bytes."
+    u"Enter a hostname or IP address without a protocol, port or path."
+    u"Could not read the saved proxy settings. Retry before connecting."
+    u"Sign in with a plan that includes proxy chaining. Access is controlled by the platform."
+    u"Add your residential proxy"
+    u"Currently supports SOCKS5 and TCP traffic. Test compatibility before using live streaming or "
+    u"similar services."
+    u"Could not save or apply the settings. Retry before using this connection."
+    u"Bring your own residential proxy for now. Residential IP purchases will be available on the "
+    u"platform in the future."
+    u"Proxy chain"
+    u"SOCKS port"
+    u"Soft"
+    u"Sort"
+    u"Source"
+    u"Source IP"
+    u"Special proxy"
+    u"Special rules"
+    u"Speed statistics"
+    u"Stack trace"
+    u"Standard"
+    u"Start"
+    u"Starting VPN…"
+    u"Status"
+    u"Stop"
+    u"Stopping VPN…"
+    u"Plan activated. Syncing your account and routes."
+    u"Activate plan"
+    u"Payment is confirmed, but activation is not confirmed yet. Check activation status; do not "
+    u"pay again."
+    u"Due after credit"
+    u"Balance already deducted"
+    u"Balance deduction"
+    u"Balance payment"
+    u"Best value"
+    u"The payment method bound to this order is unavailable. Retry later, or cancel this unpaid "
+    u"order and place a new one."
+    u"Buy"
+    u"Buy now"
+    u"Cancel order"
+    u"Cancel this order?"
+    u"Deducted balance will be returned after cancellation. Wait for confirmation before choosing "
+    u"again."
+    u"Change plan"
+    u"Expiry after change"
+    u"Paid through channel"
+    u"Confirm your plan and start a new journey."
+    u"Bring the world closer."
+    u"Choose a billing period"
+    u"Confirm plan change"
+    u"Confirm order"
+    u"Confirm purchase"
+    u"Confirm renewal"
+    u"Coupon"
+    u"Validate and apply"
+    u"Enter coupon code"
+    u"No coupon"
+    u"Validated codes apply to this order. One coupon per order."
+    u"Ordered at"
+    u"Previous plan credit"
+    u"Remaining credit"
+    u"Remaining credit was added to the balance after activation."
+    u"Remaining credit is added to your balance after activation."
+    u"devices"
+    u"Available devices"
+    u"Discount"
+    u"Expected expiry"
+    u"Handling fee"
+    u"Choose a plan, then a billing period."
+    u"Longer periods, lower monthly cost"
+    u"Most popular"
+    u"No additional payment"
+    u"No handling fee"
+    u"No payment method is available right now."
+    u"No plans are available right now."
+    u"Action"
+    u"Order confirmed"
+    u"Order details"
+    u"Order number"
+    u"Your plan"
+    u"Orders"
+    u"Previous expiry"
+    u"Plan price"
+    u"Paid at"
+    u"Pay monthly"
+    u"Check activation status"
+    u"Amount due"
+    u"After purchase, your plan and routes sync automatically to this account."
+    u"The order was cancelled."
+    u"Order cancelled"
+    u"I've paid"
+    u"Payment received"
+    u"Continue payment"
+    u"Continue payment"
+    u"This order was applied as a credit. Check your current plan in your account."
+    u"Payment window expired. Please place a new order."
+    u"Invalid payment information. Retry or check this order."
+    u"Payment method"
+    u"This order is bound to a payment method and cannot be switched. To use another method, "
+    u"cancel the unpaid order and place a new one."
+    u"No web browser could be opened for the payment page. Open the link below in a browser."
+    u"Open the payment page"
+    u"Order amount"
+    u"Amount paid"
+    u"Waiting for payment…"
+    u"Complete payment on the payment page, then return to refresh its status."
+    u"Waiting for your payment"
+    u"Automatic checks are paused. You can reopen the payment page or check the order status; this "
+    u"does not mean the order has expired."
+    u"Payment confirmed. Activating your plan; do not pay again."
+    u"Syncing your plan and routes. Please wait."
+    u"Payment received. Activating…"
+    u"Scan the QR code with your phone to pay."
+    u"Check payment result"
+    u"Completed"
+    u"To confirm"
+    u"Credited"
+    u"Unpaid"
+    u"Activating"
+    u"Sync pending"
+    u"Payment"
+    u"Payment completed. Your plan information is synced."
+    u"Payment completed. Your plan and routes are synced."
+    u"Plan activated"
+    u"Payment confirmed, but plan sync failed. Refresh your account; do not pay again."
+    u"Activation needs a little longer"
+    u"Payment received. Plan sync is not complete yet."
+    u"Retry plan sync"
+    u"Payment is not confirmed yet. Check again in a moment."
+    u"Payment is not confirmed yet"
+    u"Payment is currently unavailable"
+    u"Plan validity"
+    u"After payment, your plan activates and syncs automatically to this account."
+    u"Half-yearly"
+    u"Monthly"
+    u"One-time"
+    u"Quarterly"
+    u"Traffic reset"
+    u"Three years"
+    u"Two years"
+    u"Yearly"
+    u"Plan total"
+    u"No charge before confirmation. Balance is applied automatically."
+    u"The amount or deductions changed. Review and confirm again."
+    u"Expiry after renewal"
+    u"Cancel the unpaid order and keep this selection"
+    u"This option is unavailable for your current plan. Choose another option or contact support."
+    u"Same benefits for every billing period"
+    u"Amounts at order time"
+    u"Billing period"
+    u"Connection speed"
+    u"Still to pay"
+    u"Total"
+    u"Resets daily at midnight"
+    u"Resets on the 1st of each month"
+    u"Resets on January 1"
+    u"Data resets monthly"
+    u"Data does not reset"
+    u"Data allowance"
+    u"Data resets yearly"
+    u"Continue or cancel your unfinished order before choosing again."
+    u"Unlimited"
+    u"View the existing order"
+    u"Strategy"
+    u"Strict route"
+    u"Style"
+    u"Submit"
+    u"Plan information"
+    u"Enter your password for sudo"
+    u"Suspended…"
+    u"Sync"
+    u"System"
+    u"System apps"
+    u"System proxy"
+    u"Tab"
+    u"Tab animation"
+    u"Target"
+    u"TCP concurrent"
+    u"Test URL"
+    u"Text scale"
+    u"Theme"
+    u"Theme mode"
+    u"Tight"
+    u"Time"
+    u"Timeout"
+    u"Tinted"
+    u"Tip"
+    u"Toggle"
+    u"Tolerance"
+    u"Tools"
+    u"Flashlight"
+    u"Total"
+    u"Total traffic"
+    u"TProxy port"
+    u"Traffic"
+    u"Traffic used"
+    u"Transport"
+    u"TUN mode"
+    u"TUN mode could not be authorized, so it was turned off."
+    u"Use a virtual network adapter to route device traffic. Apps that ignore the system proxy can "
+    u"also use it. Administrator permission may be required the first time."
+    u"Turn off"
+    u"Turn on"
+    u"UDP relay mode"
+    u"UDP timeout"
+    u"Ultra"
+    u"Undo"
+    u"Unified delay"
+    u"Unknown"
+    u"Unknown error"
+    u"Unknown network error"
+    u"Restore down"
+    u"Unnamed"
+    u"Unpin window"
+    u"Update"
+    u"The update could not be downloaded."
+    u"Downloading the update. Follow its progress on the Connect page."
+    u"Update download test"
+    u"Update failed"
+    u"The update could not be installed. You can download it from the release page instead."
+    u"The downloaded update could not be verified."
+    u"Update ready to install"
+    u"The update has downloaded. Tap to install it."
+    u"Upload"
+    u"URL"
+    u"URL rewrite"
+    u"Use hosts"
+    u"Use system hosts"
+    u"Used traffic"
+    u"User-Agent"
+    u"Username"
+    u"Value"
+    u"View"
+    u"Vivid"
+    u"The VPN configuration changed. Tap to restart"
+    u"Whitelist mode"
+    u"Write to system"
+    u"Yes"
+    u"Simplified Chinese";
+constexpr MessageFunction kFunctions[] = {
+    &m0,   &m1,   &m2,   &m3,   &m4,   &m5,   &m6,   &m7,   &m8,   &m9,   &m10,  &m11,  &m12,
+    &m13,  &m14,  &m15,  &m16,  &m17,  &m18,  &m19,  &m20,  &m21,  &m22,  &m23,  &m24,  &m25,
+    &m26,  &m27,  &m28,  &m29,  &m30,  &m31,  &m32,  &m33,  &m34,  &m35,  &m36,  &m37,  &m38,
+    &m39,  &m40,  &m41,  &m42,  &m43,  &m44,  &m45,  &m46,  &m47,  &m48,  &m49,  &m50,  &m51,
+    &m52,  &m53,  &m54,  &m55,  &m56,  &m57,  &m58,  &m59,  &m60,  &m61,  &m62,  &m63,  &m64,
+    &m65,  &m66,  &m67,  &m68,  &m69,  &m70,  &m71,  &m72,  &m73,  &m74,  &m75,  &m76,  &m77,
+    &m78,  &m79,  &m80,  &m81,  &m82,  &m83,  &m84,  &m85,  &m86,  &m87,  &m88,  &m89,  &m90,
+    &m91,  &m92,  &m93,  &m94,  &m95,  &m96,  &m97,  &m98,  &m99,  &m100, &m101, &m102, &m103,
+    &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
+    &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
+    &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 29456}, kFunctions};
 
 }  // namespace
 
 const MessageLookup& messages() {
-    static const MessageLookup lookup(QStringLiteral("en"), kEntries);
+    static const MessageLookup lookup(QStringLiteral("en"), kCatalogue);
     return lookup;
 }
 

@@ -909,1574 +909,4052 @@ QString m154(const intl::MessageArgs& a) {
                                                      QStringView(u" a")})});
 }
 
-constexpr CatalogueEntry kEntries[] = {
-    {"about", u"Acerca de"},
-    {"aboutBuildVersion", {}, &m0, 1},
-    {"aboutChannelsLoadFailed", u"No se pudieron cargar los canales oficiales"},
-    {"aboutOfficialChannels", u"Canales oficiales"},
-    {"aboutOpenSource", u"Código abierto y agradecimientos"},
-    {"accessControl", u"Control de acceso"},
-    {"accessControlAllowDesc", u"Solo las apps seleccionadas usan la VPN"},
-    {"accessControlDisabledDesc", u"El control de acceso de apps está desactivado"},
-    {"accessControlNotAllowDesc", u"Las apps seleccionadas quedan excluidas de la VPN"},
-    {"accessControlSelectedCount", {}, &m1, 1},
-    {"account", u"Cuenta"},
-    {"action", u"Acción"},
-    {"actionDelayTest", u"Probar latencia"},
-    {"actionDirectMode", u"Modo directo"},
-    {"actionGlobalMode", u"Modo global"},
-    {"actionMode", u"Cambiar de modo"},
-    {"actionProxy", u"Proxy del sistema"},
-    {"actionRuleMode", u"Modo regla"},
-    {"actionStart", u"Iniciar/Detener"},
-    {"actionTun", u"Modo TUN"},
-    {"actionUpdateProfiles", u"Actualizar perfiles"},
-    {"actionView", u"Mostrar/Ocultar"},
-    {"add", u"Añadir"},
-    {"addRule", u"Añadir regla"},
-    {"addToLocalProxies", u"Añadir a proxies locales"},
-    {"addedRules", u"Reglas añadidas"},
-    {"addedToLocalProxies", {}, &m2, 1},
-    {"additionalPrefix", u"Prefijo adicional"},
-    {"additionalSuffix", u"Sufijo adicional"},
-    {"address", u"Dirección"},
-    {"advancedSettings", u"Ajustes avanzados"},
-    {"advancedSettingsAllowLanDesc",
-     u"No hace falta activar el proxy del sistema. Una vez conectado, otros dispositivos de esta "
-     u"LAN pueden usar la dirección de abajo."},
-    {"advancedSettingsAppRoutingDesc", u"Elige qué aplicaciones se conectan mediante la VPN."},
-    {"advancedSettingsApplicationsAndNetwork", u"Apps y red"},
-    {"advancedSettingsBypassPrivateDesc",
-     u"Mantén los routers, NAS y demás tráfico de red privada fuera del proxy."},
-    {"advancedSettingsDescription",
-     u"Opciones de enrutamiento de apps y red incluidas en tu plan."},
-    {"advancedSettingsLocked", u"No disponible"},
-    {"advancedSettingsLoginRequired",
-     u"Inicia sesión para comprobar si tu plan incluye ajustes avanzados."},
-    {"advancedSettingsProfessionalRequired", u"Tu plan actual no incluye los ajustes avanzados."},
-    {"advancedSettingsUpgradeHint",
-     u"Actualiza a un plan que incluya ajustes avanzados para cambiar el enrutamiento de apps, "
-     u"IPv6, el acceso a redes privadas y la compartición por LAN."},
-    {"ageEncryptedProfile", u"Perfil cifrado"},
-    {"ageSecretKey", u"Clave secreta de age"},
-    {"ageSecretKeyRequiredTip",
-     u"Este perfil está cifrado con age y necesita una clave secreta de age para descifrarse"},
-    {"agentApplied", u"Solicitud enviada"},
-    {"agentApplyReviewHint",
-     u"La revisión suele tardar un día hábil; el subdominio se configura al aprobarse."},
-    {"agentApplySubmit", u"Enviar solicitud"},
-    {"agentApplyTitle", u"Solicitar ser agente"},
-    {"agentAvailableBalance", u"Disponible para retirar"},
-    {"agentBackupLink", {}, &m3, 1},
-    {"agentCenter", u"Centro de agentes"},
-    {"agentChannelHint", u"Por ejemplo, un canal de Telegram con unos 3000 suscriptores"},
-    {"agentChannelLabel", u"Dónde vas a promocionar"},
-    {"agentCommissionConfirming", u"Pendiente"},
-    {"agentCommissionHeld", u"Retenida"},
-    {"agentCommissionLine", {}, &m4, 3},
-    {"agentCommissionReversed", u"Revertida"},
-    {"agentCommissionSettled", u"Liquidada"},
-    {"agentCommissions", u"Comisiones"},
-    {"agentCommissionsEmpty", u"Aún no hay comisiones"},
-    {"agentContactHint", u"Telegram, WeChat o correo"},
-    {"agentContactLabel", u"Contacto (solo lo ve el equipo)"},
-    {"agentContactRequired", u"Indica un contacto"},
-    {"agentContactSupport", u"Contactar con soporte"},
-    {"agentDomainActive", u"Activa"},
-    {"agentDomainChange", u"Cambiar subdominio"},
-    {"agentDomainChangeAvailable", {}, &m5, 1},
-    {"agentDomainChangeHint",
-     u"El cambio se revisa de nuevo y se permite una vez cada 30 días; la dirección anterior "
-     u"redirige a la nueva durante 30 días."},
-    {"agentDomainChangePending", {}, &m6, 1},
-    {"agentDomainChangeSubmit", u"Enviar cambio"},
-    {"agentDomainChangeSubmitted", u"Solicitud de cambio enviada"},
-    {"agentDomainProvisioning", u"Configurando"},
-    {"agentDomainSuspended", u"Pausada"},
-    {"agentDomainTitle", u"Tu dirección promocional"},
-    {"agentEligibilityHint", {}, &m7, 2},
-    {"agentEligibleBadge", u"Disponible"},
-    {"agentEligibleTitle", u"Cumples los requisitos"},
-    {"agentFilterAll", u"Todo"},
-    {"agentFirstOrder", u"Primer pedido"},
-    {"agentFrozenHint",
-     u"Tu saldo está congelado; las comisiones y los retiros están en pausa. Contacta con soporte "
-     u"si tienes dudas."},
-    {"agentFrozenTitle", u"Cuenta de agente congelada"},
-    {"agentInviteLink", u"Mi enlace de invitación"},
-    {"agentInviteeConfirming", u"Pendiente"},
-    {"agentInviteeHeld", u"En revisión"},
-    {"agentInviteeLine", {}, &m8, 2},
-    {"agentInviteePaid", u"De pago"},
-    {"agentInviteePaidTotal", {}, &m9, 2},
-    {"agentInviteeUnpaid", u"Sin pago"},
-    {"agentInvitees", u"Invitados"},
-    {"agentInviteesEmpty", u"Aún no tienes invitados"},
-    {"agentLevelMaxed", {}, &m10, 1},
-    {"agentLevelNext", {}, &m11, 3},
-    {"agentLevelProgress", u"Progreso de nivel"},
-    {"agentLoadMore", u"Cargar más"},
-    {"agentLoginRequired", u"Inicia sesión primero"},
-    {"agentMonthCommission", u"Este mes"},
-    {"agentNoMore", u"No hay nada más"},
-    {"agentPaidInvitees", u"Invitados de pago"},
-    {"agentPaidInviteesCount", {}, &m12, 2},
-    {"agentPendingConfirm", u"Pendiente"},
-    {"agentPendingHint", u"Recibirás el resultado en el centro de notificaciones."},
-    {"agentPendingTitle", u"Solicitud en revisión"},
-    {"agentPeople", {}, &m13, 1},
-    {"agentQrSave", u"Guardar imagen"},
-    {"agentQrSaveFailed", u"No se pudo guardar la imagen"},
-    {"agentQrSaved", u"Imagen guardada"},
-    {"agentQrTitle", u"Código QR de promoción"},
-    {"agentRates", u"Comisión de agente"},
-    {"agentRatesHint",
-     u"Recurrente: cada pago posterior de tus amigos te da comisión según tu nivel en ese "
-     u"momento."},
-    {"agentReapply", u"Volver a solicitar"},
-    {"agentRejectedReason", {}, &m14, 1},
-    {"agentRejectedTitle", u"Solicitud rechazada"},
-    {"agentRevokedHint",
-     u"Las nuevas invitaciones dan la recompensa habitual. Contacta con soporte si tienes dudas."},
-    {"agentRevokedTitle", u"Estado de agente revocado"},
-    {"agentRuleFirst", {}, &m15, 1},
-    {"agentRuleLevel", {}, &m16, 1},
-    {"agentRuleReversal", {}, &m17, 1},
-    {"agentRules", u"Reglas de agente"},
-    {"agentRulesBecome", u"1. Cómo ser agente"},
-    {"agentRulesBecomeBody", {}, &m18, 1},
-    {"agentRulesExample", {}, &m19, 5},
-    {"agentRulesFirstOrder", {}, &m20, 1},
-    {"agentRulesLevel", {}, &m21, 3},
-    {"agentRulesLevelBase", {}, &m22, 2},
-    {"agentRulesNotice", u"4. Ten en cuenta"},
-    {"agentRulesNoticeBody",
-     u"Las autoinvitaciones, los pedidos falsos y otros abusos congelan el saldo y pueden acabar "
-     u"en bloqueo; la comisión se retira si se reembolsa a un amigo."},
-    {"agentRulesRates", u"2. Tasas de comisión"},
-    {"agentRulesRecurring", u"La comisión se repite en cada pago posterior de tus amigos;"},
-    {"agentRulesSettle", {}, &m23, 1},
-    {"agentRulesWithdraw", u"3. Retiros"},
-    {"agentRulesWithdrawArrival",
-     u"Los fondos llegan en 7 días; los mejores agentes cobran primero."},
-    {"agentRulesWithdrawFee", {}, &m24, 3},
-    {"agentRulesWithdrawMethod", {}, &m25, 1},
-    {"agentRulesWithdrawRate", {}, &m26, 1},
-    {"agentShare", u"Compartir"},
-    {"agentShareCopied", u"Enlace copiado; pégalo para compartirlo"},
-    {"agentSlugAvailable", {}, &m27, 1},
-    {"agentSlugChecking", u"Comprobando…"},
-    {"agentSlugCooldown", u"Este subdominio se liberó hace poco y aún no está disponible"},
-    {"agentSlugInvalid", u"Formato no válido: sin guion al principio, al final ni dos seguidos"},
-    {"agentSlugLabel", u"Subdominio"},
-    {"agentSlugNotReady", u"Elige primero un subdominio disponible"},
-    {"agentSlugReserved", u"Este nombre está reservado"},
-    {"agentSlugRule", u"De 1 a 20 letras minúsculas, números o guiones"},
-    {"agentSlugTaken", u"Este subdominio ya está en uso"},
-    {"agentSlugUnavailable", u"Este subdominio no está disponible"},
-    {"agentSourceDomain", u"Subdominio"},
-    {"agentSourceForm", u"Código de invitación"},
-    {"agentSourceLink", u"Enlace de invitación"},
-    {"agentStatusActive", u"Activo"},
-    {"agentStatusFrozen", u"Congelado"},
-    {"agentStatusPending", u"En revisión"},
-    {"agentStatusRejected", u"Rechazada"},
-    {"agentStatusRevoked", u"Revocado"},
-    {"agentStatusSuspended", u"Pausado"},
-    {"agentSubmittedAt", {}, &m28, 1},
-    {"agentSuspendedHint",
-     u"Las nuevas comisiones quedan retenidas y los retiros no están disponibles por ahora. "
-     u"Contacta con soporte si tienes dudas."},
-    {"agentSuspendedTitle", u"Cuenta de agente pausada"},
-    {"agentWithdraw", u"Retirar"},
-    {"agentWithdrawAddressHint",
-     u"Solo red TRON; los fondos enviados por otra red no se recuperan"},
-    {"agentWithdrawAddressInvalid", u"Dirección TRC20 no válida"},
-    {"agentWithdrawAddressLabel", u"Dirección TRC20"},
-    {"agentWithdrawAmountEmpty", u"Introduce un importe"},
-    {"agentWithdrawAmountHint", {}, &m29, 2},
-    {"agentWithdrawAmountLabel", u"Importe (CNY)"},
-    {"agentWithdrawAmountPlaceholder", u"Introduce un importe"},
-    {"agentWithdrawConversion", {}, &m30, 1},
-    {"agentWithdrawExceeds", u"Supera tu saldo disponible"},
-    {"agentWithdrawFee", u"Comisión"},
-    {"agentWithdrawFeeWaived", u"Sin comisión"},
-    {"agentWithdrawInactiveNote", {}, &m31, 1},
-    {"agentWithdrawMinimum", {}, &m32, 1},
-    {"agentWithdrawPayout", u"Recibirás"},
-    {"agentWithdrawRecords", u"Historial de retiros"},
-    {"agentWithdrawSubmit", u"Solicitar retiro"},
-    {"agentWithdrawSubmitted", u"Retiro solicitado"},
-    {"agentWithdrawalApproved", u"Aprobado"},
-    {"agentWithdrawalLine", {}, &m33, 2},
-    {"agentWithdrawalPaid", u"Pagado"},
-    {"agentWithdrawalPending", u"En revisión"},
-    {"agentWithdrawalRejectReason", {}, &m34, 1},
-    {"agentWithdrawalRejected", u"Rechazado"},
-    {"agentWithdrawalTxid", {}, &m35, 1},
-    {"agentWithdrawals", u"Retiros"},
-    {"agentWithdrawalsEmpty", u"Aún no hay retiros"},
-    {"agentWithdrawingAmount", {}, &m36, 1},
-    {"allowBypass", u"Permitir que las apps eviten la VPN"},
-    {"allowLan", u"Permitir conexiones LAN"},
-    {"allowedIps", u"IP permitidas"},
-    {"alreadyInLocalProxies", {}, &m37, 1},
-    {"answers", u"Respuestas"},
-    {"app", u"App"},
-    {"appAccessControl", u"Control de acceso de apps"},
-    {"appIconDesign", u"Diseño del icono de la app"},
-    {"appendSystemDns", u"Añadir DNS del sistema"},
-    {"applied", u"Aplicado"},
-    {"arguments", u"Argumentos"},
-    {"authentication", u"Autenticación"},
-    {"authorize", u"Autorizar"},
-    {"authorized", u"Autorizado"},
-    {"auto", u"Automático"},
-    {"autoCheckUpdate", u"Buscar actualizaciones automáticamente"},
-    {"autoLaunch", u"Iniciar con el sistema"},
-    {"autoRun", u"Conectar al iniciar"},
-    {"autoSetSystemDns", u"Configurar el DNS del sistema automáticamente"},
-    {"autoUpdate", u"Actualización automática"},
-    {"back", u"Atrás"},
-    {"backup", u"Copia de seguridad"},
-    {"batchLineInputTip", u"Un elemento por línea"},
-    {"bind", u"Vincular"},
-    {"blacklistMode", u"Modo lista negra"},
-    {"bodyRewrite", u"Reescritura del cuerpo"},
-    {"brandName", u"Velquin VPN"},
-    {"brightness", u"Brillo"},
-    {"bypassDomain", u"Dominios excluidos"},
-    {"bypassPrivateRoute", u"Excluir direcciones privadas"},
-    {"cache", u"Caché"},
-    {"cacheAlgorithm", u"Algoritmo de caché"},
-    {"cacheCorrupt", u"La caché está dañada. ¿Borrarla?"},
-    {"cacheMaxSize", u"Tamaño máximo de caché"},
-    {"cameraPermissionDesc",
-     u"Permite el acceso a la cámara en los ajustes del sistema para escanear códigos QR, o elige "
-     u"una imagen de código QR del álbum."},
-    {"cameraPermissionRequired", u"Se requiere permiso de cámara"},
-    {"cameraUnavailable", u"Cámara no disponible"},
-    {"cancel", u"Cancelar"},
-    {"cancelSelectAll", u"Deseleccionar todo"},
-    {"cannotSave", u"No se puede guardar"},
-    {"certificate", u"Certificado"},
-    {"changeProxyFailedTip",
-     u"No se pudo cambiar de proxy; se ha restaurado la selección anterior"},
-    {"changelogBreaking", u"Cambios incompatibles"},
-    {"changelogFeatures", u"Novedades"},
-    {"changelogFixes", u"Correcciones"},
-    {"changelogPerformance", u"Rendimiento"},
-    {"changelogReverts", u"Cambios revertidos"},
-    {"checkCertificate", u"Verificar certificado"},
-    {"checkUpdate", u"Buscar actualizaciones"},
-    {"checkUpdateError", u"La app ya está actualizada"},
-    {"cipher", u"Cifrado"},
-    {"clearData", u"Borrar datos"},
-    {"clearDataAndExitTip",
-     u"Esto elimina todos los perfiles, ajustes y datos locales, y luego cierra la app. Ábrela de "
-     u"nuevo para empezar de cero."},
-    {"clearDataFailed", {}, &m38, 1},
-    {"clearDnsCache", u"Borrar caché DNS"},
-    {"clearSearch", u"Borrar búsqueda"},
-    {"clientFingerprint", u"Huella del cliente"},
-    {"clipboardExport", u"Exportar al portapapeles"},
-    {"clipboardImport", u"Importar del portapapeles"},
-    {"clipboardNoPackageNames", u"No hay nombres de paquete válidos en el portapapeles"},
-    {"clipboardWriteFailed",
-     u"No se pudo copiar al portapapeles. Puede que la selección sea demasiado grande"},
-    {"close", u"Cerrar"},
-    {"closeConnection", u"Cerrar conexión"},
-    {"closeConnections", u"Cerrar conexiones"},
-    {"color", u"Color"},
-    {"colorStyle", u"Estilo de color"},
-    {"columns", u"Columnas"},
-    {"compact", u"Compacto"},
-    {"compatible", u"Modo de compatibilidad"},
-    {"confirm", u"Confirmar"},
-    {"congestionController", u"Control de congestión"},
-    {"connected", u"Conectado"},
-    {"connecting", u"Conectando…"},
-    {"connection", u"Conexión"},
-    {"connectionStats", u"Estadísticas de conexión"},
-    {"connections", u"Conexiones"},
-    {"content", u"Contenido"},
-    {"copy", u"Copiar"},
-    {"copyEnvVar", u"Copiar variables de entorno"},
-    {"copySuccess", u"Copiado correctamente"},
-    {"core", u"Núcleo"},
-    {"coreBlockedByPolicyTip", {}, &m39, 1},
-    {"coreBlockedBySmartAppControlTip",
-     u"Smart App Control de Windows bloqueó VelquinCore.exe porque no está firmado. Abre Seguridad "
-     u"de Windows → Control de aplicaciones y navegador → Configuración de Smart App Control, "
-     u"elige Desactivado y vuelve a iniciar Velquin VPN. Smart App Control no se puede volver a "
-     u"activar sin reinstalar Windows."},
-    {"coreCouldNotReadProfile", u"El núcleo no pudo leer este perfil."},
-    {"coreNotRunningTip", u"El núcleo no se está ejecutando"},
-    {"coreStartFailed",
-     u"No se pudo iniciar el núcleo del proxy. Intenta conectarte de nuevo; si sigue fallando, "
-     u"reinstala Velquin VPN."},
-    {"coreStatus", u"Estado del núcleo"},
-    {"coreStoppedUnexpectedly",
-     u"El núcleo del proxy se detuvo de forma inesperada. Intenta conectarte de nuevo."},
-    {"coreUnresponsiveTip", u"El núcleo dejó de responder y se detuvo"},
-    {"country", u"País"},
-    {"crashDetected", u"Fallo detectado"},
-    {"crashDetectedTip", {}, &m40, 1},
-    {"create", u"Crear"},
-    {"custom", u"Personalizado"},
-    {"customIssueCoreRejected", {}, &m41, 1},
-    {"customIssueDialerLoop", {}, &m42, 2},
-    {"customIssueDuplicateName", {}, &m43, 1},
-    {"customIssueEmptyName", u"El nombre está vacío"},
-    {"customIssueGroupLoop", {}, &m44, 1},
-    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
-    {"customIssueInvalidFilter", {}, &m46, 2},
-    {"customIssueMissingDialer", {}, &m47, 1},
-    {"customIssueMissingProviders", {}, &m48, 1},
-    {"customIssueMissingProxies", {}, &m49, 1},
-    {"customIssueNoProxySource",
-     u"No hay proxies ni proveedores de proxies seleccionados, por lo que el núcleo rechaza este "
-     u"grupo"},
-    {"customIssueReservedName", {}, &m50, 1},
-    {"cut", u"Cortar"},
-    {"dark", u"Oscuro"},
-    {"dashboard", u"Panel"},
-    {"databaseWriteFailedTip", u"No se pudo guardar el cambio; se ha revertido"},
-    {"daysAgo", {}, &m51, 1},
-    {"daysAgoShort", {}, &m52, 1},
-    {"decryptUntrusted", u"Descifrar conexiones no fiables"},
-    {"defaultSelected", u"Seleccionado por defecto"},
-    {"defaultText", u"Predeterminado"},
-    {"delay", u"Latencia"},
-    {"delayFailed", u"Fallido"},
-    {"delayTest", u"Prueba de latencia"},
-    {"delayTestTimeout", u"Tiempo de espera de la prueba de latencia"},
-    {"delete", u"Eliminar"},
-    {"deleteMultipTip", {}, &m53, 1},
-    {"desc", u"Descripción"},
-    {"destination", u"Destino"},
-    {"destinationGeoIP", u"GeoIP de destino"},
-    {"destinationIPASN", u"ASN de la IP de destino"},
-    {"details", {}, &m54, 1},
-    {"developerMode", u"Modo desarrollador"},
-    {"developerModeEnableTip", u"El modo desarrollador está activado."},
-    {"dialerProxy", u"Proxy intermedio"},
-    {"dialerProxyLoopStopped", {}, &m55, 1},
-    {"dialog", u"Diálogo"},
-    {"direct", u"Directo"},
-    {"disableIcmpForwarding", u"Desactivar el reenvío ICMP"},
-    {"disableKeepAlive", u"Desactivar keep-alive de TCP"},
-    {"disableUDP", u"Desactivar UDP"},
-    {"disabled", u"Desactivado"},
-    {"discardChanges", u"¿Descartar los cambios?"},
-    {"disclaimer",
-     u"Este software se ofrece tal cual, sin garantías de ningún tipo. Úsalo conforme a las leyes "
-     u"y normativas de tu país o región."},
-    {"disconnected", u"Desconectado"},
-    {"discoverNewVersion", u"Nueva versión disponible"},
-    {"dnsHijacking", u"Secuestro de DNS"},
-    {"dnsMode", u"Modo DNS"},
-    {"dnsQueries", u"Consultas DNS"},
-    {"docked", u"Fija"},
-    {"domain", u"Dominio"},
-    {"domainRouting", u"Enrutamiento por dominio"},
-    {"domainRoutingAdd", u"Añadir dominio"},
-    {"domainRoutingCurrentLine", u"Línea actual"},
-    {"domainRoutingDuplicate", u"Este dominio ya existe."},
-    {"domainRoutingHint",
-     u"Conecta un dominio y sus subdominios directamente o por la línea actual. Usa *.example.com "
-     u"para incluir solo los subdominios. Se aplica en modo inteligente."},
-    {"domainRoutingInvalid", u"Introduce un dominio como example.com o *.example.com."},
-    {"domainRoutingLoadFailed", u"No se pudo cargar el enrutamiento por dominio."},
-    {"domainRoutingLocked", u"Disponible con un plan de pago activo."},
-    {"domainRoutingSaveFailed", u"No se pudo guardar el enrutamiento por dominio."},
-    {"done", u"Hecho"},
-    {"download", u"Descarga"},
-    {"downloadingUpdate", u"Descargando actualización"},
-    {"duration", u"Duración"},
-    {"edit", u"Editar"},
-    {"editorUnavailable", u"Editor no disponible"},
-    {"elapsed", u"Tiempo empleado"},
-    {"emptyFallback", u"Alternativa si está vacío"},
-    {"emptyTip", {}, &m56, 1},
-    {"en", u"Inglés"},
-    {"enabled", u"Activado"},
-    {"entries", u" entradas"},
-    {"error", u"Error"},
-    {"errorDetails", u"Detalles del error"},
-    {"es", u"Español"},
-    {"exclude", u"Ocultar de las tareas recientes"},
-    {"excludeDstPort", u"Puertos de destino excluidos"},
-    {"excludeFilter", u"Filtro de exclusión"},
-    {"excludeInterface", u"Interfaces excluidas"},
-    {"excludeSrcPort", u"Puertos de origen excluidos"},
-    {"excludeUid", u"ID de usuario excluidos"},
-    {"existsTip", {}, &m57, 1},
-    {"exit", u"Salir"},
-    {"exitFullScreen", u"Salir de pantalla completa"},
-    {"expectedStatus", u"Estado esperado"},
-    {"expireTime", u"Fecha de vencimiento"},
-    {"exportLogs", u"Exportar registros"},
-    {"externalController", u"Controlador externo"},
-    {"externalLink", u"Enlace externo"},
-    {"extraLarge", u"Muy grande"},
-    {"fade", u"Fundido"},
-    {"failedCount", {}, &m58, 1},
-    {"failedItem", {}, &m59, 2},
-    {"fallbackFilter", u"Filtro alternativo"},
-    {"file", u"Archivo"},
-    {"filter", u"Filtro"},
-    {"filters", u"Filtros"},
-    {"findProcessMode", u"Búsqueda de procesos"},
-    {"floating", u"Flotante"},
-    {"fontFamily", u"Fuente"},
-    {"fontSize", u"Tamaño"},
-    {"forceDnsMapping", u"Forzar asignación DNS"},
-    {"forceDomain", u"Dominios forzados"},
-    {"fr", u"Francés"},
-    {"general", u"General"},
-    {"generateCertificate", u"Generar certificado"},
-    {"geoSkipped", {}, &m60, 1},
-    {"geoUpdated", {}, &m61, 1},
-    {"geodataLoader", u"Modo geo de poca memoria"},
-    {"global", u"Global"},
-    {"go", u"Ir"},
-    {"goDownload", u"Descargar"},
-    {"grid", u"Cuadrícula"},
-    {"headerRewrite", u"Reescritura de cabeceras"},
-    {"healthCheck", u"Comprobación de estado"},
-    {"helperCorruptTip",
-     u"El servicio auxiliar (Helper) no está disponible; no se puede activar el modo TUN. "
-     u"Reinstala Velquin VPN para restaurarlo."},
-    {"hex", u"Hex"},
-    {"hideIp", u"Ocultar IP"},
-    {"hidePassword", u"Ocultar contraseña"},
-    {"hideTimeoutProxies", u"Ocultar proxies sin respuesta"},
-    {"hopInterval", u"Intervalo de salto"},
-    {"host", u"Host"},
-    {"hostname", u"Nombre de host"},
-    {"hours", u"horas"},
-    {"hoursAgo", {}, &m62, 1},
-    {"hoursAgoShort", {}, &m63, 1},
-    {"hue", u"Tono"},
-    {"icon", u"Icono"},
-    {"iconRecords", u"Registros de iconos"},
-    {"iconSets", u"Conjuntos de iconos"},
-    {"iconStyle", u"Estilo de icono"},
-    {"iconUrl", u"URL del icono"},
-    {"import", u"Importar"},
-    {"importConfigInvalid", u"Este archivo no es una configuración importable"},
-    {"importFile", u"Importar desde archivo"},
-    {"importUrl", u"Importar desde URL"},
-    {"inbound", u"Entrada"},
-    {"includeInterface", u"Interfaces incluidas"},
-    {"includeUid", u"ID de usuario incluidos"},
-    {"init", u"Inicializar"},
-    {"initFailed", u"Error al iniciar"},
-    {"initFailedTip",
-     u"Velquin VPN encontró un error al iniciarse y no puede continuar. Copia los detalles para "
-     u"informar del problema. Si sigue ocurriendo, borrar los datos suele permitir que la app "
-     u"vuelva a iniciarse."},
-    {"initiator", u"Iniciador"},
-    {"installUpdate", u"Instalar actualización"},
-    {"installedAppsPermissionDeniedMessage",
-     u"Se denegó el permiso de lista de apps, por lo que no se pueden mostrar las apps instaladas. "
-     u"Concédelo manualmente en los ajustes del sistema."},
-    {"installedAppsPermissionDesc",
-     u"Este sistema oculta la lista de apps instaladas hasta que se concede el permiso. Autorízalo "
-     u"para configurar el proxy por app."},
-    {"installedAppsPermissionRequired", u"Se requiere permiso de lista de apps"},
-    {"intelligentSelected", u"Selección inteligente"},
-    {"interfaceName", u"Nombre de la interfaz"},
-    {"interfaceNameMode", u"Modo del nombre de interfaz"},
-    {"internet", u"Internet"},
-    {"interval", u"Intervalo"},
-    {"intranetIP", u"Dirección LAN"},
-    {"invalidCidrContent", u"Introduce un rango de IP en formato CIDR, como 192.168.0.0/16"},
-    {"invalidDscpContent", u"Una marca DSCP no puede superar 63"},
-    {"invalidHostContent", u"Introduce un dominio o una dirección IP"},
-    {"invalidIconSet", u"No es un conjunto de iconos válido"},
-    {"invalidListenContent", u"Introduce una dirección y un puerto, como 0.0.0.0:1053"},
-    {"invalidNetworkContent", u"Solo se admite tcp o udp"},
-    {"invalidPolicy", {}, &m64, 1},
-    {"invalidPortRangeContent", u"Introduce un puerto o un rango como 443 u 8000-9000"},
-    {"invalidProfileQrcode", u"Este código QR no contiene un enlace de perfil"},
-    {"invalidRangeContent", u"Introduce números o rangos como 80 u 8000-9000, separados por /"},
-    {"invalidRuleSet", {}, &m65, 1},
-    {"invalidSubRule", {}, &m66, 1},
-    {"inviteAutofilled", u"Rellenado"},
-    {"inviteAutofilledHint", u"Rellenado desde el enlace de tu amigo; puedes cambiarlo"},
-    {"inviteBannerAction", u"Invitar ahora"},
-    {"inviteBannerSubtitle", {}, &m67, 2},
-    {"inviteBannerTitle", u"Invita amigos y renueva gratis"},
-    {"inviteCopyCode", u"Copiar código"},
-    {"inviteCopyLink", u"Copiar enlace"},
-    {"inviteDays", {}, &m68, 1},
-    {"inviteDaysUnit", {}, &m69, 1},
-    {"inviteEntryBadge", u"Tiempo gratis"},
-    {"inviteFilterAll", u"Todos"},
-    {"inviteFilterRewarded", u"Acreditado"},
-    {"inviteFriendBuys", {}, &m70, 1},
-    {"inviteFriends", u"Invitar amigos"},
-    {"inviteHeroBadge", u"Más invitaciones, más tiempo"},
-    {"inviteHeroSubtitle",
-     u"Cada vez que un amigo compra un plan, el tiempo correspondiente se añade a tu plan "
-     u"automáticamente."},
-    {"inviteHeroTitle", u"Invita amigos\ny renueva gratis"},
-    {"inviteImageSaved", u"Imagen guardada"},
-    {"inviteInviteeGift", {}, &m71, 1},
-    {"inviteInviteeGiftLabel", u"Tus amigos también ganan: "},
-    {"inviteMakePoster", u"Crear póster"},
-    {"inviteMonths", {}, &m72, 1},
-    {"inviteMonthsUnit", {}, &m73, 1},
-    {"inviteMyCode", u"Mi código de invitación"},
-    {"inviteMyStats", u"Mis resultados"},
-    {"invitePendingNote", {}, &m74, 1},
-    {"invitePeriodHalfYear", u"plan semestral"},
-    {"invitePeriodMonth", u"plan mensual"},
-    {"invitePeriodQuarter", u"plan trimestral"},
-    {"invitePeriodThreeYear", u"plan de 3 años"},
-    {"invitePeriodTwoYear", u"plan de 2 años"},
-    {"invitePeriodYear", u"plan anual"},
-    {"invitePosterHeadline", {}, &m75, 1},
-    {"invitePosterHeadlinePlain", u"Uso Velquin VPN.\nÚnete"},
-    {"invitePosterScan", u"Escanea para registrarte · Código"},
-    {"invitePosterSubtitle", u"Usa mi código al registrarte"},
-    {"invitePosterTitle", u"Compartir póster"},
-    {"inviteRecordBought", {}, &m76, 2},
-    {"inviteRecordRegistered", {}, &m77, 1},
-    {"inviteRecords", u"Invitaciones"},
-    {"inviteRecordsEmpty", u"Aún no hay invitaciones. Envía tu enlace a un amigo."},
-    {"inviteRecordsFilteredEmpty", u"No hay invitaciones que coincidan"},
-    {"inviteRecordsTotal", u"Tiempo ganado en total"},
-    {"inviteRemind", {}, &m78, 2},
-    {"inviteRemindAction", u"Recordárselo"},
-    {"inviteRewardsTitle", u"Tus amigos compran, tú ganas tiempo"},
-    {"inviteRuleAuto", u"Las recompensas llegan en cuanto tu amigo paga y amplían tu plan actual"},
-    {"inviteRuleBonus", {}, &m79, 1},
-    {"inviteRulePending",
-     u"Sin un plan activo, las recompensas esperan y se añaden cuando empiece tu próximo plan"},
-    {"inviteRuleRefund", u"Si se reembolsa el pedido de un amigo, se retira su recompensa"},
-    {"inviteRuleSelf", u"No puedes usar tu propio código de invitación"},
-    {"inviteRules", u"Reglas"},
-    {"inviteRulesConfirm", u"Entendido, invitar amigos"},
-    {"inviteRulesDetail", u"Detalles"},
-    {"inviteRulesFriendBuys", u"Tu amigo compra"},
-    {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"Reglas de recompensas por invitación"},
-    {"inviteRulesYouGet", u"Tú recibes"},
-    {"inviteSaveImage", u"Guardar imagen"},
-    {"inviteShareText", {}, &m81, 3},
-    {"inviteShareTextPlain", {}, &m82, 2},
-    {"inviteShareTo", u"Compartir"},
-    {"inviteStatAwaiting", u"Aún sin comprar"},
-    {"inviteStatGranted", u"Tiempo ganado"},
-    {"inviteStatInvited", u"Invitados"},
-    {"inviteStatPaid", u"Pagaron"},
-    {"inviteStatusPending", u"En espera"},
-    {"inviteStatusRevoked", u"Retirado"},
-    {"inviteStep1Body", u"Sirve cualquier app de chat o red social"},
-    {"inviteStep1Title", u"Envía tu enlace o tu póster a un amigo"},
-    {"inviteStep2Body", u"Al registrarse con tu enlace se rellena solo"},
-    {"inviteStep2Title", u"Tu amigo introduce el código al registrarse"},
-    {"inviteStep3Body", u"El tiempo amplía el vencimiento de tu plan actual"},
-    {"inviteStep3Title", u"Cada compra te recompensa automáticamente"},
-    {"inviteStepsTitle", u"Tres pasos para tu recompensa"},
-    {"inviteTopTier", u"Mejor recompensa"},
-    {"inviteUnavailable", u"Las invitaciones no están disponibles por ahora"},
-    {"inviteYouGet", u"Tú ganas"},
-    {"inviteeGiftBody",
-     u"Regístrate con el código de tu amigo y tu primer plan recibirá tiempo extra al pagar"},
-    {"inviteeGiftTitle", u"Tu regalo de bienvenida"},
-    {"ipVersion", u"Versión de IP"},
-    {"ipv6Desc", u"El tráfico IPv6 solo se recibe mientras IPv6 esté activado."},
-    {"ipv6Timeout", u"Tiempo de espera IPv6 (ms)"},
-    {"itemsCount", {}, &m83, 1},
-    {"ja", u"Japonés"},
-    {"justNow", u"Ahora mismo"},
-    {"keepAliveIdle", u"Inactividad de keep-alive de TCP"},
-    {"key", u"Clave"},
-    {"keyringMissingTip",
-     u"No hay ningún llavero en ejecución en este escritorio: inicie uno y vuelva a abrir Velquin "
-     u"VPN"},
-    {"keyringNoAnswerTip", {}, &m84, 1},
-    {"ko", u"Coreano"},
-    {"label", u"Etiqueta"},
-    {"language", u"Idioma"},
-    {"large", u"Grande"},
-    {"launchInterrupted", u"El inicio no se completó"},
-    {"launchInterruptedTip",
-     u"La última vez, la app se cerró inesperadamente mientras se iniciaba. En este inicio se ha "
-     u"omitido la configuración automática; puedes iniciarla manualmente para reintentarlo."},
-    {"launchStepAccount", u"Cargando tu cuenta…"},
-    {"launchStepCore", u"Iniciando el núcleo…"},
-    {"launchStepLineTest", u"Probando la velocidad de las líneas…"},
-    {"launchStepSetup", u"Aplicando la configuración de conexión…"},
-    {"layout", u"Diseño"},
-    {"light", u"Claro"},
-    {"lineIssueTip", {}, &m85, 2},
-    {"lineWrap", u"Ajuste de línea"},
-    {"link", u"Enlace"},
-    {"liquidGlass", u"Liquid Glass"},
-    {"list", u"Lista"},
-    {"listen", u"Escuchar"},
-    {"listenRoutingMark", u"Marca de enrutamiento de escucha"},
-    {"loading", u"Cargando…"},
-    {"local", u"Local"},
-    {"localNetworkDeniedTip",
-     u"Permiso de red local denegado: con la pila gvisor, la LAN no es accesible."},
-    {"log", u"Registro"},
-    {"logLevel", u"Nivel de registro"},
-    {"logs", u"Registros"},
-    {"loopback", u"Exención de loopback para UWP"},
-    {"loose", u"Holgado"},
-    {"lotteryComeBackTomorrow", u"Vuelve mañana a las 0:00"},
-    {"lotteryConnectNow", u"Conectar ahora"},
-    {"lotteryContinueConnect", u"Seguir conectado"},
-    {"lotteryCouponAmountOff", {}, &m86, 1},
-    {"lotteryCouponEnds", {}, &m87, 1},
-    {"lotteryCouponExpired", u"Caducado"},
-    {"lotteryCouponPercentOff", {}, &m88, 1},
-    {"lotteryCouponUsed", u"Usado"},
-    {"lotteryDrawAgain", u"Sortear de nuevo"},
-    {"lotteryGoStore", u"Ir a la tienda"},
-    {"lotteryHistory", u"Historial de sorteos"},
-    {"lotteryHistoryAll", u"Todo"},
-    {"lotteryHistoryCoupons", u"Cupones"},
-    {"lotteryHistoryCouponsEmpty", u"Aún no has ganado cupones"},
-    {"lotteryHistoryEmpty", u"Aún no hay sorteos"},
-    {"lotteryOpening", u"Sorteando…"},
-    {"lotteryPlusDays", {}, &m89, 1},
-    {"lotteryPlusHours", {}, &m90, 1},
-    {"lotteryPlusMinutes", {}, &m91, 1},
-    {"lotteryResultExtraDraw", u"¡Otro sorteo!"},
-    {"lotteryResultMembership", {}, &m92, 2},
-    {"lotteryResultMembershipAdded", {}, &m93, 1},
-    {"lotteryResultNone", u"Esta vez no hubo premio. Vuelve mañana"},
-    {"lotteryResultPlanTrial", {}, &m94, 3},
-    {"lotteryResultPlanTrialActive", {}, &m95, 2},
-    {"lotteryResultTomorrow", {}, &m96, 1},
-    {"lotteryResultTraffic", {}, &m97, 1},
-    {"lotteryResultTrafficOn", {}, &m98, 2},
-    {"lotteryRules",
-     u"Un sorteo al día, cualquier casilla puede ganar, algunos premios son limitados cada día"},
-    {"lotterySoldOut", u"Agotado hoy"},
-    {"lotteryStart", u"Sortear"},
-    {"lotteryTitle", u"Sorteo diario"},
-    {"lotteryToday", u"Hoy"},
-    {"lotteryUpsell", u"¿Cansado de sortear cada día? Pásate a datos ilimitados"},
-    {"mandatoryUpdateTip", u"Esta actualización es necesaria para seguir usando la aplicación."},
-    {"mapLocal", u"Mapeo local"},
-    {"matchCase", u"Coincidir mayúsculas"},
-    {"matchTarget", u"MATCH-TARGET"},
-    {"maxFailedTimes", u"Máximo de fallos"},
-    {"maxLengthTip", {}, &m99, 2},
-    {"maximize", u"Maximizar"},
-    {"memoryInfo", u"Uso de memoria"},
-    {"method", u"Método"},
-    {"minimize", u"Minimizar"},
-    {"minimizeOnExit", u"Minimizar al salir"},
-    {"minutes", u"minutos"},
-    {"minutesAgo", {}, &m100, 1},
-    {"minutesAgoShort", {}, &m101, 1},
-    {"mitm", u"MITM"},
-    {"mitmAttachments", u"Adjuntos"},
-    {"mitmCertutilMissing", {}, &m102, 1},
-    {"mitmFileTooLarge", {}, &m103, 1},
-    {"mitmModule", u"Módulo"},
-    {"mitmModuleInvalid",
-     u"No es un módulo de Surge, un plugin de Loon, un fragmento de Quantumult X ni una "
-     u"sobrescritura de Stash"},
-    {"mitmModuleScriptsChanged", {}, &m104, 1},
-    {"mitmModules", u"Módulos"},
-    {"mitmRunScript", u"Ejecutar scripts"},
-    {"mitmSystemStoreFailed",
-     u"No se pudo añadir el certificado a las raíces de confianza del sistema"},
-    {"mixedPort", u"Puerto mixto"},
-    {"mode", u"Modo"},
-    {"monochromeIcon", u"Icono monocromo"},
-    {"monochromeScheme", u"Monocromo"},
-    {"monthsAgo", {}, &m105, 1},
-    {"monthsAgoShort", {}, &m106, 1},
-    {"more", u"Más"},
-    {"name", u"Nombre"},
-    {"network", u"Red"},
-    {"networkAccessDeniedError", {}, &m107, 1},
-    {"networkBadResponseError", {}, &m108, 1},
-    {"networkCancelledError", u"Se canceló la solicitud"},
-    {"networkConnectionError",
-     u"No se pudo conectar con el servidor. Comprueba tu conexión de red o los ajustes del proxy"},
-    {"networkCutOffError",
-     u"La conexión se cerró antes de recibir la respuesta completa. Inténtalo de nuevo"},
-    {"networkHostLookupError",
-     u"No se pudo resolver la dirección del servidor. Comprueba que la URL sea correcta y que el "
-     u"DNS funcione"},
-    {"networkNotFoundError", {}, &m109, 1},
-    {"networkRateLimitedError",
-     u"Demasiadas solicitudes (HTTP 429). Espera un momento e inténtalo de nuevo"},
-    {"networkRequestFailed", {}, &m110, 1},
-    {"networkServerError", {}, &m111, 1},
-    {"networkSpeed", u"Velocidad de red"},
-    {"networkTakeover", u"Toma de control de la red"},
-    {"networkTimeoutError",
-     u"Se agotó el tiempo de espera de la solicitud. Comprueba tu red o el proxy e inténtalo de "
-     u"nuevo"},
-    {"networkTlsError",
-     u"Falló la conexión segura. Puede que el certificado del servidor no sea válido o que la "
-     u"conexión esté siendo interceptada"},
-    {"networkTooLargeError", {}, &m112, 1},
-    {"nextMatch", u"Siguiente coincidencia"},
-    {"no", u"No"},
-    {"noData", u"Sin datos"},
-    {"noNetwork", u"Sin red"},
-    {"noNetworkApp", u"Apps sin acceso a la red"},
-    {"noResolve", u"No resolver la IP"},
-    {"noSearchResults", u"No hay resultados que coincidan"},
-    {"nodes", u"Nodos"},
-    {"none", u"Ninguno"},
-    {"notRunning", u"Detenido"},
-    {"notSelectedTip", u"No se puede seleccionar el grupo de proxies actual"},
-    {"obfs", u"Ofuscación"},
-    {"obfsHost", u"Host de ofuscación"},
-    {"obfsMode", u"Modo de ofuscación"},
-    {"obfsParam", u"Parámetro de ofuscación"},
-    {"obfsPassword", u"Contraseña de ofuscación"},
-    {"onlyStatisticsProxy", u"Contar solo el tráfico del proxy"},
-    {"openInBrowser", u"Abrir en el navegador"},
-    {"optional", u"Opcional"},
-    {"options", u"Opciones"},
-    {"originalUrl", u"URL original"},
-    {"other", u"Otros"},
-    {"otherContributors", u"Otros colaboradores"},
-    {"outbound", u"Salida"},
-    {"outboundExit", u"Salida"},
-    {"outboundIp", u"IP de salida"},
-    {"outboundMode", u"Modo de salida"},
-    {"overview", u"Resumen"},
-    {"parsePureIp", u"Analizar IP sin dominio"},
-    {"password", u"Contraseña"},
-    {"paste", u"Pegar"},
-    {"peers", u"Pares"},
-    {"pickFromAlbum", u"Elegir del álbum"},
-    {"pinWindow", u"Fijar ventana"},
-    {"platformAbout", u"Acerca de Velquin VPN"},
-    {"platformAcceptTerms", u"Acepto las condiciones y la política de privacidad."},
-    {"platformAccount", u"Cuenta"},
-    {"platformAccountBanned", u"Cuenta suspendida"},
-    {"platformAccountSuspended", u"Su cuenta está suspendida. Contacte con soporte."},
-    {"platformAnswerCutOff",
-     u"La respuesta de la plataforma se interrumpió antes de completarse. Inténtalo de nuevo."},
-    {"platformAnswerFailed", {}, &m113, 1},
-    {"platformAnswerTooLarge", {}, &m114, 1},
-    {"platformAnswerUnreadable",
-     u"La plataforma envió una respuesta que esta aplicación no puede leer. Inténtalo más tarde."},
-    {"platformAuthAgreement", u"He leído y acepto"},
-    {"platformAuthInviteOptional", u"Código de invitación (opcional)"},
-    {"platformAuthTagline", u"Un toque,\nun mundo más cerca."},
-    {"platformAuthWelcome", u"Hola de nuevo"},
-    {"platformBackToLogin", u"Volver al inicio de sesión"},
-    {"platformBrandTagline", u"Un toque y el mundo queda un poco más cerca."},
-    {"platformCertificateUntrusted",
-     u"El certificado de la plataforma no es de confianza, así que se rechazó la conexión. "
-     u"Comprueba la fecha y la hora del dispositivo y si la red inspecciona las conexiones "
-     u"seguras."},
-    {"platformCodeSent", u"Código enviado. Revisa tu correo."},
-    {"platformConfigArgumentEmpty",
-     u"La opción --platform-config necesita la ruta de un archivo de configuración."},
-    {"platformConfigArgumentTwice", u"La opción --platform-config se indicó más de una vez."},
-    {"platformConfigFileInvalid",
-     u"El archivo de configuración de la plataforma indicado al iniciar está dañado o no lo firma "
-     u"una clave de confianza."},
-    {"platformConfigFileMissing",
-     u"El archivo de configuración de la plataforma indicado al iniciar no existe."},
-    {"platformConfigRollback",
-     u"La configuración de la plataforma es más antigua que una que este dispositivo ya usó."},
-    {"platformConfigUnavailable",
-     u"No hay servidores disponibles. Actualice el plan o contacte con soporte."},
-    {"platformConfigUnreadable", u"No se pudo leer la configuración de la plataforma."},
-    {"platformConfigUntrusted",
-     u"No hay ninguna configuración de la plataforma actual y de confianza."},
-    {"platformConfirmAction", u"Aprobar acceso"},
-    {"platformConfirmApprovedHint", u"Aprobado. Esperando al ordenador."},
-    {"platformConfirmBusy", u"Aprobando…"},
-    {"platformConfirmDesktop", u"Ordenador"},
-    {"platformConfirmDone", u"El ordenador ha iniciado sesión; este teléfono sigue activo."},
-    {"platformConfirmDoneSelf",
-     u"El ordenador ha iniciado sesión; este teléfono ha cerrado sesión."},
-    {"platformConfirmHint", u"El ordenador iniciará sesión en tu cuenta cuando apruebes."},
-    {"platformConfirmNeedsSelect",
-     u"No quedan plazas; elige los dispositivos que cerrarán sesión."},
-    {"platformConfirmNewPassword", u"Confirmar nueva contraseña"},
-    {"platformConfirmPassword", u"Confirmar contraseña"},
-    {"platformConfirmSelfLogoutAccept", u"Entiendo que este teléfono cerrará sesión"},
-    {"platformConfirmSelfLogoutHint",
-     u"Al aprobar, este teléfono cerrará sesión y perderá el plan de esta cuenta."},
-    {"platformConfirmTitle", u"Aprobar acceso del ordenador"},
-    {"platformContinueBrowser", u"Continuar en el navegador"},
-    {"platformCurrentPlan", u"Plan actual"},
-    {"platformDeviceCurrent", u"Este dispositivo"},
-    {"platformDeviceGone",
-     u"Otra sesión ya quitó ese dispositivo; la lista y la cuota están actualizadas."},
-    {"platformDeviceLastActive", {}, &m115, 1},
-    {"platformDeviceLoading", u"Cargando dispositivos"},
-    {"platformDeviceOffline", u"Desconectado"},
-    {"platformDeviceOfflineNote",
-     u"Los dispositivos desconectados siguen ocupando una plaza hasta que cierran sesión o se "
-     u"quitan."},
-    {"platformDeviceOnline", u"En línea"},
-    {"platformDeviceOnlyCurrent",
-     u"Solo este dispositivo tiene sesión iniciada; no hay nada más que quitar."},
-    {"platformDevicePlanNotice",
-     u"Puedes iniciar sesión y gestionar dispositivos aunque el plan no esté activo."},
-    {"platformDeviceQuotaLabel", u"dispositivos conectados"},
-    {"platformDeviceQuotaShort", {}, &m116, 2},
-    {"platformDeviceQuotaUsage", {}, &m117, 2},
-    {"platformDeviceRefreshFailed",
-     u"No se pudo actualizar la lista de dispositivos; se muestra el último resultado "
-     u"sincronizado."},
-    {"platformDeviceRemove", u"Quitar"},
-    {"platformDeviceRemoveMessage",
-     u"Este dispositivo cerrará sesión, se desconectará y perderá el plan de esta cuenta."},
-    {"platformDeviceRemoveTitle", u"¿Quitar este dispositivo?"},
-    {"platformDeviceRemoved", {}, &m118, 1},
-    {"platformDeviceSignedIn", u"Dispositivos con sesión iniciada"},
-    {"platformDeviceTypeDesktop", u"Ordenador"},
-    {"platformDeviceTypeMobile", u"Teléfono"},
-    {"platformDeviceUnlimited", u"Ilimitado"},
-    {"platformDeviceUnlimitedHint", u"Este plan no limita los dispositivos conectados."},
-    {"platformDeviceUsed", u"Usado este periodo"},
-    {"platformDevices", u"Dispositivos"},
-    {"platformDevicesLoginRequired", u"Inicia sesión para gestionar tus dispositivos."},
-    {"platformDiscoveryRefused",
-     u"Se rechazó la actualización de direcciones de la plataforma porque es más antigua que la "
-     u"que este dispositivo ya considera de confianza, o distinta de ella. Inténtalo más tarde."},
-    {"platformEmail", u"Correo"},
-    {"platformEmailCode", u"Código del correo"},
-    {"platformForgotPassword", u"He olvidado mi contraseña"},
-    {"platformForgotPasswordSubtitle",
-     u"Introduce tu correo y te enviaremos un código de verificación."},
-    {"platformGoogleCallbackBadge", u"Acceso seguro"},
-    {"platformGoogleCallbackCancelledHint",
-     u"Has cancelado la autorización de Google. Vuelve a la aplicación para intentarlo de nuevo."},
-    {"platformGoogleCallbackCloseHint",
-     u"Puedes cerrar esta página. Consulta el progreso del inicio de sesión en la aplicación."},
-    {"platformGoogleCallbackHint",
-     u"Si la ventana no aparece, usa el botón anterior o abre la aplicación desde la barra de "
-     u"tareas o el Dock."},
-    {"platformGoogleCallbackInvalid", u"Enlace de autorización no válido"},
-    {"platformGoogleCallbackInvalidHint",
-     u"Vuelve a la aplicación e inicia de nuevo el acceso con Google."},
-    {"platformGoogleCallbackOpenApp", u"Volver a la aplicación"},
-    {"platformGoogleCallbackReceived", u"Autorización de Google completada"},
-    {"platformGoogleCallbackReturning",
-     u"Volviendo a la aplicación para completar el inicio de sesión."},
-    {"platformGoogleCancelled", u"Inicio de sesión con Google cancelado."},
-    {"platformGoogleContinue", u"Continuar con Google"},
-    {"platformGoogleDivider", u"o"},
-    {"platformGoogleTermsHint", u"Acepta los términos anteriores para registrarte con Google."},
-    {"platformGoogleTimedOut", u"El inicio de sesión con Google caducó. Inténtalo de nuevo."},
-    {"platformGoogleVerifyEmail", {}, &m119, 1},
-    {"platformGoogleWaiting", u"Continúa en tu navegador…"},
-    {"platformInvalidEmail", u"Introduce un correo válido."},
-    {"platformInvalidEmailCode", u"Introduce el código de 6 dígitos del correo."},
-    {"platformInviteCode", u"Código de invitación"},
-    {"platformInviteRequired", u"Introduce un código de invitación."},
-    {"platformLimitAvailable", u"Ahora hay una plaza libre"},
-    {"platformLimitBack", u"Escribir la contraseña de nuevo"},
-    {"platformLimitBusy", u"Iniciando sesión…"},
-    {"platformLimitFull", u"No quedan plazas de dispositivo"},
-    {"platformLimitHint", {}, &m120, 2},
-    {"platformLimitHintReady", u"Otro dispositivo cerró sesión; puedes iniciar este."},
-    {"platformLimitSelect", u"Elige dispositivos para cerrar sesión"},
-    {"platformLimitSubmit", u"Cerrar los dispositivos elegidos y continuar"},
-    {"platformLimitSubmitIdle", u"Iniciar sesión en este dispositivo"},
-    {"platformLimitThisDevice", {}, &m121, 1},
-    {"platformLiveSupport", u"Chat en directo"},
-    {"platformLogin", u"Iniciar sesión"},
-    {"platformLoginPasswordTab", u"Contraseña"},
-    {"platformLoginQrTab", u"Escanear para iniciar sesión"},
-    {"platformLoginRequired", u"Inicia sesión para sincronizar tu plan."},
-    {"platformLoginStorageFailed",
-     u"No se pudieron guardar las preferencias de inicio de sesión. Inténtalo de nuevo."},
-    {"platformLogout", u"Cerrar sesión"},
-    {"platformLogoutNotice", u"¿Cerrar sesión?"},
-    {"platformNewPassword", u"Nueva contraseña"},
-    {"platformNoNodes", u"No hay servidores disponibles"},
-    {"platformNoPlan", u"Sin plan"},
-    {"platformNotConfigured", u"La dirección de la plataforma no está configurada."},
-    {"platformNotificationAcknowledge", u"Entendido"},
-    {"platformNotificationAllRead", u"Todo al día."},
-    {"platformNotificationAnnouncement", u"Anuncio"},
-    {"platformNotificationCenter", u"Centro de notificaciones"},
-    {"platformNotificationDetail", u"Detalles de la notificación"},
-    {"platformNotificationEmpty", u"Todavía no hay notificaciones."},
-    {"platformNotificationImportant", u"Importante"},
-    {"platformNotificationMarkAllRead", u"Marcar todo como leído"},
-    {"platformNotificationOpenStore", u"Abrir la tienda"},
-    {"platformNotificationPermissionDenied",
-     u"No se concedió permiso para las notificaciones del sistema."},
-    {"platformNotificationSystem", u"Sistema"},
-    {"platformNotificationSystemNotifications", u"Notificaciones del sistema"},
-    {"platformNotificationSystemNotificationsDesc",
-     u"Mostrar anuncios y alertas de la cuenta en el área de notificaciones del sistema."},
-    {"platformNotificationUnread", u"Sin leer"},
-    {"platformNotificationViewDetails", u"Ver detalles"},
-    {"platformNotifications", u"Notificaciones"},
-    {"platformPassword", u"Contraseña"},
-    {"platformPasswordMinLength", u"La contraseña debe tener al menos 8 caracteres."},
-    {"platformPasswordMismatch", u"Las contraseñas no coinciden."},
-    {"platformPasswordUpdated", u"Contraseña actualizada. Inicia sesión con la nueva."},
-    {"platformPermanent", u"Sin vencimiento"},
-    {"platformPrivacyPolicy", u"Política de privacidad"},
-    {"platformPurchaseSyncNotice",
-     u"Tras la compra, el plan y las rutas se sincronizan automáticamente con esta cuenta."},
-    {"platformQrApproved", u"Teléfono aprobado"},
-    {"platformQrApprovedHint", u"Iniciando sesión en este ordenador."},
-    {"platformQrCancelled", u"Se canceló este inicio con QR"},
-    {"platformQrCancelledHint", u"Este ordenador no ha iniciado sesión."},
-    {"platformQrConflict", u"Esta sesión de escaneo cambió"},
-    {"platformQrConflictHint", u"Refresca el código QR y escanea con el mismo teléfono."},
-    {"platformQrCreateFailed", u"No se pudo crear el código QR"},
-    {"platformQrCreateFailedHint", u"Comprueba la conexión e inténtalo de nuevo."},
-    {"platformQrCreating", u"Creando el código QR"},
-    {"platformQrCreatingHint", u"Un momento."},
-    {"platformQrExchanging", u"Completando el inicio de sesión"},
-    {"platformQrExchangingHint", u"Un momento mientras se verifica la autorización."},
-    {"platformQrExpired", u"El código QR ha caducado"},
-    {"platformQrExpiredHint", u"Refréscalo y vuelve a escanear."},
-    {"platformQrExpiresIn", {}, &m122, 1},
-    {"platformQrInvalidated", u"La aprobación del teléfono ya no vale"},
-    {"platformQrInvalidatedHint", u"Vuelve a escanear con una sesión válida en el teléfono."},
-    {"platformQrNeedsConfirm", u"El teléfono debe confirmar de nuevo"},
-    {"platformQrNeedsConfirmHint",
-     u"Cambió la cuota de dispositivos; elige otra vez en el teléfono."},
-    {"platformQrRefresh", u"Refrescar código QR"},
-    {"platformQrScanned", u"Escaneado"},
-    {"platformQrScannedHint", u"Aprueba el inicio de sesión en el teléfono."},
-    {"platformQrUnknown", u"El resultado aún no está confirmado"},
-    {"platformQrUnknownHint", u"Inicia el proceso de nuevo."},
-    {"platformQrWaiting", u"Abre el escáner en el teléfono"},
-    {"platformQrWaitingHint",
-     u"En la app con sesión, abre Mi y pulsa Escanear arriba a la derecha; luego aprueba este "
-     u"ordenador."},
-    {"platformRegister", u"Crear cuenta"},
-    {"platformRegisterSubtitle", u"Crea una cuenta para empezar a usar Velquin VPN."},
-    {"platformRegistering", u"Creando la cuenta…"},
-    {"platformRememberPassword", u"Recordar contraseña"},
-    {"platformRenewPlan", u"Renovar plan"},
-    {"platformRequestFailed", u"No se pudo contactar con la plataforma. Inténtalo de nuevo."},
-    {"platformResetPassword", u"Restablecer contraseña"},
-    {"platformResettingPassword", u"Restableciendo la contraseña…"},
-    {"platformScanDeviceDescription",
-     u"Escanea el QR de inicio de sesión del ordenador para iniciar sesión allí."},
-    {"platformScanHint", u"Apunta la cámara al código QR de la pantalla de acceso del ordenador"},
-    {"platformScanInvalid", u"Este no es un código QR de acceso"},
-    {"platformScanLoginRequired", u"Inicia sesión en tu cuenta antes de escanear."},
-    {"platformScanTitle", u"Escanear"},
-    {"platformSendCode", u"Enviar código"},
-    {"platformSessionInvalid", u"Tu sesión ha caducado. Verifica tu cuenta y continúa."},
-    {"platformSignInToConnect", u"Inicia sesión para conectar"},
-    {"platformSignedOutLocally",
-     u"Se cerró la sesión en este dispositivo; no se pudo contactar con el servidor."},
-    {"platformSigningIn", u"Iniciando sesión…"},
-    {"platformSubscriptionActive", u"Plan activo"},
-    {"platformSubscriptionExpired", u"Plan caducado"},
-    {"platformSubscriptionRequired", u"Se requiere un plan activo."},
-    {"platformSupport", u"Soporte"},
-    {"platformSupportTickets", u"Tickets de soporte"},
-    {"platformSyncAccount", u"Obteniendo tu cuenta…"},
-    {"platformSyncLines", u"Obteniendo la lista de líneas…"},
-    {"platformSyncProfile", u"Obteniendo servidores…"},
-    {"platformSyncSession", u"Restaurando el inicio de sesión…"},
-    {"platformSyncSignIn", u"Iniciando sesión…"},
-    {"platformTerms", u"Condiciones del servicio"},
-    {"platformTermsRequired", u"Lee y acepta las condiciones y la política de privacidad."},
-    {"platformTrafficExhausted", u"Cuota de tráfico agotada"},
-    {"platformUpdateSubscription", u"Actualizar plan"},
-    {"platformUpgradePlan", u"Mejorar plan"},
-    {"platformVisitStore", u"Ir a la tienda"},
-    {"platformWebVerification",
-     u"Completa la verificación en el navegador y vuelve para iniciar sesión."},
-    {"pleaseUploadValidQrcode", u"Sube un código QR válido"},
-    {"plugin", u"Plugin"},
-    {"pluginHost", u"Host del plugin"},
-    {"pluginMode", u"Modo del plugin"},
-    {"pluginPassword", u"Contraseña del plugin"},
-    {"pluginPath", u"Ruta del plugin"},
-    {"pluginUsername", u"Usuario del plugin"},
-    {"port", u"Puerto"},
-    {"portTip", {}, &m123, 1},
-    {"ports", u"Puertos"},
-    {"preSharedKey", u"Clave precompartida"},
-    {"preferred", u"Preferido"},
-    {"preview", u"Vista previa"},
-    {"previousMatch", u"Coincidencia anterior"},
-    {"privateKey", u"Clave privada"},
-    {"privateKeyPassphrase", u"Frase de contraseña de la clave privada"},
-    {"process", u"Proceso"},
-    {"profile", u"Perfil"},
-    {"profiles", u"Perfiles"},
-    {"project", u"Proyecto"},
-    {"protocol", u"Protocolo"},
-    {"protocolParam", u"Parámetro del protocolo"},
-    {"protocolVersion", u"Versión del protocolo"},
-    {"providers", u"Proveedores"},
-    {"proxies", u"Proxies"},
-    {"proxyGroup", u"Grupo de proxies"},
-    {"proxyProviders", u"Proveedores de proxies"},
-    {"publicKey", u"Clave pública"},
-    {"pureBlack", u"Negro puro"},
-    {"qrcode", u"Código QR"},
-    {"qrcodeDesc", u"Escanea un código QR para obtener un perfil"},
-    {"qrcodeTooLongTip", u"Este enlace es demasiado largo para un código QR. Usa Copiar enlace."},
-    {"quickEdit", u"Edición rápida"},
-    {"redirPort", u"Puerto Redir"},
-    {"redo", u"Rehacer"},
-    {"refresh", u"Actualizar"},
-    {"regex", u"Expresión regular"},
-    {"remote", u"Remoto"},
-    {"remoteDestination", u"Destino remoto"},
-    {"remoteDnsResolve", u"Resolver DNS en remoto"},
-    {"remove", u"Quitar"},
-    {"rename", u"Cambiar nombre"},
-    {"replace", u"Reemplazar"},
-    {"replaceAll", u"Reemplazar todo"},
-    {"request", u"Solicitud"},
-    {"requests", u"Solicitudes"},
-    {"required", u"Obligatorio"},
-    {"reset", u"Restablecer"},
-    {"resetPageChangesTip", u"Esta página tiene cambios. ¿Seguro que quieres restablecer?"},
-    {"resources", u"Recursos"},
-    {"respectRules", u"Respetar reglas"},
-    {"response", u"Respuesta"},
-    {"restart", u"Reiniciar"},
-    {"restore", u"Restaurar"},
-    {"restoreStrategy", u"Estrategia de restauración"},
-    {"restoreStrategyCompatible", u"Compatible"},
-    {"restoreStrategyOverride", u"Sobrescribir"},
-    {"result", u"Resultado"},
-    {"retry", u"Reintentar"},
-    {"root", u"Root"},
-    {"routeAddress", u"Direcciones enrutadas"},
-    {"routeExcludeAddress", u"Direcciones excluidas de la ruta"},
-    {"routingMark", u"Marca de enrutamiento"},
-    {"ru", u"Ruso"},
-    {"rule", u"Regla"},
-    {"ruleActionAndDesc", u"Regla lógica AND"},
-    {"ruleActionDomainDesc", u"Coincide con el dominio completo"},
-    {"ruleActionDomainKeywordDesc", u"Coincide con una palabra clave del dominio"},
-    {"ruleActionDomainRegexDesc", u"Coincide con una expresión regular de dominio"},
-    {"ruleActionDomainSuffixDesc", u"Coincide con un sufijo de dominio"},
-    {"ruleActionDomainWildcardDesc", u"Coincidencia con comodines; solo se admiten * y ?"},
-    {"ruleActionDscpDesc", u"Coincide con la marca DSCP (solo entrada UDP de tproxy)"},
-    {"ruleActionDstPortDesc", u"Coincide con el rango de puertos de destino"},
-    {"ruleActionGeoipDesc", u"Coincide con el código de país de la IP"},
-    {"ruleActionGeositeDesc", u"Coincide con los dominios de Geosite"},
-    {"ruleActionInNameDesc", u"Coincide con el nombre de la entrada"},
-    {"ruleActionInPortDesc", u"Coincide con el puerto de entrada"},
-    {"ruleActionInTypeDesc", u"Coincide con el tipo de entrada"},
-    {"ruleActionInUserDesc",
-     u"Coincide con el nombre de usuario de entrada; separa varios usuarios con /"},
-    {"ruleActionIpAsnDesc", u"Coincide con el ASN de la IP"},
-    {"ruleActionIpCidr6Desc",
-     u"Coincide con un rango de direcciones IP; IP-CIDR6 es solo un alias"},
-    {"ruleActionIpCidrDesc", u"Coincide con un rango de direcciones IP"},
-    {"ruleActionIpSuffixDesc", u"Coincide con un rango de sufijo de IP"},
-    {"ruleActionMatchDesc", u"Coincide con todas las solicitudes, sin necesidad de condiciones"},
-    {"ruleActionNetworkDesc", u"Coincide con TCP o UDP"},
-    {"ruleActionNotDesc", u"Regla lógica NOT"},
-    {"ruleActionOrDesc", u"Regla lógica OR"},
-    {"ruleActionProcessNameDesc",
-     u"Coincide con el nombre del proceso; en Android coincide con el nombre del paquete"},
-    {"ruleActionProcessNameRegexDesc",
-     u"Coincide con una expresión regular del nombre del proceso; en Android coincide con el "
-     u"nombre del paquete"},
-    {"ruleActionProcessNameWildcardDesc",
-     u"Coincide con comodines en el nombre del proceso; solo se admiten * y ?"},
-    {"ruleActionProcessPathDesc", u"Coincide con la ruta completa del proceso"},
-    {"ruleActionProcessPathRegexDesc",
-     u"Coincide con una expresión regular de la ruta del proceso"},
-    {"ruleActionProcessPathWildcardDesc",
-     u"Coincide con comodines en la ruta del proceso; solo se admiten * y ?"},
-    {"ruleActionRematchNameDesc",
-     u"Coincide con el nombre de rematch; separa varios nombres con /"},
-    {"ruleActionRuleSetDesc", u"Hace referencia a un conjunto de reglas; requiere rule-providers"},
-    {"ruleActionSrcGeoipDesc", u"Coincide con el código de país de la IP de origen"},
-    {"ruleActionSrcIpAsnDesc", u"Coincide con el ASN de la IP de origen"},
-    {"ruleActionSrcIpCidrDesc", u"Coincide con un rango de direcciones IP de origen"},
-    {"ruleActionSrcIpSuffixDesc", u"Coincide con un rango de sufijo de IP de origen"},
-    {"ruleActionSrcPortDesc", u"Coincide con el rango de puertos de origen"},
-    {"ruleActionSubRuleDesc", u"Coincide con una subregla; cuidado con los paréntesis"},
-    {"ruleActionUidDesc", u"Coincide con el ID de usuario de Linux"},
-    {"ruleProviders", u"Proveedores de reglas"},
-    {"ruleSet", u"Conjunto de reglas"},
-    {"ruleSetEmptyTip", u"El conjunto de reglas no tiene entradas utilizables"},
-    {"ruleSetInvalidTip", u"No se puede leer este archivo mrs"},
-    {"ruleSetMixedTip",
-     u"El conjunto de reglas mezcla dominios y rangos de IP, por lo que no se puede determinar su "
-     u"tipo"},
-    {"ruleTarget", u"Destino de la regla"},
-    {"ruleTextInvalid",
-     u"La regla debe empezar con un tipo admitido, por ejemplo DOMAIN,example.com,DIRECT"},
-    {"rules", u"Reglas"},
-    {"runTime", u"Tiempo de ejecución"},
-    {"running", u"En ejecución"},
-    {"safeMode", u"Modo seguro"},
-    {"safeModeAppTitle", {}, &m124, 1},
-    {"saturation", u"Saturación"},
-    {"save", u"Guardar"},
-    {"saveChanges", u"¿Guardar los cambios?"},
-    {"script", u"Script"},
-    {"search", u"Buscar"},
-    {"seconds", u"segundos"},
-    {"secondsCount", {}, &m125, 1},
-    {"secretKey", u"Clave"},
-    {"select", u"Seleccionar"},
-    {"selectAll", u"Seleccionar todo"},
-    {"send", u"Enviar"},
-    {"server", u"Servidor"},
-    {"serviceStatus", u"Estado del servicio"},
-    {"settings", u"Ajustes"},
-    {"show", u"Mostrar"},
-    {"showLess", u"Contraer"},
-    {"showMore", u"Expandir"},
-    {"showNotificationStopAction", u"Botón Detener en la notificación"},
-    {"showPassword", u"Mostrar contraseña"},
-    {"sidebar", u"Barra lateral"},
-    {"silentLaunch", u"Inicio silencioso"},
-    {"simpleAllLines", u"Todas las líneas"},
-    {"simpleAutoConnect", u"Conectar automáticamente al iniciar"},
-    {"simpleAutoSelect", u"Selección automática"},
-    {"simpleAutoSelectCurrent", {}, &m126, 1},
-    {"simpleAutoSelectDescription", u"Elegir automáticamente una línea de baja latencia"},
-    {"simpleAutoSelectRecommended", u"Automático (recomendado)"},
-    {"simpleChoosePlanNotice", u"Elige un plan para conectarte"},
-    {"simpleChoosePlanToConnect", u"Elige un plan para conectarte"},
-    {"simpleConnect", u"Conectar"},
-    {"simpleConnection", u"Conexión"},
-    {"simpleConnectionFailed", u"Error de conexión"},
-    {"simpleCurrentLine", u"Servidor actual"},
-    {"simpleDirect", u"Todo directo"},
-    {"simpleDirectLines", u"El modo directo no requiere seleccionar un servidor."},
-    {"simpleDirectRunning", u"Conexión directa activa"},
-    {"simpleDisconnect", u"Desconectar"},
-    {"simpleExhaustedNotice", {}, &m127, 1},
-    {"simpleExpiredNotice", u"Tu plan venció. Renuévalo para conectarte"},
-    {"simpleFailoverDescription", u"Cambiar automáticamente si falla una línea"},
-    {"simpleFreeLines", u"Líneas gratuitas"},
-    {"simpleGlobal", u"Todo por proxy"},
-    {"simpleGuestPurchaseNotice",
-     u"Inicia sesión para comprar. El plan se sincroniza con tu cuenta"},
-    {"simpleLineDirect", u"Directa"},
-    {"simpleLineLocked", u"Bloqueada"},
-    {"simpleLineRelay", u"Relé"},
-    {"simpleLineRenewMessage", {}, &m128, 2},
-    {"simpleLineUpgradeMessage", {}, &m129, 2},
-    {"simpleLines", u"Servidores"},
-    {"simpleLinesAfterConnect", u"Conecta para cargar los servidores"},
-    {"simpleLinesLoading", u"Cargando líneas…"},
-    {"simpleLinesSyncNotice", u"No hay líneas disponibles. Actualiza tu plan e inténtalo de nuevo"},
-    {"simpleLocalOnly", u"Solo proxy local"},
-    {"simpleLoginAccount", u"Iniciar sesión"},
-    {"simpleLoginPobbi", u"Iniciar sesión en Velquin VPN"},
-    {"simpleLoginSyncNotice", u"Tu plan y tus líneas se sincronizan al iniciar sesión"},
-    {"simpleLoginToViewLines", u"Inicia sesión para ver las líneas"},
-    {"simpleMe", u"Mi espacio"},
-    {"simpleNoAvailableLine", u"No hay líneas disponibles"},
-    {"simpleNoUsablePlan", u"Aún no hay un plan disponible"},
-    {"simpleNotSubscribed", u"Sin plan"},
-    {"simpleNotUpdated", u"Aún sin actualizar"},
-    {"simplePlanExpired", u"Vencido"},
-    {"simplePlanExpiry", {}, &m130, 2},
-    {"simpleRegionAfrica", u"África"},
-    {"simpleRegionAll", u"Todo"},
-    {"simpleRegionCentralAsia", u"Asia central"},
-    {"simpleRegionEastAsia", u"Asia oriental"},
-    {"simpleRegionEurope", u"Europa"},
-    {"simpleRegionMiddleEast", u"Oriente Medio"},
-    {"simpleRegionNorthAmerica", u"América del Norte"},
-    {"simpleRegionOceania", u"Oceanía"},
-    {"simpleRegionOther", u"Otras regiones"},
-    {"simpleRegionSouthAmerica", u"América del Sur"},
-    {"simpleRegionSouthAsia", u"Asia meridional"},
-    {"simpleRegionSoutheastAsia", u"Sudeste asiático"},
-    {"simpleRemainingLessOne", u"Queda menos del 1 %"},
-    {"simpleRemainingPercent", {}, &m131, 1},
-    {"simpleRemainingTraffic", u"Datos restantes"},
-    {"simpleResetCountdown", u"Se restablece en"},
-    {"simpleRouting", u"Enrutamiento"},
-    {"simpleRule", u"Enrutamiento inteligente"},
-    {"simpleSearchLines", u"Buscar servidores"},
-    {"simpleSignedOut", u"Sin sesión"},
-    {"simpleStore", u"Tienda"},
-    {"simpleStoreExhausted", u"Ha agotado sus datos. Consulte los planes disponibles abajo."},
-    {"simpleStoreRenew", u"Renovar"},
-    {"simpleSubscription", u"Plan actual"},
-    {"simpleSwitchLine", u"Cambiar de servidor"},
-    {"simpleThisSession", u"Esta sesión"},
-    {"simpleTodayAt", {}, &m132, 1},
-    {"simpleTodayFreeTraffic", u"Datos gratis de hoy"},
-    {"simpleTotalTraffic", u"Total"},
-    {"simpleUnlockLines", u"Mejora tu plan para desbloquear"},
-    {"simpleUpdatedAt", {}, &m133, 1},
-    {"simpleUsedTraffic", u"Usado"},
-    {"simpleWelcome", u"Bienvenido a Velquin VPN"},
-    {"singleValueTip", {}, &m134, 1},
-    {"size", u"Tamaño"},
-    {"skipCertVerify", u"Omitir la verificación del certificado"},
-    {"skipDomain", u"Dominios omitidos"},
-    {"skipDstAddress", u"Direcciones de destino omitidas"},
-    {"skipServerCertVerify", u"Omitir la verificación del certificado del servidor"},
-    {"skipSrcAddress", u"Direcciones de origen omitidas"},
-    {"skipThisVersion", u"Omitir esta versión"},
-    {"slide", u"Deslizar"},
-    {"sliders", u"Controles deslizantes"},
-    {"sniffer", u"Sniffer"},
-    {"socks5ChainAuthenticationHint",
-     u"Las credenciales se guardan de forma segura en este dispositivo para esta cuenta. Deja "
-     u"ambos campos vacíos para autenticar por lista de IP. Guardar activa la cadena."},
-    {"socks5ChainBlocked",
-     u"Acceso no disponible. El tráfico proxy está bloqueado mientras la cadena esté activa. "
-     u"Desactívala para usar nodos normales."},
-    {"socks5ChainDescription",
-     u"Conecta mediante un nodo Velquin y después tu proxy para acceder a servicios extranjeros. "
-     u"Un proxy residencial puede proporcionar la IP de salida que ven los sitios."},
-    {"socks5ChainEnable", u"Activar cadena de proxies"},
-    {"socks5ChainEndpoint", u"Proxy de salida"},
-    {"socks5ChainHelpAccounts",
-     u"Para iniciar sesión, gestionar contenido, comentar y enviar mensajes en redes extranjeras. "
-     u"Elige un proxy residencial fijo si necesitas conservar la misma IP."},
-    {"socks5ChainHelpAccountsTitle", u"Creadores y gestión de cuentas"},
-    {"socks5ChainHelpAi",
-     u"Usa una salida residencial para conversar con IA, escribir, programar y crear contenido. "
-     u"Comprueba las regiones admitidas y los requisitos de la cuenta."},
-    {"socks5ChainHelpAiTitle", u"Modelos y herramientas de IA extranjeros"},
-    {"socks5ChainHelpButton", u"Guía de uso"},
-    {"socks5ChainHelpExit",
-     u"Velquin proporciona la primera conexión y tu proxy la salida final. La región, la IP fija o "
-     u"rotativa y la cuota dependen del proveedor."},
-    {"socks5ChainHelpIntro",
-     u"Accede a servicios extranjeros mediante la IP residencial que elijas. La cadena conecta un "
-     u"nodo Velquin con tu propio proxy residencial."},
-    {"socks5ChainHelpLive",
-     u"Conecta una salida residencial para tus directos. Prueba la velocidad de subida, la "
-     u"latencia y la estabilidad antes de emitir; siguen vigentes los requisitos de TikTok."},
-    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
-    {"socks5ChainHelpNotice",
-     u"El resultado depende del proveedor, la reputación de la IP y el uso. Una IP residencial no "
-     u"garantiza evitar verificaciones o restricciones. Cada plataforma decide el acceso y los "
-     u"requisitos de LIVE. Si falla la salida, no se cambia a un nodo normal."},
-    {"socks5ChainHelpNoticeTitle", u"Antes de conectar"},
-    {"socks5ChainHelpPrepare",
-     u"Pide al proveedor la dirección, el puerto y los datos de autenticación. Confirma la región "
-     u"y si la IP es fija o rotativa. Introduce usuario y contraseña o deja ambos vacíos."},
-    {"socks5ChainHelpPrepareTitle", u"¿Qué necesito preparar?"},
-    {"socks5ChainHelpResidential",
-     u"Las IP residenciales proceden de conexiones domésticas, un tipo de salida diferente de los "
-     u"centros de datos. Úsalas si tu actividad requiere un tipo de salida, una región o una IP "
-     u"fija."},
-    {"socks5ChainHelpResidentialTitle", u"¿Por qué usar una IP residencial?"},
-    {"socks5ChainHelpReturn", u"Volver a la configuración"},
-    {"socks5ChainHelpRoute",
-     u"Tu dispositivo → Nodo Velquin → Proxy residencial → Servicio extranjero"},
-    {"socks5ChainHelpScenarios", u"¿Cuándo resulta útil?"},
-    {"socks5ChainHelpTikTok",
-     u"Usa una salida residencial de la región elegida para navegar, publicar vídeos e interactuar "
-     u"a diario con un entorno de red que puedas seguir utilizando."},
-    {"socks5ChainHelpTikTokTitle", u"Publicación de contenido en TikTok"},
-    {"socks5ChainHelpTitle", u"¿Para qué sirve una cadena de proxies?"},
-    {"socks5ChainHelpWhitelist",
-     u"Para la autenticación por lista de IP, autoriza la IP pública de salida del primer nodo "
-     u"Velquin."},
-    {"socks5ChainInvalidAuth",
-     u"Introduce usuario y contraseña o deja ambos vacíos. Máximo 255 bytes UTF-8 cada uno."},
-    {"socks5ChainInvalidHost", u"Introduce un nombre de host o IP sin protocolo, puerto ni ruta."},
-    {"socks5ChainLoadFailed",
-     u"No se pudo leer la configuración guardada. Reintenta antes de conectarte."},
-    {"socks5ChainLocked",
-     u"Inicia sesión con un plan que incluya cadenas de proxies. La plataforma controla el "
-     u"acceso."},
-    {"socks5ChainNotConfigured", u"Añade tu proxy residencial"},
-    {"socks5ChainProtocolHint",
-     u"Actualmente se admiten SOCKS5 y tráfico TCP. Prueba la compatibilidad antes de emitir en "
-     u"directo."},
-    {"socks5ChainSaveFailed",
-     u"No se pudo guardar o aplicar la configuración. Reintenta antes de conectarte."},
-    {"socks5ChainSupplyHint",
-     u"Por ahora debes aportar tu propio proxy residencial. Más adelante, la plataforma ofrecerá "
-     u"la compra de IP residenciales."},
-    {"socks5ChainTitle", u"Cadena de proxies"},
-    {"socksPort", u"Puerto SOCKS"},
-    {"softStyle", u"Suave"},
-    {"sort", u"Ordenar"},
-    {"source", u"Origen"},
-    {"sourceIp", u"IP de origen"},
-    {"specialProxy", u"Proxy especial"},
-    {"specialRules", u"Reglas especiales"},
-    {"speedStatistics", u"Estadísticas de velocidad"},
-    {"stackTrace", u"Traza de la pila"},
-    {"standard", u"Estándar"},
-    {"start", u"Iniciar"},
-    {"startVpn", u"Iniciando VPN…"},
-    {"status", u"Estado"},
-    {"stop", u"Detener"},
-    {"stopVpn", u"Deteniendo VPN…"},
-    {"storeActivationComplete", u"Plan activado. Sincronizando la cuenta y las rutas."},
-    {"storeActivationStep", u"Activación"},
-    {"storeActivationTimeout",
-     u"El pago está confirmado, pero la activación aún no. Comprueba su estado sin volver a "
-     u"pagar."},
-    {"storeAfterCredit", u"Tras aplicar el crédito"},
-    {"storeBalanceDeducted", u"Saldo ya descontado"},
-    {"storeBalanceDeduction", u"Descuento del saldo"},
-    {"storeBalancePayment", u"Pago con saldo"},
-    {"storeBenefitsTitle", {}, &m135, 1},
-    {"storeBestValue", u"Mejor precio"},
-    {"storeBoundPaymentUnavailable",
-     u"El método de pago asociado no está disponible. Inténtalo más tarde o cancela el pedido "
-     u"pendiente y crea uno nuevo."},
-    {"storeBuy", u"Comprar"},
-    {"storeBuyNow", u"Comprar ahora"},
-    {"storeCancelAction", u"Cancelar pedido"},
-    {"storeCancelOrder", u"¿Cancelar este pedido?"},
-    {"storeCancelRefund",
-     u"El saldo descontado se devolverá tras la cancelación. Espera la confirmación."},
-    {"storeChange", u"Cambiar de plan"},
-    {"storeChangeExpiry", u"Vencimiento tras el cambio"},
-    {"storeChannelPaid", u"Pagado por el canal"},
-    {"storeCheckoutHint", u"Confirma tu plan y comienza un nuevo viaje."},
-    {"storeCheckoutTitle", u"Acerca el mundo."},
-    {"storeChooseCycle", u"Elige un periodo de facturación"},
-    {"storeConfirmChange", u"Confirmar cambio"},
-    {"storeConfirmOrder", u"Confirmar pedido"},
-    {"storeConfirmPurchase", u"Confirmar compra"},
-    {"storeConfirmRenewal", u"Confirmar renovación"},
-    {"storeConfirmedHandlingFee", {}, &m136, 1},
-    {"storeCoupon", u"Cupón"},
-    {"storeCouponApply", u"Validar y aplicar"},
-    {"storeCouponInput", u"Introduce un código de cupón"},
-    {"storeCouponNone", u"Sin cupón"},
-    {"storeCouponSingleHint", u"El código validado se aplica a este pedido. Un cupón por pedido."},
-    {"storeCreatedAt", u"Creado"},
-    {"storeCredit", u"Crédito del plan anterior"},
-    {"storeCreditRemainder", u"Crédito restante"},
-    {"storeCreditRemainderDone", u"El crédito restante se abonó al saldo tras la activación."},
-    {"storeCreditRemainderHint", u"El crédito restante se abonará al saldo tras la activación."},
-    {"storeCurrentPlan", {}, &m137, 1},
-    {"storeDeviceUnit", u"dispositivos"},
-    {"storeDevicesCaption", u"Dispositivos"},
-    {"storeDiscount", u"Descuento"},
-    {"storeExpectedExpiry", u"Vencimiento previsto"},
-    {"storeGroupTabLabel", {}, &m138, 1},
-    {"storeHandlingFee", u"Comisión"},
-    {"storeHandlingFeeDetails", {}, &m139, 2},
-    {"storeIntro", u"Elige un plan y después el periodo."},
-    {"storeLongerCheaper", u"Más tiempo, menor coste mensual"},
-    {"storeMonthlyEquivalent", {}, &m140, 1},
-    {"storeMostPopular", u"Más popular"},
-    {"storeNoExtraPayment", u"Sin pago adicional"},
-    {"storeNoHandlingFee", u"Sin comisión"},
-    {"storeNoPaymentMethods", u"No hay métodos de pago disponibles ahora mismo."},
-    {"storeNoPlans", u"No hay planes disponibles ahora mismo."},
-    {"storeOperation", u"Acción"},
-    {"storeOrderConfirmed", u"Pedido confirmado"},
-    {"storeOrderDetails", u"Detalles del pedido"},
-    {"storeOrderNumber", u"Número de pedido"},
-    {"storeOrderSummary", u"Tu plan"},
-    {"storeOrders", u"Pedidos"},
-    {"storeOriginalExpiry", u"Vencimiento anterior"},
-    {"storeOriginalPrice", u"Precio original"},
-    {"storePaidAt", u"Pagado"},
-    {"storePayMonthly", u"Pago mensual"},
-    {"storePaymentActivationCheck", u"Comprobar la activación"},
-    {"storePaymentAmount", u"Importe a pagar"},
-    {"storePaymentAutoSyncHint",
-     u"Tras la compra, el plan y los servidores se sincronizan automáticamente con esta cuenta."},
-    {"storePaymentCancelled", u"El pedido se ha cancelado."},
-    {"storePaymentCancelledTitle", u"Pedido cancelado"},
-    {"storePaymentCheck", u"He pagado"},
-    {"storePaymentConfirmedTitle", u"Pago recibido"},
-    {"storePaymentContinue", u"Continuar con el pago"},
-    {"storePaymentContinueExisting", u"Continuar con el pedido pendiente"},
-    {"storePaymentDevices", {}, &m141, 1},
-    {"storePaymentDiscounted",
-     u"Este pedido se aplicó como crédito. Consulte su plan actual en la cuenta."},
-    {"storePaymentExpired", u"El plazo de pago ha vencido. Realiza un nuevo pedido."},
-    {"storePaymentInvalid", u"Información de pago no válida. Reintente o consulte este pedido."},
-    {"storePaymentMethod", u"Método de pago"},
-    {"storePaymentMethodLocked",
-     u"El método de pago de este pedido está fijado y no se puede cambiar. Para usar otro, cancela "
-     u"el pedido pendiente y crea uno nuevo."},
-    {"storePaymentNoBrowser",
-     u"No se pudo abrir ningún navegador para la página de pago. Abre este enlace en un "
-     u"navegador:"},
-    {"storePaymentOpen", u"Abrir la página de pago"},
-    {"storePaymentOrderAmount", u"Importe del pedido"},
-    {"storePaymentPaidAmount", u"Importe pagado"},
-    {"storePaymentPending", u"Esperando el pago…"},
-    {"storePaymentPendingHint",
-     u"Completa el pago en su página y vuelve para actualizar el estado."},
-    {"storePaymentPendingTitle", u"Esperando tu pago"},
-    {"storePaymentPollingPaused",
-     u"Las consultas automáticas están en pausa. Puedes reabrir la página de pago o consultar el "
-     u"pedido. Esto no significa que el pedido haya caducado."},
-    {"storePaymentProcessing", u"Pago confirmado. Activando el plan; no vuelva a pagar."},
-    {"storePaymentProcessingHint", u"Sincronizando tu plan y servidores. Espera un momento."},
-    {"storePaymentProcessingTitle", u"Pago recibido. Activando…"},
-    {"storePaymentQrTip", u"Escanea el código QR con tu teléfono para pagar."},
-    {"storePaymentReadyNotice", {}, &m142, 1},
-    {"storePaymentRefresh", u"Comprobar el pago"},
-    {"storePaymentRemaining", {}, &m143, 1},
-    {"storePaymentStatusCompleted", u"Completado"},
-    {"storePaymentStatusConfirm", u"Por confirmar"},
-    {"storePaymentStatusCredited", u"Acreditado"},
-    {"storePaymentStatusPending", u"Por pagar"},
-    {"storePaymentStatusProcessing", u"Activando"},
-    {"storePaymentStatusSync", u"Sincronizando"},
-    {"storePaymentStep", u"Pago"},
-    {"storePaymentSuccess", u"Pago completado. La información de su plan está sincronizada."},
-    {"storePaymentSuccessHint", u"Pago completado. El plan y los servidores están sincronizados."},
-    {"storePaymentSuccessTitle", u"Plan activado"},
-    {"storePaymentSyncFailed",
-     u"Pago confirmado, pero falló la sincronización. Actualice su cuenta; no vuelva a pagar."},
-    {"storePaymentSyncFailedTitle", u"La activación necesita un poco más de tiempo"},
-    {"storePaymentSyncHint", u"Pago recibido. La sincronización del plan aún no ha terminado."},
-    {"storePaymentSyncRetry", u"Reintentar la sincronización del plan"},
-    {"storePaymentTimeout",
-     u"El pago aún no se ha confirmado. Vuelve a comprobarlo en un momento."},
-    {"storePaymentTimeoutTitle", u"Pago aún sin confirmar"},
-    {"storePaymentUnavailableTitle", u"El pago no está disponible ahora"},
-    {"storePaymentValidity", u"Validez"},
-    {"storePaymentWaitingNotice",
-     u"Tras el pago, tu plan se activa y sincroniza automáticamente con esta cuenta."},
-    {"storePeriodHalfYear", u"Semestral"},
-    {"storePeriodMonth", u"Mensual"},
-    {"storePeriodMonths", {}, &m144, 2},
-    {"storePeriodOnetime", u"Pago único"},
-    {"storePeriodQuarter", u"Trimestral"},
-    {"storePeriodResetTraffic", u"Reinicio de tráfico"},
-    {"storePeriodThreeYear", u"Tres años"},
-    {"storePeriodTwoYear", u"Dos años"},
-    {"storePeriodYear", u"Anual"},
-    {"storePlanTotal", u"Total del plan"},
-    {"storePreviewHint", u"Sin cargos antes de confirmar. El saldo se aplica automáticamente."},
-    {"storeQuoteChanged",
-     u"El importe o las deducciones han cambiado. Revisa y confirma de nuevo."},
-    {"storeRenewalExpiry", u"Vencimiento tras la renovación"},
-    {"storeReplaceOrderConfirm", {}, &m145, 2},
-    {"storeReplaceUnpaidOrder", u"Cancelar el pedido pendiente y mantener esta selección"},
-    {"storeRestricted", u"Esta opción no está disponible. Elige otra o contacta con soporte."},
-    {"storeSameBenefits", u"Las mismas ventajas para todos los periodos"},
-    {"storeSavedAmounts", u"Importes en el momento del pedido"},
-    {"storeSelectPeriod", u"Periodo de facturación"},
-    {"storeSpeedCaption", u"Velocidad"},
-    {"storeStillPay", u"Pendiente de pago"},
-    {"storeSubscriptionMonths", {}, &m146, 1},
-    {"storeTotal", u"Total"},
-    {"storeTrafficDaily", u"Se restablece a medianoche cada día"},
-    {"storeTrafficFirstDayMonth", u"Se restablece el día 1 de cada mes"},
-    {"storeTrafficFirstDayYear", u"Se restablece el 1 de enero"},
-    {"storeTrafficMonthly", u"Datos restablecidos cada mes"},
-    {"storeTrafficNever", u"Los datos no se restablecen"},
-    {"storeTrafficQuota", u"Datos incluidos"},
-    {"storeTrafficYearly", u"Datos restablecidos cada año"},
-    {"storeUnfinishedOrder", u"Continúa o cancela tu pedido pendiente."},
-    {"storeUnlimitedSpeed", u"Sin límite"},
-    {"storeViewExistingOrder", u"Ver pedido pendiente"},
-    {"strategy", u"Estrategia"},
-    {"strictRoute", u"Ruta estricta"},
-    {"style", u"Estilo"},
-    {"submit", u"Enviar"},
-    {"subscriptionInfo", u"Información del plan"},
-    {"sudoPasswordTitle", u"Introduce tu contraseña para sudo"},
-    {"suspended", u"Suspendido…"},
-    {"sync", u"Sincronizar"},
-    {"system", u"Sistema"},
-    {"systemApp", u"Apps del sistema"},
-    {"systemProxy", u"Proxy del sistema"},
-    {"systemProxyFailed", {}, &m147, 1},
-    {"systemProxyUnsupported", {}, &m148, 1},
-    {"tab", u"Pestaña"},
-    {"tabAnimation", u"Animación de pestañas"},
-    {"target", u"Destino"},
-    {"tcpConcurrent", u"TCP simultáneo"},
-    {"testUrl", u"URL de prueba"},
-    {"textScale", u"Escala del texto"},
-    {"theme", u"Tema"},
-    {"themeMode", u"Modo del tema"},
-    {"tight", u"Ajustado"},
-    {"time", u"Hora"},
-    {"timeout", u"Tiempo agotado"},
-    {"tintedStyle", u"Tintado"},
-    {"tip", u"Aviso"},
-    {"toggle", u"Alternar"},
-    {"tolerance", u"Tolerancia"},
-    {"tools", u"Herramientas"},
-    {"torch", u"Linterna"},
-    {"total", u"Total"},
-    {"totalTraffic", u"Tráfico total"},
-    {"tproxyPort", u"Puerto TProxy"},
-    {"traffic", u"Tráfico"},
-    {"trafficPeak", {}, &m149, 1},
-    {"trafficTotal", {}, &m150, 1},
-    {"trafficUsage", u"Tráfico usado"},
-    {"transport", u"Transporte"},
-    {"tun", u"Modo TUN"},
-    {"tunAuthorizationFailed", u"No se pudo autorizar el modo TUN, por lo que se desactivó."},
-    {"tunDesc",
-     u"Usa un adaptador de red virtual para enrutar el tráfico del dispositivo. También funciona "
-     u"con apps que ignoran el proxy del sistema. Es posible que la primera vez se requieran "
-     u"permisos de administrador."},
-    {"turnOff", u"Desactivar"},
-    {"turnOn", u"Activar"},
-    {"udpRelayMode", u"Modo de retransmisión UDP"},
-    {"udpTimeout", u"Tiempo de espera UDP"},
-    {"ultra", u"Ultra"},
-    {"undo", u"Deshacer"},
-    {"unifiedDelay", u"Latencia unificada"},
-    {"unknown", u"Desconocido"},
-    {"unknownError", u"Error desconocido"},
-    {"unknownNetworkError", u"Error de red desconocido"},
-    {"unmaximize", u"Restaurar tamaño"},
-    {"unnamed", u"Sin nombre"},
-    {"unpinWindow", u"Dejar de fijar la ventana"},
-    {"update", u"Actualizar"},
-    {"updateDownloadFailed", u"No se pudo descargar la actualización."},
-    {"updateDownloadStarted",
-     u"Se inició la descarga de la actualización. Consulta el progreso en la página Conexión."},
-    {"updateDownloadTest", u"Prueba de descarga de actualización"},
-    {"updateFailed", u"Error al actualizar"},
-    {"updateInstallFailed",
-     u"No se pudo instalar la actualización. Puedes descargarla desde la página de la versión."},
-    {"updateNotVerified", u"No se pudo verificar la actualización descargada."},
-    {"updateReady", u"Actualización lista para instalar"},
-    {"updateReadyTip", u"La actualización se descargó. Toca para instalarla."},
-    {"upload", u"Subida"},
-    {"url", u"URL"},
-    {"urlRewrite", u"Reescritura de URL"},
-    {"urlTip", {}, &m151, 1},
-    {"useHosts", u"Usar hosts"},
-    {"useSystemHosts", u"Usar los hosts del sistema"},
-    {"usedTraffic", u"Tráfico usado"},
-    {"userAgent", u"User-Agent"},
-    {"username", u"Nombre de usuario"},
-    {"validUntil", {}, &m152, 1},
-    {"value", u"Valor"},
-    {"view", u"Ver"},
-    {"vividStyle", u"Vivo"},
-    {"vpnConfigChangeDetected", u"La configuración de la VPN cambió. Toca para reiniciar"},
-    {"whitelistMode", u"Modo lista blanca"},
-    {"writeToSystem", u"Escribir en el sistema"},
-    {"yearsAgo", {}, &m153, 1},
-    {"yearsAgoShort", {}, &m154, 1},
-    {"yes", u"Sí"},
-    {"zhCN", u"Chino simplificado"},
+constexpr PackedEntry kEntries[] = {
+    {0, 0, 5, 9, 0, 0},
+    {5, 0, 17, 0, 1, 1},
+    {22, 9, 23, 43, 0, 0},
+    {45, 52, 21, 17, 0, 0},
+    {66, 69, 15, 32, 0, 0},
+    {81, 101, 13, 17, 0, 0},
+    {94, 118, 22, 39, 0, 0},
+    {116, 157, 25, 45, 0, 0},
+    {141, 202, 25, 49, 0, 0},
+    {166, 0, 26, 0, 2, 1},
+    {192, 251, 7, 6, 0, 0},
+    {199, 257, 6, 6, 0, 0},
+    {205, 263, 15, 15, 0, 0},
+    {220, 278, 16, 12, 0, 0},
+    {236, 290, 16, 11, 0, 0},
+    {252, 301, 10, 15, 0, 0},
+    {262, 316, 11, 17, 0, 0},
+    {273, 333, 14, 10, 0, 0},
+    {287, 343, 11, 15, 0, 0},
+    {298, 358, 9, 8, 0, 0},
+    {307, 366, 20, 19, 0, 0},
+    {327, 385, 10, 15, 0, 0},
+    {337, 400, 3, 6, 0, 0},
+    {340, 406, 7, 12, 0, 0},
+    {347, 418, 17, 24, 0, 0},
+    {364, 442, 10, 15, 0, 0},
+    {374, 0, 19, 0, 3, 1},
+    {393, 457, 16, 17, 0, 0},
+    {409, 474, 16, 16, 0, 0},
+    {425, 490, 7, 9, 0, 0},
+    {432, 499, 16, 17, 0, 0},
+    {448, 516, 28, 128, 0, 0},
+    {476, 644, 30, 51, 0, 0},
+    {506, 695, 38, 10, 0, 0},
+    {544, 705, 33, 71, 0, 0},
+    {577, 776, 27, 60, 0, 0},
+    {604, 836, 22, 13, 0, 0},
+    {626, 849, 29, 66, 0, 0},
+    {655, 915, 36, 48, 0, 0},
+    {691, 963, 27, 147, 0, 0},
+    {718, 1110, 19, 14, 0, 0},
+    {737, 1124, 12, 20, 0, 0},
+    {749, 1144, 23, 85, 0, 0},
+    {772, 1229, 12, 17, 0, 0},
+    {784, 1246, 20, 79, 0, 0},
+    {804, 1325, 16, 16, 0, 0},
+    {820, 1341, 15, 20, 0, 0},
+    {835, 1361, 21, 23, 0, 0},
+    {856, 0, 15, 0, 4, 1},
+    {871, 1384, 11, 17, 0, 0},
+    {882, 1401, 16, 60, 0, 0},
+    {898, 1461, 17, 23, 0, 0},
+    {915, 1484, 25, 9, 0, 0},
+    {940, 1493, 19, 8, 0, 0},
+    {959, 0, 19, 0, 5, 3},
+    {978, 1501, 23, 9, 0, 0},
+    {1001, 1510, 22, 9, 0, 0},
+    {1023, 1519, 16, 10, 0, 0},
+    {1039, 1529, 21, 21, 0, 0},
+    {1060, 1550, 16, 25, 0, 0},
+    {1076, 1575, 17, 31, 0, 0},
+    {1093, 1606, 20, 18, 0, 0},
+    {1113, 1624, 19, 21, 0, 0},
+    {1132, 1645, 17, 6, 0, 0},
+    {1149, 1651, 17, 18, 0, 0},
+    {1166, 0, 26, 0, 6, 1},
+    {1192, 1669, 21, 122, 0, 0},
+    {1213, 0, 24, 0, 7, 1},
+    {1237, 1791, 23, 13, 0, 0},
+    {1260, 1804, 26, 27, 0, 0},
+    {1286, 1831, 23, 12, 0, 0},
+    {1309, 1843, 20, 7, 0, 0},
+    {1329, 1850, 16, 24, 0, 0},
+    {1345, 0, 20, 0, 8, 2},
+    {1365, 1874, 18, 10, 0, 0},
+    {1383, 1884, 18, 22, 0, 0},
+    {1401, 1906, 14, 4, 0, 0},
+    {1415, 1910, 15, 13, 0, 0},
+    {1430, 1923, 15, 107, 0, 0},
+    {1445, 2030, 16, 26, 0, 0},
+    {1461, 2056, 15, 23, 0, 0},
+    {1476, 2079, 22, 9, 0, 0},
+    {1498, 2088, 16, 11, 0, 0},
+    {1514, 0, 16, 0, 9, 2},
+    {1530, 2099, 16, 7, 0, 0},
+    {1546, 0, 21, 0, 10, 2},
+    {1567, 2106, 18, 8, 0, 0},
+    {1585, 2114, 13, 9, 0, 0},
+    {1598, 2123, 18, 23, 0, 0},
+    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},
+    {1645, 2146, 18, 17, 0, 0},
+    {1663, 2163, 13, 10, 0, 0},
+    {1676, 2173, 18, 21, 0, 0},
+    {1694, 2194, 20, 8, 0, 0},
+    {1714, 2202, 11, 15, 0, 0},
+    {1725, 2217, 17, 17, 0, 0},
+    {1742, 0, 22, 0, 13, 2},
+    {1764, 2234, 19, 9, 0, 0},
+    {1783, 2243, 16, 54, 0, 0},
+    {1799, 2297, 17, 21, 0, 0},
+    {1816, 0, 11, 0, 14, 1},
+    {1827, 2318, 11, 14, 0, 0},
+    {1838, 2332, 17, 28, 0, 0},
+    {1855, 2360, 12, 15, 0, 0},
+    {1867, 2375, 12, 22, 0, 0},
+    {1879, 2397, 10, 18, 0, 0},
+    {1889, 2415, 14, 91, 0, 0},
+    {1903, 2506, 12, 18, 0, 0},
+    {1915, 0, 19, 0, 15, 1},
+    {1934, 2524, 18, 19, 0, 0},
+    {1952, 2543, 16, 89, 0, 0},
+    {1968, 2632, 17, 25, 0, 0},
+    {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},
+    {2013, 0, 17, 0, 18, 1},
+    {2030, 2657, 10, 16, 0, 0},
+    {2040, 2673, 16, 18, 0, 0},
+    {2056, 0, 20, 0, 19, 1},
+    {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},
+    {2113, 0, 15, 0, 22, 3},
+    {2128, 0, 19, 0, 23, 2},
+    {2147, 2691, 16, 16, 0, 0},
+    {2163, 2707, 20, 151, 0, 0},
+    {2183, 2858, 15, 20, 0, 0},
+    {2198, 2878, 19, 59, 0, 0},
+    {2217, 0, 16, 0, 24, 1},
+    {2233, 2937, 18, 10, 0, 0},
+    {2251, 2947, 25, 64, 0, 0},
+    {2276, 0, 21, 0, 25, 3},
+    {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},
+    {2343, 3011, 10, 9, 0, 0},
+    {2353, 3020, 16, 39, 0, 0},
+    {2369, 0, 18, 0, 28, 1},
+    {2387, 3059, 17, 12, 0, 0},
+    {2404, 3071, 17, 60, 0, 0},
+    {2421, 3131, 16, 67, 0, 0},
+    {2437, 3198, 14, 10, 0, 0},
+    {2451, 3208, 17, 38, 0, 0},
+    {2468, 3246, 17, 26, 0, 0},
+    {2485, 3272, 13, 46, 0, 0},
+    {2498, 3318, 14, 30, 0, 0},
+    {2512, 3348, 20, 34, 0, 0},
+    {2532, 3382, 17, 10, 0, 0},
+    {2549, 3392, 15, 20, 0, 0},
+    {2564, 3412, 15, 20, 0, 0},
+    {2579, 3432, 17, 6, 0, 0},
+    {2596, 3438, 17, 9, 0, 0},
+    {2613, 3447, 18, 11, 0, 0},
+    {2631, 3458, 19, 9, 0, 0},
+    {2650, 3467, 18, 8, 0, 0},
+    {2668, 3475, 20, 7, 0, 0},
+    {2688, 0, 16, 0, 29, 1},
+    {2704, 3482, 18, 122, 0, 0},
+    {2722, 3604, 19, 24, 0, 0},
+    {2741, 3628, 13, 7, 0, 0},
+    {2754, 3635, 24, 63, 0, 0},
+    {2778, 3698, 27, 25, 0, 0},
+    {2805, 3723, 25, 15, 0, 0},
+    {2830, 3738, 24, 20, 0, 0},
+    {2854, 0, 23, 0, 30, 2},
+    {2877, 3758, 24, 13, 0, 0},
+    {2901, 3771, 30, 20, 0, 0},
+    {2931, 0, 23, 0, 31, 1},
+    {2954, 3791, 20, 26, 0, 0},
+    {2974, 3817, 16, 8, 0, 0},
+    {2990, 3825, 22, 12, 0, 0},
+    {3012, 0, 25, 0, 32, 1},
+    {3037, 0, 20, 0, 33, 1},
+    {3057, 3837, 19, 9, 0, 0},
+    {3076, 3846, 20, 20, 0, 0},
+    {3096, 3866, 19, 16, 0, 0},
+    {3115, 3882, 22, 17, 0, 0},
+    {3137, 3899, 23, 8, 0, 0},
+    {3160, 0, 19, 0, 34, 2},
+    {3179, 3907, 19, 6, 0, 0},
+    {3198, 3913, 22, 11, 0, 0},
+    {3220, 0, 27, 0, 35, 1},
+    {3247, 3924, 23, 9, 0, 0},
+    {3270, 0, 19, 0, 36, 1},
+    {3289, 3933, 16, 7, 0, 0},
+    {3305, 3940, 21, 18, 0, 0},
+    {3326, 0, 22, 0, 37, 1},
+    {3348, 3958, 11, 35, 0, 0},
+    {3359, 3993, 8, 23, 0, 0},
+    {3367, 4016, 10, 13, 0, 0},
+    {3377, 0, 21, 0, 38, 1},
+    {3398, 4029, 7, 10, 0, 0},
+    {3405, 4039, 3, 3, 0, 0},
+    {3408, 4042, 16, 25, 0, 0},
+    {3424, 4067, 13, 26, 0, 0},
+    {3437, 4093, 15, 22, 0, 0},
+    {3452, 4115, 7, 8, 0, 0},
+    {3459, 4123, 9, 10, 0, 0},
+    {3468, 4133, 14, 13, 0, 0},
+    {3482, 4146, 9, 9, 0, 0},
+    {3491, 4155, 10, 10, 0, 0},
+    {3501, 4165, 4, 10, 0, 0},
+    {3505, 4175, 15, 38, 0, 0},
+    {3520, 4213, 10, 22, 0, 0},
+    {3530, 4235, 7, 19, 0, 0},
+    {3537, 4254, 16, 45, 0, 0},
+    {3553, 4299, 10, 24, 0, 0},
+    {3563, 4323, 4, 5, 0, 0},
+    {3567, 4328, 6, 18, 0, 0},
+    {3573, 4346, 17, 21, 0, 0},
+    {3590, 4367, 4, 8, 0, 0},
+    {3594, 4375, 13, 16, 0, 0},
+    {3607, 4391, 11, 22, 0, 0},
+    {3618, 4413, 9, 11, 0, 0},
+    {3627, 4424, 10, 6, 0, 0},
+    {3637, 4430, 12, 18, 0, 0},
+    {3649, 4448, 18, 28, 0, 0},
+    {3667, 4476, 5, 5, 0, 0},
+    {3672, 4481, 14, 18, 0, 0},
+    {3686, 4499, 12, 32, 0, 0},
+    {3698, 4531, 12, 22, 0, 0},
+    {3710, 4553, 20, 125, 0, 0},
+    {3730, 4678, 24, 29, 0, 0},
+    {3754, 4707, 17, 20, 0, 0},
+    {3771, 4727, 6, 8, 0, 0},
+    {3777, 4735, 15, 18, 0, 0},
+    {3792, 4753, 10, 19, 0, 0},
+    {3802, 4772, 11, 11, 0, 0},
+    {3813, 4783, 20, 67, 0, 0},
+    {3833, 4850, 17, 21, 0, 0},
+    {3850, 4871, 17, 9, 0, 0},
+    {3867, 4880, 14, 12, 0, 0},
+    {3881, 4892, 20, 11, 0, 0},
+    {3901, 4903, 16, 18, 0, 0},
+    {3917, 4921, 16, 21, 0, 0},
+    {3933, 4942, 11, 22, 0, 0},
+    {3944, 4964, 16, 26, 0, 0},
+    {3960, 4990, 6, 7, 0, 0},
+    {3966, 4997, 9, 12, 0, 0},
+    {3975, 5009, 19, 118, 0, 0},
+    {3994, 0, 15, 0, 39, 1},
+    {4009, 5127, 13, 16, 0, 0},
+    {4022, 5143, 11, 15, 0, 0},
+    {4033, 5158, 17, 18, 0, 0},
+    {4050, 5176, 15, 24, 0, 0},
+    {4065, 5200, 15, 25, 0, 0},
+    {4080, 5225, 23, 52, 0, 0},
+    {4103, 5277, 20, 78, 0, 0},
+    {4123, 5355, 5, 6, 0, 0},
+    {4128, 5361, 15, 15, 0, 0},
+    {4143, 5376, 16, 17, 0, 0},
+    {4159, 5393, 5, 5, 0, 0},
+    {4164, 5398, 10, 15, 0, 0},
+    {4174, 5413, 7, 8, 0, 0},
+    {4181, 5421, 7, 8, 0, 0},
+    {4188, 5429, 10, 22, 0, 0},
+    {4198, 5451, 7, 9, 0, 0},
+    {4205, 5460, 20, 21, 0, 0},
+    {4225, 5481, 9, 9, 0, 0},
+    {4234, 5490, 10, 11, 0, 0},
+    {4244, 5501, 10, 8, 0, 0},
+    {4254, 5509, 15, 24, 0, 0},
+    {4269, 5533, 11, 10, 0, 0},
+    {4280, 5543, 7, 9, 0, 0},
+    {4287, 5552, 4, 6, 0, 0},
+    {4291, 5558, 10, 27, 0, 0},
+    {4301, 5585, 11, 21, 0, 0},
+    {4312, 5606, 4, 6, 0, 0},
+    {4316, 0, 22, 0, 40, 1},
+    {4338, 5612, 31, 299, 0, 0},
+    {4369, 5911, 23, 35, 0, 0},
+    {4392, 5946, 17, 31, 0, 0},
+    {4409, 5977, 15, 110, 0, 0},
+    {4424, 6087, 10, 17, 0, 0},
+    {4434, 6104, 23, 79, 0, 0},
+    {4457, 6183, 19, 39, 0, 0},
+    {4476, 6222, 7, 4, 0, 0},
+    {4483, 6226, 13, 15, 0, 0},
+    {4496, 0, 16, 0, 41, 1},
+    {4512, 6241, 6, 5, 0, 0},
+    {4518, 6246, 6, 13, 0, 0},
+    {4524, 0, 23, 0, 42, 1},
+    {4547, 0, 21, 0, 43, 2},
+    {4568, 0, 24, 0, 44, 1},
+    {4592, 6259, 20, 20, 0, 0},
+    {4612, 0, 20, 0, 45, 1},
+    {4632, 0, 31, 0, 46, 1},
+    {4663, 0, 24, 0, 47, 2},
+    {4687, 0, 24, 0, 48, 1},
+    {4711, 0, 27, 0, 49, 1},
+    {4738, 0, 25, 0, 50, 1},
+    {4763, 6279, 24, 95, 0, 0},
+    {4787, 0, 23, 0, 51, 1},
+    {4810, 6374, 3, 6, 0, 0},
+    {4813, 6380, 4, 6, 0, 0},
+    {4817, 6386, 9, 5, 0, 0},
+    {4826, 6391, 22, 45, 0, 0},
+    {4848, 0, 7, 0, 52, 1},
+    {4855, 0, 12, 0, 53, 1},
+    {4867, 6436, 16, 31, 0, 0},
+    {4883, 6467, 15, 24, 0, 0},
+    {4898, 6491, 11, 14, 0, 0},
+    {4909, 6505, 5, 8, 0, 0},
+    {4914, 6513, 11, 7, 0, 0},
+    {4925, 6520, 9, 18, 0, 0},
+    {4934, 6538, 16, 41, 0, 0},
+    {4950, 6579, 6, 8, 0, 0},
+    {4956, 0, 15, 0, 54, 1},
+    {4971, 6587, 4, 11, 0, 0},
+    {4975, 6598, 11, 7, 0, 0},
+    {4986, 6605, 16, 16, 0, 0},
+    {5002, 6621, 16, 23, 0, 0},
+    {5018, 0, 7, 0, 55, 1},
+    {5025, 6644, 13, 18, 0, 0},
+    {5038, 6662, 22, 36, 0, 0},
+    {5060, 6698, 11, 16, 0, 0},
+    {5071, 0, 22, 0, 56, 1},
+    {5093, 6714, 6, 7, 0, 0},
+    {5099, 6721, 6, 7, 0, 0},
+    {5105, 6728, 21, 26, 0, 0},
+    {5126, 6754, 16, 28, 0, 0},
+    {5142, 6782, 10, 14, 0, 0},
+    {5152, 6796, 8, 11, 0, 0},
+    {5160, 6807, 14, 23, 0, 0},
+    {5174, 6830, 10, 124, 0, 0},
+    {5184, 6954, 12, 12, 0, 0},
+    {5196, 6966, 18, 24, 0, 0},
+    {5214, 6990, 12, 16, 0, 0},
+    {5226, 7006, 7, 8, 0, 0},
+    {5233, 7014, 10, 13, 0, 0},
+    {5243, 7027, 6, 4, 0, 0},
+    {5249, 7031, 6, 7, 0, 0},
+    {5255, 7038, 13, 24, 0, 0},
+    {5268, 7062, 16, 14, 0, 0},
+    {5284, 7076, 24, 12, 0, 0},
+    {5308, 7088, 22, 23, 0, 0},
+    {5330, 7111, 17, 156, 0, 0},
+    {5347, 7267, 20, 54, 0, 0},
+    {5367, 7321, 23, 46, 0, 0},
+    {5390, 7367, 19, 38, 0, 0},
+    {5409, 7405, 23, 47, 0, 0},
+    {5432, 7452, 4, 5, 0, 0},
+    {5436, 7457, 8, 8, 0, 0},
+    {5444, 7465, 17, 25, 0, 0},
+    {5461, 7490, 8, 8, 0, 0},
+    {5469, 7498, 4, 6, 0, 0},
+    {5473, 7504, 17, 20, 0, 0},
+    {5490, 7524, 7, 15, 0, 0},
+    {5497, 7539, 13, 25, 0, 0},
+    {5510, 0, 8, 0, 57, 1},
+    {5518, 7564, 2, 6, 0, 0},
+    {5520, 7570, 7, 8, 0, 0},
+    {5527, 7578, 7, 9, 0, 0},
+    {5534, 7587, 5, 5, 0, 0},
+    {5539, 7592, 12, 18, 0, 0},
+    {5551, 7610, 2, 7, 0, 0},
+    {5553, 7617, 7, 31, 0, 0},
+    {5560, 7648, 14, 28, 0, 0},
+    {5574, 7676, 13, 19, 0, 0},
+    {5587, 7695, 16, 20, 0, 0},
+    {5603, 7715, 14, 27, 0, 0},
+    {5617, 7742, 10, 23, 0, 0},
+    {5627, 0, 9, 0, 58, 1},
+    {5636, 7765, 4, 5, 0, 0},
+    {5640, 7770, 14, 26, 0, 0},
+    {5654, 7796, 14, 15, 0, 0},
+    {5668, 7811, 10, 20, 0, 0},
+    {5678, 7831, 10, 18, 0, 0},
+    {5688, 7849, 18, 19, 0, 0},
+    {5706, 7868, 12, 14, 0, 0},
+    {5718, 7882, 10, 10, 0, 0},
+    {5728, 7892, 4, 7, 0, 0},
+    {5732, 0, 11, 0, 59, 1},
+    {5743, 0, 10, 0, 60, 2},
+    {5753, 7899, 14, 18, 0, 0},
+    {5767, 7917, 4, 7, 0, 0},
+    {5771, 7924, 6, 6, 0, 0},
+    {5777, 7930, 7, 7, 0, 0},
+    {5784, 7937, 15, 20, 0, 0},
+    {5799, 7957, 8, 8, 0, 0},
+    {5807, 7965, 10, 6, 0, 0},
+    {5817, 7971, 8, 6, 0, 0},
+    {5825, 7977, 15, 21, 0, 0},
+    {5840, 7998, 11, 17, 0, 0},
+    {5851, 8015, 2, 7, 0, 0},
+    {5853, 8022, 7, 7, 0, 0},
+    {5860, 8029, 19, 19, 0, 0},
+    {5879, 0, 10, 0, 61, 1},
+    {5889, 0, 10, 0, 62, 1},
+    {5899, 8048, 13, 24, 0, 0},
+    {5912, 8072, 6, 6, 0, 0},
+    {5918, 8078, 2, 2, 0, 0},
+    {5920, 8080, 10, 9, 0, 0},
+    {5930, 8089, 4, 10, 0, 0},
+    {5934, 8099, 13, 24, 0, 0},
+    {5947, 8123, 11, 22, 0, 0},
+    {5958, 8145, 16, 122, 0, 0},
+    {5974, 8267, 3, 3, 0, 0},
+    {5977, 8270, 6, 10, 0, 0},
+    {5983, 8280, 12, 18, 0, 0},
+    {5995, 8298, 18, 29, 0, 0},
+    {6013, 8327, 11, 18, 0, 0},
+    {6024, 8345, 4, 4, 0, 0},
+    {6028, 8349, 8, 14, 0, 0},
+    {6036, 8363, 5, 5, 0, 0},
+    {6041, 0, 8, 0, 63, 1},
+    {6049, 0, 13, 0, 64, 1},
+    {6062, 8368, 3, 4, 0, 0},
+    {6065, 8372, 4, 5, 0, 0},
+    {6069, 8377, 11, 19, 0, 0},
+    {6080, 8396, 8, 19, 0, 0},
+    {6088, 8415, 9, 15, 0, 0},
+    {6097, 8430, 7, 13, 0, 0},
+    {6104, 8443, 6, 8, 0, 0},
+    {6110, 8451, 19, 47, 0, 0},
+    {6129, 8498, 10, 22, 0, 0},
+    {6139, 8520, 9, 18, 0, 0},
+    {6148, 8538, 7, 7, 0, 0},
+    {6155, 8545, 16, 20, 0, 0},
+    {6171, 8565, 10, 23, 0, 0},
+    {6181, 8588, 4, 11, 0, 0},
+    {6185, 8599, 10, 16, 0, 0},
+    {6195, 8615, 13, 195, 0, 0},
+    {6208, 8810, 9, 9, 0, 0},
+    {6217, 8819, 13, 22, 0, 0},
+    {6230, 8841, 36, 141, 0, 0},
+    {6266, 8982, 27, 125, 0, 0},
+    {6293, 9107, 31, 36, 0, 0},
+    {6324, 9143, 19, 21, 0, 0},
+    {6343, 9164, 13, 21, 0, 0},
+    {6356, 9185, 17, 27, 0, 0},
+    {6373, 9212, 8, 8, 0, 0},
+    {6381, 9220, 8, 9, 0, 0},
+    {6389, 9229, 10, 13, 0, 0},
+    {6399, 9242, 18, 61, 0, 0},
+    {6417, 9303, 18, 34, 0, 0},
+    {6435, 9337, 18, 39, 0, 0},
+    {6453, 9376, 14, 34, 0, 0},
+    {6467, 9410, 20, 54, 0, 0},
+    {6487, 9464, 21, 24, 0, 0},
+    {6508, 0, 13, 0, 65, 1},
+    {6521, 9488, 23, 51, 0, 0},
+    {6544, 9539, 20, 46, 0, 0},
+    {6564, 9585, 19, 63, 0, 0},
+    {6583, 0, 14, 0, 66, 1},
+    {6597, 0, 14, 0, 67, 1},
+    {6611, 9648, 16, 9, 0, 0},
+    {6627, 9657, 20, 55, 0, 0},
+    {6647, 9712, 18, 13, 0, 0},
+    {6665, 0, 20, 0, 68, 2},
+    {6685, 9725, 17, 30, 0, 0},
+    {6702, 9755, 14, 13, 0, 0},
+    {6716, 9768, 14, 13, 0, 0},
+    {6730, 0, 10, 0, 69, 1},
+    {6740, 0, 14, 0, 70, 1},
+    {6754, 9781, 16, 13, 0, 0},
+    {6770, 9794, 15, 5, 0, 0},
+    {6785, 9799, 20, 10, 0, 0},
+    {6805, 0, 16, 0, 71, 1},
+    {6821, 9809, 13, 14, 0, 0},
+    {6834, 9823, 15, 28, 0, 0},
+    {6849, 9851, 18, 99, 0, 0},
+    {6867, 9950, 15, 30, 0, 0},
+    {6882, 9980, 16, 15, 0, 0},
+    {6898, 0, 17, 0, 72, 1},
+    {6915, 9995, 22, 26, 0, 0},
+    {6937, 10021, 16, 12, 0, 0},
+    {6953, 0, 12, 0, 73, 1},
+    {6965, 0, 16, 0, 74, 1},
+    {6981, 10033, 12, 23, 0, 0},
+    {6993, 10056, 13, 14, 0, 0},
+    {7006, 0, 17, 0, 75, 1},
+    {7023, 10070, 20, 14, 0, 0},
+    {7043, 10084, 17, 12, 0, 0},
+    {7060, 10096, 19, 15, 0, 0},
+    {7079, 10111, 21, 14, 0, 0},
+    {7100, 10125, 19, 14, 0, 0},
+    {7119, 10139, 16, 10, 0, 0},
+    {7135, 0, 20, 0, 76, 1},
+    {7155, 10149, 25, 22, 0, 0},
+    {7180, 10171, 16, 33, 0, 0},
+    {7196, 10204, 20, 28, 0, 0},
+    {7216, 10232, 17, 16, 0, 0},
+    {7233, 0, 18, 0, 77, 2},
+    {7251, 0, 22, 0, 78, 1},
+    {7273, 10248, 13, 12, 0, 0},
+    {7286, 10260, 18, 52, 0, 0},
+    {7304, 10312, 26, 33, 0, 0},
+    {7330, 10345, 18, 22, 0, 0},
+    {7348, 0, 12, 0, 79, 2},
+    {7360, 10367, 18, 12, 0, 0},
+    {7378, 10379, 18, 35, 0, 0},
+    {7396, 10414, 14, 71, 0, 0},
+    {7410, 0, 15, 0, 80, 1},
+    {7425, 10485, 17, 86, 0, 0},
+    {7442, 10571, 16, 62, 0, 0},
+    {7458, 10633, 14, 45, 0, 0},
+    {7472, 10678, 11, 6, 0, 0},
+    {7483, 10684, 18, 25, 0, 0},
+    {7501, 10709, 17, 8, 0, 0},
+    {7518, 10717, 21, 15, 0, 0},
+    {7539, 0, 16, 0, 81, 1},
+    {7555, 10732, 16, 36, 0, 0},
+    {7571, 10768, 17, 10, 0, 0},
+    {7588, 10778, 15, 14, 0, 0},
+    {7603, 0, 15, 0, 82, 3},
+    {7618, 0, 20, 0, 83, 2},
+    {7638, 10792, 13, 9, 0, 0},
+    {7651, 10801, 18, 15, 0, 0},
+    {7669, 10816, 17, 13, 0, 0},
+    {7686, 10829, 17, 9, 0, 0},
+    {7703, 10838, 14, 7, 0, 0},
+    {7717, 10845, 19, 9, 0, 0},
+    {7736, 10854, 19, 8, 0, 0},
+    {7755, 10862, 15, 40, 0, 0},
+    {7770, 10902, 16, 38, 0, 0},
+    {7786, 10940, 15, 44, 0, 0},
+    {7801, 10984, 16, 43, 0, 0},
+    {7817, 11027, 15, 49, 0, 0},
+    {7832, 11076, 16, 41, 0, 0},
+    {7848, 11117, 16, 29, 0, 0},
+    {7864, 11146, 13, 16, 0, 0},
+    {7877, 11162, 17, 47, 0, 0},
+    {7894, 11209, 12, 8, 0, 0},
+    {7906, 11217, 15, 84, 0, 0},
+    {7921, 11301, 16, 23, 0, 0},
+    {7937, 11324, 9, 13, 0, 0},
+    {7946, 11337, 8, 59, 0, 0},
+    {7954, 11396, 11, 26, 0, 0},
+    {7965, 0, 10, 0, 84, 1},
+    {7975, 11422, 2, 7, 0, 0},
+    {7977, 11429, 7, 11, 0, 0},
+    {7984, 11440, 13, 32, 0, 0},
+    {7997, 11472, 3, 5, 0, 0},
+    {8000, 11477, 17, 94, 0, 0},
+    {8017, 0, 18, 0, 85, 1},
+    {8035, 11571, 2, 7, 0, 0},
+    {8037, 11578, 5, 8, 0, 0},
+    {8042, 11586, 8, 6, 0, 0},
+    {8050, 11592, 5, 6, 0, 0},
+    {8055, 11598, 17, 24, 0, 0},
+    {8072, 11622, 20, 174, 0, 0},
+    {8092, 11796, 17, 19, 0, 0},
+    {8109, 11815, 14, 20, 0, 0},
+    {8123, 11835, 18, 36, 0, 0},
+    {8141, 11871, 15, 39, 0, 0},
+    {8156, 11910, 6, 6, 0, 0},
+    {8162, 11916, 5, 5, 0, 0},
+    {8167, 0, 12, 0, 86, 2},
+    {8179, 11921, 8, 15, 0, 0},
+    {8187, 11936, 4, 6, 0, 0},
+    {8191, 11942, 11, 12, 0, 0},
+    {8202, 11954, 4, 5, 0, 0},
+    {8206, 11959, 6, 8, 0, 0},
+    {8212, 11967, 17, 32, 0, 0},
+    {8229, 11999, 7, 9, 0, 0},
+    {8236, 12008, 5, 5, 0, 0},
+    {8241, 12013, 21, 74, 0, 0},
+    {8262, 12087, 3, 8, 0, 0},
+    {8265, 12095, 8, 17, 0, 0},
+    {8273, 12112, 4, 9, 0, 0},
+    {8277, 12121, 8, 29, 0, 0},
+    {8285, 12150, 5, 7, 0, 0},
+    {8290, 12157, 23, 24, 0, 0},
+    {8313, 12181, 17, 14, 0, 0},
+    {8330, 12195, 22, 16, 0, 0},
+    {8352, 0, 22, 0, 87, 1},
+    {8374, 0, 17, 0, 88, 1},
+    {8391, 12211, 20, 8, 0, 0},
+    {8411, 0, 23, 0, 89, 1},
+    {8434, 12219, 17, 5, 0, 0},
+    {8451, 12224, 16, 16, 0, 0},
+    {8467, 12240, 14, 14, 0, 0},
+    {8481, 12254, 14, 20, 0, 0},
+    {8495, 12274, 17, 4, 0, 0},
+    {8512, 12278, 21, 7, 0, 0},
+    {8533, 12285, 26, 25, 0, 0},
+    {8559, 12310, 19, 18, 0, 0},
+    {8578, 12328, 14, 10, 0, 0},
+    {8592, 0, 15, 0, 90, 1},
+    {8607, 0, 16, 0, 91, 1},
+    {8623, 0, 18, 0, 92, 1},
+    {8641, 12338, 22, 13, 0, 0},
+    {8663, 0, 23, 0, 93, 2},
+    {8686, 0, 28, 0, 94, 1},
+    {8714, 12351, 17, 38, 0, 0},
+    {8731, 0, 22, 0, 95, 3},
+    {8753, 0, 28, 0, 96, 2},
+    {8781, 0, 21, 0, 97, 1},
+    {8802, 0, 20, 0, 98, 1},
+    {8822, 0, 22, 0, 99, 2},
+    {8844, 12389, 12, 87, 0, 0},
+    {8856, 12476, 14, 11, 0, 0},
+    {8870, 12487, 12, 7, 0, 0},
+    {8882, 12494, 12, 13, 0, 0},
+    {8894, 12507, 12, 3, 0, 0},
+    {8906, 12510, 13, 55, 0, 0},
+    {8919, 12565, 18, 65, 0, 0},
+    {8937, 12630, 8, 11, 0, 0},
+    {8945, 12641, 9, 20, 0, 0},
+    {8954, 12661, 11, 12, 0, 0},
+    {8965, 12673, 14, 16, 0, 0},
+    {8979, 0, 12, 0, 100, 2},
+    {8991, 12689, 8, 9, 0, 0},
+    {8999, 12698, 10, 14, 0, 0},
+    {9009, 12712, 6, 6, 0, 0},
+    {9015, 12718, 8, 9, 0, 0},
+    {9023, 12727, 14, 18, 0, 0},
+    {9037, 12745, 7, 7, 0, 0},
+    {9044, 0, 10, 0, 101, 1},
+    {9054, 0, 15, 0, 102, 1},
+    {9069, 12752, 4, 4, 0, 0},
+    {9073, 12756, 15, 8, 0, 0},
+    {9088, 0, 19, 0, 103, 1},
+    {9107, 0, 16, 0, 104, 1},
+    {9123, 12764, 10, 6, 0, 0},
+    {9133, 12770, 17, 103, 0, 0},
+    {9150, 0, 24, 0, 105, 1},
+    {9174, 12873, 11, 7, 0, 0},
+    {9185, 12880, 13, 16, 0, 0},
+    {9198, 12896, 21, 70, 0, 0},
+    {9219, 12966, 9, 12, 0, 0},
+    {9228, 12978, 4, 4, 0, 0},
+    {9232, 12982, 14, 15, 0, 0},
+    {9246, 12997, 16, 9, 0, 0},
+    {9262, 0, 9, 0, 106, 1},
+    {9271, 0, 14, 0, 107, 1},
+    {9285, 13006, 4, 3, 0, 0},
+    {9289, 13009, 4, 6, 0, 0},
+    {9293, 13015, 7, 3, 0, 0},
+    {9300, 0, 24, 0, 108, 1},
+    {9324, 0, 23, 0, 109, 1},
+    {9347, 13018, 21, 23, 0, 0},
+    {9368, 13041, 22, 89, 0, 0},
+    {9390, 13130, 18, 79, 0, 0},
+    {9408, 13209, 22, 102, 0, 0},
+    {9430, 0, 20, 0, 110, 1},
+    {9450, 13311, 23, 73, 0, 0},
+    {9473, 0, 20, 0, 111, 1},
+    {9493, 0, 18, 0, 112, 1},
+    {9511, 13384, 12, 16, 0, 0},
+    {9523, 13400, 15, 25, 0, 0},
+    {9538, 13425, 19, 94, 0, 0},
+    {9557, 13519, 15, 120, 0, 0},
+    {9572, 0, 20, 0, 113, 1},
+    {9592, 13639, 9, 22, 0, 0},
+    {9601, 13661, 2, 2, 0, 0},
+    {9603, 13663, 6, 9, 0, 0},
+    {9609, 13672, 9, 7, 0, 0},
+    {9618, 13679, 12, 24, 0, 0},
+    {9630, 13703, 9, 17, 0, 0},
+    {9639, 13720, 15, 31, 0, 0},
+    {9654, 13751, 5, 5, 0, 0},
+    {9659, 13756, 4, 7, 0, 0},
+    {9663, 13763, 10, 8, 0, 0},
+    {9673, 13771, 14, 50, 0, 0},
+    {9687, 13821, 4, 10, 0, 0},
+    {9691, 13831, 8, 18, 0, 0},
+    {9699, 13849, 8, 18, 0, 0},
+    {9707, 13867, 9, 23, 0, 0},
+    {9716, 13890, 12, 24, 0, 0},
+    {9728, 13914, 19, 32, 0, 0},
+    {9747, 13946, 13, 21, 0, 0},
+    {9760, 13967, 8, 8, 0, 0},
+    {9768, 13975, 7, 8, 0, 0},
+    {9775, 13983, 11, 12, 0, 0},
+    {9786, 13995, 5, 5, 0, 0},
+    {9791, 14000, 17, 19, 0, 0},
+    {9808, 14019, 8, 6, 0, 0},
+    {9816, 14025, 12, 6, 0, 0},
+    {9828, 14031, 10, 12, 0, 0},
+    {9838, 14043, 12, 14, 0, 0},
+    {9850, 14057, 8, 7, 0, 0},
+    {9858, 14064, 11, 23, 0, 0},
+    {9869, 14087, 8, 10, 0, 0},
+    {9877, 14097, 5, 5, 0, 0},
+    {9882, 14102, 5, 5, 0, 0},
+    {9887, 14107, 13, 16, 0, 0},
+    {9900, 14123, 9, 13, 0, 0},
+    {9909, 14136, 13, 21, 0, 0},
+    {9922, 14157, 19, 51, 0, 0},
+    {9941, 14208, 15, 6, 0, 0},
+    {9956, 14214, 21, 17, 0, 0},
+    {9977, 14231, 24, 48, 0, 0},
+    {10001, 14279, 20, 86, 0, 0},
+    {10021, 0, 20, 0, 114, 1},
+    {10041, 0, 22, 0, 115, 1},
+    {10063, 14365, 24, 89, 0, 0},
+    {10087, 14454, 21, 17, 0, 0},
+    {10108, 14471, 26, 31, 0, 0},
+    {10134, 14502, 19, 29, 0, 0},
+    {10153, 14531, 19, 13, 0, 0},
+    {10172, 14544, 19, 26, 0, 0},
+    {10191, 14570, 20, 44, 0, 0},
+    {10211, 14614, 28, 176, 0, 0},
+    {10239, 14790, 16, 33, 0, 0},
+    {10255, 14823, 27, 76, 0, 0},
+    {10282, 14899, 27, 53, 0, 0},
+    {10309, 14952, 25, 114, 0, 0},
+    {10334, 15066, 25, 75, 0, 0},
+    {10359, 15141, 22, 85, 0, 0},
+    {10381, 15226, 25, 72, 0, 0},
+    {10406, 15298, 24, 50, 0, 0},
+    {10430, 15348, 23, 68, 0, 0},
+    {10453, 15416, 21, 14, 0, 0},
+    {10474, 15430, 27, 33, 0, 0},
+    {10501, 15463, 19, 10, 0, 0},
+    {10520, 15473, 22, 9, 0, 0},
+    {10542, 15482, 19, 60, 0, 0},
+    {10561, 15542, 23, 65, 0, 0},
+    {10584, 15607, 19, 58, 0, 0},
+    {10603, 15665, 26, 61, 0, 0},
+    {10629, 15726, 26, 26, 0, 0},
+    {10655, 15752, 23, 20, 0, 0},
+    {10678, 15772, 31, 41, 0, 0},
+    {10709, 15813, 29, 74, 0, 0},
+    {10738, 15887, 20, 28, 0, 0},
+    {10758, 15915, 23, 25, 0, 0},
+    {10781, 15940, 19, 11, 0, 0},
+    {10800, 15951, 21, 16, 0, 0},
+    {10821, 15967, 18, 77, 0, 0},
+    {10839, 0, 24, 0, 116, 1},
+    {10863, 16044, 21, 21, 0, 0},
+    {10884, 16065, 21, 12, 0, 0},
+    {10905, 16077, 25, 94, 0, 0},
+    {10930, 16171, 20, 8, 0, 0},
+    {10950, 16179, 25, 72, 0, 0},
+    {10975, 16251, 24, 77, 0, 0},
+    {10999, 16328, 24, 23, 0, 0},
+    {11023, 0, 24, 0, 117, 2},
+    {11047, 0, 24, 0, 118, 2},
+    {11071, 16351, 27, 92, 0, 0},
+    {11098, 16443, 20, 6, 0, 0},
+    {11118, 16449, 27, 82, 0, 0},
+    {11145, 16531, 25, 25, 0, 0},
+    {11170, 0, 21, 0, 119, 1},
+    {11191, 16556, 22, 32, 0, 0},
+    {11213, 16588, 25, 9, 0, 0},
+    {11238, 16597, 24, 8, 0, 0},
+    {11262, 16605, 23, 9, 0, 0},
+    {11285, 16614, 27, 48, 0, 0},
+    {11312, 16662, 18, 18, 0, 0},
+    {11330, 16680, 15, 12, 0, 0},
+    {11345, 16692, 28, 46, 0, 0},
+    {11373, 16738, 24, 177, 0, 0},
+    {11397, 16915, 13, 6, 0, 0},
+    {11410, 16921, 17, 17, 0, 0},
+    {11427, 16938, 22, 25, 0, 0},
+    {11449, 16963, 30, 62, 0, 0},
+    {11479, 17025, 27, 13, 0, 0},
+    {11506, 17038, 35, 89, 0, 0},
+    {11541, 17127, 31, 86, 0, 0},
+    {11572, 17213, 26, 104, 0, 0},
+    {11598, 17317, 29, 32, 0, 0},
+    {11627, 17349, 33, 62, 0, 0},
+    {11660, 17411, 29, 22, 0, 0},
+    {11689, 17433, 30, 33, 0, 0},
+    {11719, 17466, 31, 61, 0, 0},
+    {11750, 17527, 23, 38, 0, 0},
+    {11773, 17565, 22, 20, 0, 0},
+    {11795, 17585, 21, 1, 0, 0},
+    {11816, 17586, 23, 59, 0, 0},
+    {11839, 17645, 22, 58, 0, 0},
+    {11861, 0, 25, 0, 120, 1},
+    {11886, 17703, 21, 25, 0, 0},
+    {11907, 17728, 20, 27, 0, 0},
+    {11927, 17755, 24, 44, 0, 0},
+    {11951, 17799, 18, 20, 0, 0},
+    {11969, 17819, 22, 34, 0, 0},
+    {11991, 17853, 22, 25, 0, 0},
+    {12013, 17878, 17, 31, 0, 0},
+    {12030, 17909, 17, 17, 0, 0},
+    {12047, 17926, 17, 31, 0, 0},
+    {12064, 0, 17, 0, 121, 2},
+    {12081, 17957, 22, 51, 0, 0},
+    {12103, 18008, 19, 37, 0, 0},
+    {12122, 18045, 19, 44, 0, 0},
+    {12141, 18089, 23, 34, 0, 0},
+    {12164, 0, 23, 0, 122, 1},
+    {12187, 18123, 19, 15, 0, 0},
+    {12206, 18138, 13, 14, 0, 0},
+    {12219, 18152, 24, 10, 0, 0},
+    {12243, 18162, 18, 28, 0, 0},
+    {12261, 18190, 21, 39, 0, 0},
+    {12282, 18229, 26, 80, 0, 0},
+    {12308, 18309, 14, 13, 0, 0},
+    {12322, 18322, 20, 15, 0, 0},
+    {12342, 18337, 19, 16, 0, 0},
+    {12361, 18353, 15, 29, 0, 0},
+    {12376, 18382, 14, 8, 0, 0},
+    {12390, 18390, 21, 50, 0, 0},
+    {12411, 18440, 31, 9, 0, 0},
+    {12442, 18449, 27, 12, 0, 0},
+    {12469, 18461, 32, 7, 0, 0},
+    {12501, 18468, 26, 24, 0, 0},
+    {12527, 18492, 26, 27, 0, 0},
+    {12553, 18519, 25, 30, 0, 0},
+    {12578, 18549, 29, 10, 0, 0},
+    {12607, 18559, 31, 22, 0, 0},
+    {12638, 18581, 29, 15, 0, 0},
+    {12667, 18596, 36, 59, 0, 0},
+    {12703, 18655, 26, 7, 0, 0},
+    {12729, 18662, 39, 26, 0, 0},
+    {12768, 18688, 43, 81, 0, 0},
+    {12811, 18769, 26, 8, 0, 0},
+    {12837, 18777, 31, 12, 0, 0},
+    {12868, 18789, 21, 14, 0, 0},
+    {12889, 18803, 16, 10, 0, 0},
+    {12905, 18813, 25, 47, 0, 0},
+    {12930, 18860, 24, 29, 0, 0},
+    {12954, 18889, 23, 51, 0, 0},
+    {12977, 18940, 17, 15, 0, 0},
+    {12994, 18955, 21, 22, 0, 0},
+    {13015, 18977, 26, 83, 0, 0},
+    {13041, 19060, 18, 17, 0, 0},
+    {13059, 19077, 22, 35, 0, 0},
+    {13081, 19112, 19, 29, 0, 0},
+    {13100, 19141, 23, 37, 0, 0},
+    {13123, 19178, 18, 29, 0, 0},
+    {13141, 19207, 22, 54, 0, 0},
+    {13163, 19261, 22, 29, 0, 0},
+    {13185, 19290, 26, 43, 0, 0},
+    {13211, 19333, 18, 20, 0, 0},
+    {13229, 19353, 22, 11, 0, 0},
+    {13251, 19364, 20, 31, 0, 0},
+    {13271, 19395, 24, 48, 0, 0},
+    {13295, 19443, 17, 24, 0, 0},
+    {13312, 19467, 21, 31, 0, 0},
+    {13333, 0, 19, 0, 123, 1},
+    {13352, 19498, 21, 37, 0, 0},
+    {13373, 19535, 25, 55, 0, 0},
+    {13398, 19590, 22, 35, 0, 0},
+    {13420, 19625, 26, 63, 0, 0},
+    {13446, 19688, 17, 19, 0, 0},
+    {13463, 19707, 17, 9, 0, 0},
+    {13480, 19716, 21, 43, 0, 0},
+    {13501, 19759, 17, 35, 0, 0},
+    {13518, 19794, 21, 27, 0, 0},
+    {13539, 19821, 17, 30, 0, 0},
+    {13556, 19851, 21, 97, 0, 0},
+    {13577, 19948, 16, 12, 0, 0},
+    {13593, 19960, 24, 48, 0, 0},
+    {13617, 20008, 19, 18, 0, 0},
+    {13636, 20026, 24, 19, 0, 0},
+    {13660, 20045, 17, 12, 0, 0},
+    {13677, 20057, 21, 59, 0, 0},
+    {13698, 20116, 21, 22, 0, 0},
+    {13719, 20138, 25, 29, 0, 0},
+    {13744, 20167, 29, 73, 0, 0},
+    {13773, 20240, 16, 68, 0, 0},
+    {13789, 20308, 19, 33, 0, 0},
+    {13808, 20341, 25, 45, 0, 0},
+    {13833, 20386, 17, 8, 0, 0},
+    {13850, 20394, 16, 13, 0, 0},
+    {13866, 20407, 22, 53, 0, 0},
+    {13888, 20460, 23, 27, 0, 0},
+    {13911, 20487, 24, 77, 0, 0},
+    {13935, 20564, 17, 17, 0, 0},
+    {13952, 20581, 26, 11, 0, 0},
+    {13978, 20592, 27, 13, 0, 0},
+    {14005, 20605, 28, 27, 0, 0},
+    {14033, 20632, 15, 7, 0, 0},
+    {14048, 20639, 22, 18, 0, 0},
+    {14070, 20657, 19, 21, 0, 0},
+    {14089, 20678, 17, 30, 0, 0},
+    {14106, 20708, 19, 22, 0, 0},
+    {14125, 20730, 19, 32, 0, 0},
+    {14144, 20762, 18, 17, 0, 0},
+    {14162, 20779, 13, 24, 0, 0},
+    {14175, 20803, 21, 57, 0, 0},
+    {14196, 20860, 24, 24, 0, 0},
+    {14220, 20884, 26, 15, 0, 0},
+    {14246, 20899, 19, 12, 0, 0},
+    {14265, 20911, 18, 14, 0, 0},
+    {14283, 20925, 23, 70, 0, 0},
+    {14306, 20995, 23, 24, 0, 0},
+    {14329, 21019, 6, 6, 0, 0},
+    {14335, 21025, 10, 15, 0, 0},
+    {14345, 21040, 10, 15, 0, 0},
+    {14355, 21055, 14, 21, 0, 0},
+    {14369, 21076, 10, 15, 0, 0},
+    {14379, 21091, 14, 18, 0, 0},
+    {14393, 21109, 4, 6, 0, 0},
+    {14397, 0, 7, 0, 124, 1},
+    {14404, 21115, 5, 7, 0, 0},
+    {14409, 21122, 12, 19, 0, 0},
+    {14421, 21141, 9, 9, 0, 0},
+    {14430, 21150, 7, 12, 0, 0},
+    {14437, 21162, 13, 21, 0, 0},
+    {14450, 21183, 10, 13, 0, 0},
+    {14460, 21196, 20, 39, 0, 0},
+    {14480, 21235, 7, 7, 0, 0},
+    {14487, 21242, 7, 6, 0, 0},
+    {14494, 21248, 8, 8, 0, 0},
+    {14502, 21256, 7, 8, 0, 0},
+    {14509, 21264, 8, 9, 0, 0},
+    {14517, 21273, 13, 23, 0, 0},
+    {14530, 21296, 15, 21, 0, 0},
+    {14545, 21317, 9, 11, 0, 0},
+    {14554, 21328, 7, 7, 0, 0},
+    {14561, 21335, 10, 16, 0, 0},
+    {14571, 21351, 14, 22, 0, 0},
+    {14585, 21373, 9, 13, 0, 0},
+    {14594, 21386, 9, 10, 0, 0},
+    {14603, 21396, 6, 9, 0, 0},
+    {14609, 21405, 10, 43, 0, 0},
+    {14619, 21448, 16, 68, 0, 0},
+    {14635, 21516, 9, 14, 0, 0},
+    {14644, 21530, 9, 12, 0, 0},
+    {14653, 21542, 4, 7, 0, 0},
+    {14657, 21549, 7, 10, 0, 0},
+    {14664, 21559, 5, 17, 0, 0},
+    {14669, 21576, 6, 6, 0, 0},
+    {14675, 21582, 17, 14, 0, 0},
+    {14692, 21596, 16, 22, 0, 0},
+    {14708, 21618, 6, 6, 0, 0},
+    {14714, 21624, 6, 14, 0, 0},
+    {14720, 21638, 7, 10, 0, 0},
+    {14727, 21648, 10, 15, 0, 0},
+    {14737, 21663, 7, 9, 0, 0},
+    {14744, 21672, 8, 11, 0, 0},
+    {14752, 21683, 8, 11, 0, 0},
+    {14760, 21694, 5, 11, 0, 0},
+    {14765, 21705, 19, 59, 0, 0},
+    {14784, 21764, 9, 8, 0, 0},
+    {14793, 21772, 12, 15, 0, 0},
+    {14805, 21787, 8, 9, 0, 0},
+    {14813, 21796, 7, 9, 0, 0},
+    {14820, 21805, 7, 9, 0, 0},
+    {14827, 21814, 15, 26, 0, 0},
+    {14842, 21840, 25, 10, 0, 0},
+    {14867, 21850, 23, 12, 0, 0},
+    {14890, 21862, 6, 9, 0, 0},
+    {14896, 21871, 5, 10, 0, 0},
+    {14901, 21881, 4, 4, 0, 0},
+    {14905, 21885, 12, 21, 0, 0},
+    {14917, 21906, 19, 32, 0, 0},
+    {14936, 21938, 11, 21, 0, 0},
+    {14947, 21959, 2, 4, 0, 0},
+    {14949, 21963, 4, 5, 0, 0},
+    {14953, 21968, 17, 16, 0, 0},
+    {14970, 21984, 20, 32, 0, 0},
+    {14990, 22016, 27, 42, 0, 0},
+    {15017, 22058, 25, 45, 0, 0},
+    {15042, 22103, 26, 33, 0, 0},
+    {15068, 22136, 28, 49, 0, 0},
+    {15096, 22185, 18, 55, 0, 0},
+    {15114, 22240, 21, 43, 0, 0},
+    {15135, 22283, 19, 39, 0, 0},
+    {15154, 22322, 21, 36, 0, 0},
+    {15175, 22358, 20, 36, 0, 0},
+    {15195, 22394, 20, 33, 0, 0},
+    {15215, 22427, 20, 31, 0, 0},
+    {15235, 22458, 20, 74, 0, 0},
+    {15255, 22532, 19, 28, 0, 0},
+    {15274, 22560, 21, 66, 0, 0},
+    {15295, 22626, 20, 39, 0, 0},
+    {15315, 22665, 22, 37, 0, 0},
+    {15337, 22702, 19, 64, 0, 0},
+    {15356, 22766, 21, 22, 0, 0},
+    {15377, 22788, 17, 16, 0, 0},
+    {15394, 22804, 16, 15, 0, 0},
+    {15410, 22819, 25, 81, 0, 0},
+    {15435, 22900, 30, 104, 0, 0},
+    {15465, 23004, 33, 70, 0, 0},
+    {15498, 23074, 25, 41, 0, 0},
+    {15523, 23115, 30, 57, 0, 0},
+    {15553, 23172, 33, 68, 0, 0},
+    {15586, 23240, 25, 62, 0, 0},
+    {15611, 23302, 21, 64, 0, 0},
+    {15632, 23366, 22, 49, 0, 0},
+    {15654, 23415, 22, 38, 0, 0},
+    {15676, 23453, 23, 49, 0, 0},
+    {15699, 23502, 25, 47, 0, 0},
+    {15724, 23549, 21, 42, 0, 0},
+    {15745, 23591, 21, 53, 0, 0},
+    {15766, 23644, 17, 38, 0, 0},
+    {15783, 23682, 13, 21, 0, 0},
+    {15796, 23703, 7, 18, 0, 0},
+    {15803, 23721, 15, 51, 0, 0},
+    {15818, 23772, 17, 33, 0, 0},
+    {15835, 23805, 15, 95, 0, 0},
+    {15850, 23900, 10, 19, 0, 0},
+    {15860, 23919, 15, 81, 0, 0},
+    {15875, 24000, 5, 6, 0, 0},
+    {15880, 24006, 7, 19, 0, 0},
+    {15887, 24025, 7, 12, 0, 0},
+    {15894, 24037, 8, 11, 0, 0},
+    {15902, 0, 16, 0, 125, 1},
+    {15918, 24048, 10, 10, 0, 0},
+    {15928, 24058, 4, 7, 0, 0},
+    {15932, 24065, 11, 21, 0, 0},
+    {15943, 24086, 6, 6, 0, 0},
+    {15949, 24092, 6, 6, 0, 0},
+    {15955, 24098, 7, 8, 0, 0},
+    {15962, 0, 12, 0, 126, 1},
+    {15974, 24106, 9, 5, 0, 0},
+    {15983, 24111, 6, 11, 0, 0},
+    {15989, 24122, 9, 16, 0, 0},
+    {15998, 24138, 4, 6, 0, 0},
+    {16002, 24144, 6, 8, 0, 0},
+    {16008, 24152, 13, 19, 0, 0},
+    {16021, 24171, 8, 7, 0, 0},
+    {16029, 24178, 4, 7, 0, 0},
+    {16033, 24185, 8, 8, 0, 0},
+    {16041, 24193, 8, 8, 0, 0},
+    {16049, 24201, 26, 32, 0, 0},
+    {16075, 24233, 12, 18, 0, 0},
+    {16087, 24251, 7, 13, 0, 0},
+    {16094, 24264, 12, 17, 0, 0},
+    {16106, 24281, 14, 16, 0, 0},
+    {16120, 24297, 17, 35, 0, 0},
+    {16137, 24332, 16, 20, 0, 0},
+    {16153, 0, 23, 0, 127, 1},
+    {16176, 24352, 27, 49, 0, 0},
+    {16203, 24401, 27, 24, 0, 0},
+    {16230, 24425, 22, 29, 0, 0},
+    {16252, 24454, 25, 29, 0, 0},
+    {16277, 24483, 13, 8, 0, 0},
+    {16290, 24491, 16, 8, 0, 0},
+    {16306, 24499, 22, 17, 0, 0},
+    {16328, 24516, 17, 15, 0, 0},
+    {16345, 24531, 12, 12, 0, 0},
+    {16357, 24543, 17, 52, 0, 0},
+    {16374, 24595, 19, 23, 0, 0},
+    {16393, 24618, 16, 11, 0, 0},
+    {16409, 0, 21, 0, 128, 1},
+    {16430, 24629, 19, 41, 0, 0},
+    {16449, 24670, 25, 42, 0, 0},
+    {16474, 24712, 15, 16, 0, 0},
+    {16489, 24728, 12, 14, 0, 0},
+    {16501, 24742, 25, 63, 0, 0},
+    {16526, 24805, 16, 7, 0, 0},
+    {16542, 24812, 16, 9, 0, 0},
+    {16558, 24821, 15, 4, 0, 0},
+    {16573, 0, 22, 0, 129, 2},
+    {16595, 0, 24, 0, 130, 2},
+    {16619, 24825, 11, 10, 0, 0},
+    {16630, 24835, 23, 34, 0, 0},
+    {16653, 24869, 18, 16, 0, 0},
+    {16671, 24885, 21, 65, 0, 0},
+    {16692, 24950, 15, 16, 0, 0},
+    {16707, 24966, 18, 14, 0, 0},
+    {16725, 24980, 16, 29, 0, 0},
+    {16741, 25009, 21, 53, 0, 0},
+    {16762, 25062, 22, 33, 0, 0},
+    {16784, 25095, 8, 10, 0, 0},
+    {16792, 25105, 21, 25, 0, 0},
+    {16813, 25130, 18, 29, 0, 0},
+    {16831, 25159, 19, 8, 0, 0},
+    {16850, 25167, 16, 18, 0, 0},
+    {16866, 25185, 17, 7, 0, 0},
+    {16883, 0, 16, 0, 131, 2},
+    {16899, 25192, 18, 6, 0, 0},
+    {16917, 25198, 15, 4, 0, 0},
+    {16932, 25202, 23, 12, 0, 0},
+    {16955, 25214, 20, 13, 0, 0},
+    {16975, 25227, 18, 6, 0, 0},
+    {16993, 25233, 22, 13, 0, 0},
+    {17015, 25246, 24, 17, 0, 0},
+    {17039, 25263, 19, 7, 0, 0},
+    {17058, 25270, 17, 14, 0, 0},
+    {17075, 25284, 24, 15, 0, 0},
+    {17099, 25299, 21, 15, 0, 0},
+    {17120, 25314, 25, 16, 0, 0},
+    {17145, 25330, 22, 19, 0, 0},
+    {17167, 0, 22, 0, 132, 1},
+    {17189, 25349, 22, 15, 0, 0},
+    {17211, 25364, 20, 16, 0, 0},
+    {17231, 25380, 13, 12, 0, 0},
+    {17244, 25392, 10, 24, 0, 0},
+    {17254, 25416, 17, 17, 0, 0},
+    {17271, 25433, 15, 10, 0, 0},
+    {17286, 25443, 11, 6, 0, 0},
+    {17297, 25449, 20, 60, 0, 0},
+    {17317, 25509, 16, 7, 0, 0},
+    {17333, 25516, 18, 11, 0, 0},
+    {17351, 25527, 16, 19, 0, 0},
+    {17367, 25546, 17, 11, 0, 0},
+    {17384, 0, 13, 0, 133, 1},
+    {17397, 25557, 22, 19, 0, 0},
+    {17419, 25576, 18, 5, 0, 0},
+    {17437, 25581, 17, 31, 0, 0},
+    {17454, 0, 15, 0, 134, 1},
+    {17469, 25612, 17, 5, 0, 0},
+    {17486, 25617, 13, 24, 0, 0},
+    {17499, 0, 14, 0, 135, 1},
+    {17513, 25641, 4, 6, 0, 0},
+    {17517, 25647, 14, 38, 0, 0},
+    {17531, 25685, 10, 17, 0, 0},
+    {17541, 25702, 14, 31, 0, 0},
+    {17555, 25733, 20, 51, 0, 0},
+    {17575, 25784, 14, 30, 0, 0},
+    {17589, 25814, 15, 19, 0, 0},
+    {17604, 25833, 5, 8, 0, 0},
+    {17609, 25841, 7, 21, 0, 0},
+    {17616, 25862, 7, 7, 0, 0},
+    {17623, 25869, 29, 165, 0, 0},
+    {17652, 26034, 18, 123, 0, 0},
+    {17670, 26157, 22, 165, 0, 0},
+    {17692, 26322, 17, 25, 0, 0},
+    {17709, 26347, 19, 15, 0, 0},
+    {17728, 26362, 23, 158, 0, 0},
+    {17751, 26520, 28, 30, 0, 0},
+    {17779, 26550, 17, 152, 0, 0},
+    {17796, 26702, 22, 40, 0, 0},
+    {17818, 26742, 21, 11, 0, 0},
+    {17839, 26753, 19, 135, 0, 0},
+    {17858, 26888, 20, 136, 0, 0},
+    {17878, 27024, 19, 168, 0, 0},
+    {17897, 27192, 24, 11, 0, 0},
+    {17921, 27203, 21, 249, 0, 0},
+    {17942, 27452, 26, 17, 0, 0},
+    {17968, 27469, 22, 173, 0, 0},
+    {17990, 27642, 27, 23, 0, 0},
+    {18017, 27665, 26, 185, 0, 0},
+    {18043, 27850, 31, 33, 0, 0},
+    {18074, 27883, 21, 25, 0, 0},
+    {18095, 27908, 20, 71, 0, 0},
+    {18115, 27979, 24, 21, 0, 0},
+    {18139, 28000, 21, 152, 0, 0},
+    {18160, 28152, 26, 34, 0, 0},
+    {18186, 28186, 20, 38, 0, 0},
+    {18206, 28224, 24, 96, 0, 0},
+    {18230, 28320, 22, 84, 0, 0},
+    {18252, 28404, 22, 63, 0, 0},
+    {18274, 28467, 21, 73, 0, 0},
+    {18295, 28540, 17, 91, 0, 0},
+    {18312, 28631, 24, 26, 0, 0},
+    {18336, 28657, 23, 97, 0, 0},
+    {18359, 28754, 21, 77, 0, 0},
+    {18380, 28831, 21, 120, 0, 0},
+    {18401, 28951, 16, 17, 0, 0},
+    {18417, 28968, 9, 12, 0, 0},
+    {18426, 28980, 9, 5, 0, 0},
+    {18435, 28985, 4, 7, 0, 0},
+    {18439, 28992, 6, 6, 0, 0},
+    {18445, 28998, 8, 12, 0, 0},
+    {18453, 29010, 12, 14, 0, 0},
+    {18465, 29024, 12, 17, 0, 0},
+    {18477, 29041, 15, 25, 0, 0},
+    {18492, 29066, 10, 16, 0, 0},
+    {18502, 29082, 8, 8, 0, 0},
+    {18510, 29090, 5, 7, 0, 0},
+    {18515, 29097, 8, 14, 0, 0},
+    {18523, 29111, 6, 6, 0, 0},
+    {18529, 29117, 4, 7, 0, 0},
+    {18533, 29124, 7, 15, 0, 0},
+    {18540, 29139, 23, 51, 0, 0},
+    {18563, 29190, 19, 10, 0, 0},
+    {18582, 29200, 22, 91, 0, 0},
+    {18604, 29291, 16, 23, 0, 0},
+    {18620, 29314, 20, 19, 0, 0},
+    {18640, 29333, 21, 19, 0, 0},
+    {18661, 29352, 19, 14, 0, 0},
+    {18680, 0, 18, 0, 136, 1},
+    {18698, 29366, 14, 12, 0, 0},
+    {18712, 29378, 28, 114, 0, 0},
+    {18740, 29492, 8, 7, 0, 0},
+    {18748, 29499, 11, 13, 0, 0},
+    {18759, 29512, 17, 15, 0, 0},
+    {18776, 29527, 16, 22, 0, 0},
+    {18792, 29549, 17, 77, 0, 0},
+    {18809, 29626, 11, 15, 0, 0},
+    {18820, 29641, 17, 26, 0, 0},
+    {18837, 29667, 16, 19, 0, 0},
+    {18853, 29686, 17, 43, 0, 0},
+    {18870, 29729, 18, 16, 0, 0},
+    {18888, 29745, 16, 31, 0, 0},
+    {18904, 29776, 18, 16, 0, 0},
+    {18922, 29792, 17, 16, 0, 0},
+    {18939, 29808, 20, 16, 0, 0},
+    {18959, 29824, 19, 20, 0, 0},
+    {18978, 0, 25, 0, 137, 1},
+    {19003, 29844, 11, 5, 0, 0},
+    {19014, 29849, 16, 17, 0, 0},
+    {19030, 29866, 16, 28, 0, 0},
+    {19046, 29894, 15, 9, 0, 0},
+    {19061, 29903, 21, 64, 0, 0},
+    {19082, 29967, 14, 6, 0, 0},
+    {19096, 29973, 11, 25, 0, 0},
+    {19107, 29998, 20, 16, 0, 0},
+    {19127, 30014, 24, 57, 0, 0},
+    {19151, 30071, 24, 59, 0, 0},
+    {19175, 0, 16, 0, 138, 1},
+    {19191, 30130, 15, 12, 0, 0},
+    {19206, 30142, 19, 12, 0, 0},
+    {19225, 30154, 13, 9, 0, 0},
+    {19238, 30163, 19, 20, 0, 0},
+    {19257, 0, 18, 0, 139, 1},
+    {19275, 30183, 16, 8, 0, 0},
+    {19291, 0, 23, 0, 140, 2},
+    {19314, 30191, 10, 35, 0, 0},
+    {19324, 30226, 18, 31, 0, 0},
+    {19342, 0, 22, 0, 141, 1},
+    {19364, 30257, 16, 11, 0, 0},
+    {19380, 30268, 19, 18, 0, 0},
+    {19399, 30286, 18, 12, 0, 0},
+    {19417, 30298, 21, 47, 0, 0},
+    {19438, 30345, 12, 38, 0, 0},
+    {19450, 30383, 14, 6, 0, 0},
+    {19464, 30389, 19, 17, 0, 0},
+    {19483, 30406, 17, 19, 0, 0},
+    {19500, 30425, 16, 16, 0, 0},
+    {19516, 30441, 17, 7, 0, 0},
+    {19533, 30448, 11, 7, 0, 0},
+    {19544, 30455, 19, 20, 0, 0},
+    {19563, 30475, 18, 15, 0, 0},
+    {19581, 30490, 11, 6, 0, 0},
+    {19592, 30496, 15, 12, 0, 0},
+    {19607, 30508, 27, 23, 0, 0},
+    {19634, 30531, 18, 15, 0, 0},
+    {19652, 30546, 24, 88, 0, 0},
+    {19676, 30634, 21, 26, 0, 0},
+    {19697, 30660, 26, 16, 0, 0},
+    {19723, 30676, 17, 9, 0, 0},
+    {19740, 30685, 26, 13, 0, 0},
+    {19766, 30698, 20, 21, 0, 0},
+    {19786, 30719, 28, 33, 0, 0},
+    {19814, 0, 19, 0, 142, 1},
+    {19833, 30752, 22, 73, 0, 0},
+    {19855, 30825, 19, 53, 0, 0},
+    {19874, 30878, 19, 64, 0, 0},
+    {19893, 30942, 18, 14, 0, 0},
+    {19911, 30956, 24, 129, 0, 0},
+    {19935, 31085, 21, 91, 0, 0},
+    {19956, 31176, 16, 23, 0, 0},
+    {19972, 31199, 23, 18, 0, 0},
+    {19995, 31217, 22, 14, 0, 0},
+    {20017, 31231, 19, 18, 0, 0},
+    {20036, 31249, 23, 65, 0, 0},
+    {20059, 31314, 24, 17, 0, 0},
+    {20083, 31331, 25, 144, 0, 0},
+    {20108, 31475, 22, 54, 0, 0},
+    {20130, 31529, 26, 54, 0, 0},
+    {20156, 31583, 27, 25, 0, 0},
+    {20183, 31608, 17, 48, 0, 0},
+    {20200, 0, 23, 0, 143, 1},
+    {20223, 31656, 19, 17, 0, 0},
+    {20242, 0, 21, 0, 144, 1},
+    {20263, 31673, 27, 10, 0, 0},
+    {20290, 31683, 25, 13, 0, 0},
+    {20315, 31696, 26, 10, 0, 0},
+    {20341, 31706, 25, 9, 0, 0},
+    {20366, 31715, 28, 9, 0, 0},
+    {20394, 31724, 22, 13, 0, 0},
+    {20416, 31737, 16, 4, 0, 0},
+    {20432, 31741, 19, 61, 0, 0},
+    {20451, 31802, 23, 62, 0, 0},
+    {20474, 31864, 24, 13, 0, 0},
+    {20498, 31877, 22, 86, 0, 0},
+    {20520, 31963, 27, 44, 0, 0},
+    {20547, 32007, 20, 62, 0, 0},
+    {20567, 32069, 21, 37, 0, 0},
+    {20588, 32106, 19, 68, 0, 0},
+    {20607, 32174, 24, 22, 0, 0},
+    {20631, 32196, 28, 32, 0, 0},
+    {20659, 32228, 20, 7, 0, 0},
+    {20679, 32235, 25, 77, 0, 0},
+    {20704, 32312, 19, 9, 0, 0},
+    {20723, 32321, 16, 7, 0, 0},
+    {20739, 0, 17, 0, 145, 2},
+    {20756, 32328, 18, 10, 0, 0},
+    {20774, 32338, 18, 10, 0, 0},
+    {20792, 32348, 23, 19, 0, 0},
+    {20815, 32367, 20, 9, 0, 0},
+    {20835, 32376, 18, 8, 0, 0},
+    {20853, 32384, 15, 5, 0, 0},
+    {20868, 32389, 14, 14, 0, 0},
+    {20882, 32403, 16, 66, 0, 0},
+    {20898, 32469, 17, 70, 0, 0},
+    {20915, 32539, 18, 30, 0, 0},
+    {20933, 0, 24, 0, 146, 2},
+    {20957, 32569, 23, 54, 0, 0},
+    {20980, 32623, 15, 66, 0, 0},
+    {20995, 32689, 17, 43, 0, 0},
+    {21012, 32732, 17, 33, 0, 0},
+    {21029, 32765, 17, 22, 0, 0},
+    {21046, 32787, 17, 9, 0, 0},
+    {21063, 32796, 13, 17, 0, 0},
+    {21076, 0, 23, 0, 147, 1},
+    {21099, 32813, 10, 5, 0, 0},
+    {21109, 32818, 17, 35, 0, 0},
+    {21126, 32853, 25, 34, 0, 0},
+    {21151, 32887, 24, 27, 0, 0},
+    {21175, 32914, 19, 28, 0, 0},
+    {21194, 32942, 17, 27, 0, 0},
+    {21211, 32969, 17, 15, 0, 0},
+    {21228, 32984, 18, 28, 0, 0},
+    {21246, 33012, 20, 39, 0, 0},
+    {21266, 33051, 19, 10, 0, 0},
+    {21285, 33061, 22, 20, 0, 0},
+    {21307, 33081, 8, 10, 0, 0},
+    {21315, 33091, 11, 13, 0, 0},
+    {21326, 33104, 5, 6, 0, 0},
+    {21331, 33110, 6, 6, 0, 0},
+    {21337, 33116, 16, 20, 0, 0},
+    {21353, 33136, 17, 33, 0, 0},
+    {21370, 33169, 9, 11, 0, 0},
+    {21379, 33180, 4, 11, 0, 0},
+    {21383, 33191, 6, 7, 0, 0},
+    {21389, 33198, 9, 16, 0, 0},
+    {21398, 33214, 11, 17, 0, 0},
+    {21409, 0, 17, 0, 148, 1},
+    {21426, 0, 22, 0, 149, 1},
+    {21448, 33231, 3, 7, 0, 0},
+    {21451, 33238, 12, 21, 0, 0},
+    {21463, 33259, 6, 7, 0, 0},
+    {21469, 33266, 13, 14, 0, 0},
+    {21482, 33280, 7, 13, 0, 0},
+    {21489, 33293, 9, 16, 0, 0},
+    {21498, 33309, 5, 4, 0, 0},
+    {21503, 33313, 9, 13, 0, 0},
+    {21512, 33326, 5, 8, 0, 0},
+    {21517, 33334, 4, 4, 0, 0},
+    {21521, 33338, 7, 14, 0, 0},
+    {21528, 33352, 11, 7, 0, 0},
+    {21539, 33359, 3, 5, 0, 0},
+    {21542, 33364, 6, 8, 0, 0},
+    {21548, 33372, 9, 10, 0, 0},
+    {21557, 33382, 5, 12, 0, 0},
+    {21562, 33394, 5, 8, 0, 0},
+    {21567, 33402, 5, 5, 0, 0},
+    {21572, 33407, 12, 13, 0, 0},
+    {21584, 33420, 10, 13, 0, 0},
+    {21594, 33433, 7, 7, 0, 0},
+    {21601, 0, 11, 0, 150, 1},
+    {21612, 0, 12, 0, 151, 1},
+    {21624, 33440, 12, 13, 0, 0},
+    {21636, 33453, 9, 10, 0, 0},
+    {21645, 33463, 3, 8, 0, 0},
+    {21648, 33471, 22, 58, 0, 0},
+    {21670, 33529, 7, 202, 0, 0},
+    {21677, 33731, 7, 10, 0, 0},
+    {21684, 33741, 6, 7, 0, 0},
+    {21690, 33748, 12, 25, 0, 0},
+    {21702, 33773, 10, 20, 0, 0},
+    {21712, 33793, 5, 5, 0, 0},
+    {21717, 33798, 4, 8, 0, 0},
+    {21721, 33806, 12, 18, 0, 0},
+    {21733, 33824, 7, 11, 0, 0},
+    {21740, 33835, 12, 17, 0, 0},
+    {21752, 33852, 19, 24, 0, 0},
+    {21771, 33876, 10, 16, 0, 0},
+    {21781, 33892, 7, 10, 0, 0},
+    {21788, 33902, 11, 25, 0, 0},
+    {21799, 33927, 6, 10, 0, 0},
+    {21805, 33937, 20, 38, 0, 0},
+    {21825, 33975, 21, 86, 0, 0},
+    {21846, 34061, 18, 35, 0, 0},
+    {21864, 34096, 12, 19, 0, 0},
+    {21876, 34115, 19, 87, 0, 0},
+    {21895, 34202, 17, 49, 0, 0},
+    {21912, 34251, 11, 33, 0, 0},
+    {21923, 34284, 14, 51, 0, 0},
+    {21937, 34335, 6, 6, 0, 0},
+    {21943, 34341, 3, 3, 0, 0},
+    {21946, 34344, 10, 18, 0, 0},
+    {21956, 0, 6, 0, 152, 1},
+    {21962, 34362, 8, 10, 0, 0},
+    {21970, 34372, 14, 26, 0, 0},
+    {21984, 34398, 11, 13, 0, 0},
+    {21995, 34411, 9, 10, 0, 0},
+    {22004, 34421, 8, 17, 0, 0},
+    {22012, 0, 10, 0, 153, 1},
+    {22022, 34438, 5, 5, 0, 0},
+    {22027, 34443, 4, 3, 0, 0},
+    {22031, 34446, 10, 4, 0, 0},
+    {22041, 34450, 23, 54, 0, 0},
+    {22064, 34504, 13, 17, 0, 0},
+    {22077, 34521, 13, 22, 0, 0},
+    {22090, 0, 8, 0, 154, 1},
+    {22098, 0, 13, 0, 155, 1},
+    {22111, 34543, 3, 2, 0, 0},
+    {22114, 34545, 4, 18, 0, 0},
 };
+
+constexpr char kKeys[] =
+    "about"
+    "aboutBuildVersion"
+    "aboutChannelsLoadFailed"
+    "aboutOfficialChannels"
+    "aboutOpenSource"
+    "accessControl"
+    "accessControlAllowDesc"
+    "accessControlDisabledDesc"
+    "accessControlNotAllowDesc"
+    "accessControlSelectedCount"
+    "account"
+    "action"
+    "actionDelayTest"
+    "actionDirectMode"
+    "actionGlobalMode"
+    "actionMode"
+    "actionProxy"
+    "actionRuleMode"
+    "actionStart"
+    "actionTun"
+    "actionUpdateProfiles"
+    "actionView"
+    "add"
+    "addRule"
+    "addToLocalProxies"
+    "addedRules"
+    "addedToLocalProxies"
+    "additionalPrefix"
+    "additionalSuffix"
+    "address"
+    "advancedSettings"
+    "advancedSettingsAllowLanDesc"
+    "advancedSettingsAppRoutingDesc"
+    "advancedSettingsApplicationsAndNetwork"
+    "advancedSettingsBypassPrivateDesc"
+    "advancedSettingsDescription"
+    "advancedSettingsLocked"
+    "advancedSettingsLoginRequired"
+    "advancedSettingsProfessionalRequired"
+    "advancedSettingsUpgradeHint"
+    "ageEncryptedProfile"
+    "ageSecretKey"
+    "ageSecretKeyRequiredTip"
+    "agentApplied"
+    "agentApplyReviewHint"
+    "agentApplySubmit"
+    "agentApplyTitle"
+    "agentAvailableBalance"
+    "agentBackupLink"
+    "agentCenter"
+    "agentChannelHint"
+    "agentChannelLabel"
+    "agentCommissionConfirming"
+    "agentCommissionHeld"
+    "agentCommissionLine"
+    "agentCommissionReversed"
+    "agentCommissionSettled"
+    "agentCommissions"
+    "agentCommissionsEmpty"
+    "agentContactHint"
+    "agentContactLabel"
+    "agentContactRequired"
+    "agentContactSupport"
+    "agentDomainActive"
+    "agentDomainChange"
+    "agentDomainChangeAvailable"
+    "agentDomainChangeHint"
+    "agentDomainChangePending"
+    "agentDomainChangeSubmit"
+    "agentDomainChangeSubmitted"
+    "agentDomainProvisioning"
+    "agentDomainSuspended"
+    "agentDomainTitle"
+    "agentEligibilityHint"
+    "agentEligibleBadge"
+    "agentEligibleTitle"
+    "agentFilterAll"
+    "agentFirstOrder"
+    "agentFrozenHint"
+    "agentFrozenTitle"
+    "agentInviteLink"
+    "agentInviteeConfirming"
+    "agentInviteeHeld"
+    "agentInviteeLine"
+    "agentInviteePaid"
+    "agentInviteePaidTotal"
+    "agentInviteeUnpaid"
+    "agentInvitees"
+    "agentInviteesEmpty"
+    "agentLevelMaxed"
+    "agentLevelNext"
+    "agentLevelProgress"
+    "agentLoadMore"
+    "agentLoginRequired"
+    "agentMonthCommission"
+    "agentNoMore"
+    "agentPaidInvitees"
+    "agentPaidInviteesCount"
+    "agentPendingConfirm"
+    "agentPendingHint"
+    "agentPendingTitle"
+    "agentPeople"
+    "agentQrSave"
+    "agentQrSaveFailed"
+    "agentQrSaved"
+    "agentQrTitle"
+    "agentRates"
+    "agentRatesHint"
+    "agentReapply"
+    "agentRejectedReason"
+    "agentRejectedTitle"
+    "agentRevokedHint"
+    "agentRevokedTitle"
+    "agentRuleFirst"
+    "agentRuleLevel"
+    "agentRuleReversal"
+    "agentRules"
+    "agentRulesBecome"
+    "agentRulesBecomeBody"
+    "agentRulesExample"
+    "agentRulesFirstOrder"
+    "agentRulesLevel"
+    "agentRulesLevelBase"
+    "agentRulesNotice"
+    "agentRulesNoticeBody"
+    "agentRulesRates"
+    "agentRulesRecurring"
+    "agentRulesSettle"
+    "agentRulesWithdraw"
+    "agentRulesWithdrawArrival"
+    "agentRulesWithdrawFee"
+    "agentRulesWithdrawMethod"
+    "agentRulesWithdrawRate"
+    "agentShare"
+    "agentShareCopied"
+    "agentSlugAvailable"
+    "agentSlugChecking"
+    "agentSlugCooldown"
+    "agentSlugInvalid"
+    "agentSlugLabel"
+    "agentSlugNotReady"
+    "agentSlugReserved"
+    "agentSlugRule"
+    "agentSlugTaken"
+    "agentSlugUnavailable"
+    "agentSourceDomain"
+    "agentSourceForm"
+    "agentSourceLink"
+    "agentStatusActive"
+    "agentStatusFrozen"
+    "agentStatusPending"
+    "agentStatusRejected"
+    "agentStatusRevoked"
+    "agentStatusSuspended"
+    "agentSubmittedAt"
+    "agentSuspendedHint"
+    "agentSuspendedTitle"
+    "agentWithdraw"
+    "agentWithdrawAddressHint"
+    "agentWithdrawAddressInvalid"
+    "agentWithdrawAddressLabel"
+    "agentWithdrawAmountEmpty"
+    "agentWithdrawAmountHint"
+    "agentWithdrawAmountLabel"
+    "agentWithdrawAmountPlaceholder"
+    "agentWithdrawConversion"
+    "agentWithdrawExceeds"
+    "agentWithdrawFee"
+    "agentWithdrawFeeWaived"
+    "agentWithdrawInactiveNote"
+    "agentWithdrawMinimum"
+    "agentWithdrawPayout"
+    "agentWithdrawRecords"
+    "agentWithdrawSubmit"
+    "agentWithdrawSubmitted"
+    "agentWithdrawalApproved"
+    "agentWithdrawalLine"
+    "agentWithdrawalPaid"
+    "agentWithdrawalPending"
+    "agentWithdrawalRejectReason"
+    "agentWithdrawalRejected"
+    "agentWithdrawalTxid"
+    "agentWithdrawals"
+    "agentWithdrawalsEmpty"
+    "agentWithdrawingAmount"
+    "allowBypass"
+    "allowLan"
+    "allowedIps"
+    "alreadyInLocalProxies"
+    "answers"
+    "app"
+    "appAccessControl"
+    "appIconDesign"
+    "appendSystemDns"
+    "applied"
+    "arguments"
+    "authentication"
+    "authorize"
+    "authorized"
+    "auto"
+    "autoCheckUpdate"
+    "autoLaunch"
+    "autoRun"
+    "autoSetSystemDns"
+    "autoUpdate"
+    "back"
+    "backup"
+    "batchLineInputTip"
+    "bind"
+    "blacklistMode"
+    "bodyRewrite"
+    "brandName"
+    "brightness"
+    "bypassDomain"
+    "bypassPrivateRoute"
+    "cache"
+    "cacheAlgorithm"
+    "cacheCorrupt"
+    "cacheMaxSize"
+    "cameraPermissionDesc"
+    "cameraPermissionRequired"
+    "cameraUnavailable"
+    "cancel"
+    "cancelSelectAll"
+    "cannotSave"
+    "certificate"
+    "changeProxyFailedTip"
+    "changelogBreaking"
+    "changelogFeatures"
+    "changelogFixes"
+    "changelogPerformance"
+    "changelogReverts"
+    "checkCertificate"
+    "checkUpdate"
+    "checkUpdateError"
+    "cipher"
+    "clearData"
+    "clearDataAndExitTip"
+    "clearDataFailed"
+    "clearDnsCache"
+    "clearSearch"
+    "clientFingerprint"
+    "clipboardExport"
+    "clipboardImport"
+    "clipboardNoPackageNames"
+    "clipboardWriteFailed"
+    "close"
+    "closeConnection"
+    "closeConnections"
+    "color"
+    "colorStyle"
+    "columns"
+    "compact"
+    "compatible"
+    "confirm"
+    "congestionController"
+    "connected"
+    "connecting"
+    "connection"
+    "connectionStats"
+    "connections"
+    "content"
+    "copy"
+    "copyEnvVar"
+    "copySuccess"
+    "core"
+    "coreBlockedByPolicyTip"
+    "coreBlockedBySmartAppControlTip"
+    "coreCouldNotReadProfile"
+    "coreNotRunningTip"
+    "coreStartFailed"
+    "coreStatus"
+    "coreStoppedUnexpectedly"
+    "coreUnresponsiveTip"
+    "country"
+    "crashDetected"
+    "crashDetectedTip"
+    "create"
+    "custom"
+    "customIssueCoreRejected"
+    "customIssueDialerLoop"
+    "customIssueDuplicateName"
+    "customIssueEmptyName"
+    "customIssueGroupLoop"
+    "customIssueInvalidEmptyFallback"
+    "customIssueInvalidFilter"
+    "customIssueMissingDialer"
+    "customIssueMissingProviders"
+    "customIssueMissingProxies"
+    "customIssueNoProxySource"
+    "customIssueReservedName"
+    "cut"
+    "dark"
+    "dashboard"
+    "databaseWriteFailedTip"
+    "daysAgo"
+    "daysAgoShort"
+    "decryptUntrusted"
+    "defaultSelected"
+    "defaultText"
+    "delay"
+    "delayFailed"
+    "delayTest"
+    "delayTestTimeout"
+    "delete"
+    "deleteMultipTip"
+    "desc"
+    "destination"
+    "destinationGeoIP"
+    "destinationIPASN"
+    "details"
+    "developerMode"
+    "developerModeEnableTip"
+    "dialerProxy"
+    "dialerProxyLoopStopped"
+    "dialog"
+    "direct"
+    "disableIcmpForwarding"
+    "disableKeepAlive"
+    "disableUDP"
+    "disabled"
+    "discardChanges"
+    "disclaimer"
+    "disconnected"
+    "discoverNewVersion"
+    "dnsHijacking"
+    "dnsMode"
+    "dnsQueries"
+    "docked"
+    "domain"
+    "domainRouting"
+    "domainRoutingAdd"
+    "domainRoutingCurrentLine"
+    "domainRoutingDuplicate"
+    "domainRoutingHint"
+    "domainRoutingInvalid"
+    "domainRoutingLoadFailed"
+    "domainRoutingLocked"
+    "domainRoutingSaveFailed"
+    "done"
+    "download"
+    "downloadingUpdate"
+    "duration"
+    "edit"
+    "editorUnavailable"
+    "elapsed"
+    "emptyFallback"
+    "emptyTip"
+    "en"
+    "enabled"
+    "entries"
+    "error"
+    "errorDetails"
+    "es"
+    "exclude"
+    "excludeDstPort"
+    "excludeFilter"
+    "excludeInterface"
+    "excludeSrcPort"
+    "excludeUid"
+    "existsTip"
+    "exit"
+    "exitFullScreen"
+    "expectedStatus"
+    "expireTime"
+    "exportLogs"
+    "externalController"
+    "externalLink"
+    "extraLarge"
+    "fade"
+    "failedCount"
+    "failedItem"
+    "fallbackFilter"
+    "file"
+    "filter"
+    "filters"
+    "findProcessMode"
+    "floating"
+    "fontFamily"
+    "fontSize"
+    "forceDnsMapping"
+    "forceDomain"
+    "fr"
+    "general"
+    "generateCertificate"
+    "geoSkipped"
+    "geoUpdated"
+    "geodataLoader"
+    "global"
+    "go"
+    "goDownload"
+    "grid"
+    "headerRewrite"
+    "healthCheck"
+    "helperCorruptTip"
+    "hex"
+    "hideIp"
+    "hidePassword"
+    "hideTimeoutProxies"
+    "hopInterval"
+    "host"
+    "hostname"
+    "hours"
+    "hoursAgo"
+    "hoursAgoShort"
+    "hue"
+    "icon"
+    "iconRecords"
+    "iconSets"
+    "iconStyle"
+    "iconUrl"
+    "import"
+    "importConfigInvalid"
+    "importFile"
+    "importUrl"
+    "inbound"
+    "includeInterface"
+    "includeUid"
+    "init"
+    "initFailed"
+    "initFailedTip"
+    "initiator"
+    "installUpdate"
+    "installedAppsPermissionDeniedMessage"
+    "installedAppsPermissionDesc"
+    "installedAppsPermissionRequired"
+    "intelligentSelected"
+    "interfaceName"
+    "interfaceNameMode"
+    "internet"
+    "interval"
+    "intranetIP"
+    "invalidCidrContent"
+    "invalidDscpContent"
+    "invalidHostContent"
+    "invalidIconSet"
+    "invalidListenContent"
+    "invalidNetworkContent"
+    "invalidPolicy"
+    "invalidPortRangeContent"
+    "invalidProfileQrcode"
+    "invalidRangeContent"
+    "invalidRuleSet"
+    "invalidSubRule"
+    "inviteAutofilled"
+    "inviteAutofilledHint"
+    "inviteBannerAction"
+    "inviteBannerSubtitle"
+    "inviteBannerTitle"
+    "inviteCopyCode"
+    "inviteCopyLink"
+    "inviteDays"
+    "inviteDaysUnit"
+    "inviteEntryBadge"
+    "inviteFilterAll"
+    "inviteFilterRewarded"
+    "inviteFriendBuys"
+    "inviteFriends"
+    "inviteHeroBadge"
+    "inviteHeroSubtitle"
+    "inviteHeroTitle"
+    "inviteImageSaved"
+    "inviteInviteeGift"
+    "inviteInviteeGiftLabel"
+    "inviteMakePoster"
+    "inviteMonths"
+    "inviteMonthsUnit"
+    "inviteMyCode"
+    "inviteMyStats"
+    "invitePendingNote"
+    "invitePeriodHalfYear"
+    "invitePeriodMonth"
+    "invitePeriodQuarter"
+    "invitePeriodThreeYear"
+    "invitePeriodTwoYear"
+    "invitePeriodYear"
+    "invitePosterHeadline"
+    "invitePosterHeadlinePlain"
+    "invitePosterScan"
+    "invitePosterSubtitle"
+    "invitePosterTitle"
+    "inviteRecordBought"
+    "inviteRecordRegistered"
+    "inviteRecords"
+    "inviteRecordsEmpty"
+    "inviteRecordsFilteredEmpty"
+    "inviteRecordsTotal"
+    "inviteRemind"
+    "inviteRemindAction"
+    "inviteRewardsTitle"
+    "inviteRuleAuto"
+    "inviteRuleBonus"
+    "inviteRulePending"
+    "inviteRuleRefund"
+    "inviteRuleSelf"
+    "inviteRules"
+    "inviteRulesConfirm"
+    "inviteRulesDetail"
+    "inviteRulesFriendBuys"
+    "inviteRulesIntro"
+    "inviteRulesTitle"
+    "inviteRulesYouGet"
+    "inviteSaveImage"
+    "inviteShareText"
+    "inviteShareTextPlain"
+    "inviteShareTo"
+    "inviteStatAwaiting"
+    "inviteStatGranted"
+    "inviteStatInvited"
+    "inviteStatPaid"
+    "inviteStatusPending"
+    "inviteStatusRevoked"
+    "inviteStep1Body"
+    "inviteStep1Title"
+    "inviteStep2Body"
+    "inviteStep2Title"
+    "inviteStep3Body"
+    "inviteStep3Title"
+    "inviteStepsTitle"
+    "inviteTopTier"
+    "inviteUnavailable"
+    "inviteYouGet"
+    "inviteeGiftBody"
+    "inviteeGiftTitle"
+    "ipVersion"
+    "ipv6Desc"
+    "ipv6Timeout"
+    "itemsCount"
+    "ja"
+    "justNow"
+    "keepAliveIdle"
+    "key"
+    "keyringMissingTip"
+    "keyringNoAnswerTip"
+    "ko"
+    "label"
+    "language"
+    "large"
+    "launchInterrupted"
+    "launchInterruptedTip"
+    "launchStepAccount"
+    "launchStepCore"
+    "launchStepLineTest"
+    "launchStepSetup"
+    "layout"
+    "light"
+    "lineIssueTip"
+    "lineWrap"
+    "link"
+    "liquidGlass"
+    "list"
+    "listen"
+    "listenRoutingMark"
+    "loading"
+    "local"
+    "localNetworkDeniedTip"
+    "log"
+    "logLevel"
+    "logs"
+    "loopback"
+    "loose"
+    "lotteryComeBackTomorrow"
+    "lotteryConnectNow"
+    "lotteryContinueConnect"
+    "lotteryCouponAmountOff"
+    "lotteryCouponEnds"
+    "lotteryCouponExpired"
+    "lotteryCouponPercentOff"
+    "lotteryCouponUsed"
+    "lotteryDrawAgain"
+    "lotteryGoStore"
+    "lotteryHistory"
+    "lotteryHistoryAll"
+    "lotteryHistoryCoupons"
+    "lotteryHistoryCouponsEmpty"
+    "lotteryHistoryEmpty"
+    "lotteryOpening"
+    "lotteryPlusDays"
+    "lotteryPlusHours"
+    "lotteryPlusMinutes"
+    "lotteryResultExtraDraw"
+    "lotteryResultMembership"
+    "lotteryResultMembershipAdded"
+    "lotteryResultNone"
+    "lotteryResultPlanTrial"
+    "lotteryResultPlanTrialActive"
+    "lotteryResultTomorrow"
+    "lotteryResultTraffic"
+    "lotteryResultTrafficOn"
+    "lotteryRules"
+    "lotterySoldOut"
+    "lotteryStart"
+    "lotteryTitle"
+    "lotteryToday"
+    "lotteryUpsell"
+    "mandatoryUpdateTip"
+    "mapLocal"
+    "matchCase"
+    "matchTarget"
+    "maxFailedTimes"
+    "maxLengthTip"
+    "maximize"
+    "memoryInfo"
+    "method"
+    "minimize"
+    "minimizeOnExit"
+    "minutes"
+    "minutesAgo"
+    "minutesAgoShort"
+    "mitm"
+    "mitmAttachments"
+    "mitmCertutilMissing"
+    "mitmFileTooLarge"
+    "mitmModule"
+    "mitmModuleInvalid"
+    "mitmModuleScriptsChanged"
+    "mitmModules"
+    "mitmRunScript"
+    "mitmSystemStoreFailed"
+    "mixedPort"
+    "mode"
+    "monochromeIcon"
+    "monochromeScheme"
+    "monthsAgo"
+    "monthsAgoShort"
+    "more"
+    "name"
+    "network"
+    "networkAccessDeniedError"
+    "networkBadResponseError"
+    "networkCancelledError"
+    "networkConnectionError"
+    "networkCutOffError"
+    "networkHostLookupError"
+    "networkNotFoundError"
+    "networkRateLimitedError"
+    "networkRequestFailed"
+    "networkServerError"
+    "networkSpeed"
+    "networkTakeover"
+    "networkTimeoutError"
+    "networkTlsError"
+    "networkTooLargeError"
+    "nextMatch"
+    "no"
+    "noData"
+    "noNetwork"
+    "noNetworkApp"
+    "noResolve"
+    "noSearchResults"
+    "nodes"
+    "none"
+    "notRunning"
+    "notSelectedTip"
+    "obfs"
+    "obfsHost"
+    "obfsMode"
+    "obfsParam"
+    "obfsPassword"
+    "onlyStatisticsProxy"
+    "openInBrowser"
+    "optional"
+    "options"
+    "originalUrl"
+    "other"
+    "otherContributors"
+    "outbound"
+    "outboundExit"
+    "outboundIp"
+    "outboundMode"
+    "overview"
+    "parsePureIp"
+    "password"
+    "paste"
+    "peers"
+    "pickFromAlbum"
+    "pinWindow"
+    "platformAbout"
+    "platformAcceptTerms"
+    "platformAccount"
+    "platformAccountBanned"
+    "platformAccountSuspended"
+    "platformAnswerCutOff"
+    "platformAnswerFailed"
+    "platformAnswerTooLarge"
+    "platformAnswerUnreadable"
+    "platformAuthAgreement"
+    "platformAuthInviteOptional"
+    "platformAuthTagline"
+    "platformAuthWelcome"
+    "platformBackToLogin"
+    "platformBrandTagline"
+    "platformCertificateUntrusted"
+    "platformCodeSent"
+    "platformConfigArgumentEmpty"
+    "platformConfigArgumentTwice"
+    "platformConfigFileInvalid"
+    "platformConfigFileMissing"
+    "platformConfigRollback"
+    "platformConfigUnavailable"
+    "platformConfigUnreadable"
+    "platformConfigUntrusted"
+    "platformConfirmAction"
+    "platformConfirmApprovedHint"
+    "platformConfirmBusy"
+    "platformConfirmDesktop"
+    "platformConfirmDone"
+    "platformConfirmDoneSelf"
+    "platformConfirmHint"
+    "platformConfirmNeedsSelect"
+    "platformConfirmNewPassword"
+    "platformConfirmPassword"
+    "platformConfirmSelfLogoutAccept"
+    "platformConfirmSelfLogoutHint"
+    "platformConfirmTitle"
+    "platformContinueBrowser"
+    "platformCurrentPlan"
+    "platformDeviceCurrent"
+    "platformDeviceGone"
+    "platformDeviceLastActive"
+    "platformDeviceLoading"
+    "platformDeviceOffline"
+    "platformDeviceOfflineNote"
+    "platformDeviceOnline"
+    "platformDeviceOnlyCurrent"
+    "platformDevicePlanNotice"
+    "platformDeviceQuotaLabel"
+    "platformDeviceQuotaShort"
+    "platformDeviceQuotaUsage"
+    "platformDeviceRefreshFailed"
+    "platformDeviceRemove"
+    "platformDeviceRemoveMessage"
+    "platformDeviceRemoveTitle"
+    "platformDeviceRemoved"
+    "platformDeviceSignedIn"
+    "platformDeviceTypeDesktop"
+    "platformDeviceTypeMobile"
+    "platformDeviceUnlimited"
+    "platformDeviceUnlimitedHint"
+    "platformDeviceUsed"
+    "platformDevices"
+    "platformDevicesLoginRequired"
+    "platformDiscoveryRefused"
+    "platformEmail"
+    "platformEmailCode"
+    "platformForgotPassword"
+    "platformForgotPasswordSubtitle"
+    "platformGoogleCallbackBadge"
+    "platformGoogleCallbackCancelledHint"
+    "platformGoogleCallbackCloseHint"
+    "platformGoogleCallbackHint"
+    "platformGoogleCallbackInvalid"
+    "platformGoogleCallbackInvalidHint"
+    "platformGoogleCallbackOpenApp"
+    "platformGoogleCallbackReceived"
+    "platformGoogleCallbackReturning"
+    "platformGoogleCancelled"
+    "platformGoogleContinue"
+    "platformGoogleDivider"
+    "platformGoogleTermsHint"
+    "platformGoogleTimedOut"
+    "platformGoogleVerifyEmail"
+    "platformGoogleWaiting"
+    "platformInvalidEmail"
+    "platformInvalidEmailCode"
+    "platformInviteCode"
+    "platformInviteRequired"
+    "platformLimitAvailable"
+    "platformLimitBack"
+    "platformLimitBusy"
+    "platformLimitFull"
+    "platformLimitHint"
+    "platformLimitHintReady"
+    "platformLimitSelect"
+    "platformLimitSubmit"
+    "platformLimitSubmitIdle"
+    "platformLimitThisDevice"
+    "platformLiveSupport"
+    "platformLogin"
+    "platformLoginPasswordTab"
+    "platformLoginQrTab"
+    "platformLoginRequired"
+    "platformLoginStorageFailed"
+    "platformLogout"
+    "platformLogoutNotice"
+    "platformNewPassword"
+    "platformNoNodes"
+    "platformNoPlan"
+    "platformNotConfigured"
+    "platformNotificationAcknowledge"
+    "platformNotificationAllRead"
+    "platformNotificationAnnouncement"
+    "platformNotificationCenter"
+    "platformNotificationDetail"
+    "platformNotificationEmpty"
+    "platformNotificationImportant"
+    "platformNotificationMarkAllRead"
+    "platformNotificationOpenStore"
+    "platformNotificationPermissionDenied"
+    "platformNotificationSystem"
+    "platformNotificationSystemNotifications"
+    "platformNotificationSystemNotificationsDesc"
+    "platformNotificationUnread"
+    "platformNotificationViewDetails"
+    "platformNotifications"
+    "platformPassword"
+    "platformPasswordMinLength"
+    "platformPasswordMismatch"
+    "platformPasswordUpdated"
+    "platformPermanent"
+    "platformPrivacyPolicy"
+    "platformPurchaseSyncNotice"
+    "platformQrApproved"
+    "platformQrApprovedHint"
+    "platformQrCancelled"
+    "platformQrCancelledHint"
+    "platformQrConflict"
+    "platformQrConflictHint"
+    "platformQrCreateFailed"
+    "platformQrCreateFailedHint"
+    "platformQrCreating"
+    "platformQrCreatingHint"
+    "platformQrExchanging"
+    "platformQrExchangingHint"
+    "platformQrExpired"
+    "platformQrExpiredHint"
+    "platformQrExpiresIn"
+    "platformQrInvalidated"
+    "platformQrInvalidatedHint"
+    "platformQrNeedsConfirm"
+    "platformQrNeedsConfirmHint"
+    "platformQrRefresh"
+    "platformQrScanned"
+    "platformQrScannedHint"
+    "platformQrUnknown"
+    "platformQrUnknownHint"
+    "platformQrWaiting"
+    "platformQrWaitingHint"
+    "platformRegister"
+    "platformRegisterSubtitle"
+    "platformRegistering"
+    "platformRememberPassword"
+    "platformRenewPlan"
+    "platformRequestFailed"
+    "platformResetPassword"
+    "platformResettingPassword"
+    "platformScanDeviceDescription"
+    "platformScanHint"
+    "platformScanInvalid"
+    "platformScanLoginRequired"
+    "platformScanTitle"
+    "platformSendCode"
+    "platformSessionInvalid"
+    "platformSignInToConnect"
+    "platformSignedOutLocally"
+    "platformSigningIn"
+    "platformSubscriptionActive"
+    "platformSubscriptionExpired"
+    "platformSubscriptionRequired"
+    "platformSupport"
+    "platformSupportTickets"
+    "platformSyncAccount"
+    "platformSyncLines"
+    "platformSyncProfile"
+    "platformSyncSession"
+    "platformSyncSignIn"
+    "platformTerms"
+    "platformTermsRequired"
+    "platformTrafficExhausted"
+    "platformUpdateSubscription"
+    "platformUpgradePlan"
+    "platformVisitStore"
+    "platformWebVerification"
+    "pleaseUploadValidQrcode"
+    "plugin"
+    "pluginHost"
+    "pluginMode"
+    "pluginPassword"
+    "pluginPath"
+    "pluginUsername"
+    "port"
+    "portTip"
+    "ports"
+    "preSharedKey"
+    "preferred"
+    "preview"
+    "previousMatch"
+    "privateKey"
+    "privateKeyPassphrase"
+    "process"
+    "profile"
+    "profiles"
+    "project"
+    "protocol"
+    "protocolParam"
+    "protocolVersion"
+    "providers"
+    "proxies"
+    "proxyGroup"
+    "proxyProviders"
+    "publicKey"
+    "pureBlack"
+    "qrcode"
+    "qrcodeDesc"
+    "qrcodeTooLongTip"
+    "quickEdit"
+    "redirPort"
+    "redo"
+    "refresh"
+    "regex"
+    "remote"
+    "remoteDestination"
+    "remoteDnsResolve"
+    "remove"
+    "rename"
+    "replace"
+    "replaceAll"
+    "request"
+    "requests"
+    "required"
+    "reset"
+    "resetPageChangesTip"
+    "resources"
+    "respectRules"
+    "response"
+    "restart"
+    "restore"
+    "restoreStrategy"
+    "restoreStrategyCompatible"
+    "restoreStrategyOverride"
+    "result"
+    "retry"
+    "root"
+    "routeAddress"
+    "routeExcludeAddress"
+    "routingMark"
+    "ru"
+    "rule"
+    "ruleActionAndDesc"
+    "ruleActionDomainDesc"
+    "ruleActionDomainKeywordDesc"
+    "ruleActionDomainRegexDesc"
+    "ruleActionDomainSuffixDesc"
+    "ruleActionDomainWildcardDesc"
+    "ruleActionDscpDesc"
+    "ruleActionDstPortDesc"
+    "ruleActionGeoipDesc"
+    "ruleActionGeositeDesc"
+    "ruleActionInNameDesc"
+    "ruleActionInPortDesc"
+    "ruleActionInTypeDesc"
+    "ruleActionInUserDesc"
+    "ruleActionIpAsnDesc"
+    "ruleActionIpCidr6Desc"
+    "ruleActionIpCidrDesc"
+    "ruleActionIpSuffixDesc"
+    "ruleActionMatchDesc"
+    "ruleActionNetworkDesc"
+    "ruleActionNotDesc"
+    "ruleActionOrDesc"
+    "ruleActionProcessNameDesc"
+    "ruleActionProcessNameRegexDesc"
+    "ruleActionProcessNameWildcardDesc"
+    "ruleActionProcessPathDesc"
+    "ruleActionProcessPathRegexDesc"
+    "ruleActionProcessPathWildcardDesc"
+    "ruleActionRematchNameDesc"
+    "ruleActionRuleSetDesc"
+    "ruleActionSrcGeoipDesc"
+    "ruleActionSrcIpAsnDesc"
+    "ruleActionSrcIpCidrDesc"
+    "ruleActionSrcIpSuffixDesc"
+    "ruleActionSrcPortDesc"
+    "ruleActionSubRuleDesc"
+    "ruleActionUidDesc"
+    "ruleProviders"
+    "ruleSet"
+    "ruleSetEmptyTip"
+    "ruleSetInvalidTip"
+    "ruleSetMixedTip"
+    "ruleTarget"
+    "ruleTextInvalid"
+    "rules"
+    "runTime"
+    "running"
+    "safeMode"
+    "safeModeAppTitle"
+    "saturation"
+    "save"
+    "saveChanges"
+    "script"
+    "search"
+    "seconds"
+    "secondsCount"
+    "secretKey"
+    "select"
+    "selectAll"
+    "send"
+    "server"
+    "serviceStatus"
+    "settings"
+    "show"
+    "showLess"
+    "showMore"
+    "showNotificationStopAction"
+    "showPassword"
+    "sidebar"
+    "silentLaunch"
+    "simpleAllLines"
+    "simpleAutoConnect"
+    "simpleAutoSelect"
+    "simpleAutoSelectCurrent"
+    "simpleAutoSelectDescription"
+    "simpleAutoSelectRecommended"
+    "simpleChoosePlanNotice"
+    "simpleChoosePlanToConnect"
+    "simpleConnect"
+    "simpleConnection"
+    "simpleConnectionFailed"
+    "simpleCurrentLine"
+    "simpleDirect"
+    "simpleDirectLines"
+    "simpleDirectRunning"
+    "simpleDisconnect"
+    "simpleExhaustedNotice"
+    "simpleExpiredNotice"
+    "simpleFailoverDescription"
+    "simpleFreeLines"
+    "simpleGlobal"
+    "simpleGuestPurchaseNotice"
+    "simpleLineDirect"
+    "simpleLineLocked"
+    "simpleLineRelay"
+    "simpleLineRenewMessage"
+    "simpleLineUpgradeMessage"
+    "simpleLines"
+    "simpleLinesAfterConnect"
+    "simpleLinesLoading"
+    "simpleLinesSyncNotice"
+    "simpleLocalOnly"
+    "simpleLoginAccount"
+    "simpleLoginPobbi"
+    "simpleLoginSyncNotice"
+    "simpleLoginToViewLines"
+    "simpleMe"
+    "simpleNoAvailableLine"
+    "simpleNoUsablePlan"
+    "simpleNotSubscribed"
+    "simpleNotUpdated"
+    "simplePlanExpired"
+    "simplePlanExpiry"
+    "simpleRegionAfrica"
+    "simpleRegionAll"
+    "simpleRegionCentralAsia"
+    "simpleRegionEastAsia"
+    "simpleRegionEurope"
+    "simpleRegionMiddleEast"
+    "simpleRegionNorthAmerica"
+    "simpleRegionOceania"
+    "simpleRegionOther"
+    "simpleRegionSouthAmerica"
+    "simpleRegionSouthAsia"
+    "simpleRegionSoutheastAsia"
+    "simpleRemainingLessOne"
+    "simpleRemainingPercent"
+    "simpleRemainingTraffic"
+    "simpleResetCountdown"
+    "simpleRouting"
+    "simpleRule"
+    "simpleSearchLines"
+    "simpleSignedOut"
+    "simpleStore"
+    "simpleStoreExhausted"
+    "simpleStoreRenew"
+    "simpleSubscription"
+    "simpleSwitchLine"
+    "simpleThisSession"
+    "simpleTodayAt"
+    "simpleTodayFreeTraffic"
+    "simpleTotalTraffic"
+    "simpleUnlockLines"
+    "simpleUpdatedAt"
+    "simpleUsedTraffic"
+    "simpleWelcome"
+    "singleValueTip"
+    "size"
+    "skipCertVerify"
+    "skipDomain"
+    "skipDstAddress"
+    "skipServerCertVerify"
+    "skipSrcAddress"
+    "skipThisVersion"
+    "slide"
+    "sliders"
+    "sniffer"
+    "socks5ChainAuthenticationHint"
+    "socks5ChainBlocked"
+    "socks5ChainDescription"
+    "socks5ChainEnable"
+    "socks5ChainEndpoint"
+    "socks5ChainHelpAccounts"
+    "socks5ChainHelpAccountsTitle"
+    "socks5ChainHelpAi"
+    "socks5ChainHelpAiTitle"
+    "socks5ChainHelpButton"
+    "socks5ChainHelpExit"
+    "socks5ChainHelpIntro"
+    "socks5ChainHelpLive"
+    "socks5ChainHelpLiveTitle"
+    "socks5ChainHelpNotice"
+    "socks5ChainHelpNoticeTitle"
+    "socks5ChainHelpPrepare"
+    "socks5ChainHelpPrepareTitle"
+    "socks5ChainHelpResidential"
+    "socks5ChainHelpResidentialTitle"
+    "socks5ChainHelpReturn"
+    "socks5ChainHelpRoute"
+    "socks5ChainHelpScenarios"
+    "socks5ChainHelpTikTok"
+    "socks5ChainHelpTikTokTitle"
+    "socks5ChainHelpTitle"
+    "socks5ChainHelpWhitelist"
+    "socks5ChainInvalidAuth"
+    "socks5ChainInvalidHost"
+    "socks5ChainLoadFailed"
+    "socks5ChainLocked"
+    "socks5ChainNotConfigured"
+    "socks5ChainProtocolHint"
+    "socks5ChainSaveFailed"
+    "socks5ChainSupplyHint"
+    "socks5ChainTitle"
+    "socksPort"
+    "softStyle"
+    "sort"
+    "source"
+    "sourceIp"
+    "specialProxy"
+    "specialRules"
+    "speedStatistics"
+    "stackTrace"
+    "standard"
+    "start"
+    "startVpn"
+    "status"
+    "stop"
+    "stopVpn"
+    "storeActivationComplete"
+    "storeActivationStep"
+    "storeActivationTimeout"
+    "storeAfterCredit"
+    "storeBalanceDeducted"
+    "storeBalanceDeduction"
+    "storeBalancePayment"
+    "storeBenefitsTitle"
+    "storeBestValue"
+    "storeBoundPaymentUnavailable"
+    "storeBuy"
+    "storeBuyNow"
+    "storeCancelAction"
+    "storeCancelOrder"
+    "storeCancelRefund"
+    "storeChange"
+    "storeChangeExpiry"
+    "storeChannelPaid"
+    "storeCheckoutHint"
+    "storeCheckoutTitle"
+    "storeChooseCycle"
+    "storeConfirmChange"
+    "storeConfirmOrder"
+    "storeConfirmPurchase"
+    "storeConfirmRenewal"
+    "storeConfirmedHandlingFee"
+    "storeCoupon"
+    "storeCouponApply"
+    "storeCouponInput"
+    "storeCouponNone"
+    "storeCouponSingleHint"
+    "storeCreatedAt"
+    "storeCredit"
+    "storeCreditRemainder"
+    "storeCreditRemainderDone"
+    "storeCreditRemainderHint"
+    "storeCurrentPlan"
+    "storeDeviceUnit"
+    "storeDevicesCaption"
+    "storeDiscount"
+    "storeExpectedExpiry"
+    "storeGroupTabLabel"
+    "storeHandlingFee"
+    "storeHandlingFeeDetails"
+    "storeIntro"
+    "storeLongerCheaper"
+    "storeMonthlyEquivalent"
+    "storeMostPopular"
+    "storeNoExtraPayment"
+    "storeNoHandlingFee"
+    "storeNoPaymentMethods"
+    "storeNoPlans"
+    "storeOperation"
+    "storeOrderConfirmed"
+    "storeOrderDetails"
+    "storeOrderNumber"
+    "storeOrderSummary"
+    "storeOrders"
+    "storeOriginalExpiry"
+    "storeOriginalPrice"
+    "storePaidAt"
+    "storePayMonthly"
+    "storePaymentActivationCheck"
+    "storePaymentAmount"
+    "storePaymentAutoSyncHint"
+    "storePaymentCancelled"
+    "storePaymentCancelledTitle"
+    "storePaymentCheck"
+    "storePaymentConfirmedTitle"
+    "storePaymentContinue"
+    "storePaymentContinueExisting"
+    "storePaymentDevices"
+    "storePaymentDiscounted"
+    "storePaymentExpired"
+    "storePaymentInvalid"
+    "storePaymentMethod"
+    "storePaymentMethodLocked"
+    "storePaymentNoBrowser"
+    "storePaymentOpen"
+    "storePaymentOrderAmount"
+    "storePaymentPaidAmount"
+    "storePaymentPending"
+    "storePaymentPendingHint"
+    "storePaymentPendingTitle"
+    "storePaymentPollingPaused"
+    "storePaymentProcessing"
+    "storePaymentProcessingHint"
+    "storePaymentProcessingTitle"
+    "storePaymentQrTip"
+    "storePaymentReadyNotice"
+    "storePaymentRefresh"
+    "storePaymentRemaining"
+    "storePaymentStatusCompleted"
+    "storePaymentStatusConfirm"
+    "storePaymentStatusCredited"
+    "storePaymentStatusPending"
+    "storePaymentStatusProcessing"
+    "storePaymentStatusSync"
+    "storePaymentStep"
+    "storePaymentSuccess"
+    "storePaymentSuccessHint"
+    "storePaymentSuccessTitle"
+    "storePaymentSyncFailed"
+    "storePaymentSyncFailedTitle"
+    "storePaymentSyncHint"
+    "storePaymentSyncRetry"
+    "storePaymentTimeout"
+    "storePaymentTimeoutTitle"
+    "storePaymentUnavailableTitle"
+    "storePaymentValidity"
+    "storePaymentWaitingNotice"
+    "storePeriodHalfYear"
+    "storePeriodMonth"
+    "storePeriodMonths"
+    "storePeriodOnetime"
+    "storePeriodQuarter"
+    "storePeriodResetTraffic"
+    "storePeriodThreeYear"
+    "storePeriodTwoYear"
+    "storePeriodYear"
+    "storePlanTotal"
+    "storePreviewHint"
+    "storeQuoteChanged"
+    "storeRenewalExpiry"
+    "storeReplaceOrderConfirm"
+    "storeReplaceUnpaidOrder"
+    "storeRestricted"
+    "storeSameBenefits"
+    "storeSavedAmounts"
+    "storeSelectPeriod"
+    "storeSpeedCaption"
+    "storeStillPay"
+    "storeSubscriptionMonths"
+    "storeTotal"
+    "storeTrafficDaily"
+    "storeTrafficFirstDayMonth"
+    "storeTrafficFirstDayYear"
+    "storeTrafficMonthly"
+    "storeTrafficNever"
+    "storeTrafficQuota"
+    "storeTrafficYearly"
+    "storeUnfinishedOrder"
+    "storeUnlimitedSpeed"
+    "storeViewExistingOrder"
+    "strategy"
+    "strictRoute"
+    "style"
+    "submit"
+    "subscriptionInfo"
+    "sudoPasswordTitle"
+    "suspended"
+    "sync"
+    "system"
+    "systemApp"
+    "systemProxy"
+    "systemProxyFailed"
+    "systemProxyUnsupported"
+    "tab"
+    "tabAnimation"
+    "target"
+    "tcpConcurrent"
+    "testUrl"
+    "textScale"
+    "theme"
+    "themeMode"
+    "tight"
+    "time"
+    "timeout"
+    "tintedStyle"
+    "tip"
+    "toggle"
+    "tolerance"
+    "tools"
+    "torch"
+    "total"
+    "totalTraffic"
+    "tproxyPort"
+    "traffic"
+    "trafficPeak"
+    "trafficTotal"
+    "trafficUsage"
+    "transport"
+    "tun"
+    "tunAuthorizationFailed"
+    "tunDesc"
+    "turnOff"
+    "turnOn"
+    "udpRelayMode"
+    "udpTimeout"
+    "ultra"
+    "undo"
+    "unifiedDelay"
+    "unknown"
+    "unknownError"
+    "unknownNetworkError"
+    "unmaximize"
+    "unnamed"
+    "unpinWindow"
+    "update"
+    "updateDownloadFailed"
+    "updateDownloadStarted"
+    "updateDownloadTest"
+    "updateFailed"
+    "updateInstallFailed"
+    "updateNotVerified"
+    "updateReady"
+    "updateReadyTip"
+    "upload"
+    "url"
+    "urlRewrite"
+    "urlTip"
+    "useHosts"
+    "useSystemHosts"
+    "usedTraffic"
+    "userAgent"
+    "username"
+    "validUntil"
+    "value"
+    "view"
+    "vividStyle"
+    "vpnConfigChangeDetected"
+    "whitelistMode"
+    "writeToSystem"
+    "yearsAgo"
+    "yearsAgoShort"
+    "yes"
+    "zhCN";
+constexpr char16_t kTexts[] =
+    u"Acerca de"
+    u"No se pudieron cargar los canales oficiales"
+    u"Canales oficiales"
+    u"Código abierto y agradecimientos"
+    u"Control de acceso"
+    u"Solo las apps seleccionadas usan la VPN"
+    u"El control de acceso de apps está desactivado"
+    u"Las apps seleccionadas quedan excluidas de la VPN"
+    u"Cuenta"
+    u"Acción"
+    u"Probar latencia"
+    u"Modo directo"
+    u"Modo global"
+    u"Cambiar de modo"
+    u"Proxy del sistema"
+    u"Modo regla"
+    u"Iniciar/Detener"
+    u"Modo TUN"
+    u"Actualizar perfiles"
+    u"Mostrar/Ocultar"
+    u"Añadir"
+    u"Añadir regla"
+    u"Añadir a proxies locales"
+    u"Reglas añadidas"
+    u"Prefijo adicional"
+    u"Sufijo adicional"
+    u"Dirección"
+    u"Ajustes avanzados"
+    u"No hace falta activar el proxy del sistema. Una vez conectado, otros dispositivos de esta "
+    u"LAN pueden usar la dirección de abajo."
+    u"Elige qué aplicaciones se conectan mediante la VPN."
+    u"Apps y red"
+    u"Mantén los routers, NAS y demás tráfico de red privada fuera del proxy."
+    u"Opciones de enrutamiento de apps y red incluidas en tu plan."
+    u"No disponible"
+    u"Inicia sesión para comprobar si tu plan incluye ajustes avanzados."
+    u"Tu plan actual no incluye los ajustes avanzados."
+    u"Actualiza a un plan que incluya ajustes avanzados para cambiar el enrutamiento de apps, "
+    u"IPv6, el acceso a redes privadas y la compartición por LAN."
+    u"Perfil cifrado"
+    u"Clave secreta de age"
+    u"Este perfil está cifrado con age y necesita una clave secreta de age para descifrarse"
+    u"Solicitud enviada"
+    u"La revisión suele tardar un día hábil; el subdominio se configura al aprobarse."
+    u"Enviar solicitud"
+    u"Solicitar ser agente"
+    u"Disponible para retirar"
+    u"Centro de agentes"
+    u"Por ejemplo, un canal de Telegram con unos 3000 suscriptores"
+    u"Dónde vas a promocionar"
+    u"Pendiente"
+    u"Retenida"
+    u"Revertida"
+    u"Liquidada"
+    u"Comisiones"
+    u"Aún no hay comisiones"
+    u"Telegram, WeChat o correo"
+    u"Contacto (solo lo ve el equipo)"
+    u"Indica un contacto"
+    u"Contactar con soporte"
+    u"Activa"
+    u"Cambiar subdominio"
+    u"El cambio se revisa de nuevo y se permite una vez cada 30 días; la dirección anterior "
+    u"redirige a la nueva durante 30 días."
+    u"Enviar cambio"
+    u"Solicitud de cambio enviada"
+    u"Configurando"
+    u"Pausada"
+    u"Tu dirección promocional"
+    u"Disponible"
+    u"Cumples los requisitos"
+    u"Todo"
+    u"Primer pedido"
+    u"Tu saldo está congelado; las comisiones y los retiros están en pausa. Contacta con soporte "
+    u"si tienes dudas."
+    u"Cuenta de agente congelada"
+    u"Mi enlace de invitación"
+    u"Pendiente"
+    u"En revisión"
+    u"De pago"
+    u"Sin pago"
+    u"Invitados"
+    u"Aún no tienes invitados"
+    u"Progreso de nivel"
+    u"Cargar más"
+    u"Inicia sesión primero"
+    u"Este mes"
+    u"No hay nada más"
+    u"Invitados de pago"
+    u"Pendiente"
+    u"Recibirás el resultado en el centro de notificaciones."
+    u"Solicitud en revisión"
+    u"Guardar imagen"
+    u"No se pudo guardar la imagen"
+    u"Imagen guardada"
+    u"Código QR de promoción"
+    u"Comisión de agente"
+    u"Recurrente: cada pago posterior de tus amigos te da comisión según tu nivel en ese momento."
+    u"Volver a solicitar"
+    u"Solicitud rechazada"
+    u"Las nuevas invitaciones dan la recompensa habitual. Contacta con soporte si tienes dudas."
+    u"Estado de agente revocado"
+    u"Reglas de agente"
+    u"1. Cómo ser agente"
+    u"4. Ten en cuenta"
+    u"Las autoinvitaciones, los pedidos falsos y otros abusos congelan el saldo y pueden acabar en "
+    u"bloqueo; la comisión se retira si se reembolsa a un amigo."
+    u"2. Tasas de comisión"
+    u"La comisión se repite en cada pago posterior de tus amigos;"
+    u"3. Retiros"
+    u"Los fondos llegan en 7 días; los mejores agentes cobran primero."
+    u"Compartir"
+    u"Enlace copiado; pégalo para compartirlo"
+    u"Comprobando…"
+    u"Este subdominio se liberó hace poco y aún no está disponible"
+    u"Formato no válido: sin guion al principio, al final ni dos seguidos"
+    u"Subdominio"
+    u"Elige primero un subdominio disponible"
+    u"Este nombre está reservado"
+    u"De 1 a 20 letras minúsculas, números o guiones"
+    u"Este subdominio ya está en uso"
+    u"Este subdominio no está disponible"
+    u"Subdominio"
+    u"Código de invitación"
+    u"Enlace de invitación"
+    u"Activo"
+    u"Congelado"
+    u"En revisión"
+    u"Rechazada"
+    u"Revocado"
+    u"Pausado"
+    u"Las nuevas comisiones quedan retenidas y los retiros no están disponibles por ahora. "
+    u"Contacta con soporte si tienes dudas."
+    u"Cuenta de agente pausada"
+    u"Retirar"
+    u"Solo red TRON; los fondos enviados por otra red no se recuperan"
+    u"Dirección TRC20 no válida"
+    u"Dirección TRC20"
+    u"Introduce un importe"
+    u"Importe (CNY)"
+    u"Introduce un importe"
+    u"Supera tu saldo disponible"
+    u"Comisión"
+    u"Sin comisión"
+    u"Recibirás"
+    u"Historial de retiros"
+    u"Solicitar retiro"
+    u"Retiro solicitado"
+    u"Aprobado"
+    u"Pagado"
+    u"En revisión"
+    u"Rechazado"
+    u"Retiros"
+    u"Aún no hay retiros"
+    u"Permitir que las apps eviten la VPN"
+    u"Permitir conexiones LAN"
+    u"IP permitidas"
+    u"Respuestas"
+    u"App"
+    u"Control de acceso de apps"
+    u"Diseño del icono de la app"
+    u"Añadir DNS del sistema"
+    u"Aplicado"
+    u"Argumentos"
+    u"Autenticación"
+    u"Autorizar"
+    u"Autorizado"
+    u"Automático"
+    u"Buscar actualizaciones automáticamente"
+    u"Iniciar con el sistema"
+    u"Conectar al iniciar"
+    u"Configurar el DNS del sistema automáticamente"
+    u"Actualización automática"
+    u"Atrás"
+    u"Copia de seguridad"
+    u"Un elemento por línea"
+    u"Vincular"
+    u"Modo lista negra"
+    u"Reescritura del cuerpo"
+    u"Velquin VPN"
+    u"Brillo"
+    u"Dominios excluidos"
+    u"Excluir direcciones privadas"
+    u"Caché"
+    u"Algoritmo de caché"
+    u"La caché está dañada. ¿Borrarla?"
+    u"Tamaño máximo de caché"
+    u"Permite el acceso a la cámara en los ajustes del sistema para escanear códigos QR, o elige "
+    u"una imagen de código QR del álbum."
+    u"Se requiere permiso de cámara"
+    u"Cámara no disponible"
+    u"Cancelar"
+    u"Deseleccionar todo"
+    u"No se puede guardar"
+    u"Certificado"
+    u"No se pudo cambiar de proxy; se ha restaurado la selección anterior"
+    u"Cambios incompatibles"
+    u"Novedades"
+    u"Correcciones"
+    u"Rendimiento"
+    u"Cambios revertidos"
+    u"Verificar certificado"
+    u"Buscar actualizaciones"
+    u"La app ya está actualizada"
+    u"Cifrado"
+    u"Borrar datos"
+    u"Esto elimina todos los perfiles, ajustes y datos locales, y luego cierra la app. Ábrela de "
+    u"nuevo para empezar de cero."
+    u"Borrar caché DNS"
+    u"Borrar búsqueda"
+    u"Huella del cliente"
+    u"Exportar al portapapeles"
+    u"Importar del portapapeles"
+    u"No hay nombres de paquete válidos en el portapapeles"
+    u"No se pudo copiar al portapapeles. Puede que la selección sea demasiado grande"
+    u"Cerrar"
+    u"Cerrar conexión"
+    u"Cerrar conexiones"
+    u"Color"
+    u"Estilo de color"
+    u"Columnas"
+    u"Compacto"
+    u"Modo de compatibilidad"
+    u"Confirmar"
+    u"Control de congestión"
+    u"Conectado"
+    u"Conectando…"
+    u"Conexión"
+    u"Estadísticas de conexión"
+    u"Conexiones"
+    u"Contenido"
+    u"Copiar"
+    u"Copiar variables de entorno"
+    u"Copiado correctamente"
+    u"Núcleo"
+    u"Smart App Control de Windows bloqueó VelquinCore.exe porque no está firmado. Abre Seguridad "
+    u"de Windows → Control de aplicaciones y navegador → Configuración de Smart App Control, elige "
+    u"Desactivado y vuelve a iniciar Velquin VPN. Smart App Control no se puede volver a activar "
+    u"sin reinstalar Windows."
+    u"El núcleo no pudo leer este perfil."
+    u"El núcleo no se está ejecutando"
+    u"No se pudo iniciar el núcleo del proxy. Intenta conectarte de nuevo; si sigue fallando, "
+    u"reinstala Velquin VPN."
+    u"Estado del núcleo"
+    u"El núcleo del proxy se detuvo de forma inesperada. Intenta conectarte de nuevo."
+    u"El núcleo dejó de responder y se detuvo"
+    u"País"
+    u"Fallo detectado"
+    u"Crear"
+    u"Personalizado"
+    u"El nombre está vacío"
+    u"No hay proxies ni proveedores de proxies seleccionados, por lo que el núcleo rechaza este "
+    u"grupo"
+    u"Cortar"
+    u"Oscuro"
+    u"Panel"
+    u"No se pudo guardar el cambio; se ha revertido"
+    u"Descifrar conexiones no fiables"
+    u"Seleccionado por defecto"
+    u"Predeterminado"
+    u"Latencia"
+    u"Fallido"
+    u"Prueba de latencia"
+    u"Tiempo de espera de la prueba de latencia"
+    u"Eliminar"
+    u"Descripción"
+    u"Destino"
+    u"GeoIP de destino"
+    u"ASN de la IP de destino"
+    u"Modo desarrollador"
+    u"El modo desarrollador está activado."
+    u"Proxy intermedio"
+    u"Diálogo"
+    u"Directo"
+    u"Desactivar el reenvío ICMP"
+    u"Desactivar keep-alive de TCP"
+    u"Desactivar UDP"
+    u"Desactivado"
+    u"¿Descartar los cambios?"
+    u"Este software se ofrece tal cual, sin garantías de ningún tipo. Úsalo conforme a las leyes y "
+    u"normativas de tu país o región."
+    u"Desconectado"
+    u"Nueva versión disponible"
+    u"Secuestro de DNS"
+    u"Modo DNS"
+    u"Consultas DNS"
+    u"Fija"
+    u"Dominio"
+    u"Enrutamiento por dominio"
+    u"Añadir dominio"
+    u"Línea actual"
+    u"Este dominio ya existe."
+    u"Conecta un dominio y sus subdominios directamente o por la línea actual. Usa *.example.com "
+    u"para incluir solo los subdominios. Se aplica en modo inteligente."
+    u"Introduce un dominio como example.com o *.example.com."
+    u"No se pudo cargar el enrutamiento por dominio."
+    u"Disponible con un plan de pago activo."
+    u"No se pudo guardar el enrutamiento por dominio."
+    u"Hecho"
+    u"Descarga"
+    u"Descargando actualización"
+    u"Duración"
+    u"Editar"
+    u"Editor no disponible"
+    u"Tiempo empleado"
+    u"Alternativa si está vacío"
+    u"Inglés"
+    u"Activado"
+    u" entradas"
+    u"Error"
+    u"Detalles del error"
+    u"Español"
+    u"Ocultar de las tareas recientes"
+    u"Puertos de destino excluidos"
+    u"Filtro de exclusión"
+    u"Interfaces excluidas"
+    u"Puertos de origen excluidos"
+    u"ID de usuario excluidos"
+    u"Salir"
+    u"Salir de pantalla completa"
+    u"Estado esperado"
+    u"Fecha de vencimiento"
+    u"Exportar registros"
+    u"Controlador externo"
+    u"Enlace externo"
+    u"Muy grande"
+    u"Fundido"
+    u"Filtro alternativo"
+    u"Archivo"
+    u"Filtro"
+    u"Filtros"
+    u"Búsqueda de procesos"
+    u"Flotante"
+    u"Fuente"
+    u"Tamaño"
+    u"Forzar asignación DNS"
+    u"Dominios forzados"
+    u"Francés"
+    u"General"
+    u"Generar certificado"
+    u"Modo geo de poca memoria"
+    u"Global"
+    u"Ir"
+    u"Descargar"
+    u"Cuadrícula"
+    u"Reescritura de cabeceras"
+    u"Comprobación de estado"
+    u"El servicio auxiliar (Helper) no está disponible; no se puede activar el modo TUN. Reinstala "
+    u"Velquin VPN para restaurarlo."
+    u"Hex"
+    u"Ocultar IP"
+    u"Ocultar contraseña"
+    u"Ocultar proxies sin respuesta"
+    u"Intervalo de salto"
+    u"Host"
+    u"Nombre de host"
+    u"horas"
+    u"Tono"
+    u"Icono"
+    u"Registros de iconos"
+    u"Conjuntos de iconos"
+    u"Estilo de icono"
+    u"URL del icono"
+    u"Importar"
+    u"Este archivo no es una configuración importable"
+    u"Importar desde archivo"
+    u"Importar desde URL"
+    u"Entrada"
+    u"Interfaces incluidas"
+    u"ID de usuario incluidos"
+    u"Inicializar"
+    u"Error al iniciar"
+    u"Velquin VPN encontró un error al iniciarse y no puede continuar. Copia los detalles para "
+    u"informar del problema. Si sigue ocurriendo, borrar los datos suele permitir que la app "
+    u"vuelva a iniciarse."
+    u"Iniciador"
+    u"Instalar actualización"
+    u"Se denegó el permiso de lista de apps, por lo que no se pueden mostrar las apps instaladas. "
+    u"Concédelo manualmente en los ajustes del sistema."
+    u"Este sistema oculta la lista de apps instaladas hasta que se concede el permiso. Autorízalo "
+    u"para configurar el proxy por app."
+    u"Se requiere permiso de lista de apps"
+    u"Selección inteligente"
+    u"Nombre de la interfaz"
+    u"Modo del nombre de interfaz"
+    u"Internet"
+    u"Intervalo"
+    u"Dirección LAN"
+    u"Introduce un rango de IP en formato CIDR, como 192.168.0.0/16"
+    u"Una marca DSCP no puede superar 63"
+    u"Introduce un dominio o una dirección IP"
+    u"No es un conjunto de iconos válido"
+    u"Introduce una dirección y un puerto, como 0.0.0.0:1053"
+    u"Solo se admite tcp o udp"
+    u"Introduce un puerto o un rango como 443 u 8000-9000"
+    u"Este código QR no contiene un enlace de perfil"
+    u"Introduce números o rangos como 80 u 8000-9000, separados por /"
+    u"Rellenado"
+    u"Rellenado desde el enlace de tu amigo; puedes cambiarlo"
+    u"Invitar ahora"
+    u"Invita amigos y renueva gratis"
+    u"Copiar código"
+    u"Copiar enlace"
+    u"Tiempo gratis"
+    u"Todos"
+    u"Acreditado"
+    u"Invitar amigos"
+    u"Más invitaciones, más tiempo"
+    u"Cada vez que un amigo compra un plan, el tiempo correspondiente se añade a tu plan "
+    u"automáticamente."
+    u"Invita amigos\ny renueva gratis"
+    u"Imagen guardada"
+    u"Tus amigos también ganan: "
+    u"Crear póster"
+    u"Mi código de invitación"
+    u"Mis resultados"
+    u"plan semestral"
+    u"plan mensual"
+    u"plan trimestral"
+    u"plan de 3 años"
+    u"plan de 2 años"
+    u"plan anual"
+    u"Uso Velquin VPN.\nÚnete"
+    u"Escanea para registrarte · Código"
+    u"Usa mi código al registrarte"
+    u"Compartir póster"
+    u"Invitaciones"
+    u"Aún no hay invitaciones. Envía tu enlace a un amigo."
+    u"No hay invitaciones que coincidan"
+    u"Tiempo ganado en total"
+    u"Recordárselo"
+    u"Tus amigos compran, tú ganas tiempo"
+    u"Las recompensas llegan en cuanto tu amigo paga y amplían tu plan actual"
+    u"Sin un plan activo, las recompensas esperan y se añaden cuando empiece tu próximo plan"
+    u"Si se reembolsa el pedido de un amigo, se retira su recompensa"
+    u"No puedes usar tu propio código de invitación"
+    u"Reglas"
+    u"Entendido, invitar amigos"
+    u"Detalles"
+    u"Tu amigo compra"
+    u"Reglas de recompensas por invitación"
+    u"Tú recibes"
+    u"Guardar imagen"
+    u"Compartir"
+    u"Aún sin comprar"
+    u"Tiempo ganado"
+    u"Invitados"
+    u"Pagaron"
+    u"En espera"
+    u"Retirado"
+    u"Sirve cualquier app de chat o red social"
+    u"Envía tu enlace o tu póster a un amigo"
+    u"Al registrarse con tu enlace se rellena solo"
+    u"Tu amigo introduce el código al registrarse"
+    u"El tiempo amplía el vencimiento de tu plan actual"
+    u"Cada compra te recompensa automáticamente"
+    u"Tres pasos para tu recompensa"
+    u"Mejor recompensa"
+    u"Las invitaciones no están disponibles por ahora"
+    u"Tú ganas"
+    u"Regístrate con el código de tu amigo y tu primer plan recibirá tiempo extra al pagar"
+    u"Tu regalo de bienvenida"
+    u"Versión de IP"
+    u"El tráfico IPv6 solo se recibe mientras IPv6 esté activado."
+    u"Tiempo de espera IPv6 (ms)"
+    u"Japonés"
+    u"Ahora mismo"
+    u"Inactividad de keep-alive de TCP"
+    u"Clave"
+    u"No hay ningún llavero en ejecución en este escritorio: inicie uno y vuelva a abrir Velquin "
+    u"VPN"
+    u"Coreano"
+    u"Etiqueta"
+    u"Idioma"
+    u"Grande"
+    u"El inicio no se completó"
+    u"La última vez, la app se cerró inesperadamente mientras se iniciaba. En este inicio se ha "
+    u"omitido la configuración automática; puedes iniciarla manualmente para reintentarlo."
+    u"Cargando tu cuenta…"
+    u"Iniciando el núcleo…"
+    u"Probando la velocidad de las líneas…"
+    u"Aplicando la configuración de conexión…"
+    u"Diseño"
+    u"Claro"
+    u"Ajuste de línea"
+    u"Enlace"
+    u"Liquid Glass"
+    u"Lista"
+    u"Escuchar"
+    u"Marca de enrutamiento de escucha"
+    u"Cargando…"
+    u"Local"
+    u"Permiso de red local denegado: con la pila gvisor, la LAN no es accesible."
+    u"Registro"
+    u"Nivel de registro"
+    u"Registros"
+    u"Exención de loopback para UWP"
+    u"Holgado"
+    u"Vuelve mañana a las 0:00"
+    u"Conectar ahora"
+    u"Seguir conectado"
+    u"Caducado"
+    u"Usado"
+    u"Sortear de nuevo"
+    u"Ir a la tienda"
+    u"Historial de sorteos"
+    u"Todo"
+    u"Cupones"
+    u"Aún no has ganado cupones"
+    u"Aún no hay sorteos"
+    u"Sorteando…"
+    u"¡Otro sorteo!"
+    u"Esta vez no hubo premio. Vuelve mañana"
+    u"Un sorteo al día, cualquier casilla puede ganar, algunos premios son limitados cada día"
+    u"Agotado hoy"
+    u"Sortear"
+    u"Sorteo diario"
+    u"Hoy"
+    u"¿Cansado de sortear cada día? Pásate a datos ilimitados"
+    u"Esta actualización es necesaria para seguir usando la aplicación."
+    u"Mapeo local"
+    u"Coincidir mayúsculas"
+    u"MATCH-TARGET"
+    u"Máximo de fallos"
+    u"Maximizar"
+    u"Uso de memoria"
+    u"Método"
+    u"Minimizar"
+    u"Minimizar al salir"
+    u"minutos"
+    u"MITM"
+    u"Adjuntos"
+    u"Módulo"
+    u"No es un módulo de Surge, un plugin de Loon, un fragmento de Quantumult X ni una "
+    u"sobrescritura de Stash"
+    u"Módulos"
+    u"Ejecutar scripts"
+    u"No se pudo añadir el certificado a las raíces de confianza del sistema"
+    u"Puerto mixto"
+    u"Modo"
+    u"Icono monocromo"
+    u"Monocromo"
+    u"Más"
+    u"Nombre"
+    u"Red"
+    u"Se canceló la solicitud"
+    u"No se pudo conectar con el servidor. Comprueba tu conexión de red o los ajustes del proxy"
+    u"La conexión se cerró antes de recibir la respuesta completa. Inténtalo de nuevo"
+    u"No se pudo resolver la dirección del servidor. Comprueba que la URL sea correcta y que el "
+    u"DNS funcione"
+    u"Demasiadas solicitudes (HTTP 429). Espera un momento e inténtalo de nuevo"
+    u"Velocidad de red"
+    u"Toma de control de la red"
+    u"Se agotó el tiempo de espera de la solicitud. Comprueba tu red o el proxy e inténtalo de "
+    u"nuevo"
+    u"Falló la conexión segura. Puede que el certificado del servidor no sea válido o que la "
+    u"conexión esté siendo interceptada"
+    u"Siguiente coincidencia"
+    u"No"
+    u"Sin datos"
+    u"Sin red"
+    u"Apps sin acceso a la red"
+    u"No resolver la IP"
+    u"No hay resultados que coincidan"
+    u"Nodos"
+    u"Ninguno"
+    u"Detenido"
+    u"No se puede seleccionar el grupo de proxies actual"
+    u"Ofuscación"
+    u"Host de ofuscación"
+    u"Modo de ofuscación"
+    u"Parámetro de ofuscación"
+    u"Contraseña de ofuscación"
+    u"Contar solo el tráfico del proxy"
+    u"Abrir en el navegador"
+    u"Opcional"
+    u"Opciones"
+    u"URL original"
+    u"Otros"
+    u"Otros colaboradores"
+    u"Salida"
+    u"Salida"
+    u"IP de salida"
+    u"Modo de salida"
+    u"Resumen"
+    u"Analizar IP sin dominio"
+    u"Contraseña"
+    u"Pegar"
+    u"Pares"
+    u"Elegir del álbum"
+    u"Fijar ventana"
+    u"Acerca de Velquin VPN"
+    u"Acepto las condiciones y la política de privacidad."
+    u"Cuenta"
+    u"Cuenta suspendida"
+    u"Su cuenta está suspendida. Contacte con soporte."
+    u"La respuesta de la plataforma se interrumpió antes de completarse. Inténtalo de nuevo."
+    u"La plataforma envió una respuesta que esta aplicación no puede leer. Inténtalo más tarde."
+    u"He leído y acepto"
+    u"Código de invitación (opcional)"
+    u"Un toque,\nun mundo más cerca."
+    u"Hola de nuevo"
+    u"Volver al inicio de sesión"
+    u"Un toque y el mundo queda un poco más cerca."
+    u"El certificado de la plataforma no es de confianza, así que se rechazó la conexión. "
+    u"Comprueba la fecha y la hora del dispositivo y si la red inspecciona las conexiones seguras."
+    u"Código enviado. Revisa tu correo."
+    u"La opción --platform-config necesita la ruta de un archivo de configuración."
+    u"La opción --platform-config se indicó más de una vez."
+    u"El archivo de configuración de la plataforma indicado al iniciar está dañado o no lo firma "
+    u"una clave de confianza."
+    u"El archivo de configuración de la plataforma indicado al iniciar no existe."
+    u"La configuración de la plataforma es más antigua que una que este dispositivo ya usó."
+    u"No hay servidores disponibles. Actualice el plan o contacte con soporte."
+    u"No se pudo leer la configuración de la plataforma."
+    u"No hay ninguna configuración de la plataforma actual y de confianza."
+    u"Aprobar acceso"
+    u"Aprobado. Esperando al ordenador."
+    u"Aprobando…"
+    u"Ordenador"
+    u"El ordenador ha iniciado sesión; este teléfono sigue activo."
+    u"El ordenador ha iniciado sesión; este teléfono ha cerrado sesión."
+    u"El ordenador iniciará sesión en tu cuenta cuando apruebes."
+    u"No quedan plazas; elige los dispositivos que cerrarán sesión."
+    u"Confirmar nueva contraseña"
+    u"Confirmar contraseña"
+    u"Entiendo que este teléfono cerrará sesión"
+    u"Al aprobar, este teléfono cerrará sesión y perderá el plan de esta cuenta."
+    u"Aprobar acceso del ordenador"
+    u"Continuar en el navegador"
+    u"Plan actual"
+    u"Este dispositivo"
+    u"Otra sesión ya quitó ese dispositivo; la lista y la cuota están actualizadas."
+    u"Cargando dispositivos"
+    u"Desconectado"
+    u"Los dispositivos desconectados siguen ocupando una plaza hasta que cierran sesión o se "
+    u"quitan."
+    u"En línea"
+    u"Solo este dispositivo tiene sesión iniciada; no hay nada más que quitar."
+    u"Puedes iniciar sesión y gestionar dispositivos aunque el plan no esté activo."
+    u"dispositivos conectados"
+    u"No se pudo actualizar la lista de dispositivos; se muestra el último resultado sincronizado."
+    u"Quitar"
+    u"Este dispositivo cerrará sesión, se desconectará y perderá el plan de esta cuenta."
+    u"¿Quitar este dispositivo?"
+    u"Dispositivos con sesión iniciada"
+    u"Ordenador"
+    u"Teléfono"
+    u"Ilimitado"
+    u"Este plan no limita los dispositivos conectados."
+    u"Usado este periodo"
+    u"Dispositivos"
+    u"Inicia sesión para gestionar tus dispositivos."
+    u"Se rechazó la actualización de direcciones de la plataforma porque es más antigua que la que "
+    u"este dispositivo ya considera de confianza, o distinta de ella. Inténtalo más tarde."
+    u"Correo"
+    u"Código del correo"
+    u"He olvidado mi contraseña"
+    u"Introduce tu correo y te enviaremos un código de verificación."
+    u"Acceso seguro"
+    u"Has cancelado la autorización de Google. Vuelve a la aplicación para intentarlo de nuevo."
+    u"Puedes cerrar esta página. Consulta el progreso del inicio de sesión en la aplicación."
+    u"Si la ventana no aparece, usa el botón anterior o abre la aplicación desde la barra de "
+    u"tareas o el Dock."
+    u"Enlace de autorización no válido"
+    u"Vuelve a la aplicación e inicia de nuevo el acceso con Google."
+    u"Volver a la aplicación"
+    u"Autorización de Google completada"
+    u"Volviendo a la aplicación para completar el inicio de sesión."
+    u"Inicio de sesión con Google cancelado."
+    u"Continuar con Google"
+    u"o"
+    u"Acepta los términos anteriores para registrarte con Google."
+    u"El inicio de sesión con Google caducó. Inténtalo de nuevo."
+    u"Continúa en tu navegador…"
+    u"Introduce un correo válido."
+    u"Introduce el código de 6 dígitos del correo."
+    u"Código de invitación"
+    u"Introduce un código de invitación."
+    u"Ahora hay una plaza libre"
+    u"Escribir la contraseña de nuevo"
+    u"Iniciando sesión…"
+    u"No quedan plazas de dispositivo"
+    u"Otro dispositivo cerró sesión; puedes iniciar este."
+    u"Elige dispositivos para cerrar sesión"
+    u"Cerrar los dispositivos elegidos y continuar"
+    u"Iniciar sesión en este dispositivo"
+    u"Chat en directo"
+    u"Iniciar sesión"
+    u"Contraseña"
+    u"Escanear para iniciar sesión"
+    u"Inicia sesión para sincronizar tu plan."
+    u"No se pudieron guardar las preferencias de inicio de sesión. Inténtalo de nuevo."
+    u"Cerrar sesión"
+    u"¿Cerrar sesión?"
+    u"Nueva contraseña"
+    u"No hay servidores disponibles"
+    u"Sin plan"
+    u"La dirección de la plataforma no está configurada."
+    u"Entendido"
+    u"Todo al día."
+    u"Anuncio"
+    u"Centro de notificaciones"
+    u"Detalles de la notificación"
+    u"Todavía no hay notificaciones."
+    u"Importante"
+    u"Marcar todo como leído"
+    u"Abrir la tienda"
+    u"No se concedió permiso para las notificaciones del sistema."
+    u"Sistema"
+    u"Notificaciones del sistema"
+    u"Mostrar anuncios y alertas de la cuenta en el área de notificaciones del sistema."
+    u"Sin leer"
+    u"Ver detalles"
+    u"Notificaciones"
+    u"Contraseña"
+    u"La contraseña debe tener al menos 8 caracteres."
+    u"Las contraseñas no coinciden."
+    u"Contraseña actualizada. Inicia sesión con la nueva."
+    u"Sin vencimiento"
+    u"Política de privacidad"
+    u"Tras la compra, el plan y las rutas se sincronizan automáticamente con esta cuenta."
+    u"Teléfono aprobado"
+    u"Iniciando sesión en este ordenador."
+    u"Se canceló este inicio con QR"
+    u"Este ordenador no ha iniciado sesión."
+    u"Esta sesión de escaneo cambió"
+    u"Refresca el código QR y escanea con el mismo teléfono."
+    u"No se pudo crear el código QR"
+    u"Comprueba la conexión e inténtalo de nuevo."
+    u"Creando el código QR"
+    u"Un momento."
+    u"Completando el inicio de sesión"
+    u"Un momento mientras se verifica la autorización."
+    u"El código QR ha caducado"
+    u"Refréscalo y vuelve a escanear."
+    u"La aprobación del teléfono ya no vale"
+    u"Vuelve a escanear con una sesión válida en el teléfono."
+    u"El teléfono debe confirmar de nuevo"
+    u"Cambió la cuota de dispositivos; elige otra vez en el teléfono."
+    u"Refrescar código QR"
+    u"Escaneado"
+    u"Aprueba el inicio de sesión en el teléfono."
+    u"El resultado aún no está confirmado"
+    u"Inicia el proceso de nuevo."
+    u"Abre el escáner en el teléfono"
+    u"En la app con sesión, abre Mi y pulsa Escanear arriba a la derecha; luego aprueba este "
+    u"ordenador."
+    u"Crear cuenta"
+    u"Crea una cuenta para empezar a usar Velquin VPN."
+    u"Creando la cuenta…"
+    u"Recordar contraseña"
+    u"Renovar plan"
+    u"No se pudo contactar con la plataforma. Inténtalo de nuevo."
+    u"Restablecer contraseña"
+    u"Restableciendo la contraseña…"
+    u"Escanea el QR de inicio de sesión del ordenador para iniciar sesión allí."
+    u"Apunta la cámara al código QR de la pantalla de acceso del ordenador"
+    u"Este no es un código QR de acceso"
+    u"Inicia sesión en tu cuenta antes de escanear."
+    u"Escanear"
+    u"Enviar código"
+    u"Tu sesión ha caducado. Verifica tu cuenta y continúa."
+    u"Inicia sesión para conectar"
+    u"Se cerró la sesión en este dispositivo; no se pudo contactar con el servidor."
+    u"Iniciando sesión…"
+    u"Plan activo"
+    u"Plan caducado"
+    u"Se requiere un plan activo."
+    u"Soporte"
+    u"Tickets de soporte"
+    u"Obteniendo tu cuenta…"
+    u"Obteniendo la lista de líneas…"
+    u"Obteniendo servidores…"
+    u"Restaurando el inicio de sesión…"
+    u"Iniciando sesión…"
+    u"Condiciones del servicio"
+    u"Lee y acepta las condiciones y la política de privacidad."
+    u"Cuota de tráfico agotada"
+    u"Actualizar plan"
+    u"Mejorar plan"
+    u"Ir a la tienda"
+    u"Completa la verificación en el navegador y vuelve para iniciar sesión."
+    u"Sube un código QR válido"
+    u"Plugin"
+    u"Host del plugin"
+    u"Modo del plugin"
+    u"Contraseña del plugin"
+    u"Ruta del plugin"
+    u"Usuario del plugin"
+    u"Puerto"
+    u"Puertos"
+    u"Clave precompartida"
+    u"Preferido"
+    u"Vista previa"
+    u"Coincidencia anterior"
+    u"Clave privada"
+    u"Frase de contraseña de la clave privada"
+    u"Proceso"
+    u"Perfil"
+    u"Perfiles"
+    u"Proyecto"
+    u"Protocolo"
+    u"Parámetro del protocolo"
+    u"Versión del protocolo"
+    u"Proveedores"
+    u"Proxies"
+    u"Grupo de proxies"
+    u"Proveedores de proxies"
+    u"Clave pública"
+    u"Negro puro"
+    u"Código QR"
+    u"Escanea un código QR para obtener un perfil"
+    u"Este enlace es demasiado largo para un código QR. Usa Copiar enlace."
+    u"Edición rápida"
+    u"Puerto Redir"
+    u"Rehacer"
+    u"Actualizar"
+    u"Expresión regular"
+    u"Remoto"
+    u"Destino remoto"
+    u"Resolver DNS en remoto"
+    u"Quitar"
+    u"Cambiar nombre"
+    u"Reemplazar"
+    u"Reemplazar todo"
+    u"Solicitud"
+    u"Solicitudes"
+    u"Obligatorio"
+    u"Restablecer"
+    u"Esta página tiene cambios. ¿Seguro que quieres restablecer?"
+    u"Recursos"
+    u"Respetar reglas"
+    u"Respuesta"
+    u"Reiniciar"
+    u"Restaurar"
+    u"Estrategia de restauración"
+    u"Compatible"
+    u"Sobrescribir"
+    u"Resultado"
+    u"Reintentar"
+    u"Root"
+    u"Direcciones enrutadas"
+    u"Direcciones excluidas de la ruta"
+    u"Marca de enrutamiento"
+    u"Ruso"
+    u"Regla"
+    u"Regla lógica AND"
+    u"Coincide con el dominio completo"
+    u"Coincide con una palabra clave del dominio"
+    u"Coincide con una expresión regular de dominio"
+    u"Coincide con un sufijo de dominio"
+    u"Coincidencia con comodines; solo se admiten * y ?"
+    u"Coincide con la marca DSCP (solo entrada UDP de tproxy)"
+    u"Coincide con el rango de puertos de destino"
+    u"Coincide con el código de país de la IP"
+    u"Coincide con los dominios de Geosite"
+    u"Coincide con el nombre de la entrada"
+    u"Coincide con el puerto de entrada"
+    u"Coincide con el tipo de entrada"
+    u"Coincide con el nombre de usuario de entrada; separa varios usuarios con /"
+    u"Coincide con el ASN de la IP"
+    u"Coincide con un rango de direcciones IP; IP-CIDR6 es solo un alias"
+    u"Coincide con un rango de direcciones IP"
+    u"Coincide con un rango de sufijo de IP"
+    u"Coincide con todas las solicitudes, sin necesidad de condiciones"
+    u"Coincide con TCP o UDP"
+    u"Regla lógica NOT"
+    u"Regla lógica OR"
+    u"Coincide con el nombre del proceso; en Android coincide con el nombre del paquete"
+    u"Coincide con una expresión regular del nombre del proceso; en Android coincide con el nombre "
+    u"del paquete"
+    u"Coincide con comodines en el nombre del proceso; solo se admiten * y ?"
+    u"Coincide con la ruta completa del proceso"
+    u"Coincide con una expresión regular de la ruta del proceso"
+    u"Coincide con comodines en la ruta del proceso; solo se admiten * y ?"
+    u"Coincide con el nombre de rematch; separa varios nombres con /"
+    u"Hace referencia a un conjunto de reglas; requiere rule-providers"
+    u"Coincide con el código de país de la IP de origen"
+    u"Coincide con el ASN de la IP de origen"
+    u"Coincide con un rango de direcciones IP de origen"
+    u"Coincide con un rango de sufijo de IP de origen"
+    u"Coincide con el rango de puertos de origen"
+    u"Coincide con una subregla; cuidado con los paréntesis"
+    u"Coincide con el ID de usuario de Linux"
+    u"Proveedores de reglas"
+    u"Conjunto de reglas"
+    u"El conjunto de reglas no tiene entradas utilizables"
+    u"No se puede leer este archivo mrs"
+    u"El conjunto de reglas mezcla dominios y rangos de IP, por lo que no se puede determinar su "
+    u"tipo"
+    u"Destino de la regla"
+    u"La regla debe empezar con un tipo admitido, por ejemplo DOMAIN,example.com,DIRECT"
+    u"Reglas"
+    u"Tiempo de ejecución"
+    u"En ejecución"
+    u"Modo seguro"
+    u"Saturación"
+    u"Guardar"
+    u"¿Guardar los cambios?"
+    u"Script"
+    u"Buscar"
+    u"segundos"
+    u"Clave"
+    u"Seleccionar"
+    u"Seleccionar todo"
+    u"Enviar"
+    u"Servidor"
+    u"Estado del servicio"
+    u"Ajustes"
+    u"Mostrar"
+    u"Contraer"
+    u"Expandir"
+    u"Botón Detener en la notificación"
+    u"Mostrar contraseña"
+    u"Barra lateral"
+    u"Inicio silencioso"
+    u"Todas las líneas"
+    u"Conectar automáticamente al iniciar"
+    u"Selección automática"
+    u"Elegir automáticamente una línea de baja latencia"
+    u"Automático (recomendado)"
+    u"Elige un plan para conectarte"
+    u"Elige un plan para conectarte"
+    u"Conectar"
+    u"Conexión"
+    u"Error de conexión"
+    u"Servidor actual"
+    u"Todo directo"
+    u"El modo directo no requiere seleccionar un servidor."
+    u"Conexión directa activa"
+    u"Desconectar"
+    u"Tu plan venció. Renuévalo para conectarte"
+    u"Cambiar automáticamente si falla una línea"
+    u"Líneas gratuitas"
+    u"Todo por proxy"
+    u"Inicia sesión para comprar. El plan se sincroniza con tu cuenta"
+    u"Directa"
+    u"Bloqueada"
+    u"Relé"
+    u"Servidores"
+    u"Conecta para cargar los servidores"
+    u"Cargando líneas…"
+    u"No hay líneas disponibles. Actualiza tu plan e inténtalo de nuevo"
+    u"Solo proxy local"
+    u"Iniciar sesión"
+    u"Iniciar sesión en Velquin VPN"
+    u"Tu plan y tus líneas se sincronizan al iniciar sesión"
+    u"Inicia sesión para ver las líneas"
+    u"Mi espacio"
+    u"No hay líneas disponibles"
+    u"Aún no hay un plan disponible"
+    u"Sin plan"
+    u"Aún sin actualizar"
+    u"Vencido"
+    u"África"
+    u"Todo"
+    u"Asia central"
+    u"Asia oriental"
+    u"Europa"
+    u"Oriente Medio"
+    u"América del Norte"
+    u"Oceanía"
+    u"Otras regiones"
+    u"América del Sur"
+    u"Asia meridional"
+    u"Sudeste asiático"
+    u"Queda menos del 1 %"
+    u"Datos restantes"
+    u"Se restablece en"
+    u"Enrutamiento"
+    u"Enrutamiento inteligente"
+    u"Buscar servidores"
+    u"Sin sesión"
+    u"Tienda"
+    u"Ha agotado sus datos. Consulte los planes disponibles abajo."
+    u"Renovar"
+    u"Plan actual"
+    u"Cambiar de servidor"
+    u"Esta sesión"
+    u"Datos gratis de hoy"
+    u"Total"
+    u"Mejora tu plan para desbloquear"
+    u"Usado"
+    u"Bienvenido a Velquin VPN"
+    u"Tamaño"
+    u"Omitir la verificación del certificado"
+    u"Dominios omitidos"
+    u"Direcciones de destino omitidas"
+    u"Omitir la verificación del certificado del servidor"
+    u"Direcciones de origen omitidas"
+    u"Omitir esta versión"
+    u"Deslizar"
+    u"Controles deslizantes"
+    u"Sniffer"
+    u"Las credenciales se guardan de forma segura en este dispositivo para esta cuenta. Deja ambos "
+    u"campos vacíos para autenticar por lista de IP. Guardar activa la cadena."
+    u"Acceso no disponible. El tráfico proxy está bloqueado mientras la cadena esté activa. "
+    u"Desactívala para usar nodos normales."
+    u"Conecta mediante un nodo Velquin y después tu proxy para acceder a servicios extranjeros. Un "
+    u"proxy residencial puede proporcionar la IP de salida que ven los sitios."
+    u"Activar cadena de proxies"
+    u"Proxy de salida"
+    u"Para iniciar sesión, gestionar contenido, comentar y enviar mensajes en redes extranjeras. "
+    u"Elige un proxy residencial fijo si necesitas conservar la misma IP."
+    u"Creadores y gestión de cuentas"
+    u"Usa una salida residencial para conversar con IA, escribir, programar y crear contenido. "
+    u"Comprueba las regiones admitidas y los requisitos de la cuenta."
+    u"Modelos y herramientas de IA extranjeros"
+    u"Guía de uso"
+    u"Velquin proporciona la primera conexión y tu proxy la salida final. La región, la IP fija o "
+    u"rotativa y la cuota dependen del proveedor."
+    u"Accede a servicios extranjeros mediante la IP residencial que elijas. La cadena conecta un "
+    u"nodo Velquin con tu propio proxy residencial."
+    u"Conecta una salida residencial para tus directos. Prueba la velocidad de subida, la latencia "
+    u"y la estabilidad antes de emitir; siguen vigentes los requisitos de TikTok."
+    u"TikTok LIVE"
+    u"El resultado depende del proveedor, la reputación de la IP y el uso. Una IP residencial no "
+    u"garantiza evitar verificaciones o restricciones. Cada plataforma decide el acceso y los "
+    u"requisitos de LIVE. Si falla la salida, no se cambia a un nodo normal."
+    u"Antes de conectar"
+    u"Pide al proveedor la dirección, el puerto y los datos de autenticación. Confirma la región y "
+    u"si la IP es fija o rotativa. Introduce usuario y contraseña o deja ambos vacíos."
+    u"¿Qué necesito preparar?"
+    u"Las IP residenciales proceden de conexiones domésticas, un tipo de salida diferente de los "
+    u"centros de datos. Úsalas si tu actividad requiere un tipo de salida, una región o una IP "
+    u"fija."
+    u"¿Por qué usar una IP residencial?"
+    u"Volver a la configuración"
+    u"Tu dispositivo → Nodo Velquin → Proxy residencial → Servicio extranjero"
+    u"¿Cuándo resulta útil?"
+    u"Usa una salida residencial de la región elegida para navegar, publicar vídeos e interactuar "
+    u"a diario con un entorno de red que puedas seguir utilizando."
+    u"Publicación de contenido en TikTok"
+    u"¿Para qué sirve una cadena de proxies?"
+    u"Para la autenticación por lista de IP, autoriza la IP pública de salida del primer nodo "
+    u"Velquin."
+    u"Introduce usuario y contraseña o deja ambos vacíos. Máximo 255 bytes UTF-8 cada uno."
+    u"Introduce un nombre de host o IP sin protocolo, puerto ni ruta."
+    u"No se pudo leer la configuración guardada. Reintenta antes de conectarte."
+    u"Inicia sesión con un plan que incluya cadenas de proxies. La plataforma controla el acceso."
+    u"Añade tu proxy residencial"
+    u"Actualmente se admiten SOCKS5 y tráfico TCP. Prueba la compatibilidad antes de emitir en "
+    u"directo."
+    u"No se pudo guardar o aplicar la configuración. Reintenta antes de conectarte."
+    u"Por ahora debes aportar tu propio proxy residencial. Más adelante, la plataforma ofrecerá la "
+    u"compra de IP residenciales."
+    u"Cadena de proxies"
+    u"Puerto SOCKS"
+    u"Suave"
+    u"Ordenar"
+    u"Origen"
+    u"IP de origen"
+    u"Proxy especial"
+    u"Reglas especiales"
+    u"Estadísticas de velocidad"
+    u"Traza de la pila"
+    u"Estándar"
+    u"Iniciar"
+    u"Iniciando VPN…"
+    u"Estado"
+    u"Detener"
+    u"Deteniendo VPN…"
+    u"Plan activado. Sincronizando la cuenta y las rutas."
+    u"Activación"
+    u"El pago está confirmado, pero la activación aún no. Comprueba su estado sin volver a pagar."
+    u"Tras aplicar el crédito"
+    u"Saldo ya descontado"
+    u"Descuento del saldo"
+    u"Pago con saldo"
+    u"Mejor precio"
+    u"El método de pago asociado no está disponible. Inténtalo más tarde o cancela el pedido "
+    u"pendiente y crea uno nuevo."
+    u"Comprar"
+    u"Comprar ahora"
+    u"Cancelar pedido"
+    u"¿Cancelar este pedido?"
+    u"El saldo descontado se devolverá tras la cancelación. Espera la confirmación."
+    u"Cambiar de plan"
+    u"Vencimiento tras el cambio"
+    u"Pagado por el canal"
+    u"Confirma tu plan y comienza un nuevo viaje."
+    u"Acerca el mundo."
+    u"Elige un periodo de facturación"
+    u"Confirmar cambio"
+    u"Confirmar pedido"
+    u"Confirmar compra"
+    u"Confirmar renovación"
+    u"Cupón"
+    u"Validar y aplicar"
+    u"Introduce un código de cupón"
+    u"Sin cupón"
+    u"El código validado se aplica a este pedido. Un cupón por pedido."
+    u"Creado"
+    u"Crédito del plan anterior"
+    u"Crédito restante"
+    u"El crédito restante se abonó al saldo tras la activación."
+    u"El crédito restante se abonará al saldo tras la activación."
+    u"dispositivos"
+    u"Dispositivos"
+    u"Descuento"
+    u"Vencimiento previsto"
+    u"Comisión"
+    u"Elige un plan y después el periodo."
+    u"Más tiempo, menor coste mensual"
+    u"Más popular"
+    u"Sin pago adicional"
+    u"Sin comisión"
+    u"No hay métodos de pago disponibles ahora mismo."
+    u"No hay planes disponibles ahora mismo."
+    u"Acción"
+    u"Pedido confirmado"
+    u"Detalles del pedido"
+    u"Número de pedido"
+    u"Tu plan"
+    u"Pedidos"
+    u"Vencimiento anterior"
+    u"Precio original"
+    u"Pagado"
+    u"Pago mensual"
+    u"Comprobar la activación"
+    u"Importe a pagar"
+    u"Tras la compra, el plan y los servidores se sincronizan automáticamente con esta cuenta."
+    u"El pedido se ha cancelado."
+    u"Pedido cancelado"
+    u"He pagado"
+    u"Pago recibido"
+    u"Continuar con el pago"
+    u"Continuar con el pedido pendiente"
+    u"Este pedido se aplicó como crédito. Consulte su plan actual en la cuenta."
+    u"El plazo de pago ha vencido. Realiza un nuevo pedido."
+    u"Información de pago no válida. Reintente o consulte este pedido."
+    u"Método de pago"
+    u"El método de pago de este pedido está fijado y no se puede cambiar. Para usar otro, cancela "
+    u"el pedido pendiente y crea uno nuevo."
+    u"No se pudo abrir ningún navegador para la página de pago. Abre este enlace en un navegador:"
+    u"Abrir la página de pago"
+    u"Importe del pedido"
+    u"Importe pagado"
+    u"Esperando el pago…"
+    u"Completa el pago en su página y vuelve para actualizar el estado."
+    u"Esperando tu pago"
+    u"Las consultas automáticas están en pausa. Puedes reabrir la página de pago o consultar el "
+    u"pedido. Esto no significa que el pedido haya caducado."
+    u"Pago confirmado. Activando el plan; no vuelva a pagar."
+    u"Sincronizando tu plan y servidores. Espera un momento."
+    u"Pago recibido. Activando…"
+    u"Escanea el código QR con tu teléfono para pagar."
+    u"Comprobar el pago"
+    u"Completado"
+    u"Por confirmar"
+    u"Acreditado"
+    u"Por pagar"
+    u"Activando"
+    u"Sincronizando"
+    u"Pago"
+    u"Pago completado. La información de su plan está sincronizada."
+    u"Pago completado. El plan y los servidores están sincronizados."
+    u"Plan activado"
+    u"Pago confirmado, pero falló la sincronización. Actualice su cuenta; no vuelva a pagar."
+    u"La activación necesita un poco más de tiempo"
+    u"Pago recibido. La sincronización del plan aún no ha terminado."
+    u"Reintentar la sincronización del plan"
+    u"El pago aún no se ha confirmado. Vuelve a comprobarlo en un momento."
+    u"Pago aún sin confirmar"
+    u"El pago no está disponible ahora"
+    u"Validez"
+    u"Tras el pago, tu plan se activa y sincroniza automáticamente con esta cuenta."
+    u"Semestral"
+    u"Mensual"
+    u"Pago único"
+    u"Trimestral"
+    u"Reinicio de tráfico"
+    u"Tres años"
+    u"Dos años"
+    u"Anual"
+    u"Total del plan"
+    u"Sin cargos antes de confirmar. El saldo se aplica automáticamente."
+    u"El importe o las deducciones han cambiado. Revisa y confirma de nuevo."
+    u"Vencimiento tras la renovación"
+    u"Cancelar el pedido pendiente y mantener esta selección"
+    u"Esta opción no está disponible. Elige otra o contacta con soporte."
+    u"Las mismas ventajas para todos los periodos"
+    u"Importes en el momento del pedido"
+    u"Periodo de facturación"
+    u"Velocidad"
+    u"Pendiente de pago"
+    u"Total"
+    u"Se restablece a medianoche cada día"
+    u"Se restablece el día 1 de cada mes"
+    u"Se restablece el 1 de enero"
+    u"Datos restablecidos cada mes"
+    u"Los datos no se restablecen"
+    u"Datos incluidos"
+    u"Datos restablecidos cada año"
+    u"Continúa o cancela tu pedido pendiente."
+    u"Sin límite"
+    u"Ver pedido pendiente"
+    u"Estrategia"
+    u"Ruta estricta"
+    u"Estilo"
+    u"Enviar"
+    u"Información del plan"
+    u"Introduce tu contraseña para sudo"
+    u"Suspendido…"
+    u"Sincronizar"
+    u"Sistema"
+    u"Apps del sistema"
+    u"Proxy del sistema"
+    u"Pestaña"
+    u"Animación de pestañas"
+    u"Destino"
+    u"TCP simultáneo"
+    u"URL de prueba"
+    u"Escala del texto"
+    u"Tema"
+    u"Modo del tema"
+    u"Ajustado"
+    u"Hora"
+    u"Tiempo agotado"
+    u"Tintado"
+    u"Aviso"
+    u"Alternar"
+    u"Tolerancia"
+    u"Herramientas"
+    u"Linterna"
+    u"Total"
+    u"Tráfico total"
+    u"Puerto TProxy"
+    u"Tráfico"
+    u"Tráfico usado"
+    u"Transporte"
+    u"Modo TUN"
+    u"No se pudo autorizar el modo TUN, por lo que se desactivó."
+    u"Usa un adaptador de red virtual para enrutar el tráfico del dispositivo. También funciona "
+    u"con apps que ignoran el proxy del sistema. Es posible que la primera vez se requieran "
+    u"permisos de administrador."
+    u"Desactivar"
+    u"Activar"
+    u"Modo de retransmisión UDP"
+    u"Tiempo de espera UDP"
+    u"Ultra"
+    u"Deshacer"
+    u"Latencia unificada"
+    u"Desconocido"
+    u"Error desconocido"
+    u"Error de red desconocido"
+    u"Restaurar tamaño"
+    u"Sin nombre"
+    u"Dejar de fijar la ventana"
+    u"Actualizar"
+    u"No se pudo descargar la actualización."
+    u"Se inició la descarga de la actualización. Consulta el progreso en la página Conexión."
+    u"Prueba de descarga de actualización"
+    u"Error al actualizar"
+    u"No se pudo instalar la actualización. Puedes descargarla desde la página de la versión."
+    u"No se pudo verificar la actualización descargada."
+    u"Actualización lista para instalar"
+    u"La actualización se descargó. Toca para instalarla."
+    u"Subida"
+    u"URL"
+    u"Reescritura de URL"
+    u"Usar hosts"
+    u"Usar los hosts del sistema"
+    u"Tráfico usado"
+    u"User-Agent"
+    u"Nombre de usuario"
+    u"Valor"
+    u"Ver"
+    u"Vivo"
+    u"La configuración de la VPN cambió. Toca para reiniciar"
+    u"Modo lista blanca"
+    u"Escribir en el sistema"
+    u"Sí"
+    u"Chino simplificado";
+constexpr MessageFunction kFunctions[] = {
+    &m0,   &m1,   &m2,   &m3,   &m4,   &m5,   &m6,   &m7,   &m8,   &m9,   &m10,  &m11,  &m12,
+    &m13,  &m14,  &m15,  &m16,  &m17,  &m18,  &m19,  &m20,  &m21,  &m22,  &m23,  &m24,  &m25,
+    &m26,  &m27,  &m28,  &m29,  &m30,  &m31,  &m32,  &m33,  &m34,  &m35,  &m36,  &m37,  &m38,
+    &m39,  &m40,  &m41,  &m42,  &m43,  &m44,  &m45,  &m46,  &m47,  &m48,  &m49,  &m50,  &m51,
+    &m52,  &m53,  &m54,  &m55,  &m56,  &m57,  &m58,  &m59,  &m60,  &m61,  &m62,  &m63,  &m64,
+    &m65,  &m66,  &m67,  &m68,  &m69,  &m70,  &m71,  &m72,  &m73,  &m74,  &m75,  &m76,  &m77,
+    &m78,  &m79,  &m80,  &m81,  &m82,  &m83,  &m84,  &m85,  &m86,  &m87,  &m88,  &m89,  &m90,
+    &m91,  &m92,  &m93,  &m94,  &m95,  &m96,  &m97,  &m98,  &m99,  &m100, &m101, &m102, &m103,
+    &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
+    &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
+    &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 34563}, kFunctions};
 
 }  // namespace
 
 const MessageLookup& messages() {
-    static const MessageLookup lookup(QStringLiteral("es"), kEntries);
+    static const MessageLookup lookup(QStringLiteral("es"), kCatalogue);
     return lookup;
 }
 

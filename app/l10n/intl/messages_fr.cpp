@@ -916,1596 +916,4063 @@ QString m154(const intl::MessageArgs& a) {
                                                      QStringView(u" a")})});
 }
 
-constexpr CatalogueEntry kEntries[] = {
-    {"about", u"À propos"},
-    {"aboutBuildVersion", {}, &m0, 1},
-    {"aboutChannelsLoadFailed", u"Impossible de charger les canaux officiels"},
-    {"aboutOfficialChannels", u"Canaux officiels"},
-    {"aboutOpenSource", u"Code source et remerciements"},
-    {"accessControl", u"Contrôle d’accès"},
-    {"accessControlAllowDesc", u"Seules les apps sélectionnées passent par le VPN"},
-    {"accessControlDisabledDesc", u"Le contrôle d’accès des apps est désactivé"},
-    {"accessControlNotAllowDesc", u"Les apps sélectionnées sont exclues du VPN"},
-    {"accessControlSelectedCount", {}, &m1, 1},
-    {"account", u"Compte"},
-    {"action", u"Action"},
-    {"actionDelayTest", u"Tester les délais"},
-    {"actionDirectMode", u"Mode direct"},
-    {"actionGlobalMode", u"Mode global"},
-    {"actionMode", u"Changer de mode"},
-    {"actionProxy", u"Proxy système"},
-    {"actionRuleMode", u"Mode règles"},
-    {"actionStart", u"Démarrer/Arrêter"},
-    {"actionTun", u"Mode TUN"},
-    {"actionUpdateProfiles", u"Mettre à jour les profils"},
-    {"actionView", u"Afficher/Masquer"},
-    {"add", u"Ajouter"},
-    {"addRule", u"Ajouter une règle"},
-    {"addToLocalProxies", u"Ajouter aux proxys locaux"},
-    {"addedRules", u"Règles ajoutées"},
-    {"addedToLocalProxies", {}, &m2, 1},
-    {"additionalPrefix", u"Préfixe supplémentaire"},
-    {"additionalSuffix", u"Suffixe supplémentaire"},
-    {"address", u"Adresse"},
-    {"advancedSettings", u"Réglages avancés"},
-    {"advancedSettingsAllowLanDesc",
-     u"Le proxy système n’est pas nécessaire. Une fois connecté, les autres appareils de ce LAN "
-     u"peuvent utiliser l’adresse ci-dessous."},
-    {"advancedSettingsAppRoutingDesc",
-     u"Choisissez les applications qui se connectent via le VPN."},
-    {"advancedSettingsApplicationsAndNetwork", u"Applications et réseau"},
-    {"advancedSettingsBypassPrivateDesc",
-     u"Laissez le routeur, le NAS et les autres trafics du réseau privé hors du proxy."},
-    {"advancedSettingsDescription",
-     u"Options de routage d'applications et réseau incluses dans votre forfait."},
-    {"advancedSettingsLocked", u"Indisponible"},
-    {"advancedSettingsLoginRequired",
-     u"Connectez-vous pour vérifier si votre forfait inclut les réglages avancés."},
-    {"advancedSettingsProfessionalRequired",
-     u"Votre forfait actuel n'inclut pas les paramètres avancés."},
-    {"advancedSettingsUpgradeHint",
-     u"Passez à un forfait incluant les paramètres avancés pour modifier le routage "
-     u"d'applications, IPv6, l'accès aux réseaux privés et le partage LAN."},
-    {"ageEncryptedProfile", u"Profil chiffré"},
-    {"ageSecretKey", u"Clé secrète age"},
-    {"ageSecretKeyRequiredTip",
-     u"Ce profil est chiffré avec age et nécessite une clé secrète age pour être déchiffré"},
-    {"agentApplied", u"Demande envoyée"},
-    {"agentApplyReviewHint",
-     u"L’examen prend en général un jour ouvré ; le sous-domaine est créé dès l’approbation."},
-    {"agentApplySubmit", u"Envoyer la demande"},
-    {"agentApplyTitle", u"Devenir agent"},
-    {"agentAvailableBalance", u"Disponible au retrait"},
-    {"agentBackupLink", {}, &m3, 1},
-    {"agentCenter", u"Espace agent"},
-    {"agentChannelHint", u"Par exemple, une chaîne Telegram d’environ 3 000 abonnés"},
-    {"agentChannelLabel", u"Où vous ferez la promotion"},
-    {"agentCommissionConfirming", u"En attente"},
-    {"agentCommissionHeld", u"Retenue"},
-    {"agentCommissionLine", {}, &m4, 3},
-    {"agentCommissionReversed", u"Annulée"},
-    {"agentCommissionSettled", u"Réglée"},
-    {"agentCommissions", u"Commissions"},
-    {"agentCommissionsEmpty", u"Aucune commission pour l’instant"},
-    {"agentContactHint", u"Telegram, WeChat ou e-mail"},
-    {"agentContactLabel", u"Contact (visible par l’équipe uniquement)"},
-    {"agentContactRequired", u"Indiquez un contact"},
-    {"agentContactSupport", u"Contacter l’assistance"},
-    {"agentDomainActive", u"En ligne"},
-    {"agentDomainChange", u"Changer de sous-domaine"},
-    {"agentDomainChangeAvailable", {}, &m5, 1},
-    {"agentDomainChangeHint",
-     u"Un changement est réexaminé et possible une fois tous les 30 jours ; l’ancienne adresse "
-     u"redirige vers la nouvelle pendant 30 jours."},
-    {"agentDomainChangePending", {}, &m6, 1},
-    {"agentDomainChangeSubmit", u"Envoyer le changement"},
-    {"agentDomainChangeSubmitted", u"Demande de changement envoyée"},
-    {"agentDomainProvisioning", u"En préparation"},
-    {"agentDomainSuspended", u"Suspendue"},
-    {"agentDomainTitle", u"Votre adresse promotionnelle"},
-    {"agentEligibilityHint", {}, &m7, 2},
-    {"agentEligibleBadge", u"Éligible"},
-    {"agentEligibleTitle", u"Conditions remplies"},
-    {"agentFilterAll", u"Tout"},
-    {"agentFirstOrder", u"1re commande"},
-    {"agentFrozenHint",
-     u"Votre solde est gelé ; commissions et retraits sont suspendus. Contactez le support pour "
-     u"toute question."},
-    {"agentFrozenTitle", u"Compte agent gelé"},
-    {"agentInviteLink", u"Mon lien d’invitation"},
-    {"agentInviteeConfirming", u"En attente"},
-    {"agentInviteeHeld", u"En vérification"},
-    {"agentInviteeLine", {}, &m8, 2},
-    {"agentInviteePaid", u"Payant"},
-    {"agentInviteePaidTotal", {}, &m9, 2},
-    {"agentInviteeUnpaid", u"Non payant"},
-    {"agentInvitees", u"Invités"},
-    {"agentInviteesEmpty", u"Aucun invité pour l’instant"},
-    {"agentLevelMaxed", {}, &m10, 1},
-    {"agentLevelNext", {}, &m11, 3},
-    {"agentLevelProgress", u"Progression de niveau"},
-    {"agentLoadMore", u"Charger plus"},
-    {"agentLoginRequired", u"Connectez-vous d’abord"},
-    {"agentMonthCommission", u"Ce mois-ci"},
-    {"agentNoMore", u"C’est tout"},
-    {"agentPaidInvitees", u"Invités payants"},
-    {"agentPaidInviteesCount", {}, &m12, 2},
-    {"agentPendingConfirm", u"En attente"},
-    {"agentPendingHint", u"Le résultat arrivera dans le centre de notifications."},
-    {"agentPendingTitle", u"Demande en cours d’examen"},
-    {"agentPeople", {}, &m13, 1},
-    {"agentQrSave", u"Enregistrer l’image"},
-    {"agentQrSaveFailed", u"Impossible d’enregistrer l’image"},
-    {"agentQrSaved", u"Image enregistrée"},
-    {"agentQrTitle", u"QR code de promotion"},
-    {"agentRates", u"Commission d’agent"},
-    {"agentRatesHint",
-     u"Récurrent : chaque paiement ultérieur de vos amis vous rapporte une commission selon votre "
-     u"niveau du moment."},
-    {"agentReapply", u"Postuler à nouveau"},
-    {"agentRejectedReason", {}, &m14, 1},
-    {"agentRejectedTitle", u"Demande refusée"},
-    {"agentRevokedHint",
-     u"Les nouvelles invitations donnent la récompense habituelle. Contactez le support pour toute "
-     u"question."},
-    {"agentRevokedTitle", u"Statut d’agent révoqué"},
-    {"agentRuleFirst", {}, &m15, 1},
-    {"agentRuleLevel", {}, &m16, 1},
-    {"agentRuleReversal", {}, &m17, 1},
-    {"agentRules", u"Règles des agents"},
-    {"agentRulesBecome", u"1. Devenir agent"},
-    {"agentRulesBecomeBody", {}, &m18, 1},
-    {"agentRulesExample", {}, &m19, 5},
-    {"agentRulesFirstOrder", {}, &m20, 1},
-    {"agentRulesLevel", {}, &m21, 3},
-    {"agentRulesLevelBase", {}, &m22, 2},
-    {"agentRulesNotice", u"4. À noter"},
-    {"agentRulesNoticeBody",
-     u"Auto-invitations, fausses commandes et autres abus gèlent le solde et peuvent mener au "
-     u"bannissement ; la commission est reprise si un ami est remboursé."},
-    {"agentRulesRates", u"2. Taux de commission"},
-    {"agentRulesRecurring", u"La commission s’applique à chaque paiement ultérieur de vos amis ;"},
-    {"agentRulesSettle", {}, &m23, 1},
-    {"agentRulesWithdraw", u"3. Retraits"},
-    {"agentRulesWithdrawArrival",
-     u"Les fonds arrivent sous 7 jours ; les meilleurs agents sont payés en priorité."},
-    {"agentRulesWithdrawFee", {}, &m24, 3},
-    {"agentRulesWithdrawMethod", {}, &m25, 1},
-    {"agentRulesWithdrawRate", {}, &m26, 1},
-    {"agentShare", u"Partager"},
-    {"agentShareCopied", u"Lien copié ; collez-le pour le partager"},
-    {"agentSlugAvailable", {}, &m27, 1},
-    {"agentSlugChecking", u"Vérification…"},
-    {"agentSlugCooldown", u"Ce sous-domaine a été libéré récemment et n’est pas encore disponible"},
-    {"agentSlugInvalid", u"Format invalide : pas de tiret au début, à la fin ni deux à la suite"},
-    {"agentSlugLabel", u"Sous-domaine"},
-    {"agentSlugNotReady", u"Choisissez d’abord un sous-domaine disponible"},
-    {"agentSlugReserved", u"Ce nom est réservé"},
-    {"agentSlugRule", u"1 à 20 lettres minuscules, chiffres ou tirets"},
-    {"agentSlugTaken", u"Ce sous-domaine est déjà pris"},
-    {"agentSlugUnavailable", u"Ce sous-domaine n’est pas disponible"},
-    {"agentSourceDomain", u"Sous-domaine"},
-    {"agentSourceForm", u"Code d’invitation"},
-    {"agentSourceLink", u"Lien d’invitation"},
-    {"agentStatusActive", u"Actif"},
-    {"agentStatusFrozen", u"Gelé"},
-    {"agentStatusPending", u"En examen"},
-    {"agentStatusRejected", u"Refusée"},
-    {"agentStatusRevoked", u"Révoqué"},
-    {"agentStatusSuspended", u"Suspendu"},
-    {"agentSubmittedAt", {}, &m28, 1},
-    {"agentSuspendedHint",
-     u"Les nouvelles commissions sont retenues et les retraits indisponibles pour le moment. "
-     u"Contactez le support pour toute question."},
-    {"agentSuspendedTitle", u"Compte agent suspendu"},
-    {"agentWithdraw", u"Retirer"},
-    {"agentWithdrawAddressHint",
-     u"Réseau TRON uniquement ; des fonds envoyés sur un autre réseau sont perdus"},
-    {"agentWithdrawAddressInvalid", u"Adresse TRC20 invalide"},
-    {"agentWithdrawAddressLabel", u"Adresse TRC20"},
-    {"agentWithdrawAmountEmpty", u"Saisissez un montant"},
-    {"agentWithdrawAmountHint", {}, &m29, 2},
-    {"agentWithdrawAmountLabel", u"Montant (CNY)"},
-    {"agentWithdrawAmountPlaceholder", u"Saisissez un montant"},
-    {"agentWithdrawConversion", {}, &m30, 1},
-    {"agentWithdrawExceeds", u"Supérieur à votre solde disponible"},
-    {"agentWithdrawFee", u"Frais"},
-    {"agentWithdrawFeeWaived", u"Offerts"},
-    {"agentWithdrawInactiveNote", {}, &m31, 1},
-    {"agentWithdrawMinimum", {}, &m32, 1},
-    {"agentWithdrawPayout", u"Vous recevrez"},
-    {"agentWithdrawRecords", u"Historique des retraits"},
-    {"agentWithdrawSubmit", u"Demander un retrait"},
-    {"agentWithdrawSubmitted", u"Demande de retrait envoyée"},
-    {"agentWithdrawalApproved", u"Approuvé"},
-    {"agentWithdrawalLine", {}, &m33, 2},
-    {"agentWithdrawalPaid", u"Payé"},
-    {"agentWithdrawalPending", u"En examen"},
-    {"agentWithdrawalRejectReason", {}, &m34, 1},
-    {"agentWithdrawalRejected", u"Refusé"},
-    {"agentWithdrawalTxid", {}, &m35, 1},
-    {"agentWithdrawals", u"Retraits"},
-    {"agentWithdrawalsEmpty", u"Aucun retrait pour l’instant"},
-    {"agentWithdrawingAmount", {}, &m36, 1},
-    {"allowBypass", u"Autoriser les apps à contourner le VPN"},
-    {"allowLan", u"Autoriser les connexions LAN"},
-    {"allowedIps", u"IP autorisées"},
-    {"alreadyInLocalProxies", {}, &m37, 1},
-    {"answers", u"Réponses"},
-    {"app", u"App"},
-    {"appAccessControl", u"Contrôle d’accès des apps"},
-    {"appIconDesign", u"Conception de l’icône de l’app"},
-    {"appendSystemDns", u"Ajouter le DNS du système"},
-    {"applied", u"Appliqué"},
-    {"arguments", u"Arguments"},
-    {"authentication", u"Authentification"},
-    {"authorize", u"Autoriser"},
-    {"authorized", u"Autorisé"},
-    {"auto", u"Auto"},
-    {"autoCheckUpdate", u"Rechercher les mises à jour automatiquement"},
-    {"autoLaunch", u"Lancer au démarrage"},
-    {"autoRun", u"Se connecter au lancement"},
-    {"autoSetSystemDns", u"Régler le DNS du système automatiquement"},
-    {"autoUpdate", u"Mise à jour automatique"},
-    {"back", u"Retour"},
-    {"backup", u"Sauvegarde"},
-    {"batchLineInputTip", u"Un élément par ligne"},
-    {"bind", u"Associer"},
-    {"blacklistMode", u"Mode liste noire"},
-    {"bodyRewrite", u"Réécriture du corps"},
-    {"brandName", u"Velquin VPN"},
-    {"brightness", u"Luminosité"},
-    {"bypassDomain", u"Domaines contournés"},
-    {"bypassPrivateRoute", u"Contourner les adresses privées"},
-    {"cache", u"Cache"},
-    {"cacheAlgorithm", u"Algorithme de cache"},
-    {"cacheCorrupt", u"Le cache est corrompu. Le vider ?"},
-    {"cacheMaxSize", u"Taille maximale du cache"},
-    {"cameraPermissionDesc",
-     u"Autorisez l’accès à l’appareil photo dans les réglages du système pour scanner des codes "
-     u"QR, ou choisissez une image de code QR dans l’album."},
-    {"cameraPermissionRequired", u"Autorisation de l’appareil photo requise"},
-    {"cameraUnavailable", u"Appareil photo indisponible"},
-    {"cancel", u"Annuler"},
-    {"cancelSelectAll", u"Tout désélectionner"},
-    {"cannotSave", u"Enregistrement impossible"},
-    {"certificate", u"Certificat"},
-    {"changeProxyFailedTip",
-     u"Échec du changement de proxy ; la sélection précédente a été rétablie"},
-    {"changelogBreaking", u"Changements majeurs"},
-    {"changelogFeatures", u"Nouveautés"},
-    {"changelogFixes", u"Corrections de bugs"},
-    {"changelogPerformance", u"Performances"},
-    {"changelogReverts", u"Annulations"},
-    {"checkCertificate", u"Vérifier le certificat"},
-    {"checkUpdate", u"Rechercher des mises à jour"},
-    {"checkUpdateError", u"L’app est déjà à jour"},
-    {"cipher", u"Chiffrement"},
-    {"clearData", u"Effacer les données"},
-    {"clearDataAndExitTip",
-     u"Cela supprime tous les profils, réglages et données locales, puis ferme l’app. Rouvrez-la "
-     u"pour repartir de zéro."},
-    {"clearDataFailed", {}, &m38, 1},
-    {"clearDnsCache", u"Vider le cache DNS"},
-    {"clearSearch", u"Effacer la recherche"},
-    {"clientFingerprint", u"Empreinte du client"},
-    {"clipboardExport", u"Exporter vers le presse-papiers"},
-    {"clipboardImport", u"Importer depuis le presse-papiers"},
-    {"clipboardNoPackageNames", u"Aucun nom de package valide dans le presse-papiers"},
-    {"clipboardWriteFailed",
-     u"Impossible de copier dans le presse-papiers. La sélection est peut-être trop volumineuse"},
-    {"close", u"Fermer"},
-    {"closeConnection", u"Fermer la connexion"},
-    {"closeConnections", u"Fermer les connexions"},
-    {"color", u"Couleur"},
-    {"colorStyle", u"Style de couleur"},
-    {"columns", u"Colonnes"},
-    {"compact", u"Compact"},
-    {"compatible", u"Mode de compatibilité"},
-    {"confirm", u"Confirmer"},
-    {"congestionController", u"Contrôle de congestion"},
-    {"connected", u"Connecté"},
-    {"connecting", u"Connexion…"},
-    {"connection", u"Connexion"},
-    {"connectionStats", u"Statistiques de connexion"},
-    {"connections", u"Connexions"},
-    {"content", u"Contenu"},
-    {"copy", u"Copier"},
-    {"copyEnvVar", u"Copier les variables d’environnement"},
-    {"copySuccess", u"Copié avec succès"},
-    {"core", u"Cœur"},
-    {"coreBlockedByPolicyTip", {}, &m39, 1},
-    {"coreBlockedBySmartAppControlTip",
-     u"Windows Smart App Control a bloqué VelquinCore.exe car il n’est pas signé. Ouvrez Sécurité "
-     u"Windows → Contrôle des applications et du navigateur → Paramètres de Smart App Control, "
-     u"choisissez Désactivé, puis relancez Velquin VPN. Smart App Control ne peut pas être "
-     u"réactivé sans réinstaller Windows."},
-    {"coreCouldNotReadProfile", u"Le noyau n’a pas pu lire ce profil."},
-    {"coreNotRunningTip", u"Le cœur n’est pas en cours d’exécution"},
-    {"coreStartFailed",
-     u"Le cœur du proxy n’a pas pu démarrer. Réessayez de vous connecter ; si l’échec persiste, "
-     u"réinstallez Velquin VPN."},
-    {"coreStatus", u"État du cœur"},
-    {"coreStoppedUnexpectedly",
-     u"Le cœur du proxy s’est arrêté de façon inattendue. Réessayez de vous connecter."},
-    {"coreUnresponsiveTip", u"Le cœur ne répondait plus et a été arrêté"},
-    {"country", u"Pays"},
-    {"crashDetected", u"Plantage détecté"},
-    {"crashDetectedTip", {}, &m40, 1},
-    {"create", u"Créer"},
-    {"custom", u"Personnalisé"},
-    {"customIssueCoreRejected", {}, &m41, 1},
-    {"customIssueDialerLoop", {}, &m42, 2},
-    {"customIssueDuplicateName", {}, &m43, 1},
-    {"customIssueEmptyName", u"Le nom est vide"},
-    {"customIssueGroupLoop", {}, &m44, 1},
-    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
-    {"customIssueInvalidFilter", {}, &m46, 2},
-    {"customIssueMissingDialer", {}, &m47, 1},
-    {"customIssueMissingProviders", {}, &m48, 1},
-    {"customIssueMissingProxies", {}, &m49, 1},
-    {"customIssueNoProxySource",
-     u"Aucun proxy ni fournisseur de proxys n’est sélectionné ; le cœur rejette donc ce groupe"},
-    {"customIssueReservedName", {}, &m50, 1},
-    {"cut", u"Couper"},
-    {"dark", u"Sombre"},
-    {"dashboard", u"Tableau de bord"},
-    {"databaseWriteFailedTip",
-     u"Échec de l’enregistrement de la modification ; elle a été annulée"},
-    {"daysAgo", {}, &m51, 1},
-    {"daysAgoShort", {}, &m52, 1},
-    {"decryptUntrusted", u"Déchiffrer les connexions non fiables"},
-    {"defaultSelected", u"Sélectionné par défaut"},
-    {"defaultText", u"Par défaut"},
-    {"delay", u"Délai"},
-    {"delayFailed", u"Échec"},
-    {"delayTest", u"Test de délai"},
-    {"delayTestTimeout", u"Délai d’expiration du test de latence"},
-    {"delete", u"Supprimer"},
-    {"deleteMultipTip", {}, &m53, 1},
-    {"desc", u"Description"},
-    {"destination", u"Destination"},
-    {"destinationGeoIP", u"GeoIP de destination"},
-    {"destinationIPASN", u"ASN de l’IP de destination"},
-    {"details", {}, &m54, 1},
-    {"developerMode", u"Mode développeur"},
-    {"developerModeEnableTip", u"Le mode développeur est activé."},
-    {"dialerProxy", u"Proxy de connexion"},
-    {"dialerProxyLoopStopped", {}, &m55, 1},
-    {"dialog", u"Boîte de dialogue"},
-    {"direct", u"Direct"},
-    {"disableIcmpForwarding", u"Désactiver le transfert ICMP"},
-    {"disableKeepAlive", u"Désactiver le keep-alive TCP"},
-    {"disableUDP", u"Désactiver UDP"},
-    {"disabled", u"Désactivé"},
-    {"discardChanges", u"Abandonner les modifications ?"},
-    {"disclaimer",
-     u"Ce logiciel est fourni tel quel, sans garantie d’aucune sorte. Utilisez-le dans le respect "
-     u"des lois et réglementations de votre pays ou région."},
-    {"disconnected", u"Déconnecté"},
-    {"discoverNewVersion", u"Nouvelle version disponible"},
-    {"dnsHijacking", u"Détournement DNS"},
-    {"dnsMode", u"Mode DNS"},
-    {"dnsQueries", u"Requêtes DNS"},
-    {"docked", u"Ancrée"},
-    {"domain", u"Domaine"},
-    {"domainRouting", u"Routage par domaine"},
-    {"domainRoutingAdd", u"Ajouter un domaine"},
-    {"domainRoutingCurrentLine", u"Ligne actuelle"},
-    {"domainRoutingDuplicate", u"Ce domaine existe déjà."},
-    {"domainRoutingHint",
-     u"Utilisez une connexion directe ou la ligne actuelle pour un domaine et ses sous-domaines. "
-     u"Utilisez *.example.com pour cibler uniquement les sous-domaines. S’applique en mode "
-     u"intelligent."},
-    {"domainRoutingInvalid", u"Saisissez un domaine comme example.com ou *.example.com."},
-    {"domainRoutingLoadFailed", u"Impossible de charger les paramètres de routage."},
-    {"domainRoutingLocked", u"Disponible avec un forfait payant actif."},
-    {"domainRoutingSaveFailed", u"Impossible d’enregistrer les paramètres de routage."},
-    {"done", u"Terminé"},
-    {"download", u"Réception"},
-    {"downloadingUpdate", u"Téléchargement de la mise à jour"},
-    {"duration", u"Durée"},
-    {"edit", u"Modifier"},
-    {"editorUnavailable", u"Éditeur indisponible"},
-    {"elapsed", u"Durée"},
-    {"emptyFallback", u"Repli si vide"},
-    {"emptyTip", {}, &m56, 1},
-    {"en", u"Anglais"},
-    {"enabled", u"Activé"},
-    {"entries", u" entrées"},
-    {"error", u"Erreur"},
-    {"errorDetails", u"Détails de l’erreur"},
-    {"es", u"Espagnol"},
-    {"exclude", u"Masquer dans les tâches récentes"},
-    {"excludeDstPort", u"Ports de destination exclus"},
-    {"excludeFilter", u"Filtre d’exclusion"},
-    {"excludeInterface", u"Interfaces exclues"},
-    {"excludeSrcPort", u"Ports source exclus"},
-    {"excludeUid", u"ID d’utilisateur exclus"},
-    {"existsTip", {}, &m57, 1},
-    {"exit", u"Quitter"},
-    {"exitFullScreen", u"Quitter le plein écran"},
-    {"expectedStatus", u"Statut attendu"},
-    {"expireTime", u"Date d’expiration"},
-    {"exportLogs", u"Exporter les journaux"},
-    {"externalController", u"Contrôleur externe"},
-    {"externalLink", u"Lien externe"},
-    {"extraLarge", u"Très grand"},
-    {"fade", u"Fondu"},
-    {"failedCount", {}, &m58, 1},
-    {"failedItem", {}, &m59, 2},
-    {"fallbackFilter", u"Filtre de repli"},
-    {"file", u"Fichier"},
-    {"filter", u"Filtre"},
-    {"filters", u"Filtres"},
-    {"findProcessMode", u"Recherche des processus"},
-    {"floating", u"Flottante"},
-    {"fontFamily", u"Police"},
-    {"fontSize", u"Taille"},
-    {"forceDnsMapping", u"Forcer le mappage DNS"},
-    {"forceDomain", u"Domaines forcés"},
-    {"fr", u"Français"},
-    {"general", u"Général"},
-    {"generateCertificate", u"Générer un certificat"},
-    {"geoSkipped", {}, &m60, 1},
-    {"geoUpdated", {}, &m61, 1},
-    {"geodataLoader", u"Mode Geo à faible mémoire"},
-    {"global", u"Global"},
-    {"go", u"Aller"},
-    {"goDownload", u"Télécharger"},
-    {"grid", u"Grille"},
-    {"headerRewrite", u"Réécriture d’en-têtes"},
-    {"healthCheck", u"Contrôle d’état"},
-    {"helperCorruptTip",
-     u"Service Helper indisponible ; le mode TUN ne peut pas être activé. Réinstallez Velquin VPN "
-     u"pour le rétablir."},
-    {"hex", u"Hex"},
-    {"hideIp", u"Masquer l’IP"},
-    {"hidePassword", u"Masquer le mot de passe"},
-    {"hideTimeoutProxies", u"Masquer les proxys expirés"},
-    {"hopInterval", u"Intervalle de saut"},
-    {"host", u"Hôte"},
-    {"hostname", u"Nom d’hôte"},
-    {"hours", u"heures"},
-    {"hoursAgo", {}, &m62, 1},
-    {"hoursAgoShort", {}, &m63, 1},
-    {"hue", u"Teinte"},
-    {"icon", u"Icône"},
-    {"iconRecords", u"Historique des icônes"},
-    {"iconSets", u"Jeux d’icônes"},
-    {"iconStyle", u"Style d’icône"},
-    {"iconUrl", u"URL de l’icône"},
-    {"import", u"Importer"},
-    {"importConfigInvalid", u"Ce fichier n’est pas une configuration importable"},
-    {"importFile", u"Importer depuis un fichier"},
-    {"importUrl", u"Importer depuis une URL"},
-    {"inbound", u"Entrant"},
-    {"includeInterface", u"Interfaces incluses"},
-    {"includeUid", u"ID d’utilisateur inclus"},
-    {"init", u"Initialiser"},
-    {"initFailed", u"Échec du démarrage"},
-    {"initFailedTip",
-     u"Velquin VPN a rencontré une erreur au démarrage et ne peut pas continuer. Copiez les "
-     u"détails pour signaler le problème. Si cela se reproduit, effacer les données permet "
-     u"généralement de relancer l’app."},
-    {"initiator", u"Initiateur"},
-    {"installUpdate", u"Installer la mise à jour"},
-    {"installedAppsPermissionDeniedMessage",
-     u"L’autorisation de la liste des apps a été refusée ; les apps installées ne peuvent donc pas "
-     u"être listées. Veuillez l’accorder manuellement dans les réglages du système."},
-    {"installedAppsPermissionDesc",
-     u"Ce système masque la liste des apps installées tant que l’autorisation n’est pas accordée. "
-     u"Accordez-la pour configurer le proxy par app."},
-    {"installedAppsPermissionRequired", u"Autorisation de la liste des apps requise"},
-    {"intelligentSelected", u"Sélection intelligente"},
-    {"interfaceName", u"Nom de l’interface"},
-    {"interfaceNameMode", u"Mode du nom d’interface"},
-    {"internet", u"Internet"},
-    {"interval", u"Intervalle"},
-    {"intranetIP", u"Adresse LAN"},
-    {"invalidCidrContent", u"Saisissez une plage d’IP au format CIDR, par exemple 192.168.0.0/16"},
-    {"invalidDscpContent", u"Une marque DSCP ne peut pas dépasser 63"},
-    {"invalidHostContent", u"Saisissez un domaine ou une adresse IP"},
-    {"invalidIconSet", u"Jeu d’icônes non valide"},
-    {"invalidListenContent", u"Saisissez une adresse et un port, par exemple 0.0.0.0:1053"},
-    {"invalidNetworkContent", u"Seuls tcp ou udp sont pris en charge"},
-    {"invalidPolicy", {}, &m64, 1},
-    {"invalidPortRangeContent", u"Saisissez un port ou une plage, par exemple 443 ou 8000-9000"},
-    {"invalidProfileQrcode", u"Ce code QR ne contient pas de lien de profil"},
-    {"invalidRangeContent",
-     u"Saisissez des nombres ou des plages tels que 80 ou 8000-9000, séparés par /"},
-    {"invalidRuleSet", {}, &m65, 1},
-    {"invalidSubRule", {}, &m66, 1},
-    {"inviteAutofilled", u"Rempli"},
-    {"inviteAutofilledHint", u"Rempli depuis le lien de votre ami ; vous pouvez le modifier"},
-    {"inviteBannerAction", u"Inviter maintenant"},
-    {"inviteBannerSubtitle", {}, &m67, 2},
-    {"inviteBannerTitle", u"Invitez des amis, prolongez gratuitement"},
-    {"inviteCopyCode", u"Copier le code"},
-    {"inviteCopyLink", u"Copier le lien"},
-    {"inviteDays", {}, &m68, 1},
-    {"inviteDaysUnit", {}, &m69, 1},
-    {"inviteEntryBadge", u"Temps offert"},
-    {"inviteFilterAll", u"Tous"},
-    {"inviteFilterRewarded", u"Crédité"},
-    {"inviteFriendBuys", {}, &m70, 1},
-    {"inviteFriends", u"Inviter des amis"},
-    {"inviteHeroBadge", u"Plus d’invitations, plus de temps"},
-    {"inviteHeroSubtitle",
-     u"À chaque achat d’un ami, le temps correspondant s’ajoute automatiquement à votre forfait."},
-    {"inviteHeroTitle", u"Invitez des amis,\nprolongez gratuitement"},
-    {"inviteImageSaved", u"Image enregistrée"},
-    {"inviteInviteeGift", {}, &m71, 1},
-    {"inviteInviteeGiftLabel", u"Un cadeau pour vos amis aussi : "},
-    {"inviteMakePoster", u"Créer une affiche"},
-    {"inviteMonths", {}, &m72, 1},
-    {"inviteMonthsUnit", {}, &m73, 1},
-    {"inviteMyCode", u"Mon code d’invitation"},
-    {"inviteMyStats", u"Mes résultats"},
-    {"invitePendingNote", {}, &m74, 1},
-    {"invitePeriodHalfYear", u"forfait 6 mois"},
-    {"invitePeriodMonth", u"forfait mensuel"},
-    {"invitePeriodQuarter", u"forfait trimestriel"},
-    {"invitePeriodThreeYear", u"forfait 3 ans"},
-    {"invitePeriodTwoYear", u"forfait 2 ans"},
-    {"invitePeriodYear", u"forfait annuel"},
-    {"invitePosterHeadline", {}, &m75, 1},
-    {"invitePosterHeadlinePlain", u"J’utilise Velquin VPN.\nRejoins-moi"},
-    {"invitePosterScan", u"Scannez pour vous inscrire · Code"},
-    {"invitePosterSubtitle", u"Saisis mon code à l’inscription"},
-    {"invitePosterTitle", u"Partager l’affiche"},
-    {"inviteRecordBought", {}, &m76, 2},
-    {"inviteRecordRegistered", {}, &m77, 1},
-    {"inviteRecords", u"Invitations"},
-    {"inviteRecordsEmpty", u"Aucune invitation pour l’instant. Envoyez votre lien à un ami."},
-    {"inviteRecordsFilteredEmpty", u"Aucune invitation correspondante"},
-    {"inviteRecordsTotal", u"Temps gagné au total"},
-    {"inviteRemind", {}, &m78, 2},
-    {"inviteRemindAction", u"Les relancer"},
-    {"inviteRewardsTitle", u"Vos amis achètent, vous gagnez du temps"},
-    {"inviteRuleAuto",
-     u"Les récompenses arrivent dès que votre ami paie et prolongent votre forfait"},
-    {"inviteRuleBonus", {}, &m79, 1},
-    {"inviteRulePending",
-     u"Sans forfait actif, les récompenses attendent et s’ajoutent à votre prochain forfait"},
-    {"inviteRuleRefund", u"Si la commande d’un ami est remboursée, sa récompense est retirée"},
-    {"inviteRuleSelf", u"Vous ne pouvez pas utiliser votre propre code"},
-    {"inviteRules", u"Règles"},
-    {"inviteRulesConfirm", u"J’ai compris, inviter des amis"},
-    {"inviteRulesDetail", u"Détails"},
-    {"inviteRulesFriendBuys", u"Achat de l’ami"},
-    {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"Règles des récompenses d’invitation"},
-    {"inviteRulesYouGet", u"Vous gagnez"},
-    {"inviteSaveImage", u"Enregistrer"},
-    {"inviteShareText", {}, &m81, 3},
-    {"inviteShareTextPlain", {}, &m82, 2},
-    {"inviteShareTo", u"Partager"},
-    {"inviteStatAwaiting", u"Pas encore acheté"},
-    {"inviteStatGranted", u"Temps gagné"},
-    {"inviteStatInvited", u"Invités"},
-    {"inviteStatPaid", u"Ont payé"},
-    {"inviteStatusPending", u"En attente"},
-    {"inviteStatusRevoked", u"Retiré"},
-    {"inviteStep1Body", u"N’importe quelle messagerie ou réseau social"},
-    {"inviteStep1Title", u"Envoyez votre lien ou votre affiche à un ami"},
-    {"inviteStep2Body", u"L’inscription via votre lien le remplit automatiquement"},
-    {"inviteStep2Title", u"Votre ami saisit le code à l’inscription"},
-    {"inviteStep3Body", u"Le temps prolonge l’échéance de votre forfait"},
-    {"inviteStep3Title", u"Chaque achat vous récompense automatiquement"},
-    {"inviteStepsTitle", u"Trois étapes vers la récompense"},
-    {"inviteTopTier", u"Meilleure récompense"},
-    {"inviteUnavailable", u"Les invitations ne sont pas disponibles pour le moment"},
-    {"inviteYouGet", u"Vous gagnez"},
-    {"inviteeGiftBody",
-     u"Inscrivez-vous avec le code de votre ami : votre premier forfait reçoit du temps en plus "
-     u"après paiement"},
-    {"inviteeGiftTitle", u"Votre cadeau de bienvenue"},
-    {"ipVersion", u"Version d’IP"},
-    {"ipv6Desc", u"Le trafic IPv6 n’est reçu que si IPv6 est activé."},
-    {"ipv6Timeout", u"Délai d’expiration IPv6 (ms)"},
-    {"itemsCount", {}, &m83, 1},
-    {"ja", u"Japonais"},
-    {"justNow", u"À l’instant"},
-    {"keepAliveIdle", u"Inactivité keep-alive TCP"},
-    {"key", u"Clé"},
-    {"keyringMissingTip",
-     u"Aucun trousseau de clés ne fonctionne sur ce bureau : démarrez-en un, puis rouvrez Velquin "
-     u"VPN"},
-    {"keyringNoAnswerTip", {}, &m84, 1},
-    {"ko", u"Coréen"},
-    {"label", u"Libellé"},
-    {"language", u"Langue"},
-    {"large", u"Grand"},
-    {"launchInterrupted", u"Démarrage inachevé"},
-    {"launchInterruptedTip",
-     u"L’app s’est arrêtée de façon inattendue lors de son dernier démarrage. La configuration "
-     u"automatique a été ignorée pour ce lancement ; vous pouvez la démarrer manuellement pour "
-     u"réessayer."},
-    {"launchStepAccount", u"Chargement du compte…"},
-    {"launchStepCore", u"Démarrage du cœur…"},
-    {"launchStepLineTest", u"Test de la vitesse des lignes…"},
-    {"launchStepSetup", u"Application des réglages de connexion…"},
-    {"layout", u"Disposition"},
-    {"light", u"Clair"},
-    {"lineIssueTip", {}, &m85, 2},
-    {"lineWrap", u"Retour à la ligne"},
-    {"link", u"Lien"},
-    {"liquidGlass", u"Liquid Glass"},
-    {"list", u"Liste"},
-    {"listen", u"Écoute"},
-    {"listenRoutingMark", u"Marque de routage d’écoute"},
-    {"loading", u"Chargement…"},
-    {"local", u"Local"},
-    {"localNetworkDeniedTip",
-     u"Autorisation du réseau local refusée : la pile gvisor est utilisée, le LAN est "
-     u"inaccessible."},
-    {"log", u"Journal"},
-    {"logLevel", u"Niveau de journalisation"},
-    {"logs", u"Journaux"},
-    {"loopback", u"Exemption de bouclage UWP"},
-    {"loose", u"Large"},
-    {"lotteryComeBackTomorrow", u"Revenez demain à 0 h"},
-    {"lotteryConnectNow", u"Se connecter"},
-    {"lotteryContinueConnect", u"Rester connecté"},
-    {"lotteryCouponAmountOff", {}, &m86, 1},
-    {"lotteryCouponEnds", {}, &m87, 1},
-    {"lotteryCouponExpired", u"Expiré"},
-    {"lotteryCouponPercentOff", {}, &m88, 1},
-    {"lotteryCouponUsed", u"Utilisé"},
-    {"lotteryDrawAgain", u"Retirer"},
-    {"lotteryGoStore", u"Aller à la boutique"},
-    {"lotteryHistory", u"Historique des tirages"},
-    {"lotteryHistoryAll", u"Tout"},
-    {"lotteryHistoryCoupons", u"Coupons"},
-    {"lotteryHistoryCouponsEmpty", u"Aucun coupon gagné pour l’instant"},
-    {"lotteryHistoryEmpty", u"Aucun tirage pour l’instant"},
-    {"lotteryOpening", u"Tirage…"},
-    {"lotteryPlusDays", {}, &m89, 1},
-    {"lotteryPlusHours", {}, &m90, 1},
-    {"lotteryPlusMinutes", {}, &m91, 1},
-    {"lotteryResultExtraDraw", u"Encore un tirage !"},
-    {"lotteryResultMembership", {}, &m92, 2},
-    {"lotteryResultMembershipAdded", {}, &m93, 1},
-    {"lotteryResultNone", u"Pas de lot cette fois. Revenez demain"},
-    {"lotteryResultPlanTrial", {}, &m94, 3},
-    {"lotteryResultPlanTrialActive", {}, &m95, 2},
-    {"lotteryResultTomorrow", {}, &m96, 1},
-    {"lotteryResultTraffic", {}, &m97, 1},
-    {"lotteryResultTrafficOn", {}, &m98, 2},
-    {"lotteryRules",
-     u"Un tirage par jour, chaque case peut gagner, certains lots sont limités chaque jour"},
-    {"lotterySoldOut", u"Épuisé aujourd’hui"},
-    {"lotteryStart", u"Tirer"},
-    {"lotteryTitle", u"Tirage du jour"},
-    {"lotteryToday", u"Aujourd’hui"},
-    {"lotteryUpsell", u"Marre du tirage quotidien ? Passez à l’illimité"},
-    {"mandatoryUpdateTip",
-     u"Cette mise à jour est nécessaire pour continuer à utiliser l’application."},
-    {"mapLocal", u"Mappage local"},
-    {"matchCase", u"Respecter la casse"},
-    {"matchTarget", u"MATCH-TARGET"},
-    {"maxFailedTimes", u"Échecs maximum"},
-    {"maxLengthTip", {}, &m99, 2},
-    {"maximize", u"Agrandir"},
-    {"memoryInfo", u"Utilisation de la mémoire"},
-    {"method", u"Méthode"},
-    {"minimize", u"Réduire"},
-    {"minimizeOnExit", u"Réduire à la fermeture"},
-    {"minutes", u"minutes"},
-    {"minutesAgo", {}, &m100, 1},
-    {"minutesAgoShort", {}, &m101, 1},
-    {"mitm", u"MITM"},
-    {"mitmAttachments", u"Pièces jointes"},
-    {"mitmCertutilMissing", {}, &m102, 1},
-    {"mitmFileTooLarge", {}, &m103, 1},
-    {"mitmModule", u"Module"},
-    {"mitmModuleInvalid",
-     u"Ce n’est ni un module Surge, ni un plugin Loon, ni un extrait Quantumult X, ni une "
-     u"surcharge Stash"},
-    {"mitmModuleScriptsChanged", {}, &m104, 1},
-    {"mitmModules", u"Modules"},
-    {"mitmRunScript", u"Exécuter les scripts"},
-    {"mitmSystemStoreFailed",
-     u"Impossible d’ajouter le certificat aux racines de confiance du système"},
-    {"mixedPort", u"Port mixte"},
-    {"mode", u"Mode"},
-    {"monochromeIcon", u"Icône monochrome"},
-    {"monochromeScheme", u"Monochrome"},
-    {"monthsAgo", {}, &m105, 1},
-    {"monthsAgoShort", {}, &m106, 1},
-    {"more", u"Plus"},
-    {"name", u"Nom"},
-    {"network", u"Réseau"},
-    {"networkAccessDeniedError", {}, &m107, 1},
-    {"networkBadResponseError", {}, &m108, 1},
-    {"networkCancelledError", u"La requête a été annulée"},
-    {"networkConnectionError",
-     u"Impossible de se connecter au serveur. Vérifiez votre connexion réseau ou vos réglages de "
-     u"proxy"},
-    {"networkCutOffError",
-     u"La connexion s'est fermée avant l'arrivée de la réponse complète. Réessayez"},
-    {"networkHostLookupError",
-     u"Impossible de résoudre l’adresse du serveur. Vérifiez que l’URL est correcte et que le DNS "
-     u"fonctionne"},
-    {"networkNotFoundError", {}, &m109, 1},
-    {"networkRateLimitedError",
-     u"Trop de requêtes (HTTP 429). Patientez un instant puis réessayez"},
-    {"networkRequestFailed", {}, &m110, 1},
-    {"networkServerError", {}, &m111, 1},
-    {"networkSpeed", u"Débit réseau"},
-    {"networkTakeover", u"Prise de contrôle du réseau"},
-    {"networkTimeoutError",
-     u"La requête a expiré. Vérifiez votre réseau ou votre proxy, puis réessayez"},
-    {"networkTlsError",
-     u"Échec de la connexion sécurisée. Le certificat du serveur est peut-être invalide, ou la "
-     u"connexion est interceptée"},
-    {"networkTooLargeError", {}, &m112, 1},
-    {"nextMatch", u"Occurrence suivante"},
-    {"no", u"Non"},
-    {"noData", u"Aucune donnée"},
-    {"noNetwork", u"Aucun réseau"},
-    {"noNetworkApp", u"Apps sans accès réseau"},
-    {"noResolve", u"Ne pas résoudre l’IP"},
-    {"noSearchResults", u"Aucun résultat"},
-    {"nodes", u"Nœuds"},
-    {"none", u"Aucun"},
-    {"notRunning", u"À l’arrêt"},
-    {"notSelectedTip", u"Le groupe de proxys actuel n’est pas sélectionnable"},
-    {"obfs", u"Obfuscation"},
-    {"obfsHost", u"Hôte d’obfuscation"},
-    {"obfsMode", u"Mode d’obfuscation"},
-    {"obfsParam", u"Paramètre d’obfuscation"},
-    {"obfsPassword", u"Mot de passe d’obfuscation"},
-    {"onlyStatisticsProxy", u"Ne compter que le trafic proxy"},
-    {"openInBrowser", u"Ouvrir dans le navigateur"},
-    {"optional", u"Facultatif"},
-    {"options", u"Options"},
-    {"originalUrl", u"URL d'origine"},
-    {"other", u"Autre"},
-    {"otherContributors", u"Autres contributeurs"},
-    {"outbound", u"Sortant"},
-    {"outboundExit", u"Sortie"},
-    {"outboundIp", u"IP sortante"},
-    {"outboundMode", u"Mode sortant"},
-    {"overview", u"Aperçu"},
-    {"parsePureIp", u"Analyser les IP seules"},
-    {"password", u"Mot de passe"},
-    {"paste", u"Coller"},
-    {"peers", u"Pairs"},
-    {"pickFromAlbum", u"Choisir dans l’album"},
-    {"pinWindow", u"Épingler la fenêtre"},
-    {"platformAbout", u"À propos de Velquin VPN"},
-    {"platformAcceptTerms", u"J’accepte les conditions et la politique de confidentialité."},
-    {"platformAccount", u"Compte"},
-    {"platformAccountBanned", u"Compte suspendu"},
-    {"platformAccountSuspended", u"Votre compte est suspendu. Contactez le support."},
-    {"platformAnswerCutOff",
-     u"La réponse de la plateforme s'est interrompue avant d'être complète. Réessayez."},
-    {"platformAnswerFailed", {}, &m113, 1},
-    {"platformAnswerTooLarge", {}, &m114, 1},
-    {"platformAnswerUnreadable",
-     u"La plateforme a envoyé une réponse que cette application ne sait pas lire. Réessayez plus "
-     u"tard."},
-    {"platformAuthAgreement", u"J’ai lu et j’accepte"},
-    {"platformAuthInviteOptional", u"Code d’invitation (facultatif)"},
-    {"platformAuthTagline", u"Un geste,\nle monde se rapproche."},
-    {"platformAuthWelcome", u"Bon retour"},
-    {"platformBackToLogin", u"Retour à la connexion"},
-    {"platformBrandTagline", u"Un geste, et le monde se rapproche."},
-    {"platformCertificateUntrusted",
-     u"Le certificat de la plateforme n’est pas fiable : la connexion a été refusée. Vérifiez la "
-     u"date et l’heure de cet appareil et si le réseau inspecte les connexions sécurisées."},
-    {"platformCodeSent", u"Code envoyé. Consultez votre messagerie."},
-    {"platformConfigArgumentEmpty",
-     u"L’option --platform-config demande le chemin d’un fichier de configuration."},
-    {"platformConfigArgumentTwice", u"L’option --platform-config a été donnée plus d’une fois."},
-    {"platformConfigFileInvalid",
-     u"Le fichier de configuration de la plateforme donné au démarrage est endommagé ou n’est pas "
-     u"signé par une clé de confiance."},
-    {"platformConfigFileMissing",
-     u"Le fichier de configuration de la plateforme donné au démarrage n’existe pas."},
-    {"platformConfigRollback",
-     u"La configuration de la plateforme est plus ancienne qu’une configuration déjà utilisée sur "
-     u"cet appareil."},
-    {"platformConfigUnavailable",
-     u"Aucun serveur disponible. Actualisez votre forfait ou contactez le support."},
-    {"platformConfigUnreadable", u"Impossible de lire la configuration de la plateforme."},
-    {"platformConfigUntrusted",
-     u"Aucune configuration de la plateforme à jour et de confiance n’est disponible."},
-    {"platformConfirmAction", u"Approuver la connexion"},
-    {"platformConfirmApprovedHint", u"Approuvé. En attente de l'ordinateur."},
-    {"platformConfirmBusy", u"Approbation…"},
-    {"platformConfirmDesktop", u"Ordinateur"},
-    {"platformConfirmDone", u"L'ordinateur est connecté ; ce téléphone reste actif."},
-    {"platformConfirmDoneSelf", u"L'ordinateur est connecté ; ce téléphone a été déconnecté."},
-    {"platformConfirmHint", u"L'ordinateur se connectera à votre compte après votre approbation."},
-    {"platformConfirmNeedsSelect",
-     u"Toutes les places sont prises ; choisissez les appareils à déconnecter."},
-    {"platformConfirmNewPassword", u"Confirmer le nouveau mot de passe"},
-    {"platformConfirmPassword", u"Confirmer le mot de passe"},
-    {"platformConfirmSelfLogoutAccept", u"Je comprends que ce téléphone sera déconnecté"},
-    {"platformConfirmSelfLogoutHint",
-     u"Après approbation, ce téléphone sera déconnecté et perdra le forfait de ce compte."},
-    {"platformConfirmTitle", u"Approuver la connexion de l'ordinateur"},
-    {"platformContinueBrowser", u"Continuer dans le navigateur"},
-    {"platformCurrentPlan", u"Forfait actuel"},
-    {"platformDeviceCurrent", u"Cet appareil"},
-    {"platformDeviceGone",
-     u"Une autre session a déjà retiré cet appareil ; la liste et le quota sont à jour."},
-    {"platformDeviceLastActive", {}, &m115, 1},
-    {"platformDeviceLoading", u"Chargement des appareils"},
-    {"platformDeviceOffline", u"Hors ligne"},
-    {"platformDeviceOfflineNote",
-     u"Les appareils hors ligne occupent toujours une place jusqu'à leur déconnexion ou leur "
-     u"retrait."},
-    {"platformDeviceOnline", u"En ligne"},
-    {"platformDeviceOnlyCurrent", u"Seul cet appareil est connecté ; rien d'autre à retirer."},
-    {"platformDevicePlanNotice",
-     u"Vous pouvez vous connecter et gérer vos appareils même si l'offre n'est pas active."},
-    {"platformDeviceQuotaLabel", u"appareils connectés"},
-    {"platformDeviceQuotaShort", {}, &m116, 2},
-    {"platformDeviceQuotaUsage", {}, &m117, 2},
-    {"platformDeviceRefreshFailed",
-     u"Impossible d'actualiser la liste des appareils ; le dernier résultat synchronisé est "
-     u"affiché."},
-    {"platformDeviceRemove", u"Retirer"},
-    {"platformDeviceRemoveMessage",
-     u"Cet appareil sera déconnecté et perdra le forfait de ce compte."},
-    {"platformDeviceRemoveTitle", u"Retirer cet appareil ?"},
-    {"platformDeviceRemoved", {}, &m118, 1},
-    {"platformDeviceSignedIn", u"Appareils connectés"},
-    {"platformDeviceTypeDesktop", u"Ordinateur"},
-    {"platformDeviceTypeMobile", u"Téléphone"},
-    {"platformDeviceUnlimited", u"Illimité"},
-    {"platformDeviceUnlimitedHint", u"Cette offre ne limite pas le nombre d'appareils connectés."},
-    {"platformDeviceUsed", u"Utilisé sur cette période"},
-    {"platformDevices", u"Appareils"},
-    {"platformDevicesLoginRequired", u"Connectez-vous pour gérer vos appareils."},
-    {"platformDiscoveryRefused",
-     u"La mise à jour des adresses de la plateforme a été refusée : elle est plus ancienne que "
-     u"celle que cet appareil approuve déjà, ou en diffère. Réessayez plus tard."},
-    {"platformEmail", u"E-mail"},
-    {"platformEmailCode", u"Code reçu par e-mail"},
-    {"platformForgotPassword", u"Mot de passe oublié"},
-    {"platformForgotPasswordSubtitle",
-     u"Saisissez votre e-mail et nous vous enverrons un code de vérification."},
-    {"platformGoogleCallbackBadge", u"Connexion sécurisée"},
-    {"platformGoogleCallbackCancelledHint",
-     u"Vous avez annulé l’autorisation Google. Revenez dans l’application pour réessayer."},
-    {"platformGoogleCallbackCloseHint",
-     u"Vous pouvez fermer cette page. Consultez la progression de la connexion dans "
-     u"l’application."},
-    {"platformGoogleCallbackHint",
-     u"Si la fenêtre ne s’affiche pas, utilisez le bouton ci-dessus ou ouvrez l’application depuis "
-     u"la barre des tâches ou le Dock."},
-    {"platformGoogleCallbackInvalid", u"Lien d’autorisation invalide"},
-    {"platformGoogleCallbackInvalidHint",
-     u"Revenez dans l’application et relancez la connexion Google."},
-    {"platformGoogleCallbackOpenApp", u"Revenir dans l’application"},
-    {"platformGoogleCallbackReceived", u"Autorisation Google terminée"},
-    {"platformGoogleCallbackReturning", u"Retour dans l’application pour terminer la connexion."},
-    {"platformGoogleCancelled", u"Connexion Google annulée."},
-    {"platformGoogleContinue", u"Continuer avec Google"},
-    {"platformGoogleDivider", u"ou"},
-    {"platformGoogleTermsHint",
-     u"Acceptez les conditions ci-dessus pour vous inscrire avec Google."},
-    {"platformGoogleTimedOut", u"La connexion Google a expiré. Réessayez."},
-    {"platformGoogleVerifyEmail", {}, &m119, 1},
-    {"platformGoogleWaiting", u"Continuez dans votre navigateur…"},
-    {"platformInvalidEmail", u"Saisissez une adresse e-mail valide."},
-    {"platformInvalidEmailCode", u"Saisissez le code à 6 chiffres reçu par e-mail."},
-    {"platformInviteCode", u"Code d’invitation"},
-    {"platformInviteRequired", u"Saisissez un code d’invitation."},
-    {"platformLimitAvailable", u"Une place est libre maintenant"},
-    {"platformLimitBack", u"Saisir à nouveau le mot de passe"},
-    {"platformLimitBusy", u"Connexion…"},
-    {"platformLimitFull", u"Toutes les places d'appareil sont prises"},
-    {"platformLimitHint", {}, &m120, 2},
-    {"platformLimitHintReady",
-     u"Un autre appareil s'est déconnecté ; vous pouvez connecter celui-ci."},
-    {"platformLimitSelect", u"Choisissez les appareils à déconnecter"},
-    {"platformLimitSubmit", u"Déconnecter les appareils choisis et continuer"},
-    {"platformLimitSubmitIdle", u"Connecter cet appareil"},
-    {"platformLimitThisDevice", {}, &m121, 1},
-    {"platformLiveSupport", u"Chat en direct"},
-    {"platformLogin", u"Se connecter"},
-    {"platformLoginPasswordTab", u"Mot de passe"},
-    {"platformLoginQrTab", u"QR code"},
-    {"platformLoginRequired", u"Connectez-vous pour synchroniser votre forfait."},
-    {"platformLoginStorageFailed",
-     u"Impossible d’enregistrer les préférences de connexion. Réessayez."},
-    {"platformLogout", u"Se déconnecter"},
-    {"platformLogoutNotice", u"Se déconnecter ?"},
-    {"platformNewPassword", u"Nouveau mot de passe"},
-    {"platformNoNodes", u"Aucun serveur disponible"},
-    {"platformNoPlan", u"Aucun forfait"},
-    {"platformNotConfigured", u"L’adresse de la plateforme n’est pas configurée."},
-    {"platformNotificationAcknowledge", u"J’ai compris"},
-    {"platformNotificationAllRead", u"Tout est à jour."},
-    {"platformNotificationAnnouncement", u"Annonce"},
-    {"platformNotificationCenter", u"Centre de notifications"},
-    {"platformNotificationDetail", u"Détails de la notification"},
-    {"platformNotificationEmpty", u"Aucune notification pour le moment."},
-    {"platformNotificationImportant", u"Important"},
-    {"platformNotificationMarkAllRead", u"Tout marquer comme lu"},
-    {"platformNotificationOpenStore", u"Ouvrir la boutique"},
-    {"platformNotificationPermissionDenied", u"Les notifications système ne sont pas autorisées."},
-    {"platformNotificationSystem", u"Système"},
-    {"platformNotificationSystemNotifications", u"Notifications du système"},
-    {"platformNotificationSystemNotificationsDesc",
-     u"Afficher les annonces et alertes du compte dans la zone de notification du système."},
-    {"platformNotificationUnread", u"Non lu"},
-    {"platformNotificationViewDetails", u"Voir les détails"},
-    {"platformNotifications", u"Notifications"},
-    {"platformPassword", u"Mot de passe"},
-    {"platformPasswordMinLength", u"Le mot de passe doit contenir au moins 8 caractères."},
-    {"platformPasswordMismatch", u"Les mots de passe ne correspondent pas."},
-    {"platformPasswordUpdated", u"Mot de passe modifié. Connectez-vous avec le nouveau."},
-    {"platformPermanent", u"Sans expiration"},
-    {"platformPrivacyPolicy", u"Politique de confidentialité"},
-    {"platformPurchaseSyncNotice",
-     u"Après l’achat, le forfait et les connexions sont automatiquement synchronisés avec ce "
-     u"compte."},
-    {"platformQrApproved", u"Téléphone approuvé"},
-    {"platformQrApprovedHint", u"Connexion de cet ordinateur."},
-    {"platformQrCancelled", u"Cette connexion par QR a été annulée"},
-    {"platformQrCancelledHint", u"Cet ordinateur n'est pas connecté."},
-    {"platformQrConflict", u"Cette session de scan a changé"},
-    {"platformQrConflictHint", u"Actualisez le QR code et scannez avec le même téléphone."},
-    {"platformQrCreateFailed", u"Impossible de créer le QR code"},
-    {"platformQrCreateFailedHint", u"Vérifiez la connexion puis réessayez."},
-    {"platformQrCreating", u"Création du QR code"},
-    {"platformQrCreatingHint", u"Un instant."},
-    {"platformQrExchanging", u"Connexion en cours"},
-    {"platformQrExchangingHint", u"Un instant, l'autorisation est vérifiée."},
-    {"platformQrExpired", u"Le QR code a expiré"},
-    {"platformQrExpiredHint", u"Actualisez-le puis scannez à nouveau."},
-    {"platformQrExpiresIn", {}, &m122, 1},
-    {"platformQrInvalidated", u"L'approbation du téléphone n'est plus valable"},
-    {"platformQrInvalidatedHint", u"Scannez à nouveau avec une session téléphone valide."},
-    {"platformQrNeedsConfirm", u"Le téléphone doit confirmer à nouveau"},
-    {"platformQrNeedsConfirmHint",
-     u"Le quota d'appareils a changé ; choisissez à nouveau sur le téléphone."},
-    {"platformQrRefresh", u"Actualiser le QR code"},
-    {"platformQrScanned", u"Scanné"},
-    {"platformQrScannedHint", u"Approuvez la connexion sur votre téléphone."},
-    {"platformQrUnknown", u"Le résultat n'est pas encore confirmé"},
-    {"platformQrUnknownHint", u"Relancez la connexion."},
-    {"platformQrWaiting", u"Ouvrez le scanner sur votre téléphone"},
-    {"platformQrWaitingHint",
-     u"Dans l'appli connectée, ouvrez Moi puis Scanner en haut à droite, et approuvez cet "
-     u"ordinateur."},
-    {"platformRegister", u"Créer un compte"},
-    {"platformRegisterSubtitle", u"Créez un compte pour commencer avec Velquin VPN."},
-    {"platformRegistering", u"Création du compte…"},
-    {"platformRememberPassword", u"Mémoriser le mot de passe"},
-    {"platformRenewPlan", u"Renouveler le forfait"},
-    {"platformRequestFailed", u"Connexion à la plateforme impossible. Réessayez."},
-    {"platformResetPassword", u"Réinitialiser le mot de passe"},
-    {"platformResettingPassword", u"Réinitialisation du mot de passe…"},
-    {"platformScanDeviceDescription",
-     u"Scannez le QR code de connexion de l’ordinateur pour vous y connecter."},
-    {"platformScanHint",
-     u"Pointez la caméra vers le QR code de l'écran de connexion de l'ordinateur"},
-    {"platformScanInvalid", u"Ce n'est pas un QR code de connexion"},
-    {"platformScanLoginRequired", u"Connectez-vous à votre compte avant de scanner."},
-    {"platformScanTitle", u"Scanner"},
-    {"platformSendCode", u"Envoyer le code"},
-    {"platformSessionInvalid", u"Votre session a expiré. Vérifiez votre compte et continuez."},
-    {"platformSignInToConnect", u"Connectez-vous pour utiliser le VPN"},
-    {"platformSignedOutLocally",
-     u"Déconnecté sur cet appareil ; le serveur n’a pas pu être joint."},
-    {"platformSigningIn", u"Connexion…"},
-    {"platformSubscriptionActive", u"Forfait actif"},
-    {"platformSubscriptionExpired", u"Forfait expiré"},
-    {"platformSubscriptionRequired", u"Un forfait actif est nécessaire."},
-    {"platformSupport", u"Assistance"},
-    {"platformSupportTickets", u"Tickets d’assistance"},
-    {"platformSyncAccount", u"Récupération du compte…"},
-    {"platformSyncLines", u"Récupération des lignes…"},
-    {"platformSyncProfile", u"Récupération des serveurs…"},
-    {"platformSyncSession", u"Restauration de la connexion…"},
-    {"platformSyncSignIn", u"Connexion en cours…"},
-    {"platformTerms", u"Conditions d’utilisation"},
-    {"platformTermsRequired",
-     u"Lisez et acceptez les conditions et la politique de confidentialité."},
-    {"platformTrafficExhausted", u"Quota de trafic épuisé"},
-    {"platformUpdateSubscription", u"Actualiser le forfait"},
-    {"platformUpgradePlan", u"Améliorer le forfait"},
-    {"platformVisitStore", u"Aller à la boutique"},
-    {"platformWebVerification",
-     u"Effectuez la vérification dans votre navigateur, puis revenez vous connecter."},
-    {"pleaseUploadValidQrcode", u"Veuillez importer un code QR valide"},
-    {"plugin", u"Plugin"},
-    {"pluginHost", u"Hôte du plugin"},
-    {"pluginMode", u"Mode du plugin"},
-    {"pluginPassword", u"Mot de passe du plugin"},
-    {"pluginPath", u"Chemin du plugin"},
-    {"pluginUsername", u"Nom d’utilisateur du plugin"},
-    {"port", u"Port"},
-    {"portTip", {}, &m123, 1},
-    {"ports", u"Ports"},
-    {"preSharedKey", u"Clé prépartagée"},
-    {"preferred", u"Préféré"},
-    {"preview", u"Aperçu"},
-    {"previousMatch", u"Occurrence précédente"},
-    {"privateKey", u"Clé privée"},
-    {"privateKeyPassphrase", u"Phrase secrète de la clé privée"},
-    {"process", u"Processus"},
-    {"profile", u"Profil"},
-    {"profiles", u"Profils"},
-    {"project", u"Projet"},
-    {"protocol", u"Protocole"},
-    {"protocolParam", u"Paramètre du protocole"},
-    {"protocolVersion", u"Version du protocole"},
-    {"providers", u"Fournisseurs"},
-    {"proxies", u"Proxys"},
-    {"proxyGroup", u"Groupe de proxys"},
-    {"proxyProviders", u"Fournisseurs de proxys"},
-    {"publicKey", u"Clé publique"},
-    {"pureBlack", u"Noir pur"},
-    {"qrcode", u"Code QR"},
-    {"qrcodeDesc", u"Scannez un code QR pour obtenir un profil"},
-    {"qrcodeTooLongTip", u"Ce lien est trop long pour un code QR. Utilisez Copier le lien."},
-    {"quickEdit", u"Modification rapide"},
-    {"redirPort", u"Port Redir"},
-    {"redo", u"Rétablir"},
-    {"refresh", u"Actualiser"},
-    {"regex", u"Regex"},
-    {"remote", u"Distant"},
-    {"remoteDestination", u"Destination distante"},
-    {"remoteDnsResolve", u"Résoudre le DNS à distance"},
-    {"remove", u"Retirer"},
-    {"rename", u"Renommer"},
-    {"replace", u"Remplacer"},
-    {"replaceAll", u"Tout remplacer"},
-    {"request", u"Requête"},
-    {"requests", u"Requêtes"},
-    {"required", u"Obligatoire"},
-    {"reset", u"Réinitialiser"},
-    {"resetPageChangesTip",
-     u"Cette page contient des modifications. Voulez-vous vraiment réinitialiser ?"},
-    {"resources", u"Ressources"},
-    {"respectRules", u"Respecter les règles"},
-    {"response", u"Réponse"},
-    {"restart", u"Redémarrer"},
-    {"restore", u"Restaurer"},
-    {"restoreStrategy", u"Stratégie de restauration"},
-    {"restoreStrategyCompatible", u"Compatible"},
-    {"restoreStrategyOverride", u"Écraser"},
-    {"result", u"Résultat"},
-    {"retry", u"Réessayer"},
-    {"root", u"Root"},
-    {"routeAddress", u"Adresses routées"},
-    {"routeExcludeAddress", u"Adresses exclues du routage"},
-    {"routingMark", u"Marque de routage"},
-    {"ru", u"Russe"},
-    {"rule", u"Règle"},
-    {"ruleActionAndDesc", u"Règle logique ET"},
-    {"ruleActionDomainDesc", u"Correspond au domaine complet"},
-    {"ruleActionDomainKeywordDesc", u"Correspond à un mot-clé de domaine"},
-    {"ruleActionDomainRegexDesc", u"Correspond à une regex de domaine"},
-    {"ruleActionDomainSuffixDesc", u"Correspond à un suffixe de domaine"},
-    {"ruleActionDomainWildcardDesc",
-     u"Correspondance par caractères génériques ; seuls * et ? sont pris en charge"},
-    {"ruleActionDscpDesc", u"Correspond à la marque DSCP (entrant UDP tproxy uniquement)"},
-    {"ruleActionDstPortDesc", u"Correspond à la plage de ports de destination"},
-    {"ruleActionGeoipDesc", u"Correspond au code pays de l’IP"},
-    {"ruleActionGeositeDesc", u"Correspond aux domaines de Geosite"},
-    {"ruleActionInNameDesc", u"Correspond au nom entrant"},
-    {"ruleActionInPortDesc", u"Correspond au port entrant"},
-    {"ruleActionInTypeDesc", u"Correspond au type entrant"},
-    {"ruleActionInUserDesc",
-     u"Correspond au nom d’utilisateur entrant ; séparez plusieurs noms par /"},
-    {"ruleActionIpAsnDesc", u"Correspond à l’ASN de l’IP"},
-    {"ruleActionIpCidr6Desc", u"Correspond à une plage d’adresses IP ; IP-CIDR6 n’est qu’un alias"},
-    {"ruleActionIpCidrDesc", u"Correspond à une plage d’adresses IP"},
-    {"ruleActionIpSuffixDesc", u"Correspond à une plage de suffixes d’IP"},
-    {"ruleActionMatchDesc", u"Correspond à toutes les requêtes, sans condition"},
-    {"ruleActionNetworkDesc", u"Correspond à TCP ou UDP"},
-    {"ruleActionNotDesc", u"Règle logique NON"},
-    {"ruleActionOrDesc", u"Règle logique OU"},
-    {"ruleActionProcessNameDesc",
-     u"Correspond au nom du processus ; correspond au nom du paquet sur Android"},
-    {"ruleActionProcessNameRegexDesc",
-     u"Correspond par regex au nom du processus ; correspond au nom du paquet sur Android"},
-    {"ruleActionProcessNameWildcardDesc",
-     u"Correspond par caractères génériques au nom du processus ; seuls * et ? sont pris en "
-     u"charge"},
-    {"ruleActionProcessPathDesc", u"Correspond au chemin complet du processus"},
-    {"ruleActionProcessPathRegexDesc", u"Correspond par regex au chemin du processus"},
-    {"ruleActionProcessPathWildcardDesc",
-     u"Correspond par caractères génériques au chemin du processus ; seuls * et ? sont pris en "
-     u"charge"},
-    {"ruleActionRematchNameDesc", u"Correspond au nom de rematch ; séparez plusieurs noms par /"},
-    {"ruleActionRuleSetDesc", u"Référence un jeu de règles ; nécessite rule-providers"},
-    {"ruleActionSrcGeoipDesc", u"Correspond au code pays de l’IP source"},
-    {"ruleActionSrcIpAsnDesc", u"Correspond à l’ASN de l’IP source"},
-    {"ruleActionSrcIpCidrDesc", u"Correspond à une plage d’adresses IP source"},
-    {"ruleActionSrcIpSuffixDesc", u"Correspond à une plage de suffixes d’IP source"},
-    {"ruleActionSrcPortDesc", u"Correspond à la plage de ports source"},
-    {"ruleActionSubRuleDesc", u"Correspond vers une sous-règle ; attention aux parenthèses"},
-    {"ruleActionUidDesc", u"Correspond à l’ID d’utilisateur Linux"},
-    {"ruleProviders", u"Fournisseurs de règles"},
-    {"ruleSet", u"Jeu de règles"},
-    {"ruleSetEmptyTip", u"Le jeu de règles ne contient aucune entrée exploitable"},
-    {"ruleSetInvalidTip", u"Ce fichier mrs est illisible"},
-    {"ruleSetMixedTip",
-     u"Le jeu de règles mélange des domaines et des plages d’IP : son type est indéterminable"},
-    {"ruleTarget", u"Cible de la règle"},
-    {"ruleTextInvalid",
-     u"La règle doit commencer par un type pris en charge, par exemple DOMAIN,example.com,DIRECT"},
-    {"rules", u"Règles"},
-    {"runTime", u"Durée d’exécution"},
-    {"running", u"En cours d’exécution"},
-    {"safeMode", u"Mode sans échec"},
-    {"safeModeAppTitle", {}, &m124, 1},
-    {"saturation", u"Saturation"},
-    {"save", u"Enregistrer"},
-    {"saveChanges", u"Enregistrer les modifications ?"},
-    {"script", u"Script"},
-    {"search", u"Rechercher"},
-    {"seconds", u"secondes"},
-    {"secondsCount", {}, &m125, 1},
-    {"secretKey", u"Clé"},
-    {"select", u"Sélectionner"},
-    {"selectAll", u"Tout sélectionner"},
-    {"send", u"Envoyer"},
-    {"server", u"Serveur"},
-    {"serviceStatus", u"État du service"},
-    {"settings", u"Réglages"},
-    {"show", u"Afficher"},
-    {"showLess", u"Réduire"},
-    {"showMore", u"Développer"},
-    {"showNotificationStopAction", u"Bouton Arrêter dans la notification"},
-    {"showPassword", u"Afficher le mot de passe"},
-    {"sidebar", u"Barre latérale"},
-    {"silentLaunch", u"Lancement silencieux"},
-    {"simpleAllLines", u"Toutes les lignes"},
-    {"simpleAutoConnect", u"Se connecter automatiquement au lancement"},
-    {"simpleAutoSelect", u"Sélection automatique"},
-    {"simpleAutoSelectCurrent", {}, &m126, 1},
-    {"simpleAutoSelectDescription", u"Sélection automatique d’une ligne à faible latence"},
-    {"simpleAutoSelectRecommended", u"Automatique (recommandé)"},
-    {"simpleChoosePlanNotice", u"Choisissez un forfait pour vous connecter"},
-    {"simpleChoosePlanToConnect", u"Choisissez un forfait pour vous connecter"},
-    {"simpleConnect", u"Se connecter"},
-    {"simpleConnection", u"Connexion"},
-    {"simpleConnectionFailed", u"Échec de connexion"},
-    {"simpleCurrentLine", u"Ligne actuelle"},
-    {"simpleDirect", u"Tout en direct"},
-    {"simpleDirectLines", u"Le mode direct ne nécessite pas de choisir de serveur."},
-    {"simpleDirectRunning", u"Connexion directe active"},
-    {"simpleDisconnect", u"Se déconnecter"},
-    {"simpleExhaustedNotice", {}, &m127, 1},
-    {"simpleExpiredNotice", u"Votre forfait a expiré. Renouvelez-le pour vous connecter"},
-    {"simpleFailoverDescription", u"Changement automatique en cas de panne"},
-    {"simpleFreeLines", u"Lignes gratuites"},
-    {"simpleGlobal", u"Tout via le proxy"},
-    {"simpleGuestPurchaseNotice",
-     u"Connectez-vous pour acheter. Le forfait est synchronisé avec votre compte"},
-    {"simpleLineDirect", u"Directe"},
-    {"simpleLineLocked", u"Verrouillée"},
-    {"simpleLineRelay", u"Relais"},
-    {"simpleLineRenewMessage", {}, &m128, 2},
-    {"simpleLineUpgradeMessage", {}, &m129, 2},
-    {"simpleLines", u"Serveurs"},
-    {"simpleLinesAfterConnect", u"Connectez-vous pour charger les serveurs"},
-    {"simpleLinesLoading", u"Chargement des lignes…"},
-    {"simpleLinesSyncNotice", u"Aucune ligne disponible. Actualisez votre forfait puis réessayez"},
-    {"simpleLocalOnly", u"Proxy local uniquement"},
-    {"simpleLoginAccount", u"Se connecter"},
-    {"simpleLoginPobbi", u"Se connecter à Velquin VPN"},
-    {"simpleLoginSyncNotice", u"Votre forfait et vos lignes se synchronisent après connexion"},
-    {"simpleLoginToViewLines", u"Connectez-vous pour voir les lignes"},
-    {"simpleMe", u"Moi"},
-    {"simpleNoAvailableLine", u"Aucune ligne disponible"},
-    {"simpleNoUsablePlan", u"Aucun forfait disponible"},
-    {"simpleNotSubscribed", u"Sans forfait"},
-    {"simpleNotUpdated", u"Pas encore mis à jour"},
-    {"simplePlanExpired", u"Expiré"},
-    {"simplePlanExpiry", {}, &m130, 2},
-    {"simpleRegionAfrica", u"Afrique"},
-    {"simpleRegionAll", u"Tout"},
-    {"simpleRegionCentralAsia", u"Asie centrale"},
-    {"simpleRegionEastAsia", u"Asie de l’Est"},
-    {"simpleRegionEurope", u"Europe"},
-    {"simpleRegionMiddleEast", u"Moyen-Orient"},
-    {"simpleRegionNorthAmerica", u"Amérique du Nord"},
-    {"simpleRegionOceania", u"Océanie"},
-    {"simpleRegionOther", u"Autres régions"},
-    {"simpleRegionSouthAmerica", u"Amérique du Sud"},
-    {"simpleRegionSouthAsia", u"Asie du Sud"},
-    {"simpleRegionSoutheastAsia", u"Asie du Sud-Est"},
-    {"simpleRemainingLessOne", u"Moins de 1 % restant"},
-    {"simpleRemainingPercent", {}, &m131, 1},
-    {"simpleRemainingTraffic", u"Données restantes"},
-    {"simpleResetCountdown", u"Réinitialisation dans"},
-    {"simpleRouting", u"Routage"},
-    {"simpleRule", u"Routage intelligent"},
-    {"simpleSearchLines", u"Rechercher un serveur"},
-    {"simpleSignedOut", u"Déconnecté"},
-    {"simpleStore", u"Boutique"},
-    {"simpleStoreExhausted", u"Votre quota est épuisé. Consultez les forfaits ci-dessous."},
-    {"simpleStoreRenew", u"Renouveler"},
-    {"simpleSubscription", u"Forfait actuel"},
-    {"simpleSwitchLine", u"Changer de ligne"},
-    {"simpleThisSession", u"Cette session"},
-    {"simpleTodayAt", {}, &m132, 1},
-    {"simpleTodayFreeTraffic", u"Données gratuites du jour"},
-    {"simpleTotalTraffic", u"Total"},
-    {"simpleUnlockLines", u"Débloquer avec un forfait supérieur"},
-    {"simpleUpdatedAt", {}, &m133, 1},
-    {"simpleUsedTraffic", u"Utilisé"},
-    {"simpleWelcome", u"Bienvenue sur Velquin VPN"},
-    {"singleValueTip", {}, &m134, 1},
-    {"size", u"Taille"},
-    {"skipCertVerify", u"Ignorer la vérification du certificat"},
-    {"skipDomain", u"Domaines ignorés"},
-    {"skipDstAddress", u"Adresses de destination ignorées"},
-    {"skipServerCertVerify", u"Ignorer la vérification du certificat du serveur"},
-    {"skipSrcAddress", u"Adresses source ignorées"},
-    {"skipThisVersion", u"Ignorer cette version"},
-    {"slide", u"Glissement"},
-    {"sliders", u"Curseurs"},
-    {"sniffer", u"Sniffer"},
-    {"socks5ChainAuthenticationHint",
-     u"Les identifiants sont stockés de façon sécurisée sur cet appareil pour ce compte. Laissez "
-     u"les deux champs vides pour une liste d’IP autorisées. Enregistrer active la chaîne."},
-    {"socks5ChainBlocked",
-     u"Accès indisponible. Le trafic proxy est bloqué tant que la chaîne est activée. "
-     u"Désactivez-la pour utiliser les nœuds ordinaires."},
-    {"socks5ChainDescription",
-     u"Connectez-vous via un nœud Velquin, puis votre proxy, pour accéder aux services étrangers. "
-     u"Un proxy résidentiel peut fournir l’IP de sortie vue par les sites."},
-    {"socks5ChainEnable", u"Activer la chaîne de proxys"},
-    {"socks5ChainEndpoint", u"Proxy de sortie"},
-    {"socks5ChainHelpAccounts",
-     u"Pour les connexions quotidiennes, la gestion de contenu, les commentaires et messages sur "
-     u"les réseaux étrangers. Choisissez une IP résidentielle fixe pour conserver la même sortie."},
-    {"socks5ChainHelpAccountsTitle", u"Créateurs et gestion de comptes"},
-    {"socks5ChainHelpAi",
-     u"Utilisez une sortie résidentielle pour discuter avec une IA, rédiger, programmer et créer "
-     u"du contenu. Vérifiez les régions prises en charge et les conditions du compte."},
-    {"socks5ChainHelpAiTitle", u"Modèles et outils d’IA étrangers"},
-    {"socks5ChainHelpButton", u"Guide d’utilisation"},
-    {"socks5ChainHelpExit",
-     u"Velquin assure la première connexion ; votre proxy fournit la sortie finale. La région, "
-     u"l’IP fixe ou tournante et le quota dépendent de votre fournisseur."},
-    {"socks5ChainHelpIntro",
-     u"Accédez aux services étrangers via l’IP résidentielle de votre choix. La chaîne relie un "
-     u"nœud Velquin à votre propre proxy résidentiel."},
-    {"socks5ChainHelpLive",
-     u"Connectez une sortie résidentielle pour vos directs. Testez le débit montant, la latence et "
-     u"la stabilité avant de diffuser ; les conditions d’éligibilité TikTok restent applicables."},
-    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
-    {"socks5ChainHelpNotice",
-     u"Le résultat dépend du fournisseur, de la réputation de l’IP et de l’usage. Une IP "
-     u"résidentielle ne garantit pas l’absence de vérifications ou de restrictions. Chaque "
-     u"plateforme gère l’accès et l’éligibilité LIVE. Une sortie indisponible ne bascule pas vers "
-     u"un nœud ordinaire."},
-    {"socks5ChainHelpNoticeTitle", u"Avant de vous connecter"},
-    {"socks5ChainHelpPrepare",
-     u"Obtenez l’adresse, le port et les identifiants auprès du fournisseur. Confirmez la région "
-     u"et le caractère fixe ou tournant de l’IP. Renseignez les deux identifiants ou laissez les "
-     u"deux vides."},
-    {"socks5ChainHelpPrepareTitle", u"Que faut-il préparer ?"},
-    {"socks5ChainHelpResidential",
-     u"Ces IP proviennent de connexions domestiques et constituent un type de sortie différent des "
-     u"centres de données. Utilisez-les lorsque votre activité nécessite un type de sortie, une "
-     u"région ou une IP fixe."},
-    {"socks5ChainHelpResidentialTitle", u"Pourquoi une IP résidentielle ?"},
-    {"socks5ChainHelpReturn", u"Retour aux paramètres"},
-    {"socks5ChainHelpRoute",
-     u"Votre appareil → Nœud Velquin → Proxy résidentiel → Service étranger"},
-    {"socks5ChainHelpScenarios", u"Dans quels cas l’utiliser ?"},
-    {"socks5ChainHelpTikTok",
-     u"Utilisez une sortie résidentielle dans la région choisie pour naviguer, publier des vidéos "
-     u"et interagir au quotidien, avec un environnement réseau durable."},
-    {"socks5ChainHelpTikTokTitle", u"Publication de contenu TikTok"},
-    {"socks5ChainHelpTitle", u"À quoi sert une chaîne de proxys ?"},
-    {"socks5ChainHelpWhitelist",
-     u"Avec une liste d’IP autorisées, autorisez l’IP publique de sortie du premier nœud Velquin."},
-    {"socks5ChainInvalidAuth",
-     u"Saisissez le nom et le mot de passe, ou laissez les deux vides. Maximum 255 octets UTF-8 "
-     u"chacun."},
-    {"socks5ChainInvalidHost",
-     u"Saisissez un nom d’hôte ou une IP sans protocole, port ni chemin."},
-    {"socks5ChainLoadFailed",
-     u"Impossible de lire les paramètres enregistrés. Réessayez avant de vous connecter."},
-    {"socks5ChainLocked",
-     u"Connectez-vous avec un forfait incluant les chaînes de proxys. La plateforme contrôle "
-     u"l’accès."},
-    {"socks5ChainNotConfigured", u"Ajouter votre proxy résidentiel"},
-    {"socks5ChainProtocolHint",
-     u"SOCKS5 et trafic TCP sont actuellement pris en charge. Testez la compatibilité avant une "
-     u"diffusion en direct."},
-    {"socks5ChainSaveFailed",
-     u"Impossible d’enregistrer ou d’appliquer les paramètres. Réessayez avant de vous connecter."},
-    {"socks5ChainSupplyHint",
-     u"Pour le moment, fournissez votre propre proxy résidentiel. L’achat d’IP résidentielles sera "
-     u"proposé sur la plateforme ultérieurement."},
-    {"socks5ChainTitle", u"Chaîne de proxys"},
-    {"socksPort", u"Port SOCKS"},
-    {"softStyle", u"Doux"},
-    {"sort", u"Trier"},
-    {"source", u"Source"},
-    {"sourceIp", u"IP source"},
-    {"specialProxy", u"Proxy spécial"},
-    {"specialRules", u"Règles spéciales"},
-    {"speedStatistics", u"Statistiques de débit"},
-    {"stackTrace", u"Trace de la pile"},
-    {"standard", u"Standard"},
-    {"start", u"Démarrer"},
-    {"startVpn", u"Démarrage du VPN…"},
-    {"status", u"État"},
-    {"stop", u"Arrêter"},
-    {"stopVpn", u"Arrêt du VPN…"},
-    {"storeActivationComplete", u"Forfait activé. Synchronisation du compte et des routes."},
-    {"storeActivationStep", u"Activation"},
-    {"storeActivationTimeout",
-     u"Le paiement est confirmé, mais pas encore l’activation. Vérifiez son état sans payer à "
-     u"nouveau."},
-    {"storeAfterCredit", u"Après crédit"},
-    {"storeBalanceDeducted", u"Solde déjà déduit"},
-    {"storeBalanceDeduction", u"Déduction du solde"},
-    {"storeBalancePayment", u"Paiement par solde"},
-    {"storeBenefitsTitle", {}, &m135, 1},
-    {"storeBestValue", u"Meilleure offre"},
-    {"storeBoundPaymentUnavailable",
-     u"Le mode de paiement associé est indisponible. Réessayez plus tard ou annulez la commande "
-     u"impayée et passez-en une nouvelle."},
-    {"storeBuy", u"Acheter"},
-    {"storeBuyNow", u"Acheter maintenant"},
-    {"storeCancelAction", u"Annuler la commande"},
-    {"storeCancelOrder", u"Annuler cette commande ?"},
-    {"storeCancelRefund",
-     u"Le solde déduit sera restitué après annulation. Attendez la confirmation."},
-    {"storeChange", u"Changer de forfait"},
-    {"storeChangeExpiry", u"Expiration après le changement"},
-    {"storeChannelPaid", u"Payé via le prestataire"},
-    {"storeCheckoutHint", u"Confirmez votre forfait et commencez un nouveau voyage."},
-    {"storeCheckoutTitle", u"Rapprochez le monde."},
-    {"storeChooseCycle", u"Choisissez une durée"},
-    {"storeConfirmChange", u"Confirmer le changement"},
-    {"storeConfirmOrder", u"Confirmer"},
-    {"storeConfirmPurchase", u"Confirmer l’achat"},
-    {"storeConfirmRenewal", u"Confirmer le renouvellement"},
-    {"storeConfirmedHandlingFee", {}, &m136, 1},
-    {"storeCoupon", u"Coupon"},
-    {"storeCouponApply", u"Valider et appliquer"},
-    {"storeCouponInput", u"Saisissez le code du coupon"},
-    {"storeCouponNone", u"Aucun coupon"},
-    {"storeCouponSingleHint",
-     u"Le code validé s’applique à cette commande. Un coupon par commande."},
-    {"storeCreatedAt", u"Créée le"},
-    {"storeCredit", u"Crédit du forfait précédent"},
-    {"storeCreditRemainder", u"Crédit restant"},
-    {"storeCreditRemainderDone", u"Le crédit restant a été ajouté au solde après activation."},
-    {"storeCreditRemainderHint", u"Le crédit restant sera ajouté au solde après activation."},
-    {"storeCurrentPlan", {}, &m137, 1},
-    {"storeDeviceUnit", u"appareils"},
-    {"storeDevicesCaption", u"Appareils"},
-    {"storeDiscount", u"Remise"},
-    {"storeExpectedExpiry", u"Expiration prévue"},
-    {"storeGroupTabLabel", {}, &m138, 1},
-    {"storeHandlingFee", u"Frais de traitement"},
-    {"storeHandlingFeeDetails", {}, &m139, 2},
-    {"storeIntro", u"Choisissez une offre, puis une durée."},
-    {"storeLongerCheaper", u"Plus la durée est longue, moins le mois coûte"},
-    {"storeMonthlyEquivalent", {}, &m140, 1},
-    {"storeMostPopular", u"Le plus populaire"},
-    {"storeNoExtraPayment", u"Aucun paiement supplémentaire"},
-    {"storeNoHandlingFee", u"Sans frais"},
-    {"storeNoPaymentMethods", u"Aucun moyen de paiement n’est disponible pour le moment."},
-    {"storeNoPlans", u"Aucune offre n’est disponible pour le moment."},
-    {"storeOperation", u"Action"},
-    {"storeOrderConfirmed", u"Commande confirmée"},
-    {"storeOrderDetails", u"Détails de la commande"},
-    {"storeOrderNumber", u"Numéro de commande"},
-    {"storeOrderSummary", u"Votre forfait"},
-    {"storeOrders", u"Commandes"},
-    {"storeOriginalExpiry", u"Expiration précédente"},
-    {"storeOriginalPrice", u"Prix d’origine"},
-    {"storePaidAt", u"Payée le"},
-    {"storePayMonthly", u"Paiement mensuel"},
-    {"storePaymentActivationCheck", u"Vérifier l’activation"},
-    {"storePaymentAmount", u"Montant à payer"},
-    {"storePaymentAutoSyncHint",
-     u"Après l’achat, le forfait et les serveurs sont automatiquement synchronisés avec ce "
-     u"compte."},
-    {"storePaymentCancelled", u"La commande a été annulée."},
-    {"storePaymentCancelledTitle", u"Commande annulée"},
-    {"storePaymentCheck", u"J’ai payé"},
-    {"storePaymentConfirmedTitle", u"Paiement reçu"},
-    {"storePaymentContinue", u"Poursuivre le paiement"},
-    {"storePaymentContinueExisting", u"Reprendre la commande impayée"},
-    {"storePaymentDevices", {}, &m141, 1},
-    {"storePaymentDiscounted",
-     u"Cette commande a été utilisée comme crédit. Consultez votre forfait actuel dans votre "
-     u"compte."},
-    {"storePaymentExpired",
-     u"Le délai de paiement a expiré. Veuillez passer une nouvelle commande."},
-    {"storePaymentInvalid",
-     u"Informations de paiement invalides. Réessayez ou vérifiez cette commande."},
-    {"storePaymentMethod", u"Moyen de paiement"},
-    {"storePaymentMethodLocked",
-     u"Le mode de paiement de cette commande est fixé. Pour en changer, annulez la commande "
-     u"impayée et passez-en une nouvelle."},
-    {"storePaymentNoBrowser",
-     u"Aucun navigateur n’a pu être ouvert pour la page de paiement. Ouvrez ce lien dans un "
-     u"navigateur :"},
-    {"storePaymentOpen", u"Ouvrir la page de paiement"},
-    {"storePaymentOrderAmount", u"Montant de la commande"},
-    {"storePaymentPaidAmount", u"Montant payé"},
-    {"storePaymentPending", u"En attente du paiement…"},
-    {"storePaymentPendingHint",
-     u"Terminez le paiement sur sa page, puis revenez actualiser son état."},
-    {"storePaymentPendingTitle", u"En attente de votre paiement"},
-    {"storePaymentPollingPaused",
-     u"Les vérifications automatiques sont en pause. Vous pouvez rouvrir la page de paiement ou "
-     u"vérifier la commande. Cela ne signifie pas que la commande a expiré."},
-    {"storePaymentProcessing",
-     u"Paiement confirmé. Activation de votre forfait en cours ; ne payez pas à nouveau."},
-    {"storePaymentProcessingHint",
-     u"Synchronisation du forfait et des serveurs. Veuillez patienter."},
-    {"storePaymentProcessingTitle", u"Paiement reçu. Activation…"},
-    {"storePaymentQrTip", u"Scannez le code QR avec votre téléphone pour payer."},
-    {"storePaymentReadyNotice", {}, &m142, 1},
-    {"storePaymentRefresh", u"Vérifier le paiement"},
-    {"storePaymentRemaining", {}, &m143, 1},
-    {"storePaymentStatusCompleted", u"Terminée"},
-    {"storePaymentStatusConfirm", u"À confirmer"},
-    {"storePaymentStatusCredited", u"Crédité"},
-    {"storePaymentStatusPending", u"À payer"},
-    {"storePaymentStatusProcessing", u"Activation"},
-    {"storePaymentStatusSync", u"À synchroniser"},
-    {"storePaymentStep", u"Paiement"},
-    {"storePaymentSuccess", u"Paiement terminé. Les informations du forfait sont synchronisées."},
-    {"storePaymentSuccessHint", u"Paiement terminé. Le forfait et les serveurs sont synchronisés."},
-    {"storePaymentSuccessTitle", u"Forfait activé"},
-    {"storePaymentSyncFailed",
-     u"Paiement confirmé, mais la synchronisation a échoué. Actualisez votre compte sans payer à "
-     u"nouveau."},
-    {"storePaymentSyncFailedTitle", u"L’activation prend un peu plus de temps"},
-    {"storePaymentSyncHint", u"Paiement reçu, mais la synchronisation n’est pas encore terminée."},
-    {"storePaymentSyncRetry", u"Relancer la synchronisation du forfait"},
-    {"storePaymentTimeout", u"Le paiement n’est pas encore confirmé. Réessayez dans un instant."},
-    {"storePaymentTimeoutTitle", u"Paiement pas encore confirmé"},
-    {"storePaymentUnavailableTitle", u"Paiement indisponible pour le moment"},
-    {"storePaymentValidity", u"Validité"},
-    {"storePaymentWaitingNotice",
-     u"Après paiement, votre forfait s’active et se synchronise automatiquement avec ce compte."},
-    {"storePeriodHalfYear", u"Semestriel"},
-    {"storePeriodMonth", u"Mensuel"},
-    {"storePeriodMonths", {}, &m144, 2},
-    {"storePeriodOnetime", u"Paiement unique"},
-    {"storePeriodQuarter", u"Trimestriel"},
-    {"storePeriodResetTraffic", u"Réinitialisation du trafic"},
-    {"storePeriodThreeYear", u"Trois ans"},
-    {"storePeriodTwoYear", u"Deux ans"},
-    {"storePeriodYear", u"Annuel"},
-    {"storePlanTotal", u"Total du forfait"},
-    {"storePreviewHint", u"Aucun débit avant confirmation. Le solde est appliqué automatiquement."},
-    {"storeQuoteChanged", u"Le montant ou les déductions ont changé. Vérifiez à nouveau."},
-    {"storeRenewalExpiry", u"Expiration après renouvellement"},
-    {"storeReplaceOrderConfirm", {}, &m145, 2},
-    {"storeReplaceUnpaidOrder", u"Annuler la commande impayée et conserver ce choix"},
-    {"storeRestricted",
-     u"Cette option est indisponible. Choisissez-en une autre ou contactez le support."},
-    {"storeSameBenefits", u"Les mêmes avantages pour chaque durée"},
-    {"storeSavedAmounts", u"Montants au moment de la commande"},
-    {"storeSelectPeriod", u"Période de facturation"},
-    {"storeSpeedCaption", u"Débit"},
-    {"storeStillPay", u"Reste à payer"},
-    {"storeSubscriptionMonths", {}, &m146, 1},
-    {"storeTotal", u"Total"},
-    {"storeTrafficDaily", u"Réinitialisation à minuit chaque jour"},
-    {"storeTrafficFirstDayMonth", u"Réinitialisation le 1er de chaque mois"},
-    {"storeTrafficFirstDayYear", u"Réinitialisation le 1er janvier"},
-    {"storeTrafficMonthly", u"Réinitialisation mensuelle"},
-    {"storeTrafficNever", u"Sans réinitialisation"},
-    {"storeTrafficQuota", u"Données incluses"},
-    {"storeTrafficYearly", u"Réinitialisation annuelle"},
-    {"storeUnfinishedOrder", u"Terminez ou annulez la commande en cours."},
-    {"storeUnlimitedSpeed", u"Sans limite"},
-    {"storeViewExistingOrder", u"Voir la commande impayée"},
-    {"strategy", u"Stratégie"},
-    {"strictRoute", u"Route stricte"},
-    {"style", u"Style"},
-    {"submit", u"Envoyer"},
-    {"subscriptionInfo", u"Informations du forfait"},
-    {"sudoPasswordTitle", u"Saisissez votre mot de passe pour sudo"},
-    {"suspended", u"Suspendu…"},
-    {"sync", u"Synchroniser"},
-    {"system", u"Système"},
-    {"systemApp", u"Apps système"},
-    {"systemProxy", u"Proxy système"},
-    {"systemProxyFailed", {}, &m147, 1},
-    {"systemProxyUnsupported", {}, &m148, 1},
-    {"tab", u"Onglet"},
-    {"tabAnimation", u"Animation des onglets"},
-    {"target", u"Cible"},
-    {"tcpConcurrent", u"TCP simultané"},
-    {"testUrl", u"URL de test"},
-    {"textScale", u"Taille du texte"},
-    {"theme", u"Thème"},
-    {"themeMode", u"Mode du thème"},
-    {"tight", u"Serré"},
-    {"time", u"Heure"},
-    {"timeout", u"Expiré"},
-    {"tintedStyle", u"Teinté"},
-    {"tip", u"Conseil"},
-    {"toggle", u"Basculer"},
-    {"tolerance", u"Tolérance"},
-    {"tools", u"Outils"},
-    {"torch", u"Lampe torche"},
-    {"total", u"Total"},
-    {"totalTraffic", u"Trafic total"},
-    {"tproxyPort", u"Port TProxy"},
-    {"traffic", u"Trafic"},
-    {"trafficPeak", {}, &m149, 1},
-    {"trafficTotal", {}, &m150, 1},
-    {"trafficUsage", u"Trafic utilisé"},
-    {"transport", u"Transport"},
-    {"tun", u"Mode TUN"},
-    {"tunAuthorizationFailed", u"Le mode TUN n’a pas pu être autorisé et a donc été désactivé."},
-    {"tunDesc",
-     u"Utilise une carte réseau virtuelle pour acheminer le trafic de l’appareil. Fonctionne aussi "
-     u"avec les applications qui ignorent le proxy système. Une autorisation administrateur peut "
-     u"être nécessaire lors de la première activation."},
-    {"turnOff", u"Désactiver"},
-    {"turnOn", u"Activer"},
-    {"udpRelayMode", u"Mode de relais UDP"},
-    {"udpTimeout", u"Délai UDP"},
-    {"ultra", u"Ultra"},
-    {"undo", u"Annuler"},
-    {"unifiedDelay", u"Délai unifié"},
-    {"unknown", u"Inconnu"},
-    {"unknownError", u"Erreur inconnue"},
-    {"unknownNetworkError", u"Erreur réseau inconnue"},
-    {"unmaximize", u"Restaurer"},
-    {"unnamed", u"Sans nom"},
-    {"unpinWindow", u"Désépingler la fenêtre"},
-    {"update", u"Mettre à jour"},
-    {"updateDownloadFailed", u"Impossible de télécharger la mise à jour."},
-    {"updateDownloadStarted",
-     u"Téléchargement de la mise à jour lancé. Suivez la progression sur la page Connexion."},
-    {"updateDownloadTest", u"Test de téléchargement de mise à jour"},
-    {"updateFailed", u"Échec de la mise à jour"},
-    {"updateInstallFailed",
-     u"Impossible d'installer la mise à jour. Vous pouvez la télécharger depuis la page de "
-     u"publication."},
-    {"updateNotVerified", u"La mise à jour téléchargée n'a pas pu être vérifiée."},
-    {"updateReady", u"Mise à jour prête à installer"},
-    {"updateReadyTip", u"La mise à jour est téléchargée. Touchez pour l’installer."},
-    {"upload", u"Envoi"},
-    {"url", u"URL"},
-    {"urlRewrite", u"Réécriture d’URL"},
-    {"urlTip", {}, &m151, 1},
-    {"useHosts", u"Utiliser hosts"},
-    {"useSystemHosts", u"Utiliser les hosts du système"},
-    {"usedTraffic", u"Trafic utilisé"},
-    {"userAgent", u"User-Agent"},
-    {"username", u"Nom d’utilisateur"},
-    {"validUntil", {}, &m152, 1},
-    {"value", u"Valeur"},
-    {"view", u"Afficher"},
-    {"vividStyle", u"Vif"},
-    {"vpnConfigChangeDetected", u"La configuration liée au VPN a changé. Appuyez pour redémarrer"},
-    {"whitelistMode", u"Mode liste blanche"},
-    {"writeToSystem", u"Écrire dans le système"},
-    {"yearsAgo", {}, &m153, 1},
-    {"yearsAgoShort", {}, &m154, 1},
-    {"yes", u"Oui"},
-    {"zhCN", u"Chinois simplifié"},
+constexpr PackedEntry kEntries[] = {
+    {0, 0, 5, 8, 0, 0},
+    {5, 0, 17, 0, 1, 1},
+    {22, 8, 23, 42, 0, 0},
+    {45, 50, 21, 16, 0, 0},
+    {66, 66, 15, 28, 0, 0},
+    {81, 94, 13, 16, 0, 0},
+    {94, 110, 22, 48, 0, 0},
+    {116, 158, 25, 42, 0, 0},
+    {141, 200, 25, 42, 0, 0},
+    {166, 0, 26, 0, 2, 1},
+    {192, 242, 7, 6, 0, 0},
+    {199, 248, 6, 6, 0, 0},
+    {205, 254, 15, 17, 0, 0},
+    {220, 271, 16, 11, 0, 0},
+    {236, 282, 16, 11, 0, 0},
+    {252, 293, 10, 15, 0, 0},
+    {262, 308, 11, 13, 0, 0},
+    {273, 321, 14, 11, 0, 0},
+    {287, 332, 11, 16, 0, 0},
+    {298, 348, 9, 8, 0, 0},
+    {307, 356, 20, 25, 0, 0},
+    {327, 381, 10, 16, 0, 0},
+    {337, 397, 3, 7, 0, 0},
+    {340, 404, 7, 17, 0, 0},
+    {347, 421, 17, 25, 0, 0},
+    {364, 446, 10, 15, 0, 0},
+    {374, 0, 19, 0, 3, 1},
+    {393, 461, 16, 22, 0, 0},
+    {409, 483, 16, 22, 0, 0},
+    {425, 505, 7, 7, 0, 0},
+    {432, 512, 16, 16, 0, 0},
+    {448, 528, 28, 127, 0, 0},
+    {476, 655, 30, 57, 0, 0},
+    {506, 712, 38, 22, 0, 0},
+    {544, 734, 33, 79, 0, 0},
+    {577, 813, 27, 72, 0, 0},
+    {604, 885, 22, 12, 0, 0},
+    {626, 897, 29, 74, 0, 0},
+    {655, 971, 36, 57, 0, 0},
+    {691, 1028, 27, 144, 0, 0},
+    {718, 1172, 19, 14, 0, 0},
+    {737, 1186, 12, 15, 0, 0},
+    {749, 1201, 23, 83, 0, 0},
+    {772, 1284, 12, 15, 0, 0},
+    {784, 1299, 20, 85, 0, 0},
+    {804, 1384, 16, 18, 0, 0},
+    {820, 1402, 15, 13, 0, 0},
+    {835, 1415, 21, 21, 0, 0},
+    {856, 0, 15, 0, 4, 1},
+    {871, 1436, 11, 12, 0, 0},
+    {882, 1448, 16, 56, 0, 0},
+    {898, 1504, 17, 26, 0, 0},
+    {915, 1530, 25, 10, 0, 0},
+    {940, 1540, 19, 7, 0, 0},
+    {959, 0, 19, 0, 5, 3},
+    {978, 1547, 23, 7, 0, 0},
+    {1001, 1554, 22, 6, 0, 0},
+    {1023, 1560, 16, 11, 0, 0},
+    {1039, 1571, 21, 32, 0, 0},
+    {1060, 1603, 16, 26, 0, 0},
+    {1076, 1629, 17, 41, 0, 0},
+    {1093, 1670, 20, 19, 0, 0},
+    {1113, 1689, 19, 22, 0, 0},
+    {1132, 1711, 17, 8, 0, 0},
+    {1149, 1719, 17, 23, 0, 0},
+    {1166, 0, 26, 0, 6, 1},
+    {1192, 1742, 21, 131, 0, 0},
+    {1213, 0, 24, 0, 7, 1},
+    {1237, 1873, 23, 21, 0, 0},
+    {1260, 1894, 26, 29, 0, 0},
+    {1286, 1923, 23, 14, 0, 0},
+    {1309, 1937, 20, 9, 0, 0},
+    {1329, 1946, 16, 28, 0, 0},
+    {1345, 0, 20, 0, 8, 2},
+    {1365, 1974, 18, 8, 0, 0},
+    {1383, 1982, 18, 19, 0, 0},
+    {1401, 2001, 14, 4, 0, 0},
+    {1415, 2005, 15, 12, 0, 0},
+    {1430, 2017, 15, 104, 0, 0},
+    {1445, 2121, 16, 17, 0, 0},
+    {1461, 2138, 15, 21, 0, 0},
+    {1476, 2159, 22, 10, 0, 0},
+    {1498, 2169, 16, 15, 0, 0},
+    {1514, 0, 16, 0, 9, 2},
+    {1530, 2184, 16, 6, 0, 0},
+    {1546, 0, 21, 0, 10, 2},
+    {1567, 2190, 18, 10, 0, 0},
+    {1585, 2200, 13, 7, 0, 0},
+    {1598, 2207, 18, 27, 0, 0},
+    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},
+    {1645, 2234, 18, 21, 0, 0},
+    {1663, 2255, 13, 12, 0, 0},
+    {1676, 2267, 18, 22, 0, 0},
+    {1694, 2289, 20, 10, 0, 0},
+    {1714, 2299, 11, 10, 0, 0},
+    {1725, 2309, 17, 15, 0, 0},
+    {1742, 0, 22, 0, 13, 2},
+    {1764, 2324, 19, 10, 0, 0},
+    {1783, 2334, 16, 53, 0, 0},
+    {1799, 2387, 17, 25, 0, 0},
+    {1816, 0, 11, 0, 14, 1},
+    {1827, 2412, 11, 19, 0, 0},
+    {1838, 2431, 17, 32, 0, 0},
+    {1855, 2463, 12, 17, 0, 0},
+    {1867, 2480, 12, 20, 0, 0},
+    {1879, 2500, 10, 18, 0, 0},
+    {1889, 2518, 14, 108, 0, 0},
+    {1903, 2626, 12, 18, 0, 0},
+    {1915, 0, 19, 0, 15, 1},
+    {1934, 2644, 18, 15, 0, 0},
+    {1952, 2659, 16, 101, 0, 0},
+    {1968, 2760, 17, 22, 0, 0},
+    {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},
+    {2013, 0, 17, 0, 18, 1},
+    {2030, 2782, 10, 17, 0, 0},
+    {2040, 2799, 16, 16, 0, 0},
+    {2056, 0, 20, 0, 19, 1},
+    {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},
+    {2113, 0, 15, 0, 22, 3},
+    {2128, 0, 19, 0, 23, 2},
+    {2147, 2815, 16, 10, 0, 0},
+    {2163, 2825, 20, 152, 0, 0},
+    {2183, 2977, 15, 21, 0, 0},
+    {2198, 2998, 19, 66, 0, 0},
+    {2217, 0, 16, 0, 24, 1},
+    {2233, 3064, 18, 11, 0, 0},
+    {2251, 3075, 25, 78, 0, 0},
+    {2276, 0, 21, 0, 25, 3},
+    {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},
+    {2343, 3153, 10, 8, 0, 0},
+    {2353, 3161, 16, 39, 0, 0},
+    {2369, 0, 18, 0, 28, 1},
+    {2387, 3200, 17, 13, 0, 0},
+    {2404, 3213, 17, 69, 0, 0},
+    {2421, 3282, 16, 68, 0, 0},
+    {2437, 3350, 14, 12, 0, 0},
+    {2451, 3362, 17, 45, 0, 0},
+    {2468, 3407, 17, 18, 0, 0},
+    {2485, 3425, 13, 45, 0, 0},
+    {2498, 3470, 14, 29, 0, 0},
+    {2512, 3499, 20, 36, 0, 0},
+    {2532, 3535, 17, 12, 0, 0},
+    {2549, 3547, 15, 17, 0, 0},
+    {2564, 3564, 15, 17, 0, 0},
+    {2579, 3581, 17, 5, 0, 0},
+    {2596, 3586, 17, 4, 0, 0},
+    {2613, 3590, 18, 9, 0, 0},
+    {2631, 3599, 19, 7, 0, 0},
+    {2650, 3606, 18, 7, 0, 0},
+    {2668, 3613, 20, 8, 0, 0},
+    {2688, 0, 16, 0, 29, 1},
+    {2704, 3621, 18, 127, 0, 0},
+    {2722, 3748, 19, 21, 0, 0},
+    {2741, 3769, 13, 7, 0, 0},
+    {2754, 3776, 24, 74, 0, 0},
+    {2778, 3850, 27, 22, 0, 0},
+    {2805, 3872, 25, 13, 0, 0},
+    {2830, 3885, 24, 20, 0, 0},
+    {2854, 0, 23, 0, 30, 2},
+    {2877, 3905, 24, 13, 0, 0},
+    {2901, 3918, 30, 20, 0, 0},
+    {2931, 0, 23, 0, 31, 1},
+    {2954, 3938, 20, 34, 0, 0},
+    {2974, 3972, 16, 5, 0, 0},
+    {2990, 3977, 22, 7, 0, 0},
+    {3012, 0, 25, 0, 32, 1},
+    {3037, 0, 20, 0, 33, 1},
+    {3057, 3984, 19, 13, 0, 0},
+    {3076, 3997, 20, 23, 0, 0},
+    {3096, 4020, 19, 19, 0, 0},
+    {3115, 4039, 22, 26, 0, 0},
+    {3137, 4065, 23, 8, 0, 0},
+    {3160, 0, 19, 0, 34, 2},
+    {3179, 4073, 19, 4, 0, 0},
+    {3198, 4077, 22, 9, 0, 0},
+    {3220, 0, 27, 0, 35, 1},
+    {3247, 4086, 23, 6, 0, 0},
+    {3270, 0, 19, 0, 36, 1},
+    {3289, 4092, 16, 8, 0, 0},
+    {3305, 4100, 21, 28, 0, 0},
+    {3326, 0, 22, 0, 37, 1},
+    {3348, 4128, 11, 38, 0, 0},
+    {3359, 4166, 8, 28, 0, 0},
+    {3367, 4194, 10, 13, 0, 0},
+    {3377, 0, 21, 0, 38, 1},
+    {3398, 4207, 7, 8, 0, 0},
+    {3405, 4215, 3, 3, 0, 0},
+    {3408, 4218, 16, 25, 0, 0},
+    {3424, 4243, 13, 30, 0, 0},
+    {3437, 4273, 15, 25, 0, 0},
+    {3452, 4298, 7, 8, 0, 0},
+    {3459, 4306, 9, 9, 0, 0},
+    {3468, 4315, 14, 16, 0, 0},
+    {3482, 4331, 9, 9, 0, 0},
+    {3491, 4340, 10, 8, 0, 0},
+    {3501, 4348, 4, 4, 0, 0},
+    {3505, 4352, 15, 43, 0, 0},
+    {3520, 4395, 10, 19, 0, 0},
+    {3530, 4414, 7, 25, 0, 0},
+    {3537, 4439, 16, 40, 0, 0},
+    {3553, 4479, 10, 23, 0, 0},
+    {3563, 4502, 4, 6, 0, 0},
+    {3567, 4508, 6, 10, 0, 0},
+    {3573, 4518, 17, 20, 0, 0},
+    {3590, 4538, 4, 8, 0, 0},
+    {3594, 4546, 13, 16, 0, 0},
+    {3607, 4562, 11, 19, 0, 0},
+    {3618, 4581, 9, 11, 0, 0},
+    {3627, 4592, 10, 10, 0, 0},
+    {3637, 4602, 12, 19, 0, 0},
+    {3649, 4621, 18, 31, 0, 0},
+    {3667, 4652, 5, 5, 0, 0},
+    {3672, 4657, 14, 19, 0, 0},
+    {3686, 4676, 12, 33, 0, 0},
+    {3698, 4709, 12, 24, 0, 0},
+    {3710, 4733, 20, 141, 0, 0},
+    {3730, 4874, 24, 40, 0, 0},
+    {3754, 4914, 17, 27, 0, 0},
+    {3771, 4941, 6, 7, 0, 0},
+    {3777, 4948, 15, 19, 0, 0},
+    {3792, 4967, 10, 25, 0, 0},
+    {3802, 4992, 11, 10, 0, 0},
+    {3813, 5002, 20, 69, 0, 0},
+    {3833, 5071, 17, 19, 0, 0},
+    {3850, 5090, 17, 10, 0, 0},
+    {3867, 5100, 14, 19, 0, 0},
+    {3881, 5119, 20, 12, 0, 0},
+    {3901, 5131, 16, 11, 0, 0},
+    {3917, 5142, 16, 22, 0, 0},
+    {3933, 5164, 11, 27, 0, 0},
+    {3944, 5191, 16, 21, 0, 0},
+    {3960, 5212, 6, 11, 0, 0},
+    {3966, 5223, 9, 19, 0, 0},
+    {3975, 5242, 19, 112, 0, 0},
+    {3994, 0, 15, 0, 39, 1},
+    {4009, 5354, 13, 18, 0, 0},
+    {4022, 5372, 11, 20, 0, 0},
+    {4033, 5392, 17, 19, 0, 0},
+    {4050, 5411, 15, 31, 0, 0},
+    {4065, 5442, 15, 33, 0, 0},
+    {4080, 5475, 23, 50, 0, 0},
+    {4103, 5525, 20, 88, 0, 0},
+    {4123, 5613, 5, 6, 0, 0},
+    {4128, 5619, 15, 19, 0, 0},
+    {4143, 5638, 16, 21, 0, 0},
+    {4159, 5659, 5, 7, 0, 0},
+    {4164, 5666, 10, 16, 0, 0},
+    {4174, 5682, 7, 8, 0, 0},
+    {4181, 5690, 7, 7, 0, 0},
+    {4188, 5697, 10, 21, 0, 0},
+    {4198, 5718, 7, 9, 0, 0},
+    {4205, 5727, 20, 22, 0, 0},
+    {4225, 5749, 9, 8, 0, 0},
+    {4234, 5757, 10, 10, 0, 0},
+    {4244, 5767, 10, 9, 0, 0},
+    {4254, 5776, 15, 25, 0, 0},
+    {4269, 5801, 11, 10, 0, 0},
+    {4280, 5811, 7, 7, 0, 0},
+    {4287, 5818, 4, 6, 0, 0},
+    {4291, 5824, 10, 36, 0, 0},
+    {4301, 5860, 11, 17, 0, 0},
+    {4312, 5877, 4, 4, 0, 0},
+    {4316, 0, 22, 0, 40, 1},
+    {4338, 5881, 31, 297, 0, 0},
+    {4369, 6178, 23, 35, 0, 0},
+    {4392, 6213, 17, 38, 0, 0},
+    {4409, 6251, 15, 113, 0, 0},
+    {4424, 6364, 10, 12, 0, 0},
+    {4434, 6376, 23, 79, 0, 0},
+    {4457, 6455, 19, 41, 0, 0},
+    {4476, 6496, 7, 4, 0, 0},
+    {4483, 6500, 13, 16, 0, 0},
+    {4496, 0, 16, 0, 41, 1},
+    {4512, 6516, 6, 5, 0, 0},
+    {4518, 6521, 6, 12, 0, 0},
+    {4524, 0, 23, 0, 42, 1},
+    {4547, 0, 21, 0, 43, 2},
+    {4568, 0, 24, 0, 44, 1},
+    {4592, 6533, 20, 15, 0, 0},
+    {4612, 0, 20, 0, 45, 1},
+    {4632, 0, 31, 0, 46, 1},
+    {4663, 0, 24, 0, 47, 2},
+    {4687, 0, 24, 0, 48, 1},
+    {4711, 0, 27, 0, 49, 1},
+    {4738, 0, 25, 0, 50, 1},
+    {4763, 6548, 24, 87, 0, 0},
+    {4787, 0, 23, 0, 51, 1},
+    {4810, 6635, 3, 6, 0, 0},
+    {4813, 6641, 4, 6, 0, 0},
+    {4817, 6647, 9, 15, 0, 0},
+    {4826, 6662, 22, 65, 0, 0},
+    {4848, 0, 7, 0, 52, 1},
+    {4855, 0, 12, 0, 53, 1},
+    {4867, 6727, 16, 37, 0, 0},
+    {4883, 6764, 15, 22, 0, 0},
+    {4898, 6786, 11, 10, 0, 0},
+    {4909, 6796, 5, 5, 0, 0},
+    {4914, 6801, 11, 5, 0, 0},
+    {4925, 6806, 9, 13, 0, 0},
+    {4934, 6819, 16, 37, 0, 0},
+    {4950, 6856, 6, 9, 0, 0},
+    {4956, 0, 15, 0, 54, 1},
+    {4971, 6865, 4, 11, 0, 0},
+    {4975, 6876, 11, 11, 0, 0},
+    {4986, 6887, 16, 20, 0, 0},
+    {5002, 6907, 16, 26, 0, 0},
+    {5018, 0, 7, 0, 55, 1},
+    {5025, 6933, 13, 16, 0, 0},
+    {5038, 6949, 22, 31, 0, 0},
+    {5060, 6980, 11, 18, 0, 0},
+    {5071, 0, 22, 0, 56, 1},
+    {5093, 6998, 6, 17, 0, 0},
+    {5099, 7015, 6, 6, 0, 0},
+    {5105, 7021, 21, 28, 0, 0},
+    {5126, 7049, 16, 28, 0, 0},
+    {5142, 7077, 10, 14, 0, 0},
+    {5152, 7091, 8, 9, 0, 0},
+    {5160, 7100, 14, 30, 0, 0},
+    {5174, 7130, 10, 143, 0, 0},
+    {5184, 7273, 12, 10, 0, 0},
+    {5196, 7283, 18, 27, 0, 0},
+    {5214, 7310, 12, 16, 0, 0},
+    {5226, 7326, 7, 8, 0, 0},
+    {5233, 7334, 10, 12, 0, 0},
+    {5243, 7346, 6, 6, 0, 0},
+    {5249, 7352, 6, 7, 0, 0},
+    {5255, 7359, 13, 19, 0, 0},
+    {5268, 7378, 16, 18, 0, 0},
+    {5284, 7396, 24, 14, 0, 0},
+    {5308, 7410, 22, 23, 0, 0},
+    {5330, 7433, 17, 186, 0, 0},
+    {5347, 7619, 20, 56, 0, 0},
+    {5367, 7675, 23, 48, 0, 0},
+    {5390, 7723, 19, 40, 0, 0},
+    {5409, 7763, 23, 51, 0, 0},
+    {5432, 7814, 4, 7, 0, 0},
+    {5436, 7821, 8, 9, 0, 0},
+    {5444, 7830, 17, 32, 0, 0},
+    {5461, 7862, 8, 5, 0, 0},
+    {5469, 7867, 4, 8, 0, 0},
+    {5473, 7875, 17, 20, 0, 0},
+    {5490, 7895, 7, 5, 0, 0},
+    {5497, 7900, 13, 13, 0, 0},
+    {5510, 0, 8, 0, 57, 1},
+    {5518, 7913, 2, 7, 0, 0},
+    {5520, 7920, 7, 6, 0, 0},
+    {5527, 7926, 7, 8, 0, 0},
+    {5534, 7934, 5, 6, 0, 0},
+    {5539, 7940, 12, 19, 0, 0},
+    {5551, 7959, 2, 8, 0, 0},
+    {5553, 7967, 7, 32, 0, 0},
+    {5560, 7999, 14, 27, 0, 0},
+    {5574, 8026, 13, 18, 0, 0},
+    {5587, 8044, 16, 18, 0, 0},
+    {5603, 8062, 14, 19, 0, 0},
+    {5617, 8081, 10, 23, 0, 0},
+    {5627, 0, 9, 0, 58, 1},
+    {5636, 8104, 4, 7, 0, 0},
+    {5640, 8111, 14, 22, 0, 0},
+    {5654, 8133, 14, 14, 0, 0},
+    {5668, 8147, 10, 17, 0, 0},
+    {5678, 8164, 10, 21, 0, 0},
+    {5688, 8185, 18, 18, 0, 0},
+    {5706, 8203, 12, 12, 0, 0},
+    {5718, 8215, 10, 10, 0, 0},
+    {5728, 8225, 4, 5, 0, 0},
+    {5732, 0, 11, 0, 59, 1},
+    {5743, 0, 10, 0, 60, 2},
+    {5753, 8230, 14, 15, 0, 0},
+    {5767, 8245, 4, 7, 0, 0},
+    {5771, 8252, 6, 6, 0, 0},
+    {5777, 8258, 7, 7, 0, 0},
+    {5784, 8265, 15, 23, 0, 0},
+    {5799, 8288, 8, 9, 0, 0},
+    {5807, 8297, 10, 6, 0, 0},
+    {5817, 8303, 8, 6, 0, 0},
+    {5825, 8309, 15, 21, 0, 0},
+    {5840, 8330, 11, 15, 0, 0},
+    {5851, 8345, 2, 8, 0, 0},
+    {5853, 8353, 7, 7, 0, 0},
+    {5860, 8360, 19, 21, 0, 0},
+    {5879, 0, 10, 0, 61, 1},
+    {5889, 0, 10, 0, 62, 1},
+    {5899, 8381, 13, 25, 0, 0},
+    {5912, 8406, 6, 6, 0, 0},
+    {5918, 8412, 2, 5, 0, 0},
+    {5920, 8417, 10, 11, 0, 0},
+    {5930, 8428, 4, 6, 0, 0},
+    {5934, 8434, 13, 21, 0, 0},
+    {5947, 8455, 11, 15, 0, 0},
+    {5958, 8470, 16, 108, 0, 0},
+    {5974, 8578, 3, 3, 0, 0},
+    {5977, 8581, 6, 12, 0, 0},
+    {5983, 8593, 12, 23, 0, 0},
+    {5995, 8616, 18, 26, 0, 0},
+    {6013, 8642, 11, 18, 0, 0},
+    {6024, 8660, 4, 4, 0, 0},
+    {6028, 8664, 8, 10, 0, 0},
+    {6036, 8674, 5, 6, 0, 0},
+    {6041, 0, 8, 0, 63, 1},
+    {6049, 0, 13, 0, 64, 1},
+    {6062, 8680, 3, 6, 0, 0},
+    {6065, 8686, 4, 5, 0, 0},
+    {6069, 8691, 11, 21, 0, 0},
+    {6080, 8712, 8, 13, 0, 0},
+    {6088, 8725, 9, 13, 0, 0},
+    {6097, 8738, 7, 14, 0, 0},
+    {6104, 8752, 6, 8, 0, 0},
+    {6110, 8760, 19, 49, 0, 0},
+    {6129, 8809, 10, 26, 0, 0},
+    {6139, 8835, 9, 23, 0, 0},
+    {6148, 8858, 7, 7, 0, 0},
+    {6155, 8865, 16, 19, 0, 0},
+    {6171, 8884, 10, 23, 0, 0},
+    {6181, 8907, 4, 11, 0, 0},
+    {6185, 8918, 10, 18, 0, 0},
+    {6195, 8936, 13, 200, 0, 0},
+    {6208, 9136, 9, 10, 0, 0},
+    {6217, 9146, 13, 24, 0, 0},
+    {6230, 9170, 36, 168, 0, 0},
+    {6266, 9338, 27, 136, 0, 0},
+    {6293, 9474, 31, 41, 0, 0},
+    {6324, 9515, 19, 22, 0, 0},
+    {6343, 9537, 13, 18, 0, 0},
+    {6356, 9555, 17, 23, 0, 0},
+    {6373, 9578, 8, 8, 0, 0},
+    {6381, 9586, 8, 10, 0, 0},
+    {6389, 9596, 10, 11, 0, 0},
+    {6399, 9607, 18, 67, 0, 0},
+    {6417, 9674, 18, 39, 0, 0},
+    {6435, 9713, 18, 38, 0, 0},
+    {6453, 9751, 14, 23, 0, 0},
+    {6467, 9774, 20, 58, 0, 0},
+    {6487, 9832, 21, 36, 0, 0},
+    {6508, 0, 13, 0, 65, 1},
+    {6521, 9868, 23, 60, 0, 0},
+    {6544, 9928, 20, 44, 0, 0},
+    {6564, 9972, 19, 75, 0, 0},
+    {6583, 0, 14, 0, 66, 1},
+    {6597, 0, 14, 0, 67, 1},
+    {6611, 10047, 16, 6, 0, 0},
+    {6627, 10053, 20, 60, 0, 0},
+    {6647, 10113, 18, 18, 0, 0},
+    {6665, 0, 20, 0, 68, 2},
+    {6685, 10131, 17, 40, 0, 0},
+    {6702, 10171, 14, 14, 0, 0},
+    {6716, 10185, 14, 14, 0, 0},
+    {6730, 0, 10, 0, 69, 1},
+    {6740, 0, 14, 0, 70, 1},
+    {6754, 10199, 16, 12, 0, 0},
+    {6770, 10211, 15, 4, 0, 0},
+    {6785, 10215, 20, 7, 0, 0},
+    {6805, 0, 16, 0, 71, 1},
+    {6821, 10222, 13, 16, 0, 0},
+    {6834, 10238, 15, 33, 0, 0},
+    {6849, 10271, 18, 89, 0, 0},
+    {6867, 10360, 15, 40, 0, 0},
+    {6882, 10400, 16, 17, 0, 0},
+    {6898, 0, 17, 0, 72, 1},
+    {6915, 10417, 22, 32, 0, 0},
+    {6937, 10449, 16, 17, 0, 0},
+    {6953, 0, 12, 0, 73, 1},
+    {6965, 0, 16, 0, 74, 1},
+    {6981, 10466, 12, 21, 0, 0},
+    {6993, 10487, 13, 13, 0, 0},
+    {7006, 0, 17, 0, 75, 1},
+    {7023, 10500, 20, 14, 0, 0},
+    {7043, 10514, 17, 15, 0, 0},
+    {7060, 10529, 19, 19, 0, 0},
+    {7079, 10548, 21, 13, 0, 0},
+    {7100, 10561, 19, 13, 0, 0},
+    {7119, 10574, 16, 14, 0, 0},
+    {7135, 0, 20, 0, 76, 1},
+    {7155, 10588, 25, 34, 0, 0},
+    {7180, 10622, 16, 33, 0, 0},
+    {7196, 10655, 20, 31, 0, 0},
+    {7216, 10686, 17, 18, 0, 0},
+    {7233, 0, 18, 0, 77, 2},
+    {7251, 0, 22, 0, 78, 1},
+    {7273, 10704, 13, 11, 0, 0},
+    {7286, 10715, 18, 62, 0, 0},
+    {7304, 10777, 26, 32, 0, 0},
+    {7330, 10809, 18, 20, 0, 0},
+    {7348, 0, 12, 0, 79, 2},
+    {7360, 10829, 18, 12, 0, 0},
+    {7378, 10841, 18, 39, 0, 0},
+    {7396, 10880, 14, 75, 0, 0},
+    {7410, 0, 15, 0, 80, 1},
+    {7425, 10955, 17, 84, 0, 0},
+    {7442, 11039, 16, 65, 0, 0},
+    {7458, 11104, 14, 45, 0, 0},
+    {7472, 11149, 11, 6, 0, 0},
+    {7483, 11155, 18, 30, 0, 0},
+    {7501, 11185, 17, 7, 0, 0},
+    {7518, 11192, 21, 14, 0, 0},
+    {7539, 0, 16, 0, 81, 1},
+    {7555, 11206, 16, 35, 0, 0},
+    {7571, 11241, 17, 11, 0, 0},
+    {7588, 11252, 15, 11, 0, 0},
+    {7603, 0, 15, 0, 82, 3},
+    {7618, 0, 20, 0, 83, 2},
+    {7638, 11263, 13, 8, 0, 0},
+    {7651, 11271, 18, 17, 0, 0},
+    {7669, 11288, 17, 11, 0, 0},
+    {7686, 11299, 17, 7, 0, 0},
+    {7703, 11306, 14, 8, 0, 0},
+    {7717, 11314, 19, 10, 0, 0},
+    {7736, 11324, 19, 6, 0, 0},
+    {7755, 11330, 15, 44, 0, 0},
+    {7770, 11374, 16, 44, 0, 0},
+    {7786, 11418, 15, 55, 0, 0},
+    {7801, 11473, 16, 40, 0, 0},
+    {7817, 11513, 15, 45, 0, 0},
+    {7832, 11558, 16, 44, 0, 0},
+    {7848, 11602, 16, 31, 0, 0},
+    {7864, 11633, 13, 20, 0, 0},
+    {7877, 11653, 17, 54, 0, 0},
+    {7894, 11707, 12, 11, 0, 0},
+    {7906, 11718, 15, 103, 0, 0},
+    {7921, 11821, 16, 25, 0, 0},
+    {7937, 11846, 9, 12, 0, 0},
+    {7946, 11858, 8, 49, 0, 0},
+    {7954, 11907, 11, 28, 0, 0},
+    {7965, 0, 10, 0, 84, 1},
+    {7975, 11935, 2, 8, 0, 0},
+    {7977, 11943, 7, 11, 0, 0},
+    {7984, 11954, 13, 25, 0, 0},
+    {7997, 11979, 3, 3, 0, 0},
+    {8000, 11982, 17, 94, 0, 0},
+    {8017, 0, 18, 0, 85, 1},
+    {8035, 12076, 2, 6, 0, 0},
+    {8037, 12082, 5, 7, 0, 0},
+    {8042, 12089, 8, 6, 0, 0},
+    {8050, 12095, 5, 5, 0, 0},
+    {8055, 12100, 17, 18, 0, 0},
+    {8072, 12118, 20, 186, 0, 0},
+    {8092, 12304, 17, 21, 0, 0},
+    {8109, 12325, 14, 18, 0, 0},
+    {8123, 12343, 18, 30, 0, 0},
+    {8141, 12373, 15, 38, 0, 0},
+    {8156, 12411, 6, 11, 0, 0},
+    {8162, 12422, 5, 5, 0, 0},
+    {8167, 0, 12, 0, 86, 2},
+    {8179, 12427, 8, 17, 0, 0},
+    {8187, 12444, 4, 4, 0, 0},
+    {8191, 12448, 11, 12, 0, 0},
+    {8202, 12460, 4, 5, 0, 0},
+    {8206, 12465, 6, 6, 0, 0},
+    {8212, 12471, 17, 26, 0, 0},
+    {8229, 12497, 7, 11, 0, 0},
+    {8236, 12508, 5, 5, 0, 0},
+    {8241, 12513, 21, 92, 0, 0},
+    {8262, 12605, 3, 7, 0, 0},
+    {8265, 12612, 8, 24, 0, 0},
+    {8273, 12636, 4, 8, 0, 0},
+    {8277, 12644, 8, 25, 0, 0},
+    {8285, 12669, 5, 5, 0, 0},
+    {8290, 12674, 23, 20, 0, 0},
+    {8313, 12694, 17, 12, 0, 0},
+    {8330, 12706, 22, 15, 0, 0},
+    {8352, 0, 22, 0, 87, 1},
+    {8374, 0, 17, 0, 88, 1},
+    {8391, 12721, 20, 6, 0, 0},
+    {8411, 0, 23, 0, 89, 1},
+    {8434, 12727, 17, 7, 0, 0},
+    {8451, 12734, 16, 7, 0, 0},
+    {8467, 12741, 14, 19, 0, 0},
+    {8481, 12760, 14, 22, 0, 0},
+    {8495, 12782, 17, 4, 0, 0},
+    {8512, 12786, 21, 7, 0, 0},
+    {8533, 12793, 26, 33, 0, 0},
+    {8559, 12826, 19, 27, 0, 0},
+    {8578, 12853, 14, 7, 0, 0},
+    {8592, 0, 15, 0, 90, 1},
+    {8607, 0, 16, 0, 91, 1},
+    {8623, 0, 18, 0, 92, 1},
+    {8641, 12860, 22, 18, 0, 0},
+    {8663, 0, 23, 0, 93, 2},
+    {8686, 0, 28, 0, 94, 1},
+    {8714, 12878, 17, 37, 0, 0},
+    {8731, 0, 22, 0, 95, 3},
+    {8753, 0, 28, 0, 96, 2},
+    {8781, 0, 21, 0, 97, 1},
+    {8802, 0, 20, 0, 98, 1},
+    {8822, 0, 22, 0, 99, 2},
+    {8844, 12915, 12, 83, 0, 0},
+    {8856, 12998, 14, 18, 0, 0},
+    {8870, 13016, 12, 5, 0, 0},
+    {8882, 13021, 12, 14, 0, 0},
+    {8894, 13035, 12, 11, 0, 0},
+    {8906, 13046, 13, 47, 0, 0},
+    {8919, 13093, 18, 73, 0, 0},
+    {8937, 13166, 8, 13, 0, 0},
+    {8945, 13179, 9, 18, 0, 0},
+    {8954, 13197, 11, 12, 0, 0},
+    {8965, 13209, 14, 14, 0, 0},
+    {8979, 0, 12, 0, 100, 2},
+    {8991, 13223, 8, 8, 0, 0},
+    {8999, 13231, 10, 25, 0, 0},
+    {9009, 13256, 6, 7, 0, 0},
+    {9015, 13263, 8, 7, 0, 0},
+    {9023, 13270, 14, 22, 0, 0},
+    {9037, 13292, 7, 7, 0, 0},
+    {9044, 0, 10, 0, 101, 1},
+    {9054, 0, 15, 0, 102, 1},
+    {9069, 13299, 4, 4, 0, 0},
+    {9073, 13303, 15, 14, 0, 0},
+    {9088, 0, 19, 0, 103, 1},
+    {9107, 0, 16, 0, 104, 1},
+    {9123, 13317, 10, 6, 0, 0},
+    {9133, 13323, 17, 98, 0, 0},
+    {9150, 0, 24, 0, 105, 1},
+    {9174, 13421, 11, 7, 0, 0},
+    {9185, 13428, 13, 20, 0, 0},
+    {9198, 13448, 21, 70, 0, 0},
+    {9219, 13518, 9, 10, 0, 0},
+    {9228, 13528, 4, 4, 0, 0},
+    {9232, 13532, 14, 16, 0, 0},
+    {9246, 13548, 16, 10, 0, 0},
+    {9262, 0, 9, 0, 106, 1},
+    {9271, 0, 14, 0, 107, 1},
+    {9285, 13558, 4, 4, 0, 0},
+    {9289, 13562, 4, 3, 0, 0},
+    {9293, 13565, 7, 6, 0, 0},
+    {9300, 0, 24, 0, 108, 1},
+    {9324, 0, 23, 0, 109, 1},
+    {9347, 13571, 21, 24, 0, 0},
+    {9368, 13595, 22, 95, 0, 0},
+    {9390, 13690, 18, 75, 0, 0},
+    {9408, 13765, 22, 101, 0, 0},
+    {9430, 0, 20, 0, 110, 1},
+    {9450, 13866, 23, 64, 0, 0},
+    {9473, 0, 20, 0, 111, 1},
+    {9493, 0, 18, 0, 112, 1},
+    {9511, 13930, 12, 12, 0, 0},
+    {9523, 13942, 15, 27, 0, 0},
+    {9538, 13969, 19, 73, 0, 0},
+    {9557, 14042, 15, 113, 0, 0},
+    {9572, 0, 20, 0, 113, 1},
+    {9592, 14155, 9, 19, 0, 0},
+    {9601, 14174, 2, 3, 0, 0},
+    {9603, 14177, 6, 13, 0, 0},
+    {9609, 14190, 9, 12, 0, 0},
+    {9618, 14202, 12, 22, 0, 0},
+    {9630, 14224, 9, 20, 0, 0},
+    {9639, 14244, 15, 14, 0, 0},
+    {9654, 14258, 5, 5, 0, 0},
+    {9659, 14263, 4, 5, 0, 0},
+    {9663, 14268, 10, 9, 0, 0},
+    {9673, 14277, 14, 51, 0, 0},
+    {9687, 14328, 4, 11, 0, 0},
+    {9691, 14339, 8, 18, 0, 0},
+    {9699, 14357, 8, 18, 0, 0},
+    {9707, 14375, 9, 23, 0, 0},
+    {9716, 14398, 12, 26, 0, 0},
+    {9728, 14424, 19, 30, 0, 0},
+    {9747, 14454, 13, 25, 0, 0},
+    {9760, 14479, 8, 10, 0, 0},
+    {9768, 14489, 7, 7, 0, 0},
+    {9775, 14496, 11, 13, 0, 0},
+    {9786, 14509, 5, 5, 0, 0},
+    {9791, 14514, 17, 20, 0, 0},
+    {9808, 14534, 8, 7, 0, 0},
+    {9816, 14541, 12, 6, 0, 0},
+    {9828, 14547, 10, 11, 0, 0},
+    {9838, 14558, 12, 12, 0, 0},
+    {9850, 14570, 8, 6, 0, 0},
+    {9858, 14576, 11, 22, 0, 0},
+    {9869, 14598, 8, 12, 0, 0},
+    {9877, 14610, 5, 6, 0, 0},
+    {9882, 14616, 5, 5, 0, 0},
+    {9887, 14621, 13, 20, 0, 0},
+    {9900, 14641, 9, 19, 0, 0},
+    {9909, 14660, 13, 23, 0, 0},
+    {9922, 14683, 19, 60, 0, 0},
+    {9941, 14743, 15, 6, 0, 0},
+    {9956, 14749, 21, 15, 0, 0},
+    {9977, 14764, 24, 48, 0, 0},
+    {10001, 14812, 20, 79, 0, 0},
+    {10021, 0, 20, 0, 114, 1},
+    {10041, 0, 22, 0, 115, 1},
+    {10063, 14891, 24, 95, 0, 0},
+    {10087, 14986, 21, 20, 0, 0},
+    {10108, 15006, 26, 30, 0, 0},
+    {10134, 15036, 19, 32, 0, 0},
+    {10153, 15068, 19, 10, 0, 0},
+    {10172, 15078, 19, 21, 0, 0},
+    {10191, 15099, 20, 35, 0, 0},
+    {10211, 15134, 28, 173, 0, 0},
+    {10239, 15307, 16, 40, 0, 0},
+    {10255, 15347, 27, 75, 0, 0},
+    {10282, 15422, 27, 56, 0, 0},
+    {10309, 15478, 25, 122, 0, 0},
+    {10334, 15600, 25, 77, 0, 0},
+    {10359, 15677, 22, 104, 0, 0},
+    {10381, 15781, 25, 75, 0, 0},
+    {10406, 15856, 24, 53, 0, 0},
+    {10430, 15909, 23, 78, 0, 0},
+    {10453, 15987, 21, 22, 0, 0},
+    {10474, 16009, 27, 37, 0, 0},
+    {10501, 16046, 19, 12, 0, 0},
+    {10520, 16058, 22, 10, 0, 0},
+    {10542, 16068, 19, 53, 0, 0},
+    {10561, 16121, 23, 58, 0, 0},
+    {10584, 16179, 19, 66, 0, 0},
+    {10603, 16245, 26, 71, 0, 0},
+    {10629, 16316, 26, 33, 0, 0},
+    {10655, 16349, 23, 25, 0, 0},
+    {10678, 16374, 31, 45, 0, 0},
+    {10709, 16419, 29, 82, 0, 0},
+    {10738, 16501, 20, 38, 0, 0},
+    {10758, 16539, 23, 28, 0, 0},
+    {10781, 16567, 19, 14, 0, 0},
+    {10800, 16581, 21, 12, 0, 0},
+    {10821, 16593, 18, 80, 0, 0},
+    {10839, 0, 24, 0, 116, 1},
+    {10863, 16673, 21, 24, 0, 0},
+    {10884, 16697, 21, 10, 0, 0},
+    {10905, 16707, 25, 94, 0, 0},
+    {10930, 16801, 20, 8, 0, 0},
+    {10950, 16809, 25, 56, 0, 0},
+    {10975, 16865, 24, 83, 0, 0},
+    {10999, 16948, 24, 19, 0, 0},
+    {11023, 0, 24, 0, 117, 2},
+    {11047, 0, 24, 0, 118, 2},
+    {11071, 16967, 27, 93, 0, 0},
+    {11098, 17060, 20, 7, 0, 0},
+    {11118, 17067, 27, 63, 0, 0},
+    {11145, 17130, 25, 22, 0, 0},
+    {11170, 0, 21, 0, 119, 1},
+    {11191, 17152, 22, 19, 0, 0},
+    {11213, 17171, 25, 10, 0, 0},
+    {11238, 17181, 24, 9, 0, 0},
+    {11262, 17190, 23, 8, 0, 0},
+    {11285, 17198, 27, 58, 0, 0},
+    {11312, 17256, 18, 25, 0, 0},
+    {11330, 17281, 15, 9, 0, 0},
+    {11345, 17290, 28, 40, 0, 0},
+    {11373, 17330, 24, 161, 0, 0},
+    {11397, 17491, 13, 6, 0, 0},
+    {11410, 17497, 17, 20, 0, 0},
+    {11427, 17517, 22, 19, 0, 0},
+    {11449, 17536, 30, 70, 0, 0},
+    {11479, 17606, 27, 19, 0, 0},
+    {11506, 17625, 35, 82, 0, 0},
+    {11541, 17707, 31, 91, 0, 0},
+    {11572, 17798, 26, 123, 0, 0},
+    {11598, 17921, 29, 28, 0, 0},
+    {11627, 17949, 33, 59, 0, 0},
+    {11660, 18008, 29, 26, 0, 0},
+    {11689, 18034, 30, 28, 0, 0},
+    {11719, 18062, 31, 53, 0, 0},
+    {11750, 18115, 23, 25, 0, 0},
+    {11773, 18140, 22, 21, 0, 0},
+    {11795, 18161, 21, 2, 0, 0},
+    {11816, 18163, 23, 65, 0, 0},
+    {11839, 18228, 22, 40, 0, 0},
+    {11861, 0, 25, 0, 120, 1},
+    {11886, 18268, 21, 32, 0, 0},
+    {11907, 18300, 20, 36, 0, 0},
+    {11927, 18336, 24, 47, 0, 0},
+    {11951, 18383, 18, 17, 0, 0},
+    {11969, 18400, 22, 31, 0, 0},
+    {11991, 18431, 22, 30, 0, 0},
+    {12013, 18461, 17, 32, 0, 0},
+    {12030, 18493, 17, 10, 0, 0},
+    {12047, 18503, 17, 40, 0, 0},
+    {12064, 0, 17, 0, 121, 2},
+    {12081, 18543, 22, 68, 0, 0},
+    {12103, 18611, 19, 38, 0, 0},
+    {12122, 18649, 19, 46, 0, 0},
+    {12141, 18695, 23, 22, 0, 0},
+    {12164, 0, 23, 0, 122, 1},
+    {12187, 18717, 19, 14, 0, 0},
+    {12206, 18731, 13, 12, 0, 0},
+    {12219, 18743, 24, 12, 0, 0},
+    {12243, 18755, 18, 7, 0, 0},
+    {12261, 18762, 21, 47, 0, 0},
+    {12282, 18809, 26, 65, 0, 0},
+    {12308, 18874, 14, 14, 0, 0},
+    {12322, 18888, 20, 16, 0, 0},
+    {12342, 18904, 19, 20, 0, 0},
+    {12361, 18924, 15, 24, 0, 0},
+    {12376, 18948, 14, 13, 0, 0},
+    {12390, 18961, 21, 48, 0, 0},
+    {12411, 19009, 31, 12, 0, 0},
+    {12442, 19021, 27, 16, 0, 0},
+    {12469, 19037, 32, 7, 0, 0},
+    {12501, 19044, 26, 23, 0, 0},
+    {12527, 19067, 26, 26, 0, 0},
+    {12553, 19093, 25, 35, 0, 0},
+    {12578, 19128, 29, 9, 0, 0},
+    {12607, 19137, 31, 21, 0, 0},
+    {12638, 19158, 29, 18, 0, 0},
+    {12667, 19176, 36, 49, 0, 0},
+    {12703, 19225, 26, 7, 0, 0},
+    {12729, 19232, 39, 24, 0, 0},
+    {12768, 19256, 43, 83, 0, 0},
+    {12811, 19339, 26, 6, 0, 0},
+    {12837, 19345, 31, 16, 0, 0},
+    {12868, 19361, 21, 13, 0, 0},
+    {12889, 19374, 16, 12, 0, 0},
+    {12905, 19386, 25, 52, 0, 0},
+    {12930, 19438, 24, 39, 0, 0},
+    {12954, 19477, 23, 53, 0, 0},
+    {12977, 19530, 17, 15, 0, 0},
+    {12994, 19545, 21, 28, 0, 0},
+    {13015, 19573, 26, 93, 0, 0},
+    {13041, 19666, 18, 18, 0, 0},
+    {13059, 19684, 22, 28, 0, 0},
+    {13081, 19712, 19, 36, 0, 0},
+    {13100, 19748, 23, 34, 0, 0},
+    {13123, 19782, 18, 30, 0, 0},
+    {13141, 19812, 22, 56, 0, 0},
+    {13163, 19868, 22, 30, 0, 0},
+    {13185, 19898, 26, 37, 0, 0},
+    {13211, 19935, 18, 19, 0, 0},
+    {13229, 19954, 22, 11, 0, 0},
+    {13251, 19965, 20, 18, 0, 0},
+    {13271, 19983, 24, 40, 0, 0},
+    {13295, 20023, 17, 19, 0, 0},
+    {13312, 20042, 21, 37, 0, 0},
+    {13333, 0, 19, 0, 123, 1},
+    {13352, 20079, 21, 45, 0, 0},
+    {13373, 20124, 25, 52, 0, 0},
+    {13398, 20176, 22, 37, 0, 0},
+    {13420, 20213, 26, 70, 0, 0},
+    {13446, 20283, 17, 21, 0, 0},
+    {13463, 20304, 17, 6, 0, 0},
+    {13480, 20310, 21, 43, 0, 0},
+    {13501, 20353, 17, 37, 0, 0},
+    {13518, 20390, 21, 22, 0, 0},
+    {13539, 20412, 17, 37, 0, 0},
+    {13556, 20449, 21, 94, 0, 0},
+    {13577, 20543, 16, 15, 0, 0},
+    {13593, 20558, 24, 48, 0, 0},
+    {13617, 20606, 19, 19, 0, 0},
+    {13636, 20625, 24, 25, 0, 0},
+    {13660, 20650, 17, 21, 0, 0},
+    {13677, 20671, 21, 48, 0, 0},
+    {13698, 20719, 21, 29, 0, 0},
+    {13719, 20748, 25, 33, 0, 0},
+    {13744, 20781, 29, 70, 0, 0},
+    {13773, 20851, 16, 73, 0, 0},
+    {13789, 20924, 19, 36, 0, 0},
+    {13808, 20960, 25, 47, 0, 0},
+    {13833, 21007, 17, 7, 0, 0},
+    {13850, 21014, 16, 15, 0, 0},
+    {13866, 21029, 22, 59, 0, 0},
+    {13888, 21088, 23, 35, 0, 0},
+    {13911, 21123, 24, 63, 0, 0},
+    {13935, 21186, 17, 10, 0, 0},
+    {13952, 21196, 26, 13, 0, 0},
+    {13978, 21209, 27, 14, 0, 0},
+    {14005, 21223, 28, 32, 0, 0},
+    {14033, 21255, 15, 10, 0, 0},
+    {14048, 21265, 22, 20, 0, 0},
+    {14070, 21285, 19, 23, 0, 0},
+    {14089, 21308, 17, 24, 0, 0},
+    {14106, 21332, 19, 26, 0, 0},
+    {14125, 21358, 19, 29, 0, 0},
+    {14144, 21387, 18, 19, 0, 0},
+    {14162, 21406, 13, 24, 0, 0},
+    {14175, 21430, 21, 68, 0, 0},
+    {14196, 21498, 24, 22, 0, 0},
+    {14220, 21520, 26, 21, 0, 0},
+    {14246, 21541, 19, 20, 0, 0},
+    {14265, 21561, 18, 19, 0, 0},
+    {14283, 21580, 23, 77, 0, 0},
+    {14306, 21657, 23, 35, 0, 0},
+    {14329, 21692, 6, 6, 0, 0},
+    {14335, 21698, 10, 14, 0, 0},
+    {14345, 21712, 10, 14, 0, 0},
+    {14355, 21726, 14, 22, 0, 0},
+    {14369, 21748, 10, 16, 0, 0},
+    {14379, 21764, 14, 27, 0, 0},
+    {14393, 21791, 4, 4, 0, 0},
+    {14397, 0, 7, 0, 124, 1},
+    {14404, 21795, 5, 5, 0, 0},
+    {14409, 21800, 12, 15, 0, 0},
+    {14421, 21815, 9, 7, 0, 0},
+    {14430, 21822, 7, 6, 0, 0},
+    {14437, 21828, 13, 21, 0, 0},
+    {14450, 21849, 10, 10, 0, 0},
+    {14460, 21859, 20, 31, 0, 0},
+    {14480, 21890, 7, 9, 0, 0},
+    {14487, 21899, 7, 6, 0, 0},
+    {14494, 21905, 8, 7, 0, 0},
+    {14502, 21912, 7, 6, 0, 0},
+    {14509, 21918, 8, 9, 0, 0},
+    {14517, 21927, 13, 22, 0, 0},
+    {14530, 21949, 15, 20, 0, 0},
+    {14545, 21969, 9, 12, 0, 0},
+    {14554, 21981, 7, 6, 0, 0},
+    {14561, 21987, 10, 16, 0, 0},
+    {14571, 22003, 14, 22, 0, 0},
+    {14585, 22025, 9, 12, 0, 0},
+    {14594, 22037, 9, 8, 0, 0},
+    {14603, 22045, 6, 7, 0, 0},
+    {14609, 22052, 10, 41, 0, 0},
+    {14619, 22093, 16, 63, 0, 0},
+    {14635, 22156, 9, 19, 0, 0},
+    {14644, 22175, 9, 10, 0, 0},
+    {14653, 22185, 4, 8, 0, 0},
+    {14657, 22193, 7, 10, 0, 0},
+    {14664, 22203, 5, 5, 0, 0},
+    {14669, 22208, 6, 7, 0, 0},
+    {14675, 22215, 17, 20, 0, 0},
+    {14692, 22235, 16, 26, 0, 0},
+    {14708, 22261, 6, 7, 0, 0},
+    {14714, 22268, 6, 8, 0, 0},
+    {14720, 22276, 7, 9, 0, 0},
+    {14727, 22285, 10, 14, 0, 0},
+    {14737, 22299, 7, 7, 0, 0},
+    {14744, 22306, 8, 8, 0, 0},
+    {14752, 22314, 8, 11, 0, 0},
+    {14760, 22325, 5, 13, 0, 0},
+    {14765, 22338, 19, 75, 0, 0},
+    {14784, 22413, 9, 10, 0, 0},
+    {14793, 22423, 12, 20, 0, 0},
+    {14805, 22443, 8, 7, 0, 0},
+    {14813, 22450, 7, 10, 0, 0},
+    {14820, 22460, 7, 9, 0, 0},
+    {14827, 22469, 15, 25, 0, 0},
+    {14842, 22494, 25, 10, 0, 0},
+    {14867, 22504, 23, 7, 0, 0},
+    {14890, 22511, 6, 8, 0, 0},
+    {14896, 22519, 5, 9, 0, 0},
+    {14901, 22528, 4, 4, 0, 0},
+    {14905, 22532, 12, 16, 0, 0},
+    {14917, 22548, 19, 27, 0, 0},
+    {14936, 22575, 11, 17, 0, 0},
+    {14947, 22592, 2, 5, 0, 0},
+    {14949, 22597, 4, 5, 0, 0},
+    {14953, 22602, 17, 16, 0, 0},
+    {14970, 22618, 20, 29, 0, 0},
+    {14990, 22647, 27, 34, 0, 0},
+    {15017, 22681, 25, 33, 0, 0},
+    {15042, 22714, 26, 34, 0, 0},
+    {15068, 22748, 28, 75, 0, 0},
+    {15096, 22823, 18, 59, 0, 0},
+    {15114, 22882, 21, 45, 0, 0},
+    {15135, 22927, 19, 31, 0, 0},
+    {15154, 22958, 21, 34, 0, 0},
+    {15175, 22992, 20, 25, 0, 0},
+    {15195, 23017, 20, 26, 0, 0},
+    {15215, 23043, 20, 26, 0, 0},
+    {15235, 23069, 20, 70, 0, 0},
+    {15255, 23139, 19, 26, 0, 0},
+    {15274, 23165, 21, 65, 0, 0},
+    {15295, 23230, 20, 36, 0, 0},
+    {15315, 23266, 22, 39, 0, 0},
+    {15337, 23305, 19, 48, 0, 0},
+    {15356, 23353, 21, 23, 0, 0},
+    {15377, 23376, 17, 17, 0, 0},
+    {15394, 23393, 16, 16, 0, 0},
+    {15410, 23409, 25, 72, 0, 0},
+    {15435, 23481, 30, 82, 0, 0},
+    {15465, 23563, 33, 91, 0, 0},
+    {15498, 23654, 25, 41, 0, 0},
+    {15523, 23695, 30, 43, 0, 0},
+    {15553, 23738, 33, 94, 0, 0},
+    {15586, 23832, 25, 59, 0, 0},
+    {15611, 23891, 21, 53, 0, 0},
+    {15632, 23944, 22, 38, 0, 0},
+    {15654, 23982, 22, 33, 0, 0},
+    {15676, 24015, 23, 43, 0, 0},
+    {15699, 24058, 25, 46, 0, 0},
+    {15724, 24104, 21, 37, 0, 0},
+    {15745, 24141, 21, 58, 0, 0},
+    {15766, 24199, 17, 37, 0, 0},
+    {15783, 24236, 13, 22, 0, 0},
+    {15796, 24258, 7, 13, 0, 0},
+    {15803, 24271, 15, 54, 0, 0},
+    {15818, 24325, 17, 28, 0, 0},
+    {15835, 24353, 15, 86, 0, 0},
+    {15850, 24439, 10, 17, 0, 0},
+    {15860, 24456, 15, 89, 0, 0},
+    {15875, 24545, 5, 6, 0, 0},
+    {15880, 24551, 7, 17, 0, 0},
+    {15887, 24568, 7, 20, 0, 0},
+    {15894, 24588, 8, 15, 0, 0},
+    {15902, 0, 16, 0, 125, 1},
+    {15918, 24603, 10, 10, 0, 0},
+    {15928, 24613, 4, 11, 0, 0},
+    {15932, 24624, 11, 31, 0, 0},
+    {15943, 24655, 6, 6, 0, 0},
+    {15949, 24661, 6, 10, 0, 0},
+    {15955, 24671, 7, 8, 0, 0},
+    {15962, 0, 12, 0, 126, 1},
+    {15974, 24679, 9, 3, 0, 0},
+    {15983, 24682, 6, 12, 0, 0},
+    {15989, 24694, 9, 17, 0, 0},
+    {15998, 24711, 4, 7, 0, 0},
+    {16002, 24718, 6, 7, 0, 0},
+    {16008, 24725, 13, 15, 0, 0},
+    {16021, 24740, 8, 8, 0, 0},
+    {16029, 24748, 4, 8, 0, 0},
+    {16033, 24756, 8, 7, 0, 0},
+    {16041, 24763, 8, 10, 0, 0},
+    {16049, 24773, 26, 35, 0, 0},
+    {16075, 24808, 12, 24, 0, 0},
+    {16087, 24832, 7, 14, 0, 0},
+    {16094, 24846, 12, 20, 0, 0},
+    {16106, 24866, 14, 17, 0, 0},
+    {16120, 24883, 17, 41, 0, 0},
+    {16137, 24924, 16, 21, 0, 0},
+    {16153, 0, 23, 0, 127, 1},
+    {16176, 24945, 27, 50, 0, 0},
+    {16203, 24995, 27, 24, 0, 0},
+    {16230, 25019, 22, 41, 0, 0},
+    {16252, 25060, 25, 41, 0, 0},
+    {16277, 25101, 13, 12, 0, 0},
+    {16290, 25113, 16, 9, 0, 0},
+    {16306, 25122, 22, 18, 0, 0},
+    {16328, 25140, 17, 14, 0, 0},
+    {16345, 25154, 12, 14, 0, 0},
+    {16357, 25168, 17, 54, 0, 0},
+    {16374, 25222, 19, 24, 0, 0},
+    {16393, 25246, 16, 14, 0, 0},
+    {16409, 0, 21, 0, 128, 1},
+    {16430, 25260, 19, 57, 0, 0},
+    {16449, 25317, 25, 38, 0, 0},
+    {16474, 25355, 15, 16, 0, 0},
+    {16489, 25371, 12, 17, 0, 0},
+    {16501, 25388, 25, 73, 0, 0},
+    {16526, 25461, 16, 7, 0, 0},
+    {16542, 25468, 16, 11, 0, 0},
+    {16558, 25479, 15, 6, 0, 0},
+    {16573, 0, 22, 0, 129, 2},
+    {16595, 0, 24, 0, 130, 2},
+    {16619, 25485, 11, 8, 0, 0},
+    {16630, 25493, 23, 40, 0, 0},
+    {16653, 25533, 18, 22, 0, 0},
+    {16671, 25555, 21, 64, 0, 0},
+    {16692, 25619, 15, 22, 0, 0},
+    {16707, 25641, 18, 12, 0, 0},
+    {16725, 25653, 16, 26, 0, 0},
+    {16741, 25679, 21, 60, 0, 0},
+    {16762, 25739, 22, 35, 0, 0},
+    {16784, 25774, 8, 3, 0, 0},
+    {16792, 25777, 21, 23, 0, 0},
+    {16813, 25800, 18, 24, 0, 0},
+    {16831, 25824, 19, 12, 0, 0},
+    {16850, 25836, 16, 21, 0, 0},
+    {16866, 25857, 17, 6, 0, 0},
+    {16883, 0, 16, 0, 131, 2},
+    {16899, 25863, 18, 7, 0, 0},
+    {16917, 25870, 15, 4, 0, 0},
+    {16932, 25874, 23, 13, 0, 0},
+    {16955, 25887, 20, 13, 0, 0},
+    {16975, 25900, 18, 6, 0, 0},
+    {16993, 25906, 22, 12, 0, 0},
+    {17015, 25918, 24, 16, 0, 0},
+    {17039, 25934, 19, 7, 0, 0},
+    {17058, 25941, 17, 14, 0, 0},
+    {17075, 25955, 24, 15, 0, 0},
+    {17099, 25970, 21, 11, 0, 0},
+    {17120, 25981, 25, 15, 0, 0},
+    {17145, 25996, 22, 20, 0, 0},
+    {17167, 0, 22, 0, 132, 1},
+    {17189, 26016, 22, 17, 0, 0},
+    {17211, 26033, 20, 21, 0, 0},
+    {17231, 26054, 13, 7, 0, 0},
+    {17244, 26061, 10, 19, 0, 0},
+    {17254, 26080, 17, 21, 0, 0},
+    {17271, 26101, 15, 10, 0, 0},
+    {17286, 26111, 11, 8, 0, 0},
+    {17297, 26119, 20, 58, 0, 0},
+    {17317, 26177, 16, 10, 0, 0},
+    {17333, 26187, 18, 14, 0, 0},
+    {17351, 26201, 16, 16, 0, 0},
+    {17367, 26217, 17, 13, 0, 0},
+    {17384, 0, 13, 0, 133, 1},
+    {17397, 26230, 22, 25, 0, 0},
+    {17419, 26255, 18, 5, 0, 0},
+    {17437, 26260, 17, 35, 0, 0},
+    {17454, 0, 15, 0, 134, 1},
+    {17469, 26295, 17, 7, 0, 0},
+    {17486, 26302, 13, 25, 0, 0},
+    {17499, 0, 14, 0, 135, 1},
+    {17513, 26327, 4, 6, 0, 0},
+    {17517, 26333, 14, 37, 0, 0},
+    {17531, 26370, 10, 16, 0, 0},
+    {17541, 26386, 14, 32, 0, 0},
+    {17555, 26418, 20, 48, 0, 0},
+    {17575, 26466, 14, 24, 0, 0},
+    {17589, 26490, 15, 21, 0, 0},
+    {17604, 26511, 5, 10, 0, 0},
+    {17609, 26521, 7, 8, 0, 0},
+    {17616, 26529, 7, 7, 0, 0},
+    {17623, 26536, 29, 173, 0, 0},
+    {17652, 26709, 18, 128, 0, 0},
+    {17670, 26837, 22, 158, 0, 0},
+    {17692, 26995, 17, 27, 0, 0},
+    {17709, 27022, 19, 15, 0, 0},
+    {17728, 27037, 23, 180, 0, 0},
+    {17751, 27217, 28, 31, 0, 0},
+    {17779, 27248, 17, 168, 0, 0},
+    {17796, 27416, 22, 32, 0, 0},
+    {17818, 27448, 21, 19, 0, 0},
+    {17839, 27467, 19, 154, 0, 0},
+    {17858, 27621, 20, 135, 0, 0},
+    {17878, 27756, 19, 181, 0, 0},
+    {17897, 27937, 24, 11, 0, 0},
+    {17921, 27948, 21, 275, 0, 0},
+    {17942, 28223, 26, 23, 0, 0},
+    {17968, 28246, 22, 191, 0, 0},
+    {17990, 28437, 27, 22, 0, 0},
+    {18017, 28459, 26, 203, 0, 0},
+    {18043, 28662, 31, 31, 0, 0},
+    {18074, 28693, 21, 21, 0, 0},
+    {18095, 28714, 20, 68, 0, 0},
+    {18115, 28782, 24, 27, 0, 0},
+    {18139, 28809, 21, 155, 0, 0},
+    {18160, 28964, 26, 29, 0, 0},
+    {18186, 28993, 20, 34, 0, 0},
+    {18206, 29027, 24, 90, 0, 0},
+    {18230, 29117, 22, 96, 0, 0},
+    {18252, 29213, 22, 65, 0, 0},
+    {18274, 29278, 21, 81, 0, 0},
+    {18295, 29359, 17, 94, 0, 0},
+    {18312, 29453, 24, 31, 0, 0},
+    {18336, 29484, 23, 109, 0, 0},
+    {18359, 29593, 21, 90, 0, 0},
+    {18380, 29683, 21, 133, 0, 0},
+    {18401, 29816, 16, 16, 0, 0},
+    {18417, 29832, 9, 10, 0, 0},
+    {18426, 29842, 9, 4, 0, 0},
+    {18435, 29846, 4, 5, 0, 0},
+    {18439, 29851, 6, 6, 0, 0},
+    {18445, 29857, 8, 9, 0, 0},
+    {18453, 29866, 12, 13, 0, 0},
+    {18465, 29879, 12, 16, 0, 0},
+    {18477, 29895, 15, 21, 0, 0},
+    {18492, 29916, 10, 16, 0, 0},
+    {18502, 29932, 8, 8, 0, 0},
+    {18510, 29940, 5, 8, 0, 0},
+    {18515, 29948, 8, 17, 0, 0},
+    {18523, 29965, 6, 4, 0, 0},
+    {18529, 29969, 4, 7, 0, 0},
+    {18533, 29976, 7, 13, 0, 0},
+    {18540, 29989, 23, 56, 0, 0},
+    {18563, 30045, 19, 10, 0, 0},
+    {18582, 30055, 22, 95, 0, 0},
+    {18604, 30150, 16, 12, 0, 0},
+    {18620, 30162, 20, 17, 0, 0},
+    {18640, 30179, 21, 18, 0, 0},
+    {18661, 30197, 19, 18, 0, 0},
+    {18680, 0, 18, 0, 136, 1},
+    {18698, 30215, 14, 15, 0, 0},
+    {18712, 30230, 28, 123, 0, 0},
+    {18740, 30353, 8, 7, 0, 0},
+    {18748, 30360, 11, 18, 0, 0},
+    {18759, 30378, 17, 19, 0, 0},
+    {18776, 30397, 16, 24, 0, 0},
+    {18792, 30421, 17, 73, 0, 0},
+    {18809, 30494, 11, 18, 0, 0},
+    {18820, 30512, 17, 30, 0, 0},
+    {18837, 30542, 16, 23, 0, 0},
+    {18853, 30565, 17, 55, 0, 0},
+    {18870, 30620, 18, 20, 0, 0},
+    {18888, 30640, 16, 20, 0, 0},
+    {18904, 30660, 18, 23, 0, 0},
+    {18922, 30683, 17, 9, 0, 0},
+    {18939, 30692, 20, 17, 0, 0},
+    {18959, 30709, 19, 27, 0, 0},
+    {18978, 0, 25, 0, 137, 1},
+    {19003, 30736, 11, 6, 0, 0},
+    {19014, 30742, 16, 20, 0, 0},
+    {19030, 30762, 16, 27, 0, 0},
+    {19046, 30789, 15, 12, 0, 0},
+    {19061, 30801, 21, 67, 0, 0},
+    {19082, 30868, 14, 8, 0, 0},
+    {19096, 30876, 11, 27, 0, 0},
+    {19107, 30903, 20, 14, 0, 0},
+    {19127, 30917, 24, 57, 0, 0},
+    {19151, 30974, 24, 56, 0, 0},
+    {19175, 0, 16, 0, 138, 1},
+    {19191, 31030, 15, 9, 0, 0},
+    {19206, 31039, 19, 9, 0, 0},
+    {19225, 31048, 13, 6, 0, 0},
+    {19238, 31054, 19, 17, 0, 0},
+    {19257, 0, 18, 0, 139, 1},
+    {19275, 31071, 16, 19, 0, 0},
+    {19291, 0, 23, 0, 140, 2},
+    {19314, 31090, 10, 37, 0, 0},
+    {19324, 31127, 18, 45, 0, 0},
+    {19342, 0, 22, 0, 141, 1},
+    {19364, 31172, 16, 17, 0, 0},
+    {19380, 31189, 19, 29, 0, 0},
+    {19399, 31218, 18, 10, 0, 0},
+    {19417, 31228, 21, 56, 0, 0},
+    {19438, 31284, 12, 45, 0, 0},
+    {19450, 31329, 14, 6, 0, 0},
+    {19464, 31335, 19, 18, 0, 0},
+    {19483, 31353, 17, 22, 0, 0},
+    {19500, 31375, 16, 18, 0, 0},
+    {19516, 31393, 17, 13, 0, 0},
+    {19533, 31406, 11, 9, 0, 0},
+    {19544, 31415, 19, 21, 0, 0},
+    {19563, 31436, 18, 14, 0, 0},
+    {19581, 31450, 11, 8, 0, 0},
+    {19592, 31458, 15, 16, 0, 0},
+    {19607, 31474, 27, 21, 0, 0},
+    {19634, 31495, 18, 15, 0, 0},
+    {19652, 31510, 24, 91, 0, 0},
+    {19676, 31601, 21, 26, 0, 0},
+    {19697, 31627, 26, 16, 0, 0},
+    {19723, 31643, 17, 9, 0, 0},
+    {19740, 31652, 26, 13, 0, 0},
+    {19766, 31665, 20, 22, 0, 0},
+    {19786, 31687, 28, 29, 0, 0},
+    {19814, 0, 19, 0, 142, 1},
+    {19833, 31716, 22, 93, 0, 0},
+    {19855, 31809, 19, 69, 0, 0},
+    {19874, 31878, 19, 73, 0, 0},
+    {19893, 31951, 18, 17, 0, 0},
+    {19911, 31968, 24, 119, 0, 0},
+    {19935, 32087, 21, 97, 0, 0},
+    {19956, 32184, 16, 26, 0, 0},
+    {19972, 32210, 23, 22, 0, 0},
+    {19995, 32232, 22, 12, 0, 0},
+    {20017, 32244, 19, 23, 0, 0},
+    {20036, 32267, 23, 67, 0, 0},
+    {20059, 32334, 24, 28, 0, 0},
+    {20083, 32362, 25, 157, 0, 0},
+    {20108, 32519, 22, 81, 0, 0},
+    {20130, 32600, 26, 63, 0, 0},
+    {20156, 32663, 27, 26, 0, 0},
+    {20183, 32689, 17, 51, 0, 0},
+    {20200, 0, 23, 0, 143, 1},
+    {20223, 32740, 19, 20, 0, 0},
+    {20242, 0, 21, 0, 144, 1},
+    {20263, 32760, 27, 8, 0, 0},
+    {20290, 32768, 25, 11, 0, 0},
+    {20315, 32779, 26, 7, 0, 0},
+    {20341, 32786, 25, 7, 0, 0},
+    {20366, 32793, 28, 10, 0, 0},
+    {20394, 32803, 22, 14, 0, 0},
+    {20416, 32817, 16, 8, 0, 0},
+    {20432, 32825, 19, 65, 0, 0},
+    {20451, 32890, 23, 63, 0, 0},
+    {20474, 32953, 24, 14, 0, 0},
+    {20498, 32967, 22, 98, 0, 0},
+    {20520, 33065, 27, 39, 0, 0},
+    {20547, 33104, 20, 65, 0, 0},
+    {20567, 33169, 21, 38, 0, 0},
+    {20588, 33207, 19, 65, 0, 0},
+    {20607, 33272, 24, 28, 0, 0},
+    {20631, 33300, 28, 36, 0, 0},
+    {20659, 33336, 20, 8, 0, 0},
+    {20679, 33344, 25, 88, 0, 0},
+    {20704, 33432, 19, 10, 0, 0},
+    {20723, 33442, 16, 7, 0, 0},
+    {20739, 0, 17, 0, 145, 2},
+    {20756, 33449, 18, 15, 0, 0},
+    {20774, 33464, 18, 11, 0, 0},
+    {20792, 33475, 23, 26, 0, 0},
+    {20815, 33501, 20, 9, 0, 0},
+    {20835, 33510, 18, 8, 0, 0},
+    {20853, 33518, 15, 6, 0, 0},
+    {20868, 33524, 14, 16, 0, 0},
+    {20882, 33540, 16, 70, 0, 0},
+    {20898, 33610, 17, 60, 0, 0},
+    {20915, 33670, 18, 31, 0, 0},
+    {20933, 0, 24, 0, 146, 2},
+    {20957, 33701, 23, 49, 0, 0},
+    {20980, 33750, 15, 79, 0, 0},
+    {20995, 33829, 17, 37, 0, 0},
+    {21012, 33866, 17, 33, 0, 0},
+    {21029, 33899, 17, 22, 0, 0},
+    {21046, 33921, 17, 5, 0, 0},
+    {21063, 33926, 13, 13, 0, 0},
+    {21076, 0, 23, 0, 147, 1},
+    {21099, 33939, 10, 5, 0, 0},
+    {21109, 33944, 17, 37, 0, 0},
+    {21126, 33981, 25, 38, 0, 0},
+    {21151, 34019, 24, 31, 0, 0},
+    {21175, 34050, 19, 26, 0, 0},
+    {21194, 34076, 17, 21, 0, 0},
+    {21211, 34097, 17, 16, 0, 0},
+    {21228, 34113, 18, 25, 0, 0},
+    {21246, 34138, 20, 41, 0, 0},
+    {21266, 34179, 19, 11, 0, 0},
+    {21285, 34190, 22, 24, 0, 0},
+    {21307, 34214, 8, 9, 0, 0},
+    {21315, 34223, 11, 13, 0, 0},
+    {21326, 34236, 5, 5, 0, 0},
+    {21331, 34241, 6, 7, 0, 0},
+    {21337, 34248, 16, 23, 0, 0},
+    {21353, 34271, 17, 38, 0, 0},
+    {21370, 34309, 9, 9, 0, 0},
+    {21379, 34318, 4, 12, 0, 0},
+    {21383, 34330, 6, 7, 0, 0},
+    {21389, 34337, 9, 12, 0, 0},
+    {21398, 34349, 11, 13, 0, 0},
+    {21409, 0, 17, 0, 148, 1},
+    {21426, 0, 22, 0, 149, 1},
+    {21448, 34362, 3, 6, 0, 0},
+    {21451, 34368, 12, 21, 0, 0},
+    {21463, 34389, 6, 5, 0, 0},
+    {21469, 34394, 13, 13, 0, 0},
+    {21482, 34407, 7, 11, 0, 0},
+    {21489, 34418, 9, 15, 0, 0},
+    {21498, 34433, 5, 5, 0, 0},
+    {21503, 34438, 9, 13, 0, 0},
+    {21512, 34451, 5, 5, 0, 0},
+    {21517, 34456, 4, 5, 0, 0},
+    {21521, 34461, 7, 6, 0, 0},
+    {21528, 34467, 11, 6, 0, 0},
+    {21539, 34473, 3, 7, 0, 0},
+    {21542, 34480, 6, 8, 0, 0},
+    {21548, 34488, 9, 9, 0, 0},
+    {21557, 34497, 5, 6, 0, 0},
+    {21562, 34503, 5, 12, 0, 0},
+    {21567, 34515, 5, 5, 0, 0},
+    {21572, 34520, 12, 12, 0, 0},
+    {21584, 34532, 10, 11, 0, 0},
+    {21594, 34543, 7, 6, 0, 0},
+    {21601, 0, 11, 0, 150, 1},
+    {21612, 0, 12, 0, 151, 1},
+    {21624, 34549, 12, 14, 0, 0},
+    {21636, 34563, 9, 9, 0, 0},
+    {21645, 34572, 3, 8, 0, 0},
+    {21648, 34580, 22, 61, 0, 0},
+    {21670, 34641, 7, 229, 0, 0},
+    {21677, 34870, 7, 10, 0, 0},
+    {21684, 34880, 6, 7, 0, 0},
+    {21690, 34887, 12, 18, 0, 0},
+    {21702, 34905, 10, 9, 0, 0},
+    {21712, 34914, 5, 5, 0, 0},
+    {21717, 34919, 4, 7, 0, 0},
+    {21721, 34926, 12, 12, 0, 0},
+    {21733, 34938, 7, 7, 0, 0},
+    {21740, 34945, 12, 15, 0, 0},
+    {21752, 34960, 19, 22, 0, 0},
+    {21771, 34982, 10, 9, 0, 0},
+    {21781, 34991, 7, 8, 0, 0},
+    {21788, 34999, 11, 22, 0, 0},
+    {21799, 35021, 6, 13, 0, 0},
+    {21805, 35034, 20, 41, 0, 0},
+    {21825, 35075, 21, 84, 0, 0},
+    {21846, 35159, 18, 37, 0, 0},
+    {21864, 35196, 12, 23, 0, 0},
+    {21876, 35219, 19, 96, 0, 0},
+    {21895, 35315, 17, 52, 0, 0},
+    {21912, 35367, 11, 29, 0, 0},
+    {21923, 35396, 14, 57, 0, 0},
+    {21937, 35453, 6, 5, 0, 0},
+    {21943, 35458, 3, 3, 0, 0},
+    {21946, 35461, 10, 16, 0, 0},
+    {21956, 0, 6, 0, 152, 1},
+    {21962, 35477, 8, 14, 0, 0},
+    {21970, 35491, 14, 29, 0, 0},
+    {21984, 35520, 11, 14, 0, 0},
+    {21995, 35534, 9, 10, 0, 0},
+    {22004, 35544, 8, 17, 0, 0},
+    {22012, 0, 10, 0, 153, 1},
+    {22022, 35561, 5, 6, 0, 0},
+    {22027, 35567, 4, 8, 0, 0},
+    {22031, 35575, 10, 3, 0, 0},
+    {22041, 35578, 23, 62, 0, 0},
+    {22064, 35640, 13, 18, 0, 0},
+    {22077, 35658, 13, 22, 0, 0},
+    {22090, 0, 8, 0, 154, 1},
+    {22098, 0, 13, 0, 155, 1},
+    {22111, 35680, 3, 3, 0, 0},
+    {22114, 35683, 4, 17, 0, 0},
 };
+
+constexpr char kKeys[] =
+    "about"
+    "aboutBuildVersion"
+    "aboutChannelsLoadFailed"
+    "aboutOfficialChannels"
+    "aboutOpenSource"
+    "accessControl"
+    "accessControlAllowDesc"
+    "accessControlDisabledDesc"
+    "accessControlNotAllowDesc"
+    "accessControlSelectedCount"
+    "account"
+    "action"
+    "actionDelayTest"
+    "actionDirectMode"
+    "actionGlobalMode"
+    "actionMode"
+    "actionProxy"
+    "actionRuleMode"
+    "actionStart"
+    "actionTun"
+    "actionUpdateProfiles"
+    "actionView"
+    "add"
+    "addRule"
+    "addToLocalProxies"
+    "addedRules"
+    "addedToLocalProxies"
+    "additionalPrefix"
+    "additionalSuffix"
+    "address"
+    "advancedSettings"
+    "advancedSettingsAllowLanDesc"
+    "advancedSettingsAppRoutingDesc"
+    "advancedSettingsApplicationsAndNetwork"
+    "advancedSettingsBypassPrivateDesc"
+    "advancedSettingsDescription"
+    "advancedSettingsLocked"
+    "advancedSettingsLoginRequired"
+    "advancedSettingsProfessionalRequired"
+    "advancedSettingsUpgradeHint"
+    "ageEncryptedProfile"
+    "ageSecretKey"
+    "ageSecretKeyRequiredTip"
+    "agentApplied"
+    "agentApplyReviewHint"
+    "agentApplySubmit"
+    "agentApplyTitle"
+    "agentAvailableBalance"
+    "agentBackupLink"
+    "agentCenter"
+    "agentChannelHint"
+    "agentChannelLabel"
+    "agentCommissionConfirming"
+    "agentCommissionHeld"
+    "agentCommissionLine"
+    "agentCommissionReversed"
+    "agentCommissionSettled"
+    "agentCommissions"
+    "agentCommissionsEmpty"
+    "agentContactHint"
+    "agentContactLabel"
+    "agentContactRequired"
+    "agentContactSupport"
+    "agentDomainActive"
+    "agentDomainChange"
+    "agentDomainChangeAvailable"
+    "agentDomainChangeHint"
+    "agentDomainChangePending"
+    "agentDomainChangeSubmit"
+    "agentDomainChangeSubmitted"
+    "agentDomainProvisioning"
+    "agentDomainSuspended"
+    "agentDomainTitle"
+    "agentEligibilityHint"
+    "agentEligibleBadge"
+    "agentEligibleTitle"
+    "agentFilterAll"
+    "agentFirstOrder"
+    "agentFrozenHint"
+    "agentFrozenTitle"
+    "agentInviteLink"
+    "agentInviteeConfirming"
+    "agentInviteeHeld"
+    "agentInviteeLine"
+    "agentInviteePaid"
+    "agentInviteePaidTotal"
+    "agentInviteeUnpaid"
+    "agentInvitees"
+    "agentInviteesEmpty"
+    "agentLevelMaxed"
+    "agentLevelNext"
+    "agentLevelProgress"
+    "agentLoadMore"
+    "agentLoginRequired"
+    "agentMonthCommission"
+    "agentNoMore"
+    "agentPaidInvitees"
+    "agentPaidInviteesCount"
+    "agentPendingConfirm"
+    "agentPendingHint"
+    "agentPendingTitle"
+    "agentPeople"
+    "agentQrSave"
+    "agentQrSaveFailed"
+    "agentQrSaved"
+    "agentQrTitle"
+    "agentRates"
+    "agentRatesHint"
+    "agentReapply"
+    "agentRejectedReason"
+    "agentRejectedTitle"
+    "agentRevokedHint"
+    "agentRevokedTitle"
+    "agentRuleFirst"
+    "agentRuleLevel"
+    "agentRuleReversal"
+    "agentRules"
+    "agentRulesBecome"
+    "agentRulesBecomeBody"
+    "agentRulesExample"
+    "agentRulesFirstOrder"
+    "agentRulesLevel"
+    "agentRulesLevelBase"
+    "agentRulesNotice"
+    "agentRulesNoticeBody"
+    "agentRulesRates"
+    "agentRulesRecurring"
+    "agentRulesSettle"
+    "agentRulesWithdraw"
+    "agentRulesWithdrawArrival"
+    "agentRulesWithdrawFee"
+    "agentRulesWithdrawMethod"
+    "agentRulesWithdrawRate"
+    "agentShare"
+    "agentShareCopied"
+    "agentSlugAvailable"
+    "agentSlugChecking"
+    "agentSlugCooldown"
+    "agentSlugInvalid"
+    "agentSlugLabel"
+    "agentSlugNotReady"
+    "agentSlugReserved"
+    "agentSlugRule"
+    "agentSlugTaken"
+    "agentSlugUnavailable"
+    "agentSourceDomain"
+    "agentSourceForm"
+    "agentSourceLink"
+    "agentStatusActive"
+    "agentStatusFrozen"
+    "agentStatusPending"
+    "agentStatusRejected"
+    "agentStatusRevoked"
+    "agentStatusSuspended"
+    "agentSubmittedAt"
+    "agentSuspendedHint"
+    "agentSuspendedTitle"
+    "agentWithdraw"
+    "agentWithdrawAddressHint"
+    "agentWithdrawAddressInvalid"
+    "agentWithdrawAddressLabel"
+    "agentWithdrawAmountEmpty"
+    "agentWithdrawAmountHint"
+    "agentWithdrawAmountLabel"
+    "agentWithdrawAmountPlaceholder"
+    "agentWithdrawConversion"
+    "agentWithdrawExceeds"
+    "agentWithdrawFee"
+    "agentWithdrawFeeWaived"
+    "agentWithdrawInactiveNote"
+    "agentWithdrawMinimum"
+    "agentWithdrawPayout"
+    "agentWithdrawRecords"
+    "agentWithdrawSubmit"
+    "agentWithdrawSubmitted"
+    "agentWithdrawalApproved"
+    "agentWithdrawalLine"
+    "agentWithdrawalPaid"
+    "agentWithdrawalPending"
+    "agentWithdrawalRejectReason"
+    "agentWithdrawalRejected"
+    "agentWithdrawalTxid"
+    "agentWithdrawals"
+    "agentWithdrawalsEmpty"
+    "agentWithdrawingAmount"
+    "allowBypass"
+    "allowLan"
+    "allowedIps"
+    "alreadyInLocalProxies"
+    "answers"
+    "app"
+    "appAccessControl"
+    "appIconDesign"
+    "appendSystemDns"
+    "applied"
+    "arguments"
+    "authentication"
+    "authorize"
+    "authorized"
+    "auto"
+    "autoCheckUpdate"
+    "autoLaunch"
+    "autoRun"
+    "autoSetSystemDns"
+    "autoUpdate"
+    "back"
+    "backup"
+    "batchLineInputTip"
+    "bind"
+    "blacklistMode"
+    "bodyRewrite"
+    "brandName"
+    "brightness"
+    "bypassDomain"
+    "bypassPrivateRoute"
+    "cache"
+    "cacheAlgorithm"
+    "cacheCorrupt"
+    "cacheMaxSize"
+    "cameraPermissionDesc"
+    "cameraPermissionRequired"
+    "cameraUnavailable"
+    "cancel"
+    "cancelSelectAll"
+    "cannotSave"
+    "certificate"
+    "changeProxyFailedTip"
+    "changelogBreaking"
+    "changelogFeatures"
+    "changelogFixes"
+    "changelogPerformance"
+    "changelogReverts"
+    "checkCertificate"
+    "checkUpdate"
+    "checkUpdateError"
+    "cipher"
+    "clearData"
+    "clearDataAndExitTip"
+    "clearDataFailed"
+    "clearDnsCache"
+    "clearSearch"
+    "clientFingerprint"
+    "clipboardExport"
+    "clipboardImport"
+    "clipboardNoPackageNames"
+    "clipboardWriteFailed"
+    "close"
+    "closeConnection"
+    "closeConnections"
+    "color"
+    "colorStyle"
+    "columns"
+    "compact"
+    "compatible"
+    "confirm"
+    "congestionController"
+    "connected"
+    "connecting"
+    "connection"
+    "connectionStats"
+    "connections"
+    "content"
+    "copy"
+    "copyEnvVar"
+    "copySuccess"
+    "core"
+    "coreBlockedByPolicyTip"
+    "coreBlockedBySmartAppControlTip"
+    "coreCouldNotReadProfile"
+    "coreNotRunningTip"
+    "coreStartFailed"
+    "coreStatus"
+    "coreStoppedUnexpectedly"
+    "coreUnresponsiveTip"
+    "country"
+    "crashDetected"
+    "crashDetectedTip"
+    "create"
+    "custom"
+    "customIssueCoreRejected"
+    "customIssueDialerLoop"
+    "customIssueDuplicateName"
+    "customIssueEmptyName"
+    "customIssueGroupLoop"
+    "customIssueInvalidEmptyFallback"
+    "customIssueInvalidFilter"
+    "customIssueMissingDialer"
+    "customIssueMissingProviders"
+    "customIssueMissingProxies"
+    "customIssueNoProxySource"
+    "customIssueReservedName"
+    "cut"
+    "dark"
+    "dashboard"
+    "databaseWriteFailedTip"
+    "daysAgo"
+    "daysAgoShort"
+    "decryptUntrusted"
+    "defaultSelected"
+    "defaultText"
+    "delay"
+    "delayFailed"
+    "delayTest"
+    "delayTestTimeout"
+    "delete"
+    "deleteMultipTip"
+    "desc"
+    "destination"
+    "destinationGeoIP"
+    "destinationIPASN"
+    "details"
+    "developerMode"
+    "developerModeEnableTip"
+    "dialerProxy"
+    "dialerProxyLoopStopped"
+    "dialog"
+    "direct"
+    "disableIcmpForwarding"
+    "disableKeepAlive"
+    "disableUDP"
+    "disabled"
+    "discardChanges"
+    "disclaimer"
+    "disconnected"
+    "discoverNewVersion"
+    "dnsHijacking"
+    "dnsMode"
+    "dnsQueries"
+    "docked"
+    "domain"
+    "domainRouting"
+    "domainRoutingAdd"
+    "domainRoutingCurrentLine"
+    "domainRoutingDuplicate"
+    "domainRoutingHint"
+    "domainRoutingInvalid"
+    "domainRoutingLoadFailed"
+    "domainRoutingLocked"
+    "domainRoutingSaveFailed"
+    "done"
+    "download"
+    "downloadingUpdate"
+    "duration"
+    "edit"
+    "editorUnavailable"
+    "elapsed"
+    "emptyFallback"
+    "emptyTip"
+    "en"
+    "enabled"
+    "entries"
+    "error"
+    "errorDetails"
+    "es"
+    "exclude"
+    "excludeDstPort"
+    "excludeFilter"
+    "excludeInterface"
+    "excludeSrcPort"
+    "excludeUid"
+    "existsTip"
+    "exit"
+    "exitFullScreen"
+    "expectedStatus"
+    "expireTime"
+    "exportLogs"
+    "externalController"
+    "externalLink"
+    "extraLarge"
+    "fade"
+    "failedCount"
+    "failedItem"
+    "fallbackFilter"
+    "file"
+    "filter"
+    "filters"
+    "findProcessMode"
+    "floating"
+    "fontFamily"
+    "fontSize"
+    "forceDnsMapping"
+    "forceDomain"
+    "fr"
+    "general"
+    "generateCertificate"
+    "geoSkipped"
+    "geoUpdated"
+    "geodataLoader"
+    "global"
+    "go"
+    "goDownload"
+    "grid"
+    "headerRewrite"
+    "healthCheck"
+    "helperCorruptTip"
+    "hex"
+    "hideIp"
+    "hidePassword"
+    "hideTimeoutProxies"
+    "hopInterval"
+    "host"
+    "hostname"
+    "hours"
+    "hoursAgo"
+    "hoursAgoShort"
+    "hue"
+    "icon"
+    "iconRecords"
+    "iconSets"
+    "iconStyle"
+    "iconUrl"
+    "import"
+    "importConfigInvalid"
+    "importFile"
+    "importUrl"
+    "inbound"
+    "includeInterface"
+    "includeUid"
+    "init"
+    "initFailed"
+    "initFailedTip"
+    "initiator"
+    "installUpdate"
+    "installedAppsPermissionDeniedMessage"
+    "installedAppsPermissionDesc"
+    "installedAppsPermissionRequired"
+    "intelligentSelected"
+    "interfaceName"
+    "interfaceNameMode"
+    "internet"
+    "interval"
+    "intranetIP"
+    "invalidCidrContent"
+    "invalidDscpContent"
+    "invalidHostContent"
+    "invalidIconSet"
+    "invalidListenContent"
+    "invalidNetworkContent"
+    "invalidPolicy"
+    "invalidPortRangeContent"
+    "invalidProfileQrcode"
+    "invalidRangeContent"
+    "invalidRuleSet"
+    "invalidSubRule"
+    "inviteAutofilled"
+    "inviteAutofilledHint"
+    "inviteBannerAction"
+    "inviteBannerSubtitle"
+    "inviteBannerTitle"
+    "inviteCopyCode"
+    "inviteCopyLink"
+    "inviteDays"
+    "inviteDaysUnit"
+    "inviteEntryBadge"
+    "inviteFilterAll"
+    "inviteFilterRewarded"
+    "inviteFriendBuys"
+    "inviteFriends"
+    "inviteHeroBadge"
+    "inviteHeroSubtitle"
+    "inviteHeroTitle"
+    "inviteImageSaved"
+    "inviteInviteeGift"
+    "inviteInviteeGiftLabel"
+    "inviteMakePoster"
+    "inviteMonths"
+    "inviteMonthsUnit"
+    "inviteMyCode"
+    "inviteMyStats"
+    "invitePendingNote"
+    "invitePeriodHalfYear"
+    "invitePeriodMonth"
+    "invitePeriodQuarter"
+    "invitePeriodThreeYear"
+    "invitePeriodTwoYear"
+    "invitePeriodYear"
+    "invitePosterHeadline"
+    "invitePosterHeadlinePlain"
+    "invitePosterScan"
+    "invitePosterSubtitle"
+    "invitePosterTitle"
+    "inviteRecordBought"
+    "inviteRecordRegistered"
+    "inviteRecords"
+    "inviteRecordsEmpty"
+    "inviteRecordsFilteredEmpty"
+    "inviteRecordsTotal"
+    "inviteRemind"
+    "inviteRemindAction"
+    "inviteRewardsTitle"
+    "inviteRuleAuto"
+    "inviteRuleBonus"
+    "inviteRulePending"
+    "inviteRuleRefund"
+    "inviteRuleSelf"
+    "inviteRules"
+    "inviteRulesConfirm"
+    "inviteRulesDetail"
+    "inviteRulesFriendBuys"
+    "inviteRulesIntro"
+    "inviteRulesTitle"
+    "inviteRulesYouGet"
+    "inviteSaveImage"
+    "inviteShareText"
+    "inviteShareTextPlain"
+    "inviteShareTo"
+    "inviteStatAwaiting"
+    "inviteStatGranted"
+    "inviteStatInvited"
+    "inviteStatPaid"
+    "inviteStatusPending"
+    "inviteStatusRevoked"
+    "inviteStep1Body"
+    "inviteStep1Title"
+    "inviteStep2Body"
+    "inviteStep2Title"
+    "inviteStep3Body"
+    "inviteStep3Title"
+    "inviteStepsTitle"
+    "inviteTopTier"
+    "inviteUnavailable"
+    "inviteYouGet"
+    "inviteeGiftBody"
+    "inviteeGiftTitle"
+    "ipVersion"
+    "ipv6Desc"
+    "ipv6Timeout"
+    "itemsCount"
+    "ja"
+    "justNow"
+    "keepAliveIdle"
+    "key"
+    "keyringMissingTip"
+    "keyringNoAnswerTip"
+    "ko"
+    "label"
+    "language"
+    "large"
+    "launchInterrupted"
+    "launchInterruptedTip"
+    "launchStepAccount"
+    "launchStepCore"
+    "launchStepLineTest"
+    "launchStepSetup"
+    "layout"
+    "light"
+    "lineIssueTip"
+    "lineWrap"
+    "link"
+    "liquidGlass"
+    "list"
+    "listen"
+    "listenRoutingMark"
+    "loading"
+    "local"
+    "localNetworkDeniedTip"
+    "log"
+    "logLevel"
+    "logs"
+    "loopback"
+    "loose"
+    "lotteryComeBackTomorrow"
+    "lotteryConnectNow"
+    "lotteryContinueConnect"
+    "lotteryCouponAmountOff"
+    "lotteryCouponEnds"
+    "lotteryCouponExpired"
+    "lotteryCouponPercentOff"
+    "lotteryCouponUsed"
+    "lotteryDrawAgain"
+    "lotteryGoStore"
+    "lotteryHistory"
+    "lotteryHistoryAll"
+    "lotteryHistoryCoupons"
+    "lotteryHistoryCouponsEmpty"
+    "lotteryHistoryEmpty"
+    "lotteryOpening"
+    "lotteryPlusDays"
+    "lotteryPlusHours"
+    "lotteryPlusMinutes"
+    "lotteryResultExtraDraw"
+    "lotteryResultMembership"
+    "lotteryResultMembershipAdded"
+    "lotteryResultNone"
+    "lotteryResultPlanTrial"
+    "lotteryResultPlanTrialActive"
+    "lotteryResultTomorrow"
+    "lotteryResultTraffic"
+    "lotteryResultTrafficOn"
+    "lotteryRules"
+    "lotterySoldOut"
+    "lotteryStart"
+    "lotteryTitle"
+    "lotteryToday"
+    "lotteryUpsell"
+    "mandatoryUpdateTip"
+    "mapLocal"
+    "matchCase"
+    "matchTarget"
+    "maxFailedTimes"
+    "maxLengthTip"
+    "maximize"
+    "memoryInfo"
+    "method"
+    "minimize"
+    "minimizeOnExit"
+    "minutes"
+    "minutesAgo"
+    "minutesAgoShort"
+    "mitm"
+    "mitmAttachments"
+    "mitmCertutilMissing"
+    "mitmFileTooLarge"
+    "mitmModule"
+    "mitmModuleInvalid"
+    "mitmModuleScriptsChanged"
+    "mitmModules"
+    "mitmRunScript"
+    "mitmSystemStoreFailed"
+    "mixedPort"
+    "mode"
+    "monochromeIcon"
+    "monochromeScheme"
+    "monthsAgo"
+    "monthsAgoShort"
+    "more"
+    "name"
+    "network"
+    "networkAccessDeniedError"
+    "networkBadResponseError"
+    "networkCancelledError"
+    "networkConnectionError"
+    "networkCutOffError"
+    "networkHostLookupError"
+    "networkNotFoundError"
+    "networkRateLimitedError"
+    "networkRequestFailed"
+    "networkServerError"
+    "networkSpeed"
+    "networkTakeover"
+    "networkTimeoutError"
+    "networkTlsError"
+    "networkTooLargeError"
+    "nextMatch"
+    "no"
+    "noData"
+    "noNetwork"
+    "noNetworkApp"
+    "noResolve"
+    "noSearchResults"
+    "nodes"
+    "none"
+    "notRunning"
+    "notSelectedTip"
+    "obfs"
+    "obfsHost"
+    "obfsMode"
+    "obfsParam"
+    "obfsPassword"
+    "onlyStatisticsProxy"
+    "openInBrowser"
+    "optional"
+    "options"
+    "originalUrl"
+    "other"
+    "otherContributors"
+    "outbound"
+    "outboundExit"
+    "outboundIp"
+    "outboundMode"
+    "overview"
+    "parsePureIp"
+    "password"
+    "paste"
+    "peers"
+    "pickFromAlbum"
+    "pinWindow"
+    "platformAbout"
+    "platformAcceptTerms"
+    "platformAccount"
+    "platformAccountBanned"
+    "platformAccountSuspended"
+    "platformAnswerCutOff"
+    "platformAnswerFailed"
+    "platformAnswerTooLarge"
+    "platformAnswerUnreadable"
+    "platformAuthAgreement"
+    "platformAuthInviteOptional"
+    "platformAuthTagline"
+    "platformAuthWelcome"
+    "platformBackToLogin"
+    "platformBrandTagline"
+    "platformCertificateUntrusted"
+    "platformCodeSent"
+    "platformConfigArgumentEmpty"
+    "platformConfigArgumentTwice"
+    "platformConfigFileInvalid"
+    "platformConfigFileMissing"
+    "platformConfigRollback"
+    "platformConfigUnavailable"
+    "platformConfigUnreadable"
+    "platformConfigUntrusted"
+    "platformConfirmAction"
+    "platformConfirmApprovedHint"
+    "platformConfirmBusy"
+    "platformConfirmDesktop"
+    "platformConfirmDone"
+    "platformConfirmDoneSelf"
+    "platformConfirmHint"
+    "platformConfirmNeedsSelect"
+    "platformConfirmNewPassword"
+    "platformConfirmPassword"
+    "platformConfirmSelfLogoutAccept"
+    "platformConfirmSelfLogoutHint"
+    "platformConfirmTitle"
+    "platformContinueBrowser"
+    "platformCurrentPlan"
+    "platformDeviceCurrent"
+    "platformDeviceGone"
+    "platformDeviceLastActive"
+    "platformDeviceLoading"
+    "platformDeviceOffline"
+    "platformDeviceOfflineNote"
+    "platformDeviceOnline"
+    "platformDeviceOnlyCurrent"
+    "platformDevicePlanNotice"
+    "platformDeviceQuotaLabel"
+    "platformDeviceQuotaShort"
+    "platformDeviceQuotaUsage"
+    "platformDeviceRefreshFailed"
+    "platformDeviceRemove"
+    "platformDeviceRemoveMessage"
+    "platformDeviceRemoveTitle"
+    "platformDeviceRemoved"
+    "platformDeviceSignedIn"
+    "platformDeviceTypeDesktop"
+    "platformDeviceTypeMobile"
+    "platformDeviceUnlimited"
+    "platformDeviceUnlimitedHint"
+    "platformDeviceUsed"
+    "platformDevices"
+    "platformDevicesLoginRequired"
+    "platformDiscoveryRefused"
+    "platformEmail"
+    "platformEmailCode"
+    "platformForgotPassword"
+    "platformForgotPasswordSubtitle"
+    "platformGoogleCallbackBadge"
+    "platformGoogleCallbackCancelledHint"
+    "platformGoogleCallbackCloseHint"
+    "platformGoogleCallbackHint"
+    "platformGoogleCallbackInvalid"
+    "platformGoogleCallbackInvalidHint"
+    "platformGoogleCallbackOpenApp"
+    "platformGoogleCallbackReceived"
+    "platformGoogleCallbackReturning"
+    "platformGoogleCancelled"
+    "platformGoogleContinue"
+    "platformGoogleDivider"
+    "platformGoogleTermsHint"
+    "platformGoogleTimedOut"
+    "platformGoogleVerifyEmail"
+    "platformGoogleWaiting"
+    "platformInvalidEmail"
+    "platformInvalidEmailCode"
+    "platformInviteCode"
+    "platformInviteRequired"
+    "platformLimitAvailable"
+    "platformLimitBack"
+    "platformLimitBusy"
+    "platformLimitFull"
+    "platformLimitHint"
+    "platformLimitHintReady"
+    "platformLimitSelect"
+    "platformLimitSubmit"
+    "platformLimitSubmitIdle"
+    "platformLimitThisDevice"
+    "platformLiveSupport"
+    "platformLogin"
+    "platformLoginPasswordTab"
+    "platformLoginQrTab"
+    "platformLoginRequired"
+    "platformLoginStorageFailed"
+    "platformLogout"
+    "platformLogoutNotice"
+    "platformNewPassword"
+    "platformNoNodes"
+    "platformNoPlan"
+    "platformNotConfigured"
+    "platformNotificationAcknowledge"
+    "platformNotificationAllRead"
+    "platformNotificationAnnouncement"
+    "platformNotificationCenter"
+    "platformNotificationDetail"
+    "platformNotificationEmpty"
+    "platformNotificationImportant"
+    "platformNotificationMarkAllRead"
+    "platformNotificationOpenStore"
+    "platformNotificationPermissionDenied"
+    "platformNotificationSystem"
+    "platformNotificationSystemNotifications"
+    "platformNotificationSystemNotificationsDesc"
+    "platformNotificationUnread"
+    "platformNotificationViewDetails"
+    "platformNotifications"
+    "platformPassword"
+    "platformPasswordMinLength"
+    "platformPasswordMismatch"
+    "platformPasswordUpdated"
+    "platformPermanent"
+    "platformPrivacyPolicy"
+    "platformPurchaseSyncNotice"
+    "platformQrApproved"
+    "platformQrApprovedHint"
+    "platformQrCancelled"
+    "platformQrCancelledHint"
+    "platformQrConflict"
+    "platformQrConflictHint"
+    "platformQrCreateFailed"
+    "platformQrCreateFailedHint"
+    "platformQrCreating"
+    "platformQrCreatingHint"
+    "platformQrExchanging"
+    "platformQrExchangingHint"
+    "platformQrExpired"
+    "platformQrExpiredHint"
+    "platformQrExpiresIn"
+    "platformQrInvalidated"
+    "platformQrInvalidatedHint"
+    "platformQrNeedsConfirm"
+    "platformQrNeedsConfirmHint"
+    "platformQrRefresh"
+    "platformQrScanned"
+    "platformQrScannedHint"
+    "platformQrUnknown"
+    "platformQrUnknownHint"
+    "platformQrWaiting"
+    "platformQrWaitingHint"
+    "platformRegister"
+    "platformRegisterSubtitle"
+    "platformRegistering"
+    "platformRememberPassword"
+    "platformRenewPlan"
+    "platformRequestFailed"
+    "platformResetPassword"
+    "platformResettingPassword"
+    "platformScanDeviceDescription"
+    "platformScanHint"
+    "platformScanInvalid"
+    "platformScanLoginRequired"
+    "platformScanTitle"
+    "platformSendCode"
+    "platformSessionInvalid"
+    "platformSignInToConnect"
+    "platformSignedOutLocally"
+    "platformSigningIn"
+    "platformSubscriptionActive"
+    "platformSubscriptionExpired"
+    "platformSubscriptionRequired"
+    "platformSupport"
+    "platformSupportTickets"
+    "platformSyncAccount"
+    "platformSyncLines"
+    "platformSyncProfile"
+    "platformSyncSession"
+    "platformSyncSignIn"
+    "platformTerms"
+    "platformTermsRequired"
+    "platformTrafficExhausted"
+    "platformUpdateSubscription"
+    "platformUpgradePlan"
+    "platformVisitStore"
+    "platformWebVerification"
+    "pleaseUploadValidQrcode"
+    "plugin"
+    "pluginHost"
+    "pluginMode"
+    "pluginPassword"
+    "pluginPath"
+    "pluginUsername"
+    "port"
+    "portTip"
+    "ports"
+    "preSharedKey"
+    "preferred"
+    "preview"
+    "previousMatch"
+    "privateKey"
+    "privateKeyPassphrase"
+    "process"
+    "profile"
+    "profiles"
+    "project"
+    "protocol"
+    "protocolParam"
+    "protocolVersion"
+    "providers"
+    "proxies"
+    "proxyGroup"
+    "proxyProviders"
+    "publicKey"
+    "pureBlack"
+    "qrcode"
+    "qrcodeDesc"
+    "qrcodeTooLongTip"
+    "quickEdit"
+    "redirPort"
+    "redo"
+    "refresh"
+    "regex"
+    "remote"
+    "remoteDestination"
+    "remoteDnsResolve"
+    "remove"
+    "rename"
+    "replace"
+    "replaceAll"
+    "request"
+    "requests"
+    "required"
+    "reset"
+    "resetPageChangesTip"
+    "resources"
+    "respectRules"
+    "response"
+    "restart"
+    "restore"
+    "restoreStrategy"
+    "restoreStrategyCompatible"
+    "restoreStrategyOverride"
+    "result"
+    "retry"
+    "root"
+    "routeAddress"
+    "routeExcludeAddress"
+    "routingMark"
+    "ru"
+    "rule"
+    "ruleActionAndDesc"
+    "ruleActionDomainDesc"
+    "ruleActionDomainKeywordDesc"
+    "ruleActionDomainRegexDesc"
+    "ruleActionDomainSuffixDesc"
+    "ruleActionDomainWildcardDesc"
+    "ruleActionDscpDesc"
+    "ruleActionDstPortDesc"
+    "ruleActionGeoipDesc"
+    "ruleActionGeositeDesc"
+    "ruleActionInNameDesc"
+    "ruleActionInPortDesc"
+    "ruleActionInTypeDesc"
+    "ruleActionInUserDesc"
+    "ruleActionIpAsnDesc"
+    "ruleActionIpCidr6Desc"
+    "ruleActionIpCidrDesc"
+    "ruleActionIpSuffixDesc"
+    "ruleActionMatchDesc"
+    "ruleActionNetworkDesc"
+    "ruleActionNotDesc"
+    "ruleActionOrDesc"
+    "ruleActionProcessNameDesc"
+    "ruleActionProcessNameRegexDesc"
+    "ruleActionProcessNameWildcardDesc"
+    "ruleActionProcessPathDesc"
+    "ruleActionProcessPathRegexDesc"
+    "ruleActionProcessPathWildcardDesc"
+    "ruleActionRematchNameDesc"
+    "ruleActionRuleSetDesc"
+    "ruleActionSrcGeoipDesc"
+    "ruleActionSrcIpAsnDesc"
+    "ruleActionSrcIpCidrDesc"
+    "ruleActionSrcIpSuffixDesc"
+    "ruleActionSrcPortDesc"
+    "ruleActionSubRuleDesc"
+    "ruleActionUidDesc"
+    "ruleProviders"
+    "ruleSet"
+    "ruleSetEmptyTip"
+    "ruleSetInvalidTip"
+    "ruleSetMixedTip"
+    "ruleTarget"
+    "ruleTextInvalid"
+    "rules"
+    "runTime"
+    "running"
+    "safeMode"
+    "safeModeAppTitle"
+    "saturation"
+    "save"
+    "saveChanges"
+    "script"
+    "search"
+    "seconds"
+    "secondsCount"
+    "secretKey"
+    "select"
+    "selectAll"
+    "send"
+    "server"
+    "serviceStatus"
+    "settings"
+    "show"
+    "showLess"
+    "showMore"
+    "showNotificationStopAction"
+    "showPassword"
+    "sidebar"
+    "silentLaunch"
+    "simpleAllLines"
+    "simpleAutoConnect"
+    "simpleAutoSelect"
+    "simpleAutoSelectCurrent"
+    "simpleAutoSelectDescription"
+    "simpleAutoSelectRecommended"
+    "simpleChoosePlanNotice"
+    "simpleChoosePlanToConnect"
+    "simpleConnect"
+    "simpleConnection"
+    "simpleConnectionFailed"
+    "simpleCurrentLine"
+    "simpleDirect"
+    "simpleDirectLines"
+    "simpleDirectRunning"
+    "simpleDisconnect"
+    "simpleExhaustedNotice"
+    "simpleExpiredNotice"
+    "simpleFailoverDescription"
+    "simpleFreeLines"
+    "simpleGlobal"
+    "simpleGuestPurchaseNotice"
+    "simpleLineDirect"
+    "simpleLineLocked"
+    "simpleLineRelay"
+    "simpleLineRenewMessage"
+    "simpleLineUpgradeMessage"
+    "simpleLines"
+    "simpleLinesAfterConnect"
+    "simpleLinesLoading"
+    "simpleLinesSyncNotice"
+    "simpleLocalOnly"
+    "simpleLoginAccount"
+    "simpleLoginPobbi"
+    "simpleLoginSyncNotice"
+    "simpleLoginToViewLines"
+    "simpleMe"
+    "simpleNoAvailableLine"
+    "simpleNoUsablePlan"
+    "simpleNotSubscribed"
+    "simpleNotUpdated"
+    "simplePlanExpired"
+    "simplePlanExpiry"
+    "simpleRegionAfrica"
+    "simpleRegionAll"
+    "simpleRegionCentralAsia"
+    "simpleRegionEastAsia"
+    "simpleRegionEurope"
+    "simpleRegionMiddleEast"
+    "simpleRegionNorthAmerica"
+    "simpleRegionOceania"
+    "simpleRegionOther"
+    "simpleRegionSouthAmerica"
+    "simpleRegionSouthAsia"
+    "simpleRegionSoutheastAsia"
+    "simpleRemainingLessOne"
+    "simpleRemainingPercent"
+    "simpleRemainingTraffic"
+    "simpleResetCountdown"
+    "simpleRouting"
+    "simpleRule"
+    "simpleSearchLines"
+    "simpleSignedOut"
+    "simpleStore"
+    "simpleStoreExhausted"
+    "simpleStoreRenew"
+    "simpleSubscription"
+    "simpleSwitchLine"
+    "simpleThisSession"
+    "simpleTodayAt"
+    "simpleTodayFreeTraffic"
+    "simpleTotalTraffic"
+    "simpleUnlockLines"
+    "simpleUpdatedAt"
+    "simpleUsedTraffic"
+    "simpleWelcome"
+    "singleValueTip"
+    "size"
+    "skipCertVerify"
+    "skipDomain"
+    "skipDstAddress"
+    "skipServerCertVerify"
+    "skipSrcAddress"
+    "skipThisVersion"
+    "slide"
+    "sliders"
+    "sniffer"
+    "socks5ChainAuthenticationHint"
+    "socks5ChainBlocked"
+    "socks5ChainDescription"
+    "socks5ChainEnable"
+    "socks5ChainEndpoint"
+    "socks5ChainHelpAccounts"
+    "socks5ChainHelpAccountsTitle"
+    "socks5ChainHelpAi"
+    "socks5ChainHelpAiTitle"
+    "socks5ChainHelpButton"
+    "socks5ChainHelpExit"
+    "socks5ChainHelpIntro"
+    "socks5ChainHelpLive"
+    "socks5ChainHelpLiveTitle"
+    "socks5ChainHelpNotice"
+    "socks5ChainHelpNoticeTitle"
+    "socks5ChainHelpPrepare"
+    "socks5ChainHelpPrepareTitle"
+    "socks5ChainHelpResidential"
+    "socks5ChainHelpResidentialTitle"
+    "socks5ChainHelpReturn"
+    "socks5ChainHelpRoute"
+    "socks5ChainHelpScenarios"
+    "socks5ChainHelpTikTok"
+    "socks5ChainHelpTikTokTitle"
+    "socks5ChainHelpTitle"
+    "socks5ChainHelpWhitelist"
+    "socks5ChainInvalidAuth"
+    "socks5ChainInvalidHost"
+    "socks5ChainLoadFailed"
+    "socks5ChainLocked"
+    "socks5ChainNotConfigured"
+    "socks5ChainProtocolHint"
+    "socks5ChainSaveFailed"
+    "socks5ChainSupplyHint"
+    "socks5ChainTitle"
+    "socksPort"
+    "softStyle"
+    "sort"
+    "source"
+    "sourceIp"
+    "specialProxy"
+    "specialRules"
+    "speedStatistics"
+    "stackTrace"
+    "standard"
+    "start"
+    "startVpn"
+    "status"
+    "stop"
+    "stopVpn"
+    "storeActivationComplete"
+    "storeActivationStep"
+    "storeActivationTimeout"
+    "storeAfterCredit"
+    "storeBalanceDeducted"
+    "storeBalanceDeduction"
+    "storeBalancePayment"
+    "storeBenefitsTitle"
+    "storeBestValue"
+    "storeBoundPaymentUnavailable"
+    "storeBuy"
+    "storeBuyNow"
+    "storeCancelAction"
+    "storeCancelOrder"
+    "storeCancelRefund"
+    "storeChange"
+    "storeChangeExpiry"
+    "storeChannelPaid"
+    "storeCheckoutHint"
+    "storeCheckoutTitle"
+    "storeChooseCycle"
+    "storeConfirmChange"
+    "storeConfirmOrder"
+    "storeConfirmPurchase"
+    "storeConfirmRenewal"
+    "storeConfirmedHandlingFee"
+    "storeCoupon"
+    "storeCouponApply"
+    "storeCouponInput"
+    "storeCouponNone"
+    "storeCouponSingleHint"
+    "storeCreatedAt"
+    "storeCredit"
+    "storeCreditRemainder"
+    "storeCreditRemainderDone"
+    "storeCreditRemainderHint"
+    "storeCurrentPlan"
+    "storeDeviceUnit"
+    "storeDevicesCaption"
+    "storeDiscount"
+    "storeExpectedExpiry"
+    "storeGroupTabLabel"
+    "storeHandlingFee"
+    "storeHandlingFeeDetails"
+    "storeIntro"
+    "storeLongerCheaper"
+    "storeMonthlyEquivalent"
+    "storeMostPopular"
+    "storeNoExtraPayment"
+    "storeNoHandlingFee"
+    "storeNoPaymentMethods"
+    "storeNoPlans"
+    "storeOperation"
+    "storeOrderConfirmed"
+    "storeOrderDetails"
+    "storeOrderNumber"
+    "storeOrderSummary"
+    "storeOrders"
+    "storeOriginalExpiry"
+    "storeOriginalPrice"
+    "storePaidAt"
+    "storePayMonthly"
+    "storePaymentActivationCheck"
+    "storePaymentAmount"
+    "storePaymentAutoSyncHint"
+    "storePaymentCancelled"
+    "storePaymentCancelledTitle"
+    "storePaymentCheck"
+    "storePaymentConfirmedTitle"
+    "storePaymentContinue"
+    "storePaymentContinueExisting"
+    "storePaymentDevices"
+    "storePaymentDiscounted"
+    "storePaymentExpired"
+    "storePaymentInvalid"
+    "storePaymentMethod"
+    "storePaymentMethodLocked"
+    "storePaymentNoBrowser"
+    "storePaymentOpen"
+    "storePaymentOrderAmount"
+    "storePaymentPaidAmount"
+    "storePaymentPending"
+    "storePaymentPendingHint"
+    "storePaymentPendingTitle"
+    "storePaymentPollingPaused"
+    "storePaymentProcessing"
+    "storePaymentProcessingHint"
+    "storePaymentProcessingTitle"
+    "storePaymentQrTip"
+    "storePaymentReadyNotice"
+    "storePaymentRefresh"
+    "storePaymentRemaining"
+    "storePaymentStatusCompleted"
+    "storePaymentStatusConfirm"
+    "storePaymentStatusCredited"
+    "storePaymentStatusPending"
+    "storePaymentStatusProcessing"
+    "storePaymentStatusSync"
+    "storePaymentStep"
+    "storePaymentSuccess"
+    "storePaymentSuccessHint"
+    "storePaymentSuccessTitle"
+    "storePaymentSyncFailed"
+    "storePaymentSyncFailedTitle"
+    "storePaymentSyncHint"
+    "storePaymentSyncRetry"
+    "storePaymentTimeout"
+    "storePaymentTimeoutTitle"
+    "storePaymentUnavailableTitle"
+    "storePaymentValidity"
+    "storePaymentWaitingNotice"
+    "storePeriodHalfYear"
+    "storePeriodMonth"
+    "storePeriodMonths"
+    "storePeriodOnetime"
+    "storePeriodQuarter"
+    "storePeriodResetTraffic"
+    "storePeriodThreeYear"
+    "storePeriodTwoYear"
+    "storePeriodYear"
+    "storePlanTotal"
+    "storePreviewHint"
+    "storeQuoteChanged"
+    "storeRenewalExpiry"
+    "storeReplaceOrderConfirm"
+    "storeReplaceUnpaidOrder"
+    "storeRestricted"
+    "storeSameBenefits"
+    "storeSavedAmounts"
+    "storeSelectPeriod"
+    "storeSpeedCaption"
+    "storeStillPay"
+    "storeSubscriptionMonths"
+    "storeTotal"
+    "storeTrafficDaily"
+    "storeTrafficFirstDayMonth"
+    "storeTrafficFirstDayYear"
+    "storeTrafficMonthly"
+    "storeTrafficNever"
+    "storeTrafficQuota"
+    "storeTrafficYearly"
+    "storeUnfinishedOrder"
+    "storeUnlimitedSpeed"
+    "storeViewExistingOrder"
+    "strategy"
+    "strictRoute"
+    "style"
+    "submit"
+    "subscriptionInfo"
+    "sudoPasswordTitle"
+    "suspended"
+    "sync"
+    "system"
+    "systemApp"
+    "systemProxy"
+    "systemProxyFailed"
+    "systemProxyUnsupported"
+    "tab"
+    "tabAnimation"
+    "target"
+    "tcpConcurrent"
+    "testUrl"
+    "textScale"
+    "theme"
+    "themeMode"
+    "tight"
+    "time"
+    "timeout"
+    "tintedStyle"
+    "tip"
+    "toggle"
+    "tolerance"
+    "tools"
+    "torch"
+    "total"
+    "totalTraffic"
+    "tproxyPort"
+    "traffic"
+    "trafficPeak"
+    "trafficTotal"
+    "trafficUsage"
+    "transport"
+    "tun"
+    "tunAuthorizationFailed"
+    "tunDesc"
+    "turnOff"
+    "turnOn"
+    "udpRelayMode"
+    "udpTimeout"
+    "ultra"
+    "undo"
+    "unifiedDelay"
+    "unknown"
+    "unknownError"
+    "unknownNetworkError"
+    "unmaximize"
+    "unnamed"
+    "unpinWindow"
+    "update"
+    "updateDownloadFailed"
+    "updateDownloadStarted"
+    "updateDownloadTest"
+    "updateFailed"
+    "updateInstallFailed"
+    "updateNotVerified"
+    "updateReady"
+    "updateReadyTip"
+    "upload"
+    "url"
+    "urlRewrite"
+    "urlTip"
+    "useHosts"
+    "useSystemHosts"
+    "usedTraffic"
+    "userAgent"
+    "username"
+    "validUntil"
+    "value"
+    "view"
+    "vividStyle"
+    "vpnConfigChangeDetected"
+    "whitelistMode"
+    "writeToSystem"
+    "yearsAgo"
+    "yearsAgoShort"
+    "yes"
+    "zhCN";
+constexpr char16_t kTexts[] =
+    u"À propos"
+    u"Impossible de charger les canaux officiels"
+    u"Canaux officiels"
+    u"Code source et remerciements"
+    u"Contrôle d’accès"
+    u"Seules les apps sélectionnées passent par le VPN"
+    u"Le contrôle d’accès des apps est désactivé"
+    u"Les apps sélectionnées sont exclues du VPN"
+    u"Compte"
+    u"Action"
+    u"Tester les délais"
+    u"Mode direct"
+    u"Mode global"
+    u"Changer de mode"
+    u"Proxy système"
+    u"Mode règles"
+    u"Démarrer/Arrêter"
+    u"Mode TUN"
+    u"Mettre à jour les profils"
+    u"Afficher/Masquer"
+    u"Ajouter"
+    u"Ajouter une règle"
+    u"Ajouter aux proxys locaux"
+    u"Règles ajoutées"
+    u"Préfixe supplémentaire"
+    u"Suffixe supplémentaire"
+    u"Adresse"
+    u"Réglages avancés"
+    u"Le proxy système n’est pas nécessaire. Une fois connecté, les autres appareils de ce LAN "
+    u"peuvent utiliser l’adresse ci-dessous."
+    u"Choisissez les applications qui se connectent via le VPN."
+    u"Applications et réseau"
+    u"Laissez le routeur, le NAS et les autres trafics du réseau privé hors du proxy."
+    u"Options de routage d'applications et réseau incluses dans votre forfait."
+    u"Indisponible"
+    u"Connectez-vous pour vérifier si votre forfait inclut les réglages avancés."
+    u"Votre forfait actuel n'inclut pas les paramètres avancés."
+    u"Passez à un forfait incluant les paramètres avancés pour modifier le routage d'applications, "
+    u"IPv6, l'accès aux réseaux privés et le partage LAN."
+    u"Profil chiffré"
+    u"Clé secrète age"
+    u"Ce profil est chiffré avec age et nécessite une clé secrète age pour être déchiffré"
+    u"Demande envoyée"
+    u"L’examen prend en général un jour ouvré ; le sous-domaine est créé dès l’approbation."
+    u"Envoyer la demande"
+    u"Devenir agent"
+    u"Disponible au retrait"
+    u"Espace agent"
+    u"Par exemple, une chaîne Telegram d’environ 3 000 abonnés"
+    u"Où vous ferez la promotion"
+    u"En attente"
+    u"Retenue"
+    u"Annulée"
+    u"Réglée"
+    u"Commissions"
+    u"Aucune commission pour l’instant"
+    u"Telegram, WeChat ou e-mail"
+    u"Contact (visible par l’équipe uniquement)"
+    u"Indiquez un contact"
+    u"Contacter l’assistance"
+    u"En ligne"
+    u"Changer de sous-domaine"
+    u"Un changement est réexaminé et possible une fois tous les 30 jours ; l’ancienne adresse "
+    u"redirige vers la nouvelle pendant 30 jours."
+    u"Envoyer le changement"
+    u"Demande de changement envoyée"
+    u"En préparation"
+    u"Suspendue"
+    u"Votre adresse promotionnelle"
+    u"Éligible"
+    u"Conditions remplies"
+    u"Tout"
+    u"1re commande"
+    u"Votre solde est gelé ; commissions et retraits sont suspendus. Contactez le support pour "
+    u"toute question."
+    u"Compte agent gelé"
+    u"Mon lien d’invitation"
+    u"En attente"
+    u"En vérification"
+    u"Payant"
+    u"Non payant"
+    u"Invités"
+    u"Aucun invité pour l’instant"
+    u"Progression de niveau"
+    u"Charger plus"
+    u"Connectez-vous d’abord"
+    u"Ce mois-ci"
+    u"C’est tout"
+    u"Invités payants"
+    u"En attente"
+    u"Le résultat arrivera dans le centre de notifications."
+    u"Demande en cours d’examen"
+    u"Enregistrer l’image"
+    u"Impossible d’enregistrer l’image"
+    u"Image enregistrée"
+    u"QR code de promotion"
+    u"Commission d’agent"
+    u"Récurrent : chaque paiement ultérieur de vos amis vous rapporte une commission selon votre "
+    u"niveau du moment."
+    u"Postuler à nouveau"
+    u"Demande refusée"
+    u"Les nouvelles invitations donnent la récompense habituelle. Contactez le support pour toute "
+    u"question."
+    u"Statut d’agent révoqué"
+    u"Règles des agents"
+    u"1. Devenir agent"
+    u"4. À noter"
+    u"Auto-invitations, fausses commandes et autres abus gèlent le solde et peuvent mener au "
+    u"bannissement ; la commission est reprise si un ami est remboursé."
+    u"2. Taux de commission"
+    u"La commission s’applique à chaque paiement ultérieur de vos amis ;"
+    u"3. Retraits"
+    u"Les fonds arrivent sous 7 jours ; les meilleurs agents sont payés en priorité."
+    u"Partager"
+    u"Lien copié ; collez-le pour le partager"
+    u"Vérification…"
+    u"Ce sous-domaine a été libéré récemment et n’est pas encore disponible"
+    u"Format invalide : pas de tiret au début, à la fin ni deux à la suite"
+    u"Sous-domaine"
+    u"Choisissez d’abord un sous-domaine disponible"
+    u"Ce nom est réservé"
+    u"1 à 20 lettres minuscules, chiffres ou tirets"
+    u"Ce sous-domaine est déjà pris"
+    u"Ce sous-domaine n’est pas disponible"
+    u"Sous-domaine"
+    u"Code d’invitation"
+    u"Lien d’invitation"
+    u"Actif"
+    u"Gelé"
+    u"En examen"
+    u"Refusée"
+    u"Révoqué"
+    u"Suspendu"
+    u"Les nouvelles commissions sont retenues et les retraits indisponibles pour le moment. "
+    u"Contactez le support pour toute question."
+    u"Compte agent suspendu"
+    u"Retirer"
+    u"Réseau TRON uniquement ; des fonds envoyés sur un autre réseau sont perdus"
+    u"Adresse TRC20 invalide"
+    u"Adresse TRC20"
+    u"Saisissez un montant"
+    u"Montant (CNY)"
+    u"Saisissez un montant"
+    u"Supérieur à votre solde disponible"
+    u"Frais"
+    u"Offerts"
+    u"Vous recevrez"
+    u"Historique des retraits"
+    u"Demander un retrait"
+    u"Demande de retrait envoyée"
+    u"Approuvé"
+    u"Payé"
+    u"En examen"
+    u"Refusé"
+    u"Retraits"
+    u"Aucun retrait pour l’instant"
+    u"Autoriser les apps à contourner le VPN"
+    u"Autoriser les connexions LAN"
+    u"IP autorisées"
+    u"Réponses"
+    u"App"
+    u"Contrôle d’accès des apps"
+    u"Conception de l’icône de l’app"
+    u"Ajouter le DNS du système"
+    u"Appliqué"
+    u"Arguments"
+    u"Authentification"
+    u"Autoriser"
+    u"Autorisé"
+    u"Auto"
+    u"Rechercher les mises à jour automatiquement"
+    u"Lancer au démarrage"
+    u"Se connecter au lancement"
+    u"Régler le DNS du système automatiquement"
+    u"Mise à jour automatique"
+    u"Retour"
+    u"Sauvegarde"
+    u"Un élément par ligne"
+    u"Associer"
+    u"Mode liste noire"
+    u"Réécriture du corps"
+    u"Velquin VPN"
+    u"Luminosité"
+    u"Domaines contournés"
+    u"Contourner les adresses privées"
+    u"Cache"
+    u"Algorithme de cache"
+    u"Le cache est corrompu. Le vider ?"
+    u"Taille maximale du cache"
+    u"Autorisez l’accès à l’appareil photo dans les réglages du système pour scanner des codes QR, "
+    u"ou choisissez une image de code QR dans l’album."
+    u"Autorisation de l’appareil photo requise"
+    u"Appareil photo indisponible"
+    u"Annuler"
+    u"Tout désélectionner"
+    u"Enregistrement impossible"
+    u"Certificat"
+    u"Échec du changement de proxy ; la sélection précédente a été rétablie"
+    u"Changements majeurs"
+    u"Nouveautés"
+    u"Corrections de bugs"
+    u"Performances"
+    u"Annulations"
+    u"Vérifier le certificat"
+    u"Rechercher des mises à jour"
+    u"L’app est déjà à jour"
+    u"Chiffrement"
+    u"Effacer les données"
+    u"Cela supprime tous les profils, réglages et données locales, puis ferme l’app. Rouvrez-la "
+    u"pour repartir de zéro."
+    u"Vider le cache DNS"
+    u"Effacer la recherche"
+    u"Empreinte du client"
+    u"Exporter vers le presse-papiers"
+    u"Importer depuis le presse-papiers"
+    u"Aucun nom de package valide dans le presse-papiers"
+    u"Impossible de copier dans le presse-papiers. La sélection est peut-être trop volumineuse"
+    u"Fermer"
+    u"Fermer la connexion"
+    u"Fermer les connexions"
+    u"Couleur"
+    u"Style de couleur"
+    u"Colonnes"
+    u"Compact"
+    u"Mode de compatibilité"
+    u"Confirmer"
+    u"Contrôle de congestion"
+    u"Connecté"
+    u"Connexion…"
+    u"Connexion"
+    u"Statistiques de connexion"
+    u"Connexions"
+    u"Contenu"
+    u"Copier"
+    u"Copier les variables d’environnement"
+    u"Copié avec succès"
+    u"Cœur"
+    u"Windows Smart App Control a bloqué VelquinCore.exe car il n’est pas signé. Ouvrez Sécurité "
+    u"Windows → Contrôle des applications et du navigateur → Paramètres de Smart App Control, "
+    u"choisissez Désactivé, puis relancez Velquin VPN. Smart App Control ne peut pas être réactivé "
+    u"sans réinstaller Windows."
+    u"Le noyau n’a pas pu lire ce profil."
+    u"Le cœur n’est pas en cours d’exécution"
+    u"Le cœur du proxy n’a pas pu démarrer. Réessayez de vous connecter ; si l’échec persiste, "
+    u"réinstallez Velquin VPN."
+    u"État du cœur"
+    u"Le cœur du proxy s’est arrêté de façon inattendue. Réessayez de vous connecter."
+    u"Le cœur ne répondait plus et a été arrêté"
+    u"Pays"
+    u"Plantage détecté"
+    u"Créer"
+    u"Personnalisé"
+    u"Le nom est vide"
+    u"Aucun proxy ni fournisseur de proxys n’est sélectionné ; le cœur rejette donc ce groupe"
+    u"Couper"
+    u"Sombre"
+    u"Tableau de bord"
+    u"Échec de l’enregistrement de la modification ; elle a été annulée"
+    u"Déchiffrer les connexions non fiables"
+    u"Sélectionné par défaut"
+    u"Par défaut"
+    u"Délai"
+    u"Échec"
+    u"Test de délai"
+    u"Délai d’expiration du test de latence"
+    u"Supprimer"
+    u"Description"
+    u"Destination"
+    u"GeoIP de destination"
+    u"ASN de l’IP de destination"
+    u"Mode développeur"
+    u"Le mode développeur est activé."
+    u"Proxy de connexion"
+    u"Boîte de dialogue"
+    u"Direct"
+    u"Désactiver le transfert ICMP"
+    u"Désactiver le keep-alive TCP"
+    u"Désactiver UDP"
+    u"Désactivé"
+    u"Abandonner les modifications ?"
+    u"Ce logiciel est fourni tel quel, sans garantie d’aucune sorte. Utilisez-le dans le respect "
+    u"des lois et réglementations de votre pays ou région."
+    u"Déconnecté"
+    u"Nouvelle version disponible"
+    u"Détournement DNS"
+    u"Mode DNS"
+    u"Requêtes DNS"
+    u"Ancrée"
+    u"Domaine"
+    u"Routage par domaine"
+    u"Ajouter un domaine"
+    u"Ligne actuelle"
+    u"Ce domaine existe déjà."
+    u"Utilisez une connexion directe ou la ligne actuelle pour un domaine et ses sous-domaines. "
+    u"Utilisez *.example.com pour cibler uniquement les sous-domaines. S’applique en mode "
+    u"intelligent."
+    u"Saisissez un domaine comme example.com ou *.example.com."
+    u"Impossible de charger les paramètres de routage."
+    u"Disponible avec un forfait payant actif."
+    u"Impossible d’enregistrer les paramètres de routage."
+    u"Terminé"
+    u"Réception"
+    u"Téléchargement de la mise à jour"
+    u"Durée"
+    u"Modifier"
+    u"Éditeur indisponible"
+    u"Durée"
+    u"Repli si vide"
+    u"Anglais"
+    u"Activé"
+    u" entrées"
+    u"Erreur"
+    u"Détails de l’erreur"
+    u"Espagnol"
+    u"Masquer dans les tâches récentes"
+    u"Ports de destination exclus"
+    u"Filtre d’exclusion"
+    u"Interfaces exclues"
+    u"Ports source exclus"
+    u"ID d’utilisateur exclus"
+    u"Quitter"
+    u"Quitter le plein écran"
+    u"Statut attendu"
+    u"Date d’expiration"
+    u"Exporter les journaux"
+    u"Contrôleur externe"
+    u"Lien externe"
+    u"Très grand"
+    u"Fondu"
+    u"Filtre de repli"
+    u"Fichier"
+    u"Filtre"
+    u"Filtres"
+    u"Recherche des processus"
+    u"Flottante"
+    u"Police"
+    u"Taille"
+    u"Forcer le mappage DNS"
+    u"Domaines forcés"
+    u"Français"
+    u"Général"
+    u"Générer un certificat"
+    u"Mode Geo à faible mémoire"
+    u"Global"
+    u"Aller"
+    u"Télécharger"
+    u"Grille"
+    u"Réécriture d’en-têtes"
+    u"Contrôle d’état"
+    u"Service Helper indisponible ; le mode TUN ne peut pas être activé. Réinstallez Velquin VPN "
+    u"pour le rétablir."
+    u"Hex"
+    u"Masquer l’IP"
+    u"Masquer le mot de passe"
+    u"Masquer les proxys expirés"
+    u"Intervalle de saut"
+    u"Hôte"
+    u"Nom d’hôte"
+    u"heures"
+    u"Teinte"
+    u"Icône"
+    u"Historique des icônes"
+    u"Jeux d’icônes"
+    u"Style d’icône"
+    u"URL de l’icône"
+    u"Importer"
+    u"Ce fichier n’est pas une configuration importable"
+    u"Importer depuis un fichier"
+    u"Importer depuis une URL"
+    u"Entrant"
+    u"Interfaces incluses"
+    u"ID d’utilisateur inclus"
+    u"Initialiser"
+    u"Échec du démarrage"
+    u"Velquin VPN a rencontré une erreur au démarrage et ne peut pas continuer. Copiez les détails "
+    u"pour signaler le problème. Si cela se reproduit, effacer les données permet généralement de "
+    u"relancer l’app."
+    u"Initiateur"
+    u"Installer la mise à jour"
+    u"L’autorisation de la liste des apps a été refusée ; les apps installées ne peuvent donc pas "
+    u"être listées. Veuillez l’accorder manuellement dans les réglages du système."
+    u"Ce système masque la liste des apps installées tant que l’autorisation n’est pas accordée. "
+    u"Accordez-la pour configurer le proxy par app."
+    u"Autorisation de la liste des apps requise"
+    u"Sélection intelligente"
+    u"Nom de l’interface"
+    u"Mode du nom d’interface"
+    u"Internet"
+    u"Intervalle"
+    u"Adresse LAN"
+    u"Saisissez une plage d’IP au format CIDR, par exemple 192.168.0.0/16"
+    u"Une marque DSCP ne peut pas dépasser 63"
+    u"Saisissez un domaine ou une adresse IP"
+    u"Jeu d’icônes non valide"
+    u"Saisissez une adresse et un port, par exemple 0.0.0.0:1053"
+    u"Seuls tcp ou udp sont pris en charge"
+    u"Saisissez un port ou une plage, par exemple 443 ou 8000-9000"
+    u"Ce code QR ne contient pas de lien de profil"
+    u"Saisissez des nombres ou des plages tels que 80 ou 8000-9000, séparés par /"
+    u"Rempli"
+    u"Rempli depuis le lien de votre ami ; vous pouvez le modifier"
+    u"Inviter maintenant"
+    u"Invitez des amis, prolongez gratuitement"
+    u"Copier le code"
+    u"Copier le lien"
+    u"Temps offert"
+    u"Tous"
+    u"Crédité"
+    u"Inviter des amis"
+    u"Plus d’invitations, plus de temps"
+    u"À chaque achat d’un ami, le temps correspondant s’ajoute automatiquement à votre forfait."
+    u"Invitez des amis,\nprolongez gratuitement"
+    u"Image enregistrée"
+    u"Un cadeau pour vos amis aussi : "
+    u"Créer une affiche"
+    u"Mon code d’invitation"
+    u"Mes résultats"
+    u"forfait 6 mois"
+    u"forfait mensuel"
+    u"forfait trimestriel"
+    u"forfait 3 ans"
+    u"forfait 2 ans"
+    u"forfait annuel"
+    u"J’utilise Velquin VPN.\nRejoins-moi"
+    u"Scannez pour vous inscrire · Code"
+    u"Saisis mon code à l’inscription"
+    u"Partager l’affiche"
+    u"Invitations"
+    u"Aucune invitation pour l’instant. Envoyez votre lien à un ami."
+    u"Aucune invitation correspondante"
+    u"Temps gagné au total"
+    u"Les relancer"
+    u"Vos amis achètent, vous gagnez du temps"
+    u"Les récompenses arrivent dès que votre ami paie et prolongent votre forfait"
+    u"Sans forfait actif, les récompenses attendent et s’ajoutent à votre prochain forfait"
+    u"Si la commande d’un ami est remboursée, sa récompense est retirée"
+    u"Vous ne pouvez pas utiliser votre propre code"
+    u"Règles"
+    u"J’ai compris, inviter des amis"
+    u"Détails"
+    u"Achat de l’ami"
+    u"Règles des récompenses d’invitation"
+    u"Vous gagnez"
+    u"Enregistrer"
+    u"Partager"
+    u"Pas encore acheté"
+    u"Temps gagné"
+    u"Invités"
+    u"Ont payé"
+    u"En attente"
+    u"Retiré"
+    u"N’importe quelle messagerie ou réseau social"
+    u"Envoyez votre lien ou votre affiche à un ami"
+    u"L’inscription via votre lien le remplit automatiquement"
+    u"Votre ami saisit le code à l’inscription"
+    u"Le temps prolonge l’échéance de votre forfait"
+    u"Chaque achat vous récompense automatiquement"
+    u"Trois étapes vers la récompense"
+    u"Meilleure récompense"
+    u"Les invitations ne sont pas disponibles pour le moment"
+    u"Vous gagnez"
+    u"Inscrivez-vous avec le code de votre ami : votre premier forfait reçoit du temps en plus "
+    u"après paiement"
+    u"Votre cadeau de bienvenue"
+    u"Version d’IP"
+    u"Le trafic IPv6 n’est reçu que si IPv6 est activé."
+    u"Délai d’expiration IPv6 (ms)"
+    u"Japonais"
+    u"À l’instant"
+    u"Inactivité keep-alive TCP"
+    u"Clé"
+    u"Aucun trousseau de clés ne fonctionne sur ce bureau : démarrez-en un, puis rouvrez Velquin "
+    u"VPN"
+    u"Coréen"
+    u"Libellé"
+    u"Langue"
+    u"Grand"
+    u"Démarrage inachevé"
+    u"L’app s’est arrêtée de façon inattendue lors de son dernier démarrage. La configuration "
+    u"automatique a été ignorée pour ce lancement ; vous pouvez la démarrer manuellement pour "
+    u"réessayer."
+    u"Chargement du compte…"
+    u"Démarrage du cœur…"
+    u"Test de la vitesse des lignes…"
+    u"Application des réglages de connexion…"
+    u"Disposition"
+    u"Clair"
+    u"Retour à la ligne"
+    u"Lien"
+    u"Liquid Glass"
+    u"Liste"
+    u"Écoute"
+    u"Marque de routage d’écoute"
+    u"Chargement…"
+    u"Local"
+    u"Autorisation du réseau local refusée : la pile gvisor est utilisée, le LAN est inaccessible."
+    u"Journal"
+    u"Niveau de journalisation"
+    u"Journaux"
+    u"Exemption de bouclage UWP"
+    u"Large"
+    u"Revenez demain à 0 h"
+    u"Se connecter"
+    u"Rester connecté"
+    u"Expiré"
+    u"Utilisé"
+    u"Retirer"
+    u"Aller à la boutique"
+    u"Historique des tirages"
+    u"Tout"
+    u"Coupons"
+    u"Aucun coupon gagné pour l’instant"
+    u"Aucun tirage pour l’instant"
+    u"Tirage…"
+    u"Encore un tirage !"
+    u"Pas de lot cette fois. Revenez demain"
+    u"Un tirage par jour, chaque case peut gagner, certains lots sont limités chaque jour"
+    u"Épuisé aujourd’hui"
+    u"Tirer"
+    u"Tirage du jour"
+    u"Aujourd’hui"
+    u"Marre du tirage quotidien ? Passez à l’illimité"
+    u"Cette mise à jour est nécessaire pour continuer à utiliser l’application."
+    u"Mappage local"
+    u"Respecter la casse"
+    u"MATCH-TARGET"
+    u"Échecs maximum"
+    u"Agrandir"
+    u"Utilisation de la mémoire"
+    u"Méthode"
+    u"Réduire"
+    u"Réduire à la fermeture"
+    u"minutes"
+    u"MITM"
+    u"Pièces jointes"
+    u"Module"
+    u"Ce n’est ni un module Surge, ni un plugin Loon, ni un extrait Quantumult X, ni une surcharge "
+    u"Stash"
+    u"Modules"
+    u"Exécuter les scripts"
+    u"Impossible d’ajouter le certificat aux racines de confiance du système"
+    u"Port mixte"
+    u"Mode"
+    u"Icône monochrome"
+    u"Monochrome"
+    u"Plus"
+    u"Nom"
+    u"Réseau"
+    u"La requête a été annulée"
+    u"Impossible de se connecter au serveur. Vérifiez votre connexion réseau ou vos réglages de "
+    u"proxy"
+    u"La connexion s'est fermée avant l'arrivée de la réponse complète. Réessayez"
+    u"Impossible de résoudre l’adresse du serveur. Vérifiez que l’URL est correcte et que le DNS "
+    u"fonctionne"
+    u"Trop de requêtes (HTTP 429). Patientez un instant puis réessayez"
+    u"Débit réseau"
+    u"Prise de contrôle du réseau"
+    u"La requête a expiré. Vérifiez votre réseau ou votre proxy, puis réessayez"
+    u"Échec de la connexion sécurisée. Le certificat du serveur est peut-être invalide, ou la "
+    u"connexion est interceptée"
+    u"Occurrence suivante"
+    u"Non"
+    u"Aucune donnée"
+    u"Aucun réseau"
+    u"Apps sans accès réseau"
+    u"Ne pas résoudre l’IP"
+    u"Aucun résultat"
+    u"Nœuds"
+    u"Aucun"
+    u"À l’arrêt"
+    u"Le groupe de proxys actuel n’est pas sélectionnable"
+    u"Obfuscation"
+    u"Hôte d’obfuscation"
+    u"Mode d’obfuscation"
+    u"Paramètre d’obfuscation"
+    u"Mot de passe d’obfuscation"
+    u"Ne compter que le trafic proxy"
+    u"Ouvrir dans le navigateur"
+    u"Facultatif"
+    u"Options"
+    u"URL d'origine"
+    u"Autre"
+    u"Autres contributeurs"
+    u"Sortant"
+    u"Sortie"
+    u"IP sortante"
+    u"Mode sortant"
+    u"Aperçu"
+    u"Analyser les IP seules"
+    u"Mot de passe"
+    u"Coller"
+    u"Pairs"
+    u"Choisir dans l’album"
+    u"Épingler la fenêtre"
+    u"À propos de Velquin VPN"
+    u"J’accepte les conditions et la politique de confidentialité."
+    u"Compte"
+    u"Compte suspendu"
+    u"Votre compte est suspendu. Contactez le support."
+    u"La réponse de la plateforme s'est interrompue avant d'être complète. Réessayez."
+    u"La plateforme a envoyé une réponse que cette application ne sait pas lire. Réessayez plus "
+    u"tard."
+    u"J’ai lu et j’accepte"
+    u"Code d’invitation (facultatif)"
+    u"Un geste,\nle monde se rapproche."
+    u"Bon retour"
+    u"Retour à la connexion"
+    u"Un geste, et le monde se rapproche."
+    u"Le certificat de la plateforme n’est pas fiable : la connexion a été refusée. Vérifiez la "
+    u"date et l’heure de cet appareil et si le réseau inspecte les connexions sécurisées."
+    u"Code envoyé. Consultez votre messagerie."
+    u"L’option --platform-config demande le chemin d’un fichier de configuration."
+    u"L’option --platform-config a été donnée plus d’une fois."
+    u"Le fichier de configuration de la plateforme donné au démarrage est endommagé ou n’est pas "
+    u"signé par une clé de confiance."
+    u"Le fichier de configuration de la plateforme donné au démarrage n’existe pas."
+    u"La configuration de la plateforme est plus ancienne qu’une configuration déjà utilisée sur "
+    u"cet appareil."
+    u"Aucun serveur disponible. Actualisez votre forfait ou contactez le support."
+    u"Impossible de lire la configuration de la plateforme."
+    u"Aucune configuration de la plateforme à jour et de confiance n’est disponible."
+    u"Approuver la connexion"
+    u"Approuvé. En attente de l'ordinateur."
+    u"Approbation…"
+    u"Ordinateur"
+    u"L'ordinateur est connecté ; ce téléphone reste actif."
+    u"L'ordinateur est connecté ; ce téléphone a été déconnecté."
+    u"L'ordinateur se connectera à votre compte après votre approbation."
+    u"Toutes les places sont prises ; choisissez les appareils à déconnecter."
+    u"Confirmer le nouveau mot de passe"
+    u"Confirmer le mot de passe"
+    u"Je comprends que ce téléphone sera déconnecté"
+    u"Après approbation, ce téléphone sera déconnecté et perdra le forfait de ce compte."
+    u"Approuver la connexion de l'ordinateur"
+    u"Continuer dans le navigateur"
+    u"Forfait actuel"
+    u"Cet appareil"
+    u"Une autre session a déjà retiré cet appareil ; la liste et le quota sont à jour."
+    u"Chargement des appareils"
+    u"Hors ligne"
+    u"Les appareils hors ligne occupent toujours une place jusqu'à leur déconnexion ou leur "
+    u"retrait."
+    u"En ligne"
+    u"Seul cet appareil est connecté ; rien d'autre à retirer."
+    u"Vous pouvez vous connecter et gérer vos appareils même si l'offre n'est pas active."
+    u"appareils connectés"
+    u"Impossible d'actualiser la liste des appareils ; le dernier résultat synchronisé est affiché."
+    u"Retirer"
+    u"Cet appareil sera déconnecté et perdra le forfait de ce compte."
+    u"Retirer cet appareil ?"
+    u"Appareils connectés"
+    u"Ordinateur"
+    u"Téléphone"
+    u"Illimité"
+    u"Cette offre ne limite pas le nombre d'appareils connectés."
+    u"Utilisé sur cette période"
+    u"Appareils"
+    u"Connectez-vous pour gérer vos appareils."
+    u"La mise à jour des adresses de la plateforme a été refusée : elle est plus ancienne que "
+    u"celle que cet appareil approuve déjà, ou en diffère. Réessayez plus tard."
+    u"E-mail"
+    u"Code reçu par e-mail"
+    u"Mot de passe oublié"
+    u"Saisissez votre e-mail et nous vous enverrons un code de vérification."
+    u"Connexion sécurisée"
+    u"Vous avez annulé l’autorisation Google. Revenez dans l’application pour réessayer."
+    u"Vous pouvez fermer cette page. Consultez la progression de la connexion dans l’application."
+    u"Si la fenêtre ne s’affiche pas, utilisez le bouton ci-dessus ou ouvrez l’application depuis "
+    u"la barre des tâches ou le Dock."
+    u"Lien d’autorisation invalide"
+    u"Revenez dans l’application et relancez la connexion Google."
+    u"Revenir dans l’application"
+    u"Autorisation Google terminée"
+    u"Retour dans l’application pour terminer la connexion."
+    u"Connexion Google annulée."
+    u"Continuer avec Google"
+    u"ou"
+    u"Acceptez les conditions ci-dessus pour vous inscrire avec Google."
+    u"La connexion Google a expiré. Réessayez."
+    u"Continuez dans votre navigateur…"
+    u"Saisissez une adresse e-mail valide."
+    u"Saisissez le code à 6 chiffres reçu par e-mail."
+    u"Code d’invitation"
+    u"Saisissez un code d’invitation."
+    u"Une place est libre maintenant"
+    u"Saisir à nouveau le mot de passe"
+    u"Connexion…"
+    u"Toutes les places d'appareil sont prises"
+    u"Un autre appareil s'est déconnecté ; vous pouvez connecter celui-ci."
+    u"Choisissez les appareils à déconnecter"
+    u"Déconnecter les appareils choisis et continuer"
+    u"Connecter cet appareil"
+    u"Chat en direct"
+    u"Se connecter"
+    u"Mot de passe"
+    u"QR code"
+    u"Connectez-vous pour synchroniser votre forfait."
+    u"Impossible d’enregistrer les préférences de connexion. Réessayez."
+    u"Se déconnecter"
+    u"Se déconnecter ?"
+    u"Nouveau mot de passe"
+    u"Aucun serveur disponible"
+    u"Aucun forfait"
+    u"L’adresse de la plateforme n’est pas configurée."
+    u"J’ai compris"
+    u"Tout est à jour."
+    u"Annonce"
+    u"Centre de notifications"
+    u"Détails de la notification"
+    u"Aucune notification pour le moment."
+    u"Important"
+    u"Tout marquer comme lu"
+    u"Ouvrir la boutique"
+    u"Les notifications système ne sont pas autorisées."
+    u"Système"
+    u"Notifications du système"
+    u"Afficher les annonces et alertes du compte dans la zone de notification du système."
+    u"Non lu"
+    u"Voir les détails"
+    u"Notifications"
+    u"Mot de passe"
+    u"Le mot de passe doit contenir au moins 8 caractères."
+    u"Les mots de passe ne correspondent pas."
+    u"Mot de passe modifié. Connectez-vous avec le nouveau."
+    u"Sans expiration"
+    u"Politique de confidentialité"
+    u"Après l’achat, le forfait et les connexions sont automatiquement synchronisés avec ce compte."
+    u"Téléphone approuvé"
+    u"Connexion de cet ordinateur."
+    u"Cette connexion par QR a été annulée"
+    u"Cet ordinateur n'est pas connecté."
+    u"Cette session de scan a changé"
+    u"Actualisez le QR code et scannez avec le même téléphone."
+    u"Impossible de créer le QR code"
+    u"Vérifiez la connexion puis réessayez."
+    u"Création du QR code"
+    u"Un instant."
+    u"Connexion en cours"
+    u"Un instant, l'autorisation est vérifiée."
+    u"Le QR code a expiré"
+    u"Actualisez-le puis scannez à nouveau."
+    u"L'approbation du téléphone n'est plus valable"
+    u"Scannez à nouveau avec une session téléphone valide."
+    u"Le téléphone doit confirmer à nouveau"
+    u"Le quota d'appareils a changé ; choisissez à nouveau sur le téléphone."
+    u"Actualiser le QR code"
+    u"Scanné"
+    u"Approuvez la connexion sur votre téléphone."
+    u"Le résultat n'est pas encore confirmé"
+    u"Relancez la connexion."
+    u"Ouvrez le scanner sur votre téléphone"
+    u"Dans l'appli connectée, ouvrez Moi puis Scanner en haut à droite, et approuvez cet "
+    u"ordinateur."
+    u"Créer un compte"
+    u"Créez un compte pour commencer avec Velquin VPN."
+    u"Création du compte…"
+    u"Mémoriser le mot de passe"
+    u"Renouveler le forfait"
+    u"Connexion à la plateforme impossible. Réessayez."
+    u"Réinitialiser le mot de passe"
+    u"Réinitialisation du mot de passe…"
+    u"Scannez le QR code de connexion de l’ordinateur pour vous y connecter."
+    u"Pointez la caméra vers le QR code de l'écran de connexion de l'ordinateur"
+    u"Ce n'est pas un QR code de connexion"
+    u"Connectez-vous à votre compte avant de scanner."
+    u"Scanner"
+    u"Envoyer le code"
+    u"Votre session a expiré. Vérifiez votre compte et continuez."
+    u"Connectez-vous pour utiliser le VPN"
+    u"Déconnecté sur cet appareil ; le serveur n’a pas pu être joint."
+    u"Connexion…"
+    u"Forfait actif"
+    u"Forfait expiré"
+    u"Un forfait actif est nécessaire."
+    u"Assistance"
+    u"Tickets d’assistance"
+    u"Récupération du compte…"
+    u"Récupération des lignes…"
+    u"Récupération des serveurs…"
+    u"Restauration de la connexion…"
+    u"Connexion en cours…"
+    u"Conditions d’utilisation"
+    u"Lisez et acceptez les conditions et la politique de confidentialité."
+    u"Quota de trafic épuisé"
+    u"Actualiser le forfait"
+    u"Améliorer le forfait"
+    u"Aller à la boutique"
+    u"Effectuez la vérification dans votre navigateur, puis revenez vous connecter."
+    u"Veuillez importer un code QR valide"
+    u"Plugin"
+    u"Hôte du plugin"
+    u"Mode du plugin"
+    u"Mot de passe du plugin"
+    u"Chemin du plugin"
+    u"Nom d’utilisateur du plugin"
+    u"Port"
+    u"Ports"
+    u"Clé prépartagée"
+    u"Préféré"
+    u"Aperçu"
+    u"Occurrence précédente"
+    u"Clé privée"
+    u"Phrase secrète de la clé privée"
+    u"Processus"
+    u"Profil"
+    u"Profils"
+    u"Projet"
+    u"Protocole"
+    u"Paramètre du protocole"
+    u"Version du protocole"
+    u"Fournisseurs"
+    u"Proxys"
+    u"Groupe de proxys"
+    u"Fournisseurs de proxys"
+    u"Clé publique"
+    u"Noir pur"
+    u"Code QR"
+    u"Scannez un code QR pour obtenir un profil"
+    u"Ce lien est trop long pour un code QR. Utilisez Copier le lien."
+    u"Modification rapide"
+    u"Port Redir"
+    u"Rétablir"
+    u"Actualiser"
+    u"Regex"
+    u"Distant"
+    u"Destination distante"
+    u"Résoudre le DNS à distance"
+    u"Retirer"
+    u"Renommer"
+    u"Remplacer"
+    u"Tout remplacer"
+    u"Requête"
+    u"Requêtes"
+    u"Obligatoire"
+    u"Réinitialiser"
+    u"Cette page contient des modifications. Voulez-vous vraiment réinitialiser ?"
+    u"Ressources"
+    u"Respecter les règles"
+    u"Réponse"
+    u"Redémarrer"
+    u"Restaurer"
+    u"Stratégie de restauration"
+    u"Compatible"
+    u"Écraser"
+    u"Résultat"
+    u"Réessayer"
+    u"Root"
+    u"Adresses routées"
+    u"Adresses exclues du routage"
+    u"Marque de routage"
+    u"Russe"
+    u"Règle"
+    u"Règle logique ET"
+    u"Correspond au domaine complet"
+    u"Correspond à un mot-clé de domaine"
+    u"Correspond à une regex de domaine"
+    u"Correspond à un suffixe de domaine"
+    u"Correspondance par caractères génériques ; seuls * et ? sont pris en charge"
+    u"Correspond à la marque DSCP (entrant UDP tproxy uniquement)"
+    u"Correspond à la plage de ports de destination"
+    u"Correspond au code pays de l’IP"
+    u"Correspond aux domaines de Geosite"
+    u"Correspond au nom entrant"
+    u"Correspond au port entrant"
+    u"Correspond au type entrant"
+    u"Correspond au nom d’utilisateur entrant ; séparez plusieurs noms par /"
+    u"Correspond à l’ASN de l’IP"
+    u"Correspond à une plage d’adresses IP ; IP-CIDR6 n’est qu’un alias"
+    u"Correspond à une plage d’adresses IP"
+    u"Correspond à une plage de suffixes d’IP"
+    u"Correspond à toutes les requêtes, sans condition"
+    u"Correspond à TCP ou UDP"
+    u"Règle logique NON"
+    u"Règle logique OU"
+    u"Correspond au nom du processus ; correspond au nom du paquet sur Android"
+    u"Correspond par regex au nom du processus ; correspond au nom du paquet sur Android"
+    u"Correspond par caractères génériques au nom du processus ; seuls * et ? sont pris en charge"
+    u"Correspond au chemin complet du processus"
+    u"Correspond par regex au chemin du processus"
+    u"Correspond par caractères génériques au chemin du processus ; seuls * et ? sont pris en "
+    u"charge"
+    u"Correspond au nom de rematch ; séparez plusieurs noms par /"
+    u"Référence un jeu de règles ; nécessite rule-providers"
+    u"Correspond au code pays de l’IP source"
+    u"Correspond à l’ASN de l’IP source"
+    u"Correspond à une plage d’adresses IP source"
+    u"Correspond à une plage de suffixes d’IP source"
+    u"Correspond à la plage de ports source"
+    u"Correspond vers une sous-règle ; attention aux parenthèses"
+    u"Correspond à l’ID d’utilisateur Linux"
+    u"Fournisseurs de règles"
+    u"Jeu de règles"
+    u"Le jeu de règles ne contient aucune entrée exploitable"
+    u"Ce fichier mrs est illisible"
+    u"Le jeu de règles mélange des domaines et des plages d’IP : son type est indéterminable"
+    u"Cible de la règle"
+    u"La règle doit commencer par un type pris en charge, par exemple DOMAIN,example.com,DIRECT"
+    u"Règles"
+    u"Durée d’exécution"
+    u"En cours d’exécution"
+    u"Mode sans échec"
+    u"Saturation"
+    u"Enregistrer"
+    u"Enregistrer les modifications ?"
+    u"Script"
+    u"Rechercher"
+    u"secondes"
+    u"Clé"
+    u"Sélectionner"
+    u"Tout sélectionner"
+    u"Envoyer"
+    u"Serveur"
+    u"État du service"
+    u"Réglages"
+    u"Afficher"
+    u"Réduire"
+    u"Développer"
+    u"Bouton Arrêter dans la notification"
+    u"Afficher le mot de passe"
+    u"Barre latérale"
+    u"Lancement silencieux"
+    u"Toutes les lignes"
+    u"Se connecter automatiquement au lancement"
+    u"Sélection automatique"
+    u"Sélection automatique d’une ligne à faible latence"
+    u"Automatique (recommandé)"
+    u"Choisissez un forfait pour vous connecter"
+    u"Choisissez un forfait pour vous connecter"
+    u"Se connecter"
+    u"Connexion"
+    u"Échec de connexion"
+    u"Ligne actuelle"
+    u"Tout en direct"
+    u"Le mode direct ne nécessite pas de choisir de serveur."
+    u"Connexion directe active"
+    u"Se déconnecter"
+    u"Votre forfait a expiré. Renouvelez-le pour vous connecter"
+    u"Changement automatique en cas de panne"
+    u"Lignes gratuites"
+    u"Tout via le proxy"
+    u"Connectez-vous pour acheter. Le forfait est synchronisé avec votre compte"
+    u"Directe"
+    u"Verrouillée"
+    u"Relais"
+    u"Serveurs"
+    u"Connectez-vous pour charger les serveurs"
+    u"Chargement des lignes…"
+    u"Aucune ligne disponible. Actualisez votre forfait puis réessayez"
+    u"Proxy local uniquement"
+    u"Se connecter"
+    u"Se connecter à Velquin VPN"
+    u"Votre forfait et vos lignes se synchronisent après connexion"
+    u"Connectez-vous pour voir les lignes"
+    u"Moi"
+    u"Aucune ligne disponible"
+    u"Aucun forfait disponible"
+    u"Sans forfait"
+    u"Pas encore mis à jour"
+    u"Expiré"
+    u"Afrique"
+    u"Tout"
+    u"Asie centrale"
+    u"Asie de l’Est"
+    u"Europe"
+    u"Moyen-Orient"
+    u"Amérique du Nord"
+    u"Océanie"
+    u"Autres régions"
+    u"Amérique du Sud"
+    u"Asie du Sud"
+    u"Asie du Sud-Est"
+    u"Moins de 1 % restant"
+    u"Données restantes"
+    u"Réinitialisation dans"
+    u"Routage"
+    u"Routage intelligent"
+    u"Rechercher un serveur"
+    u"Déconnecté"
+    u"Boutique"
+    u"Votre quota est épuisé. Consultez les forfaits ci-dessous."
+    u"Renouveler"
+    u"Forfait actuel"
+    u"Changer de ligne"
+    u"Cette session"
+    u"Données gratuites du jour"
+    u"Total"
+    u"Débloquer avec un forfait supérieur"
+    u"Utilisé"
+    u"Bienvenue sur Velquin VPN"
+    u"Taille"
+    u"Ignorer la vérification du certificat"
+    u"Domaines ignorés"
+    u"Adresses de destination ignorées"
+    u"Ignorer la vérification du certificat du serveur"
+    u"Adresses source ignorées"
+    u"Ignorer cette version"
+    u"Glissement"
+    u"Curseurs"
+    u"Sniffer"
+    u"Les identifiants sont stockés de façon sécurisée sur cet appareil pour ce compte. Laissez "
+    u"les deux champs vides pour une liste d’IP autorisées. Enregistrer active la chaîne."
+    u"Accès indisponible. Le trafic proxy est bloqué tant que la chaîne est activée. Désactivez-la "
+    u"pour utiliser les nœuds ordinaires."
+    u"Connectez-vous via un nœud Velquin, puis votre proxy, pour accéder aux services étrangers. "
+    u"Un proxy résidentiel peut fournir l’IP de sortie vue par les sites."
+    u"Activer la chaîne de proxys"
+    u"Proxy de sortie"
+    u"Pour les connexions quotidiennes, la gestion de contenu, les commentaires et messages sur "
+    u"les réseaux étrangers. Choisissez une IP résidentielle fixe pour conserver la même sortie."
+    u"Créateurs et gestion de comptes"
+    u"Utilisez une sortie résidentielle pour discuter avec une IA, rédiger, programmer et créer du "
+    u"contenu. Vérifiez les régions prises en charge et les conditions du compte."
+    u"Modèles et outils d’IA étrangers"
+    u"Guide d’utilisation"
+    u"Velquin assure la première connexion ; votre proxy fournit la sortie finale. La région, l’IP "
+    u"fixe ou tournante et le quota dépendent de votre fournisseur."
+    u"Accédez aux services étrangers via l’IP résidentielle de votre choix. La chaîne relie un "
+    u"nœud Velquin à votre propre proxy résidentiel."
+    u"Connectez une sortie résidentielle pour vos directs. Testez le débit montant, la latence et "
+    u"la stabilité avant de diffuser ; les conditions d’éligibilité TikTok restent applicables."
+    u"TikTok LIVE"
+    u"Le résultat dépend du fournisseur, de la réputation de l’IP et de l’usage. Une IP "
+    u"résidentielle ne garantit pas l’absence de vérifications ou de restrictions. Chaque "
+    u"plateforme gère l’accès et l’éligibilité LIVE. Une sortie indisponible ne bascule pas vers "
+    u"un nœud ordinaire."
+    u"Avant de vous connecter"
+    u"Obtenez l’adresse, le port et les identifiants auprès du fournisseur. Confirmez la région et "
+    u"le caractère fixe ou tournant de l’IP. Renseignez les deux identifiants ou laissez les deux "
+    u"vides."
+    u"Que faut-il préparer ?"
+    u"Ces IP proviennent de connexions domestiques et constituent un type de sortie différent des "
+    u"centres de données. Utilisez-les lorsque votre activité nécessite un type de sortie, une "
+    u"région ou une IP fixe."
+    u"Pourquoi une IP résidentielle ?"
+    u"Retour aux paramètres"
+    u"Votre appareil → Nœud Velquin → Proxy résidentiel → Service étranger"
+    u"Dans quels cas l’utiliser ?"
+    u"Utilisez une sortie résidentielle dans la région choisie pour naviguer, publier des vidéos "
+    u"et interagir au quotidien, avec un environnement réseau durable."
+    u"Publication de contenu TikTok"
+    u"À quoi sert une chaîne de proxys ?"
+    u"Avec une liste d’IP autorisées, autorisez l’IP publique de sortie du premier nœud Velquin."
+    u"Saisissez le nom et le mot de passe, ou laissez les deux vides. Maximum 255 octets UTF-8 "
+    u"chacun."
+    u"Saisissez un nom d’hôte ou une IP sans protocole, port ni chemin."
+    u"Impossible de lire les paramètres enregistrés. Réessayez avant de vous connecter."
+    u"Connectez-vous avec un forfait incluant les chaînes de proxys. La plateforme contrôle "
+    u"l’accès."
+    u"Ajouter votre proxy résidentiel"
+    u"SOCKS5 et trafic TCP sont actuellement pris en charge. Testez la compatibilité avant une "
+    u"diffusion en direct."
+    u"Impossible d’enregistrer ou d’appliquer les paramètres. Réessayez avant de vous connecter."
+    u"Pour le moment, fournissez votre propre proxy résidentiel. L’achat d’IP résidentielles sera "
+    u"proposé sur la plateforme ultérieurement."
+    u"Chaîne de proxys"
+    u"Port SOCKS"
+    u"Doux"
+    u"Trier"
+    u"Source"
+    u"IP source"
+    u"Proxy spécial"
+    u"Règles spéciales"
+    u"Statistiques de débit"
+    u"Trace de la pile"
+    u"Standard"
+    u"Démarrer"
+    u"Démarrage du VPN…"
+    u"État"
+    u"Arrêter"
+    u"Arrêt du VPN…"
+    u"Forfait activé. Synchronisation du compte et des routes."
+    u"Activation"
+    u"Le paiement est confirmé, mais pas encore l’activation. Vérifiez son état sans payer à "
+    u"nouveau."
+    u"Après crédit"
+    u"Solde déjà déduit"
+    u"Déduction du solde"
+    u"Paiement par solde"
+    u"Meilleure offre"
+    u"Le mode de paiement associé est indisponible. Réessayez plus tard ou annulez la commande "
+    u"impayée et passez-en une nouvelle."
+    u"Acheter"
+    u"Acheter maintenant"
+    u"Annuler la commande"
+    u"Annuler cette commande ?"
+    u"Le solde déduit sera restitué après annulation. Attendez la confirmation."
+    u"Changer de forfait"
+    u"Expiration après le changement"
+    u"Payé via le prestataire"
+    u"Confirmez votre forfait et commencez un nouveau voyage."
+    u"Rapprochez le monde."
+    u"Choisissez une durée"
+    u"Confirmer le changement"
+    u"Confirmer"
+    u"Confirmer l’achat"
+    u"Confirmer le renouvellement"
+    u"Coupon"
+    u"Valider et appliquer"
+    u"Saisissez le code du coupon"
+    u"Aucun coupon"
+    u"Le code validé s’applique à cette commande. Un coupon par commande."
+    u"Créée le"
+    u"Crédit du forfait précédent"
+    u"Crédit restant"
+    u"Le crédit restant a été ajouté au solde après activation."
+    u"Le crédit restant sera ajouté au solde après activation."
+    u"appareils"
+    u"Appareils"
+    u"Remise"
+    u"Expiration prévue"
+    u"Frais de traitement"
+    u"Choisissez une offre, puis une durée."
+    u"Plus la durée est longue, moins le mois coûte"
+    u"Le plus populaire"
+    u"Aucun paiement supplémentaire"
+    u"Sans frais"
+    u"Aucun moyen de paiement n’est disponible pour le moment."
+    u"Aucune offre n’est disponible pour le moment."
+    u"Action"
+    u"Commande confirmée"
+    u"Détails de la commande"
+    u"Numéro de commande"
+    u"Votre forfait"
+    u"Commandes"
+    u"Expiration précédente"
+    u"Prix d’origine"
+    u"Payée le"
+    u"Paiement mensuel"
+    u"Vérifier l’activation"
+    u"Montant à payer"
+    u"Après l’achat, le forfait et les serveurs sont automatiquement synchronisés avec ce compte."
+    u"La commande a été annulée."
+    u"Commande annulée"
+    u"J’ai payé"
+    u"Paiement reçu"
+    u"Poursuivre le paiement"
+    u"Reprendre la commande impayée"
+    u"Cette commande a été utilisée comme crédit. Consultez votre forfait actuel dans votre compte."
+    u"Le délai de paiement a expiré. Veuillez passer une nouvelle commande."
+    u"Informations de paiement invalides. Réessayez ou vérifiez cette commande."
+    u"Moyen de paiement"
+    u"Le mode de paiement de cette commande est fixé. Pour en changer, annulez la commande impayée "
+    u"et passez-en une nouvelle."
+    u"Aucun navigateur n’a pu être ouvert pour la page de paiement. Ouvrez ce lien dans un "
+    u"navigateur :"
+    u"Ouvrir la page de paiement"
+    u"Montant de la commande"
+    u"Montant payé"
+    u"En attente du paiement…"
+    u"Terminez le paiement sur sa page, puis revenez actualiser son état."
+    u"En attente de votre paiement"
+    u"Les vérifications automatiques sont en pause. Vous pouvez rouvrir la page de paiement ou "
+    u"vérifier la commande. Cela ne signifie pas que la commande a expiré."
+    u"Paiement confirmé. Activation de votre forfait en cours ; ne payez pas à nouveau."
+    u"Synchronisation du forfait et des serveurs. Veuillez patienter."
+    u"Paiement reçu. Activation…"
+    u"Scannez le code QR avec votre téléphone pour payer."
+    u"Vérifier le paiement"
+    u"Terminée"
+    u"À confirmer"
+    u"Crédité"
+    u"À payer"
+    u"Activation"
+    u"À synchroniser"
+    u"Paiement"
+    u"Paiement terminé. Les informations du forfait sont synchronisées."
+    u"Paiement terminé. Le forfait et les serveurs sont synchronisés."
+    u"Forfait activé"
+    u"Paiement confirmé, mais la synchronisation a échoué. Actualisez votre compte sans payer à "
+    u"nouveau."
+    u"L’activation prend un peu plus de temps"
+    u"Paiement reçu, mais la synchronisation n’est pas encore terminée."
+    u"Relancer la synchronisation du forfait"
+    u"Le paiement n’est pas encore confirmé. Réessayez dans un instant."
+    u"Paiement pas encore confirmé"
+    u"Paiement indisponible pour le moment"
+    u"Validité"
+    u"Après paiement, votre forfait s’active et se synchronise automatiquement avec ce compte."
+    u"Semestriel"
+    u"Mensuel"
+    u"Paiement unique"
+    u"Trimestriel"
+    u"Réinitialisation du trafic"
+    u"Trois ans"
+    u"Deux ans"
+    u"Annuel"
+    u"Total du forfait"
+    u"Aucun débit avant confirmation. Le solde est appliqué automatiquement."
+    u"Le montant ou les déductions ont changé. Vérifiez à nouveau."
+    u"Expiration après renouvellement"
+    u"Annuler la commande impayée et conserver ce choix"
+    u"Cette option est indisponible. Choisissez-en une autre ou contactez le support."
+    u"Les mêmes avantages pour chaque durée"
+    u"Montants au moment de la commande"
+    u"Période de facturation"
+    u"Débit"
+    u"Reste à payer"
+    u"Total"
+    u"Réinitialisation à minuit chaque jour"
+    u"Réinitialisation le 1er de chaque mois"
+    u"Réinitialisation le 1er janvier"
+    u"Réinitialisation mensuelle"
+    u"Sans réinitialisation"
+    u"Données incluses"
+    u"Réinitialisation annuelle"
+    u"Terminez ou annulez la commande en cours."
+    u"Sans limite"
+    u"Voir la commande impayée"
+    u"Stratégie"
+    u"Route stricte"
+    u"Style"
+    u"Envoyer"
+    u"Informations du forfait"
+    u"Saisissez votre mot de passe pour sudo"
+    u"Suspendu…"
+    u"Synchroniser"
+    u"Système"
+    u"Apps système"
+    u"Proxy système"
+    u"Onglet"
+    u"Animation des onglets"
+    u"Cible"
+    u"TCP simultané"
+    u"URL de test"
+    u"Taille du texte"
+    u"Thème"
+    u"Mode du thème"
+    u"Serré"
+    u"Heure"
+    u"Expiré"
+    u"Teinté"
+    u"Conseil"
+    u"Basculer"
+    u"Tolérance"
+    u"Outils"
+    u"Lampe torche"
+    u"Total"
+    u"Trafic total"
+    u"Port TProxy"
+    u"Trafic"
+    u"Trafic utilisé"
+    u"Transport"
+    u"Mode TUN"
+    u"Le mode TUN n’a pas pu être autorisé et a donc été désactivé."
+    u"Utilise une carte réseau virtuelle pour acheminer le trafic de l’appareil. Fonctionne aussi "
+    u"avec les applications qui ignorent le proxy système. Une autorisation administrateur peut "
+    u"être nécessaire lors de la première activation."
+    u"Désactiver"
+    u"Activer"
+    u"Mode de relais UDP"
+    u"Délai UDP"
+    u"Ultra"
+    u"Annuler"
+    u"Délai unifié"
+    u"Inconnu"
+    u"Erreur inconnue"
+    u"Erreur réseau inconnue"
+    u"Restaurer"
+    u"Sans nom"
+    u"Désépingler la fenêtre"
+    u"Mettre à jour"
+    u"Impossible de télécharger la mise à jour."
+    u"Téléchargement de la mise à jour lancé. Suivez la progression sur la page Connexion."
+    u"Test de téléchargement de mise à jour"
+    u"Échec de la mise à jour"
+    u"Impossible d'installer la mise à jour. Vous pouvez la télécharger depuis la page de "
+    u"publication."
+    u"La mise à jour téléchargée n'a pas pu être vérifiée."
+    u"Mise à jour prête à installer"
+    u"La mise à jour est téléchargée. Touchez pour l’installer."
+    u"Envoi"
+    u"URL"
+    u"Réécriture d’URL"
+    u"Utiliser hosts"
+    u"Utiliser les hosts du système"
+    u"Trafic utilisé"
+    u"User-Agent"
+    u"Nom d’utilisateur"
+    u"Valeur"
+    u"Afficher"
+    u"Vif"
+    u"La configuration liée au VPN a changé. Appuyez pour redémarrer"
+    u"Mode liste blanche"
+    u"Écrire dans le système"
+    u"Oui"
+    u"Chinois simplifié";
+constexpr MessageFunction kFunctions[] = {
+    &m0,   &m1,   &m2,   &m3,   &m4,   &m5,   &m6,   &m7,   &m8,   &m9,   &m10,  &m11,  &m12,
+    &m13,  &m14,  &m15,  &m16,  &m17,  &m18,  &m19,  &m20,  &m21,  &m22,  &m23,  &m24,  &m25,
+    &m26,  &m27,  &m28,  &m29,  &m30,  &m31,  &m32,  &m33,  &m34,  &m35,  &m36,  &m37,  &m38,
+    &m39,  &m40,  &m41,  &m42,  &m43,  &m44,  &m45,  &m46,  &m47,  &m48,  &m49,  &m50,  &m51,
+    &m52,  &m53,  &m54,  &m55,  &m56,  &m57,  &m58,  &m59,  &m60,  &m61,  &m62,  &m63,  &m64,
+    &m65,  &m66,  &m67,  &m68,  &m69,  &m70,  &m71,  &m72,  &m73,  &m74,  &m75,  &m76,  &m77,
+    &m78,  &m79,  &m80,  &m81,  &m82,  &m83,  &m84,  &m85,  &m86,  &m87,  &m88,  &m89,  &m90,
+    &m91,  &m92,  &m93,  &m94,  &m95,  &m96,  &m97,  &m98,  &m99,  &m100, &m101, &m102, &m103,
+    &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
+    &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
+    &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 35700}, kFunctions};
 
 }  // namespace
 
 const MessageLookup& messages() {
-    static const MessageLookup lookup(QStringLiteral("fr"), kEntries);
+    static const MessageLookup lookup(QStringLiteral("fr"), kCatalogue);
     return lookup;
 }
 

@@ -782,1568 +782,3365 @@ QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
-constexpr CatalogueEntry kEntries[] = {
-    {"about", u"このアプリについて"},
-    {"aboutBuildVersion", {}, &m0, 1},
-    {"aboutChannelsLoadFailed", u"公式チャンネルを読み込めませんでした"},
-    {"aboutOfficialChannels", u"公式チャンネル"},
-    {"aboutOpenSource", u"オープンソースとクレジット"},
-    {"accessControl", u"アクセス制御"},
-    {"accessControlAllowDesc", u"選択したアプリのみ VPN を使用します"},
-    {"accessControlDisabledDesc", u"アプリのアクセス制御はオフです"},
-    {"accessControlNotAllowDesc", u"選択したアプリを VPN から除外します"},
-    {"accessControlSelectedCount", {}, &m1, 1},
-    {"account", u"アカウント"},
-    {"action", u"操作"},
-    {"actionDelayTest", u"遅延をテスト"},
-    {"actionDirectMode", u"ダイレクトモード"},
-    {"actionGlobalMode", u"グローバルモード"},
-    {"actionMode", u"モード切替"},
-    {"actionProxy", u"システムプロキシ"},
-    {"actionRuleMode", u"ルールモード"},
-    {"actionStart", u"開始/停止"},
-    {"actionTun", u"TUN モード"},
-    {"actionUpdateProfiles", u"プロファイルを更新"},
-    {"actionView", u"表示/非表示"},
-    {"add", u"追加"},
-    {"addRule", u"ルールを追加"},
-    {"addToLocalProxies", u"ローカルプロキシに追加"},
-    {"addedRules", u"追加したルール"},
-    {"addedToLocalProxies", {}, &m2, 1},
-    {"additionalPrefix", u"追加プレフィックス"},
-    {"additionalSuffix", u"追加サフィックス"},
-    {"address", u"アドレス"},
-    {"advancedSettings", u"詳細設定"},
-    {"advancedSettingsAllowLanDesc",
-     u"システムプロキシは不要です。接続後、同じ LAN "
-     u"内の他のデバイスから下のアドレスを利用できます。"},
-    {"advancedSettingsAppRoutingDesc", u"VPN 経由で接続するアプリを選択します。"},
-    {"advancedSettingsApplicationsAndNetwork", u"アプリとネットワーク"},
-    {"advancedSettingsBypassPrivateDesc",
-     u"ルーターや NAS などのプライベートネットワークの通信は直接接続します。"},
-    {"advancedSettingsDescription", u"プランに含まれるアプリ振り分けとネットワーク設定。"},
-    {"advancedSettingsLocked", u"非対応"},
-    {"advancedSettingsLoginRequired",
-     u"ログインすると、プランに詳細設定が含まれているか確認できます。"},
-    {"advancedSettingsProfessionalRequired", u"現在のプランには詳細設定が含まれていません。"},
-    {"advancedSettingsUpgradeHint",
-     u"アプリ振り分け、IPv6、プライベートネットワークへのアクセス、LAN "
-     u"共有を変更するには、詳細設定を含むプランにアップグレードしてください。"},
-    {"ageEncryptedProfile", u"暗号化されたプロファイル"},
-    {"ageSecretKey", u"age 秘密鍵"},
-    {"ageSecretKeyRequiredTip",
-     u"このプロファイルは age で暗号化されているため、復号には age 秘密鍵が必要です"},
-    {"agentApplied", u"申請を送信しました"},
-    {"agentApplyReviewHint",
-     u"審査は通常 1 営業日以内に完了し、承認後にサブドメインが自動で開設されます。"},
-    {"agentApplySubmit", u"申請を送信"},
-    {"agentApplyTitle", u"エージェントに申請"},
-    {"agentAvailableBalance", u"出金可能額"},
-    {"agentBackupLink", {}, &m3, 1},
-    {"agentCenter", u"エージェントセンター"},
-    {"agentChannelHint", u"例：登録者約 3,000 人の Telegram チャンネル"},
-    {"agentChannelLabel", u"宣伝するチャンネル"},
-    {"agentCommissionConfirming", u"確認待ち"},
-    {"agentCommissionHeld", u"保留中"},
-    {"agentCommissionLine", {}, &m4, 3},
-    {"agentCommissionReversed", u"取り消し"},
-    {"agentCommissionSettled", u"確定済み"},
-    {"agentCommissions", u"報酬"},
-    {"agentCommissionsEmpty", u"報酬はまだありません"},
-    {"agentContactHint", u"Telegram、WeChat またはメール"},
-    {"agentContactLabel", u"連絡先（スタッフのみ閲覧可）"},
-    {"agentContactRequired", u"連絡先を入力してください"},
-    {"agentContactSupport", u"サポートに連絡"},
-    {"agentDomainActive", u"有効"},
-    {"agentDomainChange", u"サブドメインを変更"},
-    {"agentDomainChangeAvailable", {}, &m5, 1},
-    {"agentDomainChangeHint",
-     u"変更には再審査が必要で、30 日に 1 回までです。旧アドレスは 30 "
-     u"日間新アドレスへ転送されます。"},
-    {"agentDomainChangePending", {}, &m6, 1},
-    {"agentDomainChangeSubmit", u"変更を申請"},
-    {"agentDomainChangeSubmitted", u"変更申請を送信しました"},
-    {"agentDomainProvisioning", u"開設中"},
-    {"agentDomainSuspended", u"一時停止中"},
-    {"agentDomainTitle", u"あなたの宣伝用アドレス"},
-    {"agentEligibilityHint", {}, &m7, 2},
-    {"agentEligibleBadge", u"申請可能"},
-    {"agentEligibleTitle", u"申請できます"},
-    {"agentFilterAll", u"すべて"},
-    {"agentFirstOrder", u"初回注文"},
-    {"agentFrozenHint",
-     u"残高は凍結され、報酬と出金は保留中です。ご不明な点はサポートまでご連絡ください。"},
-    {"agentFrozenTitle", u"エージェントは凍結されています"},
-    {"agentInviteLink", u"招待リンク"},
-    {"agentInviteeConfirming", u"確認待ち"},
-    {"agentInviteeHeld", u"確認中"},
-    {"agentInviteeLine", {}, &m8, 2},
-    {"agentInviteePaid", u"支払い済み"},
-    {"agentInviteePaidTotal", {}, &m9, 2},
-    {"agentInviteeUnpaid", u"未払い"},
-    {"agentInvitees", u"招待した友達"},
-    {"agentInviteesEmpty", u"招待した友達はまだいません"},
-    {"agentLevelMaxed", {}, &m10, 1},
-    {"agentLevelNext", {}, &m11, 3},
-    {"agentLevelProgress", u"レベルの進捗"},
-    {"agentLoadMore", u"さらに読み込む"},
-    {"agentLoginRequired", u"先にログインしてください"},
-    {"agentMonthCommission", u"今月"},
-    {"agentNoMore", u"これ以上ありません"},
-    {"agentPaidInvitees", u"有料の招待"},
-    {"agentPaidInviteesCount", {}, &m12, 2},
-    {"agentPendingConfirm", u"確認待ち"},
-    {"agentPendingHint", u"結果は通知センターでお知らせします。"},
-    {"agentPendingTitle", u"申請は審査中です"},
-    {"agentPeople", {}, &m13, 1},
-    {"agentQrSave", u"画像を保存"},
-    {"agentQrSaveFailed", u"画像を保存できませんでした"},
-    {"agentQrSaved", u"画像を保存しました"},
-    {"agentQrTitle", u"宣伝用 QR コード"},
-    {"agentRates", u"エージェント報酬"},
-    {"agentRatesHint",
-     u"継続報酬：友達のその後の支払いにも、その時点のレベルの率で報酬が付きます。"},
-    {"agentReapply", u"再申請"},
-    {"agentRejectedReason", {}, &m14, 1},
-    {"agentRejectedTitle", u"申請は承認されませんでした"},
-    {"agentRevokedHint",
-     u"新しい招待には通常の招待特典が付きます。ご不明な点はサポートまでご連絡ください。"},
-    {"agentRevokedTitle", u"エージェント資格は取り消されました"},
-    {"agentRuleFirst", {}, &m15, 1},
-    {"agentRuleLevel", {}, &m16, 1},
-    {"agentRuleReversal", {}, &m17, 1},
-    {"agentRules", u"エージェントルール"},
-    {"agentRulesBecome", u"一、エージェントになるには"},
-    {"agentRulesBecomeBody", {}, &m18, 1},
-    {"agentRulesExample", {}, &m19, 5},
-    {"agentRulesFirstOrder", {}, &m20, 1},
-    {"agentRulesLevel", {}, &m21, 3},
-    {"agentRulesLevelBase", {}, &m22, 2},
-    {"agentRulesNotice", u"四、注意事項"},
-    {"agentRulesNoticeBody",
-     u"自己招待や架空注文などの不正行為は残高の凍結となり、利用停止になる場合があります。友達が返金"
-     u"を受けた場合、報酬は取り消されます。"},
-    {"agentRulesRates", u"二、報酬率"},
-    {"agentRulesRecurring", u"継続報酬：友達のその後の支払いにも報酬が付きます；"},
-    {"agentRulesSettle", {}, &m23, 1},
-    {"agentRulesWithdraw", u"三、出金ルール"},
-    {"agentRulesWithdrawArrival",
-     u"7 日以内に着金します。上位エージェントは優先して支払われます。"},
-    {"agentRulesWithdrawFee", {}, &m24, 3},
-    {"agentRulesWithdrawMethod", {}, &m25, 1},
-    {"agentRulesWithdrawRate", {}, &m26, 1},
-    {"agentShare", u"共有"},
-    {"agentShareCopied", u"リンクをコピーしました。貼り付けて共有できます"},
-    {"agentSlugAvailable", {}, &m27, 1},
-    {"agentSlugChecking", u"確認中…"},
-    {"agentSlugCooldown", u"このサブドメインは最近解放されたため、まだ使用できません"},
-    {"agentSlugInvalid", u"無効です：両端にハイフンを置いたり、ハイフンを 2 つ続けたりできません"},
-    {"agentSlugLabel", u"サブドメイン"},
-    {"agentSlugNotReady", u"先に使用可能なサブドメインを選んでください"},
-    {"agentSlugReserved", u"この名前は予約されています"},
-    {"agentSlugRule", u"小文字・数字・ハイフンで 1〜20 文字"},
-    {"agentSlugTaken", u"このサブドメインは使用されています"},
-    {"agentSlugUnavailable", u"このサブドメインは使用できません"},
-    {"agentSourceDomain", u"専用サブドメイン"},
-    {"agentSourceForm", u"招待コード"},
-    {"agentSourceLink", u"招待リンク"},
-    {"agentStatusActive", u"有効"},
-    {"agentStatusFrozen", u"凍結中"},
-    {"agentStatusPending", u"審査中"},
-    {"agentStatusRejected", u"不承認"},
-    {"agentStatusRevoked", u"取り消し済み"},
-    {"agentStatusSuspended", u"一時停止中"},
-    {"agentSubmittedAt", {}, &m28, 1},
-    {"agentSuspendedHint",
-     u"新しい報酬は保留され、現在は出金できません。ご不明な点はサポートまでご連絡ください。"},
-    {"agentSuspendedTitle", u"エージェントは一時停止されています"},
-    {"agentWithdraw", u"出金"},
-    {"agentWithdrawAddressHint",
-     u"TRON ネットワークのみ対応です。他のネットワークで送金した資金は回収できません"},
-    {"agentWithdrawAddressInvalid", u"有効な TRC20 アドレスではありません"},
-    {"agentWithdrawAddressLabel", u"TRC20 アドレス"},
-    {"agentWithdrawAmountEmpty", u"金額を入力してください"},
-    {"agentWithdrawAmountHint", {}, &m29, 2},
-    {"agentWithdrawAmountLabel", u"出金額（人民元）"},
-    {"agentWithdrawAmountPlaceholder", u"金額を入力"},
-    {"agentWithdrawConversion", {}, &m30, 1},
-    {"agentWithdrawExceeds", u"出金可能額を超えています"},
-    {"agentWithdrawFee", u"手数料"},
-    {"agentWithdrawFeeWaived", u"免除"},
-    {"agentWithdrawInactiveNote", {}, &m31, 1},
-    {"agentWithdrawMinimum", {}, &m32, 1},
-    {"agentWithdrawPayout", u"受取額"},
-    {"agentWithdrawRecords", u"出金履歴"},
-    {"agentWithdrawSubmit", u"出金を申請"},
-    {"agentWithdrawSubmitted", u"出金を申請しました"},
-    {"agentWithdrawalApproved", u"承認済み"},
-    {"agentWithdrawalLine", {}, &m33, 2},
-    {"agentWithdrawalPaid", u"送金済み"},
-    {"agentWithdrawalPending", u"審査中"},
-    {"agentWithdrawalRejectReason", {}, &m34, 1},
-    {"agentWithdrawalRejected", u"却下"},
-    {"agentWithdrawalTxid", {}, &m35, 1},
-    {"agentWithdrawals", u"出金一覧"},
-    {"agentWithdrawalsEmpty", u"出金はまだありません"},
-    {"agentWithdrawingAmount", {}, &m36, 1},
-    {"allowBypass", u"アプリによる VPN のバイパスを許可"},
-    {"allowLan", u"LANプロキシ"},
-    {"allowedIps", u"許可する IP"},
-    {"alreadyInLocalProxies", {}, &m37, 1},
-    {"answers", u"回答"},
-    {"app", u"アプリ"},
-    {"appAccessControl", u"アプリのアクセス制御"},
-    {"appIconDesign", u"アプリアイコンのデザイン"},
-    {"appendSystemDns", u"システム DNS を追加"},
-    {"applied", u"適用済み"},
-    {"arguments", u"引数"},
-    {"authentication", u"認証"},
-    {"authorize", u"承認する"},
-    {"authorized", u"権限付与済み"},
-    {"auto", u"自動"},
-    {"autoCheckUpdate", u"アップデートを自動で確認"},
-    {"autoLaunch", u"ログイン時に起動"},
-    {"autoRun", u"起動時に接続"},
-    {"autoSetSystemDns", u"システム DNS を自動設定"},
-    {"autoUpdate", u"自動更新"},
-    {"back", u"戻る"},
-    {"backup", u"バックアップ"},
-    {"batchLineInputTip", u"1 行に 1 項目"},
-    {"bind", u"バインド"},
-    {"blacklistMode", u"ブラックリストモード"},
-    {"bodyRewrite", u"ボディの書き換え"},
-    {"brandName", u"Velquin VPN"},
-    {"brightness", u"明るさ"},
-    {"bypassDomain", u"バイパスするドメイン"},
-    {"bypassPrivateRoute", u"プライベートアドレスをバイパス"},
-    {"cache", u"キャッシュ"},
-    {"cacheAlgorithm", u"キャッシュアルゴリズム"},
-    {"cacheCorrupt", u"キャッシュが破損しています。クリアしますか？"},
-    {"cacheMaxSize", u"キャッシュの最大サイズ"},
-    {"cameraPermissionDesc",
-     u"QR コードをスキャンするには、システム設定でカメラへのアクセスを許可するか、アルバムから QR "
-     u"コード画像を選択してください。"},
-    {"cameraPermissionRequired", u"カメラの権限が必要です"},
-    {"cameraUnavailable", u"カメラを使用できません"},
-    {"cancel", u"キャンセル"},
-    {"cancelSelectAll", u"すべて選択解除"},
-    {"cannotSave", u"保存できません"},
-    {"certificate", u"証明書"},
-    {"changeProxyFailedTip", u"プロキシの切り替えに失敗したため、前回の選択に戻しました"},
-    {"changelogBreaking", u"互換性のない変更"},
-    {"changelogFeatures", u"新機能"},
-    {"changelogFixes", u"バグ修正"},
-    {"changelogPerformance", u"パフォーマンス"},
-    {"changelogReverts", u"取り消された変更"},
-    {"checkCertificate", u"TLS証明書を検証"},
-    {"checkUpdate", u"アップデートを確認"},
-    {"checkUpdateError", u"アプリはすでに最新です"},
-    {"cipher", u"暗号方式"},
-    {"clearData", u"データを消去"},
-    {"clearDataAndExitTip",
-     u"すべてのプロファイル、設定、ローカルデータを削除してアプリを閉じます。もう一度開くと初期状態"
-     u"から始まります。"},
-    {"clearDataFailed", {}, &m38, 1},
-    {"clearDnsCache", u"DNSキャッシュをクリア"},
-    {"clearSearch", u"検索をクリア"},
-    {"clientFingerprint", u"クライアントフィンガープリント"},
-    {"clipboardExport", u"クリップボードにエクスポート"},
-    {"clipboardImport", u"クリップボードからインポート"},
-    {"clipboardNoPackageNames", u"クリップボードに有効なパッケージ名がありません"},
-    {"clipboardWriteFailed",
-     u"クリップボードにコピーできませんでした。選択範囲が大きすぎる可能性があります"},
-    {"close", u"閉じる"},
-    {"closeConnection", u"接続を閉じる"},
-    {"closeConnections", u"接続を閉じる"},
-    {"color", u"カラー"},
-    {"colorStyle", u"カラースタイル"},
-    {"columns", u"列数"},
-    {"compact", u"コンパクト"},
-    {"compatible", u"互換モード"},
-    {"confirm", u"OK"},
-    {"congestionController", u"TCP 輻輳制御"},
-    {"connected", u"接続済み"},
-    {"connecting", u"接続中…"},
-    {"connection", u"接続"},
-    {"connectionStats", u"接続の統計"},
-    {"connections", u"接続"},
-    {"content", u"内容"},
-    {"copy", u"コピー"},
-    {"copyEnvVar", u"環境変数をコピー"},
-    {"copySuccess", u"コピーしました"},
-    {"core", u"コア"},
-    {"coreBlockedByPolicyTip", {}, &m39, 1},
-    {"coreBlockedBySmartAppControlTip",
-     u"Windows のスマート アプリ コントロールが、署名されていない VelquinCore.exe "
-     u"をブロックしました。Windows セキュリティ → アプリとブラウザーの制御 → スマート アプリ "
-     u"コントロールの設定で「オフ」を選び、Velquin VPN "
-     u"を再起動してください。一度オフにすると、Windows "
-     u"を再インストールしない限り再度オンにはできません。"},
-    {"coreCouldNotReadProfile", u"コアがこのプロファイルを読み込めませんでした。"},
-    {"coreNotRunningTip", u"コアが実行されていません"},
-    {"coreStartFailed",
-     u"プロキシコアを起動できませんでした。もう一度接続してください。失敗が続く場合は Velquin VPN "
-     u"を再インストールしてください。"},
-    {"coreStatus", u"コアの状態"},
-    {"coreStoppedUnexpectedly", u"プロキシコアが予期せず停止しました。もう一度接続してください。"},
-    {"coreUnresponsiveTip", u"コアが応答しなくなったため停止しました"},
-    {"country", u"国"},
-    {"crashDetected", u"クラッシュを検出しました"},
-    {"crashDetectedTip", {}, &m40, 1},
-    {"create", u"作成"},
-    {"custom", u"カスタム"},
-    {"customIssueCoreRejected", {}, &m41, 1},
-    {"customIssueDialerLoop", {}, &m42, 2},
-    {"customIssueDuplicateName", {}, &m43, 1},
-    {"customIssueEmptyName", u"名前が空です"},
-    {"customIssueGroupLoop", {}, &m44, 1},
-    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
-    {"customIssueInvalidFilter", {}, &m46, 2},
-    {"customIssueMissingDialer", {}, &m47, 1},
-    {"customIssueMissingProviders", {}, &m48, 1},
-    {"customIssueMissingProxies", {}, &m49, 1},
-    {"customIssueNoProxySource",
-     u"プロキシもプロキシプロバイダーも選択されていないため、コアはこのグループを拒否します"},
-    {"customIssueReservedName", {}, &m50, 1},
-    {"cut", u"切り取り"},
-    {"dark", u"ダーク"},
-    {"dashboard", u"ダッシュボード"},
-    {"databaseWriteFailedTip", u"変更の保存に失敗したため、元に戻しました"},
-    {"daysAgo", {}, &m51, 1},
-    {"daysAgoShort", {}, &m52, 1},
-    {"decryptUntrusted", u"信頼されていない接続を復号"},
-    {"defaultSelected", u"デフォルトで選択"},
-    {"defaultText", u"デフォルト"},
-    {"delay", u"遅延"},
-    {"delayFailed", u"失敗"},
-    {"delayTest", u"遅延テスト"},
-    {"delayTestTimeout", u"遅延テストのタイムアウト"},
-    {"delete", u"削除"},
-    {"deleteMultipTip", {}, &m53, 1},
-    {"desc",
-     u"外部のプロキシコアを基盤とするマルチプラットフォームのプロキシクライアントです。シンプルで使"
-     u"いやすく、オープンソースで広告もありません"},
-    {"destination", u"宛先"},
-    {"destinationGeoIP", u"宛先 GeoIP"},
-    {"destinationIPASN", u"宛先 IP ASN"},
-    {"details", {}, &m54, 1},
-    {"developerMode", u"開発者モード"},
-    {"developerModeEnableTip", u"開発者モードが有効になりました。"},
-    {"dialerProxy", u"ダイヤラープロキシ"},
-    {"dialerProxyLoopStopped", {}, &m55, 1},
-    {"dialog", u"ダイアログ"},
-    {"direct", u"ダイレクト"},
-    {"disableIcmpForwarding", u"ICMP 転送を無効化"},
-    {"disableKeepAlive", u"TCP キープアライブを無効化"},
-    {"disableUDP", u"UDP を無効化"},
-    {"disabled", u"無効"},
-    {"discardChanges", u"変更を破棄しますか？"},
-    {"disclaimer",
-     u"本ソフトウェアは現状のまま提供され、いかなる保証もありません。お住まいの国または地域の法令に"
-     u"従ってご利用ください。"},
-    {"disconnected", u"未接続"},
-    {"discoverNewVersion", u"新しいバージョンがあります"},
-    {"dnsHijacking", u"DNSハイジャック"},
-    {"dnsMode", u"DNSモード"},
-    {"dnsQueries", u"DNSクエリ"},
-    {"docked", u"ドッキング"},
-    {"domain", u"ドメイン"},
-    {"domainRouting", u"ドメイン振り分け"},
-    {"domainRoutingAdd", u"ドメインを追加"},
-    {"domainRoutingCurrentLine", u"現在の回線"},
-    {"domainRoutingDuplicate", u"このドメインはすでに存在します。"},
-    {"domainRoutingHint",
-     u"ドメインとそのサブドメインを直接接続、または現在の回線経由で接続します。サブドメインのみを対"
-     u"象にするには *.example.com と入力します。スマート振り分けで有効です。"},
-    {"domainRoutingInvalid", u"example.com や *.example.com のようにドメインを入力してください。"},
-    {"domainRoutingLoadFailed", u"ドメイン振り分けを読み込めませんでした。"},
-    {"domainRoutingLocked", u"有効な有料プランで利用できます。"},
-    {"domainRoutingSaveFailed", u"ドメイン振り分けを保存できませんでした。"},
-    {"done", u"完了"},
-    {"download", u"ダウンロード"},
-    {"downloadingUpdate", u"アップデートをダウンロード中"},
-    {"duration", u"所要時間"},
-    {"edit", u"編集"},
-    {"editorUnavailable", u"エディターを使用できません"},
-    {"elapsed", u"所要"},
-    {"emptyFallback", u"空のフォールバック"},
-    {"emptyTip", {}, &m56, 1},
-    {"en", u"英語"},
-    {"enabled", u"有効"},
-    {"entries", u" 件"},
-    {"error", u"エラー"},
-    {"errorDetails", u"エラーの詳細"},
-    {"es", u"スペイン語"},
-    {"exclude", u"最近のタスクから隠す"},
-    {"excludeDstPort", u"除外する宛先ポート"},
-    {"excludeFilter", u"除外フィルター"},
-    {"excludeInterface", u"除外するインターフェース"},
-    {"excludeSrcPort", u"除外する送信元ポート"},
-    {"excludeUid", u"除外するユーザー ID"},
-    {"existsTip", {}, &m57, 1},
-    {"exit", u"終了"},
-    {"exitFullScreen", u"全画面表示を終了"},
-    {"expectedStatus", u"期待するステータス"},
-    {"expireTime", u"有効期限"},
-    {"exportLogs", u"ログをエクスポート"},
-    {"externalController", u"外部コントローラー"},
-    {"externalLink", u"外部リンク"},
-    {"extraLarge", u"特大"},
-    {"fade", u"フェード"},
-    {"failedCount", {}, &m58, 1},
-    {"failedItem", {}, &m59, 2},
-    {"fallbackFilter", u"フォールバックフィルター"},
-    {"file", u"ファイル"},
-    {"filter", u"フィルター"},
-    {"filters", u"フィルター"},
-    {"findProcessMode", u"プロセス検索"},
-    {"floating", u"フローティング"},
-    {"fontFamily", u"フォント"},
-    {"fontSize", u"サイズ"},
-    {"forceDnsMapping", u"DNS マッピングを強制"},
-    {"forceDomain", u"強制するドメイン"},
-    {"fr", u"フランス語"},
-    {"general", u"一般"},
-    {"generateCertificate", u"証明書を生成"},
-    {"geoSkipped", {}, &m60, 1},
-    {"geoUpdated", {}, &m61, 1},
-    {"geodataLoader", u"省メモリ Geo モード"},
-    {"global", u"グローバル"},
-    {"go", u"移動"},
-    {"goDownload", u"ダウンロードへ"},
-    {"grid", u"グリッド"},
-    {"headerRewrite", u"ヘッダーの書き換え"},
-    {"healthCheck", u"ヘルスチェック"},
-    {"helperCorruptTip",
-     u"Helper サービスが利用できないため、TUN モードを有効にできません。Velquin VPN "
-     u"を再インストールしてください。"},
-    {"hex", u"16 進数"},
-    {"hideIp", u"IP を隠す"},
-    {"hidePassword", u"パスワードを隠す"},
-    {"hideTimeoutProxies", u"タイムアウトしたプロキシを隠す"},
-    {"hopInterval", u"ホップ間隔"},
-    {"host", u"ホスト"},
-    {"hostname", u"ホスト名"},
-    {"hours", u"時間"},
-    {"hoursAgo", {}, &m62, 1},
-    {"hoursAgoShort", {}, &m63, 1},
-    {"hue", u"色相"},
-    {"icon", u"アイコン"},
-    {"iconRecords", u"アイコンの記録"},
-    {"iconSets", u"アイコンセット"},
-    {"iconStyle", u"アイコンスタイル"},
-    {"iconUrl", u"アイコン URL"},
-    {"import", u"インポート"},
-    {"importConfigInvalid", u"このファイルはインポートできる設定ではありません"},
-    {"importFile", u"ファイルからインポート"},
-    {"importUrl", u"URL からインポート"},
-    {"inbound", u"インバウンド"},
-    {"includeInterface", u"含めるインターフェース"},
-    {"includeUid", u"含めるユーザー ID"},
-    {"init", u"初期化"},
-    {"initFailed", u"起動に失敗しました"},
-    {"initFailedTip",
-     u"Velquin VPN "
-     u"の起動中にエラーが発生したため、続行できません。詳細をコピーして問題を報告できます。繰り返し"
-     u"発生する場合は、データを消去すると起動できるようになることがあります。"},
-    {"initiator", u"発信元"},
-    {"installUpdate", u"アップデートをインストール"},
-    {"installedAppsPermissionDeniedMessage",
-     u"アプリ一覧の権限が拒否されたため、インストール済みアプリを表示できません。システム設定で手動"
-     u"で許可してください。"},
-    {"installedAppsPermissionDesc",
-     u"このシステムでは、権限を許可するまでインストール済みアプリの一覧が表示されません。アプリごと"
-     u"のプロキシを設定するには許可してください。"},
-    {"installedAppsPermissionRequired", u"アプリ一覧の権限が必要です"},
-    {"intelligentSelected", u"スマート選択"},
-    {"interfaceName", u"インターフェース名"},
-    {"interfaceNameMode", u"インターフェース名モード"},
-    {"internet", u"インターネット"},
-    {"interval", u"間隔"},
-    {"intranetIP", u"LAN アドレス"},
-    {"invalidCidrContent", u"192.168.0.0/16 のような CIDR 形式で IP 範囲を入力してください"},
-    {"invalidDscpContent", u"DSCP マークは 63 以下にしてください"},
-    {"invalidHostContent", u"ドメインまたは IP アドレスを入力してください"},
-    {"invalidIconSet", u"有効なアイコンセットではありません"},
-    {"invalidListenContent", u"0.0.0.0:1053 のようにアドレスとポートを入力してください"},
-    {"invalidNetworkContent", u"tcp または udp のみ対応しています"},
-    {"invalidPolicy", {}, &m64, 1},
-    {"invalidPortRangeContent", u"443 や 8000-9000 のようにポートまたは範囲を入力してください"},
-    {"invalidProfileQrcode", u"この QR コードにはプロファイルのリンクが含まれていません"},
-    {"invalidRangeContent",
-     u"80 や 8000-9000 のように数値または範囲を / で区切って入力してください"},
-    {"invalidRuleSet", {}, &m65, 1},
-    {"invalidSubRule", {}, &m66, 1},
-    {"inviteAutofilled", u"入力済み"},
-    {"inviteAutofilledHint", u"友達のリンクから入力されました。変更することもできます"},
-    {"inviteBannerAction", u"今すぐ招待"},
-    {"inviteBannerSubtitle", {}, &m67, 2},
-    {"inviteBannerTitle", u"友達を招待して無料で延長"},
-    {"inviteCopyCode", u"コードをコピー"},
-    {"inviteCopyLink", u"リンクをコピー"},
-    {"inviteDays", {}, &m68, 1},
-    {"inviteDaysUnit", {}, &m69, 1},
-    {"inviteEntryBadge", u"無料期間"},
-    {"inviteFilterAll", u"すべて"},
-    {"inviteFilterRewarded", u"付与済み"},
-    {"inviteFriendBuys", {}, &m70, 1},
-    {"inviteFriends", u"友達を招待"},
-    {"inviteHeroBadge", u"招待するほど期間が延びる"},
-    {"inviteHeroSubtitle",
-     u"友達がプランを購入するたびに、同じ期間があなたのプランに自動で追加されます。"},
-    {"inviteHeroTitle", u"友達を招待して\n無料で延長"},
-    {"inviteImageSaved", u"画像を保存しました"},
-    {"inviteInviteeGift", {}, &m71, 1},
-    {"inviteInviteeGiftLabel", u"友達にもプレゼント："},
-    {"inviteMakePoster", u"ポスターを作成"},
-    {"inviteMonths", {}, &m72, 1},
-    {"inviteMonthsUnit", {}, &m73, 1},
-    {"inviteMyCode", u"私の招待コード"},
-    {"inviteMyStats", u"招待の実績"},
-    {"invitePendingNote", {}, &m74, 1},
-    {"invitePeriodHalfYear", u"6か月プラン"},
-    {"invitePeriodMonth", u"月額プラン"},
-    {"invitePeriodQuarter", u"3か月プラン"},
-    {"invitePeriodThreeYear", u"3年プラン"},
-    {"invitePeriodTwoYear", u"2年プラン"},
-    {"invitePeriodYear", u"年額プラン"},
-    {"invitePosterHeadline", {}, &m75, 1},
-    {"invitePosterHeadlinePlain", u"Velquin VPNを使っています\n一緒に使おう"},
-    {"invitePosterScan", u"スキャンして登録・コード"},
-    {"invitePosterSubtitle", u"登録時に私の招待コードを入力してね"},
-    {"invitePosterTitle", u"ポスターを共有"},
-    {"inviteRecordBought", {}, &m76, 2},
-    {"inviteRecordRegistered", {}, &m77, 1},
-    {"inviteRecords", u"招待履歴"},
-    {"inviteRecordsEmpty", u"まだ招待はありません。友達にリンクを送りましょう"},
-    {"inviteRecordsFilteredEmpty", u"該当する招待はありません"},
-    {"inviteRecordsTotal", u"獲得した合計期間"},
-    {"inviteRemind", {}, &m78, 2},
-    {"inviteRemindAction", u"リマインドする"},
-    {"inviteRewardsTitle", u"友達が購入すると期間がもらえる"},
-    {"inviteRuleAuto", u"友達が支払うと特典が自動で付与され、現在のプランが延長されます"},
-    {"inviteRuleBonus", {}, &m79, 1},
-    {"inviteRulePending",
-     u"有効なプランがない場合、特典は保留され、次のプラン開始時に追加されます"},
-    {"inviteRuleRefund", u"友達の注文が返金された場合、その特典は取り消されます"},
-    {"inviteRuleSelf", u"自分の招待コードは使用できません"},
-    {"inviteRules", u"ルール"},
-    {"inviteRulesConfirm", u"了解、友達を招待"},
-    {"inviteRulesDetail", u"詳細"},
-    {"inviteRulesFriendBuys", u"友達の購入"},
-    {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"招待特典のルール"},
-    {"inviteRulesYouGet", u"獲得期間"},
-    {"inviteSaveImage", u"画像を保存"},
-    {"inviteShareText", {}, &m81, 3},
-    {"inviteShareTextPlain", {}, &m82, 2},
-    {"inviteShareTo", u"共有先"},
-    {"inviteStatAwaiting", u"未購入"},
-    {"inviteStatGranted", u"獲得済みの期間"},
-    {"inviteStatInvited", u"招待済み"},
-    {"inviteStatPaid", u"購入済み"},
-    {"inviteStatusPending", u"保留中"},
-    {"inviteStatusRevoked", u"取り消し済み"},
-    {"inviteStep1Body", u"どのチャットアプリやSNSでも大丈夫です"},
-    {"inviteStep1Title", u"リンクやポスターを友達に送る"},
-    {"inviteStep2Body", u"リンクから登録するとコードが自動入力されます"},
-    {"inviteStep2Title", u"友達が登録時にコードを入力"},
-    {"inviteStep3Body", u"現在のプランの有効期限が延長されます"},
-    {"inviteStep3Title", u"購入ごとに自動で特典を獲得"},
-    {"inviteStepsTitle", u"3ステップで特典を獲得"},
-    {"inviteTopTier", u"最大の特典"},
-    {"inviteUnavailable", u"現在、招待はご利用いただけません"},
-    {"inviteYouGet", u"あなたがもらえる期間"},
-    {"inviteeGiftBody",
-     u"友達のコードで登録すると、初めてのプランに追加期間が付きます。お支払い後に追加されます"},
-    {"inviteeGiftTitle", u"あなたへのウェルカムギフト"},
-    {"ipVersion", u"IP バージョン"},
-    {"ipv6Desc", u"IPv6 の通信は IPv6 がオンの間のみ受信します。"},
-    {"ipv6Timeout", u"IPv6タイムアウト（ms）"},
-    {"itemsCount", {}, &m83, 1},
-    {"ja", u"日本語"},
-    {"justNow", u"たった今"},
-    {"keepAliveIdle", u"TCP キープアライブのアイドル時間"},
-    {"key", u"キー"},
-    {"keyringMissingTip",
-     u"このデスクトップでキーリングが動作していません。キーリングを起動してから Velquin VPN "
-     u"をもう一度開いてください"},
-    {"keyringNoAnswerTip", {}, &m84, 1},
-    {"ko", u"韓国語"},
-    {"label", u"ラベル"},
-    {"language", u"言語"},
-    {"large", u"大"},
-    {"launchInterrupted", u"前回の起動が完了しませんでした"},
-    {"launchInterruptedTip",
-     u"前回の起動中にアプリが予期せず終了しました。今回の起動では自動セットアップをスキップしました"
-     u"。手動で開始して再試行できます。"},
-    {"launchStepAccount", u"アカウントを読み込んでいます…"},
-    {"launchStepCore", u"コアを起動しています…"},
-    {"launchStepLineTest", u"回線速度をテストしています…"},
-    {"launchStepSetup", u"接続設定を適用しています…"},
-    {"layout", u"レイアウト"},
-    {"light", u"ライト"},
-    {"lineIssueTip", {}, &m85, 2},
-    {"lineWrap", u"折り返し"},
-    {"link", u"リンク"},
-    {"liquidGlass", u"リキッドグラス"},
-    {"list", u"リスト"},
-    {"listen", u"リッスン"},
-    {"listenRoutingMark", u"リッスンのルーティングマーク"},
-    {"loading", u"読み込み中…"},
-    {"local", u"ローカル"},
-    {"localNetworkDeniedTip",
-     u"ローカルネットワークの権限が拒否されたため gvisor スタックを使用します。LAN "
-     u"にはアクセスできません。"},
-    {"log", u"ログ"},
-    {"logLevel", u"ログレベル"},
-    {"logs", u"ログ"},
-    {"loopback", u"UWP ループバック解除"},
-    {"loose", u"ゆったり"},
-    {"lotteryComeBackTomorrow", u"明日 0 時にまた来てね"},
-    {"lotteryConnectNow", u"今すぐ接続"},
-    {"lotteryContinueConnect", u"接続を続ける"},
-    {"lotteryCouponAmountOff", {}, &m86, 1},
-    {"lotteryCouponEnds", {}, &m87, 1},
-    {"lotteryCouponExpired", u"期限切れ"},
-    {"lotteryCouponPercentOff", {}, &m88, 1},
-    {"lotteryCouponUsed", u"使用済み"},
-    {"lotteryDrawAgain", u"もう一度引く"},
-    {"lotteryGoStore", u"ストアへ"},
-    {"lotteryHistory", u"抽選履歴"},
-    {"lotteryHistoryAll", u"すべて"},
-    {"lotteryHistoryCoupons", u"クーポン"},
-    {"lotteryHistoryCouponsEmpty", u"獲得したクーポンはまだありません"},
-    {"lotteryHistoryEmpty", u"抽選履歴はまだありません"},
-    {"lotteryOpening", u"抽選中…"},
-    {"lotteryPlusDays", {}, &m89, 1},
-    {"lotteryPlusHours", {}, &m90, 1},
-    {"lotteryPlusMinutes", {}, &m91, 1},
-    {"lotteryResultExtraDraw", u"もう一回！"},
-    {"lotteryResultMembership", {}, &m92, 2},
-    {"lotteryResultMembershipAdded", {}, &m93, 1},
-    {"lotteryResultNone", u"今回はハズレ。また明日どうぞ"},
-    {"lotteryResultPlanTrial", {}, &m94, 3},
-    {"lotteryResultPlanTrialActive", {}, &m95, 2},
-    {"lotteryResultTomorrow", {}, &m96, 1},
-    {"lotteryResultTraffic", {}, &m97, 1},
-    {"lotteryResultTrafficOn", {}, &m98, 2},
-    {"lotteryRules", u"1日1回、どのマスも当たるチャンスあり、一部の賞品は1日の数量限定"},
-    {"lotterySoldOut", u"本日分は終了しました"},
-    {"lotteryStart", u"抽選する"},
-    {"lotteryTitle", u"デイリー抽選"},
-    {"lotteryToday", u"今日"},
-    {"lotteryUpsell", u"毎日引くのは面倒？無制限プランにアップグレード"},
-    {"mandatoryUpdateTip", u"アプリを引き続き使用するには、このアップデートが必要です。"},
-    {"mapLocal", u"ローカルにマップ"},
-    {"matchCase", u"大文字と小文字を区別"},
-    {"matchTarget", u"MATCH-TARGET"},
-    {"maxFailedTimes", u"最大失敗回数"},
-    {"maxLengthTip", {}, &m99, 2},
-    {"maximize", u"最大化"},
-    {"memoryInfo", u"メモリ使用量"},
-    {"method", u"メソッド"},
-    {"minimize", u"最小化"},
-    {"minimizeOnExit", u"終了時に最小化"},
-    {"minutes", u"分"},
-    {"minutesAgo", {}, &m100, 1},
-    {"minutesAgoShort", {}, &m101, 1},
-    {"mitm", u"MITM"},
-    {"mitmAttachments", u"添付ファイル"},
-    {"mitmCertutilMissing", {}, &m102, 1},
-    {"mitmFileTooLarge", {}, &m103, 1},
-    {"mitmModule", u"モジュール"},
-    {"mitmModuleInvalid",
-     u"Surge モジュール、Loon プラグイン、Quantumult X スニペット、Stash "
-     u"オーバーライドのいずれでもありません"},
-    {"mitmModuleScriptsChanged", {}, &m104, 1},
-    {"mitmModules", u"モジュール"},
-    {"mitmRunScript", u"スクリプトを実行"},
-    {"mitmSystemStoreFailed", u"システムの信頼されたルートへの証明書の追加に失敗しました"},
-    {"mixedPort", u"Mixedポート"},
-    {"mode", u"モード"},
-    {"monochromeIcon", u"モノクロアイコン"},
-    {"monochromeScheme", u"モノクロ"},
-    {"monthsAgo", {}, &m105, 1},
-    {"monthsAgoShort", {}, &m106, 1},
-    {"more", u"その他"},
-    {"name", u"名前"},
-    {"network", u"ネットワーク"},
-    {"networkAccessDeniedError", {}, &m107, 1},
-    {"networkBadResponseError", {}, &m108, 1},
-    {"networkCancelledError", u"リクエストはキャンセルされました"},
-    {"networkConnectionError",
-     u"サーバーに接続できませんでした。ネットワーク接続またはプロキシ設定を確認してください"},
-    {"networkCutOffError", u"応答をすべて受信する前に接続が切断されました。もう一度お試しください"},
-    {"networkHostLookupError",
-     u"サーバーのアドレスを解決できませんでした。URL が正しいこと、DNS "
-     u"が機能していることを確認してください"},
-    {"networkNotFoundError", {}, &m109, 1},
-    {"networkRateLimitedError",
-     u"リクエストが多すぎます（HTTP 429）。しばらく待ってから再試行してください"},
-    {"networkRequestFailed", {}, &m110, 1},
-    {"networkServerError", {}, &m111, 1},
-    {"networkSpeed", u"ネットワーク速度"},
-    {"networkTakeover", u"ネットワーク制御"},
-    {"networkTimeoutError",
-     u"リクエストがタイムアウトしました。ネットワークまたはプロキシを確認してから再試行してくださ"
-     u"い"},
-    {"networkTlsError",
-     u"安全な接続に失敗しました。サーバー証明書が無効か、接続が傍受されている可能性があります"},
-    {"networkTooLargeError", {}, &m112, 1},
-    {"nextMatch", u"次の一致"},
-    {"no", u"いいえ"},
-    {"noData", u"データなし"},
-    {"noNetwork", u"ネットワークなし"},
-    {"noNetworkApp", u"ネットワークにアクセスしないアプリ"},
-    {"noResolve", u"名前解決しない"},
-    {"noSearchResults", u"一致する結果はありません"},
-    {"nodes", u"ノード"},
-    {"none", u"なし"},
-    {"notRunning", u"停止中"},
-    {"notSelectedTip", u"現在のプロキシグループは選択できません"},
-    {"obfs", u"難読化"},
-    {"obfsHost", u"難読化ホスト"},
-    {"obfsMode", u"難読化モード"},
-    {"obfsParam", u"難読化パラメータ"},
-    {"obfsPassword", u"難読化パスワード"},
-    {"onlyStatisticsProxy", u"プロキシの通信量のみ集計"},
-    {"openInBrowser", u"ブラウザーで開く"},
-    {"optional", u"任意"},
-    {"options", u"オプション"},
-    {"originalUrl", u"元の URL"},
-    {"other", u"その他"},
-    {"otherContributors", u"その他の貢献者"},
-    {"outbound", u"アウトバウンド"},
-    {"outboundExit", u"出口"},
-    {"outboundIp", u"出口 IP"},
-    {"outboundMode", u"アウトバウンドモード"},
-    {"overview", u"概要"},
-    {"parsePureIp", u"純粋な IP を解析"},
-    {"password", u"パスワード"},
-    {"paste", u"貼り付け"},
-    {"peers", u"ピア"},
-    {"pickFromAlbum", u"アルバムから選択"},
-    {"pinWindow", u"最前面に固定"},
-    {"platformAbout", u"Velquin VPNについて"},
-    {"platformAcceptTerms", u"利用規約とプライバシーポリシーに同意します。"},
-    {"platformAccount", u"アカウント情報"},
-    {"platformAccountBanned", u"アカウント停止"},
-    {"platformAccountSuspended", u"アカウントは停止されています。サポートに連絡してください。"},
-    {"platformAnswerCutOff",
-     u"プラットフォームの応答が完了する前に途切れました。もう一度お試しください。"},
-    {"platformAnswerFailed", {}, &m113, 1},
-    {"platformAnswerTooLarge", {}, &m114, 1},
-    {"platformAnswerUnreadable",
-     u"プラットフォームから、このアプリが読み取れない応答が届きました。しばらくしてから再試行してく"
-     u"ださい。"},
-    {"platformAuthAgreement", u"以下を読み、同意します"},
-    {"platformAuthInviteOptional", u"招待コード（任意）"},
-    {"platformAuthTagline", u"ワンタップで、\n世界がもっと近くに。"},
-    {"platformAuthWelcome", u"おかえりなさい"},
-    {"platformBackToLogin", u"ログインに戻る"},
-    {"platformBrandTagline", u"ワンタップで、世界がもっと近くに。"},
-    {"platformCertificateUntrusted",
-     u"プラットフォームの証明書が信頼できないため、接続を拒否しました。この端末の日時と、ネットワー"
-     u"クが暗号化通信を検査していないかを確認してください。"},
-    {"platformCodeSent", u"認証コードを送信しました。メールを確認してください。"},
-    {"platformConfigArgumentEmpty",
-     u"--platform-config オプションには構成ファイルのパスが必要です。"},
-    {"platformConfigArgumentTwice", u"--platform-config オプションが複数回指定されています。"},
-    {"platformConfigFileInvalid",
-     u"起動時に指定されたプラットフォーム構成ファイルが壊れているか、信頼できる鍵で署名されていませ"
-     u"ん。"},
-    {"platformConfigFileMissing",
-     u"起動時に指定されたプラットフォーム構成ファイルが存在しません。"},
-    {"platformConfigRollback",
-     u"プラットフォーム構成が、このデバイスで既に使用したものより古くなっています。"},
-    {"platformConfigUnavailable",
-     u"利用できる接続先がありません。プランを更新するか、サポートに連絡してください。"},
-    {"platformConfigUnreadable", u"プラットフォーム構成を読み取れませんでした。"},
-    {"platformConfigUntrusted", u"最新で信頼できるプラットフォーム構成がありません。"},
-    {"platformConfirmAction", u"ログインを承認"},
-    {"platformConfirmApprovedHint", u"承認しました。パソコンの応答を待っています。"},
-    {"platformConfirmBusy", u"承認中…"},
-    {"platformConfirmDesktop", u"パソコン"},
-    {"platformConfirmDone",
-     u"パソコンがログインしました。このスマートフォンは引き続き使用できます。"},
-    {"platformConfirmDoneSelf",
-     u"パソコンがログインしました。このスマートフォンはログアウトしました。"},
-    {"platformConfirmHint", u"承認すると、パソコンがあなたのアカウントにログインします。"},
-    {"platformConfirmNeedsSelect",
-     u"すべての枠が使用中です。ログアウトするデバイスを選んでください。"},
-    {"platformConfirmNewPassword", u"新しいパスワードを確認"},
-    {"platformConfirmPassword", u"パスワードを確認"},
-    {"platformConfirmSelfLogoutAccept", u"このスマートフォンがログアウトすることを理解しました"},
-    {"platformConfirmSelfLogoutHint",
-     u"承認すると、このスマートフォンはログアウトし、このアカウントのプランを利用できなくなります"
-     u"。"},
-    {"platformConfirmTitle", u"パソコンのログインを承認"},
-    {"platformContinueBrowser", u"ブラウザーで続行"},
-    {"platformCurrentPlan", u"現在のプラン"},
-    {"platformDeviceCurrent", u"このデバイス"},
-    {"platformDeviceGone",
-     u"そのデバイスは別のセッションですでに削除されています。一覧と上限は最新です。"},
-    {"platformDeviceLastActive", {}, &m115, 1},
-    {"platformDeviceLoading", u"デバイスを読み込み中"},
-    {"platformDeviceOffline", u"オフライン"},
-    {"platformDeviceOfflineNote",
-     u"オフラインのデバイスも、ログアウトまたは削除されるまで枠を使用します。"},
-    {"platformDeviceOnline", u"オンライン"},
-    {"platformDeviceOnlyCurrent",
-     u"ログインしているのはこのデバイスのみです。他に削除できるデバイスはありません。"},
-    {"platformDevicePlanNotice", u"プランが有効でなくても、ログインしてデバイスを管理できます。"},
-    {"platformDeviceQuotaLabel", u"台のデバイスがログイン中"},
-    {"platformDeviceQuotaShort", {}, &m116, 2},
-    {"platformDeviceQuotaUsage", {}, &m117, 2},
-    {"platformDeviceRefreshFailed",
-     u"デバイス一覧を更新できませんでした。前回同期した結果を表示しています。"},
-    {"platformDeviceRemove", u"削除"},
-    {"platformDeviceRemoveMessage",
-     u"このデバイスはログアウトして切断され、このアカウントのプランを利用できなくなります。"},
-    {"platformDeviceRemoveTitle", u"このデバイスを削除しますか？"},
-    {"platformDeviceRemoved", {}, &m118, 1},
-    {"platformDeviceSignedIn", u"ログイン中のデバイス"},
-    {"platformDeviceTypeDesktop", u"パソコン"},
-    {"platformDeviceTypeMobile", u"スマートフォン"},
-    {"platformDeviceUnlimited", u"無制限"},
-    {"platformDeviceUnlimitedHint", u"このプランではログインできるデバイス数に制限はありません。"},
-    {"platformDeviceUsed", u"今期の使用数"},
-    {"platformDevices", u"デバイス"},
-    {"platformDevicesLoginRequired", u"デバイスを管理するにはログインしてください。"},
-    {"platformDiscoveryRefused",
-     u"プラットフォームのアドレス更新は、この端末が信頼済みのものより古いか内容が異なるため拒否され"
-     u"ました。しばらくしてから再試行してください。"},
-    {"platformEmail", u"メールアドレス"},
-    {"platformEmailCode", u"メール認証コード"},
-    {"platformForgotPassword", u"パスワードを忘れた"},
-    {"platformForgotPasswordSubtitle", u"メールアドレスを入力すると、認証コードをお送りします。"},
-    {"platformGoogleCallbackBadge", u"安全なログイン"},
-    {"platformGoogleCallbackCancelledHint",
-     u"今回の Google 認証はキャンセルされました。アプリに戻ってもう一度お試しください。"},
-    {"platformGoogleCallbackCloseHint",
-     u"このページは閉じてかまいません。ログインの進行状況はアプリで確認してください。"},
-    {"platformGoogleCallbackHint",
-     u"ウィンドウが表示されない場合は、上のボタンかタスクバー、Dock からアプリを開いてください。"},
-    {"platformGoogleCallbackInvalid", u"無効な認証リンク"},
-    {"platformGoogleCallbackInvalidHint",
-     u"アプリに戻り、もう一度 Google でログインしてください。"},
-    {"platformGoogleCallbackOpenApp", u"アプリに戻る"},
-    {"platformGoogleCallbackReceived", u"Google 認証が完了しました"},
-    {"platformGoogleCallbackReturning", u"アプリに戻ってログインを完了します。"},
-    {"platformGoogleCancelled", u"Google ログインはキャンセルされました。"},
-    {"platformGoogleContinue", u"Google で続行"},
-    {"platformGoogleDivider", u"または"},
-    {"platformGoogleTermsHint", u"Google で登録するには、上の規約に同意してください。"},
-    {"platformGoogleTimedOut", u"Google ログインがタイムアウトしました。もう一度お試しください。"},
-    {"platformGoogleVerifyEmail", {}, &m119, 1},
-    {"platformGoogleWaiting", u"ブラウザで続行してください…"},
-    {"platformInvalidEmail", u"有効なメールアドレスを入力してください。"},
-    {"platformInvalidEmailCode", u"6桁の認証コードを入力してください。"},
-    {"platformInviteCode", u"招待コード"},
-    {"platformInviteRequired", u"招待コードを入力してください。"},
-    {"platformLimitAvailable", u"枠が空きました"},
-    {"platformLimitBack", u"パスワードを再入力"},
-    {"platformLimitBusy", u"ログインしています…"},
-    {"platformLimitFull", u"デバイスの枠がすべて使用中です"},
-    {"platformLimitHint", {}, &m120, 2},
-    {"platformLimitHintReady",
-     u"別のデバイスがログアウトしました。このデバイスでログインできます。"},
-    {"platformLimitSelect", u"ログアウトするデバイスを選択"},
-    {"platformLimitSubmit", u"選択したデバイスをログアウトして続行"},
-    {"platformLimitSubmitIdle", u"このデバイスでログイン"},
-    {"platformLimitThisDevice", {}, &m121, 1},
-    {"platformLiveSupport", u"ライブチャット"},
-    {"platformLogin", u"ログイン"},
-    {"platformLoginPasswordTab", u"パスワード"},
-    {"platformLoginQrTab", u"スキャンしてログイン"},
-    {"platformLoginRequired", u"プランを同期するにはログインしてください。"},
-    {"platformLoginStorageFailed", u"ログイン設定を保存できませんでした。もう一度お試しください。"},
-    {"platformLogout", u"ログアウト"},
-    {"platformLogoutNotice", u"ログアウトしますか？"},
-    {"platformNewPassword", u"新しいパスワード"},
-    {"platformNoNodes", u"利用できるサーバーがありません"},
-    {"platformNoPlan", u"プランなし"},
-    {"platformNotConfigured", u"プラットフォームサービスのアドレスが設定されていません。"},
-    {"platformNotificationAcknowledge", u"了解"},
-    {"platformNotificationAllRead", u"すべて確認済みです。"},
-    {"platformNotificationAnnouncement", u"お知らせ"},
-    {"platformNotificationCenter", u"通知センター"},
-    {"platformNotificationDetail", u"通知の詳細"},
-    {"platformNotificationEmpty", u"通知はまだありません。"},
-    {"platformNotificationImportant", u"重要"},
-    {"platformNotificationMarkAllRead", u"すべて既読にする"},
-    {"platformNotificationOpenStore", u"ストアを開く"},
-    {"platformNotificationPermissionDenied", u"システム通知の権限が許可されていません。"},
-    {"platformNotificationSystem", u"システム"},
-    {"platformNotificationSystemNotifications", u"システム通知"},
-    {"platformNotificationSystemNotificationsDesc",
-     u"お知らせとアカウントの通知をシステムの通知領域に表示します。"},
-    {"platformNotificationUnread", u"未読"},
-    {"platformNotificationViewDetails", u"詳細を見る"},
-    {"platformNotifications", u"通知一覧"},
-    {"platformPassword", u"パスワード"},
-    {"platformPasswordMinLength", u"パスワードは8文字以上です。"},
-    {"platformPasswordMismatch", u"パスワードが一致しません。"},
-    {"platformPasswordUpdated",
-     u"パスワードを更新しました。新しいパスワードでログインしてください。"},
-    {"platformPermanent", u"無期限"},
-    {"platformPrivacyPolicy", u"プライバシーポリシー"},
-    {"platformPurchaseSyncNotice", u"購入後、プランと接続先はこのアカウントに自動で同期されます。"},
-    {"platformQrApproved", u"スマートフォンで承認されました"},
-    {"platformQrApprovedHint", u"このパソコンをログインさせています。"},
-    {"platformQrCancelled", u"この QR ログインはキャンセルされました"},
-    {"platformQrCancelledHint", u"このパソコンはログインしていません。"},
-    {"platformQrConflict", u"スキャンセッションが変更されました"},
-    {"platformQrConflictHint", u"QR コードを更新し、同じスマートフォンでスキャンしてください。"},
-    {"platformQrCreateFailed", u"QR コードを作成できませんでした"},
-    {"platformQrCreateFailedHint", u"接続を確認して、もう一度お試しください。"},
-    {"platformQrCreating", u"QR コードを作成中"},
-    {"platformQrCreatingHint", u"少々お待ちください。"},
-    {"platformQrExchanging", u"ログインを完了中"},
-    {"platformQrExchangingHint", u"認可を確認しています。少々お待ちください。"},
-    {"platformQrExpired", u"QR コードの有効期限が切れました"},
-    {"platformQrExpiredHint", u"更新してもう一度スキャンしてください。"},
-    {"platformQrExpiresIn", {}, &m122, 1},
-    {"platformQrInvalidated", u"スマートフォンの承認が無効になりました"},
-    {"platformQrInvalidatedHint",
-     u"有効なスマートフォンのセッションでもう一度スキャンしてください。"},
-    {"platformQrNeedsConfirm", u"スマートフォンで再確認が必要です"},
-    {"platformQrNeedsConfirmHint",
-     u"デバイスの上限が変わりました。スマートフォンでデバイスを選び直してください。"},
-    {"platformQrRefresh", u"QR コードを更新"},
-    {"platformQrScanned", u"スキャン済み"},
-    {"platformQrScannedHint", u"スマートフォンでログインを承認してください。"},
-    {"platformQrUnknown", u"結果はまだ確認されていません"},
-    {"platformQrUnknownHint", u"もう一度ログインを開始してください。"},
-    {"platformQrWaiting", u"スマートフォンでスキャンツールを開いてください"},
-    {"platformQrWaitingHint",
-     u"ログイン済みのアプリで「マイ」を開き、右上の「スキャン」からこのパソコンを承認してください"
-     u"。"},
-    {"platformRegister", u"アカウントを作成"},
-    {"platformRegisterSubtitle", u"アカウントを作成して Velquin VPN を始めましょう。"},
-    {"platformRegistering", u"アカウントを作成しています…"},
-    {"platformRememberPassword", u"パスワードを保存"},
-    {"platformRenewPlan", u"プランを更新"},
-    {"platformRequestFailed", u"通信に失敗しました。再試行してください。"},
-    {"platformResetPassword", u"パスワードをリセット"},
-    {"platformResettingPassword", u"パスワードをリセットしています…"},
-    {"platformScanDeviceDescription",
-     u"パソコンのログイン用QRコードをスキャンして、パソコンでログインします。"},
-    {"platformScanHint", u"パソコンのログイン画面のQRコードにカメラを向けてください"},
-    {"platformScanInvalid", u"ログイン用のQRコードではありません"},
-    {"platformScanLoginRequired", u"スキャンする前にアカウントにログインしてください。"},
-    {"platformScanTitle", u"スキャン"},
-    {"platformSendCode", u"コードを送信"},
-    {"platformSessionInvalid",
-     u"ログインの有効期限が切れました。アカウントを確認して続行してください。"},
-    {"platformSignInToConnect", u"ログインして接続"},
-    {"platformSignedOutLocally",
-     u"この端末ではログアウトしました。サーバーには接続できませんでした。"},
-    {"platformSigningIn", u"ログイン中…"},
-    {"platformSubscriptionActive", u"プラン有効"},
-    {"platformSubscriptionExpired", u"プランの期限切れ"},
-    {"platformSubscriptionRequired", u"有効なプラットフォームのプランが必要です。"},
-    {"platformSupport", u"サポート"},
-    {"platformSupportTickets", u"サポートチケット"},
-    {"platformSyncAccount", u"アカウント情報を取得しています…"},
-    {"platformSyncLines", u"接続先一覧を取得しています…"},
-    {"platformSyncProfile", u"サーバー情報を取得中…"},
-    {"platformSyncSession", u"ログイン状態を復元しています…"},
-    {"platformSyncSignIn", u"ログインしています…"},
-    {"platformTerms", u"利用規約"},
-    {"platformTermsRequired", u"利用規約とプライバシーポリシーを読んで同意してください。"},
-    {"platformTrafficExhausted", u"データ容量を使い切りました"},
-    {"platformUpdateSubscription", u"プランを更新"},
-    {"platformUpgradePlan", u"プランをアップグレード"},
-    {"platformVisitStore", u"ストアへ"},
-    {"platformWebVerification",
-     u"ブラウザでプラットフォームのウェブ認証を完了してから、ログインに戻ってください。"},
-    {"pleaseUploadValidQrcode", u"有効な QR コードをアップロードしてください"},
-    {"plugin", u"プラグイン"},
-    {"pluginHost", u"プラグインホスト"},
-    {"pluginMode", u"プラグインモード"},
-    {"pluginPassword", u"プラグインパスワード"},
-    {"pluginPath", u"プラグインパス"},
-    {"pluginUsername", u"プラグインユーザー名"},
-    {"port", u"ポート"},
-    {"portTip", {}, &m123, 1},
-    {"ports", u"ポート"},
-    {"preSharedKey", u"事前共有鍵"},
-    {"preferred", u"優先"},
-    {"preview", u"プレビュー"},
-    {"previousMatch", u"前の一致"},
-    {"privateKey", u"秘密鍵"},
-    {"privateKeyPassphrase", u"秘密鍵のパスフレーズ"},
-    {"process", u"プロセス"},
-    {"profile", u"プロファイル"},
-    {"profiles", u"プロファイル"},
-    {"project", u"プロジェクト"},
-    {"protocol", u"プロトコル"},
-    {"protocolParam", u"プロトコルパラメータ"},
-    {"protocolVersion", u"プロトコルバージョン"},
-    {"providers", u"プロバイダー"},
-    {"proxies", u"プロキシ"},
-    {"proxyGroup", u"プロキシグループ"},
-    {"proxyProviders", u"プロキシプロバイダー"},
-    {"publicKey", u"公開鍵"},
-    {"pureBlack", u"ピュアブラック"},
-    {"qrcode", u"QRコード"},
-    {"qrcodeDesc", u"QR コードをスキャンしてプロファイルを取得"},
-    {"qrcodeTooLongTip",
-     u"このリンクは長すぎて QR コードにできません。「リンクをコピー」を使ってください。"},
-    {"quickEdit", u"クイック編集"},
-    {"redirPort", u"Redir ポート"},
-    {"redo", u"やり直す"},
-    {"refresh", u"更新"},
-    {"regex", u"正規表現"},
-    {"remote", u"リモート"},
-    {"remoteDestination", u"リモート宛先"},
-    {"remoteDnsResolve", u"DNS をリモートで解決"},
-    {"remove", u"削除"},
-    {"rename", u"名前を変更"},
-    {"replace", u"置換"},
-    {"replaceAll", u"すべて置換"},
-    {"request", u"リクエスト"},
-    {"requests", u"リクエスト"},
-    {"required", u"必須"},
-    {"reset", u"リセット"},
-    {"resetPageChangesTip", u"このページには変更があります。リセットしてもよろしいですか？"},
-    {"resources", u"リソース"},
-    {"respectRules", u"ルールに従う"},
-    {"response", u"レスポンス"},
-    {"restart", u"再起動"},
-    {"restore", u"復元"},
-    {"restoreStrategy", u"復元方法"},
-    {"restoreStrategyCompatible", u"互換"},
-    {"restoreStrategyOverride", u"上書き"},
-    {"result", u"結果"},
-    {"retry", u"再試行"},
-    {"root", u"Root"},
-    {"routeAddress", u"ルートアドレス"},
-    {"routeExcludeAddress", u"除外するルートアドレス"},
-    {"routingMark", u"ルーティングマーク"},
-    {"ru", u"ロシア語"},
-    {"rule", u"ルール"},
-    {"ruleActionAndDesc", u"論理 AND ルール"},
-    {"ruleActionDomainDesc", u"完全なドメインにマッチ"},
-    {"ruleActionDomainKeywordDesc", u"ドメインのキーワードにマッチ"},
-    {"ruleActionDomainRegexDesc", u"ドメインの正規表現にマッチ"},
-    {"ruleActionDomainSuffixDesc", u"ドメインのサフィックスにマッチ"},
-    {"ruleActionDomainWildcardDesc", u"ワイルドカードでマッチ（* と ? のみ対応）"},
-    {"ruleActionDscpDesc", u"DSCPマークにマッチ（tproxyのUDPインバウンドのみ）"},
-    {"ruleActionDstPortDesc", u"宛先ポート範囲にマッチ"},
-    {"ruleActionGeoipDesc", u"IPの国コードにマッチ"},
-    {"ruleActionGeositeDesc", u"Geositeのドメインにマッチ"},
-    {"ruleActionInNameDesc", u"インバウンド名にマッチ"},
-    {"ruleActionInPortDesc", u"インバウンドポートにマッチ"},
-    {"ruleActionInTypeDesc", u"インバウンドの種類にマッチ"},
-    {"ruleActionInUserDesc", u"インバウンドのユーザー名にマッチ（複数の場合は / で区切る）"},
-    {"ruleActionIpAsnDesc", u"IPのASNにマッチ"},
-    {"ruleActionIpCidr6Desc", u"IPアドレス範囲にマッチ（IP-CIDR6 は別名です）"},
-    {"ruleActionIpCidrDesc", u"IPアドレス範囲にマッチ"},
-    {"ruleActionIpSuffixDesc", u"IPサフィックス範囲にマッチ"},
-    {"ruleActionMatchDesc", u"条件なしですべてのリクエストにマッチ"},
-    {"ruleActionNetworkDesc", u"TCPまたはUDPにマッチ"},
-    {"ruleActionNotDesc", u"論理 NOT ルール"},
-    {"ruleActionOrDesc", u"論理 OR ルール"},
-    {"ruleActionProcessNameDesc", u"プロセス名にマッチ（Android ではパッケージ名）"},
-    {"ruleActionProcessNameRegexDesc", u"正規表現でプロセス名にマッチ（Android ではパッケージ名）"},
-    {"ruleActionProcessNameWildcardDesc", u"ワイルドカードでプロセス名にマッチ（* と ? のみ対応）"},
-    {"ruleActionProcessPathDesc", u"プロセスのフルパスにマッチ"},
-    {"ruleActionProcessPathRegexDesc", u"正規表現でプロセスパスにマッチ"},
-    {"ruleActionProcessPathWildcardDesc",
-     u"ワイルドカードでプロセスパスにマッチ（* と ? のみ対応）"},
-    {"ruleActionRematchNameDesc", u"再マッチ名にマッチ（複数の場合は / で区切る）"},
-    {"ruleActionRuleSetDesc", u"ルールセットを参照（rule-providers が必要）"},
-    {"ruleActionSrcGeoipDesc", u"送信元IPの国コードにマッチ"},
-    {"ruleActionSrcIpAsnDesc", u"送信元IPのASNにマッチ"},
-    {"ruleActionSrcIpCidrDesc", u"送信元IPアドレス範囲にマッチ"},
-    {"ruleActionSrcIpSuffixDesc", u"送信元IPサフィックス範囲にマッチ"},
-    {"ruleActionSrcPortDesc", u"送信元ポート範囲にマッチ"},
-    {"ruleActionSubRuleDesc", u"サブルールにマッチ（括弧に注意）"},
-    {"ruleActionUidDesc", u"LinuxのユーザーIDにマッチ"},
-    {"ruleProviders", u"ルールプロバイダー"},
-    {"ruleSet", u"ルールセット"},
-    {"ruleSetEmptyTip", u"ルールセットに使用できるエントリがありません"},
-    {"ruleSetInvalidTip", u"この mrs ファイルは読み込めません"},
-    {"ruleSetMixedTip",
-     u"ルールセットにドメインと IP 範囲が混在しているため、種類を判別できません"},
-    {"ruleTarget", u"ルールの宛先"},
-    {"ruleTextInvalid",
-     u"ルールは対応している種類で始める必要があります。例：DOMAIN,example.com,DIRECT"},
-    {"rules", u"ルール"},
-    {"runTime", u"実行時間"},
-    {"running", u"実行中"},
-    {"safeMode", u"セーフモード"},
-    {"safeModeAppTitle", {}, &m124, 1},
-    {"saturation", u"彩度"},
-    {"save", u"保存"},
-    {"saveChanges", u"変更を保存しますか？"},
-    {"script", u"スクリプト"},
-    {"search", u"検索"},
-    {"seconds", u"秒"},
-    {"secondsCount", {}, &m125, 1},
-    {"secretKey", u"キー"},
-    {"select", u"選択"},
-    {"selectAll", u"すべて選択"},
-    {"send", u"送信"},
-    {"server", u"サーバー"},
-    {"serviceStatus", u"サービスの状態"},
-    {"settings", u"設定"},
-    {"show", u"表示"},
-    {"showLess", u"折りたたむ"},
-    {"showMore", u"展開"},
-    {"showNotificationStopAction", u"通知に停止ボタンを表示"},
-    {"showPassword", u"パスワードを表示"},
-    {"sidebar", u"サイドバー"},
-    {"silentLaunch", u"バックグラウンドで起動"},
-    {"simpleAllLines", u"すべての接続先"},
-    {"simpleAutoConnect", u"起動時に自動で接続"},
-    {"simpleAutoSelect", u"自動選択"},
-    {"simpleAutoSelectCurrent", {}, &m126, 1},
-    {"simpleAutoSelectDescription", u"遅延の少ない回線を自動で選択"},
-    {"simpleAutoSelectRecommended", u"自動選択（おすすめ）"},
-    {"simpleChoosePlanNotice", u"接続するにはプランを選んでください"},
-    {"simpleChoosePlanToConnect", u"プランを選んで接続"},
-    {"simpleConnect", u"接続する"},
-    {"simpleConnection", u"接続"},
-    {"simpleConnectionFailed", u"接続に失敗しました"},
-    {"simpleCurrentLine", u"現在の接続先"},
-    {"simpleDirect", u"すべて直接接続"},
-    {"simpleDirectLines", u"ダイレクトモードではサーバーは不要です。"},
-    {"simpleDirectRunning", u"ダイレクトモードで動作中"},
-    {"simpleDisconnect", u"切断する"},
-    {"simpleExhaustedNotice", {}, &m127, 1},
-    {"simpleExpiredNotice", u"プランの有効期限が切れました。接続するには更新してください"},
-    {"simpleFailoverDescription", u"回線に障害が起きたら自動で切り替え"},
-    {"simpleFreeLines", u"無料回線"},
-    {"simpleGlobal", u"すべてプロキシ経由"},
-    {"simpleGuestPurchaseNotice",
-     u"購入するにはログインしてください。プランはアカウントに同期されます"},
-    {"simpleLineDirect", u"直結"},
-    {"simpleLineLocked", u"ロック中"},
-    {"simpleLineRelay", u"中継"},
-    {"simpleLineRenewMessage", {}, &m128, 2},
-    {"simpleLineUpgradeMessage", {}, &m129, 2},
-    {"simpleLines", u"接続先"},
-    {"simpleLinesAfterConnect", u"接続すると利用できる回線を読み込みます"},
-    {"simpleLinesLoading", u"回線を読み込み中…"},
-    {"simpleLinesSyncNotice",
-     u"利用できる接続先がありません。プランを更新してもう一度お試しください"},
-    {"simpleLocalOnly", u"ローカルプロキシのみ"},
-    {"simpleLoginAccount", u"ログイン"},
-    {"simpleLoginPobbi", u"Velquin VPNにログイン"},
-    {"simpleLoginSyncNotice", u"ログイン後、プランと接続先は自動で同期されます"},
-    {"simpleLoginToViewLines", u"ログインして接続先を表示"},
-    {"simpleMe", u"マイページ"},
-    {"simpleNoAvailableLine", u"利用できる接続先がありません"},
-    {"simpleNoUsablePlan", u"利用できるプランはまだありません"},
-    {"simpleNotSubscribed", u"プランなし"},
-    {"simpleNotUpdated", u"未更新"},
-    {"simplePlanExpired", u"期限切れ"},
-    {"simplePlanExpiry", {}, &m130, 2},
-    {"simpleRegionAfrica", u"アフリカ"},
-    {"simpleRegionAll", u"すべて"},
-    {"simpleRegionCentralAsia", u"中央アジア"},
-    {"simpleRegionEastAsia", u"東アジア"},
-    {"simpleRegionEurope", u"ヨーロッパ"},
-    {"simpleRegionMiddleEast", u"中東"},
-    {"simpleRegionNorthAmerica", u"北米"},
-    {"simpleRegionOceania", u"オセアニア"},
-    {"simpleRegionOther", u"その他の地域"},
-    {"simpleRegionSouthAmerica", u"南米"},
-    {"simpleRegionSouthAsia", u"南アジア"},
-    {"simpleRegionSoutheastAsia", u"東南アジア"},
-    {"simpleRemainingLessOne", u"残り1%未満"},
-    {"simpleRemainingPercent", {}, &m131, 1},
-    {"simpleRemainingTraffic", u"残りのデータ容量"},
-    {"simpleResetCountdown", u"リセットまで"},
-    {"simpleRouting", u"振り分け"},
-    {"simpleRule", u"スマート振り分け"},
-    {"simpleSearchLines", u"接続先を検索"},
-    {"simpleSignedOut", u"未ログイン"},
-    {"simpleStore", u"ストア"},
-    {"simpleStoreExhausted", u"データ容量を使い切りました。下のプランをご確認ください。"},
-    {"simpleStoreRenew", u"更新"},
-    {"simpleSubscription", u"現在のプラン"},
-    {"simpleSwitchLine", u"接続先を切り替え"},
-    {"simpleThisSession", u"今回のセッション"},
-    {"simpleTodayAt", {}, &m132, 1},
-    {"simpleTodayFreeTraffic", u"今日の無料データ"},
-    {"simpleTotalTraffic", u"合計"},
-    {"simpleUnlockLines", u"アップグレードで解除"},
-    {"simpleUpdatedAt", {}, &m133, 1},
-    {"simpleUsedTraffic", u"使用済み"},
-    {"simpleWelcome", u"Velquin VPNへようこそ"},
-    {"singleValueTip", {}, &m134, 1},
-    {"size", u"サイズ"},
-    {"skipCertVerify", u"証明書の検証をスキップ"},
-    {"skipDomain", u"スキップするドメイン"},
-    {"skipDstAddress", u"スキップする宛先アドレス"},
-    {"skipServerCertVerify", u"サーバー証明書の検証をスキップ"},
-    {"skipSrcAddress", u"スキップする送信元アドレス"},
-    {"skipThisVersion", u"このバージョンをスキップ"},
-    {"slide", u"スライド"},
-    {"sliders", u"スライダ"},
-    {"sniffer", u"スニファー"},
-    {"socks5ChainAuthenticationHint",
-     u"認証情報はこのアカウント用にこのデバイスへ安全に保存されます。IP "
-     u"許可リスト認証の場合は両方を空にしてください。保存するとチェーンが有効になります。"},
-    {"socks5ChainBlocked",
-     u"現在アクセスできません。チェーンが有効な間はプロキシ通信がブロックされます。通常のノードを使"
-     u"うにはオフにしてください。"},
-    {"socks5ChainDescription",
-     u"Velquin "
-     u"のノードを経由し、指定したプロキシで海外サービスに接続します。住宅プロキシを設定すると、その"
-     u" IP がサイトへの出口になります。"},
-    {"socks5ChainEnable", u"プロキシチェーンを有効にする"},
-    {"socks5ChainEndpoint", u"出口プロキシ"},
-    {"socks5ChainHelpAccounts",
-     u"海外 SNS アカウントの日々のログイン、コンテンツ管理、コメントやメッセージに。同じ出口 IP "
-     u"を保つ必要がある場合は固定の住宅プロキシを選んでください。"},
-    {"socks5ChainHelpAccountsTitle", u"クリエイターとアカウント運用"},
-    {"socks5ChainHelpAi",
-     u"AI "
-     u"とのチャット、文章作成、コーディング、コンテンツ制作に住宅プロキシを出口として使えます。事前"
-     u"にサービスの対応地域とアカウント要件を確認してください。"},
-    {"socks5ChainHelpAiTitle", u"海外の AI モデルとツール"},
-    {"socks5ChainHelpButton", u"使い方ガイド"},
-    {"socks5ChainHelpExit",
-     u"Velquin "
-     u"が最初の接続を担当し、住宅プロキシが最終的な出口になります。地域、固定・ローテーション "
-     u"IP、通信量はプロバイダーにより異なります。"},
-    {"socks5ChainHelpIntro",
-     u"指定した住宅 IP を通じて海外サービスにアクセスします。Velquin "
-     u"のノードと、ご自身の住宅プロキシをつなぐ機能です。"},
-    {"socks5ChainHelpLive",
-     u"ライブ配信用に住宅プロキシを出口として接続します。LIVE "
-     u"を始める前にアップロード速度、遅延、安定性をテストしてください。TikTok "
-     u"の利用資格の要件は引き続き適用されます。"},
-    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
-    {"socks5ChainHelpNotice",
-     u"結果はプロバイダーの品質、IP の評価、使い方によって異なります。住宅 IP "
-     u"でも認証やアカウント制限を受けないとは限りません。アクセスと LIVE "
-     u"の利用資格は各プラットフォームが管理します。出口が使えない場合も通常のノードに切り替わること"
-     u"はありません。"},
-    {"socks5ChainHelpNoticeTitle", u"接続する前に"},
-    {"socks5ChainHelpPrepare",
-     u"プロバイダーからプロキシのアドレス、ポート、認証情報を入手してください。地域と、IP "
-     u"が固定かローテーションかを確認してください。ユーザー名とパスワードは両方入力するか、両方空に"
-     u"してください。"},
-    {"socks5ChainHelpPrepareTitle", u"必要なもの"},
-    {"socks5ChainHelpResidential",
-     u"住宅 IP "
-     u"は家庭用ブロードバンドなどのネットワークから提供され、サーバーのデータセンターとは異なる種類"
-     u"の出口です。特定の出口の種類、地域、固定 IP "
-     u"が必要な作業には住宅プロキシを接続してください。"},
-    {"socks5ChainHelpResidentialTitle", u"住宅 IP を使う理由"},
-    {"socks5ChainHelpReturn", u"設定に戻る"},
-    {"socks5ChainHelpRoute", u"端末 → Velquin ノード → 住宅プロキシ → 海外サービス"},
-    {"socks5ChainHelpScenarios", u"どんな場面で役立ちますか？"},
-    {"socks5ChainHelpTikTok",
-     u"選んだ地域の住宅プロキシを出口にして、日々の閲覧、動画の投稿、交流を行えます。使い続けられる"
-     u"ネットワーク環境を保てます。"},
-    {"socks5ChainHelpTikTokTitle", u"TikTok のコンテンツ投稿"},
-    {"socks5ChainHelpTitle", u"プロキシチェーンでできること"},
-    {"socks5ChainHelpWhitelist",
-     u"IP 許可リスト認証では、最初の Velquin ノードの公開出口 IP を登録してください。"},
-    {"socks5ChainInvalidAuth",
-     u"ユーザー名とパスワードを両方入力するか、両方空にしてください。各項目は UTF-8 で 255 "
-     u"バイト以内です。"},
-    {"socks5ChainInvalidHost",
-     u"プロトコル、ポート、パスを付けずにホスト名または IP アドレスを入力してください。"},
-    {"socks5ChainLoadFailed",
-     u"保存されたプロキシ設定を読み込めませんでした。接続する前に再試行してください。"},
-    {"socks5ChainLocked",
-     u"プロキシチェーンを含むプランでログインしてください。アクセスはプラットフォームが管理します"
-     u"。"},
-    {"socks5ChainNotConfigured", u"住宅プロキシを追加"},
-    {"socks5ChainProtocolHint",
-     u"現在は SOCKS5 と TCP "
-     u"通信に対応しています。ライブ配信などのサービスで使う前に互換性をテストしてください。"},
-    {"socks5ChainSaveFailed",
-     u"設定を保存または適用できませんでした。この接続を使う前に再試行してください。"},
-    {"socks5ChainSupplyHint",
-     u"現在はご自身で住宅プロキシをご用意ください。住宅 IP "
-     u"は今後プラットフォームで購入できるようになる予定です。"},
-    {"socks5ChainTitle", u"プロキシチェーン"},
-    {"socksPort", u"SOCKS ポート"},
-    {"softStyle", u"ソフト"},
-    {"sort", u"並べ替え"},
-    {"source", u"送信元"},
-    {"sourceIp", u"送信元 IP"},
-    {"specialProxy", u"特別なプロキシ"},
-    {"specialRules", u"特別なルール"},
-    {"speedStatistics", u"速度の統計"},
-    {"stackTrace", u"スタックトレース"},
-    {"standard", u"標準"},
-    {"start", u"開始"},
-    {"startVpn", u"VPNを起動しています…"},
-    {"status", u"ステータス"},
-    {"stop", u"停止"},
-    {"stopVpn", u"VPNを停止しています…"},
-    {"storeActivationComplete", u"プランが有効になりました。アカウントと接続先を同期しています。"},
-    {"storeActivationStep", u"プランを有効化"},
-    {"storeActivationTimeout",
-     u"支払いは確認されましたが、有効化はまだ確認されていません。有効化の状態を確認し、再度支払わな"
-     u"いでください。"},
-    {"storeAfterCredit", u"充当後"},
-    {"storeBalanceDeducted", u"残高から差し引き済み"},
-    {"storeBalanceDeduction", u"残高の差し引き"},
-    {"storeBalancePayment", u"残高で支払う"},
-    {"storeBenefitsTitle", {}, &m135, 1},
-    {"storeBestValue", u"最もお得"},
-    {"storeBoundPaymentUnavailable",
-     u"この注文に紐付いた支払い方法は利用できません。後で再試行するか、この未払い注文をキャンセルし"
-     u"て新しく注文してください。"},
-    {"storeBuy", u"購入"},
-    {"storeBuyNow", u"今すぐ購入"},
-    {"storeCancelAction", u"注文をキャンセル"},
-    {"storeCancelOrder", u"この注文をキャンセルしますか？"},
-    {"storeCancelRefund",
-     u"キャンセル後、差し引かれた残高は返還されます。確認を待ってから選び直してください。"},
-    {"storeChange", u"プランを変更"},
-    {"storeChangeExpiry", u"変更後の有効期限"},
-    {"storeChannelPaid", u"決済事業者経由で支払い済み"},
-    {"storeCheckoutHint", u"プランを確認して、新しい旅を始めましょう。"},
-    {"storeCheckoutTitle", u"世界をもっと身近に。"},
-    {"storeChooseCycle", u"支払いサイクルを選択"},
-    {"storeConfirmChange", u"変更を確定"},
-    {"storeConfirmOrder", u"注文の確認"},
-    {"storeConfirmPurchase", u"購入を確定"},
-    {"storeConfirmRenewal", u"更新を確定"},
-    {"storeConfirmedHandlingFee", {}, &m136, 1},
-    {"storeCoupon", u"クーポン"},
-    {"storeCouponApply", u"確認して適用"},
-    {"storeCouponInput", u"クーポンコードを入力"},
-    {"storeCouponNone", u"クーポンなし"},
-    {"storeCouponSingleHint",
-     u"確認済みのコードをこの注文に適用します。1注文につき1枚のみ使用できます。"},
-    {"storeCreatedAt", u"作成日時"},
-    {"storeCredit", u"前のプランの充当額"},
-    {"storeCreditRemainder", u"充当の残額"},
-    {"storeCreditRemainderDone", u"充当の残額は有効化後に残高へ追加されました。"},
-    {"storeCreditRemainderHint", u"充当の残額は有効化後に残高へ追加されます。"},
-    {"storeCurrentPlan", {}, &m137, 1},
-    {"storeDeviceUnit", u"台"},
-    {"storeDevicesCaption", u"デバイス数"},
-    {"storeDiscount", u"割引"},
-    {"storeExpectedExpiry", u"予定の有効期限"},
-    {"storeGroupTabLabel", {}, &m138, 1},
-    {"storeHandlingFee", u"手数料"},
-    {"storeHandlingFeeDetails", {}, &m139, 2},
-    {"storeIntro", u"プランを選んでから、支払いサイクルを選んでください。"},
-    {"storeLongerCheaper", u"長期ほど月額がお得"},
-    {"storeMonthlyEquivalent", {}, &m140, 1},
-    {"storeMostPopular", u"人気"},
-    {"storeNoExtraPayment", u"追加の支払いなし"},
-    {"storeNoHandlingFee", u"手数料なし"},
-    {"storeNoPaymentMethods", u"現在利用できる支払い方法はありません。"},
-    {"storeNoPlans", u"現在利用できるプランはありません。"},
-    {"storeOperation", u"操作内容"},
-    {"storeOrderConfirmed", u"注文を確定しました"},
-    {"storeOrderDetails", u"注文の詳細"},
-    {"storeOrderNumber", u"注文番号"},
-    {"storeOrderSummary", u"選んだプラン"},
-    {"storeOrders", u"注文履歴"},
-    {"storeOriginalExpiry", u"以前の有効期限"},
-    {"storeOriginalPrice", u"通常価格"},
-    {"storePaidAt", u"支払日時"},
-    {"storePayMonthly", u"月々の支払い"},
-    {"storePaymentActivationCheck", u"有効化の状態を確認"},
-    {"storePaymentAmount", u"お支払い金額"},
-    {"storePaymentAutoSyncHint", u"購入後、プランと接続先がこのアカウントに自動で同期されます。"},
-    {"storePaymentCancelled", u"注文はキャンセルされました。"},
-    {"storePaymentCancelledTitle", u"注文キャンセル済み"},
-    {"storePaymentCheck", u"支払い完了"},
-    {"storePaymentConfirmedTitle", u"入金を確認しました"},
-    {"storePaymentContinue", u"支払いを続ける"},
-    {"storePaymentContinueExisting", u"未払いの注文を続ける"},
-    {"storePaymentDevices", {}, &m141, 1},
-    {"storePaymentDiscounted",
-     u"この注文は充当として適用されました。アカウントで現在のプランを確認してください。"},
-    {"storePaymentExpired", u"お支払いの期限が切れました。新しく注文してください。"},
-    {"storePaymentInvalid", u"支払い情報が無効です。再試行するか、この注文を確認してください。"},
-    {"storePaymentMethod", u"支払い方法"},
-    {"storePaymentMethodLocked",
-     u"この注文は支払い方法が固定されているため変更できません。別の方法を使うには、未払いの注文をキ"
-     u"ャンセルして新しく注文してください。"},
-    {"storePaymentNoBrowser",
-     u"支払いページを開くブラウザーを起動できませんでした。次のリンクをブラウザーで開いてください"
-     u":"},
-    {"storePaymentOpen", u"支払いページを開く"},
-    {"storePaymentOrderAmount", u"注文金額"},
-    {"storePaymentPaidAmount", u"支払い済み金額"},
-    {"storePaymentPending", u"お支払いをお待ちしています…"},
-    {"storePaymentPendingHint",
-     u"支払いページで支払いを完了してから戻り、状態を更新してください。"},
-    {"storePaymentPendingTitle", u"お支払いを待っています"},
-    {"storePaymentPollingPaused",
-     u"自動確認は一時停止しています。支払いページを開き直すか、注文の状態を確認できます。注文の期限"
-     u"切れを意味するものではありません。"},
-    {"storePaymentProcessing",
-     u"支払いを確認しました。プランを有効化しています。再度支払わないでください。"},
-    {"storePaymentProcessingHint", u"プランと接続先を同期しています。しばらくお待ちください。"},
-    {"storePaymentProcessingTitle", u"入金確認済み・有効化中"},
-    {"storePaymentQrTip", u"スマートフォンでQRコードをスキャンしてお支払いください。"},
-    {"storePaymentReadyNotice", {}, &m142, 1},
-    {"storePaymentRefresh", u"支払い結果を確認"},
-    {"storePaymentRemaining", {}, &m143, 1},
-    {"storePaymentStatusCompleted", u"完了"},
-    {"storePaymentStatusConfirm", u"確認待ち"},
-    {"storePaymentStatusCredited", u"充当済み"},
-    {"storePaymentStatusPending", u"支払い待ち"},
-    {"storePaymentStatusProcessing", u"有効化中"},
-    {"storePaymentStatusSync", u"同期待ち"},
-    {"storePaymentStep", u"支払い"},
-    {"storePaymentSuccess", u"支払いが完了しました。プラン情報は同期済みです。"},
-    {"storePaymentSuccessHint", u"支払いが完了しました。プランと接続先は同期済みです。"},
-    {"storePaymentSuccessTitle", u"プランが有効になりました"},
-    {"storePaymentSyncFailed",
-     u"支払いは確認されましたが、プランの同期に失敗しました。アカウントを更新し、再度支払わないでく"
-     u"ださい。"},
-    {"storePaymentSyncFailedTitle", u"有効化にもう少し時間がかかります"},
-    {"storePaymentSyncHint", u"入金を確認しました。プランの同期はまだ完了していません。"},
-    {"storePaymentSyncRetry", u"プランの同期を再試行"},
-    {"storePaymentTimeout",
-     u"支払いはまだ確認されていません。しばらくしてから再度確認してください。"},
-    {"storePaymentTimeoutTitle", u"支払いはまだ確認されていません"},
-    {"storePaymentUnavailableTitle", u"現在お支払いはご利用いただけません"},
-    {"storePaymentValidity", u"有効期間"},
-    {"storePaymentWaitingNotice",
-     u"支払い後、プランは有効化され、このアカウントに自動で同期されます。"},
-    {"storePeriodHalfYear", u"半年払い"},
-    {"storePeriodMonth", u"月払い"},
-    {"storePeriodMonths", {}, &m144, 2},
-    {"storePeriodOnetime", u"買い切り"},
-    {"storePeriodQuarter", u"3か月払い"},
-    {"storePeriodResetTraffic", u"データ容量のリセット"},
-    {"storePeriodThreeYear", u"3年払い"},
-    {"storePeriodTwoYear", u"2年払い"},
-    {"storePeriodYear", u"年払い"},
-    {"storePlanTotal", u"プランの合計"},
-    {"storePreviewHint", u"確定するまで請求されません。残高は自動で適用されます。"},
-    {"storeQuoteChanged",
-     u"金額または差し引き額が変わりました。内容を確認して、もう一度確定してください。"},
-    {"storeRenewalExpiry", u"更新後の有効期限"},
-    {"storeReplaceOrderConfirm", {}, &m145, 2},
-    {"storeReplaceUnpaidOrder", u"未払いの注文をキャンセルしてこの選択を続ける"},
-    {"storeRestricted",
-     u"このオプションは現在のプランでは利用できません。別のオプションを選ぶか、サポートへご連絡くだ"
-     u"さい。"},
-    {"storeSameBenefits", u"どの支払いサイクルでも特典は同じ"},
-    {"storeSavedAmounts", u"注文時の金額"},
-    {"storeSelectPeriod", u"支払いサイクル"},
-    {"storeSpeedCaption", u"速度"},
-    {"storeStillPay", u"残りの支払額"},
-    {"storeSubscriptionMonths", {}, &m146, 1},
-    {"storeTotal", u"合計"},
-    {"storeTrafficDaily", u"毎日午前0時にリセット"},
-    {"storeTrafficFirstDayMonth", u"毎月1日にリセット"},
-    {"storeTrafficFirstDayYear", u"毎年1月1日にリセット"},
-    {"storeTrafficMonthly", u"データ容量は毎月リセット"},
-    {"storeTrafficNever", u"データ容量はリセットされません"},
-    {"storeTrafficQuota", u"データ容量"},
-    {"storeTrafficYearly", u"データ容量は毎年リセット"},
-    {"storeUnfinishedOrder", u"選び直す前に、未完了の注文を続けるかキャンセルしてください。"},
-    {"storeUnlimitedSpeed", u"速度無制限"},
-    {"storeViewExistingOrder", u"未払いの注文を見る"},
-    {"strategy", u"戦略"},
-    {"strictRoute", u"厳格なルーティング"},
-    {"style", u"スタイル"},
-    {"submit", u"送信"},
-    {"subscriptionInfo", u"プラン情報"},
-    {"sudoPasswordTitle", u"sudo のパスワードを入力"},
-    {"suspended", u"一時停止中…"},
-    {"sync", u"同期"},
-    {"system", u"システム"},
-    {"systemApp", u"システムアプリ"},
-    {"systemProxy", u"システムプロキシ"},
-    {"systemProxyFailed", {}, &m147, 1},
-    {"systemProxyUnsupported", {}, &m148, 1},
-    {"tab", u"タブ"},
-    {"tabAnimation", u"タブのアニメーション"},
-    {"target", u"宛先"},
-    {"tcpConcurrent", u"TCP 同時接続"},
-    {"testUrl", u"テスト URL"},
-    {"textScale", u"文字の大きさ"},
-    {"theme", u"テーマ"},
-    {"themeMode", u"テーマモード"},
-    {"tight", u"コンパクト"},
-    {"time", u"時刻"},
-    {"timeout", u"タイムアウト"},
-    {"tintedStyle", u"ティント"},
-    {"tip", u"ヒント"},
-    {"toggle", u"切り替え"},
-    {"tolerance", u"許容範囲"},
-    {"tools", u"ツール"},
-    {"torch", u"ライト"},
-    {"total", u"合計"},
-    {"totalTraffic", u"総通信量"},
-    {"tproxyPort", u"TProxy ポート"},
-    {"traffic", u"トラフィック"},
-    {"trafficPeak", {}, &m149, 1},
-    {"trafficTotal", {}, &m150, 1},
-    {"trafficUsage", u"トラフィック使用量"},
-    {"transport", u"トランスポート"},
-    {"tun", u"TUN モード"},
-    {"tunAuthorizationFailed", u"TUN モードの権限を取得できなかったため、オフにしました。"},
-    {"tunDesc",
-     u"仮想ネットワークアダプターでデバイスの通信を転送します。システムプロキシを使用しないアプリに"
-     u"も有効です。初回有効化時に管理者権限が必要な場合があります。"},
-    {"turnOff", u"オフにする"},
-    {"turnOn", u"オンにする"},
-    {"udpRelayMode", u"UDP リレーモード"},
-    {"udpTimeout", u"UDP タイムアウト"},
-    {"ultra", u"ウルトラ"},
-    {"undo", u"元に戻す"},
-    {"unifiedDelay", u"統一遅延"},
-    {"unknown", u"不明"},
-    {"unknownError", u"不明なエラー"},
-    {"unknownNetworkError", u"不明なネットワークエラー"},
-    {"unmaximize", u"元に戻す"},
-    {"unnamed", u"名前なし"},
-    {"unpinWindow", u"固定を解除"},
-    {"update", u"更新"},
-    {"updateDownloadFailed", u"アップデートをダウンロードできませんでした。"},
-    {"updateDownloadStarted",
-     u"アップデートをダウンロードしています。進行状況は接続ページで確認できます。"},
-    {"updateDownloadTest", u"アップデートのダウンロードテスト"},
-    {"updateFailed", u"更新に失敗しました"},
-    {"updateInstallFailed",
-     u"アップデートをインストールできませんでした。代わりにリリースページからダウンロードできます"
-     u"。"},
-    {"updateNotVerified", u"ダウンロードしたアップデートを検証できませんでした。"},
-    {"updateReady", u"アップデートのインストール準備ができました"},
-    {"updateReadyTip",
-     u"アップデートのダウンロードが完了しました。タップしてインストールしてください。"},
-    {"upload", u"アップロード"},
-    {"url", u"URL"},
-    {"urlRewrite", u"URL の書き換え"},
-    {"urlTip", {}, &m151, 1},
-    {"useHosts", u"Hosts を使用"},
-    {"useSystemHosts", u"システムの Hosts を使用"},
-    {"usedTraffic", u"使用した通信量"},
-    {"userAgent", u"User-Agent"},
-    {"username", u"ユーザー名"},
-    {"validUntil", {}, &m152, 1},
-    {"value", u"値"},
-    {"view", u"表示"},
-    {"vividStyle", u"ビビッド"},
-    {"vpnConfigChangeDetected", u"VPN関連の設定が変更されました。タップして再起動"},
-    {"whitelistMode", u"ホワイトリストモード"},
-    {"writeToSystem", u"システムに書き込む"},
-    {"yearsAgo", {}, &m153, 1},
-    {"yearsAgoShort", {}, &m154, 1},
-    {"yes", u"はい"},
-    {"zhCN", u"簡体字中国語"},
+constexpr PackedEntry kEntries[] = {
+    {0, 0, 5, 9, 0, 0},           {5, 0, 17, 0, 1, 1},
+    {22, 9, 23, 18, 0, 0},        {45, 27, 21, 7, 0, 0},
+    {66, 34, 15, 13, 0, 0},       {81, 47, 13, 6, 0, 0},
+    {94, 53, 22, 20, 0, 0},       {116, 73, 25, 15, 0, 0},
+    {141, 88, 25, 20, 0, 0},      {166, 0, 26, 0, 2, 1},
+    {192, 108, 7, 5, 0, 0},       {199, 113, 6, 2, 0, 0},
+    {205, 115, 15, 6, 0, 0},      {220, 121, 16, 8, 0, 0},
+    {236, 129, 16, 8, 0, 0},      {252, 137, 10, 5, 0, 0},
+    {262, 142, 11, 8, 0, 0},      {273, 150, 14, 6, 0, 0},
+    {287, 156, 11, 5, 0, 0},      {298, 161, 9, 7, 0, 0},
+    {307, 168, 20, 9, 0, 0},      {327, 177, 10, 6, 0, 0},
+    {337, 183, 3, 2, 0, 0},       {340, 185, 7, 6, 0, 0},
+    {347, 191, 17, 11, 0, 0},     {364, 202, 10, 7, 0, 0},
+    {374, 0, 19, 0, 3, 1},        {393, 209, 16, 9, 0, 0},
+    {409, 218, 16, 8, 0, 0},      {425, 226, 7, 4, 0, 0},
+    {432, 230, 16, 4, 0, 0},      {448, 234, 28, 49, 0, 0},
+    {476, 283, 30, 21, 0, 0},     {506, 304, 38, 10, 0, 0},
+    {544, 314, 33, 37, 0, 0},     {577, 351, 27, 25, 0, 0},
+    {604, 376, 22, 3, 0, 0},      {626, 379, 29, 31, 0, 0},
+    {655, 410, 36, 22, 0, 0},     {691, 432, 27, 71, 0, 0},
+    {718, 503, 19, 12, 0, 0},     {737, 515, 12, 7, 0, 0},
+    {749, 522, 23, 43, 0, 0},     {772, 565, 12, 9, 0, 0},
+    {784, 574, 20, 39, 0, 0},     {804, 613, 16, 5, 0, 0},
+    {820, 618, 15, 9, 0, 0},      {835, 627, 21, 5, 0, 0},
+    {856, 0, 15, 0, 4, 1},        {871, 632, 11, 10, 0, 0},
+    {882, 642, 16, 30, 0, 0},     {898, 672, 17, 9, 0, 0},
+    {915, 681, 25, 4, 0, 0},      {940, 685, 19, 3, 0, 0},
+    {959, 0, 19, 0, 5, 3},        {978, 688, 23, 4, 0, 0},
+    {1001, 692, 22, 4, 0, 0},     {1023, 696, 16, 2, 0, 0},
+    {1039, 698, 21, 10, 0, 0},    {1060, 708, 16, 22, 0, 0},
+    {1076, 730, 17, 14, 0, 0},    {1093, 744, 20, 12, 0, 0},
+    {1113, 756, 19, 7, 0, 0},     {1132, 763, 17, 2, 0, 0},
+    {1149, 765, 17, 9, 0, 0},     {1166, 0, 26, 0, 6, 1},
+    {1192, 774, 21, 51, 0, 0},    {1213, 0, 24, 0, 7, 1},
+    {1237, 825, 23, 5, 0, 0},     {1260, 830, 26, 11, 0, 0},
+    {1286, 841, 23, 3, 0, 0},     {1309, 844, 20, 5, 0, 0},
+    {1329, 849, 16, 11, 0, 0},    {1345, 0, 20, 0, 8, 2},
+    {1365, 860, 18, 4, 0, 0},     {1383, 864, 18, 6, 0, 0},
+    {1401, 870, 14, 3, 0, 0},     {1415, 873, 15, 4, 0, 0},
+    {1430, 877, 15, 40, 0, 0},    {1445, 917, 16, 15, 0, 0},
+    {1461, 932, 15, 5, 0, 0},     {1476, 937, 22, 4, 0, 0},
+    {1498, 941, 16, 3, 0, 0},     {1514, 0, 16, 0, 9, 2},
+    {1530, 944, 16, 5, 0, 0},     {1546, 0, 21, 0, 10, 2},
+    {1567, 949, 18, 3, 0, 0},     {1585, 952, 13, 6, 0, 0},
+    {1598, 958, 18, 13, 0, 0},    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},      {1645, 971, 18, 6, 0, 0},
+    {1663, 977, 13, 7, 0, 0},     {1676, 984, 18, 12, 0, 0},
+    {1694, 996, 20, 2, 0, 0},     {1714, 998, 11, 9, 0, 0},
+    {1725, 1007, 17, 5, 0, 0},    {1742, 0, 22, 0, 13, 2},
+    {1764, 1012, 19, 4, 0, 0},    {1783, 1016, 16, 18, 0, 0},
+    {1799, 1034, 17, 8, 0, 0},    {1816, 0, 11, 0, 14, 1},
+    {1827, 1042, 11, 5, 0, 0},    {1838, 1047, 17, 13, 0, 0},
+    {1855, 1060, 12, 9, 0, 0},    {1867, 1069, 12, 10, 0, 0},
+    {1879, 1079, 10, 8, 0, 0},    {1889, 1087, 14, 37, 0, 0},
+    {1903, 1124, 12, 3, 0, 0},    {1915, 0, 19, 0, 15, 1},
+    {1934, 1127, 18, 13, 0, 0},   {1952, 1140, 16, 40, 0, 0},
+    {1968, 1180, 17, 17, 0, 0},   {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},      {2013, 0, 17, 0, 18, 1},
+    {2030, 1197, 10, 9, 0, 0},    {2040, 1206, 16, 13, 0, 0},
+    {2056, 0, 20, 0, 19, 1},      {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},      {2113, 0, 15, 0, 22, 3},
+    {2128, 0, 19, 0, 23, 2},      {2147, 1219, 16, 6, 0, 0},
+    {2163, 1225, 20, 64, 0, 0},   {2183, 1289, 15, 5, 0, 0},
+    {2198, 1294, 19, 25, 0, 0},   {2217, 0, 16, 0, 24, 1},
+    {2233, 1319, 18, 7, 0, 0},    {2251, 1326, 25, 32, 0, 0},
+    {2276, 0, 21, 0, 25, 3},      {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},      {2343, 1358, 10, 2, 0, 0},
+    {2353, 1360, 16, 23, 0, 0},   {2369, 0, 18, 0, 28, 1},
+    {2387, 1383, 17, 4, 0, 0},    {2404, 1387, 17, 28, 0, 0},
+    {2421, 1415, 16, 36, 0, 0},   {2437, 1451, 14, 6, 0, 0},
+    {2451, 1457, 17, 21, 0, 0},   {2468, 1478, 17, 13, 0, 0},
+    {2485, 1491, 13, 20, 0, 0},   {2498, 1511, 14, 17, 0, 0},
+    {2512, 1528, 20, 16, 0, 0},   {2532, 1544, 17, 8, 0, 0},
+    {2549, 1552, 15, 5, 0, 0},    {2564, 1557, 15, 5, 0, 0},
+    {2579, 1562, 17, 2, 0, 0},    {2596, 1564, 17, 3, 0, 0},
+    {2613, 1567, 18, 3, 0, 0},    {2631, 1570, 19, 3, 0, 0},
+    {2650, 1573, 18, 6, 0, 0},    {2668, 1579, 20, 5, 0, 0},
+    {2688, 0, 16, 0, 29, 1},      {2704, 1584, 18, 42, 0, 0},
+    {2722, 1626, 19, 17, 0, 0},   {2741, 1643, 13, 2, 0, 0},
+    {2754, 1645, 24, 41, 0, 0},   {2778, 1686, 27, 21, 0, 0},
+    {2805, 1707, 25, 10, 0, 0},   {2830, 1717, 24, 11, 0, 0},
+    {2854, 0, 23, 0, 30, 2},      {2877, 1728, 24, 8, 0, 0},
+    {2901, 1736, 30, 5, 0, 0},    {2931, 0, 23, 0, 31, 1},
+    {2954, 1741, 20, 12, 0, 0},   {2974, 1753, 16, 3, 0, 0},
+    {2990, 1756, 22, 2, 0, 0},    {3012, 0, 25, 0, 32, 1},
+    {3037, 0, 20, 0, 33, 1},      {3057, 1758, 19, 3, 0, 0},
+    {3076, 1761, 20, 4, 0, 0},    {3096, 1765, 19, 5, 0, 0},
+    {3115, 1770, 22, 9, 0, 0},    {3137, 1779, 23, 4, 0, 0},
+    {3160, 0, 19, 0, 34, 2},      {3179, 1783, 19, 4, 0, 0},
+    {3198, 1787, 22, 3, 0, 0},    {3220, 0, 27, 0, 35, 1},
+    {3247, 1790, 23, 2, 0, 0},    {3270, 0, 19, 0, 36, 1},
+    {3289, 1792, 16, 4, 0, 0},    {3305, 1796, 21, 10, 0, 0},
+    {3326, 0, 22, 0, 37, 1},      {3348, 1806, 11, 19, 0, 0},
+    {3359, 1825, 8, 7, 0, 0},     {3367, 1832, 10, 7, 0, 0},
+    {3377, 0, 21, 0, 38, 1},      {3398, 1839, 7, 2, 0, 0},
+    {3405, 1841, 3, 3, 0, 0},     {3408, 1844, 16, 10, 0, 0},
+    {3424, 1854, 13, 12, 0, 0},   {3437, 1866, 15, 12, 0, 0},
+    {3452, 1878, 7, 4, 0, 0},     {3459, 1882, 9, 2, 0, 0},
+    {3468, 1884, 14, 2, 0, 0},    {3482, 1886, 9, 4, 0, 0},
+    {3491, 1890, 10, 6, 0, 0},    {3501, 1896, 4, 2, 0, 0},
+    {3505, 1898, 15, 12, 0, 0},   {3520, 1910, 10, 8, 0, 0},
+    {3530, 1918, 7, 6, 0, 0},     {3537, 1924, 16, 14, 0, 0},
+    {3553, 1938, 10, 4, 0, 0},    {3563, 1942, 4, 2, 0, 0},
+    {3567, 1944, 6, 6, 0, 0},     {3573, 1950, 17, 9, 0, 0},
+    {3590, 1959, 4, 4, 0, 0},     {3594, 1963, 13, 10, 0, 0},
+    {3607, 1973, 11, 8, 0, 0},    {3618, 1981, 9, 11, 0, 0},
+    {3627, 1992, 10, 3, 0, 0},    {3637, 1995, 12, 10, 0, 0},
+    {3649, 2005, 18, 15, 0, 0},   {3667, 2020, 5, 5, 0, 0},
+    {3672, 2025, 14, 11, 0, 0},   {3686, 2036, 12, 22, 0, 0},
+    {3698, 2058, 12, 11, 0, 0},   {3710, 2069, 20, 64, 0, 0},
+    {3730, 2133, 24, 11, 0, 0},   {3754, 2144, 17, 11, 0, 0},
+    {3771, 2155, 6, 5, 0, 0},     {3777, 2160, 15, 7, 0, 0},
+    {3792, 2167, 10, 7, 0, 0},    {3802, 2174, 11, 3, 0, 0},
+    {3813, 2177, 20, 28, 0, 0},   {3833, 2205, 17, 8, 0, 0},
+    {3850, 2213, 17, 3, 0, 0},    {3867, 2216, 14, 4, 0, 0},
+    {3881, 2220, 20, 7, 0, 0},    {3901, 2227, 16, 8, 0, 0},
+    {3917, 2235, 16, 9, 0, 0},    {3933, 2244, 11, 9, 0, 0},
+    {3944, 2253, 16, 11, 0, 0},   {3960, 2264, 6, 4, 0, 0},
+    {3966, 2268, 9, 6, 0, 0},     {3975, 2274, 19, 54, 0, 0},
+    {3994, 0, 15, 0, 39, 1},      {4009, 2328, 13, 12, 0, 0},
+    {4022, 2340, 11, 6, 0, 0},    {4033, 2346, 17, 15, 0, 0},
+    {4050, 2361, 15, 14, 0, 0},   {4065, 2375, 15, 14, 0, 0},
+    {4080, 2389, 23, 23, 0, 0},   {4103, 2412, 20, 38, 0, 0},
+    {4123, 2450, 5, 3, 0, 0},     {4128, 2453, 15, 6, 0, 0},
+    {4143, 2459, 16, 6, 0, 0},    {4159, 2465, 5, 3, 0, 0},
+    {4164, 2468, 10, 7, 0, 0},    {4174, 2475, 7, 2, 0, 0},
+    {4181, 2477, 7, 5, 0, 0},     {4188, 2482, 10, 5, 0, 0},
+    {4198, 2487, 7, 2, 0, 0},     {4205, 2489, 20, 8, 0, 0},
+    {4225, 2497, 9, 4, 0, 0},     {4234, 2501, 10, 4, 0, 0},
+    {4244, 2505, 10, 2, 0, 0},    {4254, 2507, 15, 5, 0, 0},
+    {4269, 2512, 11, 2, 0, 0},    {4280, 2514, 7, 2, 0, 0},
+    {4287, 2516, 4, 3, 0, 0},     {4291, 2519, 10, 8, 0, 0},
+    {4301, 2527, 11, 7, 0, 0},    {4312, 2534, 4, 2, 0, 0},
+    {4316, 0, 22, 0, 40, 1},      {4338, 2536, 31, 185, 0, 0},
+    {4369, 2721, 23, 23, 0, 0},   {4392, 2744, 17, 12, 0, 0},
+    {4409, 2756, 15, 67, 0, 0},   {4424, 2823, 10, 5, 0, 0},
+    {4434, 2828, 23, 31, 0, 0},   {4457, 2859, 19, 19, 0, 0},
+    {4476, 2878, 7, 1, 0, 0},     {4483, 2879, 13, 12, 0, 0},
+    {4496, 0, 16, 0, 41, 1},      {4512, 2891, 6, 2, 0, 0},
+    {4518, 2893, 6, 4, 0, 0},     {4524, 0, 23, 0, 42, 1},
+    {4547, 0, 21, 0, 43, 2},      {4568, 0, 24, 0, 44, 1},
+    {4592, 2897, 20, 6, 0, 0},    {4612, 0, 20, 0, 45, 1},
+    {4632, 0, 31, 0, 46, 1},      {4663, 0, 24, 0, 47, 2},
+    {4687, 0, 24, 0, 48, 1},      {4711, 0, 27, 0, 49, 1},
+    {4738, 0, 25, 0, 50, 1},      {4763, 2903, 24, 42, 0, 0},
+    {4787, 0, 23, 0, 51, 1},      {4810, 2945, 3, 4, 0, 0},
+    {4813, 2949, 4, 3, 0, 0},     {4817, 2952, 9, 7, 0, 0},
+    {4826, 2959, 22, 20, 0, 0},   {4848, 0, 7, 0, 52, 1},
+    {4855, 0, 12, 0, 53, 1},      {4867, 2979, 16, 13, 0, 0},
+    {4883, 2992, 15, 8, 0, 0},    {4898, 3000, 11, 5, 0, 0},
+    {4909, 3005, 5, 2, 0, 0},     {4914, 3007, 11, 2, 0, 0},
+    {4925, 3009, 9, 5, 0, 0},     {4934, 3014, 16, 12, 0, 0},
+    {4950, 3026, 6, 2, 0, 0},     {4956, 0, 15, 0, 54, 1},
+    {4971, 3028, 4, 67, 0, 0},    {4975, 3095, 11, 2, 0, 0},
+    {4986, 3097, 16, 8, 0, 0},    {5002, 3105, 16, 9, 0, 0},
+    {5018, 0, 7, 0, 55, 1},       {5025, 3114, 13, 6, 0, 0},
+    {5038, 3120, 22, 16, 0, 0},   {5060, 3136, 11, 9, 0, 0},
+    {5071, 0, 22, 0, 56, 1},      {5093, 3145, 6, 5, 0, 0},
+    {5099, 3150, 6, 5, 0, 0},     {5105, 3155, 21, 11, 0, 0},
+    {5126, 3166, 16, 15, 0, 0},   {5142, 3181, 10, 8, 0, 0},
+    {5152, 3189, 8, 2, 0, 0},     {5160, 3191, 14, 10, 0, 0},
+    {5174, 3201, 10, 57, 0, 0},   {5184, 3258, 12, 3, 0, 0},
+    {5196, 3261, 18, 13, 0, 0},   {5214, 3274, 12, 9, 0, 0},
+    {5226, 3283, 7, 6, 0, 0},     {5233, 3289, 10, 6, 0, 0},
+    {5243, 3295, 6, 5, 0, 0},     {5249, 3300, 6, 4, 0, 0},
+    {5255, 3304, 13, 8, 0, 0},    {5268, 3312, 16, 7, 0, 0},
+    {5284, 3319, 24, 5, 0, 0},    {5308, 3324, 22, 16, 0, 0},
+    {5330, 3340, 17, 88, 0, 0},   {5347, 3428, 20, 46, 0, 0},
+    {5367, 3474, 23, 20, 0, 0},   {5390, 3494, 19, 16, 0, 0},
+    {5409, 3510, 23, 20, 0, 0},   {5432, 3530, 4, 2, 0, 0},
+    {5436, 3532, 8, 6, 0, 0},     {5444, 3538, 17, 14, 0, 0},
+    {5461, 3552, 8, 4, 0, 0},     {5469, 3556, 4, 2, 0, 0},
+    {5473, 3558, 17, 13, 0, 0},   {5490, 3571, 7, 2, 0, 0},
+    {5497, 3573, 13, 9, 0, 0},    {5510, 0, 8, 0, 57, 1},
+    {5518, 3582, 2, 2, 0, 0},     {5520, 3584, 7, 2, 0, 0},
+    {5527, 3586, 7, 2, 0, 0},     {5534, 3588, 5, 3, 0, 0},
+    {5539, 3591, 12, 6, 0, 0},    {5551, 3597, 2, 5, 0, 0},
+    {5553, 3602, 7, 10, 0, 0},    {5560, 3612, 14, 9, 0, 0},
+    {5574, 3621, 13, 7, 0, 0},    {5587, 3628, 16, 12, 0, 0},
+    {5603, 3640, 14, 10, 0, 0},   {5617, 3650, 10, 11, 0, 0},
+    {5627, 0, 9, 0, 58, 1},       {5636, 3661, 4, 2, 0, 0},
+    {5640, 3663, 14, 8, 0, 0},    {5654, 3671, 14, 9, 0, 0},
+    {5668, 3680, 10, 4, 0, 0},    {5678, 3684, 10, 9, 0, 0},
+    {5688, 3693, 18, 9, 0, 0},    {5706, 3702, 12, 5, 0, 0},
+    {5718, 3707, 10, 2, 0, 0},    {5728, 3709, 4, 4, 0, 0},
+    {5732, 0, 11, 0, 59, 1},      {5743, 0, 10, 0, 60, 2},
+    {5753, 3713, 14, 12, 0, 0},   {5767, 3725, 4, 4, 0, 0},
+    {5771, 3729, 6, 5, 0, 0},     {5777, 3734, 7, 5, 0, 0},
+    {5784, 3739, 15, 6, 0, 0},    {5799, 3745, 8, 7, 0, 0},
+    {5807, 3752, 10, 4, 0, 0},    {5817, 3756, 8, 3, 0, 0},
+    {5825, 3759, 15, 12, 0, 0},   {5840, 3771, 11, 8, 0, 0},
+    {5851, 3779, 2, 5, 0, 0},     {5853, 3784, 7, 2, 0, 0},
+    {5860, 3786, 19, 6, 0, 0},    {5879, 0, 10, 0, 61, 1},
+    {5889, 0, 10, 0, 62, 1},      {5899, 3792, 13, 12, 0, 0},
+    {5912, 3804, 6, 5, 0, 0},     {5918, 3809, 2, 2, 0, 0},
+    {5920, 3811, 10, 7, 0, 0},    {5930, 3818, 4, 4, 0, 0},
+    {5934, 3822, 13, 9, 0, 0},    {5947, 3831, 11, 7, 0, 0},
+    {5958, 3838, 16, 65, 0, 0},   {5974, 3903, 3, 5, 0, 0},
+    {5977, 3908, 6, 6, 0, 0},     {5983, 3914, 12, 8, 0, 0},
+    {5995, 3922, 18, 15, 0, 0},   {6013, 3937, 11, 5, 0, 0},
+    {6024, 3942, 4, 3, 0, 0},     {6028, 3945, 8, 4, 0, 0},
+    {6036, 3949, 5, 2, 0, 0},     {6041, 0, 8, 0, 63, 1},
+    {6049, 0, 13, 0, 64, 1},      {6062, 3951, 3, 2, 0, 0},
+    {6065, 3953, 4, 4, 0, 0},     {6069, 3957, 11, 7, 0, 0},
+    {6080, 3964, 8, 7, 0, 0},     {6088, 3971, 9, 8, 0, 0},
+    {6097, 3979, 7, 8, 0, 0},     {6104, 3987, 6, 5, 0, 0},
+    {6110, 3992, 19, 24, 0, 0},   {6129, 4016, 10, 11, 0, 0},
+    {6139, 4027, 9, 11, 0, 0},    {6148, 4038, 7, 6, 0, 0},
+    {6155, 4044, 16, 11, 0, 0},   {6171, 4055, 10, 10, 0, 0},
+    {6181, 4065, 4, 3, 0, 0},     {6185, 4068, 10, 9, 0, 0},
+    {6195, 4077, 13, 93, 0, 0},   {6208, 4170, 9, 3, 0, 0},
+    {6217, 4173, 13, 13, 0, 0},   {6230, 4186, 36, 56, 0, 0},
+    {6266, 4242, 27, 67, 0, 0},   {6293, 4309, 31, 13, 0, 0},
+    {6324, 4322, 19, 6, 0, 0},    {6343, 4328, 13, 9, 0, 0},
+    {6356, 4337, 17, 12, 0, 0},   {6373, 4349, 8, 7, 0, 0},
+    {6381, 4356, 8, 2, 0, 0},     {6389, 4358, 10, 8, 0, 0},
+    {6399, 4366, 18, 43, 0, 0},   {6417, 4409, 18, 22, 0, 0},
+    {6435, 4431, 18, 24, 0, 0},   {6453, 4455, 14, 17, 0, 0},
+    {6467, 4472, 20, 34, 0, 0},   {6487, 4506, 21, 21, 0, 0},
+    {6508, 0, 13, 0, 65, 1},      {6521, 4527, 23, 37, 0, 0},
+    {6544, 4564, 20, 30, 0, 0},   {6564, 4594, 19, 43, 0, 0},
+    {6583, 0, 14, 0, 66, 1},      {6597, 0, 14, 0, 67, 1},
+    {6611, 4637, 16, 4, 0, 0},    {6627, 4641, 20, 27, 0, 0},
+    {6647, 4668, 18, 5, 0, 0},    {6665, 0, 20, 0, 68, 2},
+    {6685, 4673, 17, 12, 0, 0},   {6702, 4685, 14, 7, 0, 0},
+    {6716, 4692, 14, 7, 0, 0},    {6730, 0, 10, 0, 69, 1},
+    {6740, 0, 14, 0, 70, 1},      {6754, 4699, 16, 4, 0, 0},
+    {6770, 4703, 15, 3, 0, 0},    {6785, 4706, 20, 4, 0, 0},
+    {6805, 0, 16, 0, 71, 1},      {6821, 4710, 13, 5, 0, 0},
+    {6834, 4715, 15, 12, 0, 0},   {6849, 4727, 18, 38, 0, 0},
+    {6867, 4765, 15, 13, 0, 0},   {6882, 4778, 16, 9, 0, 0},
+    {6898, 0, 17, 0, 72, 1},      {6915, 4787, 22, 10, 0, 0},
+    {6937, 4797, 16, 7, 0, 0},    {6953, 0, 12, 0, 73, 1},
+    {6965, 0, 16, 0, 74, 1},      {6981, 4804, 12, 7, 0, 0},
+    {6993, 4811, 13, 5, 0, 0},    {7006, 0, 17, 0, 75, 1},
+    {7023, 4816, 20, 6, 0, 0},    {7043, 4822, 17, 5, 0, 0},
+    {7060, 4827, 19, 6, 0, 0},    {7079, 4833, 21, 5, 0, 0},
+    {7100, 4838, 19, 5, 0, 0},    {7119, 4843, 16, 5, 0, 0},
+    {7135, 0, 20, 0, 76, 1},      {7155, 4848, 25, 25, 0, 0},
+    {7180, 4873, 16, 12, 0, 0},   {7196, 4885, 20, 17, 0, 0},
+    {7216, 4902, 17, 7, 0, 0},    {7233, 0, 18, 0, 77, 2},
+    {7251, 0, 22, 0, 78, 1},      {7273, 4909, 13, 4, 0, 0},
+    {7286, 4913, 18, 24, 0, 0},   {7304, 4937, 26, 12, 0, 0},
+    {7330, 4949, 18, 8, 0, 0},    {7348, 0, 12, 0, 79, 2},
+    {7360, 4957, 18, 7, 0, 0},    {7378, 4964, 18, 15, 0, 0},
+    {7396, 4979, 14, 31, 0, 0},   {7410, 0, 15, 0, 80, 1},
+    {7425, 5010, 17, 35, 0, 0},   {7442, 5045, 16, 26, 0, 0},
+    {7458, 5071, 14, 16, 0, 0},   {7472, 5087, 11, 3, 0, 0},
+    {7483, 5090, 18, 8, 0, 0},    {7501, 5098, 17, 2, 0, 0},
+    {7518, 5100, 21, 5, 0, 0},    {7539, 0, 16, 0, 81, 1},
+    {7555, 5105, 16, 8, 0, 0},    {7571, 5113, 17, 4, 0, 0},
+    {7588, 5117, 15, 5, 0, 0},    {7603, 0, 15, 0, 82, 3},
+    {7618, 0, 20, 0, 83, 2},      {7638, 5122, 13, 3, 0, 0},
+    {7651, 5125, 18, 3, 0, 0},    {7669, 5128, 17, 7, 0, 0},
+    {7686, 5135, 17, 4, 0, 0},    {7703, 5139, 14, 4, 0, 0},
+    {7717, 5143, 19, 3, 0, 0},    {7736, 5146, 19, 6, 0, 0},
+    {7755, 5152, 15, 20, 0, 0},   {7770, 5172, 16, 14, 0, 0},
+    {7786, 5186, 15, 22, 0, 0},   {7801, 5208, 16, 13, 0, 0},
+    {7817, 5221, 15, 18, 0, 0},   {7832, 5239, 16, 13, 0, 0},
+    {7848, 5252, 16, 11, 0, 0},   {7864, 5263, 13, 5, 0, 0},
+    {7877, 5268, 17, 16, 0, 0},   {7894, 5284, 12, 10, 0, 0},
+    {7906, 5294, 15, 43, 0, 0},   {7921, 5337, 16, 13, 0, 0},
+    {7937, 5350, 9, 8, 0, 0},     {7946, 5358, 8, 28, 0, 0},
+    {7954, 5386, 11, 14, 0, 0},   {7965, 0, 10, 0, 84, 1},
+    {7975, 5400, 2, 3, 0, 0},     {7977, 5403, 7, 4, 0, 0},
+    {7984, 5407, 13, 18, 0, 0},   {7997, 5425, 3, 2, 0, 0},
+    {8000, 5427, 17, 61, 0, 0},   {8017, 0, 18, 0, 85, 1},
+    {8035, 5488, 2, 3, 0, 0},     {8037, 5491, 5, 3, 0, 0},
+    {8042, 5494, 8, 2, 0, 0},     {8050, 5496, 5, 1, 0, 0},
+    {8055, 5497, 17, 15, 0, 0},   {8072, 5512, 20, 62, 0, 0},
+    {8092, 5574, 17, 15, 0, 0},   {8109, 5589, 14, 11, 0, 0},
+    {8123, 5600, 18, 14, 0, 0},   {8141, 5614, 15, 13, 0, 0},
+    {8156, 5627, 6, 5, 0, 0},     {8162, 5632, 5, 3, 0, 0},
+    {8167, 0, 12, 0, 86, 2},      {8179, 5635, 8, 4, 0, 0},
+    {8187, 5639, 4, 3, 0, 0},     {8191, 5642, 11, 7, 0, 0},
+    {8202, 5649, 4, 3, 0, 0},     {8206, 5652, 6, 4, 0, 0},
+    {8212, 5656, 17, 14, 0, 0},   {8229, 5670, 7, 6, 0, 0},
+    {8236, 5676, 5, 4, 0, 0},     {8241, 5680, 21, 56, 0, 0},
+    {8262, 5736, 3, 2, 0, 0},     {8265, 5738, 8, 5, 0, 0},
+    {8273, 5743, 4, 2, 0, 0},     {8277, 5745, 8, 12, 0, 0},
+    {8285, 5757, 5, 4, 0, 0},     {8290, 5761, 23, 12, 0, 0},
+    {8313, 5773, 17, 5, 0, 0},    {8330, 5778, 22, 6, 0, 0},
+    {8352, 0, 22, 0, 87, 1},      {8374, 0, 17, 0, 88, 1},
+    {8391, 5784, 20, 4, 0, 0},    {8411, 0, 23, 0, 89, 1},
+    {8434, 5788, 17, 4, 0, 0},    {8451, 5792, 16, 6, 0, 0},
+    {8467, 5798, 14, 4, 0, 0},    {8481, 5802, 14, 4, 0, 0},
+    {8495, 5806, 17, 3, 0, 0},    {8512, 5809, 21, 4, 0, 0},
+    {8533, 5813, 26, 16, 0, 0},   {8559, 5829, 19, 12, 0, 0},
+    {8578, 5841, 14, 4, 0, 0},    {8592, 0, 15, 0, 90, 1},
+    {8607, 0, 16, 0, 91, 1},      {8623, 0, 18, 0, 92, 1},
+    {8641, 5845, 22, 5, 0, 0},    {8663, 0, 23, 0, 93, 2},
+    {8686, 0, 28, 0, 94, 1},      {8714, 5850, 17, 14, 0, 0},
+    {8731, 0, 22, 0, 95, 3},      {8753, 0, 28, 0, 96, 2},
+    {8781, 0, 21, 0, 97, 1},      {8802, 0, 20, 0, 98, 1},
+    {8822, 0, 22, 0, 99, 2},      {8844, 5864, 12, 33, 0, 0},
+    {8856, 5897, 14, 10, 0, 0},   {8870, 5907, 12, 4, 0, 0},
+    {8882, 5911, 12, 6, 0, 0},    {8894, 5917, 12, 2, 0, 0},
+    {8906, 5919, 13, 23, 0, 0},   {8919, 5942, 18, 29, 0, 0},
+    {8937, 5971, 8, 8, 0, 0},     {8945, 5979, 9, 10, 0, 0},
+    {8954, 5989, 11, 12, 0, 0},   {8965, 6001, 14, 6, 0, 0},
+    {8979, 0, 12, 0, 100, 2},     {8991, 6007, 8, 3, 0, 0},
+    {8999, 6010, 10, 6, 0, 0},    {9009, 6016, 6, 4, 0, 0},
+    {9015, 6020, 8, 3, 0, 0},     {9023, 6023, 14, 7, 0, 0},
+    {9037, 6030, 7, 1, 0, 0},     {9044, 0, 10, 0, 101, 1},
+    {9054, 0, 15, 0, 102, 1},     {9069, 6031, 4, 4, 0, 0},
+    {9073, 6035, 15, 6, 0, 0},    {9088, 0, 19, 0, 103, 1},
+    {9107, 0, 16, 0, 104, 1},     {9123, 6041, 10, 5, 0, 0},
+    {9133, 6046, 17, 66, 0, 0},   {9150, 0, 24, 0, 105, 1},
+    {9174, 6112, 11, 5, 0, 0},    {9185, 6117, 13, 8, 0, 0},
+    {9198, 6125, 21, 28, 0, 0},   {9219, 6153, 9, 8, 0, 0},
+    {9228, 6161, 4, 3, 0, 0},     {9232, 6164, 14, 8, 0, 0},
+    {9246, 6172, 16, 4, 0, 0},    {9262, 0, 9, 0, 106, 1},
+    {9271, 0, 14, 0, 107, 1},     {9285, 6176, 4, 3, 0, 0},
+    {9289, 6179, 4, 2, 0, 0},     {9293, 6181, 7, 6, 0, 0},
+    {9300, 0, 24, 0, 108, 1},     {9324, 0, 23, 0, 109, 1},
+    {9347, 6187, 21, 16, 0, 0},   {9368, 6203, 22, 42, 0, 0},
+    {9390, 6245, 18, 34, 0, 0},   {9408, 6279, 22, 54, 0, 0},
+    {9430, 0, 20, 0, 110, 1},     {9450, 6333, 23, 40, 0, 0},
+    {9473, 0, 20, 0, 111, 1},     {9493, 0, 18, 0, 112, 1},
+    {9511, 6373, 12, 8, 0, 0},    {9523, 6381, 15, 8, 0, 0},
+    {9538, 6389, 19, 46, 0, 0},   {9557, 6435, 15, 43, 0, 0},
+    {9572, 0, 20, 0, 113, 1},     {9592, 6478, 9, 4, 0, 0},
+    {9601, 6482, 2, 3, 0, 0},     {9603, 6485, 6, 5, 0, 0},
+    {9609, 6490, 9, 8, 0, 0},     {9618, 6498, 12, 17, 0, 0},
+    {9630, 6515, 9, 7, 0, 0},     {9639, 6522, 15, 12, 0, 0},
+    {9654, 6534, 5, 3, 0, 0},     {9659, 6537, 4, 2, 0, 0},
+    {9663, 6539, 10, 3, 0, 0},    {9673, 6542, 14, 19, 0, 0},
+    {9687, 6561, 4, 3, 0, 0},     {9691, 6564, 8, 6, 0, 0},
+    {9699, 6570, 8, 6, 0, 0},     {9707, 6576, 9, 8, 0, 0},
+    {9716, 6584, 12, 8, 0, 0},    {9728, 6592, 19, 12, 0, 0},
+    {9747, 6604, 13, 8, 0, 0},    {9760, 6612, 8, 2, 0, 0},
+    {9768, 6614, 7, 5, 0, 0},     {9775, 6619, 11, 6, 0, 0},
+    {9786, 6625, 5, 3, 0, 0},     {9791, 6628, 17, 7, 0, 0},
+    {9808, 6635, 8, 7, 0, 0},     {9816, 6642, 12, 2, 0, 0},
+    {9828, 6644, 10, 5, 0, 0},    {9838, 6649, 12, 10, 0, 0},
+    {9850, 6659, 8, 2, 0, 0},     {9858, 6661, 11, 10, 0, 0},
+    {9869, 6671, 8, 5, 0, 0},     {9877, 6676, 5, 4, 0, 0},
+    {9882, 6680, 5, 2, 0, 0},     {9887, 6682, 13, 8, 0, 0},
+    {9900, 6690, 9, 6, 0, 0},     {9909, 6696, 13, 15, 0, 0},
+    {9922, 6711, 19, 22, 0, 0},   {9941, 6733, 15, 7, 0, 0},
+    {9956, 6740, 21, 7, 0, 0},    {9977, 6747, 24, 29, 0, 0},
+    {10001, 6776, 20, 37, 0, 0},  {10021, 0, 20, 0, 114, 1},
+    {10041, 0, 22, 0, 115, 1},    {10063, 6813, 24, 50, 0, 0},
+    {10087, 6863, 21, 11, 0, 0},  {10108, 6874, 26, 9, 0, 0},
+    {10134, 6883, 19, 18, 0, 0},  {10153, 6901, 19, 7, 0, 0},
+    {10172, 6908, 19, 7, 0, 0},   {10191, 6915, 20, 17, 0, 0},
+    {10211, 6932, 28, 72, 0, 0},  {10239, 7004, 16, 26, 0, 0},
+    {10255, 7030, 27, 40, 0, 0},  {10282, 7070, 27, 36, 0, 0},
+    {10309, 7106, 25, 48, 0, 0},  {10334, 7154, 25, 31, 0, 0},
+    {10359, 7185, 22, 38, 0, 0},  {10381, 7223, 25, 39, 0, 0},
+    {10406, 7262, 24, 22, 0, 0},  {10430, 7284, 23, 25, 0, 0},
+    {10453, 7309, 21, 7, 0, 0},   {10474, 7316, 27, 22, 0, 0},
+    {10501, 7338, 19, 4, 0, 0},   {10520, 7342, 22, 4, 0, 0},
+    {10542, 7346, 19, 35, 0, 0},  {10561, 7381, 23, 34, 0, 0},
+    {10584, 7415, 19, 29, 0, 0},  {10603, 7444, 26, 32, 0, 0},
+    {10629, 7476, 26, 11, 0, 0},  {10655, 7487, 23, 8, 0, 0},
+    {10678, 7495, 31, 26, 0, 0},  {10709, 7521, 29, 46, 0, 0},
+    {10738, 7567, 20, 12, 0, 0},  {10758, 7579, 23, 8, 0, 0},
+    {10781, 7587, 19, 6, 0, 0},   {10800, 7593, 21, 6, 0, 0},
+    {10821, 7599, 18, 38, 0, 0},  {10839, 0, 24, 0, 116, 1},
+    {10863, 7637, 21, 10, 0, 0},  {10884, 7647, 21, 5, 0, 0},
+    {10905, 7652, 25, 35, 0, 0},  {10930, 7687, 20, 5, 0, 0},
+    {10950, 7692, 25, 39, 0, 0},  {10975, 7731, 24, 30, 0, 0},
+    {10999, 7761, 24, 12, 0, 0},  {11023, 0, 24, 0, 117, 2},
+    {11047, 0, 24, 0, 118, 2},    {11071, 7773, 27, 35, 0, 0},
+    {11098, 7808, 20, 2, 0, 0},   {11118, 7810, 27, 42, 0, 0},
+    {11145, 7852, 25, 14, 0, 0},  {11170, 0, 21, 0, 119, 1},
+    {11191, 7866, 22, 10, 0, 0},  {11213, 7876, 25, 4, 0, 0},
+    {11238, 7880, 24, 7, 0, 0},   {11262, 7887, 23, 3, 0, 0},
+    {11285, 7890, 27, 29, 0, 0},  {11312, 7919, 18, 6, 0, 0},
+    {11330, 7925, 15, 4, 0, 0},   {11345, 7929, 28, 22, 0, 0},
+    {11373, 7951, 24, 68, 0, 0},  {11397, 8019, 13, 7, 0, 0},
+    {11410, 8026, 17, 8, 0, 0},   {11427, 8034, 22, 9, 0, 0},
+    {11449, 8043, 30, 27, 0, 0},  {11479, 8070, 27, 7, 0, 0},
+    {11506, 8077, 35, 44, 0, 0},  {11541, 8121, 31, 39, 0, 0},
+    {11572, 8160, 26, 47, 0, 0},  {11598, 8207, 29, 8, 0, 0},
+    {11627, 8215, 33, 31, 0, 0},  {11660, 8246, 29, 6, 0, 0},
+    {11689, 8252, 30, 16, 0, 0},  {11719, 8268, 31, 18, 0, 0},
+    {11750, 8286, 23, 23, 0, 0},  {11773, 8309, 22, 10, 0, 0},
+    {11795, 8319, 21, 3, 0, 0},   {11816, 8322, 23, 29, 0, 0},
+    {11839, 8351, 22, 35, 0, 0},  {11861, 0, 25, 0, 120, 1},
+    {11886, 8386, 21, 14, 0, 0},  {11907, 8400, 20, 20, 0, 0},
+    {11927, 8420, 24, 18, 0, 0},  {11951, 8438, 18, 5, 0, 0},
+    {11969, 8443, 22, 15, 0, 0},  {11991, 8458, 22, 7, 0, 0},
+    {12013, 8465, 17, 9, 0, 0},   {12030, 8474, 17, 10, 0, 0},
+    {12047, 8484, 17, 15, 0, 0},  {12064, 0, 17, 0, 121, 2},
+    {12081, 8499, 22, 33, 0, 0},  {12103, 8532, 19, 14, 0, 0},
+    {12122, 8546, 19, 18, 0, 0},  {12141, 8564, 23, 11, 0, 0},
+    {12164, 0, 23, 0, 122, 1},    {12187, 8575, 19, 7, 0, 0},
+    {12206, 8582, 13, 4, 0, 0},   {12219, 8586, 24, 5, 0, 0},
+    {12243, 8591, 18, 10, 0, 0},  {12261, 8601, 21, 21, 0, 0},
+    {12282, 8622, 26, 30, 0, 0},  {12308, 8652, 14, 5, 0, 0},
+    {12322, 8657, 20, 10, 0, 0},  {12342, 8667, 19, 8, 0, 0},
+    {12361, 8675, 15, 15, 0, 0},  {12376, 8690, 14, 5, 0, 0},
+    {12390, 8695, 21, 28, 0, 0},  {12411, 8723, 31, 2, 0, 0},
+    {12442, 8725, 27, 10, 0, 0},  {12469, 8735, 32, 4, 0, 0},
+    {12501, 8739, 26, 6, 0, 0},   {12527, 8745, 26, 5, 0, 0},
+    {12553, 8750, 25, 11, 0, 0},  {12578, 8761, 29, 2, 0, 0},
+    {12607, 8763, 31, 8, 0, 0},   {12638, 8771, 29, 6, 0, 0},
+    {12667, 8777, 36, 20, 0, 0},  {12703, 8797, 26, 4, 0, 0},
+    {12729, 8801, 39, 6, 0, 0},   {12768, 8807, 43, 30, 0, 0},
+    {12811, 8837, 26, 2, 0, 0},   {12837, 8839, 31, 5, 0, 0},
+    {12868, 8844, 21, 4, 0, 0},   {12889, 8848, 16, 5, 0, 0},
+    {12905, 8853, 25, 14, 0, 0},  {12930, 8867, 24, 13, 0, 0},
+    {12954, 8880, 23, 33, 0, 0},  {12977, 8913, 17, 3, 0, 0},
+    {12994, 8916, 21, 10, 0, 0},  {13015, 8926, 26, 30, 0, 0},
+    {13041, 8956, 18, 15, 0, 0},  {13059, 8971, 22, 18, 0, 0},
+    {13081, 8989, 19, 21, 0, 0},  {13100, 9010, 23, 18, 0, 0},
+    {13123, 9028, 18, 17, 0, 0},  {13141, 9045, 22, 32, 0, 0},
+    {13163, 9077, 22, 17, 0, 0},  {13185, 9094, 26, 20, 0, 0},
+    {13211, 9114, 18, 10, 0, 0},  {13229, 9124, 22, 10, 0, 0},
+    {13251, 9134, 20, 8, 0, 0},   {13271, 9142, 24, 21, 0, 0},
+    {13295, 9163, 17, 17, 0, 0},  {13312, 9180, 21, 19, 0, 0},
+    {13333, 0, 19, 0, 123, 1},    {13352, 9199, 21, 19, 0, 0},
+    {13373, 9218, 25, 32, 0, 0},  {13398, 9250, 22, 16, 0, 0},
+    {13420, 9266, 26, 38, 0, 0},  {13446, 9304, 17, 9, 0, 0},
+    {13463, 9313, 17, 6, 0, 0},   {13480, 9319, 21, 22, 0, 0},
+    {13501, 9341, 17, 14, 0, 0},  {13518, 9355, 21, 18, 0, 0},
+    {13539, 9373, 17, 23, 0, 0},  {13556, 9396, 21, 46, 0, 0},
+    {13577, 9442, 16, 8, 0, 0},   {13593, 9450, 24, 31, 0, 0},
+    {13617, 9481, 19, 14, 0, 0},  {13636, 9495, 24, 8, 0, 0},
+    {13660, 9503, 17, 6, 0, 0},   {13677, 9509, 21, 20, 0, 0},
+    {13698, 9529, 21, 10, 0, 0},  {13719, 9539, 25, 16, 0, 0},
+    {13744, 9555, 29, 36, 0, 0},  {13773, 9591, 16, 29, 0, 0},
+    {13789, 9620, 19, 18, 0, 0},  {13808, 9638, 25, 25, 0, 0},
+    {13833, 9663, 17, 4, 0, 0},   {13850, 9667, 16, 6, 0, 0},
+    {13866, 9673, 22, 35, 0, 0},  {13888, 9708, 23, 8, 0, 0},
+    {13911, 9716, 24, 33, 0, 0},  {13935, 9749, 17, 6, 0, 0},
+    {13952, 9755, 26, 5, 0, 0},   {13978, 9760, 27, 8, 0, 0},
+    {14005, 9768, 28, 21, 0, 0},  {14033, 9789, 15, 4, 0, 0},
+    {14048, 9793, 22, 8, 0, 0},   {14070, 9801, 19, 16, 0, 0},
+    {14089, 9817, 17, 14, 0, 0},  {14106, 9831, 19, 11, 0, 0},
+    {14125, 9842, 19, 15, 0, 0},  {14144, 9857, 18, 10, 0, 0},
+    {14162, 9867, 13, 4, 0, 0},   {14175, 9871, 21, 28, 0, 0},
+    {14196, 9899, 24, 13, 0, 0},  {14220, 9912, 26, 6, 0, 0},
+    {14246, 9918, 19, 11, 0, 0},  {14265, 9929, 18, 4, 0, 0},
+    {14283, 9933, 23, 40, 0, 0},  {14306, 9973, 23, 23, 0, 0},
+    {14329, 9996, 6, 5, 0, 0},    {14335, 10001, 10, 8, 0, 0},
+    {14345, 10009, 10, 8, 0, 0},  {14355, 10017, 14, 10, 0, 0},
+    {14369, 10027, 10, 7, 0, 0},  {14379, 10034, 14, 10, 0, 0},
+    {14393, 10044, 4, 3, 0, 0},   {14397, 0, 7, 0, 124, 1},
+    {14404, 10047, 5, 3, 0, 0},   {14409, 10050, 12, 5, 0, 0},
+    {14421, 10055, 9, 2, 0, 0},   {14430, 10057, 7, 5, 0, 0},
+    {14437, 10062, 13, 4, 0, 0},  {14450, 10066, 10, 3, 0, 0},
+    {14460, 10069, 20, 10, 0, 0}, {14480, 10079, 7, 4, 0, 0},
+    {14487, 10083, 7, 6, 0, 0},   {14494, 10089, 8, 6, 0, 0},
+    {14502, 10095, 7, 6, 0, 0},   {14509, 10101, 8, 5, 0, 0},
+    {14517, 10106, 13, 10, 0, 0}, {14530, 10116, 15, 10, 0, 0},
+    {14545, 10126, 9, 6, 0, 0},   {14554, 10132, 7, 4, 0, 0},
+    {14561, 10136, 10, 8, 0, 0},  {14571, 10144, 14, 10, 0, 0},
+    {14585, 10154, 9, 3, 0, 0},   {14594, 10157, 9, 7, 0, 0},
+    {14603, 10164, 6, 5, 0, 0},   {14609, 10169, 10, 22, 0, 0},
+    {14619, 10191, 16, 42, 0, 0}, {14635, 10233, 9, 6, 0, 0},
+    {14644, 10239, 9, 9, 0, 0},   {14653, 10248, 4, 4, 0, 0},
+    {14657, 10252, 7, 2, 0, 0},   {14664, 10254, 5, 4, 0, 0},
+    {14669, 10258, 6, 4, 0, 0},   {14675, 10262, 17, 6, 0, 0},
+    {14692, 10268, 16, 12, 0, 0}, {14708, 10280, 6, 2, 0, 0},
+    {14714, 10282, 6, 5, 0, 0},   {14720, 10287, 7, 2, 0, 0},
+    {14727, 10289, 10, 5, 0, 0},  {14737, 10294, 7, 5, 0, 0},
+    {14744, 10299, 8, 5, 0, 0},   {14752, 10304, 8, 2, 0, 0},
+    {14760, 10306, 5, 4, 0, 0},   {14765, 10310, 19, 30, 0, 0},
+    {14784, 10340, 9, 4, 0, 0},   {14793, 10344, 12, 6, 0, 0},
+    {14805, 10350, 8, 5, 0, 0},   {14813, 10355, 7, 3, 0, 0},
+    {14820, 10358, 7, 2, 0, 0},   {14827, 10360, 15, 4, 0, 0},
+    {14842, 10364, 25, 2, 0, 0},  {14867, 10366, 23, 3, 0, 0},
+    {14890, 10369, 6, 2, 0, 0},   {14896, 10371, 5, 3, 0, 0},
+    {14901, 10374, 4, 4, 0, 0},   {14905, 10378, 12, 7, 0, 0},
+    {14917, 10385, 19, 11, 0, 0}, {14936, 10396, 11, 9, 0, 0},
+    {14947, 10405, 2, 4, 0, 0},   {14949, 10409, 4, 3, 0, 0},
+    {14953, 10412, 17, 10, 0, 0}, {14970, 10422, 20, 11, 0, 0},
+    {14990, 10433, 27, 14, 0, 0}, {15017, 10447, 25, 13, 0, 0},
+    {15042, 10460, 26, 15, 0, 0}, {15068, 10475, 28, 23, 0, 0},
+    {15096, 10498, 18, 31, 0, 0}, {15114, 10529, 21, 11, 0, 0},
+    {15135, 10540, 19, 11, 0, 0}, {15154, 10551, 21, 16, 0, 0},
+    {15175, 10567, 20, 11, 0, 0}, {15195, 10578, 20, 13, 0, 0},
+    {15215, 10591, 20, 13, 0, 0}, {15235, 10604, 20, 31, 0, 0},
+    {15255, 10635, 19, 10, 0, 0}, {15274, 10645, 21, 28, 0, 0},
+    {15295, 10673, 20, 12, 0, 0}, {15315, 10685, 22, 14, 0, 0},
+    {15337, 10699, 19, 18, 0, 0}, {15356, 10717, 21, 13, 0, 0},
+    {15377, 10730, 17, 10, 0, 0}, {15394, 10740, 16, 9, 0, 0},
+    {15410, 10749, 25, 27, 0, 0}, {15435, 10776, 30, 32, 0, 0},
+    {15465, 10808, 33, 29, 0, 0}, {15498, 10837, 25, 13, 0, 0},
+    {15523, 10850, 30, 15, 0, 0}, {15553, 10865, 33, 30, 0, 0},
+    {15586, 10895, 25, 24, 0, 0}, {15611, 10919, 21, 29, 0, 0},
+    {15632, 10948, 22, 14, 0, 0}, {15654, 10962, 22, 13, 0, 0},
+    {15676, 10975, 23, 15, 0, 0}, {15699, 10990, 25, 17, 0, 0},
+    {15724, 11007, 21, 12, 0, 0}, {15745, 11019, 21, 16, 0, 0},
+    {15766, 11035, 17, 16, 0, 0}, {15783, 11051, 13, 9, 0, 0},
+    {15796, 11060, 7, 6, 0, 0},   {15803, 11066, 15, 22, 0, 0},
+    {15818, 11088, 17, 19, 0, 0}, {15835, 11107, 15, 38, 0, 0},
+    {15850, 11145, 10, 6, 0, 0},  {15860, 11151, 15, 51, 0, 0},
+    {15875, 11202, 5, 3, 0, 0},   {15880, 11205, 7, 4, 0, 0},
+    {15887, 11209, 7, 3, 0, 0},   {15894, 11212, 8, 6, 0, 0},
+    {15902, 0, 16, 0, 125, 1},    {15918, 11218, 10, 2, 0, 0},
+    {15928, 11220, 4, 2, 0, 0},   {15932, 11222, 11, 10, 0, 0},
+    {15943, 11232, 6, 5, 0, 0},   {15949, 11237, 6, 2, 0, 0},
+    {15955, 11239, 7, 1, 0, 0},   {15962, 0, 12, 0, 126, 1},
+    {15974, 11240, 9, 2, 0, 0},   {15983, 11242, 6, 2, 0, 0},
+    {15989, 11244, 9, 5, 0, 0},   {15998, 11249, 4, 2, 0, 0},
+    {16002, 11251, 6, 4, 0, 0},   {16008, 11255, 13, 7, 0, 0},
+    {16021, 11262, 8, 2, 0, 0},   {16029, 11264, 4, 2, 0, 0},
+    {16033, 11266, 8, 5, 0, 0},   {16041, 11271, 8, 2, 0, 0},
+    {16049, 11273, 26, 11, 0, 0}, {16075, 11284, 12, 8, 0, 0},
+    {16087, 11292, 7, 5, 0, 0},   {16094, 11297, 12, 11, 0, 0},
+    {16106, 11308, 14, 7, 0, 0},  {16120, 11315, 17, 9, 0, 0},
+    {16137, 11324, 16, 4, 0, 0},  {16153, 0, 23, 0, 127, 1},
+    {16176, 11328, 27, 14, 0, 0}, {16203, 11342, 27, 10, 0, 0},
+    {16230, 11352, 22, 17, 0, 0}, {16252, 11369, 25, 9, 0, 0},
+    {16277, 11378, 13, 4, 0, 0},  {16290, 11382, 16, 2, 0, 0},
+    {16306, 11384, 22, 9, 0, 0},  {16328, 11393, 17, 6, 0, 0},
+    {16345, 11399, 12, 7, 0, 0},  {16357, 11406, 17, 20, 0, 0},
+    {16374, 11426, 19, 12, 0, 0}, {16393, 11438, 16, 4, 0, 0},
+    {16409, 0, 21, 0, 128, 1},    {16430, 11442, 19, 29, 0, 0},
+    {16449, 11471, 25, 17, 0, 0}, {16474, 11488, 15, 4, 0, 0},
+    {16489, 11492, 12, 9, 0, 0},  {16501, 11501, 25, 33, 0, 0},
+    {16526, 11534, 16, 2, 0, 0},  {16542, 11536, 16, 4, 0, 0},
+    {16558, 11540, 15, 2, 0, 0},  {16573, 0, 22, 0, 129, 2},
+    {16595, 0, 24, 0, 130, 2},    {16619, 11542, 11, 3, 0, 0},
+    {16630, 11545, 23, 19, 0, 0}, {16653, 11564, 18, 9, 0, 0},
+    {16671, 11573, 21, 34, 0, 0}, {16692, 11607, 15, 10, 0, 0},
+    {16707, 11617, 18, 4, 0, 0},  {16725, 11621, 16, 16, 0, 0},
+    {16741, 11637, 21, 23, 0, 0}, {16762, 11660, 22, 12, 0, 0},
+    {16784, 11672, 8, 5, 0, 0},   {16792, 11677, 21, 14, 0, 0},
+    {16813, 11691, 18, 16, 0, 0}, {16831, 11707, 19, 5, 0, 0},
+    {16850, 11712, 16, 3, 0, 0},  {16866, 11715, 17, 4, 0, 0},
+    {16883, 0, 16, 0, 131, 2},    {16899, 11719, 18, 4, 0, 0},
+    {16917, 11723, 15, 3, 0, 0},  {16932, 11726, 23, 5, 0, 0},
+    {16955, 11731, 20, 4, 0, 0},  {16975, 11735, 18, 5, 0, 0},
+    {16993, 11740, 22, 2, 0, 0},  {17015, 11742, 24, 2, 0, 0},
+    {17039, 11744, 19, 5, 0, 0},  {17058, 11749, 17, 6, 0, 0},
+    {17075, 11755, 24, 2, 0, 0},  {17099, 11757, 21, 4, 0, 0},
+    {17120, 11761, 25, 5, 0, 0},  {17145, 11766, 22, 6, 0, 0},
+    {17167, 0, 22, 0, 132, 1},    {17189, 11772, 22, 8, 0, 0},
+    {17211, 11780, 20, 6, 0, 0},  {17231, 11786, 13, 4, 0, 0},
+    {17244, 11790, 10, 8, 0, 0},  {17254, 11798, 17, 6, 0, 0},
+    {17271, 11804, 15, 5, 0, 0},  {17286, 11809, 11, 3, 0, 0},
+    {17297, 11812, 20, 28, 0, 0}, {17317, 11840, 16, 2, 0, 0},
+    {17333, 11842, 18, 6, 0, 0},  {17351, 11848, 16, 8, 0, 0},
+    {17367, 11856, 17, 8, 0, 0},  {17384, 0, 13, 0, 133, 1},
+    {17397, 11864, 22, 8, 0, 0},  {17419, 11872, 18, 2, 0, 0},
+    {17437, 11874, 17, 10, 0, 0}, {17454, 0, 15, 0, 134, 1},
+    {17469, 11884, 17, 4, 0, 0},  {17486, 11888, 13, 16, 0, 0},
+    {17499, 0, 14, 0, 135, 1},    {17513, 11904, 4, 3, 0, 0},
+    {17517, 11907, 14, 11, 0, 0}, {17531, 11918, 10, 10, 0, 0},
+    {17541, 11928, 14, 12, 0, 0}, {17555, 11940, 20, 15, 0, 0},
+    {17575, 11955, 14, 13, 0, 0}, {17589, 11968, 15, 12, 0, 0},
+    {17604, 11980, 5, 4, 0, 0},   {17609, 11984, 7, 4, 0, 0},
+    {17616, 11988, 7, 5, 0, 0},   {17623, 11993, 29, 75, 0, 0},
+    {17652, 12068, 18, 59, 0, 0}, {17670, 12127, 22, 72, 0, 0},
+    {17692, 12199, 17, 14, 0, 0}, {17709, 12213, 19, 6, 0, 0},
+    {17728, 12219, 23, 78, 0, 0}, {17751, 12297, 28, 14, 0, 0},
+    {17779, 12311, 17, 77, 0, 0}, {17796, 12388, 22, 14, 0, 0},
+    {17818, 12402, 21, 6, 0, 0},  {17839, 12408, 19, 74, 0, 0},
+    {17858, 12482, 20, 62, 0, 0}, {17878, 12544, 19, 89, 0, 0},
+    {17897, 12633, 24, 11, 0, 0}, {17921, 12644, 21, 128, 0, 0},
+    {17942, 12772, 26, 6, 0, 0},  {17968, 12778, 22, 96, 0, 0},
+    {17990, 12874, 27, 5, 0, 0},  {18017, 12879, 26, 100, 0, 0},
+    {18043, 12979, 31, 11, 0, 0}, {18074, 12990, 21, 5, 0, 0},
+    {18095, 12995, 20, 34, 0, 0}, {18115, 13029, 24, 13, 0, 0},
+    {18139, 13042, 21, 60, 0, 0}, {18160, 13102, 26, 15, 0, 0},
+    {18186, 13117, 20, 14, 0, 0}, {18206, 13131, 24, 47, 0, 0},
+    {18230, 13178, 22, 56, 0, 0}, {18252, 13234, 22, 42, 0, 0},
+    {18274, 13276, 21, 39, 0, 0}, {18295, 13315, 17, 46, 0, 0},
+    {18312, 13361, 24, 9, 0, 0},  {18336, 13370, 23, 59, 0, 0},
+    {18359, 13429, 21, 38, 0, 0}, {18380, 13467, 21, 55, 0, 0},
+    {18401, 13522, 16, 8, 0, 0},  {18417, 13530, 9, 9, 0, 0},
+    {18426, 13539, 9, 3, 0, 0},   {18435, 13542, 4, 4, 0, 0},
+    {18439, 13546, 6, 3, 0, 0},   {18445, 13549, 8, 6, 0, 0},
+    {18453, 13555, 12, 7, 0, 0},  {18465, 13562, 12, 6, 0, 0},
+    {18477, 13568, 15, 5, 0, 0},  {18492, 13573, 10, 8, 0, 0},
+    {18502, 13581, 8, 2, 0, 0},   {18510, 13583, 5, 2, 0, 0},
+    {18515, 13585, 8, 12, 0, 0},  {18523, 13597, 6, 5, 0, 0},
+    {18529, 13602, 4, 2, 0, 0},   {18533, 13604, 7, 12, 0, 0},
+    {18540, 13616, 23, 31, 0, 0}, {18563, 13647, 19, 7, 0, 0},
+    {18582, 13654, 22, 53, 0, 0}, {18604, 13707, 16, 3, 0, 0},
+    {18620, 13710, 20, 10, 0, 0}, {18640, 13720, 21, 7, 0, 0},
+    {18661, 13727, 19, 6, 0, 0},  {18680, 0, 18, 0, 136, 1},
+    {18698, 13733, 14, 4, 0, 0},  {18712, 13737, 28, 59, 0, 0},
+    {18740, 13796, 8, 2, 0, 0},   {18748, 13798, 11, 5, 0, 0},
+    {18759, 13803, 17, 8, 0, 0},  {18776, 13811, 16, 15, 0, 0},
+    {18792, 13826, 17, 41, 0, 0}, {18809, 13867, 11, 6, 0, 0},
+    {18820, 13873, 17, 8, 0, 0},  {18837, 13881, 16, 13, 0, 0},
+    {18853, 13894, 17, 21, 0, 0}, {18870, 13915, 18, 10, 0, 0},
+    {18888, 13925, 16, 10, 0, 0}, {18904, 13935, 18, 5, 0, 0},
+    {18922, 13940, 17, 5, 0, 0},  {18939, 13945, 20, 5, 0, 0},
+    {18959, 13950, 19, 5, 0, 0},  {18978, 0, 25, 0, 137, 1},
+    {19003, 13955, 11, 4, 0, 0},  {19014, 13959, 16, 6, 0, 0},
+    {19030, 13965, 16, 10, 0, 0}, {19046, 13975, 15, 6, 0, 0},
+    {19061, 13981, 21, 37, 0, 0}, {19082, 14018, 14, 4, 0, 0},
+    {19096, 14022, 11, 9, 0, 0},  {19107, 14031, 20, 5, 0, 0},
+    {19127, 14036, 24, 22, 0, 0}, {19151, 14058, 24, 21, 0, 0},
+    {19175, 0, 16, 0, 138, 1},    {19191, 14079, 15, 1, 0, 0},
+    {19206, 14080, 19, 5, 0, 0},  {19225, 14085, 13, 2, 0, 0},
+    {19238, 14087, 19, 7, 0, 0},  {19257, 0, 18, 0, 139, 1},
+    {19275, 14094, 16, 3, 0, 0},  {19291, 0, 23, 0, 140, 2},
+    {19314, 14097, 10, 26, 0, 0}, {19324, 14123, 18, 9, 0, 0},
+    {19342, 0, 22, 0, 141, 1},    {19364, 14132, 16, 2, 0, 0},
+    {19380, 14134, 19, 8, 0, 0},  {19399, 14142, 18, 5, 0, 0},
+    {19417, 14147, 21, 19, 0, 0}, {19438, 14166, 12, 17, 0, 0},
+    {19450, 14183, 14, 4, 0, 0},  {19464, 14187, 19, 9, 0, 0},
+    {19483, 14196, 17, 5, 0, 0},  {19500, 14201, 16, 4, 0, 0},
+    {19516, 14205, 17, 6, 0, 0},  {19533, 14211, 11, 4, 0, 0},
+    {19544, 14215, 19, 7, 0, 0},  {19563, 14222, 18, 4, 0, 0},
+    {19581, 14226, 11, 4, 0, 0},  {19592, 14230, 15, 6, 0, 0},
+    {19607, 14236, 27, 9, 0, 0},  {19634, 14245, 18, 6, 0, 0},
+    {19652, 14251, 24, 30, 0, 0}, {19676, 14281, 21, 14, 0, 0},
+    {19697, 14295, 26, 9, 0, 0},  {19723, 14304, 17, 5, 0, 0},
+    {19740, 14309, 26, 9, 0, 0},  {19766, 14318, 20, 7, 0, 0},
+    {19786, 14325, 28, 10, 0, 0}, {19814, 0, 19, 0, 142, 1},
+    {19833, 14335, 22, 40, 0, 0}, {19855, 14375, 19, 26, 0, 0},
+    {19874, 14401, 19, 32, 0, 0}, {19893, 14433, 18, 5, 0, 0},
+    {19911, 14438, 24, 64, 0, 0}, {19935, 14502, 21, 46, 0, 0},
+    {19956, 14548, 16, 9, 0, 0},  {19972, 14557, 23, 4, 0, 0},
+    {19995, 14561, 22, 7, 0, 0},  {20017, 14568, 19, 14, 0, 0},
+    {20036, 14582, 23, 32, 0, 0}, {20059, 14614, 24, 11, 0, 0},
+    {20083, 14625, 25, 63, 0, 0}, {20108, 14688, 22, 37, 0, 0},
+    {20130, 14725, 26, 28, 0, 0}, {20156, 14753, 27, 11, 0, 0},
+    {20183, 14764, 17, 29, 0, 0}, {20200, 0, 23, 0, 143, 1},
+    {20223, 14793, 19, 8, 0, 0},  {20242, 0, 21, 0, 144, 1},
+    {20263, 14801, 27, 2, 0, 0},  {20290, 14803, 25, 4, 0, 0},
+    {20315, 14807, 26, 4, 0, 0},  {20341, 14811, 25, 5, 0, 0},
+    {20366, 14816, 28, 4, 0, 0},  {20394, 14820, 22, 4, 0, 0},
+    {20416, 14824, 16, 3, 0, 0},  {20432, 14827, 19, 24, 0, 0},
+    {20451, 14851, 23, 26, 0, 0}, {20474, 14877, 24, 12, 0, 0},
+    {20498, 14889, 22, 50, 0, 0}, {20520, 14939, 27, 16, 0, 0},
+    {20547, 14955, 20, 28, 0, 0}, {20567, 14983, 21, 10, 0, 0},
+    {20588, 14993, 19, 35, 0, 0}, {20607, 15028, 24, 15, 0, 0},
+    {20631, 15043, 28, 17, 0, 0}, {20659, 15060, 20, 4, 0, 0},
+    {20679, 15064, 25, 33, 0, 0}, {20704, 15097, 19, 4, 0, 0},
+    {20723, 15101, 16, 3, 0, 0},  {20739, 0, 17, 0, 145, 2},
+    {20756, 15104, 18, 4, 0, 0},  {20774, 15108, 18, 5, 0, 0},
+    {20792, 15113, 23, 10, 0, 0}, {20815, 15123, 20, 4, 0, 0},
+    {20835, 15127, 18, 4, 0, 0},  {20853, 15131, 15, 3, 0, 0},
+    {20868, 15134, 14, 6, 0, 0},  {20882, 15140, 16, 27, 0, 0},
+    {20898, 15167, 17, 39, 0, 0}, {20915, 15206, 18, 8, 0, 0},
+    {20933, 0, 24, 0, 146, 2},    {20957, 15214, 23, 22, 0, 0},
+    {20980, 15236, 15, 49, 0, 0}, {20995, 15285, 17, 16, 0, 0},
+    {21012, 15301, 17, 6, 0, 0},  {21029, 15307, 17, 7, 0, 0},
+    {21046, 15314, 17, 2, 0, 0},  {21063, 15316, 13, 6, 0, 0},
+    {21076, 0, 23, 0, 147, 1},    {21099, 15322, 10, 2, 0, 0},
+    {21109, 15324, 17, 11, 0, 0}, {21126, 15335, 25, 9, 0, 0},
+    {21151, 15344, 24, 11, 0, 0}, {21175, 15355, 19, 12, 0, 0},
+    {21194, 15367, 17, 15, 0, 0}, {21211, 15382, 17, 5, 0, 0},
+    {21228, 15387, 18, 12, 0, 0}, {21246, 15399, 20, 30, 0, 0},
+    {21266, 15429, 19, 5, 0, 0},  {21285, 15434, 22, 9, 0, 0},
+    {21307, 15443, 8, 2, 0, 0},   {21315, 15445, 11, 9, 0, 0},
+    {21326, 15454, 5, 4, 0, 0},   {21331, 15458, 6, 2, 0, 0},
+    {21337, 15460, 16, 5, 0, 0},  {21353, 15465, 17, 14, 0, 0},
+    {21370, 15479, 9, 6, 0, 0},   {21379, 15485, 4, 2, 0, 0},
+    {21383, 15487, 6, 4, 0, 0},   {21389, 15491, 9, 7, 0, 0},
+    {21398, 15498, 11, 8, 0, 0},  {21409, 0, 17, 0, 148, 1},
+    {21426, 0, 22, 0, 149, 1},    {21448, 15506, 3, 2, 0, 0},
+    {21451, 15508, 12, 10, 0, 0}, {21463, 15518, 6, 2, 0, 0},
+    {21469, 15520, 13, 8, 0, 0},  {21482, 15528, 7, 7, 0, 0},
+    {21489, 15535, 9, 6, 0, 0},   {21498, 15541, 5, 3, 0, 0},
+    {21503, 15544, 9, 6, 0, 0},   {21512, 15550, 5, 5, 0, 0},
+    {21517, 15555, 4, 2, 0, 0},   {21521, 15557, 7, 6, 0, 0},
+    {21528, 15563, 11, 4, 0, 0},  {21539, 15567, 3, 3, 0, 0},
+    {21542, 15570, 6, 4, 0, 0},   {21548, 15574, 9, 4, 0, 0},
+    {21557, 15578, 5, 3, 0, 0},   {21562, 15581, 5, 3, 0, 0},
+    {21567, 15584, 5, 2, 0, 0},   {21572, 15586, 12, 4, 0, 0},
+    {21584, 15590, 10, 10, 0, 0}, {21594, 15600, 7, 6, 0, 0},
+    {21601, 0, 11, 0, 150, 1},    {21612, 0, 12, 0, 151, 1},
+    {21624, 15606, 12, 9, 0, 0},  {21636, 15615, 9, 7, 0, 0},
+    {21645, 15622, 3, 7, 0, 0},   {21648, 15629, 22, 30, 0, 0},
+    {21670, 15659, 7, 76, 0, 0},  {21677, 15735, 7, 5, 0, 0},
+    {21684, 15740, 6, 5, 0, 0},   {21690, 15745, 12, 10, 0, 0},
+    {21702, 15755, 10, 10, 0, 0}, {21712, 15765, 5, 4, 0, 0},
+    {21717, 15769, 4, 4, 0, 0},   {21721, 15773, 12, 4, 0, 0},
+    {21733, 15777, 7, 2, 0, 0},   {21740, 15779, 12, 6, 0, 0},
+    {21752, 15785, 19, 12, 0, 0}, {21771, 15797, 10, 4, 0, 0},
+    {21781, 15801, 7, 4, 0, 0},   {21788, 15805, 11, 5, 0, 0},
+    {21799, 15810, 6, 2, 0, 0},   {21805, 15812, 20, 22, 0, 0},
+    {21825, 15834, 21, 37, 0, 0}, {21846, 15871, 18, 16, 0, 0},
+    {21864, 15887, 12, 9, 0, 0},  {21876, 15896, 19, 46, 0, 0},
+    {21895, 15942, 17, 26, 0, 0}, {21912, 15968, 11, 21, 0, 0},
+    {21923, 15989, 14, 39, 0, 0}, {21937, 16028, 6, 6, 0, 0},
+    {21943, 16034, 3, 3, 0, 0},   {21946, 16037, 10, 9, 0, 0},
+    {21956, 0, 6, 0, 152, 1},     {21962, 16046, 8, 9, 0, 0},
+    {21970, 16055, 14, 15, 0, 0}, {21984, 16070, 11, 7, 0, 0},
+    {21995, 16077, 9, 10, 0, 0},  {22004, 16087, 8, 5, 0, 0},
+    {22012, 0, 10, 0, 153, 1},    {22022, 16092, 5, 1, 0, 0},
+    {22027, 16093, 4, 2, 0, 0},   {22031, 16095, 10, 4, 0, 0},
+    {22041, 16099, 23, 25, 0, 0}, {22064, 16124, 13, 10, 0, 0},
+    {22077, 16134, 13, 9, 0, 0},  {22090, 0, 8, 0, 154, 1},
+    {22098, 0, 13, 0, 155, 1},    {22111, 16143, 3, 2, 0, 0},
+    {22114, 16145, 4, 6, 0, 0},
 };
+
+constexpr char kKeys[] =
+    "about"
+    "aboutBuildVersion"
+    "aboutChannelsLoadFailed"
+    "aboutOfficialChannels"
+    "aboutOpenSource"
+    "accessControl"
+    "accessControlAllowDesc"
+    "accessControlDisabledDesc"
+    "accessControlNotAllowDesc"
+    "accessControlSelectedCount"
+    "account"
+    "action"
+    "actionDelayTest"
+    "actionDirectMode"
+    "actionGlobalMode"
+    "actionMode"
+    "actionProxy"
+    "actionRuleMode"
+    "actionStart"
+    "actionTun"
+    "actionUpdateProfiles"
+    "actionView"
+    "add"
+    "addRule"
+    "addToLocalProxies"
+    "addedRules"
+    "addedToLocalProxies"
+    "additionalPrefix"
+    "additionalSuffix"
+    "address"
+    "advancedSettings"
+    "advancedSettingsAllowLanDesc"
+    "advancedSettingsAppRoutingDesc"
+    "advancedSettingsApplicationsAndNetwork"
+    "advancedSettingsBypassPrivateDesc"
+    "advancedSettingsDescription"
+    "advancedSettingsLocked"
+    "advancedSettingsLoginRequired"
+    "advancedSettingsProfessionalRequired"
+    "advancedSettingsUpgradeHint"
+    "ageEncryptedProfile"
+    "ageSecretKey"
+    "ageSecretKeyRequiredTip"
+    "agentApplied"
+    "agentApplyReviewHint"
+    "agentApplySubmit"
+    "agentApplyTitle"
+    "agentAvailableBalance"
+    "agentBackupLink"
+    "agentCenter"
+    "agentChannelHint"
+    "agentChannelLabel"
+    "agentCommissionConfirming"
+    "agentCommissionHeld"
+    "agentCommissionLine"
+    "agentCommissionReversed"
+    "agentCommissionSettled"
+    "agentCommissions"
+    "agentCommissionsEmpty"
+    "agentContactHint"
+    "agentContactLabel"
+    "agentContactRequired"
+    "agentContactSupport"
+    "agentDomainActive"
+    "agentDomainChange"
+    "agentDomainChangeAvailable"
+    "agentDomainChangeHint"
+    "agentDomainChangePending"
+    "agentDomainChangeSubmit"
+    "agentDomainChangeSubmitted"
+    "agentDomainProvisioning"
+    "agentDomainSuspended"
+    "agentDomainTitle"
+    "agentEligibilityHint"
+    "agentEligibleBadge"
+    "agentEligibleTitle"
+    "agentFilterAll"
+    "agentFirstOrder"
+    "agentFrozenHint"
+    "agentFrozenTitle"
+    "agentInviteLink"
+    "agentInviteeConfirming"
+    "agentInviteeHeld"
+    "agentInviteeLine"
+    "agentInviteePaid"
+    "agentInviteePaidTotal"
+    "agentInviteeUnpaid"
+    "agentInvitees"
+    "agentInviteesEmpty"
+    "agentLevelMaxed"
+    "agentLevelNext"
+    "agentLevelProgress"
+    "agentLoadMore"
+    "agentLoginRequired"
+    "agentMonthCommission"
+    "agentNoMore"
+    "agentPaidInvitees"
+    "agentPaidInviteesCount"
+    "agentPendingConfirm"
+    "agentPendingHint"
+    "agentPendingTitle"
+    "agentPeople"
+    "agentQrSave"
+    "agentQrSaveFailed"
+    "agentQrSaved"
+    "agentQrTitle"
+    "agentRates"
+    "agentRatesHint"
+    "agentReapply"
+    "agentRejectedReason"
+    "agentRejectedTitle"
+    "agentRevokedHint"
+    "agentRevokedTitle"
+    "agentRuleFirst"
+    "agentRuleLevel"
+    "agentRuleReversal"
+    "agentRules"
+    "agentRulesBecome"
+    "agentRulesBecomeBody"
+    "agentRulesExample"
+    "agentRulesFirstOrder"
+    "agentRulesLevel"
+    "agentRulesLevelBase"
+    "agentRulesNotice"
+    "agentRulesNoticeBody"
+    "agentRulesRates"
+    "agentRulesRecurring"
+    "agentRulesSettle"
+    "agentRulesWithdraw"
+    "agentRulesWithdrawArrival"
+    "agentRulesWithdrawFee"
+    "agentRulesWithdrawMethod"
+    "agentRulesWithdrawRate"
+    "agentShare"
+    "agentShareCopied"
+    "agentSlugAvailable"
+    "agentSlugChecking"
+    "agentSlugCooldown"
+    "agentSlugInvalid"
+    "agentSlugLabel"
+    "agentSlugNotReady"
+    "agentSlugReserved"
+    "agentSlugRule"
+    "agentSlugTaken"
+    "agentSlugUnavailable"
+    "agentSourceDomain"
+    "agentSourceForm"
+    "agentSourceLink"
+    "agentStatusActive"
+    "agentStatusFrozen"
+    "agentStatusPending"
+    "agentStatusRejected"
+    "agentStatusRevoked"
+    "agentStatusSuspended"
+    "agentSubmittedAt"
+    "agentSuspendedHint"
+    "agentSuspendedTitle"
+    "agentWithdraw"
+    "agentWithdrawAddressHint"
+    "agentWithdrawAddressInvalid"
+    "agentWithdrawAddressLabel"
+    "agentWithdrawAmountEmpty"
+    "agentWithdrawAmountHint"
+    "agentWithdrawAmountLabel"
+    "agentWithdrawAmountPlaceholder"
+    "agentWithdrawConversion"
+    "agentWithdrawExceeds"
+    "agentWithdrawFee"
+    "agentWithdrawFeeWaived"
+    "agentWithdrawInactiveNote"
+    "agentWithdrawMinimum"
+    "agentWithdrawPayout"
+    "agentWithdrawRecords"
+    "agentWithdrawSubmit"
+    "agentWithdrawSubmitted"
+    "agentWithdrawalApproved"
+    "agentWithdrawalLine"
+    "agentWithdrawalPaid"
+    "agentWithdrawalPending"
+    "agentWithdrawalRejectReason"
+    "agentWithdrawalRejected"
+    "agentWithdrawalTxid"
+    "agentWithdrawals"
+    "agentWithdrawalsEmpty"
+    "agentWithdrawingAmount"
+    "allowBypass"
+    "allowLan"
+    "allowedIps"
+    "alreadyInLocalProxies"
+    "answers"
+    "app"
+    "appAccessControl"
+    "appIconDesign"
+    "appendSystemDns"
+    "applied"
+    "arguments"
+    "authentication"
+    "authorize"
+    "authorized"
+    "auto"
+    "autoCheckUpdate"
+    "autoLaunch"
+    "autoRun"
+    "autoSetSystemDns"
+    "autoUpdate"
+    "back"
+    "backup"
+    "batchLineInputTip"
+    "bind"
+    "blacklistMode"
+    "bodyRewrite"
+    "brandName"
+    "brightness"
+    "bypassDomain"
+    "bypassPrivateRoute"
+    "cache"
+    "cacheAlgorithm"
+    "cacheCorrupt"
+    "cacheMaxSize"
+    "cameraPermissionDesc"
+    "cameraPermissionRequired"
+    "cameraUnavailable"
+    "cancel"
+    "cancelSelectAll"
+    "cannotSave"
+    "certificate"
+    "changeProxyFailedTip"
+    "changelogBreaking"
+    "changelogFeatures"
+    "changelogFixes"
+    "changelogPerformance"
+    "changelogReverts"
+    "checkCertificate"
+    "checkUpdate"
+    "checkUpdateError"
+    "cipher"
+    "clearData"
+    "clearDataAndExitTip"
+    "clearDataFailed"
+    "clearDnsCache"
+    "clearSearch"
+    "clientFingerprint"
+    "clipboardExport"
+    "clipboardImport"
+    "clipboardNoPackageNames"
+    "clipboardWriteFailed"
+    "close"
+    "closeConnection"
+    "closeConnections"
+    "color"
+    "colorStyle"
+    "columns"
+    "compact"
+    "compatible"
+    "confirm"
+    "congestionController"
+    "connected"
+    "connecting"
+    "connection"
+    "connectionStats"
+    "connections"
+    "content"
+    "copy"
+    "copyEnvVar"
+    "copySuccess"
+    "core"
+    "coreBlockedByPolicyTip"
+    "coreBlockedBySmartAppControlTip"
+    "coreCouldNotReadProfile"
+    "coreNotRunningTip"
+    "coreStartFailed"
+    "coreStatus"
+    "coreStoppedUnexpectedly"
+    "coreUnresponsiveTip"
+    "country"
+    "crashDetected"
+    "crashDetectedTip"
+    "create"
+    "custom"
+    "customIssueCoreRejected"
+    "customIssueDialerLoop"
+    "customIssueDuplicateName"
+    "customIssueEmptyName"
+    "customIssueGroupLoop"
+    "customIssueInvalidEmptyFallback"
+    "customIssueInvalidFilter"
+    "customIssueMissingDialer"
+    "customIssueMissingProviders"
+    "customIssueMissingProxies"
+    "customIssueNoProxySource"
+    "customIssueReservedName"
+    "cut"
+    "dark"
+    "dashboard"
+    "databaseWriteFailedTip"
+    "daysAgo"
+    "daysAgoShort"
+    "decryptUntrusted"
+    "defaultSelected"
+    "defaultText"
+    "delay"
+    "delayFailed"
+    "delayTest"
+    "delayTestTimeout"
+    "delete"
+    "deleteMultipTip"
+    "desc"
+    "destination"
+    "destinationGeoIP"
+    "destinationIPASN"
+    "details"
+    "developerMode"
+    "developerModeEnableTip"
+    "dialerProxy"
+    "dialerProxyLoopStopped"
+    "dialog"
+    "direct"
+    "disableIcmpForwarding"
+    "disableKeepAlive"
+    "disableUDP"
+    "disabled"
+    "discardChanges"
+    "disclaimer"
+    "disconnected"
+    "discoverNewVersion"
+    "dnsHijacking"
+    "dnsMode"
+    "dnsQueries"
+    "docked"
+    "domain"
+    "domainRouting"
+    "domainRoutingAdd"
+    "domainRoutingCurrentLine"
+    "domainRoutingDuplicate"
+    "domainRoutingHint"
+    "domainRoutingInvalid"
+    "domainRoutingLoadFailed"
+    "domainRoutingLocked"
+    "domainRoutingSaveFailed"
+    "done"
+    "download"
+    "downloadingUpdate"
+    "duration"
+    "edit"
+    "editorUnavailable"
+    "elapsed"
+    "emptyFallback"
+    "emptyTip"
+    "en"
+    "enabled"
+    "entries"
+    "error"
+    "errorDetails"
+    "es"
+    "exclude"
+    "excludeDstPort"
+    "excludeFilter"
+    "excludeInterface"
+    "excludeSrcPort"
+    "excludeUid"
+    "existsTip"
+    "exit"
+    "exitFullScreen"
+    "expectedStatus"
+    "expireTime"
+    "exportLogs"
+    "externalController"
+    "externalLink"
+    "extraLarge"
+    "fade"
+    "failedCount"
+    "failedItem"
+    "fallbackFilter"
+    "file"
+    "filter"
+    "filters"
+    "findProcessMode"
+    "floating"
+    "fontFamily"
+    "fontSize"
+    "forceDnsMapping"
+    "forceDomain"
+    "fr"
+    "general"
+    "generateCertificate"
+    "geoSkipped"
+    "geoUpdated"
+    "geodataLoader"
+    "global"
+    "go"
+    "goDownload"
+    "grid"
+    "headerRewrite"
+    "healthCheck"
+    "helperCorruptTip"
+    "hex"
+    "hideIp"
+    "hidePassword"
+    "hideTimeoutProxies"
+    "hopInterval"
+    "host"
+    "hostname"
+    "hours"
+    "hoursAgo"
+    "hoursAgoShort"
+    "hue"
+    "icon"
+    "iconRecords"
+    "iconSets"
+    "iconStyle"
+    "iconUrl"
+    "import"
+    "importConfigInvalid"
+    "importFile"
+    "importUrl"
+    "inbound"
+    "includeInterface"
+    "includeUid"
+    "init"
+    "initFailed"
+    "initFailedTip"
+    "initiator"
+    "installUpdate"
+    "installedAppsPermissionDeniedMessage"
+    "installedAppsPermissionDesc"
+    "installedAppsPermissionRequired"
+    "intelligentSelected"
+    "interfaceName"
+    "interfaceNameMode"
+    "internet"
+    "interval"
+    "intranetIP"
+    "invalidCidrContent"
+    "invalidDscpContent"
+    "invalidHostContent"
+    "invalidIconSet"
+    "invalidListenContent"
+    "invalidNetworkContent"
+    "invalidPolicy"
+    "invalidPortRangeContent"
+    "invalidProfileQrcode"
+    "invalidRangeContent"
+    "invalidRuleSet"
+    "invalidSubRule"
+    "inviteAutofilled"
+    "inviteAutofilledHint"
+    "inviteBannerAction"
+    "inviteBannerSubtitle"
+    "inviteBannerTitle"
+    "inviteCopyCode"
+    "inviteCopyLink"
+    "inviteDays"
+    "inviteDaysUnit"
+    "inviteEntryBadge"
+    "inviteFilterAll"
+    "inviteFilterRewarded"
+    "inviteFriendBuys"
+    "inviteFriends"
+    "inviteHeroBadge"
+    "inviteHeroSubtitle"
+    "inviteHeroTitle"
+    "inviteImageSaved"
+    "inviteInviteeGift"
+    "inviteInviteeGiftLabel"
+    "inviteMakePoster"
+    "inviteMonths"
+    "inviteMonthsUnit"
+    "inviteMyCode"
+    "inviteMyStats"
+    "invitePendingNote"
+    "invitePeriodHalfYear"
+    "invitePeriodMonth"
+    "invitePeriodQuarter"
+    "invitePeriodThreeYear"
+    "invitePeriodTwoYear"
+    "invitePeriodYear"
+    "invitePosterHeadline"
+    "invitePosterHeadlinePlain"
+    "invitePosterScan"
+    "invitePosterSubtitle"
+    "invitePosterTitle"
+    "inviteRecordBought"
+    "inviteRecordRegistered"
+    "inviteRecords"
+    "inviteRecordsEmpty"
+    "inviteRecordsFilteredEmpty"
+    "inviteRecordsTotal"
+    "inviteRemind"
+    "inviteRemindAction"
+    "inviteRewardsTitle"
+    "inviteRuleAuto"
+    "inviteRuleBonus"
+    "inviteRulePending"
+    "inviteRuleRefund"
+    "inviteRuleSelf"
+    "inviteRules"
+    "inviteRulesConfirm"
+    "inviteRulesDetail"
+    "inviteRulesFriendBuys"
+    "inviteRulesIntro"
+    "inviteRulesTitle"
+    "inviteRulesYouGet"
+    "inviteSaveImage"
+    "inviteShareText"
+    "inviteShareTextPlain"
+    "inviteShareTo"
+    "inviteStatAwaiting"
+    "inviteStatGranted"
+    "inviteStatInvited"
+    "inviteStatPaid"
+    "inviteStatusPending"
+    "inviteStatusRevoked"
+    "inviteStep1Body"
+    "inviteStep1Title"
+    "inviteStep2Body"
+    "inviteStep2Title"
+    "inviteStep3Body"
+    "inviteStep3Title"
+    "inviteStepsTitle"
+    "inviteTopTier"
+    "inviteUnavailable"
+    "inviteYouGet"
+    "inviteeGiftBody"
+    "inviteeGiftTitle"
+    "ipVersion"
+    "ipv6Desc"
+    "ipv6Timeout"
+    "itemsCount"
+    "ja"
+    "justNow"
+    "keepAliveIdle"
+    "key"
+    "keyringMissingTip"
+    "keyringNoAnswerTip"
+    "ko"
+    "label"
+    "language"
+    "large"
+    "launchInterrupted"
+    "launchInterruptedTip"
+    "launchStepAccount"
+    "launchStepCore"
+    "launchStepLineTest"
+    "launchStepSetup"
+    "layout"
+    "light"
+    "lineIssueTip"
+    "lineWrap"
+    "link"
+    "liquidGlass"
+    "list"
+    "listen"
+    "listenRoutingMark"
+    "loading"
+    "local"
+    "localNetworkDeniedTip"
+    "log"
+    "logLevel"
+    "logs"
+    "loopback"
+    "loose"
+    "lotteryComeBackTomorrow"
+    "lotteryConnectNow"
+    "lotteryContinueConnect"
+    "lotteryCouponAmountOff"
+    "lotteryCouponEnds"
+    "lotteryCouponExpired"
+    "lotteryCouponPercentOff"
+    "lotteryCouponUsed"
+    "lotteryDrawAgain"
+    "lotteryGoStore"
+    "lotteryHistory"
+    "lotteryHistoryAll"
+    "lotteryHistoryCoupons"
+    "lotteryHistoryCouponsEmpty"
+    "lotteryHistoryEmpty"
+    "lotteryOpening"
+    "lotteryPlusDays"
+    "lotteryPlusHours"
+    "lotteryPlusMinutes"
+    "lotteryResultExtraDraw"
+    "lotteryResultMembership"
+    "lotteryResultMembershipAdded"
+    "lotteryResultNone"
+    "lotteryResultPlanTrial"
+    "lotteryResultPlanTrialActive"
+    "lotteryResultTomorrow"
+    "lotteryResultTraffic"
+    "lotteryResultTrafficOn"
+    "lotteryRules"
+    "lotterySoldOut"
+    "lotteryStart"
+    "lotteryTitle"
+    "lotteryToday"
+    "lotteryUpsell"
+    "mandatoryUpdateTip"
+    "mapLocal"
+    "matchCase"
+    "matchTarget"
+    "maxFailedTimes"
+    "maxLengthTip"
+    "maximize"
+    "memoryInfo"
+    "method"
+    "minimize"
+    "minimizeOnExit"
+    "minutes"
+    "minutesAgo"
+    "minutesAgoShort"
+    "mitm"
+    "mitmAttachments"
+    "mitmCertutilMissing"
+    "mitmFileTooLarge"
+    "mitmModule"
+    "mitmModuleInvalid"
+    "mitmModuleScriptsChanged"
+    "mitmModules"
+    "mitmRunScript"
+    "mitmSystemStoreFailed"
+    "mixedPort"
+    "mode"
+    "monochromeIcon"
+    "monochromeScheme"
+    "monthsAgo"
+    "monthsAgoShort"
+    "more"
+    "name"
+    "network"
+    "networkAccessDeniedError"
+    "networkBadResponseError"
+    "networkCancelledError"
+    "networkConnectionError"
+    "networkCutOffError"
+    "networkHostLookupError"
+    "networkNotFoundError"
+    "networkRateLimitedError"
+    "networkRequestFailed"
+    "networkServerError"
+    "networkSpeed"
+    "networkTakeover"
+    "networkTimeoutError"
+    "networkTlsError"
+    "networkTooLargeError"
+    "nextMatch"
+    "no"
+    "noData"
+    "noNetwork"
+    "noNetworkApp"
+    "noResolve"
+    "noSearchResults"
+    "nodes"
+    "none"
+    "notRunning"
+    "notSelectedTip"
+    "obfs"
+    "obfsHost"
+    "obfsMode"
+    "obfsParam"
+    "obfsPassword"
+    "onlyStatisticsProxy"
+    "openInBrowser"
+    "optional"
+    "options"
+    "originalUrl"
+    "other"
+    "otherContributors"
+    "outbound"
+    "outboundExit"
+    "outboundIp"
+    "outboundMode"
+    "overview"
+    "parsePureIp"
+    "password"
+    "paste"
+    "peers"
+    "pickFromAlbum"
+    "pinWindow"
+    "platformAbout"
+    "platformAcceptTerms"
+    "platformAccount"
+    "platformAccountBanned"
+    "platformAccountSuspended"
+    "platformAnswerCutOff"
+    "platformAnswerFailed"
+    "platformAnswerTooLarge"
+    "platformAnswerUnreadable"
+    "platformAuthAgreement"
+    "platformAuthInviteOptional"
+    "platformAuthTagline"
+    "platformAuthWelcome"
+    "platformBackToLogin"
+    "platformBrandTagline"
+    "platformCertificateUntrusted"
+    "platformCodeSent"
+    "platformConfigArgumentEmpty"
+    "platformConfigArgumentTwice"
+    "platformConfigFileInvalid"
+    "platformConfigFileMissing"
+    "platformConfigRollback"
+    "platformConfigUnavailable"
+    "platformConfigUnreadable"
+    "platformConfigUntrusted"
+    "platformConfirmAction"
+    "platformConfirmApprovedHint"
+    "platformConfirmBusy"
+    "platformConfirmDesktop"
+    "platformConfirmDone"
+    "platformConfirmDoneSelf"
+    "platformConfirmHint"
+    "platformConfirmNeedsSelect"
+    "platformConfirmNewPassword"
+    "platformConfirmPassword"
+    "platformConfirmSelfLogoutAccept"
+    "platformConfirmSelfLogoutHint"
+    "platformConfirmTitle"
+    "platformContinueBrowser"
+    "platformCurrentPlan"
+    "platformDeviceCurrent"
+    "platformDeviceGone"
+    "platformDeviceLastActive"
+    "platformDeviceLoading"
+    "platformDeviceOffline"
+    "platformDeviceOfflineNote"
+    "platformDeviceOnline"
+    "platformDeviceOnlyCurrent"
+    "platformDevicePlanNotice"
+    "platformDeviceQuotaLabel"
+    "platformDeviceQuotaShort"
+    "platformDeviceQuotaUsage"
+    "platformDeviceRefreshFailed"
+    "platformDeviceRemove"
+    "platformDeviceRemoveMessage"
+    "platformDeviceRemoveTitle"
+    "platformDeviceRemoved"
+    "platformDeviceSignedIn"
+    "platformDeviceTypeDesktop"
+    "platformDeviceTypeMobile"
+    "platformDeviceUnlimited"
+    "platformDeviceUnlimitedHint"
+    "platformDeviceUsed"
+    "platformDevices"
+    "platformDevicesLoginRequired"
+    "platformDiscoveryRefused"
+    "platformEmail"
+    "platformEmailCode"
+    "platformForgotPassword"
+    "platformForgotPasswordSubtitle"
+    "platformGoogleCallbackBadge"
+    "platformGoogleCallbackCancelledHint"
+    "platformGoogleCallbackCloseHint"
+    "platformGoogleCallbackHint"
+    "platformGoogleCallbackInvalid"
+    "platformGoogleCallbackInvalidHint"
+    "platformGoogleCallbackOpenApp"
+    "platformGoogleCallbackReceived"
+    "platformGoogleCallbackReturning"
+    "platformGoogleCancelled"
+    "platformGoogleContinue"
+    "platformGoogleDivider"
+    "platformGoogleTermsHint"
+    "platformGoogleTimedOut"
+    "platformGoogleVerifyEmail"
+    "platformGoogleWaiting"
+    "platformInvalidEmail"
+    "platformInvalidEmailCode"
+    "platformInviteCode"
+    "platformInviteRequired"
+    "platformLimitAvailable"
+    "platformLimitBack"
+    "platformLimitBusy"
+    "platformLimitFull"
+    "platformLimitHint"
+    "platformLimitHintReady"
+    "platformLimitSelect"
+    "platformLimitSubmit"
+    "platformLimitSubmitIdle"
+    "platformLimitThisDevice"
+    "platformLiveSupport"
+    "platformLogin"
+    "platformLoginPasswordTab"
+    "platformLoginQrTab"
+    "platformLoginRequired"
+    "platformLoginStorageFailed"
+    "platformLogout"
+    "platformLogoutNotice"
+    "platformNewPassword"
+    "platformNoNodes"
+    "platformNoPlan"
+    "platformNotConfigured"
+    "platformNotificationAcknowledge"
+    "platformNotificationAllRead"
+    "platformNotificationAnnouncement"
+    "platformNotificationCenter"
+    "platformNotificationDetail"
+    "platformNotificationEmpty"
+    "platformNotificationImportant"
+    "platformNotificationMarkAllRead"
+    "platformNotificationOpenStore"
+    "platformNotificationPermissionDenied"
+    "platformNotificationSystem"
+    "platformNotificationSystemNotifications"
+    "platformNotificationSystemNotificationsDesc"
+    "platformNotificationUnread"
+    "platformNotificationViewDetails"
+    "platformNotifications"
+    "platformPassword"
+    "platformPasswordMinLength"
+    "platformPasswordMismatch"
+    "platformPasswordUpdated"
+    "platformPermanent"
+    "platformPrivacyPolicy"
+    "platformPurchaseSyncNotice"
+    "platformQrApproved"
+    "platformQrApprovedHint"
+    "platformQrCancelled"
+    "platformQrCancelledHint"
+    "platformQrConflict"
+    "platformQrConflictHint"
+    "platformQrCreateFailed"
+    "platformQrCreateFailedHint"
+    "platformQrCreating"
+    "platformQrCreatingHint"
+    "platformQrExchanging"
+    "platformQrExchangingHint"
+    "platformQrExpired"
+    "platformQrExpiredHint"
+    "platformQrExpiresIn"
+    "platformQrInvalidated"
+    "platformQrInvalidatedHint"
+    "platformQrNeedsConfirm"
+    "platformQrNeedsConfirmHint"
+    "platformQrRefresh"
+    "platformQrScanned"
+    "platformQrScannedHint"
+    "platformQrUnknown"
+    "platformQrUnknownHint"
+    "platformQrWaiting"
+    "platformQrWaitingHint"
+    "platformRegister"
+    "platformRegisterSubtitle"
+    "platformRegistering"
+    "platformRememberPassword"
+    "platformRenewPlan"
+    "platformRequestFailed"
+    "platformResetPassword"
+    "platformResettingPassword"
+    "platformScanDeviceDescription"
+    "platformScanHint"
+    "platformScanInvalid"
+    "platformScanLoginRequired"
+    "platformScanTitle"
+    "platformSendCode"
+    "platformSessionInvalid"
+    "platformSignInToConnect"
+    "platformSignedOutLocally"
+    "platformSigningIn"
+    "platformSubscriptionActive"
+    "platformSubscriptionExpired"
+    "platformSubscriptionRequired"
+    "platformSupport"
+    "platformSupportTickets"
+    "platformSyncAccount"
+    "platformSyncLines"
+    "platformSyncProfile"
+    "platformSyncSession"
+    "platformSyncSignIn"
+    "platformTerms"
+    "platformTermsRequired"
+    "platformTrafficExhausted"
+    "platformUpdateSubscription"
+    "platformUpgradePlan"
+    "platformVisitStore"
+    "platformWebVerification"
+    "pleaseUploadValidQrcode"
+    "plugin"
+    "pluginHost"
+    "pluginMode"
+    "pluginPassword"
+    "pluginPath"
+    "pluginUsername"
+    "port"
+    "portTip"
+    "ports"
+    "preSharedKey"
+    "preferred"
+    "preview"
+    "previousMatch"
+    "privateKey"
+    "privateKeyPassphrase"
+    "process"
+    "profile"
+    "profiles"
+    "project"
+    "protocol"
+    "protocolParam"
+    "protocolVersion"
+    "providers"
+    "proxies"
+    "proxyGroup"
+    "proxyProviders"
+    "publicKey"
+    "pureBlack"
+    "qrcode"
+    "qrcodeDesc"
+    "qrcodeTooLongTip"
+    "quickEdit"
+    "redirPort"
+    "redo"
+    "refresh"
+    "regex"
+    "remote"
+    "remoteDestination"
+    "remoteDnsResolve"
+    "remove"
+    "rename"
+    "replace"
+    "replaceAll"
+    "request"
+    "requests"
+    "required"
+    "reset"
+    "resetPageChangesTip"
+    "resources"
+    "respectRules"
+    "response"
+    "restart"
+    "restore"
+    "restoreStrategy"
+    "restoreStrategyCompatible"
+    "restoreStrategyOverride"
+    "result"
+    "retry"
+    "root"
+    "routeAddress"
+    "routeExcludeAddress"
+    "routingMark"
+    "ru"
+    "rule"
+    "ruleActionAndDesc"
+    "ruleActionDomainDesc"
+    "ruleActionDomainKeywordDesc"
+    "ruleActionDomainRegexDesc"
+    "ruleActionDomainSuffixDesc"
+    "ruleActionDomainWildcardDesc"
+    "ruleActionDscpDesc"
+    "ruleActionDstPortDesc"
+    "ruleActionGeoipDesc"
+    "ruleActionGeositeDesc"
+    "ruleActionInNameDesc"
+    "ruleActionInPortDesc"
+    "ruleActionInTypeDesc"
+    "ruleActionInUserDesc"
+    "ruleActionIpAsnDesc"
+    "ruleActionIpCidr6Desc"
+    "ruleActionIpCidrDesc"
+    "ruleActionIpSuffixDesc"
+    "ruleActionMatchDesc"
+    "ruleActionNetworkDesc"
+    "ruleActionNotDesc"
+    "ruleActionOrDesc"
+    "ruleActionProcessNameDesc"
+    "ruleActionProcessNameRegexDesc"
+    "ruleActionProcessNameWildcardDesc"
+    "ruleActionProcessPathDesc"
+    "ruleActionProcessPathRegexDesc"
+    "ruleActionProcessPathWildcardDesc"
+    "ruleActionRematchNameDesc"
+    "ruleActionRuleSetDesc"
+    "ruleActionSrcGeoipDesc"
+    "ruleActionSrcIpAsnDesc"
+    "ruleActionSrcIpCidrDesc"
+    "ruleActionSrcIpSuffixDesc"
+    "ruleActionSrcPortDesc"
+    "ruleActionSubRuleDesc"
+    "ruleActionUidDesc"
+    "ruleProviders"
+    "ruleSet"
+    "ruleSetEmptyTip"
+    "ruleSetInvalidTip"
+    "ruleSetMixedTip"
+    "ruleTarget"
+    "ruleTextInvalid"
+    "rules"
+    "runTime"
+    "running"
+    "safeMode"
+    "safeModeAppTitle"
+    "saturation"
+    "save"
+    "saveChanges"
+    "script"
+    "search"
+    "seconds"
+    "secondsCount"
+    "secretKey"
+    "select"
+    "selectAll"
+    "send"
+    "server"
+    "serviceStatus"
+    "settings"
+    "show"
+    "showLess"
+    "showMore"
+    "showNotificationStopAction"
+    "showPassword"
+    "sidebar"
+    "silentLaunch"
+    "simpleAllLines"
+    "simpleAutoConnect"
+    "simpleAutoSelect"
+    "simpleAutoSelectCurrent"
+    "simpleAutoSelectDescription"
+    "simpleAutoSelectRecommended"
+    "simpleChoosePlanNotice"
+    "simpleChoosePlanToConnect"
+    "simpleConnect"
+    "simpleConnection"
+    "simpleConnectionFailed"
+    "simpleCurrentLine"
+    "simpleDirect"
+    "simpleDirectLines"
+    "simpleDirectRunning"
+    "simpleDisconnect"
+    "simpleExhaustedNotice"
+    "simpleExpiredNotice"
+    "simpleFailoverDescription"
+    "simpleFreeLines"
+    "simpleGlobal"
+    "simpleGuestPurchaseNotice"
+    "simpleLineDirect"
+    "simpleLineLocked"
+    "simpleLineRelay"
+    "simpleLineRenewMessage"
+    "simpleLineUpgradeMessage"
+    "simpleLines"
+    "simpleLinesAfterConnect"
+    "simpleLinesLoading"
+    "simpleLinesSyncNotice"
+    "simpleLocalOnly"
+    "simpleLoginAccount"
+    "simpleLoginPobbi"
+    "simpleLoginSyncNotice"
+    "simpleLoginToViewLines"
+    "simpleMe"
+    "simpleNoAvailableLine"
+    "simpleNoUsablePlan"
+    "simpleNotSubscribed"
+    "simpleNotUpdated"
+    "simplePlanExpired"
+    "simplePlanExpiry"
+    "simpleRegionAfrica"
+    "simpleRegionAll"
+    "simpleRegionCentralAsia"
+    "simpleRegionEastAsia"
+    "simpleRegionEurope"
+    "simpleRegionMiddleEast"
+    "simpleRegionNorthAmerica"
+    "simpleRegionOceania"
+    "simpleRegionOther"
+    "simpleRegionSouthAmerica"
+    "simpleRegionSouthAsia"
+    "simpleRegionSoutheastAsia"
+    "simpleRemainingLessOne"
+    "simpleRemainingPercent"
+    "simpleRemainingTraffic"
+    "simpleResetCountdown"
+    "simpleRouting"
+    "simpleRule"
+    "simpleSearchLines"
+    "simpleSignedOut"
+    "simpleStore"
+    "simpleStoreExhausted"
+    "simpleStoreRenew"
+    "simpleSubscription"
+    "simpleSwitchLine"
+    "simpleThisSession"
+    "simpleTodayAt"
+    "simpleTodayFreeTraffic"
+    "simpleTotalTraffic"
+    "simpleUnlockLines"
+    "simpleUpdatedAt"
+    "simpleUsedTraffic"
+    "simpleWelcome"
+    "singleValueTip"
+    "size"
+    "skipCertVerify"
+    "skipDomain"
+    "skipDstAddress"
+    "skipServerCertVerify"
+    "skipSrcAddress"
+    "skipThisVersion"
+    "slide"
+    "sliders"
+    "sniffer"
+    "socks5ChainAuthenticationHint"
+    "socks5ChainBlocked"
+    "socks5ChainDescription"
+    "socks5ChainEnable"
+    "socks5ChainEndpoint"
+    "socks5ChainHelpAccounts"
+    "socks5ChainHelpAccountsTitle"
+    "socks5ChainHelpAi"
+    "socks5ChainHelpAiTitle"
+    "socks5ChainHelpButton"
+    "socks5ChainHelpExit"
+    "socks5ChainHelpIntro"
+    "socks5ChainHelpLive"
+    "socks5ChainHelpLiveTitle"
+    "socks5ChainHelpNotice"
+    "socks5ChainHelpNoticeTitle"
+    "socks5ChainHelpPrepare"
+    "socks5ChainHelpPrepareTitle"
+    "socks5ChainHelpResidential"
+    "socks5ChainHelpResidentialTitle"
+    "socks5ChainHelpReturn"
+    "socks5ChainHelpRoute"
+    "socks5ChainHelpScenarios"
+    "socks5ChainHelpTikTok"
+    "socks5ChainHelpTikTokTitle"
+    "socks5ChainHelpTitle"
+    "socks5ChainHelpWhitelist"
+    "socks5ChainInvalidAuth"
+    "socks5ChainInvalidHost"
+    "socks5ChainLoadFailed"
+    "socks5ChainLocked"
+    "socks5ChainNotConfigured"
+    "socks5ChainProtocolHint"
+    "socks5ChainSaveFailed"
+    "socks5ChainSupplyHint"
+    "socks5ChainTitle"
+    "socksPort"
+    "softStyle"
+    "sort"
+    "source"
+    "sourceIp"
+    "specialProxy"
+    "specialRules"
+    "speedStatistics"
+    "stackTrace"
+    "standard"
+    "start"
+    "startVpn"
+    "status"
+    "stop"
+    "stopVpn"
+    "storeActivationComplete"
+    "storeActivationStep"
+    "storeActivationTimeout"
+    "storeAfterCredit"
+    "storeBalanceDeducted"
+    "storeBalanceDeduction"
+    "storeBalancePayment"
+    "storeBenefitsTitle"
+    "storeBestValue"
+    "storeBoundPaymentUnavailable"
+    "storeBuy"
+    "storeBuyNow"
+    "storeCancelAction"
+    "storeCancelOrder"
+    "storeCancelRefund"
+    "storeChange"
+    "storeChangeExpiry"
+    "storeChannelPaid"
+    "storeCheckoutHint"
+    "storeCheckoutTitle"
+    "storeChooseCycle"
+    "storeConfirmChange"
+    "storeConfirmOrder"
+    "storeConfirmPurchase"
+    "storeConfirmRenewal"
+    "storeConfirmedHandlingFee"
+    "storeCoupon"
+    "storeCouponApply"
+    "storeCouponInput"
+    "storeCouponNone"
+    "storeCouponSingleHint"
+    "storeCreatedAt"
+    "storeCredit"
+    "storeCreditRemainder"
+    "storeCreditRemainderDone"
+    "storeCreditRemainderHint"
+    "storeCurrentPlan"
+    "storeDeviceUnit"
+    "storeDevicesCaption"
+    "storeDiscount"
+    "storeExpectedExpiry"
+    "storeGroupTabLabel"
+    "storeHandlingFee"
+    "storeHandlingFeeDetails"
+    "storeIntro"
+    "storeLongerCheaper"
+    "storeMonthlyEquivalent"
+    "storeMostPopular"
+    "storeNoExtraPayment"
+    "storeNoHandlingFee"
+    "storeNoPaymentMethods"
+    "storeNoPlans"
+    "storeOperation"
+    "storeOrderConfirmed"
+    "storeOrderDetails"
+    "storeOrderNumber"
+    "storeOrderSummary"
+    "storeOrders"
+    "storeOriginalExpiry"
+    "storeOriginalPrice"
+    "storePaidAt"
+    "storePayMonthly"
+    "storePaymentActivationCheck"
+    "storePaymentAmount"
+    "storePaymentAutoSyncHint"
+    "storePaymentCancelled"
+    "storePaymentCancelledTitle"
+    "storePaymentCheck"
+    "storePaymentConfirmedTitle"
+    "storePaymentContinue"
+    "storePaymentContinueExisting"
+    "storePaymentDevices"
+    "storePaymentDiscounted"
+    "storePaymentExpired"
+    "storePaymentInvalid"
+    "storePaymentMethod"
+    "storePaymentMethodLocked"
+    "storePaymentNoBrowser"
+    "storePaymentOpen"
+    "storePaymentOrderAmount"
+    "storePaymentPaidAmount"
+    "storePaymentPending"
+    "storePaymentPendingHint"
+    "storePaymentPendingTitle"
+    "storePaymentPollingPaused"
+    "storePaymentProcessing"
+    "storePaymentProcessingHint"
+    "storePaymentProcessingTitle"
+    "storePaymentQrTip"
+    "storePaymentReadyNotice"
+    "storePaymentRefresh"
+    "storePaymentRemaining"
+    "storePaymentStatusCompleted"
+    "storePaymentStatusConfirm"
+    "storePaymentStatusCredited"
+    "storePaymentStatusPending"
+    "storePaymentStatusProcessing"
+    "storePaymentStatusSync"
+    "storePaymentStep"
+    "storePaymentSuccess"
+    "storePaymentSuccessHint"
+    "storePaymentSuccessTitle"
+    "storePaymentSyncFailed"
+    "storePaymentSyncFailedTitle"
+    "storePaymentSyncHint"
+    "storePaymentSyncRetry"
+    "storePaymentTimeout"
+    "storePaymentTimeoutTitle"
+    "storePaymentUnavailableTitle"
+    "storePaymentValidity"
+    "storePaymentWaitingNotice"
+    "storePeriodHalfYear"
+    "storePeriodMonth"
+    "storePeriodMonths"
+    "storePeriodOnetime"
+    "storePeriodQuarter"
+    "storePeriodResetTraffic"
+    "storePeriodThreeYear"
+    "storePeriodTwoYear"
+    "storePeriodYear"
+    "storePlanTotal"
+    "storePreviewHint"
+    "storeQuoteChanged"
+    "storeRenewalExpiry"
+    "storeReplaceOrderConfirm"
+    "storeReplaceUnpaidOrder"
+    "storeRestricted"
+    "storeSameBenefits"
+    "storeSavedAmounts"
+    "storeSelectPeriod"
+    "storeSpeedCaption"
+    "storeStillPay"
+    "storeSubscriptionMonths"
+    "storeTotal"
+    "storeTrafficDaily"
+    "storeTrafficFirstDayMonth"
+    "storeTrafficFirstDayYear"
+    "storeTrafficMonthly"
+    "storeTrafficNever"
+    "storeTrafficQuota"
+    "storeTrafficYearly"
+    "storeUnfinishedOrder"
+    "storeUnlimitedSpeed"
+    "storeViewExistingOrder"
+    "strategy"
+    "strictRoute"
+    "style"
+    "submit"
+    "subscriptionInfo"
+    "sudoPasswordTitle"
+    "suspended"
+    "sync"
+    "system"
+    "systemApp"
+    "systemProxy"
+    "systemProxyFailed"
+    "systemProxyUnsupported"
+    "tab"
+    "tabAnimation"
+    "target"
+    "tcpConcurrent"
+    "testUrl"
+    "textScale"
+    "theme"
+    "themeMode"
+    "tight"
+    "time"
+    "timeout"
+    "tintedStyle"
+    "tip"
+    "toggle"
+    "tolerance"
+    "tools"
+    "torch"
+    "total"
+    "totalTraffic"
+    "tproxyPort"
+    "traffic"
+    "trafficPeak"
+    "trafficTotal"
+    "trafficUsage"
+    "transport"
+    "tun"
+    "tunAuthorizationFailed"
+    "tunDesc"
+    "turnOff"
+    "turnOn"
+    "udpRelayMode"
+    "udpTimeout"
+    "ultra"
+    "undo"
+    "unifiedDelay"
+    "unknown"
+    "unknownError"
+    "unknownNetworkError"
+    "unmaximize"
+    "unnamed"
+    "unpinWindow"
+    "update"
+    "updateDownloadFailed"
+    "updateDownloadStarted"
+    "updateDownloadTest"
+    "updateFailed"
+    "updateInstallFailed"
+    "updateNotVerified"
+    "updateReady"
+    "updateReadyTip"
+    "upload"
+    "url"
+    "urlRewrite"
+    "urlTip"
+    "useHosts"
+    "useSystemHosts"
+    "usedTraffic"
+    "userAgent"
+    "username"
+    "validUntil"
+    "value"
+    "view"
+    "vividStyle"
+    "vpnConfigChangeDetected"
+    "whitelistMode"
+    "writeToSystem"
+    "yearsAgo"
+    "yearsAgoShort"
+    "yes"
+    "zhCN";
+constexpr char16_t kTexts[] =
+    u"このアプリについて"
+    u"公式チャンネルを読み込めませんでした"
+    u"公式チャンネル"
+    u"オープンソースとクレジット"
+    u"アクセス制御"
+    u"選択したアプリのみ VPN を使用します"
+    u"アプリのアクセス制御はオフです"
+    u"選択したアプリを VPN から除外します"
+    u"アカウント"
+    u"操作"
+    u"遅延をテスト"
+    u"ダイレクトモード"
+    u"グローバルモード"
+    u"モード切替"
+    u"システムプロキシ"
+    u"ルールモード"
+    u"開始/停止"
+    u"TUN モード"
+    u"プロファイルを更新"
+    u"表示/非表示"
+    u"追加"
+    u"ルールを追加"
+    u"ローカルプロキシに追加"
+    u"追加したルール"
+    u"追加プレフィックス"
+    u"追加サフィックス"
+    u"アドレス"
+    u"詳細設定"
+    u"システムプロキシは不要です。接続後、同じ LAN 内の他のデバイスから下のアドレスを利用できます。"
+    u"VPN 経由で接続するアプリを選択します。"
+    u"アプリとネットワーク"
+    u"ルーターや NAS などのプライベートネットワークの通信は直接接続します。"
+    u"プランに含まれるアプリ振り分けとネットワーク設定。"
+    u"非対応"
+    u"ログインすると、プランに詳細設定が含まれているか確認できます。"
+    u"現在のプランには詳細設定が含まれていません。"
+    u"アプリ振り分け、IPv6、プライベートネットワークへのアクセス、LAN "
+    u"共有を変更するには、詳細設定を含むプランにアップグレードしてください。"
+    u"暗号化されたプロファイル"
+    u"age 秘密鍵"
+    u"このプロファイルは age で暗号化されているため、復号には age 秘密鍵が必要です"
+    u"申請を送信しました"
+    u"審査は通常 1 営業日以内に完了し、承認後にサブドメインが自動で開設されます。"
+    u"申請を送信"
+    u"エージェントに申請"
+    u"出金可能額"
+    u"エージェントセンター"
+    u"例：登録者約 3,000 人の Telegram チャンネル"
+    u"宣伝するチャンネル"
+    u"確認待ち"
+    u"保留中"
+    u"取り消し"
+    u"確定済み"
+    u"報酬"
+    u"報酬はまだありません"
+    u"Telegram、WeChat またはメール"
+    u"連絡先（スタッフのみ閲覧可）"
+    u"連絡先を入力してください"
+    u"サポートに連絡"
+    u"有効"
+    u"サブドメインを変更"
+    u"変更には再審査が必要で、30 日に 1 回までです。旧アドレスは 30 日間新アドレスへ転送されます。"
+    u"変更を申請"
+    u"変更申請を送信しました"
+    u"開設中"
+    u"一時停止中"
+    u"あなたの宣伝用アドレス"
+    u"申請可能"
+    u"申請できます"
+    u"すべて"
+    u"初回注文"
+    u"残高は凍結され、報酬と出金は保留中です。ご不明な点はサポートまでご連絡ください。"
+    u"エージェントは凍結されています"
+    u"招待リンク"
+    u"確認待ち"
+    u"確認中"
+    u"支払い済み"
+    u"未払い"
+    u"招待した友達"
+    u"招待した友達はまだいません"
+    u"レベルの進捗"
+    u"さらに読み込む"
+    u"先にログインしてください"
+    u"今月"
+    u"これ以上ありません"
+    u"有料の招待"
+    u"確認待ち"
+    u"結果は通知センターでお知らせします。"
+    u"申請は審査中です"
+    u"画像を保存"
+    u"画像を保存できませんでした"
+    u"画像を保存しました"
+    u"宣伝用 QR コード"
+    u"エージェント報酬"
+    u"継続報酬：友達のその後の支払いにも、その時点のレベルの率で報酬が付きます。"
+    u"再申請"
+    u"申請は承認されませんでした"
+    u"新しい招待には通常の招待特典が付きます。ご不明な点はサポートまでご連絡ください。"
+    u"エージェント資格は取り消されました"
+    u"エージェントルール"
+    u"一、エージェントになるには"
+    u"四、注意事項"
+    u"自己招待や架空注文などの不正行為は残高の凍結となり、利用停止になる場合があります。友達が返金"
+    u"を受けた場合、報酬は取り消されます。"
+    u"二、報酬率"
+    u"継続報酬：友達のその後の支払いにも報酬が付きます；"
+    u"三、出金ルール"
+    u"7 日以内に着金します。上位エージェントは優先して支払われます。"
+    u"共有"
+    u"リンクをコピーしました。貼り付けて共有できます"
+    u"確認中…"
+    u"このサブドメインは最近解放されたため、まだ使用できません"
+    u"無効です：両端にハイフンを置いたり、ハイフンを 2 つ続けたりできません"
+    u"サブドメイン"
+    u"先に使用可能なサブドメインを選んでください"
+    u"この名前は予約されています"
+    u"小文字・数字・ハイフンで 1〜20 文字"
+    u"このサブドメインは使用されています"
+    u"このサブドメインは使用できません"
+    u"専用サブドメイン"
+    u"招待コード"
+    u"招待リンク"
+    u"有効"
+    u"凍結中"
+    u"審査中"
+    u"不承認"
+    u"取り消し済み"
+    u"一時停止中"
+    u"新しい報酬は保留され、現在は出金できません。ご不明な点はサポートまでご連絡ください。"
+    u"エージェントは一時停止されています"
+    u"出金"
+    u"TRON ネットワークのみ対応です。他のネットワークで送金した資金は回収できません"
+    u"有効な TRC20 アドレスではありません"
+    u"TRC20 アドレス"
+    u"金額を入力してください"
+    u"出金額（人民元）"
+    u"金額を入力"
+    u"出金可能額を超えています"
+    u"手数料"
+    u"免除"
+    u"受取額"
+    u"出金履歴"
+    u"出金を申請"
+    u"出金を申請しました"
+    u"承認済み"
+    u"送金済み"
+    u"審査中"
+    u"却下"
+    u"出金一覧"
+    u"出金はまだありません"
+    u"アプリによる VPN のバイパスを許可"
+    u"LANプロキシ"
+    u"許可する IP"
+    u"回答"
+    u"アプリ"
+    u"アプリのアクセス制御"
+    u"アプリアイコンのデザイン"
+    u"システム DNS を追加"
+    u"適用済み"
+    u"引数"
+    u"認証"
+    u"承認する"
+    u"権限付与済み"
+    u"自動"
+    u"アップデートを自動で確認"
+    u"ログイン時に起動"
+    u"起動時に接続"
+    u"システム DNS を自動設定"
+    u"自動更新"
+    u"戻る"
+    u"バックアップ"
+    u"1 行に 1 項目"
+    u"バインド"
+    u"ブラックリストモード"
+    u"ボディの書き換え"
+    u"Velquin VPN"
+    u"明るさ"
+    u"バイパスするドメイン"
+    u"プライベートアドレスをバイパス"
+    u"キャッシュ"
+    u"キャッシュアルゴリズム"
+    u"キャッシュが破損しています。クリアしますか？"
+    u"キャッシュの最大サイズ"
+    u"QR コードをスキャンするには、システム設定でカメラへのアクセスを許可するか、アルバムから QR "
+    u"コード画像を選択してください。"
+    u"カメラの権限が必要です"
+    u"カメラを使用できません"
+    u"キャンセル"
+    u"すべて選択解除"
+    u"保存できません"
+    u"証明書"
+    u"プロキシの切り替えに失敗したため、前回の選択に戻しました"
+    u"互換性のない変更"
+    u"新機能"
+    u"バグ修正"
+    u"パフォーマンス"
+    u"取り消された変更"
+    u"TLS証明書を検証"
+    u"アップデートを確認"
+    u"アプリはすでに最新です"
+    u"暗号方式"
+    u"データを消去"
+    u"すべてのプロファイル、設定、ローカルデータを削除してアプリを閉じます。もう一度開くと初期状態"
+    u"から始まります。"
+    u"DNSキャッシュをクリア"
+    u"検索をクリア"
+    u"クライアントフィンガープリント"
+    u"クリップボードにエクスポート"
+    u"クリップボードからインポート"
+    u"クリップボードに有効なパッケージ名がありません"
+    u"クリップボードにコピーできませんでした。選択範囲が大きすぎる可能性があります"
+    u"閉じる"
+    u"接続を閉じる"
+    u"接続を閉じる"
+    u"カラー"
+    u"カラースタイル"
+    u"列数"
+    u"コンパクト"
+    u"互換モード"
+    u"OK"
+    u"TCP 輻輳制御"
+    u"接続済み"
+    u"接続中…"
+    u"接続"
+    u"接続の統計"
+    u"接続"
+    u"内容"
+    u"コピー"
+    u"環境変数をコピー"
+    u"コピーしました"
+    u"コア"
+    u"Windows のスマート アプリ コントロールが、署名されていない VelquinCore.exe "
+    u"をブロックしました。Windows セキュリティ → アプリとブラウザーの制御 → スマート アプリ "
+    u"コントロールの設定で「オフ」を選び、Velquin VPN "
+    u"を再起動してください。一度オフにすると、Windows "
+    u"を再インストールしない限り再度オンにはできません。"
+    u"コアがこのプロファイルを読み込めませんでした。"
+    u"コアが実行されていません"
+    u"プロキシコアを起動できませんでした。もう一度接続してください。失敗が続く場合は Velquin VPN "
+    u"を再インストールしてください。"
+    u"コアの状態"
+    u"プロキシコアが予期せず停止しました。もう一度接続してください。"
+    u"コアが応答しなくなったため停止しました"
+    u"国"
+    u"クラッシュを検出しました"
+    u"作成"
+    u"カスタム"
+    u"名前が空です"
+    u"プロキシもプロキシプロバイダーも選択されていないため、コアはこのグループを拒否します"
+    u"切り取り"
+    u"ダーク"
+    u"ダッシュボード"
+    u"変更の保存に失敗したため、元に戻しました"
+    u"信頼されていない接続を復号"
+    u"デフォルトで選択"
+    u"デフォルト"
+    u"遅延"
+    u"失敗"
+    u"遅延テスト"
+    u"遅延テストのタイムアウト"
+    u"削除"
+    u"外部のプロキシコアを基盤とするマルチプラットフォームのプロキシクライアントです。シンプルで使"
+    u"いやすく、オープンソースで広告もありません"
+    u"宛先"
+    u"宛先 GeoIP"
+    u"宛先 IP ASN"
+    u"開発者モード"
+    u"開発者モードが有効になりました。"
+    u"ダイヤラープロキシ"
+    u"ダイアログ"
+    u"ダイレクト"
+    u"ICMP 転送を無効化"
+    u"TCP キープアライブを無効化"
+    u"UDP を無効化"
+    u"無効"
+    u"変更を破棄しますか？"
+    u"本ソフトウェアは現状のまま提供され、いかなる保証もありません。お住まいの国または地域の法令に"
+    u"従ってご利用ください。"
+    u"未接続"
+    u"新しいバージョンがあります"
+    u"DNSハイジャック"
+    u"DNSモード"
+    u"DNSクエリ"
+    u"ドッキング"
+    u"ドメイン"
+    u"ドメイン振り分け"
+    u"ドメインを追加"
+    u"現在の回線"
+    u"このドメインはすでに存在します。"
+    u"ドメインとそのサブドメインを直接接続、または現在の回線経由で接続します。サブドメインのみを対"
+    u"象にするには *.example.com と入力します。スマート振り分けで有効です。"
+    u"example.com や *.example.com のようにドメインを入力してください。"
+    u"ドメイン振り分けを読み込めませんでした。"
+    u"有効な有料プランで利用できます。"
+    u"ドメイン振り分けを保存できませんでした。"
+    u"完了"
+    u"ダウンロード"
+    u"アップデートをダウンロード中"
+    u"所要時間"
+    u"編集"
+    u"エディターを使用できません"
+    u"所要"
+    u"空のフォールバック"
+    u"英語"
+    u"有効"
+    u" 件"
+    u"エラー"
+    u"エラーの詳細"
+    u"スペイン語"
+    u"最近のタスクから隠す"
+    u"除外する宛先ポート"
+    u"除外フィルター"
+    u"除外するインターフェース"
+    u"除外する送信元ポート"
+    u"除外するユーザー ID"
+    u"終了"
+    u"全画面表示を終了"
+    u"期待するステータス"
+    u"有効期限"
+    u"ログをエクスポート"
+    u"外部コントローラー"
+    u"外部リンク"
+    u"特大"
+    u"フェード"
+    u"フォールバックフィルター"
+    u"ファイル"
+    u"フィルター"
+    u"フィルター"
+    u"プロセス検索"
+    u"フローティング"
+    u"フォント"
+    u"サイズ"
+    u"DNS マッピングを強制"
+    u"強制するドメイン"
+    u"フランス語"
+    u"一般"
+    u"証明書を生成"
+    u"省メモリ Geo モード"
+    u"グローバル"
+    u"移動"
+    u"ダウンロードへ"
+    u"グリッド"
+    u"ヘッダーの書き換え"
+    u"ヘルスチェック"
+    u"Helper サービスが利用できないため、TUN モードを有効にできません。Velquin VPN "
+    u"を再インストールしてください。"
+    u"16 進数"
+    u"IP を隠す"
+    u"パスワードを隠す"
+    u"タイムアウトしたプロキシを隠す"
+    u"ホップ間隔"
+    u"ホスト"
+    u"ホスト名"
+    u"時間"
+    u"色相"
+    u"アイコン"
+    u"アイコンの記録"
+    u"アイコンセット"
+    u"アイコンスタイル"
+    u"アイコン URL"
+    u"インポート"
+    u"このファイルはインポートできる設定ではありません"
+    u"ファイルからインポート"
+    u"URL からインポート"
+    u"インバウンド"
+    u"含めるインターフェース"
+    u"含めるユーザー ID"
+    u"初期化"
+    u"起動に失敗しました"
+    u"Velquin VPN "
+    u"の起動中にエラーが発生したため、続行できません。詳細をコピーして問題を報告できます。繰り返し"
+    u"発生する場合は、データを消去すると起動できるようになることがあります。"
+    u"発信元"
+    u"アップデートをインストール"
+    u"アプリ一覧の権限が拒否されたため、インストール済みアプリを表示できません。システム設定で手動"
+    u"で許可してください。"
+    u"このシステムでは、権限を許可するまでインストール済みアプリの一覧が表示されません。アプリごと"
+    u"のプロキシを設定するには許可してください。"
+    u"アプリ一覧の権限が必要です"
+    u"スマート選択"
+    u"インターフェース名"
+    u"インターフェース名モード"
+    u"インターネット"
+    u"間隔"
+    u"LAN アドレス"
+    u"192.168.0.0/16 のような CIDR 形式で IP 範囲を入力してください"
+    u"DSCP マークは 63 以下にしてください"
+    u"ドメインまたは IP アドレスを入力してください"
+    u"有効なアイコンセットではありません"
+    u"0.0.0.0:1053 のようにアドレスとポートを入力してください"
+    u"tcp または udp のみ対応しています"
+    u"443 や 8000-9000 のようにポートまたは範囲を入力してください"
+    u"この QR コードにはプロファイルのリンクが含まれていません"
+    u"80 や 8000-9000 のように数値または範囲を / で区切って入力してください"
+    u"入力済み"
+    u"友達のリンクから入力されました。変更することもできます"
+    u"今すぐ招待"
+    u"友達を招待して無料で延長"
+    u"コードをコピー"
+    u"リンクをコピー"
+    u"無料期間"
+    u"すべて"
+    u"付与済み"
+    u"友達を招待"
+    u"招待するほど期間が延びる"
+    u"友達がプランを購入するたびに、同じ期間があなたのプランに自動で追加されます。"
+    u"友達を招待して\n無料で延長"
+    u"画像を保存しました"
+    u"友達にもプレゼント："
+    u"ポスターを作成"
+    u"私の招待コード"
+    u"招待の実績"
+    u"6か月プラン"
+    u"月額プラン"
+    u"3か月プラン"
+    u"3年プラン"
+    u"2年プラン"
+    u"年額プラン"
+    u"Velquin VPNを使っています\n一緒に使おう"
+    u"スキャンして登録・コード"
+    u"登録時に私の招待コードを入力してね"
+    u"ポスターを共有"
+    u"招待履歴"
+    u"まだ招待はありません。友達にリンクを送りましょう"
+    u"該当する招待はありません"
+    u"獲得した合計期間"
+    u"リマインドする"
+    u"友達が購入すると期間がもらえる"
+    u"友達が支払うと特典が自動で付与され、現在のプランが延長されます"
+    u"有効なプランがない場合、特典は保留され、次のプラン開始時に追加されます"
+    u"友達の注文が返金された場合、その特典は取り消されます"
+    u"自分の招待コードは使用できません"
+    u"ルール"
+    u"了解、友達を招待"
+    u"詳細"
+    u"友達の購入"
+    u"招待特典のルール"
+    u"獲得期間"
+    u"画像を保存"
+    u"共有先"
+    u"未購入"
+    u"獲得済みの期間"
+    u"招待済み"
+    u"購入済み"
+    u"保留中"
+    u"取り消し済み"
+    u"どのチャットアプリやSNSでも大丈夫です"
+    u"リンクやポスターを友達に送る"
+    u"リンクから登録するとコードが自動入力されます"
+    u"友達が登録時にコードを入力"
+    u"現在のプランの有効期限が延長されます"
+    u"購入ごとに自動で特典を獲得"
+    u"3ステップで特典を獲得"
+    u"最大の特典"
+    u"現在、招待はご利用いただけません"
+    u"あなたがもらえる期間"
+    u"友達のコードで登録すると、初めてのプランに追加期間が付きます。お支払い後に追加されます"
+    u"あなたへのウェルカムギフト"
+    u"IP バージョン"
+    u"IPv6 の通信は IPv6 がオンの間のみ受信します。"
+    u"IPv6タイムアウト（ms）"
+    u"日本語"
+    u"たった今"
+    u"TCP キープアライブのアイドル時間"
+    u"キー"
+    u"このデスクトップでキーリングが動作していません。キーリングを起動してから Velquin VPN "
+    u"をもう一度開いてください"
+    u"韓国語"
+    u"ラベル"
+    u"言語"
+    u"大"
+    u"前回の起動が完了しませんでした"
+    u"前回の起動中にアプリが予期せず終了しました。今回の起動では自動セットアップをスキップしました"
+    u"。手動で開始して再試行できます。"
+    u"アカウントを読み込んでいます…"
+    u"コアを起動しています…"
+    u"回線速度をテストしています…"
+    u"接続設定を適用しています…"
+    u"レイアウト"
+    u"ライト"
+    u"折り返し"
+    u"リンク"
+    u"リキッドグラス"
+    u"リスト"
+    u"リッスン"
+    u"リッスンのルーティングマーク"
+    u"読み込み中…"
+    u"ローカル"
+    u"ローカルネットワークの権限が拒否されたため gvisor スタックを使用します。LAN "
+    u"にはアクセスできません。"
+    u"ログ"
+    u"ログレベル"
+    u"ログ"
+    u"UWP ループバック解除"
+    u"ゆったり"
+    u"明日 0 時にまた来てね"
+    u"今すぐ接続"
+    u"接続を続ける"
+    u"期限切れ"
+    u"使用済み"
+    u"もう一度引く"
+    u"ストアへ"
+    u"抽選履歴"
+    u"すべて"
+    u"クーポン"
+    u"獲得したクーポンはまだありません"
+    u"抽選履歴はまだありません"
+    u"抽選中…"
+    u"もう一回！"
+    u"今回はハズレ。また明日どうぞ"
+    u"1日1回、どのマスも当たるチャンスあり、一部の賞品は1日の数量限定"
+    u"本日分は終了しました"
+    u"抽選する"
+    u"デイリー抽選"
+    u"今日"
+    u"毎日引くのは面倒？無制限プランにアップグレード"
+    u"アプリを引き続き使用するには、このアップデートが必要です。"
+    u"ローカルにマップ"
+    u"大文字と小文字を区別"
+    u"MATCH-TARGET"
+    u"最大失敗回数"
+    u"最大化"
+    u"メモリ使用量"
+    u"メソッド"
+    u"最小化"
+    u"終了時に最小化"
+    u"分"
+    u"MITM"
+    u"添付ファイル"
+    u"モジュール"
+    u"Surge モジュール、Loon プラグイン、Quantumult X スニペット、Stash "
+    u"オーバーライドのいずれでもありません"
+    u"モジュール"
+    u"スクリプトを実行"
+    u"システムの信頼されたルートへの証明書の追加に失敗しました"
+    u"Mixedポート"
+    u"モード"
+    u"モノクロアイコン"
+    u"モノクロ"
+    u"その他"
+    u"名前"
+    u"ネットワーク"
+    u"リクエストはキャンセルされました"
+    u"サーバーに接続できませんでした。ネットワーク接続またはプロキシ設定を確認してください"
+    u"応答をすべて受信する前に接続が切断されました。もう一度お試しください"
+    u"サーバーのアドレスを解決できませんでした。URL が正しいこと、DNS "
+    u"が機能していることを確認してください"
+    u"リクエストが多すぎます（HTTP 429）。しばらく待ってから再試行してください"
+    u"ネットワーク速度"
+    u"ネットワーク制御"
+    u"リクエストがタイムアウトしました。ネットワークまたはプロキシを確認してから再試行してください"
+    u"安全な接続に失敗しました。サーバー証明書が無効か、接続が傍受されている可能性があります"
+    u"次の一致"
+    u"いいえ"
+    u"データなし"
+    u"ネットワークなし"
+    u"ネットワークにアクセスしないアプリ"
+    u"名前解決しない"
+    u"一致する結果はありません"
+    u"ノード"
+    u"なし"
+    u"停止中"
+    u"現在のプロキシグループは選択できません"
+    u"難読化"
+    u"難読化ホスト"
+    u"難読化モード"
+    u"難読化パラメータ"
+    u"難読化パスワード"
+    u"プロキシの通信量のみ集計"
+    u"ブラウザーで開く"
+    u"任意"
+    u"オプション"
+    u"元の URL"
+    u"その他"
+    u"その他の貢献者"
+    u"アウトバウンド"
+    u"出口"
+    u"出口 IP"
+    u"アウトバウンドモード"
+    u"概要"
+    u"純粋な IP を解析"
+    u"パスワード"
+    u"貼り付け"
+    u"ピア"
+    u"アルバムから選択"
+    u"最前面に固定"
+    u"Velquin VPNについて"
+    u"利用規約とプライバシーポリシーに同意します。"
+    u"アカウント情報"
+    u"アカウント停止"
+    u"アカウントは停止されています。サポートに連絡してください。"
+    u"プラットフォームの応答が完了する前に途切れました。もう一度お試しください。"
+    u"プラットフォームから、このアプリが読み取れない応答が届きました。しばらくしてから再試行してく"
+    u"ださい。"
+    u"以下を読み、同意します"
+    u"招待コード（任意）"
+    u"ワンタップで、\n世界がもっと近くに。"
+    u"おかえりなさい"
+    u"ログインに戻る"
+    u"ワンタップで、世界がもっと近くに。"
+    u"プラットフォームの証明書が信頼できないため、接続を拒否しました。この端末の日時と、ネットワー"
+    u"クが暗号化通信を検査していないかを確認してください。"
+    u"認証コードを送信しました。メールを確認してください。"
+    u"--platform-config オプションには構成ファイルのパスが必要です。"
+    u"--platform-config オプションが複数回指定されています。"
+    u"起動時に指定されたプラットフォーム構成ファイルが壊れているか、信頼できる鍵で署名されていませ"
+    u"ん。"
+    u"起動時に指定されたプラットフォーム構成ファイルが存在しません。"
+    u"プラットフォーム構成が、このデバイスで既に使用したものより古くなっています。"
+    u"利用できる接続先がありません。プランを更新するか、サポートに連絡してください。"
+    u"プラットフォーム構成を読み取れませんでした。"
+    u"最新で信頼できるプラットフォーム構成がありません。"
+    u"ログインを承認"
+    u"承認しました。パソコンの応答を待っています。"
+    u"承認中…"
+    u"パソコン"
+    u"パソコンがログインしました。このスマートフォンは引き続き使用できます。"
+    u"パソコンがログインしました。このスマートフォンはログアウトしました。"
+    u"承認すると、パソコンがあなたのアカウントにログインします。"
+    u"すべての枠が使用中です。ログアウトするデバイスを選んでください。"
+    u"新しいパスワードを確認"
+    u"パスワードを確認"
+    u"このスマートフォンがログアウトすることを理解しました"
+    u"承認すると、このスマートフォンはログアウトし、このアカウントのプランを利用できなくなります。"
+    u"パソコンのログインを承認"
+    u"ブラウザーで続行"
+    u"現在のプラン"
+    u"このデバイス"
+    u"そのデバイスは別のセッションですでに削除されています。一覧と上限は最新です。"
+    u"デバイスを読み込み中"
+    u"オフライン"
+    u"オフラインのデバイスも、ログアウトまたは削除されるまで枠を使用します。"
+    u"オンライン"
+    u"ログインしているのはこのデバイスのみです。他に削除できるデバイスはありません。"
+    u"プランが有効でなくても、ログインしてデバイスを管理できます。"
+    u"台のデバイスがログイン中"
+    u"デバイス一覧を更新できませんでした。前回同期した結果を表示しています。"
+    u"削除"
+    u"このデバイスはログアウトして切断され、このアカウントのプランを利用できなくなります。"
+    u"このデバイスを削除しますか？"
+    u"ログイン中のデバイス"
+    u"パソコン"
+    u"スマートフォン"
+    u"無制限"
+    u"このプランではログインできるデバイス数に制限はありません。"
+    u"今期の使用数"
+    u"デバイス"
+    u"デバイスを管理するにはログインしてください。"
+    u"プラットフォームのアドレス更新は、この端末が信頼済みのものより古いか内容が異なるため拒否され"
+    u"ました。しばらくしてから再試行してください。"
+    u"メールアドレス"
+    u"メール認証コード"
+    u"パスワードを忘れた"
+    u"メールアドレスを入力すると、認証コードをお送りします。"
+    u"安全なログイン"
+    u"今回の Google 認証はキャンセルされました。アプリに戻ってもう一度お試しください。"
+    u"このページは閉じてかまいません。ログインの進行状況はアプリで確認してください。"
+    u"ウィンドウが表示されない場合は、上のボタンかタスクバー、Dock からアプリを開いてください。"
+    u"無効な認証リンク"
+    u"アプリに戻り、もう一度 Google でログインしてください。"
+    u"アプリに戻る"
+    u"Google 認証が完了しました"
+    u"アプリに戻ってログインを完了します。"
+    u"Google ログインはキャンセルされました。"
+    u"Google で続行"
+    u"または"
+    u"Google で登録するには、上の規約に同意してください。"
+    u"Google ログインがタイムアウトしました。もう一度お試しください。"
+    u"ブラウザで続行してください…"
+    u"有効なメールアドレスを入力してください。"
+    u"6桁の認証コードを入力してください。"
+    u"招待コード"
+    u"招待コードを入力してください。"
+    u"枠が空きました"
+    u"パスワードを再入力"
+    u"ログインしています…"
+    u"デバイスの枠がすべて使用中です"
+    u"別のデバイスがログアウトしました。このデバイスでログインできます。"
+    u"ログアウトするデバイスを選択"
+    u"選択したデバイスをログアウトして続行"
+    u"このデバイスでログイン"
+    u"ライブチャット"
+    u"ログイン"
+    u"パスワード"
+    u"スキャンしてログイン"
+    u"プランを同期するにはログインしてください。"
+    u"ログイン設定を保存できませんでした。もう一度お試しください。"
+    u"ログアウト"
+    u"ログアウトしますか？"
+    u"新しいパスワード"
+    u"利用できるサーバーがありません"
+    u"プランなし"
+    u"プラットフォームサービスのアドレスが設定されていません。"
+    u"了解"
+    u"すべて確認済みです。"
+    u"お知らせ"
+    u"通知センター"
+    u"通知の詳細"
+    u"通知はまだありません。"
+    u"重要"
+    u"すべて既読にする"
+    u"ストアを開く"
+    u"システム通知の権限が許可されていません。"
+    u"システム"
+    u"システム通知"
+    u"お知らせとアカウントの通知をシステムの通知領域に表示します。"
+    u"未読"
+    u"詳細を見る"
+    u"通知一覧"
+    u"パスワード"
+    u"パスワードは8文字以上です。"
+    u"パスワードが一致しません。"
+    u"パスワードを更新しました。新しいパスワードでログインしてください。"
+    u"無期限"
+    u"プライバシーポリシー"
+    u"購入後、プランと接続先はこのアカウントに自動で同期されます。"
+    u"スマートフォンで承認されました"
+    u"このパソコンをログインさせています。"
+    u"この QR ログインはキャンセルされました"
+    u"このパソコンはログインしていません。"
+    u"スキャンセッションが変更されました"
+    u"QR コードを更新し、同じスマートフォンでスキャンしてください。"
+    u"QR コードを作成できませんでした"
+    u"接続を確認して、もう一度お試しください。"
+    u"QR コードを作成中"
+    u"少々お待ちください。"
+    u"ログインを完了中"
+    u"認可を確認しています。少々お待ちください。"
+    u"QR コードの有効期限が切れました"
+    u"更新してもう一度スキャンしてください。"
+    u"スマートフォンの承認が無効になりました"
+    u"有効なスマートフォンのセッションでもう一度スキャンしてください。"
+    u"スマートフォンで再確認が必要です"
+    u"デバイスの上限が変わりました。スマートフォンでデバイスを選び直してください。"
+    u"QR コードを更新"
+    u"スキャン済み"
+    u"スマートフォンでログインを承認してください。"
+    u"結果はまだ確認されていません"
+    u"もう一度ログインを開始してください。"
+    u"スマートフォンでスキャンツールを開いてください"
+    u"ログイン済みのアプリで「マイ」を開き、右上の「スキャン」からこのパソコンを承認してください。"
+    u"アカウントを作成"
+    u"アカウントを作成して Velquin VPN を始めましょう。"
+    u"アカウントを作成しています…"
+    u"パスワードを保存"
+    u"プランを更新"
+    u"通信に失敗しました。再試行してください。"
+    u"パスワードをリセット"
+    u"パスワードをリセットしています…"
+    u"パソコンのログイン用QRコードをスキャンして、パソコンでログインします。"
+    u"パソコンのログイン画面のQRコードにカメラを向けてください"
+    u"ログイン用のQRコードではありません"
+    u"スキャンする前にアカウントにログインしてください。"
+    u"スキャン"
+    u"コードを送信"
+    u"ログインの有効期限が切れました。アカウントを確認して続行してください。"
+    u"ログインして接続"
+    u"この端末ではログアウトしました。サーバーには接続できませんでした。"
+    u"ログイン中…"
+    u"プラン有効"
+    u"プランの期限切れ"
+    u"有効なプラットフォームのプランが必要です。"
+    u"サポート"
+    u"サポートチケット"
+    u"アカウント情報を取得しています…"
+    u"接続先一覧を取得しています…"
+    u"サーバー情報を取得中…"
+    u"ログイン状態を復元しています…"
+    u"ログインしています…"
+    u"利用規約"
+    u"利用規約とプライバシーポリシーを読んで同意してください。"
+    u"データ容量を使い切りました"
+    u"プランを更新"
+    u"プランをアップグレード"
+    u"ストアへ"
+    u"ブラウザでプラットフォームのウェブ認証を完了してから、ログインに戻ってください。"
+    u"有効な QR コードをアップロードしてください"
+    u"プラグイン"
+    u"プラグインホスト"
+    u"プラグインモード"
+    u"プラグインパスワード"
+    u"プラグインパス"
+    u"プラグインユーザー名"
+    u"ポート"
+    u"ポート"
+    u"事前共有鍵"
+    u"優先"
+    u"プレビュー"
+    u"前の一致"
+    u"秘密鍵"
+    u"秘密鍵のパスフレーズ"
+    u"プロセス"
+    u"プロファイル"
+    u"プロファイル"
+    u"プロジェクト"
+    u"プロトコル"
+    u"プロトコルパラメータ"
+    u"プロトコルバージョン"
+    u"プロバイダー"
+    u"プロキシ"
+    u"プロキシグループ"
+    u"プロキシプロバイダー"
+    u"公開鍵"
+    u"ピュアブラック"
+    u"QRコード"
+    u"QR コードをスキャンしてプロファイルを取得"
+    u"このリンクは長すぎて QR コードにできません。「リンクをコピー」を使ってください。"
+    u"クイック編集"
+    u"Redir ポート"
+    u"やり直す"
+    u"更新"
+    u"正規表現"
+    u"リモート"
+    u"リモート宛先"
+    u"DNS をリモートで解決"
+    u"削除"
+    u"名前を変更"
+    u"置換"
+    u"すべて置換"
+    u"リクエスト"
+    u"リクエスト"
+    u"必須"
+    u"リセット"
+    u"このページには変更があります。リセットしてもよろしいですか？"
+    u"リソース"
+    u"ルールに従う"
+    u"レスポンス"
+    u"再起動"
+    u"復元"
+    u"復元方法"
+    u"互換"
+    u"上書き"
+    u"結果"
+    u"再試行"
+    u"Root"
+    u"ルートアドレス"
+    u"除外するルートアドレス"
+    u"ルーティングマーク"
+    u"ロシア語"
+    u"ルール"
+    u"論理 AND ルール"
+    u"完全なドメインにマッチ"
+    u"ドメインのキーワードにマッチ"
+    u"ドメインの正規表現にマッチ"
+    u"ドメインのサフィックスにマッチ"
+    u"ワイルドカードでマッチ（* と ? のみ対応）"
+    u"DSCPマークにマッチ（tproxyのUDPインバウンドのみ）"
+    u"宛先ポート範囲にマッチ"
+    u"IPの国コードにマッチ"
+    u"Geositeのドメインにマッチ"
+    u"インバウンド名にマッチ"
+    u"インバウンドポートにマッチ"
+    u"インバウンドの種類にマッチ"
+    u"インバウンドのユーザー名にマッチ（複数の場合は / で区切る）"
+    u"IPのASNにマッチ"
+    u"IPアドレス範囲にマッチ（IP-CIDR6 は別名です）"
+    u"IPアドレス範囲にマッチ"
+    u"IPサフィックス範囲にマッチ"
+    u"条件なしですべてのリクエストにマッチ"
+    u"TCPまたはUDPにマッチ"
+    u"論理 NOT ルール"
+    u"論理 OR ルール"
+    u"プロセス名にマッチ（Android ではパッケージ名）"
+    u"正規表現でプロセス名にマッチ（Android ではパッケージ名）"
+    u"ワイルドカードでプロセス名にマッチ（* と ? のみ対応）"
+    u"プロセスのフルパスにマッチ"
+    u"正規表現でプロセスパスにマッチ"
+    u"ワイルドカードでプロセスパスにマッチ（* と ? のみ対応）"
+    u"再マッチ名にマッチ（複数の場合は / で区切る）"
+    u"ルールセットを参照（rule-providers が必要）"
+    u"送信元IPの国コードにマッチ"
+    u"送信元IPのASNにマッチ"
+    u"送信元IPアドレス範囲にマッチ"
+    u"送信元IPサフィックス範囲にマッチ"
+    u"送信元ポート範囲にマッチ"
+    u"サブルールにマッチ（括弧に注意）"
+    u"LinuxのユーザーIDにマッチ"
+    u"ルールプロバイダー"
+    u"ルールセット"
+    u"ルールセットに使用できるエントリがありません"
+    u"この mrs ファイルは読み込めません"
+    u"ルールセットにドメインと IP 範囲が混在しているため、種類を判別できません"
+    u"ルールの宛先"
+    u"ルールは対応している種類で始める必要があります。例：DOMAIN,example.com,DIRECT"
+    u"ルール"
+    u"実行時間"
+    u"実行中"
+    u"セーフモード"
+    u"彩度"
+    u"保存"
+    u"変更を保存しますか？"
+    u"スクリプト"
+    u"検索"
+    u"秒"
+    u"キー"
+    u"選択"
+    u"すべて選択"
+    u"送信"
+    u"サーバー"
+    u"サービスの状態"
+    u"設定"
+    u"表示"
+    u"折りたたむ"
+    u"展開"
+    u"通知に停止ボタンを表示"
+    u"パスワードを表示"
+    u"サイドバー"
+    u"バックグラウンドで起動"
+    u"すべての接続先"
+    u"起動時に自動で接続"
+    u"自動選択"
+    u"遅延の少ない回線を自動で選択"
+    u"自動選択（おすすめ）"
+    u"接続するにはプランを選んでください"
+    u"プランを選んで接続"
+    u"接続する"
+    u"接続"
+    u"接続に失敗しました"
+    u"現在の接続先"
+    u"すべて直接接続"
+    u"ダイレクトモードではサーバーは不要です。"
+    u"ダイレクトモードで動作中"
+    u"切断する"
+    u"プランの有効期限が切れました。接続するには更新してください"
+    u"回線に障害が起きたら自動で切り替え"
+    u"無料回線"
+    u"すべてプロキシ経由"
+    u"購入するにはログインしてください。プランはアカウントに同期されます"
+    u"直結"
+    u"ロック中"
+    u"中継"
+    u"接続先"
+    u"接続すると利用できる回線を読み込みます"
+    u"回線を読み込み中…"
+    u"利用できる接続先がありません。プランを更新してもう一度お試しください"
+    u"ローカルプロキシのみ"
+    u"ログイン"
+    u"Velquin VPNにログイン"
+    u"ログイン後、プランと接続先は自動で同期されます"
+    u"ログインして接続先を表示"
+    u"マイページ"
+    u"利用できる接続先がありません"
+    u"利用できるプランはまだありません"
+    u"プランなし"
+    u"未更新"
+    u"期限切れ"
+    u"アフリカ"
+    u"すべて"
+    u"中央アジア"
+    u"東アジア"
+    u"ヨーロッパ"
+    u"中東"
+    u"北米"
+    u"オセアニア"
+    u"その他の地域"
+    u"南米"
+    u"南アジア"
+    u"東南アジア"
+    u"残り1%未満"
+    u"残りのデータ容量"
+    u"リセットまで"
+    u"振り分け"
+    u"スマート振り分け"
+    u"接続先を検索"
+    u"未ログイン"
+    u"ストア"
+    u"データ容量を使い切りました。下のプランをご確認ください。"
+    u"更新"
+    u"現在のプラン"
+    u"接続先を切り替え"
+    u"今回のセッション"
+    u"今日の無料データ"
+    u"合計"
+    u"アップグレードで解除"
+    u"使用済み"
+    u"Velquin VPNへようこそ"
+    u"サイズ"
+    u"証明書の検証をスキップ"
+    u"スキップするドメイン"
+    u"スキップする宛先アドレス"
+    u"サーバー証明書の検証をスキップ"
+    u"スキップする送信元アドレス"
+    u"このバージョンをスキップ"
+    u"スライド"
+    u"スライダ"
+    u"スニファー"
+    u"認証情報はこのアカウント用にこのデバイスへ安全に保存されます。IP "
+    u"許可リスト認証の場合は両方を空にしてください。保存するとチェーンが有効になります。"
+    u"現在アクセスできません。チェーンが有効な間はプロキシ通信がブロックされます。通常のノードを使"
+    u"うにはオフにしてください。"
+    u"Velquin "
+    u"のノードを経由し、指定したプロキシで海外サービスに接続します。住宅プロキシを設定すると、その "
+    u"IP がサイトへの出口になります。"
+    u"プロキシチェーンを有効にする"
+    u"出口プロキシ"
+    u"海外 SNS アカウントの日々のログイン、コンテンツ管理、コメントやメッセージに。同じ出口 IP "
+    u"を保つ必要がある場合は固定の住宅プロキシを選んでください。"
+    u"クリエイターとアカウント運用"
+    u"AI "
+    u"とのチャット、文章作成、コーディング、コンテンツ制作に住宅プロキシを出口として使えます。事前"
+    u"にサービスの対応地域とアカウント要件を確認してください。"
+    u"海外の AI モデルとツール"
+    u"使い方ガイド"
+    u"Velquin "
+    u"が最初の接続を担当し、住宅プロキシが最終的な出口になります。地域、固定・ローテーション "
+    u"IP、通信量はプロバイダーにより異なります。"
+    u"指定した住宅 IP を通じて海外サービスにアクセスします。Velquin "
+    u"のノードと、ご自身の住宅プロキシをつなぐ機能です。"
+    u"ライブ配信用に住宅プロキシを出口として接続します。LIVE "
+    u"を始める前にアップロード速度、遅延、安定性をテストしてください。TikTok "
+    u"の利用資格の要件は引き続き適用されます。"
+    u"TikTok LIVE"
+    u"結果はプロバイダーの品質、IP の評価、使い方によって異なります。住宅 IP "
+    u"でも認証やアカウント制限を受けないとは限りません。アクセスと LIVE "
+    u"の利用資格は各プラットフォームが管理します。出口が使えない場合も通常のノードに切り替わること"
+    u"はありません。"
+    u"接続する前に"
+    u"プロバイダーからプロキシのアドレス、ポート、認証情報を入手してください。地域と、IP "
+    u"が固定かローテーションかを確認してください。ユーザー名とパスワードは両方入力するか、両方空に"
+    u"してください。"
+    u"必要なもの"
+    u"住宅 IP "
+    u"は家庭用ブロードバンドなどのネットワークから提供され、サーバーのデータセンターとは異なる種類"
+    u"の出口です。特定の出口の種類、地域、固定 IP が必要な作業には住宅プロキシを接続してください。"
+    u"住宅 IP を使う理由"
+    u"設定に戻る"
+    u"端末 → Velquin ノード → 住宅プロキシ → 海外サービス"
+    u"どんな場面で役立ちますか？"
+    u"選んだ地域の住宅プロキシを出口にして、日々の閲覧、動画の投稿、交流を行えます。使い続けられる"
+    u"ネットワーク環境を保てます。"
+    u"TikTok のコンテンツ投稿"
+    u"プロキシチェーンでできること"
+    u"IP 許可リスト認証では、最初の Velquin ノードの公開出口 IP を登録してください。"
+    u"ユーザー名とパスワードを両方入力するか、両方空にしてください。各項目は UTF-8 で 255 "
+    u"バイト以内です。"
+    u"プロトコル、ポート、パスを付けずにホスト名または IP アドレスを入力してください。"
+    u"保存されたプロキシ設定を読み込めませんでした。接続する前に再試行してください。"
+    u"プロキシチェーンを含むプランでログインしてください。アクセスはプラットフォームが管理します。"
+    u"住宅プロキシを追加"
+    u"現在は SOCKS5 と TCP "
+    u"通信に対応しています。ライブ配信などのサービスで使う前に互換性をテストしてください。"
+    u"設定を保存または適用できませんでした。この接続を使う前に再試行してください。"
+    u"現在はご自身で住宅プロキシをご用意ください。住宅 IP "
+    u"は今後プラットフォームで購入できるようになる予定です。"
+    u"プロキシチェーン"
+    u"SOCKS ポート"
+    u"ソフト"
+    u"並べ替え"
+    u"送信元"
+    u"送信元 IP"
+    u"特別なプロキシ"
+    u"特別なルール"
+    u"速度の統計"
+    u"スタックトレース"
+    u"標準"
+    u"開始"
+    u"VPNを起動しています…"
+    u"ステータス"
+    u"停止"
+    u"VPNを停止しています…"
+    u"プランが有効になりました。アカウントと接続先を同期しています。"
+    u"プランを有効化"
+    u"支払いは確認されましたが、有効化はまだ確認されていません。有効化の状態を確認し、再度支払わな"
+    u"いでください。"
+    u"充当後"
+    u"残高から差し引き済み"
+    u"残高の差し引き"
+    u"残高で支払う"
+    u"最もお得"
+    u"この注文に紐付いた支払い方法は利用できません。後で再試行するか、この未払い注文をキャンセルし"
+    u"て新しく注文してください。"
+    u"購入"
+    u"今すぐ購入"
+    u"注文をキャンセル"
+    u"この注文をキャンセルしますか？"
+    u"キャンセル後、差し引かれた残高は返還されます。確認を待ってから選び直してください。"
+    u"プランを変更"
+    u"変更後の有効期限"
+    u"決済事業者経由で支払い済み"
+    u"プランを確認して、新しい旅を始めましょう。"
+    u"世界をもっと身近に。"
+    u"支払いサイクルを選択"
+    u"変更を確定"
+    u"注文の確認"
+    u"購入を確定"
+    u"更新を確定"
+    u"クーポン"
+    u"確認して適用"
+    u"クーポンコードを入力"
+    u"クーポンなし"
+    u"確認済みのコードをこの注文に適用します。1注文につき1枚のみ使用できます。"
+    u"作成日時"
+    u"前のプランの充当額"
+    u"充当の残額"
+    u"充当の残額は有効化後に残高へ追加されました。"
+    u"充当の残額は有効化後に残高へ追加されます。"
+    u"台"
+    u"デバイス数"
+    u"割引"
+    u"予定の有効期限"
+    u"手数料"
+    u"プランを選んでから、支払いサイクルを選んでください。"
+    u"長期ほど月額がお得"
+    u"人気"
+    u"追加の支払いなし"
+    u"手数料なし"
+    u"現在利用できる支払い方法はありません。"
+    u"現在利用できるプランはありません。"
+    u"操作内容"
+    u"注文を確定しました"
+    u"注文の詳細"
+    u"注文番号"
+    u"選んだプラン"
+    u"注文履歴"
+    u"以前の有効期限"
+    u"通常価格"
+    u"支払日時"
+    u"月々の支払い"
+    u"有効化の状態を確認"
+    u"お支払い金額"
+    u"購入後、プランと接続先がこのアカウントに自動で同期されます。"
+    u"注文はキャンセルされました。"
+    u"注文キャンセル済み"
+    u"支払い完了"
+    u"入金を確認しました"
+    u"支払いを続ける"
+    u"未払いの注文を続ける"
+    u"この注文は充当として適用されました。アカウントで現在のプランを確認してください。"
+    u"お支払いの期限が切れました。新しく注文してください。"
+    u"支払い情報が無効です。再試行するか、この注文を確認してください。"
+    u"支払い方法"
+    u"この注文は支払い方法が固定されているため変更できません。別の方法を使うには、未払いの注文をキ"
+    u"ャンセルして新しく注文してください。"
+    u"支払いページを開くブラウザーを起動できませんでした。次のリンクをブラウザーで開いてください:"
+    u"支払いページを開く"
+    u"注文金額"
+    u"支払い済み金額"
+    u"お支払いをお待ちしています…"
+    u"支払いページで支払いを完了してから戻り、状態を更新してください。"
+    u"お支払いを待っています"
+    u"自動確認は一時停止しています。支払いページを開き直すか、注文の状態を確認できます。注文の期限"
+    u"切れを意味するものではありません。"
+    u"支払いを確認しました。プランを有効化しています。再度支払わないでください。"
+    u"プランと接続先を同期しています。しばらくお待ちください。"
+    u"入金確認済み・有効化中"
+    u"スマートフォンでQRコードをスキャンしてお支払いください。"
+    u"支払い結果を確認"
+    u"完了"
+    u"確認待ち"
+    u"充当済み"
+    u"支払い待ち"
+    u"有効化中"
+    u"同期待ち"
+    u"支払い"
+    u"支払いが完了しました。プラン情報は同期済みです。"
+    u"支払いが完了しました。プランと接続先は同期済みです。"
+    u"プランが有効になりました"
+    u"支払いは確認されましたが、プランの同期に失敗しました。アカウントを更新し、再度支払わないでく"
+    u"ださい。"
+    u"有効化にもう少し時間がかかります"
+    u"入金を確認しました。プランの同期はまだ完了していません。"
+    u"プランの同期を再試行"
+    u"支払いはまだ確認されていません。しばらくしてから再度確認してください。"
+    u"支払いはまだ確認されていません"
+    u"現在お支払いはご利用いただけません"
+    u"有効期間"
+    u"支払い後、プランは有効化され、このアカウントに自動で同期されます。"
+    u"半年払い"
+    u"月払い"
+    u"買い切り"
+    u"3か月払い"
+    u"データ容量のリセット"
+    u"3年払い"
+    u"2年払い"
+    u"年払い"
+    u"プランの合計"
+    u"確定するまで請求されません。残高は自動で適用されます。"
+    u"金額または差し引き額が変わりました。内容を確認して、もう一度確定してください。"
+    u"更新後の有効期限"
+    u"未払いの注文をキャンセルしてこの選択を続ける"
+    u"このオプションは現在のプランでは利用できません。別のオプションを選ぶか、サポートへご連絡くだ"
+    u"さい。"
+    u"どの支払いサイクルでも特典は同じ"
+    u"注文時の金額"
+    u"支払いサイクル"
+    u"速度"
+    u"残りの支払額"
+    u"合計"
+    u"毎日午前0時にリセット"
+    u"毎月1日にリセット"
+    u"毎年1月1日にリセット"
+    u"データ容量は毎月リセット"
+    u"データ容量はリセットされません"
+    u"データ容量"
+    u"データ容量は毎年リセット"
+    u"選び直す前に、未完了の注文を続けるかキャンセルしてください。"
+    u"速度無制限"
+    u"未払いの注文を見る"
+    u"戦略"
+    u"厳格なルーティング"
+    u"スタイル"
+    u"送信"
+    u"プラン情報"
+    u"sudo のパスワードを入力"
+    u"一時停止中…"
+    u"同期"
+    u"システム"
+    u"システムアプリ"
+    u"システムプロキシ"
+    u"タブ"
+    u"タブのアニメーション"
+    u"宛先"
+    u"TCP 同時接続"
+    u"テスト URL"
+    u"文字の大きさ"
+    u"テーマ"
+    u"テーマモード"
+    u"コンパクト"
+    u"時刻"
+    u"タイムアウト"
+    u"ティント"
+    u"ヒント"
+    u"切り替え"
+    u"許容範囲"
+    u"ツール"
+    u"ライト"
+    u"合計"
+    u"総通信量"
+    u"TProxy ポート"
+    u"トラフィック"
+    u"トラフィック使用量"
+    u"トランスポート"
+    u"TUN モード"
+    u"TUN モードの権限を取得できなかったため、オフにしました。"
+    u"仮想ネットワークアダプターでデバイスの通信を転送します。システムプロキシを使用しないアプリに"
+    u"も有効です。初回有効化時に管理者権限が必要な場合があります。"
+    u"オフにする"
+    u"オンにする"
+    u"UDP リレーモード"
+    u"UDP タイムアウト"
+    u"ウルトラ"
+    u"元に戻す"
+    u"統一遅延"
+    u"不明"
+    u"不明なエラー"
+    u"不明なネットワークエラー"
+    u"元に戻す"
+    u"名前なし"
+    u"固定を解除"
+    u"更新"
+    u"アップデートをダウンロードできませんでした。"
+    u"アップデートをダウンロードしています。進行状況は接続ページで確認できます。"
+    u"アップデートのダウンロードテスト"
+    u"更新に失敗しました"
+    u"アップデートをインストールできませんでした。代わりにリリースページからダウンロードできます。"
+    u"ダウンロードしたアップデートを検証できませんでした。"
+    u"アップデートのインストール準備ができました"
+    u"アップデートのダウンロードが完了しました。タップしてインストールしてください。"
+    u"アップロード"
+    u"URL"
+    u"URL の書き換え"
+    u"Hosts を使用"
+    u"システムの Hosts を使用"
+    u"使用した通信量"
+    u"User-Agent"
+    u"ユーザー名"
+    u"値"
+    u"表示"
+    u"ビビッド"
+    u"VPN関連の設定が変更されました。タップして再起動"
+    u"ホワイトリストモード"
+    u"システムに書き込む"
+    u"はい"
+    u"簡体字中国語";
+constexpr MessageFunction kFunctions[] = {
+    &m0,   &m1,   &m2,   &m3,   &m4,   &m5,   &m6,   &m7,   &m8,   &m9,   &m10,  &m11,  &m12,
+    &m13,  &m14,  &m15,  &m16,  &m17,  &m18,  &m19,  &m20,  &m21,  &m22,  &m23,  &m24,  &m25,
+    &m26,  &m27,  &m28,  &m29,  &m30,  &m31,  &m32,  &m33,  &m34,  &m35,  &m36,  &m37,  &m38,
+    &m39,  &m40,  &m41,  &m42,  &m43,  &m44,  &m45,  &m46,  &m47,  &m48,  &m49,  &m50,  &m51,
+    &m52,  &m53,  &m54,  &m55,  &m56,  &m57,  &m58,  &m59,  &m60,  &m61,  &m62,  &m63,  &m64,
+    &m65,  &m66,  &m67,  &m68,  &m69,  &m70,  &m71,  &m72,  &m73,  &m74,  &m75,  &m76,  &m77,
+    &m78,  &m79,  &m80,  &m81,  &m82,  &m83,  &m84,  &m85,  &m86,  &m87,  &m88,  &m89,  &m90,
+    &m91,  &m92,  &m93,  &m94,  &m95,  &m96,  &m97,  &m98,  &m99,  &m100, &m101, &m102, &m103,
+    &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
+    &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
+    &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 16151}, kFunctions};
 
 }  // namespace
 
 const MessageLookup& messages() {
-    static const MessageLookup lookup(QStringLiteral("ja"), kEntries);
+    static const MessageLookup lookup(QStringLiteral("ja"), kCatalogue);
     return lookup;
 }
 

@@ -837,1513 +837,3116 @@ QString m154(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"년 전")})});
 }
 
-constexpr CatalogueEntry kEntries[] = {
-    {"about", u"정보"},
-    {"aboutBuildVersion", {}, &m0, 1},
-    {"aboutChannelsLoadFailed", u"공식 채널을 불러올 수 없음"},
-    {"aboutOfficialChannels", u"공식 채널"},
-    {"aboutOpenSource", u"오픈 소스 및 크레딧"},
-    {"accessControl", u"접근 제어"},
-    {"accessControlAllowDesc", u"선택한 앱만 VPN을 거칩니다"},
-    {"accessControlDisabledDesc", u"앱 접근 제어가 꺼져 있음"},
-    {"accessControlNotAllowDesc", u"선택한 앱은 VPN에서 제외됩니다"},
-    {"accessControlSelectedCount", {}, &m1, 1},
-    {"account", u"계정"},
-    {"action", u"동작"},
-    {"actionDelayTest", u"지연 시간 테스트"},
-    {"actionDirectMode", u"직접 모드"},
-    {"actionGlobalMode", u"전역 모드"},
-    {"actionMode", u"모드 전환"},
-    {"actionProxy", u"시스템 프록시"},
-    {"actionRuleMode", u"규칙 모드"},
-    {"actionStart", u"시작/중지"},
-    {"actionTun", u"TUN 모드"},
-    {"actionUpdateProfiles", u"프로필 업데이트"},
-    {"actionView", u"표시/숨기기"},
-    {"add", u"추가"},
-    {"addRule", u"규칙 추가"},
-    {"addToLocalProxies", u"로컬 프록시에 추가"},
-    {"addedRules", u"추가한 규칙"},
-    {"addedToLocalProxies", {}, &m2, 1},
-    {"additionalPrefix", u"추가 접두사"},
-    {"additionalSuffix", u"추가 접미사"},
-    {"address", u"주소"},
-    {"advancedSettings", u"고급 설정"},
-    {"advancedSettingsAllowLanDesc",
-     u"시스템 프록시가 필요하지 않습니다. 연결되면 같은 LAN의 다른 기기에서 아래 주소를 사용할 수 "
-     u"있습니다."},
-    {"advancedSettingsAppRoutingDesc", u"VPN을 사용할 앱을 선택합니다."},
-    {"advancedSettingsApplicationsAndNetwork", u"앱 및 네트워크"},
-    {"advancedSettingsBypassPrivateDesc",
-     u"공유기, NAS 등 사설 네트워크 트래픽은 직접 연결합니다."},
-    {"advancedSettingsDescription", u"내 플랜에 포함된 앱 라우팅 및 네트워크 옵션입니다."},
-    {"advancedSettingsLocked", u"포함되지 않음"},
-    {"advancedSettingsLoginRequired",
-     u"로그인하면 플랜에 고급 설정이 포함되어 있는지 확인할 수 있습니다."},
-    {"advancedSettingsProfessionalRequired", u"현재 플랜에는 고급 설정이 포함되어 있지 않습니다."},
-    {"advancedSettingsUpgradeHint",
-     u"앱 라우팅, IPv6, 사설 네트워크 접근, LAN 공유를 변경하려면 고급 설정이 포함된 플랜으로 "
-     u"업그레이드하세요."},
-    {"ageEncryptedProfile", u"암호화된 프로필"},
-    {"ageSecretKey", u"age 비밀 키"},
-    {"ageSecretKeyRequiredTip",
-     u"이 프로필은 age로 암호화되어 있어 복호화하려면 age 비밀 키가 필요합니다"},
-    {"agentApplied", u"신청 완료"},
-    {"agentApplyReviewHint",
-     u"심사는 보통 영업일 기준 1일이 걸리며, 승인되면 서브도메인이 개설됩니다."},
-    {"agentApplySubmit", u"신청 제출"},
-    {"agentApplyTitle", u"에이전트 신청"},
-    {"agentAvailableBalance", u"출금 가능 금액"},
-    {"agentBackupLink", {}, &m3, 1},
-    {"agentCenter", u"에이전트 센터"},
-    {"agentChannelHint", u"예: 구독자 약 3천 명의 Telegram 채널"},
-    {"agentChannelLabel", u"홍보할 채널"},
-    {"agentCommissionConfirming", u"확인 대기"},
-    {"agentCommissionHeld", u"보류"},
-    {"agentCommissionLine", {}, &m4, 3},
-    {"agentCommissionReversed", u"취소됨"},
-    {"agentCommissionSettled", u"정산 완료"},
-    {"agentCommissions", u"리베이트 내역"},
-    {"agentCommissionsEmpty", u"리베이트 내역 없음"},
-    {"agentContactHint", u"Telegram, WeChat 또는 이메일"},
-    {"agentContactLabel", u"연락처(운영팀만 볼 수 있음)"},
-    {"agentContactRequired", u"연락처를 입력하세요"},
-    {"agentContactSupport", u"고객센터 문의"},
-    {"agentDomainActive", u"운영 중"},
-    {"agentDomainChange", u"서브도메인 변경"},
-    {"agentDomainChangeAvailable", {}, &m5, 1},
-    {"agentDomainChangeHint",
-     u"변경 시 다시 심사를 받으며 30일에 한 번만 가능합니다. 이전 주소는 30일 동안 새 주소로 "
-     u"연결됩니다."},
-    {"agentDomainChangePending", {}, &m6, 1},
-    {"agentDomainChangeSubmit", u"변경 신청"},
-    {"agentDomainChangeSubmitted", u"변경 요청 제출됨"},
-    {"agentDomainProvisioning", u"개설 중"},
-    {"agentDomainSuspended", u"일시 중지됨"},
-    {"agentDomainTitle", u"내 홍보 주소"},
-    {"agentEligibilityHint", {}, &m7, 2},
-    {"agentEligibleBadge", u"신청 가능"},
-    {"agentEligibleTitle", u"지금 신청할 수 있음"},
-    {"agentFilterAll", u"전체"},
-    {"agentFirstOrder", u"첫 주문"},
-    {"agentFrozenHint",
-     u"잔액이 동결되어 리베이트와 출금이 보류됩니다. 궁금한 점은 고객센터에 문의하세요."},
-    {"agentFrozenTitle", u"에이전트 계정 동결됨"},
-    {"agentInviteLink", u"내 초대 링크"},
-    {"agentInviteeConfirming", u"확인 대기"},
-    {"agentInviteeHeld", u"검토 중"},
-    {"agentInviteeLine", {}, &m8, 2},
-    {"agentInviteePaid", u"결제함"},
-    {"agentInviteePaidTotal", {}, &m9, 2},
-    {"agentInviteeUnpaid", u"미결제"},
-    {"agentInvitees", u"초대한 친구"},
-    {"agentInviteesEmpty", u"초대한 친구 없음"},
-    {"agentLevelMaxed", {}, &m10, 1},
-    {"agentLevelNext", {}, &m11, 3},
-    {"agentLevelProgress", u"등급 진행률"},
-    {"agentLoadMore", u"더 보기"},
-    {"agentLoginRequired", u"먼저 로그인하세요"},
-    {"agentMonthCommission", u"이번 달"},
-    {"agentNoMore", u"모두 불러옴"},
-    {"agentPaidInvitees", u"결제한 친구"},
-    {"agentPaidInviteesCount", {}, &m12, 2},
-    {"agentPendingConfirm", u"확인 대기"},
-    {"agentPendingHint", u"결과는 알림 센터로 알려 드립니다."},
-    {"agentPendingTitle", u"신청 심사 중"},
-    {"agentPeople", {}, &m13, 1},
-    {"agentQrSave", u"이미지 저장"},
-    {"agentQrSaveFailed", u"이미지를 저장할 수 없음"},
-    {"agentQrSaved", u"이미지 저장됨"},
-    {"agentQrTitle", u"홍보용 QR 코드"},
-    {"agentRates", u"에이전트 리베이트"},
-    {"agentRatesHint",
-     u"반복 리베이트: 친구의 이후 결제마다 당시 내 등급의 비율로 리베이트가 지급됩니다."},
-    {"agentReapply", u"다시 신청"},
-    {"agentRejectedReason", {}, &m14, 1},
-    {"agentRejectedTitle", u"신청 반려됨"},
-    {"agentRevokedHint",
-     u"새 초대에는 일반 초대 보상이 적용됩니다. 궁금한 점은 고객센터에 문의하세요."},
-    {"agentRevokedTitle", u"에이전트 자격 취소됨"},
-    {"agentRuleFirst", {}, &m15, 1},
-    {"agentRuleLevel", {}, &m16, 1},
-    {"agentRuleReversal", {}, &m17, 1},
-    {"agentRules", u"에이전트 규칙"},
-    {"agentRulesBecome", u"1. 에이전트가 되는 방법"},
-    {"agentRulesBecomeBody", {}, &m18, 1},
-    {"agentRulesExample", {}, &m19, 5},
-    {"agentRulesFirstOrder", {}, &m20, 1},
-    {"agentRulesLevel", {}, &m21, 3},
-    {"agentRulesLevelBase", {}, &m22, 2},
-    {"agentRulesNotice", u"4. 유의 사항"},
-    {"agentRulesNoticeBody",
-     u"자기 초대, 허위 주문 등 부정 행위가 확인되면 잔액이 동결되고 이용이 정지될 수 있으며, "
-     u"친구가 환불받으면 리베이트가 회수됩니다."},
-    {"agentRulesRates", u"2. 리베이트 비율"},
-    {"agentRulesRecurring", u"반복 리베이트: 친구의 이후 결제에도 리베이트가 지급됩니다;"},
-    {"agentRulesSettle", {}, &m23, 1},
-    {"agentRulesWithdraw", u"3. 출금 규칙"},
-    {"agentRulesWithdrawArrival", u"7일 이내에 입금되며, 상위 에이전트가 우선 지급됩니다."},
-    {"agentRulesWithdrawFee", {}, &m24, 3},
-    {"agentRulesWithdrawMethod", {}, &m25, 1},
-    {"agentRulesWithdrawRate", {}, &m26, 1},
-    {"agentShare", u"공유"},
-    {"agentShareCopied", u"링크를 복사했습니다. 붙여 넣어 공유하세요"},
-    {"agentSlugAvailable", {}, &m27, 1},
-    {"agentSlugChecking", u"확인 중…"},
-    {"agentSlugCooldown", u"최근에 해제된 서브도메인이라 아직 사용할 수 없습니다"},
-    {"agentSlugInvalid",
-     u"유효하지 않음: 양 끝에 하이픈을 쓰거나 하이픈을 연속으로 쓸 수 없습니다"},
-    {"agentSlugLabel", u"서브도메인"},
-    {"agentSlugNotReady", u"먼저 사용 가능한 서브도메인을 선택하세요"},
-    {"agentSlugReserved", u"예약된 이름입니다"},
-    {"agentSlugRule", u"소문자, 숫자, 하이픈 1~20자"},
-    {"agentSlugTaken", u"이미 사용 중인 서브도메인입니다"},
-    {"agentSlugUnavailable", u"사용할 수 없는 서브도메인입니다"},
-    {"agentSourceDomain", u"전용 서브도메인"},
-    {"agentSourceForm", u"초대 코드"},
-    {"agentSourceLink", u"초대 링크"},
-    {"agentStatusActive", u"활성"},
-    {"agentStatusFrozen", u"동결됨"},
-    {"agentStatusPending", u"심사 중"},
-    {"agentStatusRejected", u"반려됨"},
-    {"agentStatusRevoked", u"취소됨"},
-    {"agentStatusSuspended", u"일시 중지됨"},
-    {"agentSubmittedAt", {}, &m28, 1},
-    {"agentSuspendedHint",
-     u"새 리베이트는 보류되며 지금은 출금할 수 없습니다. 궁금한 점은 고객센터에 문의하세요."},
-    {"agentSuspendedTitle", u"에이전트 계정 일시 중지됨"},
-    {"agentWithdraw", u"출금"},
-    {"agentWithdrawAddressHint",
-     u"TRON 네트워크만 지원하며, 다른 네트워크로 보내면 되찾을 수 없습니다"},
-    {"agentWithdrawAddressInvalid", u"유효한 TRC20 주소가 아님"},
-    {"agentWithdrawAddressLabel", u"TRC20 주소"},
-    {"agentWithdrawAmountEmpty", u"금액을 입력하세요"},
-    {"agentWithdrawAmountHint", {}, &m29, 2},
-    {"agentWithdrawAmountLabel", u"출금 금액(위안)"},
-    {"agentWithdrawAmountPlaceholder", u"금액 입력"},
-    {"agentWithdrawConversion", {}, &m30, 1},
-    {"agentWithdrawExceeds", u"출금 가능 금액 초과"},
-    {"agentWithdrawFee", u"수수료"},
-    {"agentWithdrawFeeWaived", u"면제"},
-    {"agentWithdrawInactiveNote", {}, &m31, 1},
-    {"agentWithdrawMinimum", {}, &m32, 1},
-    {"agentWithdrawPayout", u"실수령액"},
-    {"agentWithdrawRecords", u"출금 기록"},
-    {"agentWithdrawSubmit", u"출금 신청"},
-    {"agentWithdrawSubmitted", u"출금 신청 완료"},
-    {"agentWithdrawalApproved", u"승인됨"},
-    {"agentWithdrawalLine", {}, &m33, 2},
-    {"agentWithdrawalPaid", u"지급 완료"},
-    {"agentWithdrawalPending", u"심사 중"},
-    {"agentWithdrawalRejectReason", {}, &m34, 1},
-    {"agentWithdrawalRejected", u"반려됨"},
-    {"agentWithdrawalTxid", {}, &m35, 1},
-    {"agentWithdrawals", u"출금 내역"},
-    {"agentWithdrawalsEmpty", u"출금 내역 없음"},
-    {"agentWithdrawingAmount", {}, &m36, 1},
-    {"allowBypass", u"앱이 VPN을 우회하도록 허용"},
-    {"allowLan", u"LAN 연결 허용"},
-    {"allowedIps", u"허용된 IP"},
-    {"alreadyInLocalProxies", {}, &m37, 1},
-    {"answers", u"응답"},
-    {"app", u"앱"},
-    {"appAccessControl", u"앱 접근 제어"},
-    {"appIconDesign", u"앱 아이콘 디자인"},
-    {"appendSystemDns", u"시스템 DNS 추가"},
-    {"applied", u"적용됨"},
-    {"arguments", u"인수"},
-    {"authentication", u"인증"},
-    {"authorize", u"권한 부여"},
-    {"authorized", u"권한 부여됨"},
-    {"auto", u"자동"},
-    {"autoCheckUpdate", u"자동으로 업데이트 확인"},
-    {"autoLaunch", u"컴퓨터 시작 시 실행"},
-    {"autoRun", u"실행 시 연결"},
-    {"autoSetSystemDns", u"시스템 DNS 자동 설정"},
-    {"autoUpdate", u"자동 업데이트"},
-    {"back", u"뒤로"},
-    {"backup", u"백업"},
-    {"batchLineInputTip", u"한 줄에 한 항목"},
-    {"bind", u"연결"},
-    {"blacklistMode", u"블랙리스트 모드"},
-    {"bodyRewrite", u"본문 재작성"},
-    {"brandName", u"Velquin VPN"},
-    {"brightness", u"밝기"},
-    {"bypassDomain", u"우회 도메인"},
-    {"bypassPrivateRoute", u"사설 주소 우회"},
-    {"cache", u"캐시"},
-    {"cacheAlgorithm", u"캐시 알고리즘"},
-    {"cacheCorrupt", u"캐시가 손상되었습니다. 지우시겠습니까?"},
-    {"cacheMaxSize", u"최대 캐시 크기"},
-    {"cameraPermissionDesc",
-     u"QR 코드를 스캔하려면 시스템 설정에서 카메라 접근을 허용하거나 앨범에서 QR 코드 이미지를 "
-     u"선택하세요."},
-    {"cameraPermissionRequired", u"카메라 권한 필요"},
-    {"cameraUnavailable", u"카메라를 사용할 수 없음"},
-    {"cancel", u"취소"},
-    {"cancelSelectAll", u"전체 선택 해제"},
-    {"cannotSave", u"저장할 수 없음"},
-    {"certificate", u"인증서"},
-    {"changeProxyFailedTip", u"프록시를 전환하지 못해 이전 선택을 복원했습니다"},
-    {"changelogBreaking", u"호환성이 깨지는 변경"},
-    {"changelogFeatures", u"새 기능"},
-    {"changelogFixes", u"버그 수정"},
-    {"changelogPerformance", u"성능"},
-    {"changelogReverts", u"되돌린 변경"},
-    {"checkCertificate", u"TLS 인증서 검증"},
-    {"checkUpdate", u"업데이트 확인"},
-    {"checkUpdateError", u"이미 최신 버전입니다"},
-    {"cipher", u"암호화 방식"},
-    {"clearData", u"데이터 지우기"},
-    {"clearDataAndExitTip",
-     u"모든 프로필, 설정, 로컬 데이터를 삭제하고 앱을 닫습니다. 다시 열면 처음부터 시작합니다."},
-    {"clearDataFailed", {}, &m38, 1},
-    {"clearDnsCache", u"DNS 캐시 지우기"},
-    {"clearSearch", u"검색 지우기"},
-    {"clientFingerprint", u"클라이언트 지문"},
-    {"clipboardExport", u"클립보드로 내보내기"},
-    {"clipboardImport", u"클립보드에서 가져오기"},
-    {"clipboardNoPackageNames", u"클립보드에 유효한 패키지 이름이 없습니다"},
-    {"clipboardWriteFailed", u"클립보드에 복사하지 못했습니다. 선택한 내용이 너무 클 수 있습니다"},
-    {"close", u"닫기"},
-    {"closeConnection", u"연결 닫기"},
-    {"closeConnections", u"모든 연결 닫기"},
-    {"color", u"색상"},
-    {"colorStyle", u"색상 스타일"},
-    {"columns", u"열"},
-    {"compact", u"좁게"},
-    {"compatible", u"호환 모드"},
-    {"confirm", u"확인"},
-    {"congestionController", u"혼잡 제어"},
-    {"connected", u"연결됨"},
-    {"connecting", u"연결 중…"},
-    {"connection", u"연결"},
-    {"connectionStats", u"연결 통계"},
-    {"connections", u"연결"},
-    {"content", u"내용"},
-    {"copy", u"복사"},
-    {"copyEnvVar", u"환경 변수 복사"},
-    {"copySuccess", u"복사됨"},
-    {"core", u"코어"},
-    {"coreBlockedByPolicyTip", {}, &m39, 1},
-    {"coreBlockedBySmartAppControlTip",
-     u"서명되지 않아 Windows Smart App Control이 VelquinCore.exe를 차단했습니다. Windows 보안 → 앱 "
-     u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN을 다시 "
-     u"시작하세요. Smart App Control은 Windows를 다시 설치하지 않으면 다시 켤 수 없습니다."},
-    {"coreCouldNotReadProfile", u"코어가 이 프로필을 읽을 수 없습니다."},
-    {"coreNotRunningTip", u"코어가 실행되고 있지 않습니다"},
-    {"coreStartFailed",
-     u"프록시 코어를 시작할 수 없습니다. 다시 연결해 보세요. 계속 실패하면 Velquin VPN을 다시 "
-     u"설치하세요."},
-    {"coreStatus", u"코어 상태"},
-    {"coreStoppedUnexpectedly", u"프록시 코어가 예기치 않게 중지되었습니다. 다시 연결해 보세요."},
-    {"coreUnresponsiveTip", u"코어가 응답하지 않아 중지했습니다"},
-    {"country", u"국가"},
-    {"crashDetected", u"충돌 감지됨"},
-    {"crashDetectedTip", {}, &m40, 1},
-    {"create", u"만들기"},
-    {"custom", u"사용자 지정"},
-    {"customIssueCoreRejected", {}, &m41, 1},
-    {"customIssueDialerLoop", {}, &m42, 2},
-    {"customIssueDuplicateName", {}, &m43, 1},
-    {"customIssueEmptyName", u"이름이 비어 있습니다"},
-    {"customIssueGroupLoop", {}, &m44, 1},
-    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
-    {"customIssueInvalidFilter", {}, &m46, 2},
-    {"customIssueMissingDialer", {}, &m47, 1},
-    {"customIssueMissingProviders", {}, &m48, 1},
-    {"customIssueMissingProxies", {}, &m49, 1},
-    {"customIssueNoProxySource",
-     u"프록시나 프록시 공급자가 선택되지 않아 코어가 이 그룹을 거부합니다"},
-    {"customIssueReservedName", {}, &m50, 1},
-    {"cut", u"잘라내기"},
-    {"dark", u"어둡게"},
-    {"dashboard", u"대시보드"},
-    {"databaseWriteFailedTip", u"변경 사항을 저장하지 못해 되돌렸습니다"},
-    {"daysAgo", {}, &m51, 1},
-    {"daysAgoShort", {}, &m52, 1},
-    {"decryptUntrusted", u"신뢰할 수 없는 연결 복호화"},
-    {"defaultSelected", u"기본 선택"},
-    {"defaultText", u"기본값"},
-    {"delay", u"지연 시간"},
-    {"delayFailed", u"실패"},
-    {"delayTest", u"지연 시간 측정"},
-    {"delayTestTimeout", u"지연 시간 측정 제한 시간"},
-    {"delete", u"삭제"},
-    {"deleteMultipTip", {}, &m53, 1},
-    {"desc", u"설명"},
-    {"destination", u"목적지"},
-    {"destinationGeoIP", u"목적지 GeoIP"},
-    {"destinationIPASN", u"목적지 IP ASN"},
-    {"details", {}, &m54, 1},
-    {"developerMode", u"개발자 모드"},
-    {"developerModeEnableTip", u"개발자 모드가 켜졌습니다."},
-    {"dialerProxy", u"다이얼러 프록시"},
-    {"dialerProxyLoopStopped", {}, &m55, 1},
-    {"dialog", u"대화 상자"},
-    {"direct", u"직접"},
-    {"disableIcmpForwarding", u"ICMP 전달 끄기"},
-    {"disableKeepAlive", u"TCP 킵얼라이브 끄기"},
-    {"disableUDP", u"UDP 끄기"},
-    {"disabled", u"꺼짐"},
-    {"discardChanges", u"변경 사항을 취소하시겠습니까?"},
-    {"disclaimer",
-     u"이 소프트웨어는 어떠한 보증도 없이 있는 그대로 제공됩니다. 거주 국가 또는 지역의 법률과 "
-     u"규정에 따라 사용하세요."},
-    {"disconnected", u"연결 끊김"},
-    {"discoverNewVersion", u"새 버전 발견"},
-    {"dnsHijacking", u"DNS 하이재킹"},
-    {"dnsMode", u"DNS 모드"},
-    {"dnsQueries", u"DNS 쿼리"},
-    {"docked", u"고정됨"},
-    {"domain", u"도메인"},
-    {"domainRouting", u"도메인 라우팅"},
-    {"domainRoutingAdd", u"도메인 추가"},
-    {"domainRoutingCurrentLine", u"현재 회선"},
-    {"domainRoutingDuplicate", u"이미 있는 도메인입니다."},
-    {"domainRoutingHint",
-     u"도메인과 하위 도메인을 직접 연결하거나 현재 회선을 통해 연결합니다. 하위 도메인만 "
-     u"지정하려면 *.example.com을 사용하세요. 스마트 라우팅에서 적용됩니다."},
-    {"domainRoutingInvalid", u"example.com 또는 *.example.com 형식으로 도메인을 입력하세요."},
-    {"domainRoutingLoadFailed", u"도메인 라우팅을 불러올 수 없습니다."},
-    {"domainRoutingLocked", u"유효한 유료 요금제에서 사용할 수 있습니다."},
-    {"domainRoutingSaveFailed", u"도메인 라우팅을 저장할 수 없습니다."},
-    {"done", u"완료"},
-    {"download", u"다운로드"},
-    {"downloadingUpdate", u"업데이트 다운로드 중"},
-    {"duration", u"소요 시간"},
-    {"edit", u"편집"},
-    {"editorUnavailable", u"편집기를 사용할 수 없음"},
-    {"elapsed", u"걸린 시간"},
-    {"emptyFallback", u"빈 그룹 대체"},
-    {"emptyTip", {}, &m56, 1},
-    {"en", u"영어"},
-    {"enabled", u"켜짐"},
-    {"entries", u"개 항목"},
-    {"error", u"오류"},
-    {"errorDetails", u"오류 세부 정보"},
-    {"es", u"스페인어"},
-    {"exclude", u"최근 항목에서 숨기기"},
-    {"excludeDstPort", u"제외할 목적지 포트"},
-    {"excludeFilter", u"제외 필터"},
-    {"excludeInterface", u"제외할 인터페이스"},
-    {"excludeSrcPort", u"제외할 출발지 포트"},
-    {"excludeUid", u"제외할 사용자 ID"},
-    {"existsTip", {}, &m57, 1},
-    {"exit", u"종료"},
-    {"exitFullScreen", u"전체 화면 종료"},
-    {"expectedStatus", u"예상 상태"},
-    {"expireTime", u"만료일"},
-    {"exportLogs", u"로그 내보내기"},
-    {"externalController", u"외부 컨트롤러"},
-    {"externalLink", u"외부 링크"},
-    {"extraLarge", u"아주 크게"},
-    {"fade", u"페이드"},
-    {"failedCount", {}, &m58, 1},
-    {"failedItem", {}, &m59, 2},
-    {"fallbackFilter", u"대체 필터"},
-    {"file", u"파일"},
-    {"filter", u"필터"},
-    {"filters", u"필터"},
-    {"findProcessMode", u"프로세스 찾기"},
-    {"floating", u"플로팅"},
-    {"fontFamily", u"글꼴"},
-    {"fontSize", u"크기"},
-    {"forceDnsMapping", u"DNS 매핑 강제"},
-    {"forceDomain", u"강제 도메인"},
-    {"fr", u"프랑스어"},
-    {"general", u"일반"},
-    {"generateCertificate", u"인증서 생성"},
-    {"geoSkipped", {}, &m60, 1},
-    {"geoUpdated", {}, &m61, 1},
-    {"geodataLoader", u"저메모리 Geo 모드"},
-    {"global", u"전역"},
-    {"go", u"이동"},
-    {"goDownload", u"다운로드"},
-    {"grid", u"격자"},
-    {"headerRewrite", u"헤더 재작성"},
-    {"healthCheck", u"상태 확인"},
-    {"helperCorruptTip",
-     u"헬퍼 서비스를 사용할 수 없어 TUN 모드를 켤 수 없습니다. Velquin VPN을 다시 설치하여 "
-     u"복구하세요."},
-    {"hex", u"16진수"},
-    {"hideIp", u"IP 숨기기"},
-    {"hidePassword", u"비밀번호 숨기기"},
-    {"hideTimeoutProxies", u"시간 초과된 프록시 숨기기"},
-    {"hopInterval", u"홉 간격"},
-    {"host", u"호스트"},
-    {"hostname", u"호스트 이름"},
-    {"hours", u"시간"},
-    {"hoursAgo", {}, &m62, 1},
-    {"hoursAgoShort", {}, &m63, 1},
-    {"hue", u"색조"},
-    {"icon", u"아이콘"},
-    {"iconRecords", u"아이콘 기록"},
-    {"iconSets", u"아이콘 세트"},
-    {"iconStyle", u"아이콘 스타일"},
-    {"iconUrl", u"아이콘 URL"},
-    {"import", u"가져오기"},
-    {"importConfigInvalid", u"가져올 수 있는 구성 파일이 아닙니다"},
-    {"importFile", u"파일에서 가져오기"},
-    {"importUrl", u"URL에서 가져오기"},
-    {"inbound", u"인바운드"},
-    {"includeInterface", u"포함할 인터페이스"},
-    {"includeUid", u"포함할 사용자 ID"},
-    {"init", u"초기화"},
-    {"initFailed", u"시작 실패"},
-    {"initFailedTip",
-     u"Velquin VPN을 시작하는 중 오류가 발생하여 계속할 수 없습니다. 세부 정보를 복사하여 문제를 "
-     u"보고하세요. 문제가 계속되면 데이터를 지우면 대개 앱이 다시 시작됩니다."},
-    {"initiator", u"요청 주체"},
-    {"installUpdate", u"업데이트 설치"},
-    {"installedAppsPermissionDeniedMessage",
-     u"앱 목록 권한이 거부되어 설치된 앱을 표시할 수 없습니다. 시스템 설정에서 직접 허용하세요."},
-    {"installedAppsPermissionDesc",
-     u"이 시스템은 권한을 허용하기 전까지 설치된 앱 목록을 숨깁니다. 앱별 프록시를 설정하려면 "
-     u"허용하세요."},
-    {"installedAppsPermissionRequired", u"앱 목록 권한 필요"},
-    {"intelligentSelected", u"스마트 선택"},
-    {"interfaceName", u"인터페이스 이름"},
-    {"interfaceNameMode", u"인터페이스 이름 모드"},
-    {"internet", u"인터넷"},
-    {"interval", u"간격"},
-    {"intranetIP", u"LAN 주소"},
-    {"invalidCidrContent", u"192.168.0.0/16처럼 CIDR 형식의 IP 범위를 입력하세요"},
-    {"invalidDscpContent", u"DSCP 마크는 63을 넘을 수 없습니다"},
-    {"invalidHostContent", u"도메인이나 IP 주소를 입력하세요"},
-    {"invalidIconSet", u"유효한 아이콘 세트가 아닙니다"},
-    {"invalidListenContent", u"0.0.0.0:1053처럼 주소와 포트를 입력하세요"},
-    {"invalidNetworkContent", u"tcp 또는 udp만 지원합니다"},
-    {"invalidPolicy", {}, &m64, 1},
-    {"invalidPortRangeContent", u"443 또는 8000-9000처럼 포트나 범위를 입력하세요"},
-    {"invalidProfileQrcode", u"이 QR 코드에는 프로필 링크가 없습니다"},
-    {"invalidRangeContent", u"80 또는 8000-9000처럼 숫자나 범위를 /로 구분해 입력하세요"},
-    {"invalidRuleSet", {}, &m65, 1},
-    {"invalidSubRule", {}, &m66, 1},
-    {"inviteAutofilled", u"입력됨"},
-    {"inviteAutofilledHint", u"친구의 링크에서 자동으로 입력됐어요. 필요하면 바꿀 수 있어요"},
-    {"inviteBannerAction", u"지금 초대"},
-    {"inviteBannerSubtitle", {}, &m67, 2},
-    {"inviteBannerTitle", u"친구 초대하고 무료로 연장"},
-    {"inviteCopyCode", u"코드 복사"},
-    {"inviteCopyLink", u"링크 복사"},
-    {"inviteDays", {}, &m68, 1},
-    {"inviteDaysUnit", {}, &m69, 1},
-    {"inviteEntryBadge", u"무료 기간"},
-    {"inviteFilterAll", u"전체"},
-    {"inviteFilterRewarded", u"지급 완료"},
-    {"inviteFriendBuys", {}, &m70, 1},
-    {"inviteFriends", u"친구 초대"},
-    {"inviteHeroBadge", u"초대할수록 늘어나는 기간"},
-    {"inviteHeroSubtitle",
-     u"친구가 플랜을 구매할 때마다 해당 기간이 내 플랜에 자동으로 추가됩니다."},
-    {"inviteHeroTitle", u"친구 초대하고\n무료로 연장"},
-    {"inviteImageSaved", u"이미지를 저장했어요"},
-    {"inviteInviteeGift", {}, &m71, 1},
-    {"inviteInviteeGiftLabel", u"친구도 혜택: "},
-    {"inviteMakePoster", u"포스터 만들기"},
-    {"inviteMonths", {}, &m72, 1},
-    {"inviteMonthsUnit", {}, &m73, 1},
-    {"inviteMyCode", u"내 초대 코드"},
-    {"inviteMyStats", u"내 초대 현황"},
-    {"invitePendingNote", {}, &m74, 1},
-    {"invitePeriodHalfYear", u"6개월 플랜"},
-    {"invitePeriodMonth", u"월간 플랜"},
-    {"invitePeriodQuarter", u"3개월 플랜"},
-    {"invitePeriodThreeYear", u"3년 플랜"},
-    {"invitePeriodTwoYear", u"2년 플랜"},
-    {"invitePeriodYear", u"연간 플랜"},
-    {"invitePosterHeadline", {}, &m75, 1},
-    {"invitePosterHeadlinePlain", u"Velquin VPN 쓰는 중\n같이 써요"},
-    {"invitePosterScan", u"스캔하여 가입 · 코드"},
-    {"invitePosterSubtitle", u"가입할 때 내 초대 코드를 입력해 주세요"},
-    {"invitePosterTitle", u"포스터 공유"},
-    {"inviteRecordBought", {}, &m76, 2},
-    {"inviteRecordRegistered", {}, &m77, 1},
-    {"inviteRecords", u"초대 기록"},
-    {"inviteRecordsEmpty", u"아직 초대 기록이 없어요. 친구에게 링크를 보내 보세요"},
-    {"inviteRecordsFilteredEmpty", u"조건에 맞는 초대가 없어요"},
-    {"inviteRecordsTotal", u"받은 총 기간"},
-    {"inviteRemind", {}, &m78, 2},
-    {"inviteRemindAction", u"알려 주기"},
-    {"inviteRewardsTitle", u"친구가 구매하면 기간 적립"},
-    {"inviteRuleAuto", u"친구가 결제하면 보상이 자동으로 지급되어 현재 플랜이 연장돼요"},
-    {"inviteRuleBonus", {}, &m79, 1},
-    {"inviteRulePending",
-     u"이용 중인 플랜이 없으면 보상이 보류되었다가 다음 플랜이 시작될 때 추가돼요"},
-    {"inviteRuleRefund", u"친구의 주문이 환불되면 해당 보상은 회수돼요"},
-    {"inviteRuleSelf", u"본인의 초대 코드는 사용할 수 없어요"},
-    {"inviteRules", u"규칙"},
-    {"inviteRulesConfirm", u"알겠어요, 친구 초대하기"},
-    {"inviteRulesDetail", u"자세히"},
-    {"inviteRulesFriendBuys", u"친구 구매"},
-    {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"초대 보상 규칙"},
-    {"inviteRulesYouGet", u"받는 기간"},
-    {"inviteSaveImage", u"이미지 저장"},
-    {"inviteShareText", {}, &m81, 3},
-    {"inviteShareTextPlain", {}, &m82, 2},
-    {"inviteShareTo", u"공유 대상"},
-    {"inviteStatAwaiting", u"미구매"},
-    {"inviteStatGranted", u"적립된 기간"},
-    {"inviteStatInvited", u"초대함"},
-    {"inviteStatPaid", u"결제함"},
-    {"inviteStatusPending", u"대기 중"},
-    {"inviteStatusRevoked", u"회수됨"},
-    {"inviteStep1Body", u"메신저나 SNS 어디든 가능해요"},
-    {"inviteStep1Title", u"친구에게 링크나 포스터 보내기"},
-    {"inviteStep2Body", u"내 링크로 가입하면 코드가 자동으로 입력돼요"},
-    {"inviteStep2Title", u"친구가 가입할 때 코드 입력"},
-    {"inviteStep3Body", u"받은 기간만큼 현재 플랜의 만료일이 늘어나요"},
-    {"inviteStep3Title", u"구매할 때마다 자동으로 보상 지급"},
-    {"inviteStepsTitle", u"3단계로 보상 받기"},
-    {"inviteTopTier", u"최고 보상"},
-    {"inviteUnavailable", u"지금은 초대 이벤트를 이용할 수 없어요"},
-    {"inviteYouGet", u"내가 받는 기간"},
-    {"inviteeGiftBody",
-     u"친구의 코드로 가입하면 첫 플랜에 추가 기간이 더해져요. 결제 후에 지급돼요"},
-    {"inviteeGiftTitle", u"환영 선물"},
-    {"ipVersion", u"IP 버전"},
-    {"ipv6Desc", u"IPv6 트래픽은 IPv6가 켜져 있을 때만 수신됩니다."},
-    {"ipv6Timeout", u"IPv6 타임아웃(ms)"},
-    {"itemsCount", {}, &m83, 1},
-    {"ja", u"일본어"},
-    {"justNow", u"방금"},
-    {"keepAliveIdle", u"TCP 킵얼라이브 유휴 시간"},
-    {"key", u"키"},
-    {"keyringMissingTip",
-     u"이 데스크톱에서 실행 중인 키링이 없습니다. 키링을 시작한 뒤 Velquin VPN을 다시 여세요"},
-    {"keyringNoAnswerTip", {}, &m84, 1},
-    {"ko", u"한국어"},
-    {"label", u"레이블"},
-    {"language", u"언어"},
-    {"large", u"크게"},
-    {"launchInterrupted", u"시작이 완료되지 않음"},
-    {"launchInterruptedTip",
-     u"지난번 시작하는 동안 앱이 예기치 않게 종료되었습니다. 이번 실행에서는 자동 설정을 "
-     u"건너뛰었으며, 직접 시작하여 다시 시도할 수 있습니다."},
-    {"launchStepAccount", u"계정을 불러오는 중…"},
-    {"launchStepCore", u"코어를 시작하는 중…"},
-    {"launchStepLineTest", u"회선 속도 테스트 중…"},
-    {"launchStepSetup", u"연결 설정을 적용하는 중…"},
-    {"layout", u"레이아웃"},
-    {"light", u"밝게"},
-    {"lineIssueTip", {}, &m85, 2},
-    {"lineWrap", u"줄 바꿈"},
-    {"link", u"링크"},
-    {"liquidGlass", u"Liquid Glass"},
-    {"list", u"목록"},
-    {"listen", u"수신 대기"},
-    {"listenRoutingMark", u"수신 라우팅 마크"},
-    {"loading", u"불러오는 중…"},
-    {"local", u"로컬"},
-    {"localNetworkDeniedTip",
-     u"로컬 네트워크 권한이 거부되었습니다. gvisor 스택을 사용하므로 LAN에 연결할 수 없습니다."},
-    {"log", u"로그"},
-    {"logLevel", u"로그 수준"},
-    {"logs", u"로그"},
-    {"loopback", u"UWP 루프백 예외"},
-    {"loose", u"넓게"},
-    {"lotteryComeBackTomorrow", u"내일 0시에 다시 오세요"},
-    {"lotteryConnectNow", u"지금 연결"},
-    {"lotteryContinueConnect", u"계속 연결"},
-    {"lotteryCouponAmountOff", {}, &m86, 1},
-    {"lotteryCouponEnds", {}, &m87, 1},
-    {"lotteryCouponExpired", u"만료됨"},
-    {"lotteryCouponPercentOff", {}, &m88, 1},
-    {"lotteryCouponUsed", u"사용됨"},
-    {"lotteryDrawAgain", u"다시 뽑기"},
-    {"lotteryGoStore", u"스토어로 이동"},
-    {"lotteryHistory", u"추첨 기록"},
-    {"lotteryHistoryAll", u"전체"},
-    {"lotteryHistoryCoupons", u"쿠폰"},
-    {"lotteryHistoryCouponsEmpty", u"아직 받은 쿠폰이 없어요"},
-    {"lotteryHistoryEmpty", u"아직 추첨 기록이 없어요"},
-    {"lotteryOpening", u"추첨 중…"},
-    {"lotteryPlusDays", {}, &m89, 1},
-    {"lotteryPlusHours", {}, &m90, 1},
-    {"lotteryPlusMinutes", {}, &m91, 1},
-    {"lotteryResultExtraDraw", u"한 번 더!"},
-    {"lotteryResultMembership", {}, &m92, 2},
-    {"lotteryResultMembershipAdded", {}, &m93, 1},
-    {"lotteryResultNone", u"이번엔 꽝이에요. 내일 다시 오세요"},
-    {"lotteryResultPlanTrial", {}, &m94, 3},
-    {"lotteryResultPlanTrialActive", {}, &m95, 2},
-    {"lotteryResultTomorrow", {}, &m96, 1},
-    {"lotteryResultTraffic", {}, &m97, 1},
-    {"lotteryResultTrafficOn", {}, &m98, 2},
-    {"lotteryRules", u"하루 1회, 모든 칸에 당첨 기회, 일부 경품은 하루 수량 한정"},
-    {"lotterySoldOut", u"오늘 수량 소진"},
-    {"lotteryStart", u"뽑기"},
-    {"lotteryTitle", u"매일 추첨"},
-    {"lotteryToday", u"오늘"},
-    {"lotteryUpsell", u"매일 뽑기가 번거롭다면 무제한 데이터로 업그레이드"},
-    {"mandatoryUpdateTip", u"앱을 계속 사용하려면 이 업데이트가 필요합니다."},
-    {"mapLocal", u"로컬 매핑"},
-    {"matchCase", u"대소문자 구분"},
-    {"matchTarget", u"MATCH-TARGET"},
-    {"maxFailedTimes", u"최대 실패 횟수"},
-    {"maxLengthTip", {}, &m99, 2},
-    {"maximize", u"최대화"},
-    {"memoryInfo", u"메모리 사용량"},
-    {"method", u"방식"},
-    {"minimize", u"최소화"},
-    {"minimizeOnExit", u"종료 시 최소화"},
-    {"minutes", u"분"},
-    {"minutesAgo", {}, &m100, 1},
-    {"minutesAgoShort", {}, &m101, 1},
-    {"mitm", u"MITM"},
-    {"mitmAttachments", u"첨부 파일"},
-    {"mitmCertutilMissing", {}, &m102, 1},
-    {"mitmFileTooLarge", {}, &m103, 1},
-    {"mitmModule", u"모듈"},
-    {"mitmModuleInvalid",
-     u"Surge 모듈, Loon 플러그인, Quantumult X 스니펫, Stash 오버라이드가 아닙니다"},
-    {"mitmModuleScriptsChanged", {}, &m104, 1},
-    {"mitmModules", u"모듈"},
-    {"mitmRunScript", u"스크립트 실행"},
-    {"mitmSystemStoreFailed", u"시스템 신뢰할 수 있는 루트에 인증서를 추가하지 못했습니다"},
-    {"mixedPort", u"혼합 포트"},
-    {"mode", u"모드"},
-    {"monochromeIcon", u"단색 아이콘"},
-    {"monochromeScheme", u"단색"},
-    {"monthsAgo", {}, &m105, 1},
-    {"monthsAgoShort", {}, &m106, 1},
-    {"more", u"더 보기"},
-    {"name", u"이름"},
-    {"network", u"네트워크"},
-    {"networkAccessDeniedError", {}, &m107, 1},
-    {"networkBadResponseError", {}, &m108, 1},
-    {"networkCancelledError", u"요청이 취소되었습니다"},
-    {"networkConnectionError",
-     u"서버에 연결할 수 없습니다. 네트워크 연결이나 프록시 설정을 확인하세요"},
-    {"networkCutOffError", u"응답을 모두 받기 전에 연결이 끊겼습니다. 다시 시도하세요"},
-    {"networkHostLookupError",
-     u"서버 주소를 확인할 수 없습니다. URL이 올바른지, DNS가 작동하는지 확인하세요"},
-    {"networkNotFoundError", {}, &m109, 1},
-    {"networkRateLimitedError", u"요청이 너무 많습니다(HTTP 429). 잠시 후 다시 시도하세요"},
-    {"networkRequestFailed", {}, &m110, 1},
-    {"networkServerError", {}, &m111, 1},
-    {"networkSpeed", u"네트워크 속도"},
-    {"networkTakeover", u"네트워크 제어"},
-    {"networkTimeoutError",
-     u"요청 시간이 초과되었습니다. 네트워크나 프록시를 확인한 후 다시 시도하세요"},
-    {"networkTlsError",
-     u"보안 연결에 실패했습니다. 서버 인증서가 유효하지 않거나 연결이 가로채졌을 수 있습니다"},
-    {"networkTooLargeError", {}, &m112, 1},
-    {"nextMatch", u"다음 일치 항목"},
-    {"no", u"아니요"},
-    {"noData", u"데이터 없음"},
-    {"noNetwork", u"네트워크 없음"},
-    {"noNetworkApp", u"네트워크에 접근하지 않는 앱"},
-    {"noResolve", u"IP 확인 안 함"},
-    {"noSearchResults", u"일치하는 결과 없음"},
-    {"nodes", u"노드"},
-    {"none", u"없음"},
-    {"notRunning", u"실행 중 아님"},
-    {"notSelectedTip", u"현재 프록시 그룹은 선택할 수 없습니다"},
-    {"obfs", u"난독화"},
-    {"obfsHost", u"난독화 호스트"},
-    {"obfsMode", u"난독화 모드"},
-    {"obfsParam", u"난독화 매개변수"},
-    {"obfsPassword", u"난독화 비밀번호"},
-    {"onlyStatisticsProxy", u"프록시 트래픽만 집계"},
-    {"openInBrowser", u"브라우저에서 열기"},
-    {"optional", u"선택 사항"},
-    {"options", u"옵션"},
-    {"originalUrl", u"원본 URL"},
-    {"other", u"기타"},
-    {"otherContributors", u"기타 기여자"},
-    {"outbound", u"아웃바운드"},
-    {"outboundExit", u"출구"},
-    {"outboundIp", u"출구 IP"},
-    {"outboundMode", u"아웃바운드 모드"},
-    {"overview", u"개요"},
-    {"parsePureIp", u"순수 IP 해석"},
-    {"password", u"비밀번호"},
-    {"paste", u"붙여넣기"},
-    {"peers", u"피어"},
-    {"pickFromAlbum", u"앨범에서 선택"},
-    {"pinWindow", u"창 고정"},
-    {"platformAbout", u"Velquin VPN 정보"},
-    {"platformAcceptTerms", u"서비스 약관과 개인정보 처리방침에 동의합니다."},
-    {"platformAccount", u"계정 정보"},
-    {"platformAccountBanned", u"계정 정지됨"},
-    {"platformAccountSuspended", u"계정이 정지되었습니다. 지원팀에 문의하세요."},
-    {"platformAnswerCutOff", u"플랫폼 응답이 완료되기 전에 끊겼습니다. 다시 시도하세요."},
-    {"platformAnswerFailed", {}, &m113, 1},
-    {"platformAnswerTooLarge", {}, &m114, 1},
-    {"platformAnswerUnreadable",
-     u"플랫폼이 이 앱에서 읽을 수 없는 응답을 보냈습니다. 나중에 다시 시도하세요."},
-    {"platformAuthAgreement", u"다음 내용을 읽고 동의합니다"},
-    {"platformAuthInviteOptional", u"초대 코드 (선택 사항)"},
-    {"platformAuthTagline", u"한 번의 터치로,\n세상이 더 가까이."},
-    {"platformAuthWelcome", u"다시 만나 반가워요"},
-    {"platformBackToLogin", u"로그인으로 돌아가기"},
-    {"platformBrandTagline", u"한 번의 터치로, 세상이 더 가까이."},
-    {"platformCertificateUntrusted",
-     u"플랫폼 인증서를 신뢰할 수 없어 연결을 거부했습니다. 이 기기의 날짜와 시간, 그리고 "
-     u"네트워크가 보안 연결을 검사하는지 확인하세요."},
-    {"platformCodeSent", u"인증 코드를 보냈습니다. 이메일을 확인하세요."},
-    {"platformConfigArgumentEmpty", u"--platform-config 옵션에는 구성 파일 경로가 필요합니다."},
-    {"platformConfigArgumentTwice", u"--platform-config 옵션이 두 번 이상 지정되었습니다."},
-    {"platformConfigFileInvalid",
-     u"시작할 때 지정한 플랫폼 구성 파일이 손상되었거나 신뢰할 수 있는 키로 서명되지 않았습니다."},
-    {"platformConfigFileMissing", u"시작할 때 지정한 플랫폼 구성 파일이 없습니다."},
-    {"platformConfigRollback", u"플랫폼 구성이 이 기기에서 이미 사용한 구성보다 오래되었습니다."},
-    {"platformConfigUnavailable",
-     u"사용 가능한 서버가 없습니다. 요금제를 업데이트하거나 지원팀에 문의하세요."},
-    {"platformConfigUnreadable", u"플랫폼 구성을 읽을 수 없습니다."},
-    {"platformConfigUntrusted", u"사용할 수 있는 최신의 신뢰할 수 있는 플랫폼 구성이 없습니다."},
-    {"platformConfirmAction", u"로그인 승인"},
-    {"platformConfirmApprovedHint", u"승인했습니다. 컴퓨터의 응답을 기다리고 있습니다."},
-    {"platformConfirmBusy", u"승인 중…"},
-    {"platformConfirmDesktop", u"컴퓨터"},
-    {"platformConfirmDone", u"컴퓨터가 로그인했습니다. 이 휴대폰은 계속 사용할 수 있습니다."},
-    {"platformConfirmDoneSelf", u"컴퓨터가 로그인했습니다. 이 휴대폰은 로그아웃되었습니다."},
-    {"platformConfirmHint", u"승인하면 컴퓨터가 계정에 로그인합니다."},
-    {"platformConfirmNeedsSelect", u"기기 자리가 모두 찼습니다. 로그아웃할 기기를 선택하세요."},
-    {"platformConfirmNewPassword", u"새 비밀번호 확인"},
-    {"platformConfirmPassword", u"비밀번호 확인"},
-    {"platformConfirmSelfLogoutAccept", u"이 휴대폰이 로그아웃된다는 것을 이해했습니다"},
-    {"platformConfirmSelfLogoutHint",
-     u"승인하면 이 휴대폰은 로그아웃되고 이 계정의 요금제를 더 이상 이용할 수 없습니다."},
-    {"platformConfirmTitle", u"컴퓨터 로그인 승인"},
-    {"platformContinueBrowser", u"브라우저에서 계속"},
-    {"platformCurrentPlan", u"현재 요금제"},
-    {"platformDeviceCurrent", u"이 기기"},
-    {"platformDeviceGone",
-     u"다른 세션에서 이미 해당 기기를 제거했습니다. 목록과 한도가 최신 상태입니다."},
-    {"platformDeviceLastActive", {}, &m115, 1},
-    {"platformDeviceLoading", u"기기를 불러오는 중"},
-    {"platformDeviceOffline", u"오프라인"},
-    {"platformDeviceOfflineNote",
-     u"오프라인 기기도 로그아웃하거나 제거될 때까지 자리를 차지합니다."},
-    {"platformDeviceOnline", u"온라인"},
-    {"platformDeviceOnlyCurrent", u"이 기기만 로그인되어 있어 제거할 다른 기기가 없습니다."},
-    {"platformDevicePlanNotice",
-     u"요금제가 활성 상태가 아니어도 로그인하고 기기를 관리할 수 있습니다."},
-    {"platformDeviceQuotaLabel", u"대 기기 로그인됨"},
-    {"platformDeviceQuotaShort", {}, &m116, 2},
-    {"platformDeviceQuotaUsage", {}, &m117, 2},
-    {"platformDeviceRefreshFailed",
-     u"기기 목록을 새로 고치지 못해 마지막으로 동기화한 결과를 표시합니다."},
-    {"platformDeviceRemove", u"제거"},
-    {"platformDeviceRemoveMessage",
-     u"이 기기는 로그아웃되고 연결이 끊기며 이 계정의 요금제를 더 이상 이용할 수 없습니다."},
-    {"platformDeviceRemoveTitle", u"이 기기를 제거할까요?"},
-    {"platformDeviceRemoved", {}, &m118, 1},
-    {"platformDeviceSignedIn", u"로그인된 기기"},
-    {"platformDeviceTypeDesktop", u"컴퓨터"},
-    {"platformDeviceTypeMobile", u"휴대폰"},
-    {"platformDeviceUnlimited", u"제한 없음"},
-    {"platformDeviceUnlimitedHint", u"이 요금제는 로그인 기기 수를 제한하지 않습니다."},
-    {"platformDeviceUsed", u"이번 기간 사용"},
-    {"platformDevices", u"기기"},
-    {"platformDevicesLoginRequired", u"기기를 관리하려면 로그인하세요."},
-    {"platformDiscoveryRefused",
-     u"플랫폼 주소 업데이트가 이 기기가 이미 신뢰하는 것보다 오래되었거나 달라서 거부되었습니다. "
-     u"나중에 다시 시도하세요."},
-    {"platformEmail", u"이메일"},
-    {"platformEmailCode", u"이메일 인증 코드"},
-    {"platformForgotPassword", u"비밀번호 찾기"},
-    {"platformForgotPasswordSubtitle", u"이메일을 입력하면 인증 코드를 보내 드립니다."},
-    {"platformGoogleCallbackBadge", u"안전한 로그인"},
-    {"platformGoogleCallbackCancelledHint",
-     u"이번 Google 인증을 취소했습니다. 앱으로 돌아가 다시 시도하세요."},
-    {"platformGoogleCallbackCloseHint",
-     u"이 페이지를 닫아도 됩니다. 로그인 진행 상황은 앱에서 확인하세요."},
-    {"platformGoogleCallbackHint",
-     u"창이 나타나지 않으면 위의 버튼을 사용하거나 작업 표시줄 또는 Dock에서 앱을 여세요."},
-    {"platformGoogleCallbackInvalid", u"유효하지 않은 인증 링크"},
-    {"platformGoogleCallbackInvalidHint", u"앱으로 돌아가 Google 로그인을 다시 시작하세요."},
-    {"platformGoogleCallbackOpenApp", u"앱으로 돌아가기"},
-    {"platformGoogleCallbackReceived", u"Google 인증 완료"},
-    {"platformGoogleCallbackReturning", u"앱으로 돌아가 로그인을 마칩니다."},
-    {"platformGoogleCancelled", u"Google 로그인이 취소되었습니다."},
-    {"platformGoogleContinue", u"Google로 계속"},
-    {"platformGoogleDivider", u"또는"},
-    {"platformGoogleTermsHint", u"Google로 가입하려면 위의 약관에 동의하세요."},
-    {"platformGoogleTimedOut", u"Google 로그인 시간이 초과되었습니다. 다시 시도하세요."},
-    {"platformGoogleVerifyEmail", {}, &m119, 1},
-    {"platformGoogleWaiting", u"브라우저에서 진행하기를 기다리는 중…"},
-    {"platformInvalidEmail", u"유효한 이메일 주소를 입력하세요."},
-    {"platformInvalidEmailCode", u"6자리 이메일 인증 코드를 입력하세요."},
-    {"platformInviteCode", u"초대 코드"},
-    {"platformInviteRequired", u"초대 코드를 입력하세요."},
-    {"platformLimitAvailable", u"자리가 비었음"},
-    {"platformLimitBack", u"비밀번호 다시 입력"},
-    {"platformLimitBusy", u"로그인 중…"},
-    {"platformLimitFull", u"기기 자리가 모두 참"},
-    {"platformLimitHint", {}, &m120, 2},
-    {"platformLimitHintReady", u"다른 기기가 로그아웃했습니다. 이 기기로 로그인할 수 있습니다."},
-    {"platformLimitSelect", u"로그아웃할 기기 선택"},
-    {"platformLimitSubmit", u"선택한 기기 로그아웃 후 계속"},
-    {"platformLimitSubmitIdle", u"이 기기로 로그인"},
-    {"platformLimitThisDevice", {}, &m121, 1},
-    {"platformLiveSupport", u"실시간 채팅"},
-    {"platformLogin", u"로그인"},
-    {"platformLoginPasswordTab", u"비밀번호"},
-    {"platformLoginQrTab", u"QR 코드 로그인"},
-    {"platformLoginRequired", u"요금제를 동기화하려면 로그인하세요."},
-    {"platformLoginStorageFailed", u"로그인 설정을 저장할 수 없습니다. 다시 시도하세요."},
-    {"platformLogout", u"로그아웃"},
-    {"platformLogoutNotice", u"로그아웃할까요?"},
-    {"platformNewPassword", u"새 비밀번호"},
-    {"platformNoNodes", u"사용 가능한 서버 없음"},
-    {"platformNoPlan", u"요금제 없음"},
-    {"platformNotConfigured", u"플랫폼 서비스 주소가 설정되지 않았습니다."},
-    {"platformNotificationAcknowledge", u"확인"},
-    {"platformNotificationAllRead", u"모든 알림을 확인했습니다."},
-    {"platformNotificationAnnouncement", u"공지"},
-    {"platformNotificationCenter", u"알림 센터"},
-    {"platformNotificationDetail", u"알림 상세"},
-    {"platformNotificationEmpty", u"아직 알림이 없습니다."},
-    {"platformNotificationImportant", u"중요"},
-    {"platformNotificationMarkAllRead", u"모두 읽음으로 표시"},
-    {"platformNotificationOpenStore", u"스토어 열기"},
-    {"platformNotificationPermissionDenied", u"시스템 알림 권한이 허용되지 않았습니다."},
-    {"platformNotificationSystem", u"시스템"},
-    {"platformNotificationSystemNotifications", u"시스템 알림"},
-    {"platformNotificationSystemNotificationsDesc",
-     u"공지와 계정 알림을 시스템 알림 영역에 표시합니다."},
-    {"platformNotificationUnread", u"읽지 않음"},
-    {"platformNotificationViewDetails", u"자세히 보기"},
-    {"platformNotifications", u"알림"},
-    {"platformPassword", u"비밀번호"},
-    {"platformPasswordMinLength", u"비밀번호는 8자 이상이어야 합니다."},
-    {"platformPasswordMismatch", u"비밀번호가 일치하지 않습니다."},
-    {"platformPasswordUpdated", u"비밀번호가 변경되었습니다. 새 비밀번호로 로그인하세요."},
-    {"platformPermanent", u"만료 없음"},
-    {"platformPrivacyPolicy", u"개인정보 처리방침"},
-    {"platformPurchaseSyncNotice", u"구매 후 요금제와 회선이 이 계정에 자동으로 동기화됩니다."},
-    {"platformQrApproved", u"휴대폰에서 승인됨"},
-    {"platformQrApprovedHint", u"이 컴퓨터를 로그인하는 중입니다."},
-    {"platformQrCancelled", u"QR 로그인이 취소됨"},
-    {"platformQrCancelledHint", u"이 컴퓨터는 로그인되지 않았습니다."},
-    {"platformQrConflict", u"스캔 세션이 변경됨"},
-    {"platformQrConflictHint", u"QR 코드를 새로 고치고 같은 휴대폰으로 스캔하세요."},
-    {"platformQrCreateFailed", u"QR 코드를 만들 수 없음"},
-    {"platformQrCreateFailedHint", u"연결을 확인하고 다시 시도하세요."},
-    {"platformQrCreating", u"QR 코드 만드는 중"},
-    {"platformQrCreatingHint", u"잠시만 기다려 주세요."},
-    {"platformQrExchanging", u"로그인 마무리 중"},
-    {"platformQrExchangingHint", u"승인을 확인하는 동안 잠시 기다려 주세요."},
-    {"platformQrExpired", u"QR 코드 만료됨"},
-    {"platformQrExpiredHint", u"새로 고친 후 다시 스캔하세요."},
-    {"platformQrExpiresIn", {}, &m122, 1},
-    {"platformQrInvalidated", u"휴대폰 승인이 더 이상 유효하지 않음"},
-    {"platformQrInvalidatedHint", u"유효한 휴대폰 세션으로 다시 스캔하세요."},
-    {"platformQrNeedsConfirm", u"휴대폰에서 다시 확인 필요"},
-    {"platformQrNeedsConfirmHint", u"기기 한도가 바뀌었습니다. 휴대폰에서 기기를 다시 선택하세요."},
-    {"platformQrRefresh", u"QR 코드 새로 고침"},
-    {"platformQrScanned", u"스캔됨"},
-    {"platformQrScannedHint", u"휴대폰에서 로그인을 승인하세요."},
-    {"platformQrUnknown", u"결과가 아직 확인되지 않음"},
-    {"platformQrUnknownHint", u"로그인을 다시 시작하세요."},
-    {"platformQrWaiting", u"휴대폰에서 스캔 도구를 여세요"},
-    {"platformQrWaitingHint",
-     u"로그인된 앱에서 '내 정보'를 열고 오른쪽 위 '스캔'을 눌러 이 컴퓨터를 승인하세요."},
-    {"platformRegister", u"계정 만들기"},
-    {"platformRegisterSubtitle", u"계정을 만들고 Velquin VPN을 시작하세요."},
-    {"platformRegistering", u"계정을 만드는 중…"},
-    {"platformRememberPassword", u"비밀번호 기억"},
-    {"platformRenewPlan", u"요금제 갱신"},
-    {"platformRequestFailed", u"플랫폼에 연결할 수 없습니다. 다시 시도하세요."},
-    {"platformResetPassword", u"비밀번호 재설정"},
-    {"platformResettingPassword", u"비밀번호를 재설정하는 중…"},
-    {"platformScanDeviceDescription", u"컴퓨터의 로그인 QR 코드를 스캔해 컴퓨터에서 로그인합니다."},
-    {"platformScanHint", u"컴퓨터 로그인 화면의 QR 코드에 카메라를 맞추세요"},
-    {"platformScanInvalid", u"로그인용 QR 코드가 아님"},
-    {"platformScanLoginRequired", u"스캔하기 전에 계정에 로그인하세요."},
-    {"platformScanTitle", u"스캔"},
-    {"platformSendCode", u"코드 보내기"},
-    {"platformSessionInvalid", u"로그인이 만료되었습니다. 계정을 확인한 뒤 계속하세요."},
-    {"platformSignInToConnect", u"로그인하고 연결"},
-    {"platformSignedOutLocally", u"이 기기에서 로그아웃했습니다. 서버에는 연결하지 못했습니다."},
-    {"platformSigningIn", u"로그인 중…"},
-    {"platformSubscriptionActive", u"요금제 이용 중"},
-    {"platformSubscriptionExpired", u"요금제 만료"},
-    {"platformSubscriptionRequired", u"활성화된 플랫폼 요금제가 필요합니다."},
-    {"platformSupport", u"지원"},
-    {"platformSupportTickets", u"지원 티켓"},
-    {"platformSyncAccount", u"계정 정보를 가져오는 중…"},
-    {"platformSyncLines", u"회선 목록을 가져오는 중…"},
-    {"platformSyncProfile", u"서버 정보를 가져오는 중…"},
-    {"platformSyncSession", u"로그인 상태를 복원하는 중…"},
-    {"platformSyncSignIn", u"로그인하는 중…"},
-    {"platformTerms", u"서비스 약관"},
-    {"platformTermsRequired", u"서비스 약관과 개인정보 처리방침을 읽고 동의하세요."},
-    {"platformTrafficExhausted", u"트래픽 한도 소진"},
-    {"platformUpdateSubscription", u"요금제 새로 고침"},
-    {"platformUpgradePlan", u"요금제 업그레이드"},
-    {"platformVisitStore", u"스토어 방문"},
-    {"platformWebVerification", u"브라우저에서 플랫폼 웹 인증을 완료한 후 돌아와 로그인하세요."},
-    {"pleaseUploadValidQrcode", u"유효한 QR 코드를 업로드하세요"},
-    {"plugin", u"플러그인"},
-    {"pluginHost", u"플러그인 호스트"},
-    {"pluginMode", u"플러그인 모드"},
-    {"pluginPassword", u"플러그인 비밀번호"},
-    {"pluginPath", u"플러그인 경로"},
-    {"pluginUsername", u"플러그인 사용자 이름"},
-    {"port", u"포트"},
-    {"portTip", {}, &m123, 1},
-    {"ports", u"포트"},
-    {"preSharedKey", u"사전 공유 키"},
-    {"preferred", u"우선"},
-    {"preview", u"미리 보기"},
-    {"previousMatch", u"이전 일치 항목"},
-    {"privateKey", u"개인 키"},
-    {"privateKeyPassphrase", u"개인 키 암호"},
-    {"process", u"프로세스"},
-    {"profile", u"프로필"},
-    {"profiles", u"프로필"},
-    {"project", u"프로젝트"},
-    {"protocol", u"프로토콜"},
-    {"protocolParam", u"프로토콜 매개변수"},
-    {"protocolVersion", u"프로토콜 버전"},
-    {"providers", u"공급자"},
-    {"proxies", u"프록시"},
-    {"proxyGroup", u"프록시 그룹"},
-    {"proxyProviders", u"프록시 공급자"},
-    {"publicKey", u"공개 키"},
-    {"pureBlack", u"완전한 검정"},
-    {"qrcode", u"QR 코드"},
-    {"qrcodeDesc", u"QR 코드를 스캔해 프로필 가져오기"},
-    {"qrcodeTooLongTip",
-     u"링크가 너무 길어 QR 코드로 만들 수 없습니다. 대신 링크 복사를 사용하세요."},
-    {"quickEdit", u"빠른 편집"},
-    {"redirPort", u"Redir 포트"},
-    {"redo", u"다시 실행"},
-    {"refresh", u"새로 고침"},
-    {"regex", u"정규식"},
-    {"remote", u"원격"},
-    {"remoteDestination", u"원격 목적지"},
-    {"remoteDnsResolve", u"원격 DNS 확인"},
-    {"remove", u"제거"},
-    {"rename", u"이름 바꾸기"},
-    {"replace", u"바꾸기"},
-    {"replaceAll", u"모두 바꾸기"},
-    {"request", u"요청"},
-    {"requests", u"요청"},
-    {"required", u"필수"},
-    {"reset", u"초기화"},
-    {"resetPageChangesTip", u"이 페이지에 변경 사항이 있습니다. 초기화하시겠습니까?"},
-    {"resources", u"리소스"},
-    {"respectRules", u"규칙 준수"},
-    {"response", u"응답"},
-    {"restart", u"다시 시작"},
-    {"restore", u"복원"},
-    {"restoreStrategy", u"복원 방식"},
-    {"restoreStrategyCompatible", u"호환"},
-    {"restoreStrategyOverride", u"덮어쓰기"},
-    {"result", u"결과"},
-    {"retry", u"재시도"},
-    {"root", u"Root"},
-    {"routeAddress", u"라우팅 주소"},
-    {"routeExcludeAddress", u"제외할 라우팅 주소"},
-    {"routingMark", u"라우팅 마크"},
-    {"ru", u"러시아어"},
-    {"rule", u"규칙"},
-    {"ruleActionAndDesc", u"논리 AND 규칙"},
-    {"ruleActionDomainDesc", u"전체 도메인과 일치"},
-    {"ruleActionDomainKeywordDesc", u"도메인 키워드와 일치"},
-    {"ruleActionDomainRegexDesc", u"도메인 정규식과 일치"},
-    {"ruleActionDomainSuffixDesc", u"도메인 접미사와 일치"},
-    {"ruleActionDomainWildcardDesc", u"와일드카드로 일치, * 와 ? 만 지원"},
-    {"ruleActionDscpDesc", u"DSCP 마크와 일치(tproxy UDP 인바운드 전용)"},
-    {"ruleActionDstPortDesc", u"목적지 포트 범위와 일치"},
-    {"ruleActionGeoipDesc", u"IP의 국가 코드와 일치"},
-    {"ruleActionGeositeDesc", u"Geosite 도메인과 일치"},
-    {"ruleActionInNameDesc", u"인바운드 이름과 일치"},
-    {"ruleActionInPortDesc", u"인바운드 포트와 일치"},
-    {"ruleActionInTypeDesc", u"인바운드 유형과 일치"},
-    {"ruleActionInUserDesc", u"인바운드 사용자 이름과 일치, 여러 사용자는 /로 구분"},
-    {"ruleActionIpAsnDesc", u"IP의 ASN과 일치"},
-    {"ruleActionIpCidr6Desc", u"IP 주소 범위와 일치, IP-CIDR6은 별칭일 뿐임"},
-    {"ruleActionIpCidrDesc", u"IP 주소 범위와 일치"},
-    {"ruleActionIpSuffixDesc", u"IP 접미사 범위와 일치"},
-    {"ruleActionMatchDesc", u"조건 없이 모든 요청과 일치"},
-    {"ruleActionNetworkDesc", u"TCP 또는 UDP와 일치"},
-    {"ruleActionNotDesc", u"논리 NOT 규칙"},
-    {"ruleActionOrDesc", u"논리 OR 규칙"},
-    {"ruleActionProcessNameDesc", u"프로세스 이름으로 일치, Android에서는 패키지 이름과 일치"},
-    {"ruleActionProcessNameRegexDesc",
-     u"정규식으로 프로세스 이름과 일치, Android에서는 패키지 이름과 일치"},
-    {"ruleActionProcessNameWildcardDesc", u"와일드카드로 프로세스 이름과 일치, * 와 ? 만 지원"},
-    {"ruleActionProcessPathDesc", u"전체 프로세스 경로와 일치"},
-    {"ruleActionProcessPathRegexDesc", u"정규식으로 프로세스 경로와 일치"},
-    {"ruleActionProcessPathWildcardDesc", u"와일드카드로 프로세스 경로와 일치, * 와 ? 만 지원"},
-    {"ruleActionRematchNameDesc", u"재일치 이름과 일치, 여러 이름은 /로 구분"},
-    {"ruleActionRuleSetDesc", u"규칙 세트 참조, rule-providers 필요"},
-    {"ruleActionSrcGeoipDesc", u"출발지 IP의 국가 코드와 일치"},
-    {"ruleActionSrcIpAsnDesc", u"출발지 IP의 ASN과 일치"},
-    {"ruleActionSrcIpCidrDesc", u"출발지 IP 주소 범위와 일치"},
-    {"ruleActionSrcIpSuffixDesc", u"출발지 IP 접미사 범위와 일치"},
-    {"ruleActionSrcPortDesc", u"출발지 포트 범위와 일치"},
-    {"ruleActionSubRuleDesc", u"하위 규칙과 일치, 괄호에 주의"},
-    {"ruleActionUidDesc", u"Linux 사용자 ID와 일치"},
-    {"ruleProviders", u"규칙 공급자"},
-    {"ruleSet", u"규칙 세트"},
-    {"ruleSetEmptyTip", u"규칙 세트에 사용할 수 있는 항목이 없습니다"},
-    {"ruleSetInvalidTip", u"이 mrs 파일을 읽을 수 없습니다"},
-    {"ruleSetMixedTip", u"규칙 세트에 도메인과 IP 범위가 섞여 있어 유형을 판단할 수 없습니다"},
-    {"ruleTarget", u"규칙 대상"},
-    {"ruleTextInvalid", u"규칙은 DOMAIN,example.com,DIRECT처럼 지원되는 유형으로 시작해야 합니다"},
-    {"rules", u"규칙"},
-    {"runTime", u"실행 시간"},
-    {"running", u"실행 중"},
-    {"safeMode", u"안전 모드"},
-    {"safeModeAppTitle", {}, &m124, 1},
-    {"saturation", u"채도"},
-    {"save", u"저장"},
-    {"saveChanges", u"변경 사항을 저장하시겠습니까?"},
-    {"script", u"스크립트"},
-    {"search", u"검색"},
-    {"seconds", u"초"},
-    {"secondsCount", {}, &m125, 1},
-    {"secretKey", u"키"},
-    {"select", u"선택"},
-    {"selectAll", u"전체 선택"},
-    {"send", u"보내기"},
-    {"server", u"서버"},
-    {"serviceStatus", u"서비스 상태"},
-    {"settings", u"설정"},
-    {"show", u"표시"},
-    {"showLess", u"접기"},
-    {"showMore", u"펼치기"},
-    {"showNotificationStopAction", u"알림에 중지 버튼 표시"},
-    {"showPassword", u"비밀번호 표시"},
-    {"sidebar", u"사이드바"},
-    {"silentLaunch", u"백그라운드로 시작"},
-    {"simpleAllLines", u"전체 회선"},
-    {"simpleAutoConnect", u"시작 시 자동 연결"},
-    {"simpleAutoSelect", u"자동 선택"},
-    {"simpleAutoSelectCurrent", {}, &m126, 1},
-    {"simpleAutoSelectDescription", u"지연 시간이 짧은 회선 자동 선택"},
-    {"simpleAutoSelectRecommended", u"자동 선택(추천)"},
-    {"simpleChoosePlanNotice", u"연결하려면 요금제를 선택하세요"},
-    {"simpleChoosePlanToConnect", u"요금제 선택 후 연결"},
-    {"simpleConnect", u"바로 연결"},
-    {"simpleConnection", u"연결"},
-    {"simpleConnectionFailed", u"연결 실패"},
-    {"simpleCurrentLine", u"현재 서버"},
-    {"simpleDirect", u"모두 직접 연결"},
-    {"simpleDirectLines", u"직접 모드에서는 서버가 필요하지 않습니다."},
-    {"simpleDirectRunning", u"직접 모드로 실행 중"},
-    {"simpleDisconnect", u"연결 해제"},
-    {"simpleExhaustedNotice", {}, &m127, 1},
-    {"simpleExpiredNotice", u"요금제가 만료되었습니다. 연결하려면 갱신하세요"},
-    {"simpleFailoverDescription", u"회선에 문제가 생기면 자동 전환"},
-    {"simpleFreeLines", u"무료 회선"},
-    {"simpleGlobal", u"모두 프록시 사용"},
-    {"simpleGuestPurchaseNotice", u"로그인 후 구매하세요. 요금제는 계정에 동기화됩니다"},
-    {"simpleLineDirect", u"직결"},
-    {"simpleLineLocked", u"잠김"},
-    {"simpleLineRelay", u"중계"},
-    {"simpleLineRenewMessage", {}, &m128, 2},
-    {"simpleLineUpgradeMessage", {}, &m129, 2},
-    {"simpleLines", u"서버"},
-    {"simpleLinesAfterConnect", u"연결하면 사용 가능한 서버를 불러옵니다"},
-    {"simpleLinesLoading", u"회선 불러오는 중…"},
-    {"simpleLinesSyncNotice",
-     u"사용 가능한 회선이 없습니다. 요금제를 업데이트한 후 다시 시도하세요"},
-    {"simpleLocalOnly", u"로컬 프록시만"},
-    {"simpleLoginAccount", u"로그인"},
-    {"simpleLoginPobbi", u"Velquin VPN 로그인"},
-    {"simpleLoginSyncNotice", u"로그인하면 요금제와 회선이 자동으로 동기화됩니다"},
-    {"simpleLoginToViewLines", u"로그인하고 회선 보기"},
-    {"simpleMe", u"내 정보"},
-    {"simpleNoAvailableLine", u"이용 가능한 회선 없음"},
-    {"simpleNoUsablePlan", u"아직 사용 가능한 요금제 없음"},
-    {"simpleNotSubscribed", u"요금제 없음"},
-    {"simpleNotUpdated", u"아직 업데이트되지 않음"},
-    {"simplePlanExpired", u"만료됨"},
-    {"simplePlanExpiry", {}, &m130, 2},
-    {"simpleRegionAfrica", u"아프리카"},
-    {"simpleRegionAll", u"전체"},
-    {"simpleRegionCentralAsia", u"중앙아시아"},
-    {"simpleRegionEastAsia", u"동아시아"},
-    {"simpleRegionEurope", u"유럽"},
-    {"simpleRegionMiddleEast", u"중동"},
-    {"simpleRegionNorthAmerica", u"북아메리카"},
-    {"simpleRegionOceania", u"오세아니아"},
-    {"simpleRegionOther", u"기타 지역"},
-    {"simpleRegionSouthAmerica", u"남아메리카"},
-    {"simpleRegionSouthAsia", u"남아시아"},
-    {"simpleRegionSoutheastAsia", u"동남아시아"},
-    {"simpleRemainingLessOne", u"1% 미만 남음"},
-    {"simpleRemainingPercent", {}, &m131, 1},
-    {"simpleRemainingTraffic", u"남은 데이터"},
-    {"simpleResetCountdown", u"초기화까지"},
-    {"simpleRouting", u"연결 방식"},
-    {"simpleRule", u"스마트 라우팅"},
-    {"simpleSearchLines", u"위치 검색"},
-    {"simpleSignedOut", u"로그아웃됨"},
-    {"simpleStore", u"스토어"},
-    {"simpleStoreExhausted", u"데이터를 모두 사용했습니다. 아래 요금제를 확인하세요."},
-    {"simpleStoreRenew", u"갱신"},
-    {"simpleSubscription", u"현재 요금제"},
-    {"simpleSwitchLine", u"회선 전환"},
-    {"simpleThisSession", u"이번 세션"},
-    {"simpleTodayAt", {}, &m132, 1},
-    {"simpleTodayFreeTraffic", u"오늘의 무료 데이터"},
-    {"simpleTotalTraffic", u"총 데이터"},
-    {"simpleUnlockLines", u"업그레이드하여 잠금 해제"},
-    {"simpleUpdatedAt", {}, &m133, 1},
-    {"simpleUsedTraffic", u"사용한 데이터"},
-    {"simpleWelcome", u"Velquin VPN에 오신 것을 환영합니다"},
-    {"singleValueTip", {}, &m134, 1},
-    {"size", u"크기"},
-    {"skipCertVerify", u"인증서 검증 건너뛰기"},
-    {"skipDomain", u"건너뛸 도메인"},
-    {"skipDstAddress", u"건너뛸 목적지 주소"},
-    {"skipServerCertVerify", u"서버 인증서 검증 건너뛰기"},
-    {"skipSrcAddress", u"건너뛸 출발지 주소"},
-    {"skipThisVersion", u"이 버전 건너뛰기"},
-    {"slide", u"슬라이드"},
-    {"sliders", u"슬라이더"},
-    {"sniffer", u"스니퍼"},
-    {"socks5ChainAuthenticationHint",
-     u"인증 정보는 이 계정용으로 이 기기에 안전하게 저장됩니다. IP 허용 목록 인증을 사용하려면 둘 "
-     u"다 비워 두세요. 저장하면 체인이 켜집니다."},
-    {"socks5ChainBlocked",
-     u"지금은 접속할 수 없습니다. 체인이 켜져 있는 동안 프록시 트래픽이 차단됩니다. 일반 노드를 "
-     u"사용하려면 끄세요."},
-    {"socks5ChainDescription",
-     u"Velquin 노드를 거쳐 지정한 프록시로 해외 서비스에 연결합니다. 주거용 프록시를 연결하면 해당 "
-     u"IP를 웹사이트에 보이는 출구로 사용할 수 있습니다."},
-    {"socks5ChainEnable", u"프록시 체인 사용"},
-    {"socks5ChainEndpoint", u"출구 프록시"},
-    {"socks5ChainHelpAccounts",
-     u"해외 SNS 계정의 일상적인 로그인, 콘텐츠 관리, 댓글과 메시지에 적합합니다. 같은 출구 IP를 "
-     u"유지해야 한다면 고정 주거용 프록시를 선택하세요."},
-    {"socks5ChainHelpAccountsTitle", u"크리에이터 및 계정 운영"},
-    {"socks5ChainHelpAi",
-     u"AI 채팅, 글쓰기, 코딩, 콘텐츠 제작에 주거용 출구를 사용합니다. 먼저 서비스의 지원 지역과 "
-     u"계정 요건을 확인하세요."},
-    {"socks5ChainHelpAiTitle", u"해외 AI 모델 및 도구"},
-    {"socks5ChainHelpButton", u"사용 가이드"},
-    {"socks5ChainHelpExit",
-     u"Velquin은 첫 연결을, 주거용 프록시는 최종 출구를 제공합니다. 지역, 고정·회전 IP 여부와 "
-     u"사용량은 공급업체에 따라 다릅니다."},
-    {"socks5ChainHelpIntro",
-     u"지정한 주거용 IP로 해외 서비스에 접속합니다. Velquin 노드와 직접 준비한 주거용 프록시를 "
-     u"연결하는 기능입니다."},
-    {"socks5ChainHelpLive",
-     u"라이브 방송에 주거용 출구를 연결합니다. LIVE를 시작하기 전에 업로드 속도, 지연 시간, "
-     u"안정성을 테스트하세요. TikTok의 자격 요건은 그대로 적용됩니다."},
-    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
-    {"socks5ChainHelpNotice",
-     u"결과는 공급업체의 품질, IP 평판, 사용 방식에 따라 달라집니다. 주거용 IP라고 해서 인증이나 "
-     u"계정 제한을 피할 수 있는 것은 아닙니다. 접속과 LIVE 자격은 각 플랫폼이 관리합니다. 출구를 "
-     u"사용할 수 없어도 일반 노드로 전환되지 않습니다."},
-    {"socks5ChainHelpNoticeTitle", u"연결하기 전에"},
-    {"socks5ChainHelpPrepare",
-     u"공급업체에서 프록시 주소, 포트, 인증 정보를 받고 지역과 고정·회전 IP 여부를 확인하세요. "
-     u"사용자 이름과 비밀번호는 모두 입력하거나 모두 비워 두세요."},
-    {"socks5ChainHelpPrepareTitle", u"무엇이 필요한가요?"},
-    {"socks5ChainHelpResidential",
-     u"주거용 IP는 가정용 인터넷 등에서 제공되며 서버 데이터 센터와는 다른 유형의 출구입니다. 특정 "
-     u"출구 유형, 지역, 고정 IP가 필요한 작업이라면 주거용 프록시를 연결하세요."},
-    {"socks5ChainHelpResidentialTitle", u"주거용 IP를 사용하는 이유"},
-    {"socks5ChainHelpReturn", u"설정으로 돌아가기"},
-    {"socks5ChainHelpRoute", u"내 기기 → Velquin 노드 → 주거용 프록시 → 해외 서비스"},
-    {"socks5ChainHelpScenarios", u"언제 유용한가요?"},
-    {"socks5ChainHelpTikTok",
-     u"선택한 지역의 주거용 출구로 일상적인 탐색, 동영상 게시, 소통을 하며 계속 쓸 수 있는 "
-     u"네트워크 환경을 유지합니다."},
-    {"socks5ChainHelpTikTokTitle", u"TikTok 콘텐츠 게시"},
-    {"socks5ChainHelpTitle", u"프록시 체인으로 무엇을 할 수 있나요?"},
-    {"socks5ChainHelpWhitelist",
-     u"IP 허용 목록 인증 시 첫 번째 Velquin 노드의 공인 출구 IP를 등록하세요."},
-    {"socks5ChainInvalidAuth",
-     u"사용자 이름과 비밀번호를 모두 입력하거나 모두 비워 두세요. 각각 UTF-8 기준 255바이트 "
-     u"이내여야 합니다."},
-    {"socks5ChainInvalidHost", u"프로토콜, 포트, 경로 없이 호스트 이름이나 IP 주소를 입력하세요."},
-    {"socks5ChainLoadFailed",
-     u"저장된 프록시 설정을 읽을 수 없습니다. 연결하기 전에 다시 시도하세요."},
-    {"socks5ChainLocked",
-     u"프록시 체인이 포함된 요금제로 로그인하세요. 접근 권한은 플랫폼이 관리합니다."},
-    {"socks5ChainNotConfigured", u"주거용 프록시 추가"},
-    {"socks5ChainProtocolHint",
-     u"현재 SOCKS5와 TCP 트래픽을 지원합니다. 라이브 방송 등의 서비스에 사용하기 전에 호환성을 "
-     u"테스트하세요."},
-    {"socks5ChainSaveFailed",
-     u"설정을 저장하거나 적용할 수 없습니다. 이 연결을 사용하기 전에 다시 시도하세요."},
-    {"socks5ChainSupplyHint",
-     u"지금은 주거용 프록시를 직접 준비하세요. 주거용 IP는 앞으로 플랫폼에서 구매할 수 있게 "
-     u"됩니다."},
-    {"socks5ChainTitle", u"프록시 체인"},
-    {"socksPort", u"SOCKS 포트"},
-    {"softStyle", u"부드럽게"},
-    {"sort", u"정렬"},
-    {"source", u"출발지"},
-    {"sourceIp", u"출발지 IP"},
-    {"specialProxy", u"특수 프록시"},
-    {"specialRules", u"특수 규칙"},
-    {"speedStatistics", u"속도 통계"},
-    {"stackTrace", u"스택 추적"},
-    {"standard", u"표준"},
-    {"start", u"시작"},
-    {"startVpn", u"VPN 시작 중…"},
-    {"status", u"상태"},
-    {"stop", u"중지"},
-    {"stopVpn", u"VPN 중지 중…"},
-    {"storeActivationComplete", u"요금제가 활성화되었습니다. 계정과 회선을 동기화하고 있습니다."},
-    {"storeActivationStep", u"요금제 활성화"},
-    {"storeActivationTimeout",
-     u"결제는 확인됐지만 아직 활성화가 확인되지 않았어요. 활성화 상태를 확인하고 다시 결제하지 "
-     u"마세요."},
-    {"storeAfterCredit", u"차감 후"},
-    {"storeBalanceDeducted", u"잔액 차감 완료"},
-    {"storeBalanceDeduction", u"잔액 차감"},
-    {"storeBalancePayment", u"잔액으로 결제"},
-    {"storeBenefitsTitle", {}, &m135, 1},
-    {"storeBestValue", u"최고 혜택"},
-    {"storeBoundPaymentUnavailable",
-     u"이 주문에 연결된 결제 수단을 사용할 수 없습니다. 나중에 다시 시도하거나 미결제 주문을 "
-     u"취소하고 새로 주문하세요."},
-    {"storeBuy", u"구매"},
-    {"storeBuyNow", u"지금 구매"},
-    {"storeCancelAction", u"주문 취소"},
-    {"storeCancelOrder", u"이 주문을 취소할까요?"},
-    {"storeCancelRefund",
-     u"취소하면 차감된 잔액이 반환됩니다. 확인될 때까지 기다린 후 다시 선택하세요."},
-    {"storeChange", u"요금제 변경"},
-    {"storeChangeExpiry", u"변경 후 만료일"},
-    {"storeChannelPaid", u"결제 대행사를 통해 결제됨"},
-    {"storeCheckoutHint", u"요금제를 확인하고 새로운 여정을 시작하세요."},
-    {"storeCheckoutTitle", u"세상을 더 가까이."},
-    {"storeChooseCycle", u"결제 주기 선택"},
-    {"storeConfirmChange", u"변경 확인"},
-    {"storeConfirmOrder", u"주문 확인"},
-    {"storeConfirmPurchase", u"구매 확인"},
-    {"storeConfirmRenewal", u"갱신 확인"},
-    {"storeConfirmedHandlingFee", {}, &m136, 1},
-    {"storeCoupon", u"쿠폰"},
-    {"storeCouponApply", u"확인 후 적용"},
-    {"storeCouponInput", u"쿠폰 코드 입력"},
-    {"storeCouponNone", u"쿠폰 없음"},
-    {"storeCouponSingleHint",
-     u"확인된 코드는 이 주문에 적용됩니다. 주문당 쿠폰 1장만 사용할 수 있습니다."},
-    {"storeCreatedAt", u"생성 시간"},
-    {"storeCredit", u"이전 요금제 차감액"},
-    {"storeCreditRemainder", u"남은 차감액"},
-    {"storeCreditRemainderDone", u"남은 차감액은 활성화 후 잔액에 추가되었습니다."},
-    {"storeCreditRemainderHint", u"남은 차감액은 활성화 후 잔액에 추가됩니다."},
-    {"storeCurrentPlan", {}, &m137, 1},
-    {"storeDeviceUnit", u"대"},
-    {"storeDevicesCaption", u"기기 수"},
-    {"storeDiscount", u"할인"},
-    {"storeExpectedExpiry", u"예상 만료일"},
-    {"storeGroupTabLabel", {}, &m138, 1},
-    {"storeHandlingFee", u"수수료"},
-    {"storeHandlingFeeDetails", {}, &m139, 2},
-    {"storeIntro", u"요금제를 선택한 다음 결제 주기를 선택하세요."},
-    {"storeLongerCheaper", u"기간이 길수록 월 요금이 저렴해요"},
-    {"storeMonthlyEquivalent", {}, &m140, 1},
-    {"storeMostPopular", u"가장 인기"},
-    {"storeNoExtraPayment", u"추가 결제 없음"},
-    {"storeNoHandlingFee", u"수수료 없음"},
-    {"storeNoPaymentMethods", u"지금 사용할 수 있는 결제 수단이 없습니다."},
-    {"storeNoPlans", u"지금 구매할 수 있는 요금제가 없습니다."},
-    {"storeOperation", u"작업"},
-    {"storeOrderConfirmed", u"주문 확인됨"},
-    {"storeOrderDetails", u"주문 상세"},
-    {"storeOrderNumber", u"주문 번호"},
-    {"storeOrderSummary", u"선택한 요금제"},
-    {"storeOrders", u"주문 내역"},
-    {"storeOriginalExpiry", u"이전 만료일"},
-    {"storeOriginalPrice", u"정가"},
-    {"storePaidAt", u"결제 시간"},
-    {"storePayMonthly", u"월별 결제"},
-    {"storePaymentActivationCheck", u"활성화 상태 확인"},
-    {"storePaymentAmount", u"결제 금액"},
-    {"storePaymentAutoSyncHint", u"구매 후 요금제와 회선이 이 계정으로 자동 동기화됩니다."},
-    {"storePaymentCancelled", u"주문이 취소되었습니다."},
-    {"storePaymentCancelledTitle", u"주문이 취소됐어요"},
-    {"storePaymentCheck", u"결제 완료"},
-    {"storePaymentConfirmedTitle", u"결제 확인됨"},
-    {"storePaymentContinue", u"결제 계속하기"},
-    {"storePaymentContinueExisting", u"미결제 주문 계속하기"},
-    {"storePaymentDevices", {}, &m141, 1},
-    {"storePaymentDiscounted",
-     u"이 주문은 차감액으로 적용되었습니다. 계정에서 현재 요금제를 확인하세요."},
-    {"storePaymentExpired", u"결제 시간이 만료되었습니다. 새로 주문하세요."},
-    {"storePaymentInvalid",
-     u"결제 정보가 유효하지 않습니다. 다시 시도하거나 이 주문을 확인하세요."},
-    {"storePaymentMethod", u"결제 수단"},
-    {"storePaymentMethodLocked",
-     u"이 주문은 결제 수단이 정해져 있어 바꿀 수 없습니다. 다른 수단을 사용하려면 미결제 주문을 "
-     u"취소하고 새로 주문하세요."},
-    {"storePaymentNoBrowser",
-     u"결제 페이지를 열 웹 브라우저를 실행할 수 없습니다. 다음 링크를 브라우저에서 여세요:"},
-    {"storePaymentOpen", u"결제 페이지 열기"},
-    {"storePaymentOrderAmount", u"주문 금액"},
-    {"storePaymentPaidAmount", u"결제 금액"},
-    {"storePaymentPending", u"결제를 기다리는 중…"},
-    {"storePaymentPendingHint", u"결제 페이지에서 결제를 마친 후 돌아와 상태를 새로 고치세요."},
-    {"storePaymentPendingTitle", u"결제를 기다리고 있어요"},
-    {"storePaymentPollingPaused",
-     u"자동 확인이 일시 중지되었습니다. 결제 페이지를 다시 열거나 주문 상태를 확인할 수 있으며, "
-     u"주문이 만료되었다는 뜻은 아닙니다."},
-    {"storePaymentProcessing",
-     u"결제가 확인되었습니다. 요금제를 활성화 중이니 다시 결제하지 마세요."},
-    {"storePaymentProcessingHint", u"요금제와 서버를 동기화하고 있어요. 잠시만 기다려 주세요."},
-    {"storePaymentProcessingTitle", u"결제 확인됨 · 활성화 중"},
-    {"storePaymentQrTip", u"휴대폰으로 QR 코드를 스캔해 결제하세요."},
-    {"storePaymentReadyNotice", {}, &m142, 1},
-    {"storePaymentRefresh", u"결제 결과 확인"},
-    {"storePaymentRemaining", {}, &m143, 1},
-    {"storePaymentStatusCompleted", u"완료"},
-    {"storePaymentStatusConfirm", u"확인 대기"},
-    {"storePaymentStatusCredited", u"차감 적용됨"},
-    {"storePaymentStatusPending", u"결제 대기"},
-    {"storePaymentStatusProcessing", u"활성화 중"},
-    {"storePaymentStatusSync", u"동기화 대기"},
-    {"storePaymentStep", u"결제"},
-    {"storePaymentSuccess", u"결제가 완료되고 요금제 정보가 동기화되었습니다."},
-    {"storePaymentSuccessHint", u"결제가 완료되고 요금제와 서버가 동기화되었어요."},
-    {"storePaymentSuccessTitle", u"요금제 활성화됨"},
-    {"storePaymentSyncFailed",
-     u"결제는 확인되었지만 요금제 동기화에 실패했습니다. 계정을 새로 고치고 다시 결제하지 마세요."},
-    {"storePaymentSyncFailedTitle", u"활성화에 조금 더 시간이 걸려요"},
-    {"storePaymentSyncHint", u"결제는 확인됐어요. 요금제 동기화가 아직 끝나지 않았어요."},
-    {"storePaymentSyncRetry", u"요금제 동기화 다시 시도"},
-    {"storePaymentTimeout", u"결제가 아직 확인되지 않았습니다. 잠시 후 다시 확인하세요."},
-    {"storePaymentTimeoutTitle", u"결제가 아직 확인되지 않았어요"},
-    {"storePaymentUnavailableTitle", u"지금은 결제할 수 없어요"},
-    {"storePaymentValidity", u"이용 기간"},
-    {"storePaymentWaitingNotice", u"결제하면 요금제가 활성화되고 이 계정으로 자동 동기화돼요."},
-    {"storePeriodHalfYear", u"6개월 결제"},
-    {"storePeriodMonth", u"월 결제"},
-    {"storePeriodMonths", {}, &m144, 2},
-    {"storePeriodOnetime", u"일회성 결제"},
-    {"storePeriodQuarter", u"3개월 결제"},
-    {"storePeriodResetTraffic", u"트래픽 초기화"},
-    {"storePeriodThreeYear", u"3년 결제"},
-    {"storePeriodTwoYear", u"2년 결제"},
-    {"storePeriodYear", u"연 결제"},
-    {"storePlanTotal", u"요금제 합계"},
-    {"storePreviewHint", u"확인하기 전에는 결제되지 않습니다. 잔액은 자동으로 적용됩니다."},
-    {"storeQuoteChanged", u"금액이나 차감액이 변경되었습니다. 확인 후 다시 확정하세요."},
-    {"storeRenewalExpiry", u"갱신 후 만료일"},
-    {"storeReplaceOrderConfirm", {}, &m145, 2},
-    {"storeReplaceUnpaidOrder", u"미결제 주문을 취소하고 이 선택 유지"},
-    {"storeRestricted",
-     u"현재 요금제에서는 이 옵션을 사용할 수 없습니다. 다른 옵션을 선택하거나 지원팀에 "
-     u"문의하세요."},
-    {"storeSameBenefits", u"모든 결제 주기의 혜택이 같음"},
-    {"storeSavedAmounts", u"주문 당시 금액"},
-    {"storeSelectPeriod", u"결제 주기"},
-    {"storeSpeedCaption", u"속도"},
-    {"storeStillPay", u"남은 결제 금액"},
-    {"storeSubscriptionMonths", {}, &m146, 1},
-    {"storeTotal", u"합계"},
-    {"storeTrafficDaily", u"매일 자정 초기화"},
-    {"storeTrafficFirstDayMonth", u"매월 1일 초기화"},
-    {"storeTrafficFirstDayYear", u"매년 1월 1일 초기화"},
-    {"storeTrafficMonthly", u"데이터 매월 초기화"},
-    {"storeTrafficNever", u"데이터 초기화 없음"},
-    {"storeTrafficQuota", u"데이터 용량"},
-    {"storeTrafficYearly", u"데이터 매년 초기화"},
-    {"storeUnfinishedOrder", u"다시 선택하기 전에 완료되지 않은 주문을 계속하거나 취소하세요."},
-    {"storeUnlimitedSpeed", u"속도 무제한"},
-    {"storeViewExistingOrder", u"미결제 주문 보기"},
-    {"strategy", u"전략"},
-    {"strictRoute", u"엄격한 라우팅"},
-    {"style", u"스타일"},
-    {"submit", u"제출"},
-    {"subscriptionInfo", u"요금제 정보"},
-    {"sudoPasswordTitle", u"sudo 비밀번호를 입력하세요"},
-    {"suspended", u"일시 중지됨…"},
-    {"sync", u"동기화"},
-    {"system", u"시스템"},
-    {"systemApp", u"시스템 앱"},
-    {"systemProxy", u"시스템 프록시"},
-    {"systemProxyFailed", {}, &m147, 1},
-    {"systemProxyUnsupported", {}, &m148, 1},
-    {"tab", u"탭"},
-    {"tabAnimation", u"탭 애니메이션"},
-    {"target", u"대상"},
-    {"tcpConcurrent", u"TCP 동시 연결"},
-    {"testUrl", u"테스트 URL"},
-    {"textScale", u"글자 크기"},
-    {"theme", u"테마"},
-    {"themeMode", u"테마 모드"},
-    {"tight", u"빽빽하게"},
-    {"time", u"시간"},
-    {"timeout", u"제한 시간"},
-    {"tintedStyle", u"틴트"},
-    {"tip", u"팁"},
-    {"toggle", u"전환"},
-    {"tolerance", u"허용 오차"},
-    {"tools", u"도구"},
-    {"torch", u"손전등"},
-    {"total", u"합계"},
-    {"totalTraffic", u"총 트래픽"},
-    {"tproxyPort", u"TProxy 포트"},
-    {"traffic", u"트래픽"},
-    {"trafficPeak", {}, &m149, 1},
-    {"trafficTotal", {}, &m150, 1},
-    {"trafficUsage", u"트래픽 사용량"},
-    {"transport", u"전송"},
-    {"tun", u"TUN 모드"},
-    {"tunAuthorizationFailed", u"TUN 모드 권한을 얻지 못해 꺼졌습니다."},
-    {"tunDesc",
-     u"가상 네트워크 어댑터로 기기 트래픽을 전달합니다. 시스템 프록시를 무시하는 앱도 사용할 수 "
-     u"있습니다. 처음 켤 때 관리자 권한이 필요할 수 있습니다."},
-    {"turnOff", u"끄기"},
-    {"turnOn", u"켜기"},
-    {"udpRelayMode", u"UDP 릴레이 모드"},
-    {"udpTimeout", u"UDP 제한 시간"},
-    {"ultra", u"최고"},
-    {"undo", u"실행 취소"},
-    {"unifiedDelay", u"통합 지연 시간"},
-    {"unknown", u"알 수 없음"},
-    {"unknownError", u"알 수 없는 오류"},
-    {"unknownNetworkError", u"알 수 없는 네트워크 오류"},
-    {"unmaximize", u"이전 크기로 복원"},
-    {"unnamed", u"이름 없음"},
-    {"unpinWindow", u"창 고정 해제"},
-    {"update", u"업데이트"},
-    {"updateDownloadFailed", u"업데이트를 다운로드할 수 없습니다."},
-    {"updateDownloadStarted",
-     u"업데이트를 다운로드하고 있습니다. 연결 페이지에서 진행 상황을 확인하세요."},
-    {"updateDownloadTest", u"업데이트 다운로드 테스트"},
-    {"updateFailed", u"업데이트 실패"},
-    {"updateInstallFailed",
-     u"업데이트를 설치할 수 없습니다. 대신 릴리스 페이지에서 다운로드할 수 있습니다."},
-    {"updateNotVerified", u"다운로드한 업데이트를 검증할 수 없습니다."},
-    {"updateReady", u"업데이트 설치 준비 완료"},
-    {"updateReadyTip", u"업데이트를 다운로드했습니다. 눌러서 설치하세요."},
-    {"upload", u"업로드"},
-    {"url", u"URL"},
-    {"urlRewrite", u"URL 재작성"},
-    {"urlTip", {}, &m151, 1},
-    {"useHosts", u"Hosts 사용"},
-    {"useSystemHosts", u"시스템 Hosts 사용"},
-    {"usedTraffic", u"사용한 트래픽"},
-    {"userAgent", u"User-Agent"},
-    {"username", u"사용자 이름"},
-    {"validUntil", {}, &m152, 1},
-    {"value", u"값"},
-    {"view", u"보기"},
-    {"vividStyle", u"선명하게"},
-    {"vpnConfigChangeDetected", u"VPN 관련 구성이 변경되었습니다. 눌러서 재시작"},
-    {"whitelistMode", u"화이트리스트 모드"},
-    {"writeToSystem", u"시스템에 쓰기"},
-    {"yearsAgo", {}, &m153, 1},
-    {"yearsAgoShort", {}, &m154, 1},
-    {"yes", u"예"},
-    {"zhCN", u"중국어 간체"},
+constexpr PackedEntry kEntries[] = {
+    {0, 0, 5, 2, 0, 0},           {5, 0, 17, 0, 1, 1},          {22, 2, 23, 15, 0, 0},
+    {45, 17, 21, 5, 0, 0},        {66, 22, 15, 11, 0, 0},       {81, 33, 13, 5, 0, 0},
+    {94, 38, 22, 16, 0, 0},       {116, 54, 25, 14, 0, 0},      {141, 68, 25, 18, 0, 0},
+    {166, 0, 26, 0, 2, 1},        {192, 86, 7, 2, 0, 0},        {199, 88, 6, 2, 0, 0},
+    {205, 90, 15, 9, 0, 0},       {220, 99, 16, 5, 0, 0},       {236, 104, 16, 5, 0, 0},
+    {252, 109, 10, 5, 0, 0},      {262, 114, 11, 7, 0, 0},      {273, 121, 14, 5, 0, 0},
+    {287, 126, 11, 5, 0, 0},      {298, 131, 9, 6, 0, 0},       {307, 137, 20, 8, 0, 0},
+    {327, 145, 10, 6, 0, 0},      {337, 151, 3, 2, 0, 0},       {340, 153, 7, 5, 0, 0},
+    {347, 158, 17, 10, 0, 0},     {364, 168, 10, 6, 0, 0},      {374, 0, 19, 0, 3, 1},
+    {393, 174, 16, 6, 0, 0},      {409, 180, 16, 6, 0, 0},      {425, 186, 7, 2, 0, 0},
+    {432, 188, 16, 5, 0, 0},      {448, 193, 28, 59, 0, 0},     {476, 252, 30, 18, 0, 0},
+    {506, 270, 38, 8, 0, 0},      {544, 278, 33, 33, 0, 0},     {577, 311, 27, 29, 0, 0},
+    {604, 340, 22, 7, 0, 0},      {626, 347, 29, 37, 0, 0},     {655, 384, 36, 28, 0, 0},
+    {691, 412, 27, 64, 0, 0},     {718, 476, 19, 8, 0, 0},      {737, 484, 12, 8, 0, 0},
+    {749, 492, 23, 43, 0, 0},     {772, 535, 12, 5, 0, 0},      {784, 540, 20, 41, 0, 0},
+    {804, 581, 16, 5, 0, 0},      {820, 586, 15, 7, 0, 0},      {835, 593, 21, 8, 0, 0},
+    {856, 0, 15, 0, 4, 1},        {871, 601, 11, 7, 0, 0},      {882, 608, 16, 26, 0, 0},
+    {898, 634, 17, 6, 0, 0},      {915, 640, 25, 5, 0, 0},      {940, 645, 19, 2, 0, 0},
+    {959, 0, 19, 0, 5, 3},        {978, 647, 23, 3, 0, 0},      {1001, 650, 22, 5, 0, 0},
+    {1023, 655, 16, 7, 0, 0},     {1039, 662, 21, 10, 0, 0},    {1060, 672, 16, 23, 0, 0},
+    {1076, 695, 17, 16, 0, 0},    {1093, 711, 20, 10, 0, 0},    {1113, 721, 19, 7, 0, 0},
+    {1132, 728, 17, 4, 0, 0},     {1149, 732, 17, 8, 0, 0},     {1166, 0, 26, 0, 6, 1},
+    {1192, 740, 21, 59, 0, 0},    {1213, 0, 24, 0, 7, 1},       {1237, 799, 23, 5, 0, 0},
+    {1260, 804, 26, 9, 0, 0},     {1286, 813, 23, 4, 0, 0},     {1309, 817, 20, 6, 0, 0},
+    {1329, 823, 16, 7, 0, 0},     {1345, 0, 20, 0, 8, 2},       {1365, 830, 18, 5, 0, 0},
+    {1383, 835, 18, 11, 0, 0},    {1401, 846, 14, 2, 0, 0},     {1415, 848, 15, 4, 0, 0},
+    {1430, 852, 15, 45, 0, 0},    {1445, 897, 16, 11, 0, 0},    {1461, 908, 15, 7, 0, 0},
+    {1476, 915, 22, 5, 0, 0},     {1498, 920, 16, 4, 0, 0},     {1514, 0, 16, 0, 9, 2},
+    {1530, 924, 16, 3, 0, 0},     {1546, 0, 21, 0, 10, 2},      {1567, 927, 18, 3, 0, 0},
+    {1585, 930, 13, 6, 0, 0},     {1598, 936, 18, 9, 0, 0},     {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},      {1645, 945, 18, 6, 0, 0},     {1663, 951, 13, 4, 0, 0},
+    {1676, 955, 18, 9, 0, 0},     {1694, 964, 20, 4, 0, 0},     {1714, 968, 11, 6, 0, 0},
+    {1725, 974, 17, 6, 0, 0},     {1742, 0, 22, 0, 13, 2},      {1764, 980, 19, 5, 0, 0},
+    {1783, 985, 16, 19, 0, 0},    {1799, 1004, 17, 7, 0, 0},    {1816, 0, 11, 0, 14, 1},
+    {1827, 1011, 11, 6, 0, 0},    {1838, 1017, 17, 13, 0, 0},   {1855, 1030, 12, 7, 0, 0},
+    {1867, 1037, 12, 9, 0, 0},    {1879, 1046, 10, 9, 0, 0},    {1889, 1055, 14, 46, 0, 0},
+    {1903, 1101, 12, 5, 0, 0},    {1915, 0, 19, 0, 15, 1},      {1934, 1106, 18, 6, 0, 0},
+    {1952, 1112, 16, 43, 0, 0},   {1968, 1155, 17, 11, 0, 0},   {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},      {2013, 0, 17, 0, 18, 1},      {2030, 1166, 10, 7, 0, 0},
+    {2040, 1173, 16, 14, 0, 0},   {2056, 0, 20, 0, 19, 1},      {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},      {2113, 0, 15, 0, 22, 3},      {2128, 0, 19, 0, 23, 2},
+    {2147, 1187, 16, 8, 0, 0},    {2163, 1195, 20, 73, 0, 0},   {2183, 1268, 15, 10, 0, 0},
+    {2198, 1278, 19, 33, 0, 0},   {2217, 0, 16, 0, 24, 1},      {2233, 1311, 18, 8, 0, 0},
+    {2251, 1319, 25, 31, 0, 0},   {2276, 0, 21, 0, 25, 3},      {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},      {2343, 1350, 10, 2, 0, 0},    {2353, 1352, 16, 23, 0, 0},
+    {2369, 0, 18, 0, 28, 1},      {2387, 1375, 17, 5, 0, 0},    {2404, 1380, 17, 29, 0, 0},
+    {2421, 1409, 16, 41, 0, 0},   {2437, 1450, 14, 5, 0, 0},    {2451, 1455, 17, 22, 0, 0},
+    {2468, 1477, 17, 9, 0, 0},    {2485, 1486, 13, 18, 0, 0},   {2498, 1504, 14, 17, 0, 0},
+    {2512, 1521, 20, 17, 0, 0},   {2532, 1538, 17, 8, 0, 0},    {2549, 1546, 15, 5, 0, 0},
+    {2564, 1551, 15, 5, 0, 0},    {2579, 1556, 17, 2, 0, 0},    {2596, 1558, 17, 3, 0, 0},
+    {2613, 1561, 18, 4, 0, 0},    {2631, 1565, 19, 3, 0, 0},    {2650, 1568, 18, 3, 0, 0},
+    {2668, 1571, 20, 6, 0, 0},    {2688, 0, 16, 0, 29, 1},      {2704, 1577, 18, 48, 0, 0},
+    {2722, 1625, 19, 14, 0, 0},   {2741, 1639, 13, 2, 0, 0},    {2754, 1641, 24, 40, 0, 0},
+    {2778, 1681, 27, 16, 0, 0},   {2805, 1697, 25, 8, 0, 0},    {2830, 1705, 24, 9, 0, 0},
+    {2854, 0, 23, 0, 30, 2},      {2877, 1714, 24, 9, 0, 0},    {2901, 1723, 30, 5, 0, 0},
+    {2931, 0, 23, 0, 31, 1},      {2954, 1728, 20, 11, 0, 0},   {2974, 1739, 16, 3, 0, 0},
+    {2990, 1742, 22, 2, 0, 0},    {3012, 0, 25, 0, 32, 1},      {3037, 0, 20, 0, 33, 1},
+    {3057, 1744, 19, 4, 0, 0},    {3076, 1748, 20, 5, 0, 0},    {3096, 1753, 19, 5, 0, 0},
+    {3115, 1758, 22, 8, 0, 0},    {3137, 1766, 23, 3, 0, 0},    {3160, 0, 19, 0, 34, 2},
+    {3179, 1769, 19, 5, 0, 0},    {3198, 1774, 22, 4, 0, 0},    {3220, 0, 27, 0, 35, 1},
+    {3247, 1778, 23, 3, 0, 0},    {3270, 0, 19, 0, 36, 1},      {3289, 1781, 16, 5, 0, 0},
+    {3305, 1786, 21, 8, 0, 0},    {3326, 0, 22, 0, 37, 1},      {3348, 1794, 11, 16, 0, 0},
+    {3359, 1810, 8, 9, 0, 0},     {3367, 1819, 10, 6, 0, 0},    {3377, 0, 21, 0, 38, 1},
+    {3398, 1825, 7, 2, 0, 0},     {3405, 1827, 3, 1, 0, 0},     {3408, 1828, 16, 7, 0, 0},
+    {3424, 1835, 13, 9, 0, 0},    {3437, 1844, 15, 10, 0, 0},   {3452, 1854, 7, 3, 0, 0},
+    {3459, 1857, 9, 2, 0, 0},     {3468, 1859, 14, 2, 0, 0},    {3482, 1861, 9, 5, 0, 0},
+    {3491, 1866, 10, 6, 0, 0},    {3501, 1872, 4, 2, 0, 0},     {3505, 1874, 15, 12, 0, 0},
+    {3520, 1886, 10, 11, 0, 0},   {3530, 1897, 7, 7, 0, 0},     {3537, 1904, 16, 13, 0, 0},
+    {3553, 1917, 10, 7, 0, 0},    {3563, 1924, 4, 2, 0, 0},     {3567, 1926, 6, 2, 0, 0},
+    {3573, 1928, 17, 9, 0, 0},    {3590, 1937, 4, 2, 0, 0},     {3594, 1939, 13, 8, 0, 0},
+    {3607, 1947, 11, 6, 0, 0},    {3618, 1953, 9, 11, 0, 0},    {3627, 1964, 10, 2, 0, 0},
+    {3637, 1966, 12, 6, 0, 0},    {3649, 1972, 18, 8, 0, 0},    {3667, 1980, 5, 2, 0, 0},
+    {3672, 1982, 14, 7, 0, 0},    {3686, 1989, 12, 21, 0, 0},   {3698, 2010, 12, 8, 0, 0},
+    {3710, 2018, 20, 58, 0, 0},   {3730, 2076, 24, 9, 0, 0},    {3754, 2085, 17, 13, 0, 0},
+    {3771, 2098, 6, 2, 0, 0},     {3777, 2100, 15, 8, 0, 0},    {3792, 2108, 10, 8, 0, 0},
+    {3802, 2116, 11, 3, 0, 0},    {3813, 2119, 20, 26, 0, 0},   {3833, 2145, 17, 11, 0, 0},
+    {3850, 2156, 17, 4, 0, 0},    {3867, 2160, 14, 5, 0, 0},    {3881, 2165, 20, 2, 0, 0},
+    {3901, 2167, 16, 6, 0, 0},    {3917, 2173, 16, 10, 0, 0},   {3933, 2183, 11, 7, 0, 0},
+    {3944, 2190, 16, 11, 0, 0},   {3960, 2201, 6, 6, 0, 0},     {3966, 2207, 9, 7, 0, 0},
+    {3975, 2214, 19, 51, 0, 0},   {3994, 0, 15, 0, 39, 1},      {4009, 2265, 13, 10, 0, 0},
+    {4022, 2275, 11, 6, 0, 0},    {4033, 2281, 17, 8, 0, 0},    {4050, 2289, 15, 10, 0, 0},
+    {4065, 2299, 15, 11, 0, 0},   {4080, 2310, 23, 22, 0, 0},   {4103, 2332, 20, 37, 0, 0},
+    {4123, 2369, 5, 2, 0, 0},     {4128, 2371, 15, 5, 0, 0},    {4143, 2376, 16, 8, 0, 0},
+    {4159, 2384, 5, 2, 0, 0},     {4164, 2386, 10, 6, 0, 0},    {4174, 2392, 7, 1, 0, 0},
+    {4181, 2393, 7, 2, 0, 0},     {4188, 2395, 10, 5, 0, 0},    {4198, 2400, 7, 2, 0, 0},
+    {4205, 2402, 20, 5, 0, 0},    {4225, 2407, 9, 3, 0, 0},     {4234, 2410, 10, 5, 0, 0},
+    {4244, 2415, 10, 2, 0, 0},    {4254, 2417, 15, 5, 0, 0},    {4269, 2422, 11, 2, 0, 0},
+    {4280, 2424, 7, 2, 0, 0},     {4287, 2426, 4, 2, 0, 0},     {4291, 2428, 10, 8, 0, 0},
+    {4301, 2436, 11, 3, 0, 0},    {4312, 2439, 4, 2, 0, 0},     {4316, 0, 22, 0, 40, 1},
+    {4338, 2441, 31, 195, 0, 0},  {4369, 2636, 23, 21, 0, 0},   {4392, 2657, 17, 16, 0, 0},
+    {4409, 2673, 15, 62, 0, 0},   {4424, 2735, 10, 5, 0, 0},    {4434, 2740, 23, 35, 0, 0},
+    {4457, 2775, 19, 18, 0, 0},   {4476, 2793, 7, 2, 0, 0},     {4483, 2795, 13, 6, 0, 0},
+    {4496, 0, 16, 0, 41, 1},      {4512, 2801, 6, 3, 0, 0},     {4518, 2804, 6, 6, 0, 0},
+    {4524, 0, 23, 0, 42, 1},      {4547, 0, 21, 0, 43, 2},      {4568, 0, 24, 0, 44, 1},
+    {4592, 2810, 20, 11, 0, 0},   {4612, 0, 20, 0, 45, 1},      {4632, 0, 31, 0, 46, 1},
+    {4663, 0, 24, 0, 47, 2},      {4687, 0, 24, 0, 48, 1},      {4711, 0, 27, 0, 49, 1},
+    {4738, 0, 25, 0, 50, 1},      {4763, 2821, 24, 37, 0, 0},   {4787, 0, 23, 0, 51, 1},
+    {4810, 2858, 3, 4, 0, 0},     {4813, 2862, 4, 3, 0, 0},     {4817, 2865, 9, 4, 0, 0},
+    {4826, 2869, 22, 21, 0, 0},   {4848, 0, 7, 0, 52, 1},       {4855, 0, 12, 0, 53, 1},
+    {4867, 2890, 16, 15, 0, 0},   {4883, 2905, 15, 5, 0, 0},    {4898, 2910, 11, 3, 0, 0},
+    {4909, 2913, 5, 5, 0, 0},     {4914, 2918, 11, 2, 0, 0},    {4925, 2920, 9, 8, 0, 0},
+    {4934, 2928, 16, 14, 0, 0},   {4950, 2942, 6, 2, 0, 0},     {4956, 0, 15, 0, 54, 1},
+    {4971, 2944, 4, 2, 0, 0},     {4975, 2946, 11, 3, 0, 0},    {4986, 2949, 16, 9, 0, 0},
+    {5002, 2958, 16, 10, 0, 0},   {5018, 0, 7, 0, 55, 1},       {5025, 2968, 13, 6, 0, 0},
+    {5038, 2974, 22, 14, 0, 0},   {5060, 2988, 11, 8, 0, 0},    {5071, 0, 22, 0, 56, 1},
+    {5093, 2996, 6, 5, 0, 0},     {5099, 3001, 6, 2, 0, 0},     {5105, 3003, 21, 10, 0, 0},
+    {5126, 3013, 16, 12, 0, 0},   {5142, 3025, 10, 6, 0, 0},    {5152, 3031, 8, 2, 0, 0},
+    {5160, 3033, 14, 16, 0, 0},   {5174, 3049, 10, 64, 0, 0},   {5184, 3113, 12, 5, 0, 0},
+    {5196, 3118, 18, 7, 0, 0},    {5214, 3125, 12, 8, 0, 0},    {5226, 3133, 7, 6, 0, 0},
+    {5233, 3139, 10, 6, 0, 0},    {5243, 3145, 6, 3, 0, 0},     {5249, 3148, 6, 3, 0, 0},
+    {5255, 3151, 13, 7, 0, 0},    {5268, 3158, 16, 6, 0, 0},    {5284, 3164, 24, 5, 0, 0},
+    {5308, 3169, 22, 13, 0, 0},   {5330, 3182, 17, 91, 0, 0},   {5347, 3273, 20, 45, 0, 0},
+    {5367, 3318, 23, 20, 0, 0},   {5390, 3338, 19, 24, 0, 0},   {5409, 3362, 23, 20, 0, 0},
+    {5432, 3382, 4, 2, 0, 0},     {5436, 3384, 8, 4, 0, 0},     {5444, 3388, 17, 11, 0, 0},
+    {5461, 3399, 8, 5, 0, 0},     {5469, 3404, 4, 2, 0, 0},     {5473, 3406, 17, 13, 0, 0},
+    {5490, 3419, 7, 5, 0, 0},     {5497, 3424, 13, 7, 0, 0},    {5510, 0, 8, 0, 57, 1},
+    {5518, 3431, 2, 2, 0, 0},     {5520, 3433, 7, 2, 0, 0},     {5527, 3435, 7, 4, 0, 0},
+    {5534, 3439, 5, 2, 0, 0},     {5539, 3441, 12, 8, 0, 0},    {5551, 3449, 2, 4, 0, 0},
+    {5553, 3453, 7, 11, 0, 0},    {5560, 3464, 14, 10, 0, 0},   {5574, 3474, 13, 5, 0, 0},
+    {5587, 3479, 16, 9, 0, 0},    {5603, 3488, 14, 10, 0, 0},   {5617, 3498, 10, 10, 0, 0},
+    {5627, 0, 9, 0, 58, 1},       {5636, 3508, 4, 2, 0, 0},     {5640, 3510, 14, 8, 0, 0},
+    {5654, 3518, 14, 5, 0, 0},    {5668, 3523, 10, 3, 0, 0},    {5678, 3526, 10, 7, 0, 0},
+    {5688, 3533, 18, 7, 0, 0},    {5706, 3540, 12, 5, 0, 0},    {5718, 3545, 10, 5, 0, 0},
+    {5728, 3550, 4, 3, 0, 0},     {5732, 0, 11, 0, 59, 1},      {5743, 0, 10, 0, 60, 2},
+    {5753, 3553, 14, 5, 0, 0},    {5767, 3558, 4, 2, 0, 0},     {5771, 3560, 6, 2, 0, 0},
+    {5777, 3562, 7, 2, 0, 0},     {5784, 3564, 15, 7, 0, 0},    {5799, 3571, 8, 3, 0, 0},
+    {5807, 3574, 10, 2, 0, 0},    {5817, 3576, 8, 2, 0, 0},     {5825, 3578, 15, 9, 0, 0},
+    {5840, 3587, 11, 6, 0, 0},    {5851, 3593, 2, 4, 0, 0},     {5853, 3597, 7, 2, 0, 0},
+    {5860, 3599, 19, 6, 0, 0},    {5879, 0, 10, 0, 61, 1},      {5889, 0, 10, 0, 62, 1},
+    {5899, 3605, 13, 11, 0, 0},   {5912, 3616, 6, 2, 0, 0},     {5918, 3618, 2, 2, 0, 0},
+    {5920, 3620, 10, 4, 0, 0},    {5930, 3624, 4, 2, 0, 0},     {5934, 3626, 13, 6, 0, 0},
+    {5947, 3632, 11, 5, 0, 0},    {5958, 3637, 16, 62, 0, 0},   {5974, 3699, 3, 4, 0, 0},
+    {5977, 3703, 6, 6, 0, 0},     {5983, 3709, 12, 8, 0, 0},    {5995, 3717, 18, 14, 0, 0},
+    {6013, 3731, 11, 4, 0, 0},    {6024, 3735, 4, 3, 0, 0},     {6028, 3738, 8, 6, 0, 0},
+    {6036, 3744, 5, 2, 0, 0},     {6041, 0, 8, 0, 63, 1},       {6049, 0, 13, 0, 64, 1},
+    {6062, 3746, 3, 2, 0, 0},     {6065, 3748, 4, 3, 0, 0},     {6069, 3751, 11, 6, 0, 0},
+    {6080, 3757, 8, 6, 0, 0},     {6088, 3763, 9, 7, 0, 0},     {6097, 3770, 7, 7, 0, 0},
+    {6104, 3777, 6, 4, 0, 0},     {6110, 3781, 19, 20, 0, 0},   {6129, 3801, 10, 9, 0, 0},
+    {6139, 3810, 9, 10, 0, 0},    {6148, 3820, 7, 4, 0, 0},     {6155, 3824, 16, 9, 0, 0},
+    {6171, 3833, 10, 10, 0, 0},   {6181, 3843, 4, 3, 0, 0},     {6185, 3846, 10, 5, 0, 0},
+    {6195, 3851, 13, 97, 0, 0},   {6208, 3948, 9, 5, 0, 0},     {6217, 3953, 13, 7, 0, 0},
+    {6230, 3960, 36, 51, 0, 0},   {6266, 4011, 27, 56, 0, 0},   {6293, 4067, 31, 10, 0, 0},
+    {6324, 4077, 19, 6, 0, 0},    {6343, 4083, 13, 8, 0, 0},    {6356, 4091, 17, 11, 0, 0},
+    {6373, 4102, 8, 3, 0, 0},     {6381, 4105, 8, 2, 0, 0},     {6389, 4107, 10, 6, 0, 0},
+    {6399, 4113, 18, 38, 0, 0},   {6417, 4151, 18, 22, 0, 0},   {6435, 4173, 18, 18, 0, 0},
+    {6453, 4191, 14, 16, 0, 0},   {6467, 4207, 20, 28, 0, 0},   {6487, 4235, 21, 17, 0, 0},
+    {6508, 0, 13, 0, 65, 1},      {6521, 4252, 23, 32, 0, 0},   {6544, 4284, 20, 22, 0, 0},
+    {6564, 4306, 19, 38, 0, 0},   {6583, 0, 14, 0, 66, 1},      {6597, 0, 14, 0, 67, 1},
+    {6611, 4344, 16, 3, 0, 0},    {6627, 4347, 20, 34, 0, 0},   {6647, 4381, 18, 5, 0, 0},
+    {6665, 0, 20, 0, 68, 2},      {6685, 4386, 17, 14, 0, 0},   {6702, 4400, 14, 5, 0, 0},
+    {6716, 4405, 14, 5, 0, 0},    {6730, 0, 10, 0, 69, 1},      {6740, 0, 14, 0, 70, 1},
+    {6754, 4410, 16, 5, 0, 0},    {6770, 4415, 15, 2, 0, 0},    {6785, 4417, 20, 5, 0, 0},
+    {6805, 0, 16, 0, 71, 1},      {6821, 4422, 13, 5, 0, 0},    {6834, 4427, 15, 13, 0, 0},
+    {6849, 4440, 18, 40, 0, 0},   {6867, 4480, 15, 14, 0, 0},   {6882, 4494, 16, 10, 0, 0},
+    {6898, 0, 17, 0, 72, 1},      {6915, 4504, 22, 8, 0, 0},    {6937, 4512, 16, 7, 0, 0},
+    {6953, 0, 12, 0, 73, 1},      {6965, 0, 16, 0, 74, 1},      {6981, 4519, 12, 7, 0, 0},
+    {6993, 4526, 13, 7, 0, 0},    {7006, 0, 17, 0, 75, 1},      {7023, 4533, 20, 6, 0, 0},
+    {7043, 4539, 17, 5, 0, 0},    {7060, 4544, 19, 6, 0, 0},    {7079, 4550, 21, 5, 0, 0},
+    {7100, 4555, 19, 5, 0, 0},    {7119, 4560, 16, 5, 0, 0},    {7135, 0, 20, 0, 76, 1},
+    {7155, 4565, 25, 22, 0, 0},   {7180, 4587, 16, 12, 0, 0},   {7196, 4599, 20, 22, 0, 0},
+    {7216, 4621, 17, 6, 0, 0},    {7233, 0, 18, 0, 77, 2},      {7251, 0, 22, 0, 78, 1},
+    {7273, 4627, 13, 5, 0, 0},    {7286, 4632, 18, 30, 0, 0},   {7304, 4662, 26, 14, 0, 0},
+    {7330, 4676, 18, 7, 0, 0},    {7348, 0, 12, 0, 79, 2},      {7360, 4683, 18, 5, 0, 0},
+    {7378, 4688, 18, 14, 0, 0},   {7396, 4702, 14, 34, 0, 0},   {7410, 0, 15, 0, 80, 1},
+    {7425, 4736, 17, 42, 0, 0},   {7442, 4778, 16, 24, 0, 0},   {7458, 4802, 14, 20, 0, 0},
+    {7472, 4822, 11, 2, 0, 0},    {7483, 4824, 18, 13, 0, 0},   {7501, 4837, 17, 3, 0, 0},
+    {7518, 4840, 21, 5, 0, 0},    {7539, 0, 16, 0, 81, 1},      {7555, 4845, 16, 8, 0, 0},
+    {7571, 4853, 17, 5, 0, 0},    {7588, 4858, 15, 6, 0, 0},    {7603, 0, 15, 0, 82, 3},
+    {7618, 0, 20, 0, 83, 2},      {7638, 4864, 13, 5, 0, 0},    {7651, 4869, 18, 3, 0, 0},
+    {7669, 4872, 17, 6, 0, 0},    {7686, 4878, 17, 3, 0, 0},    {7703, 4881, 14, 3, 0, 0},
+    {7717, 4884, 19, 4, 0, 0},    {7736, 4888, 19, 3, 0, 0},    {7755, 4891, 15, 17, 0, 0},
+    {7770, 4908, 16, 16, 0, 0},   {7786, 4924, 15, 24, 0, 0},   {7801, 4948, 16, 15, 0, 0},
+    {7817, 4963, 15, 24, 0, 0},   {7832, 4987, 16, 18, 0, 0},   {7848, 5005, 16, 10, 0, 0},
+    {7864, 5015, 13, 5, 0, 0},    {7877, 5020, 17, 21, 0, 0},   {7894, 5041, 12, 8, 0, 0},
+    {7906, 5049, 15, 42, 0, 0},   {7921, 5091, 16, 5, 0, 0},    {7937, 5096, 9, 5, 0, 0},
+    {7946, 5101, 8, 31, 0, 0},    {7954, 5132, 11, 13, 0, 0},   {7965, 0, 10, 0, 84, 1},
+    {7975, 5145, 2, 3, 0, 0},     {7977, 5148, 7, 2, 0, 0},     {7984, 5150, 13, 15, 0, 0},
+    {7997, 5165, 3, 1, 0, 0},     {8000, 5166, 17, 54, 0, 0},   {8017, 0, 18, 0, 85, 1},
+    {8035, 5220, 2, 3, 0, 0},     {8037, 5223, 5, 3, 0, 0},     {8042, 5226, 8, 2, 0, 0},
+    {8050, 5228, 5, 2, 0, 0},     {8055, 5230, 17, 11, 0, 0},   {8072, 5241, 20, 77, 0, 0},
+    {8092, 5318, 17, 11, 0, 0},   {8109, 5329, 14, 11, 0, 0},   {8123, 5340, 18, 12, 0, 0},
+    {8141, 5352, 15, 14, 0, 0},   {8156, 5366, 6, 4, 0, 0},     {8162, 5370, 5, 2, 0, 0},
+    {8167, 0, 12, 0, 86, 2},      {8179, 5372, 8, 4, 0, 0},     {8187, 5376, 4, 2, 0, 0},
+    {8191, 5378, 11, 12, 0, 0},   {8202, 5390, 4, 2, 0, 0},     {8206, 5392, 6, 5, 0, 0},
+    {8212, 5397, 17, 9, 0, 0},    {8229, 5406, 7, 7, 0, 0},     {8236, 5413, 5, 2, 0, 0},
+    {8241, 5415, 21, 54, 0, 0},   {8262, 5469, 3, 2, 0, 0},     {8265, 5471, 8, 5, 0, 0},
+    {8273, 5476, 4, 2, 0, 0},     {8277, 5478, 8, 10, 0, 0},    {8285, 5488, 5, 2, 0, 0},
+    {8290, 5490, 23, 13, 0, 0},   {8313, 5503, 17, 5, 0, 0},    {8330, 5508, 22, 5, 0, 0},
+    {8352, 0, 22, 0, 87, 1},      {8374, 0, 17, 0, 88, 1},      {8391, 5513, 20, 3, 0, 0},
+    {8411, 0, 23, 0, 89, 1},      {8434, 5516, 17, 3, 0, 0},    {8451, 5519, 16, 5, 0, 0},
+    {8467, 5524, 14, 7, 0, 0},    {8481, 5531, 14, 5, 0, 0},    {8495, 5536, 17, 2, 0, 0},
+    {8512, 5538, 21, 2, 0, 0},    {8533, 5540, 26, 13, 0, 0},   {8559, 5553, 19, 13, 0, 0},
+    {8578, 5566, 14, 5, 0, 0},    {8592, 0, 15, 0, 90, 1},      {8607, 0, 16, 0, 91, 1},
+    {8623, 0, 18, 0, 92, 1},      {8641, 5571, 22, 6, 0, 0},    {8663, 0, 23, 0, 93, 2},
+    {8686, 0, 28, 0, 94, 1},      {8714, 5577, 17, 19, 0, 0},   {8731, 0, 22, 0, 95, 3},
+    {8753, 0, 28, 0, 96, 2},      {8781, 0, 21, 0, 97, 1},      {8802, 0, 20, 0, 98, 1},
+    {8822, 0, 22, 0, 99, 2},      {8844, 5596, 12, 35, 0, 0},   {8856, 5631, 14, 8, 0, 0},
+    {8870, 5639, 12, 2, 0, 0},    {8882, 5641, 12, 5, 0, 0},    {8894, 5646, 12, 2, 0, 0},
+    {8906, 5648, 13, 27, 0, 0},   {8919, 5675, 18, 26, 0, 0},   {8937, 5701, 8, 5, 0, 0},
+    {8945, 5706, 9, 7, 0, 0},     {8954, 5713, 11, 12, 0, 0},   {8965, 5725, 14, 8, 0, 0},
+    {8979, 0, 12, 0, 100, 2},     {8991, 5733, 8, 3, 0, 0},     {8999, 5736, 10, 7, 0, 0},
+    {9009, 5743, 6, 2, 0, 0},     {9015, 5745, 8, 3, 0, 0},     {9023, 5748, 14, 8, 0, 0},
+    {9037, 5756, 7, 1, 0, 0},     {9044, 0, 10, 0, 101, 1},     {9054, 0, 15, 0, 102, 1},
+    {9069, 5757, 4, 4, 0, 0},     {9073, 5761, 15, 5, 0, 0},    {9088, 0, 19, 0, 103, 1},
+    {9107, 0, 16, 0, 104, 1},     {9123, 5766, 10, 2, 0, 0},    {9133, 5768, 17, 56, 0, 0},
+    {9150, 0, 24, 0, 105, 1},     {9174, 5824, 11, 2, 0, 0},    {9185, 5826, 13, 7, 0, 0},
+    {9198, 5833, 21, 32, 0, 0},   {9219, 5865, 9, 5, 0, 0},     {9228, 5870, 4, 2, 0, 0},
+    {9232, 5872, 14, 6, 0, 0},    {9246, 5878, 16, 2, 0, 0},    {9262, 0, 9, 0, 106, 1},
+    {9271, 0, 14, 0, 107, 1},     {9285, 5880, 4, 4, 0, 0},     {9289, 5884, 4, 2, 0, 0},
+    {9293, 5886, 7, 4, 0, 0},     {9300, 0, 24, 0, 108, 1},     {9324, 0, 23, 0, 109, 1},
+    {9347, 5890, 21, 11, 0, 0},   {9368, 5901, 22, 39, 0, 0},   {9390, 5940, 18, 32, 0, 0},
+    {9408, 5972, 22, 46, 0, 0},   {9430, 0, 20, 0, 110, 1},     {9450, 6018, 23, 36, 0, 0},
+    {9473, 0, 20, 0, 111, 1},     {9493, 0, 18, 0, 112, 1},     {9511, 6054, 12, 7, 0, 0},
+    {9523, 6061, 15, 7, 0, 0},    {9538, 6068, 19, 41, 0, 0},   {9557, 6109, 15, 48, 0, 0},
+    {9572, 0, 20, 0, 113, 1},     {9592, 6157, 9, 8, 0, 0},     {9601, 6165, 2, 3, 0, 0},
+    {9603, 6168, 6, 6, 0, 0},     {9609, 6174, 9, 7, 0, 0},     {9618, 6181, 12, 15, 0, 0},
+    {9630, 6196, 9, 9, 0, 0},     {9639, 6205, 15, 10, 0, 0},   {9654, 6215, 5, 2, 0, 0},
+    {9659, 6217, 4, 2, 0, 0},     {9663, 6219, 10, 7, 0, 0},    {9673, 6226, 14, 21, 0, 0},
+    {9687, 6247, 4, 3, 0, 0},     {9691, 6250, 8, 7, 0, 0},     {9699, 6257, 8, 6, 0, 0},
+    {9707, 6263, 9, 8, 0, 0},     {9716, 6271, 12, 8, 0, 0},    {9728, 6279, 19, 11, 0, 0},
+    {9747, 6290, 13, 9, 0, 0},    {9760, 6299, 8, 5, 0, 0},     {9768, 6304, 7, 2, 0, 0},
+    {9775, 6306, 11, 6, 0, 0},    {9786, 6312, 5, 2, 0, 0},     {9791, 6314, 17, 6, 0, 0},
+    {9808, 6320, 8, 5, 0, 0},     {9816, 6325, 12, 2, 0, 0},    {9828, 6327, 10, 5, 0, 0},
+    {9838, 6332, 12, 8, 0, 0},    {9850, 6340, 8, 2, 0, 0},     {9858, 6342, 11, 8, 0, 0},
+    {9869, 6350, 8, 4, 0, 0},     {9877, 6354, 5, 4, 0, 0},     {9882, 6358, 5, 2, 0, 0},
+    {9887, 6360, 13, 7, 0, 0},    {9900, 6367, 9, 4, 0, 0},     {9909, 6371, 13, 14, 0, 0},
+    {9922, 6385, 19, 25, 0, 0},   {9941, 6410, 15, 5, 0, 0},    {9956, 6415, 21, 6, 0, 0},
+    {9977, 6421, 24, 24, 0, 0},   {10001, 6445, 20, 32, 0, 0},  {10021, 0, 20, 0, 114, 1},
+    {10041, 0, 22, 0, 115, 1},    {10063, 6477, 24, 43, 0, 0},  {10087, 6520, 21, 15, 0, 0},
+    {10108, 6535, 26, 13, 0, 0},  {10134, 6548, 19, 20, 0, 0},  {10153, 6568, 19, 10, 0, 0},
+    {10172, 6578, 19, 10, 0, 0},  {10191, 6588, 20, 20, 0, 0},  {10211, 6608, 28, 73, 0, 0},
+    {10239, 6681, 16, 25, 0, 0},  {10255, 6706, 27, 39, 0, 0},  {10282, 6745, 27, 37, 0, 0},
+    {10309, 6782, 25, 51, 0, 0},  {10334, 6833, 25, 26, 0, 0},  {10359, 6859, 22, 35, 0, 0},
+    {10381, 6894, 25, 41, 0, 0},  {10406, 6935, 24, 18, 0, 0},  {10430, 6953, 23, 35, 0, 0},
+    {10453, 6988, 21, 6, 0, 0},   {10474, 6994, 27, 27, 0, 0},  {10501, 7021, 19, 5, 0, 0},
+    {10520, 7026, 22, 3, 0, 0},   {10542, 7029, 19, 35, 0, 0},  {10561, 7064, 23, 31, 0, 0},
+    {10584, 7095, 19, 21, 0, 0},  {10603, 7116, 26, 32, 0, 0},  {10629, 7148, 26, 9, 0, 0},
+    {10655, 7157, 23, 7, 0, 0},   {10678, 7164, 31, 24, 0, 0},  {10709, 7188, 29, 46, 0, 0},
+    {10738, 7234, 20, 10, 0, 0},  {10758, 7244, 23, 9, 0, 0},   {10781, 7253, 19, 6, 0, 0},
+    {10800, 7259, 21, 4, 0, 0},   {10821, 7263, 18, 43, 0, 0},  {10839, 0, 24, 0, 116, 1},
+    {10863, 7306, 21, 10, 0, 0},  {10884, 7316, 21, 4, 0, 0},   {10905, 7320, 25, 35, 0, 0},
+    {10930, 7355, 20, 3, 0, 0},   {10950, 7358, 25, 31, 0, 0},  {10975, 7389, 24, 38, 0, 0},
+    {10999, 7427, 24, 9, 0, 0},   {11023, 0, 24, 0, 117, 2},    {11047, 0, 24, 0, 118, 2},
+    {11071, 7436, 27, 38, 0, 0},  {11098, 7474, 20, 2, 0, 0},   {11118, 7476, 27, 48, 0, 0},
+    {11145, 7524, 25, 12, 0, 0},  {11170, 0, 21, 0, 119, 1},    {11191, 7536, 22, 7, 0, 0},
+    {11213, 7543, 25, 3, 0, 0},   {11238, 7546, 24, 3, 0, 0},   {11262, 7549, 23, 5, 0, 0},
+    {11285, 7554, 27, 27, 0, 0},  {11312, 7581, 18, 8, 0, 0},   {11330, 7589, 15, 2, 0, 0},
+    {11345, 7591, 28, 17, 0, 0},  {11373, 7608, 24, 64, 0, 0},  {11397, 7672, 13, 3, 0, 0},
+    {11410, 7675, 17, 9, 0, 0},   {11427, 7684, 22, 7, 0, 0},   {11449, 7691, 30, 25, 0, 0},
+    {11479, 7716, 27, 7, 0, 0},   {11506, 7723, 35, 39, 0, 0},  {11541, 7762, 31, 37, 0, 0},
+    {11572, 7799, 26, 49, 0, 0},  {11598, 7848, 29, 13, 0, 0},  {11627, 7861, 33, 29, 0, 0},
+    {11660, 7890, 29, 8, 0, 0},   {11689, 7898, 30, 12, 0, 0},  {11719, 7910, 31, 18, 0, 0},
+    {11750, 7928, 23, 20, 0, 0},  {11773, 7948, 22, 10, 0, 0},  {11795, 7958, 21, 2, 0, 0},
+    {11816, 7960, 23, 27, 0, 0},  {11839, 7987, 22, 33, 0, 0},  {11861, 0, 25, 0, 120, 1},
+    {11886, 8020, 21, 20, 0, 0},  {11907, 8040, 20, 18, 0, 0},  {11927, 8058, 24, 21, 0, 0},
+    {11951, 8079, 18, 5, 0, 0},   {11969, 8084, 22, 13, 0, 0},  {11991, 8097, 22, 7, 0, 0},
+    {12013, 8104, 17, 10, 0, 0},  {12030, 8114, 17, 6, 0, 0},   {12047, 8120, 17, 11, 0, 0},
+    {12064, 0, 17, 0, 121, 2},    {12081, 8131, 22, 35, 0, 0},  {12103, 8166, 19, 11, 0, 0},
+    {12122, 8177, 19, 16, 0, 0},  {12141, 8193, 23, 9, 0, 0},   {12164, 0, 23, 0, 122, 1},
+    {12187, 8202, 19, 6, 0, 0},   {12206, 8208, 13, 3, 0, 0},   {12219, 8211, 24, 4, 0, 0},
+    {12243, 8215, 18, 9, 0, 0},   {12261, 8224, 21, 19, 0, 0},  {12282, 8243, 26, 29, 0, 0},
+    {12308, 8272, 14, 4, 0, 0},   {12322, 8276, 20, 8, 0, 0},   {12342, 8284, 19, 6, 0, 0},
+    {12361, 8290, 15, 12, 0, 0},  {12376, 8302, 14, 6, 0, 0},   {12390, 8308, 21, 23, 0, 0},
+    {12411, 8331, 31, 2, 0, 0},   {12442, 8333, 27, 14, 0, 0},  {12469, 8347, 32, 2, 0, 0},
+    {12501, 8349, 26, 5, 0, 0},   {12527, 8354, 26, 5, 0, 0},   {12553, 8359, 25, 12, 0, 0},
+    {12578, 8371, 29, 2, 0, 0},   {12607, 8373, 31, 10, 0, 0},  {12638, 8383, 29, 6, 0, 0},
+    {12667, 8389, 36, 22, 0, 0},  {12703, 8411, 26, 3, 0, 0},   {12729, 8414, 39, 6, 0, 0},
+    {12768, 8420, 43, 28, 0, 0},  {12811, 8448, 26, 5, 0, 0},   {12837, 8453, 31, 6, 0, 0},
+    {12868, 8459, 21, 2, 0, 0},   {12889, 8461, 16, 4, 0, 0},   {12905, 8465, 25, 19, 0, 0},
+    {12930, 8484, 24, 16, 0, 0},  {12954, 8500, 23, 30, 0, 0},  {12977, 8530, 17, 5, 0, 0},
+    {12994, 8535, 21, 9, 0, 0},   {13015, 8544, 26, 32, 0, 0},  {13041, 8576, 18, 9, 0, 0},
+    {13059, 8585, 22, 18, 0, 0},  {13081, 8603, 19, 11, 0, 0},  {13100, 8614, 23, 19, 0, 0},
+    {13123, 8633, 18, 10, 0, 0},  {13141, 8643, 22, 29, 0, 0},  {13163, 8672, 22, 14, 0, 0},
+    {13185, 8686, 26, 18, 0, 0},  {13211, 8704, 18, 11, 0, 0},  {13229, 8715, 22, 12, 0, 0},
+    {13251, 8727, 20, 9, 0, 0},   {13271, 8736, 24, 23, 0, 0},  {13295, 8759, 17, 9, 0, 0},
+    {13312, 8768, 21, 17, 0, 0},  {13333, 0, 19, 0, 123, 1},    {13352, 8785, 21, 20, 0, 0},
+    {13373, 8805, 25, 22, 0, 0},  {13398, 8827, 22, 14, 0, 0},  {13420, 8841, 26, 34, 0, 0},
+    {13446, 8875, 17, 11, 0, 0},  {13463, 8886, 17, 3, 0, 0},   {13480, 8889, 21, 17, 0, 0},
+    {13501, 8906, 17, 14, 0, 0},  {13518, 8920, 21, 14, 0, 0},  {13539, 8934, 17, 16, 0, 0},
+    {13556, 8950, 21, 48, 0, 0},  {13577, 8998, 16, 6, 0, 0},   {13593, 9004, 24, 27, 0, 0},
+    {13617, 9031, 19, 10, 0, 0},  {13636, 9041, 24, 7, 0, 0},   {13660, 9048, 17, 6, 0, 0},
+    {13677, 9054, 21, 26, 0, 0},  {13698, 9080, 21, 8, 0, 0},   {13719, 9088, 25, 14, 0, 0},
+    {13744, 9102, 29, 33, 0, 0},  {13773, 9135, 16, 28, 0, 0},  {13789, 9163, 19, 14, 0, 0},
+    {13808, 9177, 25, 19, 0, 0},  {13833, 9196, 17, 2, 0, 0},   {13850, 9198, 16, 6, 0, 0},
+    {13866, 9204, 22, 30, 0, 0},  {13888, 9234, 23, 8, 0, 0},   {13911, 9242, 24, 33, 0, 0},
+    {13935, 9275, 17, 6, 0, 0},   {13952, 9281, 26, 8, 0, 0},   {13978, 9289, 27, 6, 0, 0},
+    {14005, 9295, 28, 20, 0, 0},  {14033, 9315, 15, 2, 0, 0},   {14048, 9317, 22, 5, 0, 0},
+    {14070, 9322, 19, 14, 0, 0},  {14089, 9336, 17, 14, 0, 0},  {14106, 9350, 19, 14, 0, 0},
+    {14125, 9364, 19, 15, 0, 0},  {14144, 9379, 18, 8, 0, 0},   {14162, 9387, 13, 6, 0, 0},
+    {14175, 9393, 21, 28, 0, 0},  {14196, 9421, 24, 9, 0, 0},   {14220, 9430, 26, 9, 0, 0},
+    {14246, 9439, 19, 9, 0, 0},   {14265, 9448, 18, 6, 0, 0},   {14283, 9454, 23, 34, 0, 0},
+    {14306, 9488, 23, 17, 0, 0},  {14329, 9505, 6, 4, 0, 0},    {14335, 9509, 10, 8, 0, 0},
+    {14345, 9517, 10, 7, 0, 0},   {14355, 9524, 14, 9, 0, 0},   {14369, 9533, 10, 7, 0, 0},
+    {14379, 9540, 14, 11, 0, 0},  {14393, 9551, 4, 2, 0, 0},    {14397, 0, 7, 0, 124, 1},
+    {14404, 9553, 5, 2, 0, 0},    {14409, 9555, 12, 7, 0, 0},   {14421, 9562, 9, 2, 0, 0},
+    {14430, 9564, 7, 5, 0, 0},    {14437, 9569, 13, 8, 0, 0},   {14450, 9577, 10, 4, 0, 0},
+    {14460, 9581, 20, 7, 0, 0},   {14480, 9588, 7, 4, 0, 0},    {14487, 9592, 7, 3, 0, 0},
+    {14494, 9595, 8, 3, 0, 0},    {14502, 9598, 7, 4, 0, 0},    {14509, 9602, 8, 4, 0, 0},
+    {14517, 9606, 13, 9, 0, 0},   {14530, 9615, 15, 7, 0, 0},   {14545, 9622, 9, 3, 0, 0},
+    {14554, 9625, 7, 3, 0, 0},    {14561, 9628, 10, 6, 0, 0},   {14571, 9634, 14, 7, 0, 0},
+    {14585, 9641, 9, 4, 0, 0},    {14594, 9645, 9, 6, 0, 0},    {14603, 9651, 6, 5, 0, 0},
+    {14609, 9656, 10, 19, 0, 0},  {14619, 9675, 16, 44, 0, 0},  {14635, 9719, 9, 5, 0, 0},
+    {14644, 9724, 9, 8, 0, 0},    {14653, 9732, 4, 5, 0, 0},    {14657, 9737, 7, 5, 0, 0},
+    {14664, 9742, 5, 3, 0, 0},    {14669, 9745, 6, 2, 0, 0},    {14675, 9747, 17, 6, 0, 0},
+    {14692, 9753, 16, 9, 0, 0},   {14708, 9762, 6, 2, 0, 0},    {14714, 9764, 6, 6, 0, 0},
+    {14720, 9770, 7, 3, 0, 0},    {14727, 9773, 10, 6, 0, 0},   {14737, 9779, 7, 2, 0, 0},
+    {14744, 9781, 8, 2, 0, 0},    {14752, 9783, 8, 2, 0, 0},    {14760, 9785, 5, 3, 0, 0},
+    {14765, 9788, 19, 30, 0, 0},  {14784, 9818, 9, 3, 0, 0},    {14793, 9821, 12, 5, 0, 0},
+    {14805, 9826, 8, 2, 0, 0},    {14813, 9828, 7, 5, 0, 0},    {14820, 9833, 7, 2, 0, 0},
+    {14827, 9835, 15, 5, 0, 0},   {14842, 9840, 25, 2, 0, 0},   {14867, 9842, 23, 4, 0, 0},
+    {14890, 9846, 6, 2, 0, 0},    {14896, 9848, 5, 3, 0, 0},    {14901, 9851, 4, 4, 0, 0},
+    {14905, 9855, 12, 6, 0, 0},   {14917, 9861, 19, 10, 0, 0},  {14936, 9871, 11, 6, 0, 0},
+    {14947, 9877, 2, 4, 0, 0},    {14949, 9881, 4, 2, 0, 0},    {14953, 9883, 17, 9, 0, 0},
+    {14970, 9892, 20, 10, 0, 0},  {14990, 9902, 27, 11, 0, 0},  {15017, 9913, 25, 11, 0, 0},
+    {15042, 9924, 26, 11, 0, 0},  {15068, 9935, 28, 21, 0, 0},  {15096, 9956, 18, 31, 0, 0},
+    {15114, 9987, 21, 13, 0, 0},  {15135, 10000, 19, 13, 0, 0}, {15154, 10013, 21, 15, 0, 0},
+    {15175, 10028, 20, 11, 0, 0}, {15195, 10039, 20, 11, 0, 0}, {15215, 10050, 20, 11, 0, 0},
+    {15235, 10061, 20, 30, 0, 0}, {15255, 10091, 19, 11, 0, 0}, {15274, 10102, 21, 30, 0, 0},
+    {15295, 10132, 20, 12, 0, 0}, {15315, 10144, 22, 13, 0, 0}, {15337, 10157, 19, 15, 0, 0},
+    {15356, 10172, 21, 14, 0, 0}, {15377, 10186, 17, 9, 0, 0},  {15394, 10195, 16, 8, 0, 0},
+    {15410, 10203, 25, 35, 0, 0}, {15435, 10238, 30, 40, 0, 0}, {15465, 10278, 33, 30, 0, 0},
+    {15498, 10308, 25, 14, 0, 0}, {15523, 10322, 30, 17, 0, 0}, {15553, 10339, 33, 30, 0, 0},
+    {15586, 10369, 25, 24, 0, 0}, {15611, 10393, 21, 27, 0, 0}, {15632, 10420, 22, 17, 0, 0},
+    {15654, 10437, 22, 15, 0, 0}, {15676, 10452, 23, 16, 0, 0}, {15699, 10468, 25, 17, 0, 0},
+    {15724, 10485, 21, 13, 0, 0}, {15745, 10498, 21, 17, 0, 0}, {15766, 10515, 17, 16, 0, 0},
+    {15783, 10531, 13, 6, 0, 0},  {15796, 10537, 7, 5, 0, 0},   {15803, 10542, 15, 24, 0, 0},
+    {15818, 10566, 17, 19, 0, 0}, {15835, 10585, 15, 39, 0, 0}, {15850, 10624, 10, 5, 0, 0},
+    {15860, 10629, 15, 50, 0, 0}, {15875, 10679, 5, 2, 0, 0},   {15880, 10681, 7, 5, 0, 0},
+    {15887, 10686, 7, 4, 0, 0},   {15894, 10690, 8, 5, 0, 0},   {15902, 0, 16, 0, 125, 1},
+    {15918, 10695, 10, 2, 0, 0},  {15928, 10697, 4, 2, 0, 0},   {15932, 10699, 11, 16, 0, 0},
+    {15943, 10715, 6, 4, 0, 0},   {15949, 10719, 6, 2, 0, 0},   {15955, 10721, 7, 1, 0, 0},
+    {15962, 0, 12, 0, 126, 1},    {15974, 10722, 9, 1, 0, 0},   {15983, 10723, 6, 2, 0, 0},
+    {15989, 10725, 9, 5, 0, 0},   {15998, 10730, 4, 3, 0, 0},   {16002, 10733, 6, 2, 0, 0},
+    {16008, 10735, 13, 6, 0, 0},  {16021, 10741, 8, 2, 0, 0},   {16029, 10743, 4, 2, 0, 0},
+    {16033, 10745, 8, 2, 0, 0},   {16041, 10747, 8, 3, 0, 0},   {16049, 10750, 26, 12, 0, 0},
+    {16075, 10762, 12, 7, 0, 0},  {16087, 10769, 7, 4, 0, 0},   {16094, 10773, 12, 9, 0, 0},
+    {16106, 10782, 14, 5, 0, 0},  {16120, 10787, 17, 10, 0, 0}, {16137, 10797, 16, 5, 0, 0},
+    {16153, 0, 23, 0, 127, 1},    {16176, 10802, 27, 18, 0, 0}, {16203, 10820, 27, 9, 0, 0},
+    {16230, 10829, 22, 16, 0, 0}, {16252, 10845, 25, 11, 0, 0}, {16277, 10856, 13, 5, 0, 0},
+    {16290, 10861, 16, 2, 0, 0},  {16306, 10863, 22, 5, 0, 0},  {16328, 10868, 17, 5, 0, 0},
+    {16345, 10873, 12, 8, 0, 0},  {16357, 10881, 17, 23, 0, 0}, {16374, 10904, 19, 11, 0, 0},
+    {16393, 10915, 16, 5, 0, 0},  {16409, 0, 21, 0, 128, 1},    {16430, 10920, 19, 25, 0, 0},
+    {16449, 10945, 25, 17, 0, 0}, {16474, 10962, 15, 5, 0, 0},  {16489, 10967, 12, 9, 0, 0},
+    {16501, 10976, 25, 28, 0, 0}, {16526, 11004, 16, 2, 0, 0},  {16542, 11006, 16, 2, 0, 0},
+    {16558, 11008, 15, 2, 0, 0},  {16573, 0, 22, 0, 129, 2},    {16595, 0, 24, 0, 130, 2},
+    {16619, 11010, 11, 2, 0, 0},  {16630, 11012, 23, 21, 0, 0}, {16653, 11033, 18, 10, 0, 0},
+    {16671, 11043, 21, 38, 0, 0}, {16692, 11081, 15, 7, 0, 0},  {16707, 11088, 18, 3, 0, 0},
+    {16725, 11091, 16, 15, 0, 0}, {16741, 11106, 21, 26, 0, 0}, {16762, 11132, 22, 11, 0, 0},
+    {16784, 11143, 8, 4, 0, 0},   {16792, 11147, 21, 12, 0, 0}, {16813, 11159, 18, 16, 0, 0},
+    {16831, 11175, 19, 6, 0, 0},  {16850, 11181, 16, 12, 0, 0}, {16866, 11193, 17, 3, 0, 0},
+    {16883, 0, 16, 0, 131, 2},    {16899, 11196, 18, 4, 0, 0},  {16917, 11200, 15, 2, 0, 0},
+    {16932, 11202, 23, 5, 0, 0},  {16955, 11207, 20, 4, 0, 0},  {16975, 11211, 18, 2, 0, 0},
+    {16993, 11213, 22, 2, 0, 0},  {17015, 11215, 24, 5, 0, 0},  {17039, 11220, 19, 5, 0, 0},
+    {17058, 11225, 17, 5, 0, 0},  {17075, 11230, 24, 5, 0, 0},  {17099, 11235, 21, 4, 0, 0},
+    {17120, 11239, 25, 5, 0, 0},  {17145, 11244, 22, 8, 0, 0},  {17167, 0, 22, 0, 132, 1},
+    {17189, 11252, 22, 6, 0, 0},  {17211, 11258, 20, 5, 0, 0},  {17231, 11263, 13, 5, 0, 0},
+    {17244, 11268, 10, 7, 0, 0},  {17254, 11275, 17, 5, 0, 0},  {17271, 11280, 15, 5, 0, 0},
+    {17286, 11285, 11, 3, 0, 0},  {17297, 11288, 20, 30, 0, 0}, {17317, 11318, 16, 2, 0, 0},
+    {17333, 11320, 18, 6, 0, 0},  {17351, 11326, 16, 5, 0, 0},  {17367, 11331, 17, 5, 0, 0},
+    {17384, 0, 13, 0, 133, 1},    {17397, 11336, 22, 10, 0, 0}, {17419, 11346, 18, 5, 0, 0},
+    {17437, 11351, 17, 13, 0, 0}, {17454, 0, 15, 0, 134, 1},    {17469, 11364, 17, 7, 0, 0},
+    {17486, 11371, 13, 24, 0, 0}, {17499, 0, 14, 0, 135, 1},    {17513, 11395, 4, 2, 0, 0},
+    {17517, 11397, 14, 11, 0, 0}, {17531, 11408, 10, 7, 0, 0},  {17541, 11415, 14, 10, 0, 0},
+    {17555, 11425, 20, 14, 0, 0}, {17575, 11439, 14, 10, 0, 0}, {17589, 11449, 15, 9, 0, 0},
+    {17604, 11458, 5, 4, 0, 0},   {17609, 11462, 7, 4, 0, 0},   {17616, 11466, 7, 3, 0, 0},
+    {17623, 11469, 29, 78, 0, 0}, {17652, 11547, 18, 62, 0, 0}, {17670, 11609, 22, 85, 0, 0},
+    {17692, 11694, 17, 9, 0, 0},  {17709, 11703, 19, 6, 0, 0},  {17728, 11709, 23, 82, 0, 0},
+    {17751, 11791, 28, 13, 0, 0}, {17779, 11804, 17, 67, 0, 0}, {17796, 11871, 22, 13, 0, 0},
+    {17818, 11884, 21, 6, 0, 0},  {17839, 11890, 19, 75, 0, 0}, {17858, 11965, 20, 66, 0, 0},
+    {17878, 12031, 19, 90, 0, 0}, {17897, 12121, 24, 11, 0, 0}, {17921, 12132, 21, 137, 0, 0},
+    {17942, 12269, 26, 7, 0, 0},  {17968, 12276, 22, 86, 0, 0}, {17990, 12362, 27, 10, 0, 0},
+    {18017, 12372, 26, 97, 0, 0}, {18043, 12469, 31, 15, 0, 0}, {18074, 12484, 21, 9, 0, 0},
+    {18095, 12493, 20, 36, 0, 0}, {18115, 12529, 24, 9, 0, 0},  {18139, 12538, 21, 65, 0, 0},
+    {18160, 12603, 26, 13, 0, 0}, {18186, 12616, 20, 21, 0, 0}, {18206, 12637, 24, 47, 0, 0},
+    {18230, 12684, 22, 62, 0, 0}, {18252, 12746, 22, 38, 0, 0}, {18274, 12784, 21, 40, 0, 0},
+    {18295, 12824, 17, 43, 0, 0}, {18312, 12867, 24, 10, 0, 0}, {18336, 12877, 23, 62, 0, 0},
+    {18359, 12939, 21, 45, 0, 0}, {18380, 12984, 21, 54, 0, 0}, {18401, 13038, 16, 6, 0, 0},
+    {18417, 13044, 9, 8, 0, 0},   {18426, 13052, 9, 4, 0, 0},   {18435, 13056, 4, 2, 0, 0},
+    {18439, 13058, 6, 3, 0, 0},   {18445, 13061, 8, 6, 0, 0},   {18453, 13067, 12, 6, 0, 0},
+    {18465, 13073, 12, 5, 0, 0},  {18477, 13078, 15, 5, 0, 0},  {18492, 13083, 10, 5, 0, 0},
+    {18502, 13088, 8, 2, 0, 0},   {18510, 13090, 5, 2, 0, 0},   {18515, 13092, 8, 9, 0, 0},
+    {18523, 13101, 6, 2, 0, 0},   {18529, 13103, 4, 2, 0, 0},   {18533, 13105, 7, 9, 0, 0},
+    {18540, 13114, 23, 34, 0, 0}, {18563, 13148, 19, 7, 0, 0},  {18582, 13155, 22, 54, 0, 0},
+    {18604, 13209, 16, 4, 0, 0},  {18620, 13213, 20, 8, 0, 0},  {18640, 13221, 21, 5, 0, 0},
+    {18661, 13226, 19, 7, 0, 0},  {18680, 0, 18, 0, 136, 1},    {18698, 13233, 14, 5, 0, 0},
+    {18712, 13238, 28, 64, 0, 0}, {18740, 13302, 8, 2, 0, 0},   {18748, 13304, 11, 5, 0, 0},
+    {18759, 13309, 17, 5, 0, 0},  {18776, 13314, 16, 12, 0, 0}, {18792, 13326, 17, 43, 0, 0},
+    {18809, 13369, 11, 6, 0, 0},  {18820, 13375, 17, 8, 0, 0},  {18837, 13383, 16, 14, 0, 0},
+    {18853, 13397, 17, 24, 0, 0}, {18870, 13421, 18, 10, 0, 0}, {18888, 13431, 16, 8, 0, 0},
+    {18904, 13439, 18, 5, 0, 0},  {18922, 13444, 17, 5, 0, 0},  {18939, 13449, 20, 5, 0, 0},
+    {18959, 13454, 19, 5, 0, 0},  {18978, 0, 25, 0, 137, 1},    {19003, 13459, 11, 2, 0, 0},
+    {19014, 13461, 16, 7, 0, 0},  {19030, 13468, 16, 8, 0, 0},  {19046, 13476, 15, 5, 0, 0},
+    {19061, 13481, 21, 43, 0, 0}, {19082, 13524, 14, 5, 0, 0},  {19096, 13529, 11, 10, 0, 0},
+    {19107, 13539, 20, 6, 0, 0},  {19127, 13545, 24, 26, 0, 0}, {19151, 13571, 24, 24, 0, 0},
+    {19175, 0, 16, 0, 138, 1},    {19191, 13595, 15, 1, 0, 0},  {19206, 13596, 19, 4, 0, 0},
+    {19225, 13600, 13, 2, 0, 0},  {19238, 13602, 19, 6, 0, 0},  {19257, 0, 18, 0, 139, 1},
+    {19275, 13608, 16, 3, 0, 0},  {19291, 0, 23, 0, 140, 2},    {19314, 13611, 10, 25, 0, 0},
+    {19324, 13636, 18, 18, 0, 0}, {19342, 0, 22, 0, 141, 1},    {19364, 13654, 16, 5, 0, 0},
+    {19380, 13659, 19, 8, 0, 0},  {19399, 13667, 18, 6, 0, 0},  {19417, 13673, 21, 24, 0, 0},
+    {19438, 13697, 12, 22, 0, 0}, {19450, 13719, 14, 2, 0, 0},  {19464, 13721, 19, 6, 0, 0},
+    {19483, 13727, 17, 5, 0, 0},  {19500, 13732, 16, 5, 0, 0},  {19516, 13737, 17, 7, 0, 0},
+    {19533, 13744, 11, 5, 0, 0},  {19544, 13749, 19, 6, 0, 0},  {19563, 13755, 18, 2, 0, 0},
+    {19581, 13757, 11, 5, 0, 0},  {19592, 13762, 15, 5, 0, 0},  {19607, 13767, 27, 9, 0, 0},
+    {19634, 13776, 18, 5, 0, 0},  {19652, 13781, 24, 31, 0, 0}, {19676, 13812, 21, 12, 0, 0},
+    {19697, 13824, 26, 9, 0, 0},  {19723, 13833, 17, 5, 0, 0},  {19740, 13838, 26, 6, 0, 0},
+    {19766, 13844, 20, 7, 0, 0},  {19786, 13851, 28, 11, 0, 0}, {19814, 0, 19, 0, 142, 1},
+    {19833, 13862, 22, 40, 0, 0}, {19855, 13902, 19, 25, 0, 0}, {19874, 13927, 19, 39, 0, 0},
+    {19893, 13966, 18, 5, 0, 0},  {19911, 13971, 24, 66, 0, 0}, {19935, 14037, 21, 48, 0, 0},
+    {19956, 14085, 16, 9, 0, 0},  {19972, 14094, 23, 5, 0, 0},  {19995, 14099, 22, 5, 0, 0},
+    {20017, 14104, 19, 11, 0, 0}, {20036, 14115, 23, 34, 0, 0}, {20059, 14149, 24, 12, 0, 0},
+    {20083, 14161, 25, 71, 0, 0}, {20108, 14232, 22, 38, 0, 0}, {20130, 14270, 26, 32, 0, 0},
+    {20156, 14302, 27, 14, 0, 0}, {20183, 14316, 17, 23, 0, 0}, {20200, 0, 23, 0, 143, 1},
+    {20223, 14339, 19, 8, 0, 0},  {20242, 0, 21, 0, 144, 1},    {20263, 14347, 27, 2, 0, 0},
+    {20290, 14349, 25, 5, 0, 0},  {20315, 14354, 26, 6, 0, 0},  {20341, 14360, 25, 5, 0, 0},
+    {20366, 14365, 28, 5, 0, 0},  {20394, 14370, 22, 6, 0, 0},  {20416, 14376, 16, 2, 0, 0},
+    {20432, 14378, 19, 26, 0, 0}, {20451, 14404, 23, 26, 0, 0}, {20474, 14430, 24, 8, 0, 0},
+    {20498, 14438, 22, 51, 0, 0}, {20520, 14489, 27, 17, 0, 0}, {20547, 14506, 20, 32, 0, 0},
+    {20567, 14538, 21, 13, 0, 0}, {20588, 14551, 19, 33, 0, 0}, {20607, 14584, 24, 16, 0, 0},
+    {20631, 14600, 28, 13, 0, 0}, {20659, 14613, 20, 5, 0, 0},  {20679, 14618, 25, 32, 0, 0},
+    {20704, 14650, 19, 6, 0, 0},  {20723, 14656, 16, 4, 0, 0},  {20739, 0, 17, 0, 145, 2},
+    {20756, 14660, 18, 6, 0, 0},  {20774, 14666, 18, 6, 0, 0},  {20792, 14672, 23, 7, 0, 0},
+    {20815, 14679, 20, 5, 0, 0},  {20835, 14684, 18, 5, 0, 0},  {20853, 14689, 15, 4, 0, 0},
+    {20868, 14693, 14, 6, 0, 0},  {20882, 14699, 16, 35, 0, 0}, {20898, 14734, 17, 33, 0, 0},
+    {20915, 14767, 18, 8, 0, 0},  {20933, 0, 24, 0, 146, 2},    {20957, 14775, 23, 20, 0, 0},
+    {20980, 14795, 15, 52, 0, 0}, {20995, 14847, 17, 16, 0, 0}, {21012, 14863, 17, 8, 0, 0},
+    {21029, 14871, 17, 5, 0, 0},  {21046, 14876, 17, 2, 0, 0},  {21063, 14878, 13, 8, 0, 0},
+    {21076, 0, 23, 0, 147, 1},    {21099, 14886, 10, 2, 0, 0},  {21109, 14888, 17, 9, 0, 0},
+    {21126, 14897, 25, 9, 0, 0},  {21151, 14906, 24, 12, 0, 0}, {21175, 14918, 19, 10, 0, 0},
+    {21194, 14928, 17, 10, 0, 0}, {21211, 14938, 17, 6, 0, 0},  {21228, 14944, 18, 10, 0, 0},
+    {21246, 14954, 20, 35, 0, 0}, {21266, 14989, 19, 6, 0, 0},  {21285, 14995, 22, 9, 0, 0},
+    {21307, 15004, 8, 2, 0, 0},   {21315, 15006, 11, 7, 0, 0},  {21326, 15013, 5, 3, 0, 0},
+    {21331, 15016, 6, 2, 0, 0},   {21337, 15018, 16, 6, 0, 0},  {21353, 15024, 17, 16, 0, 0},
+    {21370, 15040, 9, 7, 0, 0},   {21379, 15047, 4, 3, 0, 0},   {21383, 15050, 6, 3, 0, 0},
+    {21389, 15053, 9, 5, 0, 0},   {21398, 15058, 11, 7, 0, 0},  {21409, 0, 17, 0, 148, 1},
+    {21426, 0, 22, 0, 149, 1},    {21448, 15065, 3, 1, 0, 0},   {21451, 15066, 12, 7, 0, 0},
+    {21463, 15073, 6, 2, 0, 0},   {21469, 15075, 13, 9, 0, 0},  {21482, 15084, 7, 7, 0, 0},
+    {21489, 15091, 9, 5, 0, 0},   {21498, 15096, 5, 2, 0, 0},   {21503, 15098, 9, 5, 0, 0},
+    {21512, 15103, 5, 4, 0, 0},   {21517, 15107, 4, 2, 0, 0},   {21521, 15109, 7, 5, 0, 0},
+    {21528, 15114, 11, 2, 0, 0},  {21539, 15116, 3, 1, 0, 0},   {21542, 15117, 6, 2, 0, 0},
+    {21548, 15119, 9, 5, 0, 0},   {21557, 15124, 5, 2, 0, 0},   {21562, 15126, 5, 3, 0, 0},
+    {21567, 15129, 5, 2, 0, 0},   {21572, 15131, 12, 5, 0, 0},  {21584, 15136, 10, 9, 0, 0},
+    {21594, 15145, 7, 3, 0, 0},   {21601, 0, 11, 0, 150, 1},    {21612, 0, 12, 0, 151, 1},
+    {21624, 15148, 12, 7, 0, 0},  {21636, 15155, 9, 2, 0, 0},   {21645, 15157, 3, 6, 0, 0},
+    {21648, 15163, 22, 23, 0, 0}, {21670, 15186, 7, 83, 0, 0},  {21677, 15269, 7, 2, 0, 0},
+    {21684, 15271, 6, 2, 0, 0},   {21690, 15273, 12, 10, 0, 0}, {21702, 15283, 10, 9, 0, 0},
+    {21712, 15292, 5, 2, 0, 0},   {21717, 15294, 4, 5, 0, 0},   {21721, 15299, 12, 8, 0, 0},
+    {21733, 15307, 7, 6, 0, 0},   {21740, 15313, 12, 9, 0, 0},  {21752, 15322, 19, 14, 0, 0},
+    {21771, 15336, 10, 9, 0, 0},  {21781, 15345, 7, 5, 0, 0},   {21788, 15350, 11, 7, 0, 0},
+    {21799, 15357, 6, 4, 0, 0},   {21805, 15361, 20, 19, 0, 0}, {21825, 15380, 21, 41, 0, 0},
+    {21846, 15421, 18, 13, 0, 0}, {21864, 15434, 12, 7, 0, 0},  {21876, 15441, 19, 44, 0, 0},
+    {21895, 15485, 17, 23, 0, 0}, {21912, 15508, 11, 13, 0, 0}, {21923, 15521, 14, 26, 0, 0},
+    {21937, 15547, 6, 3, 0, 0},   {21943, 15550, 3, 3, 0, 0},   {21946, 15553, 10, 7, 0, 0},
+    {21956, 0, 6, 0, 152, 1},     {21962, 15560, 8, 8, 0, 0},   {21970, 15568, 14, 12, 0, 0},
+    {21984, 15580, 11, 7, 0, 0},  {21995, 15587, 9, 10, 0, 0},  {22004, 15597, 8, 6, 0, 0},
+    {22012, 0, 10, 0, 153, 1},    {22022, 15603, 5, 1, 0, 0},   {22027, 15604, 4, 2, 0, 0},
+    {22031, 15606, 10, 4, 0, 0},  {22041, 15610, 23, 27, 0, 0}, {22064, 15637, 13, 9, 0, 0},
+    {22077, 15646, 13, 7, 0, 0},  {22090, 0, 8, 0, 154, 1},     {22098, 0, 13, 0, 155, 1},
+    {22111, 15653, 3, 1, 0, 0},   {22114, 15654, 4, 6, 0, 0},
 };
+
+constexpr char kKeys[] =
+    "about"
+    "aboutBuildVersion"
+    "aboutChannelsLoadFailed"
+    "aboutOfficialChannels"
+    "aboutOpenSource"
+    "accessControl"
+    "accessControlAllowDesc"
+    "accessControlDisabledDesc"
+    "accessControlNotAllowDesc"
+    "accessControlSelectedCount"
+    "account"
+    "action"
+    "actionDelayTest"
+    "actionDirectMode"
+    "actionGlobalMode"
+    "actionMode"
+    "actionProxy"
+    "actionRuleMode"
+    "actionStart"
+    "actionTun"
+    "actionUpdateProfiles"
+    "actionView"
+    "add"
+    "addRule"
+    "addToLocalProxies"
+    "addedRules"
+    "addedToLocalProxies"
+    "additionalPrefix"
+    "additionalSuffix"
+    "address"
+    "advancedSettings"
+    "advancedSettingsAllowLanDesc"
+    "advancedSettingsAppRoutingDesc"
+    "advancedSettingsApplicationsAndNetwork"
+    "advancedSettingsBypassPrivateDesc"
+    "advancedSettingsDescription"
+    "advancedSettingsLocked"
+    "advancedSettingsLoginRequired"
+    "advancedSettingsProfessionalRequired"
+    "advancedSettingsUpgradeHint"
+    "ageEncryptedProfile"
+    "ageSecretKey"
+    "ageSecretKeyRequiredTip"
+    "agentApplied"
+    "agentApplyReviewHint"
+    "agentApplySubmit"
+    "agentApplyTitle"
+    "agentAvailableBalance"
+    "agentBackupLink"
+    "agentCenter"
+    "agentChannelHint"
+    "agentChannelLabel"
+    "agentCommissionConfirming"
+    "agentCommissionHeld"
+    "agentCommissionLine"
+    "agentCommissionReversed"
+    "agentCommissionSettled"
+    "agentCommissions"
+    "agentCommissionsEmpty"
+    "agentContactHint"
+    "agentContactLabel"
+    "agentContactRequired"
+    "agentContactSupport"
+    "agentDomainActive"
+    "agentDomainChange"
+    "agentDomainChangeAvailable"
+    "agentDomainChangeHint"
+    "agentDomainChangePending"
+    "agentDomainChangeSubmit"
+    "agentDomainChangeSubmitted"
+    "agentDomainProvisioning"
+    "agentDomainSuspended"
+    "agentDomainTitle"
+    "agentEligibilityHint"
+    "agentEligibleBadge"
+    "agentEligibleTitle"
+    "agentFilterAll"
+    "agentFirstOrder"
+    "agentFrozenHint"
+    "agentFrozenTitle"
+    "agentInviteLink"
+    "agentInviteeConfirming"
+    "agentInviteeHeld"
+    "agentInviteeLine"
+    "agentInviteePaid"
+    "agentInviteePaidTotal"
+    "agentInviteeUnpaid"
+    "agentInvitees"
+    "agentInviteesEmpty"
+    "agentLevelMaxed"
+    "agentLevelNext"
+    "agentLevelProgress"
+    "agentLoadMore"
+    "agentLoginRequired"
+    "agentMonthCommission"
+    "agentNoMore"
+    "agentPaidInvitees"
+    "agentPaidInviteesCount"
+    "agentPendingConfirm"
+    "agentPendingHint"
+    "agentPendingTitle"
+    "agentPeople"
+    "agentQrSave"
+    "agentQrSaveFailed"
+    "agentQrSaved"
+    "agentQrTitle"
+    "agentRates"
+    "agentRatesHint"
+    "agentReapply"
+    "agentRejectedReason"
+    "agentRejectedTitle"
+    "agentRevokedHint"
+    "agentRevokedTitle"
+    "agentRuleFirst"
+    "agentRuleLevel"
+    "agentRuleReversal"
+    "agentRules"
+    "agentRulesBecome"
+    "agentRulesBecomeBody"
+    "agentRulesExample"
+    "agentRulesFirstOrder"
+    "agentRulesLevel"
+    "agentRulesLevelBase"
+    "agentRulesNotice"
+    "agentRulesNoticeBody"
+    "agentRulesRates"
+    "agentRulesRecurring"
+    "agentRulesSettle"
+    "agentRulesWithdraw"
+    "agentRulesWithdrawArrival"
+    "agentRulesWithdrawFee"
+    "agentRulesWithdrawMethod"
+    "agentRulesWithdrawRate"
+    "agentShare"
+    "agentShareCopied"
+    "agentSlugAvailable"
+    "agentSlugChecking"
+    "agentSlugCooldown"
+    "agentSlugInvalid"
+    "agentSlugLabel"
+    "agentSlugNotReady"
+    "agentSlugReserved"
+    "agentSlugRule"
+    "agentSlugTaken"
+    "agentSlugUnavailable"
+    "agentSourceDomain"
+    "agentSourceForm"
+    "agentSourceLink"
+    "agentStatusActive"
+    "agentStatusFrozen"
+    "agentStatusPending"
+    "agentStatusRejected"
+    "agentStatusRevoked"
+    "agentStatusSuspended"
+    "agentSubmittedAt"
+    "agentSuspendedHint"
+    "agentSuspendedTitle"
+    "agentWithdraw"
+    "agentWithdrawAddressHint"
+    "agentWithdrawAddressInvalid"
+    "agentWithdrawAddressLabel"
+    "agentWithdrawAmountEmpty"
+    "agentWithdrawAmountHint"
+    "agentWithdrawAmountLabel"
+    "agentWithdrawAmountPlaceholder"
+    "agentWithdrawConversion"
+    "agentWithdrawExceeds"
+    "agentWithdrawFee"
+    "agentWithdrawFeeWaived"
+    "agentWithdrawInactiveNote"
+    "agentWithdrawMinimum"
+    "agentWithdrawPayout"
+    "agentWithdrawRecords"
+    "agentWithdrawSubmit"
+    "agentWithdrawSubmitted"
+    "agentWithdrawalApproved"
+    "agentWithdrawalLine"
+    "agentWithdrawalPaid"
+    "agentWithdrawalPending"
+    "agentWithdrawalRejectReason"
+    "agentWithdrawalRejected"
+    "agentWithdrawalTxid"
+    "agentWithdrawals"
+    "agentWithdrawalsEmpty"
+    "agentWithdrawingAmount"
+    "allowBypass"
+    "allowLan"
+    "allowedIps"
+    "alreadyInLocalProxies"
+    "answers"
+    "app"
+    "appAccessControl"
+    "appIconDesign"
+    "appendSystemDns"
+    "applied"
+    "arguments"
+    "authentication"
+    "authorize"
+    "authorized"
+    "auto"
+    "autoCheckUpdate"
+    "autoLaunch"
+    "autoRun"
+    "autoSetSystemDns"
+    "autoUpdate"
+    "back"
+    "backup"
+    "batchLineInputTip"
+    "bind"
+    "blacklistMode"
+    "bodyRewrite"
+    "brandName"
+    "brightness"
+    "bypassDomain"
+    "bypassPrivateRoute"
+    "cache"
+    "cacheAlgorithm"
+    "cacheCorrupt"
+    "cacheMaxSize"
+    "cameraPermissionDesc"
+    "cameraPermissionRequired"
+    "cameraUnavailable"
+    "cancel"
+    "cancelSelectAll"
+    "cannotSave"
+    "certificate"
+    "changeProxyFailedTip"
+    "changelogBreaking"
+    "changelogFeatures"
+    "changelogFixes"
+    "changelogPerformance"
+    "changelogReverts"
+    "checkCertificate"
+    "checkUpdate"
+    "checkUpdateError"
+    "cipher"
+    "clearData"
+    "clearDataAndExitTip"
+    "clearDataFailed"
+    "clearDnsCache"
+    "clearSearch"
+    "clientFingerprint"
+    "clipboardExport"
+    "clipboardImport"
+    "clipboardNoPackageNames"
+    "clipboardWriteFailed"
+    "close"
+    "closeConnection"
+    "closeConnections"
+    "color"
+    "colorStyle"
+    "columns"
+    "compact"
+    "compatible"
+    "confirm"
+    "congestionController"
+    "connected"
+    "connecting"
+    "connection"
+    "connectionStats"
+    "connections"
+    "content"
+    "copy"
+    "copyEnvVar"
+    "copySuccess"
+    "core"
+    "coreBlockedByPolicyTip"
+    "coreBlockedBySmartAppControlTip"
+    "coreCouldNotReadProfile"
+    "coreNotRunningTip"
+    "coreStartFailed"
+    "coreStatus"
+    "coreStoppedUnexpectedly"
+    "coreUnresponsiveTip"
+    "country"
+    "crashDetected"
+    "crashDetectedTip"
+    "create"
+    "custom"
+    "customIssueCoreRejected"
+    "customIssueDialerLoop"
+    "customIssueDuplicateName"
+    "customIssueEmptyName"
+    "customIssueGroupLoop"
+    "customIssueInvalidEmptyFallback"
+    "customIssueInvalidFilter"
+    "customIssueMissingDialer"
+    "customIssueMissingProviders"
+    "customIssueMissingProxies"
+    "customIssueNoProxySource"
+    "customIssueReservedName"
+    "cut"
+    "dark"
+    "dashboard"
+    "databaseWriteFailedTip"
+    "daysAgo"
+    "daysAgoShort"
+    "decryptUntrusted"
+    "defaultSelected"
+    "defaultText"
+    "delay"
+    "delayFailed"
+    "delayTest"
+    "delayTestTimeout"
+    "delete"
+    "deleteMultipTip"
+    "desc"
+    "destination"
+    "destinationGeoIP"
+    "destinationIPASN"
+    "details"
+    "developerMode"
+    "developerModeEnableTip"
+    "dialerProxy"
+    "dialerProxyLoopStopped"
+    "dialog"
+    "direct"
+    "disableIcmpForwarding"
+    "disableKeepAlive"
+    "disableUDP"
+    "disabled"
+    "discardChanges"
+    "disclaimer"
+    "disconnected"
+    "discoverNewVersion"
+    "dnsHijacking"
+    "dnsMode"
+    "dnsQueries"
+    "docked"
+    "domain"
+    "domainRouting"
+    "domainRoutingAdd"
+    "domainRoutingCurrentLine"
+    "domainRoutingDuplicate"
+    "domainRoutingHint"
+    "domainRoutingInvalid"
+    "domainRoutingLoadFailed"
+    "domainRoutingLocked"
+    "domainRoutingSaveFailed"
+    "done"
+    "download"
+    "downloadingUpdate"
+    "duration"
+    "edit"
+    "editorUnavailable"
+    "elapsed"
+    "emptyFallback"
+    "emptyTip"
+    "en"
+    "enabled"
+    "entries"
+    "error"
+    "errorDetails"
+    "es"
+    "exclude"
+    "excludeDstPort"
+    "excludeFilter"
+    "excludeInterface"
+    "excludeSrcPort"
+    "excludeUid"
+    "existsTip"
+    "exit"
+    "exitFullScreen"
+    "expectedStatus"
+    "expireTime"
+    "exportLogs"
+    "externalController"
+    "externalLink"
+    "extraLarge"
+    "fade"
+    "failedCount"
+    "failedItem"
+    "fallbackFilter"
+    "file"
+    "filter"
+    "filters"
+    "findProcessMode"
+    "floating"
+    "fontFamily"
+    "fontSize"
+    "forceDnsMapping"
+    "forceDomain"
+    "fr"
+    "general"
+    "generateCertificate"
+    "geoSkipped"
+    "geoUpdated"
+    "geodataLoader"
+    "global"
+    "go"
+    "goDownload"
+    "grid"
+    "headerRewrite"
+    "healthCheck"
+    "helperCorruptTip"
+    "hex"
+    "hideIp"
+    "hidePassword"
+    "hideTimeoutProxies"
+    "hopInterval"
+    "host"
+    "hostname"
+    "hours"
+    "hoursAgo"
+    "hoursAgoShort"
+    "hue"
+    "icon"
+    "iconRecords"
+    "iconSets"
+    "iconStyle"
+    "iconUrl"
+    "import"
+    "importConfigInvalid"
+    "importFile"
+    "importUrl"
+    "inbound"
+    "includeInterface"
+    "includeUid"
+    "init"
+    "initFailed"
+    "initFailedTip"
+    "initiator"
+    "installUpdate"
+    "installedAppsPermissionDeniedMessage"
+    "installedAppsPermissionDesc"
+    "installedAppsPermissionRequired"
+    "intelligentSelected"
+    "interfaceName"
+    "interfaceNameMode"
+    "internet"
+    "interval"
+    "intranetIP"
+    "invalidCidrContent"
+    "invalidDscpContent"
+    "invalidHostContent"
+    "invalidIconSet"
+    "invalidListenContent"
+    "invalidNetworkContent"
+    "invalidPolicy"
+    "invalidPortRangeContent"
+    "invalidProfileQrcode"
+    "invalidRangeContent"
+    "invalidRuleSet"
+    "invalidSubRule"
+    "inviteAutofilled"
+    "inviteAutofilledHint"
+    "inviteBannerAction"
+    "inviteBannerSubtitle"
+    "inviteBannerTitle"
+    "inviteCopyCode"
+    "inviteCopyLink"
+    "inviteDays"
+    "inviteDaysUnit"
+    "inviteEntryBadge"
+    "inviteFilterAll"
+    "inviteFilterRewarded"
+    "inviteFriendBuys"
+    "inviteFriends"
+    "inviteHeroBadge"
+    "inviteHeroSubtitle"
+    "inviteHeroTitle"
+    "inviteImageSaved"
+    "inviteInviteeGift"
+    "inviteInviteeGiftLabel"
+    "inviteMakePoster"
+    "inviteMonths"
+    "inviteMonthsUnit"
+    "inviteMyCode"
+    "inviteMyStats"
+    "invitePendingNote"
+    "invitePeriodHalfYear"
+    "invitePeriodMonth"
+    "invitePeriodQuarter"
+    "invitePeriodThreeYear"
+    "invitePeriodTwoYear"
+    "invitePeriodYear"
+    "invitePosterHeadline"
+    "invitePosterHeadlinePlain"
+    "invitePosterScan"
+    "invitePosterSubtitle"
+    "invitePosterTitle"
+    "inviteRecordBought"
+    "inviteRecordRegistered"
+    "inviteRecords"
+    "inviteRecordsEmpty"
+    "inviteRecordsFilteredEmpty"
+    "inviteRecordsTotal"
+    "inviteRemind"
+    "inviteRemindAction"
+    "inviteRewardsTitle"
+    "inviteRuleAuto"
+    "inviteRuleBonus"
+    "inviteRulePending"
+    "inviteRuleRefund"
+    "inviteRuleSelf"
+    "inviteRules"
+    "inviteRulesConfirm"
+    "inviteRulesDetail"
+    "inviteRulesFriendBuys"
+    "inviteRulesIntro"
+    "inviteRulesTitle"
+    "inviteRulesYouGet"
+    "inviteSaveImage"
+    "inviteShareText"
+    "inviteShareTextPlain"
+    "inviteShareTo"
+    "inviteStatAwaiting"
+    "inviteStatGranted"
+    "inviteStatInvited"
+    "inviteStatPaid"
+    "inviteStatusPending"
+    "inviteStatusRevoked"
+    "inviteStep1Body"
+    "inviteStep1Title"
+    "inviteStep2Body"
+    "inviteStep2Title"
+    "inviteStep3Body"
+    "inviteStep3Title"
+    "inviteStepsTitle"
+    "inviteTopTier"
+    "inviteUnavailable"
+    "inviteYouGet"
+    "inviteeGiftBody"
+    "inviteeGiftTitle"
+    "ipVersion"
+    "ipv6Desc"
+    "ipv6Timeout"
+    "itemsCount"
+    "ja"
+    "justNow"
+    "keepAliveIdle"
+    "key"
+    "keyringMissingTip"
+    "keyringNoAnswerTip"
+    "ko"
+    "label"
+    "language"
+    "large"
+    "launchInterrupted"
+    "launchInterruptedTip"
+    "launchStepAccount"
+    "launchStepCore"
+    "launchStepLineTest"
+    "launchStepSetup"
+    "layout"
+    "light"
+    "lineIssueTip"
+    "lineWrap"
+    "link"
+    "liquidGlass"
+    "list"
+    "listen"
+    "listenRoutingMark"
+    "loading"
+    "local"
+    "localNetworkDeniedTip"
+    "log"
+    "logLevel"
+    "logs"
+    "loopback"
+    "loose"
+    "lotteryComeBackTomorrow"
+    "lotteryConnectNow"
+    "lotteryContinueConnect"
+    "lotteryCouponAmountOff"
+    "lotteryCouponEnds"
+    "lotteryCouponExpired"
+    "lotteryCouponPercentOff"
+    "lotteryCouponUsed"
+    "lotteryDrawAgain"
+    "lotteryGoStore"
+    "lotteryHistory"
+    "lotteryHistoryAll"
+    "lotteryHistoryCoupons"
+    "lotteryHistoryCouponsEmpty"
+    "lotteryHistoryEmpty"
+    "lotteryOpening"
+    "lotteryPlusDays"
+    "lotteryPlusHours"
+    "lotteryPlusMinutes"
+    "lotteryResultExtraDraw"
+    "lotteryResultMembership"
+    "lotteryResultMembershipAdded"
+    "lotteryResultNone"
+    "lotteryResultPlanTrial"
+    "lotteryResultPlanTrialActive"
+    "lotteryResultTomorrow"
+    "lotteryResultTraffic"
+    "lotteryResultTrafficOn"
+    "lotteryRules"
+    "lotterySoldOut"
+    "lotteryStart"
+    "lotteryTitle"
+    "lotteryToday"
+    "lotteryUpsell"
+    "mandatoryUpdateTip"
+    "mapLocal"
+    "matchCase"
+    "matchTarget"
+    "maxFailedTimes"
+    "maxLengthTip"
+    "maximize"
+    "memoryInfo"
+    "method"
+    "minimize"
+    "minimizeOnExit"
+    "minutes"
+    "minutesAgo"
+    "minutesAgoShort"
+    "mitm"
+    "mitmAttachments"
+    "mitmCertutilMissing"
+    "mitmFileTooLarge"
+    "mitmModule"
+    "mitmModuleInvalid"
+    "mitmModuleScriptsChanged"
+    "mitmModules"
+    "mitmRunScript"
+    "mitmSystemStoreFailed"
+    "mixedPort"
+    "mode"
+    "monochromeIcon"
+    "monochromeScheme"
+    "monthsAgo"
+    "monthsAgoShort"
+    "more"
+    "name"
+    "network"
+    "networkAccessDeniedError"
+    "networkBadResponseError"
+    "networkCancelledError"
+    "networkConnectionError"
+    "networkCutOffError"
+    "networkHostLookupError"
+    "networkNotFoundError"
+    "networkRateLimitedError"
+    "networkRequestFailed"
+    "networkServerError"
+    "networkSpeed"
+    "networkTakeover"
+    "networkTimeoutError"
+    "networkTlsError"
+    "networkTooLargeError"
+    "nextMatch"
+    "no"
+    "noData"
+    "noNetwork"
+    "noNetworkApp"
+    "noResolve"
+    "noSearchResults"
+    "nodes"
+    "none"
+    "notRunning"
+    "notSelectedTip"
+    "obfs"
+    "obfsHost"
+    "obfsMode"
+    "obfsParam"
+    "obfsPassword"
+    "onlyStatisticsProxy"
+    "openInBrowser"
+    "optional"
+    "options"
+    "originalUrl"
+    "other"
+    "otherContributors"
+    "outbound"
+    "outboundExit"
+    "outboundIp"
+    "outboundMode"
+    "overview"
+    "parsePureIp"
+    "password"
+    "paste"
+    "peers"
+    "pickFromAlbum"
+    "pinWindow"
+    "platformAbout"
+    "platformAcceptTerms"
+    "platformAccount"
+    "platformAccountBanned"
+    "platformAccountSuspended"
+    "platformAnswerCutOff"
+    "platformAnswerFailed"
+    "platformAnswerTooLarge"
+    "platformAnswerUnreadable"
+    "platformAuthAgreement"
+    "platformAuthInviteOptional"
+    "platformAuthTagline"
+    "platformAuthWelcome"
+    "platformBackToLogin"
+    "platformBrandTagline"
+    "platformCertificateUntrusted"
+    "platformCodeSent"
+    "platformConfigArgumentEmpty"
+    "platformConfigArgumentTwice"
+    "platformConfigFileInvalid"
+    "platformConfigFileMissing"
+    "platformConfigRollback"
+    "platformConfigUnavailable"
+    "platformConfigUnreadable"
+    "platformConfigUntrusted"
+    "platformConfirmAction"
+    "platformConfirmApprovedHint"
+    "platformConfirmBusy"
+    "platformConfirmDesktop"
+    "platformConfirmDone"
+    "platformConfirmDoneSelf"
+    "platformConfirmHint"
+    "platformConfirmNeedsSelect"
+    "platformConfirmNewPassword"
+    "platformConfirmPassword"
+    "platformConfirmSelfLogoutAccept"
+    "platformConfirmSelfLogoutHint"
+    "platformConfirmTitle"
+    "platformContinueBrowser"
+    "platformCurrentPlan"
+    "platformDeviceCurrent"
+    "platformDeviceGone"
+    "platformDeviceLastActive"
+    "platformDeviceLoading"
+    "platformDeviceOffline"
+    "platformDeviceOfflineNote"
+    "platformDeviceOnline"
+    "platformDeviceOnlyCurrent"
+    "platformDevicePlanNotice"
+    "platformDeviceQuotaLabel"
+    "platformDeviceQuotaShort"
+    "platformDeviceQuotaUsage"
+    "platformDeviceRefreshFailed"
+    "platformDeviceRemove"
+    "platformDeviceRemoveMessage"
+    "platformDeviceRemoveTitle"
+    "platformDeviceRemoved"
+    "platformDeviceSignedIn"
+    "platformDeviceTypeDesktop"
+    "platformDeviceTypeMobile"
+    "platformDeviceUnlimited"
+    "platformDeviceUnlimitedHint"
+    "platformDeviceUsed"
+    "platformDevices"
+    "platformDevicesLoginRequired"
+    "platformDiscoveryRefused"
+    "platformEmail"
+    "platformEmailCode"
+    "platformForgotPassword"
+    "platformForgotPasswordSubtitle"
+    "platformGoogleCallbackBadge"
+    "platformGoogleCallbackCancelledHint"
+    "platformGoogleCallbackCloseHint"
+    "platformGoogleCallbackHint"
+    "platformGoogleCallbackInvalid"
+    "platformGoogleCallbackInvalidHint"
+    "platformGoogleCallbackOpenApp"
+    "platformGoogleCallbackReceived"
+    "platformGoogleCallbackReturning"
+    "platformGoogleCancelled"
+    "platformGoogleContinue"
+    "platformGoogleDivider"
+    "platformGoogleTermsHint"
+    "platformGoogleTimedOut"
+    "platformGoogleVerifyEmail"
+    "platformGoogleWaiting"
+    "platformInvalidEmail"
+    "platformInvalidEmailCode"
+    "platformInviteCode"
+    "platformInviteRequired"
+    "platformLimitAvailable"
+    "platformLimitBack"
+    "platformLimitBusy"
+    "platformLimitFull"
+    "platformLimitHint"
+    "platformLimitHintReady"
+    "platformLimitSelect"
+    "platformLimitSubmit"
+    "platformLimitSubmitIdle"
+    "platformLimitThisDevice"
+    "platformLiveSupport"
+    "platformLogin"
+    "platformLoginPasswordTab"
+    "platformLoginQrTab"
+    "platformLoginRequired"
+    "platformLoginStorageFailed"
+    "platformLogout"
+    "platformLogoutNotice"
+    "platformNewPassword"
+    "platformNoNodes"
+    "platformNoPlan"
+    "platformNotConfigured"
+    "platformNotificationAcknowledge"
+    "platformNotificationAllRead"
+    "platformNotificationAnnouncement"
+    "platformNotificationCenter"
+    "platformNotificationDetail"
+    "platformNotificationEmpty"
+    "platformNotificationImportant"
+    "platformNotificationMarkAllRead"
+    "platformNotificationOpenStore"
+    "platformNotificationPermissionDenied"
+    "platformNotificationSystem"
+    "platformNotificationSystemNotifications"
+    "platformNotificationSystemNotificationsDesc"
+    "platformNotificationUnread"
+    "platformNotificationViewDetails"
+    "platformNotifications"
+    "platformPassword"
+    "platformPasswordMinLength"
+    "platformPasswordMismatch"
+    "platformPasswordUpdated"
+    "platformPermanent"
+    "platformPrivacyPolicy"
+    "platformPurchaseSyncNotice"
+    "platformQrApproved"
+    "platformQrApprovedHint"
+    "platformQrCancelled"
+    "platformQrCancelledHint"
+    "platformQrConflict"
+    "platformQrConflictHint"
+    "platformQrCreateFailed"
+    "platformQrCreateFailedHint"
+    "platformQrCreating"
+    "platformQrCreatingHint"
+    "platformQrExchanging"
+    "platformQrExchangingHint"
+    "platformQrExpired"
+    "platformQrExpiredHint"
+    "platformQrExpiresIn"
+    "platformQrInvalidated"
+    "platformQrInvalidatedHint"
+    "platformQrNeedsConfirm"
+    "platformQrNeedsConfirmHint"
+    "platformQrRefresh"
+    "platformQrScanned"
+    "platformQrScannedHint"
+    "platformQrUnknown"
+    "platformQrUnknownHint"
+    "platformQrWaiting"
+    "platformQrWaitingHint"
+    "platformRegister"
+    "platformRegisterSubtitle"
+    "platformRegistering"
+    "platformRememberPassword"
+    "platformRenewPlan"
+    "platformRequestFailed"
+    "platformResetPassword"
+    "platformResettingPassword"
+    "platformScanDeviceDescription"
+    "platformScanHint"
+    "platformScanInvalid"
+    "platformScanLoginRequired"
+    "platformScanTitle"
+    "platformSendCode"
+    "platformSessionInvalid"
+    "platformSignInToConnect"
+    "platformSignedOutLocally"
+    "platformSigningIn"
+    "platformSubscriptionActive"
+    "platformSubscriptionExpired"
+    "platformSubscriptionRequired"
+    "platformSupport"
+    "platformSupportTickets"
+    "platformSyncAccount"
+    "platformSyncLines"
+    "platformSyncProfile"
+    "platformSyncSession"
+    "platformSyncSignIn"
+    "platformTerms"
+    "platformTermsRequired"
+    "platformTrafficExhausted"
+    "platformUpdateSubscription"
+    "platformUpgradePlan"
+    "platformVisitStore"
+    "platformWebVerification"
+    "pleaseUploadValidQrcode"
+    "plugin"
+    "pluginHost"
+    "pluginMode"
+    "pluginPassword"
+    "pluginPath"
+    "pluginUsername"
+    "port"
+    "portTip"
+    "ports"
+    "preSharedKey"
+    "preferred"
+    "preview"
+    "previousMatch"
+    "privateKey"
+    "privateKeyPassphrase"
+    "process"
+    "profile"
+    "profiles"
+    "project"
+    "protocol"
+    "protocolParam"
+    "protocolVersion"
+    "providers"
+    "proxies"
+    "proxyGroup"
+    "proxyProviders"
+    "publicKey"
+    "pureBlack"
+    "qrcode"
+    "qrcodeDesc"
+    "qrcodeTooLongTip"
+    "quickEdit"
+    "redirPort"
+    "redo"
+    "refresh"
+    "regex"
+    "remote"
+    "remoteDestination"
+    "remoteDnsResolve"
+    "remove"
+    "rename"
+    "replace"
+    "replaceAll"
+    "request"
+    "requests"
+    "required"
+    "reset"
+    "resetPageChangesTip"
+    "resources"
+    "respectRules"
+    "response"
+    "restart"
+    "restore"
+    "restoreStrategy"
+    "restoreStrategyCompatible"
+    "restoreStrategyOverride"
+    "result"
+    "retry"
+    "root"
+    "routeAddress"
+    "routeExcludeAddress"
+    "routingMark"
+    "ru"
+    "rule"
+    "ruleActionAndDesc"
+    "ruleActionDomainDesc"
+    "ruleActionDomainKeywordDesc"
+    "ruleActionDomainRegexDesc"
+    "ruleActionDomainSuffixDesc"
+    "ruleActionDomainWildcardDesc"
+    "ruleActionDscpDesc"
+    "ruleActionDstPortDesc"
+    "ruleActionGeoipDesc"
+    "ruleActionGeositeDesc"
+    "ruleActionInNameDesc"
+    "ruleActionInPortDesc"
+    "ruleActionInTypeDesc"
+    "ruleActionInUserDesc"
+    "ruleActionIpAsnDesc"
+    "ruleActionIpCidr6Desc"
+    "ruleActionIpCidrDesc"
+    "ruleActionIpSuffixDesc"
+    "ruleActionMatchDesc"
+    "ruleActionNetworkDesc"
+    "ruleActionNotDesc"
+    "ruleActionOrDesc"
+    "ruleActionProcessNameDesc"
+    "ruleActionProcessNameRegexDesc"
+    "ruleActionProcessNameWildcardDesc"
+    "ruleActionProcessPathDesc"
+    "ruleActionProcessPathRegexDesc"
+    "ruleActionProcessPathWildcardDesc"
+    "ruleActionRematchNameDesc"
+    "ruleActionRuleSetDesc"
+    "ruleActionSrcGeoipDesc"
+    "ruleActionSrcIpAsnDesc"
+    "ruleActionSrcIpCidrDesc"
+    "ruleActionSrcIpSuffixDesc"
+    "ruleActionSrcPortDesc"
+    "ruleActionSubRuleDesc"
+    "ruleActionUidDesc"
+    "ruleProviders"
+    "ruleSet"
+    "ruleSetEmptyTip"
+    "ruleSetInvalidTip"
+    "ruleSetMixedTip"
+    "ruleTarget"
+    "ruleTextInvalid"
+    "rules"
+    "runTime"
+    "running"
+    "safeMode"
+    "safeModeAppTitle"
+    "saturation"
+    "save"
+    "saveChanges"
+    "script"
+    "search"
+    "seconds"
+    "secondsCount"
+    "secretKey"
+    "select"
+    "selectAll"
+    "send"
+    "server"
+    "serviceStatus"
+    "settings"
+    "show"
+    "showLess"
+    "showMore"
+    "showNotificationStopAction"
+    "showPassword"
+    "sidebar"
+    "silentLaunch"
+    "simpleAllLines"
+    "simpleAutoConnect"
+    "simpleAutoSelect"
+    "simpleAutoSelectCurrent"
+    "simpleAutoSelectDescription"
+    "simpleAutoSelectRecommended"
+    "simpleChoosePlanNotice"
+    "simpleChoosePlanToConnect"
+    "simpleConnect"
+    "simpleConnection"
+    "simpleConnectionFailed"
+    "simpleCurrentLine"
+    "simpleDirect"
+    "simpleDirectLines"
+    "simpleDirectRunning"
+    "simpleDisconnect"
+    "simpleExhaustedNotice"
+    "simpleExpiredNotice"
+    "simpleFailoverDescription"
+    "simpleFreeLines"
+    "simpleGlobal"
+    "simpleGuestPurchaseNotice"
+    "simpleLineDirect"
+    "simpleLineLocked"
+    "simpleLineRelay"
+    "simpleLineRenewMessage"
+    "simpleLineUpgradeMessage"
+    "simpleLines"
+    "simpleLinesAfterConnect"
+    "simpleLinesLoading"
+    "simpleLinesSyncNotice"
+    "simpleLocalOnly"
+    "simpleLoginAccount"
+    "simpleLoginPobbi"
+    "simpleLoginSyncNotice"
+    "simpleLoginToViewLines"
+    "simpleMe"
+    "simpleNoAvailableLine"
+    "simpleNoUsablePlan"
+    "simpleNotSubscribed"
+    "simpleNotUpdated"
+    "simplePlanExpired"
+    "simplePlanExpiry"
+    "simpleRegionAfrica"
+    "simpleRegionAll"
+    "simpleRegionCentralAsia"
+    "simpleRegionEastAsia"
+    "simpleRegionEurope"
+    "simpleRegionMiddleEast"
+    "simpleRegionNorthAmerica"
+    "simpleRegionOceania"
+    "simpleRegionOther"
+    "simpleRegionSouthAmerica"
+    "simpleRegionSouthAsia"
+    "simpleRegionSoutheastAsia"
+    "simpleRemainingLessOne"
+    "simpleRemainingPercent"
+    "simpleRemainingTraffic"
+    "simpleResetCountdown"
+    "simpleRouting"
+    "simpleRule"
+    "simpleSearchLines"
+    "simpleSignedOut"
+    "simpleStore"
+    "simpleStoreExhausted"
+    "simpleStoreRenew"
+    "simpleSubscription"
+    "simpleSwitchLine"
+    "simpleThisSession"
+    "simpleTodayAt"
+    "simpleTodayFreeTraffic"
+    "simpleTotalTraffic"
+    "simpleUnlockLines"
+    "simpleUpdatedAt"
+    "simpleUsedTraffic"
+    "simpleWelcome"
+    "singleValueTip"
+    "size"
+    "skipCertVerify"
+    "skipDomain"
+    "skipDstAddress"
+    "skipServerCertVerify"
+    "skipSrcAddress"
+    "skipThisVersion"
+    "slide"
+    "sliders"
+    "sniffer"
+    "socks5ChainAuthenticationHint"
+    "socks5ChainBlocked"
+    "socks5ChainDescription"
+    "socks5ChainEnable"
+    "socks5ChainEndpoint"
+    "socks5ChainHelpAccounts"
+    "socks5ChainHelpAccountsTitle"
+    "socks5ChainHelpAi"
+    "socks5ChainHelpAiTitle"
+    "socks5ChainHelpButton"
+    "socks5ChainHelpExit"
+    "socks5ChainHelpIntro"
+    "socks5ChainHelpLive"
+    "socks5ChainHelpLiveTitle"
+    "socks5ChainHelpNotice"
+    "socks5ChainHelpNoticeTitle"
+    "socks5ChainHelpPrepare"
+    "socks5ChainHelpPrepareTitle"
+    "socks5ChainHelpResidential"
+    "socks5ChainHelpResidentialTitle"
+    "socks5ChainHelpReturn"
+    "socks5ChainHelpRoute"
+    "socks5ChainHelpScenarios"
+    "socks5ChainHelpTikTok"
+    "socks5ChainHelpTikTokTitle"
+    "socks5ChainHelpTitle"
+    "socks5ChainHelpWhitelist"
+    "socks5ChainInvalidAuth"
+    "socks5ChainInvalidHost"
+    "socks5ChainLoadFailed"
+    "socks5ChainLocked"
+    "socks5ChainNotConfigured"
+    "socks5ChainProtocolHint"
+    "socks5ChainSaveFailed"
+    "socks5ChainSupplyHint"
+    "socks5ChainTitle"
+    "socksPort"
+    "softStyle"
+    "sort"
+    "source"
+    "sourceIp"
+    "specialProxy"
+    "specialRules"
+    "speedStatistics"
+    "stackTrace"
+    "standard"
+    "start"
+    "startVpn"
+    "status"
+    "stop"
+    "stopVpn"
+    "storeActivationComplete"
+    "storeActivationStep"
+    "storeActivationTimeout"
+    "storeAfterCredit"
+    "storeBalanceDeducted"
+    "storeBalanceDeduction"
+    "storeBalancePayment"
+    "storeBenefitsTitle"
+    "storeBestValue"
+    "storeBoundPaymentUnavailable"
+    "storeBuy"
+    "storeBuyNow"
+    "storeCancelAction"
+    "storeCancelOrder"
+    "storeCancelRefund"
+    "storeChange"
+    "storeChangeExpiry"
+    "storeChannelPaid"
+    "storeCheckoutHint"
+    "storeCheckoutTitle"
+    "storeChooseCycle"
+    "storeConfirmChange"
+    "storeConfirmOrder"
+    "storeConfirmPurchase"
+    "storeConfirmRenewal"
+    "storeConfirmedHandlingFee"
+    "storeCoupon"
+    "storeCouponApply"
+    "storeCouponInput"
+    "storeCouponNone"
+    "storeCouponSingleHint"
+    "storeCreatedAt"
+    "storeCredit"
+    "storeCreditRemainder"
+    "storeCreditRemainderDone"
+    "storeCreditRemainderHint"
+    "storeCurrentPlan"
+    "storeDeviceUnit"
+    "storeDevicesCaption"
+    "storeDiscount"
+    "storeExpectedExpiry"
+    "storeGroupTabLabel"
+    "storeHandlingFee"
+    "storeHandlingFeeDetails"
+    "storeIntro"
+    "storeLongerCheaper"
+    "storeMonthlyEquivalent"
+    "storeMostPopular"
+    "storeNoExtraPayment"
+    "storeNoHandlingFee"
+    "storeNoPaymentMethods"
+    "storeNoPlans"
+    "storeOperation"
+    "storeOrderConfirmed"
+    "storeOrderDetails"
+    "storeOrderNumber"
+    "storeOrderSummary"
+    "storeOrders"
+    "storeOriginalExpiry"
+    "storeOriginalPrice"
+    "storePaidAt"
+    "storePayMonthly"
+    "storePaymentActivationCheck"
+    "storePaymentAmount"
+    "storePaymentAutoSyncHint"
+    "storePaymentCancelled"
+    "storePaymentCancelledTitle"
+    "storePaymentCheck"
+    "storePaymentConfirmedTitle"
+    "storePaymentContinue"
+    "storePaymentContinueExisting"
+    "storePaymentDevices"
+    "storePaymentDiscounted"
+    "storePaymentExpired"
+    "storePaymentInvalid"
+    "storePaymentMethod"
+    "storePaymentMethodLocked"
+    "storePaymentNoBrowser"
+    "storePaymentOpen"
+    "storePaymentOrderAmount"
+    "storePaymentPaidAmount"
+    "storePaymentPending"
+    "storePaymentPendingHint"
+    "storePaymentPendingTitle"
+    "storePaymentPollingPaused"
+    "storePaymentProcessing"
+    "storePaymentProcessingHint"
+    "storePaymentProcessingTitle"
+    "storePaymentQrTip"
+    "storePaymentReadyNotice"
+    "storePaymentRefresh"
+    "storePaymentRemaining"
+    "storePaymentStatusCompleted"
+    "storePaymentStatusConfirm"
+    "storePaymentStatusCredited"
+    "storePaymentStatusPending"
+    "storePaymentStatusProcessing"
+    "storePaymentStatusSync"
+    "storePaymentStep"
+    "storePaymentSuccess"
+    "storePaymentSuccessHint"
+    "storePaymentSuccessTitle"
+    "storePaymentSyncFailed"
+    "storePaymentSyncFailedTitle"
+    "storePaymentSyncHint"
+    "storePaymentSyncRetry"
+    "storePaymentTimeout"
+    "storePaymentTimeoutTitle"
+    "storePaymentUnavailableTitle"
+    "storePaymentValidity"
+    "storePaymentWaitingNotice"
+    "storePeriodHalfYear"
+    "storePeriodMonth"
+    "storePeriodMonths"
+    "storePeriodOnetime"
+    "storePeriodQuarter"
+    "storePeriodResetTraffic"
+    "storePeriodThreeYear"
+    "storePeriodTwoYear"
+    "storePeriodYear"
+    "storePlanTotal"
+    "storePreviewHint"
+    "storeQuoteChanged"
+    "storeRenewalExpiry"
+    "storeReplaceOrderConfirm"
+    "storeReplaceUnpaidOrder"
+    "storeRestricted"
+    "storeSameBenefits"
+    "storeSavedAmounts"
+    "storeSelectPeriod"
+    "storeSpeedCaption"
+    "storeStillPay"
+    "storeSubscriptionMonths"
+    "storeTotal"
+    "storeTrafficDaily"
+    "storeTrafficFirstDayMonth"
+    "storeTrafficFirstDayYear"
+    "storeTrafficMonthly"
+    "storeTrafficNever"
+    "storeTrafficQuota"
+    "storeTrafficYearly"
+    "storeUnfinishedOrder"
+    "storeUnlimitedSpeed"
+    "storeViewExistingOrder"
+    "strategy"
+    "strictRoute"
+    "style"
+    "submit"
+    "subscriptionInfo"
+    "sudoPasswordTitle"
+    "suspended"
+    "sync"
+    "system"
+    "systemApp"
+    "systemProxy"
+    "systemProxyFailed"
+    "systemProxyUnsupported"
+    "tab"
+    "tabAnimation"
+    "target"
+    "tcpConcurrent"
+    "testUrl"
+    "textScale"
+    "theme"
+    "themeMode"
+    "tight"
+    "time"
+    "timeout"
+    "tintedStyle"
+    "tip"
+    "toggle"
+    "tolerance"
+    "tools"
+    "torch"
+    "total"
+    "totalTraffic"
+    "tproxyPort"
+    "traffic"
+    "trafficPeak"
+    "trafficTotal"
+    "trafficUsage"
+    "transport"
+    "tun"
+    "tunAuthorizationFailed"
+    "tunDesc"
+    "turnOff"
+    "turnOn"
+    "udpRelayMode"
+    "udpTimeout"
+    "ultra"
+    "undo"
+    "unifiedDelay"
+    "unknown"
+    "unknownError"
+    "unknownNetworkError"
+    "unmaximize"
+    "unnamed"
+    "unpinWindow"
+    "update"
+    "updateDownloadFailed"
+    "updateDownloadStarted"
+    "updateDownloadTest"
+    "updateFailed"
+    "updateInstallFailed"
+    "updateNotVerified"
+    "updateReady"
+    "updateReadyTip"
+    "upload"
+    "url"
+    "urlRewrite"
+    "urlTip"
+    "useHosts"
+    "useSystemHosts"
+    "usedTraffic"
+    "userAgent"
+    "username"
+    "validUntil"
+    "value"
+    "view"
+    "vividStyle"
+    "vpnConfigChangeDetected"
+    "whitelistMode"
+    "writeToSystem"
+    "yearsAgo"
+    "yearsAgoShort"
+    "yes"
+    "zhCN";
+constexpr char16_t kTexts[] =
+    u"정보"
+    u"공식 채널을 불러올 수 없음"
+    u"공식 채널"
+    u"오픈 소스 및 크레딧"
+    u"접근 제어"
+    u"선택한 앱만 VPN을 거칩니다"
+    u"앱 접근 제어가 꺼져 있음"
+    u"선택한 앱은 VPN에서 제외됩니다"
+    u"계정"
+    u"동작"
+    u"지연 시간 테스트"
+    u"직접 모드"
+    u"전역 모드"
+    u"모드 전환"
+    u"시스템 프록시"
+    u"규칙 모드"
+    u"시작/중지"
+    u"TUN 모드"
+    u"프로필 업데이트"
+    u"표시/숨기기"
+    u"추가"
+    u"규칙 추가"
+    u"로컬 프록시에 추가"
+    u"추가한 규칙"
+    u"추가 접두사"
+    u"추가 접미사"
+    u"주소"
+    u"고급 설정"
+    u"시스템 프록시가 필요하지 않습니다. 연결되면 같은 LAN의 다른 기기에서 아래 주소를 사용할 수 "
+    u"있습니다."
+    u"VPN을 사용할 앱을 선택합니다."
+    u"앱 및 네트워크"
+    u"공유기, NAS 등 사설 네트워크 트래픽은 직접 연결합니다."
+    u"내 플랜에 포함된 앱 라우팅 및 네트워크 옵션입니다."
+    u"포함되지 않음"
+    u"로그인하면 플랜에 고급 설정이 포함되어 있는지 확인할 수 있습니다."
+    u"현재 플랜에는 고급 설정이 포함되어 있지 않습니다."
+    u"앱 라우팅, IPv6, 사설 네트워크 접근, LAN 공유를 변경하려면 고급 설정이 포함된 플랜으로 "
+    u"업그레이드하세요."
+    u"암호화된 프로필"
+    u"age 비밀 키"
+    u"이 프로필은 age로 암호화되어 있어 복호화하려면 age 비밀 키가 필요합니다"
+    u"신청 완료"
+    u"심사는 보통 영업일 기준 1일이 걸리며, 승인되면 서브도메인이 개설됩니다."
+    u"신청 제출"
+    u"에이전트 신청"
+    u"출금 가능 금액"
+    u"에이전트 센터"
+    u"예: 구독자 약 3천 명의 Telegram 채널"
+    u"홍보할 채널"
+    u"확인 대기"
+    u"보류"
+    u"취소됨"
+    u"정산 완료"
+    u"리베이트 내역"
+    u"리베이트 내역 없음"
+    u"Telegram, WeChat 또는 이메일"
+    u"연락처(운영팀만 볼 수 있음)"
+    u"연락처를 입력하세요"
+    u"고객센터 문의"
+    u"운영 중"
+    u"서브도메인 변경"
+    u"변경 시 다시 심사를 받으며 30일에 한 번만 가능합니다. 이전 주소는 30일 동안 새 주소로 "
+    u"연결됩니다."
+    u"변경 신청"
+    u"변경 요청 제출됨"
+    u"개설 중"
+    u"일시 중지됨"
+    u"내 홍보 주소"
+    u"신청 가능"
+    u"지금 신청할 수 있음"
+    u"전체"
+    u"첫 주문"
+    u"잔액이 동결되어 리베이트와 출금이 보류됩니다. 궁금한 점은 고객센터에 문의하세요."
+    u"에이전트 계정 동결됨"
+    u"내 초대 링크"
+    u"확인 대기"
+    u"검토 중"
+    u"결제함"
+    u"미결제"
+    u"초대한 친구"
+    u"초대한 친구 없음"
+    u"등급 진행률"
+    u"더 보기"
+    u"먼저 로그인하세요"
+    u"이번 달"
+    u"모두 불러옴"
+    u"결제한 친구"
+    u"확인 대기"
+    u"결과는 알림 센터로 알려 드립니다."
+    u"신청 심사 중"
+    u"이미지 저장"
+    u"이미지를 저장할 수 없음"
+    u"이미지 저장됨"
+    u"홍보용 QR 코드"
+    u"에이전트 리베이트"
+    u"반복 리베이트: 친구의 이후 결제마다 당시 내 등급의 비율로 리베이트가 지급됩니다."
+    u"다시 신청"
+    u"신청 반려됨"
+    u"새 초대에는 일반 초대 보상이 적용됩니다. 궁금한 점은 고객센터에 문의하세요."
+    u"에이전트 자격 취소됨"
+    u"에이전트 규칙"
+    u"1. 에이전트가 되는 방법"
+    u"4. 유의 사항"
+    u"자기 초대, 허위 주문 등 부정 행위가 확인되면 잔액이 동결되고 이용이 정지될 수 있으며, 친구가 "
+    u"환불받으면 리베이트가 회수됩니다."
+    u"2. 리베이트 비율"
+    u"반복 리베이트: 친구의 이후 결제에도 리베이트가 지급됩니다;"
+    u"3. 출금 규칙"
+    u"7일 이내에 입금되며, 상위 에이전트가 우선 지급됩니다."
+    u"공유"
+    u"링크를 복사했습니다. 붙여 넣어 공유하세요"
+    u"확인 중…"
+    u"최근에 해제된 서브도메인이라 아직 사용할 수 없습니다"
+    u"유효하지 않음: 양 끝에 하이픈을 쓰거나 하이픈을 연속으로 쓸 수 없습니다"
+    u"서브도메인"
+    u"먼저 사용 가능한 서브도메인을 선택하세요"
+    u"예약된 이름입니다"
+    u"소문자, 숫자, 하이픈 1~20자"
+    u"이미 사용 중인 서브도메인입니다"
+    u"사용할 수 없는 서브도메인입니다"
+    u"전용 서브도메인"
+    u"초대 코드"
+    u"초대 링크"
+    u"활성"
+    u"동결됨"
+    u"심사 중"
+    u"반려됨"
+    u"취소됨"
+    u"일시 중지됨"
+    u"새 리베이트는 보류되며 지금은 출금할 수 없습니다. 궁금한 점은 고객센터에 문의하세요."
+    u"에이전트 계정 일시 중지됨"
+    u"출금"
+    u"TRON 네트워크만 지원하며, 다른 네트워크로 보내면 되찾을 수 없습니다"
+    u"유효한 TRC20 주소가 아님"
+    u"TRC20 주소"
+    u"금액을 입력하세요"
+    u"출금 금액(위안)"
+    u"금액 입력"
+    u"출금 가능 금액 초과"
+    u"수수료"
+    u"면제"
+    u"실수령액"
+    u"출금 기록"
+    u"출금 신청"
+    u"출금 신청 완료"
+    u"승인됨"
+    u"지급 완료"
+    u"심사 중"
+    u"반려됨"
+    u"출금 내역"
+    u"출금 내역 없음"
+    u"앱이 VPN을 우회하도록 허용"
+    u"LAN 연결 허용"
+    u"허용된 IP"
+    u"응답"
+    u"앱"
+    u"앱 접근 제어"
+    u"앱 아이콘 디자인"
+    u"시스템 DNS 추가"
+    u"적용됨"
+    u"인수"
+    u"인증"
+    u"권한 부여"
+    u"권한 부여됨"
+    u"자동"
+    u"자동으로 업데이트 확인"
+    u"컴퓨터 시작 시 실행"
+    u"실행 시 연결"
+    u"시스템 DNS 자동 설정"
+    u"자동 업데이트"
+    u"뒤로"
+    u"백업"
+    u"한 줄에 한 항목"
+    u"연결"
+    u"블랙리스트 모드"
+    u"본문 재작성"
+    u"Velquin VPN"
+    u"밝기"
+    u"우회 도메인"
+    u"사설 주소 우회"
+    u"캐시"
+    u"캐시 알고리즘"
+    u"캐시가 손상되었습니다. 지우시겠습니까?"
+    u"최대 캐시 크기"
+    u"QR 코드를 스캔하려면 시스템 설정에서 카메라 접근을 허용하거나 앨범에서 QR 코드 이미지를 "
+    u"선택하세요."
+    u"카메라 권한 필요"
+    u"카메라를 사용할 수 없음"
+    u"취소"
+    u"전체 선택 해제"
+    u"저장할 수 없음"
+    u"인증서"
+    u"프록시를 전환하지 못해 이전 선택을 복원했습니다"
+    u"호환성이 깨지는 변경"
+    u"새 기능"
+    u"버그 수정"
+    u"성능"
+    u"되돌린 변경"
+    u"TLS 인증서 검증"
+    u"업데이트 확인"
+    u"이미 최신 버전입니다"
+    u"암호화 방식"
+    u"데이터 지우기"
+    u"모든 프로필, 설정, 로컬 데이터를 삭제하고 앱을 닫습니다. 다시 열면 처음부터 시작합니다."
+    u"DNS 캐시 지우기"
+    u"검색 지우기"
+    u"클라이언트 지문"
+    u"클립보드로 내보내기"
+    u"클립보드에서 가져오기"
+    u"클립보드에 유효한 패키지 이름이 없습니다"
+    u"클립보드에 복사하지 못했습니다. 선택한 내용이 너무 클 수 있습니다"
+    u"닫기"
+    u"연결 닫기"
+    u"모든 연결 닫기"
+    u"색상"
+    u"색상 스타일"
+    u"열"
+    u"좁게"
+    u"호환 모드"
+    u"확인"
+    u"혼잡 제어"
+    u"연결됨"
+    u"연결 중…"
+    u"연결"
+    u"연결 통계"
+    u"연결"
+    u"내용"
+    u"복사"
+    u"환경 변수 복사"
+    u"복사됨"
+    u"코어"
+    u"서명되지 않아 Windows Smart App Control이 VelquinCore.exe를 차단했습니다. Windows 보안 → 앱 "
+    u"및 브라우저 컨트롤 → Smart App Control 설정에서 끔을 선택한 후 Velquin VPN을 다시 "
+    u"시작하세요. Smart App Control은 Windows를 다시 설치하지 않으면 다시 켤 수 없습니다."
+    u"코어가 이 프로필을 읽을 수 없습니다."
+    u"코어가 실행되고 있지 않습니다"
+    u"프록시 코어를 시작할 수 없습니다. 다시 연결해 보세요. 계속 실패하면 Velquin VPN을 다시 "
+    u"설치하세요."
+    u"코어 상태"
+    u"프록시 코어가 예기치 않게 중지되었습니다. 다시 연결해 보세요."
+    u"코어가 응답하지 않아 중지했습니다"
+    u"국가"
+    u"충돌 감지됨"
+    u"만들기"
+    u"사용자 지정"
+    u"이름이 비어 있습니다"
+    u"프록시나 프록시 공급자가 선택되지 않아 코어가 이 그룹을 거부합니다"
+    u"잘라내기"
+    u"어둡게"
+    u"대시보드"
+    u"변경 사항을 저장하지 못해 되돌렸습니다"
+    u"신뢰할 수 없는 연결 복호화"
+    u"기본 선택"
+    u"기본값"
+    u"지연 시간"
+    u"실패"
+    u"지연 시간 측정"
+    u"지연 시간 측정 제한 시간"
+    u"삭제"
+    u"설명"
+    u"목적지"
+    u"목적지 GeoIP"
+    u"목적지 IP ASN"
+    u"개발자 모드"
+    u"개발자 모드가 켜졌습니다."
+    u"다이얼러 프록시"
+    u"대화 상자"
+    u"직접"
+    u"ICMP 전달 끄기"
+    u"TCP 킵얼라이브 끄기"
+    u"UDP 끄기"
+    u"꺼짐"
+    u"변경 사항을 취소하시겠습니까?"
+    u"이 소프트웨어는 어떠한 보증도 없이 있는 그대로 제공됩니다. 거주 국가 또는 지역의 법률과 "
+    u"규정에 따라 사용하세요."
+    u"연결 끊김"
+    u"새 버전 발견"
+    u"DNS 하이재킹"
+    u"DNS 모드"
+    u"DNS 쿼리"
+    u"고정됨"
+    u"도메인"
+    u"도메인 라우팅"
+    u"도메인 추가"
+    u"현재 회선"
+    u"이미 있는 도메인입니다."
+    u"도메인과 하위 도메인을 직접 연결하거나 현재 회선을 통해 연결합니다. 하위 도메인만 지정하려면 "
+    u"*.example.com을 사용하세요. 스마트 라우팅에서 적용됩니다."
+    u"example.com 또는 *.example.com 형식으로 도메인을 입력하세요."
+    u"도메인 라우팅을 불러올 수 없습니다."
+    u"유효한 유료 요금제에서 사용할 수 있습니다."
+    u"도메인 라우팅을 저장할 수 없습니다."
+    u"완료"
+    u"다운로드"
+    u"업데이트 다운로드 중"
+    u"소요 시간"
+    u"편집"
+    u"편집기를 사용할 수 없음"
+    u"걸린 시간"
+    u"빈 그룹 대체"
+    u"영어"
+    u"켜짐"
+    u"개 항목"
+    u"오류"
+    u"오류 세부 정보"
+    u"스페인어"
+    u"최근 항목에서 숨기기"
+    u"제외할 목적지 포트"
+    u"제외 필터"
+    u"제외할 인터페이스"
+    u"제외할 출발지 포트"
+    u"제외할 사용자 ID"
+    u"종료"
+    u"전체 화면 종료"
+    u"예상 상태"
+    u"만료일"
+    u"로그 내보내기"
+    u"외부 컨트롤러"
+    u"외부 링크"
+    u"아주 크게"
+    u"페이드"
+    u"대체 필터"
+    u"파일"
+    u"필터"
+    u"필터"
+    u"프로세스 찾기"
+    u"플로팅"
+    u"글꼴"
+    u"크기"
+    u"DNS 매핑 강제"
+    u"강제 도메인"
+    u"프랑스어"
+    u"일반"
+    u"인증서 생성"
+    u"저메모리 Geo 모드"
+    u"전역"
+    u"이동"
+    u"다운로드"
+    u"격자"
+    u"헤더 재작성"
+    u"상태 확인"
+    u"헬퍼 서비스를 사용할 수 없어 TUN 모드를 켤 수 없습니다. Velquin VPN을 다시 설치하여 "
+    u"복구하세요."
+    u"16진수"
+    u"IP 숨기기"
+    u"비밀번호 숨기기"
+    u"시간 초과된 프록시 숨기기"
+    u"홉 간격"
+    u"호스트"
+    u"호스트 이름"
+    u"시간"
+    u"색조"
+    u"아이콘"
+    u"아이콘 기록"
+    u"아이콘 세트"
+    u"아이콘 스타일"
+    u"아이콘 URL"
+    u"가져오기"
+    u"가져올 수 있는 구성 파일이 아닙니다"
+    u"파일에서 가져오기"
+    u"URL에서 가져오기"
+    u"인바운드"
+    u"포함할 인터페이스"
+    u"포함할 사용자 ID"
+    u"초기화"
+    u"시작 실패"
+    u"Velquin VPN을 시작하는 중 오류가 발생하여 계속할 수 없습니다. 세부 정보를 복사하여 문제를 "
+    u"보고하세요. 문제가 계속되면 데이터를 지우면 대개 앱이 다시 시작됩니다."
+    u"요청 주체"
+    u"업데이트 설치"
+    u"앱 목록 권한이 거부되어 설치된 앱을 표시할 수 없습니다. 시스템 설정에서 직접 허용하세요."
+    u"이 시스템은 권한을 허용하기 전까지 설치된 앱 목록을 숨깁니다. 앱별 프록시를 설정하려면 "
+    u"허용하세요."
+    u"앱 목록 권한 필요"
+    u"스마트 선택"
+    u"인터페이스 이름"
+    u"인터페이스 이름 모드"
+    u"인터넷"
+    u"간격"
+    u"LAN 주소"
+    u"192.168.0.0/16처럼 CIDR 형식의 IP 범위를 입력하세요"
+    u"DSCP 마크는 63을 넘을 수 없습니다"
+    u"도메인이나 IP 주소를 입력하세요"
+    u"유효한 아이콘 세트가 아닙니다"
+    u"0.0.0.0:1053처럼 주소와 포트를 입력하세요"
+    u"tcp 또는 udp만 지원합니다"
+    u"443 또는 8000-9000처럼 포트나 범위를 입력하세요"
+    u"이 QR 코드에는 프로필 링크가 없습니다"
+    u"80 또는 8000-9000처럼 숫자나 범위를 /로 구분해 입력하세요"
+    u"입력됨"
+    u"친구의 링크에서 자동으로 입력됐어요. 필요하면 바꿀 수 있어요"
+    u"지금 초대"
+    u"친구 초대하고 무료로 연장"
+    u"코드 복사"
+    u"링크 복사"
+    u"무료 기간"
+    u"전체"
+    u"지급 완료"
+    u"친구 초대"
+    u"초대할수록 늘어나는 기간"
+    u"친구가 플랜을 구매할 때마다 해당 기간이 내 플랜에 자동으로 추가됩니다."
+    u"친구 초대하고\n무료로 연장"
+    u"이미지를 저장했어요"
+    u"친구도 혜택: "
+    u"포스터 만들기"
+    u"내 초대 코드"
+    u"내 초대 현황"
+    u"6개월 플랜"
+    u"월간 플랜"
+    u"3개월 플랜"
+    u"3년 플랜"
+    u"2년 플랜"
+    u"연간 플랜"
+    u"Velquin VPN 쓰는 중\n같이 써요"
+    u"스캔하여 가입 · 코드"
+    u"가입할 때 내 초대 코드를 입력해 주세요"
+    u"포스터 공유"
+    u"초대 기록"
+    u"아직 초대 기록이 없어요. 친구에게 링크를 보내 보세요"
+    u"조건에 맞는 초대가 없어요"
+    u"받은 총 기간"
+    u"알려 주기"
+    u"친구가 구매하면 기간 적립"
+    u"친구가 결제하면 보상이 자동으로 지급되어 현재 플랜이 연장돼요"
+    u"이용 중인 플랜이 없으면 보상이 보류되었다가 다음 플랜이 시작될 때 추가돼요"
+    u"친구의 주문이 환불되면 해당 보상은 회수돼요"
+    u"본인의 초대 코드는 사용할 수 없어요"
+    u"규칙"
+    u"알겠어요, 친구 초대하기"
+    u"자세히"
+    u"친구 구매"
+    u"초대 보상 규칙"
+    u"받는 기간"
+    u"이미지 저장"
+    u"공유 대상"
+    u"미구매"
+    u"적립된 기간"
+    u"초대함"
+    u"결제함"
+    u"대기 중"
+    u"회수됨"
+    u"메신저나 SNS 어디든 가능해요"
+    u"친구에게 링크나 포스터 보내기"
+    u"내 링크로 가입하면 코드가 자동으로 입력돼요"
+    u"친구가 가입할 때 코드 입력"
+    u"받은 기간만큼 현재 플랜의 만료일이 늘어나요"
+    u"구매할 때마다 자동으로 보상 지급"
+    u"3단계로 보상 받기"
+    u"최고 보상"
+    u"지금은 초대 이벤트를 이용할 수 없어요"
+    u"내가 받는 기간"
+    u"친구의 코드로 가입하면 첫 플랜에 추가 기간이 더해져요. 결제 후에 지급돼요"
+    u"환영 선물"
+    u"IP 버전"
+    u"IPv6 트래픽은 IPv6가 켜져 있을 때만 수신됩니다."
+    u"IPv6 타임아웃(ms)"
+    u"일본어"
+    u"방금"
+    u"TCP 킵얼라이브 유휴 시간"
+    u"키"
+    u"이 데스크톱에서 실행 중인 키링이 없습니다. 키링을 시작한 뒤 Velquin VPN을 다시 여세요"
+    u"한국어"
+    u"레이블"
+    u"언어"
+    u"크게"
+    u"시작이 완료되지 않음"
+    u"지난번 시작하는 동안 앱이 예기치 않게 종료되었습니다. 이번 실행에서는 자동 설정을 "
+    u"건너뛰었으며, 직접 시작하여 다시 시도할 수 있습니다."
+    u"계정을 불러오는 중…"
+    u"코어를 시작하는 중…"
+    u"회선 속도 테스트 중…"
+    u"연결 설정을 적용하는 중…"
+    u"레이아웃"
+    u"밝게"
+    u"줄 바꿈"
+    u"링크"
+    u"Liquid Glass"
+    u"목록"
+    u"수신 대기"
+    u"수신 라우팅 마크"
+    u"불러오는 중…"
+    u"로컬"
+    u"로컬 네트워크 권한이 거부되었습니다. gvisor 스택을 사용하므로 LAN에 연결할 수 없습니다."
+    u"로그"
+    u"로그 수준"
+    u"로그"
+    u"UWP 루프백 예외"
+    u"넓게"
+    u"내일 0시에 다시 오세요"
+    u"지금 연결"
+    u"계속 연결"
+    u"만료됨"
+    u"사용됨"
+    u"다시 뽑기"
+    u"스토어로 이동"
+    u"추첨 기록"
+    u"전체"
+    u"쿠폰"
+    u"아직 받은 쿠폰이 없어요"
+    u"아직 추첨 기록이 없어요"
+    u"추첨 중…"
+    u"한 번 더!"
+    u"이번엔 꽝이에요. 내일 다시 오세요"
+    u"하루 1회, 모든 칸에 당첨 기회, 일부 경품은 하루 수량 한정"
+    u"오늘 수량 소진"
+    u"뽑기"
+    u"매일 추첨"
+    u"오늘"
+    u"매일 뽑기가 번거롭다면 무제한 데이터로 업그레이드"
+    u"앱을 계속 사용하려면 이 업데이트가 필요합니다."
+    u"로컬 매핑"
+    u"대소문자 구분"
+    u"MATCH-TARGET"
+    u"최대 실패 횟수"
+    u"최대화"
+    u"메모리 사용량"
+    u"방식"
+    u"최소화"
+    u"종료 시 최소화"
+    u"분"
+    u"MITM"
+    u"첨부 파일"
+    u"모듈"
+    u"Surge 모듈, Loon 플러그인, Quantumult X 스니펫, Stash 오버라이드가 아닙니다"
+    u"모듈"
+    u"스크립트 실행"
+    u"시스템 신뢰할 수 있는 루트에 인증서를 추가하지 못했습니다"
+    u"혼합 포트"
+    u"모드"
+    u"단색 아이콘"
+    u"단색"
+    u"더 보기"
+    u"이름"
+    u"네트워크"
+    u"요청이 취소되었습니다"
+    u"서버에 연결할 수 없습니다. 네트워크 연결이나 프록시 설정을 확인하세요"
+    u"응답을 모두 받기 전에 연결이 끊겼습니다. 다시 시도하세요"
+    u"서버 주소를 확인할 수 없습니다. URL이 올바른지, DNS가 작동하는지 확인하세요"
+    u"요청이 너무 많습니다(HTTP 429). 잠시 후 다시 시도하세요"
+    u"네트워크 속도"
+    u"네트워크 제어"
+    u"요청 시간이 초과되었습니다. 네트워크나 프록시를 확인한 후 다시 시도하세요"
+    u"보안 연결에 실패했습니다. 서버 인증서가 유효하지 않거나 연결이 가로채졌을 수 있습니다"
+    u"다음 일치 항목"
+    u"아니요"
+    u"데이터 없음"
+    u"네트워크 없음"
+    u"네트워크에 접근하지 않는 앱"
+    u"IP 확인 안 함"
+    u"일치하는 결과 없음"
+    u"노드"
+    u"없음"
+    u"실행 중 아님"
+    u"현재 프록시 그룹은 선택할 수 없습니다"
+    u"난독화"
+    u"난독화 호스트"
+    u"난독화 모드"
+    u"난독화 매개변수"
+    u"난독화 비밀번호"
+    u"프록시 트래픽만 집계"
+    u"브라우저에서 열기"
+    u"선택 사항"
+    u"옵션"
+    u"원본 URL"
+    u"기타"
+    u"기타 기여자"
+    u"아웃바운드"
+    u"출구"
+    u"출구 IP"
+    u"아웃바운드 모드"
+    u"개요"
+    u"순수 IP 해석"
+    u"비밀번호"
+    u"붙여넣기"
+    u"피어"
+    u"앨범에서 선택"
+    u"창 고정"
+    u"Velquin VPN 정보"
+    u"서비스 약관과 개인정보 처리방침에 동의합니다."
+    u"계정 정보"
+    u"계정 정지됨"
+    u"계정이 정지되었습니다. 지원팀에 문의하세요."
+    u"플랫폼 응답이 완료되기 전에 끊겼습니다. 다시 시도하세요."
+    u"플랫폼이 이 앱에서 읽을 수 없는 응답을 보냈습니다. 나중에 다시 시도하세요."
+    u"다음 내용을 읽고 동의합니다"
+    u"초대 코드 (선택 사항)"
+    u"한 번의 터치로,\n세상이 더 가까이."
+    u"다시 만나 반가워요"
+    u"로그인으로 돌아가기"
+    u"한 번의 터치로, 세상이 더 가까이."
+    u"플랫폼 인증서를 신뢰할 수 없어 연결을 거부했습니다. 이 기기의 날짜와 시간, 그리고 네트워크가 "
+    u"보안 연결을 검사하는지 확인하세요."
+    u"인증 코드를 보냈습니다. 이메일을 확인하세요."
+    u"--platform-config 옵션에는 구성 파일 경로가 필요합니다."
+    u"--platform-config 옵션이 두 번 이상 지정되었습니다."
+    u"시작할 때 지정한 플랫폼 구성 파일이 손상되었거나 신뢰할 수 있는 키로 서명되지 않았습니다."
+    u"시작할 때 지정한 플랫폼 구성 파일이 없습니다."
+    u"플랫폼 구성이 이 기기에서 이미 사용한 구성보다 오래되었습니다."
+    u"사용 가능한 서버가 없습니다. 요금제를 업데이트하거나 지원팀에 문의하세요."
+    u"플랫폼 구성을 읽을 수 없습니다."
+    u"사용할 수 있는 최신의 신뢰할 수 있는 플랫폼 구성이 없습니다."
+    u"로그인 승인"
+    u"승인했습니다. 컴퓨터의 응답을 기다리고 있습니다."
+    u"승인 중…"
+    u"컴퓨터"
+    u"컴퓨터가 로그인했습니다. 이 휴대폰은 계속 사용할 수 있습니다."
+    u"컴퓨터가 로그인했습니다. 이 휴대폰은 로그아웃되었습니다."
+    u"승인하면 컴퓨터가 계정에 로그인합니다."
+    u"기기 자리가 모두 찼습니다. 로그아웃할 기기를 선택하세요."
+    u"새 비밀번호 확인"
+    u"비밀번호 확인"
+    u"이 휴대폰이 로그아웃된다는 것을 이해했습니다"
+    u"승인하면 이 휴대폰은 로그아웃되고 이 계정의 요금제를 더 이상 이용할 수 없습니다."
+    u"컴퓨터 로그인 승인"
+    u"브라우저에서 계속"
+    u"현재 요금제"
+    u"이 기기"
+    u"다른 세션에서 이미 해당 기기를 제거했습니다. 목록과 한도가 최신 상태입니다."
+    u"기기를 불러오는 중"
+    u"오프라인"
+    u"오프라인 기기도 로그아웃하거나 제거될 때까지 자리를 차지합니다."
+    u"온라인"
+    u"이 기기만 로그인되어 있어 제거할 다른 기기가 없습니다."
+    u"요금제가 활성 상태가 아니어도 로그인하고 기기를 관리할 수 있습니다."
+    u"대 기기 로그인됨"
+    u"기기 목록을 새로 고치지 못해 마지막으로 동기화한 결과를 표시합니다."
+    u"제거"
+    u"이 기기는 로그아웃되고 연결이 끊기며 이 계정의 요금제를 더 이상 이용할 수 없습니다."
+    u"이 기기를 제거할까요?"
+    u"로그인된 기기"
+    u"컴퓨터"
+    u"휴대폰"
+    u"제한 없음"
+    u"이 요금제는 로그인 기기 수를 제한하지 않습니다."
+    u"이번 기간 사용"
+    u"기기"
+    u"기기를 관리하려면 로그인하세요."
+    u"플랫폼 주소 업데이트가 이 기기가 이미 신뢰하는 것보다 오래되었거나 달라서 거부되었습니다. "
+    u"나중에 다시 시도하세요."
+    u"이메일"
+    u"이메일 인증 코드"
+    u"비밀번호 찾기"
+    u"이메일을 입력하면 인증 코드를 보내 드립니다."
+    u"안전한 로그인"
+    u"이번 Google 인증을 취소했습니다. 앱으로 돌아가 다시 시도하세요."
+    u"이 페이지를 닫아도 됩니다. 로그인 진행 상황은 앱에서 확인하세요."
+    u"창이 나타나지 않으면 위의 버튼을 사용하거나 작업 표시줄 또는 Dock에서 앱을 여세요."
+    u"유효하지 않은 인증 링크"
+    u"앱으로 돌아가 Google 로그인을 다시 시작하세요."
+    u"앱으로 돌아가기"
+    u"Google 인증 완료"
+    u"앱으로 돌아가 로그인을 마칩니다."
+    u"Google 로그인이 취소되었습니다."
+    u"Google로 계속"
+    u"또는"
+    u"Google로 가입하려면 위의 약관에 동의하세요."
+    u"Google 로그인 시간이 초과되었습니다. 다시 시도하세요."
+    u"브라우저에서 진행하기를 기다리는 중…"
+    u"유효한 이메일 주소를 입력하세요."
+    u"6자리 이메일 인증 코드를 입력하세요."
+    u"초대 코드"
+    u"초대 코드를 입력하세요."
+    u"자리가 비었음"
+    u"비밀번호 다시 입력"
+    u"로그인 중…"
+    u"기기 자리가 모두 참"
+    u"다른 기기가 로그아웃했습니다. 이 기기로 로그인할 수 있습니다."
+    u"로그아웃할 기기 선택"
+    u"선택한 기기 로그아웃 후 계속"
+    u"이 기기로 로그인"
+    u"실시간 채팅"
+    u"로그인"
+    u"비밀번호"
+    u"QR 코드 로그인"
+    u"요금제를 동기화하려면 로그인하세요."
+    u"로그인 설정을 저장할 수 없습니다. 다시 시도하세요."
+    u"로그아웃"
+    u"로그아웃할까요?"
+    u"새 비밀번호"
+    u"사용 가능한 서버 없음"
+    u"요금제 없음"
+    u"플랫폼 서비스 주소가 설정되지 않았습니다."
+    u"확인"
+    u"모든 알림을 확인했습니다."
+    u"공지"
+    u"알림 센터"
+    u"알림 상세"
+    u"아직 알림이 없습니다."
+    u"중요"
+    u"모두 읽음으로 표시"
+    u"스토어 열기"
+    u"시스템 알림 권한이 허용되지 않았습니다."
+    u"시스템"
+    u"시스템 알림"
+    u"공지와 계정 알림을 시스템 알림 영역에 표시합니다."
+    u"읽지 않음"
+    u"자세히 보기"
+    u"알림"
+    u"비밀번호"
+    u"비밀번호는 8자 이상이어야 합니다."
+    u"비밀번호가 일치하지 않습니다."
+    u"비밀번호가 변경되었습니다. 새 비밀번호로 로그인하세요."
+    u"만료 없음"
+    u"개인정보 처리방침"
+    u"구매 후 요금제와 회선이 이 계정에 자동으로 동기화됩니다."
+    u"휴대폰에서 승인됨"
+    u"이 컴퓨터를 로그인하는 중입니다."
+    u"QR 로그인이 취소됨"
+    u"이 컴퓨터는 로그인되지 않았습니다."
+    u"스캔 세션이 변경됨"
+    u"QR 코드를 새로 고치고 같은 휴대폰으로 스캔하세요."
+    u"QR 코드를 만들 수 없음"
+    u"연결을 확인하고 다시 시도하세요."
+    u"QR 코드 만드는 중"
+    u"잠시만 기다려 주세요."
+    u"로그인 마무리 중"
+    u"승인을 확인하는 동안 잠시 기다려 주세요."
+    u"QR 코드 만료됨"
+    u"새로 고친 후 다시 스캔하세요."
+    u"휴대폰 승인이 더 이상 유효하지 않음"
+    u"유효한 휴대폰 세션으로 다시 스캔하세요."
+    u"휴대폰에서 다시 확인 필요"
+    u"기기 한도가 바뀌었습니다. 휴대폰에서 기기를 다시 선택하세요."
+    u"QR 코드 새로 고침"
+    u"스캔됨"
+    u"휴대폰에서 로그인을 승인하세요."
+    u"결과가 아직 확인되지 않음"
+    u"로그인을 다시 시작하세요."
+    u"휴대폰에서 스캔 도구를 여세요"
+    u"로그인된 앱에서 '내 정보'를 열고 오른쪽 위 '스캔'을 눌러 이 컴퓨터를 승인하세요."
+    u"계정 만들기"
+    u"계정을 만들고 Velquin VPN을 시작하세요."
+    u"계정을 만드는 중…"
+    u"비밀번호 기억"
+    u"요금제 갱신"
+    u"플랫폼에 연결할 수 없습니다. 다시 시도하세요."
+    u"비밀번호 재설정"
+    u"비밀번호를 재설정하는 중…"
+    u"컴퓨터의 로그인 QR 코드를 스캔해 컴퓨터에서 로그인합니다."
+    u"컴퓨터 로그인 화면의 QR 코드에 카메라를 맞추세요"
+    u"로그인용 QR 코드가 아님"
+    u"스캔하기 전에 계정에 로그인하세요."
+    u"스캔"
+    u"코드 보내기"
+    u"로그인이 만료되었습니다. 계정을 확인한 뒤 계속하세요."
+    u"로그인하고 연결"
+    u"이 기기에서 로그아웃했습니다. 서버에는 연결하지 못했습니다."
+    u"로그인 중…"
+    u"요금제 이용 중"
+    u"요금제 만료"
+    u"활성화된 플랫폼 요금제가 필요합니다."
+    u"지원"
+    u"지원 티켓"
+    u"계정 정보를 가져오는 중…"
+    u"회선 목록을 가져오는 중…"
+    u"서버 정보를 가져오는 중…"
+    u"로그인 상태를 복원하는 중…"
+    u"로그인하는 중…"
+    u"서비스 약관"
+    u"서비스 약관과 개인정보 처리방침을 읽고 동의하세요."
+    u"트래픽 한도 소진"
+    u"요금제 새로 고침"
+    u"요금제 업그레이드"
+    u"스토어 방문"
+    u"브라우저에서 플랫폼 웹 인증을 완료한 후 돌아와 로그인하세요."
+    u"유효한 QR 코드를 업로드하세요"
+    u"플러그인"
+    u"플러그인 호스트"
+    u"플러그인 모드"
+    u"플러그인 비밀번호"
+    u"플러그인 경로"
+    u"플러그인 사용자 이름"
+    u"포트"
+    u"포트"
+    u"사전 공유 키"
+    u"우선"
+    u"미리 보기"
+    u"이전 일치 항목"
+    u"개인 키"
+    u"개인 키 암호"
+    u"프로세스"
+    u"프로필"
+    u"프로필"
+    u"프로젝트"
+    u"프로토콜"
+    u"프로토콜 매개변수"
+    u"프로토콜 버전"
+    u"공급자"
+    u"프록시"
+    u"프록시 그룹"
+    u"프록시 공급자"
+    u"공개 키"
+    u"완전한 검정"
+    u"QR 코드"
+    u"QR 코드를 스캔해 프로필 가져오기"
+    u"링크가 너무 길어 QR 코드로 만들 수 없습니다. 대신 링크 복사를 사용하세요."
+    u"빠른 편집"
+    u"Redir 포트"
+    u"다시 실행"
+    u"새로 고침"
+    u"정규식"
+    u"원격"
+    u"원격 목적지"
+    u"원격 DNS 확인"
+    u"제거"
+    u"이름 바꾸기"
+    u"바꾸기"
+    u"모두 바꾸기"
+    u"요청"
+    u"요청"
+    u"필수"
+    u"초기화"
+    u"이 페이지에 변경 사항이 있습니다. 초기화하시겠습니까?"
+    u"리소스"
+    u"규칙 준수"
+    u"응답"
+    u"다시 시작"
+    u"복원"
+    u"복원 방식"
+    u"호환"
+    u"덮어쓰기"
+    u"결과"
+    u"재시도"
+    u"Root"
+    u"라우팅 주소"
+    u"제외할 라우팅 주소"
+    u"라우팅 마크"
+    u"러시아어"
+    u"규칙"
+    u"논리 AND 규칙"
+    u"전체 도메인과 일치"
+    u"도메인 키워드와 일치"
+    u"도메인 정규식과 일치"
+    u"도메인 접미사와 일치"
+    u"와일드카드로 일치, * 와 ? 만 지원"
+    u"DSCP 마크와 일치(tproxy UDP 인바운드 전용)"
+    u"목적지 포트 범위와 일치"
+    u"IP의 국가 코드와 일치"
+    u"Geosite 도메인과 일치"
+    u"인바운드 이름과 일치"
+    u"인바운드 포트와 일치"
+    u"인바운드 유형과 일치"
+    u"인바운드 사용자 이름과 일치, 여러 사용자는 /로 구분"
+    u"IP의 ASN과 일치"
+    u"IP 주소 범위와 일치, IP-CIDR6은 별칭일 뿐임"
+    u"IP 주소 범위와 일치"
+    u"IP 접미사 범위와 일치"
+    u"조건 없이 모든 요청과 일치"
+    u"TCP 또는 UDP와 일치"
+    u"논리 NOT 규칙"
+    u"논리 OR 규칙"
+    u"프로세스 이름으로 일치, Android에서는 패키지 이름과 일치"
+    u"정규식으로 프로세스 이름과 일치, Android에서는 패키지 이름과 일치"
+    u"와일드카드로 프로세스 이름과 일치, * 와 ? 만 지원"
+    u"전체 프로세스 경로와 일치"
+    u"정규식으로 프로세스 경로와 일치"
+    u"와일드카드로 프로세스 경로와 일치, * 와 ? 만 지원"
+    u"재일치 이름과 일치, 여러 이름은 /로 구분"
+    u"규칙 세트 참조, rule-providers 필요"
+    u"출발지 IP의 국가 코드와 일치"
+    u"출발지 IP의 ASN과 일치"
+    u"출발지 IP 주소 범위와 일치"
+    u"출발지 IP 접미사 범위와 일치"
+    u"출발지 포트 범위와 일치"
+    u"하위 규칙과 일치, 괄호에 주의"
+    u"Linux 사용자 ID와 일치"
+    u"규칙 공급자"
+    u"규칙 세트"
+    u"규칙 세트에 사용할 수 있는 항목이 없습니다"
+    u"이 mrs 파일을 읽을 수 없습니다"
+    u"규칙 세트에 도메인과 IP 범위가 섞여 있어 유형을 판단할 수 없습니다"
+    u"규칙 대상"
+    u"규칙은 DOMAIN,example.com,DIRECT처럼 지원되는 유형으로 시작해야 합니다"
+    u"규칙"
+    u"실행 시간"
+    u"실행 중"
+    u"안전 모드"
+    u"채도"
+    u"저장"
+    u"변경 사항을 저장하시겠습니까?"
+    u"스크립트"
+    u"검색"
+    u"초"
+    u"키"
+    u"선택"
+    u"전체 선택"
+    u"보내기"
+    u"서버"
+    u"서비스 상태"
+    u"설정"
+    u"표시"
+    u"접기"
+    u"펼치기"
+    u"알림에 중지 버튼 표시"
+    u"비밀번호 표시"
+    u"사이드바"
+    u"백그라운드로 시작"
+    u"전체 회선"
+    u"시작 시 자동 연결"
+    u"자동 선택"
+    u"지연 시간이 짧은 회선 자동 선택"
+    u"자동 선택(추천)"
+    u"연결하려면 요금제를 선택하세요"
+    u"요금제 선택 후 연결"
+    u"바로 연결"
+    u"연결"
+    u"연결 실패"
+    u"현재 서버"
+    u"모두 직접 연결"
+    u"직접 모드에서는 서버가 필요하지 않습니다."
+    u"직접 모드로 실행 중"
+    u"연결 해제"
+    u"요금제가 만료되었습니다. 연결하려면 갱신하세요"
+    u"회선에 문제가 생기면 자동 전환"
+    u"무료 회선"
+    u"모두 프록시 사용"
+    u"로그인 후 구매하세요. 요금제는 계정에 동기화됩니다"
+    u"직결"
+    u"잠김"
+    u"중계"
+    u"서버"
+    u"연결하면 사용 가능한 서버를 불러옵니다"
+    u"회선 불러오는 중…"
+    u"사용 가능한 회선이 없습니다. 요금제를 업데이트한 후 다시 시도하세요"
+    u"로컬 프록시만"
+    u"로그인"
+    u"Velquin VPN 로그인"
+    u"로그인하면 요금제와 회선이 자동으로 동기화됩니다"
+    u"로그인하고 회선 보기"
+    u"내 정보"
+    u"이용 가능한 회선 없음"
+    u"아직 사용 가능한 요금제 없음"
+    u"요금제 없음"
+    u"아직 업데이트되지 않음"
+    u"만료됨"
+    u"아프리카"
+    u"전체"
+    u"중앙아시아"
+    u"동아시아"
+    u"유럽"
+    u"중동"
+    u"북아메리카"
+    u"오세아니아"
+    u"기타 지역"
+    u"남아메리카"
+    u"남아시아"
+    u"동남아시아"
+    u"1% 미만 남음"
+    u"남은 데이터"
+    u"초기화까지"
+    u"연결 방식"
+    u"스마트 라우팅"
+    u"위치 검색"
+    u"로그아웃됨"
+    u"스토어"
+    u"데이터를 모두 사용했습니다. 아래 요금제를 확인하세요."
+    u"갱신"
+    u"현재 요금제"
+    u"회선 전환"
+    u"이번 세션"
+    u"오늘의 무료 데이터"
+    u"총 데이터"
+    u"업그레이드하여 잠금 해제"
+    u"사용한 데이터"
+    u"Velquin VPN에 오신 것을 환영합니다"
+    u"크기"
+    u"인증서 검증 건너뛰기"
+    u"건너뛸 도메인"
+    u"건너뛸 목적지 주소"
+    u"서버 인증서 검증 건너뛰기"
+    u"건너뛸 출발지 주소"
+    u"이 버전 건너뛰기"
+    u"슬라이드"
+    u"슬라이더"
+    u"스니퍼"
+    u"인증 정보는 이 계정용으로 이 기기에 안전하게 저장됩니다. IP 허용 목록 인증을 사용하려면 둘 "
+    u"다 비워 두세요. 저장하면 체인이 켜집니다."
+    u"지금은 접속할 수 없습니다. 체인이 켜져 있는 동안 프록시 트래픽이 차단됩니다. 일반 노드를 "
+    u"사용하려면 끄세요."
+    u"Velquin 노드를 거쳐 지정한 프록시로 해외 서비스에 연결합니다. 주거용 프록시를 연결하면 해당 "
+    u"IP를 웹사이트에 보이는 출구로 사용할 수 있습니다."
+    u"프록시 체인 사용"
+    u"출구 프록시"
+    u"해외 SNS 계정의 일상적인 로그인, 콘텐츠 관리, 댓글과 메시지에 적합합니다. 같은 출구 IP를 "
+    u"유지해야 한다면 고정 주거용 프록시를 선택하세요."
+    u"크리에이터 및 계정 운영"
+    u"AI 채팅, 글쓰기, 코딩, 콘텐츠 제작에 주거용 출구를 사용합니다. 먼저 서비스의 지원 지역과 "
+    u"계정 요건을 확인하세요."
+    u"해외 AI 모델 및 도구"
+    u"사용 가이드"
+    u"Velquin은 첫 연결을, 주거용 프록시는 최종 출구를 제공합니다. 지역, 고정·회전 IP 여부와 "
+    u"사용량은 공급업체에 따라 다릅니다."
+    u"지정한 주거용 IP로 해외 서비스에 접속합니다. Velquin 노드와 직접 준비한 주거용 프록시를 "
+    u"연결하는 기능입니다."
+    u"라이브 방송에 주거용 출구를 연결합니다. LIVE를 시작하기 전에 업로드 속도, 지연 시간, "
+    u"안정성을 테스트하세요. TikTok의 자격 요건은 그대로 적용됩니다."
+    u"TikTok LIVE"
+    u"결과는 공급업체의 품질, IP 평판, 사용 방식에 따라 달라집니다. 주거용 IP라고 해서 인증이나 "
+    u"계정 제한을 피할 수 있는 것은 아닙니다. 접속과 LIVE 자격은 각 플랫폼이 관리합니다. 출구를 "
+    u"사용할 수 없어도 일반 노드로 전환되지 않습니다."
+    u"연결하기 전에"
+    u"공급업체에서 프록시 주소, 포트, 인증 정보를 받고 지역과 고정·회전 IP 여부를 확인하세요. "
+    u"사용자 이름과 비밀번호는 모두 입력하거나 모두 비워 두세요."
+    u"무엇이 필요한가요?"
+    u"주거용 IP는 가정용 인터넷 등에서 제공되며 서버 데이터 센터와는 다른 유형의 출구입니다. 특정 "
+    u"출구 유형, 지역, 고정 IP가 필요한 작업이라면 주거용 프록시를 연결하세요."
+    u"주거용 IP를 사용하는 이유"
+    u"설정으로 돌아가기"
+    u"내 기기 → Velquin 노드 → 주거용 프록시 → 해외 서비스"
+    u"언제 유용한가요?"
+    u"선택한 지역의 주거용 출구로 일상적인 탐색, 동영상 게시, 소통을 하며 계속 쓸 수 있는 네트워크 "
+    u"환경을 유지합니다."
+    u"TikTok 콘텐츠 게시"
+    u"프록시 체인으로 무엇을 할 수 있나요?"
+    u"IP 허용 목록 인증 시 첫 번째 Velquin 노드의 공인 출구 IP를 등록하세요."
+    u"사용자 이름과 비밀번호를 모두 입력하거나 모두 비워 두세요. 각각 UTF-8 기준 255바이트 "
+    u"이내여야 합니다."
+    u"프로토콜, 포트, 경로 없이 호스트 이름이나 IP 주소를 입력하세요."
+    u"저장된 프록시 설정을 읽을 수 없습니다. 연결하기 전에 다시 시도하세요."
+    u"프록시 체인이 포함된 요금제로 로그인하세요. 접근 권한은 플랫폼이 관리합니다."
+    u"주거용 프록시 추가"
+    u"현재 SOCKS5와 TCP 트래픽을 지원합니다. 라이브 방송 등의 서비스에 사용하기 전에 호환성을 "
+    u"테스트하세요."
+    u"설정을 저장하거나 적용할 수 없습니다. 이 연결을 사용하기 전에 다시 시도하세요."
+    u"지금은 주거용 프록시를 직접 준비하세요. 주거용 IP는 앞으로 플랫폼에서 구매할 수 있게 됩니다."
+    u"프록시 체인"
+    u"SOCKS 포트"
+    u"부드럽게"
+    u"정렬"
+    u"출발지"
+    u"출발지 IP"
+    u"특수 프록시"
+    u"특수 규칙"
+    u"속도 통계"
+    u"스택 추적"
+    u"표준"
+    u"시작"
+    u"VPN 시작 중…"
+    u"상태"
+    u"중지"
+    u"VPN 중지 중…"
+    u"요금제가 활성화되었습니다. 계정과 회선을 동기화하고 있습니다."
+    u"요금제 활성화"
+    u"결제는 확인됐지만 아직 활성화가 확인되지 않았어요. 활성화 상태를 확인하고 다시 결제하지 "
+    u"마세요."
+    u"차감 후"
+    u"잔액 차감 완료"
+    u"잔액 차감"
+    u"잔액으로 결제"
+    u"최고 혜택"
+    u"이 주문에 연결된 결제 수단을 사용할 수 없습니다. 나중에 다시 시도하거나 미결제 주문을 "
+    u"취소하고 새로 주문하세요."
+    u"구매"
+    u"지금 구매"
+    u"주문 취소"
+    u"이 주문을 취소할까요?"
+    u"취소하면 차감된 잔액이 반환됩니다. 확인될 때까지 기다린 후 다시 선택하세요."
+    u"요금제 변경"
+    u"변경 후 만료일"
+    u"결제 대행사를 통해 결제됨"
+    u"요금제를 확인하고 새로운 여정을 시작하세요."
+    u"세상을 더 가까이."
+    u"결제 주기 선택"
+    u"변경 확인"
+    u"주문 확인"
+    u"구매 확인"
+    u"갱신 확인"
+    u"쿠폰"
+    u"확인 후 적용"
+    u"쿠폰 코드 입력"
+    u"쿠폰 없음"
+    u"확인된 코드는 이 주문에 적용됩니다. 주문당 쿠폰 1장만 사용할 수 있습니다."
+    u"생성 시간"
+    u"이전 요금제 차감액"
+    u"남은 차감액"
+    u"남은 차감액은 활성화 후 잔액에 추가되었습니다."
+    u"남은 차감액은 활성화 후 잔액에 추가됩니다."
+    u"대"
+    u"기기 수"
+    u"할인"
+    u"예상 만료일"
+    u"수수료"
+    u"요금제를 선택한 다음 결제 주기를 선택하세요."
+    u"기간이 길수록 월 요금이 저렴해요"
+    u"가장 인기"
+    u"추가 결제 없음"
+    u"수수료 없음"
+    u"지금 사용할 수 있는 결제 수단이 없습니다."
+    u"지금 구매할 수 있는 요금제가 없습니다."
+    u"작업"
+    u"주문 확인됨"
+    u"주문 상세"
+    u"주문 번호"
+    u"선택한 요금제"
+    u"주문 내역"
+    u"이전 만료일"
+    u"정가"
+    u"결제 시간"
+    u"월별 결제"
+    u"활성화 상태 확인"
+    u"결제 금액"
+    u"구매 후 요금제와 회선이 이 계정으로 자동 동기화됩니다."
+    u"주문이 취소되었습니다."
+    u"주문이 취소됐어요"
+    u"결제 완료"
+    u"결제 확인됨"
+    u"결제 계속하기"
+    u"미결제 주문 계속하기"
+    u"이 주문은 차감액으로 적용되었습니다. 계정에서 현재 요금제를 확인하세요."
+    u"결제 시간이 만료되었습니다. 새로 주문하세요."
+    u"결제 정보가 유효하지 않습니다. 다시 시도하거나 이 주문을 확인하세요."
+    u"결제 수단"
+    u"이 주문은 결제 수단이 정해져 있어 바꿀 수 없습니다. 다른 수단을 사용하려면 미결제 주문을 "
+    u"취소하고 새로 주문하세요."
+    u"결제 페이지를 열 웹 브라우저를 실행할 수 없습니다. 다음 링크를 브라우저에서 여세요:"
+    u"결제 페이지 열기"
+    u"주문 금액"
+    u"결제 금액"
+    u"결제를 기다리는 중…"
+    u"결제 페이지에서 결제를 마친 후 돌아와 상태를 새로 고치세요."
+    u"결제를 기다리고 있어요"
+    u"자동 확인이 일시 중지되었습니다. 결제 페이지를 다시 열거나 주문 상태를 확인할 수 있으며, "
+    u"주문이 만료되었다는 뜻은 아닙니다."
+    u"결제가 확인되었습니다. 요금제를 활성화 중이니 다시 결제하지 마세요."
+    u"요금제와 서버를 동기화하고 있어요. 잠시만 기다려 주세요."
+    u"결제 확인됨 · 활성화 중"
+    u"휴대폰으로 QR 코드를 스캔해 결제하세요."
+    u"결제 결과 확인"
+    u"완료"
+    u"확인 대기"
+    u"차감 적용됨"
+    u"결제 대기"
+    u"활성화 중"
+    u"동기화 대기"
+    u"결제"
+    u"결제가 완료되고 요금제 정보가 동기화되었습니다."
+    u"결제가 완료되고 요금제와 서버가 동기화되었어요."
+    u"요금제 활성화됨"
+    u"결제는 확인되었지만 요금제 동기화에 실패했습니다. 계정을 새로 고치고 다시 결제하지 마세요."
+    u"활성화에 조금 더 시간이 걸려요"
+    u"결제는 확인됐어요. 요금제 동기화가 아직 끝나지 않았어요."
+    u"요금제 동기화 다시 시도"
+    u"결제가 아직 확인되지 않았습니다. 잠시 후 다시 확인하세요."
+    u"결제가 아직 확인되지 않았어요"
+    u"지금은 결제할 수 없어요"
+    u"이용 기간"
+    u"결제하면 요금제가 활성화되고 이 계정으로 자동 동기화돼요."
+    u"6개월 결제"
+    u"월 결제"
+    u"일회성 결제"
+    u"3개월 결제"
+    u"트래픽 초기화"
+    u"3년 결제"
+    u"2년 결제"
+    u"연 결제"
+    u"요금제 합계"
+    u"확인하기 전에는 결제되지 않습니다. 잔액은 자동으로 적용됩니다."
+    u"금액이나 차감액이 변경되었습니다. 확인 후 다시 확정하세요."
+    u"갱신 후 만료일"
+    u"미결제 주문을 취소하고 이 선택 유지"
+    u"현재 요금제에서는 이 옵션을 사용할 수 없습니다. 다른 옵션을 선택하거나 지원팀에 문의하세요."
+    u"모든 결제 주기의 혜택이 같음"
+    u"주문 당시 금액"
+    u"결제 주기"
+    u"속도"
+    u"남은 결제 금액"
+    u"합계"
+    u"매일 자정 초기화"
+    u"매월 1일 초기화"
+    u"매년 1월 1일 초기화"
+    u"데이터 매월 초기화"
+    u"데이터 초기화 없음"
+    u"데이터 용량"
+    u"데이터 매년 초기화"
+    u"다시 선택하기 전에 완료되지 않은 주문을 계속하거나 취소하세요."
+    u"속도 무제한"
+    u"미결제 주문 보기"
+    u"전략"
+    u"엄격한 라우팅"
+    u"스타일"
+    u"제출"
+    u"요금제 정보"
+    u"sudo 비밀번호를 입력하세요"
+    u"일시 중지됨…"
+    u"동기화"
+    u"시스템"
+    u"시스템 앱"
+    u"시스템 프록시"
+    u"탭"
+    u"탭 애니메이션"
+    u"대상"
+    u"TCP 동시 연결"
+    u"테스트 URL"
+    u"글자 크기"
+    u"테마"
+    u"테마 모드"
+    u"빽빽하게"
+    u"시간"
+    u"제한 시간"
+    u"틴트"
+    u"팁"
+    u"전환"
+    u"허용 오차"
+    u"도구"
+    u"손전등"
+    u"합계"
+    u"총 트래픽"
+    u"TProxy 포트"
+    u"트래픽"
+    u"트래픽 사용량"
+    u"전송"
+    u"TUN 모드"
+    u"TUN 모드 권한을 얻지 못해 꺼졌습니다."
+    u"가상 네트워크 어댑터로 기기 트래픽을 전달합니다. 시스템 프록시를 무시하는 앱도 사용할 수 "
+    u"있습니다. 처음 켤 때 관리자 권한이 필요할 수 있습니다."
+    u"끄기"
+    u"켜기"
+    u"UDP 릴레이 모드"
+    u"UDP 제한 시간"
+    u"최고"
+    u"실행 취소"
+    u"통합 지연 시간"
+    u"알 수 없음"
+    u"알 수 없는 오류"
+    u"알 수 없는 네트워크 오류"
+    u"이전 크기로 복원"
+    u"이름 없음"
+    u"창 고정 해제"
+    u"업데이트"
+    u"업데이트를 다운로드할 수 없습니다."
+    u"업데이트를 다운로드하고 있습니다. 연결 페이지에서 진행 상황을 확인하세요."
+    u"업데이트 다운로드 테스트"
+    u"업데이트 실패"
+    u"업데이트를 설치할 수 없습니다. 대신 릴리스 페이지에서 다운로드할 수 있습니다."
+    u"다운로드한 업데이트를 검증할 수 없습니다."
+    u"업데이트 설치 준비 완료"
+    u"업데이트를 다운로드했습니다. 눌러서 설치하세요."
+    u"업로드"
+    u"URL"
+    u"URL 재작성"
+    u"Hosts 사용"
+    u"시스템 Hosts 사용"
+    u"사용한 트래픽"
+    u"User-Agent"
+    u"사용자 이름"
+    u"값"
+    u"보기"
+    u"선명하게"
+    u"VPN 관련 구성이 변경되었습니다. 눌러서 재시작"
+    u"화이트리스트 모드"
+    u"시스템에 쓰기"
+    u"예"
+    u"중국어 간체";
+constexpr MessageFunction kFunctions[] = {
+    &m0,   &m1,   &m2,   &m3,   &m4,   &m5,   &m6,   &m7,   &m8,   &m9,   &m10,  &m11,  &m12,
+    &m13,  &m14,  &m15,  &m16,  &m17,  &m18,  &m19,  &m20,  &m21,  &m22,  &m23,  &m24,  &m25,
+    &m26,  &m27,  &m28,  &m29,  &m30,  &m31,  &m32,  &m33,  &m34,  &m35,  &m36,  &m37,  &m38,
+    &m39,  &m40,  &m41,  &m42,  &m43,  &m44,  &m45,  &m46,  &m47,  &m48,  &m49,  &m50,  &m51,
+    &m52,  &m53,  &m54,  &m55,  &m56,  &m57,  &m58,  &m59,  &m60,  &m61,  &m62,  &m63,  &m64,
+    &m65,  &m66,  &m67,  &m68,  &m69,  &m70,  &m71,  &m72,  &m73,  &m74,  &m75,  &m76,  &m77,
+    &m78,  &m79,  &m80,  &m81,  &m82,  &m83,  &m84,  &m85,  &m86,  &m87,  &m88,  &m89,  &m90,
+    &m91,  &m92,  &m93,  &m94,  &m95,  &m96,  &m97,  &m98,  &m99,  &m100, &m101, &m102, &m103,
+    &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
+    &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
+    &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 15660}, kFunctions};
 
 }  // namespace
 
 const MessageLookup& messages() {
-    static const MessageLookup lookup(QStringLiteral("ko"), kEntries);
+    static const MessageLookup lookup(QStringLiteral("ko"), kCatalogue);
     return lookup;
 }
 

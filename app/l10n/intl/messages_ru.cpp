@@ -863,1556 +863,3133 @@ QString m154(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" г. назад")})});
 }
 
-constexpr CatalogueEntry kEntries[] = {
-    {"about", u"О приложении"},
-    {"aboutBuildVersion", {}, &m0, 1},
-    {"aboutChannelsLoadFailed", u"Не удалось загрузить официальные каналы"},
-    {"aboutOfficialChannels", u"Официальные каналы"},
-    {"aboutOpenSource", u"Открытый код и благодарности"},
-    {"accessControl", u"Контроль доступа"},
-    {"accessControlAllowDesc", u"VPN используют только выбранные приложения"},
-    {"accessControlDisabledDesc", u"Контроль доступа приложений выключен"},
-    {"accessControlNotAllowDesc", u"Выбранные приложения исключены из VPN"},
-    {"accessControlSelectedCount", {}, &m1, 1},
-    {"account", u"Аккаунт"},
-    {"action", u"Действие"},
-    {"actionDelayTest", u"Проверить задержку"},
-    {"actionDirectMode", u"Прямой режим"},
-    {"actionGlobalMode", u"Глобальный режим"},
-    {"actionMode", u"Сменить режим"},
-    {"actionProxy", u"Системный прокси"},
-    {"actionRuleMode", u"Режим правил"},
-    {"actionStart", u"Старт/Стоп"},
-    {"actionTun", u"Режим TUN"},
-    {"actionUpdateProfiles", u"Обновить профили"},
-    {"actionView", u"Показать/Скрыть"},
-    {"add", u"Добавить"},
-    {"addRule", u"Добавить правило"},
-    {"addToLocalProxies", u"Добавить в локальные прокси"},
-    {"addedRules", u"Добавленные правила"},
-    {"addedToLocalProxies", {}, &m2, 1},
-    {"additionalPrefix", u"Дополнительный префикс"},
-    {"additionalSuffix", u"Дополнительный суффикс"},
-    {"address", u"Адрес"},
-    {"advancedSettings", u"Расширенные настройки"},
-    {"advancedSettingsAllowLanDesc",
-     u"Системный прокси не нужен. После подключения другие устройства в этой локальной сети могут "
-     u"использовать адрес ниже."},
-    {"advancedSettingsAppRoutingDesc", u"Выберите, какие приложения подключаются через VPN."},
-    {"advancedSettingsApplicationsAndNetwork", u"Приложения и сеть"},
-    {"advancedSettingsBypassPrivateDesc",
-     u"Трафик роутеров, NAS и других устройств частной сети идёт напрямую."},
-    {"advancedSettingsDescription",
-     u"Маршрутизация приложений и сетевые параметры, входящие в ваш тариф."},
-    {"advancedSettingsLocked", u"Недоступно"},
-    {"advancedSettingsLoginRequired",
-     u"Войдите, чтобы проверить, включает ли ваш тариф расширенные настройки."},
-    {"advancedSettingsProfessionalRequired",
-     u"Ваш текущий тариф не включает расширенные настройки."},
-    {"advancedSettingsUpgradeHint",
-     u"Перейдите на тариф с расширенными настройками, чтобы менять маршрутизацию приложений, IPv6, "
-     u"доступ к частной сети и общий доступ в локальной сети."},
-    {"ageEncryptedProfile", u"Зашифрованный профиль"},
-    {"ageSecretKey", u"Секретный ключ age"},
-    {"ageSecretKeyRequiredTip",
-     u"Профиль зашифрован с помощью age, для расшифровки нужен секретный ключ age"},
-    {"agentApplied", u"Заявка отправлена"},
-    {"agentApplyReviewHint",
-     u"Проверка обычно занимает один рабочий день; после одобрения поддомен будет настроен."},
-    {"agentApplySubmit", u"Отправить заявку"},
-    {"agentApplyTitle", u"Стать агентом"},
-    {"agentAvailableBalance", u"Доступно к выводу"},
-    {"agentBackupLink", {}, &m3, 1},
-    {"agentCenter", u"Центр агента"},
-    {"agentChannelHint", u"Например, Telegram-канал примерно на 3000 подписчиков"},
-    {"agentChannelLabel", u"Где вы будете продвигать"},
-    {"agentCommissionConfirming", u"Ожидает"},
-    {"agentCommissionHeld", u"Удержано"},
-    {"agentCommissionLine", {}, &m4, 3},
-    {"agentCommissionReversed", u"Списано"},
-    {"agentCommissionSettled", u"Начислено"},
-    {"agentCommissions", u"Начисления"},
-    {"agentCommissionsEmpty", u"Начислений пока нет"},
-    {"agentContactHint", u"Telegram, WeChat или почта"},
-    {"agentContactLabel", u"Контакт (виден только сотрудникам)"},
-    {"agentContactRequired", u"Введите контакт"},
-    {"agentContactSupport", u"Написать в поддержку"},
-    {"agentDomainActive", u"Работает"},
-    {"agentDomainChange", u"Сменить поддомен"},
-    {"agentDomainChangeAvailable", {}, &m5, 1},
-    {"agentDomainChangeHint",
-     u"Смена проходит повторную проверку и возможна раз в 30 дней; старый адрес 30 дней "
-     u"перенаправляет на новый."},
-    {"agentDomainChangePending", {}, &m6, 1},
-    {"agentDomainChangeSubmit", u"Отправить смену"},
-    {"agentDomainChangeSubmitted", u"Запрос на смену отправлен"},
-    {"agentDomainProvisioning", u"Настраивается"},
-    {"agentDomainSuspended", u"Приостановлен"},
-    {"agentDomainTitle", u"Ваш промо-адрес"},
-    {"agentEligibilityHint", {}, &m7, 2},
-    {"agentEligibleBadge", u"Можно подать"},
-    {"agentEligibleTitle", u"Вы можете подать заявку"},
-    {"agentFilterAll", u"Все"},
-    {"agentFirstOrder", u"Первый заказ"},
-    {"agentFrozenHint",
-     u"Ваш баланс заморожен; комиссия и выводы приостановлены. С вопросами обращайтесь в "
-     u"поддержку."},
-    {"agentFrozenTitle", u"Аккаунт агента заморожен"},
-    {"agentInviteLink", u"Моя пригласительная ссылка"},
-    {"agentInviteeConfirming", u"Ожидает"},
-    {"agentInviteeHeld", u"На проверке"},
-    {"agentInviteeLine", {}, &m8, 2},
-    {"agentInviteePaid", u"Оплатил"},
-    {"agentInviteePaidTotal", {}, &m9, 2},
-    {"agentInviteeUnpaid", u"Не оплатил"},
-    {"agentInvitees", u"Приглашённые"},
-    {"agentInviteesEmpty", u"Приглашённых пока нет"},
-    {"agentLevelMaxed", {}, &m10, 1},
-    {"agentLevelNext", {}, &m11, 3},
-    {"agentLevelProgress", u"Прогресс уровня"},
-    {"agentLoadMore", u"Загрузить ещё"},
-    {"agentLoginRequired", u"Сначала войдите"},
-    {"agentMonthCommission", u"Этот месяц"},
-    {"agentNoMore", u"Больше ничего нет"},
-    {"agentPaidInvitees", u"Платящие приглашённые"},
-    {"agentPaidInviteesCount", {}, &m12, 2},
-    {"agentPendingConfirm", u"Ожидает"},
-    {"agentPendingHint", u"Результат придёт в центр уведомлений."},
-    {"agentPendingTitle", u"Заявка на рассмотрении"},
-    {"agentPeople", {}, &m13, 1},
-    {"agentQrSave", u"Сохранить изображение"},
-    {"agentQrSaveFailed", u"Не удалось сохранить изображение"},
-    {"agentQrSaved", u"Изображение сохранено"},
-    {"agentQrTitle", u"Промо QR-код"},
-    {"agentRates", u"Комиссия агента"},
-    {"agentRatesHint",
-     u"Повторная комиссия: каждый следующий платёж ваших друзей приносит комиссию по вашему уровню "
-     u"на тот момент."},
-    {"agentReapply", u"Подать снова"},
-    {"agentRejectedReason", {}, &m14, 1},
-    {"agentRejectedTitle", u"Заявка отклонена"},
-    {"agentRevokedHint",
-     u"Новые приглашения приносят обычную награду за приглашение. С вопросами обращайтесь в "
-     u"поддержку."},
-    {"agentRevokedTitle", u"Статус агента отозван"},
-    {"agentRuleFirst", {}, &m15, 1},
-    {"agentRuleLevel", {}, &m16, 1},
-    {"agentRuleReversal", {}, &m17, 1},
-    {"agentRules", u"Правила агента"},
-    {"agentRulesBecome", u"1. Как стать агентом"},
-    {"agentRulesBecomeBody", {}, &m18, 1},
-    {"agentRulesExample", {}, &m19, 5},
-    {"agentRulesFirstOrder", {}, &m20, 1},
-    {"agentRulesLevel", {}, &m21, 3},
-    {"agentRulesLevelBase", {}, &m22, 2},
-    {"agentRulesNotice", u"4. Обратите внимание"},
-    {"agentRulesNoticeBody",
-     u"Самоприглашения, фиктивные заказы и другие злоупотребления замораживают баланс и могут "
-     u"привести к блокировке; при возврате средств другу комиссия списывается."},
-    {"agentRulesRates", u"2. Ставки комиссии"},
-    {"agentRulesRecurring", u"Комиссия начисляется за каждый следующий платёж ваших друзей;"},
-    {"agentRulesSettle", {}, &m23, 1},
-    {"agentRulesWithdraw", u"3. Вывод средств"},
-    {"agentRulesWithdrawArrival",
-     u"Средства поступают в течение 7 дней; лучшим агентам выплаты идут первыми."},
-    {"agentRulesWithdrawFee", {}, &m24, 3},
-    {"agentRulesWithdrawMethod", {}, &m25, 1},
-    {"agentRulesWithdrawRate", {}, &m26, 1},
-    {"agentShare", u"Поделиться"},
-    {"agentShareCopied", u"Ссылка скопирована; вставьте её, чтобы поделиться"},
-    {"agentSlugAvailable", {}, &m27, 1},
-    {"agentSlugChecking", u"Проверяем…"},
-    {"agentSlugCooldown", u"Этот поддомен недавно освободился и пока недоступен"},
-    {"agentSlugInvalid",
-     u"Неверный формат: дефис не может стоять в начале, в конце или дважды подряд"},
-    {"agentSlugLabel", u"Поддомен"},
-    {"agentSlugNotReady", u"Сначала выберите доступный поддомен"},
-    {"agentSlugReserved", u"Это имя зарезервировано"},
-    {"agentSlugRule", u"1–20 строчных латинских букв, цифр или дефисов"},
-    {"agentSlugTaken", u"Этот поддомен занят"},
-    {"agentSlugUnavailable", u"Этот поддомен недоступен"},
-    {"agentSourceDomain", u"Поддомен"},
-    {"agentSourceForm", u"Код приглашения"},
-    {"agentSourceLink", u"Ссылка"},
-    {"agentStatusActive", u"Активно"},
-    {"agentStatusFrozen", u"Заморожено"},
-    {"agentStatusPending", u"На проверке"},
-    {"agentStatusRejected", u"Отклонено"},
-    {"agentStatusRevoked", u"Отозвано"},
-    {"agentStatusSuspended", u"Приостановлено"},
-    {"agentSubmittedAt", {}, &m28, 1},
-    {"agentSuspendedHint",
-     u"Новая комиссия удерживается, вывод пока недоступен. С вопросами обращайтесь в поддержку."},
-    {"agentSuspendedTitle", u"Аккаунт агента приостановлен"},
-    {"agentWithdraw", u"Вывести"},
-    {"agentWithdrawAddressHint", u"Только сеть TRON; средства в другой сети не вернуть"},
-    {"agentWithdrawAddressInvalid", u"Неверный адрес TRC20"},
-    {"agentWithdrawAddressLabel", u"Адрес TRC20"},
-    {"agentWithdrawAmountEmpty", u"Введите сумму"},
-    {"agentWithdrawAmountHint", {}, &m29, 2},
-    {"agentWithdrawAmountLabel", u"Сумма (юани)"},
-    {"agentWithdrawAmountPlaceholder", u"Введите сумму"},
-    {"agentWithdrawConversion", {}, &m30, 1},
-    {"agentWithdrawExceeds", u"Больше доступного баланса"},
-    {"agentWithdrawFee", u"Комиссия"},
-    {"agentWithdrawFeeWaived", u"Без комиссии"},
-    {"agentWithdrawInactiveNote", {}, &m31, 1},
-    {"agentWithdrawMinimum", {}, &m32, 1},
-    {"agentWithdrawPayout", u"Вы получите"},
-    {"agentWithdrawRecords", u"История выводов"},
-    {"agentWithdrawSubmit", u"Запросить вывод"},
-    {"agentWithdrawSubmitted", u"Запрос на вывод отправлен"},
-    {"agentWithdrawalApproved", u"Одобрено"},
-    {"agentWithdrawalLine", {}, &m33, 2},
-    {"agentWithdrawalPaid", u"Выплачено"},
-    {"agentWithdrawalPending", u"На проверке"},
-    {"agentWithdrawalRejectReason", {}, &m34, 1},
-    {"agentWithdrawalRejected", u"Отклонено"},
-    {"agentWithdrawalTxid", {}, &m35, 1},
-    {"agentWithdrawals", u"Выводы"},
-    {"agentWithdrawalsEmpty", u"Выводов пока нет"},
-    {"agentWithdrawingAmount", {}, &m36, 1},
-    {"allowBypass", u"Разрешить приложениям обходить VPN"},
-    {"allowLan", u"Разрешить LAN"},
-    {"allowedIps", u"Разрешённые IP"},
-    {"alreadyInLocalProxies", {}, &m37, 1},
-    {"answers", u"Ответы"},
-    {"app", u"Приложение"},
-    {"appAccessControl", u"Контроль доступа приложений"},
-    {"appIconDesign", u"Дизайн значка приложения"},
-    {"appendSystemDns", u"Добавлять системный DNS"},
-    {"applied", u"Применено"},
-    {"arguments", u"Аргументы"},
-    {"authentication", u"Аутентификация"},
-    {"authorize", u"Авторизовать"},
-    {"authorized", u"Авторизовано"},
-    {"auto", u"Авто"},
-    {"autoCheckUpdate", u"Автопроверка обновлений"},
-    {"autoLaunch", u"Автозапуск"},
-    {"autoRun", u"Автоподключение при запуске"},
-    {"autoSetSystemDns", u"Автонастройка системного DNS"},
-    {"autoUpdate", u"Автообновление"},
-    {"back", u"Назад"},
-    {"backup", u"Резервная копия"},
-    {"batchLineInputTip", u"Один элемент в строке"},
-    {"bind", u"Привязать"},
-    {"blacklistMode", u"Режим чёрного списка"},
-    {"bodyRewrite", u"Перезапись тела"},
-    {"brandName", u"Velquin VPN"},
-    {"brightness", u"Яркость"},
-    {"bypassDomain", u"Домены в обход"},
-    {"bypassPrivateRoute", u"Обходить частные адреса"},
-    {"cache", u"Кэш"},
-    {"cacheAlgorithm", u"Алгоритм кэша"},
-    {"cacheCorrupt", u"Кэш повреждён. Очистить его?"},
-    {"cacheMaxSize", u"Максимальный размер кэша"},
-    {"cameraPermissionDesc",
-     u"Разрешите доступ к камере в настройках системы, чтобы сканировать QR-коды, или выберите "
-     u"изображение QR-кода из альбома."},
-    {"cameraPermissionRequired", u"Нужен доступ к камере"},
-    {"cameraUnavailable", u"Камера недоступна"},
-    {"cancel", u"Отмена"},
-    {"cancelSelectAll", u"Снять выделение"},
-    {"cannotSave", u"Невозможно сохранить"},
-    {"certificate", u"Сертификат"},
-    {"changeProxyFailedTip", u"Не удалось переключить прокси; восстановлен предыдущий выбор"},
-    {"changelogBreaking", u"Несовместимые изменения"},
-    {"changelogFeatures", u"Новые функции"},
-    {"changelogFixes", u"Исправления ошибок"},
-    {"changelogPerformance", u"Производительность"},
-    {"changelogReverts", u"Откаты"},
-    {"checkCertificate", u"Проверять TLS-сертификаты"},
-    {"checkUpdate", u"Проверить обновления"},
-    {"checkUpdateError", u"У вас уже последняя версия"},
-    {"cipher", u"Шифр"},
-    {"clearData", u"Очистить данные"},
-    {"clearDataAndExitTip",
-     u"Все профили, настройки и локальные данные будут удалены, затем приложение закроется. "
-     u"Откройте его снова, чтобы начать с нуля."},
-    {"clearDataFailed", {}, &m38, 1},
-    {"clearDnsCache", u"Очистить кэш DNS"},
-    {"clearSearch", u"Очистить поиск"},
-    {"clientFingerprint", u"Отпечаток клиента"},
-    {"clipboardExport", u"Экспорт в буфер обмена"},
-    {"clipboardImport", u"Импорт из буфера обмена"},
-    {"clipboardNoPackageNames", u"В буфере обмена нет допустимых имён пакетов"},
-    {"clipboardWriteFailed",
-     u"Не удалось скопировать в буфер обмена. Возможно, выделено слишком много"},
-    {"close", u"Закрыть"},
-    {"closeConnection", u"Закрыть соединение"},
-    {"closeConnections", u"Закрыть соединения"},
-    {"color", u"Цвет"},
-    {"colorStyle", u"Стиль цвета"},
-    {"columns", u"Столбцы"},
-    {"compact", u"Компактно"},
-    {"compatible", u"Режим совместимости"},
-    {"confirm", u"Подтвердить"},
-    {"congestionController", u"Управление перегрузкой"},
-    {"connected", u"Подключено"},
-    {"connecting", u"Подключение…"},
-    {"connection", u"Соединение"},
-    {"connectionStats", u"Статистика подключений"},
-    {"connections", u"Соединения"},
-    {"content", u"Содержимое"},
-    {"copy", u"Копировать"},
-    {"copyEnvVar", u"Копировать переменные окружения"},
-    {"copySuccess", u"Скопировано"},
-    {"core", u"Ядро"},
-    {"coreBlockedByPolicyTip", {}, &m39, 1},
-    {"coreBlockedBySmartAppControlTip",
-     u"Smart App Control в Windows заблокировал неподписанный VelquinCore.exe. Откройте "
-     u"Безопасность Windows → Управление приложениями и браузером → Параметры Smart App Control, "
-     u"выберите «Выкл.» и снова запустите Velquin VPN. Повторно включить Smart App Control без "
-     u"переустановки Windows нельзя."},
-    {"coreCouldNotReadProfile", u"Ядро не смогло прочитать этот профиль."},
-    {"coreNotRunningTip", u"Ядро не запущено"},
-    {"coreStartFailed",
-     u"Не удалось запустить ядро прокси. Попробуйте подключиться ещё раз; если ошибка повторяется, "
-     u"переустановите Velquin VPN."},
-    {"coreStatus", u"Состояние ядра"},
-    {"coreStoppedUnexpectedly",
-     u"Ядро прокси неожиданно остановилось. Попробуйте подключиться ещё раз."},
-    {"coreUnresponsiveTip", u"Ядро перестало отвечать и было остановлено"},
-    {"country", u"Страна"},
-    {"crashDetected", u"Обнаружен сбой"},
-    {"crashDetectedTip", {}, &m40, 1},
-    {"create", u"Создать"},
-    {"custom", u"Своё"},
-    {"customIssueCoreRejected", {}, &m41, 1},
-    {"customIssueDialerLoop", {}, &m42, 2},
-    {"customIssueDuplicateName", {}, &m43, 1},
-    {"customIssueEmptyName", u"Имя не указано"},
-    {"customIssueGroupLoop", {}, &m44, 1},
-    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
-    {"customIssueInvalidFilter", {}, &m46, 2},
-    {"customIssueMissingDialer", {}, &m47, 1},
-    {"customIssueMissingProviders", {}, &m48, 1},
-    {"customIssueMissingProxies", {}, &m49, 1},
-    {"customIssueNoProxySource",
-     u"Не выбраны ни прокси, ни провайдеры прокси, поэтому ядро отклоняет эту группу"},
-    {"customIssueReservedName", {}, &m50, 1},
-    {"cut", u"Вырезать"},
-    {"dark", u"Тёмная"},
-    {"dashboard", u"Панель"},
-    {"databaseWriteFailedTip", u"Не удалось сохранить изменение; оно отменено"},
-    {"daysAgo", {}, &m51, 1},
-    {"daysAgoShort", {}, &m52, 1},
-    {"decryptUntrusted", u"Расшифровывать недоверенные соединения"},
-    {"defaultSelected", u"Выбрано по умолчанию"},
-    {"defaultText", u"По умолчанию"},
-    {"delay", u"Задержка"},
-    {"delayFailed", u"Сбой"},
-    {"delayTest", u"Проверка задержки"},
-    {"delayTestTimeout", u"Тайм-аут проверки задержки"},
-    {"delete", u"Удалить"},
-    {"deleteMultipTip", {}, &m53, 1},
-    {"desc", u"Описание"},
-    {"destination", u"Назначение"},
-    {"destinationGeoIP", u"GeoIP назначения"},
-    {"destinationIPASN", u"ASN IP назначения"},
-    {"details", {}, &m54, 1},
-    {"developerMode", u"Режим разработчика"},
-    {"developerModeEnableTip", u"Режим разработчика включён."},
-    {"dialerProxy", u"Прокси для набора"},
-    {"dialerProxyLoopStopped", {}, &m55, 1},
-    {"dialog", u"Диалог"},
-    {"direct", u"Прямой"},
-    {"disableIcmpForwarding", u"Отключить пересылку ICMP"},
-    {"disableKeepAlive", u"Отключить TCP keep-alive"},
-    {"disableUDP", u"Отключить UDP"},
-    {"disabled", u"Выключено"},
-    {"discardChanges", u"Отменить изменения?"},
-    {"disclaimer",
-     u"Программа предоставляется в исходном виде, без каких-либо гарантий. Используйте её в "
-     u"соответствии с законами и правилами вашей страны или региона."},
-    {"disconnected", u"Отключено"},
-    {"discoverNewVersion", u"Найдена новая версия"},
-    {"dnsHijacking", u"Перехват DNS"},
-    {"dnsMode", u"Режим DNS"},
-    {"dnsQueries", u"DNS-запросы"},
-    {"docked", u"Закреплённая"},
-    {"domain", u"Домен"},
-    {"domainRouting", u"Маршрутизация доменов"},
-    {"domainRoutingAdd", u"Добавить домен"},
-    {"domainRoutingCurrentLine", u"Текущий маршрут"},
-    {"domainRoutingDuplicate", u"Такой домен уже есть."},
-    {"domainRoutingHint",
-     u"Выберите прямое подключение или текущий маршрут для домена и его поддоменов. Шаблон "
-     u"*.example.com охватывает только поддомены. Действует в режиме умной маршрутизации."},
-    {"domainRoutingInvalid", u"Введите домен, например example.com или *.example.com."},
-    {"domainRoutingLoadFailed", u"Не удалось загрузить маршрутизацию доменов."},
-    {"domainRoutingLocked", u"Доступно с активным платным тарифом."},
-    {"domainRoutingSaveFailed", u"Не удалось сохранить маршрутизацию доменов."},
-    {"done", u"Готово"},
-    {"download", u"Загрузка"},
-    {"downloadingUpdate", u"Загрузка обновления"},
-    {"duration", u"Длительность"},
-    {"edit", u"Редактировать"},
-    {"editorUnavailable", u"Редактор недоступен"},
-    {"elapsed", u"Время"},
-    {"emptyFallback", u"Резерв для пустой группы"},
-    {"emptyTip", {}, &m56, 1},
-    {"en", u"Английский"},
-    {"enabled", u"Включено"},
-    {"entries", u" записей"},
-    {"error", u"Ошибка"},
-    {"errorDetails", u"Подробности ошибки"},
-    {"es", u"Испанский"},
-    {"exclude", u"Скрыть из недавних задач"},
-    {"excludeDstPort", u"Исключённые порты назначения"},
-    {"excludeFilter", u"Фильтр исключения"},
-    {"excludeInterface", u"Исключённые интерфейсы"},
-    {"excludeSrcPort", u"Исключённые порты источника"},
-    {"excludeUid", u"Исключённые ID пользователей"},
-    {"existsTip", {}, &m57, 1},
-    {"exit", u"Выход"},
-    {"exitFullScreen", u"Выйти из полноэкранного режима"},
-    {"expectedStatus", u"Ожидаемый статус"},
-    {"expireTime", u"Срок действия"},
-    {"exportLogs", u"Экспорт логов"},
-    {"externalController", u"Внешний контроллер"},
-    {"externalLink", u"Внешняя ссылка"},
-    {"extraLarge", u"Очень крупный"},
-    {"fade", u"Затухание"},
-    {"failedCount", {}, &m58, 1},
-    {"failedItem", {}, &m59, 2},
-    {"fallbackFilter", u"Фильтр fallback"},
-    {"file", u"Файл"},
-    {"filter", u"Фильтр"},
-    {"filters", u"Фильтры"},
-    {"findProcessMode", u"Поиск процессов"},
-    {"floating", u"Плавающая"},
-    {"fontFamily", u"Шрифт"},
-    {"fontSize", u"Размер"},
-    {"forceDnsMapping", u"Принудительные DNS-сопоставления"},
-    {"forceDomain", u"Принудительные домены"},
-    {"fr", u"Французский"},
-    {"general", u"Общие"},
-    {"generateCertificate", u"Создать сертификат"},
-    {"geoSkipped", {}, &m60, 1},
-    {"geoUpdated", {}, &m61, 1},
-    {"geodataLoader", u"Geo: экономия памяти"},
-    {"global", u"Глобальный"},
-    {"go", u"Перейти"},
-    {"goDownload", u"Скачать"},
-    {"grid", u"Сетка"},
-    {"headerRewrite", u"Перезапись заголовков"},
-    {"healthCheck", u"Проверка доступности"},
-    {"helperCorruptTip",
-     u"Служба Helper недоступна, поэтому TUN-режим включить нельзя. Переустановите Velquin VPN."},
-    {"hex", u"Hex"},
-    {"hideIp", u"Скрыть IP"},
-    {"hidePassword", u"Скрыть пароль"},
-    {"hideTimeoutProxies", u"Скрывать прокси с таймаутом"},
-    {"hopInterval", u"Интервал смены порта"},
-    {"host", u"Хост"},
-    {"hostname", u"Имя хоста"},
-    {"hours", u"часов"},
-    {"hoursAgo", {}, &m62, 1},
-    {"hoursAgoShort", {}, &m63, 1},
-    {"hue", u"Оттенок"},
-    {"icon", u"Значок"},
-    {"iconRecords", u"Записи значков"},
-    {"iconSets", u"Наборы значков"},
-    {"iconStyle", u"Стиль значков"},
-    {"iconUrl", u"URL значка"},
-    {"import", u"Импорт"},
-    {"importConfigInvalid", u"Этот файл не является конфигурацией для импорта"},
-    {"importFile", u"Импорт из файла"},
-    {"importUrl", u"Импорт по URL"},
-    {"inbound", u"Входящие"},
-    {"includeInterface", u"Включённые интерфейсы"},
-    {"includeUid", u"Включённые ID пользователей"},
-    {"init", u"Инициализация"},
-    {"initFailed", u"Ошибка запуска"},
-    {"initFailedTip",
-     u"При запуске Velquin VPN произошла ошибка, и работа не может быть продолжена. Скопируйте "
-     u"подробности, чтобы сообщить о проблеме. Если ошибка повторяется, очистка данных обычно "
-     u"позволяет снова запустить приложение."},
-    {"initiator", u"Инициатор"},
-    {"installUpdate", u"Установить обновление"},
-    {"installedAppsPermissionDeniedMessage",
-     u"Доступ к списку приложений запрещён, поэтому установленные приложения показать нельзя. "
-     u"Разрешите его вручную в настройках системы."},
-    {"installedAppsPermissionDesc",
-     u"Система скрывает список установленных приложений, пока не выдано разрешение. Разрешите "
-     u"доступ, чтобы настроить прокси для отдельных приложений."},
-    {"installedAppsPermissionRequired", u"Нужен доступ к списку приложений"},
-    {"intelligentSelected", u"Умный выбор"},
-    {"interfaceName", u"Имя интерфейса"},
-    {"interfaceNameMode", u"Режим имени интерфейса"},
-    {"internet", u"Интернет"},
-    {"interval", u"Интервал"},
-    {"intranetIP", u"Адрес в локальной сети"},
-    {"invalidCidrContent", u"Введите диапазон IP в формате CIDR, например 192.168.0.0/16"},
-    {"invalidDscpContent", u"Метка DSCP не может быть больше 63"},
-    {"invalidHostContent", u"Введите домен или IP-адрес"},
-    {"invalidIconSet", u"Недопустимый набор значков"},
-    {"invalidListenContent", u"Введите адрес и порт, например 0.0.0.0:1053"},
-    {"invalidNetworkContent", u"Поддерживается только tcp или udp"},
-    {"invalidPolicy", {}, &m64, 1},
-    {"invalidPortRangeContent", u"Введите порт или диапазон, например 443 или 8000-9000"},
-    {"invalidProfileQrcode", u"В этом QR-коде нет ссылки на профиль"},
-    {"invalidRangeContent", u"Введите числа или диапазоны, например 80 или 8000-9000, через /"},
-    {"invalidRuleSet", {}, &m65, 1},
-    {"invalidSubRule", {}, &m66, 1},
-    {"inviteAutofilled", u"Заполнено"},
-    {"inviteAutofilledHint", u"Заполнено по ссылке друга; вы можете изменить код"},
-    {"inviteBannerAction", u"Пригласить"},
-    {"inviteBannerSubtitle", {}, &m67, 2},
-    {"inviteBannerTitle", u"Приглашайте друзей и продлевайте бесплатно"},
-    {"inviteCopyCode", u"Копировать код"},
-    {"inviteCopyLink", u"Копировать ссылку"},
-    {"inviteDays", {}, &m68, 1},
-    {"inviteDaysUnit", {}, &m69, 1},
-    {"inviteEntryBadge", u"Бесплатные дни"},
-    {"inviteFilterAll", u"Все"},
-    {"inviteFilterRewarded", u"Начислено"},
-    {"inviteFriendBuys", {}, &m70, 1},
-    {"inviteFriends", u"Пригласить друзей"},
-    {"inviteHeroBadge", u"Больше друзей — больше дней"},
-    {"inviteHeroSubtitle",
-     u"Каждый раз, когда друг покупает тариф, столько же времени автоматически добавляется к "
-     u"вашему тарифу."},
-    {"inviteHeroTitle", u"Приглашайте друзей —\nпродлевайте бесплатно"},
-    {"inviteImageSaved", u"Изображение сохранено"},
-    {"inviteInviteeGift", {}, &m71, 1},
-    {"inviteInviteeGiftLabel", u"Подарок и другу: "},
-    {"inviteMakePoster", u"Создать постер"},
-    {"inviteMonths", {}, &m72, 1},
-    {"inviteMonthsUnit", {}, &m73, 1},
-    {"inviteMyCode", u"Мой код приглашения"},
-    {"inviteMyStats", u"Мои результаты"},
-    {"invitePendingNote", {}, &m74, 1},
-    {"invitePeriodHalfYear", u"тариф на 6 месяцев"},
-    {"invitePeriodMonth", u"месячный тариф"},
-    {"invitePeriodQuarter", u"квартальный тариф"},
-    {"invitePeriodThreeYear", u"тариф на 3 года"},
-    {"invitePeriodTwoYear", u"тариф на 2 года"},
-    {"invitePeriodYear", u"годовой тариф"},
-    {"invitePosterHeadline", {}, &m75, 1},
-    {"invitePosterHeadlinePlain", u"Я пользуюсь Velquin VPN.\nПрисоединяйся"},
-    {"invitePosterScan", u"Сканируйте · Код"},
-    {"invitePosterSubtitle", u"Укажи мой код при регистрации"},
-    {"invitePosterTitle", u"Поделиться постером"},
-    {"inviteRecordBought", {}, &m76, 2},
-    {"inviteRecordRegistered", {}, &m77, 1},
-    {"inviteRecords", u"Приглашения"},
-    {"inviteRecordsEmpty", u"Приглашений пока нет. Отправьте ссылку другу"},
-    {"inviteRecordsFilteredEmpty", u"Подходящих приглашений нет"},
-    {"inviteRecordsTotal", u"Всего получено дней"},
-    {"inviteRemind", {}, &m78, 2},
-    {"inviteRemindAction", u"Напомнить"},
-    {"inviteRewardsTitle", u"Друг покупает — вы получаете дни"},
-    {"inviteRuleAuto",
-     u"Награда начисляется автоматически после оплаты друга и продлевает ваш текущий тариф"},
-    {"inviteRuleBonus", {}, &m79, 1},
-    {"inviteRulePending",
-     u"Без активного тарифа награды ждут и добавляются, когда начнётся следующий тариф"},
-    {"inviteRuleRefund", u"Если заказ друга возвращён, награда за него списывается"},
-    {"inviteRuleSelf", u"Свой код приглашения использовать нельзя"},
-    {"inviteRules", u"Правила"},
-    {"inviteRulesConfirm", u"Понятно, пригласить"},
-    {"inviteRulesDetail", u"Подробнее"},
-    {"inviteRulesFriendBuys", u"Друг покупает"},
-    {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"Правила вознаграждений за приглашения"},
-    {"inviteRulesYouGet", u"Вы получаете"},
-    {"inviteSaveImage", u"Сохранить"},
-    {"inviteShareText", {}, &m81, 3},
-    {"inviteShareTextPlain", {}, &m82, 2},
-    {"inviteShareTo", u"Поделиться"},
-    {"inviteStatAwaiting", u"Ещё не купили"},
-    {"inviteStatGranted", u"Получено дней"},
-    {"inviteStatInvited", u"Приглашено"},
-    {"inviteStatPaid", u"Оплатили"},
-    {"inviteStatusPending", u"Ожидает"},
-    {"inviteStatusRevoked", u"Отозвано"},
-    {"inviteStep1Body", u"Подойдёт любой мессенджер или соцсеть"},
-    {"inviteStep1Title", u"Отправьте другу ссылку или постер"},
-    {"inviteStep2Body", u"При регистрации по вашей ссылке код подставляется сам"},
-    {"inviteStep2Title", u"Друг вводит код при регистрации"},
-    {"inviteStep3Body", u"Дни продлевают срок вашего текущего тарифа"},
-    {"inviteStep3Title", u"Каждая покупка приносит награду автоматически"},
-    {"inviteStepsTitle", u"Три шага к награде"},
-    {"inviteTopTier", u"Лучшая награда"},
-    {"inviteUnavailable", u"Приглашения сейчас недоступны"},
-    {"inviteYouGet", u"Вам"},
-    {"inviteeGiftBody",
-     u"Зарегистрируйтесь по коду друга — первый тариф придёт с дополнительными днями после оплаты"},
-    {"inviteeGiftTitle", u"Ваш приветственный подарок"},
-    {"ipVersion", u"Версия IP"},
-    {"ipv6Desc", u"Трафик IPv6 принимается только при включённом IPv6."},
-    {"ipv6Timeout", u"Тайм-аут IPv6 (мс)"},
-    {"itemsCount", {}, &m83, 1},
-    {"ja", u"Японский"},
-    {"justNow", u"Только что"},
-    {"keepAliveIdle", u"Простой TCP keep-alive"},
-    {"key", u"Ключ"},
-    {"keyringMissingTip",
-     u"На этом рабочем столе не запущена связка ключей: запустите её и снова откройте Velquin VPN"},
-    {"keyringNoAnswerTip", {}, &m84, 1},
-    {"ko", u"Корейский"},
-    {"label", u"Метка"},
-    {"language", u"Язык"},
-    {"large", u"Крупный"},
-    {"launchInterrupted", u"Запуск не завершился"},
-    {"launchInterruptedTip",
-     u"В прошлый раз приложение неожиданно закрылось во время запуска. Автоматическая настройка "
-     u"при этом запуске пропущена; вы можете запустить её вручную."},
-    {"launchStepAccount", u"Загружаем аккаунт…"},
-    {"launchStepCore", u"Запускаем ядро…"},
-    {"launchStepLineTest", u"Проверяем скорость линий…"},
-    {"launchStepSetup", u"Применяем параметры подключения…"},
-    {"layout", u"Макет"},
-    {"light", u"Светлая"},
-    {"lineIssueTip", {}, &m85, 2},
-    {"lineWrap", u"Перенос строк"},
-    {"link", u"Ссылка"},
-    {"liquidGlass", u"Жидкое стекло"},
-    {"list", u"Список"},
-    {"listen", u"Прослушивание"},
-    {"listenRoutingMark", u"Метка маршрутизации"},
-    {"loading", u"Загрузка…"},
-    {"local", u"Локальный"},
-    {"localNetworkDeniedTip",
-     u"Доступ к локальной сети запрещён: используется стек gvisor, локальная сеть недоступна."},
-    {"log", u"Лог"},
-    {"logLevel", u"Уровень лога"},
-    {"logs", u"Логи"},
-    {"loopback", u"Снятие ограничения loopback для UWP"},
-    {"loose", u"Свободно"},
-    {"lotteryComeBackTomorrow", u"Возвращайтесь завтра в 00:00"},
-    {"lotteryConnectNow", u"Подключиться"},
-    {"lotteryContinueConnect", u"Продолжить подключение"},
-    {"lotteryCouponAmountOff", {}, &m86, 1},
-    {"lotteryCouponEnds", {}, &m87, 1},
-    {"lotteryCouponExpired", u"Истёк"},
-    {"lotteryCouponPercentOff", {}, &m88, 1},
-    {"lotteryCouponUsed", u"Использован"},
-    {"lotteryDrawAgain", u"Тянуть ещё раз"},
-    {"lotteryGoStore", u"В магазин"},
-    {"lotteryHistory", u"История розыгрышей"},
-    {"lotteryHistoryAll", u"Все"},
-    {"lotteryHistoryCoupons", u"Купоны"},
-    {"lotteryHistoryCouponsEmpty", u"Выигранных купонов пока нет"},
-    {"lotteryHistoryEmpty", u"Розыгрышей пока нет"},
-    {"lotteryOpening", u"Розыгрыш…"},
-    {"lotteryPlusDays", {}, &m89, 1},
-    {"lotteryPlusHours", {}, &m90, 1},
-    {"lotteryPlusMinutes", {}, &m91, 1},
-    {"lotteryResultExtraDraw", u"Ещё одна попытка!"},
-    {"lotteryResultMembership", {}, &m92, 2},
-    {"lotteryResultMembershipAdded", {}, &m93, 1},
-    {"lotteryResultNone", u"В этот раз без приза. Возвращайтесь завтра"},
-    {"lotteryResultPlanTrial", {}, &m94, 3},
-    {"lotteryResultPlanTrialActive", {}, &m95, 2},
-    {"lotteryResultTomorrow", {}, &m96, 1},
-    {"lotteryResultTraffic", {}, &m97, 1},
-    {"lotteryResultTrafficOn", {}, &m98, 2},
-    {"lotteryRules",
-     u"Один розыгрыш в день, выиграть может любая клетка, часть призов ограничена на день"},
-    {"lotterySoldOut", u"На сегодня всё разобрали"},
-    {"lotteryStart", u"Тянуть"},
-    {"lotteryTitle", u"Ежедневный розыгрыш"},
-    {"lotteryToday", u"Сегодня"},
-    {"lotteryUpsell", u"Надоело каждый день? Безлимит в платном тарифе"},
-    {"mandatoryUpdateTip", u"Это обновление обязательно для дальнейшей работы приложения."},
-    {"mapLocal", u"Локальная подмена"},
-    {"matchCase", u"Учитывать регистр"},
-    {"matchTarget", u"MATCH-TARGET"},
-    {"maxFailedTimes", u"Макс. число неудач"},
-    {"maxLengthTip", {}, &m99, 2},
-    {"maximize", u"Развернуть"},
-    {"memoryInfo", u"Использование памяти"},
-    {"method", u"Метод"},
-    {"minimize", u"Свернуть"},
-    {"minimizeOnExit", u"Сворачивать при выходе"},
-    {"minutes", u"минут"},
-    {"minutesAgo", {}, &m100, 1},
-    {"minutesAgoShort", {}, &m101, 1},
-    {"mitm", u"MITM"},
-    {"mitmAttachments", u"Вложения"},
-    {"mitmCertutilMissing", {}, &m102, 1},
-    {"mitmFileTooLarge", {}, &m103, 1},
-    {"mitmModule", u"Модуль"},
-    {"mitmModuleInvalid",
-     u"Это не модуль Surge, не плагин Loon, не фрагмент Quantumult X и не переопределение Stash"},
-    {"mitmModuleScriptsChanged", {}, &m104, 1},
-    {"mitmModules", u"Модули"},
-    {"mitmRunScript", u"Запускать скрипты"},
-    {"mitmSystemStoreFailed",
-     u"Не удалось добавить сертификат в доверенные корневые сертификаты системы"},
-    {"mixedPort", u"Смешанный порт"},
-    {"mode", u"Режим"},
-    {"monochromeIcon", u"Монохромный значок"},
-    {"monochromeScheme", u"Монохромная"},
-    {"monthsAgo", {}, &m105, 1},
-    {"monthsAgoShort", {}, &m106, 1},
-    {"more", u"Ещё"},
-    {"name", u"Имя"},
-    {"network", u"Сеть"},
-    {"networkAccessDeniedError", {}, &m107, 1},
-    {"networkBadResponseError", {}, &m108, 1},
-    {"networkCancelledError", u"Запрос отменён"},
-    {"networkConnectionError",
-     u"Не удалось подключиться к серверу. Проверьте подключение к сети или настройки прокси"},
-    {"networkCutOffError",
-     u"Соединение закрылось до того, как пришёл весь ответ. Попробуйте ещё раз"},
-    {"networkHostLookupError",
-     u"Не удалось определить адрес сервера. Проверьте правильность URL и работу DNS"},
-    {"networkNotFoundError", {}, &m109, 1},
-    {"networkRateLimitedError",
-     u"Слишком много запросов (HTTP 429). Подождите немного и повторите попытку"},
-    {"networkRequestFailed", {}, &m110, 1},
-    {"networkServerError", {}, &m111, 1},
-    {"networkSpeed", u"Скорость сети"},
-    {"networkTakeover", u"Перехват сети"},
-    {"networkTimeoutError",
-     u"Время ожидания запроса истекло. Проверьте сеть или прокси и повторите попытку"},
-    {"networkTlsError",
-     u"Не удалось установить защищённое соединение. Сертификат сервера может быть недействителен, "
-     u"или соединение перехватывается"},
-    {"networkTooLargeError", {}, &m112, 1},
-    {"nextMatch", u"Следующее совпадение"},
-    {"no", u"Нет"},
-    {"noData", u"Нет данных"},
-    {"noNetwork", u"Нет сети"},
-    {"noNetworkApp", u"Приложения без доступа к сети"},
-    {"noResolve", u"Не разрешать IP"},
-    {"noSearchResults", u"Ничего не найдено"},
-    {"nodes", u"Узлы"},
-    {"none", u"Нет"},
-    {"notRunning", u"Не запущено"},
-    {"notSelectedTip", u"Текущую группу прокси нельзя выбрать"},
-    {"obfs", u"Обфускация"},
-    {"obfsHost", u"Хост обфускации"},
-    {"obfsMode", u"Режим обфускации"},
-    {"obfsParam", u"Параметр обфускации"},
-    {"obfsPassword", u"Пароль обфускации"},
-    {"onlyStatisticsProxy", u"Учитывать только трафик прокси"},
-    {"openInBrowser", u"Открыть в браузере"},
-    {"optional", u"Необязательно"},
-    {"options", u"Параметры"},
-    {"originalUrl", u"Исходный URL"},
-    {"other", u"Другое"},
-    {"otherContributors", u"Другие участники"},
-    {"outbound", u"Исходящие"},
-    {"outboundExit", u"Выход"},
-    {"outboundIp", u"Выходной IP"},
-    {"outboundMode", u"Режим исходящих"},
-    {"overview", u"Обзор"},
-    {"parsePureIp", u"Разбирать чистые IP"},
-    {"password", u"Пароль"},
-    {"paste", u"Вставить"},
-    {"peers", u"Пиры"},
-    {"pickFromAlbum", u"Выбрать из альбома"},
-    {"pinWindow", u"Закрепить поверх всех окон"},
-    {"platformAbout", u"О Velquin VPN"},
-    {"platformAcceptTerms", u"Я принимаю условия и политику конфиденциальности."},
-    {"platformAccount", u"Мой профиль"},
-    {"platformAccountBanned", u"Аккаунт заблокирован"},
-    {"platformAccountSuspended", u"Ваш аккаунт заблокирован. Обратитесь в поддержку."},
-    {"platformAnswerCutOff", u"Ответ платформы оборвался, не дойдя до конца. Попробуйте ещё раз."},
-    {"platformAnswerFailed", {}, &m113, 1},
-    {"platformAnswerTooLarge", {}, &m114, 1},
-    {"platformAnswerUnreadable",
-     u"Платформа прислала ответ, который это приложение не может прочитать. Попробуйте позже."},
-    {"platformAuthAgreement", u"Я прочитал и принимаю"},
-    {"platformAuthInviteOptional", u"Код приглашения (необязательно)"},
-    {"platformAuthTagline", u"Одно касание —\nи мир чуть ближе."},
-    {"platformAuthWelcome", u"С возвращением"},
-    {"platformBackToLogin", u"Назад ко входу"},
-    {"platformBrandTagline", u"Одно касание — и мир чуть ближе."},
-    {"platformCertificateUntrusted",
-     u"Сертификат платформы не является доверенным, поэтому соединение отклонено. Проверьте дату и "
-     u"время на устройстве и не проверяет ли сеть защищённые соединения."},
-    {"platformCodeSent", u"Код подтверждения отправлен. Проверьте почту."},
-    {"platformConfigArgumentEmpty",
-     u"Для параметра --platform-config нужен путь к файлу конфигурации."},
-    {"platformConfigArgumentTwice", u"Параметр --platform-config указан несколько раз."},
-    {"platformConfigFileInvalid",
-     u"Файл конфигурации платформы, указанный при запуске, повреждён или не подписан доверенным "
-     u"ключом."},
-    {"platformConfigFileMissing",
-     u"Файл конфигурации платформы, указанный при запуске, не существует."},
-    {"platformConfigRollback",
-     u"Конфигурация платформы старше той, что уже использовалась на этом устройстве."},
-    {"platformConfigUnavailable",
-     u"Нет доступных линий. Обновите тариф или обратитесь в поддержку."},
-    {"platformConfigUnreadable", u"Не удалось прочитать конфигурацию платформы."},
-    {"platformConfigUntrusted", u"Нет актуальной доверенной конфигурации платформы."},
-    {"platformConfirmAction", u"Подтвердить вход"},
-    {"platformConfirmApprovedHint", u"Подтверждено. Ждём компьютер."},
-    {"platformConfirmBusy", u"Подтверждаем…"},
-    {"platformConfirmDesktop", u"Компьютер"},
-    {"platformConfirmDone", u"Компьютер вошёл в систему; этот телефон продолжает работать."},
-    {"platformConfirmDoneSelf", u"Компьютер вошёл в систему; этот телефон вышел из неё."},
-    {"platformConfirmHint", u"После подтверждения компьютер войдёт в вашу учётную запись."},
-    {"platformConfirmNeedsSelect", u"Все места заняты; выберите устройства для выхода."},
-    {"platformConfirmNewPassword", u"Подтвердите новый пароль"},
-    {"platformConfirmPassword", u"Подтвердите пароль"},
-    {"platformConfirmSelfLogoutAccept", u"Я понимаю, что этот телефон выйдет из системы"},
-    {"platformConfirmSelfLogoutHint",
-     u"После подтверждения этот телефон выйдет из системы и потеряет тариф этой учётной записи."},
-    {"platformConfirmTitle", u"Подтвердить вход на компьютере"},
-    {"platformContinueBrowser", u"Продолжить в браузере"},
-    {"platformCurrentPlan", u"Текущий тариф"},
-    {"platformDeviceCurrent", u"Это устройство"},
-    {"platformDeviceGone",
-     u"Это устройство уже удалено в другом сеансе; список и лимит обновлены."},
-    {"platformDeviceLastActive", {}, &m115, 1},
-    {"platformDeviceLoading", u"Загрузка устройств"},
-    {"platformDeviceOffline", u"Не в сети"},
-    {"platformDeviceOfflineNote",
-     u"Устройства не в сети занимают место, пока не выйдут или не будут удалены."},
-    {"platformDeviceOnline", u"В сети"},
-    {"platformDeviceOnlyCurrent", u"В систему вошло только это устройство; удалять больше нечего."},
-    {"platformDevicePlanNotice",
-     u"Входить и управлять устройствами можно, даже если тариф не активен."},
-    {"platformDeviceQuotaLabel", u"устройств в системе"},
-    {"platformDeviceQuotaShort", {}, &m116, 2},
-    {"platformDeviceQuotaUsage", {}, &m117, 2},
-    {"platformDeviceRefreshFailed",
-     u"Не удалось обновить список устройств; показан последний синхронизированный результат."},
-    {"platformDeviceRemove", u"Удалить"},
-    {"platformDeviceRemoveMessage",
-     u"Устройство выйдет из системы, отключится и потеряет тариф этой учетной записи."},
-    {"platformDeviceRemoveTitle", u"Удалить это устройство?"},
-    {"platformDeviceRemoved", {}, &m118, 1},
-    {"platformDeviceSignedIn", u"Устройства в системе"},
-    {"platformDeviceTypeDesktop", u"Компьютер"},
-    {"platformDeviceTypeMobile", u"Телефон"},
-    {"platformDeviceUnlimited", u"Без ограничений"},
-    {"platformDeviceUnlimitedHint", u"Этот тариф не ограничивает число устройств в системе."},
-    {"platformDeviceUsed", u"Использовано за период"},
-    {"platformDevices", u"Устройства"},
-    {"platformDevicesLoginRequired", u"Войдите, чтобы управлять своими устройствами."},
-    {"platformDiscoveryRefused",
-     u"Обновление адресов платформы отклонено: оно старее того, которому это устройство уже "
-     u"доверяет, или отличается от него. Повторите попытку позже."},
-    {"platformEmail", u"Электронная почта"},
-    {"platformEmailCode", u"Код из письма"},
-    {"platformForgotPassword", u"Забыли пароль"},
-    {"platformForgotPasswordSubtitle", u"Введите почту, и мы отправим код подтверждения."},
-    {"platformGoogleCallbackBadge", u"Безопасный вход"},
-    {"platformGoogleCallbackCancelledHint",
-     u"Вы отменили эту авторизацию Google. Вернитесь в приложение, чтобы попробовать снова."},
-    {"platformGoogleCallbackCloseHint",
-     u"Эту страницу можно закрыть. Следите за входом в приложении."},
-    {"platformGoogleCallbackHint",
-     u"Если окно не появилось, нажмите кнопку выше или откройте приложение через панель задач или "
-     u"Dock."},
-    {"platformGoogleCallbackInvalid", u"Недействительная ссылка авторизации"},
-    {"platformGoogleCallbackInvalidHint",
-     u"Вернитесь в приложение и снова начните вход через Google."},
-    {"platformGoogleCallbackOpenApp", u"Вернуться в приложение"},
-    {"platformGoogleCallbackReceived", u"Авторизация Google завершена"},
-    {"platformGoogleCallbackReturning", u"Возвращаемся в приложение, чтобы завершить вход."},
-    {"platformGoogleCancelled", u"Вход через Google отменён."},
-    {"platformGoogleContinue", u"Продолжить с Google"},
-    {"platformGoogleDivider", u"или"},
-    {"platformGoogleTermsHint", u"Примите условия выше, чтобы зарегистрироваться через Google."},
-    {"platformGoogleTimedOut", u"Время входа через Google истекло. Повторите попытку."},
-    {"platformGoogleVerifyEmail", {}, &m119, 1},
-    {"platformGoogleWaiting", u"Продолжите в браузере…"},
-    {"platformInvalidEmail", u"Введите действительный адрес почты."},
-    {"platformInvalidEmailCode", u"Введите шестизначный код из письма."},
-    {"platformInviteCode", u"Код приглашения"},
-    {"platformInviteRequired", u"Введите код приглашения."},
-    {"platformLimitAvailable", u"Место освободилось"},
-    {"platformLimitBack", u"Введите пароль ещё раз"},
-    {"platformLimitBusy", u"Входим…"},
-    {"platformLimitFull", u"Все места для устройств заняты"},
-    {"platformLimitHint", {}, &m120, 2},
-    {"platformLimitHintReady", u"Другое устройство вышло; можно войти на этом."},
-    {"platformLimitSelect", u"Выберите устройства для выхода"},
-    {"platformLimitSubmit", u"Выйти на выбранных устройствах и продолжить"},
-    {"platformLimitSubmitIdle", u"Войти на этом устройстве"},
-    {"platformLimitThisDevice", {}, &m121, 1},
-    {"platformLiveSupport", u"Онлайн-чат"},
-    {"platformLogin", u"Войти"},
-    {"platformLoginPasswordTab", u"Пароль"},
-    {"platformLoginQrTab", u"Вход по QR"},
-    {"platformLoginRequired", u"Войдите, чтобы синхронизировать тариф."},
-    {"platformLoginStorageFailed", u"Не удалось сохранить настройки входа. Повторите попытку."},
-    {"platformLogout", u"Выйти"},
-    {"platformLogoutNotice", u"Выйти?"},
-    {"platformNewPassword", u"Новый пароль"},
-    {"platformNoNodes", u"Нет доступных серверов"},
-    {"platformNoPlan", u"Нет тарифа"},
-    {"platformNotConfigured", u"Адрес сервиса платформы не настроен."},
-    {"platformNotificationAcknowledge", u"Понятно"},
-    {"platformNotificationAllRead", u"Вы всё прочитали."},
-    {"platformNotificationAnnouncement", u"Объявление"},
-    {"platformNotificationCenter", u"Центр уведомлений"},
-    {"platformNotificationDetail", u"Подробности уведомления"},
-    {"platformNotificationEmpty", u"Уведомлений пока нет."},
-    {"platformNotificationImportant", u"Важное"},
-    {"platformNotificationMarkAllRead", u"Отметить все как прочитанные"},
-    {"platformNotificationOpenStore", u"Открыть магазин"},
-    {"platformNotificationPermissionDenied", u"Разрешение на системные уведомления не выдано."},
-    {"platformNotificationSystem", u"Система"},
-    {"platformNotificationSystemNotifications", u"Системные уведомления"},
-    {"platformNotificationSystemNotificationsDesc",
-     u"Показывать объявления и оповещения аккаунта в области уведомлений системы."},
-    {"platformNotificationUnread", u"Непрочитанные"},
-    {"platformNotificationViewDetails", u"Подробнее"},
-    {"platformNotifications", u"Уведомления"},
-    {"platformPassword", u"Пароль"},
-    {"platformPasswordMinLength", u"Пароль должен содержать не менее 8 символов."},
-    {"platformPasswordMismatch", u"Пароли не совпадают."},
-    {"platformPasswordUpdated", u"Пароль обновлён. Войдите с новым паролем."},
-    {"platformPermanent", u"Бессрочно"},
-    {"platformPrivacyPolicy", u"Политика конфиденциальности"},
-    {"platformPurchaseSyncNotice",
-     u"После покупки тариф и маршруты синхронизируются с этим аккаунтом автоматически."},
-    {"platformQrApproved", u"Телефон подтвердил вход"},
-    {"platformQrApprovedHint", u"Выполняем вход на этом компьютере."},
-    {"platformQrCancelled", u"Вход по QR-коду отменён"},
-    {"platformQrCancelledHint", u"На этом компьютере вход не выполнен."},
-    {"platformQrConflict", u"Сеанс сканирования изменился"},
-    {"platformQrConflictHint", u"Обновите QR-код и отсканируйте его тем же телефоном."},
-    {"platformQrCreateFailed", u"Не удалось создать QR-код"},
-    {"platformQrCreateFailedHint", u"Проверьте связь и повторите попытку."},
-    {"platformQrCreating", u"Создание QR-кода"},
-    {"platformQrCreatingHint", u"Секунду."},
-    {"platformQrExchanging", u"Завершение входа"},
-    {"platformQrExchangingHint", u"Секунду, проверяем разрешение."},
-    {"platformQrExpired", u"Срок QR-кода истёк"},
-    {"platformQrExpiredHint", u"Обновите его и отсканируйте снова."},
-    {"platformQrExpiresIn", {}, &m122, 1},
-    {"platformQrInvalidated", u"Подтверждение с телефона больше не действует"},
-    {"platformQrInvalidatedHint", u"Отсканируйте снова из действующего сеанса на телефоне."},
-    {"platformQrNeedsConfirm", u"Телефон должен подтвердить снова"},
-    {"platformQrNeedsConfirmHint",
-     u"Лимит устройств изменился; выберите устройства заново на телефоне."},
-    {"platformQrRefresh", u"Обновить QR-код"},
-    {"platformQrScanned", u"Отсканировано"},
-    {"platformQrScannedHint", u"Подтвердите вход на телефоне."},
-    {"platformQrUnknown", u"Результат ещё не подтверждён"},
-    {"platformQrUnknownHint", u"Начните вход заново."},
-    {"platformQrWaiting", u"Откройте сканер на телефоне"},
-    {"platformQrWaitingHint",
-     u"В приложении с активным входом откройте «Профиль» и нажмите «Сканировать», затем "
-     u"подтвердите этот компьютер."},
-    {"platformRegister", u"Создать аккаунт"},
-    {"platformRegisterSubtitle", u"Создайте аккаунт, чтобы начать пользоваться Velquin VPN."},
-    {"platformRegistering", u"Создаём аккаунт…"},
-    {"platformRememberPassword", u"Запомнить пароль"},
-    {"platformRenewPlan", u"Продлить тариф"},
-    {"platformRequestFailed", u"Не удалось связаться с платформой. Повторите попытку."},
-    {"platformResetPassword", u"Сбросить пароль"},
-    {"platformResettingPassword", u"Сбрасываем пароль…"},
-    {"platformScanDeviceDescription", u"Отсканируйте QR-код входа на компьютере, чтобы войти там."},
-    {"platformScanHint", u"Наведите камеру на QR-код на экране входа компьютера"},
-    {"platformScanInvalid", u"Это не QR-код для входа"},
-    {"platformScanLoginRequired", u"Перед сканированием войдите в учётную запись."},
-    {"platformScanTitle", u"Сканировать"},
-    {"platformSendCode", u"Отправить код"},
-    {"platformSessionInvalid", u"Сеанс истёк. Подтвердите учётную запись и продолжите."},
-    {"platformSignInToConnect", u"Войдите, чтобы подключиться"},
-    {"platformSignedOutLocally", u"Выход выполнен на этом устройстве; сервер недоступен."},
-    {"platformSigningIn", u"Вход…"},
-    {"platformSubscriptionActive", u"Тариф активен"},
-    {"platformSubscriptionExpired", u"Тариф истёк"},
-    {"platformSubscriptionRequired", u"Нужен активный тариф платформы."},
-    {"platformSupport", u"Поддержка"},
-    {"platformSupportTickets", u"Обращения в поддержку"},
-    {"platformSyncAccount", u"Получаем аккаунт…"},
-    {"platformSyncLines", u"Получаем список линий…"},
-    {"platformSyncProfile", u"Получение серверов…"},
-    {"platformSyncSession", u"Восстанавливаем вход…"},
-    {"platformSyncSignIn", u"Выполняем вход…"},
-    {"platformTerms", u"Условия использования"},
-    {"platformTermsRequired", u"Прочитайте и примите условия и политику конфиденциальности."},
-    {"platformTrafficExhausted", u"Лимит трафика исчерпан"},
-    {"platformUpdateSubscription", u"Обновить тариф"},
-    {"platformUpgradePlan", u"Улучшить тариф"},
-    {"platformVisitStore", u"В магазин"},
-    {"platformWebVerification",
-     u"Пройдите веб-проверку платформы в браузере, затем вернитесь ко входу."},
-    {"pleaseUploadValidQrcode", u"Загрузите действительный QR-код"},
-    {"plugin", u"Плагин"},
-    {"pluginHost", u"Хост плагина"},
-    {"pluginMode", u"Режим плагина"},
-    {"pluginPassword", u"Пароль плагина"},
-    {"pluginPath", u"Путь плагина"},
-    {"pluginUsername", u"Имя пользователя плагина"},
-    {"port", u"Порт"},
-    {"portTip", {}, &m123, 1},
-    {"ports", u"Порты"},
-    {"preSharedKey", u"Предварительный общий ключ"},
-    {"preferred", u"Предпочтительный"},
-    {"preview", u"Предпросмотр"},
-    {"previousMatch", u"Предыдущее совпадение"},
-    {"privateKey", u"Закрытый ключ"},
-    {"privateKeyPassphrase", u"Пароль закрытого ключа"},
-    {"process", u"Процесс"},
-    {"profile", u"Профиль"},
-    {"profiles", u"Профили"},
-    {"project", u"Проект"},
-    {"protocol", u"Протокол"},
-    {"protocolParam", u"Параметр протокола"},
-    {"protocolVersion", u"Версия протокола"},
-    {"providers", u"Провайдеры"},
-    {"proxies", u"Прокси"},
-    {"proxyGroup", u"Группа прокси"},
-    {"proxyProviders", u"Провайдеры прокси"},
-    {"publicKey", u"Открытый ключ"},
-    {"pureBlack", u"Чисто чёрный"},
-    {"qrcode", u"QR-код"},
-    {"qrcodeDesc", u"Сканируйте QR-код, чтобы получить профиль"},
-    {"qrcodeTooLongTip", u"Ссылка слишком длинная для QR-кода. Используйте «Копировать ссылку»."},
-    {"quickEdit", u"Быстрое редактирование"},
-    {"redirPort", u"Порт Redir"},
-    {"redo", u"Повторить"},
-    {"refresh", u"Обновить"},
-    {"regex", u"Регулярное выражение"},
-    {"remote", u"Удалённый"},
-    {"remoteDestination", u"Удалённое назначение"},
-    {"remoteDnsResolve", u"Разрешать DNS удалённо"},
-    {"remove", u"Убрать"},
-    {"rename", u"Переименовать"},
-    {"replace", u"Заменить"},
-    {"replaceAll", u"Заменить все"},
-    {"request", u"Запрос"},
-    {"requests", u"Запросы"},
-    {"required", u"Обязательно"},
-    {"reset", u"Сбросить"},
-    {"resetPageChangesTip",
-     u"На этой странице есть изменения. Вы уверены, что хотите выполнить сброс?"},
-    {"resources", u"Ресурсы"},
-    {"respectRules", u"Соблюдать правила"},
-    {"response", u"Ответ"},
-    {"restart", u"Перезапустить"},
-    {"restore", u"Восстановить"},
-    {"restoreStrategy", u"Способ восстановления"},
-    {"restoreStrategyCompatible", u"Совместимый"},
-    {"restoreStrategyOverride", u"Перезапись"},
-    {"result", u"Результат"},
-    {"retry", u"Повторить"},
-    {"root", u"Root"},
-    {"routeAddress", u"Адреса маршрутов"},
-    {"routeExcludeAddress", u"Исключённые адреса маршрутов"},
-    {"routingMark", u"Метка маршрутизации"},
-    {"ru", u"Русский"},
-    {"rule", u"Правило"},
-    {"ruleActionAndDesc", u"Логическое правило AND"},
-    {"ruleActionDomainDesc", u"Сопоставить полный домен"},
-    {"ruleActionDomainKeywordDesc", u"Сопоставить ключевое слово домена"},
-    {"ruleActionDomainRegexDesc", u"Сопоставить домен по регулярному выражению"},
-    {"ruleActionDomainSuffixDesc", u"Сопоставить суффикс домена"},
-    {"ruleActionDomainWildcardDesc", u"Сопоставить по шаблону; поддерживаются только * и ?"},
-    {"ruleActionDscpDesc", u"Сопоставить метку DSCP (только входящий UDP tproxy)"},
-    {"ruleActionDstPortDesc", u"Сопоставить диапазон портов назначения"},
-    {"ruleActionGeoipDesc", u"Сопоставить код страны IP"},
-    {"ruleActionGeositeDesc", u"Сопоставить домены Geosite"},
-    {"ruleActionInNameDesc", u"Сопоставить имя входящего подключения"},
-    {"ruleActionInPortDesc", u"Сопоставить входящий порт"},
-    {"ruleActionInTypeDesc", u"Сопоставить тип входящего подключения"},
-    {"ruleActionInUserDesc",
-     u"Сопоставить имя пользователя входящего подключения; несколько имён разделяйте /"},
-    {"ruleActionIpAsnDesc", u"Сопоставить ASN IP"},
-    {"ruleActionIpCidr6Desc", u"Сопоставить диапазон IP-адресов; IP-CIDR6 — просто псевдоним"},
-    {"ruleActionIpCidrDesc", u"Сопоставить диапазон IP-адресов"},
-    {"ruleActionIpSuffixDesc", u"Сопоставить диапазон суффиксов IP"},
-    {"ruleActionMatchDesc", u"Сопоставить любой запрос без условий"},
-    {"ruleActionNetworkDesc", u"Сопоставить TCP или UDP"},
-    {"ruleActionNotDesc", u"Логическое правило NOT"},
-    {"ruleActionOrDesc", u"Логическое правило OR"},
-    {"ruleActionProcessNameDesc", u"Сопоставить имя процесса; в Android имя пакета"},
-    {"ruleActionProcessNameRegexDesc",
-     u"Сопоставить имя процесса по регулярному выражению; в Android по имени пакета"},
-    {"ruleActionProcessNameWildcardDesc",
-     u"Сопоставить имя процесса по шаблону; поддерживаются только * и ?"},
-    {"ruleActionProcessPathDesc", u"Сопоставить полный путь процесса"},
-    {"ruleActionProcessPathRegexDesc", u"Сопоставить путь процесса по регулярному выражению"},
-    {"ruleActionProcessPathWildcardDesc",
-     u"Сопоставить путь процесса по шаблону; поддерживаются только * и ?"},
-    {"ruleActionRematchNameDesc",
-     u"Сопоставить имя повторного сопоставления; несколько имён разделяйте /"},
-    {"ruleActionRuleSetDesc", u"Ссылка на набор правил; нужны rule-providers"},
-    {"ruleActionSrcGeoipDesc", u"Сопоставить код страны IP источника"},
-    {"ruleActionSrcIpAsnDesc", u"Сопоставить ASN IP источника"},
-    {"ruleActionSrcIpCidrDesc", u"Сопоставить диапазон IP-адресов источника"},
-    {"ruleActionSrcIpSuffixDesc", u"Сопоставить диапазон суффиксов IP источника"},
-    {"ruleActionSrcPortDesc", u"Сопоставить диапазон портов источника"},
-    {"ruleActionSubRuleDesc", u"Сопоставить подправило; следите за скобками"},
-    {"ruleActionUidDesc", u"Сопоставить Linux USER ID"},
-    {"ruleProviders", u"Провайдеры правил"},
-    {"ruleSet", u"Набор правил"},
-    {"ruleSetEmptyTip", u"В наборе правил нет пригодных записей"},
-    {"ruleSetInvalidTip", u"Не удаётся прочитать этот файл mrs"},
-    {"ruleSetMixedTip",
-     u"В наборе правил смешаны домены и диапазоны IP, поэтому тип определить нельзя"},
-    {"ruleTarget", u"Цель правила"},
-    {"ruleTextInvalid",
-     u"Правило должно начинаться с поддерживаемого типа, например DOMAIN,example.com,DIRECT"},
-    {"rules", u"Правила"},
-    {"runTime", u"Время работы"},
-    {"running", u"Работает"},
-    {"safeMode", u"Безопасный режим"},
-    {"safeModeAppTitle", {}, &m124, 1},
-    {"saturation", u"Насыщенность"},
-    {"save", u"Сохранить"},
-    {"saveChanges", u"Сохранить изменения?"},
-    {"script", u"Скрипт"},
-    {"search", u"Поиск"},
-    {"seconds", u"секунд"},
-    {"secondsCount", {}, &m125, 1},
-    {"secretKey", u"Ключ"},
-    {"select", u"Выбрать"},
-    {"selectAll", u"Выбрать все"},
-    {"send", u"Отправить"},
-    {"server", u"Сервер"},
-    {"serviceStatus", u"Состояние службы"},
-    {"settings", u"Настройки"},
-    {"show", u"Показать"},
-    {"showLess", u"Свернуть"},
-    {"showMore", u"Развернуть"},
-    {"showNotificationStopAction", u"Кнопка остановки в уведомлении"},
-    {"showPassword", u"Показать пароль"},
-    {"sidebar", u"Боковая панель"},
-    {"silentLaunch", u"Тихий запуск"},
-    {"simpleAllLines", u"Все линии"},
-    {"simpleAutoConnect", u"Подключаться автоматически при запуске"},
-    {"simpleAutoSelect", u"Автовыбор"},
-    {"simpleAutoSelectCurrent", {}, &m126, 1},
-    {"simpleAutoSelectDescription", u"Автоматически выбирать линию с низкой задержкой"},
-    {"simpleAutoSelectRecommended", u"Автовыбор (рекомендуется)"},
-    {"simpleChoosePlanNotice", u"Выберите тариф для подключения"},
-    {"simpleChoosePlanToConnect", u"Выберите тариф для подключения"},
-    {"simpleConnect", u"Подключиться"},
-    {"simpleConnection", u"Подключение"},
-    {"simpleConnectionFailed", u"Ошибка подключения"},
-    {"simpleCurrentLine", u"Текущий сервер"},
-    {"simpleDirect", u"Всё напрямую"},
-    {"simpleDirectLines", u"В прямом режиме сервер не нужен."},
-    {"simpleDirectRunning", u"Работает в прямом режиме"},
-    {"simpleDisconnect", u"Отключиться"},
-    {"simpleExhaustedNotice", {}, &m127, 1},
-    {"simpleExpiredNotice", u"Срок вашего тарифа истёк. Продлите его, чтобы подключиться"},
-    {"simpleFailoverDescription", u"Переключаться автоматически при сбое линии"},
-    {"simpleFreeLines", u"Бесплатные линии"},
-    {"simpleGlobal", u"Всё через прокси"},
-    {"simpleGuestPurchaseNotice",
-     u"Войдите, чтобы купить. Тариф синхронизируется с вашим аккаунтом"},
-    {"simpleLineDirect", u"Напрямую"},
-    {"simpleLineLocked", u"Заблокирована"},
-    {"simpleLineRelay", u"Транзит"},
-    {"simpleLineRenewMessage", {}, &m128, 2},
-    {"simpleLineUpgradeMessage", {}, &m129, 2},
-    {"simpleLines", u"Серверы"},
-    {"simpleLinesAfterConnect", u"Подключитесь, чтобы загрузить доступные линии"},
-    {"simpleLinesLoading", u"Загрузка линий…"},
-    {"simpleLinesSyncNotice", u"Нет доступных линий. Обновите тариф и повторите попытку"},
-    {"simpleLocalOnly", u"Только локальный прокси"},
-    {"simpleLoginAccount", u"Войти"},
-    {"simpleLoginPobbi", u"Войти в Velquin VPN"},
-    {"simpleLoginSyncNotice", u"После входа тариф и линии синхронизируются автоматически"},
-    {"simpleLoginToViewLines", u"Войдите, чтобы увидеть линии"},
-    {"simpleMe", u"Профиль"},
-    {"simpleNoAvailableLine", u"Нет доступной линии"},
-    {"simpleNoUsablePlan", u"Доступного тарифа пока нет"},
-    {"simpleNotSubscribed", u"Нет тарифа"},
-    {"simpleNotUpdated", u"Ещё не обновлялось"},
-    {"simplePlanExpired", u"Истёк"},
-    {"simplePlanExpiry", {}, &m130, 2},
-    {"simpleRegionAfrica", u"Африка"},
-    {"simpleRegionAll", u"Все"},
-    {"simpleRegionCentralAsia", u"Центральная Азия"},
-    {"simpleRegionEastAsia", u"Восточная Азия"},
-    {"simpleRegionEurope", u"Европа"},
-    {"simpleRegionMiddleEast", u"Ближний Восток"},
-    {"simpleRegionNorthAmerica", u"Северная Америка"},
-    {"simpleRegionOceania", u"Океания"},
-    {"simpleRegionOther", u"Другие регионы"},
-    {"simpleRegionSouthAmerica", u"Южная Америка"},
-    {"simpleRegionSouthAsia", u"Южная Азия"},
-    {"simpleRegionSoutheastAsia", u"Юго-Восточная Азия"},
-    {"simpleRemainingLessOne", u"Осталось менее 1%"},
-    {"simpleRemainingPercent", {}, &m131, 1},
-    {"simpleRemainingTraffic", u"Остаток трафика"},
-    {"simpleResetCountdown", u"Сброс через"},
-    {"simpleRouting", u"Маршрутизация"},
-    {"simpleRule", u"Умная маршрутизация"},
-    {"simpleSearchLines", u"Поиск локаций"},
-    {"simpleSignedOut", u"Вход не выполнен"},
-    {"simpleStore", u"Магазин"},
-    {"simpleStoreExhausted", u"Вы израсходовали трафик. Посмотрите доступные тарифы ниже."},
-    {"simpleStoreRenew", u"Продлить"},
-    {"simpleSubscription", u"Текущий тариф"},
-    {"simpleSwitchLine", u"Сменить линию"},
-    {"simpleThisSession", u"Этот сеанс"},
-    {"simpleTodayAt", {}, &m132, 1},
-    {"simpleTodayFreeTraffic", u"Бесплатный трафик сегодня"},
-    {"simpleTotalTraffic", u"Всего"},
-    {"simpleUnlockLines", u"Улучшите тариф, чтобы открыть"},
-    {"simpleUpdatedAt", {}, &m133, 1},
-    {"simpleUsedTraffic", u"Использовано"},
-    {"simpleWelcome", u"Добро пожаловать в Velquin VPN"},
-    {"singleValueTip", {}, &m134, 1},
-    {"size", u"Размер"},
-    {"skipCertVerify", u"Пропускать проверку сертификата"},
-    {"skipDomain", u"Пропускаемые домены"},
-    {"skipDstAddress", u"Пропускаемые адреса назначения"},
-    {"skipServerCertVerify", u"Пропускать проверку сертификата сервера"},
-    {"skipSrcAddress", u"Пропускаемые адреса источника"},
-    {"skipThisVersion", u"Пропустить эту версию"},
-    {"slide", u"Сдвиг"},
-    {"sliders", u"Ползунки"},
-    {"sniffer", u"Сниффер"},
-    {"socks5ChainAuthenticationHint",
-     u"Учётные данные надёжно хранятся на этом устройстве для этого аккаунта. Оставьте оба поля "
-     u"пустыми для авторизации по списку IP. Сохранение включает цепочку."},
-    {"socks5ChainBlocked",
-     u"Доступ недоступен. Пока цепочка включена, трафик прокси блокируется. Выключите её, чтобы "
-     u"пользоваться обычными узлами."},
-    {"socks5ChainDescription",
-     u"Подключайтесь через узел Velquin, затем через выбранный прокси к зарубежным сервисам. "
-     u"Резидентный прокси может предоставить выходной IP, видимый сайтам."},
-    {"socks5ChainEnable", u"Включить цепочку прокси"},
-    {"socks5ChainEndpoint", u"Выходной прокси"},
-    {"socks5ChainHelpAccounts",
-     u"Для ежедневных входов, управления контентом, комментариев и сообщений в зарубежных "
-     u"соцсетях. Выберите постоянный резидентный прокси, если нужно сохранять тот же выходной IP."},
-    {"socks5ChainHelpAccountsTitle", u"Авторы и ведение аккаунтов"},
-    {"socks5ChainHelpAi",
-     u"Используйте резидентный выход для чатов с ИИ, текстов, кода и создания контента. Сначала "
-     u"проверьте поддерживаемые регионы и требования к аккаунту."},
-    {"socks5ChainHelpAiTitle", u"Зарубежные модели и инструменты ИИ"},
-    {"socks5ChainHelpButton", u"Руководство"},
-    {"socks5ChainHelpExit",
-     u"Velquin обеспечивает первое соединение, ваш прокси — конечный выход. Регион, постоянный или "
-     u"сменный IP и лимит трафика зависят от поставщика."},
-    {"socks5ChainHelpIntro",
-     u"Обращайтесь к зарубежным сервисам через выбранный резидентный IP. Цепочка соединяет узел "
-     u"Velquin с вашим собственным резидентным прокси."},
-    {"socks5ChainHelpLive",
-     u"Подключите резидентный выход для прямых трансляций. Проверьте скорость отдачи, задержку и "
-     u"стабильность перед выходом в эфир; требования TikTok к допуску по-прежнему действуют."},
-    {"socks5ChainHelpLiveTitle", u"TikTok LIVE"},
-    {"socks5ChainHelpNotice",
-     u"Результат зависит от качества поставщика, репутации IP и способа использования. Резидентный "
-     u"IP не гарантирует отсутствия проверок или ограничений аккаунта. Доступ и допуск к LIVE "
-     u"определяет каждая платформа. Недоступный выход никогда не переключается на обычный узел."},
-    {"socks5ChainHelpNoticeTitle", u"Перед подключением"},
-    {"socks5ChainHelpPrepare",
-     u"Получите у поставщика адрес прокси, порт и данные авторизации. Уточните регион и то, "
-     u"постоянный IP или сменный. Укажите и имя пользователя, и пароль или оставьте оба поля "
-     u"пустыми."},
-    {"socks5ChainHelpPrepareTitle", u"Что нужно?"},
-    {"socks5ChainHelpResidential",
-     u"Резидентные IP принадлежат домашнему интернету и похожим сетям, это другой тип выхода, чем "
-     u"серверы дата-центров. Подключайте резидентный прокси, когда задаче нужен особый тип выхода, "
-     u"регион или постоянный IP."},
-    {"socks5ChainHelpResidentialTitle", u"Зачем резидентный IP?"},
-    {"socks5ChainHelpReturn", u"Назад к настройкам"},
-    {"socks5ChainHelpRoute", u"Устройство → Узел Velquin → Резидентный прокси → Зарубежный сервис"},
-    {"socks5ChainHelpScenarios", u"Когда это полезно?"},
-    {"socks5ChainHelpTikTok",
-     u"Используйте резидентный выход в выбранном регионе для ежедневного просмотра, публикации "
-     u"видео и общения в стабильной сетевой среде."},
-    {"socks5ChainHelpTikTokTitle", u"Публикация контента в TikTok"},
-    {"socks5ChainHelpTitle", u"Что даёт цепочка прокси?"},
-    {"socks5ChainHelpWhitelist",
-     u"При авторизации по списку IP разрешите публичный выходной IP первого узла Velquin."},
-    {"socks5ChainInvalidAuth",
-     u"Укажите имя пользователя и пароль или оставьте оба поля пустыми. Каждое поле — до 255 байт "
-     u"UTF-8."},
-    {"socks5ChainInvalidHost", u"Введите имя хоста или IP-адрес без протокола, порта и пути."},
-    {"socks5ChainLoadFailed",
-     u"Не удалось прочитать сохранённые настройки прокси. Повторите попытку перед подключением."},
-    {"socks5ChainLocked",
-     u"Войдите с тарифом, включающим цепочку прокси. Доступом управляет платформа."},
-    {"socks5ChainNotConfigured", u"Добавьте резидентный прокси"},
-    {"socks5ChainProtocolHint",
-     u"Сейчас поддерживаются SOCKS5 и трафик TCP. Проверьте совместимость перед прямыми "
-     u"трансляциями и похожими сервисами."},
-    {"socks5ChainSaveFailed",
-     u"Не удалось сохранить или применить настройки. Повторите попытку перед использованием этого "
-     u"соединения."},
-    {"socks5ChainSupplyHint",
-     u"Пока используйте собственный резидентный прокси. Покупка резидентных IP появится на "
-     u"платформе позже."},
-    {"socks5ChainTitle", u"Цепочка прокси"},
-    {"socksPort", u"Порт SOCKS"},
-    {"softStyle", u"Мягкий"},
-    {"sort", u"Сортировка"},
-    {"source", u"Источник"},
-    {"sourceIp", u"IP источника"},
-    {"specialProxy", u"Особый прокси"},
-    {"specialRules", u"Особые правила"},
-    {"speedStatistics", u"Статистика скорости"},
-    {"stackTrace", u"Трассировка стека"},
-    {"standard", u"Стандартный"},
-    {"start", u"Запустить"},
-    {"startVpn", u"Запуск VPN…"},
-    {"status", u"Статус"},
-    {"stop", u"Остановить"},
-    {"stopVpn", u"Остановка VPN…"},
-    {"storeActivationComplete", u"План активирован. Синхронизируем аккаунт и маршруты."},
-    {"storeActivationStep", u"Активация"},
-    {"storeActivationTimeout",
-     u"Оплата подтверждена, но активация ещё не подтверждена. Проверьте статус активации; не "
-     u"платите повторно."},
-    {"storeAfterCredit", u"После зачёта"},
-    {"storeBalanceDeducted", u"Баланс уже списан"},
-    {"storeBalanceDeduction", u"Списание с баланса"},
-    {"storeBalancePayment", u"Оплатить с баланса"},
-    {"storeBenefitsTitle", {}, &m135, 1},
-    {"storeBestValue", u"Лучшая цена"},
-    {"storeBoundPaymentUnavailable",
-     u"Способ оплаты, привязанный к этому заказу, недоступен. Повторите попытку позже или отмените "
-     u"неоплаченный заказ и оформите новый."},
-    {"storeBuy", u"Купить"},
-    {"storeBuyNow", u"Купить сейчас"},
-    {"storeCancelAction", u"Отменить заказ"},
-    {"storeCancelOrder", u"Отменить заказ?"},
-    {"storeCancelRefund",
-     u"После отмены списанный баланс вернётся. Дождитесь подтверждения, прежде чем выбирать "
-     u"снова."},
-    {"storeChange", u"Смена плана"},
-    {"storeChangeExpiry", u"Срок после смены"},
-    {"storeChannelPaid", u"Оплачено через платёжного провайдера"},
-    {"storeCheckoutHint", u"Подтвердите тариф и начните новое путешествие."},
-    {"storeCheckoutTitle", u"Мир становится ближе."},
-    {"storeChooseCycle", u"Выберите период оплаты"},
-    {"storeConfirmChange", u"Подтвердить смену плана"},
-    {"storeConfirmOrder", u"Подтверждение"},
-    {"storeConfirmPurchase", u"Подтвердить покупку"},
-    {"storeConfirmRenewal", u"Подтвердить продление"},
-    {"storeConfirmedHandlingFee", {}, &m136, 1},
-    {"storeCoupon", u"Купон"},
-    {"storeCouponApply", u"Проверить и применить"},
-    {"storeCouponInput", u"Введите промокод"},
-    {"storeCouponNone", u"Без купона"},
-    {"storeCouponSingleHint",
-     u"Проверенные промокоды применяются к этому заказу. Один купон на заказ."},
-    {"storeCreatedAt", u"Создан"},
-    {"storeCredit", u"Зачёт за план"},
-    {"storeCreditRemainder", u"Остаток зачёта"},
-    {"storeCreditRemainderDone", u"Остаток зачёта добавлен на баланс после активации."},
-    {"storeCreditRemainderHint", u"Остаток зачёта добавляется на баланс после активации."},
-    {"storeCurrentPlan", {}, &m137, 1},
-    {"storeDeviceUnit", u"устр."},
-    {"storeDevicesCaption", u"Число устройств"},
-    {"storeDiscount", u"Скидка"},
-    {"storeExpectedExpiry", u"Ожидаемый срок"},
-    {"storeGroupTabLabel", {}, &m138, 1},
-    {"storeHandlingFee", u"Комиссия"},
-    {"storeHandlingFeeDetails", {}, &m139, 2},
-    {"storeIntro", u"Выберите тариф, затем период оплаты."},
-    {"storeLongerCheaper", u"Дольше срок — ниже цена в месяц"},
-    {"storeMonthlyEquivalent", {}, &m140, 1},
-    {"storeMostPopular", u"Популярный"},
-    {"storeNoExtraPayment", u"Без доплаты"},
-    {"storeNoHandlingFee", u"Без комиссии"},
-    {"storeNoPaymentMethods", u"Сейчас нет доступных способов оплаты."},
-    {"storeNoPlans", u"Сейчас нет доступных тарифов."},
-    {"storeOperation", u"Операция"},
-    {"storeOrderConfirmed", u"Заказ подтверждён"},
-    {"storeOrderDetails", u"Детали заказа"},
-    {"storeOrderNumber", u"Номер заказа"},
-    {"storeOrderSummary", u"Ваш тариф"},
-    {"storeOrders", u"Заказы"},
-    {"storeOriginalExpiry", u"Прежний срок"},
-    {"storeOriginalPrice", u"Цена плана без скидки"},
-    {"storePaidAt", u"Оплачен"},
-    {"storePayMonthly", u"Ежемесячный платёж"},
-    {"storePaymentActivationCheck", u"Проверить статус активации"},
-    {"storePaymentAmount", u"К оплате"},
-    {"storePaymentAutoSyncHint",
-     u"После покупки тариф и маршруты автоматически синхронизируются с этим аккаунтом."},
-    {"storePaymentCancelled", u"Заказ отменён."},
-    {"storePaymentCancelledTitle", u"Заказ отменён"},
-    {"storePaymentCheck", u"Я оплатил"},
-    {"storePaymentConfirmedTitle", u"Оплата получена"},
-    {"storePaymentContinue", u"Продолжить оплату"},
-    {"storePaymentContinueExisting", u"Продолжить неоплаченный заказ"},
-    {"storePaymentDevices", {}, &m141, 1},
-    {"storePaymentDiscounted",
-     u"Этот заказ применён как зачёт. Проверьте текущий тариф в аккаунте."},
-    {"storePaymentExpired", u"Время на оплату истекло. Оформите новый заказ."},
-    {"storePaymentInvalid",
-     u"Неверные платёжные данные. Повторите попытку или проверьте этот заказ."},
-    {"storePaymentMethod", u"Способ оплаты"},
-    {"storePaymentMethodLocked",
-     u"Этот заказ привязан к способу оплаты, сменить его нельзя. Чтобы оплатить иначе, отмените "
-     u"неоплаченный заказ и оформите новый."},
-    {"storePaymentNoBrowser",
-     u"Не удалось открыть браузер для страницы оплаты. Откройте эту ссылку в браузере:"},
-    {"storePaymentOpen", u"Открыть страницу оплаты"},
-    {"storePaymentOrderAmount", u"Сумма заказа"},
-    {"storePaymentPaidAmount", u"Оплаченная сумма"},
-    {"storePaymentPending", u"Ждём оплату…"},
-    {"storePaymentPendingHint",
-     u"Завершите оплату на странице оплаты, затем вернитесь и обновите статус."},
-    {"storePaymentPendingTitle", u"Ожидаем вашу оплату"},
-    {"storePaymentPollingPaused",
-     u"Автоматическая проверка приостановлена. Вы можете снова открыть страницу оплаты или "
-     u"проверить статус заказа; это не значит, что заказ истёк."},
-    {"storePaymentProcessing", u"Оплата подтверждена. Тариф активируется; не платите повторно."},
-    {"storePaymentProcessingHint", u"Синхронизируем тариф и маршруты. Подождите."},
-    {"storePaymentProcessingTitle", u"Оплата получена. Активируем…"},
-    {"storePaymentQrTip", u"Отсканируйте QR-код телефоном, чтобы оплатить."},
-    {"storePaymentReadyNotice", {}, &m142, 1},
-    {"storePaymentRefresh", u"Проверить оплату"},
-    {"storePaymentRemaining", {}, &m143, 1},
-    {"storePaymentStatusCompleted", u"Завершён"},
-    {"storePaymentStatusConfirm", u"Подтверждение"},
-    {"storePaymentStatusCredited", u"Зачтён"},
-    {"storePaymentStatusPending", u"Не оплачен"},
-    {"storePaymentStatusProcessing", u"Активация"},
-    {"storePaymentStatusSync", u"Синхронизация"},
-    {"storePaymentStep", u"Оплата"},
-    {"storePaymentSuccess", u"Оплата завершена. Данные тарифа синхронизированы."},
-    {"storePaymentSuccessHint", u"Оплата завершена. Тариф и маршруты синхронизированы."},
-    {"storePaymentSuccessTitle", u"План активирован"},
-    {"storePaymentSyncFailed",
-     u"Оплата подтверждена, но синхронизировать тариф не удалось. Обновите аккаунт; не платите "
-     u"повторно."},
-    {"storePaymentSyncFailedTitle", u"Активации нужно чуть больше времени"},
-    {"storePaymentSyncHint", u"Оплата получена. Синхронизация тарифа ещё не завершена."},
-    {"storePaymentSyncRetry", u"Повторить синхронизацию тарифа"},
-    {"storePaymentTimeout", u"Оплата ещё не подтверждена. Проверьте чуть позже."},
-    {"storePaymentTimeoutTitle", u"Оплата ещё не подтверждена"},
-    {"storePaymentUnavailableTitle", u"Оплата сейчас недоступна"},
-    {"storePaymentValidity", u"Срок действия"},
-    {"storePaymentWaitingNotice",
-     u"После оплаты тариф активируется и автоматически синхронизируется с этим аккаунтом."},
-    {"storePeriodHalfYear", u"Раз в полгода"},
-    {"storePeriodMonth", u"Ежемесячно"},
-    {"storePeriodMonths", {}, &m144, 2},
-    {"storePeriodOnetime", u"Разовый платёж"},
-    {"storePeriodQuarter", u"Ежеквартально"},
-    {"storePeriodResetTraffic", u"Сброс трафика"},
-    {"storePeriodThreeYear", u"Три года"},
-    {"storePeriodTwoYear", u"Два года"},
-    {"storePeriodYear", u"Ежегодно"},
-    {"storePlanTotal", u"Итого за план"},
-    {"storePreviewHint",
-     u"До подтверждения деньги не списываются. Баланс применяется автоматически."},
-    {"storeQuoteChanged", u"Сумма или списания изменились. Проверьте и подтвердите ещё раз."},
-    {"storeRenewalExpiry", u"Срок после продления"},
-    {"storeReplaceOrderConfirm", {}, &m145, 2},
-    {"storeReplaceUnpaidOrder", u"Отменить неоплаченный заказ и сохранить этот выбор"},
-    {"storeRestricted",
-     u"Этот вариант недоступен для вашего текущего тарифа. Выберите другой вариант или обратитесь "
-     u"в поддержку."},
-    {"storeSameBenefits", u"Одинаковые преимущества для любого периода"},
-    {"storeSavedAmounts", u"Суммы на момент заказа"},
-    {"storeSelectPeriod", u"Период оплаты"},
-    {"storeSpeedCaption", u"Скорость соединения"},
-    {"storeStillPay", u"Осталось оплатить"},
-    {"storeSubscriptionMonths", {}, &m146, 1},
-    {"storeTotal", u"Итого"},
-    {"storeTrafficDaily", u"Обновляется ежедневно в 00:00"},
-    {"storeTrafficFirstDayMonth", u"Обновляется 1-го числа месяца"},
-    {"storeTrafficFirstDayYear", u"Обновляется 1 января"},
-    {"storeTrafficMonthly", u"Трафик обновляется ежемесячно"},
-    {"storeTrafficNever", u"Трафик не обновляется"},
-    {"storeTrafficQuota", u"Лимит трафика"},
-    {"storeTrafficYearly", u"Трафик обновляется ежегодно"},
-    {"storeUnfinishedOrder",
-     u"Продолжите или отмените незавершённый заказ, прежде чем выбирать снова."},
-    {"storeUnlimitedSpeed", u"Без ограничений"},
-    {"storeViewExistingOrder", u"Посмотреть неоплаченный заказ"},
-    {"strategy", u"Стратегия"},
-    {"strictRoute", u"Строгая маршрутизация"},
-    {"style", u"Стиль"},
-    {"submit", u"Отправить"},
-    {"subscriptionInfo", u"Сведения о тарифе"},
-    {"sudoPasswordTitle", u"Введите пароль для sudo"},
-    {"suspended", u"Приостановка…"},
-    {"sync", u"Синхронизация"},
-    {"system", u"Система"},
-    {"systemApp", u"Системные приложения"},
-    {"systemProxy", u"Системный прокси"},
-    {"systemProxyFailed", {}, &m147, 1},
-    {"systemProxyUnsupported", {}, &m148, 1},
-    {"tab", u"Вкладка"},
-    {"tabAnimation", u"Анимация вкладок"},
-    {"target", u"Цель"},
-    {"tcpConcurrent", u"Параллельный TCP"},
-    {"testUrl", u"URL для проверки"},
-    {"textScale", u"Масштаб текста"},
-    {"theme", u"Тема"},
-    {"themeMode", u"Режим темы"},
-    {"tight", u"Плотно"},
-    {"time", u"Время"},
-    {"timeout", u"Тайм-аут"},
-    {"tintedStyle", u"Тонированный"},
-    {"tip", u"Подсказка"},
-    {"toggle", u"Переключить"},
-    {"tolerance", u"Допуск"},
-    {"tools", u"Инструменты"},
-    {"torch", u"Фонарик"},
-    {"total", u"Всего"},
-    {"totalTraffic", u"Общий трафик"},
-    {"tproxyPort", u"Порт TProxy"},
-    {"traffic", u"Трафик"},
-    {"trafficPeak", {}, &m149, 1},
-    {"trafficTotal", {}, &m150, 1},
-    {"trafficUsage", u"Использованный трафик"},
-    {"transport", u"Транспорт"},
-    {"tun", u"Режим TUN"},
-    {"tunAuthorizationFailed", u"Не удалось получить права для режима TUN, поэтому он выключен."},
-    {"tunDesc",
-     u"Использует виртуальный сетевой адаптер для маршрутизации трафика устройства. Работает и с "
-     u"приложениями, игнорирующими системный прокси. При первом включении могут потребоваться "
-     u"права администратора."},
-    {"turnOff", u"Выключить"},
-    {"turnOn", u"Включить"},
-    {"udpRelayMode", u"Режим ретрансляции UDP"},
-    {"udpTimeout", u"Тайм-аут UDP"},
-    {"ultra", u"Ультра"},
-    {"undo", u"Отменить"},
-    {"unifiedDelay", u"Единая задержка"},
-    {"unknown", u"Неизвестно"},
-    {"unknownError", u"Неизвестная ошибка"},
-    {"unknownNetworkError", u"Неизвестная ошибка сети"},
-    {"unmaximize", u"Свернуть в окно"},
-    {"unnamed", u"Без имени"},
-    {"unpinWindow", u"Открепить окно"},
-    {"update", u"Обновить"},
-    {"updateDownloadFailed", u"Не удалось загрузить обновление."},
-    {"updateDownloadStarted",
-     u"Загрузка обновления началась. Следите за ходом на странице «Подключение»."},
-    {"updateDownloadTest", u"Проверка загрузки обновления"},
-    {"updateFailed", u"Не удалось обновить"},
-    {"updateInstallFailed",
-     u"Не удалось установить обновление. Вместо этого его можно скачать со страницы релиза."},
-    {"updateNotVerified", u"Не удалось проверить загруженное обновление."},
-    {"updateReady", u"Обновление готово к установке"},
-    {"updateReadyTip", u"Обновление загружено. Нажмите, чтобы установить."},
-    {"upload", u"Отдача"},
-    {"url", u"URL"},
-    {"urlRewrite", u"Перезапись URL"},
-    {"urlTip", {}, &m151, 1},
-    {"useHosts", u"Использовать hosts"},
-    {"useSystemHosts", u"Использовать системный hosts"},
-    {"usedTraffic", u"Израсходованный трафик"},
-    {"userAgent", u"User-Agent"},
-    {"username", u"Имя пользователя"},
-    {"validUntil", {}, &m152, 1},
-    {"value", u"Значение"},
-    {"view", u"Просмотр"},
-    {"vividStyle", u"Яркий"},
-    {"vpnConfigChangeDetected", u"Настройки VPN изменились. Нажмите, чтобы перезапустить"},
-    {"whitelistMode", u"Режим белого списка"},
-    {"writeToSystem", u"Записывать в систему"},
-    {"yearsAgo", {}, &m153, 1},
-    {"yearsAgoShort", {}, &m154, 1},
-    {"yes", u"Да"},
-    {"zhCN", u"Упрощённый китайский"},
+constexpr PackedEntry kEntries[] = {
+    {0, 0, 5, 12, 0, 0},           {5, 0, 17, 0, 1, 1},           {22, 12, 23, 39, 0, 0},
+    {45, 51, 21, 18, 0, 0},        {66, 69, 15, 28, 0, 0},        {81, 97, 13, 16, 0, 0},
+    {94, 113, 22, 42, 0, 0},       {116, 155, 25, 36, 0, 0},      {141, 191, 25, 37, 0, 0},
+    {166, 0, 26, 0, 2, 1},         {192, 228, 7, 7, 0, 0},        {199, 235, 6, 8, 0, 0},
+    {205, 243, 15, 18, 0, 0},      {220, 261, 16, 12, 0, 0},      {236, 273, 16, 16, 0, 0},
+    {252, 289, 10, 13, 0, 0},      {262, 302, 11, 16, 0, 0},      {273, 318, 14, 12, 0, 0},
+    {287, 330, 11, 10, 0, 0},      {298, 340, 9, 9, 0, 0},        {307, 349, 20, 16, 0, 0},
+    {327, 365, 10, 15, 0, 0},      {337, 380, 3, 8, 0, 0},        {340, 388, 7, 16, 0, 0},
+    {347, 404, 17, 27, 0, 0},      {364, 431, 10, 19, 0, 0},      {374, 0, 19, 0, 3, 1},
+    {393, 450, 16, 22, 0, 0},      {409, 472, 16, 22, 0, 0},      {425, 494, 7, 5, 0, 0},
+    {432, 499, 16, 21, 0, 0},      {448, 520, 28, 115, 0, 0},     {476, 635, 30, 50, 0, 0},
+    {506, 685, 38, 17, 0, 0},      {544, 702, 33, 67, 0, 0},      {577, 769, 27, 67, 0, 0},
+    {604, 836, 22, 10, 0, 0},      {626, 846, 29, 70, 0, 0},      {655, 916, 36, 52, 0, 0},
+    {691, 968, 27, 146, 0, 0},     {718, 1114, 19, 21, 0, 0},     {737, 1135, 12, 18, 0, 0},
+    {749, 1153, 23, 74, 0, 0},     {772, 1227, 12, 17, 0, 0},     {784, 1244, 20, 84, 0, 0},
+    {804, 1328, 16, 16, 0, 0},     {820, 1344, 15, 13, 0, 0},     {835, 1357, 21, 17, 0, 0},
+    {856, 0, 15, 0, 4, 1},         {871, 1374, 11, 12, 0, 0},     {882, 1386, 16, 53, 0, 0},
+    {898, 1439, 17, 24, 0, 0},     {915, 1463, 25, 7, 0, 0},      {940, 1470, 19, 8, 0, 0},
+    {959, 0, 19, 0, 5, 3},         {978, 1478, 23, 7, 0, 0},      {1001, 1485, 22, 9, 0, 0},
+    {1023, 1494, 16, 10, 0, 0},    {1039, 1504, 21, 19, 0, 0},    {1060, 1523, 16, 26, 0, 0},
+    {1076, 1549, 17, 34, 0, 0},    {1093, 1583, 20, 15, 0, 0},    {1113, 1598, 19, 20, 0, 0},
+    {1132, 1618, 17, 8, 0, 0},     {1149, 1626, 17, 16, 0, 0},    {1166, 0, 26, 0, 6, 1},
+    {1192, 1642, 21, 105, 0, 0},   {1213, 0, 24, 0, 7, 1},        {1237, 1747, 23, 15, 0, 0},
+    {1260, 1762, 26, 25, 0, 0},    {1286, 1787, 23, 13, 0, 0},    {1309, 1800, 20, 13, 0, 0},
+    {1329, 1813, 16, 15, 0, 0},    {1345, 0, 20, 0, 8, 2},        {1365, 1828, 18, 12, 0, 0},
+    {1383, 1840, 18, 23, 0, 0},    {1401, 1863, 14, 3, 0, 0},     {1415, 1866, 15, 12, 0, 0},
+    {1430, 1878, 15, 92, 0, 0},    {1445, 1970, 16, 24, 0, 0},    {1461, 1994, 15, 26, 0, 0},
+    {1476, 2020, 22, 7, 0, 0},     {1498, 2027, 16, 11, 0, 0},    {1514, 0, 16, 0, 9, 2},
+    {1530, 2038, 16, 7, 0, 0},     {1546, 0, 21, 0, 10, 2},       {1567, 2045, 18, 10, 0, 0},
+    {1585, 2055, 13, 12, 0, 0},    {1598, 2067, 18, 21, 0, 0},    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},       {1645, 2088, 18, 15, 0, 0},    {1663, 2103, 13, 13, 0, 0},
+    {1676, 2116, 18, 15, 0, 0},    {1694, 2131, 20, 10, 0, 0},    {1714, 2141, 11, 17, 0, 0},
+    {1725, 2158, 17, 21, 0, 0},    {1742, 0, 22, 0, 13, 2},       {1764, 2179, 19, 7, 0, 0},
+    {1783, 2186, 16, 37, 0, 0},    {1799, 2223, 17, 22, 0, 0},    {1816, 0, 11, 0, 14, 1},
+    {1827, 2245, 11, 21, 0, 0},    {1838, 2266, 17, 32, 0, 0},    {1855, 2298, 12, 21, 0, 0},
+    {1867, 2319, 12, 12, 0, 0},    {1879, 2331, 10, 15, 0, 0},    {1889, 2346, 14, 106, 0, 0},
+    {1903, 2452, 12, 12, 0, 0},    {1915, 0, 19, 0, 15, 1},       {1934, 2464, 18, 16, 0, 0},
+    {1952, 2480, 16, 95, 0, 0},    {1968, 2575, 17, 21, 0, 0},    {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},       {2013, 0, 17, 0, 18, 1},       {2030, 2596, 10, 14, 0, 0},
+    {2040, 2610, 16, 20, 0, 0},    {2056, 0, 20, 0, 19, 1},       {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},       {2113, 0, 15, 0, 22, 3},       {2128, 0, 19, 0, 23, 2},
+    {2147, 2630, 16, 20, 0, 0},    {2163, 2650, 20, 158, 0, 0},   {2183, 2808, 15, 18, 0, 0},
+    {2198, 2826, 19, 61, 0, 0},    {2217, 0, 16, 0, 24, 1},       {2233, 2887, 18, 16, 0, 0},
+    {2251, 2903, 25, 73, 0, 0},    {2276, 0, 21, 0, 25, 3},       {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},       {2343, 2976, 10, 10, 0, 0},    {2353, 2986, 16, 49, 0, 0},
+    {2369, 0, 18, 0, 28, 1},       {2387, 3035, 17, 10, 0, 0},    {2404, 3045, 17, 51, 0, 0},
+    {2421, 3096, 16, 74, 0, 0},    {2437, 3170, 14, 8, 0, 0},     {2451, 3178, 17, 35, 0, 0},
+    {2468, 3213, 17, 23, 0, 0},    {2485, 3236, 13, 46, 0, 0},    {2498, 3282, 14, 19, 0, 0},
+    {2512, 3301, 20, 24, 0, 0},    {2532, 3325, 17, 8, 0, 0},     {2549, 3333, 15, 15, 0, 0},
+    {2564, 3348, 15, 6, 0, 0},     {2579, 3354, 17, 7, 0, 0},     {2596, 3361, 17, 10, 0, 0},
+    {2613, 3371, 18, 11, 0, 0},    {2631, 3382, 19, 9, 0, 0},     {2650, 3391, 18, 8, 0, 0},
+    {2668, 3399, 20, 14, 0, 0},    {2688, 0, 16, 0, 29, 1},       {2704, 3413, 18, 88, 0, 0},
+    {2722, 3501, 19, 28, 0, 0},    {2741, 3529, 13, 7, 0, 0},     {2754, 3536, 24, 51, 0, 0},
+    {2778, 3587, 27, 20, 0, 0},    {2805, 3607, 25, 11, 0, 0},    {2830, 3618, 24, 13, 0, 0},
+    {2854, 0, 23, 0, 30, 2},       {2877, 3631, 24, 12, 0, 0},    {2901, 3643, 30, 13, 0, 0},
+    {2931, 0, 23, 0, 31, 1},       {2954, 3656, 20, 25, 0, 0},    {2974, 3681, 16, 8, 0, 0},
+    {2990, 3689, 22, 12, 0, 0},    {3012, 0, 25, 0, 32, 1},       {3037, 0, 20, 0, 33, 1},
+    {3057, 3701, 19, 11, 0, 0},    {3076, 3712, 20, 15, 0, 0},    {3096, 3727, 19, 15, 0, 0},
+    {3115, 3742, 22, 25, 0, 0},    {3137, 3767, 23, 8, 0, 0},     {3160, 0, 19, 0, 34, 2},
+    {3179, 3775, 19, 9, 0, 0},     {3198, 3784, 22, 11, 0, 0},    {3220, 0, 27, 0, 35, 1},
+    {3247, 3795, 23, 9, 0, 0},     {3270, 0, 19, 0, 36, 1},       {3289, 3804, 16, 6, 0, 0},
+    {3305, 3810, 21, 16, 0, 0},    {3326, 0, 22, 0, 37, 1},       {3348, 3826, 11, 34, 0, 0},
+    {3359, 3860, 8, 13, 0, 0},     {3367, 3873, 10, 14, 0, 0},    {3377, 0, 21, 0, 38, 1},
+    {3398, 3887, 7, 6, 0, 0},      {3405, 3893, 3, 10, 0, 0},     {3408, 3903, 16, 27, 0, 0},
+    {3424, 3930, 13, 24, 0, 0},    {3437, 3954, 15, 23, 0, 0},    {3452, 3977, 7, 9, 0, 0},
+    {3459, 3986, 9, 9, 0, 0},      {3468, 3995, 14, 14, 0, 0},    {3482, 4009, 9, 12, 0, 0},
+    {3491, 4021, 10, 12, 0, 0},    {3501, 4033, 4, 4, 0, 0},      {3505, 4037, 15, 23, 0, 0},
+    {3520, 4060, 10, 10, 0, 0},    {3530, 4070, 7, 27, 0, 0},     {3537, 4097, 16, 28, 0, 0},
+    {3553, 4125, 10, 14, 0, 0},    {3563, 4139, 4, 5, 0, 0},      {3567, 4144, 6, 15, 0, 0},
+    {3573, 4159, 17, 21, 0, 0},    {3590, 4180, 4, 9, 0, 0},      {3594, 4189, 13, 20, 0, 0},
+    {3607, 4209, 11, 15, 0, 0},    {3618, 4224, 9, 11, 0, 0},     {3627, 4235, 10, 7, 0, 0},
+    {3637, 4242, 12, 14, 0, 0},    {3649, 4256, 18, 23, 0, 0},    {3667, 4279, 5, 3, 0, 0},
+    {3672, 4282, 14, 13, 0, 0},    {3686, 4295, 12, 28, 0, 0},    {3698, 4323, 12, 24, 0, 0},
+    {3710, 4347, 20, 119, 0, 0},   {3730, 4466, 24, 21, 0, 0},    {3754, 4487, 17, 17, 0, 0},
+    {3771, 4504, 6, 6, 0, 0},      {3777, 4510, 15, 15, 0, 0},    {3792, 4525, 10, 20, 0, 0},
+    {3802, 4545, 11, 10, 0, 0},    {3813, 4555, 20, 60, 0, 0},    {3833, 4615, 17, 23, 0, 0},
+    {3850, 4638, 17, 13, 0, 0},    {3867, 4651, 14, 18, 0, 0},    {3881, 4669, 20, 18, 0, 0},
+    {3901, 4687, 16, 6, 0, 0},     {3917, 4693, 16, 25, 0, 0},    {3933, 4718, 11, 20, 0, 0},
+    {3944, 4738, 16, 26, 0, 0},    {3960, 4764, 6, 4, 0, 0},      {3966, 4768, 9, 15, 0, 0},
+    {3975, 4783, 19, 125, 0, 0},   {3994, 0, 15, 0, 39, 1},       {4009, 4908, 13, 16, 0, 0},
+    {4022, 4924, 11, 14, 0, 0},    {4033, 4938, 17, 17, 0, 0},    {4050, 4955, 15, 22, 0, 0},
+    {4065, 4977, 15, 23, 0, 0},    {4080, 5000, 23, 43, 0, 0},    {4103, 5043, 20, 71, 0, 0},
+    {4123, 5114, 5, 7, 0, 0},      {4128, 5121, 15, 18, 0, 0},    {4143, 5139, 16, 18, 0, 0},
+    {4159, 5157, 5, 4, 0, 0},      {4164, 5161, 10, 11, 0, 0},    {4174, 5172, 7, 7, 0, 0},
+    {4181, 5179, 7, 9, 0, 0},      {4188, 5188, 10, 19, 0, 0},    {4198, 5207, 7, 11, 0, 0},
+    {4205, 5218, 20, 22, 0, 0},    {4225, 5240, 9, 10, 0, 0},     {4234, 5250, 10, 12, 0, 0},
+    {4244, 5262, 10, 10, 0, 0},    {4254, 5272, 15, 22, 0, 0},    {4269, 5294, 11, 10, 0, 0},
+    {4280, 5304, 7, 10, 0, 0},     {4287, 5314, 4, 10, 0, 0},     {4291, 5324, 10, 31, 0, 0},
+    {4301, 5355, 11, 11, 0, 0},    {4312, 5366, 4, 4, 0, 0},      {4316, 0, 22, 0, 40, 1},
+    {4338, 5370, 31, 288, 0, 0},   {4369, 5658, 23, 38, 0, 0},    {4392, 5696, 17, 16, 0, 0},
+    {4409, 5712, 15, 119, 0, 0},   {4424, 5831, 10, 14, 0, 0},    {4434, 5845, 23, 69, 0, 0},
+    {4457, 5914, 19, 42, 0, 0},    {4476, 5956, 7, 6, 0, 0},      {4483, 5962, 13, 14, 0, 0},
+    {4496, 0, 16, 0, 41, 1},       {4512, 5976, 6, 7, 0, 0},      {4518, 5983, 6, 4, 0, 0},
+    {4524, 0, 23, 0, 42, 1},       {4547, 0, 21, 0, 43, 2},       {4568, 0, 24, 0, 44, 1},
+    {4592, 5987, 20, 14, 0, 0},    {4612, 0, 20, 0, 45, 1},       {4632, 0, 31, 0, 46, 1},
+    {4663, 0, 24, 0, 47, 2},       {4687, 0, 24, 0, 48, 1},       {4711, 0, 27, 0, 49, 1},
+    {4738, 0, 25, 0, 50, 1},       {4763, 6001, 24, 77, 0, 0},    {4787, 0, 23, 0, 51, 1},
+    {4810, 6078, 3, 8, 0, 0},      {4813, 6086, 4, 6, 0, 0},      {4817, 6092, 9, 6, 0, 0},
+    {4826, 6098, 22, 44, 0, 0},    {4848, 0, 7, 0, 52, 1},        {4855, 0, 12, 0, 53, 1},
+    {4867, 6142, 16, 38, 0, 0},    {4883, 6180, 15, 20, 0, 0},    {4898, 6200, 11, 12, 0, 0},
+    {4909, 6212, 5, 8, 0, 0},      {4914, 6220, 11, 4, 0, 0},     {4925, 6224, 9, 17, 0, 0},
+    {4934, 6241, 16, 26, 0, 0},    {4950, 6267, 6, 7, 0, 0},      {4956, 0, 15, 0, 54, 1},
+    {4971, 6274, 4, 8, 0, 0},      {4975, 6282, 11, 10, 0, 0},    {4986, 6292, 16, 16, 0, 0},
+    {5002, 6308, 16, 17, 0, 0},    {5018, 0, 7, 0, 55, 1},        {5025, 6325, 13, 18, 0, 0},
+    {5038, 6343, 22, 27, 0, 0},    {5060, 6370, 11, 17, 0, 0},    {5071, 0, 22, 0, 56, 1},
+    {5093, 6387, 6, 6, 0, 0},      {5099, 6393, 6, 6, 0, 0},      {5105, 6399, 21, 24, 0, 0},
+    {5126, 6423, 16, 24, 0, 0},    {5142, 6447, 10, 13, 0, 0},    {5152, 6460, 8, 9, 0, 0},
+    {5160, 6469, 14, 19, 0, 0},    {5174, 6488, 10, 146, 0, 0},   {5184, 6634, 12, 9, 0, 0},
+    {5196, 6643, 18, 20, 0, 0},    {5214, 6663, 12, 12, 0, 0},    {5226, 6675, 7, 9, 0, 0},
+    {5233, 6684, 10, 11, 0, 0},    {5243, 6695, 6, 12, 0, 0},     {5249, 6707, 6, 5, 0, 0},
+    {5255, 6712, 13, 21, 0, 0},    {5268, 6733, 16, 14, 0, 0},    {5284, 6747, 24, 15, 0, 0},
+    {5308, 6762, 22, 21, 0, 0},    {5330, 6783, 17, 166, 0, 0},   {5347, 6949, 20, 54, 0, 0},
+    {5367, 7003, 23, 43, 0, 0},    {5390, 7046, 19, 36, 0, 0},    {5409, 7082, 23, 43, 0, 0},
+    {5432, 7125, 4, 6, 0, 0},      {5436, 7131, 8, 8, 0, 0},      {5444, 7139, 17, 19, 0, 0},
+    {5461, 7158, 8, 12, 0, 0},     {5469, 7170, 4, 13, 0, 0},     {5473, 7183, 17, 19, 0, 0},
+    {5490, 7202, 7, 5, 0, 0},      {5497, 7207, 13, 24, 0, 0},    {5510, 0, 8, 0, 57, 1},
+    {5518, 7231, 2, 10, 0, 0},     {5520, 7241, 7, 8, 0, 0},      {5527, 7249, 7, 8, 0, 0},
+    {5534, 7257, 5, 6, 0, 0},      {5539, 7263, 12, 18, 0, 0},    {5551, 7281, 2, 9, 0, 0},
+    {5553, 7290, 7, 24, 0, 0},     {5560, 7314, 14, 28, 0, 0},    {5574, 7342, 13, 17, 0, 0},
+    {5587, 7359, 16, 22, 0, 0},    {5603, 7381, 14, 27, 0, 0},    {5617, 7408, 10, 28, 0, 0},
+    {5627, 0, 9, 0, 58, 1},        {5636, 7436, 4, 5, 0, 0},      {5640, 7441, 14, 30, 0, 0},
+    {5654, 7471, 14, 16, 0, 0},    {5668, 7487, 10, 13, 0, 0},    {5678, 7500, 10, 13, 0, 0},
+    {5688, 7513, 18, 18, 0, 0},    {5706, 7531, 12, 14, 0, 0},    {5718, 7545, 10, 13, 0, 0},
+    {5728, 7558, 4, 9, 0, 0},      {5732, 0, 11, 0, 59, 1},       {5743, 0, 10, 0, 60, 2},
+    {5753, 7567, 14, 15, 0, 0},    {5767, 7582, 4, 4, 0, 0},      {5771, 7586, 6, 6, 0, 0},
+    {5777, 7592, 7, 7, 0, 0},      {5784, 7599, 15, 15, 0, 0},    {5799, 7614, 8, 9, 0, 0},
+    {5807, 7623, 10, 5, 0, 0},     {5817, 7628, 8, 6, 0, 0},      {5825, 7634, 15, 32, 0, 0},
+    {5840, 7666, 11, 21, 0, 0},    {5851, 7687, 2, 11, 0, 0},     {5853, 7698, 7, 5, 0, 0},
+    {5860, 7703, 19, 18, 0, 0},    {5879, 0, 10, 0, 61, 1},       {5889, 0, 10, 0, 62, 1},
+    {5899, 7721, 13, 20, 0, 0},    {5912, 7741, 6, 10, 0, 0},     {5918, 7751, 2, 7, 0, 0},
+    {5920, 7758, 10, 7, 0, 0},     {5930, 7765, 4, 5, 0, 0},      {5934, 7770, 13, 21, 0, 0},
+    {5947, 7791, 11, 20, 0, 0},    {5958, 7811, 16, 88, 0, 0},    {5974, 7899, 3, 3, 0, 0},
+    {5977, 7902, 6, 9, 0, 0},      {5983, 7911, 12, 13, 0, 0},    {5995, 7924, 18, 27, 0, 0},
+    {6013, 7951, 11, 20, 0, 0},    {6024, 7971, 4, 4, 0, 0},      {6028, 7975, 8, 9, 0, 0},
+    {6036, 7984, 5, 5, 0, 0},      {6041, 0, 8, 0, 63, 1},        {6049, 0, 13, 0, 64, 1},
+    {6062, 7989, 3, 7, 0, 0},      {6065, 7996, 4, 6, 0, 0},      {6069, 8002, 11, 14, 0, 0},
+    {6080, 8016, 8, 14, 0, 0},     {6088, 8030, 9, 13, 0, 0},     {6097, 8043, 7, 10, 0, 0},
+    {6104, 8053, 6, 6, 0, 0},      {6110, 8059, 19, 47, 0, 0},    {6129, 8106, 10, 15, 0, 0},
+    {6139, 8121, 9, 13, 0, 0},     {6148, 8134, 7, 8, 0, 0},      {6155, 8142, 16, 21, 0, 0},
+    {6171, 8163, 10, 27, 0, 0},    {6181, 8190, 4, 13, 0, 0},     {6185, 8203, 10, 14, 0, 0},
+    {6195, 8217, 13, 212, 0, 0},   {6208, 8429, 9, 9, 0, 0},      {6217, 8438, 13, 21, 0, 0},
+    {6230, 8459, 36, 130, 0, 0},   {6266, 8589, 27, 143, 0, 0},   {6293, 8732, 31, 32, 0, 0},
+    {6324, 8764, 19, 11, 0, 0},    {6343, 8775, 13, 14, 0, 0},    {6356, 8789, 17, 22, 0, 0},
+    {6373, 8811, 8, 8, 0, 0},      {6381, 8819, 8, 8, 0, 0},      {6389, 8827, 10, 22, 0, 0},
+    {6399, 8849, 18, 59, 0, 0},    {6417, 8908, 18, 34, 0, 0},    {6435, 8942, 18, 26, 0, 0},
+    {6453, 8968, 14, 26, 0, 0},    {6467, 8994, 20, 43, 0, 0},    {6487, 9037, 21, 33, 0, 0},
+    {6508, 0, 13, 0, 65, 1},       {6521, 9070, 23, 53, 0, 0},    {6544, 9123, 20, 36, 0, 0},
+    {6564, 9159, 19, 63, 0, 0},    {6583, 0, 14, 0, 66, 1},       {6597, 0, 14, 0, 67, 1},
+    {6611, 9222, 16, 9, 0, 0},     {6627, 9231, 20, 49, 0, 0},    {6647, 9280, 18, 10, 0, 0},
+    {6665, 0, 20, 0, 68, 2},       {6685, 9290, 17, 42, 0, 0},    {6702, 9332, 14, 14, 0, 0},
+    {6716, 9346, 14, 17, 0, 0},    {6730, 0, 10, 0, 69, 1},       {6740, 0, 14, 0, 70, 1},
+    {6754, 9363, 16, 14, 0, 0},    {6770, 9377, 15, 3, 0, 0},     {6785, 9380, 20, 9, 0, 0},
+    {6805, 0, 16, 0, 71, 1},       {6821, 9389, 13, 17, 0, 0},    {6834, 9406, 15, 27, 0, 0},
+    {6849, 9433, 18, 100, 0, 0},   {6867, 9533, 15, 42, 0, 0},    {6882, 9575, 16, 21, 0, 0},
+    {6898, 0, 17, 0, 72, 1},       {6915, 9596, 22, 17, 0, 0},    {6937, 9613, 16, 14, 0, 0},
+    {6953, 0, 12, 0, 73, 1},       {6965, 0, 16, 0, 74, 1},       {6981, 9627, 12, 19, 0, 0},
+    {6993, 9646, 13, 14, 0, 0},    {7006, 0, 17, 0, 75, 1},       {7023, 9660, 20, 18, 0, 0},
+    {7043, 9678, 17, 14, 0, 0},    {7060, 9692, 19, 17, 0, 0},    {7079, 9709, 21, 15, 0, 0},
+    {7100, 9724, 19, 15, 0, 0},    {7119, 9739, 16, 13, 0, 0},    {7135, 0, 20, 0, 76, 1},
+    {7155, 9752, 25, 38, 0, 0},    {7180, 9790, 16, 16, 0, 0},    {7196, 9806, 20, 29, 0, 0},
+    {7216, 9835, 17, 19, 0, 0},    {7233, 0, 18, 0, 77, 2},       {7251, 0, 22, 0, 78, 1},
+    {7273, 9854, 13, 11, 0, 0},    {7286, 9865, 18, 44, 0, 0},    {7304, 9909, 26, 26, 0, 0},
+    {7330, 9935, 18, 19, 0, 0},    {7348, 0, 12, 0, 79, 2},       {7360, 9954, 18, 9, 0, 0},
+    {7378, 9963, 18, 32, 0, 0},    {7396, 9995, 14, 83, 0, 0},    {7410, 0, 15, 0, 80, 1},
+    {7425, 10078, 17, 79, 0, 0},   {7442, 10157, 16, 55, 0, 0},   {7458, 10212, 14, 40, 0, 0},
+    {7472, 10252, 11, 7, 0, 0},    {7483, 10259, 18, 19, 0, 0},   {7501, 10278, 17, 9, 0, 0},
+    {7518, 10287, 21, 13, 0, 0},   {7539, 0, 16, 0, 81, 1},       {7555, 10300, 16, 37, 0, 0},
+    {7571, 10337, 17, 12, 0, 0},   {7588, 10349, 15, 9, 0, 0},    {7603, 0, 15, 0, 82, 3},
+    {7618, 0, 20, 0, 83, 2},       {7638, 10358, 13, 10, 0, 0},   {7651, 10368, 18, 13, 0, 0},
+    {7669, 10381, 17, 13, 0, 0},   {7686, 10394, 17, 10, 0, 0},   {7703, 10404, 14, 8, 0, 0},
+    {7717, 10412, 19, 7, 0, 0},    {7736, 10419, 19, 8, 0, 0},    {7755, 10427, 15, 37, 0, 0},
+    {7770, 10464, 16, 33, 0, 0},   {7786, 10497, 15, 53, 0, 0},   {7801, 10550, 16, 31, 0, 0},
+    {7817, 10581, 15, 42, 0, 0},   {7832, 10623, 16, 45, 0, 0},   {7848, 10668, 16, 18, 0, 0},
+    {7864, 10686, 13, 14, 0, 0},   {7877, 10700, 17, 29, 0, 0},   {7894, 10729, 12, 3, 0, 0},
+    {7906, 10732, 15, 90, 0, 0},   {7921, 10822, 16, 26, 0, 0},   {7937, 10848, 9, 9, 0, 0},
+    {7946, 10857, 8, 51, 0, 0},    {7954, 10908, 11, 18, 0, 0},   {7965, 0, 10, 0, 84, 1},
+    {7975, 10926, 2, 8, 0, 0},     {7977, 10934, 7, 10, 0, 0},    {7984, 10944, 13, 22, 0, 0},
+    {7997, 10966, 3, 4, 0, 0},     {8000, 10970, 17, 90, 0, 0},   {8017, 0, 18, 0, 85, 1},
+    {8035, 11060, 2, 9, 0, 0},     {8037, 11069, 5, 5, 0, 0},     {8042, 11074, 8, 4, 0, 0},
+    {8050, 11078, 5, 7, 0, 0},     {8055, 11085, 17, 20, 0, 0},   {8072, 11105, 20, 148, 0, 0},
+    {8092, 11253, 17, 18, 0, 0},   {8109, 11271, 14, 15, 0, 0},   {8123, 11286, 18, 25, 0, 0},
+    {8141, 11311, 15, 32, 0, 0},   {8156, 11343, 6, 5, 0, 0},     {8162, 11348, 5, 7, 0, 0},
+    {8167, 0, 12, 0, 86, 2},       {8179, 11355, 8, 13, 0, 0},    {8187, 11368, 4, 6, 0, 0},
+    {8191, 11374, 11, 13, 0, 0},   {8202, 11387, 4, 6, 0, 0},     {8206, 11393, 6, 13, 0, 0},
+    {8212, 11406, 17, 19, 0, 0},   {8229, 11425, 7, 9, 0, 0},     {8236, 11434, 5, 9, 0, 0},
+    {8241, 11443, 21, 86, 0, 0},   {8262, 11529, 3, 3, 0, 0},     {8265, 11532, 8, 12, 0, 0},
+    {8273, 11544, 4, 4, 0, 0},     {8277, 11548, 8, 35, 0, 0},    {8285, 11583, 5, 8, 0, 0},
+    {8290, 11591, 23, 28, 0, 0},   {8313, 11619, 17, 12, 0, 0},   {8330, 11631, 22, 22, 0, 0},
+    {8352, 0, 22, 0, 87, 1},       {8374, 0, 17, 0, 88, 1},       {8391, 11653, 20, 5, 0, 0},
+    {8411, 0, 23, 0, 89, 1},       {8434, 11658, 17, 11, 0, 0},   {8451, 11669, 16, 14, 0, 0},
+    {8467, 11683, 14, 9, 0, 0},    {8481, 11692, 14, 18, 0, 0},   {8495, 11710, 17, 3, 0, 0},
+    {8512, 11713, 21, 6, 0, 0},    {8533, 11719, 26, 27, 0, 0},   {8559, 11746, 19, 19, 0, 0},
+    {8578, 11765, 14, 9, 0, 0},    {8592, 0, 15, 0, 90, 1},       {8607, 0, 16, 0, 91, 1},
+    {8623, 0, 18, 0, 92, 1},       {8641, 11774, 22, 17, 0, 0},   {8663, 0, 23, 0, 93, 2},
+    {8686, 0, 28, 0, 94, 1},       {8714, 11791, 17, 42, 0, 0},   {8731, 0, 22, 0, 95, 3},
+    {8753, 0, 28, 0, 96, 2},       {8781, 0, 21, 0, 97, 1},       {8802, 0, 20, 0, 98, 1},
+    {8822, 0, 22, 0, 99, 2},       {8844, 11833, 12, 82, 0, 0},   {8856, 11915, 14, 24, 0, 0},
+    {8870, 11939, 12, 6, 0, 0},    {8882, 11945, 12, 19, 0, 0},   {8894, 11964, 12, 7, 0, 0},
+    {8906, 11971, 13, 46, 0, 0},   {8919, 12017, 18, 60, 0, 0},   {8937, 12077, 8, 17, 0, 0},
+    {8945, 12094, 9, 17, 0, 0},    {8954, 12111, 11, 12, 0, 0},   {8965, 12123, 14, 18, 0, 0},
+    {8979, 0, 12, 0, 100, 2},      {8991, 12141, 8, 10, 0, 0},    {8999, 12151, 10, 20, 0, 0},
+    {9009, 12171, 6, 5, 0, 0},     {9015, 12176, 8, 8, 0, 0},     {9023, 12184, 14, 22, 0, 0},
+    {9037, 12206, 7, 5, 0, 0},     {9044, 0, 10, 0, 101, 1},      {9054, 0, 15, 0, 102, 1},
+    {9069, 12211, 4, 4, 0, 0},     {9073, 12215, 15, 8, 0, 0},    {9088, 0, 19, 0, 103, 1},
+    {9107, 0, 16, 0, 104, 1},      {9123, 12223, 10, 6, 0, 0},    {9133, 12229, 17, 88, 0, 0},
+    {9150, 0, 24, 0, 105, 1},      {9174, 12317, 11, 6, 0, 0},    {9185, 12323, 13, 17, 0, 0},
+    {9198, 12340, 21, 72, 0, 0},   {9219, 12412, 9, 14, 0, 0},    {9228, 12426, 4, 5, 0, 0},
+    {9232, 12431, 14, 18, 0, 0},   {9246, 12449, 16, 11, 0, 0},   {9262, 0, 9, 0, 106, 1},
+    {9271, 0, 14, 0, 107, 1},      {9285, 12460, 4, 3, 0, 0},     {9289, 12463, 4, 3, 0, 0},
+    {9293, 12466, 7, 4, 0, 0},     {9300, 0, 24, 0, 108, 1},      {9324, 0, 23, 0, 109, 1},
+    {9347, 12470, 21, 14, 0, 0},   {9368, 12484, 22, 84, 0, 0},   {9390, 12568, 18, 71, 0, 0},
+    {9408, 12639, 22, 76, 0, 0},   {9430, 0, 20, 0, 110, 1},      {9450, 12715, 23, 72, 0, 0},
+    {9473, 0, 20, 0, 111, 1},      {9493, 0, 18, 0, 112, 1},      {9511, 12787, 12, 13, 0, 0},
+    {9523, 12800, 15, 13, 0, 0},   {9538, 12813, 19, 77, 0, 0},   {9557, 12890, 15, 121, 0, 0},
+    {9572, 0, 20, 0, 113, 1},      {9592, 13011, 9, 20, 0, 0},    {9601, 13031, 2, 3, 0, 0},
+    {9603, 13034, 6, 10, 0, 0},    {9609, 13044, 9, 8, 0, 0},     {9618, 13052, 12, 29, 0, 0},
+    {9630, 13081, 9, 15, 0, 0},    {9639, 13096, 15, 17, 0, 0},   {9654, 13113, 5, 4, 0, 0},
+    {9659, 13117, 4, 3, 0, 0},     {9663, 13120, 10, 11, 0, 0},   {9673, 13131, 14, 36, 0, 0},
+    {9687, 13167, 4, 10, 0, 0},    {9691, 13177, 8, 15, 0, 0},    {9699, 13192, 8, 16, 0, 0},
+    {9707, 13208, 9, 19, 0, 0},    {9716, 13227, 12, 17, 0, 0},   {9728, 13244, 19, 30, 0, 0},
+    {9747, 13274, 13, 18, 0, 0},   {9760, 13292, 8, 13, 0, 0},    {9768, 13305, 7, 9, 0, 0},
+    {9775, 13314, 11, 12, 0, 0},   {9786, 13326, 5, 6, 0, 0},     {9791, 13332, 17, 16, 0, 0},
+    {9808, 13348, 8, 9, 0, 0},     {9816, 13357, 12, 5, 0, 0},    {9828, 13362, 10, 11, 0, 0},
+    {9838, 13373, 12, 15, 0, 0},   {9850, 13388, 8, 5, 0, 0},     {9858, 13393, 11, 19, 0, 0},
+    {9869, 13412, 8, 6, 0, 0},     {9877, 13418, 5, 8, 0, 0},     {9882, 13426, 5, 4, 0, 0},
+    {9887, 13430, 13, 18, 0, 0},   {9900, 13448, 9, 26, 0, 0},    {9909, 13474, 13, 13, 0, 0},
+    {9922, 13487, 19, 49, 0, 0},   {9941, 13536, 15, 11, 0, 0},   {9956, 13547, 21, 20, 0, 0},
+    {9977, 13567, 24, 49, 0, 0},   {10001, 13616, 20, 65, 0, 0},  {10021, 0, 20, 0, 114, 1},
+    {10041, 0, 22, 0, 115, 1},     {10063, 13681, 24, 86, 0, 0},  {10087, 13767, 21, 21, 0, 0},
+    {10108, 13788, 26, 31, 0, 0},  {10134, 13819, 19, 32, 0, 0},  {10153, 13851, 19, 14, 0, 0},
+    {10172, 13865, 19, 14, 0, 0},  {10191, 13879, 20, 32, 0, 0},  {10211, 13911, 28, 157, 0, 0},
+    {10239, 14068, 16, 45, 0, 0},  {10255, 14113, 27, 64, 0, 0},  {10282, 14177, 27, 48, 0, 0},
+    {10309, 14225, 25, 96, 0, 0},  {10334, 14321, 25, 66, 0, 0},  {10359, 14387, 22, 77, 0, 0},
+    {10381, 14464, 25, 63, 0, 0},  {10406, 14527, 24, 44, 0, 0},  {10430, 14571, 23, 49, 0, 0},
+    {10453, 14620, 21, 16, 0, 0},  {10474, 14636, 27, 29, 0, 0},  {10501, 14665, 19, 13, 0, 0},
+    {10520, 14678, 22, 9, 0, 0},   {10542, 14687, 19, 60, 0, 0},  {10561, 14747, 23, 53, 0, 0},
+    {10584, 14800, 19, 59, 0, 0},  {10603, 14859, 26, 49, 0, 0},  {10629, 14908, 26, 24, 0, 0},
+    {10655, 14932, 23, 18, 0, 0},  {10678, 14950, 31, 45, 0, 0},  {10709, 14995, 29, 88, 0, 0},
+    {10738, 15083, 20, 30, 0, 0},  {10758, 15113, 23, 21, 0, 0},  {10781, 15134, 19, 13, 0, 0},
+    {10800, 15147, 21, 14, 0, 0},  {10821, 15161, 18, 69, 0, 0},  {10839, 0, 24, 0, 116, 1},
+    {10863, 15230, 21, 18, 0, 0},  {10884, 15248, 21, 9, 0, 0},   {10905, 15257, 25, 73, 0, 0},
+    {10930, 15330, 20, 6, 0, 0},   {10950, 15336, 25, 61, 0, 0},  {10975, 15397, 24, 67, 0, 0},
+    {10999, 15464, 24, 19, 0, 0},  {11023, 0, 24, 0, 117, 2},     {11047, 0, 24, 0, 118, 2},
+    {11071, 15483, 27, 85, 0, 0},  {11098, 15568, 20, 7, 0, 0},   {11118, 15575, 27, 78, 0, 0},
+    {11145, 15653, 25, 23, 0, 0},  {11170, 0, 21, 0, 119, 1},     {11191, 15676, 22, 20, 0, 0},
+    {11213, 15696, 25, 9, 0, 0},   {11238, 15705, 24, 7, 0, 0},   {11262, 15712, 23, 15, 0, 0},
+    {11285, 15727, 27, 53, 0, 0},  {11312, 15780, 18, 22, 0, 0},  {11330, 15802, 15, 10, 0, 0},
+    {11345, 15812, 28, 45, 0, 0},  {11373, 15857, 24, 143, 0, 0}, {11397, 16000, 13, 17, 0, 0},
+    {11410, 16017, 17, 13, 0, 0},  {11427, 16030, 22, 13, 0, 0},  {11449, 16043, 30, 47, 0, 0},
+    {11479, 16090, 27, 15, 0, 0},  {11506, 16105, 35, 84, 0, 0},  {11541, 16189, 31, 59, 0, 0},
+    {11572, 16248, 26, 96, 0, 0},  {11598, 16344, 29, 35, 0, 0},  {11627, 16379, 33, 57, 0, 0},
+    {11660, 16436, 29, 22, 0, 0},  {11689, 16458, 30, 28, 0, 0},  {11719, 16486, 31, 48, 0, 0},
+    {11750, 16534, 23, 26, 0, 0},  {11773, 16560, 22, 19, 0, 0},  {11795, 16579, 21, 3, 0, 0},
+    {11816, 16582, 23, 60, 0, 0},  {11839, 16642, 22, 52, 0, 0},  {11861, 0, 25, 0, 120, 1},
+    {11886, 16694, 21, 22, 0, 0},  {11907, 16716, 20, 35, 0, 0},  {11927, 16751, 24, 35, 0, 0},
+    {11951, 16786, 18, 15, 0, 0},  {11969, 16801, 22, 24, 0, 0},  {11991, 16825, 22, 18, 0, 0},
+    {12013, 16843, 17, 22, 0, 0},  {12030, 16865, 17, 7, 0, 0},   {12047, 16872, 17, 30, 0, 0},
+    {12064, 0, 17, 0, 121, 2},     {12081, 16902, 22, 45, 0, 0},  {12103, 16947, 19, 30, 0, 0},
+    {12122, 16977, 19, 43, 0, 0},  {12141, 17020, 23, 24, 0, 0},  {12164, 0, 23, 0, 122, 1},
+    {12187, 17044, 19, 10, 0, 0},  {12206, 17054, 13, 5, 0, 0},   {12219, 17059, 24, 6, 0, 0},
+    {12243, 17065, 18, 10, 0, 0},  {12261, 17075, 21, 38, 0, 0},  {12282, 17113, 26, 56, 0, 0},
+    {12308, 17169, 14, 5, 0, 0},   {12322, 17174, 20, 6, 0, 0},   {12342, 17180, 19, 12, 0, 0},
+    {12361, 17192, 15, 22, 0, 0},  {12376, 17214, 14, 10, 0, 0},  {12390, 17224, 21, 36, 0, 0},
+    {12411, 17260, 31, 7, 0, 0},   {12442, 17267, 27, 17, 0, 0},  {12469, 17284, 32, 10, 0, 0},
+    {12501, 17294, 26, 17, 0, 0},  {12527, 17311, 26, 23, 0, 0},  {12553, 17334, 25, 21, 0, 0},
+    {12578, 17355, 29, 6, 0, 0},   {12607, 17361, 31, 28, 0, 0},  {12638, 17389, 29, 15, 0, 0},
+    {12667, 17404, 36, 46, 0, 0},  {12703, 17450, 26, 7, 0, 0},   {12729, 17457, 39, 21, 0, 0},
+    {12768, 17478, 43, 74, 0, 0},  {12811, 17552, 26, 13, 0, 0},  {12837, 17565, 31, 9, 0, 0},
+    {12868, 17574, 21, 11, 0, 0},  {12889, 17585, 16, 6, 0, 0},   {12905, 17591, 25, 44, 0, 0},
+    {12930, 17635, 24, 20, 0, 0},  {12954, 17655, 23, 41, 0, 0},  {12977, 17696, 17, 9, 0, 0},
+    {12994, 17705, 21, 27, 0, 0},  {13015, 17732, 26, 79, 0, 0},  {13041, 17811, 18, 23, 0, 0},
+    {13059, 17834, 22, 34, 0, 0},  {13081, 17868, 19, 23, 0, 0},  {13100, 17891, 23, 36, 0, 0},
+    {13123, 17927, 18, 28, 0, 0},  {13141, 17955, 22, 52, 0, 0},  {13163, 18007, 22, 25, 0, 0},
+    {13185, 18032, 26, 36, 0, 0},  {13211, 18068, 18, 16, 0, 0},  {13229, 18084, 22, 8, 0, 0},
+    {13251, 18092, 20, 16, 0, 0},  {13271, 18108, 24, 30, 0, 0},  {13295, 18138, 17, 18, 0, 0},
+    {13312, 18156, 21, 34, 0, 0},  {13333, 0, 19, 0, 123, 1},     {13352, 18190, 21, 44, 0, 0},
+    {13373, 18234, 25, 54, 0, 0},  {13398, 18288, 22, 32, 0, 0},  {13420, 18320, 26, 66, 0, 0},
+    {13446, 18386, 17, 15, 0, 0},  {13463, 18401, 17, 13, 0, 0},  {13480, 18414, 21, 29, 0, 0},
+    {13501, 18443, 17, 28, 0, 0},  {13518, 18471, 21, 20, 0, 0},  {13539, 18491, 17, 27, 0, 0},
+    {13556, 18518, 21, 108, 0, 0}, {13577, 18626, 16, 15, 0, 0},  {13593, 18641, 24, 56, 0, 0},
+    {13617, 18697, 19, 16, 0, 0},  {13636, 18713, 24, 16, 0, 0},  {13660, 18729, 17, 14, 0, 0},
+    {13677, 18743, 21, 53, 0, 0},  {13698, 18796, 21, 15, 0, 0},  {13719, 18811, 25, 18, 0, 0},
+    {13744, 18829, 29, 57, 0, 0},  {13773, 18886, 16, 52, 0, 0},  {13789, 18938, 19, 23, 0, 0},
+    {13808, 18961, 25, 45, 0, 0},  {13833, 19006, 17, 11, 0, 0},  {13850, 19017, 16, 13, 0, 0},
+    {13866, 19030, 22, 53, 0, 0},  {13888, 19083, 23, 27, 0, 0},  {13911, 19110, 24, 53, 0, 0},
+    {13935, 19163, 17, 5, 0, 0},   {13952, 19168, 26, 13, 0, 0},  {13978, 19181, 27, 11, 0, 0},
+    {14005, 19192, 28, 31, 0, 0},  {14033, 19223, 15, 9, 0, 0},   {14048, 19232, 22, 21, 0, 0},
+    {14070, 19253, 19, 17, 0, 0},  {14089, 19270, 17, 22, 0, 0},  {14106, 19292, 19, 19, 0, 0},
+    {14125, 19311, 19, 21, 0, 0},  {14144, 19332, 18, 15, 0, 0},  {14162, 19347, 13, 21, 0, 0},
+    {14175, 19368, 21, 59, 0, 0},  {14196, 19427, 24, 22, 0, 0},  {14220, 19449, 26, 14, 0, 0},
+    {14246, 19463, 19, 14, 0, 0},  {14265, 19477, 18, 9, 0, 0},   {14283, 19486, 23, 69, 0, 0},
+    {14306, 19555, 23, 31, 0, 0},  {14329, 19586, 6, 6, 0, 0},    {14335, 19592, 10, 12, 0, 0},
+    {14345, 19604, 10, 13, 0, 0},  {14355, 19617, 14, 14, 0, 0},  {14369, 19631, 10, 12, 0, 0},
+    {14379, 19643, 14, 24, 0, 0},  {14393, 19667, 4, 4, 0, 0},    {14397, 0, 7, 0, 124, 1},
+    {14404, 19671, 5, 5, 0, 0},    {14409, 19676, 12, 26, 0, 0},  {14421, 19702, 9, 16, 0, 0},
+    {14430, 19718, 7, 12, 0, 0},   {14437, 19730, 13, 21, 0, 0},  {14450, 19751, 10, 13, 0, 0},
+    {14460, 19764, 20, 22, 0, 0},  {14480, 19786, 7, 7, 0, 0},    {14487, 19793, 7, 7, 0, 0},
+    {14494, 19800, 8, 7, 0, 0},    {14502, 19807, 7, 6, 0, 0},    {14509, 19813, 8, 8, 0, 0},
+    {14517, 19821, 13, 18, 0, 0},  {14530, 19839, 15, 16, 0, 0},  {14545, 19855, 9, 10, 0, 0},
+    {14554, 19865, 7, 6, 0, 0},    {14561, 19871, 10, 13, 0, 0},  {14571, 19884, 14, 17, 0, 0},
+    {14585, 19901, 9, 13, 0, 0},   {14594, 19914, 9, 12, 0, 0},   {14603, 19926, 6, 6, 0, 0},
+    {14609, 19932, 10, 41, 0, 0},  {14619, 19973, 16, 68, 0, 0},  {14635, 20041, 9, 22, 0, 0},
+    {14644, 20063, 9, 10, 0, 0},   {14653, 20073, 4, 9, 0, 0},    {14657, 20082, 7, 8, 0, 0},
+    {14664, 20090, 5, 20, 0, 0},   {14669, 20110, 6, 9, 0, 0},    {14675, 20119, 17, 20, 0, 0},
+    {14692, 20139, 16, 22, 0, 0},  {14708, 20161, 6, 6, 0, 0},    {14714, 20167, 6, 13, 0, 0},
+    {14720, 20180, 7, 8, 0, 0},    {14727, 20188, 10, 12, 0, 0},  {14737, 20200, 7, 6, 0, 0},
+    {14744, 20206, 8, 7, 0, 0},    {14752, 20213, 8, 11, 0, 0},   {14760, 20224, 5, 8, 0, 0},
+    {14765, 20232, 19, 72, 0, 0},  {14784, 20304, 9, 7, 0, 0},    {14793, 20311, 12, 17, 0, 0},
+    {14805, 20328, 8, 5, 0, 0},    {14813, 20333, 7, 13, 0, 0},   {14820, 20346, 7, 12, 0, 0},
+    {14827, 20358, 15, 21, 0, 0},  {14842, 20379, 25, 11, 0, 0},  {14867, 20390, 23, 10, 0, 0},
+    {14890, 20400, 6, 9, 0, 0},    {14896, 20409, 5, 9, 0, 0},    {14901, 20418, 4, 4, 0, 0},
+    {14905, 20422, 12, 16, 0, 0},  {14917, 20438, 19, 28, 0, 0},  {14936, 20466, 11, 19, 0, 0},
+    {14947, 20485, 2, 7, 0, 0},    {14949, 20492, 4, 7, 0, 0},    {14953, 20499, 17, 22, 0, 0},
+    {14970, 20521, 20, 24, 0, 0},  {14990, 20545, 27, 33, 0, 0},  {15017, 20578, 25, 42, 0, 0},
+    {15042, 20620, 26, 26, 0, 0},  {15068, 20646, 28, 51, 0, 0},  {15096, 20697, 18, 51, 0, 0},
+    {15114, 20748, 21, 38, 0, 0},  {15135, 20786, 19, 25, 0, 0},  {15154, 20811, 21, 26, 0, 0},
+    {15175, 20837, 20, 37, 0, 0},  {15195, 20874, 20, 25, 0, 0},  {15215, 20899, 20, 37, 0, 0},
+    {15235, 20936, 20, 79, 0, 0},  {15255, 21015, 19, 18, 0, 0},  {15274, 21033, 21, 60, 0, 0},
+    {15295, 21093, 20, 31, 0, 0},  {15315, 21124, 22, 33, 0, 0},  {15337, 21157, 19, 36, 0, 0},
+    {15356, 21193, 21, 23, 0, 0},  {15377, 21216, 17, 22, 0, 0},  {15394, 21238, 16, 21, 0, 0},
+    {15410, 21259, 25, 46, 0, 0},  {15435, 21305, 30, 76, 0, 0},  {15465, 21381, 33, 64, 0, 0},
+    {15498, 21445, 25, 32, 0, 0},  {15523, 21477, 30, 50, 0, 0},  {15553, 21527, 33, 65, 0, 0},
+    {15586, 21592, 25, 69, 0, 0},  {15611, 21661, 21, 44, 0, 0},  {15632, 21705, 22, 35, 0, 0},
+    {15654, 21740, 22, 28, 0, 0},  {15676, 21768, 23, 41, 0, 0},  {15699, 21809, 25, 43, 0, 0},
+    {15724, 21852, 21, 37, 0, 0},  {15745, 21889, 21, 43, 0, 0},  {15766, 21932, 17, 25, 0, 0},
+    {15783, 21957, 13, 17, 0, 0},  {15796, 21974, 7, 12, 0, 0},   {15803, 21986, 15, 37, 0, 0},
+    {15818, 22023, 17, 34, 0, 0},  {15835, 22057, 15, 76, 0, 0},  {15850, 22133, 10, 12, 0, 0},
+    {15860, 22145, 15, 84, 0, 0},  {15875, 22229, 5, 7, 0, 0},    {15880, 22236, 7, 12, 0, 0},
+    {15887, 22248, 7, 8, 0, 0},    {15894, 22256, 8, 16, 0, 0},   {15902, 0, 16, 0, 125, 1},
+    {15918, 22272, 10, 12, 0, 0},  {15928, 22284, 4, 9, 0, 0},    {15932, 22293, 11, 20, 0, 0},
+    {15943, 22313, 6, 6, 0, 0},    {15949, 22319, 6, 5, 0, 0},    {15955, 22324, 7, 6, 0, 0},
+    {15962, 0, 12, 0, 126, 1},     {15974, 22330, 9, 4, 0, 0},    {15983, 22334, 6, 7, 0, 0},
+    {15989, 22341, 9, 11, 0, 0},   {15998, 22352, 4, 9, 0, 0},    {16002, 22361, 6, 6, 0, 0},
+    {16008, 22367, 13, 16, 0, 0},  {16021, 22383, 8, 9, 0, 0},    {16029, 22392, 4, 8, 0, 0},
+    {16033, 22400, 8, 8, 0, 0},    {16041, 22408, 8, 10, 0, 0},   {16049, 22418, 26, 30, 0, 0},
+    {16075, 22448, 12, 15, 0, 0},  {16087, 22463, 7, 14, 0, 0},   {16094, 22477, 12, 12, 0, 0},
+    {16106, 22489, 14, 9, 0, 0},   {16120, 22498, 17, 38, 0, 0},  {16137, 22536, 16, 9, 0, 0},
+    {16153, 0, 23, 0, 127, 1},     {16176, 22545, 27, 47, 0, 0},  {16203, 22592, 27, 25, 0, 0},
+    {16230, 22617, 22, 30, 0, 0},  {16252, 22647, 25, 30, 0, 0},  {16277, 22677, 13, 12, 0, 0},
+    {16290, 22689, 16, 11, 0, 0},  {16306, 22700, 22, 18, 0, 0},  {16328, 22718, 17, 14, 0, 0},
+    {16345, 22732, 12, 12, 0, 0},  {16357, 22744, 17, 32, 0, 0},  {16374, 22776, 19, 24, 0, 0},
+    {16393, 22800, 16, 11, 0, 0},  {16409, 0, 21, 0, 128, 1},     {16430, 22811, 19, 58, 0, 0},
+    {16449, 22869, 25, 42, 0, 0},  {16474, 22911, 15, 16, 0, 0},  {16489, 22927, 12, 16, 0, 0},
+    {16501, 22943, 25, 63, 0, 0},  {16526, 23006, 16, 8, 0, 0},   {16542, 23014, 16, 13, 0, 0},
+    {16558, 23027, 15, 7, 0, 0},   {16573, 0, 22, 0, 129, 2},     {16595, 0, 24, 0, 130, 2},
+    {16619, 23034, 11, 7, 0, 0},   {16630, 23041, 23, 45, 0, 0},  {16653, 23086, 18, 15, 0, 0},
+    {16671, 23101, 21, 55, 0, 0},  {16692, 23156, 15, 23, 0, 0},  {16707, 23179, 18, 5, 0, 0},
+    {16725, 23184, 16, 19, 0, 0},  {16741, 23203, 21, 56, 0, 0},  {16762, 23259, 22, 28, 0, 0},
+    {16784, 23287, 8, 7, 0, 0},    {16792, 23294, 21, 19, 0, 0},  {16813, 23313, 18, 26, 0, 0},
+    {16831, 23339, 19, 10, 0, 0},  {16850, 23349, 16, 18, 0, 0},  {16866, 23367, 17, 5, 0, 0},
+    {16883, 0, 16, 0, 131, 2},     {16899, 23372, 18, 6, 0, 0},   {16917, 23378, 15, 3, 0, 0},
+    {16932, 23381, 23, 16, 0, 0},  {16955, 23397, 20, 14, 0, 0},  {16975, 23411, 18, 6, 0, 0},
+    {16993, 23417, 22, 14, 0, 0},  {17015, 23431, 24, 16, 0, 0},  {17039, 23447, 19, 7, 0, 0},
+    {17058, 23454, 17, 14, 0, 0},  {17075, 23468, 24, 13, 0, 0},  {17099, 23481, 21, 10, 0, 0},
+    {17120, 23491, 25, 18, 0, 0},  {17145, 23509, 22, 17, 0, 0},  {17167, 0, 22, 0, 132, 1},
+    {17189, 23526, 22, 15, 0, 0},  {17211, 23541, 20, 11, 0, 0},  {17231, 23552, 13, 13, 0, 0},
+    {17244, 23565, 10, 19, 0, 0},  {17254, 23584, 17, 13, 0, 0},  {17271, 23597, 15, 16, 0, 0},
+    {17286, 23613, 11, 7, 0, 0},   {17297, 23620, 20, 58, 0, 0},  {17317, 23678, 16, 8, 0, 0},
+    {17333, 23686, 18, 13, 0, 0},  {17351, 23699, 16, 13, 0, 0},  {17367, 23712, 17, 10, 0, 0},
+    {17384, 0, 13, 0, 133, 1},     {17397, 23722, 22, 25, 0, 0},  {17419, 23747, 18, 5, 0, 0},
+    {17437, 23752, 17, 29, 0, 0},  {17454, 0, 15, 0, 134, 1},     {17469, 23781, 17, 12, 0, 0},
+    {17486, 23793, 13, 30, 0, 0},  {17499, 0, 14, 0, 135, 1},     {17513, 23823, 4, 6, 0, 0},
+    {17517, 23829, 14, 31, 0, 0},  {17531, 23860, 10, 19, 0, 0},  {17541, 23879, 14, 30, 0, 0},
+    {17555, 23909, 20, 39, 0, 0},  {17575, 23948, 14, 29, 0, 0},  {17589, 23977, 15, 21, 0, 0},
+    {17604, 23998, 5, 5, 0, 0},    {17609, 24003, 7, 8, 0, 0},    {17616, 24011, 7, 7, 0, 0},
+    {17623, 24018, 29, 155, 0, 0}, {17652, 24173, 18, 118, 0, 0}, {17670, 24291, 22, 152, 0, 0},
+    {17692, 24443, 17, 23, 0, 0},  {17709, 24466, 19, 15, 0, 0},  {17728, 24481, 23, 173, 0, 0},
+    {17751, 24654, 28, 26, 0, 0},  {17779, 24680, 17, 146, 0, 0}, {17796, 24826, 22, 34, 0, 0},
+    {17818, 24860, 21, 11, 0, 0},  {17839, 24871, 19, 141, 0, 0}, {17858, 25012, 20, 136, 0, 0},
+    {17878, 25148, 19, 175, 0, 0}, {17897, 25323, 24, 11, 0, 0},  {17921, 25334, 21, 267, 0, 0},
+    {17942, 25601, 26, 18, 0, 0},  {17968, 25619, 22, 179, 0, 0}, {17990, 25798, 27, 10, 0, 0},
+    {18017, 25808, 26, 208, 0, 0}, {18043, 26016, 31, 21, 0, 0},  {18074, 26037, 21, 18, 0, 0},
+    {18095, 26055, 20, 66, 0, 0},  {18115, 26121, 24, 18, 0, 0},  {18139, 26139, 21, 131, 0, 0},
+    {18160, 26270, 26, 28, 0, 0},  {18186, 26298, 20, 24, 0, 0},  {18206, 26322, 24, 82, 0, 0},
+    {18230, 26404, 22, 97, 0, 0},  {18252, 26501, 22, 59, 0, 0},  {18274, 26560, 21, 88, 0, 0},
+    {18295, 26648, 17, 75, 0, 0},  {18312, 26723, 24, 27, 0, 0},  {18336, 26750, 23, 115, 0, 0},
+    {18359, 26865, 21, 102, 0, 0}, {18380, 26967, 21, 100, 0, 0}, {18401, 27067, 16, 14, 0, 0},
+    {18417, 27081, 9, 10, 0, 0},   {18426, 27091, 9, 6, 0, 0},    {18435, 27097, 4, 10, 0, 0},
+    {18439, 27107, 6, 8, 0, 0},    {18445, 27115, 8, 12, 0, 0},   {18453, 27127, 12, 13, 0, 0},
+    {18465, 27140, 12, 14, 0, 0},  {18477, 27154, 15, 19, 0, 0},  {18492, 27173, 10, 17, 0, 0},
+    {18502, 27190, 8, 11, 0, 0},   {18510, 27201, 5, 9, 0, 0},    {18515, 27210, 8, 11, 0, 0},
+    {18523, 27221, 6, 6, 0, 0},    {18529, 27227, 4, 10, 0, 0},   {18533, 27237, 7, 14, 0, 0},
+    {18540, 27251, 23, 52, 0, 0},  {18563, 27303, 19, 9, 0, 0},   {18582, 27312, 22, 103, 0, 0},
+    {18604, 27415, 16, 12, 0, 0},  {18620, 27427, 20, 17, 0, 0},  {18640, 27444, 21, 18, 0, 0},
+    {18661, 27462, 19, 18, 0, 0},  {18680, 0, 18, 0, 136, 1},     {18698, 27480, 14, 11, 0, 0},
+    {18712, 27491, 28, 128, 0, 0}, {18740, 27619, 8, 6, 0, 0},    {18748, 27625, 11, 13, 0, 0},
+    {18759, 27638, 17, 14, 0, 0},  {18776, 27652, 16, 15, 0, 0},  {18792, 27667, 17, 91, 0, 0},
+    {18809, 27758, 11, 11, 0, 0},  {18820, 27769, 17, 16, 0, 0},  {18837, 27785, 16, 36, 0, 0},
+    {18853, 27821, 17, 46, 0, 0},  {18870, 27867, 18, 21, 0, 0},  {18888, 27888, 16, 22, 0, 0},
+    {18904, 27910, 18, 23, 0, 0},  {18922, 27933, 17, 13, 0, 0},  {18939, 27946, 20, 19, 0, 0},
+    {18959, 27965, 19, 21, 0, 0},  {18978, 0, 25, 0, 137, 1},     {19003, 27986, 11, 5, 0, 0},
+    {19014, 27991, 16, 21, 0, 0},  {19030, 28012, 16, 16, 0, 0},  {19046, 28028, 15, 10, 0, 0},
+    {19061, 28038, 21, 70, 0, 0},  {19082, 28108, 14, 6, 0, 0},   {19096, 28114, 11, 13, 0, 0},
+    {19107, 28127, 20, 14, 0, 0},  {19127, 28141, 24, 50, 0, 0},  {19151, 28191, 24, 53, 0, 0},
+    {19175, 0, 16, 0, 138, 1},     {19191, 28244, 15, 5, 0, 0},   {19206, 28249, 19, 15, 0, 0},
+    {19225, 28264, 13, 6, 0, 0},   {19238, 28270, 19, 14, 0, 0},  {19257, 0, 18, 0, 139, 1},
+    {19275, 28284, 16, 8, 0, 0},   {19291, 0, 23, 0, 140, 2},     {19314, 28292, 10, 36, 0, 0},
+    {19324, 28328, 18, 31, 0, 0},  {19342, 0, 22, 0, 141, 1},     {19364, 28359, 16, 10, 0, 0},
+    {19380, 28369, 19, 11, 0, 0},  {19399, 28380, 18, 12, 0, 0},  {19417, 28392, 21, 37, 0, 0},
+    {19438, 28429, 12, 29, 0, 0},  {19450, 28458, 14, 8, 0, 0},   {19464, 28466, 19, 17, 0, 0},
+    {19483, 28483, 17, 13, 0, 0},  {19500, 28496, 16, 12, 0, 0},  {19516, 28508, 17, 9, 0, 0},
+    {19533, 28517, 11, 6, 0, 0},   {19544, 28523, 19, 12, 0, 0},  {19563, 28535, 18, 21, 0, 0},
+    {19581, 28556, 11, 7, 0, 0},   {19592, 28563, 15, 18, 0, 0},  {19607, 28581, 27, 26, 0, 0},
+    {19634, 28607, 18, 8, 0, 0},   {19652, 28615, 24, 79, 0, 0},  {19676, 28694, 21, 14, 0, 0},
+    {19697, 28708, 26, 13, 0, 0},  {19723, 28721, 17, 9, 0, 0},   {19740, 28730, 26, 15, 0, 0},
+    {19766, 28745, 20, 17, 0, 0},  {19786, 28762, 28, 29, 0, 0},  {19814, 0, 19, 0, 142, 1},
+    {19833, 28791, 22, 66, 0, 0},  {19855, 28857, 19, 46, 0, 0},  {19874, 28903, 19, 70, 0, 0},
+    {19893, 28973, 18, 13, 0, 0},  {19911, 28986, 24, 125, 0, 0}, {19935, 29111, 21, 79, 0, 0},
+    {19956, 29190, 16, 23, 0, 0},  {19972, 29213, 23, 12, 0, 0},  {19995, 29225, 22, 16, 0, 0},
+    {20017, 29241, 19, 12, 0, 0},  {20036, 29253, 23, 71, 0, 0},  {20059, 29324, 24, 19, 0, 0},
+    {20083, 29343, 25, 140, 0, 0}, {20108, 29483, 22, 61, 0, 0},  {20130, 29544, 26, 43, 0, 0},
+    {20156, 29587, 27, 28, 0, 0},  {20183, 29615, 17, 46, 0, 0},  {20200, 0, 23, 0, 143, 1},
+    {20223, 29661, 19, 16, 0, 0},  {20242, 0, 21, 0, 144, 1},     {20263, 29677, 27, 8, 0, 0},
+    {20290, 29685, 25, 13, 0, 0},  {20315, 29698, 26, 6, 0, 0},   {20341, 29704, 25, 10, 0, 0},
+    {20366, 29714, 28, 9, 0, 0},   {20394, 29723, 22, 13, 0, 0},  {20416, 29736, 16, 6, 0, 0},
+    {20432, 29742, 19, 49, 0, 0},  {20451, 29791, 23, 52, 0, 0},  {20474, 29843, 24, 16, 0, 0},
+    {20498, 29859, 22, 97, 0, 0},  {20520, 29956, 27, 35, 0, 0},  {20547, 29991, 20, 55, 0, 0},
+    {20567, 30046, 21, 30, 0, 0},  {20588, 30076, 19, 49, 0, 0},  {20607, 30125, 24, 26, 0, 0},
+    {20631, 30151, 28, 24, 0, 0},  {20659, 30175, 20, 13, 0, 0},  {20679, 30188, 25, 82, 0, 0},
+    {20704, 30270, 19, 13, 0, 0},  {20723, 30283, 16, 10, 0, 0},  {20739, 0, 17, 0, 145, 2},
+    {20756, 30293, 18, 14, 0, 0},  {20774, 30307, 18, 13, 0, 0},  {20792, 30320, 23, 13, 0, 0},
+    {20815, 30333, 20, 8, 0, 0},   {20835, 30341, 18, 8, 0, 0},   {20853, 30349, 15, 8, 0, 0},
+    {20868, 30357, 14, 13, 0, 0},  {20882, 30370, 16, 73, 0, 0},  {20898, 30443, 17, 63, 0, 0},
+    {20915, 30506, 18, 20, 0, 0},  {20933, 0, 24, 0, 146, 2},     {20957, 30526, 23, 50, 0, 0},
+    {20980, 30576, 15, 103, 0, 0}, {20995, 30679, 17, 42, 0, 0},  {21012, 30721, 17, 22, 0, 0},
+    {21029, 30743, 17, 13, 0, 0},  {21046, 30756, 17, 19, 0, 0},  {21063, 30775, 13, 17, 0, 0},
+    {21076, 0, 23, 0, 147, 1},     {21099, 30792, 10, 5, 0, 0},   {21109, 30797, 17, 29, 0, 0},
+    {21126, 30826, 25, 29, 0, 0},  {21151, 30855, 24, 20, 0, 0},  {21175, 30875, 19, 29, 0, 0},
+    {21194, 30904, 17, 21, 0, 0},  {21211, 30925, 17, 13, 0, 0},  {21228, 30938, 18, 27, 0, 0},
+    {21246, 30965, 20, 71, 0, 0},  {21266, 31036, 19, 15, 0, 0},  {21285, 31051, 22, 29, 0, 0},
+    {21307, 31080, 8, 9, 0, 0},    {21315, 31089, 11, 21, 0, 0},  {21326, 31110, 5, 5, 0, 0},
+    {21331, 31115, 6, 9, 0, 0},    {21337, 31124, 16, 17, 0, 0},  {21353, 31141, 17, 23, 0, 0},
+    {21370, 31164, 9, 13, 0, 0},   {21379, 31177, 4, 13, 0, 0},   {21383, 31190, 6, 7, 0, 0},
+    {21389, 31197, 9, 20, 0, 0},   {21398, 31217, 11, 16, 0, 0},  {21409, 0, 17, 0, 148, 1},
+    {21426, 0, 22, 0, 149, 1},     {21448, 31233, 3, 7, 0, 0},    {21451, 31240, 12, 16, 0, 0},
+    {21463, 31256, 6, 4, 0, 0},    {21469, 31260, 13, 16, 0, 0},  {21482, 31276, 7, 16, 0, 0},
+    {21489, 31292, 9, 14, 0, 0},   {21498, 31306, 5, 4, 0, 0},    {21503, 31310, 9, 10, 0, 0},
+    {21512, 31320, 5, 6, 0, 0},    {21517, 31326, 4, 5, 0, 0},    {21521, 31331, 7, 8, 0, 0},
+    {21528, 31339, 11, 12, 0, 0},  {21539, 31351, 3, 9, 0, 0},    {21542, 31360, 6, 11, 0, 0},
+    {21548, 31371, 9, 6, 0, 0},    {21557, 31377, 5, 11, 0, 0},   {21562, 31388, 5, 7, 0, 0},
+    {21567, 31395, 5, 5, 0, 0},    {21572, 31400, 12, 12, 0, 0},  {21584, 31412, 10, 11, 0, 0},
+    {21594, 31423, 7, 6, 0, 0},    {21601, 0, 11, 0, 150, 1},     {21612, 0, 12, 0, 151, 1},
+    {21624, 31429, 12, 21, 0, 0},  {21636, 31450, 9, 9, 0, 0},    {21645, 31459, 3, 9, 0, 0},
+    {21648, 31468, 22, 62, 0, 0},  {21670, 31530, 7, 198, 0, 0},  {21677, 31728, 7, 9, 0, 0},
+    {21684, 31737, 6, 8, 0, 0},    {21690, 31745, 12, 22, 0, 0},  {21702, 31767, 10, 12, 0, 0},
+    {21712, 31779, 5, 6, 0, 0},    {21717, 31785, 4, 8, 0, 0},    {21721, 31793, 12, 15, 0, 0},
+    {21733, 31808, 7, 10, 0, 0},   {21740, 31818, 12, 18, 0, 0},  {21752, 31836, 19, 23, 0, 0},
+    {21771, 31859, 10, 15, 0, 0},  {21781, 31874, 7, 9, 0, 0},    {21788, 31883, 11, 14, 0, 0},
+    {21799, 31897, 6, 8, 0, 0},    {21805, 31905, 20, 32, 0, 0},  {21825, 31937, 21, 73, 0, 0},
+    {21846, 32010, 18, 28, 0, 0},  {21864, 32038, 12, 19, 0, 0},  {21876, 32057, 19, 84, 0, 0},
+    {21895, 32141, 17, 44, 0, 0},  {21912, 32185, 11, 29, 0, 0},  {21923, 32214, 14, 48, 0, 0},
+    {21937, 32262, 6, 6, 0, 0},    {21943, 32268, 3, 3, 0, 0},    {21946, 32271, 10, 14, 0, 0},
+    {21956, 0, 6, 0, 152, 1},      {21962, 32285, 8, 18, 0, 0},   {21970, 32303, 14, 28, 0, 0},
+    {21984, 32331, 11, 22, 0, 0},  {21995, 32353, 9, 10, 0, 0},   {22004, 32363, 8, 16, 0, 0},
+    {22012, 0, 10, 0, 153, 1},     {22022, 32379, 5, 8, 0, 0},    {22027, 32387, 4, 8, 0, 0},
+    {22031, 32395, 10, 5, 0, 0},   {22041, 32400, 23, 54, 0, 0},  {22064, 32454, 13, 19, 0, 0},
+    {22077, 32473, 13, 20, 0, 0},  {22090, 0, 8, 0, 154, 1},      {22098, 0, 13, 0, 155, 1},
+    {22111, 32493, 3, 2, 0, 0},    {22114, 32495, 4, 20, 0, 0},
 };
+
+constexpr char kKeys[] =
+    "about"
+    "aboutBuildVersion"
+    "aboutChannelsLoadFailed"
+    "aboutOfficialChannels"
+    "aboutOpenSource"
+    "accessControl"
+    "accessControlAllowDesc"
+    "accessControlDisabledDesc"
+    "accessControlNotAllowDesc"
+    "accessControlSelectedCount"
+    "account"
+    "action"
+    "actionDelayTest"
+    "actionDirectMode"
+    "actionGlobalMode"
+    "actionMode"
+    "actionProxy"
+    "actionRuleMode"
+    "actionStart"
+    "actionTun"
+    "actionUpdateProfiles"
+    "actionView"
+    "add"
+    "addRule"
+    "addToLocalProxies"
+    "addedRules"
+    "addedToLocalProxies"
+    "additionalPrefix"
+    "additionalSuffix"
+    "address"
+    "advancedSettings"
+    "advancedSettingsAllowLanDesc"
+    "advancedSettingsAppRoutingDesc"
+    "advancedSettingsApplicationsAndNetwork"
+    "advancedSettingsBypassPrivateDesc"
+    "advancedSettingsDescription"
+    "advancedSettingsLocked"
+    "advancedSettingsLoginRequired"
+    "advancedSettingsProfessionalRequired"
+    "advancedSettingsUpgradeHint"
+    "ageEncryptedProfile"
+    "ageSecretKey"
+    "ageSecretKeyRequiredTip"
+    "agentApplied"
+    "agentApplyReviewHint"
+    "agentApplySubmit"
+    "agentApplyTitle"
+    "agentAvailableBalance"
+    "agentBackupLink"
+    "agentCenter"
+    "agentChannelHint"
+    "agentChannelLabel"
+    "agentCommissionConfirming"
+    "agentCommissionHeld"
+    "agentCommissionLine"
+    "agentCommissionReversed"
+    "agentCommissionSettled"
+    "agentCommissions"
+    "agentCommissionsEmpty"
+    "agentContactHint"
+    "agentContactLabel"
+    "agentContactRequired"
+    "agentContactSupport"
+    "agentDomainActive"
+    "agentDomainChange"
+    "agentDomainChangeAvailable"
+    "agentDomainChangeHint"
+    "agentDomainChangePending"
+    "agentDomainChangeSubmit"
+    "agentDomainChangeSubmitted"
+    "agentDomainProvisioning"
+    "agentDomainSuspended"
+    "agentDomainTitle"
+    "agentEligibilityHint"
+    "agentEligibleBadge"
+    "agentEligibleTitle"
+    "agentFilterAll"
+    "agentFirstOrder"
+    "agentFrozenHint"
+    "agentFrozenTitle"
+    "agentInviteLink"
+    "agentInviteeConfirming"
+    "agentInviteeHeld"
+    "agentInviteeLine"
+    "agentInviteePaid"
+    "agentInviteePaidTotal"
+    "agentInviteeUnpaid"
+    "agentInvitees"
+    "agentInviteesEmpty"
+    "agentLevelMaxed"
+    "agentLevelNext"
+    "agentLevelProgress"
+    "agentLoadMore"
+    "agentLoginRequired"
+    "agentMonthCommission"
+    "agentNoMore"
+    "agentPaidInvitees"
+    "agentPaidInviteesCount"
+    "agentPendingConfirm"
+    "agentPendingHint"
+    "agentPendingTitle"
+    "agentPeople"
+    "agentQrSave"
+    "agentQrSaveFailed"
+    "agentQrSaved"
+    "agentQrTitle"
+    "agentRates"
+    "agentRatesHint"
+    "agentReapply"
+    "agentRejectedReason"
+    "agentRejectedTitle"
+    "agentRevokedHint"
+    "agentRevokedTitle"
+    "agentRuleFirst"
+    "agentRuleLevel"
+    "agentRuleReversal"
+    "agentRules"
+    "agentRulesBecome"
+    "agentRulesBecomeBody"
+    "agentRulesExample"
+    "agentRulesFirstOrder"
+    "agentRulesLevel"
+    "agentRulesLevelBase"
+    "agentRulesNotice"
+    "agentRulesNoticeBody"
+    "agentRulesRates"
+    "agentRulesRecurring"
+    "agentRulesSettle"
+    "agentRulesWithdraw"
+    "agentRulesWithdrawArrival"
+    "agentRulesWithdrawFee"
+    "agentRulesWithdrawMethod"
+    "agentRulesWithdrawRate"
+    "agentShare"
+    "agentShareCopied"
+    "agentSlugAvailable"
+    "agentSlugChecking"
+    "agentSlugCooldown"
+    "agentSlugInvalid"
+    "agentSlugLabel"
+    "agentSlugNotReady"
+    "agentSlugReserved"
+    "agentSlugRule"
+    "agentSlugTaken"
+    "agentSlugUnavailable"
+    "agentSourceDomain"
+    "agentSourceForm"
+    "agentSourceLink"
+    "agentStatusActive"
+    "agentStatusFrozen"
+    "agentStatusPending"
+    "agentStatusRejected"
+    "agentStatusRevoked"
+    "agentStatusSuspended"
+    "agentSubmittedAt"
+    "agentSuspendedHint"
+    "agentSuspendedTitle"
+    "agentWithdraw"
+    "agentWithdrawAddressHint"
+    "agentWithdrawAddressInvalid"
+    "agentWithdrawAddressLabel"
+    "agentWithdrawAmountEmpty"
+    "agentWithdrawAmountHint"
+    "agentWithdrawAmountLabel"
+    "agentWithdrawAmountPlaceholder"
+    "agentWithdrawConversion"
+    "agentWithdrawExceeds"
+    "agentWithdrawFee"
+    "agentWithdrawFeeWaived"
+    "agentWithdrawInactiveNote"
+    "agentWithdrawMinimum"
+    "agentWithdrawPayout"
+    "agentWithdrawRecords"
+    "agentWithdrawSubmit"
+    "agentWithdrawSubmitted"
+    "agentWithdrawalApproved"
+    "agentWithdrawalLine"
+    "agentWithdrawalPaid"
+    "agentWithdrawalPending"
+    "agentWithdrawalRejectReason"
+    "agentWithdrawalRejected"
+    "agentWithdrawalTxid"
+    "agentWithdrawals"
+    "agentWithdrawalsEmpty"
+    "agentWithdrawingAmount"
+    "allowBypass"
+    "allowLan"
+    "allowedIps"
+    "alreadyInLocalProxies"
+    "answers"
+    "app"
+    "appAccessControl"
+    "appIconDesign"
+    "appendSystemDns"
+    "applied"
+    "arguments"
+    "authentication"
+    "authorize"
+    "authorized"
+    "auto"
+    "autoCheckUpdate"
+    "autoLaunch"
+    "autoRun"
+    "autoSetSystemDns"
+    "autoUpdate"
+    "back"
+    "backup"
+    "batchLineInputTip"
+    "bind"
+    "blacklistMode"
+    "bodyRewrite"
+    "brandName"
+    "brightness"
+    "bypassDomain"
+    "bypassPrivateRoute"
+    "cache"
+    "cacheAlgorithm"
+    "cacheCorrupt"
+    "cacheMaxSize"
+    "cameraPermissionDesc"
+    "cameraPermissionRequired"
+    "cameraUnavailable"
+    "cancel"
+    "cancelSelectAll"
+    "cannotSave"
+    "certificate"
+    "changeProxyFailedTip"
+    "changelogBreaking"
+    "changelogFeatures"
+    "changelogFixes"
+    "changelogPerformance"
+    "changelogReverts"
+    "checkCertificate"
+    "checkUpdate"
+    "checkUpdateError"
+    "cipher"
+    "clearData"
+    "clearDataAndExitTip"
+    "clearDataFailed"
+    "clearDnsCache"
+    "clearSearch"
+    "clientFingerprint"
+    "clipboardExport"
+    "clipboardImport"
+    "clipboardNoPackageNames"
+    "clipboardWriteFailed"
+    "close"
+    "closeConnection"
+    "closeConnections"
+    "color"
+    "colorStyle"
+    "columns"
+    "compact"
+    "compatible"
+    "confirm"
+    "congestionController"
+    "connected"
+    "connecting"
+    "connection"
+    "connectionStats"
+    "connections"
+    "content"
+    "copy"
+    "copyEnvVar"
+    "copySuccess"
+    "core"
+    "coreBlockedByPolicyTip"
+    "coreBlockedBySmartAppControlTip"
+    "coreCouldNotReadProfile"
+    "coreNotRunningTip"
+    "coreStartFailed"
+    "coreStatus"
+    "coreStoppedUnexpectedly"
+    "coreUnresponsiveTip"
+    "country"
+    "crashDetected"
+    "crashDetectedTip"
+    "create"
+    "custom"
+    "customIssueCoreRejected"
+    "customIssueDialerLoop"
+    "customIssueDuplicateName"
+    "customIssueEmptyName"
+    "customIssueGroupLoop"
+    "customIssueInvalidEmptyFallback"
+    "customIssueInvalidFilter"
+    "customIssueMissingDialer"
+    "customIssueMissingProviders"
+    "customIssueMissingProxies"
+    "customIssueNoProxySource"
+    "customIssueReservedName"
+    "cut"
+    "dark"
+    "dashboard"
+    "databaseWriteFailedTip"
+    "daysAgo"
+    "daysAgoShort"
+    "decryptUntrusted"
+    "defaultSelected"
+    "defaultText"
+    "delay"
+    "delayFailed"
+    "delayTest"
+    "delayTestTimeout"
+    "delete"
+    "deleteMultipTip"
+    "desc"
+    "destination"
+    "destinationGeoIP"
+    "destinationIPASN"
+    "details"
+    "developerMode"
+    "developerModeEnableTip"
+    "dialerProxy"
+    "dialerProxyLoopStopped"
+    "dialog"
+    "direct"
+    "disableIcmpForwarding"
+    "disableKeepAlive"
+    "disableUDP"
+    "disabled"
+    "discardChanges"
+    "disclaimer"
+    "disconnected"
+    "discoverNewVersion"
+    "dnsHijacking"
+    "dnsMode"
+    "dnsQueries"
+    "docked"
+    "domain"
+    "domainRouting"
+    "domainRoutingAdd"
+    "domainRoutingCurrentLine"
+    "domainRoutingDuplicate"
+    "domainRoutingHint"
+    "domainRoutingInvalid"
+    "domainRoutingLoadFailed"
+    "domainRoutingLocked"
+    "domainRoutingSaveFailed"
+    "done"
+    "download"
+    "downloadingUpdate"
+    "duration"
+    "edit"
+    "editorUnavailable"
+    "elapsed"
+    "emptyFallback"
+    "emptyTip"
+    "en"
+    "enabled"
+    "entries"
+    "error"
+    "errorDetails"
+    "es"
+    "exclude"
+    "excludeDstPort"
+    "excludeFilter"
+    "excludeInterface"
+    "excludeSrcPort"
+    "excludeUid"
+    "existsTip"
+    "exit"
+    "exitFullScreen"
+    "expectedStatus"
+    "expireTime"
+    "exportLogs"
+    "externalController"
+    "externalLink"
+    "extraLarge"
+    "fade"
+    "failedCount"
+    "failedItem"
+    "fallbackFilter"
+    "file"
+    "filter"
+    "filters"
+    "findProcessMode"
+    "floating"
+    "fontFamily"
+    "fontSize"
+    "forceDnsMapping"
+    "forceDomain"
+    "fr"
+    "general"
+    "generateCertificate"
+    "geoSkipped"
+    "geoUpdated"
+    "geodataLoader"
+    "global"
+    "go"
+    "goDownload"
+    "grid"
+    "headerRewrite"
+    "healthCheck"
+    "helperCorruptTip"
+    "hex"
+    "hideIp"
+    "hidePassword"
+    "hideTimeoutProxies"
+    "hopInterval"
+    "host"
+    "hostname"
+    "hours"
+    "hoursAgo"
+    "hoursAgoShort"
+    "hue"
+    "icon"
+    "iconRecords"
+    "iconSets"
+    "iconStyle"
+    "iconUrl"
+    "import"
+    "importConfigInvalid"
+    "importFile"
+    "importUrl"
+    "inbound"
+    "includeInterface"
+    "includeUid"
+    "init"
+    "initFailed"
+    "initFailedTip"
+    "initiator"
+    "installUpdate"
+    "installedAppsPermissionDeniedMessage"
+    "installedAppsPermissionDesc"
+    "installedAppsPermissionRequired"
+    "intelligentSelected"
+    "interfaceName"
+    "interfaceNameMode"
+    "internet"
+    "interval"
+    "intranetIP"
+    "invalidCidrContent"
+    "invalidDscpContent"
+    "invalidHostContent"
+    "invalidIconSet"
+    "invalidListenContent"
+    "invalidNetworkContent"
+    "invalidPolicy"
+    "invalidPortRangeContent"
+    "invalidProfileQrcode"
+    "invalidRangeContent"
+    "invalidRuleSet"
+    "invalidSubRule"
+    "inviteAutofilled"
+    "inviteAutofilledHint"
+    "inviteBannerAction"
+    "inviteBannerSubtitle"
+    "inviteBannerTitle"
+    "inviteCopyCode"
+    "inviteCopyLink"
+    "inviteDays"
+    "inviteDaysUnit"
+    "inviteEntryBadge"
+    "inviteFilterAll"
+    "inviteFilterRewarded"
+    "inviteFriendBuys"
+    "inviteFriends"
+    "inviteHeroBadge"
+    "inviteHeroSubtitle"
+    "inviteHeroTitle"
+    "inviteImageSaved"
+    "inviteInviteeGift"
+    "inviteInviteeGiftLabel"
+    "inviteMakePoster"
+    "inviteMonths"
+    "inviteMonthsUnit"
+    "inviteMyCode"
+    "inviteMyStats"
+    "invitePendingNote"
+    "invitePeriodHalfYear"
+    "invitePeriodMonth"
+    "invitePeriodQuarter"
+    "invitePeriodThreeYear"
+    "invitePeriodTwoYear"
+    "invitePeriodYear"
+    "invitePosterHeadline"
+    "invitePosterHeadlinePlain"
+    "invitePosterScan"
+    "invitePosterSubtitle"
+    "invitePosterTitle"
+    "inviteRecordBought"
+    "inviteRecordRegistered"
+    "inviteRecords"
+    "inviteRecordsEmpty"
+    "inviteRecordsFilteredEmpty"
+    "inviteRecordsTotal"
+    "inviteRemind"
+    "inviteRemindAction"
+    "inviteRewardsTitle"
+    "inviteRuleAuto"
+    "inviteRuleBonus"
+    "inviteRulePending"
+    "inviteRuleRefund"
+    "inviteRuleSelf"
+    "inviteRules"
+    "inviteRulesConfirm"
+    "inviteRulesDetail"
+    "inviteRulesFriendBuys"
+    "inviteRulesIntro"
+    "inviteRulesTitle"
+    "inviteRulesYouGet"
+    "inviteSaveImage"
+    "inviteShareText"
+    "inviteShareTextPlain"
+    "inviteShareTo"
+    "inviteStatAwaiting"
+    "inviteStatGranted"
+    "inviteStatInvited"
+    "inviteStatPaid"
+    "inviteStatusPending"
+    "inviteStatusRevoked"
+    "inviteStep1Body"
+    "inviteStep1Title"
+    "inviteStep2Body"
+    "inviteStep2Title"
+    "inviteStep3Body"
+    "inviteStep3Title"
+    "inviteStepsTitle"
+    "inviteTopTier"
+    "inviteUnavailable"
+    "inviteYouGet"
+    "inviteeGiftBody"
+    "inviteeGiftTitle"
+    "ipVersion"
+    "ipv6Desc"
+    "ipv6Timeout"
+    "itemsCount"
+    "ja"
+    "justNow"
+    "keepAliveIdle"
+    "key"
+    "keyringMissingTip"
+    "keyringNoAnswerTip"
+    "ko"
+    "label"
+    "language"
+    "large"
+    "launchInterrupted"
+    "launchInterruptedTip"
+    "launchStepAccount"
+    "launchStepCore"
+    "launchStepLineTest"
+    "launchStepSetup"
+    "layout"
+    "light"
+    "lineIssueTip"
+    "lineWrap"
+    "link"
+    "liquidGlass"
+    "list"
+    "listen"
+    "listenRoutingMark"
+    "loading"
+    "local"
+    "localNetworkDeniedTip"
+    "log"
+    "logLevel"
+    "logs"
+    "loopback"
+    "loose"
+    "lotteryComeBackTomorrow"
+    "lotteryConnectNow"
+    "lotteryContinueConnect"
+    "lotteryCouponAmountOff"
+    "lotteryCouponEnds"
+    "lotteryCouponExpired"
+    "lotteryCouponPercentOff"
+    "lotteryCouponUsed"
+    "lotteryDrawAgain"
+    "lotteryGoStore"
+    "lotteryHistory"
+    "lotteryHistoryAll"
+    "lotteryHistoryCoupons"
+    "lotteryHistoryCouponsEmpty"
+    "lotteryHistoryEmpty"
+    "lotteryOpening"
+    "lotteryPlusDays"
+    "lotteryPlusHours"
+    "lotteryPlusMinutes"
+    "lotteryResultExtraDraw"
+    "lotteryResultMembership"
+    "lotteryResultMembershipAdded"
+    "lotteryResultNone"
+    "lotteryResultPlanTrial"
+    "lotteryResultPlanTrialActive"
+    "lotteryResultTomorrow"
+    "lotteryResultTraffic"
+    "lotteryResultTrafficOn"
+    "lotteryRules"
+    "lotterySoldOut"
+    "lotteryStart"
+    "lotteryTitle"
+    "lotteryToday"
+    "lotteryUpsell"
+    "mandatoryUpdateTip"
+    "mapLocal"
+    "matchCase"
+    "matchTarget"
+    "maxFailedTimes"
+    "maxLengthTip"
+    "maximize"
+    "memoryInfo"
+    "method"
+    "minimize"
+    "minimizeOnExit"
+    "minutes"
+    "minutesAgo"
+    "minutesAgoShort"
+    "mitm"
+    "mitmAttachments"
+    "mitmCertutilMissing"
+    "mitmFileTooLarge"
+    "mitmModule"
+    "mitmModuleInvalid"
+    "mitmModuleScriptsChanged"
+    "mitmModules"
+    "mitmRunScript"
+    "mitmSystemStoreFailed"
+    "mixedPort"
+    "mode"
+    "monochromeIcon"
+    "monochromeScheme"
+    "monthsAgo"
+    "monthsAgoShort"
+    "more"
+    "name"
+    "network"
+    "networkAccessDeniedError"
+    "networkBadResponseError"
+    "networkCancelledError"
+    "networkConnectionError"
+    "networkCutOffError"
+    "networkHostLookupError"
+    "networkNotFoundError"
+    "networkRateLimitedError"
+    "networkRequestFailed"
+    "networkServerError"
+    "networkSpeed"
+    "networkTakeover"
+    "networkTimeoutError"
+    "networkTlsError"
+    "networkTooLargeError"
+    "nextMatch"
+    "no"
+    "noData"
+    "noNetwork"
+    "noNetworkApp"
+    "noResolve"
+    "noSearchResults"
+    "nodes"
+    "none"
+    "notRunning"
+    "notSelectedTip"
+    "obfs"
+    "obfsHost"
+    "obfsMode"
+    "obfsParam"
+    "obfsPassword"
+    "onlyStatisticsProxy"
+    "openInBrowser"
+    "optional"
+    "options"
+    "originalUrl"
+    "other"
+    "otherContributors"
+    "outbound"
+    "outboundExit"
+    "outboundIp"
+    "outboundMode"
+    "overview"
+    "parsePureIp"
+    "password"
+    "paste"
+    "peers"
+    "pickFromAlbum"
+    "pinWindow"
+    "platformAbout"
+    "platformAcceptTerms"
+    "platformAccount"
+    "platformAccountBanned"
+    "platformAccountSuspended"
+    "platformAnswerCutOff"
+    "platformAnswerFailed"
+    "platformAnswerTooLarge"
+    "platformAnswerUnreadable"
+    "platformAuthAgreement"
+    "platformAuthInviteOptional"
+    "platformAuthTagline"
+    "platformAuthWelcome"
+    "platformBackToLogin"
+    "platformBrandTagline"
+    "platformCertificateUntrusted"
+    "platformCodeSent"
+    "platformConfigArgumentEmpty"
+    "platformConfigArgumentTwice"
+    "platformConfigFileInvalid"
+    "platformConfigFileMissing"
+    "platformConfigRollback"
+    "platformConfigUnavailable"
+    "platformConfigUnreadable"
+    "platformConfigUntrusted"
+    "platformConfirmAction"
+    "platformConfirmApprovedHint"
+    "platformConfirmBusy"
+    "platformConfirmDesktop"
+    "platformConfirmDone"
+    "platformConfirmDoneSelf"
+    "platformConfirmHint"
+    "platformConfirmNeedsSelect"
+    "platformConfirmNewPassword"
+    "platformConfirmPassword"
+    "platformConfirmSelfLogoutAccept"
+    "platformConfirmSelfLogoutHint"
+    "platformConfirmTitle"
+    "platformContinueBrowser"
+    "platformCurrentPlan"
+    "platformDeviceCurrent"
+    "platformDeviceGone"
+    "platformDeviceLastActive"
+    "platformDeviceLoading"
+    "platformDeviceOffline"
+    "platformDeviceOfflineNote"
+    "platformDeviceOnline"
+    "platformDeviceOnlyCurrent"
+    "platformDevicePlanNotice"
+    "platformDeviceQuotaLabel"
+    "platformDeviceQuotaShort"
+    "platformDeviceQuotaUsage"
+    "platformDeviceRefreshFailed"
+    "platformDeviceRemove"
+    "platformDeviceRemoveMessage"
+    "platformDeviceRemoveTitle"
+    "platformDeviceRemoved"
+    "platformDeviceSignedIn"
+    "platformDeviceTypeDesktop"
+    "platformDeviceTypeMobile"
+    "platformDeviceUnlimited"
+    "platformDeviceUnlimitedHint"
+    "platformDeviceUsed"
+    "platformDevices"
+    "platformDevicesLoginRequired"
+    "platformDiscoveryRefused"
+    "platformEmail"
+    "platformEmailCode"
+    "platformForgotPassword"
+    "platformForgotPasswordSubtitle"
+    "platformGoogleCallbackBadge"
+    "platformGoogleCallbackCancelledHint"
+    "platformGoogleCallbackCloseHint"
+    "platformGoogleCallbackHint"
+    "platformGoogleCallbackInvalid"
+    "platformGoogleCallbackInvalidHint"
+    "platformGoogleCallbackOpenApp"
+    "platformGoogleCallbackReceived"
+    "platformGoogleCallbackReturning"
+    "platformGoogleCancelled"
+    "platformGoogleContinue"
+    "platformGoogleDivider"
+    "platformGoogleTermsHint"
+    "platformGoogleTimedOut"
+    "platformGoogleVerifyEmail"
+    "platformGoogleWaiting"
+    "platformInvalidEmail"
+    "platformInvalidEmailCode"
+    "platformInviteCode"
+    "platformInviteRequired"
+    "platformLimitAvailable"
+    "platformLimitBack"
+    "platformLimitBusy"
+    "platformLimitFull"
+    "platformLimitHint"
+    "platformLimitHintReady"
+    "platformLimitSelect"
+    "platformLimitSubmit"
+    "platformLimitSubmitIdle"
+    "platformLimitThisDevice"
+    "platformLiveSupport"
+    "platformLogin"
+    "platformLoginPasswordTab"
+    "platformLoginQrTab"
+    "platformLoginRequired"
+    "platformLoginStorageFailed"
+    "platformLogout"
+    "platformLogoutNotice"
+    "platformNewPassword"
+    "platformNoNodes"
+    "platformNoPlan"
+    "platformNotConfigured"
+    "platformNotificationAcknowledge"
+    "platformNotificationAllRead"
+    "platformNotificationAnnouncement"
+    "platformNotificationCenter"
+    "platformNotificationDetail"
+    "platformNotificationEmpty"
+    "platformNotificationImportant"
+    "platformNotificationMarkAllRead"
+    "platformNotificationOpenStore"
+    "platformNotificationPermissionDenied"
+    "platformNotificationSystem"
+    "platformNotificationSystemNotifications"
+    "platformNotificationSystemNotificationsDesc"
+    "platformNotificationUnread"
+    "platformNotificationViewDetails"
+    "platformNotifications"
+    "platformPassword"
+    "platformPasswordMinLength"
+    "platformPasswordMismatch"
+    "platformPasswordUpdated"
+    "platformPermanent"
+    "platformPrivacyPolicy"
+    "platformPurchaseSyncNotice"
+    "platformQrApproved"
+    "platformQrApprovedHint"
+    "platformQrCancelled"
+    "platformQrCancelledHint"
+    "platformQrConflict"
+    "platformQrConflictHint"
+    "platformQrCreateFailed"
+    "platformQrCreateFailedHint"
+    "platformQrCreating"
+    "platformQrCreatingHint"
+    "platformQrExchanging"
+    "platformQrExchangingHint"
+    "platformQrExpired"
+    "platformQrExpiredHint"
+    "platformQrExpiresIn"
+    "platformQrInvalidated"
+    "platformQrInvalidatedHint"
+    "platformQrNeedsConfirm"
+    "platformQrNeedsConfirmHint"
+    "platformQrRefresh"
+    "platformQrScanned"
+    "platformQrScannedHint"
+    "platformQrUnknown"
+    "platformQrUnknownHint"
+    "platformQrWaiting"
+    "platformQrWaitingHint"
+    "platformRegister"
+    "platformRegisterSubtitle"
+    "platformRegistering"
+    "platformRememberPassword"
+    "platformRenewPlan"
+    "platformRequestFailed"
+    "platformResetPassword"
+    "platformResettingPassword"
+    "platformScanDeviceDescription"
+    "platformScanHint"
+    "platformScanInvalid"
+    "platformScanLoginRequired"
+    "platformScanTitle"
+    "platformSendCode"
+    "platformSessionInvalid"
+    "platformSignInToConnect"
+    "platformSignedOutLocally"
+    "platformSigningIn"
+    "platformSubscriptionActive"
+    "platformSubscriptionExpired"
+    "platformSubscriptionRequired"
+    "platformSupport"
+    "platformSupportTickets"
+    "platformSyncAccount"
+    "platformSyncLines"
+    "platformSyncProfile"
+    "platformSyncSession"
+    "platformSyncSignIn"
+    "platformTerms"
+    "platformTermsRequired"
+    "platformTrafficExhausted"
+    "platformUpdateSubscription"
+    "platformUpgradePlan"
+    "platformVisitStore"
+    "platformWebVerification"
+    "pleaseUploadValidQrcode"
+    "plugin"
+    "pluginHost"
+    "pluginMode"
+    "pluginPassword"
+    "pluginPath"
+    "pluginUsername"
+    "port"
+    "portTip"
+    "ports"
+    "preSharedKey"
+    "preferred"
+    "preview"
+    "previousMatch"
+    "privateKey"
+    "privateKeyPassphrase"
+    "process"
+    "profile"
+    "profiles"
+    "project"
+    "protocol"
+    "protocolParam"
+    "protocolVersion"
+    "providers"
+    "proxies"
+    "proxyGroup"
+    "proxyProviders"
+    "publicKey"
+    "pureBlack"
+    "qrcode"
+    "qrcodeDesc"
+    "qrcodeTooLongTip"
+    "quickEdit"
+    "redirPort"
+    "redo"
+    "refresh"
+    "regex"
+    "remote"
+    "remoteDestination"
+    "remoteDnsResolve"
+    "remove"
+    "rename"
+    "replace"
+    "replaceAll"
+    "request"
+    "requests"
+    "required"
+    "reset"
+    "resetPageChangesTip"
+    "resources"
+    "respectRules"
+    "response"
+    "restart"
+    "restore"
+    "restoreStrategy"
+    "restoreStrategyCompatible"
+    "restoreStrategyOverride"
+    "result"
+    "retry"
+    "root"
+    "routeAddress"
+    "routeExcludeAddress"
+    "routingMark"
+    "ru"
+    "rule"
+    "ruleActionAndDesc"
+    "ruleActionDomainDesc"
+    "ruleActionDomainKeywordDesc"
+    "ruleActionDomainRegexDesc"
+    "ruleActionDomainSuffixDesc"
+    "ruleActionDomainWildcardDesc"
+    "ruleActionDscpDesc"
+    "ruleActionDstPortDesc"
+    "ruleActionGeoipDesc"
+    "ruleActionGeositeDesc"
+    "ruleActionInNameDesc"
+    "ruleActionInPortDesc"
+    "ruleActionInTypeDesc"
+    "ruleActionInUserDesc"
+    "ruleActionIpAsnDesc"
+    "ruleActionIpCidr6Desc"
+    "ruleActionIpCidrDesc"
+    "ruleActionIpSuffixDesc"
+    "ruleActionMatchDesc"
+    "ruleActionNetworkDesc"
+    "ruleActionNotDesc"
+    "ruleActionOrDesc"
+    "ruleActionProcessNameDesc"
+    "ruleActionProcessNameRegexDesc"
+    "ruleActionProcessNameWildcardDesc"
+    "ruleActionProcessPathDesc"
+    "ruleActionProcessPathRegexDesc"
+    "ruleActionProcessPathWildcardDesc"
+    "ruleActionRematchNameDesc"
+    "ruleActionRuleSetDesc"
+    "ruleActionSrcGeoipDesc"
+    "ruleActionSrcIpAsnDesc"
+    "ruleActionSrcIpCidrDesc"
+    "ruleActionSrcIpSuffixDesc"
+    "ruleActionSrcPortDesc"
+    "ruleActionSubRuleDesc"
+    "ruleActionUidDesc"
+    "ruleProviders"
+    "ruleSet"
+    "ruleSetEmptyTip"
+    "ruleSetInvalidTip"
+    "ruleSetMixedTip"
+    "ruleTarget"
+    "ruleTextInvalid"
+    "rules"
+    "runTime"
+    "running"
+    "safeMode"
+    "safeModeAppTitle"
+    "saturation"
+    "save"
+    "saveChanges"
+    "script"
+    "search"
+    "seconds"
+    "secondsCount"
+    "secretKey"
+    "select"
+    "selectAll"
+    "send"
+    "server"
+    "serviceStatus"
+    "settings"
+    "show"
+    "showLess"
+    "showMore"
+    "showNotificationStopAction"
+    "showPassword"
+    "sidebar"
+    "silentLaunch"
+    "simpleAllLines"
+    "simpleAutoConnect"
+    "simpleAutoSelect"
+    "simpleAutoSelectCurrent"
+    "simpleAutoSelectDescription"
+    "simpleAutoSelectRecommended"
+    "simpleChoosePlanNotice"
+    "simpleChoosePlanToConnect"
+    "simpleConnect"
+    "simpleConnection"
+    "simpleConnectionFailed"
+    "simpleCurrentLine"
+    "simpleDirect"
+    "simpleDirectLines"
+    "simpleDirectRunning"
+    "simpleDisconnect"
+    "simpleExhaustedNotice"
+    "simpleExpiredNotice"
+    "simpleFailoverDescription"
+    "simpleFreeLines"
+    "simpleGlobal"
+    "simpleGuestPurchaseNotice"
+    "simpleLineDirect"
+    "simpleLineLocked"
+    "simpleLineRelay"
+    "simpleLineRenewMessage"
+    "simpleLineUpgradeMessage"
+    "simpleLines"
+    "simpleLinesAfterConnect"
+    "simpleLinesLoading"
+    "simpleLinesSyncNotice"
+    "simpleLocalOnly"
+    "simpleLoginAccount"
+    "simpleLoginPobbi"
+    "simpleLoginSyncNotice"
+    "simpleLoginToViewLines"
+    "simpleMe"
+    "simpleNoAvailableLine"
+    "simpleNoUsablePlan"
+    "simpleNotSubscribed"
+    "simpleNotUpdated"
+    "simplePlanExpired"
+    "simplePlanExpiry"
+    "simpleRegionAfrica"
+    "simpleRegionAll"
+    "simpleRegionCentralAsia"
+    "simpleRegionEastAsia"
+    "simpleRegionEurope"
+    "simpleRegionMiddleEast"
+    "simpleRegionNorthAmerica"
+    "simpleRegionOceania"
+    "simpleRegionOther"
+    "simpleRegionSouthAmerica"
+    "simpleRegionSouthAsia"
+    "simpleRegionSoutheastAsia"
+    "simpleRemainingLessOne"
+    "simpleRemainingPercent"
+    "simpleRemainingTraffic"
+    "simpleResetCountdown"
+    "simpleRouting"
+    "simpleRule"
+    "simpleSearchLines"
+    "simpleSignedOut"
+    "simpleStore"
+    "simpleStoreExhausted"
+    "simpleStoreRenew"
+    "simpleSubscription"
+    "simpleSwitchLine"
+    "simpleThisSession"
+    "simpleTodayAt"
+    "simpleTodayFreeTraffic"
+    "simpleTotalTraffic"
+    "simpleUnlockLines"
+    "simpleUpdatedAt"
+    "simpleUsedTraffic"
+    "simpleWelcome"
+    "singleValueTip"
+    "size"
+    "skipCertVerify"
+    "skipDomain"
+    "skipDstAddress"
+    "skipServerCertVerify"
+    "skipSrcAddress"
+    "skipThisVersion"
+    "slide"
+    "sliders"
+    "sniffer"
+    "socks5ChainAuthenticationHint"
+    "socks5ChainBlocked"
+    "socks5ChainDescription"
+    "socks5ChainEnable"
+    "socks5ChainEndpoint"
+    "socks5ChainHelpAccounts"
+    "socks5ChainHelpAccountsTitle"
+    "socks5ChainHelpAi"
+    "socks5ChainHelpAiTitle"
+    "socks5ChainHelpButton"
+    "socks5ChainHelpExit"
+    "socks5ChainHelpIntro"
+    "socks5ChainHelpLive"
+    "socks5ChainHelpLiveTitle"
+    "socks5ChainHelpNotice"
+    "socks5ChainHelpNoticeTitle"
+    "socks5ChainHelpPrepare"
+    "socks5ChainHelpPrepareTitle"
+    "socks5ChainHelpResidential"
+    "socks5ChainHelpResidentialTitle"
+    "socks5ChainHelpReturn"
+    "socks5ChainHelpRoute"
+    "socks5ChainHelpScenarios"
+    "socks5ChainHelpTikTok"
+    "socks5ChainHelpTikTokTitle"
+    "socks5ChainHelpTitle"
+    "socks5ChainHelpWhitelist"
+    "socks5ChainInvalidAuth"
+    "socks5ChainInvalidHost"
+    "socks5ChainLoadFailed"
+    "socks5ChainLocked"
+    "socks5ChainNotConfigured"
+    "socks5ChainProtocolHint"
+    "socks5ChainSaveFailed"
+    "socks5ChainSupplyHint"
+    "socks5ChainTitle"
+    "socksPort"
+    "softStyle"
+    "sort"
+    "source"
+    "sourceIp"
+    "specialProxy"
+    "specialRules"
+    "speedStatistics"
+    "stackTrace"
+    "standard"
+    "start"
+    "startVpn"
+    "status"
+    "stop"
+    "stopVpn"
+    "storeActivationComplete"
+    "storeActivationStep"
+    "storeActivationTimeout"
+    "storeAfterCredit"
+    "storeBalanceDeducted"
+    "storeBalanceDeduction"
+    "storeBalancePayment"
+    "storeBenefitsTitle"
+    "storeBestValue"
+    "storeBoundPaymentUnavailable"
+    "storeBuy"
+    "storeBuyNow"
+    "storeCancelAction"
+    "storeCancelOrder"
+    "storeCancelRefund"
+    "storeChange"
+    "storeChangeExpiry"
+    "storeChannelPaid"
+    "storeCheckoutHint"
+    "storeCheckoutTitle"
+    "storeChooseCycle"
+    "storeConfirmChange"
+    "storeConfirmOrder"
+    "storeConfirmPurchase"
+    "storeConfirmRenewal"
+    "storeConfirmedHandlingFee"
+    "storeCoupon"
+    "storeCouponApply"
+    "storeCouponInput"
+    "storeCouponNone"
+    "storeCouponSingleHint"
+    "storeCreatedAt"
+    "storeCredit"
+    "storeCreditRemainder"
+    "storeCreditRemainderDone"
+    "storeCreditRemainderHint"
+    "storeCurrentPlan"
+    "storeDeviceUnit"
+    "storeDevicesCaption"
+    "storeDiscount"
+    "storeExpectedExpiry"
+    "storeGroupTabLabel"
+    "storeHandlingFee"
+    "storeHandlingFeeDetails"
+    "storeIntro"
+    "storeLongerCheaper"
+    "storeMonthlyEquivalent"
+    "storeMostPopular"
+    "storeNoExtraPayment"
+    "storeNoHandlingFee"
+    "storeNoPaymentMethods"
+    "storeNoPlans"
+    "storeOperation"
+    "storeOrderConfirmed"
+    "storeOrderDetails"
+    "storeOrderNumber"
+    "storeOrderSummary"
+    "storeOrders"
+    "storeOriginalExpiry"
+    "storeOriginalPrice"
+    "storePaidAt"
+    "storePayMonthly"
+    "storePaymentActivationCheck"
+    "storePaymentAmount"
+    "storePaymentAutoSyncHint"
+    "storePaymentCancelled"
+    "storePaymentCancelledTitle"
+    "storePaymentCheck"
+    "storePaymentConfirmedTitle"
+    "storePaymentContinue"
+    "storePaymentContinueExisting"
+    "storePaymentDevices"
+    "storePaymentDiscounted"
+    "storePaymentExpired"
+    "storePaymentInvalid"
+    "storePaymentMethod"
+    "storePaymentMethodLocked"
+    "storePaymentNoBrowser"
+    "storePaymentOpen"
+    "storePaymentOrderAmount"
+    "storePaymentPaidAmount"
+    "storePaymentPending"
+    "storePaymentPendingHint"
+    "storePaymentPendingTitle"
+    "storePaymentPollingPaused"
+    "storePaymentProcessing"
+    "storePaymentProcessingHint"
+    "storePaymentProcessingTitle"
+    "storePaymentQrTip"
+    "storePaymentReadyNotice"
+    "storePaymentRefresh"
+    "storePaymentRemaining"
+    "storePaymentStatusCompleted"
+    "storePaymentStatusConfirm"
+    "storePaymentStatusCredited"
+    "storePaymentStatusPending"
+    "storePaymentStatusProcessing"
+    "storePaymentStatusSync"
+    "storePaymentStep"
+    "storePaymentSuccess"
+    "storePaymentSuccessHint"
+    "storePaymentSuccessTitle"
+    "storePaymentSyncFailed"
+    "storePaymentSyncFailedTitle"
+    "storePaymentSyncHint"
+    "storePaymentSyncRetry"
+    "storePaymentTimeout"
+    "storePaymentTimeoutTitle"
+    "storePaymentUnavailableTitle"
+    "storePaymentValidity"
+    "storePaymentWaitingNotice"
+    "storePeriodHalfYear"
+    "storePeriodMonth"
+    "storePeriodMonths"
+    "storePeriodOnetime"
+    "storePeriodQuarter"
+    "storePeriodResetTraffic"
+    "storePeriodThreeYear"
+    "storePeriodTwoYear"
+    "storePeriodYear"
+    "storePlanTotal"
+    "storePreviewHint"
+    "storeQuoteChanged"
+    "storeRenewalExpiry"
+    "storeReplaceOrderConfirm"
+    "storeReplaceUnpaidOrder"
+    "storeRestricted"
+    "storeSameBenefits"
+    "storeSavedAmounts"
+    "storeSelectPeriod"
+    "storeSpeedCaption"
+    "storeStillPay"
+    "storeSubscriptionMonths"
+    "storeTotal"
+    "storeTrafficDaily"
+    "storeTrafficFirstDayMonth"
+    "storeTrafficFirstDayYear"
+    "storeTrafficMonthly"
+    "storeTrafficNever"
+    "storeTrafficQuota"
+    "storeTrafficYearly"
+    "storeUnfinishedOrder"
+    "storeUnlimitedSpeed"
+    "storeViewExistingOrder"
+    "strategy"
+    "strictRoute"
+    "style"
+    "submit"
+    "subscriptionInfo"
+    "sudoPasswordTitle"
+    "suspended"
+    "sync"
+    "system"
+    "systemApp"
+    "systemProxy"
+    "systemProxyFailed"
+    "systemProxyUnsupported"
+    "tab"
+    "tabAnimation"
+    "target"
+    "tcpConcurrent"
+    "testUrl"
+    "textScale"
+    "theme"
+    "themeMode"
+    "tight"
+    "time"
+    "timeout"
+    "tintedStyle"
+    "tip"
+    "toggle"
+    "tolerance"
+    "tools"
+    "torch"
+    "total"
+    "totalTraffic"
+    "tproxyPort"
+    "traffic"
+    "trafficPeak"
+    "trafficTotal"
+    "trafficUsage"
+    "transport"
+    "tun"
+    "tunAuthorizationFailed"
+    "tunDesc"
+    "turnOff"
+    "turnOn"
+    "udpRelayMode"
+    "udpTimeout"
+    "ultra"
+    "undo"
+    "unifiedDelay"
+    "unknown"
+    "unknownError"
+    "unknownNetworkError"
+    "unmaximize"
+    "unnamed"
+    "unpinWindow"
+    "update"
+    "updateDownloadFailed"
+    "updateDownloadStarted"
+    "updateDownloadTest"
+    "updateFailed"
+    "updateInstallFailed"
+    "updateNotVerified"
+    "updateReady"
+    "updateReadyTip"
+    "upload"
+    "url"
+    "urlRewrite"
+    "urlTip"
+    "useHosts"
+    "useSystemHosts"
+    "usedTraffic"
+    "userAgent"
+    "username"
+    "validUntil"
+    "value"
+    "view"
+    "vividStyle"
+    "vpnConfigChangeDetected"
+    "whitelistMode"
+    "writeToSystem"
+    "yearsAgo"
+    "yearsAgoShort"
+    "yes"
+    "zhCN";
+constexpr char16_t kTexts[] =
+    u"О приложении"
+    u"Не удалось загрузить официальные каналы"
+    u"Официальные каналы"
+    u"Открытый код и благодарности"
+    u"Контроль доступа"
+    u"VPN используют только выбранные приложения"
+    u"Контроль доступа приложений выключен"
+    u"Выбранные приложения исключены из VPN"
+    u"Аккаунт"
+    u"Действие"
+    u"Проверить задержку"
+    u"Прямой режим"
+    u"Глобальный режим"
+    u"Сменить режим"
+    u"Системный прокси"
+    u"Режим правил"
+    u"Старт/Стоп"
+    u"Режим TUN"
+    u"Обновить профили"
+    u"Показать/Скрыть"
+    u"Добавить"
+    u"Добавить правило"
+    u"Добавить в локальные прокси"
+    u"Добавленные правила"
+    u"Дополнительный префикс"
+    u"Дополнительный суффикс"
+    u"Адрес"
+    u"Расширенные настройки"
+    u"Системный прокси не нужен. После подключения другие устройства в этой локальной сети могут "
+    u"использовать адрес ниже."
+    u"Выберите, какие приложения подключаются через VPN."
+    u"Приложения и сеть"
+    u"Трафик роутеров, NAS и других устройств частной сети идёт напрямую."
+    u"Маршрутизация приложений и сетевые параметры, входящие в ваш тариф."
+    u"Недоступно"
+    u"Войдите, чтобы проверить, включает ли ваш тариф расширенные настройки."
+    u"Ваш текущий тариф не включает расширенные настройки."
+    u"Перейдите на тариф с расширенными настройками, чтобы менять маршрутизацию приложений, IPv6, "
+    u"доступ к частной сети и общий доступ в локальной сети."
+    u"Зашифрованный профиль"
+    u"Секретный ключ age"
+    u"Профиль зашифрован с помощью age, для расшифровки нужен секретный ключ age"
+    u"Заявка отправлена"
+    u"Проверка обычно занимает один рабочий день; после одобрения поддомен будет настроен."
+    u"Отправить заявку"
+    u"Стать агентом"
+    u"Доступно к выводу"
+    u"Центр агента"
+    u"Например, Telegram-канал примерно на 3000 подписчиков"
+    u"Где вы будете продвигать"
+    u"Ожидает"
+    u"Удержано"
+    u"Списано"
+    u"Начислено"
+    u"Начисления"
+    u"Начислений пока нет"
+    u"Telegram, WeChat или почта"
+    u"Контакт (виден только сотрудникам)"
+    u"Введите контакт"
+    u"Написать в поддержку"
+    u"Работает"
+    u"Сменить поддомен"
+    u"Смена проходит повторную проверку и возможна раз в 30 дней; старый адрес 30 дней "
+    u"перенаправляет на новый."
+    u"Отправить смену"
+    u"Запрос на смену отправлен"
+    u"Настраивается"
+    u"Приостановлен"
+    u"Ваш промо-адрес"
+    u"Можно подать"
+    u"Вы можете подать заявку"
+    u"Все"
+    u"Первый заказ"
+    u"Ваш баланс заморожен; комиссия и выводы приостановлены. С вопросами обращайтесь в поддержку."
+    u"Аккаунт агента заморожен"
+    u"Моя пригласительная ссылка"
+    u"Ожидает"
+    u"На проверке"
+    u"Оплатил"
+    u"Не оплатил"
+    u"Приглашённые"
+    u"Приглашённых пока нет"
+    u"Прогресс уровня"
+    u"Загрузить ещё"
+    u"Сначала войдите"
+    u"Этот месяц"
+    u"Больше ничего нет"
+    u"Платящие приглашённые"
+    u"Ожидает"
+    u"Результат придёт в центр уведомлений."
+    u"Заявка на рассмотрении"
+    u"Сохранить изображение"
+    u"Не удалось сохранить изображение"
+    u"Изображение сохранено"
+    u"Промо QR-код"
+    u"Комиссия агента"
+    u"Повторная комиссия: каждый следующий платёж ваших друзей приносит комиссию по вашему уровню "
+    u"на тот момент."
+    u"Подать снова"
+    u"Заявка отклонена"
+    u"Новые приглашения приносят обычную награду за приглашение. С вопросами обращайтесь в "
+    u"поддержку."
+    u"Статус агента отозван"
+    u"Правила агента"
+    u"1. Как стать агентом"
+    u"4. Обратите внимание"
+    u"Самоприглашения, фиктивные заказы и другие злоупотребления замораживают баланс и могут "
+    u"привести к блокировке; при возврате средств другу комиссия списывается."
+    u"2. Ставки комиссии"
+    u"Комиссия начисляется за каждый следующий платёж ваших друзей;"
+    u"3. Вывод средств"
+    u"Средства поступают в течение 7 дней; лучшим агентам выплаты идут первыми."
+    u"Поделиться"
+    u"Ссылка скопирована; вставьте её, чтобы поделиться"
+    u"Проверяем…"
+    u"Этот поддомен недавно освободился и пока недоступен"
+    u"Неверный формат: дефис не может стоять в начале, в конце или дважды подряд"
+    u"Поддомен"
+    u"Сначала выберите доступный поддомен"
+    u"Это имя зарезервировано"
+    u"1–20 строчных латинских букв, цифр или дефисов"
+    u"Этот поддомен занят"
+    u"Этот поддомен недоступен"
+    u"Поддомен"
+    u"Код приглашения"
+    u"Ссылка"
+    u"Активно"
+    u"Заморожено"
+    u"На проверке"
+    u"Отклонено"
+    u"Отозвано"
+    u"Приостановлено"
+    u"Новая комиссия удерживается, вывод пока недоступен. С вопросами обращайтесь в поддержку."
+    u"Аккаунт агента приостановлен"
+    u"Вывести"
+    u"Только сеть TRON; средства в другой сети не вернуть"
+    u"Неверный адрес TRC20"
+    u"Адрес TRC20"
+    u"Введите сумму"
+    u"Сумма (юани)"
+    u"Введите сумму"
+    u"Больше доступного баланса"
+    u"Комиссия"
+    u"Без комиссии"
+    u"Вы получите"
+    u"История выводов"
+    u"Запросить вывод"
+    u"Запрос на вывод отправлен"
+    u"Одобрено"
+    u"Выплачено"
+    u"На проверке"
+    u"Отклонено"
+    u"Выводы"
+    u"Выводов пока нет"
+    u"Разрешить приложениям обходить VPN"
+    u"Разрешить LAN"
+    u"Разрешённые IP"
+    u"Ответы"
+    u"Приложение"
+    u"Контроль доступа приложений"
+    u"Дизайн значка приложения"
+    u"Добавлять системный DNS"
+    u"Применено"
+    u"Аргументы"
+    u"Аутентификация"
+    u"Авторизовать"
+    u"Авторизовано"
+    u"Авто"
+    u"Автопроверка обновлений"
+    u"Автозапуск"
+    u"Автоподключение при запуске"
+    u"Автонастройка системного DNS"
+    u"Автообновление"
+    u"Назад"
+    u"Резервная копия"
+    u"Один элемент в строке"
+    u"Привязать"
+    u"Режим чёрного списка"
+    u"Перезапись тела"
+    u"Velquin VPN"
+    u"Яркость"
+    u"Домены в обход"
+    u"Обходить частные адреса"
+    u"Кэш"
+    u"Алгоритм кэша"
+    u"Кэш повреждён. Очистить его?"
+    u"Максимальный размер кэша"
+    u"Разрешите доступ к камере в настройках системы, чтобы сканировать QR-коды, или выберите "
+    u"изображение QR-кода из альбома."
+    u"Нужен доступ к камере"
+    u"Камера недоступна"
+    u"Отмена"
+    u"Снять выделение"
+    u"Невозможно сохранить"
+    u"Сертификат"
+    u"Не удалось переключить прокси; восстановлен предыдущий выбор"
+    u"Несовместимые изменения"
+    u"Новые функции"
+    u"Исправления ошибок"
+    u"Производительность"
+    u"Откаты"
+    u"Проверять TLS-сертификаты"
+    u"Проверить обновления"
+    u"У вас уже последняя версия"
+    u"Шифр"
+    u"Очистить данные"
+    u"Все профили, настройки и локальные данные будут удалены, затем приложение закроется. "
+    u"Откройте его снова, чтобы начать с нуля."
+    u"Очистить кэш DNS"
+    u"Очистить поиск"
+    u"Отпечаток клиента"
+    u"Экспорт в буфер обмена"
+    u"Импорт из буфера обмена"
+    u"В буфере обмена нет допустимых имён пакетов"
+    u"Не удалось скопировать в буфер обмена. Возможно, выделено слишком много"
+    u"Закрыть"
+    u"Закрыть соединение"
+    u"Закрыть соединения"
+    u"Цвет"
+    u"Стиль цвета"
+    u"Столбцы"
+    u"Компактно"
+    u"Режим совместимости"
+    u"Подтвердить"
+    u"Управление перегрузкой"
+    u"Подключено"
+    u"Подключение…"
+    u"Соединение"
+    u"Статистика подключений"
+    u"Соединения"
+    u"Содержимое"
+    u"Копировать"
+    u"Копировать переменные окружения"
+    u"Скопировано"
+    u"Ядро"
+    u"Smart App Control в Windows заблокировал неподписанный VelquinCore.exe. Откройте "
+    u"Безопасность Windows → Управление приложениями и браузером → Параметры Smart App Control, "
+    u"выберите «Выкл.» и снова запустите Velquin VPN. Повторно включить Smart App Control без "
+    u"переустановки Windows нельзя."
+    u"Ядро не смогло прочитать этот профиль."
+    u"Ядро не запущено"
+    u"Не удалось запустить ядро прокси. Попробуйте подключиться ещё раз; если ошибка повторяется, "
+    u"переустановите Velquin VPN."
+    u"Состояние ядра"
+    u"Ядро прокси неожиданно остановилось. Попробуйте подключиться ещё раз."
+    u"Ядро перестало отвечать и было остановлено"
+    u"Страна"
+    u"Обнаружен сбой"
+    u"Создать"
+    u"Своё"
+    u"Имя не указано"
+    u"Не выбраны ни прокси, ни провайдеры прокси, поэтому ядро отклоняет эту группу"
+    u"Вырезать"
+    u"Тёмная"
+    u"Панель"
+    u"Не удалось сохранить изменение; оно отменено"
+    u"Расшифровывать недоверенные соединения"
+    u"Выбрано по умолчанию"
+    u"По умолчанию"
+    u"Задержка"
+    u"Сбой"
+    u"Проверка задержки"
+    u"Тайм-аут проверки задержки"
+    u"Удалить"
+    u"Описание"
+    u"Назначение"
+    u"GeoIP назначения"
+    u"ASN IP назначения"
+    u"Режим разработчика"
+    u"Режим разработчика включён."
+    u"Прокси для набора"
+    u"Диалог"
+    u"Прямой"
+    u"Отключить пересылку ICMP"
+    u"Отключить TCP keep-alive"
+    u"Отключить UDP"
+    u"Выключено"
+    u"Отменить изменения?"
+    u"Программа предоставляется в исходном виде, без каких-либо гарантий. Используйте её в "
+    u"соответствии с законами и правилами вашей страны или региона."
+    u"Отключено"
+    u"Найдена новая версия"
+    u"Перехват DNS"
+    u"Режим DNS"
+    u"DNS-запросы"
+    u"Закреплённая"
+    u"Домен"
+    u"Маршрутизация доменов"
+    u"Добавить домен"
+    u"Текущий маршрут"
+    u"Такой домен уже есть."
+    u"Выберите прямое подключение или текущий маршрут для домена и его поддоменов. Шаблон "
+    u"*.example.com охватывает только поддомены. Действует в режиме умной маршрутизации."
+    u"Введите домен, например example.com или *.example.com."
+    u"Не удалось загрузить маршрутизацию доменов."
+    u"Доступно с активным платным тарифом."
+    u"Не удалось сохранить маршрутизацию доменов."
+    u"Готово"
+    u"Загрузка"
+    u"Загрузка обновления"
+    u"Длительность"
+    u"Редактировать"
+    u"Редактор недоступен"
+    u"Время"
+    u"Резерв для пустой группы"
+    u"Английский"
+    u"Включено"
+    u" записей"
+    u"Ошибка"
+    u"Подробности ошибки"
+    u"Испанский"
+    u"Скрыть из недавних задач"
+    u"Исключённые порты назначения"
+    u"Фильтр исключения"
+    u"Исключённые интерфейсы"
+    u"Исключённые порты источника"
+    u"Исключённые ID пользователей"
+    u"Выход"
+    u"Выйти из полноэкранного режима"
+    u"Ожидаемый статус"
+    u"Срок действия"
+    u"Экспорт логов"
+    u"Внешний контроллер"
+    u"Внешняя ссылка"
+    u"Очень крупный"
+    u"Затухание"
+    u"Фильтр fallback"
+    u"Файл"
+    u"Фильтр"
+    u"Фильтры"
+    u"Поиск процессов"
+    u"Плавающая"
+    u"Шрифт"
+    u"Размер"
+    u"Принудительные DNS-сопоставления"
+    u"Принудительные домены"
+    u"Французский"
+    u"Общие"
+    u"Создать сертификат"
+    u"Geo: экономия памяти"
+    u"Глобальный"
+    u"Перейти"
+    u"Скачать"
+    u"Сетка"
+    u"Перезапись заголовков"
+    u"Проверка доступности"
+    u"Служба Helper недоступна, поэтому TUN-режим включить нельзя. Переустановите Velquin VPN."
+    u"Hex"
+    u"Скрыть IP"
+    u"Скрыть пароль"
+    u"Скрывать прокси с таймаутом"
+    u"Интервал смены порта"
+    u"Хост"
+    u"Имя хоста"
+    u"часов"
+    u"Оттенок"
+    u"Значок"
+    u"Записи значков"
+    u"Наборы значков"
+    u"Стиль значков"
+    u"URL значка"
+    u"Импорт"
+    u"Этот файл не является конфигурацией для импорта"
+    u"Импорт из файла"
+    u"Импорт по URL"
+    u"Входящие"
+    u"Включённые интерфейсы"
+    u"Включённые ID пользователей"
+    u"Инициализация"
+    u"Ошибка запуска"
+    u"При запуске Velquin VPN произошла ошибка, и работа не может быть продолжена. Скопируйте "
+    u"подробности, чтобы сообщить о проблеме. Если ошибка повторяется, очистка данных обычно "
+    u"позволяет снова запустить приложение."
+    u"Инициатор"
+    u"Установить обновление"
+    u"Доступ к списку приложений запрещён, поэтому установленные приложения показать нельзя. "
+    u"Разрешите его вручную в настройках системы."
+    u"Система скрывает список установленных приложений, пока не выдано разрешение. Разрешите "
+    u"доступ, чтобы настроить прокси для отдельных приложений."
+    u"Нужен доступ к списку приложений"
+    u"Умный выбор"
+    u"Имя интерфейса"
+    u"Режим имени интерфейса"
+    u"Интернет"
+    u"Интервал"
+    u"Адрес в локальной сети"
+    u"Введите диапазон IP в формате CIDR, например 192.168.0.0/16"
+    u"Метка DSCP не может быть больше 63"
+    u"Введите домен или IP-адрес"
+    u"Недопустимый набор значков"
+    u"Введите адрес и порт, например 0.0.0.0:1053"
+    u"Поддерживается только tcp или udp"
+    u"Введите порт или диапазон, например 443 или 8000-9000"
+    u"В этом QR-коде нет ссылки на профиль"
+    u"Введите числа или диапазоны, например 80 или 8000-9000, через /"
+    u"Заполнено"
+    u"Заполнено по ссылке друга; вы можете изменить код"
+    u"Пригласить"
+    u"Приглашайте друзей и продлевайте бесплатно"
+    u"Копировать код"
+    u"Копировать ссылку"
+    u"Бесплатные дни"
+    u"Все"
+    u"Начислено"
+    u"Пригласить друзей"
+    u"Больше друзей — больше дней"
+    u"Каждый раз, когда друг покупает тариф, столько же времени автоматически добавляется к вашему "
+    u"тарифу."
+    u"Приглашайте друзей —\nпродлевайте бесплатно"
+    u"Изображение сохранено"
+    u"Подарок и другу: "
+    u"Создать постер"
+    u"Мой код приглашения"
+    u"Мои результаты"
+    u"тариф на 6 месяцев"
+    u"месячный тариф"
+    u"квартальный тариф"
+    u"тариф на 3 года"
+    u"тариф на 2 года"
+    u"годовой тариф"
+    u"Я пользуюсь Velquin VPN.\nПрисоединяйся"
+    u"Сканируйте · Код"
+    u"Укажи мой код при регистрации"
+    u"Поделиться постером"
+    u"Приглашения"
+    u"Приглашений пока нет. Отправьте ссылку другу"
+    u"Подходящих приглашений нет"
+    u"Всего получено дней"
+    u"Напомнить"
+    u"Друг покупает — вы получаете дни"
+    u"Награда начисляется автоматически после оплаты друга и продлевает ваш текущий тариф"
+    u"Без активного тарифа награды ждут и добавляются, когда начнётся следующий тариф"
+    u"Если заказ друга возвращён, награда за него списывается"
+    u"Свой код приглашения использовать нельзя"
+    u"Правила"
+    u"Понятно, пригласить"
+    u"Подробнее"
+    u"Друг покупает"
+    u"Правила вознаграждений за приглашения"
+    u"Вы получаете"
+    u"Сохранить"
+    u"Поделиться"
+    u"Ещё не купили"
+    u"Получено дней"
+    u"Приглашено"
+    u"Оплатили"
+    u"Ожидает"
+    u"Отозвано"
+    u"Подойдёт любой мессенджер или соцсеть"
+    u"Отправьте другу ссылку или постер"
+    u"При регистрации по вашей ссылке код подставляется сам"
+    u"Друг вводит код при регистрации"
+    u"Дни продлевают срок вашего текущего тарифа"
+    u"Каждая покупка приносит награду автоматически"
+    u"Три шага к награде"
+    u"Лучшая награда"
+    u"Приглашения сейчас недоступны"
+    u"Вам"
+    u"Зарегистрируйтесь по коду друга — первый тариф придёт с дополнительными днями после оплаты"
+    u"Ваш приветственный подарок"
+    u"Версия IP"
+    u"Трафик IPv6 принимается только при включённом IPv6."
+    u"Тайм-аут IPv6 (мс)"
+    u"Японский"
+    u"Только что"
+    u"Простой TCP keep-alive"
+    u"Ключ"
+    u"На этом рабочем столе не запущена связка ключей: запустите её и снова откройте Velquin VPN"
+    u"Корейский"
+    u"Метка"
+    u"Язык"
+    u"Крупный"
+    u"Запуск не завершился"
+    u"В прошлый раз приложение неожиданно закрылось во время запуска. Автоматическая настройка при "
+    u"этом запуске пропущена; вы можете запустить её вручную."
+    u"Загружаем аккаунт…"
+    u"Запускаем ядро…"
+    u"Проверяем скорость линий…"
+    u"Применяем параметры подключения…"
+    u"Макет"
+    u"Светлая"
+    u"Перенос строк"
+    u"Ссылка"
+    u"Жидкое стекло"
+    u"Список"
+    u"Прослушивание"
+    u"Метка маршрутизации"
+    u"Загрузка…"
+    u"Локальный"
+    u"Доступ к локальной сети запрещён: используется стек gvisor, локальная сеть недоступна."
+    u"Лог"
+    u"Уровень лога"
+    u"Логи"
+    u"Снятие ограничения loopback для UWP"
+    u"Свободно"
+    u"Возвращайтесь завтра в 00:00"
+    u"Подключиться"
+    u"Продолжить подключение"
+    u"Истёк"
+    u"Использован"
+    u"Тянуть ещё раз"
+    u"В магазин"
+    u"История розыгрышей"
+    u"Все"
+    u"Купоны"
+    u"Выигранных купонов пока нет"
+    u"Розыгрышей пока нет"
+    u"Розыгрыш…"
+    u"Ещё одна попытка!"
+    u"В этот раз без приза. Возвращайтесь завтра"
+    u"Один розыгрыш в день, выиграть может любая клетка, часть призов ограничена на день"
+    u"На сегодня всё разобрали"
+    u"Тянуть"
+    u"Ежедневный розыгрыш"
+    u"Сегодня"
+    u"Надоело каждый день? Безлимит в платном тарифе"
+    u"Это обновление обязательно для дальнейшей работы приложения."
+    u"Локальная подмена"
+    u"Учитывать регистр"
+    u"MATCH-TARGET"
+    u"Макс. число неудач"
+    u"Развернуть"
+    u"Использование памяти"
+    u"Метод"
+    u"Свернуть"
+    u"Сворачивать при выходе"
+    u"минут"
+    u"MITM"
+    u"Вложения"
+    u"Модуль"
+    u"Это не модуль Surge, не плагин Loon, не фрагмент Quantumult X и не переопределение Stash"
+    u"Модули"
+    u"Запускать скрипты"
+    u"Не удалось добавить сертификат в доверенные корневые сертификаты системы"
+    u"Смешанный порт"
+    u"Режим"
+    u"Монохромный значок"
+    u"Монохромная"
+    u"Ещё"
+    u"Имя"
+    u"Сеть"
+    u"Запрос отменён"
+    u"Не удалось подключиться к серверу. Проверьте подключение к сети или настройки прокси"
+    u"Соединение закрылось до того, как пришёл весь ответ. Попробуйте ещё раз"
+    u"Не удалось определить адрес сервера. Проверьте правильность URL и работу DNS"
+    u"Слишком много запросов (HTTP 429). Подождите немного и повторите попытку"
+    u"Скорость сети"
+    u"Перехват сети"
+    u"Время ожидания запроса истекло. Проверьте сеть или прокси и повторите попытку"
+    u"Не удалось установить защищённое соединение. Сертификат сервера может быть недействителен, "
+    u"или соединение перехватывается"
+    u"Следующее совпадение"
+    u"Нет"
+    u"Нет данных"
+    u"Нет сети"
+    u"Приложения без доступа к сети"
+    u"Не разрешать IP"
+    u"Ничего не найдено"
+    u"Узлы"
+    u"Нет"
+    u"Не запущено"
+    u"Текущую группу прокси нельзя выбрать"
+    u"Обфускация"
+    u"Хост обфускации"
+    u"Режим обфускации"
+    u"Параметр обфускации"
+    u"Пароль обфускации"
+    u"Учитывать только трафик прокси"
+    u"Открыть в браузере"
+    u"Необязательно"
+    u"Параметры"
+    u"Исходный URL"
+    u"Другое"
+    u"Другие участники"
+    u"Исходящие"
+    u"Выход"
+    u"Выходной IP"
+    u"Режим исходящих"
+    u"Обзор"
+    u"Разбирать чистые IP"
+    u"Пароль"
+    u"Вставить"
+    u"Пиры"
+    u"Выбрать из альбома"
+    u"Закрепить поверх всех окон"
+    u"О Velquin VPN"
+    u"Я принимаю условия и политику конфиденциальности."
+    u"Мой профиль"
+    u"Аккаунт заблокирован"
+    u"Ваш аккаунт заблокирован. Обратитесь в поддержку."
+    u"Ответ платформы оборвался, не дойдя до конца. Попробуйте ещё раз."
+    u"Платформа прислала ответ, который это приложение не может прочитать. Попробуйте позже."
+    u"Я прочитал и принимаю"
+    u"Код приглашения (необязательно)"
+    u"Одно касание —\nи мир чуть ближе."
+    u"С возвращением"
+    u"Назад ко входу"
+    u"Одно касание — и мир чуть ближе."
+    u"Сертификат платформы не является доверенным, поэтому соединение отклонено. Проверьте дату и "
+    u"время на устройстве и не проверяет ли сеть защищённые соединения."
+    u"Код подтверждения отправлен. Проверьте почту."
+    u"Для параметра --platform-config нужен путь к файлу конфигурации."
+    u"Параметр --platform-config указан несколько раз."
+    u"Файл конфигурации платформы, указанный при запуске, повреждён или не подписан доверенным "
+    u"ключом."
+    u"Файл конфигурации платформы, указанный при запуске, не существует."
+    u"Конфигурация платформы старше той, что уже использовалась на этом устройстве."
+    u"Нет доступных линий. Обновите тариф или обратитесь в поддержку."
+    u"Не удалось прочитать конфигурацию платформы."
+    u"Нет актуальной доверенной конфигурации платформы."
+    u"Подтвердить вход"
+    u"Подтверждено. Ждём компьютер."
+    u"Подтверждаем…"
+    u"Компьютер"
+    u"Компьютер вошёл в систему; этот телефон продолжает работать."
+    u"Компьютер вошёл в систему; этот телефон вышел из неё."
+    u"После подтверждения компьютер войдёт в вашу учётную запись."
+    u"Все места заняты; выберите устройства для выхода."
+    u"Подтвердите новый пароль"
+    u"Подтвердите пароль"
+    u"Я понимаю, что этот телефон выйдет из системы"
+    u"После подтверждения этот телефон выйдет из системы и потеряет тариф этой учётной записи."
+    u"Подтвердить вход на компьютере"
+    u"Продолжить в браузере"
+    u"Текущий тариф"
+    u"Это устройство"
+    u"Это устройство уже удалено в другом сеансе; список и лимит обновлены."
+    u"Загрузка устройств"
+    u"Не в сети"
+    u"Устройства не в сети занимают место, пока не выйдут или не будут удалены."
+    u"В сети"
+    u"В систему вошло только это устройство; удалять больше нечего."
+    u"Входить и управлять устройствами можно, даже если тариф не активен."
+    u"устройств в системе"
+    u"Не удалось обновить список устройств; показан последний синхронизированный результат."
+    u"Удалить"
+    u"Устройство выйдет из системы, отключится и потеряет тариф этой учетной записи."
+    u"Удалить это устройство?"
+    u"Устройства в системе"
+    u"Компьютер"
+    u"Телефон"
+    u"Без ограничений"
+    u"Этот тариф не ограничивает число устройств в системе."
+    u"Использовано за период"
+    u"Устройства"
+    u"Войдите, чтобы управлять своими устройствами."
+    u"Обновление адресов платформы отклонено: оно старее того, которому это устройство уже "
+    u"доверяет, или отличается от него. Повторите попытку позже."
+    u"Электронная почта"
+    u"Код из письма"
+    u"Забыли пароль"
+    u"Введите почту, и мы отправим код подтверждения."
+    u"Безопасный вход"
+    u"Вы отменили эту авторизацию Google. Вернитесь в приложение, чтобы попробовать снова."
+    u"Эту страницу можно закрыть. Следите за входом в приложении."
+    u"Если окно не появилось, нажмите кнопку выше или откройте приложение через панель задач или "
+    u"Dock."
+    u"Недействительная ссылка авторизации"
+    u"Вернитесь в приложение и снова начните вход через Google."
+    u"Вернуться в приложение"
+    u"Авторизация Google завершена"
+    u"Возвращаемся в приложение, чтобы завершить вход."
+    u"Вход через Google отменён."
+    u"Продолжить с Google"
+    u"или"
+    u"Примите условия выше, чтобы зарегистрироваться через Google."
+    u"Время входа через Google истекло. Повторите попытку."
+    u"Продолжите в браузере…"
+    u"Введите действительный адрес почты."
+    u"Введите шестизначный код из письма."
+    u"Код приглашения"
+    u"Введите код приглашения."
+    u"Место освободилось"
+    u"Введите пароль ещё раз"
+    u"Входим…"
+    u"Все места для устройств заняты"
+    u"Другое устройство вышло; можно войти на этом."
+    u"Выберите устройства для выхода"
+    u"Выйти на выбранных устройствах и продолжить"
+    u"Войти на этом устройстве"
+    u"Онлайн-чат"
+    u"Войти"
+    u"Пароль"
+    u"Вход по QR"
+    u"Войдите, чтобы синхронизировать тариф."
+    u"Не удалось сохранить настройки входа. Повторите попытку."
+    u"Выйти"
+    u"Выйти?"
+    u"Новый пароль"
+    u"Нет доступных серверов"
+    u"Нет тарифа"
+    u"Адрес сервиса платформы не настроен."
+    u"Понятно"
+    u"Вы всё прочитали."
+    u"Объявление"
+    u"Центр уведомлений"
+    u"Подробности уведомления"
+    u"Уведомлений пока нет."
+    u"Важное"
+    u"Отметить все как прочитанные"
+    u"Открыть магазин"
+    u"Разрешение на системные уведомления не выдано."
+    u"Система"
+    u"Системные уведомления"
+    u"Показывать объявления и оповещения аккаунта в области уведомлений системы."
+    u"Непрочитанные"
+    u"Подробнее"
+    u"Уведомления"
+    u"Пароль"
+    u"Пароль должен содержать не менее 8 символов."
+    u"Пароли не совпадают."
+    u"Пароль обновлён. Войдите с новым паролем."
+    u"Бессрочно"
+    u"Политика конфиденциальности"
+    u"После покупки тариф и маршруты синхронизируются с этим аккаунтом автоматически."
+    u"Телефон подтвердил вход"
+    u"Выполняем вход на этом компьютере."
+    u"Вход по QR-коду отменён"
+    u"На этом компьютере вход не выполнен."
+    u"Сеанс сканирования изменился"
+    u"Обновите QR-код и отсканируйте его тем же телефоном."
+    u"Не удалось создать QR-код"
+    u"Проверьте связь и повторите попытку."
+    u"Создание QR-кода"
+    u"Секунду."
+    u"Завершение входа"
+    u"Секунду, проверяем разрешение."
+    u"Срок QR-кода истёк"
+    u"Обновите его и отсканируйте снова."
+    u"Подтверждение с телефона больше не действует"
+    u"Отсканируйте снова из действующего сеанса на телефоне."
+    u"Телефон должен подтвердить снова"
+    u"Лимит устройств изменился; выберите устройства заново на телефоне."
+    u"Обновить QR-код"
+    u"Отсканировано"
+    u"Подтвердите вход на телефоне."
+    u"Результат ещё не подтверждён"
+    u"Начните вход заново."
+    u"Откройте сканер на телефоне"
+    u"В приложении с активным входом откройте «Профиль» и нажмите «Сканировать», затем подтвердите "
+    u"этот компьютер."
+    u"Создать аккаунт"
+    u"Создайте аккаунт, чтобы начать пользоваться Velquin VPN."
+    u"Создаём аккаунт…"
+    u"Запомнить пароль"
+    u"Продлить тариф"
+    u"Не удалось связаться с платформой. Повторите попытку."
+    u"Сбросить пароль"
+    u"Сбрасываем пароль…"
+    u"Отсканируйте QR-код входа на компьютере, чтобы войти там."
+    u"Наведите камеру на QR-код на экране входа компьютера"
+    u"Это не QR-код для входа"
+    u"Перед сканированием войдите в учётную запись."
+    u"Сканировать"
+    u"Отправить код"
+    u"Сеанс истёк. Подтвердите учётную запись и продолжите."
+    u"Войдите, чтобы подключиться"
+    u"Выход выполнен на этом устройстве; сервер недоступен."
+    u"Вход…"
+    u"Тариф активен"
+    u"Тариф истёк"
+    u"Нужен активный тариф платформы."
+    u"Поддержка"
+    u"Обращения в поддержку"
+    u"Получаем аккаунт…"
+    u"Получаем список линий…"
+    u"Получение серверов…"
+    u"Восстанавливаем вход…"
+    u"Выполняем вход…"
+    u"Условия использования"
+    u"Прочитайте и примите условия и политику конфиденциальности."
+    u"Лимит трафика исчерпан"
+    u"Обновить тариф"
+    u"Улучшить тариф"
+    u"В магазин"
+    u"Пройдите веб-проверку платформы в браузере, затем вернитесь ко входу."
+    u"Загрузите действительный QR-код"
+    u"Плагин"
+    u"Хост плагина"
+    u"Режим плагина"
+    u"Пароль плагина"
+    u"Путь плагина"
+    u"Имя пользователя плагина"
+    u"Порт"
+    u"Порты"
+    u"Предварительный общий ключ"
+    u"Предпочтительный"
+    u"Предпросмотр"
+    u"Предыдущее совпадение"
+    u"Закрытый ключ"
+    u"Пароль закрытого ключа"
+    u"Процесс"
+    u"Профиль"
+    u"Профили"
+    u"Проект"
+    u"Протокол"
+    u"Параметр протокола"
+    u"Версия протокола"
+    u"Провайдеры"
+    u"Прокси"
+    u"Группа прокси"
+    u"Провайдеры прокси"
+    u"Открытый ключ"
+    u"Чисто чёрный"
+    u"QR-код"
+    u"Сканируйте QR-код, чтобы получить профиль"
+    u"Ссылка слишком длинная для QR-кода. Используйте «Копировать ссылку»."
+    u"Быстрое редактирование"
+    u"Порт Redir"
+    u"Повторить"
+    u"Обновить"
+    u"Регулярное выражение"
+    u"Удалённый"
+    u"Удалённое назначение"
+    u"Разрешать DNS удалённо"
+    u"Убрать"
+    u"Переименовать"
+    u"Заменить"
+    u"Заменить все"
+    u"Запрос"
+    u"Запросы"
+    u"Обязательно"
+    u"Сбросить"
+    u"На этой странице есть изменения. Вы уверены, что хотите выполнить сброс?"
+    u"Ресурсы"
+    u"Соблюдать правила"
+    u"Ответ"
+    u"Перезапустить"
+    u"Восстановить"
+    u"Способ восстановления"
+    u"Совместимый"
+    u"Перезапись"
+    u"Результат"
+    u"Повторить"
+    u"Root"
+    u"Адреса маршрутов"
+    u"Исключённые адреса маршрутов"
+    u"Метка маршрутизации"
+    u"Русский"
+    u"Правило"
+    u"Логическое правило AND"
+    u"Сопоставить полный домен"
+    u"Сопоставить ключевое слово домена"
+    u"Сопоставить домен по регулярному выражению"
+    u"Сопоставить суффикс домена"
+    u"Сопоставить по шаблону; поддерживаются только * и ?"
+    u"Сопоставить метку DSCP (только входящий UDP tproxy)"
+    u"Сопоставить диапазон портов назначения"
+    u"Сопоставить код страны IP"
+    u"Сопоставить домены Geosite"
+    u"Сопоставить имя входящего подключения"
+    u"Сопоставить входящий порт"
+    u"Сопоставить тип входящего подключения"
+    u"Сопоставить имя пользователя входящего подключения; несколько имён разделяйте /"
+    u"Сопоставить ASN IP"
+    u"Сопоставить диапазон IP-адресов; IP-CIDR6 — просто псевдоним"
+    u"Сопоставить диапазон IP-адресов"
+    u"Сопоставить диапазон суффиксов IP"
+    u"Сопоставить любой запрос без условий"
+    u"Сопоставить TCP или UDP"
+    u"Логическое правило NOT"
+    u"Логическое правило OR"
+    u"Сопоставить имя процесса; в Android имя пакета"
+    u"Сопоставить имя процесса по регулярному выражению; в Android по имени пакета"
+    u"Сопоставить имя процесса по шаблону; поддерживаются только * и ?"
+    u"Сопоставить полный путь процесса"
+    u"Сопоставить путь процесса по регулярному выражению"
+    u"Сопоставить путь процесса по шаблону; поддерживаются только * и ?"
+    u"Сопоставить имя повторного сопоставления; несколько имён разделяйте /"
+    u"Ссылка на набор правил; нужны rule-providers"
+    u"Сопоставить код страны IP источника"
+    u"Сопоставить ASN IP источника"
+    u"Сопоставить диапазон IP-адресов источника"
+    u"Сопоставить диапазон суффиксов IP источника"
+    u"Сопоставить диапазон портов источника"
+    u"Сопоставить подправило; следите за скобками"
+    u"Сопоставить Linux USER ID"
+    u"Провайдеры правил"
+    u"Набор правил"
+    u"В наборе правил нет пригодных записей"
+    u"Не удаётся прочитать этот файл mrs"
+    u"В наборе правил смешаны домены и диапазоны IP, поэтому тип определить нельзя"
+    u"Цель правила"
+    u"Правило должно начинаться с поддерживаемого типа, например DOMAIN,example.com,DIRECT"
+    u"Правила"
+    u"Время работы"
+    u"Работает"
+    u"Безопасный режим"
+    u"Насыщенность"
+    u"Сохранить"
+    u"Сохранить изменения?"
+    u"Скрипт"
+    u"Поиск"
+    u"секунд"
+    u"Ключ"
+    u"Выбрать"
+    u"Выбрать все"
+    u"Отправить"
+    u"Сервер"
+    u"Состояние службы"
+    u"Настройки"
+    u"Показать"
+    u"Свернуть"
+    u"Развернуть"
+    u"Кнопка остановки в уведомлении"
+    u"Показать пароль"
+    u"Боковая панель"
+    u"Тихий запуск"
+    u"Все линии"
+    u"Подключаться автоматически при запуске"
+    u"Автовыбор"
+    u"Автоматически выбирать линию с низкой задержкой"
+    u"Автовыбор (рекомендуется)"
+    u"Выберите тариф для подключения"
+    u"Выберите тариф для подключения"
+    u"Подключиться"
+    u"Подключение"
+    u"Ошибка подключения"
+    u"Текущий сервер"
+    u"Всё напрямую"
+    u"В прямом режиме сервер не нужен."
+    u"Работает в прямом режиме"
+    u"Отключиться"
+    u"Срок вашего тарифа истёк. Продлите его, чтобы подключиться"
+    u"Переключаться автоматически при сбое линии"
+    u"Бесплатные линии"
+    u"Всё через прокси"
+    u"Войдите, чтобы купить. Тариф синхронизируется с вашим аккаунтом"
+    u"Напрямую"
+    u"Заблокирована"
+    u"Транзит"
+    u"Серверы"
+    u"Подключитесь, чтобы загрузить доступные линии"
+    u"Загрузка линий…"
+    u"Нет доступных линий. Обновите тариф и повторите попытку"
+    u"Только локальный прокси"
+    u"Войти"
+    u"Войти в Velquin VPN"
+    u"После входа тариф и линии синхронизируются автоматически"
+    u"Войдите, чтобы увидеть линии"
+    u"Профиль"
+    u"Нет доступной линии"
+    u"Доступного тарифа пока нет"
+    u"Нет тарифа"
+    u"Ещё не обновлялось"
+    u"Истёк"
+    u"Африка"
+    u"Все"
+    u"Центральная Азия"
+    u"Восточная Азия"
+    u"Европа"
+    u"Ближний Восток"
+    u"Северная Америка"
+    u"Океания"
+    u"Другие регионы"
+    u"Южная Америка"
+    u"Южная Азия"
+    u"Юго-Восточная Азия"
+    u"Осталось менее 1%"
+    u"Остаток трафика"
+    u"Сброс через"
+    u"Маршрутизация"
+    u"Умная маршрутизация"
+    u"Поиск локаций"
+    u"Вход не выполнен"
+    u"Магазин"
+    u"Вы израсходовали трафик. Посмотрите доступные тарифы ниже."
+    u"Продлить"
+    u"Текущий тариф"
+    u"Сменить линию"
+    u"Этот сеанс"
+    u"Бесплатный трафик сегодня"
+    u"Всего"
+    u"Улучшите тариф, чтобы открыть"
+    u"Использовано"
+    u"Добро пожаловать в Velquin VPN"
+    u"Размер"
+    u"Пропускать проверку сертификата"
+    u"Пропускаемые домены"
+    u"Пропускаемые адреса назначения"
+    u"Пропускать проверку сертификата сервера"
+    u"Пропускаемые адреса источника"
+    u"Пропустить эту версию"
+    u"Сдвиг"
+    u"Ползунки"
+    u"Сниффер"
+    u"Учётные данные надёжно хранятся на этом устройстве для этого аккаунта. Оставьте оба поля "
+    u"пустыми для авторизации по списку IP. Сохранение включает цепочку."
+    u"Доступ недоступен. Пока цепочка включена, трафик прокси блокируется. Выключите её, чтобы "
+    u"пользоваться обычными узлами."
+    u"Подключайтесь через узел Velquin, затем через выбранный прокси к зарубежным сервисам. "
+    u"Резидентный прокси может предоставить выходной IP, видимый сайтам."
+    u"Включить цепочку прокси"
+    u"Выходной прокси"
+    u"Для ежедневных входов, управления контентом, комментариев и сообщений в зарубежных соцсетях. "
+    u"Выберите постоянный резидентный прокси, если нужно сохранять тот же выходной IP."
+    u"Авторы и ведение аккаунтов"
+    u"Используйте резидентный выход для чатов с ИИ, текстов, кода и создания контента. Сначала "
+    u"проверьте поддерживаемые регионы и требования к аккаунту."
+    u"Зарубежные модели и инструменты ИИ"
+    u"Руководство"
+    u"Velquin обеспечивает первое соединение, ваш прокси — конечный выход. Регион, постоянный или "
+    u"сменный IP и лимит трафика зависят от поставщика."
+    u"Обращайтесь к зарубежным сервисам через выбранный резидентный IP. Цепочка соединяет узел "
+    u"Velquin с вашим собственным резидентным прокси."
+    u"Подключите резидентный выход для прямых трансляций. Проверьте скорость отдачи, задержку и "
+    u"стабильность перед выходом в эфир; требования TikTok к допуску по-прежнему действуют."
+    u"TikTok LIVE"
+    u"Результат зависит от качества поставщика, репутации IP и способа использования. Резидентный "
+    u"IP не гарантирует отсутствия проверок или ограничений аккаунта. Доступ и допуск к LIVE "
+    u"определяет каждая платформа. Недоступный выход никогда не переключается на обычный узел."
+    u"Перед подключением"
+    u"Получите у поставщика адрес прокси, порт и данные авторизации. Уточните регион и то, "
+    u"постоянный IP или сменный. Укажите и имя пользователя, и пароль или оставьте оба поля "
+    u"пустыми."
+    u"Что нужно?"
+    u"Резидентные IP принадлежат домашнему интернету и похожим сетям, это другой тип выхода, чем "
+    u"серверы дата-центров. Подключайте резидентный прокси, когда задаче нужен особый тип выхода, "
+    u"регион или постоянный IP."
+    u"Зачем резидентный IP?"
+    u"Назад к настройкам"
+    u"Устройство → Узел Velquin → Резидентный прокси → Зарубежный сервис"
+    u"Когда это полезно?"
+    u"Используйте резидентный выход в выбранном регионе для ежедневного просмотра, публикации "
+    u"видео и общения в стабильной сетевой среде."
+    u"Публикация контента в TikTok"
+    u"Что даёт цепочка прокси?"
+    u"При авторизации по списку IP разрешите публичный выходной IP первого узла Velquin."
+    u"Укажите имя пользователя и пароль или оставьте оба поля пустыми. Каждое поле — до 255 байт "
+    u"UTF-8."
+    u"Введите имя хоста или IP-адрес без протокола, порта и пути."
+    u"Не удалось прочитать сохранённые настройки прокси. Повторите попытку перед подключением."
+    u"Войдите с тарифом, включающим цепочку прокси. Доступом управляет платформа."
+    u"Добавьте резидентный прокси"
+    u"Сейчас поддерживаются SOCKS5 и трафик TCP. Проверьте совместимость перед прямыми "
+    u"трансляциями и похожими сервисами."
+    u"Не удалось сохранить или применить настройки. Повторите попытку перед использованием этого "
+    u"соединения."
+    u"Пока используйте собственный резидентный прокси. Покупка резидентных IP появится на "
+    u"платформе позже."
+    u"Цепочка прокси"
+    u"Порт SOCKS"
+    u"Мягкий"
+    u"Сортировка"
+    u"Источник"
+    u"IP источника"
+    u"Особый прокси"
+    u"Особые правила"
+    u"Статистика скорости"
+    u"Трассировка стека"
+    u"Стандартный"
+    u"Запустить"
+    u"Запуск VPN…"
+    u"Статус"
+    u"Остановить"
+    u"Остановка VPN…"
+    u"План активирован. Синхронизируем аккаунт и маршруты."
+    u"Активация"
+    u"Оплата подтверждена, но активация ещё не подтверждена. Проверьте статус активации; не "
+    u"платите повторно."
+    u"После зачёта"
+    u"Баланс уже списан"
+    u"Списание с баланса"
+    u"Оплатить с баланса"
+    u"Лучшая цена"
+    u"Способ оплаты, привязанный к этому заказу, недоступен. Повторите попытку позже или отмените "
+    u"неоплаченный заказ и оформите новый."
+    u"Купить"
+    u"Купить сейчас"
+    u"Отменить заказ"
+    u"Отменить заказ?"
+    u"После отмены списанный баланс вернётся. Дождитесь подтверждения, прежде чем выбирать снова."
+    u"Смена плана"
+    u"Срок после смены"
+    u"Оплачено через платёжного провайдера"
+    u"Подтвердите тариф и начните новое путешествие."
+    u"Мир становится ближе."
+    u"Выберите период оплаты"
+    u"Подтвердить смену плана"
+    u"Подтверждение"
+    u"Подтвердить покупку"
+    u"Подтвердить продление"
+    u"Купон"
+    u"Проверить и применить"
+    u"Введите промокод"
+    u"Без купона"
+    u"Проверенные промокоды применяются к этому заказу. Один купон на заказ."
+    u"Создан"
+    u"Зачёт за план"
+    u"Остаток зачёта"
+    u"Остаток зачёта добавлен на баланс после активации."
+    u"Остаток зачёта добавляется на баланс после активации."
+    u"устр."
+    u"Число устройств"
+    u"Скидка"
+    u"Ожидаемый срок"
+    u"Комиссия"
+    u"Выберите тариф, затем период оплаты."
+    u"Дольше срок — ниже цена в месяц"
+    u"Популярный"
+    u"Без доплаты"
+    u"Без комиссии"
+    u"Сейчас нет доступных способов оплаты."
+    u"Сейчас нет доступных тарифов."
+    u"Операция"
+    u"Заказ подтверждён"
+    u"Детали заказа"
+    u"Номер заказа"
+    u"Ваш тариф"
+    u"Заказы"
+    u"Прежний срок"
+    u"Цена плана без скидки"
+    u"Оплачен"
+    u"Ежемесячный платёж"
+    u"Проверить статус активации"
+    u"К оплате"
+    u"После покупки тариф и маршруты автоматически синхронизируются с этим аккаунтом."
+    u"Заказ отменён."
+    u"Заказ отменён"
+    u"Я оплатил"
+    u"Оплата получена"
+    u"Продолжить оплату"
+    u"Продолжить неоплаченный заказ"
+    u"Этот заказ применён как зачёт. Проверьте текущий тариф в аккаунте."
+    u"Время на оплату истекло. Оформите новый заказ."
+    u"Неверные платёжные данные. Повторите попытку или проверьте этот заказ."
+    u"Способ оплаты"
+    u"Этот заказ привязан к способу оплаты, сменить его нельзя. Чтобы оплатить иначе, отмените "
+    u"неоплаченный заказ и оформите новый."
+    u"Не удалось открыть браузер для страницы оплаты. Откройте эту ссылку в браузере:"
+    u"Открыть страницу оплаты"
+    u"Сумма заказа"
+    u"Оплаченная сумма"
+    u"Ждём оплату…"
+    u"Завершите оплату на странице оплаты, затем вернитесь и обновите статус."
+    u"Ожидаем вашу оплату"
+    u"Автоматическая проверка приостановлена. Вы можете снова открыть страницу оплаты или "
+    u"проверить статус заказа; это не значит, что заказ истёк."
+    u"Оплата подтверждена. Тариф активируется; не платите повторно."
+    u"Синхронизируем тариф и маршруты. Подождите."
+    u"Оплата получена. Активируем…"
+    u"Отсканируйте QR-код телефоном, чтобы оплатить."
+    u"Проверить оплату"
+    u"Завершён"
+    u"Подтверждение"
+    u"Зачтён"
+    u"Не оплачен"
+    u"Активация"
+    u"Синхронизация"
+    u"Оплата"
+    u"Оплата завершена. Данные тарифа синхронизированы."
+    u"Оплата завершена. Тариф и маршруты синхронизированы."
+    u"План активирован"
+    u"Оплата подтверждена, но синхронизировать тариф не удалось. Обновите аккаунт; не платите "
+    u"повторно."
+    u"Активации нужно чуть больше времени"
+    u"Оплата получена. Синхронизация тарифа ещё не завершена."
+    u"Повторить синхронизацию тарифа"
+    u"Оплата ещё не подтверждена. Проверьте чуть позже."
+    u"Оплата ещё не подтверждена"
+    u"Оплата сейчас недоступна"
+    u"Срок действия"
+    u"После оплаты тариф активируется и автоматически синхронизируется с этим аккаунтом."
+    u"Раз в полгода"
+    u"Ежемесячно"
+    u"Разовый платёж"
+    u"Ежеквартально"
+    u"Сброс трафика"
+    u"Три года"
+    u"Два года"
+    u"Ежегодно"
+    u"Итого за план"
+    u"До подтверждения деньги не списываются. Баланс применяется автоматически."
+    u"Сумма или списания изменились. Проверьте и подтвердите ещё раз."
+    u"Срок после продления"
+    u"Отменить неоплаченный заказ и сохранить этот выбор"
+    u"Этот вариант недоступен для вашего текущего тарифа. Выберите другой вариант или обратитесь в "
+    u"поддержку."
+    u"Одинаковые преимущества для любого периода"
+    u"Суммы на момент заказа"
+    u"Период оплаты"
+    u"Скорость соединения"
+    u"Осталось оплатить"
+    u"Итого"
+    u"Обновляется ежедневно в 00:00"
+    u"Обновляется 1-го числа месяца"
+    u"Обновляется 1 января"
+    u"Трафик обновляется ежемесячно"
+    u"Трафик не обновляется"
+    u"Лимит трафика"
+    u"Трафик обновляется ежегодно"
+    u"Продолжите или отмените незавершённый заказ, прежде чем выбирать снова."
+    u"Без ограничений"
+    u"Посмотреть неоплаченный заказ"
+    u"Стратегия"
+    u"Строгая маршрутизация"
+    u"Стиль"
+    u"Отправить"
+    u"Сведения о тарифе"
+    u"Введите пароль для sudo"
+    u"Приостановка…"
+    u"Синхронизация"
+    u"Система"
+    u"Системные приложения"
+    u"Системный прокси"
+    u"Вкладка"
+    u"Анимация вкладок"
+    u"Цель"
+    u"Параллельный TCP"
+    u"URL для проверки"
+    u"Масштаб текста"
+    u"Тема"
+    u"Режим темы"
+    u"Плотно"
+    u"Время"
+    u"Тайм-аут"
+    u"Тонированный"
+    u"Подсказка"
+    u"Переключить"
+    u"Допуск"
+    u"Инструменты"
+    u"Фонарик"
+    u"Всего"
+    u"Общий трафик"
+    u"Порт TProxy"
+    u"Трафик"
+    u"Использованный трафик"
+    u"Транспорт"
+    u"Режим TUN"
+    u"Не удалось получить права для режима TUN, поэтому он выключен."
+    u"Использует виртуальный сетевой адаптер для маршрутизации трафика устройства. Работает и с "
+    u"приложениями, игнорирующими системный прокси. При первом включении могут потребоваться права "
+    u"администратора."
+    u"Выключить"
+    u"Включить"
+    u"Режим ретрансляции UDP"
+    u"Тайм-аут UDP"
+    u"Ультра"
+    u"Отменить"
+    u"Единая задержка"
+    u"Неизвестно"
+    u"Неизвестная ошибка"
+    u"Неизвестная ошибка сети"
+    u"Свернуть в окно"
+    u"Без имени"
+    u"Открепить окно"
+    u"Обновить"
+    u"Не удалось загрузить обновление."
+    u"Загрузка обновления началась. Следите за ходом на странице «Подключение»."
+    u"Проверка загрузки обновления"
+    u"Не удалось обновить"
+    u"Не удалось установить обновление. Вместо этого его можно скачать со страницы релиза."
+    u"Не удалось проверить загруженное обновление."
+    u"Обновление готово к установке"
+    u"Обновление загружено. Нажмите, чтобы установить."
+    u"Отдача"
+    u"URL"
+    u"Перезапись URL"
+    u"Использовать hosts"
+    u"Использовать системный hosts"
+    u"Израсходованный трафик"
+    u"User-Agent"
+    u"Имя пользователя"
+    u"Значение"
+    u"Просмотр"
+    u"Яркий"
+    u"Настройки VPN изменились. Нажмите, чтобы перезапустить"
+    u"Режим белого списка"
+    u"Записывать в систему"
+    u"Да"
+    u"Упрощённый китайский";
+constexpr MessageFunction kFunctions[] = {
+    &m0,   &m1,   &m2,   &m3,   &m4,   &m5,   &m6,   &m7,   &m8,   &m9,   &m10,  &m11,  &m12,
+    &m13,  &m14,  &m15,  &m16,  &m17,  &m18,  &m19,  &m20,  &m21,  &m22,  &m23,  &m24,  &m25,
+    &m26,  &m27,  &m28,  &m29,  &m30,  &m31,  &m32,  &m33,  &m34,  &m35,  &m36,  &m37,  &m38,
+    &m39,  &m40,  &m41,  &m42,  &m43,  &m44,  &m45,  &m46,  &m47,  &m48,  &m49,  &m50,  &m51,
+    &m52,  &m53,  &m54,  &m55,  &m56,  &m57,  &m58,  &m59,  &m60,  &m61,  &m62,  &m63,  &m64,
+    &m65,  &m66,  &m67,  &m68,  &m69,  &m70,  &m71,  &m72,  &m73,  &m74,  &m75,  &m76,  &m77,
+    &m78,  &m79,  &m80,  &m81,  &m82,  &m83,  &m84,  &m85,  &m86,  &m87,  &m88,  &m89,  &m90,
+    &m91,  &m92,  &m93,  &m94,  &m95,  &m96,  &m97,  &m98,  &m99,  &m100, &m101, &m102, &m103,
+    &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
+    &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
+    &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 32515}, kFunctions};
 
 }  // namespace
 
 const MessageLookup& messages() {
-    static const MessageLookup lookup(QStringLiteral("ru"), kEntries);
+    static const MessageLookup lookup(QStringLiteral("ru"), kCatalogue);
     return lookup;
 }
 

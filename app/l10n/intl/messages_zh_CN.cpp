@@ -747,1429 +747,3091 @@ QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
-constexpr CatalogueEntry kEntries[] = {
-    {"about", u"关于"},
-    {"aboutBuildVersion", {}, &m0, 1},
-    {"aboutChannelsLoadFailed", u"无法加载官方频道"},
-    {"aboutOfficialChannels", u"官方频道"},
-    {"aboutOpenSource", u"开源与致谢"},
-    {"accessControl", u"访问控制"},
-    {"accessControlAllowDesc", u"只允许选中应用进入VPN"},
-    {"accessControlDisabledDesc", u"应用访问控制已关闭"},
-    {"accessControlNotAllowDesc", u"选中的应用不进入VPN"},
-    {"accessControlSelectedCount", {}, &m1, 1},
-    {"account", u"账号"},
-    {"action", u"操作"},
-    {"actionDelayTest", u"测试延迟"},
-    {"actionDirectMode", u"直连模式"},
-    {"actionGlobalMode", u"全局模式"},
-    {"actionMode", u"切换模式"},
-    {"actionProxy", u"系统代理"},
-    {"actionRuleMode", u"规则模式"},
-    {"actionStart", u"启动/停止"},
-    {"actionTun", u"TUN 模式"},
-    {"actionUpdateProfiles", u"更新配置"},
-    {"actionView", u"显示/隐藏"},
-    {"add", u"添加"},
-    {"addRule", u"添加规则"},
-    {"addToLocalProxies", u"添加到本地代理"},
-    {"addedRules", u"已添加的规则"},
-    {"addedToLocalProxies", {}, &m2, 1},
-    {"additionalPrefix", u"附加前缀"},
-    {"additionalSuffix", u"附加后缀"},
-    {"address", u"地址"},
-    {"advancedSettings", u"高级设置"},
-    {"advancedSettingsAllowLanDesc",
-     u"无需开启系统代理。连接后，同一局域网内的其他设备可以使用下方地址。"},
-    {"advancedSettingsAppRoutingDesc", u"选择哪些应用通过 VPN 连接。"},
-    {"advancedSettingsApplicationsAndNetwork", u"应用与网络"},
-    {"advancedSettingsBypassPrivateDesc", u"路由器、NAS 等私有网络流量保持直连。"},
-    {"advancedSettingsDescription", u"你的套餐所含的应用分流与网络选项。"},
-    {"advancedSettingsLocked", u"未包含"},
-    {"advancedSettingsLoginRequired", u"登录后即可查看你的套餐是否包含高级设置。"},
-    {"advancedSettingsProfessionalRequired", u"当前套餐不包含高级设置。"},
-    {"advancedSettingsUpgradeHint",
-     u"升级到包含高级设置的套餐后，即可更改应用分流、IPv6、私有网络访问和局域网共享。"},
-    {"ageEncryptedProfile", u"加密配置"},
-    {"ageSecretKey", u"age 私钥"},
-    {"ageSecretKeyRequiredTip", u"该配置已使用 age 加密，需要 age 私钥才能解密"},
-    {"agentApplied", u"申请已提交"},
-    {"agentApplyReviewHint", u"审核通常 1 个工作日内完成，通过后子域自动开通。"},
-    {"agentApplySubmit", u"提交申请"},
-    {"agentApplyTitle", u"申请成为代理"},
-    {"agentAvailableBalance", u"可提现"},
-    {"agentBackupLink", {}, &m3, 1},
-    {"agentCenter", u"代理中心"},
-    {"agentChannelHint", u"例如：约 3 千订阅的 Telegram 频道"},
-    {"agentChannelLabel", u"推广渠道"},
-    {"agentCommissionConfirming", u"待确认"},
-    {"agentCommissionHeld", u"挂起"},
-    {"agentCommissionLine", {}, &m4, 3},
-    {"agentCommissionReversed", u"已冲正"},
-    {"agentCommissionSettled", u"已结算"},
-    {"agentCommissions", u"返利明细"},
-    {"agentCommissionsEmpty", u"暂无返利"},
-    {"agentContactHint", u"Telegram、微信或邮箱"},
-    {"agentContactLabel", u"联系方式（仅工作人员可见）"},
-    {"agentContactRequired", u"请填写联系方式"},
-    {"agentContactSupport", u"联系客服"},
-    {"agentDomainActive", u"已生效"},
-    {"agentDomainChange", u"更换子域"},
-    {"agentDomainChangeAvailable", {}, &m5, 1},
-    {"agentDomainChangeHint", u"更换需重新审核，每 30 天限一次；旧地址会跳转到新地址 30 天。"},
-    {"agentDomainChangePending", {}, &m6, 1},
-    {"agentDomainChangeSubmit", u"提交更换"},
-    {"agentDomainChangeSubmitted", u"更换申请已提交"},
-    {"agentDomainProvisioning", u"开通中"},
-    {"agentDomainSuspended", u"已暂停"},
-    {"agentDomainTitle", u"你的推广地址"},
-    {"agentEligibilityHint", {}, &m7, 2},
-    {"agentEligibleBadge", u"可申请"},
-    {"agentEligibleTitle", u"你已可以申请"},
-    {"agentFilterAll", u"全部"},
-    {"agentFirstOrder", u"首单"},
-    {"agentFrozenHint", u"余额已冻结，返利和提现暂停。如有疑问请联系客服。"},
-    {"agentFrozenTitle", u"代理已冻结"},
-    {"agentInviteLink", u"我的邀请链接"},
-    {"agentInviteeConfirming", u"待确认"},
-    {"agentInviteeHeld", u"审核期"},
-    {"agentInviteeLine", {}, &m8, 2},
-    {"agentInviteePaid", u"已付费"},
-    {"agentInviteePaidTotal", {}, &m9, 2},
-    {"agentInviteeUnpaid", u"未付费"},
-    {"agentInvitees", u"邀请的好友"},
-    {"agentInviteesEmpty", u"暂无邀请的好友"},
-    {"agentLevelMaxed", {}, &m10, 1},
-    {"agentLevelNext", {}, &m11, 3},
-    {"agentLevelProgress", u"等级进度"},
-    {"agentLoadMore", u"加载更多"},
-    {"agentLoginRequired", u"请先登录"},
-    {"agentMonthCommission", u"本月"},
-    {"agentNoMore", u"没有更多了"},
-    {"agentPaidInvitees", u"付费好友"},
-    {"agentPaidInviteesCount", {}, &m12, 2},
-    {"agentPendingConfirm", u"待确认"},
-    {"agentPendingHint", u"审核结果会发送到通知中心。"},
-    {"agentPendingTitle", u"申请审核中"},
-    {"agentPeople", {}, &m13, 1},
-    {"agentQrSave", u"保存图片"},
-    {"agentQrSaveFailed", u"图片保存失败"},
-    {"agentQrSaved", u"图片已保存"},
-    {"agentQrTitle", u"推广二维码"},
-    {"agentRates", u"代理返利"},
-    {"agentRatesHint", u"循环返利：好友之后的每笔付费，都按你当时的等级返利。"},
-    {"agentReapply", u"重新申请"},
-    {"agentRejectedReason", {}, &m14, 1},
-    {"agentRejectedTitle", u"申请未通过"},
-    {"agentRevokedHint", u"新邀请将按普通邀请奖励计算。如有疑问请联系客服。"},
-    {"agentRevokedTitle", u"代理资格已撤销"},
-    {"agentRuleFirst", {}, &m15, 1},
-    {"agentRuleLevel", {}, &m16, 1},
-    {"agentRuleReversal", {}, &m17, 1},
-    {"agentRules", u"代理规则"},
-    {"agentRulesBecome", u"一、如何成为代理"},
-    {"agentRulesBecomeBody", {}, &m18, 1},
-    {"agentRulesExample", {}, &m19, 5},
-    {"agentRulesFirstOrder", {}, &m20, 1},
-    {"agentRulesLevel", {}, &m21, 3},
-    {"agentRulesLevelBase", {}, &m22, 2},
-    {"agentRulesNotice", u"四、特别说明"},
-    {"agentRulesNoticeBody",
-     u"自邀、刷单等违规行为将冻结余额，严重者封号；好友退款时相应返利将被扣回。"},
-    {"agentRulesRates", u"二、返利比例"},
-    {"agentRulesRecurring", u"循环返利，好友后续付费都有返利；"},
-    {"agentRulesSettle", {}, &m23, 1},
-    {"agentRulesWithdraw", u"三、提现规则"},
-    {"agentRulesWithdrawArrival", u"7 天内到账，高等级代理优先打款。"},
-    {"agentRulesWithdrawFee", {}, &m24, 3},
-    {"agentRulesWithdrawMethod", {}, &m25, 1},
-    {"agentRulesWithdrawRate", {}, &m26, 1},
-    {"agentShare", u"分享"},
-    {"agentShareCopied", u"链接已复制，粘贴即可分享"},
-    {"agentSlugAvailable", {}, &m27, 1},
-    {"agentSlugChecking", u"正在检查…"},
-    {"agentSlugCooldown", u"该子域刚被释放，暂时无法使用"},
-    {"agentSlugInvalid", u"格式无效：首尾不能是连字符，也不能连续使用两个"},
-    {"agentSlugLabel", u"专属子域"},
-    {"agentSlugNotReady", u"请先选择一个可用的子域"},
-    {"agentSlugReserved", u"该名称为保留名称"},
-    {"agentSlugRule", u"1–20 位小写字母、数字或连字符"},
-    {"agentSlugTaken", u"该子域已被占用"},
-    {"agentSlugUnavailable", u"该子域不可用"},
-    {"agentSourceDomain", u"子域"},
-    {"agentSourceForm", u"邀请码"},
-    {"agentSourceLink", u"邀请链接"},
-    {"agentStatusActive", u"已开通"},
-    {"agentStatusFrozen", u"已冻结"},
-    {"agentStatusPending", u"审核中"},
-    {"agentStatusRejected", u"未通过"},
-    {"agentStatusRevoked", u"已撤销"},
-    {"agentStatusSuspended", u"已暂停"},
-    {"agentSubmittedAt", {}, &m28, 1},
-    {"agentSuspendedHint", u"新的返利暂时挂起，暂不可提现。如有疑问请联系客服。"},
-    {"agentSuspendedTitle", u"代理已暂停"},
-    {"agentWithdraw", u"提现"},
-    {"agentWithdrawAddressHint", u"仅支持 TRON 网络，转错网络无法找回"},
-    {"agentWithdrawAddressInvalid", u"不是有效的 TRC20 地址"},
-    {"agentWithdrawAddressLabel", u"TRC20 收款地址"},
-    {"agentWithdrawAmountEmpty", u"请输入金额"},
-    {"agentWithdrawAmountHint", {}, &m29, 2},
-    {"agentWithdrawAmountLabel", u"提现金额（元）"},
-    {"agentWithdrawAmountPlaceholder", u"输入金额"},
-    {"agentWithdrawConversion", {}, &m30, 1},
-    {"agentWithdrawExceeds", u"超出可提现余额"},
-    {"agentWithdrawFee", u"手续费"},
-    {"agentWithdrawFeeWaived", u"已免除"},
-    {"agentWithdrawInactiveNote", {}, &m31, 1},
-    {"agentWithdrawMinimum", {}, &m32, 1},
-    {"agentWithdrawPayout", u"实际到账"},
-    {"agentWithdrawRecords", u"提现记录"},
-    {"agentWithdrawSubmit", u"申请提现"},
-    {"agentWithdrawSubmitted", u"提现申请已提交"},
-    {"agentWithdrawalApproved", u"待打款"},
-    {"agentWithdrawalLine", {}, &m33, 2},
-    {"agentWithdrawalPaid", u"已到账"},
-    {"agentWithdrawalPending", u"审核中"},
-    {"agentWithdrawalRejectReason", {}, &m34, 1},
-    {"agentWithdrawalRejected", u"已驳回"},
-    {"agentWithdrawalTxid", {}, &m35, 1},
-    {"agentWithdrawals", u"提现明细"},
-    {"agentWithdrawalsEmpty", u"暂无提现"},
-    {"agentWithdrawingAmount", {}, &m36, 1},
-    {"allowBypass", u"允许应用绕过VPN"},
-    {"allowLan", u"局域网代理"},
-    {"allowedIps", u"允许的 IP"},
-    {"alreadyInLocalProxies", {}, &m37, 1},
-    {"answers", u"应答"},
-    {"app", u"应用"},
-    {"appAccessControl", u"应用访问控制"},
-    {"appIconDesign", u"应用图标设计"},
-    {"appendSystemDns", u"追加系统DNS"},
-    {"applied", u"已应用"},
-    {"arguments", u"参数"},
-    {"authentication", u"认证"},
-    {"authorize", u"授权"},
-    {"authorized", u"已授权"},
-    {"auto", u"自动"},
-    {"autoCheckUpdate", u"自动检查更新"},
-    {"autoLaunch", u"自启动"},
-    {"autoRun", u"启动后自动连接"},
-    {"autoSetSystemDns", u"自动设置系统DNS"},
-    {"autoUpdate", u"自动更新"},
-    {"back", u"返回"},
-    {"backup", u"备份"},
-    {"batchLineInputTip", u"每行一项"},
-    {"bind", u"绑定"},
-    {"blacklistMode", u"黑名单模式"},
-    {"bodyRewrite", u"Body 重写"},
-    {"brandName", u"Velquin VPN"},
-    {"brightness", u"亮度"},
-    {"bypassDomain", u"绕过域名"},
-    {"bypassPrivateRoute", u"绕过私有地址"},
-    {"cache", u"缓存"},
-    {"cacheAlgorithm", u"缓存算法"},
-    {"cacheCorrupt", u"缓存已损坏，是否清除？"},
-    {"cacheMaxSize", u"最大缓存大小"},
-    {"cameraPermissionDesc", u"请在系统设置中允许访问相机以扫描二维码，或从相册选择二维码图片。"},
-    {"cameraPermissionRequired", u"需要相机权限"},
-    {"cameraUnavailable", u"相机不可用"},
-    {"cancel", u"取消"},
-    {"cancelSelectAll", u"取消全选"},
-    {"cannotSave", u"无法保存"},
-    {"certificate", u"证书"},
-    {"changeProxyFailedTip", u"切换代理失败，已恢复上一次的选择"},
-    {"changelogBreaking", u"不兼容变更"},
-    {"changelogFeatures", u"新功能"},
-    {"changelogFixes", u"问题修复"},
-    {"changelogPerformance", u"性能优化"},
-    {"changelogReverts", u"回退"},
-    {"checkCertificate", u"校验 TLS 证书"},
-    {"checkUpdate", u"检查更新"},
-    {"checkUpdateError", u"当前已是最新版本"},
-    {"cipher", u"加密方式"},
-    {"clearData", u"清除数据"},
-    {"clearDataAndExitTip",
-     u"这将删除所有配置、设置和本地数据，然后关闭应用。重新打开即可从头开始。"},
-    {"clearDataFailed", {}, &m38, 1},
-    {"clearDnsCache", u"清除DNS缓存"},
-    {"clearSearch", u"清除搜索"},
-    {"clientFingerprint", u"客户端指纹"},
-    {"clipboardExport", u"导出到剪贴板"},
-    {"clipboardImport", u"从剪贴板导入"},
-    {"clipboardNoPackageNames", u"剪贴板中没有有效的包名"},
-    {"clipboardWriteFailed", u"无法复制到剪贴板，所选内容可能过大"},
-    {"close", u"关闭"},
-    {"closeConnection", u"关闭连接"},
-    {"closeConnections", u"关闭连接"},
-    {"color", u"颜色"},
-    {"colorStyle", u"颜色风格"},
-    {"columns", u"列数"},
-    {"compact", u"紧凑"},
-    {"compatible", u"兼容模式"},
-    {"confirm", u"确定"},
-    {"congestionController", u"拥塞控制"},
-    {"connected", u"已连接"},
-    {"connecting", u"连接中…"},
-    {"connection", u"连接"},
-    {"connectionStats", u"连接统计"},
-    {"connections", u"连接"},
-    {"content", u"内容"},
-    {"copy", u"复制"},
-    {"copyEnvVar", u"复制环境变量"},
-    {"copySuccess", u"复制成功"},
-    {"core", u"内核"},
-    {"coreBlockedByPolicyTip", {}, &m39, 1},
-    {"coreBlockedBySmartAppControlTip",
-     u"Windows 智能应用控制拦截了未签名的 VelquinCore.exe。请打开 Windows 安全中心 → "
-     u"应用和浏览器控制 → 智能应用控制设置，选择「关闭」后重新启动 Velquin "
-     u"VPN。智能应用控制关闭后无法再开启，除非重装 Windows。"},
-    {"coreCouldNotReadProfile", u"内核无法读取此配置文件。"},
-    {"coreNotRunningTip", u"核心未运行"},
-    {"coreStartFailed", u"代理核心无法启动。请重新连接；如果仍然失败，请重新安装 Velquin VPN。"},
-    {"coreStatus", u"核心状态"},
-    {"coreStoppedUnexpectedly", u"代理核心意外停止。请重新连接。"},
-    {"coreUnresponsiveTip", u"核心无响应，已停止"},
-    {"country", u"国家"},
-    {"crashDetected", u"检测到崩溃"},
-    {"crashDetectedTip", {}, &m40, 1},
-    {"create", u"创建"},
-    {"custom", u"自定义"},
-    {"customIssueCoreRejected", {}, &m41, 1},
-    {"customIssueDialerLoop", {}, &m42, 2},
-    {"customIssueDuplicateName", {}, &m43, 1},
-    {"customIssueEmptyName", u"名称为空"},
-    {"customIssueGroupLoop", {}, &m44, 1},
-    {"customIssueInvalidEmptyFallback", {}, &m45, 1},
-    {"customIssueInvalidFilter", {}, &m46, 2},
-    {"customIssueMissingDialer", {}, &m47, 1},
-    {"customIssueMissingProviders", {}, &m48, 1},
-    {"customIssueMissingProxies", {}, &m49, 1},
-    {"customIssueNoProxySource", u"未选择任何代理或代理集，内核会拒绝该策略组"},
-    {"customIssueReservedName", {}, &m50, 1},
-    {"cut", u"剪切"},
-    {"dark", u"深色"},
-    {"dashboard", u"仪表盘"},
-    {"databaseWriteFailedTip", u"保存更改失败，已回滚"},
-    {"daysAgo", {}, &m51, 1},
-    {"daysAgoShort", {}, &m52, 1},
-    {"decryptUntrusted", u"解密不受信任的连接"},
-    {"defaultSelected", u"默认选中"},
-    {"defaultText", u"默认"},
-    {"delay", u"延迟"},
-    {"delayFailed", u"失败"},
-    {"delayTest", u"延迟测试"},
-    {"delayTestTimeout", u"延迟测试超时"},
-    {"delete", u"删除"},
-    {"deleteMultipTip", {}, &m53, 1},
-    {"desc", u"简介"},
-    {"destination", u"目标地址"},
-    {"destinationGeoIP", u"目标 GeoIP"},
-    {"destinationIPASN", u"目标IP ASN"},
-    {"details", {}, &m54, 1},
-    {"developerMode", u"开发者模式"},
-    {"developerModeEnableTip", u"开发者模式已开启。"},
-    {"dialerProxy", u"拨号代理"},
-    {"dialerProxyLoopStopped", {}, &m55, 1},
-    {"dialog", u"对话框"},
-    {"direct", u"直连"},
-    {"disableIcmpForwarding", u"禁用ICMP转发"},
-    {"disableKeepAlive", u"禁用TCP保活"},
-    {"disableUDP", u"禁用UDP"},
-    {"disabled", u"已禁用"},
-    {"discardChanges", u"是否放弃更改？"},
-    {"disclaimer",
-     u"本软件按原样提供，不附带任何形式的担保。请在遵守你所在国家或地区法律法规的前提下使用。"},
-    {"disconnected", u"已断开"},
-    {"discoverNewVersion", u"发现新版本"},
-    {"dnsHijacking", u"DNS劫持"},
-    {"dnsMode", u"DNS模式"},
-    {"dnsQueries", u"DNS查询"},
-    {"docked", u"停靠"},
-    {"domain", u"域名"},
-    {"domainRouting", u"域名代理"},
-    {"domainRoutingAdd", u"添加域名"},
-    {"domainRoutingCurrentLine", u"当前线路"},
-    {"domainRoutingDuplicate", u"该域名已存在。"},
-    {"domainRoutingHint",
-     u"让域名及其子域名直连或通过当前线路访问。使用 *.example.com "
-     u"仅匹配子域名。在智能分流下生效。"},
-    {"domainRoutingInvalid", u"请输入域名，例如 example.com 或 *.example.com。"},
-    {"domainRoutingLoadFailed", u"无法加载域名代理。"},
-    {"domainRoutingLocked", u"仅有效的付费会员可使用。"},
-    {"domainRoutingSaveFailed", u"无法保存域名代理。"},
-    {"done", u"完成"},
-    {"download", u"下载"},
-    {"downloadingUpdate", u"正在下载更新"},
-    {"duration", u"时长"},
-    {"edit", u"编辑"},
-    {"editorUnavailable", u"编辑器不可用"},
-    {"elapsed", u"耗时"},
-    {"emptyFallback", u"空组回退"},
-    {"emptyTip", {}, &m56, 1},
-    {"en", u"英语"},
-    {"enabled", u"已启用"},
-    {"entries", u"个条目"},
-    {"error", u"错误"},
-    {"errorDetails", u"错误详情"},
-    {"es", u"西班牙语"},
-    {"exclude", u"从最近任务中隐藏"},
-    {"excludeDstPort", u"排除的目标端口"},
-    {"excludeFilter", u"排除过滤"},
-    {"excludeInterface", u"排除的网卡"},
-    {"excludeSrcPort", u"排除的源端口"},
-    {"excludeUid", u"排除的用户 ID"},
-    {"existsTip", {}, &m57, 1},
-    {"exit", u"退出"},
-    {"exitFullScreen", u"退出全屏"},
-    {"expectedStatus", u"期望状态码"},
-    {"expireTime", u"到期时间"},
-    {"exportLogs", u"导出日志"},
-    {"externalController", u"外部控制器"},
-    {"externalLink", u"外部链接"},
-    {"extraLarge", u"特大"},
-    {"fade", u"淡入淡出"},
-    {"failedCount", {}, &m58, 1},
-    {"failedItem", {}, &m59, 2},
-    {"fallbackFilter", u"Fallback过滤"},
-    {"file", u"文件"},
-    {"filter", u"筛选"},
-    {"filters", u"筛选"},
-    {"findProcessMode", u"进程查找"},
-    {"floating", u"悬浮"},
-    {"fontFamily", u"字体"},
-    {"fontSize", u"大小"},
-    {"forceDnsMapping", u"强制DNS映射"},
-    {"forceDomain", u"强制域名"},
-    {"fr", u"法语"},
-    {"general", u"常规"},
-    {"generateCertificate", u"生成证书"},
-    {"geoSkipped", {}, &m60, 1},
-    {"geoUpdated", {}, &m61, 1},
-    {"geodataLoader", u"Geo低内存模式"},
-    {"global", u"全局"},
-    {"go", u"前往"},
-    {"goDownload", u"前往下载"},
-    {"grid", u"网格"},
-    {"headerRewrite", u"Header 重写"},
-    {"healthCheck", u"健康检查"},
-    {"helperCorruptTip", u"Helper 服务不可用，无法启用 TUN 模式，请重新安装 Velquin VPN。"},
-    {"hex", u"十六进制"},
-    {"hideIp", u"隐藏 IP"},
-    {"hidePassword", u"隐藏密码"},
-    {"hideTimeoutProxies", u"隐藏超时代理"},
-    {"hopInterval", u"跳跃间隔"},
-    {"host", u"主机"},
-    {"hostname", u"主机名"},
-    {"hours", u"小时"},
-    {"hoursAgo", {}, &m62, 1},
-    {"hoursAgoShort", {}, &m63, 1},
-    {"hue", u"色相"},
-    {"icon", u"图标"},
-    {"iconRecords", u"图标记录"},
-    {"iconSets", u"图标集"},
-    {"iconStyle", u"图标样式"},
-    {"iconUrl", u"图标链接"},
-    {"import", u"导入"},
-    {"importConfigInvalid", u"该文件不是可导入的配置"},
-    {"importFile", u"从文件导入"},
-    {"importUrl", u"通过URL导入"},
-    {"inbound", u"入站"},
-    {"includeInterface", u"包含的网卡"},
-    {"includeUid", u"包含的用户 ID"},
-    {"init", u"初始化"},
-    {"initFailed", u"启动失败"},
-    {"initFailedTip",
-     u"Velquin VPN "
-     u"启动时出错，无法继续运行。可以复制错误详情用于反馈；如果问题反复出现，清除数据后通常可以重新"
-     u"启动。"},
-    {"initiator", u"发起方"},
-    {"installUpdate", u"安装更新"},
-    {"installedAppsPermissionDeniedMessage",
-     u"应用列表权限被拒绝，无法获取已安装的应用。请在系统设置中手动授权。"},
-    {"installedAppsPermissionDesc",
-     u"该系统在授权前会隐藏已安装应用列表。请授权以配置分应用代理。"},
-    {"installedAppsPermissionRequired", u"需要应用列表权限"},
-    {"intelligentSelected", u"智能选择"},
-    {"interfaceName", u"网卡名称"},
-    {"interfaceNameMode", u"网卡名称模式"},
-    {"internet", u"互联网"},
-    {"interval", u"间隔"},
-    {"intranetIP", u"局域网地址"},
-    {"invalidCidrContent", u"请输入 CIDR 格式的 IP 段，例如 192.168.0.0/16"},
-    {"invalidDscpContent", u"DSCP 标记不能超过 63"},
-    {"invalidHostContent", u"请输入域名或 IP 地址"},
-    {"invalidIconSet", u"不是有效的图标集"},
-    {"invalidListenContent", u"请输入地址和端口，例如 0.0.0.0:1053"},
-    {"invalidNetworkContent", u"仅支持 tcp 或 udp"},
-    {"invalidPolicy", {}, &m64, 1},
-    {"invalidPortRangeContent", u"请输入端口或范围，例如 443 或 8000-9000"},
-    {"invalidProfileQrcode", u"该二维码不包含配置链接"},
-    {"invalidRangeContent", u"请输入数字或范围，例如 80 或 8000-9000，多个用 / 分隔"},
-    {"invalidRuleSet", {}, &m65, 1},
-    {"invalidSubRule", {}, &m66, 1},
-    {"inviteAutofilled", u"已填入"},
-    {"inviteAutofilledHint", u"已从好友的链接填入，仍可修改"},
-    {"inviteBannerAction", u"立即邀请"},
-    {"inviteBannerSubtitle", {}, &m67, 2},
-    {"inviteBannerTitle", u"邀请好友，免费续会员"},
-    {"inviteCopyCode", u"复制邀请码"},
-    {"inviteCopyLink", u"复制链接"},
-    {"inviteDays", {}, &m68, 1},
-    {"inviteDaysUnit", {}, &m69, 1},
-    {"inviteEntryBadge", u"免费时长"},
-    {"inviteFilterAll", u"全部"},
-    {"inviteFilterRewarded", u"已到账"},
-    {"inviteFriendBuys", {}, &m70, 1},
-    {"inviteFriends", u"邀请好友"},
-    {"inviteHeroBadge", u"邀请越多 · 时长越长"},
-    {"inviteHeroSubtitle", u"好友每购买一次套餐，对应时长都会自动加到你的套餐上。"},
-    {"inviteHeroTitle", u"邀请好友\n免费续会员"},
-    {"inviteImageSaved", u"图片已保存"},
-    {"inviteInviteeGift", {}, &m71, 1},
-    {"inviteInviteeGiftLabel", u"好友也有礼："},
-    {"inviteMakePoster", u"生成海报"},
-    {"inviteMonths", {}, &m72, 1},
-    {"inviteMonthsUnit", {}, &m73, 1},
-    {"inviteMyCode", u"我的邀请码"},
-    {"inviteMyStats", u"我的成果"},
-    {"invitePendingNote", {}, &m74, 1},
-    {"invitePeriodHalfYear", u"半年卡"},
-    {"invitePeriodMonth", u"月卡"},
-    {"invitePeriodQuarter", u"季卡"},
-    {"invitePeriodThreeYear", u"三年卡"},
-    {"invitePeriodTwoYear", u"两年卡"},
-    {"invitePeriodYear", u"年卡"},
-    {"invitePosterHeadline", {}, &m75, 1},
-    {"invitePosterHeadlinePlain", u"我在用 Velquin VPN\n邀你一起用"},
-    {"invitePosterScan", u"扫码注册 · 邀请码"},
-    {"invitePosterSubtitle", u"注册时填写我的邀请码"},
-    {"invitePosterTitle", u"分享海报"},
-    {"inviteRecordBought", {}, &m76, 2},
-    {"inviteRecordRegistered", {}, &m77, 1},
-    {"inviteRecords", u"邀请记录"},
-    {"inviteRecordsEmpty", u"还没有邀请记录，把链接发给好友吧"},
-    {"inviteRecordsFilteredEmpty", u"没有符合条件的邀请"},
-    {"inviteRecordsTotal", u"累计获得时长"},
-    {"inviteRemind", {}, &m78, 2},
-    {"inviteRemindAction", u"提醒 TA"},
-    {"inviteRewardsTitle", u"好友买会员，你得时长"},
-    {"inviteRuleAuto", u"好友付款后奖励自动到账，并延长你当前的套餐"},
-    {"inviteRuleBonus", {}, &m79, 1},
-    {"inviteRulePending", u"没有有效套餐时，奖励会先保留，在下一个套餐开通时加上"},
-    {"inviteRuleRefund", u"好友订单退款时，对应奖励会被收回"},
-    {"inviteRuleSelf", u"不能使用自己的邀请码"},
-    {"inviteRules", u"规则"},
-    {"inviteRulesConfirm", u"知道了，去邀请好友"},
-    {"inviteRulesDetail", u"详情"},
-    {"inviteRulesFriendBuys", u"好友购买"},
-    {"inviteRulesIntro", {}, &m80, 1},
-    {"inviteRulesTitle", u"邀请奖励规则"},
-    {"inviteRulesYouGet", u"你获得"},
-    {"inviteSaveImage", u"保存图片"},
-    {"inviteShareText", {}, &m81, 3},
-    {"inviteShareTextPlain", {}, &m82, 2},
-    {"inviteShareTo", u"分享到"},
-    {"inviteStatAwaiting", u"未下单"},
-    {"inviteStatGranted", u"已获时长"},
-    {"inviteStatInvited", u"已邀请"},
-    {"inviteStatPaid", u"已付费"},
-    {"inviteStatusPending", u"待使用"},
-    {"inviteStatusRevoked", u"已撤回"},
-    {"inviteStep1Body", u"任意聊天应用或社交平台都可以"},
-    {"inviteStep1Title", u"把链接或海报发给好友"},
-    {"inviteStep2Body", u"通过你的链接注册会自动填入"},
-    {"inviteStep2Title", u"好友注册时填写邀请码"},
-    {"inviteStep3Body", u"时长会延长你当前套餐的到期时间"},
-    {"inviteStep3Title", u"每次购买自动获得奖励"},
-    {"inviteStepsTitle", u"三步领取奖励"},
-    {"inviteTopTier", u"最高奖励"},
-    {"inviteUnavailable", u"邀请功能暂不可用"},
-    {"inviteYouGet", u"你得"},
-    {"inviteeGiftBody", u"使用好友的邀请码注册，首个会员套餐额外赠送时长，付款后到账"},
-    {"inviteeGiftTitle", u"你的新人礼"},
-    {"ipVersion", u"IP 版本"},
-    {"ipv6Desc", u"仅在开启 IPv6 时接收 IPv6 流量。"},
-    {"ipv6Timeout", u"IPv6超时（毫秒）"},
-    {"itemsCount", {}, &m83, 1},
-    {"ja", u"日语"},
-    {"justNow", u"刚刚"},
-    {"keepAliveIdle", u"TCP 保活空闲时间"},
-    {"key", u"键"},
-    {"keyringMissingTip", u"此桌面上没有运行密钥环：请先启动密钥环，再重新打开 Velquin VPN"},
-    {"keyringNoAnswerTip", {}, &m84, 1},
-    {"ko", u"韩语"},
-    {"label", u"标签"},
-    {"language", u"语言"},
-    {"large", u"大"},
-    {"launchInterrupted", u"上次启动未完成"},
-    {"launchInterruptedTip",
-     u"上次启动过程中应用意外退出。本次启动已跳过自动配置，你可以手动启动重试。"},
-    {"launchStepAccount", u"正在加载账号…"},
-    {"launchStepCore", u"正在启动核心…"},
-    {"launchStepLineTest", u"正在测试线路速度…"},
-    {"launchStepSetup", u"正在应用连接设置…"},
-    {"layout", u"布局"},
-    {"light", u"浅色"},
-    {"lineIssueTip", {}, &m85, 2},
-    {"lineWrap", u"自动换行"},
-    {"link", u"链接"},
-    {"liquidGlass", u"液态玻璃"},
-    {"list", u"列表"},
-    {"listen", u"监听"},
-    {"listenRoutingMark", u"监听路由标记"},
-    {"loading", u"加载中…"},
-    {"local", u"本地"},
-    {"localNetworkDeniedTip", u"本地网络权限被拒绝：已改用 gvisor 栈，局域网无法访问。"},
-    {"log", u"日志"},
-    {"logLevel", u"日志等级"},
-    {"logs", u"日志"},
-    {"loopback", u"UWP 回环解锁"},
-    {"loose", u"宽松"},
-    {"lotteryComeBackTomorrow", u"明天 0 点再来"},
-    {"lotteryConnectNow", u"立即连接"},
-    {"lotteryContinueConnect", u"继续连接"},
-    {"lotteryCouponAmountOff", {}, &m86, 1},
-    {"lotteryCouponEnds", {}, &m87, 1},
-    {"lotteryCouponExpired", u"已过期"},
-    {"lotteryCouponPercentOff", {}, &m88, 1},
-    {"lotteryCouponUsed", u"已使用"},
-    {"lotteryDrawAgain", u"再抽一次"},
-    {"lotteryGoStore", u"去商店"},
-    {"lotteryHistory", u"抽奖记录"},
-    {"lotteryHistoryAll", u"全部"},
-    {"lotteryHistoryCoupons", u"优惠券"},
-    {"lotteryHistoryCouponsEmpty", u"还没有抽到优惠券"},
-    {"lotteryHistoryEmpty", u"还没有抽奖记录"},
-    {"lotteryOpening", u"抽奖中…"},
-    {"lotteryPlusDays", {}, &m89, 1},
-    {"lotteryPlusHours", {}, &m90, 1},
-    {"lotteryPlusMinutes", {}, &m91, 1},
-    {"lotteryResultExtraDraw", u"再抽一次！"},
-    {"lotteryResultMembership", {}, &m92, 2},
-    {"lotteryResultMembershipAdded", {}, &m93, 1},
-    {"lotteryResultNone", u"这次没中，明天再来"},
-    {"lotteryResultPlanTrial", {}, &m94, 3},
-    {"lotteryResultPlanTrialActive", {}, &m95, 2},
-    {"lotteryResultTomorrow", {}, &m96, 1},
-    {"lotteryResultTraffic", {}, &m97, 1},
-    {"lotteryResultTrafficOn", {}, &m98, 2},
-    {"lotteryRules", u"每天 1 次，每格都有机会中奖，部分奖品每日限量"},
-    {"lotterySoldOut", u"今日已抽完"},
-    {"lotteryStart", u"抽奖"},
-    {"lotteryTitle", u"每日抽奖"},
-    {"lotteryToday", u"今天"},
-    {"lotteryUpsell", u"不想每天抽？升级不限流量"},
-    {"mandatoryUpdateTip", u"必须安装此更新才能继续使用应用。"},
-    {"mapLocal", u"本地映射"},
-    {"matchCase", u"区分大小写"},
-    {"matchTarget", u"MATCH-TARGET"},
-    {"maxFailedTimes", u"最大失败次数"},
-    {"maxLengthTip", {}, &m99, 2},
-    {"maximize", u"最大化"},
-    {"memoryInfo", u"内存占用"},
-    {"method", u"方法"},
-    {"minimize", u"最小化"},
-    {"minimizeOnExit", u"退出时最小化"},
-    {"minutes", u"分钟"},
-    {"minutesAgo", {}, &m100, 1},
-    {"minutesAgoShort", {}, &m101, 1},
-    {"mitm", u"MITM"},
-    {"mitmAttachments", u"附件"},
-    {"mitmCertutilMissing", {}, &m102, 1},
-    {"mitmFileTooLarge", {}, &m103, 1},
-    {"mitmModule", u"模块"},
-    {"mitmModuleInvalid", u"这不是 Surge 模块、Loon 插件、Quantumult X 片段或 Stash 覆写"},
-    {"mitmModuleScriptsChanged", {}, &m104, 1},
-    {"mitmModules", u"模块"},
-    {"mitmRunScript", u"运行脚本"},
-    {"mitmSystemStoreFailed", u"无法将证书添加到系统受信任的根证书"},
-    {"mixedPort", u"混合端口"},
-    {"mode", u"模式"},
-    {"monochromeIcon", u"单色图标"},
-    {"monochromeScheme", u"单色"},
-    {"monthsAgo", {}, &m105, 1},
-    {"monthsAgoShort", {}, &m106, 1},
-    {"more", u"更多"},
-    {"name", u"名称"},
-    {"network", u"网络"},
-    {"networkAccessDeniedError", {}, &m107, 1},
-    {"networkBadResponseError", {}, &m108, 1},
-    {"networkCancelledError", u"请求已取消"},
-    {"networkConnectionError", u"无法连接到服务器，请检查网络连接或代理设置"},
-    {"networkCutOffError", u"在完整接收响应之前连接已关闭。请重试"},
-    {"networkHostLookupError", u"无法解析服务器地址，请检查 URL 是否正确以及 DNS 是否正常"},
-    {"networkNotFoundError", {}, &m109, 1},
-    {"networkRateLimitedError", u"请求过于频繁（HTTP 429），请稍后再试"},
-    {"networkRequestFailed", {}, &m110, 1},
-    {"networkServerError", {}, &m111, 1},
-    {"networkSpeed", u"网速"},
-    {"networkTakeover", u"网络接管"},
-    {"networkTimeoutError", u"请求超时，请检查网络或代理后重试"},
-    {"networkTlsError", u"安全连接失败，服务器证书可能无效，或连接被拦截"},
-    {"networkTooLargeError", {}, &m112, 1},
-    {"nextMatch", u"下一个匹配"},
-    {"no", u"否"},
-    {"noData", u"暂无数据"},
-    {"noNetwork", u"无网络"},
-    {"noNetworkApp", u"无网络访问的应用"},
-    {"noResolve", u"不解析IP"},
-    {"noSearchResults", u"没有匹配的结果"},
-    {"nodes", u"节点"},
-    {"none", u"无"},
-    {"notRunning", u"未运行"},
-    {"notSelectedTip", u"当前策略组无法选择"},
-    {"obfs", u"混淆"},
-    {"obfsHost", u"混淆主机"},
-    {"obfsMode", u"混淆模式"},
-    {"obfsParam", u"混淆参数"},
-    {"obfsPassword", u"混淆密码"},
-    {"onlyStatisticsProxy", u"仅统计代理流量"},
-    {"openInBrowser", u"在浏览器中打开"},
-    {"optional", u"可选"},
-    {"options", u"选项"},
-    {"originalUrl", u"原始链接"},
-    {"other", u"其他"},
-    {"otherContributors", u"其他贡献者"},
-    {"outbound", u"出站"},
-    {"outboundExit", u"出口"},
-    {"outboundIp", u"出口 IP"},
-    {"outboundMode", u"出站模式"},
-    {"overview", u"概览"},
-    {"parsePureIp", u"解析纯IP"},
-    {"password", u"密码"},
-    {"paste", u"粘贴"},
-    {"peers", u"初始节点"},
-    {"pickFromAlbum", u"从相册选择"},
-    {"pinWindow", u"窗口置顶"},
-    {"platformAbout", u"关于Velquin VPN"},
-    {"platformAcceptTerms", u"我已阅读并同意服务条款和隐私政策。"},
-    {"platformAccount", u"账号信息"},
-    {"platformAccountBanned", u"账号已封禁"},
-    {"platformAccountSuspended", u"你的账号已被停用，请联系支持。"},
-    {"platformAnswerCutOff", u"平台的响应在完整传回之前中断了。请重试。"},
-    {"platformAnswerFailed", {}, &m113, 1},
-    {"platformAnswerTooLarge", {}, &m114, 1},
-    {"platformAnswerUnreadable", u"平台返回了本应用无法读取的响应。请稍后重试。"},
-    {"platformAuthAgreement", u"我已阅读并同意"},
-    {"platformAuthInviteOptional", u"邀请码（选填）"},
-    {"platformAuthTagline", u"轻轻一点，\n世界近一点。"},
-    {"platformAuthWelcome", u"欢迎回来"},
-    {"platformBackToLogin", u"返回登录"},
-    {"platformBrandTagline", u"轻轻一点，世界近一点。"},
-    {"platformCertificateUntrusted",
-     u"平台证书不受信任，连接已被拒绝。请检查本设备的日期和时间，以及网络是否在检查加密连接。"},
-    {"platformCodeSent", u"验证码已发送，请查收邮件。"},
-    {"platformConfigArgumentEmpty", u"--platform-config 选项需要配置文件的路径。"},
-    {"platformConfigArgumentTwice", u"--platform-config 选项被指定了多次。"},
-    {"platformConfigFileInvalid", u"启动时指定的平台配置文件已损坏，或未由受信任的密钥签名。"},
-    {"platformConfigFileMissing", u"启动时指定的平台配置文件不存在。"},
-    {"platformConfigRollback", u"平台配置比此设备已使用过的配置更旧。"},
-    {"platformConfigUnavailable", u"暂无可用线路，请更新套餐或联系支持。"},
-    {"platformConfigUnreadable", u"无法读取平台配置。"},
-    {"platformConfigUntrusted", u"没有可用的最新且受信任的平台配置。"},
-    {"platformConfirmAction", u"确认登录"},
-    {"platformConfirmApprovedHint", u"已确认，正在等待电脑端登录。"},
-    {"platformConfirmBusy", u"正在确认…"},
-    {"platformConfirmDesktop", u"电脑"},
-    {"platformConfirmDone", u"电脑已登录，这台手机可继续使用。"},
-    {"platformConfirmDoneSelf", u"电脑已登录，这台手机已退出登录。"},
-    {"platformConfirmHint", u"确认后，电脑将登录你的账号。"},
-    {"platformConfirmNeedsSelect", u"设备名额已满，请选择要退出登录的设备。"},
-    {"platformConfirmNewPassword", u"确认新密码"},
-    {"platformConfirmPassword", u"确认密码"},
-    {"platformConfirmSelfLogoutAccept", u"我已知晓这台手机将退出登录"},
-    {"platformConfirmSelfLogoutHint", u"确认后，这台手机将退出登录，并失去本账号的套餐。"},
-    {"platformConfirmTitle", u"确认电脑登录"},
-    {"platformContinueBrowser", u"在浏览器中继续"},
-    {"platformCurrentPlan", u"当前套餐"},
-    {"platformDeviceCurrent", u"本机"},
-    {"platformDeviceGone", u"该设备已在其他会话中移除，列表和名额已更新。"},
-    {"platformDeviceLastActive", {}, &m115, 1},
-    {"platformDeviceLoading", u"正在加载设备"},
-    {"platformDeviceOffline", u"离线"},
-    {"platformDeviceOfflineNote", u"离线设备在退出登录或被移除前仍占用名额。"},
-    {"platformDeviceOnline", u"在线"},
-    {"platformDeviceOnlyCurrent", u"当前只有本机登录，没有可移除的设备。"},
-    {"platformDevicePlanNotice", u"即使套餐未生效，也可以登录并管理设备。"},
-    {"platformDeviceQuotaLabel", u"台设备已登录"},
-    {"platformDeviceQuotaShort", {}, &m116, 2},
-    {"platformDeviceQuotaUsage", {}, &m117, 2},
-    {"platformDeviceRefreshFailed", u"无法刷新设备列表，显示的是上次同步的结果。"},
-    {"platformDeviceRemove", u"移除"},
-    {"platformDeviceRemoveMessage", u"这台设备将退出登录、断开代理，并移除本账号套餐。"},
-    {"platformDeviceRemoveTitle", u"移除这台设备？"},
-    {"platformDeviceRemoved", {}, &m118, 1},
-    {"platformDeviceSignedIn", u"已登录设备"},
-    {"platformDeviceTypeDesktop", u"电脑"},
-    {"platformDeviceTypeMobile", u"手机"},
-    {"platformDeviceUnlimited", u"不限"},
-    {"platformDeviceUnlimitedHint", u"此套餐不限制登录设备数量。"},
-    {"platformDeviceUsed", u"本期已用"},
-    {"platformDevices", u"设备"},
-    {"platformDevicesLoginRequired", u"请登录后管理你的设备。"},
-    {"platformDiscoveryRefused",
-     u"平台地址更新已被拒绝，因为它比本设备已信任的版本更旧或与之不符。请稍后重试。"},
-    {"platformEmail", u"邮箱"},
-    {"platformEmailCode", u"邮箱验证码"},
-    {"platformForgotPassword", u"忘记密码"},
-    {"platformForgotPasswordSubtitle", u"输入你的邮箱，我们会发送验证码。"},
-    {"platformGoogleCallbackBadge", u"安全登录"},
-    {"platformGoogleCallbackCancelledHint", u"你已取消本次 Google 授权，请返回客户端重试。"},
-    {"platformGoogleCallbackCloseHint", u"可以关闭此页面，请在客户端中查看登录进度。"},
-    {"platformGoogleCallbackHint",
-     u"如果窗口没有出现，请使用上方按钮，或从任务栏或 Dock 打开客户端。"},
-    {"platformGoogleCallbackInvalid", u"授权链接无效"},
-    {"platformGoogleCallbackInvalidHint", u"请返回客户端，重新发起 Google 登录。"},
-    {"platformGoogleCallbackOpenApp", u"返回客户端"},
-    {"platformGoogleCallbackReceived", u"Google 授权完成"},
-    {"platformGoogleCallbackReturning", u"正在返回客户端完成登录。"},
-    {"platformGoogleCancelled", u"已取消 Google 登录。"},
-    {"platformGoogleContinue", u"使用 Google 继续"},
-    {"platformGoogleDivider", u"或"},
-    {"platformGoogleTermsHint", u"请先同意上方条款，再使用 Google 注册。"},
-    {"platformGoogleTimedOut", u"Google 登录超时，请重试。"},
-    {"platformGoogleVerifyEmail", {}, &m119, 1},
-    {"platformGoogleWaiting", u"请在浏览器中继续…"},
-    {"platformInvalidEmail", u"请输入有效的邮箱地址。"},
-    {"platformInvalidEmailCode", u"请输入 6 位邮箱验证码。"},
-    {"platformInviteCode", u"邀请码"},
-    {"platformInviteRequired", u"请输入邀请码。"},
-    {"platformLimitAvailable", u"已有空余名额"},
-    {"platformLimitBack", u"重新输入密码"},
-    {"platformLimitBusy", u"正在登录…"},
-    {"platformLimitFull", u"登录设备已满"},
-    {"platformLimitHint", {}, &m120, 2},
-    {"platformLimitHintReady", u"另一台设备已退出登录，现在可以登录这台设备。"},
-    {"platformLimitSelect", u"选择要退出登录的设备"},
-    {"platformLimitSubmit", u"退出所选设备并继续"},
-    {"platformLimitSubmitIdle", u"登录这台设备"},
-    {"platformLimitThisDevice", {}, &m121, 1},
-    {"platformLiveSupport", u"在线客服"},
-    {"platformLogin", u"登录"},
-    {"platformLoginPasswordTab", u"账号密码登录"},
-    {"platformLoginQrTab", u"扫码登录"},
-    {"platformLoginRequired", u"请登录以同步你的套餐。"},
-    {"platformLoginStorageFailed", u"无法保存登录偏好，请重试。"},
-    {"platformLogout", u"退出登录"},
-    {"platformLogoutNotice", u"确定退出登录？"},
-    {"platformNewPassword", u"新密码"},
-    {"platformNoNodes", u"暂无可用线路"},
-    {"platformNoPlan", u"暂无套餐"},
-    {"platformNotConfigured", u"尚未配置平台服务地址。"},
-    {"platformNotificationAcknowledge", u"我知道了"},
-    {"platformNotificationAllRead", u"已全部读完。"},
-    {"platformNotificationAnnouncement", u"公告"},
-    {"platformNotificationCenter", u"通知中心"},
-    {"platformNotificationDetail", u"通知详情"},
-    {"platformNotificationEmpty", u"暂无通知"},
-    {"platformNotificationImportant", u"重要"},
-    {"platformNotificationMarkAllRead", u"全部标为已读"},
-    {"platformNotificationOpenStore", u"打开商店"},
-    {"platformNotificationPermissionDenied", u"未获得系统通知权限。"},
-    {"platformNotificationSystem", u"系统"},
-    {"platformNotificationSystemNotifications", u"系统通知"},
-    {"platformNotificationSystemNotificationsDesc", u"在系统通知栏显示公告和账号提醒。"},
-    {"platformNotificationUnread", u"未读"},
-    {"platformNotificationViewDetails", u"查看详情"},
-    {"platformNotifications", u"通知"},
-    {"platformPassword", u"密码"},
-    {"platformPasswordMinLength", u"密码至少需要 8 位。"},
-    {"platformPasswordMismatch", u"两次输入的密码不一致。"},
-    {"platformPasswordUpdated", u"密码已更新，请使用新密码登录。"},
-    {"platformPermanent", u"永久有效"},
-    {"platformPrivacyPolicy", u"隐私政策"},
-    {"platformPurchaseSyncNotice", u"购买后，套餐与线路会自动同步到此账号。"},
-    {"platformQrApproved", u"手机已确认"},
-    {"platformQrApprovedHint", u"正在登录这台电脑。"},
-    {"platformQrCancelled", u"本次扫码登录已取消"},
-    {"platformQrCancelledHint", u"这台电脑未登录。"},
-    {"platformQrConflict", u"扫码会话已变更"},
-    {"platformQrConflictHint", u"请刷新二维码，并使用同一台手机扫描。"},
-    {"platformQrCreateFailed", u"无法生成二维码"},
-    {"platformQrCreateFailedHint", u"请检查网络连接后重试。"},
-    {"platformQrCreating", u"正在生成二维码"},
-    {"platformQrCreatingHint", u"请稍候。"},
-    {"platformQrExchanging", u"正在完成登录"},
-    {"platformQrExchangingHint", u"正在验证授权，请稍候。"},
-    {"platformQrExpired", u"二维码已过期"},
-    {"platformQrExpiredHint", u"请刷新后重新扫描。"},
-    {"platformQrExpiresIn", {}, &m122, 1},
-    {"platformQrInvalidated", u"手机端的确认已失效"},
-    {"platformQrInvalidatedHint", u"请使用有效的手机登录状态重新扫描。"},
-    {"platformQrNeedsConfirm", u"需要在手机上重新确认"},
-    {"platformQrNeedsConfirmHint", u"设备名额已变化，请在手机上重新选择设备。"},
-    {"platformQrRefresh", u"刷新二维码"},
-    {"platformQrScanned", u"已扫描"},
-    {"platformQrScannedHint", u"请在手机上确认登录。"},
-    {"platformQrUnknown", u"结果尚未确认"},
-    {"platformQrUnknownHint", u"请重新发起登录。"},
-    {"platformQrWaiting", u"请打开手机上的扫一扫"},
-    {"platformQrWaitingHint",
-     u"在已登录的手机版「我的」中点击右上角「扫一扫」，扫描并确认电脑资料。"},
-    {"platformRegister", u"注册账号"},
-    {"platformRegisterSubtitle", u"创建账号，开始使用Velquin VPN。"},
-    {"platformRegistering", u"正在创建账号…"},
-    {"platformRememberPassword", u"记住密码"},
-    {"platformRenewPlan", u"续费套餐"},
-    {"platformRequestFailed", u"平台请求失败，请稍后重试。"},
-    {"platformResetPassword", u"重置密码"},
-    {"platformResettingPassword", u"正在重置密码…"},
-    {"platformScanDeviceDescription", u"扫描电脑端的登录二维码，即可在电脑上登录。"},
-    {"platformScanHint", u"将相机对准电脑端登录页的二维码"},
-    {"platformScanInvalid", u"这不是登录二维码"},
-    {"platformScanLoginRequired", u"扫码前请先登录你的账号。"},
-    {"platformScanTitle", u"扫一扫"},
-    {"platformSendCode", u"发送验证码"},
-    {"platformSessionInvalid", u"登录已失效，请验证账号后继续。"},
-    {"platformSignInToConnect", u"登录后连接"},
-    {"platformSignedOutLocally", u"已在本设备退出登录；未能连接服务器。"},
-    {"platformSigningIn", u"正在登录…"},
-    {"platformSubscriptionActive", u"套餐生效中"},
-    {"platformSubscriptionExpired", u"套餐已过期"},
-    {"platformSubscriptionRequired", u"需要有效的平台套餐。"},
-    {"platformSupport", u"客户支持"},
-    {"platformSupportTickets", u"工单"},
-    {"platformSyncAccount", u"正在获取账号信息…"},
-    {"platformSyncLines", u"正在获取线路列表…"},
-    {"platformSyncProfile", u"正在获取节点配置…"},
-    {"platformSyncSession", u"正在恢复登录状态…"},
-    {"platformSyncSignIn", u"正在登录…"},
-    {"platformTerms", u"服务条款"},
-    {"platformTermsRequired", u"请阅读并同意服务条款和隐私政策。"},
-    {"platformTrafficExhausted", u"流量已用尽"},
-    {"platformUpdateSubscription", u"刷新套餐"},
-    {"platformUpgradePlan", u"升级套餐"},
-    {"platformVisitStore", u"前往商店"},
-    {"platformWebVerification", u"请在浏览器中完成平台的网页验证，然后返回 App 登录。"},
-    {"pleaseUploadValidQrcode", u"请上传有效的二维码"},
-    {"plugin", u"插件"},
-    {"pluginHost", u"插件主机"},
-    {"pluginMode", u"插件模式"},
-    {"pluginPassword", u"插件密码"},
-    {"pluginPath", u"插件路径"},
-    {"pluginUsername", u"插件用户名"},
-    {"port", u"端口"},
-    {"portTip", {}, &m123, 1},
-    {"ports", u"端口"},
-    {"preSharedKey", u"预共享密钥"},
-    {"preferred", u"首选"},
-    {"preview", u"预览"},
-    {"previousMatch", u"上一个匹配"},
-    {"privateKey", u"私钥"},
-    {"privateKeyPassphrase", u"私钥密码"},
-    {"process", u"进程"},
-    {"profile", u"配置"},
-    {"profiles", u"配置"},
-    {"project", u"项目"},
-    {"protocol", u"协议"},
-    {"protocolParam", u"协议参数"},
-    {"protocolVersion", u"协议版本"},
-    {"providers", u"提供者"},
-    {"proxies", u"代理"},
-    {"proxyGroup", u"策略组"},
-    {"proxyProviders", u"代理集"},
-    {"publicKey", u"公钥"},
-    {"pureBlack", u"纯黑"},
-    {"qrcode", u"二维码"},
-    {"qrcodeDesc", u"扫描二维码获取配置"},
-    {"qrcodeTooLongTip", u"链接过长，无法生成二维码，请改用“复制链接”。"},
-    {"quickEdit", u"快速编辑"},
-    {"redirPort", u"Redir端口"},
-    {"redo", u"重做"},
-    {"refresh", u"刷新"},
-    {"regex", u"正则"},
-    {"remote", u"远程"},
-    {"remoteDestination", u"远程目标"},
-    {"remoteDnsResolve", u"远程 DNS 解析"},
-    {"remove", u"移除"},
-    {"rename", u"重命名"},
-    {"replace", u"替换"},
-    {"replaceAll", u"全部替换"},
-    {"request", u"请求"},
-    {"requests", u"请求"},
-    {"required", u"必填"},
-    {"reset", u"重置"},
-    {"resetPageChangesTip", u"当前页面存在更改，确定重置吗？"},
-    {"resources", u"资源"},
-    {"respectRules", u"遵循规则"},
-    {"response", u"响应"},
-    {"restart", u"重启"},
-    {"restore", u"恢复"},
-    {"restoreStrategy", u"恢复策略"},
-    {"restoreStrategyCompatible", u"兼容"},
-    {"restoreStrategyOverride", u"覆盖"},
-    {"result", u"结果"},
-    {"retry", u"重试"},
-    {"root", u"Root"},
-    {"routeAddress", u"路由地址"},
-    {"routeExcludeAddress", u"排除的路由地址"},
-    {"routingMark", u"路由标记"},
-    {"ru", u"俄语"},
-    {"rule", u"规则"},
-    {"ruleActionAndDesc", u"逻辑与规则"},
-    {"ruleActionDomainDesc", u"匹配完整域名"},
-    {"ruleActionDomainKeywordDesc", u"匹配域名关键字"},
-    {"ruleActionDomainRegexDesc", u"使用正则匹配域名"},
-    {"ruleActionDomainSuffixDesc", u"匹配域名后缀"},
-    {"ruleActionDomainWildcardDesc", u"使用通配符匹配，仅支持 * 和 ?"},
-    {"ruleActionDscpDesc", u"匹配DSCP标记（仅限 tproxy udp 入站）"},
-    {"ruleActionDstPortDesc", u"匹配目标端口范围"},
-    {"ruleActionGeoipDesc", u"匹配 IP 所属国家代码"},
-    {"ruleActionGeositeDesc", u"匹配 Geosite 域名"},
-    {"ruleActionInNameDesc", u"匹配入站名称"},
-    {"ruleActionInPortDesc", u"匹配入站端口"},
-    {"ruleActionInTypeDesc", u"匹配入站类型"},
-    {"ruleActionInUserDesc", u"匹配入站用户名，多个用户用 / 分隔"},
-    {"ruleActionIpAsnDesc", u"匹配 IP 所属 ASN"},
-    {"ruleActionIpCidr6Desc", u"匹配 IP 地址范围，IP-CIDR6 只是别名"},
-    {"ruleActionIpCidrDesc", u"匹配 IP 地址范围"},
-    {"ruleActionIpSuffixDesc", u"匹配 IP 后缀范围"},
-    {"ruleActionMatchDesc", u"匹配所有请求，无需条件"},
-    {"ruleActionNetworkDesc", u"匹配 TCP 或 UDP"},
-    {"ruleActionNotDesc", u"逻辑非规则"},
-    {"ruleActionOrDesc", u"逻辑或规则"},
-    {"ruleActionProcessNameDesc", u"匹配进程名称，在Android平台可以匹配包名"},
-    {"ruleActionProcessNameRegexDesc", u"使用正则匹配进程名称，在Android平台可以匹配包名"},
-    {"ruleActionProcessNameWildcardDesc", u"使用通配符匹配进程名称，仅支持 * 和 ?"},
-    {"ruleActionProcessPathDesc", u"匹配完整进程路径"},
-    {"ruleActionProcessPathRegexDesc", u"使用正则匹配进程路径"},
-    {"ruleActionProcessPathWildcardDesc", u"使用通配符匹配进程路径，仅支持 * 和 ?"},
-    {"ruleActionRematchNameDesc", u"匹配重新匹配名称，多个名称用/分隔"},
-    {"ruleActionRuleSetDesc", u"引用规则集合，需配置rule-providers"},
-    {"ruleActionSrcGeoipDesc", u"匹配源 IP 所属国家代码"},
-    {"ruleActionSrcIpAsnDesc", u"匹配源 IP 所属 ASN"},
-    {"ruleActionSrcIpCidrDesc", u"匹配源 IP 地址范围"},
-    {"ruleActionSrcIpSuffixDesc", u"匹配源 IP 后缀范围"},
-    {"ruleActionSrcPortDesc", u"匹配源端口范围"},
-    {"ruleActionSubRuleDesc", u"匹配子规则，注意括号"},
-    {"ruleActionUidDesc", u"匹配 Linux 用户 ID"},
-    {"ruleProviders", u"规则集"},
-    {"ruleSet", u"规则集"},
-    {"ruleSetEmptyTip", u"规则集中没有可用条目"},
-    {"ruleSetInvalidTip", u"无法读取该 mrs 文件"},
-    {"ruleSetMixedTip", u"规则集混合了域名和 IP 段，无法判断类型"},
-    {"ruleTarget", u"规则目标"},
-    {"ruleTextInvalid", u"规则必须以支持的类型开头，例如 DOMAIN,example.com,DIRECT"},
-    {"rules", u"规则"},
-    {"runTime", u"运行时长"},
-    {"running", u"运行中"},
-    {"safeMode", u"安全模式"},
-    {"safeModeAppTitle", {}, &m124, 1},
-    {"saturation", u"饱和度"},
-    {"save", u"保存"},
-    {"saveChanges", u"是否保存更改？"},
-    {"script", u"脚本"},
-    {"search", u"搜索"},
-    {"seconds", u"秒"},
-    {"secondsCount", {}, &m125, 1},
-    {"secretKey", u"密钥"},
-    {"select", u"选择"},
-    {"selectAll", u"全选"},
-    {"send", u"发送"},
-    {"server", u"服务器"},
-    {"serviceStatus", u"服务状态"},
-    {"settings", u"设置"},
-    {"show", u"显示"},
-    {"showLess", u"收起"},
-    {"showMore", u"展开"},
-    {"showNotificationStopAction", u"通知中显示停止按钮"},
-    {"showPassword", u"显示密码"},
-    {"sidebar", u"侧边栏"},
-    {"silentLaunch", u"静默启动"},
-    {"simpleAllLines", u"全部线路"},
-    {"simpleAutoConnect", u"启动时自动连接"},
-    {"simpleAutoSelect", u"自动选择"},
-    {"simpleAutoSelectCurrent", {}, &m126, 1},
-    {"simpleAutoSelectDescription", u"自动选择低延迟线路"},
-    {"simpleAutoSelectRecommended", u"自动选择（推荐）"},
-    {"simpleChoosePlanNotice", u"选择套餐后即可连接"},
-    {"simpleChoosePlanToConnect", u"选择套餐后连接"},
-    {"simpleConnect", u"一键连接"},
-    {"simpleConnection", u"连接"},
-    {"simpleConnectionFailed", u"连接失败"},
-    {"simpleCurrentLine", u"当前线路"},
-    {"simpleDirect", u"全部直连"},
-    {"simpleDirectLines", u"当前使用直连，无需选择线路"},
-    {"simpleDirectRunning", u"直连运行"},
-    {"simpleDisconnect", u"断开连接"},
-    {"simpleExhaustedNotice", {}, &m127, 1},
-    {"simpleExpiredNotice", u"套餐已到期，请续费后使用"},
-    {"simpleFailoverDescription", u"线路异常时自动切换"},
-    {"simpleFreeLines", u"免费线路"},
-    {"simpleGlobal", u"全局路由"},
-    {"simpleGuestPurchaseNotice", u"登录后购买，套餐会同步到你的账号"},
-    {"simpleLineDirect", u"直连"},
-    {"simpleLineLocked", u"未解锁"},
-    {"simpleLineRelay", u"中转"},
-    {"simpleLineRenewMessage", {}, &m128, 2},
-    {"simpleLineUpgradeMessage", {}, &m129, 2},
-    {"simpleLines", u"线路"},
-    {"simpleLinesAfterConnect", u"连接后加载可用线路"},
-    {"simpleLinesLoading", u"正在加载线路…"},
-    {"simpleLinesSyncNotice", u"暂无可用线路，请更新套餐后重试"},
-    {"simpleLocalOnly", u"仅本地代理"},
-    {"simpleLoginAccount", u"登录账号"},
-    {"simpleLoginPobbi", u"登录Velquin VPN"},
-    {"simpleLoginSyncNotice", u"登录后套餐与线路会自动同步"},
-    {"simpleLoginToViewLines", u"登录后查看线路"},
-    {"simpleMe", u"我的"},
-    {"simpleNoAvailableLine", u"暂无可用线路"},
-    {"simpleNoUsablePlan", u"暂无可用套餐"},
-    {"simpleNotSubscribed", u"未购买套餐"},
-    {"simpleNotUpdated", u"尚未更新"},
-    {"simplePlanExpired", u"已到期"},
-    {"simplePlanExpiry", {}, &m130, 2},
-    {"simpleRegionAfrica", u"非洲"},
-    {"simpleRegionAll", u"全部"},
-    {"simpleRegionCentralAsia", u"中亚"},
-    {"simpleRegionEastAsia", u"东亚"},
-    {"simpleRegionEurope", u"欧洲"},
-    {"simpleRegionMiddleEast", u"中东"},
-    {"simpleRegionNorthAmerica", u"北美洲"},
-    {"simpleRegionOceania", u"大洋洲"},
-    {"simpleRegionOther", u"其他地区"},
-    {"simpleRegionSouthAmerica", u"南美洲"},
-    {"simpleRegionSouthAsia", u"南亚"},
-    {"simpleRegionSoutheastAsia", u"东南亚"},
-    {"simpleRemainingLessOne", u"剩余不足1%"},
-    {"simpleRemainingPercent", {}, &m131, 1},
-    {"simpleRemainingTraffic", u"剩余流量"},
-    {"simpleResetCountdown", u"距离重置"},
-    {"simpleRouting", u"上网方式"},
-    {"simpleRule", u"智能分流"},
-    {"simpleSearchLines", u"搜索线路"},
-    {"simpleSignedOut", u"未登录"},
-    {"simpleStore", u"商店"},
-    {"simpleStoreExhausted", u"流量已用完，请查看下方可选方案。"},
-    {"simpleStoreRenew", u"续费"},
-    {"simpleSubscription", u"当前套餐"},
-    {"simpleSwitchLine", u"切换线路"},
-    {"simpleThisSession", u"本次连接"},
-    {"simpleTodayAt", {}, &m132, 1},
-    {"simpleTodayFreeTraffic", u"今日免费流量"},
-    {"simpleTotalTraffic", u"总量"},
-    {"simpleUnlockLines", u"升级解锁"},
-    {"simpleUpdatedAt", {}, &m133, 1},
-    {"simpleUsedTraffic", u"已用"},
-    {"simpleWelcome", u"欢迎使用Velquin VPN"},
-    {"singleValueTip", {}, &m134, 1},
-    {"size", u"尺寸"},
-    {"skipCertVerify", u"跳过证书验证"},
-    {"skipDomain", u"跳过的域名"},
-    {"skipDstAddress", u"跳过的目标地址"},
-    {"skipServerCertVerify", u"跳过服务器证书验证"},
-    {"skipSrcAddress", u"跳过的源地址"},
-    {"skipThisVersion", u"跳过此版本"},
-    {"slide", u"滑动"},
-    {"sliders", u"滑块"},
-    {"sniffer", u"域名嗅探"},
-    {"socks5ChainAuthenticationHint",
-     u"认证信息会安全保存在本机的此账号下。使用 IP 白名单认证时两项都留空。保存后即启用链式代理。"},
-    {"socks5ChainBlocked",
-     u"当前无法访问。启用链式代理期间代理流量会被拦截，关闭后即可使用普通节点。"},
-    {"socks5ChainDescription",
-     u"先通过维尔昆线路连接，再使用你指定的代理访问海外服务。接入住宅代理后，可将它作为网站看到的网"
-     u"络出口。"},
-    {"socks5ChainEnable", u"启用链式代理"},
-    {"socks5ChainEndpoint", u"出口代理"},
-    {"socks5ChainHelpAccounts",
-     u"适用于海外社交账号的日常登录、内容管理、评论与私信。如需保持相同的出口 "
-     u"IP，请选择固定住宅代理。"},
-    {"socks5ChainHelpAccountsTitle", u"创作者与账号运营"},
-    {"socks5ChainHelpAi",
-     u"使用住宅出口进行 AI 对话、写作、编程和内容创作。请先确认服务支持的地区和账号要求。"},
-    {"socks5ChainHelpAiTitle", u"海外 AI 模型与工具"},
-    {"socks5ChainHelpButton", u"使用指南"},
-    {"socks5ChainHelpExit",
-     u"维尔昆负责第一段连接，住宅代理提供最终访问网站的出口。住宅 IP "
-     u"的地区、是否固定及使用额度，由你的代理供应商决定。"},
-    {"socks5ChainHelpIntro",
-     u"让海外服务通过你指定的住宅 IP 访问。链式代理把维尔昆线路与你自己的住宅代理连接起来。"},
-    {"socks5ChainHelpLive",
-     u"为直播接入住宅出口。开播前请测试上传速度、延迟和稳定性；TikTok 的开播资格要求仍然适用。"},
-    {"socks5ChainHelpLiveTitle", u"TikTok 直播"},
-    {"socks5ChainHelpNotice",
-     u"效果取决于供应商质量、IP 信誉和使用方式。住宅 IP "
-     u"不能保证免于验证或账号限制。各平台自行管控访问和直播资格。出口不可用时不会回退到普通节点。"},
-    {"socks5ChainHelpNoticeTitle", u"连接前须知"},
-    {"socks5ChainHelpPrepare",
-     u"从你的代理供应商获取代理地址、端口和认证信息，并确认地区以及 IP "
-     u"是固定还是轮换。用户名和密码两项同时填写，或同时留空。"},
-    {"socks5ChainHelpPrepareTitle", u"需要准备什么？"},
-    {"socks5ChainHelpResidential",
-     u"住宅 IP "
-     u"来自家庭宽带等网络，与服务器机房是不同类型的出口。当你的业务需要特定出口类型、地区或固定 IP "
-     u"时，请接入住宅代理。"},
-    {"socks5ChainHelpResidentialTitle", u"为什么要用住宅 IP？"},
-    {"socks5ChainHelpReturn", u"返回配置"},
-    {"socks5ChainHelpRoute", u"你的设备 → 维尔昆线路 → 住宅代理 → 海外服务"},
-    {"socks5ChainHelpScenarios", u"适合哪些场景？"},
-    {"socks5ChainHelpTikTok",
-     u"使用你选定地区的住宅出口进行日常浏览、视频发布和互动，保持可持续使用的网络环境。"},
-    {"socks5ChainHelpTikTokTitle", u"TikTok 内容发布"},
-    {"socks5ChainHelpTitle", u"链式代理能做什么？"},
-    {"socks5ChainHelpWhitelist", u"使用 IP 白名单认证时，需要授权第一层维尔昆节点的公网出口 IP。"},
-    {"socks5ChainInvalidAuth", u"用户名和密码请同时填写或同时留空，每项不超过 255 个 UTF-8 字节。"},
-    {"socks5ChainInvalidHost", u"请输入主机名或 IP 地址，不要带协议、端口或路径。"},
-    {"socks5ChainLoadFailed", u"无法读取已保存的代理设置，请在连接前重试。"},
-    {"socks5ChainLocked", u"请登录包含链式代理的套餐。访问权限由平台控制。"},
-    {"socks5ChainNotConfigured", u"添加你的住宅代理"},
-    {"socks5ChainProtocolHint", u"目前支持 SOCKS5 和 TCP 流量。用于直播等服务前请先测试兼容性。"},
-    {"socks5ChainSaveFailed", u"无法保存或应用设置，请在使用此连接前重试。"},
-    {"socks5ChainSupplyHint", u"目前请自备住宅代理，今后平台将提供住宅 IP 购买。"},
-    {"socks5ChainTitle", u"链式代理"},
-    {"socksPort", u"Socks端口"},
-    {"softStyle", u"柔和"},
-    {"sort", u"排序"},
-    {"source", u"来源"},
-    {"sourceIp", u"源IP"},
-    {"specialProxy", u"特殊代理"},
-    {"specialRules", u"特殊规则"},
-    {"speedStatistics", u"速度统计"},
-    {"stackTrace", u"堆栈跟踪"},
-    {"standard", u"标准"},
-    {"start", u"启动"},
-    {"startVpn", u"正在启动VPN…"},
-    {"status", u"状态"},
-    {"stop", u"暂停"},
-    {"stopVpn", u"正在停止VPN…"},
-    {"storeActivationComplete", u"套餐已开通，正在同步账号和线路。"},
-    {"storeActivationStep", u"开通套餐"},
-    {"storeActivationTimeout", u"付款已确认，但开通尚未确认。请检查开通状态，不要重复支付。"},
-    {"storeAfterCredit", u"折抵后"},
-    {"storeBalanceDeducted", u"已扣除余额"},
-    {"storeBalanceDeduction", u"余额抵扣"},
-    {"storeBalancePayment", u"余额支付"},
-    {"storeBenefitsTitle", {}, &m135, 1},
-    {"storeBestValue", u"最划算"},
-    {"storeBoundPaymentUnavailable",
-     u"该订单绑定的支付方式不可用，请稍后重试，或取消这笔未支付订单后重新下单。"},
-    {"storeBuy", u"购买"},
-    {"storeBuyNow", u"立即购买"},
-    {"storeCancelAction", u"取消订单"},
-    {"storeCancelOrder", u"取消这笔订单？"},
-    {"storeCancelRefund", u"取消后，已抵扣的余额将退回账户。请等待确认后再重新选择。"},
-    {"storeChange", u"变更套餐"},
-    {"storeChangeExpiry", u"变更后到期时间"},
-    {"storeChannelPaid", u"已通过支付渠道付款"},
-    {"storeCheckoutHint", u"确认套餐，开启新的旅程。"},
-    {"storeCheckoutTitle", u"让世界，近一点。"},
-    {"storeChooseCycle", u"选择付费周期"},
-    {"storeConfirmChange", u"确认变更"},
-    {"storeConfirmOrder", u"确认订单"},
-    {"storeConfirmPurchase", u"确认购买"},
-    {"storeConfirmRenewal", u"确认续费"},
-    {"storeConfirmedHandlingFee", {}, &m136, 1},
-    {"storeCoupon", u"优惠券"},
-    {"storeCouponApply", u"验证并使用"},
-    {"storeCouponInput", u"输入优惠码"},
-    {"storeCouponNone", u"不使用优惠券"},
-    {"storeCouponSingleHint", u"已验证的优惠码将用于此订单，每笔订单限用一张。"},
-    {"storeCreatedAt", u"创建时间"},
-    {"storeCredit", u"原套餐折抵"},
-    {"storeCreditRemainder", u"剩余折抵额"},
-    {"storeCreditRemainderDone", u"剩余折抵额已在开通后转入账户余额。"},
-    {"storeCreditRemainderHint", u"剩余折抵额将在开通后转入账户余额。"},
-    {"storeCurrentPlan", {}, &m137, 1},
-    {"storeDeviceUnit", u"台"},
-    {"storeDevicesCaption", u"设备数"},
-    {"storeDiscount", u"优惠"},
-    {"storeExpectedExpiry", u"预计到期时间"},
-    {"storeGroupTabLabel", {}, &m138, 1},
-    {"storeHandlingFee", u"手续费"},
-    {"storeHandlingFeeDetails", {}, &m139, 2},
-    {"storeIntro", u"先选择套餐，再选择付费周期。"},
-    {"storeLongerCheaper", u"周期越长，月均越低"},
-    {"storeMonthlyEquivalent", {}, &m140, 1},
-    {"storeMostPopular", u"最受欢迎"},
-    {"storeNoExtraPayment", u"无需额外支付"},
-    {"storeNoHandlingFee", u"无手续费"},
-    {"storeNoPaymentMethods", u"当前没有可用的支付方式。"},
-    {"storeNoPlans", u"当前没有可购买的套餐。"},
-    {"storeOperation", u"操作类型"},
-    {"storeOrderConfirmed", u"订单已确认"},
-    {"storeOrderDetails", u"订单详情"},
-    {"storeOrderNumber", u"订单号"},
-    {"storeOrderSummary", u"你的套餐"},
-    {"storeOrders", u"我的订单"},
-    {"storeOriginalExpiry", u"原到期时间"},
-    {"storeOriginalPrice", u"原价"},
-    {"storePaidAt", u"支付时间"},
-    {"storePayMonthly", u"按月付款"},
-    {"storePaymentActivationCheck", u"检查开通状态"},
-    {"storePaymentAmount", u"应付金额"},
-    {"storePaymentAutoSyncHint", u"购买后，套餐与线路将自动同步到此账号。"},
-    {"storePaymentCancelled", u"订单已取消。"},
-    {"storePaymentCancelledTitle", u"订单已取消"},
-    {"storePaymentCheck", u"我已支付"},
-    {"storePaymentConfirmedTitle", u"已收到付款"},
-    {"storePaymentContinue", u"继续支付"},
-    {"storePaymentContinueExisting", u"继续未支付订单"},
-    {"storePaymentDevices", {}, &m141, 1},
-    {"storePaymentDiscounted", u"此订单已作为折抵使用，请在账号中查看当前套餐。"},
-    {"storePaymentExpired", u"支付已超时，请重新下单。"},
-    {"storePaymentInvalid", u"支付信息无效，请重试或检查此订单。"},
-    {"storePaymentMethod", u"支付方式"},
-    {"storePaymentMethodLocked",
-     u"此订单已绑定支付方式，无法切换。如需使用其他方式，请取消未支付订单后重新下单。"},
-    {"storePaymentNoBrowser", u"无法打开浏览器访问支付页面。请在浏览器中打开此链接："},
-    {"storePaymentOpen", u"打开支付页面"},
-    {"storePaymentOrderAmount", u"订单金额"},
-    {"storePaymentPaidAmount", u"实付金额"},
-    {"storePaymentPending", u"等待支付…"},
-    {"storePaymentPendingHint", u"请在支付页面完成付款，然后返回刷新状态。"},
-    {"storePaymentPendingTitle", u"等待你完成支付"},
-    {"storePaymentPollingPaused",
-     u"自动查询已暂停。你可以重新打开支付页面或查询订单状态，这不代表订单已过期。"},
-    {"storePaymentProcessing", u"付款已确认，正在开通套餐，请勿重复支付。"},
-    {"storePaymentProcessingHint", u"正在同步套餐与线路，请稍候。"},
-    {"storePaymentProcessingTitle", u"收到付款，正在开通"},
-    {"storePaymentQrTip", u"请用手机扫描二维码完成支付。"},
-    {"storePaymentReadyNotice", {}, &m142, 1},
-    {"storePaymentRefresh", u"查询支付结果"},
-    {"storePaymentRemaining", {}, &m143, 1},
-    {"storePaymentStatusCompleted", u"已完成"},
-    {"storePaymentStatusConfirm", u"待确认"},
-    {"storePaymentStatusCredited", u"已折抵"},
-    {"storePaymentStatusPending", u"待付款"},
-    {"storePaymentStatusProcessing", u"开通中"},
-    {"storePaymentStatusSync", u"待同步"},
-    {"storePaymentStep", u"支付"},
-    {"storePaymentSuccess", u"支付完成，套餐信息已同步。"},
-    {"storePaymentSuccessHint", u"支付完成，套餐与线路已同步。"},
-    {"storePaymentSuccessTitle", u"套餐已开通"},
-    {"storePaymentSyncFailed", u"付款已确认，但套餐同步失败。请刷新账号，不要重复支付。"},
-    {"storePaymentSyncFailedTitle", u"开通还需要一点时间"},
-    {"storePaymentSyncHint", u"已收到付款，套餐尚未同步完成。"},
-    {"storePaymentSyncRetry", u"重试同步套餐"},
-    {"storePaymentTimeout", u"付款尚未确认，请稍后再次检查。"},
-    {"storePaymentTimeoutTitle", u"付款尚未确认"},
-    {"storePaymentUnavailableTitle", u"暂时无法支付"},
-    {"storePaymentValidity", u"有效期"},
-    {"storePaymentWaitingNotice", u"付款后，套餐将自动开通并同步到此账号。"},
-    {"storePeriodHalfYear", u"半年付"},
-    {"storePeriodMonth", u"月付"},
-    {"storePeriodMonths", {}, &m144, 2},
-    {"storePeriodOnetime", u"一次性"},
-    {"storePeriodQuarter", u"季付"},
-    {"storePeriodResetTraffic", u"流量重置"},
-    {"storePeriodThreeYear", u"三年付"},
-    {"storePeriodTwoYear", u"两年付"},
-    {"storePeriodYear", u"年付"},
-    {"storePlanTotal", u"套餐总价"},
-    {"storePreviewHint", u"确认前不会扣款；余额自动抵扣。"},
-    {"storeQuoteChanged", u"金额或抵扣已变化，请核对后重新确认。"},
-    {"storeRenewalExpiry", u"续费后到期时间"},
-    {"storeReplaceOrderConfirm", {}, &m145, 2},
-    {"storeReplaceUnpaidOrder", u"取消未支付订单并保留当前选择"},
-    {"storeRestricted", u"当前套餐无法选择此方案，请选择其他方案或联系客服。"},
-    {"storeSameBenefits", u"各付费周期权益相同"},
-    {"storeSavedAmounts", u"下单时的金额"},
-    {"storeSelectPeriod", u"付费周期"},
-    {"storeSpeedCaption", u"速度"},
-    {"storeStillPay", u"还需支付"},
-    {"storeSubscriptionMonths", {}, &m146, 1},
-    {"storeTotal", u"合计"},
-    {"storeTrafficDaily", u"每日 0 点重置"},
-    {"storeTrafficFirstDayMonth", u"每月 1 日重置"},
-    {"storeTrafficFirstDayYear", u"每年 1 月 1 日重置"},
-    {"storeTrafficMonthly", u"流量每月重置"},
-    {"storeTrafficNever", u"流量不重置"},
-    {"storeTrafficQuota", u"流量额度"},
-    {"storeTrafficYearly", u"流量每年重置"},
-    {"storeUnfinishedOrder", u"请先继续或取消未完成的订单，再重新选择。"},
-    {"storeUnlimitedSpeed", u"不限速"},
-    {"storeViewExistingOrder", u"查看未支付订单"},
-    {"strategy", u"策略"},
-    {"strictRoute", u"严格路由"},
-    {"style", u"风格"},
-    {"submit", u"提交"},
-    {"subscriptionInfo", u"套餐信息"},
-    {"sudoPasswordTitle", u"输入 sudo 密码"},
-    {"suspended", u"挂起中…"},
-    {"sync", u"同步"},
-    {"system", u"系统"},
-    {"systemApp", u"系统应用"},
-    {"systemProxy", u"系统代理"},
-    {"systemProxyFailed", {}, &m147, 1},
-    {"systemProxyUnsupported", {}, &m148, 1},
-    {"tab", u"标签页"},
-    {"tabAnimation", u"标签页动画"},
-    {"target", u"目标"},
-    {"tcpConcurrent", u"TCP并发"},
-    {"testUrl", u"测速链接"},
-    {"textScale", u"文字缩放"},
-    {"theme", u"主题"},
-    {"themeMode", u"主题模式"},
-    {"tight", u"紧凑"},
-    {"time", u"时间"},
-    {"timeout", u"超时"},
-    {"tintedStyle", u"着色"},
-    {"tip", u"提示"},
-    {"toggle", u"切换"},
-    {"tolerance", u"容差"},
-    {"tools", u"工具"},
-    {"torch", u"手电筒"},
-    {"total", u"总计"},
-    {"totalTraffic", u"总流量"},
-    {"tproxyPort", u"Tproxy端口"},
-    {"traffic", u"流量"},
-    {"trafficPeak", {}, &m149, 1},
-    {"trafficTotal", {}, &m150, 1},
-    {"trafficUsage", u"流量使用"},
-    {"transport", u"传输"},
-    {"tun", u"TUN 模式"},
-    {"tunAuthorizationFailed", u"无法授权 TUN 模式，已将其关闭。"},
-    {"tunDesc",
-     u"通过虚拟网卡接管设备流量；可代理不识别系统代理的应用。首次开启可能需要管理员授权。"},
-    {"turnOff", u"关闭"},
-    {"turnOn", u"开启"},
-    {"udpRelayMode", u"UDP 转发模式"},
-    {"udpTimeout", u"UDP 超时"},
-    {"ultra", u"超高"},
-    {"undo", u"撤销"},
-    {"unifiedDelay", u"统一延迟"},
-    {"unknown", u"未知"},
-    {"unknownError", u"未知错误"},
-    {"unknownNetworkError", u"未知网络错误"},
-    {"unmaximize", u"向下还原"},
-    {"unnamed", u"未命名"},
-    {"unpinWindow", u"取消置顶"},
-    {"update", u"更新"},
-    {"updateDownloadFailed", u"无法下载更新。"},
-    {"updateDownloadStarted", u"正在下载更新，可在连接页查看进度"},
-    {"updateDownloadTest", u"更新下载测试"},
-    {"updateFailed", u"更新失败"},
-    {"updateInstallFailed", u"无法安装更新。你可以改为从发布页面下载。"},
-    {"updateNotVerified", u"无法验证下载的更新。"},
-    {"updateReady", u"更新已可安装"},
-    {"updateReadyTip", u"更新已下载完成，点击安装"},
-    {"upload", u"上传"},
-    {"url", u"URL"},
-    {"urlRewrite", u"URL 重写"},
-    {"urlTip", {}, &m151, 1},
-    {"useHosts", u"使用Hosts"},
-    {"useSystemHosts", u"使用系统Hosts"},
-    {"usedTraffic", u"已用流量"},
-    {"userAgent", u"用户代理"},
-    {"username", u"用户名"},
-    {"validUntil", {}, &m152, 1},
-    {"value", u"值"},
-    {"view", u"查看"},
-    {"vividStyle", u"鲜艳"},
-    {"vpnConfigChangeDetected", u"VPN 相关配置已改动，点击重启"},
-    {"whitelistMode", u"白名单模式"},
-    {"writeToSystem", u"写入系统"},
-    {"yearsAgo", {}, &m153, 1},
-    {"yearsAgoShort", {}, &m154, 1},
-    {"yes", u"是"},
-    {"zhCN", u"中文简体"},
+constexpr PackedEntry kEntries[] = {
+    {0, 0, 5, 2, 0, 0},          {5, 0, 17, 0, 1, 1},         {22, 2, 23, 8, 0, 0},
+    {45, 10, 21, 4, 0, 0},       {66, 14, 15, 5, 0, 0},       {81, 19, 13, 4, 0, 0},
+    {94, 23, 22, 12, 0, 0},      {116, 35, 25, 9, 0, 0},      {141, 44, 25, 11, 0, 0},
+    {166, 0, 26, 0, 2, 1},       {192, 55, 7, 2, 0, 0},       {199, 57, 6, 2, 0, 0},
+    {205, 59, 15, 4, 0, 0},      {220, 63, 16, 4, 0, 0},      {236, 67, 16, 4, 0, 0},
+    {252, 71, 10, 4, 0, 0},      {262, 75, 11, 4, 0, 0},      {273, 79, 14, 4, 0, 0},
+    {287, 83, 11, 5, 0, 0},      {298, 88, 9, 6, 0, 0},       {307, 94, 20, 4, 0, 0},
+    {327, 98, 10, 5, 0, 0},      {337, 103, 3, 2, 0, 0},      {340, 105, 7, 4, 0, 0},
+    {347, 109, 17, 7, 0, 0},     {364, 116, 10, 6, 0, 0},     {374, 0, 19, 0, 3, 1},
+    {393, 122, 16, 4, 0, 0},     {409, 126, 16, 4, 0, 0},     {425, 130, 7, 2, 0, 0},
+    {432, 132, 16, 4, 0, 0},     {448, 136, 28, 33, 0, 0},    {476, 169, 30, 16, 0, 0},
+    {506, 185, 38, 5, 0, 0},     {544, 190, 33, 20, 0, 0},    {577, 210, 27, 17, 0, 0},
+    {604, 227, 22, 3, 0, 0},     {626, 230, 29, 20, 0, 0},    {655, 250, 36, 12, 0, 0},
+    {691, 262, 27, 41, 0, 0},    {718, 303, 19, 4, 0, 0},     {737, 307, 12, 6, 0, 0},
+    {749, 313, 23, 27, 0, 0},    {772, 340, 12, 5, 0, 0},     {784, 345, 20, 25, 0, 0},
+    {804, 370, 16, 4, 0, 0},     {820, 374, 15, 6, 0, 0},     {835, 380, 21, 3, 0, 0},
+    {856, 0, 15, 0, 4, 1},       {871, 383, 11, 4, 0, 0},     {882, 387, 16, 23, 0, 0},
+    {898, 410, 17, 4, 0, 0},     {915, 414, 25, 3, 0, 0},     {940, 417, 19, 2, 0, 0},
+    {959, 0, 19, 0, 5, 3},       {978, 419, 23, 3, 0, 0},     {1001, 422, 22, 3, 0, 0},
+    {1023, 425, 16, 4, 0, 0},    {1039, 429, 21, 4, 0, 0},    {1060, 433, 16, 14, 0, 0},
+    {1076, 447, 17, 13, 0, 0},   {1093, 460, 20, 7, 0, 0},    {1113, 467, 19, 4, 0, 0},
+    {1132, 471, 17, 3, 0, 0},    {1149, 474, 17, 4, 0, 0},    {1166, 0, 26, 0, 6, 1},
+    {1192, 478, 21, 34, 0, 0},   {1213, 0, 24, 0, 7, 1},      {1237, 512, 23, 4, 0, 0},
+    {1260, 516, 26, 7, 0, 0},    {1286, 523, 23, 3, 0, 0},    {1309, 526, 20, 3, 0, 0},
+    {1329, 529, 16, 6, 0, 0},    {1345, 0, 20, 0, 8, 2},      {1365, 535, 18, 3, 0, 0},
+    {1383, 538, 18, 6, 0, 0},    {1401, 544, 14, 2, 0, 0},    {1415, 546, 15, 2, 0, 0},
+    {1430, 548, 15, 24, 0, 0},   {1445, 572, 16, 5, 0, 0},    {1461, 577, 15, 6, 0, 0},
+    {1476, 583, 22, 3, 0, 0},    {1498, 586, 16, 3, 0, 0},    {1514, 0, 16, 0, 9, 2},
+    {1530, 589, 16, 3, 0, 0},    {1546, 0, 21, 0, 10, 2},     {1567, 592, 18, 3, 0, 0},
+    {1585, 595, 13, 5, 0, 0},    {1598, 600, 18, 7, 0, 0},    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},     {1645, 607, 18, 4, 0, 0},    {1663, 611, 13, 4, 0, 0},
+    {1676, 615, 18, 4, 0, 0},    {1694, 619, 20, 2, 0, 0},    {1714, 621, 11, 5, 0, 0},
+    {1725, 626, 17, 4, 0, 0},    {1742, 0, 22, 0, 13, 2},     {1764, 630, 19, 3, 0, 0},
+    {1783, 633, 16, 13, 0, 0},   {1799, 646, 17, 5, 0, 0},    {1816, 0, 11, 0, 14, 1},
+    {1827, 651, 11, 4, 0, 0},    {1838, 655, 17, 6, 0, 0},    {1855, 661, 12, 5, 0, 0},
+    {1867, 666, 12, 5, 0, 0},    {1879, 671, 10, 4, 0, 0},    {1889, 675, 14, 26, 0, 0},
+    {1903, 701, 12, 4, 0, 0},    {1915, 0, 19, 0, 15, 1},     {1934, 705, 18, 5, 0, 0},
+    {1952, 710, 16, 24, 0, 0},   {1968, 734, 17, 7, 0, 0},    {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},     {2013, 0, 17, 0, 18, 1},     {2030, 741, 10, 4, 0, 0},
+    {2040, 745, 16, 8, 0, 0},    {2056, 0, 20, 0, 19, 1},     {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},     {2113, 0, 15, 0, 22, 3},     {2128, 0, 19, 0, 23, 2},
+    {2147, 753, 16, 6, 0, 0},    {2163, 759, 20, 36, 0, 0},   {2183, 795, 15, 6, 0, 0},
+    {2198, 801, 19, 16, 0, 0},   {2217, 0, 16, 0, 24, 1},     {2233, 817, 18, 6, 0, 0},
+    {2251, 823, 25, 17, 0, 0},   {2276, 0, 21, 0, 25, 3},     {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},     {2343, 840, 10, 2, 0, 0},    {2353, 842, 16, 12, 0, 0},
+    {2369, 0, 18, 0, 28, 1},     {2387, 854, 17, 5, 0, 0},    {2404, 859, 17, 14, 0, 0},
+    {2421, 873, 16, 23, 0, 0},   {2437, 896, 14, 4, 0, 0},    {2451, 900, 17, 11, 0, 0},
+    {2468, 911, 17, 8, 0, 0},    {2485, 919, 13, 17, 0, 0},   {2498, 936, 14, 7, 0, 0},
+    {2512, 943, 20, 6, 0, 0},    {2532, 949, 17, 2, 0, 0},    {2549, 951, 15, 3, 0, 0},
+    {2564, 954, 15, 4, 0, 0},    {2579, 958, 17, 3, 0, 0},    {2596, 961, 17, 3, 0, 0},
+    {2613, 964, 18, 3, 0, 0},    {2631, 967, 19, 3, 0, 0},    {2650, 970, 18, 3, 0, 0},
+    {2668, 973, 20, 3, 0, 0},    {2688, 0, 16, 0, 29, 1},     {2704, 976, 18, 25, 0, 0},
+    {2722, 1001, 19, 5, 0, 0},   {2741, 1006, 13, 2, 0, 0},   {2754, 1008, 24, 20, 0, 0},
+    {2778, 1028, 27, 14, 0, 0},  {2805, 1042, 25, 10, 0, 0},  {2830, 1052, 24, 5, 0, 0},
+    {2854, 0, 23, 0, 30, 2},     {2877, 1057, 24, 7, 0, 0},   {2901, 1064, 30, 4, 0, 0},
+    {2931, 0, 23, 0, 31, 1},     {2954, 1068, 20, 7, 0, 0},   {2974, 1075, 16, 3, 0, 0},
+    {2990, 1078, 22, 3, 0, 0},   {3012, 0, 25, 0, 32, 1},     {3037, 0, 20, 0, 33, 1},
+    {3057, 1081, 19, 4, 0, 0},   {3076, 1085, 20, 4, 0, 0},   {3096, 1089, 19, 4, 0, 0},
+    {3115, 1093, 22, 7, 0, 0},   {3137, 1100, 23, 3, 0, 0},   {3160, 0, 19, 0, 34, 2},
+    {3179, 1103, 19, 3, 0, 0},   {3198, 1106, 22, 3, 0, 0},   {3220, 0, 27, 0, 35, 1},
+    {3247, 1109, 23, 3, 0, 0},   {3270, 0, 19, 0, 36, 1},     {3289, 1112, 16, 4, 0, 0},
+    {3305, 1116, 21, 4, 0, 0},   {3326, 0, 22, 0, 37, 1},     {3348, 1120, 11, 9, 0, 0},
+    {3359, 1129, 8, 5, 0, 0},    {3367, 1134, 10, 6, 0, 0},   {3377, 0, 21, 0, 38, 1},
+    {3398, 1140, 7, 2, 0, 0},    {3405, 1142, 3, 2, 0, 0},    {3408, 1144, 16, 6, 0, 0},
+    {3424, 1150, 13, 6, 0, 0},   {3437, 1156, 15, 7, 0, 0},   {3452, 1163, 7, 3, 0, 0},
+    {3459, 1166, 9, 2, 0, 0},    {3468, 1168, 14, 2, 0, 0},   {3482, 1170, 9, 2, 0, 0},
+    {3491, 1172, 10, 3, 0, 0},   {3501, 1175, 4, 2, 0, 0},    {3505, 1177, 15, 6, 0, 0},
+    {3520, 1183, 10, 3, 0, 0},   {3530, 1186, 7, 7, 0, 0},    {3537, 1193, 16, 9, 0, 0},
+    {3553, 1202, 10, 4, 0, 0},   {3563, 1206, 4, 2, 0, 0},    {3567, 1208, 6, 2, 0, 0},
+    {3573, 1210, 17, 4, 0, 0},   {3590, 1214, 4, 2, 0, 0},    {3594, 1216, 13, 5, 0, 0},
+    {3607, 1221, 11, 7, 0, 0},   {3618, 1228, 9, 11, 0, 0},   {3627, 1239, 10, 2, 0, 0},
+    {3637, 1241, 12, 4, 0, 0},   {3649, 1245, 18, 6, 0, 0},   {3667, 1251, 5, 2, 0, 0},
+    {3672, 1253, 14, 4, 0, 0},   {3686, 1257, 12, 11, 0, 0},  {3698, 1268, 12, 6, 0, 0},
+    {3710, 1274, 20, 32, 0, 0},  {3730, 1306, 24, 6, 0, 0},   {3754, 1312, 17, 5, 0, 0},
+    {3771, 1317, 6, 2, 0, 0},    {3777, 1319, 15, 4, 0, 0},   {3792, 1323, 10, 4, 0, 0},
+    {3802, 1327, 11, 2, 0, 0},   {3813, 1329, 20, 16, 0, 0},  {3833, 1345, 17, 5, 0, 0},
+    {3850, 1350, 17, 3, 0, 0},   {3867, 1353, 14, 4, 0, 0},   {3881, 1357, 20, 4, 0, 0},
+    {3901, 1361, 16, 2, 0, 0},   {3917, 1363, 16, 9, 0, 0},   {3933, 1372, 11, 4, 0, 0},
+    {3944, 1376, 16, 8, 0, 0},   {3960, 1384, 6, 4, 0, 0},    {3966, 1388, 9, 4, 0, 0},
+    {3975, 1392, 19, 35, 0, 0},  {3994, 0, 15, 0, 39, 1},     {4009, 1427, 13, 7, 0, 0},
+    {4022, 1434, 11, 4, 0, 0},   {4033, 1438, 17, 5, 0, 0},   {4050, 1443, 15, 6, 0, 0},
+    {4065, 1449, 15, 6, 0, 0},   {4080, 1455, 23, 11, 0, 0},  {4103, 1466, 20, 17, 0, 0},
+    {4123, 1483, 5, 2, 0, 0},    {4128, 1485, 15, 4, 0, 0},   {4143, 1489, 16, 4, 0, 0},
+    {4159, 1493, 5, 2, 0, 0},    {4164, 1495, 10, 4, 0, 0},   {4174, 1499, 7, 2, 0, 0},
+    {4181, 1501, 7, 2, 0, 0},    {4188, 1503, 10, 4, 0, 0},   {4198, 1507, 7, 2, 0, 0},
+    {4205, 1509, 20, 4, 0, 0},   {4225, 1513, 9, 3, 0, 0},    {4234, 1516, 10, 4, 0, 0},
+    {4244, 1520, 10, 2, 0, 0},   {4254, 1522, 15, 4, 0, 0},   {4269, 1526, 11, 2, 0, 0},
+    {4280, 1528, 7, 2, 0, 0},    {4287, 1530, 4, 2, 0, 0},    {4291, 1532, 10, 6, 0, 0},
+    {4301, 1538, 11, 4, 0, 0},   {4312, 1542, 4, 2, 0, 0},    {4316, 0, 22, 0, 40, 1},
+    {4338, 1544, 31, 129, 0, 0}, {4369, 1673, 23, 12, 0, 0},  {4392, 1685, 17, 5, 0, 0},
+    {4409, 1690, 15, 40, 0, 0},  {4424, 1730, 10, 4, 0, 0},   {4434, 1734, 23, 15, 0, 0},
+    {4457, 1749, 19, 9, 0, 0},   {4476, 1758, 7, 2, 0, 0},    {4483, 1760, 13, 5, 0, 0},
+    {4496, 0, 16, 0, 41, 1},     {4512, 1765, 6, 2, 0, 0},    {4518, 1767, 6, 3, 0, 0},
+    {4524, 0, 23, 0, 42, 1},     {4547, 0, 21, 0, 43, 2},     {4568, 0, 24, 0, 44, 1},
+    {4592, 1770, 20, 4, 0, 0},   {4612, 0, 20, 0, 45, 1},     {4632, 0, 31, 0, 46, 1},
+    {4663, 0, 24, 0, 47, 2},     {4687, 0, 24, 0, 48, 1},     {4711, 0, 27, 0, 49, 1},
+    {4738, 0, 25, 0, 50, 1},     {4763, 1774, 24, 21, 0, 0},  {4787, 0, 23, 0, 51, 1},
+    {4810, 1795, 3, 2, 0, 0},    {4813, 1797, 4, 2, 0, 0},    {4817, 1799, 9, 3, 0, 0},
+    {4826, 1802, 22, 10, 0, 0},  {4848, 0, 7, 0, 52, 1},      {4855, 0, 12, 0, 53, 1},
+    {4867, 1812, 16, 9, 0, 0},   {4883, 1821, 15, 4, 0, 0},   {4898, 1825, 11, 2, 0, 0},
+    {4909, 1827, 5, 2, 0, 0},    {4914, 1829, 11, 2, 0, 0},   {4925, 1831, 9, 4, 0, 0},
+    {4934, 1835, 16, 6, 0, 0},   {4950, 1841, 6, 2, 0, 0},    {4956, 0, 15, 0, 54, 1},
+    {4971, 1843, 4, 2, 0, 0},    {4975, 1845, 11, 4, 0, 0},   {4986, 1849, 16, 8, 0, 0},
+    {5002, 1857, 16, 8, 0, 0},   {5018, 0, 7, 0, 55, 1},      {5025, 1865, 13, 5, 0, 0},
+    {5038, 1870, 22, 9, 0, 0},   {5060, 1879, 11, 4, 0, 0},   {5071, 0, 22, 0, 56, 1},
+    {5093, 1883, 6, 3, 0, 0},    {5099, 1886, 6, 2, 0, 0},    {5105, 1888, 21, 8, 0, 0},
+    {5126, 1896, 16, 7, 0, 0},   {5142, 1903, 10, 5, 0, 0},   {5152, 1908, 8, 3, 0, 0},
+    {5160, 1911, 14, 7, 0, 0},   {5174, 1918, 10, 43, 0, 0},  {5184, 1961, 12, 3, 0, 0},
+    {5196, 1964, 18, 5, 0, 0},   {5214, 1969, 12, 5, 0, 0},   {5226, 1974, 7, 5, 0, 0},
+    {5233, 1979, 10, 5, 0, 0},   {5243, 1984, 6, 2, 0, 0},    {5249, 1986, 6, 2, 0, 0},
+    {5255, 1988, 13, 4, 0, 0},   {5268, 1992, 16, 4, 0, 0},   {5284, 1996, 24, 4, 0, 0},
+    {5308, 2000, 22, 7, 0, 0},   {5330, 2007, 17, 53, 0, 0},  {5347, 2060, 20, 37, 0, 0},
+    {5367, 2097, 23, 9, 0, 0},   {5390, 2106, 19, 12, 0, 0},  {5409, 2118, 23, 9, 0, 0},
+    {5432, 2127, 4, 2, 0, 0},    {5436, 2129, 8, 2, 0, 0},    {5444, 2131, 17, 6, 0, 0},
+    {5461, 2137, 8, 2, 0, 0},    {5469, 2139, 4, 2, 0, 0},    {5473, 2141, 17, 6, 0, 0},
+    {5490, 2147, 7, 2, 0, 0},    {5497, 2149, 13, 4, 0, 0},   {5510, 0, 8, 0, 57, 1},
+    {5518, 2153, 2, 2, 0, 0},    {5520, 2155, 7, 3, 0, 0},    {5527, 2158, 7, 3, 0, 0},
+    {5534, 2161, 5, 2, 0, 0},    {5539, 2163, 12, 4, 0, 0},   {5551, 2167, 2, 4, 0, 0},
+    {5553, 2171, 7, 8, 0, 0},    {5560, 2179, 14, 7, 0, 0},   {5574, 2186, 13, 4, 0, 0},
+    {5587, 2190, 16, 5, 0, 0},   {5603, 2195, 14, 6, 0, 0},   {5617, 2201, 10, 8, 0, 0},
+    {5627, 0, 9, 0, 58, 1},      {5636, 2209, 4, 2, 0, 0},    {5640, 2211, 14, 4, 0, 0},
+    {5654, 2215, 14, 5, 0, 0},   {5668, 2220, 10, 4, 0, 0},   {5678, 2224, 10, 4, 0, 0},
+    {5688, 2228, 18, 5, 0, 0},   {5706, 2233, 12, 4, 0, 0},   {5718, 2237, 10, 2, 0, 0},
+    {5728, 2239, 4, 4, 0, 0},    {5732, 0, 11, 0, 59, 1},     {5743, 0, 10, 0, 60, 2},
+    {5753, 2243, 14, 10, 0, 0},  {5767, 2253, 4, 2, 0, 0},    {5771, 2255, 6, 2, 0, 0},
+    {5777, 2257, 7, 2, 0, 0},    {5784, 2259, 15, 4, 0, 0},   {5799, 2263, 8, 2, 0, 0},
+    {5807, 2265, 10, 2, 0, 0},   {5817, 2267, 8, 2, 0, 0},    {5825, 2269, 15, 7, 0, 0},
+    {5840, 2276, 11, 4, 0, 0},   {5851, 2280, 2, 2, 0, 0},    {5853, 2282, 7, 2, 0, 0},
+    {5860, 2284, 19, 4, 0, 0},   {5879, 0, 10, 0, 61, 1},     {5889, 0, 10, 0, 62, 1},
+    {5899, 2288, 13, 8, 0, 0},   {5912, 2296, 6, 2, 0, 0},    {5918, 2298, 2, 2, 0, 0},
+    {5920, 2300, 10, 4, 0, 0},   {5930, 2304, 4, 2, 0, 0},    {5934, 2306, 13, 9, 0, 0},
+    {5947, 2315, 11, 4, 0, 0},   {5958, 2319, 16, 43, 0, 0},  {5974, 2362, 3, 4, 0, 0},
+    {5977, 2366, 6, 5, 0, 0},    {5983, 2371, 12, 4, 0, 0},   {5995, 2375, 18, 6, 0, 0},
+    {6013, 2381, 11, 4, 0, 0},   {6024, 2385, 4, 2, 0, 0},    {6028, 2387, 8, 3, 0, 0},
+    {6036, 2390, 5, 2, 0, 0},    {6041, 0, 8, 0, 63, 1},      {6049, 0, 13, 0, 64, 1},
+    {6062, 2392, 3, 2, 0, 0},    {6065, 2394, 4, 2, 0, 0},    {6069, 2396, 11, 4, 0, 0},
+    {6080, 2400, 8, 3, 0, 0},    {6088, 2403, 9, 4, 0, 0},    {6097, 2407, 7, 4, 0, 0},
+    {6104, 2411, 6, 2, 0, 0},    {6110, 2413, 19, 11, 0, 0},  {6129, 2424, 10, 5, 0, 0},
+    {6139, 2429, 9, 7, 0, 0},    {6148, 2436, 7, 2, 0, 0},    {6155, 2438, 16, 5, 0, 0},
+    {6171, 2443, 10, 8, 0, 0},   {6181, 2451, 4, 3, 0, 0},    {6185, 2454, 10, 4, 0, 0},
+    {6195, 2458, 13, 61, 0, 0},  {6208, 2519, 9, 3, 0, 0},    {6217, 2522, 13, 4, 0, 0},
+    {6230, 2526, 36, 33, 0, 0},  {6266, 2559, 27, 30, 0, 0},  {6293, 2589, 31, 8, 0, 0},
+    {6324, 2597, 19, 4, 0, 0},   {6343, 2601, 13, 4, 0, 0},   {6356, 2605, 17, 6, 0, 0},
+    {6373, 2611, 8, 3, 0, 0},    {6381, 2614, 8, 2, 0, 0},    {6389, 2616, 10, 5, 0, 0},
+    {6399, 2621, 18, 35, 0, 0},  {6417, 2656, 18, 14, 0, 0},  {6435, 2670, 18, 12, 0, 0},
+    {6453, 2682, 14, 8, 0, 0},   {6467, 2690, 20, 24, 0, 0},  {6487, 2714, 21, 13, 0, 0},
+    {6508, 0, 13, 0, 65, 1},     {6521, 2727, 23, 27, 0, 0},  {6544, 2754, 20, 11, 0, 0},
+    {6564, 2765, 19, 35, 0, 0},  {6583, 0, 14, 0, 66, 1},     {6597, 0, 14, 0, 67, 1},
+    {6611, 2800, 16, 3, 0, 0},   {6627, 2803, 20, 14, 0, 0},  {6647, 2817, 18, 4, 0, 0},
+    {6665, 0, 20, 0, 68, 2},     {6685, 2821, 17, 10, 0, 0},  {6702, 2831, 14, 5, 0, 0},
+    {6716, 2836, 14, 4, 0, 0},   {6730, 0, 10, 0, 69, 1},     {6740, 0, 14, 0, 70, 1},
+    {6754, 2840, 16, 4, 0, 0},   {6770, 2844, 15, 2, 0, 0},   {6785, 2846, 20, 3, 0, 0},
+    {6805, 0, 16, 0, 71, 1},     {6821, 2849, 13, 4, 0, 0},   {6834, 2853, 15, 11, 0, 0},
+    {6849, 2864, 18, 26, 0, 0},  {6867, 2890, 15, 10, 0, 0},  {6882, 2900, 16, 5, 0, 0},
+    {6898, 0, 17, 0, 72, 1},     {6915, 2905, 22, 6, 0, 0},   {6937, 2911, 16, 4, 0, 0},
+    {6953, 0, 12, 0, 73, 1},     {6965, 0, 16, 0, 74, 1},     {6981, 2915, 12, 5, 0, 0},
+    {6993, 2920, 13, 4, 0, 0},   {7006, 0, 17, 0, 75, 1},     {7023, 2924, 20, 3, 0, 0},
+    {7043, 2927, 17, 2, 0, 0},   {7060, 2929, 19, 2, 0, 0},   {7079, 2931, 21, 3, 0, 0},
+    {7100, 2934, 19, 3, 0, 0},   {7119, 2937, 16, 2, 0, 0},   {7135, 0, 20, 0, 76, 1},
+    {7155, 2939, 25, 21, 0, 0},  {7180, 2960, 16, 10, 0, 0},  {7196, 2970, 20, 10, 0, 0},
+    {7216, 2980, 17, 4, 0, 0},   {7233, 0, 18, 0, 77, 2},     {7251, 0, 22, 0, 78, 1},
+    {7273, 2984, 13, 4, 0, 0},   {7286, 2988, 18, 16, 0, 0},  {7304, 3004, 26, 9, 0, 0},
+    {7330, 3013, 18, 6, 0, 0},   {7348, 0, 12, 0, 79, 2},     {7360, 3019, 18, 5, 0, 0},
+    {7378, 3024, 18, 10, 0, 0},  {7396, 3034, 14, 21, 0, 0},  {7410, 0, 15, 0, 80, 1},
+    {7425, 3055, 17, 26, 0, 0},  {7442, 3081, 16, 16, 0, 0},  {7458, 3097, 14, 10, 0, 0},
+    {7472, 3107, 11, 2, 0, 0},   {7483, 3109, 18, 9, 0, 0},   {7501, 3118, 17, 2, 0, 0},
+    {7518, 3120, 21, 4, 0, 0},   {7539, 0, 16, 0, 81, 1},     {7555, 3124, 16, 6, 0, 0},
+    {7571, 3130, 17, 3, 0, 0},   {7588, 3133, 15, 4, 0, 0},   {7603, 0, 15, 0, 82, 3},
+    {7618, 0, 20, 0, 83, 2},     {7638, 3137, 13, 3, 0, 0},   {7651, 3140, 18, 3, 0, 0},
+    {7669, 3143, 17, 4, 0, 0},   {7686, 3147, 17, 3, 0, 0},   {7703, 3150, 14, 3, 0, 0},
+    {7717, 3153, 19, 3, 0, 0},   {7736, 3156, 19, 3, 0, 0},   {7755, 3159, 15, 14, 0, 0},
+    {7770, 3173, 16, 10, 0, 0},  {7786, 3183, 15, 13, 0, 0},  {7801, 3196, 16, 10, 0, 0},
+    {7817, 3206, 15, 15, 0, 0},  {7832, 3221, 16, 10, 0, 0},  {7848, 3231, 16, 6, 0, 0},
+    {7864, 3237, 13, 4, 0, 0},   {7877, 3241, 17, 8, 0, 0},   {7894, 3249, 12, 2, 0, 0},
+    {7906, 3251, 15, 29, 0, 0},  {7921, 3280, 16, 5, 0, 0},   {7937, 3285, 9, 5, 0, 0},
+    {7946, 3290, 8, 22, 0, 0},   {7954, 3312, 11, 10, 0, 0},  {7965, 0, 10, 0, 84, 1},
+    {7975, 3322, 2, 2, 0, 0},    {7977, 3324, 7, 2, 0, 0},    {7984, 3326, 13, 10, 0, 0},
+    {7997, 3336, 3, 1, 0, 0},    {8000, 3337, 17, 37, 0, 0},  {8017, 0, 18, 0, 85, 1},
+    {8035, 3374, 2, 2, 0, 0},    {8037, 3376, 5, 2, 0, 0},    {8042, 3378, 8, 2, 0, 0},
+    {8050, 3380, 5, 1, 0, 0},    {8055, 3381, 17, 7, 0, 0},   {8072, 3388, 20, 36, 0, 0},
+    {8092, 3424, 17, 7, 0, 0},   {8109, 3431, 14, 7, 0, 0},   {8123, 3438, 18, 9, 0, 0},
+    {8141, 3447, 15, 9, 0, 0},   {8156, 3456, 6, 2, 0, 0},    {8162, 3458, 5, 2, 0, 0},
+    {8167, 0, 12, 0, 86, 2},     {8179, 3460, 8, 4, 0, 0},    {8187, 3464, 4, 2, 0, 0},
+    {8191, 3466, 11, 4, 0, 0},   {8202, 3470, 4, 2, 0, 0},    {8206, 3472, 6, 2, 0, 0},
+    {8212, 3474, 17, 6, 0, 0},   {8229, 3480, 7, 4, 0, 0},    {8236, 3484, 5, 2, 0, 0},
+    {8241, 3486, 21, 31, 0, 0},  {8262, 3517, 3, 2, 0, 0},    {8265, 3519, 8, 4, 0, 0},
+    {8273, 3523, 4, 2, 0, 0},    {8277, 3525, 8, 8, 0, 0},    {8285, 3533, 5, 2, 0, 0},
+    {8290, 3535, 23, 8, 0, 0},   {8313, 3543, 17, 4, 0, 0},   {8330, 3547, 22, 4, 0, 0},
+    {8352, 0, 22, 0, 87, 1},     {8374, 0, 17, 0, 88, 1},     {8391, 3551, 20, 3, 0, 0},
+    {8411, 0, 23, 0, 89, 1},     {8434, 3554, 17, 3, 0, 0},   {8451, 3557, 16, 4, 0, 0},
+    {8467, 3561, 14, 3, 0, 0},   {8481, 3564, 14, 4, 0, 0},   {8495, 3568, 17, 2, 0, 0},
+    {8512, 3570, 21, 3, 0, 0},   {8533, 3573, 26, 8, 0, 0},   {8559, 3581, 19, 7, 0, 0},
+    {8578, 3588, 14, 4, 0, 0},   {8592, 0, 15, 0, 90, 1},     {8607, 0, 16, 0, 91, 1},
+    {8623, 0, 18, 0, 92, 1},     {8641, 3592, 22, 5, 0, 0},   {8663, 0, 23, 0, 93, 2},
+    {8686, 0, 28, 0, 94, 1},     {8714, 3597, 17, 9, 0, 0},   {8731, 0, 22, 0, 95, 3},
+    {8753, 0, 28, 0, 96, 2},     {8781, 0, 21, 0, 97, 1},     {8802, 0, 20, 0, 98, 1},
+    {8822, 0, 22, 0, 99, 2},     {8844, 3606, 12, 24, 0, 0},  {8856, 3630, 14, 5, 0, 0},
+    {8870, 3635, 12, 2, 0, 0},   {8882, 3637, 12, 4, 0, 0},   {8894, 3641, 12, 2, 0, 0},
+    {8906, 3643, 13, 12, 0, 0},  {8919, 3655, 18, 16, 0, 0},  {8937, 3671, 8, 4, 0, 0},
+    {8945, 3675, 9, 5, 0, 0},    {8954, 3680, 11, 12, 0, 0},  {8965, 3692, 14, 6, 0, 0},
+    {8979, 0, 12, 0, 100, 2},    {8991, 3698, 8, 3, 0, 0},    {8999, 3701, 10, 4, 0, 0},
+    {9009, 3705, 6, 2, 0, 0},    {9015, 3707, 8, 3, 0, 0},    {9023, 3710, 14, 6, 0, 0},
+    {9037, 3716, 7, 2, 0, 0},    {9044, 0, 10, 0, 101, 1},    {9054, 0, 15, 0, 102, 1},
+    {9069, 3718, 4, 4, 0, 0},    {9073, 3722, 15, 2, 0, 0},   {9088, 0, 19, 0, 103, 1},
+    {9107, 0, 16, 0, 104, 1},    {9123, 3724, 10, 2, 0, 0},   {9133, 3726, 17, 46, 0, 0},
+    {9150, 0, 24, 0, 105, 1},    {9174, 3772, 11, 2, 0, 0},   {9185, 3774, 13, 4, 0, 0},
+    {9198, 3778, 21, 17, 0, 0},  {9219, 3795, 9, 4, 0, 0},    {9228, 3799, 4, 2, 0, 0},
+    {9232, 3801, 14, 4, 0, 0},   {9246, 3805, 16, 2, 0, 0},   {9262, 0, 9, 0, 106, 1},
+    {9271, 0, 14, 0, 107, 1},    {9285, 3807, 4, 2, 0, 0},    {9289, 3809, 4, 2, 0, 0},
+    {9293, 3811, 7, 2, 0, 0},    {9300, 0, 24, 0, 108, 1},    {9324, 0, 23, 0, 109, 1},
+    {9347, 3813, 21, 5, 0, 0},   {9368, 3818, 22, 21, 0, 0},  {9390, 3839, 18, 18, 0, 0},
+    {9408, 3857, 22, 33, 0, 0},  {9430, 0, 20, 0, 110, 1},    {9450, 3890, 23, 22, 0, 0},
+    {9473, 0, 20, 0, 111, 1},    {9493, 0, 18, 0, 112, 1},    {9511, 3912, 12, 2, 0, 0},
+    {9523, 3914, 15, 4, 0, 0},   {9538, 3918, 19, 16, 0, 0},  {9557, 3934, 15, 23, 0, 0},
+    {9572, 0, 20, 0, 113, 1},    {9592, 3957, 9, 5, 0, 0},    {9601, 3962, 2, 1, 0, 0},
+    {9603, 3963, 6, 4, 0, 0},    {9609, 3967, 9, 3, 0, 0},    {9618, 3970, 12, 8, 0, 0},
+    {9630, 3978, 9, 5, 0, 0},    {9639, 3983, 15, 7, 0, 0},   {9654, 3990, 5, 2, 0, 0},
+    {9659, 3992, 4, 1, 0, 0},    {9663, 3993, 10, 3, 0, 0},   {9673, 3996, 14, 9, 0, 0},
+    {9687, 4005, 4, 2, 0, 0},    {9691, 4007, 8, 4, 0, 0},    {9699, 4011, 8, 4, 0, 0},
+    {9707, 4015, 9, 4, 0, 0},    {9716, 4019, 12, 4, 0, 0},   {9728, 4023, 19, 7, 0, 0},
+    {9747, 4030, 13, 7, 0, 0},   {9760, 4037, 8, 2, 0, 0},    {9768, 4039, 7, 2, 0, 0},
+    {9775, 4041, 11, 4, 0, 0},   {9786, 4045, 5, 2, 0, 0},    {9791, 4047, 17, 5, 0, 0},
+    {9808, 4052, 8, 2, 0, 0},    {9816, 4054, 12, 2, 0, 0},   {9828, 4056, 10, 5, 0, 0},
+    {9838, 4061, 12, 4, 0, 0},   {9850, 4065, 8, 2, 0, 0},    {9858, 4067, 11, 5, 0, 0},
+    {9869, 4072, 8, 2, 0, 0},    {9877, 4074, 5, 2, 0, 0},    {9882, 4076, 5, 4, 0, 0},
+    {9887, 4080, 13, 5, 0, 0},   {9900, 4085, 9, 4, 0, 0},    {9909, 4089, 13, 13, 0, 0},
+    {9922, 4102, 19, 17, 0, 0},  {9941, 4119, 15, 4, 0, 0},   {9956, 4123, 21, 5, 0, 0},
+    {9977, 4128, 24, 15, 0, 0},  {10001, 4143, 20, 20, 0, 0}, {10021, 0, 20, 0, 114, 1},
+    {10041, 0, 22, 0, 115, 1},   {10063, 4163, 24, 22, 0, 0}, {10087, 4185, 21, 7, 0, 0},
+    {10108, 4192, 26, 7, 0, 0},  {10134, 4199, 19, 12, 0, 0}, {10153, 4211, 19, 4, 0, 0},
+    {10172, 4215, 19, 4, 0, 0},  {10191, 4219, 20, 11, 0, 0}, {10211, 4230, 28, 43, 0, 0},
+    {10239, 4273, 16, 13, 0, 0}, {10255, 4286, 27, 30, 0, 0}, {10282, 4316, 27, 27, 0, 0},
+    {10309, 4343, 25, 28, 0, 0}, {10334, 4371, 25, 16, 0, 0}, {10359, 4387, 22, 18, 0, 0},
+    {10381, 4405, 25, 18, 0, 0}, {10406, 4423, 24, 9, 0, 0},  {10430, 4432, 23, 17, 0, 0},
+    {10453, 4449, 21, 4, 0, 0},  {10474, 4453, 27, 14, 0, 0}, {10501, 4467, 19, 5, 0, 0},
+    {10520, 4472, 22, 2, 0, 0},  {10542, 4474, 19, 16, 0, 0}, {10561, 4490, 23, 16, 0, 0},
+    {10584, 4506, 19, 14, 0, 0}, {10603, 4520, 26, 19, 0, 0}, {10629, 4539, 26, 5, 0, 0},
+    {10655, 4544, 23, 4, 0, 0},  {10678, 4548, 31, 13, 0, 0}, {10709, 4561, 29, 24, 0, 0},
+    {10738, 4585, 20, 6, 0, 0},  {10758, 4591, 23, 7, 0, 0},  {10781, 4598, 19, 4, 0, 0},
+    {10800, 4602, 21, 2, 0, 0},  {10821, 4604, 18, 22, 0, 0}, {10839, 0, 24, 0, 116, 1},
+    {10863, 4626, 21, 6, 0, 0},  {10884, 4632, 21, 2, 0, 0},  {10905, 4634, 25, 20, 0, 0},
+    {10930, 4654, 20, 2, 0, 0},  {10950, 4656, 25, 18, 0, 0}, {10975, 4674, 24, 19, 0, 0},
+    {10999, 4693, 24, 6, 0, 0},  {11023, 0, 24, 0, 117, 2},   {11047, 0, 24, 0, 118, 2},
+    {11071, 4699, 27, 21, 0, 0}, {11098, 4720, 20, 2, 0, 0},  {11118, 4722, 27, 24, 0, 0},
+    {11145, 4746, 25, 7, 0, 0},  {11170, 0, 21, 0, 119, 1},   {11191, 4753, 22, 5, 0, 0},
+    {11213, 4758, 25, 2, 0, 0},  {11238, 4760, 24, 2, 0, 0},  {11262, 4762, 23, 2, 0, 0},
+    {11285, 4764, 27, 13, 0, 0}, {11312, 4777, 18, 4, 0, 0},  {11330, 4781, 15, 2, 0, 0},
+    {11345, 4783, 28, 11, 0, 0}, {11373, 4794, 24, 38, 0, 0}, {11397, 4832, 13, 2, 0, 0},
+    {11410, 4834, 17, 5, 0, 0},  {11427, 4839, 22, 4, 0, 0},  {11449, 4843, 30, 16, 0, 0},
+    {11479, 4859, 27, 4, 0, 0},  {11506, 4863, 35, 26, 0, 0}, {11541, 4889, 31, 21, 0, 0},
+    {11572, 4910, 26, 35, 0, 0}, {11598, 4945, 29, 6, 0, 0},  {11627, 4951, 33, 22, 0, 0},
+    {11660, 4973, 29, 5, 0, 0},  {11689, 4978, 30, 11, 0, 0}, {11719, 4989, 31, 12, 0, 0},
+    {11750, 5001, 23, 14, 0, 0}, {11773, 5015, 22, 12, 0, 0}, {11795, 5027, 21, 1, 0, 0},
+    {11816, 5028, 23, 23, 0, 0}, {11839, 5051, 22, 16, 0, 0}, {11861, 0, 25, 0, 120, 1},
+    {11886, 5067, 21, 9, 0, 0},  {11907, 5076, 20, 11, 0, 0}, {11927, 5087, 24, 13, 0, 0},
+    {11951, 5100, 18, 3, 0, 0},  {11969, 5103, 22, 7, 0, 0},  {11991, 5110, 22, 6, 0, 0},
+    {12013, 5116, 17, 6, 0, 0},  {12030, 5122, 17, 5, 0, 0},  {12047, 5127, 17, 6, 0, 0},
+    {12064, 0, 17, 0, 121, 2},   {12081, 5133, 22, 22, 0, 0}, {12103, 5155, 19, 10, 0, 0},
+    {12122, 5165, 19, 9, 0, 0},  {12141, 5174, 23, 6, 0, 0},  {12164, 0, 23, 0, 122, 1},
+    {12187, 5180, 19, 4, 0, 0},  {12206, 5184, 13, 2, 0, 0},  {12219, 5186, 24, 6, 0, 0},
+    {12243, 5192, 18, 4, 0, 0},  {12261, 5196, 21, 11, 0, 0}, {12282, 5207, 26, 13, 0, 0},
+    {12308, 5220, 14, 4, 0, 0},  {12322, 5224, 20, 7, 0, 0},  {12342, 5231, 19, 3, 0, 0},
+    {12361, 5234, 15, 6, 0, 0},  {12376, 5240, 14, 4, 0, 0},  {12390, 5244, 21, 11, 0, 0},
+    {12411, 5255, 31, 4, 0, 0},  {12442, 5259, 27, 6, 0, 0},  {12469, 5265, 32, 2, 0, 0},
+    {12501, 5267, 26, 4, 0, 0},  {12527, 5271, 26, 4, 0, 0},  {12553, 5275, 25, 4, 0, 0},
+    {12578, 5279, 29, 2, 0, 0},  {12607, 5281, 31, 6, 0, 0},  {12638, 5287, 29, 4, 0, 0},
+    {12667, 5291, 36, 10, 0, 0}, {12703, 5301, 26, 2, 0, 0},  {12729, 5303, 39, 4, 0, 0},
+    {12768, 5307, 43, 16, 0, 0}, {12811, 5323, 26, 2, 0, 0},  {12837, 5325, 31, 4, 0, 0},
+    {12868, 5329, 21, 2, 0, 0},  {12889, 5331, 16, 2, 0, 0},  {12905, 5333, 25, 11, 0, 0},
+    {12930, 5344, 24, 11, 0, 0}, {12954, 5355, 23, 15, 0, 0}, {12977, 5370, 17, 4, 0, 0},
+    {12994, 5374, 21, 4, 0, 0},  {13015, 5378, 26, 19, 0, 0}, {13041, 5397, 18, 5, 0, 0},
+    {13059, 5402, 22, 9, 0, 0},  {13081, 5411, 19, 9, 0, 0},  {13100, 5420, 23, 8, 0, 0},
+    {13123, 5428, 18, 7, 0, 0},  {13141, 5435, 22, 18, 0, 0}, {13163, 5453, 22, 7, 0, 0},
+    {13185, 5460, 26, 11, 0, 0}, {13211, 5471, 18, 7, 0, 0},  {13229, 5478, 22, 4, 0, 0},
+    {13251, 5482, 20, 6, 0, 0},  {13271, 5488, 24, 11, 0, 0}, {13295, 5499, 17, 6, 0, 0},
+    {13312, 5505, 21, 9, 0, 0},  {13333, 0, 19, 0, 123, 1},   {13352, 5514, 21, 9, 0, 0},
+    {13373, 5523, 25, 17, 0, 0}, {13398, 5540, 22, 10, 0, 0}, {13420, 5550, 26, 20, 0, 0},
+    {13446, 5570, 17, 5, 0, 0},  {13463, 5575, 17, 3, 0, 0},  {13480, 5578, 21, 10, 0, 0},
+    {13501, 5588, 17, 6, 0, 0},  {13518, 5594, 21, 8, 0, 0},  {13539, 5602, 17, 10, 0, 0},
+    {13556, 5612, 21, 34, 0, 0}, {13577, 5646, 16, 4, 0, 0},  {13593, 5650, 24, 21, 0, 0},
+    {13617, 5671, 19, 7, 0, 0},  {13636, 5678, 24, 4, 0, 0},  {13660, 5682, 17, 4, 0, 0},
+    {13677, 5686, 21, 13, 0, 0}, {13698, 5699, 21, 4, 0, 0},  {13719, 5703, 25, 7, 0, 0},
+    {13744, 5710, 29, 21, 0, 0}, {13773, 5731, 16, 15, 0, 0}, {13789, 5746, 19, 8, 0, 0},
+    {13808, 5754, 25, 12, 0, 0}, {13833, 5766, 17, 3, 0, 0},  {13850, 5769, 16, 5, 0, 0},
+    {13866, 5774, 22, 15, 0, 0}, {13888, 5789, 23, 5, 0, 0},  {13911, 5794, 24, 18, 0, 0},
+    {13935, 5812, 17, 5, 0, 0},  {13952, 5817, 26, 5, 0, 0},  {13978, 5822, 27, 5, 0, 0},
+    {14005, 5827, 28, 10, 0, 0}, {14033, 5837, 15, 4, 0, 0},  {14048, 5841, 22, 2, 0, 0},
+    {14070, 5843, 19, 9, 0, 0},  {14089, 5852, 17, 9, 0, 0},  {14106, 5861, 19, 9, 0, 0},
+    {14125, 5870, 19, 9, 0, 0},  {14144, 5879, 18, 5, 0, 0},  {14162, 5884, 13, 4, 0, 0},
+    {14175, 5888, 21, 16, 0, 0}, {14196, 5904, 24, 5, 0, 0},  {14220, 5909, 26, 4, 0, 0},
+    {14246, 5913, 19, 4, 0, 0},  {14265, 5917, 18, 4, 0, 0},  {14283, 5921, 23, 28, 0, 0},
+    {14306, 5949, 23, 9, 0, 0},  {14329, 5958, 6, 2, 0, 0},   {14335, 5960, 10, 4, 0, 0},
+    {14345, 5964, 10, 4, 0, 0},  {14355, 5968, 14, 4, 0, 0},  {14369, 5972, 10, 4, 0, 0},
+    {14379, 5976, 14, 5, 0, 0},  {14393, 5981, 4, 2, 0, 0},   {14397, 0, 7, 0, 124, 1},
+    {14404, 5983, 5, 2, 0, 0},   {14409, 5985, 12, 5, 0, 0},  {14421, 5990, 9, 2, 0, 0},
+    {14430, 5992, 7, 2, 0, 0},   {14437, 5994, 13, 5, 0, 0},  {14450, 5999, 10, 2, 0, 0},
+    {14460, 6001, 20, 4, 0, 0},  {14480, 6005, 7, 2, 0, 0},   {14487, 6007, 7, 2, 0, 0},
+    {14494, 6009, 8, 2, 0, 0},   {14502, 6011, 7, 2, 0, 0},   {14509, 6013, 8, 2, 0, 0},
+    {14517, 6015, 13, 4, 0, 0},  {14530, 6019, 15, 4, 0, 0},  {14545, 6023, 9, 3, 0, 0},
+    {14554, 6026, 7, 2, 0, 0},   {14561, 6028, 10, 3, 0, 0},  {14571, 6031, 14, 3, 0, 0},
+    {14585, 6034, 9, 2, 0, 0},   {14594, 6036, 9, 2, 0, 0},   {14603, 6038, 6, 3, 0, 0},
+    {14609, 6041, 10, 9, 0, 0},  {14619, 6050, 16, 23, 0, 0}, {14635, 6073, 9, 4, 0, 0},
+    {14644, 6077, 9, 7, 0, 0},   {14653, 6084, 4, 2, 0, 0},   {14657, 6086, 7, 2, 0, 0},
+    {14664, 6088, 5, 2, 0, 0},   {14669, 6090, 6, 2, 0, 0},   {14675, 6092, 17, 4, 0, 0},
+    {14692, 6096, 16, 9, 0, 0},  {14708, 6105, 6, 2, 0, 0},   {14714, 6107, 6, 3, 0, 0},
+    {14720, 6110, 7, 2, 0, 0},   {14727, 6112, 10, 4, 0, 0},  {14737, 6116, 7, 2, 0, 0},
+    {14744, 6118, 8, 2, 0, 0},   {14752, 6120, 8, 2, 0, 0},   {14760, 6122, 5, 2, 0, 0},
+    {14765, 6124, 19, 15, 0, 0}, {14784, 6139, 9, 2, 0, 0},   {14793, 6141, 12, 4, 0, 0},
+    {14805, 6145, 8, 2, 0, 0},   {14813, 6147, 7, 2, 0, 0},   {14820, 6149, 7, 2, 0, 0},
+    {14827, 6151, 15, 4, 0, 0},  {14842, 6155, 25, 2, 0, 0},  {14867, 6157, 23, 2, 0, 0},
+    {14890, 6159, 6, 2, 0, 0},   {14896, 6161, 5, 2, 0, 0},   {14901, 6163, 4, 4, 0, 0},
+    {14905, 6167, 12, 4, 0, 0},  {14917, 6171, 19, 7, 0, 0},  {14936, 6178, 11, 4, 0, 0},
+    {14947, 6182, 2, 2, 0, 0},   {14949, 6184, 4, 2, 0, 0},   {14953, 6186, 17, 5, 0, 0},
+    {14970, 6191, 20, 6, 0, 0},  {14990, 6197, 27, 7, 0, 0},  {15017, 6204, 25, 8, 0, 0},
+    {15042, 6212, 26, 6, 0, 0},  {15068, 6218, 28, 17, 0, 0}, {15096, 6235, 18, 26, 0, 0},
+    {15114, 6261, 21, 8, 0, 0},  {15135, 6269, 19, 12, 0, 0}, {15154, 6281, 21, 13, 0, 0},
+    {15175, 6294, 20, 6, 0, 0},  {15195, 6300, 20, 6, 0, 0},  {15215, 6306, 20, 6, 0, 0},
+    {15235, 6312, 20, 18, 0, 0}, {15255, 6330, 19, 12, 0, 0}, {15274, 6342, 21, 24, 0, 0},
+    {15295, 6366, 20, 10, 0, 0}, {15315, 6376, 22, 10, 0, 0}, {15337, 6386, 19, 11, 0, 0},
+    {15356, 6397, 21, 12, 0, 0}, {15377, 6409, 17, 5, 0, 0},  {15394, 6414, 16, 5, 0, 0},
+    {15410, 6419, 25, 23, 0, 0}, {15435, 6442, 30, 27, 0, 0}, {15465, 6469, 33, 21, 0, 0},
+    {15498, 6490, 25, 8, 0, 0},  {15523, 6498, 30, 10, 0, 0}, {15553, 6508, 33, 21, 0, 0},
+    {15586, 6529, 25, 17, 0, 0}, {15611, 6546, 21, 24, 0, 0}, {15632, 6570, 22, 13, 0, 0},
+    {15654, 6583, 22, 13, 0, 0}, {15676, 6596, 23, 11, 0, 0}, {15699, 6607, 25, 11, 0, 0},
+    {15724, 6618, 21, 7, 0, 0},  {15745, 6625, 21, 10, 0, 0}, {15766, 6635, 17, 14, 0, 0},
+    {15783, 6649, 13, 3, 0, 0},  {15796, 6652, 7, 3, 0, 0},   {15803, 6655, 15, 10, 0, 0},
+    {15818, 6665, 17, 12, 0, 0}, {15835, 6677, 15, 21, 0, 0}, {15850, 6698, 10, 4, 0, 0},
+    {15860, 6702, 15, 41, 0, 0}, {15875, 6743, 5, 2, 0, 0},   {15880, 6745, 7, 4, 0, 0},
+    {15887, 6749, 7, 3, 0, 0},   {15894, 6752, 8, 4, 0, 0},   {15902, 0, 16, 0, 125, 1},
+    {15918, 6756, 10, 3, 0, 0},  {15928, 6759, 4, 2, 0, 0},   {15932, 6761, 11, 7, 0, 0},
+    {15943, 6768, 6, 2, 0, 0},   {15949, 6770, 6, 2, 0, 0},   {15955, 6772, 7, 1, 0, 0},
+    {15962, 0, 12, 0, 126, 1},   {15974, 6773, 9, 2, 0, 0},   {15983, 6775, 6, 2, 0, 0},
+    {15989, 6777, 9, 2, 0, 0},   {15998, 6779, 4, 2, 0, 0},   {16002, 6781, 6, 3, 0, 0},
+    {16008, 6784, 13, 4, 0, 0},  {16021, 6788, 8, 2, 0, 0},   {16029, 6790, 4, 2, 0, 0},
+    {16033, 6792, 8, 2, 0, 0},   {16041, 6794, 8, 2, 0, 0},   {16049, 6796, 26, 9, 0, 0},
+    {16075, 6805, 12, 4, 0, 0},  {16087, 6809, 7, 3, 0, 0},   {16094, 6812, 12, 4, 0, 0},
+    {16106, 6816, 14, 4, 0, 0},  {16120, 6820, 17, 7, 0, 0},  {16137, 6827, 16, 4, 0, 0},
+    {16153, 0, 23, 0, 127, 1},   {16176, 6831, 27, 9, 0, 0},  {16203, 6840, 27, 8, 0, 0},
+    {16230, 6848, 22, 9, 0, 0},  {16252, 6857, 25, 7, 0, 0},  {16277, 6864, 13, 4, 0, 0},
+    {16290, 6868, 16, 2, 0, 0},  {16306, 6870, 22, 4, 0, 0},  {16328, 6874, 17, 4, 0, 0},
+    {16345, 6878, 12, 4, 0, 0},  {16357, 6882, 17, 13, 0, 0}, {16374, 6895, 19, 4, 0, 0},
+    {16393, 6899, 16, 4, 0, 0},  {16409, 0, 21, 0, 128, 1},   {16430, 6903, 19, 12, 0, 0},
+    {16449, 6915, 25, 9, 0, 0},  {16474, 6924, 15, 4, 0, 0},  {16489, 6928, 12, 4, 0, 0},
+    {16501, 6932, 25, 16, 0, 0}, {16526, 6948, 16, 2, 0, 0},  {16542, 6950, 16, 3, 0, 0},
+    {16558, 6953, 15, 2, 0, 0},  {16573, 0, 22, 0, 129, 2},   {16595, 0, 24, 0, 130, 2},
+    {16619, 6955, 11, 2, 0, 0},  {16630, 6957, 23, 9, 0, 0},  {16653, 6966, 18, 7, 0, 0},
+    {16671, 6973, 21, 15, 0, 0}, {16692, 6988, 15, 5, 0, 0},  {16707, 6993, 18, 4, 0, 0},
+    {16725, 6997, 16, 13, 0, 0}, {16741, 7010, 21, 13, 0, 0}, {16762, 7023, 22, 7, 0, 0},
+    {16784, 7030, 8, 2, 0, 0},   {16792, 7032, 21, 6, 0, 0},  {16813, 7038, 18, 6, 0, 0},
+    {16831, 7044, 19, 5, 0, 0},  {16850, 7049, 16, 4, 0, 0},  {16866, 7053, 17, 3, 0, 0},
+    {16883, 0, 16, 0, 131, 2},   {16899, 7056, 18, 2, 0, 0},  {16917, 7058, 15, 2, 0, 0},
+    {16932, 7060, 23, 2, 0, 0},  {16955, 7062, 20, 2, 0, 0},  {16975, 7064, 18, 2, 0, 0},
+    {16993, 7066, 22, 2, 0, 0},  {17015, 7068, 24, 3, 0, 0},  {17039, 7071, 19, 3, 0, 0},
+    {17058, 7074, 17, 4, 0, 0},  {17075, 7078, 24, 3, 0, 0},  {17099, 7081, 21, 2, 0, 0},
+    {17120, 7083, 25, 3, 0, 0},  {17145, 7086, 22, 6, 0, 0},  {17167, 0, 22, 0, 132, 1},
+    {17189, 7092, 22, 4, 0, 0},  {17211, 7096, 20, 4, 0, 0},  {17231, 7100, 13, 4, 0, 0},
+    {17244, 7104, 10, 4, 0, 0},  {17254, 7108, 17, 4, 0, 0},  {17271, 7112, 15, 3, 0, 0},
+    {17286, 7115, 11, 2, 0, 0},  {17297, 7117, 20, 16, 0, 0}, {17317, 7133, 16, 2, 0, 0},
+    {17333, 7135, 18, 4, 0, 0},  {17351, 7139, 16, 4, 0, 0},  {17367, 7143, 17, 4, 0, 0},
+    {17384, 0, 13, 0, 133, 1},   {17397, 7147, 22, 6, 0, 0},  {17419, 7153, 18, 2, 0, 0},
+    {17437, 7155, 17, 4, 0, 0},  {17454, 0, 15, 0, 134, 1},   {17469, 7159, 17, 2, 0, 0},
+    {17486, 7161, 13, 15, 0, 0}, {17499, 0, 14, 0, 135, 1},   {17513, 7176, 4, 2, 0, 0},
+    {17517, 7178, 14, 6, 0, 0},  {17531, 7184, 10, 5, 0, 0},  {17541, 7189, 14, 7, 0, 0},
+    {17555, 7196, 20, 9, 0, 0},  {17575, 7205, 14, 6, 0, 0},  {17589, 7211, 15, 5, 0, 0},
+    {17604, 7216, 5, 2, 0, 0},   {17609, 7218, 7, 2, 0, 0},   {17616, 7220, 7, 4, 0, 0},
+    {17623, 7224, 29, 47, 0, 0}, {17652, 7271, 18, 36, 0, 0}, {17670, 7307, 22, 50, 0, 0},
+    {17692, 7357, 17, 6, 0, 0},  {17709, 7363, 19, 4, 0, 0},  {17728, 7367, 23, 49, 0, 0},
+    {17751, 7416, 28, 8, 0, 0},  {17779, 7424, 17, 43, 0, 0}, {17796, 7467, 22, 11, 0, 0},
+    {17818, 7478, 21, 4, 0, 0},  {17839, 7482, 19, 58, 0, 0}, {17858, 7540, 20, 44, 0, 0},
+    {17878, 7584, 19, 47, 0, 0}, {17897, 7631, 24, 9, 0, 0},  {17921, 7640, 21, 73, 0, 0},
+    {17942, 7713, 26, 5, 0, 0},  {17968, 7718, 22, 61, 0, 0}, {17990, 7779, 27, 7, 0, 0},
+    {18017, 7786, 26, 64, 0, 0}, {18043, 7850, 31, 11, 0, 0}, {18074, 7861, 21, 4, 0, 0},
+    {18095, 7865, 20, 26, 0, 0}, {18115, 7891, 24, 7, 0, 0},  {18139, 7898, 21, 40, 0, 0},
+    {18160, 7938, 26, 11, 0, 0}, {18186, 7949, 20, 9, 0, 0},  {18206, 7958, 24, 34, 0, 0},
+    {18230, 7992, 22, 38, 0, 0}, {18252, 8030, 22, 26, 0, 0}, {18274, 8056, 21, 21, 0, 0},
+    {18295, 8077, 17, 23, 0, 0}, {18312, 8100, 24, 8, 0, 0},  {18336, 8108, 23, 37, 0, 0},
+    {18359, 8145, 21, 21, 0, 0}, {18380, 8166, 21, 26, 0, 0}, {18401, 8192, 16, 4, 0, 0},
+    {18417, 8196, 9, 7, 0, 0},   {18426, 8203, 9, 2, 0, 0},   {18435, 8205, 4, 2, 0, 0},
+    {18439, 8207, 6, 2, 0, 0},   {18445, 8209, 8, 3, 0, 0},   {18453, 8212, 12, 4, 0, 0},
+    {18465, 8216, 12, 4, 0, 0},  {18477, 8220, 15, 4, 0, 0},  {18492, 8224, 10, 4, 0, 0},
+    {18502, 8228, 8, 2, 0, 0},   {18510, 8230, 5, 2, 0, 0},   {18515, 8232, 8, 8, 0, 0},
+    {18523, 8240, 6, 2, 0, 0},   {18529, 8242, 4, 2, 0, 0},   {18533, 8244, 7, 8, 0, 0},
+    {18540, 8252, 23, 16, 0, 0}, {18563, 8268, 19, 4, 0, 0},  {18582, 8272, 22, 29, 0, 0},
+    {18604, 8301, 16, 3, 0, 0},  {18620, 8304, 20, 5, 0, 0},  {18640, 8309, 21, 4, 0, 0},
+    {18661, 8313, 19, 4, 0, 0},  {18680, 0, 18, 0, 136, 1},   {18698, 8317, 14, 3, 0, 0},
+    {18712, 8320, 28, 36, 0, 0}, {18740, 8356, 8, 2, 0, 0},   {18748, 8358, 11, 4, 0, 0},
+    {18759, 8362, 17, 4, 0, 0},  {18776, 8366, 16, 7, 0, 0},  {18792, 8373, 17, 28, 0, 0},
+    {18809, 8401, 11, 4, 0, 0},  {18820, 8405, 17, 7, 0, 0},  {18837, 8412, 16, 9, 0, 0},
+    {18853, 8421, 17, 12, 0, 0}, {18870, 8433, 18, 8, 0, 0},  {18888, 8441, 16, 6, 0, 0},
+    {18904, 8447, 18, 4, 0, 0},  {18922, 8451, 17, 4, 0, 0},  {18939, 8455, 20, 4, 0, 0},
+    {18959, 8459, 19, 4, 0, 0},  {18978, 0, 25, 0, 137, 1},   {19003, 8463, 11, 3, 0, 0},
+    {19014, 8466, 16, 5, 0, 0},  {19030, 8471, 16, 5, 0, 0},  {19046, 8476, 15, 6, 0, 0},
+    {19061, 8482, 21, 23, 0, 0}, {19082, 8505, 14, 4, 0, 0},  {19096, 8509, 11, 5, 0, 0},
+    {19107, 8514, 20, 5, 0, 0},  {19127, 8519, 24, 17, 0, 0}, {19151, 8536, 24, 17, 0, 0},
+    {19175, 0, 16, 0, 138, 1},   {19191, 8553, 15, 1, 0, 0},  {19206, 8554, 19, 3, 0, 0},
+    {19225, 8557, 13, 2, 0, 0},  {19238, 8559, 19, 6, 0, 0},  {19257, 0, 18, 0, 139, 1},
+    {19275, 8565, 16, 3, 0, 0},  {19291, 0, 23, 0, 140, 2},   {19314, 8568, 10, 14, 0, 0},
+    {19324, 8582, 18, 9, 0, 0},  {19342, 0, 22, 0, 141, 1},   {19364, 8591, 16, 4, 0, 0},
+    {19380, 8595, 19, 6, 0, 0},  {19399, 8601, 18, 4, 0, 0},  {19417, 8605, 21, 12, 0, 0},
+    {19438, 8617, 12, 11, 0, 0}, {19450, 8628, 14, 4, 0, 0},  {19464, 8632, 19, 5, 0, 0},
+    {19483, 8637, 17, 4, 0, 0},  {19500, 8641, 16, 3, 0, 0},  {19516, 8644, 17, 4, 0, 0},
+    {19533, 8648, 11, 4, 0, 0},  {19544, 8652, 19, 5, 0, 0},  {19563, 8657, 18, 2, 0, 0},
+    {19581, 8659, 11, 4, 0, 0},  {19592, 8663, 15, 4, 0, 0},  {19607, 8667, 27, 6, 0, 0},
+    {19634, 8673, 18, 4, 0, 0},  {19652, 8677, 24, 19, 0, 0}, {19676, 8696, 21, 6, 0, 0},
+    {19697, 8702, 26, 5, 0, 0},  {19723, 8707, 17, 4, 0, 0},  {19740, 8711, 26, 5, 0, 0},
+    {19766, 8716, 20, 4, 0, 0},  {19786, 8720, 28, 7, 0, 0},  {19814, 0, 19, 0, 142, 1},
+    {19833, 8727, 22, 23, 0, 0}, {19855, 8750, 19, 12, 0, 0}, {19874, 8762, 19, 17, 0, 0},
+    {19893, 8779, 18, 4, 0, 0},  {19911, 8783, 24, 39, 0, 0}, {19935, 8822, 21, 26, 0, 0},
+    {19956, 8848, 16, 6, 0, 0},  {19972, 8854, 23, 4, 0, 0},  {19995, 8858, 22, 4, 0, 0},
+    {20017, 8862, 19, 5, 0, 0},  {20036, 8867, 23, 20, 0, 0}, {20059, 8887, 24, 7, 0, 0},
+    {20083, 8894, 25, 37, 0, 0}, {20108, 8931, 22, 20, 0, 0}, {20130, 8951, 26, 14, 0, 0},
+    {20156, 8965, 27, 9, 0, 0},  {20183, 8974, 17, 14, 0, 0}, {20200, 0, 23, 0, 143, 1},
+    {20223, 8988, 19, 6, 0, 0},  {20242, 0, 21, 0, 144, 1},   {20263, 8994, 27, 3, 0, 0},
+    {20290, 8997, 25, 3, 0, 0},  {20315, 9000, 26, 3, 0, 0},  {20341, 9003, 25, 3, 0, 0},
+    {20366, 9006, 28, 3, 0, 0},  {20394, 9009, 22, 3, 0, 0},  {20416, 9012, 16, 2, 0, 0},
+    {20432, 9014, 19, 13, 0, 0}, {20451, 9027, 23, 14, 0, 0}, {20474, 9041, 24, 5, 0, 0},
+    {20498, 9046, 22, 27, 0, 0}, {20520, 9073, 27, 9, 0, 0},  {20547, 9082, 20, 15, 0, 0},
+    {20567, 9097, 21, 6, 0, 0},  {20588, 9103, 19, 15, 0, 0}, {20607, 9118, 24, 6, 0, 0},
+    {20631, 9124, 28, 6, 0, 0},  {20659, 9130, 20, 3, 0, 0},  {20679, 9133, 25, 19, 0, 0},
+    {20704, 9152, 19, 3, 0, 0},  {20723, 9155, 16, 2, 0, 0},  {20739, 0, 17, 0, 145, 2},
+    {20756, 9157, 18, 3, 0, 0},  {20774, 9160, 18, 2, 0, 0},  {20792, 9162, 23, 4, 0, 0},
+    {20815, 9166, 20, 3, 0, 0},  {20835, 9169, 18, 3, 0, 0},  {20853, 9172, 15, 2, 0, 0},
+    {20868, 9174, 14, 4, 0, 0},  {20882, 9178, 16, 15, 0, 0}, {20898, 9193, 17, 18, 0, 0},
+    {20915, 9211, 18, 7, 0, 0},  {20933, 0, 24, 0, 146, 2},   {20957, 9218, 23, 14, 0, 0},
+    {20980, 9232, 15, 25, 0, 0}, {20995, 9257, 17, 9, 0, 0},  {21012, 9266, 17, 6, 0, 0},
+    {21029, 9272, 17, 4, 0, 0},  {21046, 9276, 17, 2, 0, 0},  {21063, 9278, 13, 4, 0, 0},
+    {21076, 0, 23, 0, 147, 1},   {21099, 9282, 10, 2, 0, 0},  {21109, 9284, 17, 8, 0, 0},
+    {21126, 9292, 25, 8, 0, 0},  {21151, 9300, 24, 12, 0, 0}, {21175, 9312, 19, 6, 0, 0},
+    {21194, 9318, 17, 5, 0, 0},  {21211, 9323, 17, 4, 0, 0},  {21228, 9327, 18, 6, 0, 0},
+    {21246, 9333, 20, 20, 0, 0}, {21266, 9353, 19, 3, 0, 0},  {21285, 9356, 22, 7, 0, 0},
+    {21307, 9363, 8, 2, 0, 0},   {21315, 9365, 11, 4, 0, 0},  {21326, 9369, 5, 2, 0, 0},
+    {21331, 9371, 6, 2, 0, 0},   {21337, 9373, 16, 4, 0, 0},  {21353, 9377, 17, 10, 0, 0},
+    {21370, 9387, 9, 4, 0, 0},   {21379, 9391, 4, 2, 0, 0},   {21383, 9393, 6, 2, 0, 0},
+    {21389, 9395, 9, 4, 0, 0},   {21398, 9399, 11, 4, 0, 0},  {21409, 0, 17, 0, 148, 1},
+    {21426, 0, 22, 0, 149, 1},   {21448, 9403, 3, 3, 0, 0},   {21451, 9406, 12, 5, 0, 0},
+    {21463, 9411, 6, 2, 0, 0},   {21469, 9413, 13, 5, 0, 0},  {21482, 9418, 7, 4, 0, 0},
+    {21489, 9422, 9, 4, 0, 0},   {21498, 9426, 5, 2, 0, 0},   {21503, 9428, 9, 4, 0, 0},
+    {21512, 9432, 5, 2, 0, 0},   {21517, 9434, 4, 2, 0, 0},   {21521, 9436, 7, 2, 0, 0},
+    {21528, 9438, 11, 2, 0, 0},  {21539, 9440, 3, 2, 0, 0},   {21542, 9442, 6, 2, 0, 0},
+    {21548, 9444, 9, 2, 0, 0},   {21557, 9446, 5, 2, 0, 0},   {21562, 9448, 5, 3, 0, 0},
+    {21567, 9451, 5, 2, 0, 0},   {21572, 9453, 12, 3, 0, 0},  {21584, 9456, 10, 8, 0, 0},
+    {21594, 9464, 7, 2, 0, 0},   {21601, 0, 11, 0, 150, 1},   {21612, 0, 12, 0, 151, 1},
+    {21624, 9466, 12, 4, 0, 0},  {21636, 9470, 9, 2, 0, 0},   {21645, 9472, 3, 6, 0, 0},
+    {21648, 9478, 22, 18, 0, 0}, {21670, 9496, 7, 41, 0, 0},  {21677, 9537, 7, 2, 0, 0},
+    {21684, 9539, 6, 2, 0, 0},   {21690, 9541, 12, 8, 0, 0},  {21702, 9549, 10, 6, 0, 0},
+    {21712, 9555, 5, 2, 0, 0},   {21717, 9557, 4, 2, 0, 0},   {21721, 9559, 12, 4, 0, 0},
+    {21733, 9563, 7, 2, 0, 0},   {21740, 9565, 12, 4, 0, 0},  {21752, 9569, 19, 6, 0, 0},
+    {21771, 9575, 10, 4, 0, 0},  {21781, 9579, 7, 3, 0, 0},   {21788, 9582, 11, 4, 0, 0},
+    {21799, 9586, 6, 2, 0, 0},   {21805, 9588, 20, 7, 0, 0},  {21825, 9595, 21, 16, 0, 0},
+    {21846, 9611, 18, 6, 0, 0},  {21864, 9617, 12, 4, 0, 0},  {21876, 9621, 19, 20, 0, 0},
+    {21895, 9641, 17, 10, 0, 0}, {21912, 9651, 11, 6, 0, 0},  {21923, 9657, 14, 12, 0, 0},
+    {21937, 9669, 6, 2, 0, 0},   {21943, 9671, 3, 3, 0, 0},   {21946, 9674, 10, 6, 0, 0},
+    {21956, 0, 6, 0, 152, 1},    {21962, 9680, 8, 7, 0, 0},   {21970, 9687, 14, 9, 0, 0},
+    {21984, 9696, 11, 4, 0, 0},  {21995, 9700, 9, 4, 0, 0},   {22004, 9704, 8, 3, 0, 0},
+    {22012, 0, 10, 0, 153, 1},   {22022, 9707, 5, 1, 0, 0},   {22027, 9708, 4, 2, 0, 0},
+    {22031, 9710, 10, 2, 0, 0},  {22041, 9712, 23, 16, 0, 0}, {22064, 9728, 13, 5, 0, 0},
+    {22077, 9733, 13, 4, 0, 0},  {22090, 0, 8, 0, 154, 1},    {22098, 0, 13, 0, 155, 1},
+    {22111, 9737, 3, 1, 0, 0},   {22114, 9738, 4, 4, 0, 0},
 };
+
+constexpr char kKeys[] =
+    "about"
+    "aboutBuildVersion"
+    "aboutChannelsLoadFailed"
+    "aboutOfficialChannels"
+    "aboutOpenSource"
+    "accessControl"
+    "accessControlAllowDesc"
+    "accessControlDisabledDesc"
+    "accessControlNotAllowDesc"
+    "accessControlSelectedCount"
+    "account"
+    "action"
+    "actionDelayTest"
+    "actionDirectMode"
+    "actionGlobalMode"
+    "actionMode"
+    "actionProxy"
+    "actionRuleMode"
+    "actionStart"
+    "actionTun"
+    "actionUpdateProfiles"
+    "actionView"
+    "add"
+    "addRule"
+    "addToLocalProxies"
+    "addedRules"
+    "addedToLocalProxies"
+    "additionalPrefix"
+    "additionalSuffix"
+    "address"
+    "advancedSettings"
+    "advancedSettingsAllowLanDesc"
+    "advancedSettingsAppRoutingDesc"
+    "advancedSettingsApplicationsAndNetwork"
+    "advancedSettingsBypassPrivateDesc"
+    "advancedSettingsDescription"
+    "advancedSettingsLocked"
+    "advancedSettingsLoginRequired"
+    "advancedSettingsProfessionalRequired"
+    "advancedSettingsUpgradeHint"
+    "ageEncryptedProfile"
+    "ageSecretKey"
+    "ageSecretKeyRequiredTip"
+    "agentApplied"
+    "agentApplyReviewHint"
+    "agentApplySubmit"
+    "agentApplyTitle"
+    "agentAvailableBalance"
+    "agentBackupLink"
+    "agentCenter"
+    "agentChannelHint"
+    "agentChannelLabel"
+    "agentCommissionConfirming"
+    "agentCommissionHeld"
+    "agentCommissionLine"
+    "agentCommissionReversed"
+    "agentCommissionSettled"
+    "agentCommissions"
+    "agentCommissionsEmpty"
+    "agentContactHint"
+    "agentContactLabel"
+    "agentContactRequired"
+    "agentContactSupport"
+    "agentDomainActive"
+    "agentDomainChange"
+    "agentDomainChangeAvailable"
+    "agentDomainChangeHint"
+    "agentDomainChangePending"
+    "agentDomainChangeSubmit"
+    "agentDomainChangeSubmitted"
+    "agentDomainProvisioning"
+    "agentDomainSuspended"
+    "agentDomainTitle"
+    "agentEligibilityHint"
+    "agentEligibleBadge"
+    "agentEligibleTitle"
+    "agentFilterAll"
+    "agentFirstOrder"
+    "agentFrozenHint"
+    "agentFrozenTitle"
+    "agentInviteLink"
+    "agentInviteeConfirming"
+    "agentInviteeHeld"
+    "agentInviteeLine"
+    "agentInviteePaid"
+    "agentInviteePaidTotal"
+    "agentInviteeUnpaid"
+    "agentInvitees"
+    "agentInviteesEmpty"
+    "agentLevelMaxed"
+    "agentLevelNext"
+    "agentLevelProgress"
+    "agentLoadMore"
+    "agentLoginRequired"
+    "agentMonthCommission"
+    "agentNoMore"
+    "agentPaidInvitees"
+    "agentPaidInviteesCount"
+    "agentPendingConfirm"
+    "agentPendingHint"
+    "agentPendingTitle"
+    "agentPeople"
+    "agentQrSave"
+    "agentQrSaveFailed"
+    "agentQrSaved"
+    "agentQrTitle"
+    "agentRates"
+    "agentRatesHint"
+    "agentReapply"
+    "agentRejectedReason"
+    "agentRejectedTitle"
+    "agentRevokedHint"
+    "agentRevokedTitle"
+    "agentRuleFirst"
+    "agentRuleLevel"
+    "agentRuleReversal"
+    "agentRules"
+    "agentRulesBecome"
+    "agentRulesBecomeBody"
+    "agentRulesExample"
+    "agentRulesFirstOrder"
+    "agentRulesLevel"
+    "agentRulesLevelBase"
+    "agentRulesNotice"
+    "agentRulesNoticeBody"
+    "agentRulesRates"
+    "agentRulesRecurring"
+    "agentRulesSettle"
+    "agentRulesWithdraw"
+    "agentRulesWithdrawArrival"
+    "agentRulesWithdrawFee"
+    "agentRulesWithdrawMethod"
+    "agentRulesWithdrawRate"
+    "agentShare"
+    "agentShareCopied"
+    "agentSlugAvailable"
+    "agentSlugChecking"
+    "agentSlugCooldown"
+    "agentSlugInvalid"
+    "agentSlugLabel"
+    "agentSlugNotReady"
+    "agentSlugReserved"
+    "agentSlugRule"
+    "agentSlugTaken"
+    "agentSlugUnavailable"
+    "agentSourceDomain"
+    "agentSourceForm"
+    "agentSourceLink"
+    "agentStatusActive"
+    "agentStatusFrozen"
+    "agentStatusPending"
+    "agentStatusRejected"
+    "agentStatusRevoked"
+    "agentStatusSuspended"
+    "agentSubmittedAt"
+    "agentSuspendedHint"
+    "agentSuspendedTitle"
+    "agentWithdraw"
+    "agentWithdrawAddressHint"
+    "agentWithdrawAddressInvalid"
+    "agentWithdrawAddressLabel"
+    "agentWithdrawAmountEmpty"
+    "agentWithdrawAmountHint"
+    "agentWithdrawAmountLabel"
+    "agentWithdrawAmountPlaceholder"
+    "agentWithdrawConversion"
+    "agentWithdrawExceeds"
+    "agentWithdrawFee"
+    "agentWithdrawFeeWaived"
+    "agentWithdrawInactiveNote"
+    "agentWithdrawMinimum"
+    "agentWithdrawPayout"
+    "agentWithdrawRecords"
+    "agentWithdrawSubmit"
+    "agentWithdrawSubmitted"
+    "agentWithdrawalApproved"
+    "agentWithdrawalLine"
+    "agentWithdrawalPaid"
+    "agentWithdrawalPending"
+    "agentWithdrawalRejectReason"
+    "agentWithdrawalRejected"
+    "agentWithdrawalTxid"
+    "agentWithdrawals"
+    "agentWithdrawalsEmpty"
+    "agentWithdrawingAmount"
+    "allowBypass"
+    "allowLan"
+    "allowedIps"
+    "alreadyInLocalProxies"
+    "answers"
+    "app"
+    "appAccessControl"
+    "appIconDesign"
+    "appendSystemDns"
+    "applied"
+    "arguments"
+    "authentication"
+    "authorize"
+    "authorized"
+    "auto"
+    "autoCheckUpdate"
+    "autoLaunch"
+    "autoRun"
+    "autoSetSystemDns"
+    "autoUpdate"
+    "back"
+    "backup"
+    "batchLineInputTip"
+    "bind"
+    "blacklistMode"
+    "bodyRewrite"
+    "brandName"
+    "brightness"
+    "bypassDomain"
+    "bypassPrivateRoute"
+    "cache"
+    "cacheAlgorithm"
+    "cacheCorrupt"
+    "cacheMaxSize"
+    "cameraPermissionDesc"
+    "cameraPermissionRequired"
+    "cameraUnavailable"
+    "cancel"
+    "cancelSelectAll"
+    "cannotSave"
+    "certificate"
+    "changeProxyFailedTip"
+    "changelogBreaking"
+    "changelogFeatures"
+    "changelogFixes"
+    "changelogPerformance"
+    "changelogReverts"
+    "checkCertificate"
+    "checkUpdate"
+    "checkUpdateError"
+    "cipher"
+    "clearData"
+    "clearDataAndExitTip"
+    "clearDataFailed"
+    "clearDnsCache"
+    "clearSearch"
+    "clientFingerprint"
+    "clipboardExport"
+    "clipboardImport"
+    "clipboardNoPackageNames"
+    "clipboardWriteFailed"
+    "close"
+    "closeConnection"
+    "closeConnections"
+    "color"
+    "colorStyle"
+    "columns"
+    "compact"
+    "compatible"
+    "confirm"
+    "congestionController"
+    "connected"
+    "connecting"
+    "connection"
+    "connectionStats"
+    "connections"
+    "content"
+    "copy"
+    "copyEnvVar"
+    "copySuccess"
+    "core"
+    "coreBlockedByPolicyTip"
+    "coreBlockedBySmartAppControlTip"
+    "coreCouldNotReadProfile"
+    "coreNotRunningTip"
+    "coreStartFailed"
+    "coreStatus"
+    "coreStoppedUnexpectedly"
+    "coreUnresponsiveTip"
+    "country"
+    "crashDetected"
+    "crashDetectedTip"
+    "create"
+    "custom"
+    "customIssueCoreRejected"
+    "customIssueDialerLoop"
+    "customIssueDuplicateName"
+    "customIssueEmptyName"
+    "customIssueGroupLoop"
+    "customIssueInvalidEmptyFallback"
+    "customIssueInvalidFilter"
+    "customIssueMissingDialer"
+    "customIssueMissingProviders"
+    "customIssueMissingProxies"
+    "customIssueNoProxySource"
+    "customIssueReservedName"
+    "cut"
+    "dark"
+    "dashboard"
+    "databaseWriteFailedTip"
+    "daysAgo"
+    "daysAgoShort"
+    "decryptUntrusted"
+    "defaultSelected"
+    "defaultText"
+    "delay"
+    "delayFailed"
+    "delayTest"
+    "delayTestTimeout"
+    "delete"
+    "deleteMultipTip"
+    "desc"
+    "destination"
+    "destinationGeoIP"
+    "destinationIPASN"
+    "details"
+    "developerMode"
+    "developerModeEnableTip"
+    "dialerProxy"
+    "dialerProxyLoopStopped"
+    "dialog"
+    "direct"
+    "disableIcmpForwarding"
+    "disableKeepAlive"
+    "disableUDP"
+    "disabled"
+    "discardChanges"
+    "disclaimer"
+    "disconnected"
+    "discoverNewVersion"
+    "dnsHijacking"
+    "dnsMode"
+    "dnsQueries"
+    "docked"
+    "domain"
+    "domainRouting"
+    "domainRoutingAdd"
+    "domainRoutingCurrentLine"
+    "domainRoutingDuplicate"
+    "domainRoutingHint"
+    "domainRoutingInvalid"
+    "domainRoutingLoadFailed"
+    "domainRoutingLocked"
+    "domainRoutingSaveFailed"
+    "done"
+    "download"
+    "downloadingUpdate"
+    "duration"
+    "edit"
+    "editorUnavailable"
+    "elapsed"
+    "emptyFallback"
+    "emptyTip"
+    "en"
+    "enabled"
+    "entries"
+    "error"
+    "errorDetails"
+    "es"
+    "exclude"
+    "excludeDstPort"
+    "excludeFilter"
+    "excludeInterface"
+    "excludeSrcPort"
+    "excludeUid"
+    "existsTip"
+    "exit"
+    "exitFullScreen"
+    "expectedStatus"
+    "expireTime"
+    "exportLogs"
+    "externalController"
+    "externalLink"
+    "extraLarge"
+    "fade"
+    "failedCount"
+    "failedItem"
+    "fallbackFilter"
+    "file"
+    "filter"
+    "filters"
+    "findProcessMode"
+    "floating"
+    "fontFamily"
+    "fontSize"
+    "forceDnsMapping"
+    "forceDomain"
+    "fr"
+    "general"
+    "generateCertificate"
+    "geoSkipped"
+    "geoUpdated"
+    "geodataLoader"
+    "global"
+    "go"
+    "goDownload"
+    "grid"
+    "headerRewrite"
+    "healthCheck"
+    "helperCorruptTip"
+    "hex"
+    "hideIp"
+    "hidePassword"
+    "hideTimeoutProxies"
+    "hopInterval"
+    "host"
+    "hostname"
+    "hours"
+    "hoursAgo"
+    "hoursAgoShort"
+    "hue"
+    "icon"
+    "iconRecords"
+    "iconSets"
+    "iconStyle"
+    "iconUrl"
+    "import"
+    "importConfigInvalid"
+    "importFile"
+    "importUrl"
+    "inbound"
+    "includeInterface"
+    "includeUid"
+    "init"
+    "initFailed"
+    "initFailedTip"
+    "initiator"
+    "installUpdate"
+    "installedAppsPermissionDeniedMessage"
+    "installedAppsPermissionDesc"
+    "installedAppsPermissionRequired"
+    "intelligentSelected"
+    "interfaceName"
+    "interfaceNameMode"
+    "internet"
+    "interval"
+    "intranetIP"
+    "invalidCidrContent"
+    "invalidDscpContent"
+    "invalidHostContent"
+    "invalidIconSet"
+    "invalidListenContent"
+    "invalidNetworkContent"
+    "invalidPolicy"
+    "invalidPortRangeContent"
+    "invalidProfileQrcode"
+    "invalidRangeContent"
+    "invalidRuleSet"
+    "invalidSubRule"
+    "inviteAutofilled"
+    "inviteAutofilledHint"
+    "inviteBannerAction"
+    "inviteBannerSubtitle"
+    "inviteBannerTitle"
+    "inviteCopyCode"
+    "inviteCopyLink"
+    "inviteDays"
+    "inviteDaysUnit"
+    "inviteEntryBadge"
+    "inviteFilterAll"
+    "inviteFilterRewarded"
+    "inviteFriendBuys"
+    "inviteFriends"
+    "inviteHeroBadge"
+    "inviteHeroSubtitle"
+    "inviteHeroTitle"
+    "inviteImageSaved"
+    "inviteInviteeGift"
+    "inviteInviteeGiftLabel"
+    "inviteMakePoster"
+    "inviteMonths"
+    "inviteMonthsUnit"
+    "inviteMyCode"
+    "inviteMyStats"
+    "invitePendingNote"
+    "invitePeriodHalfYear"
+    "invitePeriodMonth"
+    "invitePeriodQuarter"
+    "invitePeriodThreeYear"
+    "invitePeriodTwoYear"
+    "invitePeriodYear"
+    "invitePosterHeadline"
+    "invitePosterHeadlinePlain"
+    "invitePosterScan"
+    "invitePosterSubtitle"
+    "invitePosterTitle"
+    "inviteRecordBought"
+    "inviteRecordRegistered"
+    "inviteRecords"
+    "inviteRecordsEmpty"
+    "inviteRecordsFilteredEmpty"
+    "inviteRecordsTotal"
+    "inviteRemind"
+    "inviteRemindAction"
+    "inviteRewardsTitle"
+    "inviteRuleAuto"
+    "inviteRuleBonus"
+    "inviteRulePending"
+    "inviteRuleRefund"
+    "inviteRuleSelf"
+    "inviteRules"
+    "inviteRulesConfirm"
+    "inviteRulesDetail"
+    "inviteRulesFriendBuys"
+    "inviteRulesIntro"
+    "inviteRulesTitle"
+    "inviteRulesYouGet"
+    "inviteSaveImage"
+    "inviteShareText"
+    "inviteShareTextPlain"
+    "inviteShareTo"
+    "inviteStatAwaiting"
+    "inviteStatGranted"
+    "inviteStatInvited"
+    "inviteStatPaid"
+    "inviteStatusPending"
+    "inviteStatusRevoked"
+    "inviteStep1Body"
+    "inviteStep1Title"
+    "inviteStep2Body"
+    "inviteStep2Title"
+    "inviteStep3Body"
+    "inviteStep3Title"
+    "inviteStepsTitle"
+    "inviteTopTier"
+    "inviteUnavailable"
+    "inviteYouGet"
+    "inviteeGiftBody"
+    "inviteeGiftTitle"
+    "ipVersion"
+    "ipv6Desc"
+    "ipv6Timeout"
+    "itemsCount"
+    "ja"
+    "justNow"
+    "keepAliveIdle"
+    "key"
+    "keyringMissingTip"
+    "keyringNoAnswerTip"
+    "ko"
+    "label"
+    "language"
+    "large"
+    "launchInterrupted"
+    "launchInterruptedTip"
+    "launchStepAccount"
+    "launchStepCore"
+    "launchStepLineTest"
+    "launchStepSetup"
+    "layout"
+    "light"
+    "lineIssueTip"
+    "lineWrap"
+    "link"
+    "liquidGlass"
+    "list"
+    "listen"
+    "listenRoutingMark"
+    "loading"
+    "local"
+    "localNetworkDeniedTip"
+    "log"
+    "logLevel"
+    "logs"
+    "loopback"
+    "loose"
+    "lotteryComeBackTomorrow"
+    "lotteryConnectNow"
+    "lotteryContinueConnect"
+    "lotteryCouponAmountOff"
+    "lotteryCouponEnds"
+    "lotteryCouponExpired"
+    "lotteryCouponPercentOff"
+    "lotteryCouponUsed"
+    "lotteryDrawAgain"
+    "lotteryGoStore"
+    "lotteryHistory"
+    "lotteryHistoryAll"
+    "lotteryHistoryCoupons"
+    "lotteryHistoryCouponsEmpty"
+    "lotteryHistoryEmpty"
+    "lotteryOpening"
+    "lotteryPlusDays"
+    "lotteryPlusHours"
+    "lotteryPlusMinutes"
+    "lotteryResultExtraDraw"
+    "lotteryResultMembership"
+    "lotteryResultMembershipAdded"
+    "lotteryResultNone"
+    "lotteryResultPlanTrial"
+    "lotteryResultPlanTrialActive"
+    "lotteryResultTomorrow"
+    "lotteryResultTraffic"
+    "lotteryResultTrafficOn"
+    "lotteryRules"
+    "lotterySoldOut"
+    "lotteryStart"
+    "lotteryTitle"
+    "lotteryToday"
+    "lotteryUpsell"
+    "mandatoryUpdateTip"
+    "mapLocal"
+    "matchCase"
+    "matchTarget"
+    "maxFailedTimes"
+    "maxLengthTip"
+    "maximize"
+    "memoryInfo"
+    "method"
+    "minimize"
+    "minimizeOnExit"
+    "minutes"
+    "minutesAgo"
+    "minutesAgoShort"
+    "mitm"
+    "mitmAttachments"
+    "mitmCertutilMissing"
+    "mitmFileTooLarge"
+    "mitmModule"
+    "mitmModuleInvalid"
+    "mitmModuleScriptsChanged"
+    "mitmModules"
+    "mitmRunScript"
+    "mitmSystemStoreFailed"
+    "mixedPort"
+    "mode"
+    "monochromeIcon"
+    "monochromeScheme"
+    "monthsAgo"
+    "monthsAgoShort"
+    "more"
+    "name"
+    "network"
+    "networkAccessDeniedError"
+    "networkBadResponseError"
+    "networkCancelledError"
+    "networkConnectionError"
+    "networkCutOffError"
+    "networkHostLookupError"
+    "networkNotFoundError"
+    "networkRateLimitedError"
+    "networkRequestFailed"
+    "networkServerError"
+    "networkSpeed"
+    "networkTakeover"
+    "networkTimeoutError"
+    "networkTlsError"
+    "networkTooLargeError"
+    "nextMatch"
+    "no"
+    "noData"
+    "noNetwork"
+    "noNetworkApp"
+    "noResolve"
+    "noSearchResults"
+    "nodes"
+    "none"
+    "notRunning"
+    "notSelectedTip"
+    "obfs"
+    "obfsHost"
+    "obfsMode"
+    "obfsParam"
+    "obfsPassword"
+    "onlyStatisticsProxy"
+    "openInBrowser"
+    "optional"
+    "options"
+    "originalUrl"
+    "other"
+    "otherContributors"
+    "outbound"
+    "outboundExit"
+    "outboundIp"
+    "outboundMode"
+    "overview"
+    "parsePureIp"
+    "password"
+    "paste"
+    "peers"
+    "pickFromAlbum"
+    "pinWindow"
+    "platformAbout"
+    "platformAcceptTerms"
+    "platformAccount"
+    "platformAccountBanned"
+    "platformAccountSuspended"
+    "platformAnswerCutOff"
+    "platformAnswerFailed"
+    "platformAnswerTooLarge"
+    "platformAnswerUnreadable"
+    "platformAuthAgreement"
+    "platformAuthInviteOptional"
+    "platformAuthTagline"
+    "platformAuthWelcome"
+    "platformBackToLogin"
+    "platformBrandTagline"
+    "platformCertificateUntrusted"
+    "platformCodeSent"
+    "platformConfigArgumentEmpty"
+    "platformConfigArgumentTwice"
+    "platformConfigFileInvalid"
+    "platformConfigFileMissing"
+    "platformConfigRollback"
+    "platformConfigUnavailable"
+    "platformConfigUnreadable"
+    "platformConfigUntrusted"
+    "platformConfirmAction"
+    "platformConfirmApprovedHint"
+    "platformConfirmBusy"
+    "platformConfirmDesktop"
+    "platformConfirmDone"
+    "platformConfirmDoneSelf"
+    "platformConfirmHint"
+    "platformConfirmNeedsSelect"
+    "platformConfirmNewPassword"
+    "platformConfirmPassword"
+    "platformConfirmSelfLogoutAccept"
+    "platformConfirmSelfLogoutHint"
+    "platformConfirmTitle"
+    "platformContinueBrowser"
+    "platformCurrentPlan"
+    "platformDeviceCurrent"
+    "platformDeviceGone"
+    "platformDeviceLastActive"
+    "platformDeviceLoading"
+    "platformDeviceOffline"
+    "platformDeviceOfflineNote"
+    "platformDeviceOnline"
+    "platformDeviceOnlyCurrent"
+    "platformDevicePlanNotice"
+    "platformDeviceQuotaLabel"
+    "platformDeviceQuotaShort"
+    "platformDeviceQuotaUsage"
+    "platformDeviceRefreshFailed"
+    "platformDeviceRemove"
+    "platformDeviceRemoveMessage"
+    "platformDeviceRemoveTitle"
+    "platformDeviceRemoved"
+    "platformDeviceSignedIn"
+    "platformDeviceTypeDesktop"
+    "platformDeviceTypeMobile"
+    "platformDeviceUnlimited"
+    "platformDeviceUnlimitedHint"
+    "platformDeviceUsed"
+    "platformDevices"
+    "platformDevicesLoginRequired"
+    "platformDiscoveryRefused"
+    "platformEmail"
+    "platformEmailCode"
+    "platformForgotPassword"
+    "platformForgotPasswordSubtitle"
+    "platformGoogleCallbackBadge"
+    "platformGoogleCallbackCancelledHint"
+    "platformGoogleCallbackCloseHint"
+    "platformGoogleCallbackHint"
+    "platformGoogleCallbackInvalid"
+    "platformGoogleCallbackInvalidHint"
+    "platformGoogleCallbackOpenApp"
+    "platformGoogleCallbackReceived"
+    "platformGoogleCallbackReturning"
+    "platformGoogleCancelled"
+    "platformGoogleContinue"
+    "platformGoogleDivider"
+    "platformGoogleTermsHint"
+    "platformGoogleTimedOut"
+    "platformGoogleVerifyEmail"
+    "platformGoogleWaiting"
+    "platformInvalidEmail"
+    "platformInvalidEmailCode"
+    "platformInviteCode"
+    "platformInviteRequired"
+    "platformLimitAvailable"
+    "platformLimitBack"
+    "platformLimitBusy"
+    "platformLimitFull"
+    "platformLimitHint"
+    "platformLimitHintReady"
+    "platformLimitSelect"
+    "platformLimitSubmit"
+    "platformLimitSubmitIdle"
+    "platformLimitThisDevice"
+    "platformLiveSupport"
+    "platformLogin"
+    "platformLoginPasswordTab"
+    "platformLoginQrTab"
+    "platformLoginRequired"
+    "platformLoginStorageFailed"
+    "platformLogout"
+    "platformLogoutNotice"
+    "platformNewPassword"
+    "platformNoNodes"
+    "platformNoPlan"
+    "platformNotConfigured"
+    "platformNotificationAcknowledge"
+    "platformNotificationAllRead"
+    "platformNotificationAnnouncement"
+    "platformNotificationCenter"
+    "platformNotificationDetail"
+    "platformNotificationEmpty"
+    "platformNotificationImportant"
+    "platformNotificationMarkAllRead"
+    "platformNotificationOpenStore"
+    "platformNotificationPermissionDenied"
+    "platformNotificationSystem"
+    "platformNotificationSystemNotifications"
+    "platformNotificationSystemNotificationsDesc"
+    "platformNotificationUnread"
+    "platformNotificationViewDetails"
+    "platformNotifications"
+    "platformPassword"
+    "platformPasswordMinLength"
+    "platformPasswordMismatch"
+    "platformPasswordUpdated"
+    "platformPermanent"
+    "platformPrivacyPolicy"
+    "platformPurchaseSyncNotice"
+    "platformQrApproved"
+    "platformQrApprovedHint"
+    "platformQrCancelled"
+    "platformQrCancelledHint"
+    "platformQrConflict"
+    "platformQrConflictHint"
+    "platformQrCreateFailed"
+    "platformQrCreateFailedHint"
+    "platformQrCreating"
+    "platformQrCreatingHint"
+    "platformQrExchanging"
+    "platformQrExchangingHint"
+    "platformQrExpired"
+    "platformQrExpiredHint"
+    "platformQrExpiresIn"
+    "platformQrInvalidated"
+    "platformQrInvalidatedHint"
+    "platformQrNeedsConfirm"
+    "platformQrNeedsConfirmHint"
+    "platformQrRefresh"
+    "platformQrScanned"
+    "platformQrScannedHint"
+    "platformQrUnknown"
+    "platformQrUnknownHint"
+    "platformQrWaiting"
+    "platformQrWaitingHint"
+    "platformRegister"
+    "platformRegisterSubtitle"
+    "platformRegistering"
+    "platformRememberPassword"
+    "platformRenewPlan"
+    "platformRequestFailed"
+    "platformResetPassword"
+    "platformResettingPassword"
+    "platformScanDeviceDescription"
+    "platformScanHint"
+    "platformScanInvalid"
+    "platformScanLoginRequired"
+    "platformScanTitle"
+    "platformSendCode"
+    "platformSessionInvalid"
+    "platformSignInToConnect"
+    "platformSignedOutLocally"
+    "platformSigningIn"
+    "platformSubscriptionActive"
+    "platformSubscriptionExpired"
+    "platformSubscriptionRequired"
+    "platformSupport"
+    "platformSupportTickets"
+    "platformSyncAccount"
+    "platformSyncLines"
+    "platformSyncProfile"
+    "platformSyncSession"
+    "platformSyncSignIn"
+    "platformTerms"
+    "platformTermsRequired"
+    "platformTrafficExhausted"
+    "platformUpdateSubscription"
+    "platformUpgradePlan"
+    "platformVisitStore"
+    "platformWebVerification"
+    "pleaseUploadValidQrcode"
+    "plugin"
+    "pluginHost"
+    "pluginMode"
+    "pluginPassword"
+    "pluginPath"
+    "pluginUsername"
+    "port"
+    "portTip"
+    "ports"
+    "preSharedKey"
+    "preferred"
+    "preview"
+    "previousMatch"
+    "privateKey"
+    "privateKeyPassphrase"
+    "process"
+    "profile"
+    "profiles"
+    "project"
+    "protocol"
+    "protocolParam"
+    "protocolVersion"
+    "providers"
+    "proxies"
+    "proxyGroup"
+    "proxyProviders"
+    "publicKey"
+    "pureBlack"
+    "qrcode"
+    "qrcodeDesc"
+    "qrcodeTooLongTip"
+    "quickEdit"
+    "redirPort"
+    "redo"
+    "refresh"
+    "regex"
+    "remote"
+    "remoteDestination"
+    "remoteDnsResolve"
+    "remove"
+    "rename"
+    "replace"
+    "replaceAll"
+    "request"
+    "requests"
+    "required"
+    "reset"
+    "resetPageChangesTip"
+    "resources"
+    "respectRules"
+    "response"
+    "restart"
+    "restore"
+    "restoreStrategy"
+    "restoreStrategyCompatible"
+    "restoreStrategyOverride"
+    "result"
+    "retry"
+    "root"
+    "routeAddress"
+    "routeExcludeAddress"
+    "routingMark"
+    "ru"
+    "rule"
+    "ruleActionAndDesc"
+    "ruleActionDomainDesc"
+    "ruleActionDomainKeywordDesc"
+    "ruleActionDomainRegexDesc"
+    "ruleActionDomainSuffixDesc"
+    "ruleActionDomainWildcardDesc"
+    "ruleActionDscpDesc"
+    "ruleActionDstPortDesc"
+    "ruleActionGeoipDesc"
+    "ruleActionGeositeDesc"
+    "ruleActionInNameDesc"
+    "ruleActionInPortDesc"
+    "ruleActionInTypeDesc"
+    "ruleActionInUserDesc"
+    "ruleActionIpAsnDesc"
+    "ruleActionIpCidr6Desc"
+    "ruleActionIpCidrDesc"
+    "ruleActionIpSuffixDesc"
+    "ruleActionMatchDesc"
+    "ruleActionNetworkDesc"
+    "ruleActionNotDesc"
+    "ruleActionOrDesc"
+    "ruleActionProcessNameDesc"
+    "ruleActionProcessNameRegexDesc"
+    "ruleActionProcessNameWildcardDesc"
+    "ruleActionProcessPathDesc"
+    "ruleActionProcessPathRegexDesc"
+    "ruleActionProcessPathWildcardDesc"
+    "ruleActionRematchNameDesc"
+    "ruleActionRuleSetDesc"
+    "ruleActionSrcGeoipDesc"
+    "ruleActionSrcIpAsnDesc"
+    "ruleActionSrcIpCidrDesc"
+    "ruleActionSrcIpSuffixDesc"
+    "ruleActionSrcPortDesc"
+    "ruleActionSubRuleDesc"
+    "ruleActionUidDesc"
+    "ruleProviders"
+    "ruleSet"
+    "ruleSetEmptyTip"
+    "ruleSetInvalidTip"
+    "ruleSetMixedTip"
+    "ruleTarget"
+    "ruleTextInvalid"
+    "rules"
+    "runTime"
+    "running"
+    "safeMode"
+    "safeModeAppTitle"
+    "saturation"
+    "save"
+    "saveChanges"
+    "script"
+    "search"
+    "seconds"
+    "secondsCount"
+    "secretKey"
+    "select"
+    "selectAll"
+    "send"
+    "server"
+    "serviceStatus"
+    "settings"
+    "show"
+    "showLess"
+    "showMore"
+    "showNotificationStopAction"
+    "showPassword"
+    "sidebar"
+    "silentLaunch"
+    "simpleAllLines"
+    "simpleAutoConnect"
+    "simpleAutoSelect"
+    "simpleAutoSelectCurrent"
+    "simpleAutoSelectDescription"
+    "simpleAutoSelectRecommended"
+    "simpleChoosePlanNotice"
+    "simpleChoosePlanToConnect"
+    "simpleConnect"
+    "simpleConnection"
+    "simpleConnectionFailed"
+    "simpleCurrentLine"
+    "simpleDirect"
+    "simpleDirectLines"
+    "simpleDirectRunning"
+    "simpleDisconnect"
+    "simpleExhaustedNotice"
+    "simpleExpiredNotice"
+    "simpleFailoverDescription"
+    "simpleFreeLines"
+    "simpleGlobal"
+    "simpleGuestPurchaseNotice"
+    "simpleLineDirect"
+    "simpleLineLocked"
+    "simpleLineRelay"
+    "simpleLineRenewMessage"
+    "simpleLineUpgradeMessage"
+    "simpleLines"
+    "simpleLinesAfterConnect"
+    "simpleLinesLoading"
+    "simpleLinesSyncNotice"
+    "simpleLocalOnly"
+    "simpleLoginAccount"
+    "simpleLoginPobbi"
+    "simpleLoginSyncNotice"
+    "simpleLoginToViewLines"
+    "simpleMe"
+    "simpleNoAvailableLine"
+    "simpleNoUsablePlan"
+    "simpleNotSubscribed"
+    "simpleNotUpdated"
+    "simplePlanExpired"
+    "simplePlanExpiry"
+    "simpleRegionAfrica"
+    "simpleRegionAll"
+    "simpleRegionCentralAsia"
+    "simpleRegionEastAsia"
+    "simpleRegionEurope"
+    "simpleRegionMiddleEast"
+    "simpleRegionNorthAmerica"
+    "simpleRegionOceania"
+    "simpleRegionOther"
+    "simpleRegionSouthAmerica"
+    "simpleRegionSouthAsia"
+    "simpleRegionSoutheastAsia"
+    "simpleRemainingLessOne"
+    "simpleRemainingPercent"
+    "simpleRemainingTraffic"
+    "simpleResetCountdown"
+    "simpleRouting"
+    "simpleRule"
+    "simpleSearchLines"
+    "simpleSignedOut"
+    "simpleStore"
+    "simpleStoreExhausted"
+    "simpleStoreRenew"
+    "simpleSubscription"
+    "simpleSwitchLine"
+    "simpleThisSession"
+    "simpleTodayAt"
+    "simpleTodayFreeTraffic"
+    "simpleTotalTraffic"
+    "simpleUnlockLines"
+    "simpleUpdatedAt"
+    "simpleUsedTraffic"
+    "simpleWelcome"
+    "singleValueTip"
+    "size"
+    "skipCertVerify"
+    "skipDomain"
+    "skipDstAddress"
+    "skipServerCertVerify"
+    "skipSrcAddress"
+    "skipThisVersion"
+    "slide"
+    "sliders"
+    "sniffer"
+    "socks5ChainAuthenticationHint"
+    "socks5ChainBlocked"
+    "socks5ChainDescription"
+    "socks5ChainEnable"
+    "socks5ChainEndpoint"
+    "socks5ChainHelpAccounts"
+    "socks5ChainHelpAccountsTitle"
+    "socks5ChainHelpAi"
+    "socks5ChainHelpAiTitle"
+    "socks5ChainHelpButton"
+    "socks5ChainHelpExit"
+    "socks5ChainHelpIntro"
+    "socks5ChainHelpLive"
+    "socks5ChainHelpLiveTitle"
+    "socks5ChainHelpNotice"
+    "socks5ChainHelpNoticeTitle"
+    "socks5ChainHelpPrepare"
+    "socks5ChainHelpPrepareTitle"
+    "socks5ChainHelpResidential"
+    "socks5ChainHelpResidentialTitle"
+    "socks5ChainHelpReturn"
+    "socks5ChainHelpRoute"
+    "socks5ChainHelpScenarios"
+    "socks5ChainHelpTikTok"
+    "socks5ChainHelpTikTokTitle"
+    "socks5ChainHelpTitle"
+    "socks5ChainHelpWhitelist"
+    "socks5ChainInvalidAuth"
+    "socks5ChainInvalidHost"
+    "socks5ChainLoadFailed"
+    "socks5ChainLocked"
+    "socks5ChainNotConfigured"
+    "socks5ChainProtocolHint"
+    "socks5ChainSaveFailed"
+    "socks5ChainSupplyHint"
+    "socks5ChainTitle"
+    "socksPort"
+    "softStyle"
+    "sort"
+    "source"
+    "sourceIp"
+    "specialProxy"
+    "specialRules"
+    "speedStatistics"
+    "stackTrace"
+    "standard"
+    "start"
+    "startVpn"
+    "status"
+    "stop"
+    "stopVpn"
+    "storeActivationComplete"
+    "storeActivationStep"
+    "storeActivationTimeout"
+    "storeAfterCredit"
+    "storeBalanceDeducted"
+    "storeBalanceDeduction"
+    "storeBalancePayment"
+    "storeBenefitsTitle"
+    "storeBestValue"
+    "storeBoundPaymentUnavailable"
+    "storeBuy"
+    "storeBuyNow"
+    "storeCancelAction"
+    "storeCancelOrder"
+    "storeCancelRefund"
+    "storeChange"
+    "storeChangeExpiry"
+    "storeChannelPaid"
+    "storeCheckoutHint"
+    "storeCheckoutTitle"
+    "storeChooseCycle"
+    "storeConfirmChange"
+    "storeConfirmOrder"
+    "storeConfirmPurchase"
+    "storeConfirmRenewal"
+    "storeConfirmedHandlingFee"
+    "storeCoupon"
+    "storeCouponApply"
+    "storeCouponInput"
+    "storeCouponNone"
+    "storeCouponSingleHint"
+    "storeCreatedAt"
+    "storeCredit"
+    "storeCreditRemainder"
+    "storeCreditRemainderDone"
+    "storeCreditRemainderHint"
+    "storeCurrentPlan"
+    "storeDeviceUnit"
+    "storeDevicesCaption"
+    "storeDiscount"
+    "storeExpectedExpiry"
+    "storeGroupTabLabel"
+    "storeHandlingFee"
+    "storeHandlingFeeDetails"
+    "storeIntro"
+    "storeLongerCheaper"
+    "storeMonthlyEquivalent"
+    "storeMostPopular"
+    "storeNoExtraPayment"
+    "storeNoHandlingFee"
+    "storeNoPaymentMethods"
+    "storeNoPlans"
+    "storeOperation"
+    "storeOrderConfirmed"
+    "storeOrderDetails"
+    "storeOrderNumber"
+    "storeOrderSummary"
+    "storeOrders"
+    "storeOriginalExpiry"
+    "storeOriginalPrice"
+    "storePaidAt"
+    "storePayMonthly"
+    "storePaymentActivationCheck"
+    "storePaymentAmount"
+    "storePaymentAutoSyncHint"
+    "storePaymentCancelled"
+    "storePaymentCancelledTitle"
+    "storePaymentCheck"
+    "storePaymentConfirmedTitle"
+    "storePaymentContinue"
+    "storePaymentContinueExisting"
+    "storePaymentDevices"
+    "storePaymentDiscounted"
+    "storePaymentExpired"
+    "storePaymentInvalid"
+    "storePaymentMethod"
+    "storePaymentMethodLocked"
+    "storePaymentNoBrowser"
+    "storePaymentOpen"
+    "storePaymentOrderAmount"
+    "storePaymentPaidAmount"
+    "storePaymentPending"
+    "storePaymentPendingHint"
+    "storePaymentPendingTitle"
+    "storePaymentPollingPaused"
+    "storePaymentProcessing"
+    "storePaymentProcessingHint"
+    "storePaymentProcessingTitle"
+    "storePaymentQrTip"
+    "storePaymentReadyNotice"
+    "storePaymentRefresh"
+    "storePaymentRemaining"
+    "storePaymentStatusCompleted"
+    "storePaymentStatusConfirm"
+    "storePaymentStatusCredited"
+    "storePaymentStatusPending"
+    "storePaymentStatusProcessing"
+    "storePaymentStatusSync"
+    "storePaymentStep"
+    "storePaymentSuccess"
+    "storePaymentSuccessHint"
+    "storePaymentSuccessTitle"
+    "storePaymentSyncFailed"
+    "storePaymentSyncFailedTitle"
+    "storePaymentSyncHint"
+    "storePaymentSyncRetry"
+    "storePaymentTimeout"
+    "storePaymentTimeoutTitle"
+    "storePaymentUnavailableTitle"
+    "storePaymentValidity"
+    "storePaymentWaitingNotice"
+    "storePeriodHalfYear"
+    "storePeriodMonth"
+    "storePeriodMonths"
+    "storePeriodOnetime"
+    "storePeriodQuarter"
+    "storePeriodResetTraffic"
+    "storePeriodThreeYear"
+    "storePeriodTwoYear"
+    "storePeriodYear"
+    "storePlanTotal"
+    "storePreviewHint"
+    "storeQuoteChanged"
+    "storeRenewalExpiry"
+    "storeReplaceOrderConfirm"
+    "storeReplaceUnpaidOrder"
+    "storeRestricted"
+    "storeSameBenefits"
+    "storeSavedAmounts"
+    "storeSelectPeriod"
+    "storeSpeedCaption"
+    "storeStillPay"
+    "storeSubscriptionMonths"
+    "storeTotal"
+    "storeTrafficDaily"
+    "storeTrafficFirstDayMonth"
+    "storeTrafficFirstDayYear"
+    "storeTrafficMonthly"
+    "storeTrafficNever"
+    "storeTrafficQuota"
+    "storeTrafficYearly"
+    "storeUnfinishedOrder"
+    "storeUnlimitedSpeed"
+    "storeViewExistingOrder"
+    "strategy"
+    "strictRoute"
+    "style"
+    "submit"
+    "subscriptionInfo"
+    "sudoPasswordTitle"
+    "suspended"
+    "sync"
+    "system"
+    "systemApp"
+    "systemProxy"
+    "systemProxyFailed"
+    "systemProxyUnsupported"
+    "tab"
+    "tabAnimation"
+    "target"
+    "tcpConcurrent"
+    "testUrl"
+    "textScale"
+    "theme"
+    "themeMode"
+    "tight"
+    "time"
+    "timeout"
+    "tintedStyle"
+    "tip"
+    "toggle"
+    "tolerance"
+    "tools"
+    "torch"
+    "total"
+    "totalTraffic"
+    "tproxyPort"
+    "traffic"
+    "trafficPeak"
+    "trafficTotal"
+    "trafficUsage"
+    "transport"
+    "tun"
+    "tunAuthorizationFailed"
+    "tunDesc"
+    "turnOff"
+    "turnOn"
+    "udpRelayMode"
+    "udpTimeout"
+    "ultra"
+    "undo"
+    "unifiedDelay"
+    "unknown"
+    "unknownError"
+    "unknownNetworkError"
+    "unmaximize"
+    "unnamed"
+    "unpinWindow"
+    "update"
+    "updateDownloadFailed"
+    "updateDownloadStarted"
+    "updateDownloadTest"
+    "updateFailed"
+    "updateInstallFailed"
+    "updateNotVerified"
+    "updateReady"
+    "updateReadyTip"
+    "upload"
+    "url"
+    "urlRewrite"
+    "urlTip"
+    "useHosts"
+    "useSystemHosts"
+    "usedTraffic"
+    "userAgent"
+    "username"
+    "validUntil"
+    "value"
+    "view"
+    "vividStyle"
+    "vpnConfigChangeDetected"
+    "whitelistMode"
+    "writeToSystem"
+    "yearsAgo"
+    "yearsAgoShort"
+    "yes"
+    "zhCN";
+constexpr char16_t kTexts[] =
+    u"关于"
+    u"无法加载官方频道"
+    u"官方频道"
+    u"开源与致谢"
+    u"访问控制"
+    u"只允许选中应用进入VPN"
+    u"应用访问控制已关闭"
+    u"选中的应用不进入VPN"
+    u"账号"
+    u"操作"
+    u"测试延迟"
+    u"直连模式"
+    u"全局模式"
+    u"切换模式"
+    u"系统代理"
+    u"规则模式"
+    u"启动/停止"
+    u"TUN 模式"
+    u"更新配置"
+    u"显示/隐藏"
+    u"添加"
+    u"添加规则"
+    u"添加到本地代理"
+    u"已添加的规则"
+    u"附加前缀"
+    u"附加后缀"
+    u"地址"
+    u"高级设置"
+    u"无需开启系统代理。连接后，同一局域网内的其他设备可以使用下方地址。"
+    u"选择哪些应用通过 VPN 连接。"
+    u"应用与网络"
+    u"路由器、NAS 等私有网络流量保持直连。"
+    u"你的套餐所含的应用分流与网络选项。"
+    u"未包含"
+    u"登录后即可查看你的套餐是否包含高级设置。"
+    u"当前套餐不包含高级设置。"
+    u"升级到包含高级设置的套餐后，即可更改应用分流、IPv6、私有网络访问和局域网共享。"
+    u"加密配置"
+    u"age 私钥"
+    u"该配置已使用 age 加密，需要 age 私钥才能解密"
+    u"申请已提交"
+    u"审核通常 1 个工作日内完成，通过后子域自动开通。"
+    u"提交申请"
+    u"申请成为代理"
+    u"可提现"
+    u"代理中心"
+    u"例如：约 3 千订阅的 Telegram 频道"
+    u"推广渠道"
+    u"待确认"
+    u"挂起"
+    u"已冲正"
+    u"已结算"
+    u"返利明细"
+    u"暂无返利"
+    u"Telegram、微信或邮箱"
+    u"联系方式（仅工作人员可见）"
+    u"请填写联系方式"
+    u"联系客服"
+    u"已生效"
+    u"更换子域"
+    u"更换需重新审核，每 30 天限一次；旧地址会跳转到新地址 30 天。"
+    u"提交更换"
+    u"更换申请已提交"
+    u"开通中"
+    u"已暂停"
+    u"你的推广地址"
+    u"可申请"
+    u"你已可以申请"
+    u"全部"
+    u"首单"
+    u"余额已冻结，返利和提现暂停。如有疑问请联系客服。"
+    u"代理已冻结"
+    u"我的邀请链接"
+    u"待确认"
+    u"审核期"
+    u"已付费"
+    u"未付费"
+    u"邀请的好友"
+    u"暂无邀请的好友"
+    u"等级进度"
+    u"加载更多"
+    u"请先登录"
+    u"本月"
+    u"没有更多了"
+    u"付费好友"
+    u"待确认"
+    u"审核结果会发送到通知中心。"
+    u"申请审核中"
+    u"保存图片"
+    u"图片保存失败"
+    u"图片已保存"
+    u"推广二维码"
+    u"代理返利"
+    u"循环返利：好友之后的每笔付费，都按你当时的等级返利。"
+    u"重新申请"
+    u"申请未通过"
+    u"新邀请将按普通邀请奖励计算。如有疑问请联系客服。"
+    u"代理资格已撤销"
+    u"代理规则"
+    u"一、如何成为代理"
+    u"四、特别说明"
+    u"自邀、刷单等违规行为将冻结余额，严重者封号；好友退款时相应返利将被扣回。"
+    u"二、返利比例"
+    u"循环返利，好友后续付费都有返利；"
+    u"三、提现规则"
+    u"7 天内到账，高等级代理优先打款。"
+    u"分享"
+    u"链接已复制，粘贴即可分享"
+    u"正在检查…"
+    u"该子域刚被释放，暂时无法使用"
+    u"格式无效：首尾不能是连字符，也不能连续使用两个"
+    u"专属子域"
+    u"请先选择一个可用的子域"
+    u"该名称为保留名称"
+    u"1–20 位小写字母、数字或连字符"
+    u"该子域已被占用"
+    u"该子域不可用"
+    u"子域"
+    u"邀请码"
+    u"邀请链接"
+    u"已开通"
+    u"已冻结"
+    u"审核中"
+    u"未通过"
+    u"已撤销"
+    u"已暂停"
+    u"新的返利暂时挂起，暂不可提现。如有疑问请联系客服。"
+    u"代理已暂停"
+    u"提现"
+    u"仅支持 TRON 网络，转错网络无法找回"
+    u"不是有效的 TRC20 地址"
+    u"TRC20 收款地址"
+    u"请输入金额"
+    u"提现金额（元）"
+    u"输入金额"
+    u"超出可提现余额"
+    u"手续费"
+    u"已免除"
+    u"实际到账"
+    u"提现记录"
+    u"申请提现"
+    u"提现申请已提交"
+    u"待打款"
+    u"已到账"
+    u"审核中"
+    u"已驳回"
+    u"提现明细"
+    u"暂无提现"
+    u"允许应用绕过VPN"
+    u"局域网代理"
+    u"允许的 IP"
+    u"应答"
+    u"应用"
+    u"应用访问控制"
+    u"应用图标设计"
+    u"追加系统DNS"
+    u"已应用"
+    u"参数"
+    u"认证"
+    u"授权"
+    u"已授权"
+    u"自动"
+    u"自动检查更新"
+    u"自启动"
+    u"启动后自动连接"
+    u"自动设置系统DNS"
+    u"自动更新"
+    u"返回"
+    u"备份"
+    u"每行一项"
+    u"绑定"
+    u"黑名单模式"
+    u"Body 重写"
+    u"Velquin VPN"
+    u"亮度"
+    u"绕过域名"
+    u"绕过私有地址"
+    u"缓存"
+    u"缓存算法"
+    u"缓存已损坏，是否清除？"
+    u"最大缓存大小"
+    u"请在系统设置中允许访问相机以扫描二维码，或从相册选择二维码图片。"
+    u"需要相机权限"
+    u"相机不可用"
+    u"取消"
+    u"取消全选"
+    u"无法保存"
+    u"证书"
+    u"切换代理失败，已恢复上一次的选择"
+    u"不兼容变更"
+    u"新功能"
+    u"问题修复"
+    u"性能优化"
+    u"回退"
+    u"校验 TLS 证书"
+    u"检查更新"
+    u"当前已是最新版本"
+    u"加密方式"
+    u"清除数据"
+    u"这将删除所有配置、设置和本地数据，然后关闭应用。重新打开即可从头开始。"
+    u"清除DNS缓存"
+    u"清除搜索"
+    u"客户端指纹"
+    u"导出到剪贴板"
+    u"从剪贴板导入"
+    u"剪贴板中没有有效的包名"
+    u"无法复制到剪贴板，所选内容可能过大"
+    u"关闭"
+    u"关闭连接"
+    u"关闭连接"
+    u"颜色"
+    u"颜色风格"
+    u"列数"
+    u"紧凑"
+    u"兼容模式"
+    u"确定"
+    u"拥塞控制"
+    u"已连接"
+    u"连接中…"
+    u"连接"
+    u"连接统计"
+    u"连接"
+    u"内容"
+    u"复制"
+    u"复制环境变量"
+    u"复制成功"
+    u"内核"
+    u"Windows 智能应用控制拦截了未签名的 VelquinCore.exe。请打开 Windows 安全中心 → "
+    u"应用和浏览器控制 → 智能应用控制设置，选择「关闭」后重新启动 Velquin "
+    u"VPN。智能应用控制关闭后无法再开启，除非重装 Windows。"
+    u"内核无法读取此配置文件。"
+    u"核心未运行"
+    u"代理核心无法启动。请重新连接；如果仍然失败，请重新安装 Velquin VPN。"
+    u"核心状态"
+    u"代理核心意外停止。请重新连接。"
+    u"核心无响应，已停止"
+    u"国家"
+    u"检测到崩溃"
+    u"创建"
+    u"自定义"
+    u"名称为空"
+    u"未选择任何代理或代理集，内核会拒绝该策略组"
+    u"剪切"
+    u"深色"
+    u"仪表盘"
+    u"保存更改失败，已回滚"
+    u"解密不受信任的连接"
+    u"默认选中"
+    u"默认"
+    u"延迟"
+    u"失败"
+    u"延迟测试"
+    u"延迟测试超时"
+    u"删除"
+    u"简介"
+    u"目标地址"
+    u"目标 GeoIP"
+    u"目标IP ASN"
+    u"开发者模式"
+    u"开发者模式已开启。"
+    u"拨号代理"
+    u"对话框"
+    u"直连"
+    u"禁用ICMP转发"
+    u"禁用TCP保活"
+    u"禁用UDP"
+    u"已禁用"
+    u"是否放弃更改？"
+    u"本软件按原样提供，不附带任何形式的担保。请在遵守你所在国家或地区法律法规的前提下使用。"
+    u"已断开"
+    u"发现新版本"
+    u"DNS劫持"
+    u"DNS模式"
+    u"DNS查询"
+    u"停靠"
+    u"域名"
+    u"域名代理"
+    u"添加域名"
+    u"当前线路"
+    u"该域名已存在。"
+    u"让域名及其子域名直连或通过当前线路访问。使用 *.example.com 仅匹配子域名。在智能分流下生效。"
+    u"请输入域名，例如 example.com 或 *.example.com。"
+    u"无法加载域名代理。"
+    u"仅有效的付费会员可使用。"
+    u"无法保存域名代理。"
+    u"完成"
+    u"下载"
+    u"正在下载更新"
+    u"时长"
+    u"编辑"
+    u"编辑器不可用"
+    u"耗时"
+    u"空组回退"
+    u"英语"
+    u"已启用"
+    u"个条目"
+    u"错误"
+    u"错误详情"
+    u"西班牙语"
+    u"从最近任务中隐藏"
+    u"排除的目标端口"
+    u"排除过滤"
+    u"排除的网卡"
+    u"排除的源端口"
+    u"排除的用户 ID"
+    u"退出"
+    u"退出全屏"
+    u"期望状态码"
+    u"到期时间"
+    u"导出日志"
+    u"外部控制器"
+    u"外部链接"
+    u"特大"
+    u"淡入淡出"
+    u"Fallback过滤"
+    u"文件"
+    u"筛选"
+    u"筛选"
+    u"进程查找"
+    u"悬浮"
+    u"字体"
+    u"大小"
+    u"强制DNS映射"
+    u"强制域名"
+    u"法语"
+    u"常规"
+    u"生成证书"
+    u"Geo低内存模式"
+    u"全局"
+    u"前往"
+    u"前往下载"
+    u"网格"
+    u"Header 重写"
+    u"健康检查"
+    u"Helper 服务不可用，无法启用 TUN 模式，请重新安装 Velquin VPN。"
+    u"十六进制"
+    u"隐藏 IP"
+    u"隐藏密码"
+    u"隐藏超时代理"
+    u"跳跃间隔"
+    u"主机"
+    u"主机名"
+    u"小时"
+    u"色相"
+    u"图标"
+    u"图标记录"
+    u"图标集"
+    u"图标样式"
+    u"图标链接"
+    u"导入"
+    u"该文件不是可导入的配置"
+    u"从文件导入"
+    u"通过URL导入"
+    u"入站"
+    u"包含的网卡"
+    u"包含的用户 ID"
+    u"初始化"
+    u"启动失败"
+    u"Velquin VPN "
+    u"启动时出错，无法继续运行。可以复制错误详情用于反馈；如果问题反复出现，清除数据后通常可以重新"
+    u"启动。"
+    u"发起方"
+    u"安装更新"
+    u"应用列表权限被拒绝，无法获取已安装的应用。请在系统设置中手动授权。"
+    u"该系统在授权前会隐藏已安装应用列表。请授权以配置分应用代理。"
+    u"需要应用列表权限"
+    u"智能选择"
+    u"网卡名称"
+    u"网卡名称模式"
+    u"互联网"
+    u"间隔"
+    u"局域网地址"
+    u"请输入 CIDR 格式的 IP 段，例如 192.168.0.0/16"
+    u"DSCP 标记不能超过 63"
+    u"请输入域名或 IP 地址"
+    u"不是有效的图标集"
+    u"请输入地址和端口，例如 0.0.0.0:1053"
+    u"仅支持 tcp 或 udp"
+    u"请输入端口或范围，例如 443 或 8000-9000"
+    u"该二维码不包含配置链接"
+    u"请输入数字或范围，例如 80 或 8000-9000，多个用 / 分隔"
+    u"已填入"
+    u"已从好友的链接填入，仍可修改"
+    u"立即邀请"
+    u"邀请好友，免费续会员"
+    u"复制邀请码"
+    u"复制链接"
+    u"免费时长"
+    u"全部"
+    u"已到账"
+    u"邀请好友"
+    u"邀请越多 · 时长越长"
+    u"好友每购买一次套餐，对应时长都会自动加到你的套餐上。"
+    u"邀请好友\n免费续会员"
+    u"图片已保存"
+    u"好友也有礼："
+    u"生成海报"
+    u"我的邀请码"
+    u"我的成果"
+    u"半年卡"
+    u"月卡"
+    u"季卡"
+    u"三年卡"
+    u"两年卡"
+    u"年卡"
+    u"我在用 Velquin VPN\n邀你一起用"
+    u"扫码注册 · 邀请码"
+    u"注册时填写我的邀请码"
+    u"分享海报"
+    u"邀请记录"
+    u"还没有邀请记录，把链接发给好友吧"
+    u"没有符合条件的邀请"
+    u"累计获得时长"
+    u"提醒 TA"
+    u"好友买会员，你得时长"
+    u"好友付款后奖励自动到账，并延长你当前的套餐"
+    u"没有有效套餐时，奖励会先保留，在下一个套餐开通时加上"
+    u"好友订单退款时，对应奖励会被收回"
+    u"不能使用自己的邀请码"
+    u"规则"
+    u"知道了，去邀请好友"
+    u"详情"
+    u"好友购买"
+    u"邀请奖励规则"
+    u"你获得"
+    u"保存图片"
+    u"分享到"
+    u"未下单"
+    u"已获时长"
+    u"已邀请"
+    u"已付费"
+    u"待使用"
+    u"已撤回"
+    u"任意聊天应用或社交平台都可以"
+    u"把链接或海报发给好友"
+    u"通过你的链接注册会自动填入"
+    u"好友注册时填写邀请码"
+    u"时长会延长你当前套餐的到期时间"
+    u"每次购买自动获得奖励"
+    u"三步领取奖励"
+    u"最高奖励"
+    u"邀请功能暂不可用"
+    u"你得"
+    u"使用好友的邀请码注册，首个会员套餐额外赠送时长，付款后到账"
+    u"你的新人礼"
+    u"IP 版本"
+    u"仅在开启 IPv6 时接收 IPv6 流量。"
+    u"IPv6超时（毫秒）"
+    u"日语"
+    u"刚刚"
+    u"TCP 保活空闲时间"
+    u"键"
+    u"此桌面上没有运行密钥环：请先启动密钥环，再重新打开 Velquin VPN"
+    u"韩语"
+    u"标签"
+    u"语言"
+    u"大"
+    u"上次启动未完成"
+    u"上次启动过程中应用意外退出。本次启动已跳过自动配置，你可以手动启动重试。"
+    u"正在加载账号…"
+    u"正在启动核心…"
+    u"正在测试线路速度…"
+    u"正在应用连接设置…"
+    u"布局"
+    u"浅色"
+    u"自动换行"
+    u"链接"
+    u"液态玻璃"
+    u"列表"
+    u"监听"
+    u"监听路由标记"
+    u"加载中…"
+    u"本地"
+    u"本地网络权限被拒绝：已改用 gvisor 栈，局域网无法访问。"
+    u"日志"
+    u"日志等级"
+    u"日志"
+    u"UWP 回环解锁"
+    u"宽松"
+    u"明天 0 点再来"
+    u"立即连接"
+    u"继续连接"
+    u"已过期"
+    u"已使用"
+    u"再抽一次"
+    u"去商店"
+    u"抽奖记录"
+    u"全部"
+    u"优惠券"
+    u"还没有抽到优惠券"
+    u"还没有抽奖记录"
+    u"抽奖中…"
+    u"再抽一次！"
+    u"这次没中，明天再来"
+    u"每天 1 次，每格都有机会中奖，部分奖品每日限量"
+    u"今日已抽完"
+    u"抽奖"
+    u"每日抽奖"
+    u"今天"
+    u"不想每天抽？升级不限流量"
+    u"必须安装此更新才能继续使用应用。"
+    u"本地映射"
+    u"区分大小写"
+    u"MATCH-TARGET"
+    u"最大失败次数"
+    u"最大化"
+    u"内存占用"
+    u"方法"
+    u"最小化"
+    u"退出时最小化"
+    u"分钟"
+    u"MITM"
+    u"附件"
+    u"模块"
+    u"这不是 Surge 模块、Loon 插件、Quantumult X 片段或 Stash 覆写"
+    u"模块"
+    u"运行脚本"
+    u"无法将证书添加到系统受信任的根证书"
+    u"混合端口"
+    u"模式"
+    u"单色图标"
+    u"单色"
+    u"更多"
+    u"名称"
+    u"网络"
+    u"请求已取消"
+    u"无法连接到服务器，请检查网络连接或代理设置"
+    u"在完整接收响应之前连接已关闭。请重试"
+    u"无法解析服务器地址，请检查 URL 是否正确以及 DNS 是否正常"
+    u"请求过于频繁（HTTP 429），请稍后再试"
+    u"网速"
+    u"网络接管"
+    u"请求超时，请检查网络或代理后重试"
+    u"安全连接失败，服务器证书可能无效，或连接被拦截"
+    u"下一个匹配"
+    u"否"
+    u"暂无数据"
+    u"无网络"
+    u"无网络访问的应用"
+    u"不解析IP"
+    u"没有匹配的结果"
+    u"节点"
+    u"无"
+    u"未运行"
+    u"当前策略组无法选择"
+    u"混淆"
+    u"混淆主机"
+    u"混淆模式"
+    u"混淆参数"
+    u"混淆密码"
+    u"仅统计代理流量"
+    u"在浏览器中打开"
+    u"可选"
+    u"选项"
+    u"原始链接"
+    u"其他"
+    u"其他贡献者"
+    u"出站"
+    u"出口"
+    u"出口 IP"
+    u"出站模式"
+    u"概览"
+    u"解析纯IP"
+    u"密码"
+    u"粘贴"
+    u"初始节点"
+    u"从相册选择"
+    u"窗口置顶"
+    u"关于Velquin VPN"
+    u"我已阅读并同意服务条款和隐私政策。"
+    u"账号信息"
+    u"账号已封禁"
+    u"你的账号已被停用，请联系支持。"
+    u"平台的响应在完整传回之前中断了。请重试。"
+    u"平台返回了本应用无法读取的响应。请稍后重试。"
+    u"我已阅读并同意"
+    u"邀请码（选填）"
+    u"轻轻一点，\n世界近一点。"
+    u"欢迎回来"
+    u"返回登录"
+    u"轻轻一点，世界近一点。"
+    u"平台证书不受信任，连接已被拒绝。请检查本设备的日期和时间，以及网络是否在检查加密连接。"
+    u"验证码已发送，请查收邮件。"
+    u"--platform-config 选项需要配置文件的路径。"
+    u"--platform-config 选项被指定了多次。"
+    u"启动时指定的平台配置文件已损坏，或未由受信任的密钥签名。"
+    u"启动时指定的平台配置文件不存在。"
+    u"平台配置比此设备已使用过的配置更旧。"
+    u"暂无可用线路，请更新套餐或联系支持。"
+    u"无法读取平台配置。"
+    u"没有可用的最新且受信任的平台配置。"
+    u"确认登录"
+    u"已确认，正在等待电脑端登录。"
+    u"正在确认…"
+    u"电脑"
+    u"电脑已登录，这台手机可继续使用。"
+    u"电脑已登录，这台手机已退出登录。"
+    u"确认后，电脑将登录你的账号。"
+    u"设备名额已满，请选择要退出登录的设备。"
+    u"确认新密码"
+    u"确认密码"
+    u"我已知晓这台手机将退出登录"
+    u"确认后，这台手机将退出登录，并失去本账号的套餐。"
+    u"确认电脑登录"
+    u"在浏览器中继续"
+    u"当前套餐"
+    u"本机"
+    u"该设备已在其他会话中移除，列表和名额已更新。"
+    u"正在加载设备"
+    u"离线"
+    u"离线设备在退出登录或被移除前仍占用名额。"
+    u"在线"
+    u"当前只有本机登录，没有可移除的设备。"
+    u"即使套餐未生效，也可以登录并管理设备。"
+    u"台设备已登录"
+    u"无法刷新设备列表，显示的是上次同步的结果。"
+    u"移除"
+    u"这台设备将退出登录、断开代理，并移除本账号套餐。"
+    u"移除这台设备？"
+    u"已登录设备"
+    u"电脑"
+    u"手机"
+    u"不限"
+    u"此套餐不限制登录设备数量。"
+    u"本期已用"
+    u"设备"
+    u"请登录后管理你的设备。"
+    u"平台地址更新已被拒绝，因为它比本设备已信任的版本更旧或与之不符。请稍后重试。"
+    u"邮箱"
+    u"邮箱验证码"
+    u"忘记密码"
+    u"输入你的邮箱，我们会发送验证码。"
+    u"安全登录"
+    u"你已取消本次 Google 授权，请返回客户端重试。"
+    u"可以关闭此页面，请在客户端中查看登录进度。"
+    u"如果窗口没有出现，请使用上方按钮，或从任务栏或 Dock 打开客户端。"
+    u"授权链接无效"
+    u"请返回客户端，重新发起 Google 登录。"
+    u"返回客户端"
+    u"Google 授权完成"
+    u"正在返回客户端完成登录。"
+    u"已取消 Google 登录。"
+    u"使用 Google 继续"
+    u"或"
+    u"请先同意上方条款，再使用 Google 注册。"
+    u"Google 登录超时，请重试。"
+    u"请在浏览器中继续…"
+    u"请输入有效的邮箱地址。"
+    u"请输入 6 位邮箱验证码。"
+    u"邀请码"
+    u"请输入邀请码。"
+    u"已有空余名额"
+    u"重新输入密码"
+    u"正在登录…"
+    u"登录设备已满"
+    u"另一台设备已退出登录，现在可以登录这台设备。"
+    u"选择要退出登录的设备"
+    u"退出所选设备并继续"
+    u"登录这台设备"
+    u"在线客服"
+    u"登录"
+    u"账号密码登录"
+    u"扫码登录"
+    u"请登录以同步你的套餐。"
+    u"无法保存登录偏好，请重试。"
+    u"退出登录"
+    u"确定退出登录？"
+    u"新密码"
+    u"暂无可用线路"
+    u"暂无套餐"
+    u"尚未配置平台服务地址。"
+    u"我知道了"
+    u"已全部读完。"
+    u"公告"
+    u"通知中心"
+    u"通知详情"
+    u"暂无通知"
+    u"重要"
+    u"全部标为已读"
+    u"打开商店"
+    u"未获得系统通知权限。"
+    u"系统"
+    u"系统通知"
+    u"在系统通知栏显示公告和账号提醒。"
+    u"未读"
+    u"查看详情"
+    u"通知"
+    u"密码"
+    u"密码至少需要 8 位。"
+    u"两次输入的密码不一致。"
+    u"密码已更新，请使用新密码登录。"
+    u"永久有效"
+    u"隐私政策"
+    u"购买后，套餐与线路会自动同步到此账号。"
+    u"手机已确认"
+    u"正在登录这台电脑。"
+    u"本次扫码登录已取消"
+    u"这台电脑未登录。"
+    u"扫码会话已变更"
+    u"请刷新二维码，并使用同一台手机扫描。"
+    u"无法生成二维码"
+    u"请检查网络连接后重试。"
+    u"正在生成二维码"
+    u"请稍候。"
+    u"正在完成登录"
+    u"正在验证授权，请稍候。"
+    u"二维码已过期"
+    u"请刷新后重新扫描。"
+    u"手机端的确认已失效"
+    u"请使用有效的手机登录状态重新扫描。"
+    u"需要在手机上重新确认"
+    u"设备名额已变化，请在手机上重新选择设备。"
+    u"刷新二维码"
+    u"已扫描"
+    u"请在手机上确认登录。"
+    u"结果尚未确认"
+    u"请重新发起登录。"
+    u"请打开手机上的扫一扫"
+    u"在已登录的手机版「我的」中点击右上角「扫一扫」，扫描并确认电脑资料。"
+    u"注册账号"
+    u"创建账号，开始使用Velquin VPN。"
+    u"正在创建账号…"
+    u"记住密码"
+    u"续费套餐"
+    u"平台请求失败，请稍后重试。"
+    u"重置密码"
+    u"正在重置密码…"
+    u"扫描电脑端的登录二维码，即可在电脑上登录。"
+    u"将相机对准电脑端登录页的二维码"
+    u"这不是登录二维码"
+    u"扫码前请先登录你的账号。"
+    u"扫一扫"
+    u"发送验证码"
+    u"登录已失效，请验证账号后继续。"
+    u"登录后连接"
+    u"已在本设备退出登录；未能连接服务器。"
+    u"正在登录…"
+    u"套餐生效中"
+    u"套餐已过期"
+    u"需要有效的平台套餐。"
+    u"客户支持"
+    u"工单"
+    u"正在获取账号信息…"
+    u"正在获取线路列表…"
+    u"正在获取节点配置…"
+    u"正在恢复登录状态…"
+    u"正在登录…"
+    u"服务条款"
+    u"请阅读并同意服务条款和隐私政策。"
+    u"流量已用尽"
+    u"刷新套餐"
+    u"升级套餐"
+    u"前往商店"
+    u"请在浏览器中完成平台的网页验证，然后返回 App 登录。"
+    u"请上传有效的二维码"
+    u"插件"
+    u"插件主机"
+    u"插件模式"
+    u"插件密码"
+    u"插件路径"
+    u"插件用户名"
+    u"端口"
+    u"端口"
+    u"预共享密钥"
+    u"首选"
+    u"预览"
+    u"上一个匹配"
+    u"私钥"
+    u"私钥密码"
+    u"进程"
+    u"配置"
+    u"配置"
+    u"项目"
+    u"协议"
+    u"协议参数"
+    u"协议版本"
+    u"提供者"
+    u"代理"
+    u"策略组"
+    u"代理集"
+    u"公钥"
+    u"纯黑"
+    u"二维码"
+    u"扫描二维码获取配置"
+    u"链接过长，无法生成二维码，请改用“复制链接”。"
+    u"快速编辑"
+    u"Redir端口"
+    u"重做"
+    u"刷新"
+    u"正则"
+    u"远程"
+    u"远程目标"
+    u"远程 DNS 解析"
+    u"移除"
+    u"重命名"
+    u"替换"
+    u"全部替换"
+    u"请求"
+    u"请求"
+    u"必填"
+    u"重置"
+    u"当前页面存在更改，确定重置吗？"
+    u"资源"
+    u"遵循规则"
+    u"响应"
+    u"重启"
+    u"恢复"
+    u"恢复策略"
+    u"兼容"
+    u"覆盖"
+    u"结果"
+    u"重试"
+    u"Root"
+    u"路由地址"
+    u"排除的路由地址"
+    u"路由标记"
+    u"俄语"
+    u"规则"
+    u"逻辑与规则"
+    u"匹配完整域名"
+    u"匹配域名关键字"
+    u"使用正则匹配域名"
+    u"匹配域名后缀"
+    u"使用通配符匹配，仅支持 * 和 ?"
+    u"匹配DSCP标记（仅限 tproxy udp 入站）"
+    u"匹配目标端口范围"
+    u"匹配 IP 所属国家代码"
+    u"匹配 Geosite 域名"
+    u"匹配入站名称"
+    u"匹配入站端口"
+    u"匹配入站类型"
+    u"匹配入站用户名，多个用户用 / 分隔"
+    u"匹配 IP 所属 ASN"
+    u"匹配 IP 地址范围，IP-CIDR6 只是别名"
+    u"匹配 IP 地址范围"
+    u"匹配 IP 后缀范围"
+    u"匹配所有请求，无需条件"
+    u"匹配 TCP 或 UDP"
+    u"逻辑非规则"
+    u"逻辑或规则"
+    u"匹配进程名称，在Android平台可以匹配包名"
+    u"使用正则匹配进程名称，在Android平台可以匹配包名"
+    u"使用通配符匹配进程名称，仅支持 * 和 ?"
+    u"匹配完整进程路径"
+    u"使用正则匹配进程路径"
+    u"使用通配符匹配进程路径，仅支持 * 和 ?"
+    u"匹配重新匹配名称，多个名称用/分隔"
+    u"引用规则集合，需配置rule-providers"
+    u"匹配源 IP 所属国家代码"
+    u"匹配源 IP 所属 ASN"
+    u"匹配源 IP 地址范围"
+    u"匹配源 IP 后缀范围"
+    u"匹配源端口范围"
+    u"匹配子规则，注意括号"
+    u"匹配 Linux 用户 ID"
+    u"规则集"
+    u"规则集"
+    u"规则集中没有可用条目"
+    u"无法读取该 mrs 文件"
+    u"规则集混合了域名和 IP 段，无法判断类型"
+    u"规则目标"
+    u"规则必须以支持的类型开头，例如 DOMAIN,example.com,DIRECT"
+    u"规则"
+    u"运行时长"
+    u"运行中"
+    u"安全模式"
+    u"饱和度"
+    u"保存"
+    u"是否保存更改？"
+    u"脚本"
+    u"搜索"
+    u"秒"
+    u"密钥"
+    u"选择"
+    u"全选"
+    u"发送"
+    u"服务器"
+    u"服务状态"
+    u"设置"
+    u"显示"
+    u"收起"
+    u"展开"
+    u"通知中显示停止按钮"
+    u"显示密码"
+    u"侧边栏"
+    u"静默启动"
+    u"全部线路"
+    u"启动时自动连接"
+    u"自动选择"
+    u"自动选择低延迟线路"
+    u"自动选择（推荐）"
+    u"选择套餐后即可连接"
+    u"选择套餐后连接"
+    u"一键连接"
+    u"连接"
+    u"连接失败"
+    u"当前线路"
+    u"全部直连"
+    u"当前使用直连，无需选择线路"
+    u"直连运行"
+    u"断开连接"
+    u"套餐已到期，请续费后使用"
+    u"线路异常时自动切换"
+    u"免费线路"
+    u"全局路由"
+    u"登录后购买，套餐会同步到你的账号"
+    u"直连"
+    u"未解锁"
+    u"中转"
+    u"线路"
+    u"连接后加载可用线路"
+    u"正在加载线路…"
+    u"暂无可用线路，请更新套餐后重试"
+    u"仅本地代理"
+    u"登录账号"
+    u"登录Velquin VPN"
+    u"登录后套餐与线路会自动同步"
+    u"登录后查看线路"
+    u"我的"
+    u"暂无可用线路"
+    u"暂无可用套餐"
+    u"未购买套餐"
+    u"尚未更新"
+    u"已到期"
+    u"非洲"
+    u"全部"
+    u"中亚"
+    u"东亚"
+    u"欧洲"
+    u"中东"
+    u"北美洲"
+    u"大洋洲"
+    u"其他地区"
+    u"南美洲"
+    u"南亚"
+    u"东南亚"
+    u"剩余不足1%"
+    u"剩余流量"
+    u"距离重置"
+    u"上网方式"
+    u"智能分流"
+    u"搜索线路"
+    u"未登录"
+    u"商店"
+    u"流量已用完，请查看下方可选方案。"
+    u"续费"
+    u"当前套餐"
+    u"切换线路"
+    u"本次连接"
+    u"今日免费流量"
+    u"总量"
+    u"升级解锁"
+    u"已用"
+    u"欢迎使用Velquin VPN"
+    u"尺寸"
+    u"跳过证书验证"
+    u"跳过的域名"
+    u"跳过的目标地址"
+    u"跳过服务器证书验证"
+    u"跳过的源地址"
+    u"跳过此版本"
+    u"滑动"
+    u"滑块"
+    u"域名嗅探"
+    u"认证信息会安全保存在本机的此账号下。使用 IP 白名单认证时两项都留空。保存后即启用链式代理。"
+    u"当前无法访问。启用链式代理期间代理流量会被拦截，关闭后即可使用普通节点。"
+    u"先通过维尔昆线路连接，再使用你指定的代理访问海外服务。接入住宅代理后，可将它作为网站看到的网"
+    u"络出口。"
+    u"启用链式代理"
+    u"出口代理"
+    u"适用于海外社交账号的日常登录、内容管理、评论与私信。如需保持相同的出口 "
+    u"IP，请选择固定住宅代理。"
+    u"创作者与账号运营"
+    u"使用住宅出口进行 AI 对话、写作、编程和内容创作。请先确认服务支持的地区和账号要求。"
+    u"海外 AI 模型与工具"
+    u"使用指南"
+    u"维尔昆负责第一段连接，住宅代理提供最终访问网站的出口。住宅 IP "
+    u"的地区、是否固定及使用额度，由你的代理供应商决定。"
+    u"让海外服务通过你指定的住宅 IP 访问。链式代理把维尔昆线路与你自己的住宅代理连接起来。"
+    u"为直播接入住宅出口。开播前请测试上传速度、延迟和稳定性；TikTok 的开播资格要求仍然适用。"
+    u"TikTok 直播"
+    u"效果取决于供应商质量、IP 信誉和使用方式。住宅 IP "
+    u"不能保证免于验证或账号限制。各平台自行管控访问和直播资格。出口不可用时不会回退到普通节点。"
+    u"连接前须知"
+    u"从你的代理供应商获取代理地址、端口和认证信息，并确认地区以及 IP "
+    u"是固定还是轮换。用户名和密码两项同时填写，或同时留空。"
+    u"需要准备什么？"
+    u"住宅 IP "
+    u"来自家庭宽带等网络，与服务器机房是不同类型的出口。当你的业务需要特定出口类型、地区或固定 IP "
+    u"时，请接入住宅代理。"
+    u"为什么要用住宅 IP？"
+    u"返回配置"
+    u"你的设备 → 维尔昆线路 → 住宅代理 → 海外服务"
+    u"适合哪些场景？"
+    u"使用你选定地区的住宅出口进行日常浏览、视频发布和互动，保持可持续使用的网络环境。"
+    u"TikTok 内容发布"
+    u"链式代理能做什么？"
+    u"使用 IP 白名单认证时，需要授权第一层维尔昆节点的公网出口 IP。"
+    u"用户名和密码请同时填写或同时留空，每项不超过 255 个 UTF-8 字节。"
+    u"请输入主机名或 IP 地址，不要带协议、端口或路径。"
+    u"无法读取已保存的代理设置，请在连接前重试。"
+    u"请登录包含链式代理的套餐。访问权限由平台控制。"
+    u"添加你的住宅代理"
+    u"目前支持 SOCKS5 和 TCP 流量。用于直播等服务前请先测试兼容性。"
+    u"无法保存或应用设置，请在使用此连接前重试。"
+    u"目前请自备住宅代理，今后平台将提供住宅 IP 购买。"
+    u"链式代理"
+    u"Socks端口"
+    u"柔和"
+    u"排序"
+    u"来源"
+    u"源IP"
+    u"特殊代理"
+    u"特殊规则"
+    u"速度统计"
+    u"堆栈跟踪"
+    u"标准"
+    u"启动"
+    u"正在启动VPN…"
+    u"状态"
+    u"暂停"
+    u"正在停止VPN…"
+    u"套餐已开通，正在同步账号和线路。"
+    u"开通套餐"
+    u"付款已确认，但开通尚未确认。请检查开通状态，不要重复支付。"
+    u"折抵后"
+    u"已扣除余额"
+    u"余额抵扣"
+    u"余额支付"
+    u"最划算"
+    u"该订单绑定的支付方式不可用，请稍后重试，或取消这笔未支付订单后重新下单。"
+    u"购买"
+    u"立即购买"
+    u"取消订单"
+    u"取消这笔订单？"
+    u"取消后，已抵扣的余额将退回账户。请等待确认后再重新选择。"
+    u"变更套餐"
+    u"变更后到期时间"
+    u"已通过支付渠道付款"
+    u"确认套餐，开启新的旅程。"
+    u"让世界，近一点。"
+    u"选择付费周期"
+    u"确认变更"
+    u"确认订单"
+    u"确认购买"
+    u"确认续费"
+    u"优惠券"
+    u"验证并使用"
+    u"输入优惠码"
+    u"不使用优惠券"
+    u"已验证的优惠码将用于此订单，每笔订单限用一张。"
+    u"创建时间"
+    u"原套餐折抵"
+    u"剩余折抵额"
+    u"剩余折抵额已在开通后转入账户余额。"
+    u"剩余折抵额将在开通后转入账户余额。"
+    u"台"
+    u"设备数"
+    u"优惠"
+    u"预计到期时间"
+    u"手续费"
+    u"先选择套餐，再选择付费周期。"
+    u"周期越长，月均越低"
+    u"最受欢迎"
+    u"无需额外支付"
+    u"无手续费"
+    u"当前没有可用的支付方式。"
+    u"当前没有可购买的套餐。"
+    u"操作类型"
+    u"订单已确认"
+    u"订单详情"
+    u"订单号"
+    u"你的套餐"
+    u"我的订单"
+    u"原到期时间"
+    u"原价"
+    u"支付时间"
+    u"按月付款"
+    u"检查开通状态"
+    u"应付金额"
+    u"购买后，套餐与线路将自动同步到此账号。"
+    u"订单已取消。"
+    u"订单已取消"
+    u"我已支付"
+    u"已收到付款"
+    u"继续支付"
+    u"继续未支付订单"
+    u"此订单已作为折抵使用，请在账号中查看当前套餐。"
+    u"支付已超时，请重新下单。"
+    u"支付信息无效，请重试或检查此订单。"
+    u"支付方式"
+    u"此订单已绑定支付方式，无法切换。如需使用其他方式，请取消未支付订单后重新下单。"
+    u"无法打开浏览器访问支付页面。请在浏览器中打开此链接："
+    u"打开支付页面"
+    u"订单金额"
+    u"实付金额"
+    u"等待支付…"
+    u"请在支付页面完成付款，然后返回刷新状态。"
+    u"等待你完成支付"
+    u"自动查询已暂停。你可以重新打开支付页面或查询订单状态，这不代表订单已过期。"
+    u"付款已确认，正在开通套餐，请勿重复支付。"
+    u"正在同步套餐与线路，请稍候。"
+    u"收到付款，正在开通"
+    u"请用手机扫描二维码完成支付。"
+    u"查询支付结果"
+    u"已完成"
+    u"待确认"
+    u"已折抵"
+    u"待付款"
+    u"开通中"
+    u"待同步"
+    u"支付"
+    u"支付完成，套餐信息已同步。"
+    u"支付完成，套餐与线路已同步。"
+    u"套餐已开通"
+    u"付款已确认，但套餐同步失败。请刷新账号，不要重复支付。"
+    u"开通还需要一点时间"
+    u"已收到付款，套餐尚未同步完成。"
+    u"重试同步套餐"
+    u"付款尚未确认，请稍后再次检查。"
+    u"付款尚未确认"
+    u"暂时无法支付"
+    u"有效期"
+    u"付款后，套餐将自动开通并同步到此账号。"
+    u"半年付"
+    u"月付"
+    u"一次性"
+    u"季付"
+    u"流量重置"
+    u"三年付"
+    u"两年付"
+    u"年付"
+    u"套餐总价"
+    u"确认前不会扣款；余额自动抵扣。"
+    u"金额或抵扣已变化，请核对后重新确认。"
+    u"续费后到期时间"
+    u"取消未支付订单并保留当前选择"
+    u"当前套餐无法选择此方案，请选择其他方案或联系客服。"
+    u"各付费周期权益相同"
+    u"下单时的金额"
+    u"付费周期"
+    u"速度"
+    u"还需支付"
+    u"合计"
+    u"每日 0 点重置"
+    u"每月 1 日重置"
+    u"每年 1 月 1 日重置"
+    u"流量每月重置"
+    u"流量不重置"
+    u"流量额度"
+    u"流量每年重置"
+    u"请先继续或取消未完成的订单，再重新选择。"
+    u"不限速"
+    u"查看未支付订单"
+    u"策略"
+    u"严格路由"
+    u"风格"
+    u"提交"
+    u"套餐信息"
+    u"输入 sudo 密码"
+    u"挂起中…"
+    u"同步"
+    u"系统"
+    u"系统应用"
+    u"系统代理"
+    u"标签页"
+    u"标签页动画"
+    u"目标"
+    u"TCP并发"
+    u"测速链接"
+    u"文字缩放"
+    u"主题"
+    u"主题模式"
+    u"紧凑"
+    u"时间"
+    u"超时"
+    u"着色"
+    u"提示"
+    u"切换"
+    u"容差"
+    u"工具"
+    u"手电筒"
+    u"总计"
+    u"总流量"
+    u"Tproxy端口"
+    u"流量"
+    u"流量使用"
+    u"传输"
+    u"TUN 模式"
+    u"无法授权 TUN 模式，已将其关闭。"
+    u"通过虚拟网卡接管设备流量；可代理不识别系统代理的应用。首次开启可能需要管理员授权。"
+    u"关闭"
+    u"开启"
+    u"UDP 转发模式"
+    u"UDP 超时"
+    u"超高"
+    u"撤销"
+    u"统一延迟"
+    u"未知"
+    u"未知错误"
+    u"未知网络错误"
+    u"向下还原"
+    u"未命名"
+    u"取消置顶"
+    u"更新"
+    u"无法下载更新。"
+    u"正在下载更新，可在连接页查看进度"
+    u"更新下载测试"
+    u"更新失败"
+    u"无法安装更新。你可以改为从发布页面下载。"
+    u"无法验证下载的更新。"
+    u"更新已可安装"
+    u"更新已下载完成，点击安装"
+    u"上传"
+    u"URL"
+    u"URL 重写"
+    u"使用Hosts"
+    u"使用系统Hosts"
+    u"已用流量"
+    u"用户代理"
+    u"用户名"
+    u"值"
+    u"查看"
+    u"鲜艳"
+    u"VPN 相关配置已改动，点击重启"
+    u"白名单模式"
+    u"写入系统"
+    u"是"
+    u"中文简体";
+constexpr MessageFunction kFunctions[] = {
+    &m0,   &m1,   &m2,   &m3,   &m4,   &m5,   &m6,   &m7,   &m8,   &m9,   &m10,  &m11,  &m12,
+    &m13,  &m14,  &m15,  &m16,  &m17,  &m18,  &m19,  &m20,  &m21,  &m22,  &m23,  &m24,  &m25,
+    &m26,  &m27,  &m28,  &m29,  &m30,  &m31,  &m32,  &m33,  &m34,  &m35,  &m36,  &m37,  &m38,
+    &m39,  &m40,  &m41,  &m42,  &m43,  &m44,  &m45,  &m46,  &m47,  &m48,  &m49,  &m50,  &m51,
+    &m52,  &m53,  &m54,  &m55,  &m56,  &m57,  &m58,  &m59,  &m60,  &m61,  &m62,  &m63,  &m64,
+    &m65,  &m66,  &m67,  &m68,  &m69,  &m70,  &m71,  &m72,  &m73,  &m74,  &m75,  &m76,  &m77,
+    &m78,  &m79,  &m80,  &m81,  &m82,  &m83,  &m84,  &m85,  &m86,  &m87,  &m88,  &m89,  &m90,
+    &m91,  &m92,  &m93,  &m94,  &m95,  &m96,  &m97,  &m98,  &m99,  &m100, &m101, &m102, &m103,
+    &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
+    &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
+    &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 9742}, kFunctions};
 
 }  // namespace
 
 const MessageLookup& messages() {
-    static const MessageLookup lookup(QStringLiteral("zh_CN"), kEntries);
+    static const MessageLookup lookup(QStringLiteral("zh_CN"), kCatalogue);
     return lookup;
 }
 
