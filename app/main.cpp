@@ -22,6 +22,7 @@
 #include "app/core/system_facade.h"
 #include "app/database/rows.h"
 #include "app/pages/error.h"
+#include "app/pages/home.h"
 #include "app/startup_joins.h"
 #include "base/executor.h"
 #include "base/file_ops.h"
@@ -153,6 +154,8 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
     // at once: it may be waiting on the keyring or the disk.
     if (Window* w = window()) {
         w->exitOnTerminateDuringStartup([] { bootstrap().services().exitProcess(0); });
+        // Meanwhile start-up mostly waits on the keyring and the disk.
+        decodeLaunchPicture(w->windowScale()).detach();
     }
     std::exception_ptr failure;
     try {

@@ -3,6 +3,7 @@
 // and the event loop. The window is never shown here: the app shows it itself.
 
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <malloc.h>
 
@@ -18,6 +19,7 @@
 #include "app/main.h"
 #include "app/startup_trace.h"
 #include "base/qt_executor.h"
+#include "base/worker.h"
 #include "engine/embedding/window_host.h"
 #include "host/host_start.h"
 #include "host/native_plugins.h"
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
     QApplication::setQuitOnLastWindowClosed(false);
     base::QtExecutor executor;
+    // Reading the system's font list takes milliseconds; done on a worker while the window and
+    // the app are set up, the first frame finds it read.
+    base::onWorker([] { QFontDatabase::families(); }).detach();
 
     auto window = std::make_unique<engine::WindowHost>(engine::Size(1280, 720));
     window->onPresented = [] { velquin::startup_trace::framePresented(); };

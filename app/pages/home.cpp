@@ -21,6 +21,7 @@
 #include "app/view_pieces/platform_asset_warmup.h"
 #include "app/views/simple/me.h"
 #include "base/timer.h"
+#include "base/worker.h"
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/overlay.h"
@@ -71,6 +72,9 @@ std::vector<NavigationItem> currentItemsOf(const std::vector<NavigationEntry>& e
 
 // ---- launch screen ----
 
+constexpr double kLaunchMascotSize = 132.0;
+constexpr PobbiMascotState kLaunchMascotState = PobbiMascotState::connecting;
+
 class SimpleLaunchView final : public reactive::ConsumerView {
 public:
     engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override {
@@ -92,7 +96,7 @@ public:
                                            : PobbiMascotTheme::light;
         ViewPtr column = engine::column(
             {
-                make<PobbiMascot>(PobbiMascotState::connecting, 132.0, theme, std::nullopt,
+                make<PobbiMascot>(kLaunchMascotState, kLaunchMascotSize, theme, std::nullopt,
                                   l10n.loading()),
                 engine::text(text, style, engine::valueKey("simple-launch-step")),
             },
@@ -587,6 +591,15 @@ double PageSnapshotFlag::offsetOf(const engine::PageController& controller, int 
 
 ViewPtr makeSimpleLaunchView() {
     return make<SimpleLaunchView>();
+}
+
+base::Task<void> decodeLaunchPicture(double devicePixelRatio) {
+    const QString asset =
+        imageAssetOf(pobbi::effectiveExpression(kLaunchMascotState, std::nullopt));
+    const int width = pobbiPictureWidth(kLaunchMascotSize, devicePixelRatio);
+    // Kept in the decoded pictures the mascot reads from.
+    auto decode = [asset, width] { loadAppImage(asset, width); };
+    co_await base::onWorker(std::move(decode));
 }
 
 ViewPtr HomeBackScopeContainer::build(engine::BuildContext&) const {

@@ -10,6 +10,7 @@
 
 #include "app/enum/page_label.h"
 #include "base/clock.h"
+#include "base/task.h"
 #include "engine/scrolling/page_view.h"
 #include "reactive/views/consumer.h"
 
@@ -32,6 +33,11 @@ public:
 
 // The launch screen by itself (the mascot and the current launch step), for previews.
 engine::ViewPtr makeSimpleLaunchView();
+
+// Decodes the launch screen's character picture on a worker, at the width the launch screen
+// draws it on a window of this pixel ratio; the launch screen's first frame then finds it
+// decoded. Completes when the picture is.
+base::Task<void> decodeLaunchPicture(double devicePixelRatio);
 
 // Back requests of the home route: pop the shown page's own route, else close the window
 // (hidden or the ordered exit, by the setting).

@@ -265,6 +265,10 @@ QImage loadAppImage(const QString& asset, int width) {
     return image;
 }
 
+int pobbiPictureWidth(double size, double devicePixelRatio) {
+    return int(std::ceil(size * 0.76 * devicePixelRatio));
+}
+
 namespace pobbi {
 
 Sample sampleKeyframes(std::span<const Keyframe> frames, double x) {
@@ -910,7 +914,7 @@ public:
         const double size = v.size;
         const PobbiMascotExpression expression = pobbi::effectiveExpression(v.state, v.expression);
         const QString asset = imageAssetOf(expression);
-        const int width = int(std::ceil(size * 0.76 * dprOf(context)));
+        const int width = pobbiPictureWidth(size, dprOf(context));
         if (asset != imageAsset_ || width != imageWidth_) {
             QImage loaded = loadAppImage(asset, width);
             if (!loaded.isNull() || asset != imageAsset_) {

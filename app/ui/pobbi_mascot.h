@@ -40,6 +40,9 @@ orlith::GlyphPtr symbolOf(PobbiMascotExpression expression);
 // aspect ratio; null when missing.
 QImage loadAppImage(const QString& asset, int width);
 
+// The pixel width a mascot of this size draws its character's picture at.
+int pobbiPictureWidth(double size, double devicePixelRatio);
+
 namespace pobbi {
 
 struct Pose {

@@ -3,6 +3,11 @@
 // Back inside a page and at its root.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "app/application.h"
 #include "app/l10n/l10n_labels.h"
 #include "app/pages/home.h"
@@ -12,6 +17,7 @@
 #include "app/providers/platform_account.h"
 #include "app/providers/state/view.h"
 #include "app/state.h"
+#include "app/ui/app_image.h"
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/simple/navigation.h"
 #include "app/views/simple/screens.h"
@@ -266,6 +272,36 @@ TEST_F(HomeTest, ThePagesAreBuiltHiddenWhileTheLineTestRunsAndShownWhenStartUpEn
     EXPECT_TRUE(showsPage(PageLabel::simpleConnection));
     EXPECT_TRUE(readable());
     EXPECT_EQ(g_pageStates, 4) << "the pages built beneath are the ones shown";
+}
+
+TEST_F(HomeTest, TheLaunchScreenFindsItsPictureDecodedAheadAtItsWindowsPixelRatio) {
+    // The picture is decoded from a copy that is gone before the launch screen is built: the
+    // character shows only when it asks for what was decoded ahead, asset and width alike.
+    const QString file = QStringLiteral("assets/images/pobbi-expressions/connecting.webp");
+    // ceil(0.76 × 132 × ratio) pixels wide.
+    for (auto [ratio, width] : {std::pair{1.0, 101}, {1.5, 151}, {2.0, 201}}) {
+        QTemporaryDir assets;
+        ASSERT_TRUE(assets.isValid());
+        ASSERT_TRUE(QDir(assets.path()).mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(VELQUIN_SOURCE_DIR "/app/") + file, assets.filePath(file)));
+        setAppAssetsRoot(assets.path());
+        t.loop().run(decodeLaunchPicture(ratio));
+        ASSERT_TRUE(QFile::remove(assets.filePath(file)));
+
+        engine::ViewTester screen({1280, 880}, ratio);
+        orlith::MediaQueryData scaled = media;
+        scaled.devicePixelRatio = ratio;
+        screen.pumpView(testing::withAppScopes(container, makeSimpleLaunchView(),
+                                               {.theme = theme, .media = scaled}));
+        const auto images = screen.findByType<engine::RawImage>();
+        ASSERT_EQ(images.size(), 1u) << ratio;
+        const QImage& image = static_cast<const engine::RawImage&>(images[0]->view()).image;
+        EXPECT_FALSE(image.isNull()) << ratio;
+        EXPECT_EQ(image.width(), width) << ratio;
+        screen.pumpView(make<engine::SizedBox>(0.0, 0.0));
+    }
+    setAppAssetsRoot(std::nullopt);
 }
 
 TEST_F(HomeTest, NarrowingDropsTheWideTabsAndWideningBringsThemBack) {
