@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     }
     velquin::host::holdTermination();
 
-    // Parsing the CA bundle takes tens of milliseconds: done beside the window's set-up, it is
-    // ready when the account is first asked for.
+    // The system's trust store (and OpenSSL's first use) is set up on the HTTP thread beside the
+    // window's set-up, so it is ready when the account is first asked for.
     velquin::net::prepareCurlEngine();
     const platform::QtWebEngineOptions webEngine = webEngineOptions();
     platform::prepareQtWebEngine(webEngine);
