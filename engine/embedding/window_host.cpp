@@ -265,20 +265,13 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     storeHoldsFrame_ = true;
     storeBits_ = surface->constBits();
     store_.endPaint();
-    // Only the areas drawn again, apart where they lie apart.
-    QRegion logical;
-    if (presentAll_ || !holds) {
-        logical = all;
-    } else if (!drawn.isEmpty()) {
-        for (const QRect& r : host_->lastRasterRegion())
-            logical += logicalArea(r);
-    }
+    const QRect logical = presentAll_ || !holds ? all : logicalArea(drawn);
     if (!logical.isEmpty())
         flush(logical);
     return true;
 }
 
-void WindowHost::flush(const QRegion& logical) {
+void WindowHost::flush(QRect logical) {
     store_.flush(logical);
     presentAll_ = false;
     if (onPresented)

@@ -55,7 +55,7 @@ private:
     // Copies the device pixels `area` of the frame to the window (all of it when empty).
     void present(QRect area);
     // Shows the logical pixels `logical` of the surface, as drawn.
-    void flush(const QRegion& logical);
+    void flush(QRect logical);
     void syncConfiguration();
     void followScreen(QScreen* s);
     void followLifecycle();

@@ -93,56 +93,19 @@ void PipelineOwner::flushPaint() {
     }
 }
 
-namespace {
-// Damage kept apart in at most this many rectangles; more are drawn as the one around them.
-constexpr size_t kDamageAreas = 4;
-// Rectangles closer than this (logical pixels) are drawn as one: each area drawn costs a walk
-// of the layer tree.
-constexpr double kDamageGap = 48;
-}  // namespace
-
 void PipelineOwner::addDamage(const Rect& r) {
     if (fullDamage_ || r.isEmpty())
         return;
-    Rect added = r;
-    // Whatever the new area touches, or lies near, is drawn with it.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (auto it = damage_.begin(); it != damage_.end(); ++it) {
-            if (it->adjusted(-kDamageGap, -kDamageGap, kDamageGap, kDamageGap).intersects(added)) {
-                added = added.united(*it);
-                damage_.erase(it);
-                merged = true;
-                break;
-            }
-        }
-    }
-    damage_.push_back(added);
-    if (damage_.size() > kDamageAreas) {
-        Rect all;
-        for (const Rect& d : damage_)
-            all = all.isEmpty() ? d : all.united(d);
-        damage_ = {all};
-    }
-}
-
-std::optional<std::vector<Rect>> PipelineOwner::takeDamageAreas() {
-    std::optional<std::vector<Rect>> r;
-    if (!fullDamage_)
-        r = std::move(damage_);
-    fullDamage_ = false;
-    damage_.clear();
-    return r;
+    damage_ = damage_.isEmpty() ? r : damage_.united(r);
 }
 
 std::optional<Rect> PipelineOwner::takeDamage() {
-    const std::optional<std::vector<Rect>> areas = takeDamageAreas();
-    if (!areas)
-        return std::nullopt;
-    Rect all;
-    for (const Rect& d : *areas)
-        all = all.isEmpty() ? d : all.united(d);
-    return all;
+    std::optional<Rect> r;
+    if (!fullDamage_)
+        r = damage_;
+    fullDamage_ = false;
+    damage_ = Rect();
+    return r;
 }
 
 void PipelineOwner::setSemanticsEnabled(bool e) {

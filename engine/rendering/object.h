@@ -63,9 +63,6 @@ public:
     void addDamage(const Rect& r);
     void markFullDamage() { fullDamage_ = true; }
     std::optional<Rect> takeDamage();
-    // The same as a few rectangles apart from each other (two animations in far corners of a
-    // page), none where nothing changed; nullopt when everything must be rastered again.
-    std::optional<std::vector<Rect>> takeDamageAreas();
 
     FrameStats& stats() { return stats_; }
     void resetStats() { stats_ = {}; }
@@ -85,7 +82,7 @@ private:
     FrameStats stats_;
     bool inLayout_ = false;
     bool fullDamage_ = true;
-    std::vector<Rect> damage_;
+    Rect damage_;
 };
 
 class RenderObject : public HitTestTarget {

@@ -30,24 +30,19 @@ inline bool waitFor(Done done) {
 }
 
 // Translucent boxes over nothing, at fractional places (anti-aliased edges), one of them in a
-// layer of its own that `step` grows and moves, a rounded clip, a faded group, and a box in a
-// layer of its own in the far corner; `tint` changes the colours of the two layers in place.
-inline ViewPtr scene(int step, int tint = 0) {
+// layer of its own that `step` grows and moves, a rounded clip, and a faded group.
+inline ViewPtr scene(int step) {
     const double x = 6.5 + 3.25 * step;
     return make<Stack>(std::vector<ViewPtr>{
         make<Positioned>(Positioned::Insets{4.0, 3.0, {}, {}, 70.0, 40.0},
                          make<ColoredBox>(Color(QColor(30, 140, 90, 200)))),
-        make<Positioned>(
-            Positioned::Insets{x, 20.25, {}, {}, 18.5 + step, 13.75},
-            make<RepaintBoundary>(make<ColoredBox>(Color(QColor(200, 40 + 50 * tint, 30, 150))))),
+        make<Positioned>(Positioned::Insets{x, 20.25, {}, {}, 18.5 + step, 13.75},
+                         make<RepaintBoundary>(make<ColoredBox>(Color(QColor(200, 40, 30, 150))))),
         make<Positioned>(
             Positioned::Insets{50.0, 30.0, {}, {}, 40.0, 30.0},
             make<ClipRRect>(Radius::circular(9.5), make<ColoredBox>(Color(QColor(20, 60, 220))))),
         make<Positioned>(Positioned::Insets{12.0, 48.5, {}, {}, 33.0, 20.0},
                          make<Opacity>(0.45, make<ColoredBox>(Color(QColor(250, 200, 0))))),
-        make<Positioned>(
-            Positioned::Insets{104.25, 73.5, {}, {}, 10.0, 9.0},
-            make<RepaintBoundary>(make<ColoredBox>(Color(QColor(90, 20 + 60 * tint, 160, 170))))),
     });
 }
 
@@ -100,21 +95,6 @@ inline void expectWindowShowsItsFramesExactly(double dpr) {
         EXPECT_EQ(differences(shown(), drawn(Size(120, 90), step)), "") << "step " << step;
     }
     EXPECT_TRUE(inPart) << "every frame was drawn whole";
-    // Two layers far apart change together: each is drawn again on its own (and back).
-    for (const int tint : {1, 2, 0}) {
-        const int before = presented;
-        window.setRootView(scene(4, tint));
-        ASSERT_TRUE(waitFor([&] { return presented > before; })) << tint;
-        EXPECT_EQ(window.host().lastRasterRegion().rectCount(), 2) << "tint " << tint;
-        EXPECT_EQ(differences(shown(),
-                              [&] {
-                                  ViewTester t(Size(120, 90), dpr);
-                                  t.pumpView(scene(4, tint));
-                                  return t.render();
-                              }()),
-                  "")
-            << "tint " << tint;
-    }
 
     // A resize draws the whole frame at the new size; the frames after it in part again.
     int step = 4;

@@ -113,15 +113,12 @@ QRect FrameHost::rasterizeOnto(QImage* given, bool holdsLastFrame) {
     const ViewConfiguration& c = renderView_->configuration();
     QSize px(int(std::ceil(c.logicalSize.width() * c.devicePixelRatio)),
              int(std::ceil(c.logicalSize.height() * c.devicePixelRatio)));
-    std::optional<std::vector<Rect>> damage = pipeline_.takeDamageAreas();
+    std::optional<Rect> damage = pipeline_.takeDamage();
     ContainerLayer* root = renderView_->rootLayer();
-    if (damage && root && !damage->empty() && root->readsBackdrop()) {
-        for (Rect& d : *damage)
-            d = expandDamageForBackdrop(*root, d);
-    }
+    if (damage && root && !damage->isEmpty() && root->readsBackdrop())
+        damage = expandDamageForBackdrop(*root, *damage);
     rasterStats_ = {};
     rasterArea_ = QRect();
-    rasterRegion_ = QRegion();
     QImage& target = given ? *given : frame_;
     // Only pixels this host drew last time can be drawn over in part.
     const bool whole =
@@ -132,21 +129,14 @@ QRect FrameHost::rasterizeOnto(QImage* given, bool holdsLastFrame) {
         else
             frame_ = transparentImage(px);
         rasterArea_ = target.rect();
-        rasterRegion_ = rasterArea_;
         if (root)
             rasterizeTree(*root, target, c.devicePixelRatio, &shapeCache_, &rasterStats_);
-    } else if (root) {
-        // Only the changed areas, each on its own; a pixel of margin for anti-aliased edges.
-        // Each is drawn exactly as a whole raster draws it, so areas that grew into each other
-        // are still right where they overlap.
-        for (const Rect& d : *damage) {
-            Rect dev(d.topLeft() * c.devicePixelRatio, d.size() * c.devicePixelRatio);
-            QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
-            const QRect drawn = rasterizeDamage(*root, target, c.devicePixelRatio, &shapeCache_,
-                                                &rasterStats_, clip);
-            rasterArea_ = rasterArea_.united(drawn);
-            rasterRegion_ += drawn;
-        }
+    } else if (!damage->isEmpty() && root) {
+        // Only the changed area; a pixel of margin for anti-aliased edges.
+        Rect dev(damage->topLeft() * c.devicePixelRatio, damage->size() * c.devicePixelRatio);
+        QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
+        rasterArea_ =
+            rasterizeDamage(*root, target, c.devicePixelRatio, &shapeCache_, &rasterStats_, clip);
     }
     drawnInto_ = target.constBits();
     if (given)

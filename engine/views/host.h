@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QImage>
-#include <QRegion>
 #include <map>
 
 #include "engine/gestures/binding.h"
@@ -48,8 +47,6 @@ public:
     QRect rasterizeInto(QImage& target, bool holdsLastFrame);
     // The device pixels the last rasterize() drew again (empty when nothing changed).
     QRect lastRasterArea() const { return rasterArea_; }
-    // The same as the areas drawn (apart from each other where the changes were).
-    const QRegion& lastRasterRegion() const { return rasterRegion_; }
     ShapeCache& shapeCache() { return shapeCache_; }
     const RasterStats& lastRasterStats() const { return rasterStats_; }
     const FrameTimings& lastTimings() const { return timings_; }
@@ -89,7 +86,6 @@ private:
     // The pixels the last raster drew into (the frame's or a given target's).
     const uchar* drawnInto_ = nullptr;
     QRect rasterArea_;
-    QRegion rasterRegion_;
     ShapeCache shapeCache_;
     RasterStats rasterStats_;
     FrameTimings timings_;
