@@ -4,8 +4,10 @@
 // list (signed out) shows the mascot; on the Me and store pages nothing moves and no frame may
 // run at all. The narrow cases show the phone layout with glass on: the pages under the floating
 // glass dock, whose panes must not be captured again while only the mascot above them moves.
+// The case with notices shows what a signed-in window adds that moves: the notice strip and the
+// banner carousel, each turning every five seconds.
 // Counts the process's CPU time (every thread), the wake-ups of every thread and of the threads
-// other than the UI thread, and the frames run.
+// other than the UI thread, the frames run, and the character's turned draws per frame.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -24,12 +26,14 @@
 #include "app/l10n/locale.h"
 #include "app/pages/home.h"
 #include "app/providers/app.h"
+#include "app/providers/platform_notifications.h"
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/simple/screens.h"
 #include "app/views/tests/app_scopes.h"
 #include "base/qt_executor.h"
 #include "engine/embedding/window_host.h"
 #include "engine/navigation/navigator.h"
+#include "engine/painting/turned_image.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -73,7 +77,8 @@ void runFor(std::chrono::milliseconds d) {
     loop.exec();
 }
 
-void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool glass = false) {
+void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool glass = false,
+              const std::function<void(reactive::Container&)>& seed = {}) {
     engine::ensureGuiApplication();
     registerSimpleScreens();
     installNavigationItems();
@@ -82,6 +87,8 @@ void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool
     reactive::Container container;
     container.notifier(viewSizeProvider).setState({size.width(), size.height()});
     container.notifier(currentPageLabelProvider).setState(page);
+    if (seed)
+        seed(container);
     engine::Navigator::Options o;
     o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
         return std::make_shared<HomeRoute>(
@@ -102,7 +109,9 @@ void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool
     long all = 0, others = 0;
     int counted = 0;
     engine::FrameTimings phases;
+    int turned = 0;
     for (auto _ : state) {
+        const int turned0 = engine::turnedImagesDrawn();
         const engine::FrameTimings t0ms = window.host().totalTimings();
         const int frames0 = frames;
         const Wakeups w0 = wakeups();
@@ -115,6 +124,7 @@ void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool
         all += w1.all - w0.all;
         others += w1.others - w0.others;
         counted += frames - frames0;
+        turned += engine::turnedImagesDrawn() - turned0;
         const engine::FrameTimings& t1ms = window.host().totalTimings();
         phases.buildMs += t1ms.buildMs - t0ms.buildMs;
         phases.layoutMs += t1ms.layoutMs - t0ms.layoutMs;
@@ -131,6 +141,8 @@ void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool
     // The device pixels the last frame drew again.
     const QRect area = window.host().lastRasterArea();
     state.counters["raster_area_px"] = double(area.width()) * area.height();
+    // The character drawn turned (its sway), as the real window draws it every frame.
+    state.counters["turned_per_frame"] = turned / n;
     state.counters["cpu_pct"] = 100.0 * cpu / wall;
     state.counters["frames_per_s"] = counted / wall;
     state.counters["wakeups_per_s"] = double(all) / wall;
@@ -146,6 +158,33 @@ void BM_IdleConnectionPage(benchmark::State& state) {
     idleHome(state, PageLabel::simpleConnection);
 }
 BENCHMARK(BM_IdleConnectionPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As a signed-in window shows it: two unread notices turn in the strip over the page and two
+// banners in the carousel beside the mascot, each every five seconds.
+void BM_IdleConnectionPageWithNotices(benchmark::State& state) {
+    idleHome(state, PageLabel::simpleConnection, 1280, false, [](reactive::Container& c) {
+        auto item = [](const char* id, const char* title) {
+            PlatformNotificationItem i;
+            i.id = id;
+            i.title = title;
+            i.publishedAt = DateTime{1'790'000'000'000'000};
+            return i;
+        };
+        PlatformNotificationState s;
+        s.items = std::vector<PlatformNotificationItem>{item("n1", "Support answered your ticket"),
+                                                        item("n2", "New lines in Tokyo")};
+        s.unreadCount = 2;
+        PlatformNotificationItem b1 = item("b1", "Spring offer"),
+                                 b2 = item("b2", "Invite a friend");
+        b1.tags = b2.tags = {"banner"};
+        s.banners = {b1, b2};
+        c.notifier(platformNotificationsProvider).setState(std::move(s));
+    });
+}
+BENCHMARK(BM_IdleConnectionPageWithNotices)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_IdleConnectionPageNarrow(benchmark::State& state) {
     idleHome(state, PageLabel::simpleConnection, 560, true);

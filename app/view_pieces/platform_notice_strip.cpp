@@ -126,8 +126,10 @@ public:
             }
             return make<engine::Stack>(std::move(layers), engine::Alignment::centerLeft());
         };
-        ViewPtr switcher = make<engine::ClipRect>(make<engine::SizedBox>(
-            std::nullopt, lineHeight, make<engine::AnimatedSwitcher>(s, title)));
+        // Its own boundary: a turn repaints the line, not the page the strip sits on.
+        ViewPtr switcher =
+            make<engine::RepaintBoundary>(make<engine::ClipRect>(make<engine::SizedBox>(
+                std::nullopt, lineHeight, make<engine::AnimatedSwitcher>(s, title))));
 
         orlith::GlyphIcon::Options megaphone;
         megaphone.size = 17;

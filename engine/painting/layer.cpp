@@ -1141,9 +1141,12 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
     }
     // A raster that reuses the underlay writes every pixel of the area when it reaches the
     // layer; anything drawn there before is overwritten. So does a tree that paints the whole
-    // area opaque (a page's background).
-    const bool opaque = opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
-    if (!opaque && (!use || pass.mode == UnderlayPass::Mode::keep))
+    // area opaque (a page's background). Looked for only where a clear is in question: the
+    // search walks the whole tree, and a reuse (every frame of a looping animation) needs none.
+    const auto opaque = [&] {
+        return opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
+    };
+    if ((!use || pass.mode == UnderlayPass::Mode::keep) && !opaque())
         clearArea(target, area);
     rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr);
     if (use && pass.mode == UnderlayPass::Mode::keep) {
@@ -1177,7 +1180,7 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         } else {
             // Something beneath no longer draws as it did: the area again, whole.
             s->kept = false;
-            if (!opaque)
+            if (!opaque())
                 clearArea(target, area);
             rasterOnce(root, target, dpr, cache, stats, area, nullptr);
         }

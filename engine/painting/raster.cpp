@@ -227,6 +227,9 @@ QRect RasterContext::visibleDeviceRect() const {
 void RasterContext::drawDeviceImage(const QImage& img, QPoint origin, double opacity,
                                     BlendMode mode) {
     QPainter& p = *painter_;
+    // A damage raster walks the whole tree: most cached layers it meets lie outside its area.
+    if (!QRect(origin, img.size()).intersects(visibleDeviceRect()))
+        return;
     QTransform saved = p.worldTransform();
     double savedOpacity = p.opacity();
     auto savedMode = p.compositionMode();

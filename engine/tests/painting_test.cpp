@@ -1684,6 +1684,56 @@ TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
     EXPECT_GT(underlayReuses(*root), reuses);
 }
 
+// Cached layers drawn from their images in a damage raster, inside, across the edge of and
+// outside the damage area, at two pixel ratios and under a scaled parent: within the area the
+// frame is what a whole raster draws.
+TEST(PaintingTest, CachedLayersAroundADamageAreaAreDrawnAsAWholeRasterDrawsThem) {
+    struct Case {
+        double dpr;
+        double scale;
+        QRect damage;  // device pixels
+    };
+    const Case cases[] = {
+        {1.0, 1.0, QRect(30, 30, 40, 30)},
+        {2.0, 1.0, QRect(61, 59, 79, 63)},
+        {1.5, 0.75, QRect(20, 25, 55, 41)},
+    };
+    for (const Case& c : cases) {
+        const QSize size(int(160 * c.dpr), int(120 * c.dpr));
+        auto root = std::make_shared<OffsetLayer>();
+        root->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 160, 120), Qt::white}})));
+        auto scaled = std::make_shared<TransformLayer>(QTransform::fromScale(c.scale, c.scale));
+        root->append(scaled);
+        // Cards on a grid, each its own cached boundary: some wholly in the area, some across
+        // its edges, the rest beyond it.
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                auto card = std::make_shared<OffsetLayer>(Offset(4 + x * 31.5, 3 + y * 29.25));
+                card->setCacheable(true);
+                card->append(std::make_shared<PictureLayer>(
+                    rects({{Rect(0, 0, 22, 19), QColor(20 * x, 40 * y, 200, 180)},
+                           {Rect(3, 4, 9, 7), QColor(250, 120, 0)}})));
+                scaled->append(card);
+            }
+        }
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        RasterStats stats;
+        rasterizeTree(*root, frame, c.dpr, nullptr, &stats);
+        rasterizeTree(*root, frame, c.dpr, nullptr, &stats);
+        ASSERT_GT(stats.layersCached, 0);
+        // The area drawn again over a frame that holds something else.
+        frame.fill(QColor(9, 9, 9));
+        stats = {};
+        rasterizeDamage(*root, frame, c.dpr, nullptr, &stats, c.damage);
+        EXPECT_EQ(stats.cachedLayersDrawn, 20) << c.dpr;
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        rasterizeTree(*root, whole, c.dpr, nullptr);
+        EXPECT_EQ(frame.copy(c.damage), whole.copy(c.damage)) << c.dpr << " " << c.scale;
+    }
+}
+
 // Beneath the changing layer a single colour (a page's plain background): the kept underlay is
 // filled with it, and every frame still matches a whole raster, also after the colour changes.
 TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {

@@ -226,6 +226,8 @@ public:
                         return false;
                     },
                     watched);
+                // Its own boundary: a turn repaints the pages, not the whole page they sit on.
+                watched = make<engine::RepaintBoundary>(watched);
                 return make<engine::SizedBox>(width, height, watched);
             });
         std::vector<ViewPtr> column{pager};

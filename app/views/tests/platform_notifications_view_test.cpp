@@ -654,6 +654,51 @@ TEST_F(NoticesTest, TheStripCyclesEveryFiveSecondsWhileVisibleAndKeepsItsIndex) 
     EXPECT_NE(top<PlatformNotificationDetailPage>(), nullptr);
 }
 
+TEST_F(NoticesTest, AStripTurnDrawsOnlyItsLineAndTheSamePixelsAsAWholeFrame) {
+    items = Json::array({item("a"), item("b")});
+    unread = 2;
+    // The strip on a page that has more to draw than the strip.
+    show([] {
+        return make<engine::ColoredBox>(
+            QColor(240, 236, 230),
+            engine::column({make<PlatformNoticeStrip>(),
+                            make<engine::SizedBox>(
+                                600.0, 400.0, make<engine::ColoredBox>(QColor(30, 90, 200)))}));
+    });
+    w->run(w->container->notifier(platformNotificationsProvider).refresh());
+    t.pump();
+    t.render();
+    const engine::Rect strip =
+        t.globalRect(t.find(t.findByKey(engine::valueKey(QStringLiteral("notice-strip-card")))));
+    wait(4900ms);
+    t.render();
+    // Through the turn, frame by frame: only the strip's pixels are drawn again.
+    int turning = 0;
+    for (int i = 0; i < 24; ++i) {
+        t.pump(16ms);
+        w->loop.runUntilIdle();
+        t.render();
+        const QRect area = t.host().lastRasterArea();
+        if (area.isEmpty()) {
+            continue;
+        }
+        ++turning;
+        EXPECT_TRUE(strip.toAlignedRect().adjusted(-2, -2, 2, 2).contains(area))
+            << "frame " << i << " drew " << area.x() << "," << area.y() << " " << area.width()
+            << "x" << area.height();
+        if (i == 6) {
+            // Mid-turn, the frame drawn in part is the frame drawn whole.
+            const QImage part = t.render().copy();
+            QImage whole(part.size(), QImage::Format_ARGB32_Premultiplied);
+            t.host().rasterizeInto(whole, false);
+            EXPECT_EQ(part, whole);
+            t.render();
+        }
+    }
+    EXPECT_GT(turning, 5);
+    EXPECT_TRUE(shows("Title b"));
+}
+
 // ---- pop-ups ----
 
 Json popupItem(const std::string& id, const char* mode, Json triggers,
