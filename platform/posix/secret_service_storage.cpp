@@ -1,8 +1,8 @@
 // The Secret Service over D-Bus (QtDBus), without the glib/libsecret stack. Items are the
-// ones QtKeychain's libsecret backend keeps, so either reads what the other wrote: label the
-// service name, attributes "user" (the key), "server" (the service), "type" ("plaintext")
-// and "xdg:schema" ("org.qt.keychain"), in the default collection. Secrets travel only in an
-// encrypted session ("dh-ietf1024-sha256-aes128-cbc-pkcs7").
+// ones QtKeychain's libsecret backend keeps, so either reads what the other wrote: labelled
+// with the service name, with the attributes "user" (the key), "server" (the service), "type"
+// ("plaintext") and "xdg:schema" ("org.qt.keychain"), in the default collection. Secrets
+// travel only in an encrypted session ("dh-ietf1024-sha256-aes128-cbc-pkcs7").
 
 #include <QByteArray>
 #include <QDBusArgument>
