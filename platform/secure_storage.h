@@ -57,8 +57,9 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// QtKeychain under the given service name; needs a running Qt event loop. Without a
-// Secret Service its operations throw SecureStorageUnavailable.
+// The system's store under the given service name: on Linux the Secret Service over D-Bus,
+// in the items QtKeychain keeps there. Needs a running Qt event loop on the calling thread.
+// Without a Secret Service its operations throw SecureStorageUnavailable.
 std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service);
 
 }  // namespace platform
