@@ -30,23 +30,25 @@ std::optional<double> parseReal(const std::string& text) {
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-// Parses an argument for its declared type; a count written as a real number stays real.
-std::optional<intl::MessageArg> parseArg(const std::string& text, std::optional<ArgType> type) {
-    if (type == ArgType::text) {
+// Parses an argument for its declared type (none: undeclared); a count written as a real number
+// stays real.
+std::optional<intl::MessageArg> parseArg(const std::string& text, const ArgType* declared) {
+    auto is = [declared](ArgType t) { return declared != nullptr && *declared == t; };
+    if (is(ArgType::text)) {
         return intl::MessageArg(QString::fromStdString(text));
     }
     if (auto whole = parseInteger(text)) {
         return intl::MessageArg(*whole);
     }
-    if (type == ArgType::integer) {
+    if (is(ArgType::integer)) {
         return std::nullopt;
     }
-    if (type != ArgType::value) {
+    if (!is(ArgType::value)) {
         if (auto real = parseReal(text)) {
             return intl::MessageArg(*real);
         }
     }
-    if (type == ArgType::number) {
+    if (is(ArgType::number)) {
         return std::nullopt;
     }
     return intl::MessageArg(QString::fromStdString(text));
@@ -86,9 +88,7 @@ VELQUIN_DEV_COMMAND(l10n, "l10n [--locale NAME] KEY [ARGS...]   print a message 
     }
     intl::MessageArgs messageArgs;
     for (std::size_t i = 1; i < rest.size(); ++i) {
-        const std::optional<ArgType> type =
-            i - 1 < types.size() ? std::optional<ArgType>(types[i - 1]) : std::nullopt;
-        auto arg = parseArg(rest[i], type);
+        auto arg = parseArg(rest[i], i - 1 < types.size() ? &types[i - 1] : nullptr);
         if (!arg) {
             ctx.err << "l10n: argument " << i << " of " << key << " must be a number\n";
             return 2;
