@@ -130,6 +130,7 @@ struct Session {
     QDBusConnection bus;
     QDBusObjectPath path;
     std::unique_ptr<ss::SessionKey> key;
+    bool reused = false;  // handed out before: the service may have closed it since
 
     Session(QDBusConnection b) : bus(std::move(b)) {}
     Session(Session&&) = delete;
@@ -150,6 +151,7 @@ public:
         registerTypes();
     }
     ~SecretServiceStorage() override {
+        session_.reset();  // closed while the connection is there
         if (connected_)
             QDBusConnection::disconnectFromBus(connectionName_);
     }
@@ -163,12 +165,22 @@ public:
             const Paths items = co_await unlockedItems(bus, attributes);
             if (items.isEmpty())
                 continue;
-            Session session(bus);
-            co_await open(session);
-            QDBusMessage get = QDBusMessage::createMethodCall(kName, items.first().path(),
-                                                              kItemInterface, "GetSecret");
-            get << QVariant::fromValue(session.path);
-            const QDBusMessage reply = co_await call(bus, get);
+            std::shared_ptr<Session> session = co_await sessionOn(bus);
+            QDBusMessage reply;
+            bool stale = false;
+            try {
+                reply = co_await getSecret(bus, items.first(), *session);
+            } catch (const SecureStorageError&) {
+                stale = session->reused;
+                if (!stale)
+                    throw;
+            }
+            if (stale) {
+                // The service may have ended a session kept from before: once more, in a new one.
+                session_.reset();
+                session = co_await sessionOn(bus);
+                reply = co_await getSecret(bus, items.first(), *session);
+            }
             if (reply.arguments().isEmpty())
                 throw SecureStorageError("the Secret Service sent no secret");
             WireSecret wire;
@@ -176,7 +188,7 @@ public:
             ss::EncryptedSecret encrypted{
                 ss::Bytes(spanOf(wire.parameters).begin(), spanOf(wire.parameters).end()),
                 ss::Bytes(spanOf(wire.value).begin(), spanOf(wire.value).end())};
-            ss::SecretBytes plain = session.key->decrypt(encrypted);
+            ss::SecretBytes plain = session->key->decrypt(encrypted);
             if (std::string(type) == "base64") {
                 QByteArray encoded(reinterpret_cast<const char*>(plain.data()),
                                    static_cast<qsizetype>(plain.size()));
@@ -194,9 +206,11 @@ public:
     base::Task<void> write(std::string key, std::string value) override {
         QDBusConnection bus = connection();
         const QString collection = co_await defaultCollection(bus);
-        Session session(bus);
-        co_await open(session);
-        const ss::EncryptedSecret encrypted = session.key->encrypt(
+        // A session of its own: a write is not tried twice on a kept one the service may have
+        // closed.
+        auto session = std::make_shared<Session>(bus);
+        co_await open(*session);
+        const ss::EncryptedSecret encrypted = session->key->encrypt(
             {reinterpret_cast<const unsigned char*>(value.data()), value.size()});
         ss::wipe(value.data(), value.size());
 
@@ -207,7 +221,7 @@ public:
         properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"), service_);
         properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
                           QVariant::fromValue(attributes));
-        WireSecret wire{session.path, bytesOf(encrypted.parameters), bytesOf(encrypted.value),
+        WireSecret wire{session->path, bytesOf(encrypted.parameters), bytesOf(encrypted.value),
                         QStringLiteral("text/plain")};
         QDBusMessage create =
             QDBusMessage::createMethodCall(kName, collection, kCollectionInterface, "CreateItem");
@@ -277,6 +291,7 @@ private:
             QDBusConnection bus(connectionName_);
             if (bus.isConnected())
                 return bus;
+            session_.reset();
             QDBusConnection::disconnectFromBus(connectionName_);
             connected_ = false;
         }
@@ -307,6 +322,27 @@ private:
         if (reply.type() != QDBusMessage::ReplyMessage)
             std::rethrow_exception(failureOf(reply));
         co_return reply;
+    }
+
+    // One encrypted session for every secret on this connection, as the service intends: a
+    // key exchange per secret would cost a round trip and two exponentiations each time.
+    base::Task<std::shared_ptr<Session>> sessionOn(QDBusConnection bus) {
+        if (session_ && session_->bus.name() == bus.name()) {
+            session_->reused = true;
+            co_return session_;
+        }
+        auto session = std::make_shared<Session>(bus);
+        co_await open(*session);
+        session_ = session;
+        co_return session;
+    }
+
+    static base::Task<QDBusMessage> getSecret(QDBusConnection bus, QDBusObjectPath item,
+                                              const Session& session) {
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(kName, item.path(), kItemInterface, "GetSecret");
+        get << QVariant::fromValue(session.path);
+        co_return co_await call(bus, get);
     }
 
     static base::Task<void> open(Session& session) {
@@ -410,6 +446,7 @@ private:
     QString service_;
     QString connectionName_;
     bool connected_ = false;
+    std::shared_ptr<Session> session_;
 };
 
 }  // namespace
