@@ -261,6 +261,34 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
     composite(img, dev.topLeft());
 }
 
+namespace {
+
+// Rows per band of a tall fill: Qt hands a fill over 96 rows or more to its thread pool, in tasks
+// of 64 rows, even on one core, and wakes its workers for it.
+constexpr int kFillBandRows = 64;
+
+// Runs `fill` on `p` (over an image of `height` rows) once per band of rows, each clipped to its
+// band in the image's pixels, so that Qt fills each on this thread. Every pixel is in one band
+// and a fill's coverage of a pixel does not depend on the clip, so the result is the same.
+template <class F>
+void fillInBands(QPainter& p, int width, int height, F&& fill) {
+    if (height < 96) {
+        fill();
+        return;
+    }
+    for (int y = 0; y < height; y += kFillBandRows) {
+        p.save();
+        const QTransform t = p.worldTransform();
+        p.setWorldTransform(QTransform());
+        p.setClipRect(QRect(0, y, width, std::min(kFillBandRows, height - y)), Qt::IntersectClip);
+        p.setWorldTransform(t);
+        fill();
+        p.restore();
+    }
+}
+
+}  // namespace
+
 void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
     if (devicePath.fillRule() == Qt::OddEvenFill) {
         // The image's rectangle with the shape cut out is cleared with its coverage, which
@@ -274,7 +302,7 @@ void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.translate(-origin);
-        p.fillPath(outside, Qt::black);
+        fillInBands(p, img.width(), img.height(), [&] { p.fillPath(outside, Qt::black); });
         return;
     }
     // Composition modes only touch pixels under the source, so the mask is a full image.
@@ -283,11 +311,11 @@ void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);
         mp.translate(-origin);
-        mp.fillPath(devicePath, Qt::black);
+        fillInBands(mp, mask.width(), mask.height(), [&] { mp.fillPath(devicePath, Qt::black); });
     }
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, mask);
+    fillInBands(p, img.width(), img.height(), [&] { p.drawImage(0, 0, mask); });
 }
 
 QPen penFor(const Paint& p) {

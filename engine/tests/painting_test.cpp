@@ -1388,6 +1388,67 @@ TEST(PaintingTest, APathMaskKeepsExactlyTheShapesCoverage) {
     }
 }
 
+// A mask over many rows is filled in bands of rows (Qt would hand one fill of them to its thread
+// pool) and keeps exactly the coverage of Qt's fill in one piece, by either rule.
+TEST(PaintingTest, ATallPathMaskIsTheSameAsOneFilledInOnePiece) {
+    QImage content(230, 310, QImage::Format_ARGB32_Premultiplied);
+    {
+        content.fill(QColor(30, 140, 230));
+        QPainter p(&content);
+        p.fillRect(QRect(60, 0, 40, 310), QColor(230, 60, 20, 170));
+    }
+    const QPoint origin(5, -7);
+    // The reference: the mask filled once, or the outside cleared once.
+    auto inOnePiece = [&](QImage img, const QPainterPath& path) {
+        if (path.fillRule() == Qt::OddEvenFill) {
+            QPainterPath outside;
+            outside.setFillRule(Qt::OddEvenFill);
+            outside.addRect(QRectF(origin, img.size()));
+            outside.addPath(path);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.translate(-origin);
+            p.fillPath(outside, Qt::black);
+            return img;
+        }
+        QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.translate(-origin);
+            mp.fillPath(path, Qt::black);
+        }
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.end();
+        return img;
+    };
+    QPainterPath rounded;  // edges across the bands' borders at every slope
+    rounded.addRoundedRect(QRectF(13.3, 21.6, 190.5, 260.25), 48, 48);
+    QPainterPath ring;  // a hole, by the even-odd rule
+    ring.addEllipse(QRectF(20.4, 40.7, 180, 250));
+    ring.addEllipse(QRectF(70.4, 100.3, 80, 120));
+    QPainterPath slant;  // thin and slanted, reaching past the image
+    slant.moveTo(-10.5, 5.25);
+    slant.lineTo(30.75, -20);
+    slant.lineTo(240.2, 330.6);
+    slant.lineTo(200.1, 335.9);
+    slant.closeSubpath();
+    struct Case {
+        const char* name;
+        QPainterPath path;
+    };
+    for (const Case& c : {Case{"rounded", rounded}, Case{"ring", ring}, Case{"slant", slant}}) {
+        const QPainterPath path = c.path.translated(origin);
+        QImage masked = content.copy();
+        applyPathMask(masked, origin, path);
+        EXPECT_EQ(masked, inOnePiece(content, path)) << c.name;
+    }
+}
+
 // A damage raster paints over the old pixels only where the tree paints them opaque; anywhere
 // else it clears them first, so every case matches a raster over a cleared frame.
 TEST(PaintingTest, ADamageRasterClearsWhatTheTreeDoesNotPaintOpaque) {
