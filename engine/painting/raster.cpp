@@ -261,6 +261,40 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
     composite(img, dev.topLeft());
 }
 
+namespace {
+
+// Rows per band of a tall fill: Qt hands a fill of 96 spans or more to its thread pool, even on
+// one core, and wakes its workers for it; an anti-aliased edge makes a few spans a row.
+constexpr int kFillBandRows = 24;
+
+// Runs `fill` on `p` once per band of the device rows [top, top + height), each clipped to its
+// band, so that Qt fills each on this thread. Every pixel is in one band and a fill's coverage
+// of a pixel does not depend on the clip, so the result is the same.
+template <class F>
+void fillInBands(QPainter& p, int left, int top, int width, int height, F&& fill) {
+    if (height < 96) {
+        fill();
+        return;
+    }
+    for (int y = top; y < top + height; y += kFillBandRows) {
+        p.save();
+        const QTransform t = p.worldTransform();
+        p.setWorldTransform(QTransform());
+        p.setClipRect(QRect(left, y, width, std::min(kFillBandRows, top + height - y)),
+                      Qt::IntersectClip);
+        p.setWorldTransform(t);
+        fill();
+        p.restore();
+    }
+}
+
+template <class F>
+void fillInBands(QPainter& p, int width, int height, F&& fill) {
+    fillInBands(p, 0, 0, width, height, std::forward<F>(fill));
+}
+
+}  // namespace
+
 void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
     if (devicePath.fillRule() == Qt::OddEvenFill) {
         // The image's rectangle with the shape cut out is cleared with its coverage, which
@@ -274,7 +308,7 @@ void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.translate(-origin);
-        p.fillPath(outside, Qt::black);
+        fillInBands(p, img.width(), img.height(), [&] { p.fillPath(outside, Qt::black); });
         return;
     }
     // Composition modes only touch pixels under the source, so the mask is a full image.
@@ -283,11 +317,11 @@ void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);
         mp.translate(-origin);
-        mp.fillPath(devicePath, Qt::black);
+        fillInBands(mp, mask.width(), mask.height(), [&] { mp.fillPath(devicePath, Qt::black); });
     }
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, mask);
+    fillInBands(p, img.width(), img.height(), [&] { p.drawImage(0, 0, mask); });
 }
 
 QPen penFor(const Paint& p) {
@@ -1094,10 +1128,24 @@ private:
             return;
         }
         withPaint(paint, [&] {
-            if (paint.style == PaintingStyle::fill)
-                p().fillPath(path, brushFor(paint));
-            else
-                p().strokePath(path, penFor(paint));
+            // The device rows the draw may touch, a stroke's reach beyond its path included.
+            QPainter& q = p();
+            const double reach =
+                paint.style == PaintingStyle::fill
+                    ? 1
+                    : std::max(1.0, paint.strokeWidth) * std::max(1.0, paint.strokeMiterLimit) + 2;
+            const QRect dev =
+                q.combinedTransform()
+                    .mapRect(path.controlPointRect().adjusted(-reach, -reach, reach, reach))
+                    .toAlignedRect()
+                    .adjusted(-2, -2, 2, 2)
+                    .intersected(QRect(0, 0, q.device()->width(), q.device()->height()));
+            fillInBands(q, dev.left(), dev.top(), dev.width(), dev.height(), [&] {
+                if (paint.style == PaintingStyle::fill)
+                    q.fillPath(path, brushFor(paint));
+                else
+                    q.strokePath(path, penFor(paint));
+            });
         });
     }
 

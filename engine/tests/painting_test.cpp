@@ -1388,6 +1388,125 @@ TEST(PaintingTest, APathMaskKeepsExactlyTheShapesCoverage) {
     }
 }
 
+// A mask over many rows is filled in bands of rows (Qt would hand one fill of them to its thread
+// pool) and keeps exactly the coverage of Qt's fill in one piece, by either rule.
+TEST(PaintingTest, ATallPathMaskIsTheSameAsOneFilledInOnePiece) {
+    QImage content(230, 310, QImage::Format_ARGB32_Premultiplied);
+    {
+        content.fill(QColor(30, 140, 230));
+        QPainter p(&content);
+        p.fillRect(QRect(60, 0, 40, 310), QColor(230, 60, 20, 170));
+    }
+    const QPoint origin(5, -7);
+    // The reference: the mask filled once, or the outside cleared once.
+    auto inOnePiece = [&](QImage img, const QPainterPath& path) {
+        if (path.fillRule() == Qt::OddEvenFill) {
+            QPainterPath outside;
+            outside.setFillRule(Qt::OddEvenFill);
+            outside.addRect(QRectF(origin, img.size()));
+            outside.addPath(path);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.translate(-origin);
+            p.fillPath(outside, Qt::black);
+            return img;
+        }
+        QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.translate(-origin);
+            mp.fillPath(path, Qt::black);
+        }
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        p.end();
+        return img;
+    };
+    QPainterPath rounded;  // edges across the bands' borders at every slope
+    rounded.addRoundedRect(QRectF(13.3, 21.6, 190.5, 260.25), 48, 48);
+    QPainterPath ring;  // a hole, by the even-odd rule
+    ring.addEllipse(QRectF(20.4, 40.7, 180, 250));
+    ring.addEllipse(QRectF(70.4, 100.3, 80, 120));
+    QPainterPath slant;  // thin and slanted, reaching past the image
+    slant.moveTo(-10.5, 5.25);
+    slant.lineTo(30.75, -20);
+    slant.lineTo(240.2, 330.6);
+    slant.lineTo(200.1, 335.9);
+    slant.closeSubpath();
+    struct Case {
+        const char* name;
+        QPainterPath path;
+    };
+    for (const Case& c : {Case{"rounded", rounded}, Case{"ring", ring}, Case{"slant", slant}}) {
+        const QPainterPath path = c.path.translated(origin);
+        QImage masked = content.copy();
+        applyPathMask(masked, origin, path);
+        EXPECT_EQ(masked, inOnePiece(content, path)) << c.name;
+    }
+}
+
+// Tall fills and strokes in a picture are drawn in bands of rows and match Qt drawing each in
+// one piece: solid and shaded, filled and stroked (wide, with miter joins, and hairline), under a
+// scale and a turn.
+TEST(PaintingTest, TallPathsInAPictureAreTheSameAsQtDrawingThemInOnePiece) {
+    QPainterPath blob;
+    blob.moveTo(20.3, 10.6);
+    blob.cubicTo(180.2, -20, 150.7, 200.4, 120.1, 290.5);
+    blob.lineTo(10.9, 240.25);
+    blob.closeSubpath();
+    QPainterPath zigzag;
+    zigzag.moveTo(30.5, 20.25);
+    zigzag.lineTo(150.5, 90.75);
+    zigzag.lineTo(40.25, 170.5);
+    zigzag.lineTo(160.75, 260.25);
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        Paint paint;
+        QTransform transform;
+    };
+    Paint solid = Paint::fill(QColor(200, 40, 90, 200));
+    Paint shaded = Paint::fill(Qt::black);
+    shaded.shader =
+        Shader::linear({0, 0}, {0, 300}, {QColor(10, 200, 30), QColor(240, 20, 200, 120)});
+    Paint wide = Paint::stroke(QColor(20, 60, 220, 230), 9);
+    wide.strokeJoin = StrokeJoin::miter;
+    wide.strokeMiterLimit = 6;
+    const Paint hairline = Paint::stroke(QColor(0, 0, 0, 180), 0);
+    const Case cases[] = {
+        {"solid fill", blob, solid, QTransform()},
+        {"shaded fill, scaled", blob, shaded, QTransform::fromScale(1.25, 1.1)},
+        {"miter stroke", zigzag, wide, QTransform()},
+        {"hairline, turned", zigzag, hairline, QTransform().translate(40, 0).rotate(12)},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas;
+        canvas.transform(c.transform);
+        canvas.drawPath(c.path, c.paint);
+        std::shared_ptr<OffsetLayer> holder;
+        ContainerLayer& root = pictureRoot(canvas.endRecording(), holder);
+        QImage drawn(240, 340, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        rasterizeTree(root, drawn, 1.0, nullptr);
+        QImage exact(240, 340, QImage::Format_ARGB32_Premultiplied);
+        exact.fill(Qt::transparent);
+        {
+            QPainter p(&exact);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(c.transform);
+            if (c.paint.style == PaintingStyle::fill)
+                p.fillPath(c.path, brushFor(c.paint));
+            else
+                p.strokePath(c.path, penFor(c.paint));
+        }
+        EXPECT_EQ(drawn, exact) << c.name;
+    }
+}
+
 // A damage raster paints over the old pixels only where the tree paints them opaque; anywhere
 // else it clears them first, so every case matches a raster over a cleared frame.
 TEST(PaintingTest, ADamageRasterClearsWhatTheTreeDoesNotPaintOpaque) {
