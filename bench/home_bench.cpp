@@ -5,6 +5,7 @@
 // first time, is timed apart as first_switch_max_ms; the benchmark runs more than once, so that
 // is a home started in a process that has drawn before, and the very first one in the process
 // (fonts' glyphs drawn and image memory touched for the first time) is process_first_switch_ms.
+// The connection page's own looping frames are timed before any switch and after one.
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +117,29 @@ void BM_FadeSwitchFrames(benchmark::State& state) {
     state.counters["process_first_switch_ms"] = processFirst;
 }
 BENCHMARK(BM_FadeSwitchFrames)->Unit(benchmark::kMillisecond);
+
+// The connection page's own frames while its character loops, in a home that never switched
+// (0) and in one that went to the Me page and back (1), whose page is kept for the next switch:
+// keeping it must not make the page's frames dearer.
+void BM_ConnectionPageFramesAfterAFadeSwitch(benchmark::State& state) {
+    Home home({560, 880});
+    if (state.range(0)) {
+        home.fade(PageLabel::simpleMe);
+        home.settle();
+        home.fade(PageLabel::simpleConnection);
+        home.settle();
+    }
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        home.tester.pump(17ms);
+        benchmark::DoNotOptimize(home.tester.render());
+        const QRect drawn = home.tester.host().lastRasterArea();
+        pixels += int64_t(drawn.width()) * drawn.height();
+    }
+    state.counters["pixels_per_frame"] = double(pixels) / double(state.iterations());
+    state.SetLabel(state.range(0) ? "after a switch" : "never switched");
+}
+BENCHMARK(BM_ConnectionPageFramesAfterAFadeSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DesktopTabJump(benchmark::State& state) {
     Home home({1280, 880});
