@@ -597,7 +597,9 @@ ElementPtr InheritedView::createElement() const {
 }
 
 void InheritedElement::addSelfToMap() {
-    auto map = std::make_shared<InheritedMap>(inheritedMap() ? *inheritedMap() : InheritedMap());
+    // Copied once: a conditional between the const map and a new one would copy it twice.
+    auto map = inheritedMap() ? std::make_shared<InheritedMap>(*inheritedMap())
+                              : std::make_shared<InheritedMap>();
     (*map)[typeid(view())] = this;
     inheritedMap() = std::move(map);
 }
