@@ -29,7 +29,7 @@ public:
         return nullptr;
     }
 
-    // `base` with `element` standing for `type`; `base` itself when it says so already.
+    // `base` with `element` standing for `type`, in place of an outer scope of that type.
     static std::shared_ptr<const InheritedTable> with(
         const std::shared_ptr<const InheritedTable>& base, std::type_index type,
         InheritedElement* element) {
@@ -43,8 +43,6 @@ public:
         for (auto it = at; it != base->entries_.end() && it->hash == hash; ++it) {
             if (it->type != type)
                 continue;
-            if (it->element == element)
-                return base;
             table->entries_ = base->entries_;
             table->entries_[std::size_t(it - base->entries_.begin())].element = element;
             return table;
