@@ -143,18 +143,34 @@ void DelayDataSource::setDelays(const std::vector<Delay>& delays) {
         base_ = outside.base_;
     }
     uint64_t stamp = 0;  // one for every URL this batch changes
+    // A batch is mostly results for one URL: its map and stamp are looked up once per run.
+    const std::string* runUrl = nullptr;
+    DelayMap::mapped_type* byName = nullptr;
+    bool runStamped = false;
     for (const auto& d : delays) {
-        auto& byName = (*own_)[d.url];
-        auto it = byName.find(d.name);
-        std::optional<int64_t> stored = it == byName.end() ? std::nullopt : it->second;
+        if (runUrl == nullptr || *runUrl != d.url) {
+            byName = &(*own_)[d.url];
+            runUrl = &d.url;
+            runStamped = false;
+        }
+        auto it = byName->find(d.name);
+        std::optional<int64_t> stored = it == byName->end() ? std::nullopt : it->second;
         if (stored != d.value) {
-            byName[d.name] = d.value;
+            if (it == byName->end()) {
+                byName->emplace(d.name, d.value);
+            } else {
+                it->second = d.value;
+            }
             if (stamp == 0) {
                 stamp = DelayMapView::nextStamp();
             }
-            stamps_[d.url] = stamp;
-        } else if (byName.empty()) {
+            if (!runStamped) {
+                stamps_[d.url] = stamp;
+                runStamped = true;
+            }
+        } else if (byName->empty()) {
             own_->erase(d.url);
+            runUrl = nullptr;
         }
     }
     if (stamp == 0) {

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
@@ -141,12 +142,14 @@ void setAppAssetsRoot(std::optional<QString> root) {
 
 QImage renderSvgSource(const ImageSource& source, engine::Size size, ImageFit fit,
                        double devicePixelRatio) {
-    const QString key = QStringLiteral("svg|%1|%2x%3|%4|%5")
-                            .arg(source.cacheKey())
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(fit == ImageFit::cover ? 1 : 0)
-                            .arg(devicePixelRatio);
+    // Joined rather than formatted with arg(): every flag of a list row looks its image up.
+    const auto number = [](double v) {
+        return QString::number(v, 'g', QLocale::FloatingPointShortest);
+    };
+    const QString key = QStringLiteral("svg|") + source.cacheKey() + QLatin1Char('|') +
+                        number(size.width()) + QLatin1Char('x') + number(size.height()) +
+                        (fit == ImageFit::cover ? QStringLiteral("|1|") : QStringLiteral("|0|")) +
+                        number(devicePixelRatio);
     if (auto hit = cache().get(key))
         return *hit;
     QImage image = rasterise(source, size, fit, devicePixelRatio);

@@ -21,21 +21,26 @@ private:
 };
 
 // Embed in an object to hand out WeakRefs to it; they expire when the object is destroyed.
+// The token is made when the first handle is given out: most objects never give one.
 class Liveness {
 public:
-    Liveness() : token_(std::make_shared<char>(0)) {}
-    Liveness(const Liveness&) : Liveness() {}
+    Liveness() = default;
+    Liveness(const Liveness&) {}
     Liveness& operator=(const Liveness&) { return *this; }
     template <class T>
     WeakRef<T> weak(T* self) const {
-        return WeakRef<T>(self, token_);
+        return WeakRef<T>(self, token());
     }
-    std::weak_ptr<void> token() const { return token_; }
+    std::weak_ptr<void> token() const {
+        if (!token_)
+            token_ = std::make_shared<char>(0);
+        return token_;
+    }
     // Expires every handle given out so far.
-    void reset() { token_ = std::make_shared<char>(0); }
+    void reset() { token_.reset(); }
 
 private:
-    std::shared_ptr<char> token_;
+    mutable std::shared_ptr<char> token_;
 };
 
 }  // namespace engine

@@ -278,9 +278,11 @@ void RenderObject::markNeedsLayout() {
 
 void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
     isRelayoutBoundary_ = !parentUsesSize || sizedByParent() || c.isTight() || !parent_;
-    if (!needsLayout_ && constraints_ && constraints_->equals(c))
+    const bool same = constraints_ && constraints_->equals(c);
+    if (!needsLayout_ && same)
         return;
-    constraints_ = c.clone();
+    if (!same)
+        constraints_ = c.clone();
     if (sizedByParent())
         performResize();
     if (owner_)

@@ -1,6 +1,9 @@
 // Reconciliation, global keys, inherited scopes, notifications and layout-time builders.
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <utility>
+
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 
@@ -239,6 +242,105 @@ TEST_F(FrameworkTest, DependencyOnRemovedScopeIsDropped) {
     EXPECT_EQ(t.findByText("-1").size(), 1u);
     t.pumpView(make<Scope>(5, 1, reader));
     EXPECT_EQ(t.findByText("5").size(), 1u);
+}
+
+// Scopes of eight types with a value each, and a reader of all eight.
+constexpr int kTags = 8;
+
+template <int N>
+class Tagged final : public InheritedView {
+public:
+    Tagged(int value, ViewPtr child) : InheritedView(std::move(child)), value(value) {}
+    int value;
+    bool updateShouldNotify(const InheritedView& old) const override {
+        return static_cast<const Tagged&>(old).value != value;
+    }
+};
+
+template <int... N>
+ViewPtr tagged(int tag, int value, ViewPtr child, std::integer_sequence<int, N...>) {
+    ViewPtr out;
+    ((out = tag == N ? ViewPtr(make<Tagged<N>>(value, child)) : out), ...);
+    return out;
+}
+ViewPtr tagged(int tag, int value, ViewPtr child) {
+    return tagged(tag, value, std::move(child), std::make_integer_sequence<int, kTags>());
+}
+
+// "name:v0,v1,…": the value of the nearest scope of each type, "-" where there is none.
+struct TagReader final : StatelessView {
+    explicit TagReader(QString name) : name(std::move(name)) {}
+    QString name;
+    template <int... N>
+    static QStringList read(BuildContext& c, std::integer_sequence<int, N...>) {
+        QStringList out;
+        (out.append([&] {
+            auto* s = c.dependOnInheritedViewOfExactType<Tagged<N>>();
+            return s ? QString::number(s->value) : QStringLiteral("-");
+        }()),
+         ...);
+        return out;
+    }
+    ViewPtr build(BuildContext& c) const override {
+        return text(name + ":" + read(c, std::make_integer_sequence<int, kTags>()).join(','));
+    }
+};
+
+TEST_F(FrameworkTest, EveryElementSeesTheNearestScopeOfEachType) {
+    // Scopes from the outside in, (type, value); a reader below each and one at the bottom.
+    using Scopes = std::vector<std::pair<int, int>>;
+    const auto tree = [](const Scopes& scopes) {
+        ViewPtr inner = make<TagReader>("leaf");
+        for (std::size_t i = scopes.size(); i-- > 0;)
+            inner = tagged(scopes[i].first, scopes[i].second,
+                           column({make<TagReader>(QString::number(i)), inner}));
+        return inner;
+    };
+    const auto seen = [](const Scopes& scopes, std::size_t depth) {
+        QStringList values(kTags, QStringLiteral("-"));
+        for (std::size_t i = 0; i < depth; ++i)
+            values[scopes[i].first] = QString::number(scopes[i].second);
+        return values.join(',');
+    };
+    // In turn on one tree, so that scopes are added, changed, overridden and removed.
+    const std::vector<Scopes> cases{
+        {{5, 50}, {2, 20}, {7, 70}, {0, 1}, {3, 30}, {6, 60}, {1, 10}, {4, 40}},
+        {{5, 51}, {2, 20}, {7, 71}, {0, 1}, {3, 30}, {6, 60}, {1, 10}, {4, 41}},
+        // The same type again overrides the outer one below it only.
+        {{3, 1}, {1, 2}, {3, 3}, {6, 4}, {1, 5}, {3, 6}},
+        {{3, 1}, {1, 2}, {3, 3}},
+        {{3, 1}, {1, 2}},
+        {},
+        {{0, 9}, {0, 8}, {7, 7}, {7, 6}},
+    };
+    for (const Scopes& scopes : cases) {
+        t.pumpView(tree(scopes));
+        for (std::size_t depth = 1; depth <= scopes.size(); ++depth) {
+            const QString expected = QString::number(depth - 1) + ":" + seen(scopes, depth);
+            EXPECT_EQ(t.findByText(expected).size(), 1u) << expected.toStdString();
+        }
+        const QString leaf = "leaf:" + seen(scopes, scopes.size());
+        EXPECT_EQ(t.findByText(leaf).size(), 1u) << leaf.toStdString();
+    }
+}
+
+TEST_F(FrameworkTest, AMovedSubtreeSeesTheScopesOfItsNewPlace) {
+    auto key = globalKey();
+    // The moving subtree holds a scope of its own, which stays in effect below it.
+    ViewPtr moving = make<KeyedSubtree>(tagged(2, 9, make<TagReader>("m")), key);
+    auto tree = [&](bool left) {
+        ViewPtr stay = make<SizedBox>(1.0, 1.0);
+        return row({make<Expanded>(tagged(0, 1, left ? moving : stay)),
+                    make<Expanded>(tagged(0, 2, tagged(1, 3, left ? stay : moving)))});
+    };
+    t.pumpView(tree(true));
+    EXPECT_EQ(t.findByText("m:1,-,9,-,-,-,-,-").size(), 1u);
+    Element* before = key->currentContext();
+    t.pumpView(tree(false));
+    EXPECT_EQ(key->currentContext(), before);
+    EXPECT_EQ(t.findByText("m:2,3,9,-,-,-,-,-").size(), 1u);
+    t.pumpView(tree(true));
+    EXPECT_EQ(t.findByText("m:1,-,9,-,-,-,-,-").size(), 1u);
 }
 
 struct Ping final : Notification {

@@ -16,6 +16,58 @@ struct KeyEq {
 };
 }  // namespace
 
+// The inherited scopes visible at an element, by view type. Every element shares its parent's
+// table and only a scope makes a new one, with itself added: one flat copy per scope, where a
+// hash map would allocate a node for every scope above it.
+class InheritedTable {
+public:
+    InheritedElement* find(std::type_index type) const {
+        const std::size_t hash = type.hash_code();
+        for (auto it = lowerBound(hash); it != entries_.end() && it->hash == hash; ++it)
+            if (it->type == type)
+                return it->element;
+        return nullptr;
+    }
+
+    // `base` with `element` standing for `type`, in place of an outer scope of that type.
+    static std::shared_ptr<const InheritedTable> with(
+        const std::shared_ptr<const InheritedTable>& base, std::type_index type,
+        InheritedElement* element) {
+        const std::size_t hash = type.hash_code();
+        auto table = std::make_shared<InheritedTable>();
+        if (!base) {
+            table->entries_.push_back({hash, type, element});
+            return table;
+        }
+        auto at = base->lowerBound(hash);
+        for (auto it = at; it != base->entries_.end() && it->hash == hash; ++it) {
+            if (it->type != type)
+                continue;
+            table->entries_ = base->entries_;
+            table->entries_[std::size_t(it - base->entries_.begin())].element = element;
+            return table;
+        }
+        table->entries_.reserve(base->entries_.size() + 1);
+        table->entries_.insert(table->entries_.end(), base->entries_.begin(), at);
+        table->entries_.push_back({hash, type, element});
+        table->entries_.insert(table->entries_.end(), at, base->entries_.end());
+        return table;
+    }
+
+private:
+    struct Entry {
+        std::size_t hash;
+        std::type_index type;
+        InheritedElement* element;
+    };
+    std::vector<Entry>::const_iterator lowerBound(std::size_t hash) const {
+        return std::lower_bound(entries_.begin(), entries_.end(), hash,
+                                [](const Entry& e, std::size_t h) { return e.hash < h; });
+    }
+    // By hash; types of equal hash next to each other.
+    std::vector<Entry> entries_;
+};
+
 void Notification::dispatch(BuildContext& target) const {
     target.dispatchNotification(*this);
 }
@@ -164,14 +216,16 @@ void Element::updateSlotForChild(Element& child, int slot) {
 }
 
 InheritedElement* Element::inheritedElement(std::type_index type) const {
-    if (!inherited_)
-        return nullptr;
-    auto it = inherited_->find(type);
-    return it == inherited_->end() ? nullptr : it->second;
+    return inherited_ ? inherited_->find(type) : nullptr;
 }
 
 const View* Element::dependOn(InheritedElement& ancestor, std::optional<int> aspect) {
-    dependencies_.insert(&ancestor);
+    if (std::find(dependencies_.begin(), dependencies_.end(), &ancestor) == dependencies_.end()) {
+        // Most elements depend on a few scopes: one allocation for them.
+        if (dependencies_.capacity() == 0)
+            dependencies_.reserve(4);
+        dependencies_.push_back(&ancestor);
+    }
     ancestor.addDependent(*this, aspect);
     return &ancestor.view();
 }
@@ -597,9 +651,7 @@ ElementPtr InheritedView::createElement() const {
 }
 
 void InheritedElement::addSelfToMap() {
-    auto map = std::make_shared<InheritedMap>(inheritedMap() ? *inheritedMap() : InheritedMap());
-    (*map)[typeid(view())] = this;
-    inheritedMap() = std::move(map);
+    inherited_ = InheritedTable::with(inherited_, typeid(view()), this);
 }
 
 void InheritedElement::mount(Element* parent, int slot) {
@@ -616,7 +668,7 @@ void InheritedElement::activate() {
 
 void InheritedElement::unmount() {
     for (auto& [e, aspects] : dependents_)
-        e->dependencies_.erase(this);
+        std::erase(e->dependencies_, this);
     dependents_.clear();
     ProxyElement::unmount();
 }

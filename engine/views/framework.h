@@ -24,6 +24,7 @@ class Element;
 class BuildOwner;
 class StateBase;
 class InheritedElement;
+class InheritedTable;
 class RenderObjectElement;
 class PlatformEvents;
 using BuildContext = Element;
@@ -172,13 +173,11 @@ private:
     bool dirty_ = true;
     bool inDirtyList_ = false;
     bool hadDependencies_ = false;
-    using InheritedMap = std::unordered_map<std::type_index, InheritedElement*>;
-    std::shared_ptr<const InheritedMap> inherited_;
-    std::set<InheritedElement*> dependencies_;
+    // The scopes visible here, shared with the parent unless this element is a scope.
+    std::shared_ptr<const InheritedTable> inherited_;
+    // Few per element: a vector needs one allocation where a set needs one per entry.
+    std::vector<InheritedElement*> dependencies_;
     Liveness liveness_;
-
-protected:
-    std::shared_ptr<const InheritedMap>& inheritedMap() { return inherited_; }
 };
 
 // Keeps the dirty elements and the elements removed this frame (which a global key may

@@ -100,8 +100,7 @@ std::vector<SimpleLinesEntry> SimpleLinesModel::entries(int columns) const {
             out.push_back({SimpleLinesEntry::Kind::chunk,
                            {},
                            0,
-                           {section.items.begin() + std::ptrdiff_t(i),
-                            section.items.begin() + std::ptrdiff_t(end)}});
+                           std::span<const SimpleLineItem>(section.items).subspan(i, end - i)});
         }
     }
     return out;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,9 +53,10 @@ struct SimpleLineItem {
 struct SimpleLinesEntry {
     enum class Kind { autoLine, section, chunk };
     Kind kind = Kind::chunk;
-    QString title;                      // section
-    int count = 0;                      // section
-    std::vector<SimpleLineItem> items;  // chunk: as many as there are columns, fewer at the end
+    QString title;  // section
+    int count = 0;  // section
+    // chunk: as many as there are columns, fewer at the end; the model's own, valid while it is.
+    std::span<const SimpleLineItem> items;
 };
 
 // Proxy name -> delay in milliseconds (none: not measured).
