@@ -21,6 +21,7 @@
 
 #include "base/executor.h"
 #include "engine/embedding/accessibility_bridge.h"
+#include "engine/embedding/shared_surface_fence.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/services/text_input.h"
 
@@ -237,19 +238,34 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     };
     if (!keptSurface)
         return false;
-    const QImage* current = usable(store_.paintDevice());
+    QImage* current = usable(store_.paintDevice());
     if (!current)
         return false;
-    if (!changed && !presentAll_ && storeHoldsFrame_ && current->constBits() == storeBits_)
+    const bool kept = storeHoldsFrame_ && current->constBits() == storeBits_;
+    if (!changed && !presentAll_ && kept)
         return true;
+    if (current->constBits() != checkedBits_) {
+        checkedBits_ = current->constBits();
+        sharedStore_ = SharedSurfaceFence::isShared(*current);
+        if (sharedStore_ && !fence_ && platform == QLatin1String("xcb"))
+            fence_ = SharedSurfaceFence::forX11();
+    }
+    // Where the window system has read all it was shown (the X server, from the image it
+    // shares with us), the frame is drawn into the surface without Qt's wait for it.
+    const bool read = !presentAll_ && kept && sharedStore_ && fence_ && fence_->read();
     const QRect all(QPoint(), size());
-    // The whole window: Qt waits there for the window system to finish reading it, and a
-    // damage raster may draw a little more than what changed.
-    store_.beginPaint(all);
-    QImage* surface = usable(store_.paintDevice());
-    if (!surface) {
-        store_.endPaint();
-        return false;
+    QImage* surface = current;
+    if (!read) {
+        // The whole window: Qt waits there for the window system to finish reading it, and a
+        // damage raster may draw a little more than what changed.
+        store_.beginPaint(all);
+        if (fence_)
+            fence_->forget();
+        surface = usable(store_.paintDevice());
+        if (!surface) {
+            store_.endPaint();
+            return false;
+        }
     }
     const bool holds = storeHoldsFrame_ && surface->constBits() == storeBits_;
     QRect drawn;
@@ -264,10 +280,16 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     }
     storeHoldsFrame_ = true;
     storeBits_ = surface->constBits();
-    store_.endPaint();
+    if (read)
+        ++unwaitedFrames_;
+    else
+        store_.endPaint();
     const QRect logical = presentAll_ || !holds ? all : logicalArea(drawn);
-    if (!logical.isEmpty())
+    if (!logical.isEmpty()) {
         flush(logical);
+        if (sharedStore_ && fence_)
+            fence_->shown();
+    }
     return true;
 }
 

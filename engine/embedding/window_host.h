@@ -17,6 +17,7 @@ namespace engine {
 class AccessibilityBridge;
 class ContainerLayer;
 class FocusManager;
+class SharedSurfaceFence;
 
 class WindowHost final : public QWindow, private FrameDriver {
 public:
@@ -30,6 +31,9 @@ public:
     AccessibilityBridge& accessibility() { return *accessibility_; }
     // The window's node in the application's accessible tree.
     QAccessibleInterface* accessibleRoot() const override;
+    // Frames drawn into the window's surface without waiting for the window system, which had
+    // read the last one already.
+    int unwaitedFrames() const { return unwaitedFrames_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -74,6 +78,12 @@ private:
     // The surface holds the last frame, drawn there directly (at storeBits_).
     bool storeHoldsFrame_ = false;
     const uchar* storeBits_ = nullptr;
+    // Whether the surface at checkedBits_ is memory shared with the window system, and what
+    // tells when that has read it.
+    const uchar* checkedBits_ = nullptr;
+    bool sharedStore_ = false;
+    std::unique_ptr<SharedSurfaceFence> fence_;
+    int unwaitedFrames_ = 0;
     // The window's surface lost what it showed (first show, resize, expose): the next
     // presentation copies the whole frame, not only what changed.
     bool presentAll_ = true;

@@ -67,8 +67,9 @@ inline std::string differences(const QImage& shown, const QImage& drawn) {
     return count ? std::to_string(count) + " pixels differ, the first at " + first : "";
 }
 
-// Shows a window, changes, resizes it, and checks what it shows after each frame.
-inline void expectWindowShowsItsFramesExactly(double dpr) {
+// Shows a window, changes, resizes it, and checks what it shows after each frame; `unwaited`
+// gets the frames drawn without waiting for the window system.
+inline void expectWindowShowsItsFramesExactly(double dpr, int* unwaited = nullptr) {
     WindowHost window(Size(120, 90));
     ASSERT_DOUBLE_EQ(window.devicePixelRatio(), dpr);
     int presented = 0;
@@ -109,6 +110,8 @@ inline void expectWindowShowsItsFramesExactly(double dpr) {
         ASSERT_TRUE(waitFor([&] { return presented > next; }));
         EXPECT_EQ(differences(shown(), drawn(size, step)), "") << size.width() << " after";
     }
+    if (unwaited)
+        *unwaited = window.unwaitedFrames();
 }
 
 }  // namespace engine::window_frames
