@@ -12,6 +12,7 @@
 #include "app/providers/app.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/connection.h"
+#include "bench/app_assets.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -29,6 +30,8 @@ using namespace std::chrono_literals;
 
 void BM_ConnectedPageFrame(benchmark::State& state) {
     engine::ensureGuiApplication();
+    if (!bench::appAssetsFound(state))
+        return;
     testing::AccountWorld w;
     w.run(w.account().login("demo@velquin.test", "pass"));
     w.container->notifier(runTimeProvider).setState(int64_t(1));

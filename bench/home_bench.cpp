@@ -20,6 +20,7 @@
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/simple/screens.h"
 #include "app/views/tests/app_scopes.h"
+#include "bench/app_assets.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -90,6 +91,8 @@ struct Home {
 };
 
 void BM_FadeSwitchFrames(benchmark::State& state) {
+    if (!bench::appAssetsFound(state))
+        return;
     Home home({560, 880});
     const double first = home.fade(PageLabel::simpleMe).first;
     static const double processFirst = first;
@@ -122,6 +125,8 @@ BENCHMARK(BM_FadeSwitchFrames)->Unit(benchmark::kMillisecond);
 // (0) and in one that went to the Me page and back (1), whose page is kept for the next switch:
 // keeping it must not make the page's frames dearer.
 void BM_ConnectionPageFramesAfterAFadeSwitch(benchmark::State& state) {
+    if (!bench::appAssetsFound(state))
+        return;
     Home home({560, 880});
     if (state.range(0)) {
         home.fade(PageLabel::simpleMe);

@@ -31,6 +31,7 @@
 #include "app/views/simple/screens.h"
 #include "app/views/tests/app_scopes.h"
 #include "base/qt_executor.h"
+#include "bench/app_assets.h"
 #include "engine/embedding/window_host.h"
 #include "engine/navigation/navigator.h"
 #include "engine/painting/turned_image.h"
@@ -80,6 +81,8 @@ void runFor(std::chrono::milliseconds d) {
 void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool glass = false,
               const std::function<void(reactive::Container&)>& seed = {}) {
     engine::ensureGuiApplication();
+    if (!bench::appAssetsFound(state))
+        return;
     registerSimpleScreens();
     installNavigationItems();
     base::QtExecutor executor;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/ui/pobbi_mascot.h"
+#include "bench/app_assets.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 
@@ -28,6 +29,8 @@ std::set<qint64> pictures(engine::ViewTester& t) {
 }
 
 void BM_MascotFrame(benchmark::State& state) {
+    if (!bench::appAssetsFound(state))
+        return;
     engine::ViewTester t({240, 245}, 2.0);
     t.pumpView(mascot(PobbiMascotState::connected, PobbiMascotTheme::dark));
     t.pump(16ms);
