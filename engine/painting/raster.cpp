@@ -263,34 +263,28 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
 
 namespace {
 
-// Rows per band of a tall fill: Qt hands a fill of 96 spans or more to its thread pool, even on
-// one core, and wakes its workers for it; an anti-aliased edge makes a few spans a row.
-constexpr int kFillBandRows = 24;
+// Rows per band of a tall fill: Qt hands a fill over 96 rows or more to its thread pool, in tasks
+// of 64 rows, even on one core, and wakes its workers for it.
+constexpr int kFillBandRows = 64;
 
-// Runs `fill` on `p` once per band of the device rows [top, top + height), each clipped to its
-// band, so that Qt fills each on this thread. Every pixel is in one band and a fill's coverage
-// of a pixel does not depend on the clip, so the result is the same.
+// Runs `fill` on `p` (over an image of `height` rows) once per band of rows, each clipped to its
+// band in the image's pixels, so that Qt fills each on this thread. Every pixel is in one band
+// and a fill's coverage of a pixel does not depend on the clip, so the result is the same.
 template <class F>
-void fillInBands(QPainter& p, int left, int top, int width, int height, F&& fill) {
+void fillInBands(QPainter& p, int width, int height, F&& fill) {
     if (height < 96) {
         fill();
         return;
     }
-    for (int y = top; y < top + height; y += kFillBandRows) {
+    for (int y = 0; y < height; y += kFillBandRows) {
         p.save();
         const QTransform t = p.worldTransform();
         p.setWorldTransform(QTransform());
-        p.setClipRect(QRect(left, y, width, std::min(kFillBandRows, top + height - y)),
-                      Qt::IntersectClip);
+        p.setClipRect(QRect(0, y, width, std::min(kFillBandRows, height - y)), Qt::IntersectClip);
         p.setWorldTransform(t);
         fill();
         p.restore();
     }
-}
-
-template <class F>
-void fillInBands(QPainter& p, int width, int height, F&& fill) {
-    fillInBands(p, 0, 0, width, height, std::forward<F>(fill));
 }
 
 }  // namespace
@@ -1128,24 +1122,10 @@ private:
             return;
         }
         withPaint(paint, [&] {
-            // The device rows the draw may touch, a stroke's reach beyond its path included.
-            QPainter& q = p();
-            const double reach =
-                paint.style == PaintingStyle::fill
-                    ? 1
-                    : std::max(1.0, paint.strokeWidth) * std::max(1.0, paint.strokeMiterLimit) + 2;
-            const QRect dev =
-                q.combinedTransform()
-                    .mapRect(path.controlPointRect().adjusted(-reach, -reach, reach, reach))
-                    .toAlignedRect()
-                    .adjusted(-2, -2, 2, 2)
-                    .intersected(QRect(0, 0, q.device()->width(), q.device()->height()));
-            fillInBands(q, dev.left(), dev.top(), dev.width(), dev.height(), [&] {
-                if (paint.style == PaintingStyle::fill)
-                    q.fillPath(path, brushFor(paint));
-                else
-                    q.strokePath(path, penFor(paint));
-            });
+            if (paint.style == PaintingStyle::fill)
+                p().fillPath(path, brushFor(paint));
+            else
+                p().strokePath(path, penFor(paint));
         });
     }
 

@@ -1449,64 +1449,6 @@ TEST(PaintingTest, ATallPathMaskIsTheSameAsOneFilledInOnePiece) {
     }
 }
 
-// Tall fills and strokes in a picture are drawn in bands of rows and match Qt drawing each in
-// one piece: solid and shaded, filled and stroked (wide, with miter joins, and hairline), under a
-// scale and a turn.
-TEST(PaintingTest, TallPathsInAPictureAreTheSameAsQtDrawingThemInOnePiece) {
-    QPainterPath blob;
-    blob.moveTo(20.3, 10.6);
-    blob.cubicTo(180.2, -20, 150.7, 200.4, 120.1, 290.5);
-    blob.lineTo(10.9, 240.25);
-    blob.closeSubpath();
-    QPainterPath zigzag;
-    zigzag.moveTo(30.5, 20.25);
-    zigzag.lineTo(150.5, 90.75);
-    zigzag.lineTo(40.25, 170.5);
-    zigzag.lineTo(160.75, 260.25);
-    struct Case {
-        const char* name;
-        QPainterPath path;
-        Paint paint;
-        QTransform transform;
-    };
-    Paint solid = Paint::fill(QColor(200, 40, 90, 200));
-    Paint shaded = Paint::fill(Qt::black);
-    shaded.shader =
-        Shader::linear({0, 0}, {0, 300}, {QColor(10, 200, 30), QColor(240, 20, 200, 120)});
-    Paint wide = Paint::stroke(QColor(20, 60, 220, 230), 9);
-    wide.strokeJoin = StrokeJoin::miter;
-    wide.strokeMiterLimit = 6;
-    const Paint hairline = Paint::stroke(QColor(0, 0, 0, 180), 0);
-    const Case cases[] = {
-        {"solid fill", blob, solid, QTransform()},
-        {"shaded fill, scaled", blob, shaded, QTransform::fromScale(1.25, 1.1)},
-        {"miter stroke", zigzag, wide, QTransform()},
-        {"hairline, turned", zigzag, hairline, QTransform().translate(40, 0).rotate(12)},
-    };
-    for (const Case& c : cases) {
-        Canvas canvas;
-        canvas.transform(c.transform);
-        canvas.drawPath(c.path, c.paint);
-        std::shared_ptr<OffsetLayer> holder;
-        ContainerLayer& root = pictureRoot(canvas.endRecording(), holder);
-        QImage drawn(240, 340, QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        rasterizeTree(root, drawn, 1.0, nullptr);
-        QImage exact(240, 340, QImage::Format_ARGB32_Premultiplied);
-        exact.fill(Qt::transparent);
-        {
-            QPainter p(&exact);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setTransform(c.transform);
-            if (c.paint.style == PaintingStyle::fill)
-                p.fillPath(c.path, brushFor(c.paint));
-            else
-                p.strokePath(c.path, penFor(c.paint));
-        }
-        EXPECT_EQ(drawn, exact) << c.name;
-    }
-}
-
 // A damage raster paints over the old pixels only where the tree paints them opaque; anywhere
 // else it clears them first, so every case matches a raster over a cleared frame.
 TEST(PaintingTest, ADamageRasterClearsWhatTheTreeDoesNotPaintOpaque) {
