@@ -461,28 +461,6 @@ void OffsetLayer::setOffset(Offset o) {
         static_cast<Layer*>(parent())->markChanged();
 }
 
-namespace {
-
-// The pixels of a kept raster (`whole`, placed at `deviceOffset`) that mending `area` draws.
-QRect mendPixels(const QRect& whole, QPoint deviceOffset, const QTransform& placed,
-                 const Rect& area) {
-    const QRect reach = placed.mapRect(area).toAlignedRect().translated(-deviceOffset);
-    // Anti-aliased edges reach into the pixels around the area.
-    return reach.adjusted(-1, -1, 1, 1).intersected(whole);
-}
-
-// Mending most of the image costs as much as drawing it again; a change beyond the image (the
-// subtree grew) or beneath a reader of the backdrop needs a new one.
-bool mendable(const QRect& whole, QPoint deviceOffset, const QTransform& placed, const Rect& area,
-              bool readsBackdrop) {
-    const QRect reach = placed.mapRect(area).toAlignedRect().translated(-deviceOffset);
-    const QRect pixels = mendPixels(whole, deviceOffset, placed, area);
-    return 4.0 * pixels.width() * pixels.height() <= double(whole.width()) * whole.height() &&
-           (reach.isEmpty() || whole.contains(reach)) && !readsBackdrop;
-}
-
-}  // namespace
-
 std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
     if (!cache_ || cache_->version != version() || !cache_->scale.isInvertible())
         return std::nullopt;
@@ -510,31 +488,6 @@ void OffsetLayer::raster(RasterContext& ctx) {
         std::optional<Rect> mending;
         if (cache_ && mend_ && mendTo_ == version() && cache_->version != version()) {
             mending = mend_;
-        }
-        // A frame that draws only where the subtree changed (a looping animation inside a page
-        // at rest) draws it live: the changes are gathered, and the kept raster is mended once
-        // when a frame draws more of it or it is needed.
-        if (mending && !keep && t.type() <= QTransform::TxScale) {
-            const QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
-            const QTransform placed = scaleOnly * QTransform::fromTranslate(phase.x(), phase.y());
-            const QRect pixels =
-                mendPixels(cache_->image.rect(), cache_->deviceOffset, placed, *mending);
-            const QRect drawn = ctx.visibleDeviceRect().intersected(
-                QRect(whole + cache_->deviceOffset, cache_->image.size()));
-            if (pixels.translated(whole + cache_->deviceOffset).contains(drawn)) {
-                stableVersion_ = version();
-                stablePhase_ = phase;
-                if (cache_->scale != scaleOnly || !samePhase(cache_->phase, phase) ||
-                    !mendable(cache_->image.rect(), cache_->deviceOffset, placed, *mending,
-                              readsBackdrop())) {
-                    cache_.reset();
-                    mend_.reset();
-                    stableFrames_ = 0;
-                }
-                rasterChildren(ctx);
-                p.restore();
-                return;
-            }
         }
         mend_.reset();
         if (version() != stableVersion_ && mending) {
@@ -619,10 +572,16 @@ void OffsetLayer::noteRedrawn(uint64_t before, uint64_t after, const std::option
 }
 
 bool OffsetLayer::mend(RasterContext& ctx, const QTransform& placed, const Rect& area) {
-    if (!mendable(cache_->image.rect(), cache_->deviceOffset, placed, area, readsBackdrop())) {
+    const QRect whole = cache_->image.rect();
+    const QRect reach = placed.mapRect(area).toAlignedRect().translated(-cache_->deviceOffset);
+    // Anti-aliased edges reach into the pixels around the area.
+    const QRect pixels = reach.adjusted(-1, -1, 1, 1).intersected(whole);
+    // Mending most of the image costs as much as drawing it again; a change beyond the image
+    // (the subtree grew) or beneath a reader of the backdrop needs a new one.
+    if (4.0 * pixels.width() * pixels.height() > double(whole.width()) * whole.height() ||
+        (!reach.isEmpty() && !whole.contains(reach)) || readsBackdrop()) {
         return false;
     }
-    const QRect pixels = mendPixels(cache_->image.rect(), cache_->deviceOffset, placed, area);
     if (pixels.isEmpty()) {
         return true;
     }
@@ -635,11 +594,7 @@ bool OffsetLayer::mend(RasterContext& ctx, const QTransform& placed, const Rect&
     cp.setTransform(
         placed * QTransform::fromTranslate(-cache_->deviceOffset.x(), -cache_->deviceOffset.y()));
     RasterContext sub(cp, ctx.dpr(), &ctx.cache());
-    // The boundaries inside are drawn as they are, none kept anew: a mend draws a few pixels.
-    CacheAllowance none{0, true};
-    CacheAllowance* const outer = std::exchange(t_cacheAllowance, &none);
     rasterChildren(sub);
-    t_cacheAllowance = outer;
     cp.end();
     ctx.stats().layersMended++;
     return true;

@@ -216,8 +216,6 @@ TEST(RenderingTest, ABoundaryRepaintedAloneDamagesWhereItsLayerIsComposited) {
 // A kept page whose only change is a repaint boundary inside it is mended where that boundary
 // drew, and every frame is the page drawn afresh: under the layers that move the boundary, with
 // a sibling drawn over it, at a fractional pixel ratio, and when the change grows past the page.
-// A frame that draws only where the boundary changed draws the page live and gathers the change;
-// the next frame that draws more of the page mends them all at once.
 TEST(RenderingTest, AKeptPageIsMendedWhereABoundaryInsideItChangedAndDrawsTheSame) {
     struct Case {
         const char* name;
@@ -291,21 +289,7 @@ TEST(RenderingTest, AKeptPageIsMendedWhereABoundaryInsideItChangedAndDrawsTheSam
             EXPECT_EQ(drawn, ref) << "frame " << frame;
         }
         if (c.reach == 0) {
-            EXPECT_EQ(mended, 0) << "drawn live while only the change is drawn";
-        }
-        // The whole page drawn again: from the kept raster, mended over every change gathered.
-        t.host().pipeline().markFullDamage();
-        const QImage rested = t.render();
-        ViewTester fresh(Size(200, 160), c.ratio);
-        fresh.pumpView(scene(c, 5));
-        // A page at rest is drawn with its boundaries' own kept rasters: so is the fresh one.
-        fresh.render();
-        fresh.host().pipeline().markFullDamage();
-        EXPECT_EQ(rested, fresh.render()) << "the whole page";
-        if (c.reach == 0) {
-            EXPECT_EQ(t.host().lastRasterStats().layersMended, 1) << "mended once";
-            EXPECT_GE(t.host().lastRasterStats().cachedLayersDrawn, 1)
-                << "drawn from the kept raster";
+            EXPECT_EQ(mended, 5) << "mended on every frame";
         }
     }
 }
