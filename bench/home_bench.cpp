@@ -123,7 +123,7 @@ BENCHMARK(BM_FadeSwitchFrames)->Unit(benchmark::kMillisecond);
 
 // The connection page's own frames while its character loops, in a home that never switched
 // (0) and in one that went to the Me page and back (1), whose page is kept for the next switch:
-// keeping it must not make the page's frames dearer.
+// what keeping it up to date costs the page's frames.
 void BM_ConnectionPageFramesAfterAFadeSwitch(benchmark::State& state) {
     if (!bench::appAssetsFound(state))
         return;
