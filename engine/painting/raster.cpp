@@ -263,8 +263,8 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
 
 namespace {
 
-// Rows per band of a tall fill: Qt hands a fill over 96 rows or more to its thread pool, in tasks
-// of 64 rows, even on one core, and wakes its workers for it.
+// Rows per band of a tall fill: Qt hands a fill of 96 spans or more to its thread pool, even on
+// one core, and wakes its workers for it; an anti-aliased edge makes a few spans a row.
 constexpr int kFillBandRows = 64;
 
 // Runs `fill` on `p` (over an image of `height` rows) once per band of rows, each clipped to its

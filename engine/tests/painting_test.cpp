@@ -1343,24 +1343,27 @@ TEST(PaintingTest, SuperellipseWithSquareCornersKeepsThem) {
     EXPECT_TRUE(bottom.toPath().contains(QPointF(199, 20)));
 }
 
+// `img` under a full mask of `path` (in the coordinates `img` starts at `origin` of), filled by
+// Qt in one piece.
+QImage byFullMask(QImage img, QPoint origin, const QPainterPath& path) {
+    QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.translate(-origin);
+        mp.fillPath(path, Qt::black);
+    }
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    p.end();
+    return img;
+}
+
 // What an anti-aliased clip leaves of an offscreen: only the shape's coverage, as a full
 // mask applied over every pixel would.
 TEST(PaintingTest, APathMaskKeepsExactlyTheShapesCoverage) {
-    auto byFullMask = [](QImage img, QPoint origin, const QPainterPath& path) {
-        QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter mp(&mask);
-            mp.setRenderHint(QPainter::Antialiasing);
-            mp.translate(-origin);
-            mp.fillPath(path, Qt::black);
-        }
-        QPainter p(&img);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
-        p.end();
-        return img;
-    };
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(13.3, 21.6, 140.5, 90.25), 24, 24);
     QPainterPath beyond;  // reaches past the image on three sides
@@ -1412,19 +1415,7 @@ TEST(PaintingTest, ATallPathMaskIsTheSameAsOneFilledInOnePiece) {
             p.fillPath(outside, Qt::black);
             return img;
         }
-        QImage mask(img.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter mp(&mask);
-            mp.setRenderHint(QPainter::Antialiasing);
-            mp.translate(-origin);
-            mp.fillPath(path, Qt::black);
-        }
-        QPainter p(&img);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
-        p.end();
-        return img;
+        return byFullMask(img, origin, path);
     };
     QPainterPath rounded;  // edges across the bands' borders at every slope
     rounded.addRoundedRect(QRectF(13.3, 21.6, 190.5, 260.25), 48, 48);

@@ -21,32 +21,21 @@ namespace {
     throw SecureStorageError(std::string("Secret Service session: ") + what);
 }
 
-struct BnFree {
+// OpenSSL's own free for each kind; numbers are cleared first, as they hold key material.
+struct OpensslFree {
     void operator()(BIGNUM* n) const { BN_clear_free(n); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-struct BnCtxFree {
     void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-struct PkeyFree {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-struct PkeyCtxFree {
     void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
-};
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-struct ParamBldFree {
     void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); }
-};
-struct ParamsFree {
     void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
-using Params = std::unique_ptr<OSSL_PARAM, ParamsFree>;
-struct CipherFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
-using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+using Bn = std::unique_ptr<BIGNUM, OpensslFree>;
+using Pkey = std::unique_ptr<EVP_PKEY, OpensslFree>;
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, OpensslFree>;
+using Params = std::unique_ptr<OSSL_PARAM, OpensslFree>;
+using Cipher = std::unique_ptr<EVP_CIPHER_CTX, OpensslFree>;
 
 Bn prime() {
     Bn p(BN_get_rfc2409_prime_1024(nullptr));
@@ -68,7 +57,7 @@ Pkey dhKey(const BIGNUM* pub, const BIGNUM* priv) {
     Bn g(BN_new());
     if (!g || BN_set_word(g.get(), 2) != 1)
         fail("no memory");
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+    std::unique_ptr<OSSL_PARAM_BLD, OpensslFree> bld(OSSL_PARAM_BLD_new());
     if (!bld || OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_P, p.get()) != 1 ||
         OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_FFC_G, g.get()) != 1 ||
         (pub != nullptr && OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, pub) != 1) ||
@@ -141,7 +130,7 @@ DhKeyPair DhKeyPair::fromPrivate(std::span<const unsigned char> privateKey) {
     Bn p = prime();
     Bn g(BN_new());
     Bn pub(BN_new());
-    std::unique_ptr<BN_CTX, BnCtxFree> bnCtx(BN_CTX_new());
+    std::unique_ptr<BN_CTX, OpensslFree> bnCtx(BN_CTX_new());
     if (!g || !pub || !bnCtx || BN_set_word(g.get(), 2) != 1 ||
         BN_mod_exp(pub.get(), g.get(), priv.get(), p.get(), bnCtx.get()) != 1)
         fail("cannot make a key");

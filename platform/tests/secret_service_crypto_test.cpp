@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <string>
 
 #include "platform/secure_storage.h"
@@ -12,22 +13,16 @@
 namespace platform::secret_service {
 namespace {
 
+// Through Qt's hex codec.
 Bytes hex(std::string_view h) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < h.size(); i += 2)
-        out.push_back(
-            static_cast<unsigned char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
-    return out;
+    const QByteArray b = QByteArray::fromHex(QByteArray(h.data(), qsizetype(h.size())));
+    return Bytes(b.begin(), b.end());
 }
 
 std::string hexOf(std::span<const unsigned char> b) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : b) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()))
+        .toHex()
+        .toStdString();
 }
 
 // Two private keys and what they give (computed apart, by modular exponentiation).
