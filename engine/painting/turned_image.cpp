@@ -189,59 +189,109 @@ ENGINE_AVX2 inline __m256i bothHalves(__m256i v) {
     return _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
 }
 
-// Draws the whole steps of eight pixels of [i, end) in one row, the sample of pixel i at
-// (fx, fy); returns where it stopped. A clear sample leaves the pixel as it is (s + byteMul(d,
-// 255) is d), so every pixel of a step is written back without a branch.
-ENGINE_AVX2 int fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int fdx, int fdy,
-                            const Picture& pic, int alpha) {
+// The pixels at and after `row + at[k]` for the eight k, as the first and the second of each.
+ENGINE_AVX2 inline __m128i twoPairs(const uint32_t* row, const int* at) {
+    const __m128d lo =
+        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[0])));
+    return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[1])));
+}
+
+ENGINE_AVX2 inline void pairsAvx2(const uint32_t* row, const int* at, __m256i& first,
+                                  __m256i& second) {
+    // [p0 p1 | p4 p5] and [p2 p3 | p6 p7], each p a first and a second.
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(twoPairs(row, at)),
+                                              twoPairs(row, at + 4), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(twoPairs(row, at + 2)),
+                                              twoPairs(row, at + 6), 1);
+    first = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    second = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Draws the pixels [i, end) of one row, the sample of pixel i at (fx, fy), eight a step. A
+// clear sample leaves its pixel as it is (s + byteMul(d, 255) is d), so a step is written back
+// whole; the last step of a row is masked to its pixels.
+ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int fdx, int fdy,
+                             const Picture& pic, int alpha) {
+    const int from = i;
+    // Whether the `count` pixels from `at` can find paint: their taps lie between the first's
+    // and the last's (the steps are linear).
+    auto mayPaint = [&](int at, int count) {
+        const int ax = fx + fdx * (at - from), ay = fy + fdy * (at - from);
+        const int xa = ax >> 16, xb = (ax + fdx * (count - 1)) >> 16;
+        const int ya = ay >> 16, yb = (ay + fdy * (count - 1)) >> 16;
+        return runMayPaint(pic, std::min(xa, xb), std::max(xa, xb), std::min(ya, yb),
+                           std::max(ya, yb));
+    };
+    // Clear runs at either end of the row are passed over unread, long ones first.
+    for (const int run : {32, 8}) {
+        while (end - i >= run && !mayPaint(i, run))
+            i += run;
+        while (end - i >= run && !mayPaint(end - run, run))
+            end -= run;
+    }
+    if (end - i > 0 && end - i < 8 && !mayPaint(i, end - i))
+        return;
+
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i vfx =
-        _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
-    __m256i vfy =
-        _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
+    __m256i vfx = _mm256_add_epi32(_mm256_set1_epi32(fx + fdx * (i - from)),
+                                   _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
+    __m256i vfy = _mm256_add_epi32(_mm256_set1_epi32(fy + fdy * (i - from)),
+                                   _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
     const __m256i stepX = _mm256_set1_epi32(fdx * 8), stepY = _mm256_set1_epi32(fdy * 8);
     const __m256i lastX = _mm256_set1_epi32(pic.w - 2), lastY = _mm256_set1_epi32(pic.h - 2);
     const __m256i stride = _mm256_set1_epi32(int(pic.stride));
-    const __m256i full = _mm256_set1_epi32(0x01000100), opaque = _mm256_set1_epi32(255);
+    const __m256i full = _mm256_set1_epi32(0x01000100);
     const __m256i fade = _mm256_set1_epi32((alpha << 16) | alpha);
-    const auto* top = reinterpret_cast<const int*>(pic.bits);
-    const auto* topRight = top + 1;
-    const auto* bottom = top + pic.stride;
-    const auto* bottomRight = bottom + 1;
-    for (; i + 8 <= end; i += 8, fx += fdx * 8, fy += fdy * 8, vfx = _mm256_add_epi32(vfx, stepX),
-                                                               vfy = _mm256_add_epi32(vfy, stepY)) {
-        // The step's taps lie between its first and last pixels' (the steps are linear).
-        const int xa = fx >> 16, xb = (fx + fdx * 7) >> 16;
-        const int ya = fy >> 16, yb = (fy + fdy * 7) >> 16;
-        if (!runMayPaint(pic, std::min(xa, xb), std::max(xa, xb), std::min(ya, yb),
-                         std::max(ya, yb)))
-            continue;
+    for (; i < end;
+         i += 8, vfx = _mm256_add_epi32(vfx, stepX), vfy = _mm256_add_epi32(vfy, stepY)) {
         const __m256i x1 = _mm256_srai_epi32(vfx, 16), y1 = _mm256_srai_epi32(vfy, 16);
         // Taps on or past an edge read only clear pixels; those lanes stay clear.
-        const __m256i inside =
-            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x1, lastX), x1),
-                             _mm256_cmpeq_epi32(_mm256_min_epu32(y1, lastY), y1));
+        __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x1, lastX), x1),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(y1, lastY), y1));
+        const bool whole = end - i >= 8;
+        const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
+        if (!whole)
+            inside = _mm256_and_si256(inside, mine);
         if (_mm256_testz_si256(inside, inside))
             continue;
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y1, stride), x1);
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i tl = _mm256_mask_i32gather_epi32(zero, top, at, inside, 4);
-        const __m256i tr = _mm256_mask_i32gather_epi32(zero, topRight, at, inside, 4);
-        const __m256i bl = _mm256_mask_i32gather_epi32(zero, bottom, at, inside, 4);
-        const __m256i br = _mm256_mask_i32gather_epi32(zero, bottomRight, at, inside, 4);
-        const __m256i dx =
-            bothHalves(_mm256_and_si256(_mm256_srli_epi32(vfx, 8), _mm256_set1_epi32(0xff)));
-        const __m256i dy =
-            bothHalves(_mm256_and_si256(_mm256_srli_epi32(vfy, 8), _mm256_set1_epi32(0xff)));
+        // Each pixel's two taps of a row are one 8-byte load; lanes outside read the clear
+        // corner and are cleared after.
+        alignas(32) int at[8];
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(at),
+            _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(y1, stride), x1)));
+        __m256i tl, tr, bl, br;
+        pairsAvx2(pic.bits, at, tl, tr);
+        pairsAvx2(pic.bits + pic.stride, at, bl, br);
+        const __m256i dx = bothHalves(_mm256_srli_epi32(_mm256_slli_epi32(vfx, 16), 24));
+        const __m256i dy = bothHalves(_mm256_srli_epi32(_mm256_slli_epi32(vfy, 16), 24));
         const __m256i ndx = _mm256_sub_epi32(full, dx), ndy = _mm256_sub_epi32(full, dy);
         __m256i s = mix256Avx2(mix256Avx2(tl, ndx, tr, dx), ndy, mix256Avx2(bl, ndx, br, dx), dy);
+        s = _mm256_and_si256(s, inside);
         if (alpha < 255)
             s = byteMulAvx2(s, fade);
         auto* d = reinterpret_cast<__m256i*>(line + i);
-        const __m256i rest = bothHalves(_mm256_sub_epi32(opaque, _mm256_srli_epi32(s, 24)));
-        _mm256_storeu_si256(d, _mm256_add_epi32(s, byteMulAvx2(_mm256_loadu_si256(d), rest)));
+        // What shows through: 255 less each sample's alpha.
+        __m256i rest = _mm256_srli_epi32(_mm256_xor_si256(s, _mm256_cmpeq_epi32(s, s)), 24);
+        if (whole) {
+            // Opaque samples replace what is there; clear ones leave it.
+            if (_mm256_testz_si256(rest, rest)) {
+                _mm256_storeu_si256(d, s);
+                continue;
+            }
+            if (_mm256_testz_si256(s, s))
+                continue;
+            rest = bothHalves(rest);
+            _mm256_storeu_si256(d, _mm256_add_epi32(s, byteMulAvx2(_mm256_loadu_si256(d), rest)));
+        } else {
+            auto* di = reinterpret_cast<int*>(d);
+            rest = bothHalves(rest);
+            _mm256_maskstore_epi32(
+                di, mine, _mm256_add_epi32(s, byteMulAvx2(_mm256_maskload_epi32(di, mine), rest)));
+        }
     }
-    return i;
 }
 
 #undef ENGINE_AVX2
@@ -327,10 +377,8 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
         }
 #ifdef ENGINE_TURNED_AVX2
         if constexpr (filler == TurnedFiller::Avx2) {
-            const int from = i;
-            i = fillRowAvx2(line, i, end, fx, fy, fdx, fdy, picture, alpha);
-            fx += fdx * (i - from);
-            fy += fdy * (i - from);
+            fillRowAvx2(line, i, end, fx, fy, fdx, fdy, picture, alpha);
+            continue;
         }
 #endif
         for (; i < end; ++i, fx += fdx, fy += fdy) {

@@ -2020,33 +2020,63 @@ TEST(PaintingTest, TurnedPicturesByTheVectorFillersMatchThePortableOneExactly) {
     std::vector<TurnedFiller> fillers = {TurnedFiller::Sse2};
     if (turnedFillerRuns(TurnedFiller::Avx2))
         fillers.push_back(TurnedFiller::Avx2);
-    for (const QImage& picture : pictures)
-        for (const Case& k : cases) {
-            QTransform toSource;
-            toSource.translate(k.dx, k.dy);
-            toSource.rotate(k.degrees);
-            toSource.scale(k.scaleX, k.scaleY);
-            toSource.translate(-picture.width() / 2.0, -picture.height() / 2.0);
-            toSource = toSource.inverted();
-            // A background of every value, some of it translucent.
-            QImage background = noisyClearEdgedPicture(160, 130, 11);
-            for (int x = 0; x < 80; ++x)
-                background.setPixel(x, 0, qRgba(255, 0, 0, 255));
-            QImage portable = background;
-            ASSERT_TRUE(drawTurnedImageWith(TurnedFiller::Portable, portable, k.area, picture,
-                                            toSource, k.alpha));
-            EXPECT_NE(portable, background) << k.degrees << " " << picture.width();
-            for (TurnedFiller filler : fillers) {
-                QImage vector = background;
-                ASSERT_TRUE(
-                    drawTurnedImageWith(filler, vector, k.area, picture, toSource, k.alpha));
-                EXPECT_EQ(vector, portable)
-                    << k.degrees << " " << picture.width() << " filler " << int(filler);
-            }
-            QImage chosen = background;
-            ASSERT_TRUE(drawTurnedImage(chosen, k.area, picture, toSource, k.alpha));
-            EXPECT_EQ(chosen, portable) << k.degrees << " " << picture.width();
+    auto toSourceOf = [](const QImage& picture, const Case& k) {
+        QTransform t;
+        t.translate(k.dx, k.dy);
+        t.rotate(k.degrees);
+        t.scale(k.scaleX, k.scaleY);
+        t.translate(-picture.width() / 2.0, -picture.height() / 2.0);
+        return t.inverted();
+    };
+    // A background of every value, some of it translucent.
+    QImage background = noisyClearEdgedPicture(160, 130, 11);
+    for (int x = 0; x < 80; ++x)
+        background.setPixel(x, 0, qRgba(255, 0, 0, 255));
+    auto compare = [&](const QImage& picture, const Case& k) {
+        const QTransform toSource = toSourceOf(picture, k);
+        QImage portable = background;
+        EXPECT_TRUE(drawTurnedImageWith(TurnedFiller::Portable, portable, k.area, picture, toSource,
+                                        k.alpha));
+        for (TurnedFiller filler : fillers) {
+            QImage vector = background;
+            EXPECT_TRUE(drawTurnedImageWith(filler, vector, k.area, picture, toSource, k.alpha));
+            EXPECT_EQ(vector, portable)
+                << k.degrees << " " << picture.width() << " filler " << int(filler) << " area x "
+                << k.area.left() << ".." << k.area.right();
         }
+        QImage chosen = background;
+        EXPECT_TRUE(drawTurnedImage(chosen, k.area, picture, toSource, k.alpha));
+        EXPECT_EQ(chosen, portable) << k.degrees << " " << picture.width();
+        return portable;
+    };
+    for (const QImage& picture : pictures) {
+        for (const Case& k : cases)
+            EXPECT_NE(compare(picture, k), background) << k.degrees << " " << picture.width();
+        // Areas cut a pixel at a time across the columns where the paint begins and ends, one
+        // turn drawn with rising and one with falling source columns.
+        for (const Case& turn : {Case{2, 1.01, 0.99, 80.4, 65.3, 255, {}},
+                                 Case{177, 0.98, 1.0, 79.6, 64.9, 140, {}}}) {
+            QImage alone(160, 130, QImage::Format_ARGB32_Premultiplied);
+            alone.fill(Qt::transparent);
+            ASSERT_TRUE(drawTurnedImageWith(TurnedFiller::Portable, alone, alone.rect(), picture,
+                                            toSourceOf(picture, turn), 255));
+            int left = 160, right = -1;
+            for (int y = 0; y < 130; ++y)
+                for (int x = 0; x < 160; ++x)
+                    if (qAlpha(alone.pixel(x, y))) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_LT(left, right);
+            for (const int edge : {left, right + 1})
+                for (int c = std::max(edge - 9, 1); c <= std::min(edge + 9, 159); ++c)
+                    for (const QRect& area : {QRect(0, 0, c, 130), QRect(c, 0, 160 - c, 130)}) {
+                        Case k = turn;
+                        k.area = area;
+                        compare(picture, k);
+                    }
+        }
+    }
 }
 
 }  // namespace
