@@ -244,29 +244,43 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
     const __m256i stride = _mm256_set1_epi32(int(pic.stride));
     const __m256i full = _mm256_set1_epi32(0x01000100);
     const __m256i fade = _mm256_set1_epi32((alpha << 16) | alpha);
-    for (; i < end;
-         i += 8, vfx = _mm256_add_epi32(vfx, stepX), vfy = _mm256_add_epi32(vfy, stepY)) {
-        const __m256i x1 = _mm256_srai_epi32(vfx, 16), y1 = _mm256_srai_epi32(vfy, 16);
-        // Taps on or past an edge read only clear pixels; those lanes stay clear.
-        __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x1, lastX), x1),
-                                          _mm256_cmpeq_epi32(_mm256_min_epu32(y1, lastY), y1));
+    int sx = fx + fdx * (i - from), sy = fy + fdy * (i - from);
+    for (; i < end; i += 8, sx += fdx * 8, sy += fdy * 8, vfx = _mm256_add_epi32(vfx, stepX),
+                                                          vfy = _mm256_add_epi32(vfy, stepY)) {
         const bool whole = end - i >= 8;
-        const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
-        if (!whole)
-            inside = _mm256_and_si256(inside, mine);
-        if (_mm256_testz_si256(inside, inside))
-            continue;
-        // Each pixel's two taps of a row are one 8-byte load; lanes outside read the clear
-        // corner and are cleared after.
-        alignas(32) int at[8];
-        _mm256_store_si256(
-            reinterpret_cast<__m256i*>(at),
-            _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(y1, stride), x1)));
-        __m256i tl, tr, bl, br;
-        pairsAvx2(pic.bits, at, tl, tr);
-        pairsAvx2(pic.bits + pic.stride, at, bl, br);
         const __m256i dx = bothHalves(_mm256_srli_epi32(_mm256_slli_epi32(vfx, 16), 24));
         const __m256i dy = bothHalves(_mm256_srli_epi32(_mm256_slli_epi32(vfy, 16), 24));
+        __m256i tl, tr, bl, br, inside;
+        // Near the picture's own size and upright (the character's sway), the eight pixels'
+        // taps are often eight neighbours of one row: four loads.
+        const int x0 = sx >> 16, y0 = sy >> 16;
+        if (whole && (sy + fdy * 7) >> 16 == y0 && ((sx + fdx * 7) >> 16) - x0 == 7 &&
+            unsigned(y0) <= unsigned(pic.h - 2) && x0 >= 0 && x0 + 7 <= pic.w - 2) {
+            const uint32_t* a = pic.bits + pic.stride * y0 + x0;
+            tl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+            tr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 1));
+            bl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + pic.stride));
+            br = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + pic.stride + 1));
+            inside = _mm256_cmpeq_epi32(tl, tl);
+        } else {
+            const __m256i x1 = _mm256_srai_epi32(vfx, 16), y1 = _mm256_srai_epi32(vfy, 16);
+            // Taps on or past an edge read only clear pixels; those lanes stay clear.
+            inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x1, lastX), x1),
+                                      _mm256_cmpeq_epi32(_mm256_min_epu32(y1, lastY), y1));
+            if (!whole)
+                inside =
+                    _mm256_and_si256(inside, _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes));
+            if (_mm256_testz_si256(inside, inside))
+                continue;
+            // Each pixel's two taps of a row are one 8-byte load; lanes outside read the
+            // clear corner and are cleared after.
+            alignas(32) int at[8];
+            _mm256_store_si256(
+                reinterpret_cast<__m256i*>(at),
+                _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(y1, stride), x1)));
+            pairsAvx2(pic.bits, at, tl, tr);
+            pairsAvx2(pic.bits + pic.stride, at, bl, br);
+        }
         const __m256i ndx = _mm256_sub_epi32(full, dx), ndy = _mm256_sub_epi32(full, dy);
         __m256i s = mix256Avx2(mix256Avx2(tl, ndx, tr, dx), ndy, mix256Avx2(bl, ndx, br, dx), dy);
         s = _mm256_and_si256(s, inside);
@@ -287,6 +301,7 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
             _mm256_storeu_si256(d, _mm256_add_epi32(s, byteMulAvx2(_mm256_loadu_si256(d), rest)));
         } else {
             auto* di = reinterpret_cast<int*>(d);
+            const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
             rest = bothHalves(rest);
             _mm256_maskstore_epi32(
                 di, mine, _mm256_add_epi32(s, byteMulAvx2(_mm256_maskload_epi32(di, mine), rest)));
