@@ -273,7 +273,7 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
             if (_mm256_testz_si256(inside, inside))
                 continue;
             // Each pixel's two taps of a row are one 8-byte load; lanes outside read the
-            // clear corner and are cleared after.
+            // picture's first pixels and are cleared after.
             alignas(32) int at[8];
             _mm256_store_si256(
                 reinterpret_cast<__m256i*>(at),
@@ -428,12 +428,14 @@ bool turnedFillerRuns(TurnedFiller filler) {
             return true;
         case TurnedFiller::Sse2:
             return true;
-        case TurnedFiller::Avx2:
+        case TurnedFiller::Avx2: {
 #ifdef ENGINE_TURNED_AVX2
-            return __builtin_cpu_supports("avx2");
+            static const bool runs = __builtin_cpu_supports("avx2");
+            return runs;
 #else
             return false;
 #endif
+        }
     }
     return false;
 }
@@ -447,6 +449,8 @@ bool drawTurnedImageWith(TurnedFiller filler, QImage& target, const QRect& area,
             return drawTurned<TurnedFiller::Sse2>(target, area, source, toSource, alpha);
         case TurnedFiller::Avx2:
 #ifdef ENGINE_TURNED_AVX2
+            if (!turnedFillerRuns(TurnedFiller::Avx2))
+                return false;
             return drawTurned<TurnedFiller::Avx2>(target, area, source, toSource, alpha);
 #else
             return false;

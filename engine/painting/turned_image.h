@@ -3,7 +3,8 @@
 // where the picture is not transparent. Qt samples every pixel of the turned quad with gathers
 // (about 8 ns a pixel on a loaded core, the picture out of the caches by each frame); this one
 // reads only the rows' painted spans, asks for their memory a few rows ahead, and draws the
-// connection page's character in about two thirds of Qt's time.
+// connection page's character in about two thirds of Qt's time one pixel a step; where the CPU
+// has AVX2 it takes eight pixels a step, with about a third of the instructions.
 #pragma once
 
 #include <QImage>
