@@ -9,6 +9,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// Eight pixels a step where the CPU has AVX2, chosen when the program runs. Not on Windows:
+// GCC there does not align the stack for spilled 32-byte registers.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define ENGINE_TURNED_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace engine {
 
@@ -122,14 +128,189 @@ const OpaqueRows& opaqueRowsOf(const QImage& source) {
 
 thread_local int t_drawn = 0;
 
-template <bool vector>
+template <TurnedFiller filler>
 inline uint32_t sample(const uint32_t* a, const uint32_t* b, uint32_t dx, uint32_t dy, int alpha) {
 #ifdef __SSE2__
-    if constexpr (vector)
+    if constexpr (filler != TurnedFiller::Portable)
         return bilinearSse2(a, b, dx, dy, uint32_t(alpha));
 #endif
     return faded(bilinear(a[0], a[1], b[0], b[1], dx, dy), alpha);
 }
+
+// What a row's filler needs of the picture.
+struct Picture {
+    const uint32_t* bits;
+    qsizetype stride;  // in pixels
+    int w, h;
+    const int* first;
+    const int* last;
+};
+
+// Whether any pixel of a run whose top-left taps lie in columns [x0, x1] and rows [y0, y1]
+// can find paint: some row of the run's rows inside the picture whose painted columns meet it.
+inline bool runMayPaint(const Picture& pic, int x0, int x1, int y0, int y1) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, pic.h - 2);
+    for (int y = y0; y <= y1; ++y)
+        if (x1 + 1 >= pic.first[y] && x0 <= pic.last[y])
+            return true;
+    return false;
+}
+
+#ifdef ENGINE_TURNED_AVX2
+#define ENGINE_AVX2 __attribute__((target("avx2")))
+
+// mix256 on eight pixels: the weights hold each pixel's weight in both of its 16-bit halves.
+ENGINE_AVX2 inline __m256i mix256Avx2(__m256i x, __m256i a, __m256i y, __m256i b) {
+    const __m256i low = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i rb =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(x, low), a),
+                                           _mm256_mullo_epi16(_mm256_and_si256(y, low), b)),
+                          8);
+    const __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a),
+                                        _mm256_mullo_epi16(_mm256_srli_epi16(y, 8), b));
+    return _mm256_or_si256(rb, _mm256_andnot_si256(low, ag));
+}
+
+// byteMul on eight pixels, the factors as in mix256Avx2.
+ENGINE_AVX2 inline __m256i byteMulAvx2(__m256i x, __m256i a) {
+    const __m256i low = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(x, low), a);
+    rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half),
+                           8);
+    __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a);
+    ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
+    return _mm256_or_si256(rb, _mm256_andnot_si256(low, ag));
+}
+
+// A 32-bit factor up to 256 in both 16-bit halves.
+ENGINE_AVX2 inline __m256i bothHalves(__m256i v) {
+    return _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+}
+
+// The pixels at and after `row + at[k]` for the eight k, as the first and the second of each.
+ENGINE_AVX2 inline __m128i twoPairs(const uint32_t* row, const int* at) {
+    const __m128d lo =
+        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[0])));
+    return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[1])));
+}
+
+ENGINE_AVX2 inline void pairsAvx2(const uint32_t* row, const int* at, __m256i& first,
+                                  __m256i& second) {
+    // [p0 p1 | p4 p5] and [p2 p3 | p6 p7], each p a first and a second.
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(twoPairs(row, at)),
+                                              twoPairs(row, at + 4), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(twoPairs(row, at + 2)),
+                                              twoPairs(row, at + 6), 1);
+    first = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    second = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Draws the pixels [i, end) of one row, the sample of pixel i at (fx, fy), eight a step. A
+// clear sample leaves its pixel as it is (s + byteMul(d, 255) is d), so a step is written back
+// whole; the last step of a row is masked to its pixels.
+ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int fdx, int fdy,
+                             const Picture& pic, int alpha) {
+    const int from = i;
+    // Whether the `count` pixels from `at` can find paint: their taps lie between the first's
+    // and the last's (the steps are linear).
+    auto mayPaint = [&](int at, int count) {
+        const int ax = fx + fdx * (at - from), ay = fy + fdy * (at - from);
+        const int xa = ax >> 16, xb = (ax + fdx * (count - 1)) >> 16;
+        const int ya = ay >> 16, yb = (ay + fdy * (count - 1)) >> 16;
+        return runMayPaint(pic, std::min(xa, xb), std::max(xa, xb), std::min(ya, yb),
+                           std::max(ya, yb));
+    };
+    // Clear runs at either end of the row are passed over unread, long ones first.
+    for (const int run : {32, 8}) {
+        while (end - i >= run && !mayPaint(i, run))
+            i += run;
+        while (end - i >= run && !mayPaint(end - run, run))
+            end -= run;
+    }
+    if (end - i > 0 && end - i < 8 && !mayPaint(i, end - i))
+        return;
+
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i vfx = _mm256_add_epi32(_mm256_set1_epi32(fx + fdx * (i - from)),
+                                   _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
+    __m256i vfy = _mm256_add_epi32(_mm256_set1_epi32(fy + fdy * (i - from)),
+                                   _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
+    const __m256i stepX = _mm256_set1_epi32(fdx * 8), stepY = _mm256_set1_epi32(fdy * 8);
+    const __m256i lastX = _mm256_set1_epi32(pic.w - 2), lastY = _mm256_set1_epi32(pic.h - 2);
+    const __m256i stride = _mm256_set1_epi32(int(pic.stride));
+    const __m256i full = _mm256_set1_epi32(0x01000100);
+    const __m256i fade = _mm256_set1_epi32((alpha << 16) | alpha);
+    int sx = fx + fdx * (i - from), sy = fy + fdy * (i - from);
+    for (; i < end; i += 8, sx += fdx * 8, sy += fdy * 8, vfx = _mm256_add_epi32(vfx, stepX),
+                                                          vfy = _mm256_add_epi32(vfy, stepY)) {
+        const bool whole = end - i >= 8;
+        const __m256i dx = bothHalves(_mm256_srli_epi32(_mm256_slli_epi32(vfx, 16), 24));
+        const __m256i dy = bothHalves(_mm256_srli_epi32(_mm256_slli_epi32(vfy, 16), 24));
+        __m256i tl, tr, bl, br, inside;
+        // Near the picture's own size and upright (the character's sway), the eight pixels'
+        // taps are often eight neighbours of one row: four loads.
+        const int x0 = sx >> 16, y0 = sy >> 16;
+        if (whole && (sy + fdy * 7) >> 16 == y0 && ((sx + fdx * 7) >> 16) - x0 == 7 &&
+            unsigned(y0) <= unsigned(pic.h - 2) && x0 >= 0 && x0 + 7 <= pic.w - 2) {
+            const uint32_t* a = pic.bits + pic.stride * y0 + x0;
+            tl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+            tr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 1));
+            bl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + pic.stride));
+            br = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + pic.stride + 1));
+            inside = _mm256_cmpeq_epi32(tl, tl);
+        } else {
+            const __m256i x1 = _mm256_srai_epi32(vfx, 16), y1 = _mm256_srai_epi32(vfy, 16);
+            // Taps on or past an edge read only clear pixels; those lanes stay clear.
+            inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(x1, lastX), x1),
+                                      _mm256_cmpeq_epi32(_mm256_min_epu32(y1, lastY), y1));
+            if (!whole)
+                inside =
+                    _mm256_and_si256(inside, _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes));
+            if (_mm256_testz_si256(inside, inside))
+                continue;
+            // Each pixel's two taps of a row are one 8-byte load; lanes outside read the
+            // picture's first pixels and are cleared after.
+            alignas(32) int at[8];
+            _mm256_store_si256(
+                reinterpret_cast<__m256i*>(at),
+                _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(y1, stride), x1)));
+            pairsAvx2(pic.bits, at, tl, tr);
+            pairsAvx2(pic.bits + pic.stride, at, bl, br);
+        }
+        const __m256i ndx = _mm256_sub_epi32(full, dx), ndy = _mm256_sub_epi32(full, dy);
+        __m256i s = mix256Avx2(mix256Avx2(tl, ndx, tr, dx), ndy, mix256Avx2(bl, ndx, br, dx), dy);
+        s = _mm256_and_si256(s, inside);
+        if (alpha < 255)
+            s = byteMulAvx2(s, fade);
+        auto* d = reinterpret_cast<__m256i*>(line + i);
+        // What shows through: 255 less each sample's alpha.
+        __m256i rest = _mm256_srli_epi32(_mm256_xor_si256(s, _mm256_cmpeq_epi32(s, s)), 24);
+        if (whole) {
+            // Opaque samples replace what is there; clear ones leave it.
+            if (_mm256_testz_si256(rest, rest)) {
+                _mm256_storeu_si256(d, s);
+                continue;
+            }
+            if (_mm256_testz_si256(s, s))
+                continue;
+            rest = bothHalves(rest);
+            _mm256_storeu_si256(d, _mm256_add_epi32(s, byteMulAvx2(_mm256_loadu_si256(d), rest)));
+        } else {
+            auto* di = reinterpret_cast<int*>(d);
+            const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
+            rest = bothHalves(rest);
+            _mm256_maskstore_epi32(
+                di, mine, _mm256_add_epi32(s, byteMulAvx2(_mm256_maskload_epi32(di, mine), rest)));
+        }
+    }
+}
+
+#undef ENGINE_AVX2
+#endif
 
 // The run of a row's pixels whose top-left tap lies inside [0, limit) in one coordinate that
 // starts at `f` and steps by `df` (16.16 fixed point), as [lo, hi); a pixel outside reads only
@@ -149,7 +330,7 @@ void narrowTo(int f, int df, int limit, int& lo, int& hi) {
     hi = int(std::clamp(std::ceil(b) + 1, double(lo), double(hi)));
 }
 
-template <bool vector>
+template <TurnedFiller filler>
 bool drawTurned(QImage& target, const QRect& area, const QImage& source, const QTransform& toSource,
                 int alpha) {
     if (target.format() != QImage::Format_ARGB32_Premultiplied ||
@@ -172,6 +353,12 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
     uchar* out = target.bits();
     const qsizetype outStride = target.bytesPerLine();
     const int n = area.width();
+    [[maybe_unused]] const Picture picture{reinterpret_cast<const uint32_t*>(bits),
+                                           stride / 4,
+                                           w,
+                                           h,
+                                           rows.first.data(),
+                                           rows.last.data()};
     const double cx = area.left() + 0.5;
     // A picture drawn once a frame is out of the caches by the next: its rows are asked for a
     // few rows ahead, so that they arrive together rather than one miss at a time.
@@ -197,12 +384,18 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
         fetchTo(std::max(fy, lastFy) / 65536 + 6);
         auto* line = reinterpret_cast<uint32_t*>(out + outStride * y) + area.left();
         int i = 0, end = n;
-        if constexpr (vector) {
+        if constexpr (filler != TurnedFiller::Portable) {
             narrowTo(fx, fdx, w - 1, i, end);
             narrowTo(fy, fdy, h - 1, i, end);
             fx += fdx * i;
             fy += fdy * i;
         }
+#ifdef ENGINE_TURNED_AVX2
+        if constexpr (filler == TurnedFiller::Avx2) {
+            fillRowAvx2(line, i, end, fx, fy, fdx, fdy, picture, alpha);
+            continue;
+        }
+#endif
         for (; i < end; ++i, fx += fdx, fy += fdy) {
             const int x1 = fx >> 16, y1 = fy >> 16;
             // Any tap on or past an edge reads only clear pixels.
@@ -213,7 +406,7 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
             const auto* a = reinterpret_cast<const uint32_t*>(bits + stride * y1) + x1;
             const auto* b = reinterpret_cast<const uint32_t*>(bits + stride * (y1 + 1)) + x1;
             const uint32_t dx = uint32_t(fx & 0xffff) >> 8, dy = uint32_t(fy & 0xffff) >> 8;
-            const uint32_t s = sample<vector>(a, b, dx, dy, alpha);
+            const uint32_t s = sample<filler>(a, b, dx, dy, alpha);
             if (s == 0)
                 continue;
             const uint32_t sa = s >> 24;
@@ -229,14 +422,48 @@ int turnedImagesDrawn() {
     return t_drawn;
 }
 
-bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
-                     const QTransform& toSource, int alpha) {
-    return drawTurned<true>(target, area, source, toSource, alpha);
+bool turnedFillerRuns(TurnedFiller filler) {
+    switch (filler) {
+        case TurnedFiller::Portable:
+            return true;
+        case TurnedFiller::Sse2:
+            return true;
+        case TurnedFiller::Avx2: {
+#ifdef ENGINE_TURNED_AVX2
+            static const bool runs = __builtin_cpu_supports("avx2");
+            return runs;
+#else
+            return false;
+#endif
+        }
+    }
+    return false;
 }
 
-bool drawTurnedImagePortable(QImage& target, const QRect& area, const QImage& source,
-                             const QTransform& toSource, int alpha) {
-    return drawTurned<false>(target, area, source, toSource, alpha);
+bool drawTurnedImageWith(TurnedFiller filler, QImage& target, const QRect& area,
+                         const QImage& source, const QTransform& toSource, int alpha) {
+    switch (filler) {
+        case TurnedFiller::Portable:
+            return drawTurned<TurnedFiller::Portable>(target, area, source, toSource, alpha);
+        case TurnedFiller::Sse2:
+            return drawTurned<TurnedFiller::Sse2>(target, area, source, toSource, alpha);
+        case TurnedFiller::Avx2:
+#ifdef ENGINE_TURNED_AVX2
+            if (!turnedFillerRuns(TurnedFiller::Avx2))
+                return false;
+            return drawTurned<TurnedFiller::Avx2>(target, area, source, toSource, alpha);
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
+                     const QTransform& toSource, int alpha) {
+    static const TurnedFiller widest =
+        turnedFillerRuns(TurnedFiller::Avx2) ? TurnedFiller::Avx2 : TurnedFiller::Sse2;
+    return drawTurnedImageWith(widest, target, area, source, toSource, alpha);
 }
 
 }  // namespace engine

@@ -3,7 +3,8 @@
 // where the picture is not transparent. Qt samples every pixel of the turned quad with gathers
 // (about 8 ns a pixel on a loaded core, the picture out of the caches by each frame); this one
 // reads only the rows' painted spans, asks for their memory a few rows ahead, and draws the
-// connection page's character in about two thirds of Qt's time.
+// connection page's character in about two thirds of Qt's time one pixel a step; where the CPU
+// has AVX2 it takes eight pixels a step, with about a third of the instructions.
 #pragma once
 
 #include <QImage>
@@ -19,10 +20,17 @@ namespace engine {
 bool drawTurnedImage(QImage& target, const QRect& area, const QImage& source,
                      const QTransform& toSource, int alpha);
 
-// The same drawing with portable integer steps (the only one where SSE2 is missing), which the
-// vector one matches bit for bit.
-bool drawTurnedImagePortable(QImage& target, const QRect& area, const QImage& source,
-                             const QTransform& toSource, int alpha);
+// The ways of filling, all of which draw the same pixels bit for bit: portable integer steps
+// over the whole area; one pixel a step over the rows' painted spans (with SSE2 where the build
+// has it); eight pixels a step with AVX2. drawTurnedImage takes the widest that runs here.
+enum class TurnedFiller { Portable, Sse2, Avx2 };
+
+// Whether this build and this CPU have `filler`.
+bool turnedFillerRuns(TurnedFiller filler);
+
+// drawTurnedImage with the given filler; false, drawing nothing, also where it does not run.
+bool drawTurnedImageWith(TurnedFiller filler, QImage& target, const QRect& area,
+                         const QImage& source, const QTransform& toSource, int alpha);
 
 // How many turned images this thread has drawn with the engine's own filler.
 int turnedImagesDrawn();

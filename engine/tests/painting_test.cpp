@@ -1980,40 +1980,103 @@ QImage noisyClearEdgedPicture(int w, int h, unsigned seed) {
     return img;
 }
 
-TEST(PaintingTest, TurnedPicturesByTheVectorFillerMatchThePortableOneExactly) {
-    const QImage pictures[] = {clearEdgedPicture(), noisyClearEdgedPicture(57, 43, 7)};
+// A picture painted right up to its clear border, every pixel inside it opaque or translucent:
+// the painted spans of its rows touch the edge rules.
+QImage borderTouchingPicture(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const int a = (x + y) % 3 ? 255 : 90 + x % 7;
+            img.setPixel(x, y, qRgba(a * x / w, a * y / h, a / 2, a));
+        }
+    return img;
+}
+
+TEST(PaintingTest, TurnedPicturesByTheVectorFillersMatchThePortableOneExactly) {
+    const QImage pictures[] = {clearEdgedPicture(), noisyClearEdgedPicture(57, 43, 7),
+                               borderTouchingPicture(37, 29)};
     struct Case {
-        double degrees, scale, dx, dy;
+        double degrees, scaleX, scaleY, dx, dy;
         int alpha;
         QRect area;  // in the 160 × 130 target
     };
     const Case cases[] = {
-        {1, 0.94, 80.3, 65.6, 255, QRect(0, 0, 160, 130)},
-        {-4.5, 1.13, 79.9, 64.2, 200, QRect(0, 0, 160, 130)},
-        {33, 0.6, 81.5, 60.25, 255, QRect(10, 7, 141, 113)},
-        {90.2, 1.0, 78.75, 66.1, 1, QRect(0, 0, 160, 130)},
-        {178, 1.7, 80.1, 65.9, 254, QRect(0, 0, 160, 130)},
-        {-0.05, 2.5, 70.4, 50.6, 255, QRect(79, 0, 1, 130)},  // a column: few steps
-        {12, 0.8, 2.3, 3.7, 128, QRect(0, 0, 160, 130)},      // mostly beyond the target
+        {1, 0.94, 0.96, 80.3, 65.6, 255, QRect(0, 0, 160, 130)},
+        {-4.5, 1.13, 1.15, 79.9, 64.2, 200, QRect(0, 0, 160, 130)},
+        {33, 0.6, 0.61, 81.5, 60.25, 255, QRect(10, 7, 141, 113)},
+        {90.2, 1.0, 1.02, 78.75, 66.1, 1, QRect(0, 0, 160, 130)},
+        {178, 1.7, 1.73, 80.1, 65.9, 254, QRect(0, 0, 160, 130)},
+        {-0.05, 2.5, 2.55, 70.4, 50.6, 255, QRect(79, 0, 1, 130)},  // a column: few steps
+        {12, 0.8, 0.82, 2.3, 3.7, 128, QRect(0, 0, 160, 130)},      // mostly beyond the target
+        // The character's sway, breath and turn about its upright, at its full and faded
+        // opacity, over areas whose widths and starts fall between the steps.
+        {5, 1.014, 1.014, 80.5, 66.2, 255, QRect(3, 2, 151, 121)},
+        {-2.5, 0.97, 1.007, 79.25, 64.8, 77, QRect(75, 5, 7, 120)},
+        {1.5, 1.0, 1.0, 81.1, 65.05, 255, QRect(61, 9, 9, 117)},
+        {-1, 0.83, 1.0, 80.0, 65.0, 255, QRect(69, 0, 17, 130)},
+        {0, 1.0, 1.0, 80.0, 65.0, 255, QRect(0, 0, 160, 130)},  // no turn: lanes on whole pixels
     };
-    for (const QImage& picture : pictures)
-        for (const Case& k : cases) {
-            QTransform toSource;
-            toSource.translate(k.dx, k.dy);
-            toSource.rotate(k.degrees);
-            toSource.scale(k.scale, k.scale * 1.02);
-            toSource.translate(-picture.width() / 2.0, -picture.height() / 2.0);
-            toSource = toSource.inverted();
-            // A background of every value, some of it translucent.
-            QImage background = noisyClearEdgedPicture(160, 130, 11);
-            for (int x = 0; x < 80; ++x)
-                background.setPixel(x, 0, qRgba(255, 0, 0, 255));
-            QImage vector = background, portable = background;
-            ASSERT_TRUE(drawTurnedImage(vector, k.area, picture, toSource, k.alpha));
-            ASSERT_TRUE(drawTurnedImagePortable(portable, k.area, picture, toSource, k.alpha));
-            EXPECT_EQ(vector, portable) << k.degrees << " " << picture.width();
-            EXPECT_NE(vector, background) << k.degrees << " " << picture.width();
+    std::vector<TurnedFiller> fillers = {TurnedFiller::Sse2};
+    if (turnedFillerRuns(TurnedFiller::Avx2))
+        fillers.push_back(TurnedFiller::Avx2);
+    auto toSourceOf = [](const QImage& picture, const Case& k) {
+        QTransform t;
+        t.translate(k.dx, k.dy);
+        t.rotate(k.degrees);
+        t.scale(k.scaleX, k.scaleY);
+        t.translate(-picture.width() / 2.0, -picture.height() / 2.0);
+        return t.inverted();
+    };
+    // A background of every value, some of it translucent.
+    QImage background = noisyClearEdgedPicture(160, 130, 11);
+    for (int x = 0; x < 80; ++x)
+        background.setPixel(x, 0, qRgba(255, 0, 0, 255));
+    auto compare = [&](const QImage& picture, const Case& k) {
+        const QTransform toSource = toSourceOf(picture, k);
+        QImage portable = background;
+        EXPECT_TRUE(drawTurnedImageWith(TurnedFiller::Portable, portable, k.area, picture, toSource,
+                                        k.alpha));
+        for (TurnedFiller filler : fillers) {
+            QImage vector = background;
+            EXPECT_TRUE(drawTurnedImageWith(filler, vector, k.area, picture, toSource, k.alpha));
+            EXPECT_EQ(vector, portable)
+                << k.degrees << " " << picture.width() << " filler " << int(filler) << " area x "
+                << k.area.left() << ".." << k.area.right();
         }
+        QImage chosen = background;
+        EXPECT_TRUE(drawTurnedImage(chosen, k.area, picture, toSource, k.alpha));
+        EXPECT_EQ(chosen, portable) << k.degrees << " " << picture.width();
+        return portable;
+    };
+    for (const QImage& picture : pictures) {
+        for (const Case& k : cases)
+            EXPECT_NE(compare(picture, k), background) << k.degrees << " " << picture.width();
+        // Areas cut a pixel at a time across the columns where the paint begins and ends, one
+        // turn drawn with rising and one with falling source columns.
+        for (const Case& turn : {Case{2, 1.01, 0.99, 80.4, 65.3, 255, {}},
+                                 Case{177, 0.98, 1.0, 79.6, 64.9, 140, {}}}) {
+            QImage alone(160, 130, QImage::Format_ARGB32_Premultiplied);
+            alone.fill(Qt::transparent);
+            ASSERT_TRUE(drawTurnedImageWith(TurnedFiller::Portable, alone, alone.rect(), picture,
+                                            toSourceOf(picture, turn), 255));
+            int left = 160, right = -1;
+            for (int y = 0; y < 130; ++y)
+                for (int x = 0; x < 160; ++x)
+                    if (qAlpha(alone.pixel(x, y))) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_LT(left, right);
+            for (const int edge : {left, right + 1})
+                for (int c = std::max(edge - 9, 1); c <= std::min(edge + 9, 159); ++c)
+                    for (const QRect& area : {QRect(0, 0, c, 130), QRect(c, 0, 160 - c, 130)}) {
+                        Case k = turn;
+                        k.area = area;
+                        compare(picture, k);
+                    }
+        }
+    }
 }
 
 }  // namespace
