@@ -8,7 +8,8 @@
 namespace engine {
 
 // Qt hands a solid fill of 96 spans or more (a few rows of a shape's anti-aliased edge) to its
-// thread pool, even on one core, and wakes its workers for it. Filled with this brush instead
+// thread pool, even on one core, and wakes its workers for it, unless the colour is opaque and
+// laid over or copied. Filled with this brush instead
 // (a one-stop vertical gradient), a shape gets the same pixels as with `color` on a
 // premultiplied or RGB32 image under a scale-and-translate transform, and Qt fills it on the
 // calling thread. Only for colours where fillsInline() holds.

@@ -1122,12 +1122,13 @@ private:
         return paint.shader ? brushFor(paint) : solidBrush(painter, paint.color);
     }
     static QBrush solidBrush(QPainter& painter, const QColor& color) {
-        // Qt fills an opaque colour laid over or copied on this thread, and faster.
+        // Qt fills an opaque colour laid over or copied on this thread, and faster, and skips
+        // a clear one laid over.
         const auto mode = painter.compositionMode();
+        const bool over = mode == QPainter::CompositionMode_SourceOver;
         const bool opaque = color.alpha() == 255 && painter.opacity() >= 1.0 &&
-                            (mode == QPainter::CompositionMode_SourceOver ||
-                             mode == QPainter::CompositionMode_Source);
-        if (opaque || !fillsInline(color) || !painter.device() ||
+                            (over || mode == QPainter::CompositionMode_Source);
+        if (opaque || (over && color.alpha() == 0) || !fillsInline(color) || !painter.device() ||
             painter.device()->devType() != QInternal::Image ||
             !isAxisAligned(painter.combinedTransform()))
             return QBrush(color);
