@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/painting/image_buffers.h"
+#include "engine/painting/inline_fill.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
 #include "engine/painting/turned_image.h"
@@ -261,33 +262,40 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
     composite(img, dev.topLeft());
 }
 
-namespace {
-
-// Rows per band of a tall fill: Qt hands a fill of 96 spans or more to its thread pool, even on
-// one core, and wakes its workers for it; an anti-aliased edge makes a few spans a row.
-constexpr int kFillBandRows = 64;
-
-// Runs `fill` on `p` (over an image of `height` rows) once per band of rows, each clipped to its
-// band in the image's pixels, so that Qt fills each on this thread. Every pixel is in one band
-// and a fill's coverage of a pixel does not depend on the clip, so the result is the same.
-template <class F>
-void fillInBands(QPainter& p, int width, int height, F&& fill) {
-    if (height < 96) {
-        fill();
-        return;
-    }
-    for (int y = 0; y < height; y += kFillBandRows) {
-        p.save();
-        const QTransform t = p.worldTransform();
-        p.setWorldTransform(QTransform());
-        p.setClipRect(QRect(0, y, width, std::min(kFillBandRows, height - y)), Qt::IntersectClip);
-        p.setWorldTransform(t);
-        fill();
-        p.restore();
-    }
+QBrush inlineFillBrush(const QColor& color) {
+    QLinearGradient g(0, 0, 0, 1);
+    g.setColorAt(0, color);
+    return QBrush(g);
 }
 
-}  // namespace
+bool fillsInline(const QColor& color) {
+    return color.spec() != QColor::ExtendedRgb;
+}
+
+void keepByMaskAlpha(QImage& img, const QImage& mask) {
+    if (img.format() != QImage::Format_ARGB32_Premultiplied ||
+        mask.format() != QImage::Format_ARGB32_Premultiplied) {
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        return;
+    }
+    const int w = std::min(img.width(), mask.width()), h = std::min(img.height(), mask.height());
+    for (int y = 0; y < h; ++y) {
+        auto* d = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const uint a = qAlpha(m[x]);
+            if (a == 255)
+                continue;
+            // Qt's product of a pixel and an alpha, rounded as its DestinationIn rounds it.
+            uint64_t t = ((uint64_t(d[x]) | (uint64_t(d[x]) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+            t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+            t &= 0x00ff00ff00ff00ffULL;
+            d[x] = uint(t) | uint(t >> 24);
+        }
+    }
+}
 
 void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
     if (devicePath.fillRule() == Qt::OddEvenFill) {
@@ -302,7 +310,7 @@ void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.translate(-origin);
-        fillInBands(p, img.width(), img.height(), [&] { p.fillPath(outside, Qt::black); });
+        p.fillPath(outside, inlineFillBrush(Qt::black));
         return;
     }
     // Composition modes only touch pixels under the source, so the mask is a full image.
@@ -311,11 +319,9 @@ void applyPathMask(QImage& img, QPoint origin, const QPainterPath& devicePath) {
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);
         mp.translate(-origin);
-        fillInBands(mp, mask.width(), mask.height(), [&] { mp.fillPath(devicePath, Qt::black); });
+        mp.fillPath(devicePath, Qt::black);
     }
-    QPainter p(&img);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    fillInBands(p, img.width(), img.height(), [&] { p.drawImage(0, 0, mask); });
+    keepByMaskAlpha(img, mask);
 }
 
 QPen penFor(const Paint& p) {
@@ -670,9 +676,7 @@ private:
             mp.translate(-origin);
             mp.fillPath(devicePath, Qt::black);
         });
-        QPainter p(&img);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
+        keepByMaskAlpha(img, mask);
     }
 
     void closeMasksAbove(int depth) {
@@ -742,7 +746,7 @@ private:
         p().drawImage(QPoint(x + w - radius, y), cache.cornerTile(radius, color, 1));
         p().drawImage(QPoint(x + w - radius, y + h - radius), cache.cornerTile(radius, color, 2));
         p().drawImage(QPoint(x, y + h - radius), cache.cornerTile(radius, color, 3));
-        QColor c = paint.color;
+        const QBrush c = solidBrush(p(), paint.color);
         p().fillRect(QRect(x + radius, y, w - 2 * radius, h), c);
         p().fillRect(QRect(x, y + radius, radius, h - 2 * radius), c);
         p().fillRect(QRect(x + w - radius, y + radius, radius, h - 2 * radius), c);
@@ -935,7 +939,7 @@ private:
             if (paint.style == PaintingStyle::stroke)
                 tp.strokePath(path, penFor(paint));
             else
-                tp.fillPath(path, brushFor(paint));
+                tp.fillPath(path, fillBrush(tp, paint));
         });
         const QTransform saved = p().worldTransform();
         p().setWorldTransform(QTransform());
@@ -1112,6 +1116,28 @@ private:
         return true;
     }
 
+    // The brush to fill with `paint` through `painter`: a solid colour on this thread where
+    // Qt would hand a large fill of it to its pool.
+    static QBrush fillBrush(QPainter& painter, const Paint& paint) {
+        return paint.shader ? brushFor(paint) : solidBrush(painter, paint.color);
+    }
+    static QBrush solidBrush(QPainter& painter, const QColor& color) {
+        // Qt fills an opaque colour laid over or copied on this thread, and faster, and skips
+        // a clear one laid over.
+        const auto mode = painter.compositionMode();
+        const bool over = mode == QPainter::CompositionMode_SourceOver;
+        const bool opaque = color.alpha() == 255 && painter.opacity() >= 1.0 &&
+                            (over || mode == QPainter::CompositionMode_Source);
+        if (opaque || (over && color.alpha() == 0) || !fillsInline(color) || !painter.device() ||
+            painter.device()->devType() != QInternal::Image ||
+            !isAxisAligned(painter.combinedTransform()))
+            return QBrush(color);
+        const auto format = static_cast<QImage*>(painter.device())->format();
+        if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32)
+            return QBrush(color);
+        return inlineFillBrush(color);
+    }
+
     void fillOrStroke(const QPainterPath& path, const Paint& paint) {
         if (paint.maskBlurSigma <= 0 && tryPathTile(path, paint))
             return;
@@ -1123,7 +1149,7 @@ private:
         }
         withPaint(paint, [&] {
             if (paint.style == PaintingStyle::fill)
-                p().fillPath(path, brushFor(paint));
+                p().fillPath(path, fillBrush(p(), paint));
             else
                 p().strokePath(path, penFor(paint));
         });

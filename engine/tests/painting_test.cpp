@@ -1,6 +1,8 @@
 // Display lists, rasterisation, filters, text and the sample tree rendered offscreen.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <cmath>
@@ -13,6 +15,7 @@
 
 #include "engine/demo/sample.h"
 #include "engine/painting/image_format.h"
+#include "engine/painting/inline_fill.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
 #include "engine/painting/turned_image.h"
@@ -1391,8 +1394,8 @@ TEST(PaintingTest, APathMaskKeepsExactlyTheShapesCoverage) {
     }
 }
 
-// A mask over many rows is filled in bands of rows (Qt would hand one fill of them to its thread
-// pool) and keeps exactly the coverage of Qt's fill in one piece, by either rule.
+// A mask over many rows (drawn so that Qt keeps it off its thread pool) keeps exactly the
+// coverage of Qt's plain fill in one piece, by either rule.
 TEST(PaintingTest, ATallPathMaskIsTheSameAsOneFilledInOnePiece) {
     QImage content(230, 310, QImage::Format_ARGB32_Premultiplied);
     {
@@ -1438,6 +1441,132 @@ TEST(PaintingTest, ATallPathMaskIsTheSameAsOneFilledInOnePiece) {
         applyPathMask(masked, origin, path);
         EXPECT_EQ(masked, inOnePiece(content, path)) << c.name;
     }
+}
+
+// A solid colour filled through the brush that keeps the fill on this thread gets exactly the
+// pixels of the plain colour, whatever the blend, opacity, target and transform.
+TEST(PaintingTest, AnInlineFillHasThePixelsOfTheSolidFill) {
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(13.3, 21.6, 150.5, 200.25), 40, 40);
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(QRectF(20.4, 10.7, 150, 220));
+    ring.addEllipse(QRectF(60.4, 70.3, 60, 90));
+    QPainterPath slant;
+    slant.moveTo(-10.5, 5.25);
+    slant.lineTo(30.75, -20);
+    slant.lineTo(190.2, 250.6);
+    slant.lineTo(150.1, 255.9);
+    slant.closeSubpath();
+    struct Case {
+        const char* name;
+        QPainter::CompositionMode mode;
+        QColor color;
+        double opacity;
+        QTransform transform;
+        QImage::Format format;
+    };
+    const QImage::Format argb = QImage::Format_ARGB32_Premultiplied;
+    const Case cases[] = {
+        {"opaque over", QPainter::CompositionMode_SourceOver, QColor(20, 120, 220), 1, {}, argb},
+        {"translucent over",
+         QPainter::CompositionMode_SourceOver,
+         QColor(250, 250, 255, 97),
+         1,
+         {},
+         argb},
+        {"faint over, faded",
+         QPainter::CompositionMode_SourceOver,
+         QColor(255, 30, 90, 9),
+         0.6,
+         {},
+         argb},
+        {"source", QPainter::CompositionMode_Source, QColor(200, 10, 40, 150), 1, {}, argb},
+        {"clear", QPainter::CompositionMode_Clear, Qt::black, 1, {}, argb},
+        {"destination out",
+         QPainter::CompositionMode_DestinationOut,
+         QColor(0, 0, 0, 200),
+         1,
+         {},
+         argb},
+        {"plus, scaled", QPainter::CompositionMode_Plus, QColor(40, 80, 20, 128), 1,
+         QTransform::fromScale(1.5, 1.25).translate(-3.3, 2.7), argb},
+        {"flipped", QPainter::CompositionMode_SourceOver, QColor(90, 200, 30, 200), 0.8,
+         QTransform(1, 0, 0, -1, 0, 250), argb},
+        {"on RGB32",
+         QPainter::CompositionMode_SourceOver,
+         QColor(250, 200, 0, 180),
+         1,
+         {},
+         QImage::Format_RGB32},
+    };
+    QImage background(200, 250, argb);
+    {
+        background.fill(QColor(30, 140, 230, 200));
+        QPainter p(&background);
+        p.fillRect(QRect(60, 0, 40, 250), QColor(230, 60, 20, 170));
+        p.fillRect(QRect(0, 100, 200, 30), Qt::transparent);
+    }
+    using Draw = std::function<void(QPainter&, const QBrush&)>;
+    const std::pair<const char*, Draw> shapes[] = {
+        {"rounded", [&](QPainter& p, const QBrush& b) { p.fillPath(rounded, b); }},
+        {"ring", [&](QPainter& p, const QBrush& b) { p.fillPath(ring, b); }},
+        {"slant", [&](QPainter& p, const QBrush& b) { p.fillPath(slant, b); }},
+        {"rect", [&](QPainter& p, const QBrush& b) { p.fillRect(QRect(7, 3, 170, 230), b); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [shape, draw] : shapes) {
+            auto fill = [&](const QBrush& brush) {
+                QImage img = background.convertToFormat(c.format);
+                QPainter p(&img);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setCompositionMode(c.mode);
+                p.setOpacity(c.opacity);
+                p.setTransform(c.transform);
+                draw(p, brush);
+                p.end();
+                return img;
+            };
+            ASSERT_TRUE(fillsInline(c.color));
+            EXPECT_EQ(fill(inlineFillBrush(c.color)), fill(QBrush(c.color)))
+                << c.name << " " << shape;
+        }
+    }
+}
+
+// Tall anti-aliased clips and fills, the kind that turn in a window every few seconds, are
+// drawn without waking another thread: Qt's pool would take a fill of many spans.
+TEST(PaintingTest, TallMasksAndFillsWakeNoOtherThread) {
+    auto othersSwitches = [] {
+        rusage process{}, thread{};
+        ::getrusage(RUSAGE_SELF, &process);
+        ::getrusage(RUSAGE_THREAD, &thread);
+        return process.ru_nvcsw - thread.ru_nvcsw;
+    };
+    QImage content(420, 300, QImage::Format_ARGB32_Premultiplied);
+    content.fill(QColor(30, 140, 230));
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(3.3, 2.6, 400.5, 290.25), 48, 48);
+    QPainterPath ring = rounded;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(QRectF(70.4, 50.3, 200, 150));
+    Canvas c;
+    c.save();
+    c.clipRRect(RRect::fromRectAndRadius(Rect(2.5, 3.5, 380, 280), Radius::circular(36)));
+    c.drawRRect(RRect::fromRectAndRadius(Rect(10.25, 8.5, 360, 270), Radius::circular(30)),
+                Paint::fill(QColor(250, 250, 255, 120)));
+    c.drawPath(ring, Paint::fill(QColor(20, 20, 20, 60)));
+    c.restore();
+    const PicturePtr picture = c.endRecording();
+    const long before = othersSwitches();
+    for (int i = 0; i < 4; ++i) {
+        QImage img = content.copy();
+        applyPathMask(img, QPoint(0, 0), rounded);
+        applyPathMask(img, QPoint(0, 0), ring);
+        std::shared_ptr<OffsetLayer> holder;
+        rasterizeTree(pictureRoot(picture, holder), img, 1.0, nullptr);
+    }
+    EXPECT_EQ(othersSwitches() - before, 0);
 }
 
 // A damage raster paints over the old pixels only where the tree paints them opaque; anywhere
