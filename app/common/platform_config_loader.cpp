@@ -97,10 +97,11 @@ base::Task<PlatformConfig> PlatformConfigLoader::load(std::optional<std::string>
     co_return co_await loadLocked(std::move(path));
 }
 
-base::Task<void> PlatformConfigLoader::checkVersion(const PlatformConfig& config) {
-    const auto entry = co_await storage_.read(stateKey(config));
+base::Task<std::optional<std::string>> PlatformConfigLoader::checkVersion(
+    const PlatformConfig& config) {
+    auto entry = co_await storage_.read(stateKey(config));
     if (!entry)
-        co_return;
+        co_return std::nullopt;
     const auto floor = base::tryParseJson(*entry);
     if (!floor || !floor->is_object())
         fail("Expected a platform JSON object");
@@ -109,19 +110,24 @@ base::Task<void> PlatformConfigLoader::checkVersion(const PlatformConfig& config
     if (!version || *version <= 0)
         fail(PlatformConfigFailure::rollback, "Platform configuration rollback rejected");
     if (config.configVersion > *version)
-        co_return;
+        co_return entry;
     if (config.configVersion == *version &&
         base::getString(*floor, "digest") == std::optional<std::string>(config.digest()))
-        co_return;
+        co_return entry;
     fail(PlatformConfigFailure::rollback, "Platform configuration rollback rejected");
 }
 
 base::Task<void> PlatformConfigLoader::recordVersion(const PlatformConfig& config) {
-    co_await checkVersion(config);
+    const std::optional<std::string> stored = co_await checkVersion(config);
     base::Json floor = base::Json::object();
     floor["version"] = config.configVersion;
     floor["digest"] = config.digest();
-    co_await storage_.write(stateKey(config), base::dumpCompact(floor));
+    std::string value = base::dumpCompact(floor);
+    // A keyring write is a D-Bus round trip and a rewrite of the keyring's file, on every start
+    // before the first frame: the floor already stored is not written again.
+    if (stored == value)
+        co_return;
+    co_await storage_.write(stateKey(config), std::move(value));
 }
 
 PlatformConfigLoader::Candidate PlatformConfigLoader::readExternal(const fs::path& file,

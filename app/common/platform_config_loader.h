@@ -67,7 +67,8 @@ private:
     base::Task<PlatformConfig> loadLocked(std::optional<std::string> path);
     Candidate readExternal(const std::filesystem::path& file, const PlatformConfig& builtIn);
     base::Task<std::optional<Candidate>> loadAccepted(const PlatformConfig& builtIn);
-    base::Task<void> checkVersion(const PlatformConfig& config);
+    // Yields the stored floor's text, when there is one.
+    base::Task<std::optional<std::string>> checkVersion(const PlatformConfig& config);
     base::Task<void> recordVersion(const PlatformConfig& config);
 
     std::filesystem::path home_;

@@ -303,6 +303,39 @@ base::Task<void> PlatformAccount::chain(std::function<base::Task<void>()> step) 
     return next.get();
 }
 
+namespace {
+
+base::Task<void> profileIdStep(std::weak_ptr<PlatformAccount> account,
+                               std::function<base::Task<void>()> step,
+                               std::function<void(bool)> done) {
+    std::exception_ptr error;
+    try {
+        co_await step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (auto alive = account.lock())
+        done(!error);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+}  // namespace
+
+base::Task<void> PlatformAccount::chainProfileIds(std::function<base::Task<void>()> step,
+                                                  std::optional<std::string> after) {
+    storedProfileIds_.reset();
+    ++profileIdSteps_;
+    std::weak_ptr<PlatformAccount> weak = shared_from_this();
+    std::function<void(bool)> done = [this, after = std::move(after)](bool succeeded) {
+        if (--profileIdSteps_ == 0 && succeeded)
+            storedProfileIds_ = after;
+    };
+    return chain([weak, step = std::move(step), done = std::move(done)]() {
+        return profileIdStep(weak, step, done);
+    });
+}
+
 base::Task<void> PlatformAccount::store(std::optional<std::string> token) {
     auto storage = this->storage();
     const std::string key = storageKey();
@@ -376,7 +409,7 @@ base::Task<void> PlatformAccount::restoreRun(Self self) {
             std::function<base::Task<void>()> migrate = [storage, old, key]() {
                 return migratePlatformCredential(old, *storage, key, {".profiles"});
             };
-            co_await s.chain(std::move(migrate));
+            co_await s.chainProfileIds(std::move(migrate), std::nullopt);
             stopped = !s.current(g);
         }
         std::optional<std::string> token;
@@ -387,6 +420,8 @@ base::Task<void> PlatformAccount::restoreRun(Self self) {
         if (!stopped) {
             s.token_ = token;
             const auto ids = co_await storage->read(key + ".profiles");
+            if (s.profileIdSteps_ == 0)
+                s.storedProfileIds_ = ids;
             stopped = !s.current(g);
             if (!stopped && ids) {
                 const Json list = base::parseJson(*ids);
@@ -963,7 +998,11 @@ base::Task<void> PlatformAccount::rememberProfile(int64_t id) {
     auto storage = this->storage();
     const std::string key = storageKey() + ".profiles";
     const std::string value = base::dumpCompact(Json(platformProfileIds_));
-    return chain([storage, key, value]() { return storage->write(key, value); });
+    // Every sync remembers its profile again, and a keyring write is a D-Bus round trip and a
+    // rewrite of the keyring's file: the list the store already holds is not written again.
+    if (storedProfileIds_ == value)
+        return completed();
+    return chainProfileIds([storage, key, value]() { return storage->write(key, value); }, value);
 }
 
 void PlatformAccount::selectPlatformProfile(int64_t id) {
@@ -1022,7 +1061,7 @@ base::Task<void> PlatformAccount::clearPlatformProfiles(Self self) {
     std::function<base::Task<void>()> remove = [storage, key]() {
         return removeCompanions(storage, key);
     };
-    co_await s.chain(std::move(remove));
+    co_await s.chainProfileIds(std::move(remove), std::nullopt);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -151,6 +151,9 @@ private:
     int64_t nowMillis() const;
 
     base::Task<void> chain(std::function<base::Task<void>()> step);
+    // A chain step that changes the ".profiles" companion; `after` is what it then holds.
+    base::Task<void> chainProfileIds(std::function<base::Task<void>()> step,
+                                     std::optional<std::string> after);
     base::Task<void> store(std::optional<std::string> token);
     base::Task<void> revokeToken(std::string token);
     base::Task<void> sessionInvalid(std::string code);
@@ -189,6 +192,9 @@ private:
     bool syncForced_ = false;
     base::Shared<void> storageChain_;
     std::vector<int64_t> platformProfileIds_;  // a set in insertion order
+    // The ".profiles" companion's stored text, known while no step changing it is under way.
+    std::optional<std::string> storedProfileIds_;
+    int profileIdSteps_ = 0;
     bool lineKeysLoaded_ = false;
     std::unique_ptr<base::Timer> pollTimer_;
     std::unique_ptr<base::Timer> retryTimer_;

@@ -19,6 +19,24 @@ base::Task<std::string> textTask(std::string text) {
     co_return text;
 }
 
+// Counts the writes that reach the store.
+class CountingSecureStorage final : public platform::SecureStorage {
+public:
+    explicit CountingSecureStorage(platform::SecureStorage& inner) : inner_(inner) {}
+    base::Task<std::optional<std::string>> read(std::string key) override {
+        return inner_.read(std::move(key));
+    }
+    base::Task<void> write(std::string key, std::string value) override {
+        ++writes;
+        return inner_.write(std::move(key), std::move(value));
+    }
+    base::Task<void> remove(std::string key) override { return inner_.remove(std::move(key)); }
+    int writes = 0;
+
+private:
+    platform::SecureStorage& inner_;
+};
+
 class PlatformConfigLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override { builtInText_ = base::dumpPretty(testing::platformDocument(keys_, 11)); }
@@ -40,7 +58,7 @@ protected:
     PlatformConfig load(std::optional<std::string> path = std::nullopt) {
         PlatformConfigLoader loader(
             home_, [text = builtInText_] { return textTask(text); },
-            [this](const std::string& line) { logs_.push_back(line); }, storage_);
+            [this](const std::string& line) { logs_.push_back(line); }, counting_);
         return loop_.run(loader.load(std::move(path)));
     }
     std::string loadError(std::optional<std::string> path = std::nullopt) {
@@ -60,6 +78,7 @@ protected:
 
     base::VirtualLoop loop_;
     platform::InMemorySecureStorage storage_;
+    CountingSecureStorage counting_{storage_};
     PlatformKeys keys_;
     base::ScopedTempDir temp_{"velquin-loader"};
     const fs::path home_ = temp_.path();
@@ -75,6 +94,20 @@ TEST_F(PlatformConfigLoaderTest, FirstStartTakesTheBuiltInCopyAndSetsTheFloor) {
     EXPECT_FALSE(fs::exists(home_ / "platform.accepted.json"));
     EXPECT_TRUE(fs::exists(home_ / "platform-config.lock"));
     EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(PlatformConfigLoaderTest, AFloorAlreadyStoredIsNotWrittenAgain) {
+    load();
+    EXPECT_EQ(counting_.writes, 1);
+    const auto first = floor();
+    load();
+    EXPECT_EQ(counting_.writes, 1);
+    EXPECT_EQ(floor(), first);
+    // A newer built-in copy raises it.
+    builtInText_ = base::dumpPretty(testing::platformDocument(keys_, 12));
+    EXPECT_EQ(load().configVersion, 12);
+    EXPECT_EQ(counting_.writes, 2);
+    EXPECT_EQ((*floor())["version"], 12);
 }
 
 TEST_F(PlatformConfigLoaderTest, SignedNewerFileIsAcceptedAndOutlivesTheFile) {

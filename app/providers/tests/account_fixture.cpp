@@ -52,6 +52,7 @@ base::Task<std::optional<std::string>> TestStorage::read(std::string key) {
 }
 
 base::Task<void> TestStorage::write(std::string key, std::string value) {
+    written.push_back(key);
     if (writeDelayMs > 0)
         co_await base::delay(base::Millis(writeDelayMs));
     co_await memory.write(std::move(key), std::move(value));

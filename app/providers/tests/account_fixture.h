@@ -33,6 +33,7 @@ public:
 
     platform::InMemorySecureStorage memory;
     int writeDelayMs = 0;
+    std::vector<std::string> written;  // the keys of every write, in order
 };
 
 class AccountWorld {

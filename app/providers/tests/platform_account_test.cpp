@@ -138,6 +138,38 @@ TEST(PlatformAccountTest, RestoreBringsTheStoredSessionBack) {
     EXPECT_THAT(w.storage->values().at(key + ".profiles"), ::testing::StartsWith("[3,5,"));
 }
 
+TEST(PlatformAccountTest, TheRememberedProfilesAreWrittenOnlyWhenTheyChange) {
+    AccountWorld w;
+    w.run(w.account().login("demo@velquin.test", "p"));
+    const std::string key = w.sessionKey();
+    const std::string once = w.storage->values().at(key + ".profiles");
+    // A start and a forced sync remember the same profile: the keyring is not written again.
+    w.storage->written.clear();
+    w.run(w.account().restore());
+    w.run(w.account().refresh());
+    EXPECT_EQ(countOf(w.storage->written, key + ".profiles"), 0);
+    EXPECT_EQ(w.storage->values().at(key + ".profiles"), once);
+
+    // A moved subscription adds a profile: written. A failed write is tried again.
+    auto moved = AccountWorld::activeSubscription();
+    moved["subscribe_url"] = "https://api-a.velquin.test/sub/new";
+    w.routes["GET user/getSubscribe"] = fixed({200, {{"data", moved}}});
+    w.storage->memory.failing = true;
+    w.run(w.account().refresh());
+    w.storage->memory.failing = false;
+    w.run(w.account().refresh());
+    EXPECT_EQ(countOf(w.storage->written, key + ".profiles"), 2);
+    const int64_t second = *w.state().profileId;
+    EXPECT_THAT(w.storage->values().at(key + ".profiles"),
+                ::testing::EndsWith("," + std::to_string(second) + "]"));
+
+    // Signed out and in again: the list is written afresh.
+    w.run(w.account().logout());
+    w.storage->written.clear();
+    w.run(w.account().login("demo@velquin.test", "p"));
+    EXPECT_EQ(countOf(w.storage->written, key + ".profiles"), 1);
+}
+
 TEST(PlatformAccountTest, RestoreWithoutTokenClearsTheOldAccountsProfiles) {
     AccountWorld w;
     const std::string key = w.sessionKey();
