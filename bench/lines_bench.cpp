@@ -277,7 +277,10 @@ BENCHMARK(BM_LinesPageReorderOnScreen)->Iterations(30)->Unit(benchmark::kMillise
 void BM_LinesScrollFrame(benchmark::State& state) {
     LinesWorld world;
     const engine::Offset at{640, 500};
+    engine::FrameHost& host = world.tester->host();
+    const engine::FrameTimings before = host.totalTimings();
     double slowest = 0;
+    double rasterArea = 0;
     int step = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -288,8 +291,18 @@ void BM_LinesScrollFrame(benchmark::State& state) {
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
+        const QRect area = host.lastRasterArea();
+        rasterArea += double(area.width()) * area.height();
     }
+    const engine::FrameTimings& after = host.totalTimings();
+    const double n = static_cast<double>(state.iterations());
     state.counters["slowest_ms"] = slowest;
+    // The frame's phases, and the share of the window rastered again.
+    state.counters["build_ms"] = (after.buildMs - before.buildMs) / n;
+    state.counters["layout_ms"] = (after.layoutMs - before.layoutMs) / n;
+    state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
+    state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
+    state.counters["raster_share"] = rasterArea / n / (1280.0 * 880.0);
 }
 BENCHMARK(BM_LinesScrollFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
 

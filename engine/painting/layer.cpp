@@ -1054,7 +1054,9 @@ const Layer* changedLayer(const ContainerLayer& root, uint64_t since) {
                 changed = child.get();
             }
         }
-        if (!changed)
+        // A container changed after its one changed child (children appended or moved, a
+        // list repainted around a new picture) holds a change of its own.
+        if (!changed || changed->version() != c->version())
             return at;
         at = changed;
     }

@@ -209,10 +209,21 @@ void RenderObject::adoptChild(RenderObject& child) {
     markNeedsSemanticsUpdate();
 }
 
+namespace {
+std::optional<Matrix> layerToRoot(const Layer& layer, const Layer* root);
+}  // namespace
+
 void RenderObject::dropChild(RenderObject& child) {
     assert(child.parent_ == this);
-    if (child.layer_)
+    if (child.layer_) {
+        // What a dropped boundary showed is drawn again: the boundary above it that repaints
+        // knows only the layers it still holds (a row scrolled away beside a list that moved).
+        const RenderObject* top = owner_ ? owner_->root_ : nullptr;
+        if (top && top->layer_ && child.layer_->parent())
+            if (const auto toRoot = layerToRoot(*child.layer_, top->layer_.get()))
+                owner_->addDamage(toRoot->mapRect(child.layer_->contentBounds()));
         child.layer_->remove();
+    }
     child.parentData_.reset();
     child.parent_ = nullptr;
     if (child.owner_)
@@ -482,7 +493,7 @@ void PaintingContext::repaintCompositedChild(RenderObject& child) {
     if (!child.layer_) {
         auto layer = std::make_shared<OffsetLayer>();
         // The root's layer changes every frame something does; only inner boundaries cache.
-        layer->setCacheable(child.parent_ != nullptr);
+        layer->setCacheable(child.parent_ != nullptr && child.keepsLayerImage());
         child.layer_ = layer;
     }
     child.wasRepaintBoundary_ = true;

@@ -127,6 +127,9 @@ public:
 
     // Paint.
     virtual bool isRepaintBoundary() const { return false; }
+    // Whether a repaint boundary's layer is kept as an image while it stays unchanged; one that
+    // changes on most frames it is drawn in is composited only.
+    virtual bool keepsLayerImage() const { return true; }
     virtual bool alwaysNeedsCompositing() const { return false; }
     bool needsCompositing() const { return needsCompositing_; }
     void markNeedsPaint();

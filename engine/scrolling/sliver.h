@@ -217,6 +217,10 @@ public:
     bool sizedByParent() const override { return !shrinkWrap_; }
     void performResize() override;
     void performLayout() override;
+    // A scroll repaints the viewport alone, not the page around it; it changes on every
+    // scrolled frame, so its layer is not kept as an image (its rows keep theirs).
+    bool isRepaintBoundary() const override { return true; }
+    bool keepsLayerImage() const override { return false; }
     void paint(PaintingContext& context, Offset offset) override;
     bool hitTestChildren(HitTestResult& result, Offset position) override;
     bool hitTestSelf(Offset) override { return true; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "engine/scrolling/scrollbar.h"
@@ -440,6 +441,106 @@ TEST(ViewportTest, TallerRowsAboveAreCorrectedByRelayingOut) {
         ++jumps;
     }
     EXPECT_TRUE(atStart()) << "after " << jumps << " jumps";
+}
+
+// A scrolled frame repaints the list alone and rasters again only its area (and what lies over
+// it), and every such frame is the page drawn afresh at that offset: a translucent bar over the
+// list, a frosted one reading it, a page beneath it that changes along the scroll, a ratio of
+// 1.5, fractional offsets, both directions and jumps beyond the viewport.
+TEST(ViewportTest, AScrolledFrameRastersOnlyTheListAndIsThePageDrawnAfresh) {
+    struct Case {
+        const char* name;
+        double ratio;
+        bool bar = false;       // translucent, over the list's top
+        bool blur = false;      // frosted, reading the list beneath it
+        bool gradient = false;  // the page beneath the list
+    };
+    const std::vector<Case> cases{
+        {"plain", 1.0},
+        {"ratio 1.5 under a translucent bar", 1.5, true},
+        {"frosted bar over a gradient", 1.0, false, true, true},
+        {"frosted bar at ratio 1.5", 1.5, false, true},
+    };
+    const std::vector<double> offsets{40,     80,   120, 93.3, 100,   116.6, 2000,
+                                      2040.5, 1990, 40,  0,    12.25, 0};
+    constexpr double kListLeft = 80.5;
+    const Size screen(300, 320);
+    auto tick = std::make_shared<ValueNotifier<int>>(0);
+    auto scene = [tick, screen](const Case& c, const ScrollControllerPtr& controller) {
+        SliverChildBuilderDelegate rows;
+        rows.childCount = 400;
+        rows.builder = [tick](BuildContext&, int i) -> ViewPtr {
+            auto card = [i](int t) {
+                BoxDecoration d;
+                d.color = i == 3 ? QColor(40 + 20 * (t % 8), 120, 200, 220)
+                                 : QColor(250 - i % 5 * 20, 245, 235, i % 3 ? 255 : 170);
+                d.borderRadius = Radius::circular(10.5);
+                // Text only on opaque cards: over a translucent one a row drawn from its kept
+                // image differs from one drawn directly by a level of rounding.
+                const bool opaque = i != 3 && i % 3;
+                return make<Padding>(
+                    EdgeInsets::only(8, 5, 8, 5),
+                    make<DecoratedBox>(d, opaque ? make<Padding>(EdgeInsets::all(9),
+                                                                 text(QString("row %1").arg(i)))
+                                                 : nullptr));
+            };
+            // A row that changes while the list scrolls.
+            if (i == 3)
+                return make<AnimatedBuilder>(tick, [card, tick](BuildContext&, const ViewPtr&) {
+                    return make<SizedBox>(std::nullopt, 44.0, card(tick->value()));
+                });
+            return make<SizedBox>(std::nullopt, 37.0 + i % 3 * 6, card(0));
+        };
+        ScrollViewOptions o;
+        o.controller = controller;
+        std::vector<ViewPtr> layers;
+        if (c.gradient) {
+            BoxDecoration page;
+            page.gradient = Gradient::linear(Alignment::topCenter(), Alignment::bottomCenter(),
+                                             {QColor(236, 240, 246), QColor(200, 210, 240)});
+            layers.push_back(make<DecoratedBox>(page));
+        } else {
+            layers.push_back(make<ColoredBox>(QColor(236, 240, 246)));
+        }
+        layers.push_back(
+            make<Positioned>(Positioned::Insets{8, 8, {}, {}, {}, {}}, text(QString("Side"))));
+        const Positioned::Insets list{kListLeft, 0, 10, 0, {}, {}};
+        layers.push_back(make<Positioned>(
+            list, make<ListView>(std::move(rows), std::nullopt, std::nullopt, std::move(o))));
+        const Positioned::Insets top{kListLeft, 0, 10, {}, {}, 44.5};
+        if (c.bar)
+            layers.push_back(make<Positioned>(top, make<ColoredBox>(QColor(20, 120, 60, 140))));
+        if (c.blur)
+            layers.push_back(make<Positioned>(
+                top, make<ClipRect>(make<BackdropFilter>(
+                         ImageFilter::blur(6, 6), make<ColoredBox>(QColor(255, 255, 255, 90))))));
+        return make<SizedBox>(
+            screen.width(), screen.height(),
+            make<Stack>(std::move(layers), Alignment::topLeft(), StackFit::expand));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = std::make_shared<ScrollController>();
+        tick->setValue(0);
+        ViewTester t(screen, c.ratio);
+        t.pumpView(scene(c, controller));
+        t.render();
+        const int listLeft = int(std::floor(kListLeft * c.ratio)) - 1;
+        for (double offset : offsets) {
+            SCOPED_TRACE(offset);
+            tick->setValue(tick->value() + 1);
+            controller->jumpTo(offset);
+            t.pump();
+            const QImage drawn = t.render();
+            EXPECT_GE(t.host().lastRasterArea().left(), listLeft) << "the side is not drawn again";
+            auto at = std::make_shared<ScrollController>();
+            ViewTester fresh(screen, c.ratio);
+            fresh.pumpView(scene(c, at));
+            at->jumpTo(offset);
+            fresh.pump();
+            EXPECT_EQ(drawn, fresh.render());
+        }
+    }
 }
 
 }  // namespace
