@@ -1,10 +1,8 @@
 #include "engine/painting/layer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
@@ -17,16 +15,6 @@ namespace engine {
 
 namespace {
 uint64_t g_layerVersion = 0;
-// Changes whenever a subtree that answers by its ancestors moves in or out of a tree: answers
-// kept by version hold while it does not.
-uint64_t g_ancestry = 0;
-}  // namespace
-
-Layer::~Layer() = default;
-
-void ContainerLayer::moved(const Layer& child) {
-    if (child.answersByAncestors())
-        ++g_ancestry;
 }
 
 void Layer::markChanged() {
@@ -41,7 +29,6 @@ void Layer::remove() {
     auto& kids = parent_->children_;
     ContainerLayer* p = parent_;
     parent_ = nullptr;
-    ContainerLayer::moved(*this);
     std::erase_if(kids, [this](const LayerPtr& c) { return c.get() == this; });
     p->markChanged();
 }
@@ -61,17 +48,14 @@ Rect PictureLayer::paintBounds() const {
 }
 
 ContainerLayer::~ContainerLayer() {
-    for (auto& c : children_) {
+    for (auto& c : children_)
         c->parent_ = nullptr;
-        moved(*c);
-    }
 }
 
 void ContainerLayer::append(LayerPtr child) {
     if (child->parent_)
         child->remove();
     child->parent_ = this;
-    moved(*child);
     children_.push_back(std::move(child));
     markChanged();
 }
@@ -79,10 +63,8 @@ void ContainerLayer::append(LayerPtr child) {
 void ContainerLayer::removeAllChildren() {
     if (children_.empty())
         return;
-    for (auto& c : children_) {
+    for (auto& c : children_)
         c->parent_ = nullptr;
-        moved(*c);
-    }
     children_.clear();
     markChanged();
 }
@@ -150,64 +132,9 @@ QRect pictureCover(const Picture& picture, QTransform m, int maxDraws) {
     return cover;
 }
 
-// The levels of the tree a cover was found from, or `kCut` where the depth ran out first.
-constexpr int kCut = std::numeric_limits<int>::max();
-
-QRect coverOf(const Layer& layer, const QTransform& m, int depth, int draws, int& levels);
-QRect opaqueCoverNow(const Layer& layer, const QTransform& m, int depth, int draws, int& levels);
-
-}  // namespace
-
-// An answer holds while the layer's version (every change in it and beneath), the place of the
-// subtrees that answer by their ancestors, the transform and the layer's own offset (a move
-// changes its parent's version, not its own) are those it was found for; for any depth that
-// reaches as far as it looked.
-struct LayerCovers {
-    static QRect of(const Layer& layer, const QTransform& m, int depth, int draws, int& levels) {
-        const auto* offset = dynamic_cast<const OffsetLayer*>(&layer);
-        const Offset o = offset ? offset->offset() : Offset();
-        // Compared exactly: a cover is found in whole pixels from these.
-        const std::array<double, 8> t{m.m11(), m.m12(), m.m21(), m.m22(),
-                                      m.dx(),  m.dy(),  o.x(),   o.y()};
-        if (!layer.covers_)
-            layer.covers_ = std::make_unique<Layer::Covers>();
-        Layer::Covers& k = *layer.covers_;
-        // `depth` holds the levels an answer looked at, or minus the depth that cut it.
-        for (const Layer::Covers::Answer& a : k.answers) {
-            if (a.version == layer.version() && a.ancestry == g_ancestry && a.draws == draws &&
-                (a.depth > 0 ? a.depth <= depth : -a.depth == depth) && a.transform == t) {
-                levels = a.depth > 0 ? a.depth : kCut;
-                return a.cover;
-            }
-        }
-        const QRect cover = opaqueCoverNow(layer, m, depth, draws, levels);
-        Layer::Covers::Answer& a = k.answers[k.next];
-        k.next ^= 1;
-        a = {layer.version(), g_ancestry, t, levels == kCut ? -depth : levels, draws, cover};
-        return cover;
-    }
-};
-
-namespace {
-
-QRect coverOf(const Layer& layer, const QTransform& m, int depth, int draws, int& levels) {
-    if (depth <= 0) {
-        levels = kCut;
-        return {};
-    }
-    levels = 1;
-    if (m.type() > QTransform::TxScale)
-        return {};
-    return LayerCovers::of(layer, m, depth, draws, levels);
-}
-
 QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws) {
-    int levels = 0;
-    return coverOf(layer, m, depth, draws, levels);
-}
-
-QRect opaqueCoverNow(const Layer& layer, const QTransform& m, int depth, int draws, int& levels) {
-    levels = 1;
+    if (depth <= 0 || m.type() > QTransform::TxScale)
+        return {};
     if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer))
         return pic->picture() ? pictureCover(*pic->picture(), m, draws) : QRect();
     const auto& type = typeid(layer);
@@ -244,9 +171,7 @@ QRect opaqueCoverNow(const Layer& layer, const QTransform& m, int depth, int dra
         return {};
     QRect best;
     for (const auto& child : container->children()) {
-        int below = 0;
-        QRect r = coverOf(*child, inner, depth - 1, draws, below);
-        levels = below == kCut || levels == kCut ? kCut : std::max(levels, below + 1);
+        QRect r = opaqueCover(*child, inner, depth - 1, draws);
         if (clip)
             r = r.intersected(*clip);
         if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
@@ -503,33 +428,10 @@ Rect ContainerLayer::paintBounds() const {
 }
 
 bool ContainerLayer::readsBackdrop() const {
-    if (readsAt_ == version() && readsAncestry_ == g_ancestry)
-        return reads_;
-    bool reads = false;
-    for (auto& c : children_) {
-        if (c->readsBackdrop()) {
-            reads = true;
-            break;
-        }
-    }
-    reads_ = reads;
-    readsAt_ = version();
-    readsAncestry_ = g_ancestry;
-    return reads;
-}
-
-bool ContainerLayer::answersByAncestors() const {
-    if (byAncestorsAt_ == version())
-        return byAncestors_;
-    bool by = readsBackdropByAncestors();
-    for (auto& c : children_) {
-        if (by)
-            break;
-        by = c->answersByAncestors();
-    }
-    byAncestors_ = by;
-    byAncestorsAt_ = version();
-    return by;
+    for (auto& c : children_)
+        if (c->readsBackdrop())
+            return true;
+    return false;
 }
 
 QImage ContainerLayer::toImage(const Rect& bounds, double dpr) {
@@ -1044,9 +946,6 @@ Matrix childTransform(const Layer& layer) {
 }
 
 void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage, Rect& grown) {
-    // A subtree that reads nothing beneath it grows nothing.
-    if (!layer.readsBackdrop())
-        return;
     const auto* container = dynamic_cast<const ContainerLayer*>(&layer);
     const bool readsItself = container ? dynamic_cast<const BackdropFilterLayer*>(&layer) != nullptr
                                        : layer.readsBackdrop();

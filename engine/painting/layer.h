@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QImage>
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,7 +17,7 @@ class ContainerLayer;
 
 class Layer : public std::enable_shared_from_this<Layer> {
 public:
-    virtual ~Layer();
+    virtual ~Layer() = default;
     ContainerLayer* parent() const { return parent_; }
     uint64_t version() const { return version_; }
     void remove();
@@ -27,15 +26,8 @@ public:
     virtual Rect paintBounds() const = 0;
     virtual const char* name() const = 0;
     // True when rastering this layer reads what is already drawn beneath it, which rules
-    // out caching it (or an ancestor) as an image. The answer may depend on the layer's own
-    // state, its descendants and, where `readsBackdropByAncestors`, the layers above it:
-    // containers keep it while none of these changed.
+    // out caching it (or an ancestor) as an image.
     virtual bool readsBackdrop() const { return false; }
-    // True when `readsBackdrop` depends on which layers lie above this one.
-    virtual bool readsBackdropByAncestors() const { return false; }
-    // True when this layer or a descendant reads its backdrop by its ancestors: moving it
-    // under other layers may change what the subtree answers.
-    virtual bool answersByAncestors() const { return readsBackdropByAncestors(); }
     // For a layer that reads its backdrop itself: the area beneath it (own coordinates) whose
     // change alters what it draws.
     virtual Rect backdropReach() const { return paintBounds(); }
@@ -44,25 +36,8 @@ public:
 
 private:
     friend class ContainerLayer;
-    friend struct LayerCovers;
     ContainerLayer* parent_ = nullptr;
     uint64_t version_ = 0;
-    // The rasteriser's answers about what the layer covers with opaque paint, kept while the
-    // layer's version and place are those they were found for: two, for the two ways a layer
-    // is asked (by its parent's children pass and from further up in one walk).
-    struct Covers {
-        struct Answer {
-            uint64_t version = ~uint64_t(0);
-            uint64_t ancestry = 0;
-            std::array<double, 8> transform{};  // and the layer's own offset
-            int depth = 0;
-            int draws = 0;
-            QRect cover;
-        };
-        std::array<Answer, 2> answers;
-        uint8_t next = 0;
-    };
-    mutable std::unique_ptr<Covers> covers_;
 };
 using LayerPtr = std::shared_ptr<Layer>;
 
@@ -90,7 +65,6 @@ public:
     Rect contentBounds() const { return childrenBounds(); }
     void raster(RasterContext& ctx) override { rasterChildren(ctx); }
     bool readsBackdrop() const override;
-    bool answersByAncestors() const override;
     Rect paintBounds() const override;
     const char* name() const override { return "ContainerLayer"; }
     // Renders this layer's subtree to an image covering `bounds` (in this layer's
@@ -103,14 +77,7 @@ protected:
 
 private:
     friend class Layer;
-    // Changes what subtrees that answer by their ancestors may answer.
-    static void moved(const Layer& child);
     std::vector<LayerPtr> children_;
-    // The answers of the subtree as of a version and an ancestry.
-    mutable uint64_t readsAt_ = ~uint64_t(0), readsAncestry_ = 0;
-    mutable bool reads_ = false;
-    mutable uint64_t byAncestorsAt_ = ~uint64_t(0);
-    mutable bool byAncestors_ = false;
 };
 
 // Children drawn at an offset. Repaint boundaries own one; when `cacheable`, its rasterised

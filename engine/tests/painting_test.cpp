@@ -1844,9 +1844,9 @@ TEST(PaintingTest, DamageRastersUnderAFadedGroupDrawWhole) {
     EXPECT_EQ(underlayReuses(*root), 0);
 }
 
-// Raster answers kept between frames (what a layer covers, whether a subtree reads its
-// backdrop) follow every change a frame can make: each damage raster matches a whole raster.
-// An opaque square over a changing background is moved, faded, turned and replaced.
+// What a layer above covers follows every change a frame can make to it: each damage raster
+// matches a whole raster. An opaque square over a changing background is moved, faded, scaled
+// and replaced.
 TEST(PaintingTest, DamageRastersFollowWhatAnOpaqueLayerAboveCovers) {
     const QSize size(160, 120);
     struct Change {
@@ -1927,7 +1927,6 @@ TEST(PaintingTest, DamageRastersFollowAPaneMovedUnderAndAwayFromItsHost) {
                     return true;
             return false;
         }
-        bool readsBackdropByAncestors() const override { return true; }
         const char* name() const override { return "Pane"; }
     };
     const QSize size(120, 100);

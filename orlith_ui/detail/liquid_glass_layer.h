@@ -137,7 +137,6 @@ public:
     engine::Rect paintBounds() const override;
     // Only below a host: a pane no host captures draws its frost, which reads nothing beneath.
     bool readsBackdrop() const override;
-    bool readsBackdropByAncestors() const override { return true; }
     // A captured pane depends on the backdrop within its capture margin; its frost on none.
     engine::Rect backdropReach() const override;
     const char* name() const override { return "LiquidGlassLayer"; }
