@@ -1973,6 +1973,137 @@ TEST(PaintingTest, DamageRastersUnderAFadedGroupDrawWhole) {
     EXPECT_EQ(underlayReuses(*root), 0);
 }
 
+// What a layer above covers follows every change a frame can make to it: each damage raster
+// matches a whole raster. An opaque square over a changing background is moved, faded, scaled
+// and replaced.
+TEST(PaintingTest, DamageRastersFollowWhatAnOpaqueLayerAboveCovers) {
+    const QSize size(160, 120);
+    struct Change {
+        const char* what;
+        std::function<void(OffsetLayer& square, TransformLayer& turn, OpacityLayer& fade,
+                           PictureLayer& face)>
+            apply;
+    };
+    const Change changes[] = {
+        {"moved", [](OffsetLayer& s, auto&, auto&, auto&) { s.setOffset(Offset(50, 30)); }},
+        {"moved within a pixel",
+         [](OffsetLayer& s, auto&, auto&, auto&) { s.setOffset(Offset(10.5, 10)); }},
+        {"scaled",
+         [](auto&, TransformLayer& t, auto&, auto&) { t.setTransform(Matrix::fromScale(0.5, 1)); }},
+        {"faded", [](auto&, auto&, OpacityLayer& f, auto&) { f.setAlpha(128); }},
+        {"translucent",
+         [](auto&, auto&, auto&, PictureLayer& p) {
+             p.setPicture(rects({{Rect(0, 0, 80, 80), QColor(0, 0, 255, 100)}}));
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        auto root = std::make_shared<OffsetLayer>();
+        auto background = std::make_shared<PictureLayer>();
+        auto turn = std::make_shared<TransformLayer>();
+        auto fade = std::make_shared<OpacityLayer>(255);
+        auto square = std::make_shared<OffsetLayer>(Offset(10, 10));
+        auto face = std::make_shared<PictureLayer>(rects({{Rect(0, 0, 80, 80), Qt::blue}}));
+        square->append(face);
+        fade->append(square);
+        turn->append(fade);
+        root->append(background);
+        root->append(turn);
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        int step = 0;
+        auto next = [&] {
+            ++step;
+            background->setPicture(rects({{Rect(0, 0, 160, 120), QColor(step * 40 % 256, 0, 0)},
+                                          {Rect(step % 7, 5, 150, 100), Qt::green}}));
+        };
+        next();
+        rasterizeTree(*root, frame, 1.0, nullptr);
+        ShapeCache cache;
+        for (int i = 0; i < 6; ++i) {
+            next();
+            if (i == 3)
+                c.apply(*square, *turn, *fade, *face);
+            const QRect damage = frame.rect().adjusted(5, 5, -5, -5);
+            rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
+            ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
+        }
+    }
+}
+
+// A pane that reads its backdrop only beneath a host, as glass does: moved under a host and
+// away again with nothing in it changing, it is drawn as it now reads.
+TEST(PaintingTest, DamageRastersFollowAPaneMovedUnderAndAwayFromItsHost) {
+    class Host final : public ContainerLayer {};
+    // Beneath a host it fills its rect with the backdrop's colour at its centre; elsewhere grey.
+    class Pane final : public Layer {
+    public:
+        void raster(RasterContext& ctx) override {
+            QPainter& p = ctx.painter();
+            QColor fill = Qt::gray;
+            if (readsBackdrop()) {
+                const QPoint at = p.transform().map(QPointF(20, 20)).toPoint();
+                const auto* image = dynamic_cast<QImage*>(p.device());
+                fill = image && image->rect().contains(at) ? image->pixelColor(at)
+                                                           : QColor(Qt::magenta);
+            }
+            p.fillRect(QRectF(0, 0, 40, 40), fill);
+        }
+        Rect paintBounds() const override { return Rect(0, 0, 40, 40); }
+        bool readsBackdrop() const override {
+            for (const ContainerLayer* l = parent(); l; l = l->parent())
+                if (dynamic_cast<const Host*>(l))
+                    return true;
+            return false;
+        }
+        const char* name() const override { return "Pane"; }
+    };
+    const QSize size(120, 100);
+    auto root = std::make_shared<OffsetLayer>();
+    auto background = std::make_shared<PictureLayer>();
+    auto host = std::make_shared<Host>();
+    auto plain = std::make_shared<ContainerLayer>();
+    auto pane = std::make_shared<OffsetLayer>(Offset(30, 30));
+    auto inner = std::make_shared<ContainerLayer>();
+    inner->append(std::make_shared<Pane>());
+    pane->append(inner);
+    root->append(background);
+    root->append(host);
+    root->append(plain);
+    plain->append(pane);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    int step = 0;
+    auto next = [&] {
+        ++step;
+        background->setPicture(rects({{Rect(0, 0, 120, 100), QColor(0, step * 50 % 256, 90)}}));
+    };
+    next();
+    rasterizeTree(*root, frame, 1.0, nullptr);
+    // The frame of a move damages the pane's place; the next ones only its centre, and a reader
+    // is grown to its whole rect, which it paints over.
+    auto frameMatches = [&](const char* where) {
+        const QRect drawn(30, 30, 40, 40);
+        for (int i = 0; i < 3; ++i) {
+            next();
+            Rect damage = i == 0 ? Rect(drawn) : Rect(45, 45, 10, 10);
+            if (root->readsBackdrop())
+                damage = expandDamageForBackdrop(*root, damage);
+            rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, damage.toAlignedRect());
+            ASSERT_EQ(frame.copy(drawn), wholeRaster(*root, size).copy(drawn))
+                << where << " step " << step;
+        }
+    };
+    frameMatches("beside the host");
+    host->append(pane);
+    frameMatches("under the host");
+    plain->append(pane);
+    frameMatches("away from the host");
+    // The host moved to above the pane's parent.
+    host->append(plain);
+    frameMatches("under a moved host");
+}
+
 }  // namespace
 }  // namespace engine
 
