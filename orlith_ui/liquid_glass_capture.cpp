@@ -351,7 +351,8 @@ private:
 void gatherInto(const engine::ContainerLayer& container, const engine::Matrix& toHost,
                 engine::ContainerLayer* offscreen, const engine::Matrix& offscreenToHost,
                 LiquidGlassQuality quality, std::vector<const engine::ContainerLayer*>& path,
-                std::vector<Behind>& out) {
+                std::vector<Behind>& out, PaneFree* paneFree) {
+    const std::size_t before = out.size();
     path.push_back(&container);
     for (const engine::LayerPtr& child : container.children()) {
         if (auto* glass = dynamic_cast<LiquidGlassLayer*>(child.get())) {
@@ -381,13 +382,18 @@ void gatherInto(const engine::ContainerLayer& container, const engine::Matrix& t
             const std::optional<engine::Matrix> g = geometryOf(*inner);
             const engine::Matrix m = g ? *g * toHost : toHost;
             if (drawsOffscreen(*inner)) {
-                gatherInto(*inner, m, inner, toHost, quality, path, out);
+                gatherInto(*inner, m, inner, toHost, quality, path, out, paneFree);
             } else {
-                gatherInto(*inner, m, offscreen, offscreenToHost, quality, path, out);
+                gatherInto(*inner, m, offscreen, offscreenToHost, quality, path, out, paneFree);
             }
+        } else if (paneFree) {
+            (*paneFree)[child.get()] = child->version();
         }
     }
     path.pop_back();
+    if (paneFree && out.size() == before) {
+        (*paneFree)[&container] = container.version();
+    }
 }
 
 }  // namespace
@@ -447,10 +453,10 @@ bool drawsOffscreen(const engine::Layer& layer) {
            dynamic_cast<const engine::ImageFilterLayer*>(&layer);
 }
 
-std::vector<Behind> gather(LiquidGlassHostLayer& host) {
+std::vector<Behind> gather(LiquidGlassHostLayer& host, PaneFree* paneFree) {
     std::vector<Behind> out;
     std::vector<const engine::ContainerLayer*> path;
-    gatherInto(host, engine::Matrix(), &host, engine::Matrix(), host.quality, path, out);
+    gatherInto(host, engine::Matrix(), &host, engine::Matrix(), host.quality, path, out, paneFree);
     return out;
 }
 
@@ -566,16 +572,132 @@ bool LiquidGlassLayer::readsBackdrop() const {
 void LiquidGlassHostLayer::raster(engine::RasterContext& ctx) {
     if (!hasHostAbove()) {
         // The panes are rastered for the pixels they will land on.
-        capture(ctx.painter().transform());
+        const QPainter& painter = ctx.painter();
+        if (keepsCapture(painter,
+                         Inputs{hostRect, devicePixelRatio, quality, painter.transform()})) {
+            ++glassCounters().keptCaptures;
+        } else {
+            capture(painter.transform());
+        }
     }
     rasterChildren(ctx);
 }
 
+// A damage raster draws only within its clip, and whatever changed lies within it. Where no
+// capture's area (nor any pane) meets the clip, capturing again would give the same atlases for
+// unchanged panes, and even a change would show nowhere this frame; a later raster that reaches
+// a pane captures again. Panes that moved, changed or came and went must be placed anew.
+bool LiquidGlassHostLayer::keepsCapture(const QPainter& painter, const Inputs& inputs) const {
+    if (capturedAt_ != glassFrameCounter() || !painter.hasClipping() || !(inputs == captured_)) {
+        return false;
+    }
+    const engine::Rect clip = painter.clipBoundingRect();
+    for (const engine::Rect& r : reads_) {
+        if (overlaps(r, clip)) {
+            return false;
+        }
+    }
+    std::size_t next = 0;
+    if (!sameSince(*this, next) || next != seen_.size()) {
+        return false;
+    }
+    // Every pane was met in the tree as it is now: up from each, the containers on the way.
+    std::vector<const engine::ContainerLayer*> checked;
+    for (const Seen& s : seen_) {
+        if (s.layer->version() != s.version || s.layer->parent() != s.parent) {
+            return false;
+        }
+        for (const engine::ContainerLayer* a = s.parent; a != this; a = a->parent()) {
+            if (std::find(checked.begin(), checked.end(), a) != checked.end()) {
+                break;
+            }
+            const auto h = holders_.find(a);
+            if (!a || h == holders_.end() || a->parent() != h->second.parent) {
+                return false;
+            }
+            // A container's place and kind change with its version, but for an offset layer's
+            // offset.
+            const Holder& was = h->second;
+            if (a->version() != was.version
+                    ? geometryOf(*a) != was.geometry || drawsOffscreen(*a) != was.offscreen
+                    : was.offsetLayer && was.offsetLayer->offset() != was.offset) {
+                return false;
+            }
+            checked.push_back(a);
+        }
+    }
+    return true;
+}
+
+bool LiquidGlassHostLayer::sameSince(const engine::ContainerLayer& container,
+                                     std::size_t& next) const {
+    for (const engine::LayerPtr& child : container.children()) {
+        const engine::Layer* l = child.get();
+        if (l->version() <= since_) {
+            if (const auto f = paneFree_.find(l);
+                f != paneFree_.end() && f->second == l->version()) {
+                continue;
+            }
+            if (const auto h = holders_.find(l);
+                h != holders_.end() && h->second.version == l->version()) {
+                if (h->second.first != next) {
+                    return false;
+                }
+                next = h->second.last;
+                continue;
+            }
+        }
+        if (const auto* glass = dynamic_cast<const LiquidGlassLayer*>(l)) {
+            if (next == seen_.size() || seen_[next].layer != glass) {
+                return false;
+            }
+            ++next;
+            continue;
+        }
+        const auto* inner = dynamic_cast<const engine::ContainerLayer*>(l);
+        if (!inner) {
+            continue;
+        }
+        // Unchanged but not seen by the last capture (moved here from elsewhere), a container
+        // may hold panes.
+        if (inner->version() <= since_ || !sameSince(*inner, next)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void LiquidGlassHostLayer::capture(const engine::Matrix& hostToDevice) {
     hostToDevice_ = hostToDevice;
+    capturedAt_ = -1;
     const std::int64_t counter = ++glassFrameCounter();
     ++glassCounters().captures;
-    std::vector<Behind> gathered = gather(*this);
+    paneFree_.clear();
+    std::vector<Behind> gathered = gather(*this, &paneFree_);
+    seen_.clear();
+    holders_.clear();
+    reads_.clear();
+    for (const Behind& b : gathered) {
+        const std::size_t i = seen_.size();
+        seen_.push_back({b.layer, b.layer->version(), b.layer->parent()});
+        for (const engine::ContainerLayer* a : b.ancestors) {
+            auto [h, fresh] = holders_.try_emplace(a);
+            if (fresh) {
+                const auto* o = dynamic_cast<const engine::OffsetLayer*>(a);
+                h->second = {a->version(),
+                             a->parent(),
+                             geometryOf(*a),
+                             drawsOffscreen(*a),
+                             o,
+                             o ? o->offset() : engine::Offset(),
+                             i,
+                             i};
+            }
+            h->second.last = i + 1;
+        }
+        // A pane's own pixels, even where its capture is cut at the host's edge.
+        reads_.push_back(inflated(b.toHost.mapRect(b.layer->paintBounds()), 1));
+    }
 
     std::unordered_set<const LiquidGlassLayer*> found;
     for (const Behind& b : gathered) {
@@ -613,6 +735,10 @@ void LiquidGlassHostLayer::capture(const engine::Matrix& hostToDevice) {
                 entry->hazePass = haze.get();
                 hazes.push_back(std::move(haze));
             }
+        }
+        reads_.push_back(entry->capture);
+        if (entry->hazePass) {
+            reads_.push_back(entry->hazePass->capture);
         }
         kept.push_back(std::move(entry));
     }
@@ -656,6 +782,9 @@ void LiquidGlassHostLayer::capture(const engine::Matrix& hostToDevice) {
     while (int(atlases.size()) > levels) {
         atlases.pop_back();
     }
+    captured_ = Inputs{hostRect, devicePixelRatio, quality, hostToDevice};
+    since_ = version();
+    capturedAt_ = counter;
 }
 
 void LiquidGlassHostLayer::publish(Behind& e, const QImage& atlas) {

@@ -4,9 +4,11 @@
 // level by replaying the layer tree, and publishing each pane's numbers and picture.
 
 #include <QImage>
+#include <QPainter>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -72,8 +74,10 @@ struct Behind {
 std::optional<engine::Matrix> geometryOf(const engine::Layer& layer);
 // Whether the layer composites its children off screen (an effect the replay cannot carry).
 bool drawsOffscreen(const engine::Layer& layer);
-// The glass layers below `host` in paint order.
-std::vector<Behind> gather(LiquidGlassHostLayer& host);
+// Layers below a host that hold no glass layer, with their versions when found so.
+using PaneFree = std::unordered_map<const engine::Layer*, std::uint64_t>;
+// The glass layers below `host` in paint order; `paneFree` gets the other layers without any.
+std::vector<Behind> gather(LiquidGlassHostLayer& host, PaneFree* paneFree = nullptr);
 enum class Placed { placed, hidden, uncapturable };
 // Plans the entry's capture; `hidden` panes show nothing this frame, `uncapturable` ones (a
 // transform that rotates, skews, mirrors or flattens them) draw their frost.
@@ -112,12 +116,52 @@ public:
     int levelCount() const { return levels_; }
 
 private:
+    // What a capture depended on besides what lies within its reads.
+    struct Inputs {
+        engine::Rect hostRect;
+        double devicePixelRatio = 1;
+        LiquidGlassQuality quality = LiquidGlassQuality::ultra;
+        engine::Matrix hostToDevice;
+        friend bool operator==(const Inputs&, const Inputs&) = default;
+    };
+    // A pane as the last capture found it.
+    struct Seen {
+        const LiquidGlassLayer* layer = nullptr;
+        std::uint64_t version = 0;
+        const engine::ContainerLayer* parent = nullptr;
+    };
+    // A container on the way from the host to panes, as the last capture found it.
+    struct Holder {
+        std::uint64_t version = 0;
+        const engine::ContainerLayer* parent = nullptr;
+        std::optional<engine::Matrix> geometry;
+        bool offscreen = false;
+        // An offset layer moves without a version of its own.
+        const engine::OffsetLayer* offsetLayer = nullptr;
+        engine::Offset offset;
+        std::size_t first = 0, last = 0;  // its panes in `seen_`
+    };
+    // Whether the last capture still holds for a raster through `painter`: nothing it read or
+    // placed changed and nothing it published is drawn within the painter's clip.
+    bool keepsCapture(const QPainter& painter, const Inputs& inputs) const;
+    // Walks only what changed below `container` since the last capture, matching the panes it
+    // meets, and those of the unchanged containers it passes, to `seen_` from `next` on.
+    bool sameSince(const engine::ContainerLayer& container, std::size_t& next) const;
     void publish(Behind& entry, const QImage& atlas);
     std::vector<std::weak_ptr<LiquidGlassLayer>> knownPanes_;
     // Shadow masks and corner tiles of the atlas rasters, kept from frame to frame.
     engine::ShapeCache shapes_;
     int levels_ = 0;
     engine::Matrix hostToDevice_;
+    Inputs captured_;
+    std::vector<Seen> seen_;
+    std::unordered_map<const engine::Layer*, Holder> holders_;
+    PaneFree paneFree_;
+    std::uint64_t since_ = 0;  // the host's version when last captured
+    // Host coordinates of every capture's area and every pane's bounds.
+    std::vector<engine::Rect> reads_;
+    // The frame counter the last capture left, or -1.
+    std::int64_t capturedAt_ = -1;
 };
 
 }  // namespace orlith::detail

@@ -88,6 +88,7 @@ struct GlassCounters {
     int paneRecordings = 0;  // captured pictures recorded
     int atlasImages = 0;     // atlas images made
     int captures = 0;
+    int keptCaptures = 0;  // damage frames that left the last capture as it was
 };
 GlassCounters& glassCounters();
 

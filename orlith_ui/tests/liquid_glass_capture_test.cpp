@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "engine/painting/underlay.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/liquid_glass.h"
@@ -696,6 +700,224 @@ TEST_F(GlassHostViewTest, ADisabledHostLetsPanesFallBackToFrost) {
     EXPECT_FALSE(stampedNow(*glassLayer()));
     EXPECT_FALSE(glassLayer()->captured);
     EXPECT_TRUE(glassLayer()->frostPicture());
+}
+
+// ---- Damage frames ----
+
+// A square of one colour, drawn again only when the colour changes.
+class Block final : public engine::CustomPainter {
+public:
+    explicit Block(QColor colour) : colour_(colour) {}
+    void paint(engine::Canvas& c, engine::Size size) const override {
+        c.drawRect(engine::Rect(engine::Offset(), size), engine::Paint::fill(colour_));
+    }
+    bool shouldRepaint(const engine::CustomPainter& old) const override {
+        return static_cast<const Block&>(old).colour_ != colour_;
+    }
+
+private:
+    QColor colour_;
+};
+
+// A page of stripes with a hazy dock over their foot and a badge on the dock (a level above
+// it), a character on its own boundary far above the glass, a block on another, and a spot,
+// also far from the glass, where a pane may appear.
+struct DamageScene {
+    QColor character = Qt::red;
+    engine::Offset characterAt{250, 12};
+    engine::Offset blockAt{200, 50};
+    double dockLeft = 40;
+    float dockTint = 0.25f;
+    double stripes = 0;
+    bool badge = true;
+    bool appears = false;
+    double hostShift = 0;
+};
+
+class GlassDamageTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::ensureQtApp(); }
+    engine::ViewTester tester{{320, 240}};
+
+    static ViewPtr boundaryAt(engine::Offset at, ViewPtr child) {
+        return make<engine::Positioned>(engine::Positioned::Insets{at.x(), at.y(), {}, {}, {}, {}},
+                                        make<engine::RepaintBoundary>(std::move(child)));
+    }
+    static ViewPtr glass(const LiquidGlassStyle& style, double width, double height) {
+        LiquidGlass::Options o;
+        o.borderRadius = BorderRadius::all(10);
+        return make<LiquidGlass>(style, o, make<engine::SizedBox>(width, height));
+    }
+    static ViewPtr scene(const DamageScene& s) {
+        LiquidGlassStyle dock = plainLook(6);
+        dock.haze = 0.5;
+        dock.hazeBlur = 14;
+        dock.tint = dock.tint.withAlpha(s.dockTint);
+        std::vector<ViewPtr> kids;
+        kids.push_back(make<engine::CustomPaint>(std::make_shared<Stripes>(s.stripes), nullptr,
+                                                 engine::Size(320, 240)));
+        kids.push_back(
+            boundaryAt(s.blockAt, make<engine::CustomPaint>(std::make_shared<Block>(Qt::darkGreen),
+                                                            nullptr, engine::Size(30, 20))));
+        kids.push_back(boundaryAt(
+            s.characterAt, make<engine::CustomPaint>(std::make_shared<Block>(s.character), nullptr,
+                                                     engine::Size(40, 40))));
+        kids.push_back(boundaryAt({16, 16}, s.appears ? glass(plainLook(8), 60, 30)
+                                                      : make<engine::SizedBox>(60.0, 30.0)));
+        kids.push_back(make<engine::Positioned>(
+            engine::Positioned::Insets{s.dockLeft, 180, {}, {}, {}, {}}, glass(dock, 220, 44)));
+        if (s.badge) {
+            kids.push_back(make<engine::Positioned>(
+                engine::Positioned::Insets{s.dockLeft + 30, 170, {}, {}, {}, {}},
+                glass(plainLook(4), 50, 30)));
+        }
+        MediaQueryData media;
+        media.size = {320, 240};
+        return make<MediaQuery>(
+            media, make<LiquidGlassScope>(
+                       true, LiquidGlassQuality::ultra,
+                       make<engine::Transform>(
+                           engine::Matrix::fromTranslate(s.hostShift, 0),
+                           make<LiquidGlassHost>(true, make<engine::Stack>(std::move(kids))))));
+    }
+    // Whole frames, so that the boundaries are kept as images and every pane is captured.
+    void settle(const DamageScene& s) {
+        tester.pumpView(scene(s));
+        for (int i = 0; i < 4; ++i) {
+            tester.host().pipeline().markFullDamage();
+            tester.render();
+        }
+    }
+    // A damage frame of `s`, and whether it kept the last capture; then the same tree rastered
+    // whole must show the same bytes.
+    bool damageFrameMatchesWhole(const DamageScene& s, const std::string& what) {
+        tester.pumpView(scene(s));
+        const int kept = glassCounters().keptCaptures;
+        const QImage damaged = tester.render().copy();
+        const bool keeps = glassCounters().keptCaptures > kept;
+        tester.host().pipeline().markFullDamage();
+        const QImage whole = tester.render();
+        EXPECT_TRUE(damaged == whole) << what;
+        return keeps;
+    }
+};
+
+TEST_F(GlassDamageTest, AChangeOutOfEveryCaptureKeepsItAndAnyOtherCapturesAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(DamageScene&)> change;
+        std::optional<bool> keeps;  // none: the damage decides
+    };
+    const Case cases[] = {
+        {"the character changes far from the glass", [](auto& s) { s.character = Qt::blue; }, true},
+        {"the stripes move under the dock", [](auto& s) { s.stripes = 7; }, false},
+        {"the dock's tint changes", [](auto& s) { s.dockTint = 0.6f; }, false},
+        {"the dock moves", [](auto& s) { s.dockLeft = 47; }, false},
+        {"the badge goes", [](auto& s) { s.badge = false; }, false},
+        {"a pane appears far from the others", [](auto& s) { s.appears = true; }, false},
+        {"the host moves", [](auto& s) { s.hostShift = 0.5; }, false},
+        {"the kept block moves away from the glass",
+         [](auto& s) {
+             s.blockAt = {210, 40};
+         },
+         std::nullopt},
+        {"the kept block moves under the dock",
+         [](auto& s) {
+             s.blockAt = {120, 190};
+         },
+         false},
+        {"the character moves under the haze's reach",
+         [](auto& s) {
+             s.characterAt = {270, 150};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        DamageScene s;
+        settle(s);
+        c.change(s);
+        const bool keeps = damageFrameMatchesWhole(s, c.what);
+        if (c.keeps) {
+            EXPECT_EQ(keeps, *c.keeps) << c.what;
+        }
+    }
+}
+
+// Layers changed as a repaint would change them, with the damage it would report.
+TEST(GlassDamageLayerTest, PanesThatComeOrMoveWhereNothingWasCapturedAreCaptured) {
+    auto root = std::make_shared<engine::OffsetLayer>();
+    auto h = host({0, 0, 320, 240});
+    h->append(picture({0, 0, 320, 240}, QColor(240, 200, 120)));
+    h->append(picture({0, 0, 320, 12}, Qt::darkBlue));
+    auto spot = std::make_shared<engine::OffsetLayer>(engine::Offset(16, 16));
+    auto held = pane({0, 0, 40, 24}, 6);
+    // Made before the first frame: a boundary that comes unchanged from elsewhere.
+    auto elsewhere = std::make_shared<engine::OffsetLayer>(engine::Offset(200, 20));
+    auto carried = pane({0, 0, 50, 24}, 6);
+    elsewhere->append(carried);
+    auto front = std::make_shared<engine::OffsetLayer>();
+    h->append(spot);
+    h->append(front);
+    h->append(picture({0, 170, 320, 70}, Qt::darkRed));
+    h->append(pane({40, 180, 220, 44}));
+    root->append(h);
+    QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(0u);
+    engine::rasterizeTree(*root, frame, 1, nullptr);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QRect damage;
+        const LiquidGlassLayer* pane;
+    };
+    const Step steps[] = {
+        {"a pane comes", [&] { spot->append(held); }, QRect(15, 15, 42, 26), held.get()},
+        {"its boundary moves",
+         [&] {
+             spot->setOffset({20, 40});
+         },
+         QRect(15, 15, 46, 50), held.get()},
+        {"it changes",
+         [&] {
+             held->style.tint = held->style.tint.withAlpha(0.7f);
+             held->touched();
+         },
+         QRect(19, 39, 42, 26), held.get()},
+        {"a boundary with a pane comes", [&] { front->append(elsewhere); }, QRect(199, 19, 52, 26),
+         carried.get()},
+    };
+    for (const Step& step : steps) {
+        const int kept = glassCounters().keptCaptures;
+        step.change();
+        engine::rasterizeDamage(*root, frame, 1, nullptr, nullptr, step.damage);
+        EXPECT_EQ(glassCounters().keptCaptures, kept) << step.what;
+        EXPECT_TRUE(stampedNow(*step.pane) && step.pane->captured) << step.what;
+        QImage whole(frame.size(), frame.format());
+        whole.fill(0u);
+        engine::rasterizeTree(*root, whole, 1, nullptr);
+        EXPECT_TRUE(frame == whole) << step.what;
+    }
+}
+
+TEST_F(GlassDamageTest, ALoopFarFromTheGlassKeepsEveryCaptureWhileThePanesStayPut) {
+    DamageScene s;
+    settle(s);
+    const GlassCounters before = glassCounters();
+    const QColor colours[] = {Qt::blue, Qt::yellow, Qt::magenta, Qt::red};
+    for (QColor c : colours) {
+        s.character = c;
+        tester.pumpView(scene(s));
+        tester.render();
+    }
+    EXPECT_EQ(glassCounters().keptCaptures, before.keptCaptures + 4);
+    EXPECT_EQ(glassCounters().captures, before.captures);
+    EXPECT_EQ(glassCounters().paneRecordings, before.paneRecordings);
+    // After the kept frames, a change that reaches the glass captures again.
+    s.character = Qt::cyan;
+    s.dockTint = 0.5f;
+    EXPECT_FALSE(damageFrameMatchesWhole(s, "the dock changes after kept frames"));
+    EXPECT_EQ(glassCounters().captures, before.captures + 2);
 }
 
 }  // namespace
