@@ -271,6 +271,68 @@ TEST(PaintingTest, CachedSmallPathsMatchDrawingThemInPlace) {
             << dpr;
 }
 
+TEST(PaintingTest, PathTilesSharedAcrossPlacesAreThoseEachPlaceDrawsAlone) {
+    // A thin dash (its first point not its top left) at whole-pixel moves of a few sub-pixel
+    // phases, some a hair from a whole pixel, at 1x (a plain translation) and 2x: drawn through
+    // one cache, every place must be byte for byte what it is drawn with a cache of its own.
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.5);
+    stroker.setCapStyle(Qt::FlatCap);
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(-40, -40, 80, 80), 30);
+    arc.arcTo(QRectF(-40, -40, 80, 80), 30, -6);
+    const QPainterPath dash = stroker.createStroke(arc);
+    struct Place {
+        double x, y;
+    };
+    std::vector<Place> places;
+    for (double f : {0.0, 0.25, 0.5, 0.999, 1e-7, 0.7331})
+        for (int k = 0; k < 3; ++k)
+            places.push_back({30 + 23.0 * k + f, 40 + 31.0 * k - f});
+    const Paint fill = Paint::fill(QColor(70, 60, 90, 115));
+    const Paint stroke = Paint::stroke(QColor(20, 120, 220), 1.2);
+    for (double dpr : {1.0, 2.0}) {
+        auto draw = [&](QImage& img, ShapeCache& cache, const Place& at, const Paint& paint) {
+            Canvas c;
+            c.scale(dpr, dpr);
+            c.translate(at.x, at.y);
+            c.drawPath(dash, paint);
+            std::shared_ptr<OffsetLayer> holder;
+            rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, &cache);
+        };
+        auto blank = [dpr] {
+            QImage img(int(120 * dpr), int(140 * dpr), QImage::Format_ARGB32_Premultiplied);
+            img.fill(QColor(250, 240, 200));
+            return img;
+        };
+        QImage shared = blank(), alone = blank();
+        ShapeCache one;
+        for (const Paint& paint : {fill, stroke}) {
+            for (const Place& at : places) {
+                draw(shared, one, at, paint);
+                ShapeCache own;
+                draw(alone, own, at, paint);
+            }
+        }
+        EXPECT_TRUE(shared == alone) << dpr;
+        // Each place drawn alone is the path drawn in place, within the blend's rounding.
+        QImage plain = blank();
+        for (const Paint& paint : {fill, stroke}) {
+            for (const Place& at : places) {
+                QPainter p(&plain);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(dpr, dpr);
+                p.translate(at.x, at.y);
+                if (paint.style == PaintingStyle::fill)
+                    p.fillPath(dash, paint.color);
+                else
+                    p.strokePath(dash, penFor(paint));
+            }
+        }
+        EXPECT_LE(maxChannelDiff(alone, plain), 2) << dpr;
+    }
+}
+
 TEST(PaintingTest, CachedClipMasksMatchTheShapeTheyClip) {
     // Anti-aliased rounded clips of a few shapes and places, one cut by the image's edge, over
     // a shared cache: the clipped fill is the shape filled.
