@@ -77,6 +77,15 @@ namespace {
 // `draws` fills (culling what lies beneath clips it by a region, so it takes single fills).
 QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws = 1);
 
+// That cover, and whether anything in `layer` reads its backdrop (its readsBackdrop()), found
+// in one walk: asking each container on the way down would walk its subtree again at every
+// level.
+struct CoverWalk {
+    QRect cover;
+    bool reads = false;
+};
+CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws);
+
 QRect innerPixels(const QTransform& m, const QRectF& r) {
     const QRectF d = m.mapRect(r);
     const QRect in(
@@ -133,11 +142,18 @@ QRect pictureCover(const Picture& picture, QTransform m, int maxDraws) {
 }
 
 QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws) {
+    return walkCover(layer, m, depth, draws).cover;
+}
+
+CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws) {
     if (depth <= 0 || m.type() > QTransform::TxScale)
-        return {};
-    if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer))
-        return pic->picture() ? pictureCover(*pic->picture(), m, draws) : QRect();
+        return {QRect(), layer.readsBackdrop()};
     const auto& type = typeid(layer);
+    // Final, and reads nothing.
+    if (type == typeid(PictureLayer)) {
+        const auto& pic = static_cast<const PictureLayer&>(layer);
+        return {pic.picture() ? pictureCover(*pic.picture(), m, draws) : QRect(), false};
+    }
     QTransform inner = m;
     std::optional<QRect> clip;
     if (type == typeid(OffsetLayer)) {
@@ -148,7 +164,7 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws)
     } else if (type == typeid(OpacityLayer)) {
         const auto& f = static_cast<const OpacityLayer&>(layer);
         if (f.alpha() < 255)
-            return {};
+            return {QRect(), layer.readsBackdrop()};
         inner = QTransform::fromTranslate(f.offset().x(), f.offset().y()) * m;
     } else if (type == typeid(ClipRectLayer)) {
         const auto& c = static_cast<const ClipRectLayer&>(layer);
@@ -164,20 +180,22 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws)
             clip = innerPixels(m, QRectF(c.shape().rect).adjusted(0, top, 0, -bottom));
         }
     } else if (type != typeid(ContainerLayer)) {
-        return {};
+        return {QRect(), layer.readsBackdrop()};
     }
+    // These containers read their backdrop where a child does, and then cover nothing.
     const auto* container = static_cast<const ContainerLayer*>(&layer);
-    if (container->readsBackdrop())
-        return {};
     QRect best;
     for (const auto& child : container->children()) {
-        QRect r = opaqueCover(*child, inner, depth - 1, draws);
+        const CoverWalk w = walkCover(*child, inner, depth - 1, draws);
+        if (w.reads)
+            return {QRect(), true};
+        QRect r = w.cover;
         if (clip)
             r = r.intersected(*clip);
         if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
             best = r;
     }
-    return best;
+    return {best, false};
 }
 
 }  // namespace
@@ -343,10 +361,11 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
         QRect best;
         bool reader = false;
         for (size_t i = children_.size(); i-- > 1;) {
-            reader = reader || children_[i]->readsBackdrop();
+            const CoverWalk w = walkCover(*children_[i], p.transform(), 12, 1);
+            reader = reader || w.reads;
             if (reader)
                 break;
-            const QRect r = opaqueCover(*children_[i], p.transform(), 12);
+            const QRect r = w.cover;
             if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
                 best = r;
             covers[i - 1] = best;

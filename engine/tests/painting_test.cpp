@@ -621,6 +621,48 @@ TEST(PaintingTest, DamageNearABackdropReaderRedrawsItWhole) {
     EXPECT_EQ(expandDamageForBackdrop(root, Rect(0, 200, 10, 10)), Rect(0, 200, 10, 10));
 }
 
+TEST(PaintingTest, WhatALayerAboveCoversIsDrawnBeneathAReaderInsideIt) {
+    // A reader of the backdrop a few containers down, under an opaque fill drawn after it in
+    // the same container: the background it reads must be drawn, though the fill covers it.
+    class Reader final : public Layer {
+    public:
+        void raster(RasterContext& ctx) override {
+            const auto* target = static_cast<const QImage*>(ctx.painter().device());
+            const QPoint at = ctx.painter().transform().map(QPoint(20, 20));
+            seen = target->pixel(at);
+        }
+        Rect paintBounds() const override { return Rect(0, 0, 40, 40); }
+        bool readsBackdrop() const override { return true; }
+        const char* name() const override { return "Reader"; }
+        QRgb seen = 0;
+    };
+    auto solid = [](QColor color, Rect r) {
+        Canvas c;
+        c.drawRect(r, Paint::fill(color));
+        return std::make_shared<PictureLayer>(c.endRecording());
+    };
+    for (int depth : {0, 1, 2}) {
+        auto root = std::make_shared<ContainerLayer>();
+        root->append(solid(QColor(200, 30, 40), Rect(0, 0, 200, 200)));
+        auto reader = std::make_shared<Reader>();
+        auto group = std::make_shared<ContainerLayer>();
+        LayerPtr held = reader;
+        for (int d = 0; d < depth; ++d) {
+            auto moved = std::make_shared<OffsetLayer>(Offset(5, 5));
+            moved->append(held);
+            held = moved;
+        }
+        group->append(held);
+        group->append(solid(QColor(10, 20, 250), Rect(0, 0, 150, 150)));
+        root->append(group);
+        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        rasterizeTree(*root, img, 1.0, nullptr);
+        EXPECT_EQ(QColor::fromRgba(reader->seen), QColor(200, 30, 40)) << depth;
+        EXPECT_EQ(at(img, 60, 60), QColor(10, 20, 250)) << depth;
+    }
+}
+
 TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
     Canvas c;
     Paint layer;
