@@ -77,6 +77,15 @@ namespace {
 // `draws` fills (culling what lies beneath clips it by a region, so it takes single fills).
 QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws = 1);
 
+// That cover, and whether anything in `layer` reads its backdrop (its readsBackdrop()), found
+// in one walk: asking each container on the way down would walk its subtree again at every
+// level.
+struct CoverWalk {
+    QRect cover;
+    bool reads = false;
+};
+CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws);
+
 QRect innerPixels(const QTransform& m, const QRectF& r) {
     const QRectF d = m.mapRect(r);
     const QRect in(
@@ -133,11 +142,18 @@ QRect pictureCover(const Picture& picture, QTransform m, int maxDraws) {
 }
 
 QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws) {
+    return walkCover(layer, m, depth, draws).cover;
+}
+
+CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws) {
     if (depth <= 0 || m.type() > QTransform::TxScale)
-        return {};
-    if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer))
-        return pic->picture() ? pictureCover(*pic->picture(), m, draws) : QRect();
+        return {QRect(), layer.readsBackdrop()};
     const auto& type = typeid(layer);
+    // Final, and reads nothing.
+    if (type == typeid(PictureLayer)) {
+        const auto& pic = static_cast<const PictureLayer&>(layer);
+        return {pic.picture() ? pictureCover(*pic.picture(), m, draws) : QRect(), false};
+    }
     QTransform inner = m;
     std::optional<QRect> clip;
     if (type == typeid(OffsetLayer)) {
@@ -148,7 +164,7 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws)
     } else if (type == typeid(OpacityLayer)) {
         const auto& f = static_cast<const OpacityLayer&>(layer);
         if (f.alpha() < 255)
-            return {};
+            return {QRect(), layer.readsBackdrop()};
         inner = QTransform::fromTranslate(f.offset().x(), f.offset().y()) * m;
     } else if (type == typeid(ClipRectLayer)) {
         const auto& c = static_cast<const ClipRectLayer&>(layer);
@@ -164,20 +180,22 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws)
             clip = innerPixels(m, QRectF(c.shape().rect).adjusted(0, top, 0, -bottom));
         }
     } else if (type != typeid(ContainerLayer)) {
-        return {};
+        return {QRect(), layer.readsBackdrop()};
     }
+    // These containers read their backdrop where a child does, and then cover nothing.
     const auto* container = static_cast<const ContainerLayer*>(&layer);
-    if (container->readsBackdrop())
-        return {};
     QRect best;
     for (const auto& child : container->children()) {
-        QRect r = opaqueCover(*child, inner, depth - 1, draws);
+        const CoverWalk w = walkCover(*child, inner, depth - 1, draws);
+        if (w.reads)
+            return {QRect(), true};
+        QRect r = w.cover;
         if (clip)
             r = r.intersected(*clip);
         if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
             best = r;
     }
-    return best;
+    return {best, false};
 }
 
 }  // namespace
@@ -343,10 +361,11 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
         QRect best;
         bool reader = false;
         for (size_t i = children_.size(); i-- > 1;) {
-            reader = reader || children_[i]->readsBackdrop();
+            const CoverWalk w = walkCover(*children_[i], p.transform(), 12, 1);
+            reader = reader || w.reads;
             if (reader)
                 break;
-            const QRect r = opaqueCover(*children_[i], p.transform(), 12);
+            const QRect r = w.cover;
             if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
                 best = r;
             covers[i - 1] = best;
@@ -1063,6 +1082,34 @@ const Layer* changedLayer(const ContainerLayer& root, uint64_t since) {
     return at;
 }
 
+// The first child of `changed` that changed since `since`, or `changed` itself when it has
+// none.
+const Layer* firstChangedChild(const Layer& changed, uint64_t since) {
+    if (const auto* c = dynamic_cast<const ContainerLayer*>(&changed)) {
+        for (const auto& child : c->children())
+            if (child->version() > since)
+                return child.get();
+    }
+    return &changed;
+}
+
+// Where `a` is drawn against `b` among `b`'s siblings, through the one of them that holds
+// `a`: -1 before it, 1 after it, 0 when that is `b` itself or none holds `a`.
+int siblingOrder(const Layer& a, const Layer& b) {
+    const Layer* at = &a;
+    while (at && at->parent() != b.parent())
+        at = at->parent();
+    if (!at || at == &b || !b.parent())
+        return 0;
+    for (const auto& child : b.parent()->children()) {
+        if (child.get() == at)
+            return -1;
+        if (child.get() == &b)
+            return 1;
+    }
+    return 0;
+}
+
 std::vector<const Layer*> pathTo(const Layer& layer) {
     std::vector<const Layer*> path;
     for (const Layer* l = &layer; l; l = l->parent())
@@ -1112,17 +1159,28 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         s->format = target.format();
         const std::shared_ptr<const Layer> kept = s->layer.lock();
         const Layer* changed = changedLayer(root, s->rasteredAt);
-        // A change found further in than the kept layer keeps less beneath it.
+        // In a container whose children change (a character's layers), those before the first
+        // changed one are drawn as before: they join what lies beneath.
+        if (changed && changed != &root)
+            changed = firstChangedChild(*changed, s->rasteredAt);
+        // A change found further in than the kept layer keeps less beneath it, and one after
+        // it among its siblings more. One before it leaves nothing to reuse: the layer is kept
+        // again, with that change beneath it (a glow that fades now and then under a ring that
+        // turns on every frame).
         bool deeper = false;
         for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
             deeper = deeper || l == kept.get();
-        if (s->kept && kept && !deeper && s->pixelsAt.contains(damage) &&
+        const int order = kept && changed ? siblingOrder(*changed, *kept) : 0;
+        const bool keptAgain = order < 0;
+        if (keptAgain)
+            changed = kept.get();
+        if (s->kept && kept && !deeper && order == 0 && s->pixelsAt.contains(damage) &&
             pathTo(*kept) == s->path) {
             pass.mode = UnderlayPass::Mode::reuse;
             use = true;
         } else if (changed && changed != &root) {
             // The same layer again, outside the kept area: it moves, so keep a little more.
-            if (s->kept && kept.get() == changed) {
+            if (s->kept && kept.get() == changed && !keptAgain) {
                 const int margin = int(std::ceil(8 * dpr));
                 area = area.united(s->pixelsAt)
                            .adjusted(-margin, -margin, margin, margin)

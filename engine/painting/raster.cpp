@@ -30,6 +30,12 @@ void hashCombine(size_t& seed, size_t v) {
     seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
+// `v` in 256ths of a pixel, rounded half away from zero as llround rounds, without its call.
+int64_t roundedFixed(double v) {
+    const double f = v * 256;
+    return int64_t(f >= 0 ? f + 0.5 : f - 0.5);
+}
+
 size_t pathShapeKey(const Path& path, const Matrix& m, double sigma, QRgb color) {
     // Shape relative to its own device bounds, so the same card anywhere shares one mask.
     QPainterPath dev = m.map(path);
@@ -941,6 +947,12 @@ private:
             else
                 tp.fillPath(path, fillBrush(tp, paint));
         });
+        // Under a plain translation Qt places the image at the rounded device point, so the tile
+        // lands on `origin` without the transform set aside and back.
+        if (m.type() <= QTransform::TxTranslate) {
+            p().drawImage(QPointF(origin.x() - m.dx(), origin.y() - m.dy()), img);
+            return;
+        }
         const QTransform saved = p().worldTransform();
         p().setWorldTransform(QTransform());
         p().drawImage(origin, img);
@@ -960,31 +972,34 @@ private:
         if (!isAxisAligned(m) || count == 0 || count > 256)
             return false;
         const bool stroke = paint.style == PaintingStyle::stroke;
+        const double sx = m.m11(), sy = m.m22(), dx = m.dx(), dy = m.dy();
+        // One pass over the elements: the shape is keyed relative to the whole pixel under its
+        // first point, and the tile's origin relative to that pixel joins the key below.
+        const QPainterPath::Element first = path.elementAt(0);
+        const double fx = std::floor(sx * first.x + dx), fy = std::floor(sy * first.y + dy);
         double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        size_t key = 0x7a11e5ULL;
         for (int i = 0; i < count; ++i) {
             const QPainterPath::Element e = path.elementAt(i);
-            const double x = m.m11() * e.x + m.dx(), y = m.m22() * e.y + m.dy();
+            const double x = sx * e.x + dx, y = sy * e.y + dy;
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            hashCombine(key, size_t(roundedFixed(x - fx)));
+            hashCombine(key, size_t(roundedFixed(y - fy)));
+            hashCombine(key, size_t(e.type));
         }
         // Control points bound the curves.
-        const double scale = std::max(std::abs(m.m11()), std::abs(m.m22()));
+        const double scale = std::max(std::abs(sx), std::abs(sy));
         const int pad = tilePad(paint, stroke, scale);
         const QPoint origin(int(std::floor(x0)) - pad, int(std::floor(y0)) - pad);
         const QSize size(int(std::ceil(x1)) + pad - origin.x(),
                          int(std::ceil(y1)) + pad - origin.y());
         if (size.width() * size.height() > 4096)
             return false;
-        size_t key = 0x7a11e5ULL;
-        for (int i = 0; i < count; ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            hashCombine(key, size_t(std::llround((m.m11() * e.x + m.dx() - origin.x()) * 256)));
-            hashCombine(key, size_t(std::llround((m.m22() * e.y + m.dy() - origin.y()) * 256)));
-            hashCombine(key, size_t(e.type));
-        }
+        hashCombine(key, size_t(int64_t(origin.x() - fx)) << 32 ^ size_t(int64_t(origin.y() - fy)));
         hashCombine(key, size_t(path.fillRule()));
         hashCombine(key, size_t(paint.color.rgba()));
-        hashCombine(key, size_t(std::llround(m.m11() * 4096)));
-        hashCombine(key, size_t(std::llround(m.m22() * 4096)));
+        hashCombine(key, size_t(std::llround(sx * 4096)));
+        hashCombine(key, size_t(std::llround(sy * 4096)));
         if (stroke) {
             hashCombine(key, size_t(std::llround(paint.strokeWidth * 4096)));
             hashCombine(key, size_t(paint.strokeCap) * 8 + size_t(paint.strokeJoin));

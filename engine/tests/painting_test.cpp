@@ -271,6 +271,68 @@ TEST(PaintingTest, CachedSmallPathsMatchDrawingThemInPlace) {
             << dpr;
 }
 
+TEST(PaintingTest, PathTilesSharedAcrossPlacesAreThoseEachPlaceDrawsAlone) {
+    // A thin dash (its first point not its top left) at whole-pixel moves of a few sub-pixel
+    // phases, some a hair from a whole pixel, at 1x (a plain translation) and 2x: drawn through
+    // one cache, every place must be byte for byte what it is drawn with a cache of its own.
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.5);
+    stroker.setCapStyle(Qt::FlatCap);
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(-40, -40, 80, 80), 30);
+    arc.arcTo(QRectF(-40, -40, 80, 80), 30, -6);
+    const QPainterPath dash = stroker.createStroke(arc);
+    struct Place {
+        double x, y;
+    };
+    std::vector<Place> places;
+    for (double f : {0.0, 0.25, 0.5, 0.999, 1e-7, 0.7331})
+        for (int k = 0; k < 3; ++k)
+            places.push_back({30 + 23.0 * k + f, 40 + 31.0 * k - f});
+    const Paint fill = Paint::fill(QColor(70, 60, 90, 115));
+    const Paint stroke = Paint::stroke(QColor(20, 120, 220), 1.2);
+    for (double dpr : {1.0, 2.0}) {
+        auto draw = [&](QImage& img, ShapeCache& cache, const Place& at, const Paint& paint) {
+            Canvas c;
+            c.scale(dpr, dpr);
+            c.translate(at.x, at.y);
+            c.drawPath(dash, paint);
+            std::shared_ptr<OffsetLayer> holder;
+            rasterizeTree(pictureRoot(c.endRecording(), holder), img, 1.0, &cache);
+        };
+        auto blank = [dpr] {
+            QImage img(int(120 * dpr), int(140 * dpr), QImage::Format_ARGB32_Premultiplied);
+            img.fill(QColor(250, 240, 200));
+            return img;
+        };
+        QImage shared = blank(), alone = blank();
+        ShapeCache one;
+        for (const Paint& paint : {fill, stroke}) {
+            for (const Place& at : places) {
+                draw(shared, one, at, paint);
+                ShapeCache own;
+                draw(alone, own, at, paint);
+            }
+        }
+        EXPECT_TRUE(shared == alone) << dpr;
+        // Each place drawn alone is the path drawn in place, within the blend's rounding.
+        QImage plain = blank();
+        for (const Paint& paint : {fill, stroke}) {
+            for (const Place& at : places) {
+                QPainter p(&plain);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(dpr, dpr);
+                p.translate(at.x, at.y);
+                if (paint.style == PaintingStyle::fill)
+                    p.fillPath(dash, paint.color);
+                else
+                    p.strokePath(dash, penFor(paint));
+            }
+        }
+        EXPECT_LE(maxChannelDiff(alone, plain), 2) << dpr;
+    }
+}
+
 TEST(PaintingTest, CachedClipMasksMatchTheShapeTheyClip) {
     // Anti-aliased rounded clips of a few shapes and places, one cut by the image's edge, over
     // a shared cache: the clipped fill is the shape filled.
@@ -557,6 +619,48 @@ TEST(PaintingTest, DamageNearABackdropReaderRedrawsItWhole) {
     EXPECT_EQ(expandDamageForBackdrop(root, Rect(92, 20, 4, 4)), Rect(92, 0, 78, 85));
     // Out of reach: unchanged.
     EXPECT_EQ(expandDamageForBackdrop(root, Rect(0, 200, 10, 10)), Rect(0, 200, 10, 10));
+}
+
+TEST(PaintingTest, WhatALayerAboveCoversIsDrawnBeneathAReaderInsideIt) {
+    // A reader of the backdrop a few containers down, under an opaque fill drawn after it in
+    // the same container: the background it reads must be drawn, though the fill covers it.
+    class Reader final : public Layer {
+    public:
+        void raster(RasterContext& ctx) override {
+            const auto* target = static_cast<const QImage*>(ctx.painter().device());
+            const QPoint at = ctx.painter().transform().map(QPoint(20, 20));
+            seen = target->pixel(at);
+        }
+        Rect paintBounds() const override { return Rect(0, 0, 40, 40); }
+        bool readsBackdrop() const override { return true; }
+        const char* name() const override { return "Reader"; }
+        QRgb seen = 0;
+    };
+    auto solid = [](QColor color, Rect r) {
+        Canvas c;
+        c.drawRect(r, Paint::fill(color));
+        return std::make_shared<PictureLayer>(c.endRecording());
+    };
+    for (int depth : {0, 1, 2}) {
+        auto root = std::make_shared<ContainerLayer>();
+        root->append(solid(QColor(200, 30, 40), Rect(0, 0, 200, 200)));
+        auto reader = std::make_shared<Reader>();
+        auto group = std::make_shared<ContainerLayer>();
+        LayerPtr held = reader;
+        for (int d = 0; d < depth; ++d) {
+            auto moved = std::make_shared<OffsetLayer>(Offset(5, 5));
+            moved->append(held);
+            held = moved;
+        }
+        group->append(held);
+        group->append(solid(QColor(10, 20, 250), Rect(0, 0, 150, 150)));
+        root->append(group);
+        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        rasterizeTree(*root, img, 1.0, nullptr);
+        EXPECT_EQ(QColor::fromRgba(reader->seen), QColor(200, 30, 40)) << depth;
+        EXPECT_EQ(at(img, 60, 60), QColor(10, 20, 250)) << depth;
+    }
 }
 
 TEST(PaintingTest, ColorMatrixAndSaveLayerOpacity) {
@@ -1825,6 +1929,49 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
 
 // Kept from a frame whose damage was the whole window, the underlay is cut to what the changing
 // layer's frames need once they have shown it, and frames beyond the cut still draw right.
+TEST(PaintingTest, DamageRastersReuseTheStillLayersBeforeTheChangingOnesOfOneContainer) {
+    // A character's layers in one boundary: a still shadow, a glow that fades now and then,
+    // then a ring and the figure that change on every frame. The layers before the first that
+    // changes are drawn from the kept pixels with the page beneath; every frame is what a whole
+    // raster draws.
+    const QSize size(120, 100);
+    auto root = std::make_shared<OffsetLayer>();
+    root->append(std::make_shared<PictureLayer>(
+        rects({{Rect(0, 0, 120, 100), Qt::white}, {Rect(5, 5, 70, 70), QColor(0, 0, 255, 128)}})));
+    auto character = std::make_shared<OffsetLayer>(Offset(10, 10));
+    auto shadow =
+        std::make_shared<PictureLayer>(rects({{Rect(0, 40, 50, 8), QColor(0, 0, 0, 90)}}));
+    auto glow = std::make_shared<OpacityLayer>(120);
+    glow->append(std::make_shared<PictureLayer>(rects({{Rect(5, 5, 40, 40), Qt::yellow}})));
+    auto ring = std::make_shared<PictureLayer>();
+    auto figure = std::make_shared<PictureLayer>();
+    for (const LayerPtr& l : std::vector<LayerPtr>{shadow, glow, ring, figure})
+        character->append(l);
+    root->append(character);
+
+    ShapeCache cache;
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    rasterizeTree(*root, frame, 1.0, &cache);
+    const QRect damage(8, 8, 60, 55);
+    RasterStats stats;
+    for (int step = 0; step < 14; ++step) {
+        ring->setPicture(rects({{Rect(step % 7, 20, 30, 4), QColor(255, 0, 0, 150)}}));
+        figure->setPicture(rects({{Rect(15, 10 + step % 3, 20, 25), QColor(0, 160, 0, 200)}}));
+        if (step % 5 == 2)
+            glow->setAlpha(120 + step);
+        if (step == 9)
+            shadow->setPicture(rects({{Rect(0, 38, 50, 8), QColor(0, 0, 0, 90)}}));
+        // Kept again for a change beneath, the layers draw no more than the damage.
+        EXPECT_EQ(rasterizeDamage(*root, frame, 1.0, &cache, &stats, damage), damage) << step;
+        EXPECT_TRUE(frame.copy(damage) == wholeRaster(*root, size).copy(damage)) << step;
+        // Once kept, only the ring and the figure are drawn, but where the glow or the shadow
+        // changes (and the layers are kept again, those two beneath).
+        if (step >= 3 && step % 5 != 2 && step != 9)
+            EXPECT_EQ(stats.picturesDrawn, 2) << step;
+    }
+}
+
 TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
     const QSize size(200, 160);
     auto root = std::make_shared<OffsetLayer>();
