@@ -261,10 +261,17 @@ void Paragraph::layout(double width) {
     if (layout_ && width == laidOutWidth_)
         return;
     laidOutWidth_ = width;
-    layout_ = std::make_unique<QTextLayout>();
     int lines = 0;
     shownText_ = text_;
-    build(*layout_, text_, width, &lines);
+    if (measured_ && maxIntrinsic_ && width == *maxIntrinsic_) {
+        // Every line fits at the natural width and stays left where it was measured.
+        layout_ = std::move(measured_);
+        lines = measuredLines_;
+    } else {
+        layout_ = std::make_unique<QTextLayout>();
+        build(*layout_, text_, width, &lines);
+    }
+    measured_.reset();
     exceeded_ = false;
     if (style_.maxLines && lines > *style_.maxLines) {
         exceeded_ = true;
@@ -332,13 +339,21 @@ int Paragraph::lineCount() const {
 }
 
 double Paragraph::measureIntrinsic(bool minimum) {
-    QTextLayout l;
+    auto l = std::make_unique<QTextLayout>();
     int lines = 0;
     // The narrowest width breaks at every opportunity; the longest word is the widest line.
-    build(l, text_, minimum ? 0.0 : kInfinity, &lines);
+    build(*l, text_, minimum ? 0.0 : kInfinity, &lines);
     double w = 0;
-    for (int i = 0; i < l.lineCount(); ++i)
-        w = std::max(w, l.lineAt(i).naturalTextWidth());
+    for (int i = 0; i < l->lineCount(); ++i)
+        w = std::max(w, l->lineAt(i).naturalTextWidth());
+    // Unbounded text is laid out at this width next: left-aligned lines sit as they do here,
+    // so that layout can be this one. Lines cut at a maximum are laid out afresh.
+    const bool leftAligned = style_.direction == TextDirection::ltr &&
+                             (style_.align == TextAlign::start || style_.align == TextAlign::left);
+    if (!minimum && leftAligned && (!style_.maxLines || lines <= *style_.maxLines)) {
+        measured_ = std::move(l);
+        measuredLines_ = lines;
+    }
     return std::ceil(w);
 }
 

@@ -129,6 +129,10 @@ private:
     double alphabeticBaseline_ = 0, ideographicBaseline_ = 0;
     bool exceeded_ = false;
     std::optional<double> minIntrinsic_, maxIntrinsic_;
+    // The layout that measured the widest line, kept while layout() may take it in place of
+    // shaping the text again, and its line count.
+    std::unique_ptr<QTextLayout> measured_;
+    int measuredLines_ = 0;
 };
 using ParagraphPtr = std::shared_ptr<Paragraph>;
 

@@ -220,6 +220,8 @@ void RenderBoxContainer::remove(RenderBox& child) {
 }
 
 void RenderBoxContainer::setChildObjectOrder(const std::vector<RenderObject*>& order) {
+    if (inOrder(children_, order))
+        return;
     auto next = childrenInOrder(children_, order);
     if (!next || *next == children_)
         return;  // not a permutation, or the same order

@@ -120,6 +120,7 @@ public:
         setChild(std::static_pointer_cast<RenderBox>(c));
     }
     RenderObject* childObject() const override { return child_.get(); }
+    SingleChildHost* asSingleChildHost() override { return this; }
     void visitChildren(const std::function<void(RenderObject&)>& fn) const override {
         if (child_)
             fn(*child_);
@@ -156,6 +157,7 @@ public:
     }
     void removeChildObject(RenderObject& child) override { remove(static_cast<RenderBox&>(child)); }
     void setChildObjectOrder(const std::vector<RenderObject*>& order) override;
+    MultiChildHost* asMultiChildHost() override { return this; }
     void visitChildren(const std::function<void(RenderObject&)>& fn) const override {
         for (auto& c : children_)
             fn(*c);

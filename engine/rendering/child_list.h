@@ -31,6 +31,18 @@ Ptr takeChild(std::vector<Ptr>& children, const RenderObject* child) {
     return taken;
 }
 
+// Whether the children already stand in the given order: one pass, where reordering searches
+// the list for every child.
+template <class Ptr>
+bool inOrder(const std::vector<Ptr>& children, const std::vector<RenderObject*>& order) {
+    if (children.size() != order.size())
+        return false;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (children[i].get() != order[i])
+            return false;
+    return true;
+}
+
 // The children in the given order; none when the order is not a permutation of them.
 template <class Ptr>
 std::optional<std::vector<Ptr>> childrenInOrder(const std::vector<Ptr>& children,

@@ -19,6 +19,8 @@ namespace engine {
 class RenderObject;
 class PipelineOwner;
 class PaintingContext;
+class SingleChildHost;
+class MultiChildHost;
 
 // Data a parent stores on each child (its offset, flex factor, stack position...).
 class ParentData {
@@ -124,6 +126,11 @@ public:
     void invokeLayoutCallback(const std::function<void()>& fn) { fn(); }
     // Lays out again without the parent (the root, or a dirty relayout boundary).
     void layoutWithoutResize();
+
+    // The child slots an element fills, if any: a virtual call where a cross cast walks the
+    // whole class hierarchy for every render object mounted.
+    virtual SingleChildHost* asSingleChildHost() { return nullptr; }
+    virtual MultiChildHost* asMultiChildHost() { return nullptr; }
 
     // Paint.
     virtual bool isRepaintBoundary() const { return false; }

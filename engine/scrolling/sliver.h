@@ -206,6 +206,7 @@ public:
         insert(std::static_pointer_cast<RenderSliver>(std::move(c)));
     }
     void removeChildObject(RenderObject& c) override { remove(static_cast<RenderSliver&>(c)); }
+    MultiChildHost* asMultiChildHost() override { return this; }
     void setChildObjectOrder(const std::vector<RenderObject*>& order) override {
         setChildOrder(order);
     }
@@ -259,6 +260,7 @@ public:
     explicit RenderSliverPadding(EdgeInsets p) : padding_(p) {}
     void setPadding(EdgeInsets p);
     RenderSliver* child() const { return child_.get(); }
+    SingleChildHost* asSingleChildHost() override { return this; }
     void setChildObject(RenderObjectPtr c) override;
     RenderObject* childObject() const override { return child_.get(); }
     void visitChildren(const std::function<void(RenderObject&)>& fn) const override {
@@ -287,6 +289,7 @@ private:
 class RenderSliverToBoxAdapter final : public RenderSliver, public SingleChildHost {
 public:
     RenderBox* child() const { return child_.get(); }
+    SingleChildHost* asSingleChildHost() override { return this; }
     void setChildObject(RenderObjectPtr c) override;
     RenderObject* childObject() const override { return child_.get(); }
     void visitChildren(const std::function<void(RenderObject&)>& fn) const override {
@@ -365,6 +368,7 @@ public:
         insertChild(std::static_pointer_cast<RenderBox>(std::move(child)), 0);
     }
     void removeChildObject(RenderObject& child) override;
+    MultiChildHost* asMultiChildHost() override { return this; }
     void setChildObjectOrder(const std::vector<RenderObject*>&) override {}
     void visitChildren(const std::function<void(RenderObject&)>& fn) const override;
     void attach(PipelineOwner* o) override;

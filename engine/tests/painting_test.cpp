@@ -1176,6 +1176,62 @@ TEST(PaintingTest, ParagraphEllipsisAndExceededFlag) {
     EXPECT_LE(shortP.minIntrinsicWidth(), shortP.maxIntrinsicWidth());
 }
 
+// Unbounded text is measured before it is laid out at its natural width; the lines it then
+// shows, paints and places a caret on are those of a paragraph laid out at that width at once,
+// whatever its alignment, direction and line limit.
+TEST(PaintingTest, TextMeasuredFirstLaysOutAsTextLaidOutAtOnce) {
+    ensureGuiApplication();
+    TextStyle s;
+    s.fontSize = 16;
+    s.color = Color(0xFF000000);
+    const QString twoLines = QStringLiteral("Wide fjords\nquiver");
+    ParagraphStyle centred, right, rtl, oneLine;
+    centred.align = TextAlign::center;
+    right.align = TextAlign::right;
+    rtl.direction = TextDirection::rtl;
+    oneLine.maxLines = 1;
+    oneLine.ellipsis = QStringLiteral("\u2026");
+    struct Case {
+        const char* name;
+        ParagraphStyle style;
+    } cases[] = {{"start", {}},
+                 {"centred", centred},
+                 {"right", right},
+                 {"right to left", rtl},
+                 {"one line of two", oneLine}};
+    const auto paint = [](const Paragraph& p) {
+        QImage img(240, 80, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter painter(&img);
+        p.paint(painter, {20, 10});
+        return img;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paragraph measured({twoLines, s, {}}, s, c.style);
+        const double natural = measured.maxIntrinsicWidth();
+        measured.layout(kInfinity);
+        Paragraph direct({twoLines, s, {}}, s, c.style);
+        direct.layout(natural);
+        EXPECT_EQ(measured.width(), natural);
+        EXPECT_EQ(measured.lineCount(), direct.lineCount());
+        EXPECT_EQ(measured.didExceedMaxLines(), direct.didExceedMaxLines());
+        EXPECT_EQ(measured.shownText(), direct.shownText());
+        EXPECT_EQ(measured.height(), direct.height());
+        EXPECT_EQ(measured.longestLine(), direct.longestLine());
+        EXPECT_EQ(measured.caretRect(3), direct.caretRect(3));
+        EXPECT_EQ(measured.positionForOffset({natural, 30}),
+                  direct.positionForOffset({natural, 30}));
+        const QImage want = paint(direct);
+        ASSERT_NE(want, [] {
+            QImage clear(240, 80, QImage::Format_ARGB32_Premultiplied);
+            clear.fill(Qt::transparent);
+            return clear;
+        }());
+        EXPECT_EQ(paint(measured), want);
+    }
+}
+
 // Text painted under a clip draws inside it what it draws unclipped, wherever the clip falls:
 // on its first or last glyphs, on a wrapped or centred line, beside it or far from it.
 TEST(PaintingTest, TextUnderAClipDrawsWhatItDrawsUnclippedInsideTheClip) {

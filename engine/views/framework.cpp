@@ -800,12 +800,12 @@ void SingleChildRenderObjectElement::update(ViewPtr newView) {
 }
 
 void SingleChildRenderObjectElement::insertRenderObjectChild(RenderObjectPtr child, int) {
-    if (auto* host = dynamic_cast<SingleChildHost*>(renderObject_.get()))
+    if (auto* host = renderObject_->asSingleChildHost())
         host->setChildObject(std::move(child));
 }
 
 void SingleChildRenderObjectElement::removeRenderObjectChild(RenderObject& child, int) {
-    if (auto* host = dynamic_cast<SingleChildHost*>(renderObject_.get()))
+    if (auto* host = renderObject_->asSingleChildHost())
         if (host->childObject() == &child)
             host->setChildObject(nullptr);
 }
@@ -842,7 +842,7 @@ void MultiChildRenderObjectElement::update(ViewPtr newView) {
 }
 
 void MultiChildRenderObjectElement::syncOrder(int slot, RenderObject* inserted) {
-    auto* host = dynamic_cast<MultiChildHost*>(renderObject_.get());
+    auto* host = renderObject_->asMultiChildHost();
     if (!host)
         return;
     std::vector<RenderObject*> order;
@@ -859,7 +859,7 @@ void MultiChildRenderObjectElement::syncOrder(int slot, RenderObject* inserted) 
 
 void MultiChildRenderObjectElement::insertRenderObjectChild(RenderObjectPtr child, int slot) {
     RenderObject* inserted = child.get();
-    if (auto* host = dynamic_cast<MultiChildHost*>(renderObject_.get()))
+    if (auto* host = renderObject_->asMultiChildHost())
         host->insertChildObject(std::move(child));
     if (!updating_)
         syncOrder(slot, inserted);
@@ -871,7 +871,7 @@ void MultiChildRenderObjectElement::moveRenderObjectChild(RenderObject&, int) {
 }
 
 void MultiChildRenderObjectElement::removeRenderObjectChild(RenderObject& child, int) {
-    if (auto* host = dynamic_cast<MultiChildHost*>(renderObject_.get()))
+    if (auto* host = renderObject_->asMultiChildHost())
         host->removeChildObject(child);
 }
 

@@ -77,30 +77,30 @@ std::pair<engine::Offset, engine::Offset> GlyphPolyline::corner(std::size_t i) c
 }
 
 GlyphPathPtr GlyphPolyline::path() const {
-    engine::Path p;
-    const std::size_t n = vertices.size();
-    if (n < 2) {
-        return share(std::move(p));
-    }
-    if (!closed) {
-        p.moveTo(vertices[0].offset());
-        for (std::size_t i = 1; i + 1 < n; ++i) {
-            const auto [entry, exit] = corner(i);
-            p.lineTo(entry);
-            p.quadTo(vertices[i].offset(), exit);
+    std::call_once(madeOnce_, [this] {
+        engine::Path p;
+        const std::size_t n = vertices.size();
+        if (n >= 2 && !closed) {
+            p.moveTo(vertices[0].offset());
+            for (std::size_t i = 1; i + 1 < n; ++i) {
+                const auto [entry, exit] = corner(i);
+                p.lineTo(entry);
+                p.quadTo(vertices[i].offset(), exit);
+            }
+            p.lineTo(vertices[n - 1].offset());
+        } else if (n >= 2) {
+            p.moveTo(corner(0).second);
+            for (std::size_t k = 1; k <= n; ++k) {
+                const std::size_t i = k % n;
+                const auto [entry, exit] = corner(i);
+                p.lineTo(entry);
+                p.quadTo(vertices[i].offset(), exit);
+            }
+            p.closeSubpath();
         }
-        p.lineTo(vertices[n - 1].offset());
-        return share(std::move(p));
-    }
-    p.moveTo(corner(0).second);
-    for (std::size_t k = 1; k <= n; ++k) {
-        const std::size_t i = k % n;
-        const auto [entry, exit] = corner(i);
-        p.lineTo(entry);
-        p.quadTo(vertices[i].offset(), exit);
-    }
-    p.closeSubpath();
-    return share(std::move(p));
+        made_ = share(std::move(p));
+    });
+    return made_;
 }
 
 GlyphPtr glyphOfPaths(const std::vector<std::pair<GlyphRole, const char*>>& paths,

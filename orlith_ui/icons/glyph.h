@@ -27,7 +27,8 @@ public:
     virtual ~GlyphShape() = default;
     GlyphRole role;
     bool solid;  // filled instead of stroked (a dot, a solid wedge)
-    // The outline in grid units. Every kind but GlyphPath makes a new path on each call.
+    // The outline in grid units. GlyphPath and GlyphPolyline keep the path they made first;
+    // the other kinds make a new one on each call.
     virtual GlyphPathPtr path() const = 0;
 };
 using GlyphShapePtr = std::shared_ptr<const GlyphShape>;
@@ -133,6 +134,11 @@ public:
     // Entry and exit points of the rounded corner at vertex i: each side gives at most half
     // its length to each of its corners. A vertex equal to its neighbour uses itself.
     std::pair<engine::Offset, engine::Offset> corner(std::size_t i) const;
+
+private:
+    // Made on the first request: every icon of the glyph paints it again each frame.
+    mutable std::once_flag madeOnce_;
+    mutable GlyphPathPtr made_;
 };
 
 }  // namespace orlith
