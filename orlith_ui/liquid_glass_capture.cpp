@@ -553,7 +553,7 @@ LiquidGlassHostLayer::~LiquidGlassHostLayer() {
 
 bool LiquidGlassHostLayer::hasHostAbove() const {
     for (const engine::ContainerLayer* p = parent(); p; p = p->parent()) {
-        if (dynamic_cast<const LiquidGlassHostLayer*>(p)) {
+        if (p->capturesForChildren()) {
             return true;
         }
     }
@@ -562,7 +562,7 @@ bool LiquidGlassHostLayer::hasHostAbove() const {
 
 bool LiquidGlassLayer::readsBackdrop() const {
     for (const engine::ContainerLayer* p = parent(); p; p = p->parent()) {
-        if (dynamic_cast<const LiquidGlassHostLayer*>(p)) {
+        if (p->capturesForChildren()) {
             return true;
         }
     }

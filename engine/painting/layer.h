@@ -70,14 +70,19 @@ public:
     // Renders this layer's subtree to an image covering `bounds` (in this layer's
     // coordinates) at `dpr`, synchronously.
     QImage toImage(const Rect& bounds, double dpr);
+    // True for a container that captures the backdrop for layers inside it. Layers ask it up
+    // their parent chain many times a frame, so it is a flag rather than a type test.
+    bool capturesForChildren() const { return capturesForChildren_; }
 
 protected:
     void rasterChildren(RasterContext& ctx);
     Rect childrenBounds() const;
+    void setCapturesForChildren() { capturesForChildren_ = true; }
 
 private:
     friend class Layer;
     std::vector<LayerPtr> children_;
+    bool capturesForChildren_ = false;
 };
 
 // Children drawn at an offset. Repaint boundaries own one; when `cacheable`, its rasterised

@@ -98,6 +98,7 @@ struct SnapshotResult {
 
 class LiquidGlassHostLayer final : public engine::ContainerLayer {
 public:
+    LiquidGlassHostLayer() { setCapturesForChildren(); }
     ~LiquidGlassHostLayer() override;
 
     double devicePixelRatio = 1;
