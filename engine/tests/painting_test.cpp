@@ -2023,8 +2023,9 @@ TEST(PaintingTest, DamageRastersReuseTheStillLayersBeforeTheChangingOnesOfOneCon
         EXPECT_TRUE(frame.copy(damage) == wholeRaster(*root, size).copy(damage)) << step;
         // Once kept, only the ring and the figure are drawn, but where the glow or the shadow
         // changes (and the layers are kept again, those two beneath).
-        if (step >= 3 && step % 5 != 2 && step != 9)
+        if (step >= 3 && step % 5 != 2 && step != 9) {
             EXPECT_EQ(stats.picturesDrawn, 2) << step;
+        }
     }
 }
 
