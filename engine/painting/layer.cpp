@@ -1082,34 +1082,6 @@ const Layer* changedLayer(const ContainerLayer& root, uint64_t since) {
     return at;
 }
 
-// The first child of `changed` that changed since `since`, or `changed` itself when it has
-// none.
-const Layer* firstChangedChild(const Layer& changed, uint64_t since) {
-    if (const auto* c = dynamic_cast<const ContainerLayer*>(&changed)) {
-        for (const auto& child : c->children())
-            if (child->version() > since)
-                return child.get();
-    }
-    return &changed;
-}
-
-// Where `a` is drawn against `b` among `b`'s siblings, through the one of them that holds
-// `a`: -1 before it, 1 after it, 0 when that is `b` itself or none holds `a`.
-int siblingOrder(const Layer& a, const Layer& b) {
-    const Layer* at = &a;
-    while (at && at->parent() != b.parent())
-        at = at->parent();
-    if (!at || at == &b || !b.parent())
-        return 0;
-    for (const auto& child : b.parent()->children()) {
-        if (child.get() == at)
-            return -1;
-        if (child.get() == &b)
-            return 1;
-    }
-    return 0;
-}
-
 std::vector<const Layer*> pathTo(const Layer& layer) {
     std::vector<const Layer*> path;
     for (const Layer* l = &layer; l; l = l->parent())
@@ -1159,28 +1131,17 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         s->format = target.format();
         const std::shared_ptr<const Layer> kept = s->layer.lock();
         const Layer* changed = changedLayer(root, s->rasteredAt);
-        // In a container whose children change (a character's layers), those before the first
-        // changed one are drawn as before: they join what lies beneath.
-        if (changed && changed != &root)
-            changed = firstChangedChild(*changed, s->rasteredAt);
-        // A change found further in than the kept layer keeps less beneath it, and one after
-        // it among its siblings more. One before it leaves nothing to reuse: the layer is kept
-        // again, with that change beneath it (a glow that fades now and then under a ring that
-        // turns on every frame).
+        // A change found further in than the kept layer keeps less beneath it.
         bool deeper = false;
         for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
             deeper = deeper || l == kept.get();
-        const int order = kept && changed ? siblingOrder(*changed, *kept) : 0;
-        const bool keptAgain = order < 0;
-        if (keptAgain)
-            changed = kept.get();
-        if (s->kept && kept && !deeper && order == 0 && s->pixelsAt.contains(damage) &&
+        if (s->kept && kept && !deeper && s->pixelsAt.contains(damage) &&
             pathTo(*kept) == s->path) {
             pass.mode = UnderlayPass::Mode::reuse;
             use = true;
         } else if (changed && changed != &root) {
             // The same layer again, outside the kept area: it moves, so keep a little more.
-            if (s->kept && kept.get() == changed && !keptAgain) {
+            if (s->kept && kept.get() == changed) {
                 const int margin = int(std::ceil(8 * dpr));
                 area = area.united(s->pixelsAt)
                            .adjusted(-margin, -margin, margin, margin)

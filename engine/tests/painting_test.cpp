@@ -1985,50 +1985,6 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
 
 // Kept from a frame whose damage was the whole window, the underlay is cut to what the changing
 // layer's frames need once they have shown it, and frames beyond the cut still draw right.
-TEST(PaintingTest, DamageRastersReuseTheStillLayersBeforeTheChangingOnesOfOneContainer) {
-    // A character's layers in one boundary: a still shadow, a glow that fades now and then,
-    // then a ring and the figure that change on every frame. The layers before the first that
-    // changes are drawn from the kept pixels with the page beneath; every frame is what a whole
-    // raster draws.
-    const QSize size(120, 100);
-    auto root = std::make_shared<OffsetLayer>();
-    root->append(std::make_shared<PictureLayer>(
-        rects({{Rect(0, 0, 120, 100), Qt::white}, {Rect(5, 5, 70, 70), QColor(0, 0, 255, 128)}})));
-    auto character = std::make_shared<OffsetLayer>(Offset(10, 10));
-    auto shadow =
-        std::make_shared<PictureLayer>(rects({{Rect(0, 40, 50, 8), QColor(0, 0, 0, 90)}}));
-    auto glow = std::make_shared<OpacityLayer>(120);
-    glow->append(std::make_shared<PictureLayer>(rects({{Rect(5, 5, 40, 40), Qt::yellow}})));
-    auto ring = std::make_shared<PictureLayer>();
-    auto figure = std::make_shared<PictureLayer>();
-    for (const LayerPtr& l : std::vector<LayerPtr>{shadow, glow, ring, figure})
-        character->append(l);
-    root->append(character);
-
-    ShapeCache cache;
-    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    rasterizeTree(*root, frame, 1.0, &cache);
-    const QRect damage(8, 8, 60, 55);
-    RasterStats stats;
-    for (int step = 0; step < 14; ++step) {
-        ring->setPicture(rects({{Rect(step % 7, 20, 30, 4), QColor(255, 0, 0, 150)}}));
-        figure->setPicture(rects({{Rect(15, 10 + step % 3, 20, 25), QColor(0, 160, 0, 200)}}));
-        if (step % 5 == 2)
-            glow->setAlpha(120 + step);
-        if (step == 9)
-            shadow->setPicture(rects({{Rect(0, 38, 50, 8), QColor(0, 0, 0, 90)}}));
-        // Kept again for a change beneath, the layers draw no more than the damage.
-        EXPECT_EQ(rasterizeDamage(*root, frame, 1.0, &cache, &stats, damage), damage) << step;
-        EXPECT_TRUE(frame.copy(damage) == wholeRaster(*root, size).copy(damage)) << step;
-        // Once kept, only the ring and the figure are drawn, but where the glow or the shadow
-        // changes (and the layers are kept again, those two beneath).
-        if (step >= 3 && step % 5 != 2 && step != 9) {
-            EXPECT_EQ(stats.picturesDrawn, 2) << step;
-        }
-    }
-}
-
 TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
     const QSize size(200, 160);
     auto root = std::make_shared<OffsetLayer>();
