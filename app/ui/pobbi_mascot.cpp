@@ -1006,9 +1006,7 @@ public:
                 glow_, make<engine::RepaintBoundary>(make<engine::CustomPaint>(
                            std::make_shared<GlowPainter>(GlowInputs{size, accent})))))),
             layer(std::make_shared<pobbi::RingsPainter>(backRings_)),
-            // A boundary of its own: its transforms change on every tick, and the layers beside
-            // it (the glow's fade among them) are then not painted again with it.
-            engine::Positioned::fill(make<engine::RepaintBoundary>(actor)),
+            engine::Positioned::fill(actor),
             layer(std::make_shared<pobbi::RingsPainter>(frontRings_)),
         };
         if (symbol) {

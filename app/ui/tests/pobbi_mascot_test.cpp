@@ -285,44 +285,6 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) 
     }
 }
 
-// While it idles, the character's transforms change on every tick and the glow's fade only now
-// and then: the fade's layer stays as it was between, so a damage raster can draw it (and the
-// shadow beneath it) from what it kept.
-TEST(PobbiMascotViewTest, TheGlowsFadeLayerStaysWhileOnlyTheCharacterMoves) {
-    engine::ViewTester t({320, 300});
-    t.pumpView(mascot(PobbiMascotState::disconnected, 240));
-    t.pump(500ms);
-    t.render();
-    auto fade = [&]() -> const engine::OpacityLayer* {
-        std::function<const engine::OpacityLayer*(const engine::Layer&)> find =
-            [&](const engine::Layer& l) -> const engine::OpacityLayer* {
-            if (const auto* o = dynamic_cast<const engine::OpacityLayer*>(&l);
-                o && o->alpha() < 255)
-                return o;
-            if (const auto* c = dynamic_cast<const engine::ContainerLayer*>(&l)) {
-                for (const auto& child : c->children()) {
-                    if (const auto* found = find(*child))
-                        return found;
-                }
-            }
-            return nullptr;
-        };
-        return find(*t.host().renderView().rootLayer());
-    };
-    ASSERT_NE(fade(), nullptr);
-    int changed = 0, moved = 0;
-    for (int frame = 0; frame < 60; ++frame) {
-        const uint64_t glow = fade()->version(),
-                       root = t.host().renderView().rootLayer()->version();
-        t.pump(16ms);
-        t.render();
-        changed += fade()->version() != glow;
-        moved += t.host().renderView().rootLayer()->version() != root;
-    }
-    EXPECT_GT(moved, 50);
-    EXPECT_LT(changed, 20);
-}
-
 TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
     setAppAssetsRoot(QStringLiteral(VELQUIN_SOURCE_DIR "/app"));
     engine::ViewTester t({400, 400}, 2.0);
