@@ -238,6 +238,16 @@ std::vector<Delay> onScreenReorder(const std::string& url, int round) {
     return batch;
 }
 
+// The frame's phases over the benchmark's iterations, from the host's totals before and after.
+void countPhases(benchmark::State& state, const engine::FrameTimings& before,
+                 const engine::FrameTimings& after) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = (after.buildMs - before.buildMs) / n;
+    state.counters["layout_ms"] = (after.layoutMs - before.layoutMs) / n;
+    state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
+    state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
+}
+
 void rebuildAfter(benchmark::State& state,
                   std::vector<Delay> (*batchOf)(const std::string& url, int round)) {
     LinesWorld world;
@@ -255,14 +265,9 @@ void rebuildAfter(benchmark::State& state,
         world.tester->pump();
         benchmark::DoNotOptimize(world.tester->render());
     }
-    const engine::FrameTimings& after = host.totalTimings();
-    const double n = static_cast<double>(state.iterations());
     // Taking the results in (the delay map and its watchers), then the frame's phases.
-    state.counters["results_ms"] = results / n;
-    state.counters["build_ms"] = (after.buildMs - before.buildMs) / n;
-    state.counters["layout_ms"] = (after.layoutMs - before.layoutMs) / n;
-    state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
-    state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
+    state.counters["results_ms"] = results / static_cast<double>(state.iterations());
+    countPhases(state, before, host.totalTimings());
 }
 void BM_LinesPageRebuildAfterDelays(benchmark::State& state) {
     rebuildAfter(state, delayBatch);
@@ -294,15 +299,11 @@ void BM_LinesScrollFrame(benchmark::State& state) {
         const QRect area = host.lastRasterArea();
         rasterArea += double(area.width()) * area.height();
     }
-    const engine::FrameTimings& after = host.totalTimings();
-    const double n = static_cast<double>(state.iterations());
     state.counters["slowest_ms"] = slowest;
     // The frame's phases, and the share of the window rastered again.
-    state.counters["build_ms"] = (after.buildMs - before.buildMs) / n;
-    state.counters["layout_ms"] = (after.layoutMs - before.layoutMs) / n;
-    state.counters["paint_ms"] = (after.paintMs - before.paintMs) / n;
-    state.counters["raster_ms"] = (after.rasterMs - before.rasterMs) / n;
-    state.counters["raster_share"] = rasterArea / n / (1280.0 * 880.0);
+    countPhases(state, before, host.totalTimings());
+    state.counters["raster_share"] =
+        rasterArea / static_cast<double>(state.iterations()) / (1280.0 * 880.0);
 }
 BENCHMARK(BM_LinesScrollFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -551,8 +551,10 @@ LiquidGlassHostLayer::~LiquidGlassHostLayer() {
     }
 }
 
-bool LiquidGlassHostLayer::hasHostAbove() const {
-    for (const engine::ContainerLayer* p = parent(); p; p = p->parent()) {
+namespace {
+
+bool underAHost(const engine::Layer& layer) {
+    for (const engine::ContainerLayer* p = layer.parent(); p; p = p->parent()) {
         if (p->capturesForChildren()) {
             return true;
         }
@@ -560,13 +562,14 @@ bool LiquidGlassHostLayer::hasHostAbove() const {
     return false;
 }
 
+}  // namespace
+
+bool LiquidGlassHostLayer::hasHostAbove() const {
+    return underAHost(*this);
+}
+
 bool LiquidGlassLayer::readsBackdrop() const {
-    for (const engine::ContainerLayer* p = parent(); p; p = p->parent()) {
-        if (p->capturesForChildren()) {
-            return true;
-        }
-    }
-    return false;
+    return underAHost(*this);
 }
 
 void LiquidGlassHostLayer::raster(engine::RasterContext& ctx) {
