@@ -57,15 +57,22 @@ void ViewTester::pump(Duration d) {
         loop_->runUntilIdle();
         return;
     }
-    loop_->advance(std::chrono::duration_cast<base::Millis>(d));
+    const int64_t loopMs = loop_->clock().nowMillis();
+    const int64_t exactUs = loopMs * 1000 + pumpedBeyondLoop_ +
+                            std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    // Frame timers fire at their boundary rounded to the nearest millisecond.
+    const int64_t targetMs = (exactUs + 500) / 1000;
+    pumpedBeyondLoop_ = exactUs - targetMs * 1000;
+    loop_->advance(base::Millis(targetMs - loopMs));
 }
 
 int ViewTester::pumpAndSettle(Duration timeout) {
     int start = frames_;
     Duration end = now() + timeout;
     pump();
+    // In whole milliseconds, so that a settle leaves the clock where it always has.
     while (host_->scheduler().hasScheduledFrame() && now() < end)
-        pump(host_->scheduler().frameInterval());
+        pump(std::chrono::duration_cast<base::Millis>(host_->scheduler().frameInterval()));
     return frames_ - start;
 }
 

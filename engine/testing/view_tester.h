@@ -99,6 +99,9 @@ private:
     std::unique_ptr<FrameHost> host_;
     std::unique_ptr<FocusManager> focus_;
     int frames_ = 0;
+    // How far the exact time pumped lies from the loop's whole milliseconds (µs, within ±500):
+    // sixty pumps of 16.667 ms pass sixty vsync boundaries, not fifty-seven.
+    int64_t pumpedBeyondLoop_ = 0;
     int nextPointer_ = 1;
     std::map<int, Offset> pointerPositions_;
 };

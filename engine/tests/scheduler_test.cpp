@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scheduler/scheduler.h"
+#include "engine/testing/view_tester.h"
 
 namespace engine {
 namespace {
@@ -46,6 +47,25 @@ TEST(SchedulerTest, APersistentCallbackAddedDuringAFrameRunsFromTheNextFrame) {
     ASSERT_EQ(stages.ran.size(), 3u + 64u);
     EXPECT_EQ(stages.ran.front(), "stage 0");
     EXPECT_EQ(stages.ran.back(), "late 63");
+}
+
+// A tester pumped by frames of 16.667 ms runs one frame a pump, as a 60 Hz display would, and
+// its clock keeps up with the time pumped; whole milliseconds pumped stay whole.
+TEST(SchedulerTest, ATesterPumpedAFrameAtATimeRunsAFrameEveryPump) {
+    ViewTester t;
+    t.scheduler().addPersistentFrameCallback([&t](Duration) { t.scheduler().scheduleFrame(); });
+    t.scheduler().scheduleFrame();
+    t.pump();
+    const int frames = t.framesRun();
+    const Duration start = t.now();
+    for (int i = 1; i <= 120; ++i) {
+        t.pump(Duration(16667));
+        ASSERT_EQ(t.framesRun() - frames, i) << "pump " << i;
+    }
+    EXPECT_NEAR(double((t.now() - start).count()), 120 * 16667.0, 500.0);
+    const Duration before = t.now();
+    t.pump(std::chrono::milliseconds(10));
+    EXPECT_EQ(t.now() - before, std::chrono::milliseconds(10));
 }
 
 }  // namespace
