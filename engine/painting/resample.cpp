@@ -220,7 +220,8 @@ __attribute__((target("avx2"))) void resampleRows(uchar* targetBits, qsizetype t
 // much as resampling a few hundred rows, so a window-sized area at 1x stays on this thread.
 void inBands(int top, int bottom, const std::function<void(int, int)>& body) {
     const int rows = bottom - top;
-    const int bands = std::min(std::max(rows / 512, 1), QThread::idealThreadCount());
+    // Asking for the thread count is a system call: small areas, every idle frame's, go without.
+    const int bands = rows < 1024 ? 1 : std::min(rows / 512, QThread::idealThreadCount());
     if (bands <= 1) {
         body(top, bottom);
         return;
