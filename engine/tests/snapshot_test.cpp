@@ -245,17 +245,25 @@ TEST(SnapshotViewTest, WhatAZeroOpacityLeftUnpaintedDoesNotSpoilTheLastDrawing) 
 }
 
 // An image with nothing showing through is kept as a plain image (drawn as a copy), and one
-// clear pixel anywhere, in a row's run of four or in its last few, keeps the alpha.
+// clear pixel anywhere, in any lane of a row's runs of sixteen or in its last few, keeps the
+// alpha.
 TEST(SnapshotViewTest, AnImageIsPlainOnlyWhenEveryPixelIsOpaque) {
     ensureGuiApplication();
-    constexpr int kWidth = 7, kHeight = 3;
+    constexpr int kHeight = 3;
     struct Case {
+        int width;
         std::optional<QPoint> hole;
         bool plain;
     };
-    const Case cases[] = {{std::nullopt, true},  {QPoint(0, 0), false}, {QPoint(2, 1), false},
-                          {QPoint(5, 1), false}, {QPoint(6, 0), false}, {QPoint(6, 2), false}};
+    const Case cases[] = {
+        {7, std::nullopt, true},    {7, QPoint(0, 0), false},   {7, QPoint(2, 1), false},
+        {7, QPoint(5, 1), false},   {7, QPoint(6, 0), false},   {7, QPoint(6, 2), false},
+        {37, std::nullopt, true},   {37, QPoint(0, 0), false},  {37, QPoint(5, 1), false},
+        {37, QPoint(10, 2), false}, {37, QPoint(15, 0), false}, {37, QPoint(19, 1), false},
+        {37, QPoint(31, 2), false}, {37, QPoint(32, 1), false}, {37, QPoint(36, 2), false},
+    };
     for (const Case& c : cases) {
+        const int kWidth = c.width;
         Fixture f;
         auto box = [](double left, double top, double width, double height) -> ViewPtr {
             return make<Positioned>(Positioned::Insets{left, top, {}, {}, width, height},
@@ -286,7 +294,7 @@ TEST(SnapshotViewTest, AnImageIsPlainOnlyWhenEveryPixelIsOpaque) {
         const QImage& image = *f.render().image();
         ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
         EXPECT_EQ(image.format() == QImage::Format_RGB32, c.plain)
-            << (c.hole ? c.hole->x() : -1) << "," << (c.hole ? c.hole->y() : -1);
+            << kWidth << ": " << (c.hole ? c.hole->x() : -1) << "," << (c.hole ? c.hole->y() : -1);
         if (c.hole) {
             EXPECT_EQ(qAlpha(image.pixel(*c.hole)), 0);
         }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/painting/image_buffers.h"
 #include "engine/painting/layer.h"
@@ -15,23 +18,32 @@ bool isOpaque(const QImage& image) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         return !image.hasAlphaChannel();
     }
-    // A row is opaque when the AND of its pixels keeps every alpha bit; four lanes at a time
-    // the loop costs a fraction of a compare per pixel (a page is half a million of them).
+    // A row is opaque when the AND of its pixels keeps every alpha bit. Sixteen pixels a step
+    // the scan costs well under an instruction per pixel; it runs on every capture of a page,
+    // and a page is a million of them.
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        QRgb a = 0xFFFFFFFFu, b = a, c = a, d = a;
+        QRgb rest = 0xFFFFFFFFu;
         int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            a &= line[x];
-            b &= line[x + 1];
-            c &= line[x + 2];
-            d &= line[x + 3];
+#if defined(__SSE2__)
+        __m128i a = _mm_set1_epi32(-1), b = a, c = a, d = a;
+        for (; x + 16 <= width; x += 16) {
+            a = _mm_and_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)));
+            b = _mm_and_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 4)));
+            c = _mm_and_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 8)));
+            d = _mm_and_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 12)));
         }
+        const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+        // The alpha is the top byte of each pixel: bits 3, 7, 11 and 15 of the byte mask.
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi32(-1))) & 0x8888) != 0x8888) {
+            return false;
+        }
+#endif
         for (; x < width; ++x) {
-            a &= line[x];
+            rest &= line[x];
         }
-        if (qAlpha(a & b & c & d) != 255) {
+        if (qAlpha(rest) != 255) {
             return false;
         }
     }
