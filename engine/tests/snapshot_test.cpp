@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/painting/image_buffers.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 
@@ -301,5 +302,62 @@ TEST(SnapshotViewTest, AnImageIsPlainOnlyWhenEveryPixelIsOpaque) {
     }
 }
 
+// A capture whose first paint covers it with an opaque colour is drawn into a buffer that is
+// not cleared first: what the buffer held before must never show, and a capture not so covered
+// (in part, or by a translucent fill) is cleared as ever. Every frame equals the live child's.
+TEST(SnapshotViewTest, ACaptureOverAnUnclearedBufferShowsOnlyWhatTheChildDraws) {
+    ensureGuiApplication();
+    const Size page(400, 300);
+    struct Case {
+        const char* what;
+        Rect fill;
+        Color color;
+        bool boundary;
+    };
+    const Case cases[] = {
+        {"covered", Rect(0, 0, 400, 300), Color(Qt::white), false},
+        {"covered under a new boundary", Rect(0, 0, 400, 300), Color(Qt::darkCyan), true},
+        {"a row short", Rect(0, 0, 400, 299), Color(Qt::white), false},
+        {"a fraction short", Rect(0.5, 0, 399.5, 300), Color(Qt::white), true},
+        {"translucent", Rect(0, 0, 400, 300), Color(QColor(255, 255, 255, 128)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Buffers of the capture's size come back from the pool holding a colour.
+        {
+            std::vector<QImage> dirty;
+            for (int i = 0; i < 16; ++i) {
+                dirty.push_back(transparentImage(QSize(400, 300)));
+                dirty.back().fill(QColor(0, 255, 0, 200));
+            }
+        }
+        ViewTester tester({500, 400});
+        auto controller = std::make_shared<SnapshotController>(true);
+        std::vector<ViewPtr> layers;
+        layers.push_back(make<Positioned>(
+            Positioned::Insets{
+                c.fill.left(), c.fill.top(), {}, {}, c.fill.width(), c.fill.height()},
+            make<ColoredBox>(c.color)));
+        layers.push_back(make<Positioned>(Positioned::Insets{20, 30, {}, {}, 100, 40},
+                                          make<ColoredBox>(Color(QColor(200, 0, 0, 100)))));
+        ViewPtr child =
+            make<SizedBox>(page.width(), page.height(),
+                           make<Stack>(std::move(layers), Alignment::topLeft(), StackFit::expand));
+        if (c.boundary) {
+            child = make<RepaintBoundary>(std::move(child));
+        }
+        tester.pumpView(make<ColoredBox>(
+            Color(Qt::black),
+            make<Align>(Alignment::topLeft(), make<SnapshotView>(controller, std::move(child)))));
+        const QImage captured = tester.render().copy();
+        ASSERT_EQ(dynamic_cast<RenderSnapshot&>(
+                      *tester.renderBox(tester.find(tester.findByType<SnapshotView>())))
+                      .captures(),
+                  1);
+        controller->setAllowSnapshotting(false);
+        tester.pump();
+        EXPECT_TRUE(captured == tester.render());
+    }
+}
 }  // namespace
 }  // namespace engine

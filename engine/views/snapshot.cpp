@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <variant>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "engine/painting/image_buffers.h"
 #include "engine/painting/layer.h"
+#include "engine/painting/picture.h"
 #include "engine/rendering/view.h"
 
 namespace engine {
@@ -57,11 +60,65 @@ void plainIfOpaque(QImage& image) {
     }
 }
 
+// Whether the first thing `layer` draws writes every pixel of `area` (device pixels from its
+// origin at `dpr`) with opaque paint that does not read what lies beneath: a page's fill. A
+// capture of it need not clear its image first. Only plain containers are followed down to
+// the first picture; a layer that may draw a kept image of itself instead ends the search.
+bool firstDrawCovers(const Layer& layer, const QRectF& area, double dpr) {
+    const Layer* l = &layer;
+    Offset at;
+    while (true) {
+        const auto& type = typeid(*l);
+        if (type == typeid(OffsetLayer)) {
+            const auto& offset = static_cast<const OffsetLayer&>(*l);
+            if (offset.mayRasterFromImage()) {
+                return false;
+            }
+            at += offset.offset();
+        } else if (type != typeid(ContainerLayer)) {
+            break;
+        }
+        const auto& children = static_cast<const ContainerLayer&>(*l).children();
+        if (children.empty()) {
+            return false;
+        }
+        l = children.front().get();
+    }
+    const auto* picture = typeid(*l) == typeid(PictureLayer)
+                              ? static_cast<const PictureLayer&>(*l).picture().get()
+                              : nullptr;
+    if (!picture || picture->ops().empty()) {
+        return false;
+    }
+    const DrawOp& first = picture->ops().front();
+    const Paint* paint = nullptr;
+    Rect rect;
+    if (const auto* r = std::get_if<op::DrawRect>(&first)) {
+        paint = &r->paint;
+        rect = r->rect;
+    } else if (const auto* rr = std::get_if<op::DrawRRect>(&first); rr && rr->rrect.isRect()) {
+        paint = &rr->paint;
+        rect = rr->rrect.rect;
+    }
+    if (!paint || paint->style != PaintingStyle::fill || paint->color.alpha() != 255 ||
+        paint->shader || paint->colorFilter || paint->imageFilter || paint->maskBlurSigma > 0 ||
+        (paint->blendMode != QPainter::CompositionMode_SourceOver &&
+         paint->blendMode != QPainter::CompositionMode_Source)) {
+        return false;
+    }
+    const QRectF device(rect.left() * dpr + at.x() * dpr, rect.top() * dpr + at.y() * dpr,
+                        rect.width() * dpr, rect.height() * dpr);
+    return device.contains(area);
+}
+
 // The layer's content from its origin, through a kept shape cache: a page captured again
 // draws its shadows and corners from the tiles of the last capture.
 QImage rasterOf(OffsetLayer& layer, Size size, double dpr, ShapeCache& shapes) {
-    QImage image = transparentImage(QSize(std::max(1, int(std::ceil(size.width() * dpr))),
-                                          std::max(1, int(std::ceil(size.height() * dpr)))));
+    const QSize pixels(std::max(1, int(std::ceil(size.width() * dpr))),
+                       std::max(1, int(std::ceil(size.height() * dpr))));
+    QImage image = firstDrawCovers(layer, QRectF(QPointF(), QSizeF(pixels)), dpr)
+                       ? imageToCover(pixels)
+                       : transparentImage(pixels);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
