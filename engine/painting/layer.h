@@ -108,6 +108,10 @@ public:
     // over that area instead of drawn whole, while every change since it was kept is known so.
     void noteRedrawn(uint64_t before, uint64_t after, const std::optional<Rect>& area);
     bool keepsRaster() const { return cache_.has_value(); }
+    // Whether its next raster may draw its subtree from a kept image rather than directly.
+    bool mayRasterFromImage() const {
+        return cacheable_ && (cache_ || keepNext_ || version() == stableVersion_);
+    }
     void raster(RasterContext& ctx) override;
     Rect paintBounds() const override { return childrenBounds().translated(offset_); }
     const char* name() const override { return "OffsetLayer"; }

@@ -73,8 +73,9 @@ public:
         return *pool;
     }
 
-    // A buffer of at least `bytes` pixel bytes, zeroed; its header records its capacity.
-    uchar* take(std::size_t bytes) {
+    // A buffer of at least `bytes` pixel bytes, zeroed unless `zeroed` is false (then it holds
+    // what its last image drew); its header records its capacity.
+    uchar* take(std::size_t bytes, bool zeroed = true) {
         {
             std::lock_guard lock(mutex_);
             std::size_t best = free_.size();
@@ -88,7 +89,8 @@ public:
                 uchar* base = free_[best];
                 free_.erase(free_.begin() + std::ptrdiff_t(best));
                 held_ -= capacityOf(base);
-                std::memset(base + kHeader, 0, bytes);
+                if (zeroed)
+                    std::memset(base + kHeader, 0, bytes);
                 return base;
             }
         }
@@ -142,9 +144,7 @@ QImage paintedThrough(QImage& image) {
                   image.format());
 }
 
-}  // namespace
-
-QImage transparentImage(QSize size) {
+QImage pooledImage(QSize size, bool zeroed) {
     size = size.expandedTo(QSize(1, 1));
     const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
     const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
@@ -153,11 +153,21 @@ QImage transparentImage(QSize size) {
         image.fill(Qt::transparent);
         return image;
     }
-    uchar* base = BufferPool::instance().take(bytes);
+    uchar* base = BufferPool::instance().take(bytes, zeroed);
     if (!base)
         return QImage();
     return QImage(base + BufferPool::kHeader, size.width(), size.height(), bytesPerLine,
                   QImage::Format_ARGB32_Premultiplied, releaseBuffer, base);
+}
+
+}  // namespace
+
+QImage transparentImage(QSize size) {
+    return pooledImage(size, true);
+}
+
+QImage imageToCover(QSize size) {
+    return pooledImage(size, false);
 }
 
 const QImage& ShapeCache::cornerTile(int radius, QRgb color, int quadrant) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/painting/image_buffers.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 
@@ -245,17 +246,25 @@ TEST(SnapshotViewTest, WhatAZeroOpacityLeftUnpaintedDoesNotSpoilTheLastDrawing) 
 }
 
 // An image with nothing showing through is kept as a plain image (drawn as a copy), and one
-// clear pixel anywhere, in a row's run of four or in its last few, keeps the alpha.
+// clear pixel anywhere, in any lane of a row's runs of sixteen or in its last few, keeps the
+// alpha.
 TEST(SnapshotViewTest, AnImageIsPlainOnlyWhenEveryPixelIsOpaque) {
     ensureGuiApplication();
-    constexpr int kWidth = 7, kHeight = 3;
+    constexpr int kHeight = 3;
     struct Case {
+        int width;
         std::optional<QPoint> hole;
         bool plain;
     };
-    const Case cases[] = {{std::nullopt, true},  {QPoint(0, 0), false}, {QPoint(2, 1), false},
-                          {QPoint(5, 1), false}, {QPoint(6, 0), false}, {QPoint(6, 2), false}};
+    const Case cases[] = {
+        {7, std::nullopt, true},    {7, QPoint(0, 0), false},   {7, QPoint(2, 1), false},
+        {7, QPoint(5, 1), false},   {7, QPoint(6, 0), false},   {7, QPoint(6, 2), false},
+        {37, std::nullopt, true},   {37, QPoint(0, 0), false},  {37, QPoint(5, 1), false},
+        {37, QPoint(10, 2), false}, {37, QPoint(15, 0), false}, {37, QPoint(19, 1), false},
+        {37, QPoint(31, 2), false}, {37, QPoint(32, 1), false}, {37, QPoint(36, 2), false},
+    };
     for (const Case& c : cases) {
+        const int kWidth = c.width;
         Fixture f;
         auto box = [](double left, double top, double width, double height) -> ViewPtr {
             return make<Positioned>(Positioned::Insets{left, top, {}, {}, width, height},
@@ -286,12 +295,69 @@ TEST(SnapshotViewTest, AnImageIsPlainOnlyWhenEveryPixelIsOpaque) {
         const QImage& image = *f.render().image();
         ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
         EXPECT_EQ(image.format() == QImage::Format_RGB32, c.plain)
-            << (c.hole ? c.hole->x() : -1) << "," << (c.hole ? c.hole->y() : -1);
+            << kWidth << ": " << (c.hole ? c.hole->x() : -1) << "," << (c.hole ? c.hole->y() : -1);
         if (c.hole) {
             EXPECT_EQ(qAlpha(image.pixel(*c.hole)), 0);
         }
     }
 }
 
+// A capture whose first paint covers it with an opaque colour is drawn into a buffer that is
+// not cleared first: what the buffer held before must never show, and a capture not so covered
+// (in part, or by a translucent fill) is cleared as ever. Every frame equals the live child's.
+TEST(SnapshotViewTest, ACaptureOverAnUnclearedBufferShowsOnlyWhatTheChildDraws) {
+    ensureGuiApplication();
+    const Size page(400, 300);
+    struct Case {
+        const char* what;
+        Rect fill;
+        Color color;
+        bool boundary;
+    };
+    const Case cases[] = {
+        {"covered", Rect(0, 0, 400, 300), Color(Qt::white), false},
+        {"covered under a new boundary", Rect(0, 0, 400, 300), Color(Qt::darkCyan), true},
+        {"a row short", Rect(0, 0, 400, 299), Color(Qt::white), false},
+        {"a fraction short", Rect(0.5, 0, 399.5, 300), Color(Qt::white), true},
+        {"translucent", Rect(0, 0, 400, 300), Color(QColor(255, 255, 255, 128)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Buffers of the capture's size come back from the pool holding a colour.
+        {
+            std::vector<QImage> dirty;
+            for (int i = 0; i < 16; ++i) {
+                dirty.push_back(transparentImage(QSize(400, 300)));
+                dirty.back().fill(QColor(0, 255, 0, 200));
+            }
+        }
+        ViewTester tester({500, 400});
+        auto controller = std::make_shared<SnapshotController>(true);
+        std::vector<ViewPtr> layers;
+        layers.push_back(make<Positioned>(
+            Positioned::Insets{
+                c.fill.left(), c.fill.top(), {}, {}, c.fill.width(), c.fill.height()},
+            make<ColoredBox>(c.color)));
+        layers.push_back(make<Positioned>(Positioned::Insets{20, 30, {}, {}, 100, 40},
+                                          make<ColoredBox>(Color(QColor(200, 0, 0, 100)))));
+        ViewPtr child =
+            make<SizedBox>(page.width(), page.height(),
+                           make<Stack>(std::move(layers), Alignment::topLeft(), StackFit::expand));
+        if (c.boundary) {
+            child = make<RepaintBoundary>(std::move(child));
+        }
+        tester.pumpView(make<ColoredBox>(
+            Color(Qt::black),
+            make<Align>(Alignment::topLeft(), make<SnapshotView>(controller, std::move(child)))));
+        const QImage captured = tester.render().copy();
+        ASSERT_EQ(dynamic_cast<RenderSnapshot&>(
+                      *tester.renderBox(tester.find(tester.findByType<SnapshotView>())))
+                      .captures(),
+                  1);
+        controller->setAllowSnapshotting(false);
+        tester.pump();
+        EXPECT_TRUE(captured == tester.render());
+    }
+}
 }  // namespace
 }  // namespace engine

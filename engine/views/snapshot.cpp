@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <variant>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/painting/image_buffers.h"
 #include "engine/painting/layer.h"
+#include "engine/painting/picture.h"
 #include "engine/rendering/view.h"
 
 namespace engine {
@@ -15,23 +21,32 @@ bool isOpaque(const QImage& image) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         return !image.hasAlphaChannel();
     }
-    // A row is opaque when the AND of its pixels keeps every alpha bit; four lanes at a time
-    // the loop costs a fraction of a compare per pixel (a page is half a million of them).
+    // A row is opaque when the AND of its pixels keeps every alpha bit. Sixteen pixels a step
+    // the scan costs well under an instruction per pixel; it runs on every capture of a page,
+    // and a page is a million of them.
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        QRgb a = 0xFFFFFFFFu, b = a, c = a, d = a;
+        QRgb rest = 0xFFFFFFFFu;
         int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            a &= line[x];
-            b &= line[x + 1];
-            c &= line[x + 2];
-            d &= line[x + 3];
+#if defined(__SSE2__)
+        __m128i a = _mm_set1_epi32(-1), b = a, c = a, d = a;
+        for (; x + 16 <= width; x += 16) {
+            a = _mm_and_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)));
+            b = _mm_and_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 4)));
+            c = _mm_and_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 8)));
+            d = _mm_and_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 12)));
         }
+        const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+        // The alpha is the top byte of each pixel: bits 3, 7, 11 and 15 of the byte mask.
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi32(-1))) & 0x8888) != 0x8888) {
+            return false;
+        }
+#endif
         for (; x < width; ++x) {
-            a &= line[x];
+            rest &= line[x];
         }
-        if (qAlpha(a & b & c & d) != 255) {
+        if (qAlpha(rest) != 255) {
             return false;
         }
     }
@@ -45,11 +60,65 @@ void plainIfOpaque(QImage& image) {
     }
 }
 
+// Whether the first thing `layer` draws writes every pixel of `area` (device pixels from its
+// origin at `dpr`) with opaque paint that does not read what lies beneath: a page's fill. A
+// capture of it need not clear its image first. Only plain containers are followed down to
+// the first picture; a layer that may draw a kept image of itself instead ends the search.
+bool firstDrawCovers(const Layer& layer, const QRectF& area, double dpr) {
+    const Layer* l = &layer;
+    Offset at;
+    while (true) {
+        const auto& type = typeid(*l);
+        if (type == typeid(OffsetLayer)) {
+            const auto& offset = static_cast<const OffsetLayer&>(*l);
+            if (offset.mayRasterFromImage()) {
+                return false;
+            }
+            at += offset.offset();
+        } else if (type != typeid(ContainerLayer)) {
+            break;
+        }
+        const auto& children = static_cast<const ContainerLayer&>(*l).children();
+        if (children.empty()) {
+            return false;
+        }
+        l = children.front().get();
+    }
+    const auto* picture = typeid(*l) == typeid(PictureLayer)
+                              ? static_cast<const PictureLayer&>(*l).picture().get()
+                              : nullptr;
+    if (!picture || picture->ops().empty()) {
+        return false;
+    }
+    const DrawOp& first = picture->ops().front();
+    const Paint* paint = nullptr;
+    Rect rect;
+    if (const auto* r = std::get_if<op::DrawRect>(&first)) {
+        paint = &r->paint;
+        rect = r->rect;
+    } else if (const auto* rr = std::get_if<op::DrawRRect>(&first); rr && rr->rrect.isRect()) {
+        paint = &rr->paint;
+        rect = rr->rrect.rect;
+    }
+    if (!paint || paint->style != PaintingStyle::fill || paint->color.alpha() != 255 ||
+        paint->shader || paint->colorFilter || paint->imageFilter || paint->maskBlurSigma > 0 ||
+        (paint->blendMode != QPainter::CompositionMode_SourceOver &&
+         paint->blendMode != QPainter::CompositionMode_Source)) {
+        return false;
+    }
+    const QRectF device(rect.left() * dpr + at.x() * dpr, rect.top() * dpr + at.y() * dpr,
+                        rect.width() * dpr, rect.height() * dpr);
+    return device.contains(area);
+}
+
 // The layer's content from its origin, through a kept shape cache: a page captured again
 // draws its shadows and corners from the tiles of the last capture.
 QImage rasterOf(OffsetLayer& layer, Size size, double dpr, ShapeCache& shapes) {
-    QImage image = transparentImage(QSize(std::max(1, int(std::ceil(size.width() * dpr))),
-                                          std::max(1, int(std::ceil(size.height() * dpr)))));
+    const QSize pixels(std::max(1, int(std::ceil(size.width() * dpr))),
+                       std::max(1, int(std::ceil(size.height() * dpr))));
+    QImage image = firstDrawCovers(layer, QRectF(QPointF(), QSizeF(pixels)), dpr)
+                       ? imageToCover(pixels)
+                       : transparentImage(pixels);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
