@@ -834,41 +834,65 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         }
     }
 
+    // A blur reads past a slot's edges: blurred as one image, neighbouring slots would read one
+    // another. So each slot has a block of its own, in whole 32s, recorded and blurred alone, as
+    // if it were its band's only slot; what a pane shows then never depends on which others
+    // share its band. A band's blocks go side by side in rows as wide as the widest block.
+    auto whole32 = [](int v) { return (v + 31) / 32 * 32; };
+    int across = 0;
+    for (const Behind* e : entries) {
+        across = std::max(across, whole32(e->texels.width()));
+    }
+    struct Block {
+        engine::PicturePtr picture;
+        QRect rect;  // texels, within the atlas
+    };
     std::vector<AtlasBand> bands;
-    std::vector<engine::PicturePtr> pictures;
+    std::vector<std::vector<Block>> blocks;
     int top = 0, width = 0;
     for (const auto& group : groups) {
-        int height = 0, widest = 0;
+        // The band's rows so far, and the one being filled from its left.
+        int height = 0, rowHeight = 0, x = 0, widest = 0;
         std::vector<Behind*> fitted;
         for (Behind* e : group) {
-            if (top + height + e->texels.height() > kAtlasMaxHeight) {
+            const QSize block(whole32(e->texels.width()), whole32(e->texels.height()));
+            const bool wraps = x + block.width() > across;
+            const int y = wraps ? height + rowHeight : height;
+            if (top + y + block.height() > kAtlasMaxHeight) {
                 e->rejected = true;
                 continue;
             }
-            e->slot = QRect(0, top + height, e->texels.width(), e->texels.height());
-            height += e->texels.height();
-            widest = std::max(widest, e->texels.width());
+            if (wraps) {
+                height = y;
+                rowHeight = 0;
+                x = 0;
+            }
+            e->slot = QRect(QPoint(x, top + y), e->texels);
+            x += block.width();
+            rowHeight = std::max(rowHeight, block.height());
+            widest = std::max(widest, x);
             fitted.push_back(e);
         }
         if (fitted.empty()) {
             continue;
         }
+        height += rowHeight;
         AtlasBand band;
-        const int w = (widest + 31) / 32 * 32, hgt = (height + 31) / 32 * 32;
+        const int w = widest, hgt = height;
         band.rect = QRect(0, top, w, hgt);
         band.sigma = fitted.front()->texelBlur;
         band.drawn.emplace_back(band.sigma);
         band.drawn.emplace_back(engine::Size(w, hgt));
-        // The atlas image and a blur's layer both start transparent: nothing to clear.
-        engine::Canvas canvas;
+        std::vector<Block> own;
         for (Behind* e : fitted) {
             const QRect inner = e->slot.translated(0, -top);
             band.drawn.emplace_back(engine::Rect(inner));
             band.drawn.emplace_back(e->capture);
             appendMatrixTo(band.drawn, e->containerToHost);
+            // Drawn onto a clear block: nothing to clear first.
+            engine::Canvas canvas;
             canvas.save();
-            canvas.clipRect(engine::Rect(inner), false);
-            canvas.translate(inner.x(), inner.y());
+            canvas.clipRect(engine::Rect(QRect(QPoint(), e->slot.size())), false);
             canvas.scale(e->texelScale, e->texelScale);
             canvas.translate(-e->capture.left(), -e->capture.top());
             canvas.transform(e->containerToHost);
@@ -877,8 +901,11 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
             e->veil = replay.pending() ? toEngineColor(*replay.pending())
                                        : engine::Color(Qt::transparent);
             canvas.restore();
+            own.push_back({canvas.endRecording(),
+                           QRect(e->slot.topLeft(),
+                                 QSize(whole32(e->texels.width()), whole32(e->texels.height())))});
         }
-        pictures.push_back(canvas.endRecording());
+        blocks.push_back(std::move(own));
         bands.push_back(std::move(band));
         top += hgt;
         width = std::max(width, w);
@@ -900,46 +927,50 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         result.image = previous.image;
         return result;
     }
-    // A blurred band is rastered on its own, blurred and copied in: what a blur layer over the
-    // band composites onto the clear atlas, without the composite. The others are drawn in.
+    // A blurred band's blocks are each rastered on their own, blurred and copied in: what a
+    // blur layer over the block composites onto the clear atlas, without the composite. The
+    // others are drawn in. Between blocks the atlas is left clear.
     QImage image(QSize(width, top), QImage::Format_ARGB32_Premultiplied);
-    auto clear = [&image](int y0, int y1, int x0) {
+    auto clear = [&image](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            std::memset(image.scanLine(y) + std::size_t(x0) * 4, 0,
-                        std::size_t(image.width() - x0) * 4);
+            std::memset(image.scanLine(y), 0, std::size_t(image.width()) * 4);
         }
     };
     engine::Canvas canvas;
     bool drawsIn = false;
     for (std::size_t i = 0; i < bands.size() && !image.isNull(); ++i) {
         const AtlasBand& band = bands[i];
-        const engine::Rect rect(band.rect);
+        clear(band.rect.top(), band.rect.bottom() + 1);
         if (band.sigma > 0) {
-            QImage layer = engine::transparentImage(band.rect.size());
-            {
-                QPainter painter(&layer);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setRenderHint(QPainter::TextAntialiasing);
-                engine::RasterContext ctx(painter, 1.0, &shapes_);
-                ctx.drawPicture(*pictures[i]);
+            for (const Block& block : blocks[i]) {
+                QImage layer = engine::transparentImage(block.rect.size());
+                {
+                    QPainter painter(&layer);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setRenderHint(QPainter::TextAntialiasing);
+                    engine::RasterContext ctx(painter, 1.0, &shapes_);
+                    ctx.drawPicture(*block.picture);
+                }
+                layer = engine::gaussianBlur(layer, band.sigma, band.sigma, true);
+                const std::size_t bytes = std::size_t(block.rect.width()) * 4;
+                for (int y = 0; y < block.rect.height(); ++y) {
+                    std::memcpy(
+                        image.scanLine(block.rect.top() + y) + std::size_t(block.rect.x()) * 4,
+                        layer.constScanLine(y), bytes);
+                }
             }
-            layer = engine::gaussianBlur(layer, band.sigma, band.sigma, true);
-            const std::size_t bytes = std::size_t(band.rect.width()) * 4;
-            for (int y = 0; y < band.rect.height(); ++y) {
-                std::memcpy(image.scanLine(band.rect.top() + y), layer.constScanLine(y), bytes);
-            }
-            clear(band.rect.top(), band.rect.bottom() + 1, band.rect.right() + 1);
             continue;
         }
-        clear(band.rect.top(), band.rect.bottom() + 1, 0);
         drawsIn = true;
-        canvas.save();
-        canvas.clipRect(rect, false);
-        canvas.save();
-        canvas.translate(rect.left(), rect.top());
-        canvas.drawPicture(pictures[i]);
-        canvas.restore();
-        canvas.restore();
+        for (const Block& block : blocks[i]) {
+            canvas.save();
+            canvas.clipRect(engine::Rect(block.rect), false);
+            canvas.save();
+            canvas.translate(block.rect.left(), block.rect.top());
+            canvas.drawPicture(block.picture);
+            canvas.restore();
+            canvas.restore();
+        }
     }
     if (drawsIn) {
         const engine::PicturePtr recording = canvas.endRecording();

@@ -795,6 +795,20 @@ void BackdropFilterLayer::setFilter(const ImageFilter& f) {
     markChanged();
 }
 
+void BackdropFilterLayer::setBounds(const Rect& r) {
+    if (r == bounds_)
+        return;
+    bounds_ = r;
+    markChanged();
+}
+
+Rect BackdropFilterLayer::paintBounds() const {
+    const Rect children = childrenBounds();
+    if (bounds_.isEmpty())
+        return children;
+    return children.isEmpty() ? bounds_ : children.united(bounds_);
+}
+
 void BackdropFilterLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
     auto* target = dynamic_cast<QImage*>(p.device());

@@ -203,8 +203,10 @@ public:
     const ImageFilter& filter() const { return filter_; }
     void setFilter(const ImageFilter& f);
     const Rect& bounds() const { return bounds_; }
-    void setBounds(const Rect& r) { bounds_ = r; }
+    void setBounds(const Rect& r);
     void raster(RasterContext& ctx) override;
+    // The filtered backdrop covers the bounds, whatever the children cover.
+    Rect paintBounds() const override;
     bool readsBackdrop() const override { return true; }
     const char* name() const override { return "BackdropFilterLayer"; }
 

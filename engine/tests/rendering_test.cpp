@@ -587,5 +587,52 @@ TEST(RenderingTest, EqualTextsShareALayoutUntilOneChanges) {
     EXPECT_GT(b[1]->size().height(), shared.height());
 }
 
+// A backdrop filter inside a boundary that repaints alone changes size: the damage holds where
+// it blurred before and where it blurs now, with or without children of its own covering them.
+TEST(RenderingTest, ABackdropFilterThatChangesSizeIsDrawnAgainWhereItWasAndIs) {
+    struct Case {
+        const char* what;
+        bool child;
+        double from, to;
+    };
+    const Case cases[] = {
+        {"growing without a child", false, 40, 70},
+        {"shrinking without a child", false, 70, 40},
+        {"growing over a smaller child", true, 40, 70},
+    };
+    for (const Case& c : cases) {
+        auto scene = [&c](double width) {
+            std::vector<ViewPtr> stripes;
+            for (int i = 0; i < 10; ++i) {
+                stripes.push_back(make<SizedBox>(
+                    120.0, 10.0,
+                    make<ColoredBox>(i % 2 ? QColor(40, 90, 220) : QColor(250, 240, 200))));
+            }
+            ViewPtr inner =
+                c.child ? make<Align>(Alignment::topLeft(),
+                                      make<SizedBox>(10.0, 10.0,
+                                                     make<ColoredBox>(QColor(255, 255, 255, 90))))
+                        : nullptr;
+            ViewPtr filter =
+                make<SizedBox>(width, 50.0, make<BackdropFilter>(ImageFilter::blur(4, 4), inner));
+            return make<Stack>(
+                std::vector<ViewPtr>{
+                    column(std::move(stripes)),
+                    make<Positioned>(
+                        Positioned::Insets{20, 20, {}, {}, 90.0, 60.0},
+                        make<RepaintBoundary>(make<Align>(Alignment::topLeft(), filter)))},
+                Alignment::topLeft(), StackFit::expand);
+        };
+        ViewTester t(Size(120, 100));
+        t.pumpView(scene(c.from));
+        t.render();
+        t.pumpView(scene(c.to));
+        const QImage damaged = t.render().copy();
+        EXPECT_NE(t.host().lastRasterArea(), damaged.rect()) << c.what << ": a damage raster";
+        t.host().pipeline().markFullDamage();
+        EXPECT_TRUE(damaged == t.render()) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace engine

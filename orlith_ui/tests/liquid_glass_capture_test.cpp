@@ -333,20 +333,23 @@ TEST(GlassAtlasTest, BandsGroupEqualBlursInWholeBlocks) {
         EXPECT_EQ(band.rect.height() % 32, 0);
     }
 
-    // 70 × 30 and 50 × 40 texels share a 96 × 96 band.
+    // Blocks of 96 × 32, 64 × 64 and 32 × 32 texels: the second goes below the first, the third
+    // beside the second; a band of 96 × 96.
     auto entries = gather(*h);
-    std::vector<Behind*> two{&entries[0], &entries[2]};
+    std::vector<Behind*> three{&entries[0], &entries[1], &entries[2]};
     entries[0].texels = QSize(70, 30);
-    entries[2].texels = QSize(50, 40);
-    for (Behind* e : two) {
+    entries[1].texels = QSize(50, 40);
+    entries[2].texels = QSize(20, 10);
+    for (Behind* e : three) {
         e->texelBlur = 2;
         e->texelScale = 1;
         e->capture = engine::Rect(0, 0, 70, 40);
     }
-    h->snapshot(0, two);
+    h->snapshot(0, three);
     ASSERT_EQ(h->atlases[0].bands.size(), 1u);
     EXPECT_EQ(h->atlases[0].bands[0].rect, QRect(0, 0, 96, 96));
-    EXPECT_EQ(entries[2].slot, QRect(0, 30, 50, 40));
+    EXPECT_EQ(entries[1].slot, QRect(0, 32, 50, 40));
+    EXPECT_EQ(entries[2].slot, QRect(64, 32, 20, 10));
 }
 
 TEST(GlassAtlasTest, ASteadyFrameRecordsNothingAndReusesItsAtlas) {
@@ -731,6 +734,8 @@ struct DamageScene {
     double stripes = 0;
     bool badge = true;
     bool appears = false;
+    // A pane painted after the others, far from them: its blur, or none.
+    std::optional<double> late;
     double hostShift = 0;
 };
 
@@ -771,6 +776,8 @@ protected:
                 engine::Positioned::Insets{s.dockLeft + 30, 170, {}, {}, {}, {}},
                 glass(plainLook(4), 50, 30)));
         }
+        kids.push_back(boundaryAt({230, 80}, s.late ? glass(plainLook(*s.late), 60, 30)
+                                                    : make<engine::SizedBox>(60.0, 30.0)));
         MediaQueryData media;
         media.size = {320, 240};
         return make<MediaQuery>(
@@ -843,6 +850,26 @@ TEST_F(GlassDamageTest, AChangeOutOfEveryCaptureKeepsItAndAnyOtherCapturesAgain)
     }
 }
 
+// Panes of like blur share an atlas band. A pane taking another blur is repainted alone, and
+// what the dock shows must not depend on whether that pane shares its band.
+TEST_F(GlassDamageTest, APaneJoiningOrLeavingTheDocksBandLeavesTheDockAsItWas) {
+    struct Case {
+        const char* what;
+        double from, to;
+    };
+    const Case cases[] = {
+        {"the pane after the dock takes another blur", 6, 9},
+        {"a pane after the dock takes the dock's blur", 9, 6},
+    };
+    for (const Case& c : cases) {
+        DamageScene s;
+        s.late = c.from;
+        settle(s);
+        s.late = c.to;
+        EXPECT_FALSE(damageFrameMatchesWhole(s, c.what)) << c.what;
+    }
+}
+
 // Layers changed as a repaint would change them, with the damage it would report.
 TEST(GlassDamageLayerTest, PanesThatComeOrMoveWhereNothingWasCapturedAreCaptured) {
     auto root = std::make_shared<engine::OffsetLayer>();
@@ -893,6 +920,65 @@ TEST(GlassDamageLayerTest, PanesThatComeOrMoveWhereNothingWasCapturedAreCaptured
         engine::rasterizeDamage(*root, frame, 1, nullptr, nullptr, step.damage);
         EXPECT_EQ(glassCounters().keptCaptures, kept) << step.what;
         EXPECT_TRUE(stampedNow(*step.pane) && step.pane->captured) << step.what;
+        QImage whole(frame.size(), frame.format());
+        whole.fill(0u);
+        engine::rasterizeTree(*root, whole, 1, nullptr);
+        EXPECT_TRUE(frame == whole) << step.what;
+    }
+}
+
+// A hazy dock at the foot of a narrow page, its capture cut at the page's edge, and panes of
+// its blur that come, change and go before and after it in paint order, so in its band. Each
+// change is damaged only where its pane is, and the dock must show what it showed.
+TEST(GlassDamageLayerTest, PanesInTheDocksBandLeaveTheDockAsItWas) {
+    auto root = std::make_shared<engine::OffsetLayer>();
+    auto h = host({0, 0, 200, 320});
+    engine::Canvas stripes;
+    stripes.drawRect(engine::Rect(0, 0, 200, 320), engine::Paint::fill(Qt::white));
+    for (int y = 0; y < 320; y += 20) {
+        stripes.drawRect(engine::Rect(0, y, 200, 10), engine::Paint::fill(QColor(40, 90, 220)));
+    }
+    h->append(std::make_shared<engine::PictureLayer>(stripes.endRecording()));
+    auto early = std::make_shared<engine::OffsetLayer>(engine::Offset(20, 20));
+    auto late = std::make_shared<engine::OffsetLayer>(engine::Offset(100, 120));
+    auto dock = pane({16, 268, 168, 44}, 6);
+    dock->style.haze = 0.5;
+    dock->style.hazeBlur = 14;
+    h->append(early);
+    h->append(dock);
+    h->append(late);
+    root->append(h);
+    QImage frame(200, 320, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(0u);
+    engine::rasterizeTree(*root, frame, 1, nullptr);
+
+    auto before = pane({0, 0, 60, 30}, 6);
+    auto after = pane({0, 0, 60, 30}, 6);
+    auto restyle = [](LiquidGlassLayer& p, double blur, double height) {
+        p.style = plainLook(blur);
+        p.rect = engine::Rect(0, 0, 60, height);
+        p.touched();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QRect damage;
+    };
+    const Step steps[] = {
+        {"a pane comes after the dock", [&] { late->append(after); }, QRect(99, 119, 62, 32)},
+        {"it grows", [&] { restyle(*after, 6, 50); }, QRect(99, 119, 62, 52)},
+        {"it takes another blur", [&] { restyle(*after, 9, 50); }, QRect(99, 119, 62, 52)},
+        {"it takes the dock's blur again", [&] { restyle(*after, 6, 50); }, QRect(99, 119, 62, 52)},
+        {"it goes", [&] { after->remove(); }, QRect(99, 119, 62, 52)},
+        {"a pane comes before the dock", [&] { early->append(before); }, QRect(19, 19, 62, 32)},
+        {"it grows", [&] { restyle(*before, 6, 50); }, QRect(19, 19, 62, 52)},
+        {"it takes another blur", [&] { restyle(*before, 9, 50); }, QRect(19, 19, 62, 52)},
+        {"it takes the dock's blur again", [&] { restyle(*before, 6, 50); }, QRect(19, 19, 62, 52)},
+        {"it goes", [&] { before->remove(); }, QRect(19, 19, 62, 52)},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        engine::rasterizeDamage(*root, frame, 1, nullptr, nullptr, step.damage);
         QImage whole(frame.size(), frame.format());
         whole.fill(0u);
         engine::rasterizeTree(*root, whole, 1, nullptr);
