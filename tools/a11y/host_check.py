@@ -109,6 +109,13 @@ def press(node):
     action.doAction(names.index("Press"))
 
 
+def pressed(node):
+    if node is None:
+        return False
+    press(node)
+    return True
+
+
 def type_into(field, text):
     editable = field.queryEditableText()
     editable.setTextContents(text)
@@ -149,9 +156,10 @@ def main():
     win = wait("the client's window", lambda: window(pid), 60)
     SEEN.update(win=win, out=out)
     # Signed out, the connection page offers the sign-in page.
-    home = wait("the sign-in button of the connection page",
-                lambda: visible_named(win, "Sign in", buttons), 60)
-    press(home)
+    # Just after start-up the page may still be replacing its objects, so a button found can be
+    # gone when pressed: it is found again then.
+    wait("the sign-in button of the connection page",
+         lambda: pressed(visible_named(win, "Sign in", buttons)), 60)
     # The sign-in page: the fields and the button by their names.
     email = wait("the e-mail field", lambda: visible_named(win, "Email", FIELD_ROLES), 60)
     password = wait("the password field", lambda: visible_named(win, "Password", FIELD_ROLES))
