@@ -838,10 +838,12 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
     // another. So each slot has a block of its own, in whole 32s, recorded and blurred alone, as
     // if it were its band's only slot; what a pane shows then never depends on which others
     // share its band. A band's blocks go side by side in rows as wide as the widest block.
-    auto whole32 = [](int v) { return (v + 31) / 32 * 32; };
+    auto blockOf = [](const Behind* e) {
+        return QSize((e->texels.width() + 31) / 32 * 32, (e->texels.height() + 31) / 32 * 32);
+    };
     int across = 0;
     for (const Behind* e : entries) {
-        across = std::max(across, whole32(e->texels.width()));
+        across = std::max(across, blockOf(e).width());
     }
     struct Block {
         engine::PicturePtr picture;
@@ -855,7 +857,7 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         int height = 0, rowHeight = 0, x = 0, widest = 0;
         std::vector<Behind*> fitted;
         for (Behind* e : group) {
-            const QSize block(whole32(e->texels.width()), whole32(e->texels.height()));
+            const QSize block = blockOf(e);
             const bool wraps = x + block.width() > across;
             const int y = wraps ? height + rowHeight : height;
             if (top + y + block.height() > kAtlasMaxHeight) {
@@ -878,11 +880,10 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
         }
         height += rowHeight;
         AtlasBand band;
-        const int w = widest, hgt = height;
-        band.rect = QRect(0, top, w, hgt);
+        band.rect = QRect(0, top, widest, height);
         band.sigma = fitted.front()->texelBlur;
         band.drawn.emplace_back(band.sigma);
-        band.drawn.emplace_back(engine::Size(w, hgt));
+        band.drawn.emplace_back(engine::Size(widest, height));
         std::vector<Block> own;
         for (Behind* e : fitted) {
             const QRect inner = e->slot.translated(0, -top);
@@ -901,14 +902,12 @@ SnapshotResult LiquidGlassHostLayer::snapshot(int level, const std::vector<Behin
             e->veil = replay.pending() ? toEngineColor(*replay.pending())
                                        : engine::Color(Qt::transparent);
             canvas.restore();
-            own.push_back({canvas.endRecording(),
-                           QRect(e->slot.topLeft(),
-                                 QSize(whole32(e->texels.width()), whole32(e->texels.height())))});
+            own.push_back({canvas.endRecording(), QRect(e->slot.topLeft(), blockOf(e))});
         }
         blocks.push_back(std::move(own));
         bands.push_back(std::move(band));
-        top += hgt;
-        width = std::max(width, w);
+        top += height;
+        width = std::max(width, widest);
     }
     // A normal pass whose haze pass found no room goes without capture too, and so the other way.
     for (Behind* e : entries) {
