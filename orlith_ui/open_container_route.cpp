@@ -8,6 +8,8 @@
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/overlay.h"
 #include "engine/painting/image_buffers.h"
+#include "engine/painting/inline_fill.h"
+#include "engine/painting/inline_image.h"
 #include "engine/rendering/view.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -773,7 +775,8 @@ bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const 
     // Blurred where the blur spans two pixels, from the shape around the piece alone.
     const double q = sigma > 2 ? 2 / sigma : 1;
     const double margin = reach + 2 / q;
-    // The shadow over `area` (device pixels) at full resolution, the outline cut out.
+    // The shadow over `area` (device pixels) at full resolution, the outline cut out. Qt would
+    // hand the fills and the stretch of a tall piece to its pool: they are drawn here instead.
     auto piece = [&](const QRect& area) {
         // On one grid for all pieces, so that they meet without a seam.
         auto onGrid = [&](double v, double from) { return from + std::floor((v - from) * q) / q; };
@@ -787,19 +790,21 @@ bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const 
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(q, q);
             p.translate(-origin);
-            p.fillPath(shape, color);
+            p.fillPath(shape,
+                       engine::fillsInline(color) ? engine::inlineFillBrush(color) : QBrush(color));
         }
         small = engine::gaussianBlur(small, sigma * q, sigma * q);
         QImage img = engine::transparentImage(area.size());
         QPainter p(&img);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, 0, area.width(), area.height()), small,
-                    QRectF((area.left() - origin.x()) * q, (area.top() - origin.y()) * q,
-                           area.width() * q, area.height() * q));
+        engine::drawImageInline(
+            p, QRectF(0, 0, area.width(), area.height()), small,
+            QRectF((area.left() - origin.x()) * q, (area.top() - origin.y()) * q, area.width() * q,
+                   area.height() * q));
         p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.translate(-area.topLeft());
-        p.fillPath(cut, Qt::black);
+        p.fillPath(cut, engine::inlineFillBrush(Qt::black));
         return img;
     };
     auto draw = [&](const QImage& img, const QRect& area) {

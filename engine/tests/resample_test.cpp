@@ -1,12 +1,19 @@
-// The engine's own filler for scaled opaque images, pixel for pixel against its definition.
+// Scaled images: the engine's own filler for opaque ones pixel for pixel against its definition,
+// and Qt's smooth draw kept on the calling thread.
 #include "engine/painting/resample.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
+
+#include "engine/painting/inline_image.h"
 
 namespace engine {
 namespace {
@@ -125,6 +132,79 @@ TEST(ResampleTest, TheFillerDrawsItsDefinitionByteForByte) {
                 differing += got.pixel(x, y) != want.pixel(x, y);
         EXPECT_EQ(differing, 0);
     }
+}
+
+// A picture stretched over many rows (a shadow's piece) is Qt's own smooth draw byte for byte,
+// and no other thread is woken for it.
+TEST(InlineImageTest, AStretchedImageIsQtsDrawWithoutWakingAnotherThread) {
+    auto othersSwitches = [] {
+        rusage process{}, thread{};
+        ::getrusage(RUSAGE_SELF, &process);
+        ::getrusage(RUSAGE_THREAD, &thread);
+        return process.ru_nvcsw - thread.ru_nvcsw;
+    };
+    QImage small(14, 18, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qPremultiply(qRgba(x * 18, y * 14, 90, (x * y * 9) % 256)));
+    const QImage page = noise(QSize(320, 420), QImage::Format_RGB32, 3);
+    struct Case {
+        const char* name;
+        const QImage& image;
+        QRectF target, source;
+        QTransform transform;
+        double opacity;
+        std::optional<QRect> clip;
+    };
+    const Case cases[] = {
+        {"a piece stretched tall",
+         small,
+         QRectF(0, 0, 40, 260),
+         QRectF(1.4, 0.6, 3.2, 16.5),
+         {},
+         1,
+         {}},
+        {"ninety-six rows", small, QRectF(2, 0, 180, 96), QRectF(0, 0, 14, 18), {}, 1, {}},
+        {"ninety-five rows", small, QRectF(2, 0, 180, 95), QRectF(0, 0, 14, 18), {}, 1, {}},
+        {"scaled and moved between pixels",
+         small,
+         QRectF(3.3, 2.6, 50, 200),
+         QRectF(0, 0, 14, 18),
+         QTransform::fromTranslate(10.25, 7.5).scale(1.25, 1.1),
+         0.7,
+         {}},
+        {"a page shrunk, under a clip",
+         page,
+         QRectF(5.5, 4.25, 230, 290),
+         QRectF(0, 0, 320, 420),
+         {},
+         1,
+         QRect(20, 30, 150, 200)},
+    };
+    long woken = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto draw = [&](bool inline_) {
+            QImage img = noise(QSize(260, 320), QImage::Format_ARGB32_Premultiplied, 4);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setOpacity(k.opacity);
+            if (k.clip)
+                p.setClipRect(*k.clip);
+            p.setTransform(k.transform);
+            const long before = othersSwitches();
+            if (inline_)
+                drawImageInline(p, k.target, k.image, k.source);
+            else
+                p.drawImage(k.target, k.image, k.source);
+            p.end();
+            if (inline_)
+                woken += othersSwitches() - before;
+            return img;
+        };
+        EXPECT_TRUE(draw(true) == draw(false));
+    }
+    EXPECT_EQ(woken, 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "orlith_ui/open_container_route.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 
 #include "engine/navigation/navigator.h"
@@ -191,6 +193,31 @@ TEST_F(OpenContainerRouteTest, OpensOutOfTheContainerAndShrinksBackWithItsStateK
     EXPECT_EQ(counter()->count, 5);
     EXPECT_NE(tester.find(tester.findByText("Closed")), nullptr);
     EXPECT_EQ(route(), nullptr);
+}
+
+// The shadow's pieces grow taller than Qt draws on the calling thread; they are made without
+// waking another, frame after frame of the opening.
+TEST_F(OpenContainerRouteTest, TheOpeningsShadowWakesNoOtherThread) {
+    auto othersSwitches = [] {
+        rusage process{}, thread{};
+        ::getrusage(RUSAGE_SELF, &process);
+        ::getrusage(RUSAGE_THREAD, &thread);
+        return process.ru_nvcsw - thread.ru_nvcsw;
+    };
+    showContainer(true);
+    open();
+    tester.pump();
+    pumpMs(16);  // the pages are captured
+    RenderContainerTransition* t = transition();
+    ASSERT_NE(t, nullptr);
+    // The pieces are made as each frame is painted.
+    const long before = othersSwitches();
+    int frames = 0;
+    for (; frames < 40 && t->frame(); ++frames) {
+        pumpMs(16);
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(othersSwitches() - before, 0);
 }
 
 TEST_F(OpenContainerRouteTest, APopMidOpenContinuesWithoutAJumpAndEndsOnTheClosedRect) {
