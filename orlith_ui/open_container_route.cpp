@@ -807,12 +807,18 @@ bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const 
         p.fillPath(cut, engine::inlineFillBrush(Qt::black));
         return img;
     };
+    // Each piece lands on whole pixels, where Qt blends an image of 96 rows or more in its pool:
+    // a taller one is drawn in bands of 64 rows.
     auto draw = [&](const QImage& img, const QRect& area) {
         if (area.isEmpty()) {
             return;
         }
-        canvas.drawImageRect(img, Rect(0, 0, img.width(), img.height()),
-                             toCanvas.mapRect(QRectF(area)));
+        for (int y = 0; y < area.height(); y += 64) {
+            const int rows = std::min(64, area.height() - y);
+            canvas.drawImageRect(
+                img, Rect(0, y, img.width(), rows),
+                toCanvas.mapRect(QRectF(area.left(), area.top() + y, area.width(), rows)));
+        }
     };
     // The first line across an edge (a column for the top and bottom edges, a row for the
     // sides), repeated along it over `area`.
