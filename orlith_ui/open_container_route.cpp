@@ -829,7 +829,8 @@ bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const 
         }
         const QImage one =
             piece(QRect(area.topLeft(), column ? QSize(1, area.height()) : QSize(area.width(), 1)));
-        QImage img = engine::transparentImage(area.size());
+        // Every pixel is written below: the image need not be cleared first.
+        QImage img = engine::imageToCover(area.size());
         for (int y = 0; y < area.height(); ++y) {
             auto* to = reinterpret_cast<QRgb*>(img.scanLine(y));
             if (column) {
