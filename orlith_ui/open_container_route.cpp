@@ -8,6 +8,8 @@
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/overlay.h"
 #include "engine/painting/image_buffers.h"
+#include "engine/painting/inline_fill.h"
+#include "engine/painting/inline_image.h"
 #include "engine/rendering/view.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -773,7 +775,8 @@ bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const 
     // Blurred where the blur spans two pixels, from the shape around the piece alone.
     const double q = sigma > 2 ? 2 / sigma : 1;
     const double margin = reach + 2 / q;
-    // The shadow over `area` (device pixels) at full resolution, the outline cut out.
+    // The shadow over `area` (device pixels) at full resolution, the outline cut out. Qt would
+    // hand the fills and the stretch of a tall piece to its pool: they are drawn here instead.
     auto piece = [&](const QRect& area) {
         // On one grid for all pieces, so that they meet without a seam.
         auto onGrid = [&](double v, double from) { return from + std::floor((v - from) * q) / q; };
@@ -787,27 +790,35 @@ bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const 
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(q, q);
             p.translate(-origin);
-            p.fillPath(shape, color);
+            p.fillPath(shape,
+                       engine::fillsInline(color) ? engine::inlineFillBrush(color) : QBrush(color));
         }
         small = engine::gaussianBlur(small, sigma * q, sigma * q);
         QImage img = engine::transparentImage(area.size());
         QPainter p(&img);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, 0, area.width(), area.height()), small,
-                    QRectF((area.left() - origin.x()) * q, (area.top() - origin.y()) * q,
-                           area.width() * q, area.height() * q));
+        engine::drawImageInline(
+            p, QRectF(0, 0, area.width(), area.height()), small,
+            QRectF((area.left() - origin.x()) * q, (area.top() - origin.y()) * q, area.width() * q,
+                   area.height() * q));
         p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.translate(-area.topLeft());
-        p.fillPath(cut, Qt::black);
+        p.fillPath(cut, engine::inlineFillBrush(Qt::black));
         return img;
     };
+    // Each piece lands on whole pixels, where Qt blends an image of 96 rows or more in its pool:
+    // a taller one is drawn in bands of 64 rows.
     auto draw = [&](const QImage& img, const QRect& area) {
         if (area.isEmpty()) {
             return;
         }
-        canvas.drawImageRect(img, Rect(0, 0, img.width(), img.height()),
-                             toCanvas.mapRect(QRectF(area)));
+        for (int y = 0; y < area.height(); y += 64) {
+            const int rows = std::min(64, area.height() - y);
+            canvas.drawImageRect(
+                img, Rect(0, y, img.width(), rows),
+                toCanvas.mapRect(QRectF(area.left(), area.top() + y, area.width(), rows)));
+        }
     };
     // The first line across an edge (a column for the top and bottom edges, a row for the
     // sides), repeated along it over `area`.
@@ -818,7 +829,8 @@ bool RenderContainerTransition::paintShadowPieces(engine::Canvas& canvas, const 
         }
         const QImage one =
             piece(QRect(area.topLeft(), column ? QSize(1, area.height()) : QSize(area.width(), 1)));
-        QImage img = engine::transparentImage(area.size());
+        // Every pixel is written below: the image need not be cleared first.
+        QImage img = engine::imageToCover(area.size());
         for (int y = 0; y < area.height(); ++y) {
             auto* to = reinterpret_cast<QRgb*>(img.scanLine(y));
             if (column) {

@@ -89,11 +89,35 @@ __attribute__((target("avx2"))) void resampleRows(uchar* targetBits, qsizetype t
     const int hi = columns.back().index + 1;  // the last column's right neighbour
     // The blended row over source columns lo..hi, at line[x - lo].
     std::vector<uint32_t> line(size_t(hi - lo + 1) + 16);
-    std::vector<int32_t> index(size_t(n) + 8), weights(size_t(n) + 8);
-    for (int i = 0; i < n; ++i) {
-        const int w = columns[size_t(i)].weight;
+    std::vector<int32_t> index(size_t(n) + 8);
+    for (int i = 0; i < n; ++i)
         index[size_t(i)] = columns[size_t(i)].index - lo;
-        weights[size_t(i)] = (kSteps - w) | (w << 8) | ((kSteps - w) << 16) | (w << 24);
+    // The inner columns in groups of eight from `full`, each with its weights laid out as
+    // maddubs pairs a pixel's channels with its right neighbour's: pixels 0, 1 | 4, 5 in the
+    // first vector, 2, 3 | 6, 7 in the second. A group whose eight samples read eight adjacent
+    // pixels (nearly every group at a scale near 1) takes its pairs from two plain loads.
+    const int groups = std::max(0, (fullEnd - full) / 8);
+    struct alignas(32) GroupWeights {
+        uint8_t w[2][32];
+    };
+    std::vector<GroupWeights> groupWeights(static_cast<size_t>(groups));
+    std::vector<char> adjacent(static_cast<size_t>(groups));
+    for (int g = 0; g < groups; ++g) {
+        const int i = full + g * 8;
+        auto& w = groupWeights[size_t(g)].w;
+        for (int k = 0; k < 8; ++k) {
+            const auto weight = uint8_t(columns[size_t(i + k)].weight);
+            // Pixel k's eight bytes: in vector k / 2 % 2, lane k / 4, half k % 2.
+            uint8_t* at = &w[(k / 2) % 2][(k / 4) * 16 + (k % 2) * 8];
+            for (int c = 0; c < 4; ++c) {
+                at[2 * c] = uint8_t(kSteps - weight);
+                at[2 * c + 1] = weight;
+            }
+        }
+        bool runs = true;
+        for (int k = 1; k < 8; ++k)
+            runs = runs && index[size_t(i + k)] == index[size_t(i)] + k;
+        adjacent[size_t(g)] = runs;
     }
     const int a256 = alpha + (alpha >> 7);
     const __m256i round6 = _mm256_set1_epi16(kSteps / 2);
@@ -104,9 +128,6 @@ __attribute__((target("avx2"))) void resampleRows(uchar* targetBits, qsizetype t
     const __m256i round8 = _mm256_set1_epi16(128);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i seven = _mm256_set1_epi32(7);
-    // Channels of two neighbours side by side, as maddubs pairs them.
-    const __m256i pairUp = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0,
-                                            4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const int sourceLast = source.width() - 1;
     for (int y = firstRow; y < endRow; ++y) {
         const Tap& t = rows[size_t(y - area.top())];
@@ -155,14 +176,17 @@ __attribute__((target("avx2"))) void resampleRows(uchar* targetBits, qsizetype t
             edge(i, columns[size_t(i)].coverage);
         const auto* base = reinterpret_cast<const int*>(line.data());
         int i = full;
-        for (; i + 8 <= fullEnd; i += 8) {
-            const __m256i ix =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&index[size_t(i)]));
+        for (int g = 0; g < groups; ++g, i += 8) {
             const int first = index[size_t(i)];
             __m256i p0, p1;
-            if (index[size_t(i) + 7] + 1 - first < 16) {
+            if (adjacent[size_t(g)]) {
+                p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first));
+                p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first + 1));
+            } else if (index[size_t(i) + 7] + 1 - first < 16) {
                 // Eight samples within sixteen pixels (any scale down to a half): picked out of
                 // two loads, much cheaper than gathers.
+                const __m256i ix =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&index[size_t(i)]));
                 const __m256i a =
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first));
                 const __m256i b =
@@ -176,18 +200,19 @@ __attribute__((target("avx2"))) void resampleRows(uchar* targetBits, qsizetype t
                                         _mm256_permutevar8x32_epi32(b, r1),
                                         _mm256_cmpgt_epi32(r1, seven));
             } else {
+                const __m256i ix =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&index[size_t(i)]));
                 p0 = _mm256_i32gather_epi32(base, ix, 4);
                 p1 = _mm256_i32gather_epi32(base + 1, ix, 4);
             }
-            const __m256i wp =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&weights[size_t(i)]));
-            const __m256i l = _mm256_shuffle_epi8(_mm256_unpacklo_epi32(p0, p1), pairUp);
-            const __m256i h = _mm256_shuffle_epi8(_mm256_unpackhi_epi32(p0, p1), pairUp);
+            // Each channel beside its right neighbour's: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+            const auto* w = reinterpret_cast<const __m256i*>(groupWeights[size_t(g)].w);
+            const __m256i l = _mm256_unpacklo_epi8(p0, p1);
+            const __m256i h = _mm256_unpackhi_epi8(p0, p1);
             const __m256i rl = _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_maddubs_epi16(l, _mm256_unpacklo_epi32(wp, wp)), round6),
-                kStepBits);
+                _mm256_add_epi16(_mm256_maddubs_epi16(l, _mm256_load_si256(w)), round6), kStepBits);
             const __m256i rh = _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_maddubs_epi16(h, _mm256_unpackhi_epi32(wp, wp)), round6),
+                _mm256_add_epi16(_mm256_maddubs_epi16(h, _mm256_load_si256(w + 1)), round6),
                 kStepBits);
             __m256i px = _mm256_or_si256(_mm256_packus_epi16(rl, rh), opaque);
             if (alpha < 255) {

@@ -1,5 +1,7 @@
 #include "orlith_ui/open_container_route.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 
 #include "engine/navigation/navigator.h"
@@ -34,24 +36,33 @@ std::shared_ptr<engine::StateBase> Counter::createState() const {
 
 class OpenContainerRouteTest : public testing::KitTest {
 protected:
-    // A container of 100 × 50 at (40, 100) on a 400 × 600 navigator.
-    void showContainer(bool cardSource = false) {
+    // A container of 100 × 50 at (40, 100) on a 400 × 600 navigator; on white pages when
+    // `opaque`.
+    void showContainer(bool cardSource = false, bool opaque = false) {
         OpenContainer::Options o;
         o.transition = OpenContainerTransition::containerTransform;
         o.shape = AppShape::all(12);
-        o.closedBuilder = [this](engine::BuildContext&, std::function<void()> opener) -> ViewPtr {
+        o.closedBuilder = [this, opaque](engine::BuildContext&,
+                                         std::function<void()> opener) -> ViewPtr {
             open = std::move(opener);
-            return make<Counter>();
+            ViewPtr counter = make<Counter>();
+            return opaque ? make<engine::ColoredBox>(engine::colorFromArgb(0xFFFFFFFF), counter)
+                          : counter;
         };
-        o.openBuilder = [this](engine::BuildContext&,
-                               OpenContainer::CloseAction closer) -> ViewPtr {
+        o.openBuilder = [this, opaque](engine::BuildContext&,
+                                       OpenContainer::CloseAction closer) -> ViewPtr {
             close = std::move(closer);
-            return make<engine::Text>("Open page");
+            ViewPtr text = make<engine::Text>("Open page");
+            return opaque ? make<engine::ColoredBox>(engine::colorFromArgb(0xFFFFFFFF), text)
+                          : text;
         };
         o.onClosed = [this](const QVariant& r) { results.push_back(r); };
-        auto page = make<engine::Padding>(
+        ViewPtr page = make<engine::Padding>(
             engine::EdgeInsets::only(40, 100, 0, 0),
             make<engine::Align>(engine::Alignment::topLeft(), make<OpenContainer>(std::move(o))));
+        if (opaque) {
+            page = make<engine::ColoredBox>(engine::colorFromArgb(0xFFFFFFFF), page);
+        }
         engine::Navigator::Options n;
         n.onGenerateRoute = [page, cardSource](const engine::RouteSettings& s) -> engine::RoutePtr {
             if (cardSource) {
@@ -191,6 +202,31 @@ TEST_F(OpenContainerRouteTest, OpensOutOfTheContainerAndShrinksBackWithItsStateK
     EXPECT_EQ(counter()->count, 5);
     EXPECT_NE(tester.find(tester.findByText("Closed")), nullptr);
     EXPECT_EQ(route(), nullptr);
+}
+
+// The shadow's pieces grow taller than Qt draws on the calling thread; over opaque pages every
+// frame of the opening is made and drawn without waking another.
+TEST_F(OpenContainerRouteTest, AnOpeningOverOpaquePagesWakesNoOtherThread) {
+    auto othersSwitches = [] {
+        rusage process{}, thread{};
+        ::getrusage(RUSAGE_SELF, &process);
+        ::getrusage(RUSAGE_THREAD, &thread);
+        return process.ru_nvcsw - thread.ru_nvcsw;
+    };
+    showContainer(true, true);
+    open();
+    tester.pump();
+    tester.render();
+    RenderContainerTransition* t = transition();
+    ASSERT_NE(t, nullptr);
+    const long before = othersSwitches();
+    int frames = 0;
+    for (; frames < 40 && t->frame(); ++frames) {
+        pumpMs(16);
+        tester.render();
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(othersSwitches() - before, 0);
 }
 
 TEST_F(OpenContainerRouteTest, APopMidOpenContinuesWithoutAJumpAndEndsOnTheClosedRect) {

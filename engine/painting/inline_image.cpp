@@ -1,0 +1,32 @@
+#include "engine/painting/inline_image.h"
+
+#include <QTransform>
+
+namespace engine {
+
+namespace {
+
+// Qt draws fewer than 96 rows on the calling thread.
+constexpr int kBandRows = 64;
+
+}  // namespace
+
+void drawImageInline(QPainter& painter, const QRectF& target, const QImage& image,
+                     const QRectF& source) {
+    const QTransform world = painter.worldTransform();
+    const QRect rows = world.mapRect(target).toAlignedRect();
+    if (world.type() > QTransform::TxScale || rows.height() < 96) {
+        painter.drawImage(target, image, source);
+        return;
+    }
+    for (int y = rows.top(); y <= rows.bottom(); y += kBandRows) {
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.setClipRect(QRect(rows.left(), y, rows.width(), kBandRows), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        painter.drawImage(target, image, source);
+        painter.restore();
+    }
+}
+
+}  // namespace engine
