@@ -17,6 +17,20 @@ namespace {
 uint64_t g_layerVersion = 0;
 }
 
+LayerKind Layer::exactKind() const {
+    const std::type_info& type = typeid(*this);
+    switch (kind_) {
+        case LayerKind::container:
+            return type == typeid(ContainerLayer) ? kind_ : LayerKind::other;
+        case LayerKind::offset:
+            return type == typeid(OffsetLayer) ? kind_ : LayerKind::other;
+        case LayerKind::opacity:
+            return type == typeid(OpacityLayer) ? kind_ : LayerKind::other;
+        default:
+            return kind_;
+    }
+}
+
 void Layer::markChanged() {
     uint64_t v = ++g_layerVersion;
     for (Layer* l = this; l; l = l->parent_)
@@ -55,6 +69,10 @@ ContainerLayer::~ContainerLayer() {
 void ContainerLayer::append(LayerPtr child) {
     if (child->parent_)
         child->remove();
+    if (!child->kindChecked_) {
+        child->kind_ = child->exactKind();
+        child->kindChecked_ = true;
+    }
     child->parent_ = this;
     children_.push_back(std::move(child));
     markChanged();
@@ -148,29 +166,29 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws)
 CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws) {
     if (depth <= 0 || m.type() > QTransform::TxScale)
         return {QRect(), layer.readsBackdrop()};
-    const auto& type = typeid(layer);
+    const LayerKind kind = layer.kind();
     // Final, and reads nothing.
-    if (type == typeid(PictureLayer)) {
+    if (kind == LayerKind::picture) {
         const auto& pic = static_cast<const PictureLayer&>(layer);
         return {pic.picture() ? pictureCover(*pic.picture(), m, draws) : QRect(), false};
     }
     QTransform inner = m;
     std::optional<QRect> clip;
-    if (type == typeid(OffsetLayer)) {
+    if (kind == LayerKind::offset) {
         const auto& o = static_cast<const OffsetLayer&>(layer);
         inner = QTransform::fromTranslate(o.offset().x(), o.offset().y()) * m;
-    } else if (type == typeid(TransformLayer)) {
+    } else if (kind == LayerKind::transform) {
         inner = static_cast<const TransformLayer&>(layer).transform() * m;
-    } else if (type == typeid(OpacityLayer)) {
+    } else if (kind == LayerKind::opacity) {
         const auto& f = static_cast<const OpacityLayer&>(layer);
         if (f.alpha() < 255)
             return {QRect(), layer.readsBackdrop()};
         inner = QTransform::fromTranslate(f.offset().x(), f.offset().y()) * m;
-    } else if (type == typeid(ClipRectLayer)) {
+    } else if (kind == LayerKind::clipRect) {
         const auto& c = static_cast<const ClipRectLayer&>(layer);
         if (c.clipBehavior() != Clip::none)
             clip = innerPixels(m, c.rect());
-    } else if (type == typeid(ClipRSuperellipseLayer)) {
+    } else if (kind == LayerKind::clipRSuperellipse) {
         const auto& c = static_cast<const ClipRSuperellipseLayer&>(layer);
         if (c.clipBehavior() != Clip::none) {
             // The plain rectangle between the corners' bands.
@@ -179,7 +197,7 @@ CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draw
             const double bottom = std::max(k.bottomLeft.extent, k.bottomRight.extent);
             clip = innerPixels(m, QRectF(c.shape().rect).adjusted(0, top, 0, -bottom));
         }
-    } else if (type != typeid(ContainerLayer)) {
+    } else if (kind != LayerKind::container) {
         return {QRect(), layer.readsBackdrop()};
     }
     // These containers read their backdrop where a child does, and then cover nothing.
@@ -390,14 +408,14 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
         if (onPath < children_.size()) {
             PathLevel here;
             here.transform = p.transform();
-            if (const auto* o = dynamic_cast<const OpacityLayer*>(this))
+            if (const auto* o = layerCast<OpacityLayer>(this))
                 here.alpha = o->alpha();
-            if (const auto* c = dynamic_cast<const ClipLayer*>(this)) {
+            if (const auto* c = layerCast<ClipLayer>(this)) {
                 here.clip = int(c->clipBehavior());
                 here.clipPath = c->clipPath();
             }
             for (size_t i = 0; i < onPath; ++i) {
-                const auto* o = dynamic_cast<const OffsetLayer*>(children_[i].get());
+                const auto* o = layerCast<OffsetLayer>(children_[i].get());
                 here.beneath.push_back(Beneath{children_[i].get(), children_[i]->version(),
                                                o ? o->offset() : Offset(), coverOf(i)});
             }
@@ -653,7 +671,7 @@ namespace {
 // How many drawing operations a subtree rasters, counted up to 2. Layers that filter or read
 // what they draw over count as 2: their result is not one draw faded.
 int drawsIn(const Layer& layer) {
-    if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer)) {
+    if (const auto* pic = layerCast<PictureLayer>(&layer)) {
         if (!pic->picture())
             return 0;
         int n = 0;
@@ -692,12 +710,19 @@ int drawsIn(const Layer& layer) {
         return n;
     }
     // Only the layers that draw nothing of their own; any other may draw or filter.
-    const auto& type = typeid(layer);
-    if (type != typeid(ContainerLayer) && type != typeid(OffsetLayer) &&
-        type != typeid(TransformLayer) && type != typeid(OpacityLayer) &&
-        type != typeid(ClipRectLayer) && type != typeid(ClipRRectLayer) &&
-        type != typeid(ClipRSuperellipseLayer) && type != typeid(ClipPathLayer))
-        return 2;
+    switch (layer.kind()) {
+        case LayerKind::container:
+        case LayerKind::offset:
+        case LayerKind::transform:
+        case LayerKind::opacity:
+        case LayerKind::clipRect:
+        case LayerKind::clipRRect:
+        case LayerKind::clipRSuperellipse:
+        case LayerKind::clipPath:
+            break;
+        default:
+            return 2;
+    }
     const auto* container = static_cast<const ContainerLayer*>(&layer);
     int n = 0;
     for (const auto& c : container->children()) {
@@ -962,14 +987,14 @@ void ClipPathLayer::setPath(const Path& p) {
 namespace {
 
 Matrix childTransform(const Layer& layer) {
-    if (const auto* t = dynamic_cast<const TransformLayer*>(&layer))
+    if (const auto* t = layerCast<TransformLayer>(&layer))
         return t->transform();
     Offset o;
-    if (const auto* l = dynamic_cast<const OffsetLayer*>(&layer))
+    if (const auto* l = layerCast<OffsetLayer>(&layer))
         o = l->offset();
-    else if (const auto* l = dynamic_cast<const OpacityLayer*>(&layer))
+    else if (const auto* l = layerCast<OpacityLayer>(&layer))
         o = l->offset();
-    else if (const auto* l = dynamic_cast<const ImageFilterLayer*>(&layer)) {
+    else if (const auto* l = layerCast<ImageFilterLayer>(&layer)) {
         Matrix m = Matrix::fromTranslate(l->offset().x(), l->offset().y());
         if (l->filter().kind == ImageFilter::Kind::matrix)
             m = l->filter().transform * m;
@@ -979,9 +1004,9 @@ Matrix childTransform(const Layer& layer) {
 }
 
 void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage, Rect& grown) {
-    const auto* container = dynamic_cast<const ContainerLayer*>(&layer);
-    const bool readsItself = container ? dynamic_cast<const BackdropFilterLayer*>(&layer) != nullptr
-                                       : layer.readsBackdrop();
+    const auto* container = layerCast<ContainerLayer>(&layer);
+    const bool readsItself =
+        container ? layerCast<BackdropFilterLayer>(&layer) != nullptr : layer.readsBackdrop();
     if (readsItself && toRoot.mapRect(layer.backdropReach()).intersects(damage))
         grown = grown.united(toRoot.mapRect(layer.paintBounds()));
     if (!container)
@@ -995,7 +1020,7 @@ void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage,
 
 LayerRedraw::LayerRedraw(const Layer& layer) {
     for (ContainerLayer* p = layer.parent(); p; p = p->parent()) {
-        auto* kept = dynamic_cast<OffsetLayer*>(p);
+        auto* kept = layerCast<OffsetLayer>(p);
         if (kept && kept->keepsRaster()) {
             above_.push_back(Above{kept, kept->version()});
         }
@@ -1013,8 +1038,8 @@ void LayerRedraw::done(const Layer& layer, const Rect& before, const Rect& after
     size_t next = 0;
     for (const Layer* l = &layer; l->parent() && next < above_.size(); l = l->parent()) {
         // A filter that spreads pixels or reads those beneath changes more than the area.
-        const auto* filter = dynamic_cast<const ImageFilterLayer*>(l);
-        if (dynamic_cast<const BackdropFilterLayer*>(l) ||
+        const auto* filter = layerCast<ImageFilterLayer>(l);
+        if (layerCast<BackdropFilterLayer>(l) ||
             (filter && filter->filter().kind != ImageFilter::Kind::matrix)) {
             area.reset();
         }
@@ -1078,7 +1103,7 @@ const Layer* changedLayer(const ContainerLayer& root, uint64_t since) {
     if (root.version() <= since)
         return nullptr;
     const Layer* at = &root;
-    while (const auto* c = dynamic_cast<const ContainerLayer*>(at)) {
+    while (const auto* c = layerCast<ContainerLayer>(at)) {
         const Layer* changed = nullptr;
         for (const auto& child : c->children()) {
             if (child->version() > since) {

@@ -465,16 +465,16 @@ std::optional<Matrix> layerToRoot(const Layer& layer, const Layer* root) {
     double dx = 0, dy = 0;  // a translation after `m`, added up without matrix products
     const Layer* l = &layer;
     for (; l && l != root; l = l->parent()) {
-        if (const auto* o = dynamic_cast<const OffsetLayer*>(l)) {
+        if (const auto* o = layerCast<OffsetLayer>(l)) {
             dx += o->offset().x();
             dy += o->offset().y();
-        } else if (const auto* t = dynamic_cast<const TransformLayer*>(l)) {
+        } else if (const auto* t = layerCast<TransformLayer>(l)) {
             m = m * Matrix::fromTranslate(dx, dy) * t->transform();
             dx = dy = 0;
-        } else if (const auto* a = dynamic_cast<const OpacityLayer*>(l)) {
+        } else if (const auto* a = layerCast<OpacityLayer>(l)) {
             dx += a->offset().x();
             dy += a->offset().y();
-        } else if (const auto* f = dynamic_cast<const ImageFilterLayer*>(l)) {
+        } else if (const auto* f = layerCast<ImageFilterLayer>(l)) {
             m = m * Matrix::fromTranslate(dx, dy);
             if (f->filter().kind == ImageFilter::Kind::matrix)
                 m = m * f->filter().transform;

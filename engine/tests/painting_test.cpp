@@ -1983,6 +1983,66 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     }
 }
 
+// A layer of a class derived from one of the engine's may draw its children otherwise (here at
+// half opacity): what it holds covers nothing beneath it, whichever class it derives from, and
+// the frame is the one drawn child by child.
+TEST(PaintingTest, ALayerOfADerivedClassIsNotTakenForItsBase) {
+    class FadedContainer final : public ContainerLayer {
+    public:
+        void raster(RasterContext& ctx) override {
+            ctx.painter().setOpacity(0.5);
+            rasterChildren(ctx);
+            ctx.painter().setOpacity(1);
+        }
+    };
+    class FadedOffset final : public OffsetLayer {
+    public:
+        void raster(RasterContext& ctx) override {
+            ctx.painter().setOpacity(0.5);
+            OffsetLayer::raster(ctx);
+            ctx.painter().setOpacity(1);
+        }
+    };
+    class FadedOpacity final : public OpacityLayer {
+    public:
+        void raster(RasterContext& ctx) override {
+            ctx.painter().setOpacity(0.5);
+            OpacityLayer::raster(ctx);
+            ctx.painter().setOpacity(1);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ContainerLayer>()> make;
+    };
+    const Case cases[] = {
+        {"container", [] { return std::make_shared<FadedContainer>(); }},
+        {"offset", [] { return std::make_shared<FadedOffset>(); }},
+        {"opacity", [] { return std::make_shared<FadedOpacity>(); }},
+    };
+    for (const Case& c : cases) {
+        OffsetLayer root;
+        root.append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 200, 200), Qt::red}})));
+        std::shared_ptr<ContainerLayer> faded = c.make();
+        faded->append(std::make_shared<PictureLayer>(rects({{Rect(20, 20, 150, 150), Qt::blue}})));
+        root.append(faded);
+        QImage culled(200, 200, QImage::Format_ARGB32_Premultiplied);
+        culled.fill(Qt::transparent);
+        rasterizeTree(root, culled, 1.0, nullptr);
+        QImage whole(200, 200, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            RasterContext ctx(p, 1.0);
+            for (const auto& child : root.children())
+                child->raster(ctx);
+        }
+        EXPECT_EQ(culled, whole) << c.name;
+        // The background shows through.
+        EXPECT_GT(at(culled, 100, 100).red(), 100) << c.name;
+    }
+}
+
 // Kept from a frame whose damage was the whole window, the underlay is cut to what the changing
 // layer's frames need once they have shown it, and frames beyond the cut still draw right.
 TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
