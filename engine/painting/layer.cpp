@@ -1,6 +1,7 @@
 #include "engine/painting/layer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,7 +16,23 @@ namespace engine {
 
 namespace {
 uint64_t g_layerVersion = 0;
-}
+
+// The frame a raster on this thread belongs to (0: none). A frame may raster its tree once for
+// each damage area; a kept layer counts the frames it stayed unchanged, not the rasters.
+std::atomic<uint64_t> g_rasterFrames{0};
+thread_local uint64_t t_rasterFrame = 0;
+
+struct RasterFrame {
+    const uint64_t outer = t_rasterFrame;
+    RasterFrame() {
+        if (!outer)
+            t_rasterFrame = ++g_rasterFrames;
+    }
+    ~RasterFrame() { t_rasterFrame = outer; }
+    RasterFrame(const RasterFrame&) = delete;
+    RasterFrame& operator=(const RasterFrame&) = delete;
+};
+}  // namespace
 
 LayerKind Layer::exactKind() const {
     const std::type_info& type = typeid(*this);
@@ -226,6 +243,7 @@ struct Beneath {
     uint64_t version;
     Offset offset;  // an offset layer moves without a version of its own
     QRect cover;    // the opaque cover it was drawn around
+    QRect reach;    // the device pixels its paint bounds reach
     friend bool operator==(const Beneath&, const Beneath&) = default;
 };
 
@@ -237,7 +255,25 @@ struct PathLevel {
     int clip = -1;
     QPainterPath clipPath;
     std::vector<Beneath> beneath;
-    friend bool operator==(const PathLevel&, const PathLevel&) = default;
+
+    // Whether `now` draws what this level drew when it was kept, within `area`: the layers
+    // beneath that reach beyond it (a line far above a character) may have changed.
+    bool drawsSameIn(const PathLevel& now, const QRect& area) const {
+        if (transform != now.transform || alpha != now.alpha || clip != now.clip ||
+            clipPath != now.clipPath)
+            return false;
+        auto next = [&area](const std::vector<Beneath>& v, size_t i) {
+            while (i < v.size() && !v[i].reach.intersects(area))
+                ++i;
+            return i;
+        };
+        size_t i = next(beneath, 0), j = next(now.beneath, 0);
+        for (; i < beneath.size() && j < now.beneath.size();
+             i = next(beneath, i + 1), j = next(now.beneath, j + 1))
+            if (!(beneath[i] == now.beneath[j]))
+                return false;
+        return i == beneath.size() && j == now.beneath.size();
+    }
 };
 
 struct UnderlayState {
@@ -294,7 +330,8 @@ struct UnderlayPass {
     void noteLevel(PathLevel here) {
         if (mode == Mode::keep) {
             levels.push_back(std::move(here));
-        } else if (level >= state->levels.size() || !(state->levels[level++] == here)) {
+        } else if (level >= state->levels.size() ||
+                   !state->levels[level++].drawsSameIn(here, area)) {
             failed = true;
         }
     }
@@ -416,8 +453,12 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
             }
             for (size_t i = 0; i < onPath; ++i) {
                 const auto* o = layerCast<OffsetLayer>(children_[i].get());
+                const QRect reach = p.transform()
+                                        .mapRect(children_[i]->paintBounds())
+                                        .toAlignedRect()
+                                        .adjusted(-1, -1, 1, 1);
                 here.beneath.push_back(Beneath{children_[i].get(), children_[i]->version(),
-                                               o ? o->offset() : Offset(), coverOf(i)});
+                                               o ? o->offset() : Offset(), coverOf(i), reach});
             }
             underlay->noteLevel(std::move(here));
             if (underlay->failed)
@@ -511,6 +552,9 @@ void OffsetLayer::raster(RasterContext& ctx) {
     p.save();
     p.translate(offset_);
     const bool keep = std::exchange(keepNext_, false);
+    // Drawn again in the frame it was last drawn in (another damage area): no frame passed.
+    const bool sameFrame = t_rasterFrame != 0 && t_rasterFrame == rasterFrame_;
+    rasterFrame_ = t_rasterFrame;
     if (cacheable_) {
         const QTransform t = p.transform();
         const QPointF o = t.map(QPointF(0, 0));
@@ -535,7 +579,7 @@ void OffsetLayer::raster(RasterContext& ctx) {
             cache_.reset();
         } else if (!samePhase(phase, stablePhase_)) {
             stableFrames_ = 0;
-        } else {
+        } else if (!sameFrame) {
             stableFrames_++;
         }
         stablePhase_ = phase;
@@ -1073,8 +1117,10 @@ Rect expandDamageForBackdrop(const ContainerLayer& root, Rect damage) {
 
 namespace {
 
+// `stats` adds up over the rasters of a frame.
 void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
-                RasterStats* stats, std::optional<QRect> deviceClip, UnderlayPass* underlay) {
+                RasterStats* stats, std::optional<QRect> deviceClip, UnderlayPass* underlay,
+                CacheAllowance& allowance) {
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -1082,13 +1128,13 @@ void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
         p.setClipRect(*deviceClip);
     p.scale(dpr, dpr);
     RasterContext ctx(p, dpr, cache);
+    if (stats)
+        ctx.stats() = *stats;
     if (underlay) {
         underlay->ctx = &ctx;
         underlay->target = &target;
     }
     UnderlayPass* const outer = std::exchange(t_underlay, underlay);
-    // New layer caches may cover a quarter of the frame's pixels per frame.
-    CacheAllowance allowance{0.25 * double(target.width()) * target.height()};
     CacheAllowance* const outerAllowance = std::exchange(t_cacheAllowance, &allowance);
     root.raster(ctx);
     t_cacheAllowance = outerAllowance;
@@ -1098,25 +1144,42 @@ void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
         *stats = ctx.stats();
 }
 
-// The deepest layer that holds every change since `since`, or null when nothing changed.
-const Layer* changedLayer(const ContainerLayer& root, uint64_t since) {
+// New layer caches may cover a quarter of the frame's pixels per frame.
+CacheAllowance frameAllowance(const QImage& target) {
+    return CacheAllowance{0.25 * double(target.width()) * target.height()};
+}
+
+// The deepest layer that holds every change since `since`, or null when nothing changed. With
+// an `area` (device pixels at `dpr`), only the changes whose layers reach into it count.
+const Layer* changedLayer(const ContainerLayer& root, uint64_t since,
+                          const std::optional<QRect>& area = std::nullopt, double dpr = 1) {
     if (root.version() <= since)
         return nullptr;
     const Layer* at = &root;
+    Matrix toDevice = Matrix::fromScale(dpr, dpr);  // `at`'s parent's coordinates
     while (const auto* c = layerCast<ContainerLayer>(at)) {
+        const Matrix inner = area ? childTransform(*c) * toDevice : Matrix();
         const Layer* changed = nullptr;
+        uint64_t newest = 0;
         for (const auto& child : c->children()) {
-            if (child->version() > since) {
-                if (changed)
-                    return at;
-                changed = child.get();
-            }
+            if (child->version() <= since)
+                continue;
+            newest = std::max(newest, child->version());
+            if (area && !inner.mapRect(child->paintBounds())
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1)
+                             .intersects(*area))
+                continue;
+            if (changed)
+                return at;
+            changed = child.get();
         }
-        // A container changed after its one changed child (children appended or moved, a
-        // list repainted around a new picture) holds a change of its own.
-        if (!changed || changed->version() != c->version())
+        // A container changed after its changed children (children appended or moved, a list
+        // repainted around a new picture) holds a change of its own.
+        if (!changed || newest != c->version())
             return at;
         at = changed;
+        toDevice = inner;
     }
     return at;
 }
@@ -1151,14 +1214,24 @@ void clearArea(QImage& target, const QRect& area) {
     p.fillRect(area, Qt::transparent);
 }
 
-}  // namespace
+// Whether the tree paints all of `area` opaque, so that a raster there writes every pixel.
+bool paintsOpaque(const ContainerLayer& root, double dpr, const QRect& area) {
+    return opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
+}
 
-QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
-                      RasterStats* stats, QRect damage) {
-    damage = damage.intersected(target.rect());
-    if (damage.isEmpty())
-        return damage;
-    UnderlayState* s = underlayOf(root, true);
+// One damage area drawn plainly, after clearing it where the tree leaves pixels unpainted.
+void rasterArea(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                RasterStats* stats, const QRect& area, CacheAllowance& allowance) {
+    if (!paintsOpaque(root, dpr, area))
+        clearArea(target, area);
+    rasterOnce(root, target, dpr, cache, stats, area, nullptr, allowance);
+}
+
+// One damage area drawn with the kept underlay of `s`, when all the change in it since the
+// last damage raster (`changed`) lies in one layer. Returns the area drawn.
+QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, const QRect& damage, UnderlayState* s,
+                      const Layer* changed, CacheAllowance& allowance) {
     UnderlayPass pass;
     bool use = false;
     QRect area = damage;
@@ -1169,7 +1242,6 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         s->size = target.size();
         s->format = target.format();
         const std::shared_ptr<const Layer> kept = s->layer.lock();
-        const Layer* changed = changedLayer(root, s->rasteredAt);
         // A change found further in than the kept layer keeps less beneath it.
         bool deeper = false;
         for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
@@ -1203,12 +1275,10 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
     // layer; anything drawn there before is overwritten. So does a tree that paints the whole
     // area opaque (a page's background). Looked for only where a clear is in question: the
     // search walks the whole tree, and a reuse (every frame of a looping animation) needs none.
-    const auto opaque = [&] {
-        return opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
-    };
-    if ((!use || pass.mode == UnderlayPass::Mode::keep) && !opaque())
+    if ((!use || pass.mode == UnderlayPass::Mode::keep) && !paintsOpaque(root, dpr, area))
         clearArea(target, area);
-    rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr);
+    const RasterStats before = stats ? *stats : RasterStats();
+    rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr, allowance);
     if (use && pass.mode == UnderlayPass::Mode::keep) {
         s->kept = pass.reached && !pass.failed;
         if (s->kept) {
@@ -1240,16 +1310,90 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         } else {
             // Something beneath no longer draws as it did: the area again, whole.
             s->kept = false;
-            if (!opaque())
-                clearArea(target, area);
-            rasterOnce(root, target, dpr, cache, stats, area, nullptr);
+            if (stats)
+                *stats = before;
+            rasterArea(root, target, dpr, cache, stats, area, allowance);
+        }
+    }
+    return area;
+}
+
+// Overlapping areas drawn as one, so that no pixel is drawn twice.
+std::vector<QRect> disjointAreas(const std::vector<QRect>& damage, const QRect& bounds) {
+    std::vector<QRect> areas;
+    for (const QRect& d : damage) {
+        QRect a = d.intersected(bounds);
+        if (a.isEmpty())
+            continue;
+        for (size_t i = 0; i < areas.size();) {
+            if (areas[i].intersects(a)) {
+                a = a.united(areas[i]);
+                areas.erase(areas.begin() + std::ptrdiff_t(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        areas.push_back(a);
+    }
+    return areas;
+}
+
+}  // namespace
+
+QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, QRect damage) {
+    return rasterizeDamage(root, target, dpr, cache, stats, std::vector<QRect>{damage});
+}
+
+QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, const std::vector<QRect>& damage) {
+    if (stats)
+        *stats = {};
+    const std::vector<QRect> areas = disjointAreas(damage, target.rect());
+    if (areas.empty())
+        return {};
+    const RasterFrame frame;
+    CacheAllowance allowance = frameAllowance(target);
+    UnderlayState* s = underlayOf(root, true);
+    const uint64_t since = s ? s->rasteredAt : 0;
+    // The underlay serves one area: alone, the whole change; among several, the one whose
+    // change lies in the kept layer, else the largest. The others are drawn plainly.
+    size_t underlaid = 0;
+    std::vector<const Layer*> changed(areas.size());
+    if (areas.size() == 1) {
+        changed[0] = changedLayer(root, since);
+    } else {
+        const std::shared_ptr<const Layer> kept = s ? s->layer.lock() : nullptr;
+        auto pixels = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+        bool found = false;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            changed[i] = changedLayer(root, since, areas[i], dpr);
+            if (found)
+                continue;
+            if (kept && changed[i] == kept.get()) {
+                underlaid = i;
+                found = true;
+            } else if (pixels(areas[i]) > pixels(areas[underlaid])) {
+                underlaid = i;
+            }
+        }
+    }
+    QRect drawn;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (i == underlaid) {
+            drawn = drawn.united(rasterUnderlaid(root, target, dpr, cache, stats, areas[i], s,
+                                                 changed[i], allowance));
+        } else {
+            rasterArea(root, target, dpr, cache, stats, areas[i], allowance);
+            drawn = drawn.united(areas[i]);
         }
     }
     if (s)
         s->rasteredAt = root.version();
     if (cache)
         cache->trim();
-    return area;
+    return drawn;
 }
 
 int underlayReuses(const ContainerLayer& root) {
@@ -1264,7 +1408,11 @@ qsizetype underlayBytes(const ContainerLayer& root) {
 
 void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
                    RasterStats* stats, std::optional<QRect> deviceClip) {
-    rasterOnce(root, target, dpr, cache, stats, deviceClip, nullptr);
+    const RasterFrame frame;
+    CacheAllowance allowance = frameAllowance(target);
+    if (stats)
+        *stats = {};
+    rasterOnce(root, target, dpr, cache, stats, deviceClip, nullptr, allowance);
     // What changed before a whole raster is drawn: the next damage raster looks for less.
     if (UnderlayState* s = deviceClip ? nullptr : underlayOf(root, false))
         s->rasteredAt = root.version();

@@ -171,6 +171,7 @@ private:
     uint64_t stableVersion_ = 0;
     QPointF stablePhase_;
     int stableFrames_ = 0;
+    uint64_t rasterFrame_ = 0;
 };
 
 class TransformLayer final : public ContainerLayer {
