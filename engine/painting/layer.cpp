@@ -362,19 +362,22 @@ struct UnderlayPass {
             return;
         }
         const size_t bytes = size_t(area.width()) * 4;
+        // The rows by stride: a scanLine() of a target checks for sharing on every row.
+        const qsizetype stride = target->bytesPerLine();
+        uchar* to = target->bits() + area.top() * stride + size_t(area.left()) * 4;
         if (state->uniform) {
             // One row filled, then copied from where it stays in the nearest cache.
-            uchar* first = target->scanLine(area.top()) + size_t(area.left()) * 4;
-            std::fill_n(reinterpret_cast<uint32_t*>(first), area.width(), *state->uniform);
+            const uchar* first = to;
+            std::fill_n(reinterpret_cast<uint32_t*>(to), area.width(), *state->uniform);
             for (int y = area.top() + 1; y <= area.bottom(); ++y)
-                std::memcpy(target->scanLine(y) + size_t(area.left()) * 4, first, bytes);
+                std::memcpy(to += stride, first, bytes);
             return;
         }
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const uchar* from =
-                state->pixels.constScanLine(y - at.top()) + size_t(area.left() - at.left()) * 4;
-            std::memcpy(target->scanLine(y) + size_t(area.left()) * 4, from, bytes);
-        }
+        const qsizetype keptStride = state->pixels.bytesPerLine();
+        const uchar* from = state->pixels.constBits() + (area.top() - at.top()) * keptStride +
+                            size_t(area.left() - at.left()) * 4;
+        for (int y = area.top(); y <= area.bottom(); ++y, to += stride, from += keptStride)
+            std::memcpy(to, from, bytes);
     }
 };
 
