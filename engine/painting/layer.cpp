@@ -1,6 +1,7 @@
 #include "engine/painting/layer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,36 @@ namespace engine {
 
 namespace {
 uint64_t g_layerVersion = 0;
+
+// The frame a raster on this thread belongs to (0: none). A frame may raster its tree once for
+// each damage area; a kept layer counts the frames it stayed unchanged, not the rasters.
+std::atomic<uint64_t> g_rasterFrames{0};
+thread_local uint64_t t_rasterFrame = 0;
+
+struct RasterFrame {
+    const uint64_t outer = t_rasterFrame;
+    RasterFrame() {
+        if (!outer)
+            t_rasterFrame = ++g_rasterFrames;
+    }
+    ~RasterFrame() { t_rasterFrame = outer; }
+    RasterFrame(const RasterFrame&) = delete;
+    RasterFrame& operator=(const RasterFrame&) = delete;
+};
+}  // namespace
+
+LayerKind Layer::exactKind() const {
+    const std::type_info& type = typeid(*this);
+    switch (kind_) {
+        case LayerKind::container:
+            return type == typeid(ContainerLayer) ? kind_ : LayerKind::other;
+        case LayerKind::offset:
+            return type == typeid(OffsetLayer) ? kind_ : LayerKind::other;
+        case LayerKind::opacity:
+            return type == typeid(OpacityLayer) ? kind_ : LayerKind::other;
+        default:
+            return kind_;
+    }
 }
 
 void Layer::markChanged() {
@@ -55,6 +86,10 @@ ContainerLayer::~ContainerLayer() {
 void ContainerLayer::append(LayerPtr child) {
     if (child->parent_)
         child->remove();
+    if (!child->kindChecked_) {
+        child->kind_ = child->exactKind();
+        child->kindChecked_ = true;
+    }
     child->parent_ = this;
     children_.push_back(std::move(child));
     markChanged();
@@ -148,29 +183,29 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws)
 CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws) {
     if (depth <= 0 || m.type() > QTransform::TxScale)
         return {QRect(), layer.readsBackdrop()};
-    const auto& type = typeid(layer);
+    const LayerKind kind = layer.kind();
     // Final, and reads nothing.
-    if (type == typeid(PictureLayer)) {
+    if (kind == LayerKind::picture) {
         const auto& pic = static_cast<const PictureLayer&>(layer);
         return {pic.picture() ? pictureCover(*pic.picture(), m, draws) : QRect(), false};
     }
     QTransform inner = m;
     std::optional<QRect> clip;
-    if (type == typeid(OffsetLayer)) {
+    if (kind == LayerKind::offset) {
         const auto& o = static_cast<const OffsetLayer&>(layer);
         inner = QTransform::fromTranslate(o.offset().x(), o.offset().y()) * m;
-    } else if (type == typeid(TransformLayer)) {
+    } else if (kind == LayerKind::transform) {
         inner = static_cast<const TransformLayer&>(layer).transform() * m;
-    } else if (type == typeid(OpacityLayer)) {
+    } else if (kind == LayerKind::opacity) {
         const auto& f = static_cast<const OpacityLayer&>(layer);
         if (f.alpha() < 255)
             return {QRect(), layer.readsBackdrop()};
         inner = QTransform::fromTranslate(f.offset().x(), f.offset().y()) * m;
-    } else if (type == typeid(ClipRectLayer)) {
+    } else if (kind == LayerKind::clipRect) {
         const auto& c = static_cast<const ClipRectLayer&>(layer);
         if (c.clipBehavior() != Clip::none)
             clip = innerPixels(m, c.rect());
-    } else if (type == typeid(ClipRSuperellipseLayer)) {
+    } else if (kind == LayerKind::clipRSuperellipse) {
         const auto& c = static_cast<const ClipRSuperellipseLayer&>(layer);
         if (c.clipBehavior() != Clip::none) {
             // The plain rectangle between the corners' bands.
@@ -179,7 +214,7 @@ CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draw
             const double bottom = std::max(k.bottomLeft.extent, k.bottomRight.extent);
             clip = innerPixels(m, QRectF(c.shape().rect).adjusted(0, top, 0, -bottom));
         }
-    } else if (type != typeid(ContainerLayer)) {
+    } else if (kind != LayerKind::container) {
         return {QRect(), layer.readsBackdrop()};
     }
     // These containers read their backdrop where a child does, and then cover nothing.
@@ -208,6 +243,7 @@ struct Beneath {
     uint64_t version;
     Offset offset;  // an offset layer moves without a version of its own
     QRect cover;    // the opaque cover it was drawn around
+    QRect reach;    // the device pixels its paint bounds reach
     friend bool operator==(const Beneath&, const Beneath&) = default;
 };
 
@@ -219,7 +255,25 @@ struct PathLevel {
     int clip = -1;
     QPainterPath clipPath;
     std::vector<Beneath> beneath;
-    friend bool operator==(const PathLevel&, const PathLevel&) = default;
+
+    // Whether `now` draws what this level drew when it was kept, within `area`: the layers
+    // beneath that reach beyond it (a line far above a character) may have changed.
+    bool drawsSameIn(const PathLevel& now, const QRect& area) const {
+        if (transform != now.transform || alpha != now.alpha || clip != now.clip ||
+            clipPath != now.clipPath)
+            return false;
+        auto next = [&area](const std::vector<Beneath>& v, size_t i) {
+            while (i < v.size() && !v[i].reach.intersects(area))
+                ++i;
+            return i;
+        };
+        size_t i = next(beneath, 0), j = next(now.beneath, 0);
+        for (; i < beneath.size() && j < now.beneath.size();
+             i = next(beneath, i + 1), j = next(now.beneath, j + 1))
+            if (!(beneath[i] == now.beneath[j]))
+                return false;
+        return i == beneath.size() && j == now.beneath.size();
+    }
 };
 
 struct UnderlayState {
@@ -276,7 +330,8 @@ struct UnderlayPass {
     void noteLevel(PathLevel here) {
         if (mode == Mode::keep) {
             levels.push_back(std::move(here));
-        } else if (level >= state->levels.size() || !(state->levels[level++] == here)) {
+        } else if (level >= state->levels.size() ||
+                   !state->levels[level++].drawsSameIn(here, area)) {
             failed = true;
         }
     }
@@ -307,19 +362,22 @@ struct UnderlayPass {
             return;
         }
         const size_t bytes = size_t(area.width()) * 4;
+        // The rows by stride: a scanLine() of a target checks for sharing on every row.
+        const qsizetype stride = target->bytesPerLine();
+        uchar* to = target->bits() + area.top() * stride + size_t(area.left()) * 4;
         if (state->uniform) {
             // One row filled, then copied from where it stays in the nearest cache.
-            uchar* first = target->scanLine(area.top()) + size_t(area.left()) * 4;
-            std::fill_n(reinterpret_cast<uint32_t*>(first), area.width(), *state->uniform);
+            const uchar* first = to;
+            std::fill_n(reinterpret_cast<uint32_t*>(to), area.width(), *state->uniform);
             for (int y = area.top() + 1; y <= area.bottom(); ++y)
-                std::memcpy(target->scanLine(y) + size_t(area.left()) * 4, first, bytes);
+                std::memcpy(to += stride, first, bytes);
             return;
         }
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const uchar* from =
-                state->pixels.constScanLine(y - at.top()) + size_t(area.left() - at.left()) * 4;
-            std::memcpy(target->scanLine(y) + size_t(area.left()) * 4, from, bytes);
-        }
+        const qsizetype keptStride = state->pixels.bytesPerLine();
+        const uchar* from = state->pixels.constBits() + (area.top() - at.top()) * keptStride +
+                            size_t(area.left() - at.left()) * 4;
+        for (int y = area.top(); y <= area.bottom(); ++y, to += stride, from += keptStride)
+            std::memcpy(to, from, bytes);
     }
 };
 
@@ -390,16 +448,20 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
         if (onPath < children_.size()) {
             PathLevel here;
             here.transform = p.transform();
-            if (const auto* o = dynamic_cast<const OpacityLayer*>(this))
+            if (const auto* o = layerCast<OpacityLayer>(this))
                 here.alpha = o->alpha();
-            if (const auto* c = dynamic_cast<const ClipLayer*>(this)) {
+            if (const auto* c = layerCast<ClipLayer>(this)) {
                 here.clip = int(c->clipBehavior());
                 here.clipPath = c->clipPath();
             }
             for (size_t i = 0; i < onPath; ++i) {
-                const auto* o = dynamic_cast<const OffsetLayer*>(children_[i].get());
+                const auto* o = layerCast<OffsetLayer>(children_[i].get());
+                const QRect reach = p.transform()
+                                        .mapRect(children_[i]->paintBounds())
+                                        .toAlignedRect()
+                                        .adjusted(-1, -1, 1, 1);
                 here.beneath.push_back(Beneath{children_[i].get(), children_[i]->version(),
-                                               o ? o->offset() : Offset(), coverOf(i)});
+                                               o ? o->offset() : Offset(), coverOf(i), reach});
             }
             underlay->noteLevel(std::move(here));
             if (underlay->failed)
@@ -493,6 +555,9 @@ void OffsetLayer::raster(RasterContext& ctx) {
     p.save();
     p.translate(offset_);
     const bool keep = std::exchange(keepNext_, false);
+    // Drawn again in the frame it was last drawn in (another damage area): no frame passed.
+    const bool sameFrame = t_rasterFrame != 0 && t_rasterFrame == rasterFrame_;
+    rasterFrame_ = t_rasterFrame;
     if (cacheable_) {
         const QTransform t = p.transform();
         const QPointF o = t.map(QPointF(0, 0));
@@ -517,7 +582,7 @@ void OffsetLayer::raster(RasterContext& ctx) {
             cache_.reset();
         } else if (!samePhase(phase, stablePhase_)) {
             stableFrames_ = 0;
-        } else {
+        } else if (!sameFrame) {
             stableFrames_++;
         }
         stablePhase_ = phase;
@@ -653,7 +718,7 @@ namespace {
 // How many drawing operations a subtree rasters, counted up to 2. Layers that filter or read
 // what they draw over count as 2: their result is not one draw faded.
 int drawsIn(const Layer& layer) {
-    if (const auto* pic = dynamic_cast<const PictureLayer*>(&layer)) {
+    if (const auto* pic = layerCast<PictureLayer>(&layer)) {
         if (!pic->picture())
             return 0;
         int n = 0;
@@ -692,12 +757,19 @@ int drawsIn(const Layer& layer) {
         return n;
     }
     // Only the layers that draw nothing of their own; any other may draw or filter.
-    const auto& type = typeid(layer);
-    if (type != typeid(ContainerLayer) && type != typeid(OffsetLayer) &&
-        type != typeid(TransformLayer) && type != typeid(OpacityLayer) &&
-        type != typeid(ClipRectLayer) && type != typeid(ClipRRectLayer) &&
-        type != typeid(ClipRSuperellipseLayer) && type != typeid(ClipPathLayer))
-        return 2;
+    switch (layer.kind()) {
+        case LayerKind::container:
+        case LayerKind::offset:
+        case LayerKind::transform:
+        case LayerKind::opacity:
+        case LayerKind::clipRect:
+        case LayerKind::clipRRect:
+        case LayerKind::clipRSuperellipse:
+        case LayerKind::clipPath:
+            break;
+        default:
+            return 2;
+    }
     const auto* container = static_cast<const ContainerLayer*>(&layer);
     int n = 0;
     for (const auto& c : container->children()) {
@@ -962,14 +1034,14 @@ void ClipPathLayer::setPath(const Path& p) {
 namespace {
 
 Matrix childTransform(const Layer& layer) {
-    if (const auto* t = dynamic_cast<const TransformLayer*>(&layer))
+    if (const auto* t = layerCast<TransformLayer>(&layer))
         return t->transform();
     Offset o;
-    if (const auto* l = dynamic_cast<const OffsetLayer*>(&layer))
+    if (const auto* l = layerCast<OffsetLayer>(&layer))
         o = l->offset();
-    else if (const auto* l = dynamic_cast<const OpacityLayer*>(&layer))
+    else if (const auto* l = layerCast<OpacityLayer>(&layer))
         o = l->offset();
-    else if (const auto* l = dynamic_cast<const ImageFilterLayer*>(&layer)) {
+    else if (const auto* l = layerCast<ImageFilterLayer>(&layer)) {
         Matrix m = Matrix::fromTranslate(l->offset().x(), l->offset().y());
         if (l->filter().kind == ImageFilter::Kind::matrix)
             m = l->filter().transform * m;
@@ -979,9 +1051,9 @@ Matrix childTransform(const Layer& layer) {
 }
 
 void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage, Rect& grown) {
-    const auto* container = dynamic_cast<const ContainerLayer*>(&layer);
-    const bool readsItself = container ? dynamic_cast<const BackdropFilterLayer*>(&layer) != nullptr
-                                       : layer.readsBackdrop();
+    const auto* container = layerCast<ContainerLayer>(&layer);
+    const bool readsItself =
+        container ? layerCast<BackdropFilterLayer>(&layer) != nullptr : layer.readsBackdrop();
     if (readsItself && toRoot.mapRect(layer.backdropReach()).intersects(damage))
         grown = grown.united(toRoot.mapRect(layer.paintBounds()));
     if (!container)
@@ -995,7 +1067,7 @@ void growByReaders(const Layer& layer, const Matrix& toRoot, const Rect& damage,
 
 LayerRedraw::LayerRedraw(const Layer& layer) {
     for (ContainerLayer* p = layer.parent(); p; p = p->parent()) {
-        auto* kept = dynamic_cast<OffsetLayer*>(p);
+        auto* kept = layerCast<OffsetLayer>(p);
         if (kept && kept->keepsRaster()) {
             above_.push_back(Above{kept, kept->version()});
         }
@@ -1013,8 +1085,8 @@ void LayerRedraw::done(const Layer& layer, const Rect& before, const Rect& after
     size_t next = 0;
     for (const Layer* l = &layer; l->parent() && next < above_.size(); l = l->parent()) {
         // A filter that spreads pixels or reads those beneath changes more than the area.
-        const auto* filter = dynamic_cast<const ImageFilterLayer*>(l);
-        if (dynamic_cast<const BackdropFilterLayer*>(l) ||
+        const auto* filter = layerCast<ImageFilterLayer>(l);
+        if (layerCast<BackdropFilterLayer>(l) ||
             (filter && filter->filter().kind != ImageFilter::Kind::matrix)) {
             area.reset();
         }
@@ -1048,8 +1120,10 @@ Rect expandDamageForBackdrop(const ContainerLayer& root, Rect damage) {
 
 namespace {
 
+// `stats` adds up over the rasters of a frame.
 void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
-                RasterStats* stats, std::optional<QRect> deviceClip, UnderlayPass* underlay) {
+                RasterStats* stats, std::optional<QRect> deviceClip, UnderlayPass* underlay,
+                CacheAllowance& allowance) {
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -1057,13 +1131,13 @@ void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
         p.setClipRect(*deviceClip);
     p.scale(dpr, dpr);
     RasterContext ctx(p, dpr, cache);
+    if (stats)
+        ctx.stats() = *stats;
     if (underlay) {
         underlay->ctx = &ctx;
         underlay->target = &target;
     }
     UnderlayPass* const outer = std::exchange(t_underlay, underlay);
-    // New layer caches may cover a quarter of the frame's pixels per frame.
-    CacheAllowance allowance{0.25 * double(target.width()) * target.height()};
     CacheAllowance* const outerAllowance = std::exchange(t_cacheAllowance, &allowance);
     root.raster(ctx);
     t_cacheAllowance = outerAllowance;
@@ -1073,25 +1147,42 @@ void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
         *stats = ctx.stats();
 }
 
-// The deepest layer that holds every change since `since`, or null when nothing changed.
-const Layer* changedLayer(const ContainerLayer& root, uint64_t since) {
+// New layer caches may cover a quarter of the frame's pixels per frame.
+CacheAllowance frameAllowance(const QImage& target) {
+    return CacheAllowance{0.25 * double(target.width()) * target.height()};
+}
+
+// The deepest layer that holds every change since `since`, or null when nothing changed. With
+// an `area` (device pixels at `dpr`), only the changes whose layers reach into it count.
+const Layer* changedLayer(const ContainerLayer& root, uint64_t since,
+                          const std::optional<QRect>& area = std::nullopt, double dpr = 1) {
     if (root.version() <= since)
         return nullptr;
     const Layer* at = &root;
-    while (const auto* c = dynamic_cast<const ContainerLayer*>(at)) {
+    Matrix toDevice = Matrix::fromScale(dpr, dpr);  // `at`'s parent's coordinates
+    while (const auto* c = layerCast<ContainerLayer>(at)) {
+        const Matrix inner = area ? childTransform(*c) * toDevice : Matrix();
         const Layer* changed = nullptr;
+        uint64_t newest = 0;
         for (const auto& child : c->children()) {
-            if (child->version() > since) {
-                if (changed)
-                    return at;
-                changed = child.get();
-            }
+            if (child->version() <= since)
+                continue;
+            newest = std::max(newest, child->version());
+            if (area && !inner.mapRect(child->paintBounds())
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1)
+                             .intersects(*area))
+                continue;
+            if (changed)
+                return at;
+            changed = child.get();
         }
-        // A container changed after its one changed child (children appended or moved, a
-        // list repainted around a new picture) holds a change of its own.
-        if (!changed || changed->version() != c->version())
+        // A container changed after its changed children (children appended or moved, a list
+        // repainted around a new picture) holds a change of its own.
+        if (!changed || newest != c->version())
             return at;
         at = changed;
+        toDevice = inner;
     }
     return at;
 }
@@ -1126,14 +1217,24 @@ void clearArea(QImage& target, const QRect& area) {
     p.fillRect(area, Qt::transparent);
 }
 
-}  // namespace
+// Whether the tree paints all of `area` opaque, so that a raster there writes every pixel.
+bool paintsOpaque(const ContainerLayer& root, double dpr, const QRect& area) {
+    return opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
+}
 
-QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
-                      RasterStats* stats, QRect damage) {
-    damage = damage.intersected(target.rect());
-    if (damage.isEmpty())
-        return damage;
-    UnderlayState* s = underlayOf(root, true);
+// One damage area drawn plainly, after clearing it where the tree leaves pixels unpainted.
+void rasterArea(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                RasterStats* stats, const QRect& area, CacheAllowance& allowance) {
+    if (!paintsOpaque(root, dpr, area))
+        clearArea(target, area);
+    rasterOnce(root, target, dpr, cache, stats, area, nullptr, allowance);
+}
+
+// One damage area drawn with the kept underlay of `s`, when all the change in it since the
+// last damage raster (`changed`) lies in one layer. Returns the area drawn.
+QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, const QRect& damage, UnderlayState* s,
+                      const Layer* changed, CacheAllowance& allowance) {
     UnderlayPass pass;
     bool use = false;
     QRect area = damage;
@@ -1144,7 +1245,6 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         s->size = target.size();
         s->format = target.format();
         const std::shared_ptr<const Layer> kept = s->layer.lock();
-        const Layer* changed = changedLayer(root, s->rasteredAt);
         // A change found further in than the kept layer keeps less beneath it.
         bool deeper = false;
         for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
@@ -1178,12 +1278,10 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
     // layer; anything drawn there before is overwritten. So does a tree that paints the whole
     // area opaque (a page's background). Looked for only where a clear is in question: the
     // search walks the whole tree, and a reuse (every frame of a looping animation) needs none.
-    const auto opaque = [&] {
-        return opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
-    };
-    if ((!use || pass.mode == UnderlayPass::Mode::keep) && !opaque())
+    if ((!use || pass.mode == UnderlayPass::Mode::keep) && !paintsOpaque(root, dpr, area))
         clearArea(target, area);
-    rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr);
+    const RasterStats before = stats ? *stats : RasterStats();
+    rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr, allowance);
     if (use && pass.mode == UnderlayPass::Mode::keep) {
         s->kept = pass.reached && !pass.failed;
         if (s->kept) {
@@ -1215,16 +1313,90 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         } else {
             // Something beneath no longer draws as it did: the area again, whole.
             s->kept = false;
-            if (!opaque())
-                clearArea(target, area);
-            rasterOnce(root, target, dpr, cache, stats, area, nullptr);
+            if (stats)
+                *stats = before;
+            rasterArea(root, target, dpr, cache, stats, area, allowance);
+        }
+    }
+    return area;
+}
+
+// Overlapping areas drawn as one, so that no pixel is drawn twice.
+std::vector<QRect> disjointAreas(const std::vector<QRect>& damage, const QRect& bounds) {
+    std::vector<QRect> areas;
+    for (const QRect& d : damage) {
+        QRect a = d.intersected(bounds);
+        if (a.isEmpty())
+            continue;
+        for (size_t i = 0; i < areas.size();) {
+            if (areas[i].intersects(a)) {
+                a = a.united(areas[i]);
+                areas.erase(areas.begin() + std::ptrdiff_t(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        areas.push_back(a);
+    }
+    return areas;
+}
+
+}  // namespace
+
+QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, QRect damage) {
+    return rasterizeDamage(root, target, dpr, cache, stats, std::vector<QRect>{damage});
+}
+
+QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, const std::vector<QRect>& damage) {
+    if (stats)
+        *stats = {};
+    const std::vector<QRect> areas = disjointAreas(damage, target.rect());
+    if (areas.empty())
+        return {};
+    const RasterFrame frame;
+    CacheAllowance allowance = frameAllowance(target);
+    UnderlayState* s = underlayOf(root, true);
+    const uint64_t since = s ? s->rasteredAt : 0;
+    // The underlay serves one area: alone, the whole change; among several, the one whose
+    // change lies in the kept layer, else the largest. The others are drawn plainly.
+    size_t underlaid = 0;
+    std::vector<const Layer*> changed(areas.size());
+    if (areas.size() == 1) {
+        changed[0] = changedLayer(root, since);
+    } else {
+        const std::shared_ptr<const Layer> kept = s ? s->layer.lock() : nullptr;
+        auto pixels = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+        bool found = false;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            changed[i] = changedLayer(root, since, areas[i], dpr);
+            if (found)
+                continue;
+            if (kept && changed[i] == kept.get()) {
+                underlaid = i;
+                found = true;
+            } else if (pixels(areas[i]) > pixels(areas[underlaid])) {
+                underlaid = i;
+            }
+        }
+    }
+    QRect drawn;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (i == underlaid) {
+            drawn = drawn.united(rasterUnderlaid(root, target, dpr, cache, stats, areas[i], s,
+                                                 changed[i], allowance));
+        } else {
+            rasterArea(root, target, dpr, cache, stats, areas[i], allowance);
+            drawn = drawn.united(areas[i]);
         }
     }
     if (s)
         s->rasteredAt = root.version();
     if (cache)
         cache->trim();
-    return area;
+    return drawn;
 }
 
 int underlayReuses(const ContainerLayer& root) {
@@ -1239,7 +1411,11 @@ qsizetype underlayBytes(const ContainerLayer& root) {
 
 void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
                    RasterStats* stats, std::optional<QRect> deviceClip) {
-    rasterOnce(root, target, dpr, cache, stats, deviceClip, nullptr);
+    const RasterFrame frame;
+    CacheAllowance allowance = frameAllowance(target);
+    if (stats)
+        *stats = {};
+    rasterOnce(root, target, dpr, cache, stats, deviceClip, nullptr, allowance);
     // What changed before a whole raster is drawn: the next damage raster looks for less.
     if (UnderlayState* s = deviceClip ? nullptr : underlayOf(root, false))
         s->rasteredAt = root.version();

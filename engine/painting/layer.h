@@ -6,6 +6,7 @@
 #include <QImage>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "engine/painting/picture.h"
@@ -15,9 +16,29 @@ namespace engine {
 
 class ContainerLayer;
 
+// What a layer is, for the walks that ask it of many layers every frame (a type test compares
+// names on this ABI): one of the engine's own classes, or `other` for any other class, those
+// derived from the engine's included.
+enum class LayerKind : uint8_t {
+    picture,
+    container,
+    offset,
+    transform,
+    opacity,
+    colorFilter,
+    imageFilter,
+    backdropFilter,
+    clipRect,
+    clipRRect,
+    clipRSuperellipse,
+    clipPath,
+    other,
+};
+
 class Layer : public std::enable_shared_from_this<Layer> {
 public:
     virtual ~Layer() = default;
+    LayerKind kind() const { return kindChecked_ ? kind_ : exactKind(); }
     ContainerLayer* parent() const { return parent_; }
     uint64_t version() const { return version_; }
     void remove();
@@ -34,16 +55,29 @@ public:
     // Bumps the version of this layer and every ancestor.
     void markChanged();
 
+protected:
+    // Set by each of the engine's classes. The kind of one that others derive from holds only
+    // for an object of exactly that class: checked against its type when it joins a parent.
+    void setKind(LayerKind kind, bool final) {
+        kind_ = kind;
+        kindChecked_ = final;
+    }
+
 private:
     friend class ContainerLayer;
+    LayerKind exactKind() const;
     ContainerLayer* parent_ = nullptr;
     uint64_t version_ = 0;
+    LayerKind kind_ = LayerKind::other;
+    bool kindChecked_ = true;
 };
 using LayerPtr = std::shared_ptr<Layer>;
 
 class PictureLayer final : public Layer {
 public:
-    explicit PictureLayer(PicturePtr picture = nullptr) : picture_(std::move(picture)) {}
+    explicit PictureLayer(PicturePtr picture = nullptr) : picture_(std::move(picture)) {
+        setKind(LayerKind::picture, true);
+    }
     const PicturePtr& picture() const { return picture_; }
     void setPicture(PicturePtr p);
     void raster(RasterContext& ctx) override;
@@ -56,6 +90,7 @@ private:
 
 class ContainerLayer : public Layer {
 public:
+    ContainerLayer() { setKind(LayerKind::container, false); }
     // Children that outlive this layer (retained by their render objects) forget it.
     ~ContainerLayer() override;
     void append(LayerPtr child);
@@ -89,7 +124,7 @@ private:
 // subtree is kept and reused while nothing in it changes.
 class OffsetLayer : public ContainerLayer {
 public:
-    explicit OffsetLayer(Offset o = {}) : offset_(o) {}
+    explicit OffsetLayer(Offset o = {}) : offset_(o) { setKind(LayerKind::offset, false); }
     Offset offset() const { return offset_; }
     void setOffset(Offset o);
     void setCacheable(bool c) { cacheable_ = c; }
@@ -136,11 +171,12 @@ private:
     uint64_t stableVersion_ = 0;
     QPointF stablePhase_;
     int stableFrames_ = 0;
+    uint64_t rasterFrame_ = 0;
 };
 
 class TransformLayer final : public ContainerLayer {
 public:
-    explicit TransformLayer(Matrix m = {}) : transform_(m) {}
+    explicit TransformLayer(Matrix m = {}) : transform_(m) { setKind(LayerKind::transform, true); }
     const Matrix& transform() const { return transform_; }
     void setTransform(const Matrix& m);
     void raster(RasterContext& ctx) override;
@@ -155,7 +191,9 @@ private:
 // apart from it.
 class OpacityLayer : public ContainerLayer {
 public:
-    OpacityLayer(int alpha = 255, Offset o = {}) : alpha_(alpha), offset_(o) {}
+    OpacityLayer(int alpha = 255, Offset o = {}) : alpha_(alpha), offset_(o) {
+        setKind(LayerKind::opacity, false);
+    }
     int alpha() const { return alpha_; }
     Offset offset() const { return offset_; }
     void setAlpha(int a);
@@ -171,7 +209,7 @@ private:
 
 class ColorFilterLayer final : public ContainerLayer {
 public:
-    explicit ColorFilterLayer(ColorFilter f) : filter_(f) {}
+    explicit ColorFilterLayer(ColorFilter f) : filter_(f) { setKind(LayerKind::colorFilter, true); }
     const ColorFilter& filter() const { return filter_; }
     void setFilter(const ColorFilter& f);
     void raster(RasterContext& ctx) override;
@@ -183,7 +221,9 @@ private:
 
 class ImageFilterLayer final : public ContainerLayer {
 public:
-    explicit ImageFilterLayer(ImageFilter f, Offset o = {}) : filter_(f), offset_(o) {}
+    explicit ImageFilterLayer(ImageFilter f, Offset o = {}) : filter_(f), offset_(o) {
+        setKind(LayerKind::imageFilter, true);
+    }
     const ImageFilter& filter() const { return filter_; }
     Offset offset() const { return offset_; }
     void setFilter(const ImageFilter& f);
@@ -199,7 +239,9 @@ private:
 // Filters what is already drawn beneath its clip (frosted glass), then draws its children.
 class BackdropFilterLayer final : public ContainerLayer {
 public:
-    explicit BackdropFilterLayer(ImageFilter f) : filter_(f) {}
+    explicit BackdropFilterLayer(ImageFilter f) : filter_(f) {
+        setKind(LayerKind::backdropFilter, true);
+    }
     const ImageFilter& filter() const { return filter_; }
     void setFilter(const ImageFilter& f);
     const Rect& bounds() const { return bounds_; }
@@ -217,7 +259,7 @@ private:
 
 class ClipLayer : public ContainerLayer {
 public:
-    explicit ClipLayer(Clip behavior) : behavior_(behavior) {}
+    explicit ClipLayer(Clip behavior) : behavior_(behavior) { setKind(LayerKind::other, true); }
     Clip clipBehavior() const { return behavior_; }
     void raster(RasterContext& ctx) override;
     Rect paintBounds() const override { return childrenBounds().intersected(clipBounds()); }
@@ -244,7 +286,9 @@ private:
 
 class ClipRectLayer final : public ClipLayer {
 public:
-    ClipRectLayer(Rect r, Clip c = Clip::hardEdge) : ClipLayer(c), rect_(r) {}
+    ClipRectLayer(Rect r, Clip c = Clip::hardEdge) : ClipLayer(c), rect_(r) {
+        setKind(LayerKind::clipRect, true);
+    }
     void setRect(const Rect& r);
     const Rect& rect() const { return rect_; }
     const char* name() const override { return "ClipRectLayer"; }
@@ -261,7 +305,9 @@ private:
 
 class ClipRRectLayer final : public ClipLayer {
 public:
-    ClipRRectLayer(RRect r, Clip c = Clip::antiAlias) : ClipLayer(c), rrect_(r) {}
+    ClipRRectLayer(RRect r, Clip c = Clip::antiAlias) : ClipLayer(c), rrect_(r) {
+        setKind(LayerKind::clipRRect, true);
+    }
     void setRRect(const RRect& r);
     const RRect& rrect() const { return rrect_; }
     const char* name() const override { return "ClipRRectLayer"; }
@@ -278,7 +324,9 @@ private:
 
 class ClipRSuperellipseLayer final : public ClipLayer {
 public:
-    ClipRSuperellipseLayer(RSuperellipse r, Clip c = Clip::antiAlias) : ClipLayer(c), shape_(r) {}
+    ClipRSuperellipseLayer(RSuperellipse r, Clip c = Clip::antiAlias) : ClipLayer(c), shape_(r) {
+        setKind(LayerKind::clipRSuperellipse, true);
+    }
     void setShape(const RSuperellipse& r);
     const RSuperellipse& shape() const { return shape_; }
     const char* name() const override { return "ClipRSuperellipseLayer"; }
@@ -295,7 +343,9 @@ private:
 
 class ClipPathLayer final : public ClipLayer {
 public:
-    ClipPathLayer(Path p, Clip c = Clip::antiAlias) : ClipLayer(c), path_(std::move(p)) {}
+    ClipPathLayer(Path p, Clip c = Clip::antiAlias) : ClipLayer(c), path_(std::move(p)) {
+        setKind(LayerKind::clipPath, true);
+    }
     void setPath(const Path& p);
     const Path& path() const { return path_; }
     const char* name() const override { return "ClipPathLayer"; }
@@ -306,6 +356,46 @@ public:
 private:
     Path path_;
 };
+
+// `layer` as a T when it is one: told by its kind for the engine's own classes, by a cast for
+// any other.
+template <class T>
+const T* layerCast(const Layer* layer) {
+    if (!layer)
+        return nullptr;
+    const LayerKind k = layer->kind();
+    if (k == LayerKind::other) {
+        if constexpr (std::is_final_v<T>)
+            return nullptr;
+        else
+            return dynamic_cast<const T*>(layer);
+    }
+    bool is = false;
+    if constexpr (std::is_same_v<T, ContainerLayer>)
+        is = k != LayerKind::picture;
+    else if constexpr (std::is_same_v<T, ClipLayer>)
+        is = k == LayerKind::clipRect || k == LayerKind::clipRRect ||
+             k == LayerKind::clipRSuperellipse || k == LayerKind::clipPath;
+    else if constexpr (std::is_same_v<T, PictureLayer>)
+        is = k == LayerKind::picture;
+    else if constexpr (std::is_same_v<T, OffsetLayer>)
+        is = k == LayerKind::offset;
+    else if constexpr (std::is_same_v<T, TransformLayer>)
+        is = k == LayerKind::transform;
+    else if constexpr (std::is_same_v<T, OpacityLayer>)
+        is = k == LayerKind::opacity;
+    else if constexpr (std::is_same_v<T, ImageFilterLayer>)
+        is = k == LayerKind::imageFilter;
+    else if constexpr (std::is_same_v<T, BackdropFilterLayer>)
+        is = k == LayerKind::backdropFilter;
+    else
+        static_assert(std::is_same_v<T, ContainerLayer>, "a layer class without a kind");
+    return is ? static_cast<const T*>(layer) : nullptr;
+}
+template <class T>
+T* layerCast(Layer* layer) {
+    return const_cast<T*>(layerCast<T>(static_cast<const Layer*>(layer)));
+}
 
 // Tells the kept offset layers above a layer that is drawn again where it changed: made
 // before the layer changes, told after what it covered before and after (its own coordinates).

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <vector>
 
 #include "engine/painting/layer.h"
 #include "engine/painting/raster.h"
@@ -17,6 +18,11 @@ namespace engine {
 // draws a little more than `damage`, so that the following rasters fall inside.
 QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
                       RasterStats* stats, QRect damage);
+// The same for several areas of one frame, each drawn on its own (those that overlap as one);
+// the kept underlay serves the area whose change lies in the kept layer, else the largest.
+// Returns the box around the areas drawn.
+QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
+                      RasterStats* stats, const std::vector<QRect>& damage);
 
 // How many damage rasters of `root` drew from kept pixels.
 int underlayReuses(const ContainerLayer& root);

@@ -93,19 +93,74 @@ void PipelineOwner::flushPaint() {
     }
 }
 
+namespace {
+
+// Each area is rastered with a walk of the whole layer tree: areas that overlap, or whose box
+// holds little more than both, are drawn as one.
+constexpr size_t kMaxDamageAreas = 4;
+constexpr double kDamageSlack = 64 * 64;
+
+double areaOf(const Rect& r) {
+    return r.width() * r.height();
+}
+
+double mergeCost(const Rect& a, const Rect& b) {
+    return areaOf(a.united(b)) - areaOf(a) - areaOf(b);
+}
+
+// Adds `r` to `areas`, as one with each area it is drawn as one with.
+void absorbArea(std::vector<Rect>& areas, Rect r) {
+    for (size_t i = 0; i < areas.size();) {
+        if (areas[i].intersects(r) || mergeCost(areas[i], r) <= kDamageSlack) {
+            r = r.united(areas[i]);
+            areas.erase(areas.begin() + std::ptrdiff_t(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    areas.push_back(r);
+}
+
+}  // namespace
+
 void PipelineOwner::addDamage(const Rect& r) {
     if (fullDamage_ || r.isEmpty())
         return;
-    damage_ = damage_.isEmpty() ? r : damage_.united(r);
+    absorbArea(damage_, r);
+    while (damage_.size() > kMaxDamageAreas) {
+        // The two that add least to what is drawn, as one.
+        size_t a = 0, b = 1;
+        for (size_t i = 0; i < damage_.size(); ++i)
+            for (size_t j = i + 1; j < damage_.size(); ++j)
+                if (mergeCost(damage_[i], damage_[j]) < mergeCost(damage_[a], damage_[b])) {
+                    a = i;
+                    b = j;
+                }
+        const Rect merged = damage_[a].united(damage_[b]);
+        damage_.erase(damage_.begin() + std::ptrdiff_t(b));
+        damage_.erase(damage_.begin() + std::ptrdiff_t(a));
+        absorbArea(damage_, merged);
+    }
+}
+
+std::optional<std::vector<Rect>> PipelineOwner::takeDamageAreas() {
+    std::optional<std::vector<Rect>> r;
+    if (!fullDamage_)
+        r = std::move(damage_);
+    fullDamage_ = false;
+    damage_.clear();
+    return r;
 }
 
 std::optional<Rect> PipelineOwner::takeDamage() {
-    std::optional<Rect> r;
-    if (!fullDamage_)
-        r = damage_;
-    fullDamage_ = false;
-    damage_ = Rect();
-    return r;
+    const std::optional<std::vector<Rect>> areas = takeDamageAreas();
+    if (!areas)
+        return std::nullopt;
+    Rect box;
+    for (const Rect& a : *areas)
+        box = box.isEmpty() ? a : box.united(a);
+    return box;
 }
 
 void PipelineOwner::setSemanticsEnabled(bool e) {
@@ -465,16 +520,16 @@ std::optional<Matrix> layerToRoot(const Layer& layer, const Layer* root) {
     double dx = 0, dy = 0;  // a translation after `m`, added up without matrix products
     const Layer* l = &layer;
     for (; l && l != root; l = l->parent()) {
-        if (const auto* o = dynamic_cast<const OffsetLayer*>(l)) {
+        if (const auto* o = layerCast<OffsetLayer>(l)) {
             dx += o->offset().x();
             dy += o->offset().y();
-        } else if (const auto* t = dynamic_cast<const TransformLayer*>(l)) {
+        } else if (const auto* t = layerCast<TransformLayer>(l)) {
             m = m * Matrix::fromTranslate(dx, dy) * t->transform();
             dx = dy = 0;
-        } else if (const auto* a = dynamic_cast<const OpacityLayer*>(l)) {
+        } else if (const auto* a = layerCast<OpacityLayer>(l)) {
             dx += a->offset().x();
             dy += a->offset().y();
-        } else if (const auto* f = dynamic_cast<const ImageFilterLayer*>(l)) {
+        } else if (const auto* f = layerCast<ImageFilterLayer>(l)) {
             m = m * Matrix::fromTranslate(dx, dy);
             if (f->filter().kind == ImageFilter::Kind::matrix)
                 m = m * f->filter().transform;

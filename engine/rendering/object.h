@@ -60,10 +60,13 @@ public:
     // Counts the rebuilds of the semantics tree, so a reader knows when to look again.
     uint64_t semanticsGeneration() const { return semanticsGeneration_; }
 
-    // The area (root logical pixels) whose pixels changed since the last take; nullopt when
-    // everything must be rastered again.
+    // The areas (root logical pixels) whose pixels changed since the last take: changes far
+    // apart (a line at the top, a character in the middle) stay apart rather than one box with
+    // all that lies between them. Nullopt when everything must be rastered again.
     void addDamage(const Rect& r);
     void markFullDamage() { fullDamage_ = true; }
+    std::optional<std::vector<Rect>> takeDamageAreas();
+    // The box around those areas.
     std::optional<Rect> takeDamage();
 
     FrameStats& stats() { return stats_; }
@@ -84,7 +87,7 @@ private:
     FrameStats stats_;
     bool inLayout_ = false;
     bool fullDamage_ = true;
-    Rect damage_;
+    std::vector<Rect> damage_;
 };
 
 class RenderObject : public HitTestTarget {

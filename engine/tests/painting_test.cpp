@@ -1983,6 +1983,148 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     }
 }
 
+// A line far above an animated layer changes in the same frames (a notice strip over a page
+// with a moving character), damaged as areas of their own: the animated layer's area still
+// draws from its kept underlay, and every frame matches a whole raster, also when the line
+// changes inside what the underlay keeps. The page around both is kept as an image only once it
+// rests, not for being drawn once per area.
+TEST(PaintingTest, DamageAreasApartKeepTheUnderlayOfTheChangingLayer) {
+    const QSize size(200, 160);
+    auto root = std::make_shared<OffsetLayer>();
+    auto background = std::make_shared<PictureLayer>(rects(
+        {{Rect(0, 0, 200, 160), Qt::white}, {Rect(30, 60, 120, 80), QColor(0, 0, 255, 128)}}));
+    auto page = std::make_shared<OffsetLayer>(Offset(0, 2));
+    page->setCacheable(true);
+    auto line = std::make_shared<OffsetLayer>(Offset(10, 4));
+    auto text = std::make_shared<PictureLayer>();
+    line->append(text);
+    auto card = std::make_shared<PictureLayer>(rects({{Rect(50, 70, 60, 50), Qt::green}}));
+    auto animated = std::make_shared<OffsetLayer>(Offset(60, 80));
+    auto moving = std::make_shared<PictureLayer>();
+    animated->append(moving);
+    auto overlay = std::make_shared<PictureLayer>(rects({{Rect(70, 95, 8, 8), Qt::black}}));
+    root->append(background);
+    root->append(page);
+    page->append(line);
+    page->append(card);
+    page->append(animated);
+    page->append(overlay);
+
+    ShapeCache cache;
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    auto animate = [&] {
+        ++step;
+        moving->setPicture(rects({{Rect(step % 5, 0, 20, 20), QColor(255, 0, 0, 160)}}));
+    };
+    auto turnLine = [&] {
+        text->setPicture(rects({{Rect(step % 7, 0, 60, 10), QColor(0, 120, 0, 200)}}));
+    };
+    animate();
+    turnLine();
+    frame.fill(Qt::transparent);
+    rasterizeTree(*root, frame, 1.0, &cache);
+    const QRect lineArea(8, 4, 80, 14), animatedArea(57, 79, 30, 26), both(5, 3, 100, 105);
+    RasterStats stats;
+    auto frameMatches = [&](const std::vector<QRect>& damage, const char* what) {
+        rasterizeDamage(*root, frame, 1.0, &cache, &stats, damage);
+        ASSERT_EQ(frame, wholeRaster(*root, size)) << what << " step " << step;
+    };
+    for (int i = 0; i < 3; ++i) {
+        animate();
+        frameMatches({animatedArea}, "the character alone");
+    }
+    int reuses = underlayReuses(*root);
+    for (int i = 0; i < 4; ++i) {
+        animate();
+        turnLine();
+        frameMatches({lineArea, animatedArea}, "the line far above");
+        EXPECT_EQ(stats.layersCached, 0) << "step " << step;
+    }
+    EXPECT_EQ(underlayReuses(*root), reuses + 4);
+
+    // Kept over both, the underlay holds the line as it was: after a turn of the line it still
+    // serves the animated layer's area, not one that holds the line.
+    animate();
+    frameMatches({both}, "both in one area");
+    animate();
+    frameMatches({both}, "both in one area");
+    reuses = underlayReuses(*root);
+    animate();
+    turnLine();
+    frameMatches({lineArea, animatedArea}, "the line within the kept area");
+    EXPECT_EQ(underlayReuses(*root), reuses + 1);
+    animate();
+    frameMatches({both}, "both in one area after the line turned");
+    EXPECT_EQ(underlayReuses(*root), reuses + 1);
+
+    // At rest, the page is kept as an image.
+    for (int i = 0; i < 3; ++i)
+        rasterizeDamage(*root, frame, 1.0, &cache, &stats, {lineArea, animatedArea});
+    EXPECT_TRUE(page->keepsRaster());
+    EXPECT_EQ(frame, wholeRaster(*root, size));
+}
+
+// A layer of a class derived from one of the engine's may draw its children otherwise (here at
+// half opacity): what it holds covers nothing beneath it, whichever class it derives from, and
+// the frame is the one drawn child by child.
+TEST(PaintingTest, ALayerOfADerivedClassIsNotTakenForItsBase) {
+    class FadedContainer final : public ContainerLayer {
+    public:
+        void raster(RasterContext& ctx) override {
+            ctx.painter().setOpacity(0.5);
+            rasterChildren(ctx);
+            ctx.painter().setOpacity(1);
+        }
+    };
+    class FadedOffset final : public OffsetLayer {
+    public:
+        void raster(RasterContext& ctx) override {
+            ctx.painter().setOpacity(0.5);
+            OffsetLayer::raster(ctx);
+            ctx.painter().setOpacity(1);
+        }
+    };
+    class FadedOpacity final : public OpacityLayer {
+    public:
+        void raster(RasterContext& ctx) override {
+            ctx.painter().setOpacity(0.5);
+            OpacityLayer::raster(ctx);
+            ctx.painter().setOpacity(1);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ContainerLayer>()> make;
+    };
+    const Case cases[] = {
+        {"container", [] { return std::make_shared<FadedContainer>(); }},
+        {"offset", [] { return std::make_shared<FadedOffset>(); }},
+        {"opacity", [] { return std::make_shared<FadedOpacity>(); }},
+    };
+    for (const Case& c : cases) {
+        OffsetLayer root;
+        root.append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 200, 200), Qt::red}})));
+        std::shared_ptr<ContainerLayer> faded = c.make();
+        faded->append(std::make_shared<PictureLayer>(rects({{Rect(20, 20, 150, 150), Qt::blue}})));
+        root.append(faded);
+        QImage culled(200, 200, QImage::Format_ARGB32_Premultiplied);
+        culled.fill(Qt::transparent);
+        rasterizeTree(root, culled, 1.0, nullptr);
+        QImage whole(200, 200, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            RasterContext ctx(p, 1.0);
+            for (const auto& child : root.children())
+                child->raster(ctx);
+        }
+        EXPECT_EQ(culled, whole) << c.name;
+        // The background shows through.
+        EXPECT_GT(at(culled, 100, 100).red(), 100) << c.name;
+    }
+}
+
 // Kept from a frame whose damage was the whole window, the underlay is cut to what the changing
 // layer's frames need once they have shown it, and frames beyond the cut still draw right.
 TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {

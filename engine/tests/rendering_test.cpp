@@ -174,6 +174,58 @@ TEST(RenderingTest, RasterRedrawsOnlyDamageAndReusesCachedBoundaries) {
     EXPECT_EQ(QColor::fromRgba(grown.pixel(70, 50)).alpha(), 0);
 }
 
+// Boundaries that repaint in one frame far apart are damaged each on its own, not with all that
+// lies between them; near ones together; never more than a few areas. Each such frame drawn in
+// part is the frame drawn whole.
+TEST(RenderingTest, BoundariesRepaintedFarApartAreDamagedApart) {
+    struct Case {
+        const char* name;
+        std::vector<Offset> at;
+        size_t areas;
+    };
+    const std::vector<Case> cases{
+        {"far apart", {Offset(2, 3), Offset(150, 160)}, 2},
+        {"side by side", {Offset(20, 20), Offset(32, 20)}, 1},
+        {"overlapping", {Offset(20, 20), Offset(25, 26)}, 1},
+        {"a row", {Offset(0, 0), Offset(60, 0), Offset(120, 0)}, 1},
+        {"scattered",
+         {Offset(0, 0), Offset(120, 60), Offset(240, 180), Offset(330, 300), Offset(30, 250),
+          Offset(300, 40)},
+         4},
+    };
+    for (const Case& c : cases) {
+        ViewTester t(Size(400, 400));
+        auto scene = [&c](int step) {
+            std::vector<ViewPtr> children;
+            for (size_t i = 0; i < c.at.size(); ++i)
+                children.push_back(make<Positioned>(
+                    Positioned::Insets{c.at[i].x(), c.at[i].y(), {}, {}, 10.0, 10.0},
+                    make<RepaintBoundary>(make<ColoredBox>(
+                        QColor(40 * step % 256, 30 * int(i), 200, 120 + 40 * step % 128)))));
+            return make<ColoredBox>(
+                QColor(230, 220, 200),
+                make<Stack>(std::move(children), Alignment::topLeft(), StackFit::expand));
+        };
+        t.pumpView(scene(0));
+        t.render();
+        t.pumpView(scene(1));
+        const std::optional<std::vector<Rect>> areas = t.host().pipeline().takeDamageAreas();
+        ASSERT_TRUE(areas) << c.name;
+        EXPECT_EQ(areas->size(), c.areas) << c.name;
+        for (const Offset& at : c.at) {
+            EXPECT_TRUE(std::any_of(areas->begin(), areas->end(), [&](const Rect& a) {
+                return a.contains(Rect(at, Size(10, 10)));
+            })) << c.name;
+        }
+        t.pumpView(scene(2));
+        const QImage part = t.render().copy();
+        EXPECT_NE(t.host().lastRasterArea(), part.rect()) << c.name;
+        QImage whole(part.size(), QImage::Format_ARGB32_Premultiplied);
+        t.host().rasterizeInto(whole, false);
+        EXPECT_EQ(part, whole) << c.name;
+    }
+}
+
 TEST(RenderingTest, ABoundaryRepaintedAloneDamagesWhereItsLayerIsComposited) {
     // Under the layers that move it (offsets, a transform, an opacity's offset) the area drawn
     // again is the boundary's own, in the window.

@@ -113,10 +113,11 @@ QRect FrameHost::rasterizeOnto(QImage* given, bool holdsLastFrame) {
     const ViewConfiguration& c = renderView_->configuration();
     QSize px(int(std::ceil(c.logicalSize.width() * c.devicePixelRatio)),
              int(std::ceil(c.logicalSize.height() * c.devicePixelRatio)));
-    std::optional<Rect> damage = pipeline_.takeDamage();
+    std::optional<std::vector<Rect>> damage = pipeline_.takeDamageAreas();
     ContainerLayer* root = renderView_->rootLayer();
-    if (damage && root && !damage->isEmpty() && root->readsBackdrop())
-        damage = expandDamageForBackdrop(*root, *damage);
+    if (damage && root && !damage->empty() && root->readsBackdrop())
+        for (Rect& area : *damage)
+            area = expandDamageForBackdrop(*root, area);
     rasterStats_ = {};
     rasterArea_ = QRect();
     QImage& target = given ? *given : frame_;
@@ -131,12 +132,15 @@ QRect FrameHost::rasterizeOnto(QImage* given, bool holdsLastFrame) {
         rasterArea_ = target.rect();
         if (root)
             rasterizeTree(*root, target, c.devicePixelRatio, &shapeCache_, &rasterStats_);
-    } else if (!damage->isEmpty() && root) {
-        // Only the changed area; a pixel of margin for anti-aliased edges.
-        Rect dev(damage->topLeft() * c.devicePixelRatio, damage->size() * c.devicePixelRatio);
-        QRect clip = dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect());
+    } else if (!damage->empty() && root) {
+        // Only the changed areas; a pixel of margin for anti-aliased edges.
+        std::vector<QRect> clips;
+        for (const Rect& area : *damage) {
+            const Rect dev(area.topLeft() * c.devicePixelRatio, area.size() * c.devicePixelRatio);
+            clips.push_back(dev.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target.rect()));
+        }
         rasterArea_ =
-            rasterizeDamage(*root, target, c.devicePixelRatio, &shapeCache_, &rasterStats_, clip);
+            rasterizeDamage(*root, target, c.devicePixelRatio, &shapeCache_, &rasterStats_, clips);
     }
     drawnInto_ = target.constBits();
     if (given)
