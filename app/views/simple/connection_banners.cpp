@@ -13,6 +13,7 @@
 #include "base/timer.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/curves.h"
+#include "engine/foundation/listenable.h"
 #include "engine/scrolling/page_view.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
@@ -232,7 +233,10 @@ public:
             });
         std::vector<ViewPtr> column{pager};
         if (view().indicators && count > 1) {
-            column.push_back(dots(context));
+            // Only the dots follow a turn's index, in a boundary of their own: the page around
+            // them is neither laid out nor drawn again.
+            column.push_back(make<engine::RepaintBoundary>(make<engine::AnimatedBuilder>(
+                index_, [this](engine::BuildContext& c, const ViewPtr&) { return dots(c); })));
         }
         engine::FlexConfig c = engine::columnConfig();
         c.mainAxisSize = engine::MainAxisSize::min;
@@ -268,7 +272,7 @@ private:
         const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
         std::vector<ViewPtr> row;
         for (size_t i = 0; i < view().items.size(); ++i) {
-            const bool current = int(i) == index_;
+            const bool current = int(i) == index_->value();
             engine::BoxDecoration dot;
             dot.color = orlith::toEngineColor(current ? scheme.primary
                                                       : scheme.onSurfaceVariant.withAlpha(0.35f));
@@ -306,7 +310,7 @@ private:
         g.tickersEnabled = tickersEnabled_;
         g.opening = opening_;
         g.animationsDisabled = animationsDisabled_;
-        const BannerStep step = bannerTick(index_, int(view().items.size()), g);
+        const BannerStep step = bannerTick(index_->value(), int(view().items.size()), g);
         if (step.move == BannerMove::animate) {
             moveTo(step.page);
         } else if (step.move == BannerMove::jump) {
@@ -332,11 +336,7 @@ private:
         setIndex(page);
     }
 
-    void setIndex(int page) {
-        if (page != index_) {
-            setState([&] { index_ = page; });
-        }
-    }
+    void setIndex(int page) { index_->setValue(page); }
 
     void openAt(int i) {
         if (opening_ || !view().open) {
@@ -363,7 +363,8 @@ private:
     engine::PageControllerPtr controller_;
     base::Timer timer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    int index_ = 0;
+    std::shared_ptr<engine::ValueNotifier<int>> index_ =
+        std::make_shared<engine::ValueNotifier<int>>(0);
     bool opening_ = false;
     bool tickersEnabled_ = true;
     bool animationsDisabled_ = false;

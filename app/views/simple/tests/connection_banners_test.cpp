@@ -43,23 +43,25 @@ protected:
     }
     void TearDown() override { bannerActionOpener() = nullptr; }
 
-    void show(std::vector<PlatformNotificationItem> banners) {
+    // On a page of its own colour when `onAPage`, whose picture holds more than the carousel.
+    void show(std::vector<PlatformNotificationItem> banners, bool onAPage = false) {
         PlatformNotificationState state;
         state.banners = std::move(banners);
         container = std::make_unique<reactive::Container>(std::vector<reactive::Override>{
             platformNotificationsProvider.overrideWithValue(state)});
         container->notifier(appVisibleProvider).setState(true);
+        engine::ViewPtr carousel = make<engine::Align>(
+            engine::Alignment::topCenter(),
+            make<engine::SizedBox>(480.0, std::nullopt, make<ConnectionBanners>(true)));
+        if (onAPage) {
+            carousel = make<engine::ColoredBox>(QColor(250, 250, 250), carousel);
+        }
         t.pumpView(make<reactive::ProviderScope>(
-            *container, make<orlith::MediaQuery>(
-                            orlith::MediaQueryData{},
-                            make<orlith::Theme>(
-                                orlith::ThemeData::create(),
-                                make<engine::Directionality>(
-                                    engine::TextDirection::ltr,
-                                    make<engine::Align>(
-                                        engine::Alignment::topCenter(),
-                                        make<engine::SizedBox>(480.0, std::nullopt,
-                                                               make<ConnectionBanners>(true))))))));
+            *container, make<orlith::MediaQuery>(orlith::MediaQueryData{},
+                                                 make<orlith::Theme>(orlith::ThemeData::create(),
+                                                                     make<engine::Directionality>(
+                                                                         engine::TextDirection::ltr,
+                                                                         std::move(carousel))))));
         t.pump(100ms);
     }
     // The page that fills the pager now.
@@ -100,6 +102,31 @@ TEST_F(ConnectionBannersTest, TurnsEveryFiveSecondsAndPausesWhileHidden) {
     EXPECT_EQ(shownPage(), 2);
     wait(4600ms);
     EXPECT_EQ(shownPage(), 0);
+}
+
+TEST_F(ConnectionBannersTest, ATurnDrawsTheCarouselAgainAndNothingAroundIt) {
+    show({banner("a"), banner("b"), banner("c")}, true);
+    t.render();
+    const engine::Rect pages =
+        t.globalRect(t.find(t.findByKey(engine::valueKey("connection-banner-0"))));
+    const engine::Rect carousel = pages.united(t.globalRect(dot(0))).united(t.globalRect(dot(2)));
+    t.pump(4800ms);
+    t.render();
+    int drawn = 0;
+    for (int i = 0; i < 60; ++i) {
+        t.pump(16ms);
+        t.render();
+        const QRect area = t.host().lastRasterArea();
+        if (area.isEmpty()) {
+            continue;
+        }
+        ++drawn;
+        EXPECT_TRUE(carousel.toAlignedRect().adjusted(-2, -2, 2, 2).contains(area))
+            << "frame " << i << " drew " << area.x() << "," << area.y() << " " << area.width()
+            << "x" << area.height();
+    }
+    EXPECT_GT(drawn, 5);
+    EXPECT_EQ(shownPage(), 1);
 }
 
 TEST_F(ConnectionBannersTest, DotTapStopsTurningForGood) {
