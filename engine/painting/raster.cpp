@@ -563,6 +563,33 @@ bool drawTurnedInBands(QPainter& p, const QImage& image, const QRectF& dst, cons
     return true;
 }
 
+// Rows per band of a scaled image's draw: with anti-aliased edges a row is up to three spans,
+// and Qt counts spans.
+constexpr int kScaledBandRows = 30;
+
+// Draws an image scaled (a banner, a photo) in bands of rows, each clipped to its rows, so Qt
+// draws it on this thread: a draw of 96 spans or more it hands to its pool, whose threads each
+// start and end again with a carousel's every turn. The pixels of a band are those the whole
+// draw gives there. Returns false, drawing nothing, where that does not apply.
+bool drawScaledInBands(QPainter& p, const QImage& image, const QRectF& dst, const QRectF& src) {
+    const QTransform t = p.transform();
+    if (t.type() > QTransform::TxScale || !p.device())
+        return false;
+    const QRect dev = t.mapRect(dst).toAlignedRect().intersected(
+        QRect(0, 0, p.device()->width(), p.device()->height()));
+    if (dev.height() <= kScaledBandRows)
+        return false;
+    for (int y = dev.top(); y <= dev.bottom(); y += kScaledBandRows) {
+        p.save();
+        p.setWorldTransform(QTransform());
+        p.setClipRect(QRect(dev.left(), y, dev.width(), kScaledBandRows), Qt::IntersectClip);
+        p.setWorldTransform(t);
+        p.drawImage(dst, image, src);
+        p.restore();
+    }
+    return true;
+}
+
 // Fills a large rectangle with a translucent solid colour by the engine's own filler, which Qt
 // would hand to its pool in tasks of 64 rows. Returns false, drawing nothing, where that does not
 // apply.
@@ -1358,7 +1385,8 @@ private:
                             ++ctx_.stats().imagesResampled;
                         else if (resampled && drawTurnedOwn(p(), d.image, d.dst, d.src))
                             ++ctx_.stats().imagesResampled;
-                        else if (!resampled || !drawTurnedInBands(p(), d.image, d.dst, d.src))
+                        else if (!resampled || (!drawTurnedInBands(p(), d.image, d.dst, d.src) &&
+                                                !drawScaledInBands(p(), d.image, d.dst, d.src)))
                             p().drawImage(d.dst, d.image, d.src);
                         p().setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                         p().setOpacity(opacity);

@@ -1694,8 +1694,9 @@ TEST(PaintingTest, AnInlineFillHasThePixelsOfTheSolidFill) {
     }
 }
 
-// Tall anti-aliased clips and fills, the kind that turn in a window every few seconds, are
-// drawn without waking another thread: Qt's pool would take a fill of many spans.
+// Tall anti-aliased clips and fills and a tall scaled picture, the kind that turn in a window
+// every few seconds, are drawn without waking another thread: Qt's pool would take a fill of many
+// spans.
 TEST(PaintingTest, TallMasksAndFillsWakeNoOtherThread) {
     auto othersSwitches = [] {
         rusage process{}, thread{};
@@ -1710,12 +1711,16 @@ TEST(PaintingTest, TallMasksAndFillsWakeNoOtherThread) {
     QPainterPath ring = rounded;
     ring.setFillRule(Qt::OddEvenFill);
     ring.addEllipse(QRectF(70.4, 50.3, 200, 150));
+    // A picture with translucent pixels, scaled: Qt's own smooth draw.
+    QImage photo(210, 140, QImage::Format_ARGB32_Premultiplied);
+    photo.fill(QColor(120, 30, 60, 200));
     Canvas c;
     c.save();
     c.clipRRect(RRect::fromRectAndRadius(Rect(2.5, 3.5, 380, 280), Radius::circular(36)));
     c.drawRRect(RRect::fromRectAndRadius(Rect(10.25, 8.5, 360, 270), Radius::circular(30)),
                 Paint::fill(QColor(250, 250, 255, 120)));
     c.drawPath(ring, Paint::fill(QColor(20, 20, 20, 60)));
+    c.drawImageRect(photo, Rect(0, 0, 210, 140), Rect(20.5, 12.25, 330.5, 251));
     c.restore();
     const PicturePtr picture = c.endRecording();
     const long before = othersSwitches();
@@ -2638,6 +2643,58 @@ TEST(PaintingTest, TurnedPicturesByTheVectorFillersMatchThePortableOneExactly) {
                         compare(picture, k);
                     }
         }
+    }
+}
+
+// Premultiplied noise in runs: clear, opaque and translucent stretches of a few pixels each, as a
+// glow's corners and a dash's tile have them.
+QImage runsOfNoise(int w, int h, unsigned seed) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    std::mt19937 rng(seed);
+    int kind = 0, left = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (left-- <= 0) {
+                kind = int(rng() % 3);
+                left = int(rng() % 13);
+            }
+            const int a = kind == 0 ? 0 : kind == 1 ? 255 : int(rng() % 256);
+            auto c = [&] { return a ? int(rng() % unsigned(a + 1)) : 0; };
+            img.setPixel(x, y, qRgba(c(), c(), c(), a));
+        }
+    return img;
+}
+
+// A tall scaled draw is drawn in bands of rows (Qt would hand it to its pool): each band must have
+// the pixels Qt's whole draw gives there.
+TEST(PaintingTest, ATallScaledImageDrawnInBandsIsQtsWholeDraw) {
+    const QImage picture = runsOfNoise(97, 61, 9);
+    struct Case {
+        const char* name;
+        Rect dst;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"enlarged between pixels", Rect(3.5, 2.25, 180.5, 150.75), 1},
+        {"shrunk, faded", Rect(1, 0.5, 60.25, 130), 0.55},
+        {"past the top and the bottom", Rect(10, -20.5, 120, 190), 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        Paint faded;
+        faded.color = QColor::fromRgbF(0, 0, 0, float(k.opacity));
+        c.drawImageRect(picture, Rect(0, 0, 97, 61), k.dst, faded);
+        std::shared_ptr<OffsetLayer> holder;
+        QImage got = runsOfNoise(190, 160, 4), want = got.copy();
+        rasterizeTree(pictureRoot(c.endRecording(), holder), got, 1.0, nullptr);
+        {
+            QPainter p(&want);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.setOpacity(faded.color.alphaF());
+            p.drawImage(k.dst, picture, QRectF(0, 0, 97, 61));
+        }
+        EXPECT_TRUE(got == want);
     }
 }
 
