@@ -197,7 +197,7 @@ public:
         animationsDisabled_ = media && media->disableAnimations;
     }
 
-    ViewPtr build(engine::BuildContext& context) override {
+    ViewPtr build(engine::BuildContext&) override {
         const int count = int(view().items.size());
         ViewPtr pager = make<engine::LayoutBuilder>(
             [this, count](engine::BuildContext& c, const engine::BoxConstraints& constraints) {
