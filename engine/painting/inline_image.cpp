@@ -19,10 +19,16 @@ void drawImageInline(QPainter& painter, const QRectF& target, const QImage& imag
         painter.drawImage(target, image, source);
         return;
     }
-    for (int y = rows.top(); y <= rows.bottom(); y += kBandRows) {
+    drawImageInBands(painter, rows, kBandRows, target, image, source);
+}
+
+void drawImageInBands(QPainter& painter, const QRect& device, int rows, const QRectF& target,
+                      const QImage& image, const QRectF& source) {
+    const QTransform world = painter.worldTransform();
+    for (int y = device.top(); y <= device.bottom(); y += rows) {
         painter.save();
         painter.setWorldTransform(QTransform());
-        painter.setClipRect(QRect(rows.left(), y, rows.width(), kBandRows), Qt::IntersectClip);
+        painter.setClipRect(QRect(device.left(), y, device.width(), rows), Qt::IntersectClip);
         painter.setWorldTransform(world);
         painter.drawImage(target, image, source);
         painter.restore();

@@ -14,4 +14,9 @@ namespace engine {
 void drawImageInline(QPainter& painter, const QRectF& target, const QImage& image,
                      const QRectF& source);
 
+// The same draw once per band of `rows` rows of `device` (device pixels), each clipped to its
+// band; each band holds the pixels the single draw gives there.
+void drawImageInBands(QPainter& painter, const QRect& device, int rows, const QRectF& target,
+                      const QImage& image, const QRectF& source);
+
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/painting/image_buffers.h"
 #include "engine/painting/inline_fill.h"
+#include "engine/painting/inline_image.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
 #include "engine/painting/turned_image.h"
@@ -551,14 +552,7 @@ bool drawTurnedInBands(QPainter& p, const QImage& image, const QRectF& dst, cons
         return false;
     const bool aa = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (int y = dev.top(); y <= dev.bottom(); y += kTurnedBandRows) {
-        p.save();
-        p.setWorldTransform(QTransform());
-        p.setClipRect(QRect(dev.left(), y, dev.width(), kTurnedBandRows), Qt::IntersectClip);
-        p.setWorldTransform(t);
-        p.drawImage(dst, image, src);
-        p.restore();
-    }
+    drawImageInBands(p, dev, kTurnedBandRows, dst, image, src);
     p.setRenderHint(QPainter::Antialiasing, aa);
     return true;
 }
@@ -579,14 +573,7 @@ bool drawScaledInBands(QPainter& p, const QImage& image, const QRectF& dst, cons
         QRect(0, 0, p.device()->width(), p.device()->height()));
     if (dev.height() <= kScaledBandRows)
         return false;
-    for (int y = dev.top(); y <= dev.bottom(); y += kScaledBandRows) {
-        p.save();
-        p.setWorldTransform(QTransform());
-        p.setClipRect(QRect(dev.left(), y, dev.width(), kScaledBandRows), Qt::IntersectClip);
-        p.setWorldTransform(t);
-        p.drawImage(dst, image, src);
-        p.restore();
-    }
+    drawImageInBands(p, dev, kScaledBandRows, dst, image, src);
     return true;
 }
 
