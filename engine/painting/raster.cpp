@@ -14,6 +14,7 @@
 #include "engine/painting/inline_image.h"
 #include "engine/painting/paragraph.h"
 #include "engine/painting/resample.h"
+#include "engine/painting/sparse_image.h"
 #include "engine/painting/turned_image.h"
 
 namespace engine {
@@ -230,6 +231,10 @@ void ShapeCache::trim() {
         masks_.clear();
 }
 
+namespace {
+std::optional<QRegion> pixelClip(QPainter& p);
+}  // namespace
+
 RasterContext::RasterContext(QPainter& painter, double dpr, ShapeCache* cache)
     : painter_(&painter), dpr_(dpr), cache_(cache ? cache : &ownCache_) {}
 
@@ -248,6 +253,18 @@ void RasterContext::drawDeviceImage(const QImage& img, QPoint origin, double opa
     // A damage raster walks the whole tree: most cached layers it meets lie outside its area.
     if (!QRect(origin, img.size()).intersects(visibleDeviceRect()))
         return;
+    if (mode == QPainter::CompositionMode_SourceOver &&
+        p.compositionMode() == QPainter::CompositionMode_SourceOver && drawsSparse(img) &&
+        p.device() && p.device()->devType() == QInternal::Image) {
+        auto* target = static_cast<QImage*>(p.device());
+        QRegion reach(target->rect());
+        if (p.hasClipping()) {
+            const std::optional<QRegion> clip = pixelClip(p);
+            reach = clip ? reach & *clip : QRegion();
+        }
+        if (!reach.isEmpty() && drawSparseImage(*target, reach, img, origin, p.opacity() * opacity))
+            return;
+    }
     QTransform saved = p.worldTransform();
     double savedOpacity = p.opacity();
     auto savedMode = p.compositionMode();
