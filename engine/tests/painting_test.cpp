@@ -49,6 +49,50 @@ TEST(PaintingTest, CanvasRecordsOpsWithBounds) {
     EXPECT_TRUE(std::holds_alternative<op::DrawRect>(pic->ops()[1]));
 }
 
+// Recordings take the storage of pictures gone before them: each holds its own operations and
+// no others, long after one before it, short after a long one, and the pictures kept are not
+// touched by the recordings after them.
+TEST(PaintingTest, EachRecordingHoldsItsOwnOperationsWhateverWasRecordedBefore) {
+    auto record = [](int n, int tag) {
+        Canvas c;
+        for (int i = 0; i < n; ++i)
+            c.drawRect(Rect(i, tag, 1, 1), Paint::fill(Qt::red));
+        return c.endRecording();
+    };
+    auto holds = [](const PicturePtr& pic, int n, int tag) {
+        if (int(pic->ops().size()) != n)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const auto* r = std::get_if<op::DrawRect>(&pic->ops()[size_t(i)]);
+            if (!r || r->rect != Rect(i, tag, 1, 1))
+                return false;
+        }
+        return true;
+    };
+    struct Recording {
+        int ops;
+        bool kept;
+    };
+    const Recording recordings[] = {{45, false}, {3, true},  {70, false},  {1, false},
+                                    {40, true},  {0, false}, {200, false}, {12, true},
+                                    {45, false}, {45, true}};
+    struct Kept {
+        PicturePtr picture;
+        int ops, tag;
+    };
+    std::vector<Kept> kept;
+    int tag = 0;
+    for (const Recording& r : recordings) {
+        ++tag;
+        PicturePtr pic = record(r.ops, tag);
+        EXPECT_TRUE(holds(pic, r.ops, tag)) << "recording " << tag;
+        if (r.kept)
+            kept.push_back({std::move(pic), r.ops, tag});
+    }
+    for (const Kept& k : kept)
+        EXPECT_TRUE(holds(k.picture, k.ops, k.tag)) << "kept recording " << k.tag;
+}
+
 TEST(PaintingTest, AntiAliasedRoundedClipLeavesCornersEmpty) {
     ViewTester t(Size(100, 100));
     BoxDecoration red;
