@@ -1,6 +1,7 @@
 #include "engine/painting/layer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -114,10 +115,13 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws 
 
 // That cover, and whether anything in `layer` reads its backdrop (its readsBackdrop()), found
 // in one walk: asking each container on the way down would walk its subtree again at every
-// level.
+// level. `pure` when it depends on nothing but the subtree's versions, the transform and the
+// offsets (no layer of another class asked, no level cut off), found within `levels` levels.
 struct CoverWalk {
     QRect cover;
     bool reads = false;
+    bool pure = true;
+    int levels = 1;
 };
 CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws);
 
@@ -134,7 +138,9 @@ QRect pictureCover(const Picture& picture, QTransform m, int maxDraws) {
     // whatever the others draw.
     QRect cover;
     int draws = 0;
-    std::vector<QTransform> saved;
+    // A picture of a few fills nests a few saves; one that nests more is taken for none.
+    std::array<QTransform, 8> saved;
+    size_t depth = 0;
     auto take = [&cover](const QRect& r) {
         if (qint64(r.width()) * r.height() > qint64(cover.width()) * cover.height())
             cover = r;
@@ -161,12 +167,13 @@ QRect pictureCover(const Picture& picture, QTransform m, int maxDraws) {
             ++draws;
             take(innerPixels(m, i->dst));
         } else if (std::holds_alternative<op::Save>(o)) {
-            saved.push_back(m);
-        } else if (std::holds_alternative<op::Restore>(o)) {
-            if (saved.empty())
+            if (depth == saved.size())
                 return {};
-            m = saved.back();
-            saved.pop_back();
+            saved[depth++] = m;
+        } else if (std::holds_alternative<op::Restore>(o)) {
+            if (depth == 0)
+                return {};
+            m = saved[--depth];
         } else {
             return {};
         }
@@ -180,27 +187,61 @@ QRect opaqueCover(const Layer& layer, const QTransform& m, int depth, int draws)
     return walkCover(layer, m, depth, draws).cover;
 }
 
-CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws) {
-    if (depth <= 0 || m.type() > QTransform::TxScale)
-        return {QRect(), layer.readsBackdrop()};
+// Whether anything in `layer` reads its backdrop, and whether that is known from the subtree
+// alone: the engine's own classes read it only through a backdrop filter.
+struct ReadsWalk {
+    bool reads = false;
+    bool pure = true;
+};
+ReadsWalk readsOf(const Layer& layer) {
+    switch (layer.kind()) {
+        case LayerKind::picture:
+            return {false, true};
+        case LayerKind::backdropFilter:
+            return {true, true};
+        case LayerKind::other:
+            return {layer.readsBackdrop(), false};
+        default:
+            break;
+    }
+    ReadsWalk r;
+    for (const auto& child : static_cast<const ContainerLayer&>(layer).children()) {
+        const ReadsWalk c = readsOf(*child);
+        r.pure = r.pure && c.pure;
+        if (c.reads)
+            return {true, r.pure};
+    }
+    return r;
+}
+
+CoverWalk walkCoverOnce(const Layer& layer, const QTransform& m, int depth, int draws) {
+    if (depth <= 0)
+        return {QRect(), layer.readsBackdrop(), false};
     const LayerKind kind = layer.kind();
+    auto coversNothing = [&layer] {
+        const ReadsWalk r = readsOf(layer);
+        return CoverWalk{QRect(), r.reads, r.pure};
+    };
+    if (m.type() > QTransform::TxScale)
+        return coversNothing();
     // Final, and reads nothing.
     if (kind == LayerKind::picture) {
         const auto& pic = static_cast<const PictureLayer&>(layer);
         return {pic.picture() ? pictureCover(*pic.picture(), m, draws) : QRect(), false};
     }
+    // Moved as the raster moves the painter, so that the transforms agree to the last bit.
     QTransform inner = m;
     std::optional<QRect> clip;
     if (kind == LayerKind::offset) {
         const auto& o = static_cast<const OffsetLayer&>(layer);
-        inner = QTransform::fromTranslate(o.offset().x(), o.offset().y()) * m;
+        inner.translate(o.offset().x(), o.offset().y());
     } else if (kind == LayerKind::transform) {
         inner = static_cast<const TransformLayer&>(layer).transform() * m;
     } else if (kind == LayerKind::opacity) {
         const auto& f = static_cast<const OpacityLayer&>(layer);
         if (f.alpha() < 255)
-            return {QRect(), layer.readsBackdrop()};
-        inner = QTransform::fromTranslate(f.offset().x(), f.offset().y()) * m;
+            return coversNothing();
+        inner.translate(f.offset().x(), f.offset().y());
     } else if (kind == LayerKind::clipRect) {
         const auto& c = static_cast<const ClipRectLayer&>(layer);
         if (c.clipBehavior() != Clip::none)
@@ -215,22 +256,54 @@ CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draw
             clip = innerPixels(m, QRectF(c.shape().rect).adjusted(0, top, 0, -bottom));
         }
     } else if (kind != LayerKind::container) {
-        return {QRect(), layer.readsBackdrop()};
+        return coversNothing();
     }
     // These containers read their backdrop where a child does, and then cover nothing.
     const auto* container = static_cast<const ContainerLayer*>(&layer);
-    QRect best;
+    CoverWalk walk;
     for (const auto& child : container->children()) {
         const CoverWalk w = walkCover(*child, inner, depth - 1, draws);
+        walk.pure = walk.pure && w.pure;
+        walk.levels = std::max(walk.levels, w.levels + 1);
         if (w.reads)
-            return {QRect(), true};
+            return {QRect(), true, walk.pure, walk.levels};
         QRect r = w.cover;
         if (clip)
             r = r.intersected(*clip);
-        if (qint64(r.width()) * r.height() > qint64(best.width()) * best.height())
-            best = r;
+        if (qint64(r.width()) * r.height() > qint64(walk.cover.width()) * walk.cover.height())
+            walk.cover = r;
     }
-    return {best, false};
+    return walk;
+}
+
+}  // namespace
+
+// The memo a layer keeps of its last cover walk.
+struct CoverMemoAccess {
+    static CoverWalk walk(const Layer& layer, const QTransform& m, int depth, int draws) {
+        // The raster's own questions (pictures of one fill) only: the whole tree's cover for
+        // pictures of a few is asked once a frame at most, and would take turns with them.
+        if (draws != 1)
+            return walkCoverOnce(layer, m, depth, draws);
+        Layer::CoverMemo& memo = layer.coverMemo_;
+        const auto* moved =
+            layer.kind() == LayerKind::offset ? static_cast<const OffsetLayer*>(&layer) : nullptr;
+        const Offset offset = moved ? moved->offset() : Offset();
+        if (memo.levels >= 0 && memo.levels <= depth && memo.version == layer.version() &&
+            memo.draws == draws && memo.offset.x() == offset.x() && memo.offset.y() == offset.y() &&
+            memo.transform == m)
+            return {memo.cover, memo.reads, true, memo.levels};
+        const CoverWalk w = walkCoverOnce(layer, m, depth, draws);
+        if (w.pure)
+            memo = {layer.version(), m, offset, draws, w.levels, w.cover, w.reads};
+        return w;
+    }
+};
+
+namespace {
+
+CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws) {
+    return CoverMemoAccess::walk(layer, m, depth, draws);
 }
 
 }  // namespace
@@ -253,6 +326,7 @@ struct PathLevel {
     QTransform transform;
     int alpha = -1;
     int clip = -1;
+    Rect clipRect;  // a plain rectangle's, which needs no path
     QPainterPath clipPath;
     std::vector<Beneath> beneath;
 
@@ -260,7 +334,7 @@ struct PathLevel {
     // beneath that reach beyond it (a line far above a character) may have changed.
     bool drawsSameIn(const PathLevel& now, const QRect& area) const {
         if (transform != now.transform || alpha != now.alpha || clip != now.clip ||
-            clipPath != now.clipPath)
+            clipRect != now.clipRect || clipPath != now.clipPath)
             return false;
         auto next = [&area](const std::vector<Beneath>& v, size_t i) {
             while (i < v.size() && !v[i].reach.intersects(area))
@@ -297,6 +371,8 @@ struct UnderlayState {
     // What the reuses since the pixels were kept have needed of them.
     QRect reused;
     int reusesSinceKept = 0;
+    // The storage a reuse compares each level's layers beneath in, kept from frame to frame.
+    std::vector<Beneath> compared;
 };
 
 std::optional<uint32_t> uniformColorOf(const QImage& image, const QRect& area) {
@@ -327,13 +403,23 @@ struct UnderlayPass {
     bool reached = false;
     bool failed = false;
 
+    // Where the layers beneath a level are listed: a reuse only compares them.
+    std::vector<Beneath> beneathStorage() {
+        std::vector<Beneath> v;
+        if (mode == Mode::reuse)
+            v.swap(state->compared);
+        v.clear();
+        return v;
+    }
+
     void noteLevel(PathLevel here) {
         if (mode == Mode::keep) {
             levels.push_back(std::move(here));
-        } else if (level >= state->levels.size() ||
-                   !state->levels[level++].drawsSameIn(here, area)) {
-            failed = true;
+            return;
         }
+        if (level >= state->levels.size() || !state->levels[level++].drawsSameIn(here, area))
+            failed = true;
+        state->compared = std::move(here.beneath);
     }
 
     void arrive(const QPaintDevice* device) {
@@ -410,12 +496,39 @@ bool takeCacheAllowance(const QRect& device, bool keep) {
 
 }  // namespace
 
+namespace {
+
+// Gives the painter back the world transform it had. The layers that only move or fade their
+// children change nothing else, and a save and restore would copy (and allocate) the painter's
+// whole state for each of them, every frame.
+class KeptTransform {
+public:
+    explicit KeptTransform(QPainter& p) : p_(p), transform_(p.worldTransform()) {}
+    ~KeptTransform() { p_.setWorldTransform(transform_); }
+    KeptTransform(const KeptTransform&) = delete;
+    KeptTransform& operator=(const KeptTransform&) = delete;
+
+private:
+    QPainter& p_;
+    const QTransform transform_;
+};
+
+}  // namespace
+
 void ContainerLayer::rasterChildren(RasterContext& ctx) {
     // What a later child covers with opaque paint need not be drawn by the ones before it.
     QPainter& p = ctx.painter();
-    std::vector<QRect> covers;
+    // Most containers hold a few children: their covers are kept on the stack.
+    std::array<QRect, 8> fewCovers;
+    std::vector<QRect> manyCovers;
+    QRect* covers = nullptr;
     if (children_.size() > 1 && p.transform().type() <= QTransform::TxScale) {
-        covers.resize(children_.size());
+        if (children_.size() <= fewCovers.size()) {
+            covers = fewCovers.data();
+        } else {
+            manyCovers.resize(children_.size());
+            covers = manyCovers.data();
+        }
         QRect best;
         bool reader = false;
         for (size_t i = children_.size(); i-- > 1;) {
@@ -429,8 +542,8 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
             covers[i - 1] = best;
         }
     }
-    auto coverOf = [&covers](size_t i) {
-        const QRect c = covers.empty() ? QRect() : covers[i];
+    auto coverOf = [covers](size_t i) {
+        const QRect c = covers ? covers[i] : QRect();
         return c.width() < 64 || c.height() < 64 ? QRect() : c;
     };
     // On the way to the layer an underlay is kept or reused for: what is drawn beneath it is
@@ -448,11 +561,15 @@ void ContainerLayer::rasterChildren(RasterContext& ctx) {
         if (onPath < children_.size()) {
             PathLevel here;
             here.transform = p.transform();
+            here.beneath = underlay->beneathStorage();
             if (const auto* o = layerCast<OpacityLayer>(this))
                 here.alpha = o->alpha();
             if (const auto* c = layerCast<ClipLayer>(this)) {
                 here.clip = int(c->clipBehavior());
-                here.clipPath = c->clipPath();
+                if (kind() == LayerKind::clipRect)
+                    here.clipRect = c->clipBounds();
+                else
+                    here.clipPath = c->clipPath();
             }
             for (size_t i = 0; i < onPath; ++i) {
                 const auto* o = layerCast<OffsetLayer>(children_[i].get());
@@ -552,7 +669,7 @@ std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
 
 void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
-    p.save();
+    const KeptTransform kept(p);
     p.translate(offset_);
     const bool keep = std::exchange(keepNext_, false);
     // Drawn again in the frame it was last drawn in (another damage area): no frame passed.
@@ -626,7 +743,6 @@ void OffsetLayer::raster(RasterContext& ctx) {
             if (fitting) {
                 ctx.drawDeviceImage(cache_->image, whole + cache_->deviceOffset);
                 ctx.stats().cachedLayersDrawn++;
-                p.restore();
                 return;
             }
         } else if (mending) {
@@ -635,7 +751,6 @@ void OffsetLayer::raster(RasterContext& ctx) {
         }
     }
     rasterChildren(ctx);
-    p.restore();
 }
 
 void OffsetLayer::noteRedrawn(uint64_t before, uint64_t after, const std::optional<Rect>& area) {
@@ -693,10 +808,9 @@ void TransformLayer::setTransform(const Matrix& m) {
 
 void TransformLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
-    p.save();
+    const KeptTransform kept(p);
     p.setTransform(transform_, true);
     rasterChildren(ctx);
-    p.restore();
 }
 
 void OpacityLayer::setAlpha(int a) {
@@ -786,14 +900,16 @@ void OpacityLayer::raster(RasterContext& ctx) {
     if (alpha_ <= 0)
         return;
     QPainter& p = ctx.painter();
-    p.save();
+    const KeptTransform kept(p);
     p.translate(offset_);
     if (alpha_ >= 255) {
         rasterChildren(ctx);
     } else if (drawsIn(*this) <= 1) {
         // A single draw fades the same on its own as in a group, without an offscreen.
-        p.setOpacity(p.opacity() * (alpha_ / 255.0));
+        const double outer = p.opacity();
+        p.setOpacity(outer * (alpha_ / 255.0));
         rasterChildren(ctx);
+        p.setOpacity(outer);
     } else {
         // Children composite together first, then fade as one: overlapping children must
         // not show through each other.
@@ -802,7 +918,6 @@ void OpacityLayer::raster(RasterContext& ctx) {
             childrenBounds(), [&] { rasterChildren(ctx); },
             [&](QImage& img, QPoint at) { ctx.drawDeviceImage(img, at, a); });
     }
-    p.restore();
 }
 
 void ColorFilterLayer::setFilter(const ColorFilter& f) {
@@ -1195,6 +1310,15 @@ std::vector<const Layer*> pathTo(const Layer& layer) {
     return path;
 }
 
+// Whether `path` is the way from the root to `layer`, as pathTo() finds it.
+bool isPathTo(const Layer& layer, const std::vector<const Layer*>& path) {
+    size_t i = path.size();
+    for (const Layer* l = &layer; l; l = l->parent())
+        if (i == 0 || path[--i] != l)
+            return false;
+    return i == 0;
+}
+
 // The underlays of the trees rastered on this thread, by root.
 thread_local std::vector<std::unique_ptr<UnderlayState>> t_underlays;
 
@@ -1217,15 +1341,28 @@ void clearArea(QImage& target, const QRect& area) {
     p.fillRect(area, Qt::transparent);
 }
 
-// Whether the tree paints all of `area` opaque, so that a raster there writes every pixel.
-bool paintsOpaque(const ContainerLayer& root, double dpr, const QRect& area) {
-    return opaqueCover(root, QTransform::fromScale(dpr, dpr), 12, 4).contains(area);
-}
+// Whether the tree paints all of an area opaque, so that a raster there writes every pixel. The
+// cover is found once for the rasters of a frame: it does not depend on the area.
+class OpaqueCover {
+public:
+    OpaqueCover(const ContainerLayer& root, double dpr) : root_(root), dpr_(dpr) {}
+    bool contains(const QRect& area) {
+        if (!cover_)
+            cover_ = opaqueCover(root_, QTransform::fromScale(dpr_, dpr_), 12, 4);
+        return cover_->contains(area);
+    }
+
+private:
+    const ContainerLayer& root_;
+    const double dpr_;
+    std::optional<QRect> cover_;
+};
 
 // One damage area drawn plainly, after clearing it where the tree leaves pixels unpainted.
 void rasterArea(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
-                RasterStats* stats, const QRect& area, CacheAllowance& allowance) {
-    if (!paintsOpaque(root, dpr, area))
+                RasterStats* stats, const QRect& area, CacheAllowance& allowance,
+                OpaqueCover& opaque) {
+    if (!opaque.contains(area))
         clearArea(target, area);
     rasterOnce(root, target, dpr, cache, stats, area, nullptr, allowance);
 }
@@ -1234,7 +1371,7 @@ void rasterArea(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
 // last damage raster (`changed`) lies in one layer. Returns the area drawn.
 QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCache* cache,
                       RasterStats* stats, const QRect& damage, UnderlayState* s,
-                      const Layer* changed, CacheAllowance& allowance) {
+                      const Layer* changed, CacheAllowance& allowance, OpaqueCover& opaque) {
     UnderlayPass pass;
     bool use = false;
     QRect area = damage;
@@ -1250,7 +1387,7 @@ QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
             deeper = deeper || l == kept.get();
         if (s->kept && kept && !deeper && s->pixelsAt.contains(damage) &&
-            pathTo(*kept) == s->path) {
+            isPathTo(*kept, s->path)) {
             pass.mode = UnderlayPass::Mode::reuse;
             use = true;
         } else if (changed && changed != &root) {
@@ -1278,7 +1415,7 @@ QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCac
     // layer; anything drawn there before is overwritten. So does a tree that paints the whole
     // area opaque (a page's background). Looked for only where a clear is in question: the
     // search walks the whole tree, and a reuse (every frame of a looping animation) needs none.
-    if ((!use || pass.mode == UnderlayPass::Mode::keep) && !paintsOpaque(root, dpr, area))
+    if ((!use || pass.mode == UnderlayPass::Mode::keep) && !opaque.contains(area))
         clearArea(target, area);
     const RasterStats before = stats ? *stats : RasterStats();
     rasterOnce(root, target, dpr, cache, stats, area, use ? &pass : nullptr, allowance);
@@ -1315,7 +1452,7 @@ QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCac
             s->kept = false;
             if (stats)
                 *stats = before;
-            rasterArea(root, target, dpr, cache, stats, area, allowance);
+            rasterArea(root, target, dpr, cache, stats, area, allowance, opaque);
         }
     }
     return area;
@@ -1358,6 +1495,7 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         return {};
     const RasterFrame frame;
     CacheAllowance allowance = frameAllowance(target);
+    OpaqueCover opaque(root, dpr);
     UnderlayState* s = underlayOf(root, true);
     const uint64_t since = s ? s->rasteredAt : 0;
     // The underlay serves one area: alone, the whole change; among several, the one whose
@@ -1386,9 +1524,9 @@ QRect rasterizeDamage(ContainerLayer& root, QImage& target, double dpr, ShapeCac
     for (size_t i = 0; i < areas.size(); ++i) {
         if (i == underlaid) {
             drawn = drawn.united(rasterUnderlaid(root, target, dpr, cache, stats, areas[i], s,
-                                                 changed[i], allowance));
+                                                 changed[i], allowance, opaque));
         } else {
-            rasterArea(root, target, dpr, cache, stats, areas[i], allowance);
+            rasterArea(root, target, dpr, cache, stats, areas[i], allowance, opaque);
             drawn = drawn.united(areas[i]);
         }
     }

@@ -4,8 +4,52 @@
 
 namespace engine {
 
-Canvas::Canvas() {
+namespace {
+
+// The storage of the operation lists of pictures gone on this thread. A picture recorded again
+// every frame (an animation's) takes that of the one it replaces rather than growing a new list,
+// which copies every operation at each step (an operation's move may throw, so the vector
+// copies). A few lists of moderate size, so that little is held.
+constexpr size_t kSpareLists = 4;
+constexpr size_t kSpareOps = 128;
+
+thread_local bool t_spareListsGone = false;
+struct SpareLists {
+    std::vector<std::vector<DrawOp>> lists;
+    ~SpareLists() { t_spareListsGone = true; }
+};
+thread_local SpareLists t_spareLists;
+
+std::vector<DrawOp> takeSpareList() {
+    std::vector<DrawOp> ops;
+    if (!t_spareListsGone && !t_spareLists.lists.empty()) {
+        ops = std::move(t_spareLists.lists.back());
+        t_spareLists.lists.pop_back();
+    }
+    return ops;
+}
+
+void giveSpareList(std::vector<DrawOp>& ops) {
+    ops.clear();
+    // Pictures that outlive the thread's lists (statics) just free theirs.
+    if (t_spareListsGone || ops.capacity() == 0 || ops.capacity() > kSpareOps ||
+        t_spareLists.lists.size() >= kSpareLists)
+        return;
+    t_spareLists.lists.push_back(std::move(ops));
+}
+
+}  // namespace
+
+Picture::~Picture() {
+    giveSpareList(ops_);
+}
+
+Canvas::Canvas() : ops_(takeSpareList()) {
     states_.push_back({});
+}
+
+Canvas::~Canvas() {
+    giveSpareList(ops_);
 }
 
 void Canvas::save() {
@@ -184,8 +228,18 @@ void Canvas::drawPicture(const PicturePtr& picture) {
 
 PicturePtr Canvas::endRecording() {
     restoreToCount(1);
+    // A short recording in a spare list's storage keeps a list of its own size, and gives the
+    // storage back: the picture may be kept for long.
+    if (ops_.capacity() > 2 * ops_.size() + 8) {
+        std::vector<DrawOp> own;
+        own.reserve(ops_.size());
+        for (DrawOp& o : ops_)
+            own.push_back(std::move(o));
+        giveSpareList(ops_);
+        ops_ = std::move(own);
+    }
     auto pic = std::make_shared<Picture>(std::move(ops_), bounds_);
-    ops_.clear();
+    ops_ = {};
     bounds_ = {};
     states_.assign(1, {});
     return pic;

@@ -98,6 +98,12 @@ using DrawOp =
 class Picture {
 public:
     Picture(std::vector<DrawOp> ops, Rect bounds) : ops_(std::move(ops)), bounds_(bounds) {}
+    // Its list's storage goes to the next recording on this thread.
+    ~Picture();
+    Picture(const Picture&) = default;
+    Picture(Picture&&) = default;
+    Picture& operator=(const Picture&) = default;
+    Picture& operator=(Picture&&) = default;
     const std::vector<DrawOp>& ops() const { return ops_; }
     // Conservative bounds of everything drawn, in the recording's coordinates.
     const Rect& bounds() const { return bounds_; }
@@ -112,6 +118,11 @@ private:
 class Canvas {
 public:
     Canvas();
+    ~Canvas();
+    Canvas(const Canvas&) = default;
+    Canvas(Canvas&&) = default;
+    Canvas& operator=(const Canvas&) = default;
+    Canvas& operator=(Canvas&&) = default;
     void save();
     void saveLayer(std::optional<Rect> bounds, const Paint& paint);
     void restore();

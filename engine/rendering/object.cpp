@@ -468,7 +468,7 @@ PaintingContext::~PaintingContext() {
 
 void PaintingContext::startRecording() {
     currentLayer_ = std::make_shared<PictureLayer>();
-    canvas_ = std::make_unique<Canvas>();
+    canvas_.emplace();
     container_->append(currentLayer_);
 }
 

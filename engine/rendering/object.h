@@ -270,7 +270,7 @@ private:
     ContainerLayer* container_;
     Rect estimatedBounds_;
     std::shared_ptr<PictureLayer> currentLayer_;
-    std::unique_ptr<Canvas> canvas_;
+    std::optional<Canvas> canvas_;
 };
 
 }  // namespace engine

@@ -49,6 +49,50 @@ TEST(PaintingTest, CanvasRecordsOpsWithBounds) {
     EXPECT_TRUE(std::holds_alternative<op::DrawRect>(pic->ops()[1]));
 }
 
+// Recordings take the storage of pictures gone before them: each holds its own operations and
+// no others, long after one before it, short after a long one, and the pictures kept are not
+// touched by the recordings after them.
+TEST(PaintingTest, EachRecordingHoldsItsOwnOperationsWhateverWasRecordedBefore) {
+    auto record = [](int n, int tag) {
+        Canvas c;
+        for (int i = 0; i < n; ++i)
+            c.drawRect(Rect(i, tag, 1, 1), Paint::fill(Qt::red));
+        return c.endRecording();
+    };
+    auto holds = [](const PicturePtr& pic, int n, int tag) {
+        if (int(pic->ops().size()) != n)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const auto* r = std::get_if<op::DrawRect>(&pic->ops()[size_t(i)]);
+            if (!r || r->rect != Rect(i, tag, 1, 1))
+                return false;
+        }
+        return true;
+    };
+    struct Recording {
+        int ops;
+        bool kept;
+    };
+    const Recording recordings[] = {{45, false}, {3, true},  {70, false},  {1, false},
+                                    {40, true},  {0, false}, {200, false}, {12, true},
+                                    {45, false}, {45, true}};
+    struct Kept {
+        PicturePtr picture;
+        int ops, tag;
+    };
+    std::vector<Kept> kept;
+    int tag = 0;
+    for (const Recording& r : recordings) {
+        ++tag;
+        PicturePtr pic = record(r.ops, tag);
+        EXPECT_TRUE(holds(pic, r.ops, tag)) << "recording " << tag;
+        if (r.kept)
+            kept.push_back({std::move(pic), r.ops, tag});
+    }
+    for (const Kept& k : kept)
+        EXPECT_TRUE(holds(k.picture, k.ops, k.tag)) << "kept recording " << k.tag;
+}
+
 TEST(PaintingTest, AntiAliasedRoundedClipLeavesCornersEmpty) {
     ViewTester t(Size(100, 100));
     BoxDecoration red;
@@ -2335,6 +2379,85 @@ TEST(PaintingTest, DamageRastersFollowWhatAnOpaqueLayerAboveCovers) {
             rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
             ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
         }
+    }
+}
+
+// What the layers above cover is known from frame to frame while they do not change; each
+// change one frame makes to a card over a changing background (moved without a version of its
+// own, made translucent, clipped, scaled, taken out of its clip) shows in the next damage raster,
+// which matches a whole raster of the same tree built afresh.
+TEST(PaintingTest, DamageRastersFollowEachChangeToWhatCoversTheFrameOverFrames) {
+    const QSize size(200, 160);
+    struct State {
+        Offset cardAt{30, 20};
+        QColor face = Qt::blue;
+        std::optional<Rect> clip;
+        double scale = 1;
+    };
+    struct Tree {
+        std::shared_ptr<OffsetLayer> root = std::make_shared<OffsetLayer>();
+        std::shared_ptr<PictureLayer> background = std::make_shared<PictureLayer>();
+        std::shared_ptr<TransformLayer> turn = std::make_shared<TransformLayer>();
+        std::shared_ptr<ClipRectLayer> clip = std::make_shared<ClipRectLayer>(Rect());
+        std::shared_ptr<OffsetLayer> card = std::make_shared<OffsetLayer>();
+        std::shared_ptr<PictureLayer> face = std::make_shared<PictureLayer>();
+        std::shared_ptr<PictureLayer> badge =
+            std::make_shared<PictureLayer>(rects({{Rect(150, 120, 20, 20), Qt::black}}));
+        QColor shown;
+        Tree() {
+            card->append(face);
+            root->append(background);
+            root->append(turn);
+            root->append(badge);
+        }
+        void show(const State& s, int step) {
+            background->setPicture(rects({{Rect(0, 0, 200, 160), QColor(step * 40 % 256, 90, 0)},
+                                          {Rect(step % 9, 4, 180, 150), Qt::green}}));
+            card->setOffset(s.cardAt);
+            if (!face->picture() || s.face != shown) {
+                face->setPicture(rects({{Rect(0, 0, 110, 90), s.face}}));
+                shown = s.face;
+            }
+            turn->setTransform(Matrix::fromScale(s.scale, s.scale));
+            if (s.clip) {
+                clip->setRect(*s.clip);
+                if (card->parent() != clip.get())
+                    clip->append(card);
+                if (clip->parent() != turn.get())
+                    turn->append(clip);
+            } else {
+                if (card->parent() != turn.get())
+                    turn->append(card);
+                clip->remove();
+            }
+        }
+    };
+    auto change = [](State s, const std::function<void(State&)>& f) {
+        f(s);
+        return s;
+    };
+    const State still;
+    const State moved = change(still, [](State& s) { s.cardAt = Offset(60, 40); });
+    const State faded = change(moved, [](State& s) { s.face = QColor(0, 0, 255, 140); });
+    const State clipped = change(moved, [](State& s) { s.clip = Rect(70, 50, 90, 80); });
+    const State narrower = change(clipped, [](State& s) { s.clip = Rect(70, 50, 40, 80); });
+    const State scaled = change(moved, [](State& s) { s.scale = 0.6; });
+    const State states[] = {still,   still,    moved, moved,  faded,  moved, clipped,
+                            clipped, narrower, moved, scaled, scaled, still};
+    Tree live;
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    live.show(states[0], 0);
+    rasterizeTree(*live.root, frame, 1.0, nullptr);
+    ShapeCache cache;
+    for (int step = 1; step < int(std::size(states)); ++step) {
+        live.show(states[step], step);
+        const QRect damage = frame.rect();
+        rasterizeDamage(*live.root, frame, 1.0, &cache, nullptr, damage);
+        Tree fresh;
+        fresh.show(states[step], step);
+        ASSERT_EQ(frame.copy(damage), wholeRaster(*fresh.root, size).copy(damage))
+            << "step " << step;
     }
 }
 
