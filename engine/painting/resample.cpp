@@ -15,9 +15,13 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/painting/pixel_math.h"
+
 namespace engine {
 
 namespace {
+
+using pixel::byteMul;
 
 // Weights in 1/64 so that a pair of them fits maddubs's signed bytes (at most 64).
 constexpr int kSteps = 64;
@@ -268,15 +272,6 @@ void inBands(int top, int bottom, const std::function<void(int, int)>& body) {
     }
     body(top, first);
     done.acquire(started);
-}
-
-// Qt's BYTE_MUL: each channel of `x` times `a` / 255, rounded as Qt rounds it.
-inline uint32_t byteMul(uint32_t x, uint32_t a) {
-    uint32_t t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
 }
 
 // Coverage in 1/255 of each target pixel of [from, from + count) by [start, end).

@@ -5,27 +5,16 @@
 #include <memory>
 #include <vector>
 
-// Eight pixels a step where the CPU has AVX2, chosen when the program runs. Not on Windows:
-// GCC there does not align the stack for spilled 32-byte registers.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
-#define ENGINE_SPARSE_AVX2 1
-#include <immintrin.h>
-#endif
+#include "engine/painting/pixel_math.h"
 
 namespace engine {
 
 namespace {
 
-// Qt's product of each channel and an alpha (0..255), rounded as it rounds it.
-inline uint32_t byteMul(uint32_t x, uint32_t a) {
-    uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
+using pixel::byteMul;
+#ifdef ENGINE_PIXEL_AVX2
+using pixel::byteMulAvx2;
+#endif
 
 // Source over, faded by `fade` (0..255, 255 for none). A clear pixel leaves the target as it is
 // (s + byteMul(d, 255) is d), so it is passed over.
@@ -40,20 +29,8 @@ void blendRow(uint32_t* d, const uint32_t* s, int n, uint32_t fade) {
     }
 }
 
-#ifdef ENGINE_SPARSE_AVX2
+#ifdef ENGINE_PIXEL_AVX2
 #define ENGINE_AVX2 __attribute__((target("avx2")))
-
-// byteMul on eight pixels, the factor in both 16-bit halves of each pixel's lane.
-ENGINE_AVX2 inline __m256i byteMulAvx2(__m256i x, __m256i a) {
-    const __m256i low = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
-    __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(x, low), a);
-    rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half),
-                           8);
-    __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a);
-    ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
-    return _mm256_or_si256(rb, _mm256_andnot_si256(low, ag));
-}
 
 // Up to eight pixels: a run's last step is masked to its pixels.
 ENGINE_AVX2 inline void blendStepAvx2(uint32_t* d, const uint32_t* s, int n, __m256i factor,
@@ -96,7 +73,7 @@ ENGINE_AVX2 void blendRunsAvx2(uint32_t* d, const uint32_t* s, const int* bounds
 
 void blendRuns(SparseFiller filler, uint32_t* d, const uint32_t* s, const int* bounds, int count,
                int shift, int left, int right, uint32_t fade) {
-#ifdef ENGINE_SPARSE_AVX2
+#ifdef ENGINE_PIXEL_AVX2
     if (filler == SparseFiller::Avx2) {
         blendRunsAvx2(d, s, bounds, count, shift, left, right, fade);
         return;
@@ -209,7 +186,7 @@ bool sparseFillerRuns(SparseFiller filler) {
         case SparseFiller::Portable:
             return true;
         case SparseFiller::Avx2: {
-#ifdef ENGINE_SPARSE_AVX2
+#ifdef ENGINE_PIXEL_AVX2
             static const bool runs = __builtin_cpu_supports("avx2");
             return runs;
 #else

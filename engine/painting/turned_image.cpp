@@ -16,20 +16,16 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/painting/pixel_math.h"
+
 namespace engine {
 
 namespace {
 
-// Qt's 8-bit arithmetic for premultiplied pixels, two channels at a time.
-inline uint32_t byteMul(uint32_t x, uint32_t a) {
-    uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
+using pixel::byteMul;
+#ifdef ENGINE_TURNED_AVX2
+using pixel::byteMulAvx2;
+#endif
 
 inline uint32_t mix256(uint32_t x, uint32_t a, uint32_t y, uint32_t b) {
     uint32_t t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
@@ -169,18 +165,6 @@ ENGINE_AVX2 inline __m256i mix256Avx2(__m256i x, __m256i a, __m256i y, __m256i b
                           8);
     const __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a),
                                         _mm256_mullo_epi16(_mm256_srli_epi16(y, 8), b));
-    return _mm256_or_si256(rb, _mm256_andnot_si256(low, ag));
-}
-
-// byteMul on eight pixels, the factors as in mix256Avx2.
-ENGINE_AVX2 inline __m256i byteMulAvx2(__m256i x, __m256i a) {
-    const __m256i low = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
-    __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(x, low), a);
-    rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half),
-                           8);
-    __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a);
-    ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
     return _mm256_or_si256(rb, _mm256_andnot_si256(low, ag));
 }
 
