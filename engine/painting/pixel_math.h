@@ -22,6 +22,16 @@ inline uint32_t byteMul(uint32_t x, uint32_t a) {
     return x | t;
 }
 
+// Whether this build and this CPU run the fillers' eight-pixel steps.
+inline bool avx2Runs() {
+#ifdef ENGINE_PIXEL_AVX2
+    static const bool runs = __builtin_cpu_supports("avx2");
+    return runs;
+#else
+    return false;
+#endif
+}
+
 #ifdef ENGINE_PIXEL_AVX2
 // byteMul on eight pixels, the factor in both 16-bit halves of each pixel's lane.
 __attribute__((target("avx2"))) inline __m256i byteMulAvx2(__m256i x, __m256i a) {

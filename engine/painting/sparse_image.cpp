@@ -174,25 +174,24 @@ bool suits(const QImage& image) {
 
 }  // namespace
 
-bool drawsSparse(const QImage& source) {
+// The runs of `source` where it is drawn by them, else null.
+static const Runs* sparseRunsOf(const QImage& source) {
     if (!suits(source) || qsizetype(source.width()) * source.height() < kMinPixels)
-        return false;
+        return nullptr;
     const Runs* runs = t_runs.lookUp(source);
-    return runs && runs->sparse;
+    return runs && runs->sparse ? runs : nullptr;
+}
+
+bool drawsSparse(const QImage& source) {
+    return sparseRunsOf(source) != nullptr;
 }
 
 bool sparseFillerRuns(SparseFiller filler) {
     switch (filler) {
         case SparseFiller::Portable:
             return true;
-        case SparseFiller::Avx2: {
-#ifdef ENGINE_PIXEL_AVX2
-            static const bool runs = __builtin_cpu_supports("avx2");
-            return runs;
-#else
-            return false;
-#endif
-        }
+        case SparseFiller::Avx2:
+            return pixel::avx2Runs();
     }
     return false;
 }
@@ -206,9 +205,11 @@ bool drawSparseImage(QImage& target, const QRegion& clip, const QImage& source, 
 
 bool drawSparseImageWith(SparseFiller filler, QImage& target, const QRegion& clip,
                          const QImage& source, QPoint at, double opacity) {
-    if (!sparseFillerRuns(filler) || !suits(target) || !drawsSparse(source))
+    if (!sparseFillerRuns(filler) || !suits(target))
         return false;
-    const Runs* runs = t_runs.find(source.cacheKey());
+    const Runs* runs = sparseRunsOf(source);
+    if (!runs)
+        return false;
     // Qt keeps the painter's opacity in 256ths, and takes them to 255ths to fade a pixel.
     const int in256 = int(std::clamp(opacity, 0.0, 1.0) * 256);
     const uint32_t fade = in256 >= 256 ? 255u : uint32_t(in256 * 255) >> 8;

@@ -412,14 +412,8 @@ bool turnedFillerRuns(TurnedFiller filler) {
             return true;
         case TurnedFiller::Sse2:
             return true;
-        case TurnedFiller::Avx2: {
-#ifdef ENGINE_TURNED_AVX2
-            static const bool runs = __builtin_cpu_supports("avx2");
-            return runs;
-#else
-            return false;
-#endif
-        }
+        case TurnedFiller::Avx2:
+            return pixel::avx2Runs();
     }
     return false;
 }
