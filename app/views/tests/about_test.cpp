@@ -149,7 +149,7 @@ protected:
         globalState().setPackageInfo({"Velquin", "velquin", "1.4.0", "140"});
         previousShell_ = setCommandShell(&shell);
         previousUi_ = setStateUi(&ui);
-        previousSource_ = setUpdateSource(&updates);
+        globalState().container().notifier(updateSourceProvider).setState(updates);
         dialogs().setUrlLauncher([this](QString url) -> base::Task<bool> {
             launched.push_back(url);
             co_return launches;
@@ -160,7 +160,6 @@ protected:
         t.pumpAndSettle();
         loop.runUntilIdle();
         dialogs().setUrlLauncher({});
-        setUpdateSource(previousSource_);
         setStateUi(previousUi_);
         setCommandShell(previousShell_);
         globalState().setContainer(makeContainer({}));
@@ -211,7 +210,7 @@ protected:
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
     RecordingShell shell;
     BannerUi ui;
-    SlowUpdates updates;
+    std::shared_ptr<SlowUpdates> updates = std::make_shared<SlowUpdates>();
     std::vector<PlatformAboutChannel> channels;
     bool failChannels = false;
     int channelLoads = 0;
@@ -221,7 +220,6 @@ protected:
 private:
     CommandShell* previousShell_ = nullptr;
     StateUi* previousUi_ = nullptr;
-    UpdateSource* previousSource_ = nullptr;
 };
 
 TEST_F(AboutViewTest, FiveQuickTapsOnTheMarkSwitchDeveloperModeOnEachTime) {
@@ -255,13 +253,13 @@ TEST_F(AboutViewTest, TwoQuickPressesMakeOneUpdateCheck) {
     frames(1);
     loop.advance(base::Millis{1500});
     frames();
-    EXPECT_EQ(updates.checks, 1);
+    EXPECT_EQ(updates->checks, 1);
     EXPECT_EQ(shell.alerts,
               (std::vector<QString>{l10n.checkUpdate() + ": " + l10n.checkUpdateError()}));
     t.tap(byKey("about-check-update"));
     loop.advance(base::Millis{1500});
     frames();
-    EXPECT_EQ(updates.checks, 2);
+    EXPECT_EQ(updates->checks, 2);
 }
 
 TEST_F(AboutViewTest, NoChannelsLeaveNoHeading) {

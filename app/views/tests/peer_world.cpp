@@ -296,7 +296,6 @@ PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra)
         resolver, [] { return IpcCoreTransport::create(windowsPipeName()); });
     core_ = std::make_shared<CoreService>(std::move(lifecycle), home_);
     core_->setCallObserver([this](CoreMethod m) { wire.emplace_back(wireName(m)); });
-    actionHooks().core = [core = core_.get()]() -> CoreHandlerInterface* { return core; };
     setCommandShell(&shell);
     setStateUi(ui_.get());
 
@@ -310,14 +309,17 @@ PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra)
     client.container = &globalState().container();
     reactive::Container& c = *client.container;
     c.notifier(appVisibleProvider).setState(true);
+    updateActionHooks(c, [&c, core = core_.get()](ActionHooks& hooks) {
+        hooks.core = [core]() -> CoreHandlerInterface* { return core; };
+        hooks.applyProfileDebounce = [&c](bool force) {
+            c.notifier(setupActionProvider).applyProfileDebounce(force);
+        };
+        hooks.setRunning = [&c](bool running) {
+            c.notifier(setupActionProvider).setRunning(running).detach();
+        };
+    });
     downloads_->setReader(&c);
     joins_ = std::make_unique<PlatformAccountJoins>(c, *downloads_);
-    actionHooks().applyProfileDebounce = [&c](bool force) {
-        c.notifier(setupActionProvider).applyProfileDebounce(force);
-    };
-    actionHooks().setRunning = [&c](bool running) {
-        c.notifier(setupActionProvider).setRunning(running).detach();
-    };
     profiles_ = c.listen<db::ProfileList>(db::profilesProvider, [](const auto&, const auto&) {});
     settings_ = c.listen<Config>(configProvider, [](const auto&, const auto&) {});
     mixedPort = freePort();
@@ -333,7 +335,6 @@ PeerApp::~PeerApp() {
     settings_ = {};
     joins_.reset();
     downloads_->setReader(nullptr);
-    actionHooks() = {};
     globalState().setContainer(nullptr);
     client.container = nullptr;
     base::Task<CoreLifecycleResult> closing = core_->close();
