@@ -62,7 +62,7 @@ TEST_F(AppStateManagerTest, TheAppCountsAsVisibleUntilThePlatformSaysOtherwise) 
     for (auto [state, visible] : table) {
         events().setLifecycleState(state);
         EXPECT_EQ(c().read(appVisibleProvider), visible) << engine::toString(state);
-        EXPECT_EQ(c().read(appLifecycleStateProvider), appLifecycleStateOf(state));
+        EXPECT_EQ(c().read(appLifecycleStateProvider), state);
     }
 }
 
