@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/common.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/providers/config.h"
 #include "app/providers/platform_public.h"
 #include "app/state.h"
@@ -69,19 +70,6 @@ TEST(AboutChannelGlyph, KnownNamesAndTheChainForTheRest) {
     for (const char* other : {"link", "discord", ""})
         EXPECT_EQ(aboutChannelGlyph(other), MeGlyphs::link()) << other;
 }
-
-class RecordingShell final : public CommandShell {
-public:
-    std::vector<std::pair<BannerLevel, QString>> banners;
-    std::vector<QString> alerts;
-    void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
-        banners.emplace_back(level, text);
-    }
-    base::Task<void> showAlert(QString text, QString title) override {
-        alerts.push_back(title + ": " + text);
-        co_return;
-    }
-};
 
 class BannerUi final : public StateUi {
 public:
@@ -167,22 +155,13 @@ protected:
     }
 
     void show() {
-        orlith::OrlithApp::Options o;
+        orlith::OrlithApp::Options o = testing::appRoot(engine::Size(700, 880));
         o.theme = orlith::ThemeData::create();
         o.navigatorKey = rootNavigatorKey();
-        o.locale = QStringLiteral("en");
-        o.localizationsDelegates = appLocalizationsDelegates();
-        o.supportedLocales = Application::supportedLocales();
-        o.builder = [](engine::BuildContext&, engine::ViewPtr navigator) -> engine::ViewPtr {
-            return make<orlith::ViewScope>(engine::Size(700, 880), false, engine::Size(0, 0),
-                                           std::move(navigator));
-        };
         o.home = make<AboutView>();
-        t.pumpView(make<reactive::ProviderScope>(
-            globalState().container(),
-            make<ScreenLinksScope>(
-                testing::appLinks(),
-                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+        t.pumpView(testing::withAppScopes(globalState().container(),
+                                          make<orlith::OrlithApp>(std::move(o)),
+                                          {.size = engine::Size(700, 880)}));
         frames();
     }
     void frames(int n = 3) {
@@ -208,7 +187,7 @@ protected:
     base::VirtualLoop loop;
     engine::ViewTester t{{700, 880}};
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-    RecordingShell shell;
+    testing::RecordingShell shell;
     BannerUi ui;
     std::shared_ptr<SlowUpdates> updates = std::make_shared<SlowUpdates>();
     std::vector<PlatformAboutChannel> channels;

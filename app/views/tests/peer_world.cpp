@@ -135,19 +135,12 @@ void PeerWorld::drop(PeerClient& client, engine::ViewTester& tester) {
 
 void PeerWorld::show(PeerClient& client, engine::ViewTester& tester, engine::Size size,
                      engine::ViewPtr home) {
-    const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
     orlith::ThemeData::Options theme;
     theme.colorScheme =
         orlith::seededColorScheme(orlith::Brightness::light, orlith::Color::fromArgb32(0xFFF47735));
-    orlith::OrlithApp::Options o;
+    orlith::OrlithApp::Options o = testing::appRoot(size);
     o.theme = orlith::ThemeData::create(theme);
     o.navigatorKey = client.navigatorKey;
-    o.locale = QStringLiteral("en");
-    o.localizationsDelegates = appLocalizationsDelegates();
-    o.supportedLocales = Application::supportedLocales();
-    o.builder = [size](engine::BuildContext&, engine::ViewPtr navigator) -> engine::ViewPtr {
-        return make<orlith::ViewScope>(size, false, engine::Size(0, 0), std::move(navigator));
-    };
     PeerClient* c = &client;
     o.home =
         make<reactive::Consumer>([c, home](engine::BuildContext& context, reactive::ViewRef& ref) {
@@ -156,11 +149,8 @@ void PeerWorld::show(PeerClient& client, engine::ViewTester& tester, engine::Siz
             return home ? home : make<engine::SizedBox>(10.0, 10.0);
         });
     tester.setSize(size);
-    tester.pumpView(make<reactive::ProviderScope>(
-        *client.container,
-        make<ScreenLinksScope>(
-            client.links ? client.links : appLinks(),
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+    tester.pumpView(testing::withAppScopes(*client.container, make<orlith::OrlithApp>(std::move(o)),
+                                           {.size = size, .links = client.links}));
     tester.pump(100ms);
 }
 
