@@ -6,6 +6,7 @@
 
 #include <wincred.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string_view>
@@ -19,6 +20,7 @@ namespace {
 // CRED_MAX_CREDENTIAL_BLOB_SIZE since Windows 7; mingw-w64's header still says 512.
 constexpr size_t kPartBytes = 5 * 512;
 constexpr std::wstring_view kPartsComment = L"velquin-parts:";
+constexpr size_t kMaxParts = 65536;  // 160 MiB: far above any value, a bound for a damaged count
 
 struct Stored {
     std::string blob;
@@ -49,7 +51,8 @@ std::optional<Stored> readOne(const std::wstring& target) {
     if (credential->Comment != nullptr) {
         std::wstring_view comment(credential->Comment);
         if (comment.starts_with(kPartsComment)) {
-            stored.parts = std::wcstoul(comment.data() + kPartsComment.size(), nullptr, 10);
+            stored.parts = std::min<size_t>(
+                std::wcstoul(comment.data() + kPartsComment.size(), nullptr, 10), kMaxParts);
         }
     }
     CredFree(credential);
@@ -118,9 +121,7 @@ public:
             writeOne(partOf(target, i), user, bytes.substr(i * kPartBytes, kPartBytes), 1);
         }
         writeOne(target, user, bytes.substr(0, kPartBytes), parts);
-        for (size_t i = parts; i < before; ++i) {
-            deleteOne(partOf(target, i));
-        }
+        deletePartsFrom(target, parts, before);
         co_return;
     }
 
@@ -128,9 +129,7 @@ public:
         const std::wstring target = targetOf(key);
         const size_t parts = partsOf(target);
         deleteOne(target);
-        for (size_t i = 1; i < parts; ++i) {
-            deleteOne(partOf(target, i));
-        }
+        deletePartsFrom(target, 1, parts);
         co_return;
     }
 
@@ -140,6 +139,11 @@ private:
     }
     static std::wstring partOf(const std::wstring& target, size_t i) {
         return target + L"#" + std::to_wstring(i);
+    }
+    // Parts `first` up to `count`, and any further ones an interrupted write left behind.
+    static void deletePartsFrom(const std::wstring& target, size_t first, size_t count) {
+        for (size_t i = first; deleteOne(partOf(target, i)) || i < count; ++i) {
+        }
     }
     static size_t partsOf(const std::wstring& target) {
         auto stored = readOne(target);

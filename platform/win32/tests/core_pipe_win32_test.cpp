@@ -103,39 +103,55 @@ std::string call(const std::string& id, const std::string& method, base::Json ar
     return base::Json{{"id", id}, {"method", method}, {"arguments", std::move(arguments)}}.dump();
 }
 
-TEST(CorePipeWin32Test, TheStartedCoreConnectsAsItselfAndAnswersItsCalls) {
-    SetEnvironmentVariableW(L"VELQUIN_INHERITED", L"from the app");
+// A served pipe, and a core started on it that has connected and said hello.
+class CorePipeWin32Test : public ::testing::Test {
+protected:
+    void SetUp() override { server->listen(events.sink()); }
+    void TearDown() override {
+        server->close();
+        EXPECT_TRUE(events.waitDone());
+    }
+
+    StartedCore connectCore(std::vector<std::string> extra = {}) {
+        StartedCore core = startCore(pipe, std::move(extra));
+        IpcEvent connected = events.next();
+        EXPECT_EQ(connected.kind, IpcEventKind::connected);
+        EXPECT_EQ(connected.peerPid, static_cast<uint32_t>(core.process->pid()))
+            << "the peer is the started process";
+        EXPECT_EQ(events.nextMessage()["method"], "message");
+        return core;
+    }
+    base::Json ask(const std::string& id, const std::string& method, base::Json arguments) {
+        server->send(call(id, method, std::move(arguments)));
+        return events.nextMessage();
+    }
+
     const std::string pipe = freshPipeName();
-    auto server = bindIpcServer(pipe);
+    std::shared_ptr<IpcServerNative> server = bindIpcServer(pipe);
     Events events;
-    server->listen(events.sink());
+};
+
+TEST_F(CorePipeWin32Test, TheStartedCoreConnectsAsItselfAndAnswersItsCalls) {
+    SetEnvironmentVariableW(L"VELQUIN_INHERITED", L"from the app");
     EXPECT_THROW(server->send("{}"), std::runtime_error) << "nobody is connected yet";
+    StartedCore core = connectCore({"VELQUIN_EXTRA=set by the launcher"});
 
-    StartedCore core = startCore(pipe, {"VELQUIN_EXTRA=set by the launcher"});
-    IpcEvent connected = events.next();
-    ASSERT_EQ(connected.kind, IpcEventKind::connected);
-    EXPECT_EQ(connected.peerPid, static_cast<uint32_t>(core.process->pid()));
-    EXPECT_EQ(events.nextMessage()["method"], "message");
-
-    server->send(call("1", "core.initialized", {{"variable", "VELQUIN_INHERITED"}}));
-    base::Json answer = events.nextMessage();
+    base::Json answer = ask("1", "core.initialized", {{"variable", "VELQUIN_INHERITED"}});
     EXPECT_EQ(answer["id"], "1");
     EXPECT_EQ(answer["result"]["method"], "core.initialized");
     EXPECT_EQ(answer["result"]["pid"], core.process->pid());
     EXPECT_EQ(answer["result"]["variable"], "from the app");
     EXPECT_EQ(answer["result"]["stdin"], true) << "standard input is connected";
-    server->send(call("2", "core.init", {{"variable", "VELQUIN_EXTRA"}}));
-    EXPECT_EQ(events.nextMessage()["result"]["variable"], "set by the launcher");
+    EXPECT_EQ(ask("2", "core.init", {{"variable", "VELQUIN_EXTRA"}})["result"]["variable"],
+              "set by the launcher");
 
     // Far more than one read of the pipe's buffer, both ways, as one message each.
     const std::string big(3 * 1024 * 1024 + 17, 'x');
-    server->send(call("3", "config.setup", {{"payload", big}}));
-    answer = events.nextMessage();
+    answer = ask("3", "config.setup", {{"payload", big}});
     EXPECT_EQ(answer["id"], "3");
     EXPECT_EQ(answer["result"]["arguments"]["payload"].get<std::string>().size(), big.size());
     server->send("");
-    server->send(call("4", "log.stop", nullptr));
-    EXPECT_EQ(events.nextMessage()["id"], "4") << "an empty message is no call";
+    EXPECT_EQ(ask("4", "log.stop", nullptr)["id"], "4") << "an empty message is no call";
 
     // A console program's standard error, in text mode.
     EXPECT_EQ(core.errorOutput(), "stand-in core started with 1 argument(s): " + pipe + "\r\n");
@@ -144,51 +160,26 @@ TEST(CorePipeWin32Test, TheStartedCoreConnectsAsItselfAndAnswersItsCalls) {
     EXPECT_EQ(core.process->waitForExit(std::chrono::seconds(10)), 1);
     EXPECT_FALSE(core.process->terminate()) << "nothing left to end";
     EXPECT_FALSE(isProcessAlive(core.process->pid()));
-    IpcEvent gone = events.next();
-    EXPECT_EQ(gone.kind, IpcEventKind::disconnected);
-    server->close();
-    EXPECT_TRUE(events.waitDone());
+    EXPECT_EQ(events.next().kind, IpcEventKind::disconnected);
 }
 
-TEST(CorePipeWin32Test, ACoreThatExitsMidCallDisconnectsAndTheNextOneConnects) {
-    const std::string pipe = freshPipeName();
-    auto server = bindIpcServer(pipe);
-    Events events;
-    server->listen(events.sink());
-    StartedCore first = startCore(pipe);
-    ASSERT_EQ(events.next().kind, IpcEventKind::connected);
-    events.nextMessage();
-
+TEST_F(CorePipeWin32Test, ACoreThatExitsMidCallDisconnectsAndTheNextOneConnects) {
+    StartedCore first = connectCore();
     server->send(call("1", "core.crash", nullptr));
-    IpcEvent gone = events.next();
-    EXPECT_EQ(gone.kind, IpcEventKind::disconnected);
+    EXPECT_EQ(events.next().kind, IpcEventKind::disconnected);
     EXPECT_EQ(first.process->waitForExit(std::chrono::seconds(10)), 3);
     EXPECT_THROW(server->send(call("2", "log.stop", nullptr)), std::runtime_error);
 
-    StartedCore second = startCore(pipe);
-    IpcEvent again = events.next();
-    ASSERT_EQ(again.kind, IpcEventKind::connected);
-    EXPECT_EQ(again.peerPid, static_cast<uint32_t>(second.process->pid()));
-    events.nextMessage();
-    server->send(call("3", "core.initialized", nullptr));
-    EXPECT_EQ(events.nextMessage()["result"]["pid"], second.process->pid());
-
+    StartedCore second = connectCore();
+    EXPECT_EQ(ask("3", "core.initialized", nullptr)["result"]["pid"], second.process->pid());
     // Closing the server ends the core's pipe: it leaves by itself.
     server->close();
-    EXPECT_TRUE(events.waitDone());
     EXPECT_EQ(second.process->waitForExit(std::chrono::seconds(10)), 0);
 }
 
-TEST(CorePipeWin32Test, WhatTheCoreStartedEndsWithIt) {
-    const std::string pipe = freshPipeName();
-    auto server = bindIpcServer(pipe);
-    Events events;
-    server->listen(events.sink());
-    StartedCore core = startCore(pipe);
-    ASSERT_EQ(events.next().kind, IpcEventKind::connected);
-    events.nextMessage();
-    server->send(call("1", "core.gc", nullptr));
-    const int child = events.nextMessage()["result"]["child"].get<int>();
+TEST_F(CorePipeWin32Test, WhatTheCoreStartedEndsWithIt) {
+    StartedCore core = connectCore();
+    const int child = ask("1", "core.gc", nullptr)["result"]["child"].get<int>();
     ASSERT_GT(child, 0);
     EXPECT_TRUE(isProcessAlive(child));
 
@@ -201,16 +192,11 @@ TEST(CorePipeWin32Test, WhatTheCoreStartedEndsWithIt) {
         CloseHandle(sleeper);
     }
     EXPECT_FALSE(isProcessAlive(child));
-    server->close();
 }
 
-TEST(CorePipeWin32Test, OnlyTheFirstServerOfANameServesItAndOneClientAtATime) {
-    const std::string pipe = freshPipeName();
-    auto server = bindIpcServer(pipe);
+TEST_F(CorePipeWin32Test, OnlyTheFirstServerOfANameServesItAndOneClientAtATime) {
     EXPECT_THROW(bindIpcServer(pipe), std::runtime_error) << "the name is taken";
     EXPECT_THROW(bindIpcServer("BrantelCore_1"), std::runtime_error) << "not a pipe name";
-    Events events;
-    server->listen(events.sink());
 
     // A client that is not the started core is reported as the process it is.
     const std::wstring name(pipe.begin(), pipe.end());
@@ -225,11 +211,9 @@ TEST(CorePipeWin32Test, OnlyTheFirstServerOfANameServesItAndOneClientAtATime) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
     CloseHandle(client);
     EXPECT_EQ(events.next().kind, IpcEventKind::disconnected);
-    server->close();
-    EXPECT_TRUE(events.waitDone());
 }
 
-TEST(CorePipeWin32Test, AProgramThatCannotStartFailsWithTheWindowsError) {
+TEST(CoreProcessWin32Test, AProgramThatCannotStartFailsWithTheWindowsError) {
     const fs::path folder =
         fs::temp_directory_path() / ("velquin-start-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(folder);
