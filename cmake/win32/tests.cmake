@@ -78,6 +78,7 @@ add_executable(velquin_stand_in_core "${VELQUIN_ROOT}/platform/win32/tests/stand
 target_compile_options(velquin_stand_in_core PRIVATE ${warnings})
 target_link_options(velquin_stand_in_core PRIVATE -static)
 target_link_libraries(velquin_stand_in_core PRIVATE shell32)
+target_sources(velquin_platform_win32_tests PRIVATE "${VELQUIN_ROOT}/platform/tests/file_lock_test.cpp")
 target_link_libraries(velquin_platform_win32_tests PRIVATE win32_platform_os)
 add_dependencies(velquin_platform_win32_tests velquin_stand_in_core)
 target_compile_definitions(velquin_platform_win32_tests PRIVATE
