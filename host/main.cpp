@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QStandardPaths>
 
 #include <malloc.h>
 
@@ -141,6 +142,14 @@ int main(int argc, char** argv) {
         }
         std::fputs(velquin::host::kNotTakenMessage, stderr);
         return 1;
+    }
+    // The proxy setting a crashed run found comes back before this run can change it; the record
+    // lives in the app's data folder (the folder AppPath gives).
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!dataFolder.isEmpty()) {
+        platform::setSystemProxyRecordFile(std::filesystem::path(dataFolder.toStdString()) /
+                                           platform::kSystemProxyRecordName);
+        platform::restoreRecordedSystemProxy();
     }
     if (auto link = velquin::host::startLink(args)) {
         platform::DeepLinks::instance().deliver(*link);

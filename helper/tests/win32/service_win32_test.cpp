@@ -8,12 +8,14 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,8 +60,10 @@ std::string sha256File(const fs::path& path) {
 }
 
 struct Reply {
-    int status = 0;  // 0: the connection closed without a reply
+    int status = 0;  // 0: no reply
     std::string body;
+    // The service closed (or reset) the connection, rather than leaving it to time out.
+    bool closed = false;
 };
 
 Reply request(int port, const std::string& method, const std::string& target,
@@ -86,9 +90,12 @@ Reply request(int port, const std::string& method, const std::string& target,
     send(s, text.data(), static_cast<int>(text.size()), 0);
     std::string data;
     char buffer[8192];
-    for (int n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) {
+    int n = 0;
+    while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) {
         data.append(buffer, static_cast<size_t>(n));
     }
+    int error = n == 0 ? 0 : WSAGetLastError();
+    reply.closed = n == 0 || error == WSAECONNRESET || error == WSAECONNABORTED;
     closesocket(s);
     size_t end = data.find("\r\n\r\n");
     if (data.rfind("HTTP/1.1 ", 0) == 0 && end != std::string::npos) {
@@ -135,6 +142,21 @@ DWORD run(const fs::path& exe, const std::wstring& arguments) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
+}
+
+std::wstring thisAccountSid() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<void*> buffer((size + sizeof(void*) - 1) / sizeof(void*) + 1);
+    GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    wchar_t* text = nullptr;
+    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text);
+    std::wstring sid = text != nullptr ? text : L"";
+    LocalFree(text);
+    return sid;
 }
 
 bool processAlive(DWORD pid) {
@@ -246,20 +268,38 @@ TEST_F(HelperServiceWin32Test, AConnectionOfAnotherAccountIsRefused) {
     // Registered as install would, for an owner that is not this account.
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager, nullptr);
-    std::wstring command = L"\"" + helper().wstring() + L"\" --owner-sid S-1-5-21-1-2-3-1001";
-    SC_HANDLE service =
-        CreateServiceW(manager, kServiceName, kServiceName, SERVICE_ALL_ACCESS,
-                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                       command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto commandFor = [&](const std::wstring& owner) {
+        return L"\"" + helper().wstring() + L"\" --owner-sid " + owner;
+    };
+    SC_HANDLE service = CreateServiceW(
+        manager, kServiceName, kServiceName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+        SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, commandFor(L"S-1-5-21-1-2-3-1001").c_str(),
+        nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(service, nullptr) << GetLastError();
+    EXPECT_TRUE(StartServiceW(service, 0, nullptr));
+    ASSERT_TRUE(eventually([] { return publishedPort().has_value(); }));
+
+    const std::string ping = "/ping?coreSha256=" + sha256File(folder / "VelquinCore.exe");
+    Reply refused = request(static_cast<int>(*publishedPort()), "GET", ping);
+    EXPECT_EQ(refused.status, 0) << refused.body;
+    EXPECT_TRUE(refused.closed) << "closed at once without a reply, not left to time out";
+
+    // The same service, registered for this account, answers it.
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
+    ASSERT_TRUE(eventually([&] {
+        return QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED;
+    }));
+    ASSERT_FALSE(publishedPort());
+    ASSERT_TRUE(ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                     SERVICE_NO_CHANGE, commandFor(thisAccountSid()).c_str(),
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_TRUE(StartServiceW(service, 0, nullptr));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
     ASSERT_TRUE(eventually([] { return publishedPort().has_value(); }));
-
-    Reply refused = request(static_cast<int>(*publishedPort()), "GET",
-                            "/ping?coreSha256=" + std::string(64, '0'));
-    EXPECT_EQ(refused.status, 0) << "closed without a reply: " << refused.body;
+    Reply answered = request(static_cast<int>(*publishedPort()), "GET", ping);
+    EXPECT_EQ(answered.status, 200) << answered.body;
 }
 
 }  // namespace

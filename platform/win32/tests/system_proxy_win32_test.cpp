@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -133,6 +136,55 @@ TEST_F(SystemProxyTest, ClearStaleSwitchesOffOnlyAProxyOfOurs) {
         EXPECT_EQ(shown.enabled, c.enabledAfter) << shown.server;
         EXPECT_FALSE(shown.server.empty()) << "the server text is left as it was";
     }
+}
+
+// The whole key as reg.exe exports it.
+std::string exportedSettings(const std::filesystem::path& file) {
+    wchar_t system[MAX_PATH]{};
+    GetSystemDirectoryW(system, MAX_PATH);
+    DWORD code = testing::runProgram(
+        std::filesystem::path(system) / L"reg.exe",
+        L"export \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\" \"" +
+            file.wstring() + L"\" /y");
+    EXPECT_EQ(code, 0u) << "reg export";
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SystemProxyTest, AStartAfterARunWasTerminatedRestoresTheSettingFoundBeforeIt) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("velquin-proxy-" + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path record = folder / "data" / kSystemProxyRecordName;
+    std::filesystem::create_directories(folder);
+    setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:3128", L"intranet");
+    const std::string before = exportedSettings(folder / "before.reg");
+
+    HANDLE run = testing::startProgram(testing::programFolder() / VELQUIN_SYSTEM_PROXY_START,
+                                       L"\"" + record.wstring() + L"\" 7890");
+    ASSERT_NE(run, nullptr);
+    bool started = testing::pumpUntil([&] {
+        return shownInRegistry().server == "127.0.0.1:7890" ||
+               WaitForSingleObject(run, 0) == WAIT_OBJECT_0;
+    });
+    TerminateProcess(run, 9);
+    WaitForSingleObject(run, INFINITE);
+    CloseHandle(run);
+    ASSERT_TRUE(started && shownInRegistry().server == "127.0.0.1:7890");
+    ASSERT_TRUE(std::filesystem::exists(record)) << "kept before the change";
+
+    // The next start, as the host makes it.
+    setSystemProxyRecordFile(record);
+    EXPECT_TRUE(restoreRecordedSystemProxy());
+    EXPECT_EQ(exportedSettings(folder / "after.reg"), before);
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    // Nothing recorded: start-up leaves a proxy at 127.0.0.1 alone, it may be another program's.
+    setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"127.0.0.1:8888", L"");
+    EXPECT_TRUE(restoreRecordedSystemProxy());
+    EXPECT_EQ(shownInRegistry().enabled, 1u);
+    setSystemProxyRecordFile({});
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SystemProxyTest, APortOutsideTheRangeChangesNothing) {
