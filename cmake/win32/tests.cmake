@@ -139,3 +139,17 @@ target_compile_definitions(velquin_host_win32_tests PRIVATE
 get_property(all_tests GLOBAL PROPERTY VELQUIN_WIN32_TESTS)
 list(JOIN all_tests "\n" test_list)
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/win32-tests.txt" CONTENT "${test_list}\n")
+
+# The helper's /ping on a crowded TCP table (scripts/win32-test --bench).
+add_executable(velquin_helper_ping_bench_win32
+    "${VELQUIN_ROOT}/bench/win32/helper_ping_bench_win32.cpp")
+target_compile_options(velquin_helper_ping_bench_win32 PRIVATE ${warnings})
+target_link_options(velquin_helper_ping_bench_win32 PRIVATE -static)
+target_link_libraries(velquin_helper_ping_bench_win32 PRIVATE ws2_32 advapi32 bcrypt iphlpapi)
+add_dependencies(velquin_helper_ping_bench_win32
+    VelquinHelperServiceForTests velquin_helper_win32_test_core)
+target_compile_definitions(velquin_helper_ping_bench_win32 PRIVATE
+    VELQUIN_HELPER_BINARY="$<TARGET_FILE_NAME:VelquinHelperServiceForTests>"
+    VELQUIN_HELPER_TEST_CORE="$<TARGET_FILE_NAME:velquin_helper_win32_test_core>")
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/win32-benches.txt"
+    CONTENT "velquin_helper_ping_bench_win32\n")
