@@ -146,8 +146,7 @@ int main(int argc, char** argv) {
                 rows, median, slowest, kPings);
     if (!out.empty()) {
         std::ofstream json(out);
-        json << "{\"context\":{\"executable\":\"" << argv[0]
-             << "\"},\"benchmarks\":[{\"name\":\"BM_HelperPingCrowdedTable\","
+        json << "{\"context\":{},\"benchmarks\":[{\"name\":\"BM_HelperPingCrowdedTable\","
                 "\"run_name\":\"BM_HelperPingCrowdedTable\",\"run_type\":\"iteration\","
                 "\"iterations\":"
              << kPings << ",\"real_time\":" << median << ",\"cpu_time\":" << median
