@@ -148,6 +148,22 @@ TEST_F(WindowPluginWin32Test, AHiddenTitleBarAndFullScreenGiveTheContentTheWhole
     }
 }
 
+TEST_F(WindowPluginWin32Test, TheTaskbarButtonAndTheEndOfTheSession) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    EXPECT_EQ(app.invoke("setSkipTaskbar", Json::object({{"value", true}})), Json());
+    EXPECT_EQ(app.invoke("setSkipTaskbar", Json::object({{"value", false}})), Json());
+    CoUninitialize();
+
+    // The session may end; the app hears of it only when it does.
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageW(window, WM_ENDSESSION, FALSE, 0);
+    auto events = app.eventNames();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "should-terminate"), 0);
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    events = app.eventNames();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "should-terminate"), 1);
+}
+
 TEST_F(WindowPluginWin32Test, SystemBackdropsAndCornersAreAnswered) {
     EXPECT_EQ(app.invoke("setEffect", Json::object({{"effect", "mica"}, {"brightness", "dark"}})),
               Json());
