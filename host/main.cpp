@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     }
     // The proxy setting a crashed run found comes back before this run can change it; the record
     // lives in the app's data folder (the folder AppPath gives).
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (!dataFolder.isEmpty()) {
         platform::setSystemProxyRecordFile(std::filesystem::path(dataFolder.toStdString()) /
                                            platform::kSystemProxyRecordName);

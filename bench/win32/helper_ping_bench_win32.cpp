@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double slowest = times.back();
-    std::printf("BM_HelperPingCrowdedTable  %lu rows  /ping median %.1f ms, slowest %.1f ms (%d "
-                "pings)\n",
-                rows, median, slowest, kPings);
+    std::printf(
+        "BM_HelperPingCrowdedTable  %lu rows  /ping median %.1f ms, slowest %.1f ms (%d "
+        "pings)\n",
+        rows, median, slowest, kPings);
     if (!out.empty()) {
         std::ofstream json(out);
         json << "{\"context\":{},\"benchmarks\":[{\"name\":\"BM_HelperPingCrowdedTable\","

@@ -3,7 +3,6 @@
 #include "platform/win32/hand_over_win32.h"
 #include "platform/win32/window_identity.h"
 
-
 extern "C" HWND WindowPluginFindRunningWindow() {
     return platform::findRunningWindow(platform::kWindowClassName, platform::kWindowTitle);
 }

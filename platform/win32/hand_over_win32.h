@@ -45,8 +45,8 @@ public:
 
     // The same check for a message that reaches the window another way (the engine's top-level
     // message handling): a value when it was a hand-over, TRUE when `onRequest` took it.
-    static std::optional<LRESULT> receive(UINT message, LPARAM lParam,
-                                          const std::function<void(const HandOverRequest&)>& onRequest);
+    static std::optional<LRESULT> receive(
+        UINT message, LPARAM lParam, const std::function<void(const HandOverRequest&)>& onRequest);
 
 private:
     static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

@@ -6,11 +6,13 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "engine/services/method_channel.h"
+#include "platform/win32/window_identity.h"
 
 namespace platform {
 
@@ -30,11 +32,16 @@ public:
     virtual void keep(std::shared_ptr<void> plugin) = 0;
 };
 
-// The top-level window that holds the registrar's view; null while the view is not placed.
+// The host's main window that holds the registrar's view; null while the view is not placed.
 inline HWND hostWindowOf(PluginRegistrar& registrar) {
     HWND view = registrar.viewWindow();
     HWND root = view != nullptr ? GetAncestor(view, GA_ROOT) : nullptr;
-    return root != view ? root : nullptr;
+    wchar_t name[64]{};
+    if (root == nullptr || root == view || GetClassNameW(root, name, 64) == 0 ||
+        std::wcscmp(name, kWindowClassName) != 0) {
+        return nullptr;
+    }
+    return root;
 }
 
 }  // namespace platform

@@ -153,9 +153,9 @@ extern "C" void WindowPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar
     auto half = std::make_shared<platform::WindowHalf>(*registrar);
     registrar->keep(half);
     registrar->messenger().setNativeHandler(platform::Win32WindowPlugin::kChannel, half);
-    registrar->addWindowProcDelegate([half](HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam) -> std::optional<LRESULT> {
-        return half->plugin(window)->windowMessage(message, wParam, lParam);
-    });
+    registrar->addWindowProcDelegate(
+        [half](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+            return half->plugin(window)->windowMessage(message, wParam, lParam);
+        });
     platform::activeWindow = half;
 }

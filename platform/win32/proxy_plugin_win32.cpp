@@ -51,8 +51,9 @@ void Win32ProxyPlugin::onMethodCall(const std::string& method, const base::Json&
         auto bypass = bypassOf(arguments);
         if (!port || !bypass) {
             reply(engine::MethodResult::error(
-                "bad_arguments", "StartProxy needs an integer \"port\" and a list of texts "
-                                 "\"bypassDomain\""));
+                "bad_arguments",
+                "StartProxy needs an integer \"port\" and a list of texts "
+                "\"bypassDomain\""));
             return;
         }
         // Out of range: refused by startSystemProxy without a change.

@@ -85,7 +85,7 @@ std::shared_ptr<Win32WindowPlugin> Win32WindowPlugin::attach(engine::ChannelMess
 }
 
 std::optional<LRESULT> Win32WindowPlugin::windowMessage(UINT message, WPARAM wParam,
-                                                         LPARAM lParam) {
+                                                        LPARAM lParam) {
     LRESULT result = 0;
     if (handleMessage(message, wParam, lParam, result)) {
         return result;

@@ -61,7 +61,7 @@ struct Reply {
 };
 
 inline Reply request(int port, const std::string& method, const std::string& target,
-              const std::string& body = "") {
+                     const std::string& body = "") {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -164,7 +164,6 @@ inline bool serviceExists() {
     CloseServiceHandle(manager);
     return exists;
 }
-
 
 // The helper and the stand-in core copied to a folder of their own, with no registration left
 // from an earlier run; all of it removed again at the end.

@@ -143,7 +143,7 @@ std::string join(const std::vector<std::string>& parts, const char* separator) {
 base::Task<std::string> callNative(const char* channel, std::string method, Json arguments) {
     try {
         Json answer = co_await engine::MethodChannel(channel).invokeMethod(std::move(method),
-                                                                        std::move(arguments));
+                                                                           std::move(arguments));
         co_return base::dumpCompact(answer);
     } catch (const engine::PlatformException& e) {
         co_return "error " + e.code();
@@ -184,8 +184,8 @@ base::Task<void> runStandInApp(std::vector<std::string> arguments,
     log("window: " + co_await callNative("window", "isVisible", nullptr));
     for (const std::string& a : arguments) {
         if (a.rfind("--stand-in-proxy=", 0) == 0) {
-            Json start = Json::object({{"port", std::stoi(a.substr(17))},
-                                       {"bypassDomain", Json::array({"<local>"})}});
+            Json start = Json::object(
+                {{"port", std::stoi(a.substr(17))}, {"bypassDomain", Json::array({"<local>"})}});
             log("proxy: " + co_await callNative("proxy", "StartProxy", std::move(start)));
         }
     }

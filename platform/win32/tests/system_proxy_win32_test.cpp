@@ -152,9 +152,8 @@ std::string exportedSettings(const std::filesystem::path& file) {
 }
 
 TEST_F(SystemProxyTest, AStartAfterARunWasTerminatedRestoresTheSettingFoundBeforeIt) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("velquin-proxy-" + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("velquin-proxy-" + std::to_string(GetCurrentProcessId()));
     const std::filesystem::path record = folder / "data" / kSystemProxyRecordName;
     std::filesystem::create_directories(folder);
     setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:3128", L"intranet");
