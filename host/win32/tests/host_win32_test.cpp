@@ -4,17 +4,14 @@
 // start after a run that was terminated with the proxy on.
 #include <windows.h>
 
-#include <wininet.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/win32/tests/lan_proxy_testing.h"
 #include "platform/win32/tests/win32_testing.h"
 #include "platform/win32/window_identity.h"
 
@@ -126,51 +123,27 @@ TEST_F(HostWin32Test, TheStaleProxySwitchClearsAndEndsWithoutAWindow) {
     EXPECT_EQ(FindWindowW(platform::kWindowClassName, platform::kWindowTitle), nullptr);
 }
 
-// Sets the LAN connection's proxy as another program would.
-void setUsersProxy(DWORD flags, const wchar_t* server) {
-    std::wstring s = server;
-    INTERNET_PER_CONN_OPTIONW options[2]{};
-    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[0].Value.dwValue = flags;
-    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-    options[1].Value.pszValue = s.data();
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof(list);
-    list.dwOptionCount = 2;
-    list.pOptions = options;
-    InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof(list));
-}
-
-std::string exportedSettings(const fs::path& file) {
-    wchar_t system[MAX_PATH]{};
-    GetSystemDirectoryW(system, MAX_PATH);
-    platform::testing::runProgram(
-        fs::path(system) / L"reg.exe",
-        L"export \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\" \"" +
-            file.wstring() + L"\" /y");
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(HostWin32Test, AStartAfterARunWasTerminatedWithTheProxyOnBringsTheUsersProxyBack) {
-    setUsersProxy(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:3128");
-    const std::string before = exportedSettings(folder / "before.reg");
+    ASSERT_TRUE(platform::testing::setLanProxy(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY,
+                                               L"proxy.example.test:3128", L"intranet"));
+    const std::string before = platform::testing::exportedInternetSettings(folder / "before.reg");
+    ASSERT_FALSE(before.empty());
 
     HANDLE run = start("crashed.log", L"--stand-in-proxy=7890");
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(ready("crashed.log"));
     ASSERT_TRUE(has("crashed.log", "proxy: true"));
-    ASSERT_NE(exportedSettings(folder / "during.reg"), before);
+    ASSERT_NE(platform::testing::exportedInternetSettings(folder / "during.reg"), before);
     TerminateProcess(run, 9);
     WaitForSingleObject(run, INFINITE);
 
     HANDLE next = start("next.log", L"");
     ASSERT_NE(next, nullptr);
     ASSERT_TRUE(ready("next.log"));
-    EXPECT_EQ(exportedSettings(folder / "after.reg"), before);
+    EXPECT_EQ(platform::testing::exportedInternetSettings(folder / "after.reg"), before);
     PostMessageW(FindWindowW(platform::kWindowClassName, platform::kWindowTitle), WM_CLOSE, 0, 0);
     EXPECT_EQ(waitForExit(next), 0u);
-    setUsersProxy(PROXY_TYPE_DIRECT, L"");
+    platform::testing::setLanProxy(PROXY_TYPE_DIRECT, L"", L"");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/registry.h"
 #include "platform/system_proxy.h"
+#include "platform/win32/tests/lan_proxy_testing.h"
 #include "platform/win32/tests/win32_testing.h"
 
 extern "C" bool ProxyPluginClearStaleProxy();
@@ -28,21 +29,7 @@ constexpr const char* kSettingsKey =
 
 // Sets the LAN connection's options directly, as another program would.
 void setForeign(DWORD flags, const wchar_t* server, const wchar_t* bypass) {
-    std::wstring s = server;
-    std::wstring b = bypass;
-    INTERNET_PER_CONN_OPTIONW options[3]{};
-    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[0].Value.dwValue = flags;
-    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-    options[1].Value.pszValue = s.data();
-    options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
-    options[2].Value.pszValue = b.data();
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof(list);
-    list.dwOptionCount = 3;
-    list.pOptions = options;
-    ASSERT_TRUE(
-        InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof(list)));
+    ASSERT_TRUE(testing::setLanProxy(flags, server, bypass));
 }
 
 struct Shown {
@@ -138,26 +125,14 @@ TEST_F(SystemProxyTest, ClearStaleSwitchesOffOnlyAProxyOfOurs) {
     }
 }
 
-// The whole key as reg.exe exports it.
-std::string exportedSettings(const std::filesystem::path& file) {
-    wchar_t system[MAX_PATH]{};
-    GetSystemDirectoryW(system, MAX_PATH);
-    DWORD code = testing::runProgram(
-        std::filesystem::path(system) / L"reg.exe",
-        L"export \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\" \"" +
-            file.wstring() + L"\" /y");
-    EXPECT_EQ(code, 0u) << "reg export";
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(SystemProxyTest, AStartAfterARunWasTerminatedRestoresTheSettingFoundBeforeIt) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("velquin-proxy-" + std::to_string(GetCurrentProcessId()));
     const std::filesystem::path record = folder / "data" / kSystemProxyRecordName;
     std::filesystem::create_directories(folder);
     setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:3128", L"intranet");
-    const std::string before = exportedSettings(folder / "before.reg");
+    const std::string before = testing::exportedInternetSettings(folder / "before.reg");
+    ASSERT_FALSE(before.empty());
 
     HANDLE run = testing::startProgram(testing::programFolder() / VELQUIN_SYSTEM_PROXY_START,
                                        L"\"" + record.wstring() + L"\" 7890");
@@ -175,7 +150,7 @@ TEST_F(SystemProxyTest, AStartAfterARunWasTerminatedRestoresTheSettingFoundBefor
     // The next start, as the host makes it.
     setSystemProxyRecordFile(record);
     EXPECT_TRUE(restoreRecordedSystemProxy());
-    EXPECT_EQ(exportedSettings(folder / "after.reg"), before);
+    EXPECT_EQ(testing::exportedInternetSettings(folder / "after.reg"), before);
     EXPECT_FALSE(std::filesystem::exists(record));
 
     // Nothing recorded: start-up leaves a proxy at 127.0.0.1 alone, it may be another program's.
