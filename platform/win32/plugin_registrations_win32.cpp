@@ -79,10 +79,24 @@ std::optional<std::filesystem::path> appDataFolder() {
     return folder;
 }
 
+// The record of the setting found before the first change, in the app's data folder.
+void useAppRecord() {
+    if (auto folder = appDataFolder()) {
+        setSystemProxyRecordFile(*folder / kSystemProxyRecordName);
+    }
+}
+
 }  // namespace
 }  // namespace platform
 
 using platform::PluginRegistrar;
+
+// Behind the host's "--clear-stale-proxy" switch: a run that left its record gets the user's
+// setting back; without one, a proxy at 127.0.0.1 is switched off.
+extern "C" bool ProxyPluginClearStaleProxy() {
+    platform::useAppRecord();
+    return platform::clearStaleSystemProxy();
+}
 
 extern "C" void DeepLinksPluginRegisterWithRegistrar(PluginRegistrar* registrar) {
     if (auto link = platform::deepLinkOf(platform::processArguments())) {
@@ -121,10 +135,8 @@ extern "C" void SecureStoragePluginRegisterWithRegistrar(PluginRegistrar*) {
 extern "C" void ProxyPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar) {
     // A run that ended without restoring the user's proxy left a record: put it back before this
     // run can change anything.
-    if (auto folder = platform::appDataFolder()) {
-        platform::setSystemProxyRecordFile(*folder / platform::kSystemProxyRecordName);
-        platform::restoreRecordedSystemProxy();
-    }
+    platform::useAppRecord();
+    platform::restoreRecordedSystemProxy();
     registrar->keep(platform::Win32ProxyPlugin::install(registrar->messenger()));
 }
 

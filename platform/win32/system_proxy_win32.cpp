@@ -149,12 +149,12 @@ SystemProxyRecord record;
 
 // Puts back what a run that ended without stopping recorded, when the proxy is still ours.
 // The record goes once nothing is left to restore.
-bool restoreRecorded(const std::optional<ProxySettings>& kept) {
+bool restoreRecorded(const ProxySettings& kept) {
     auto current = querySettings();
     if (!current) {
         return false;
     }
-    if (isOurs(*current) && !applySettings(*kept)) {
+    if (isOurs(*current) && !applySettings(kept)) {
         return false;
     }
     record.remove();
@@ -232,14 +232,14 @@ bool restoreRecordedSystemProxy() {
         record.remove();
         return true;
     }
-    return restoreRecorded(kept);
+    return restoreRecorded(*kept);
 }
 
 bool clearStaleSystemProxy() {
     std::lock_guard lock(mutex);
     if (!restore) {
         if (auto kept = settingsOf(record.load())) {
-            return restoreRecorded(kept);
+            return restoreRecorded(*kept);
         }
     }
     auto current = querySettings();
@@ -253,8 +253,3 @@ bool clearStaleSystemProxy() {
 }
 
 }  // namespace platform
-
-// The system-proxy plug-in's export behind the host's "--clear-stale-proxy" switch.
-extern "C" bool ProxyPluginClearStaleProxy() {
-    return platform::clearStaleSystemProxy();
-}

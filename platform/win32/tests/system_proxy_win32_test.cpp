@@ -58,6 +58,7 @@ protected:
     void SetUp() override { setForeign(PROXY_TYPE_DIRECT, L"", L""); }
     void TearDown() override {
         stopSystemProxy();
+        setSystemProxyRecordFile({});
         setForeign(PROXY_TYPE_DIRECT, L"", L"");
     }
 };
@@ -157,7 +158,6 @@ TEST_F(SystemProxyTest, AStartAfterARunWasTerminatedRestoresTheSettingFoundBefor
     setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"127.0.0.1:8888", L"");
     EXPECT_TRUE(restoreRecordedSystemProxy());
     EXPECT_EQ(shownInRegistry().enabled, 1u);
-    setSystemProxyRecordFile({});
     std::filesystem::remove_all(folder);
 }
 
