@@ -265,8 +265,8 @@ namespace {
 std::atomic<DWORD> tableBytesHint{16 * 1024};
 
 // The owning process of the TCP-table row whose local end is `client` and whose remote end is
-// `server`; nullopt when no row (or owner 0) matches. Only connected rows are asked for: the
-// client's end is connected, and listeners can be many.
+// `server` (0 when the table names none); nullopt when no row matches. Only connected rows are
+// asked for: the client's end is connected, and listeners can be many.
 std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint server) {
     std::vector<std::uint32_t> buffer;
     DWORD size = tableBytesHint.load(std::memory_order_relaxed);
@@ -296,9 +296,6 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
         auto remotePort = ntohs(static_cast<u_short>(row.dwRemotePort & 0xffff));
         if (row.dwLocalAddr == client.address && localPort == client.port &&
             row.dwRemoteAddr == server.address && remotePort == server.port) {
-            if (row.dwOwningPid == 0) {
-                return std::nullopt;
-            }
             return row.dwOwningPid;
         }
     }
@@ -309,7 +306,14 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
 
 std::optional<TcpClient> tcpClient(Ipv4Endpoint client, Ipv4Endpoint server) {
     std::optional<std::uint32_t> pid = tcpClientProcess(client, server);
-    if (!pid) {
+    // Wine names a new socket's process only once that process has used it (its first send),
+    // and 0 until then; a few short looks give a client that sends at once its owner. Windows
+    // knows the owner from the start.
+    for (int look = 1; pid == 0u && look < 5; ++look) {
+        Sleep(10);
+        pid = tcpClientProcess(client, server);
+    }
+    if (!pid || *pid == 0) {
         return std::nullopt;
     }
     return TcpClient{processAccountSid(*pid), "process " + std::to_string(*pid)};
