@@ -36,6 +36,13 @@ public:
         return plugin_.get();
     }
 
+    // A second start asked for the window.
+    void activate() {
+        if (Win32WindowPlugin* half = plugin(hostWindowOf(registrar_))) {
+            half->activate();
+        }
+    }
+
     void onMethodCall(const std::string& method, const base::Json& arguments,
                       engine::MethodReply reply) override {
         if (Win32WindowPlugin* half = plugin(hostWindowOf(registrar_))) {
@@ -60,9 +67,7 @@ void onHandOver(const HandOverRequest& request) {
         return;
     }
     if (auto half = activeWindow.lock()) {
-        if (Win32WindowPlugin* plugin = half->plugin(nullptr)) {
-            plugin->activate();
-        }
+        half->activate();
     }
 }
 
