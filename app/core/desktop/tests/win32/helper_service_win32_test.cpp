@@ -92,24 +92,10 @@ protected:
     }
     fs::path helper() const { return folder / "VelquinHelperService.exe"; }
 
-    // Wine knows which process owns a connection only once that process has written to it, so
-    // the helper's owner check, run as it accepts, may refuse a connection of its very owner
-    // there: a refused connection is tried again under Wine.
     HelperHttpReply send(const std::string& method, const std::string& target,
                          const std::string& body = "") {
-        for (int attempt = 1;; ++attempt) {
-            HelperHttpRequest request{method, target, body, readHelperPort(), base::Millis(15000)};
-            try {
-                return loop.run(sendHelperHttp(std::move(request)));
-            } catch (const HelperHttpError& e) {
-                const std::string what = e.what();
-                const bool refused = what.find("reset") != std::string::npos ||
-                                     what.find("end of stream") != std::string::npos;
-                if (!runsOnWine() || !refused || attempt == 3) {
-                    throw;
-                }
-            }
-        }
+        HelperHttpRequest request{method, target, body, readHelperPort(), base::Millis(15000)};
+        return loop.run(sendHelperHttp(std::move(request)));
     }
 
     base::VirtualLoop loop;
