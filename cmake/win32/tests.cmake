@@ -156,8 +156,7 @@ velquin_win32_test(velquin_app_core_win32_tests
             "${VELQUIN_ROOT}/app/common/device_identifier.cpp"
             "${VELQUIN_ROOT}/app/common/home_files.cpp"
             "${VELQUIN_ROOT}/app/common/util/executable_location.cpp"
-            "${test_digest}"
-    DEPS win32_platform_os mswsock)
+    DEPS win32_platform_os mswsock bcrypt)
 add_dependencies(velquin_app_core_win32_tests
     VelquinHelperServiceForTests velquin_helper_win32_test_core)
 target_compile_definitions(velquin_app_core_win32_tests PRIVATE
