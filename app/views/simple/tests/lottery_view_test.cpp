@@ -6,6 +6,7 @@
 
 #include <QUrl>
 #include <QUrlQuery>
+#include <cmath>
 
 #include "app/enum/page_label.h"
 #include "app/l10n/app_localizations.h"
@@ -22,6 +23,8 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/app_bar.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
@@ -107,7 +110,7 @@ protected:
             make<orlith::MediaQuery>(
                 media,
                 make<orlith::Theme>(
-                    orlith::ThemeData::create(),
+                    theme,
                     make<AppLocalizationsScope>(
                         l10n, make<orlith::UiLocalizationsScope>(
                                   AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
@@ -152,6 +155,7 @@ protected:
     std::unique_ptr<testing::AccountWorld> w = std::make_unique<testing::AccountWorld>();
     engine::Size size{720, 1400};
     orlith::MediaQueryData media;
+    orlith::ThemeDataPtr theme = orlith::ThemeData::create();
     engine::ViewTester t{{720, 1400}};
     std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>> navigator =
         engine::globalKey<engine::NavigatorState>();
@@ -276,6 +280,61 @@ TEST_F(LotteryViewTest, OpensOnTheDaysLastCardOrOffersTheNextDraw) {
     EXPECT_FALSE(byKey("lottery-primary"));
     EXPECT_TRUE(shows(l10n.lotteryDrawAgain()));
     EXPECT_TRUE(shows(l10n.lotteryResultExtraDraw()));
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// In both themes: a history row's badge circle stands apart from its card, and the won
+// square's label sits on a backing of its own that reads better than the lit square beneath.
+TEST_F(LotteryViewTest, TheHistoryBadgeAndTheWonLabelStandOut) {
+    history = Json::array({draw(21, "traffic", 0)});
+    today = Json::array({draw(22, "traffic", 4)});
+    chances = 0;
+    w->run(w->container->notifier(platformLotteryProvider).refresh());
+    for (const orlith::Brightness brightness :
+         {orlith::Brightness::light, orlith::Brightness::dark}) {
+        SCOPED_TRACE(brightness == orlith::Brightness::dark ? "dark" : "light");
+        orlith::ThemeData::Options o;
+        o.brightness = brightness;
+        theme = orlith::ThemeData::create(o);
+        const orlith::ColorScheme& scheme = theme->scheme();
+
+        show([] { return make<LotteryHistorySheet>(); });
+        engine::Element* badge = byKey("lottery-history-badge");
+        ASSERT_TRUE(badge);
+        QImage frame = t.render();
+        const engine::Rect b = t.globalRect(badge);
+        // Left of the glyph, inside the circle; and the box's corner, outside it.
+        const QColor circle = frame.pixelColor(int(b.left()) + 5, int(b.center().y()));
+        const QColor card = frame.pixelColor(int(b.left()) + 1, int(b.top()) + 1);
+        EXPECT_GT(contrast(circle, card), 1.05);
+        t.pumpView(make<engine::SizedBox>(0.0, 0.0));
+        settle();
+
+        show([] { return make<LotterySheet>(); });
+        engine::Element* label = byKey("lottery-won-label");
+        ASSERT_TRUE(label);
+        frame = t.render();
+        const engine::Rect l = t.globalRect(label);
+        const engine::Rect square = t.globalRect(byKey("lottery-cell-4"));
+        const QColor primary = orlith::toEngineColor(scheme.primary);
+        const QColor backing = frame.pixelColor(int(l.left()) + 2, int(l.center().y()));
+        const QColor lit = frame.pixelColor(int(square.left()) + 6, int(square.center().y()));
+        EXPECT_GT(contrast(primary, backing), contrast(primary, lit) * 1.2);
+        t.pumpView(make<engine::SizedBox>(0.0, 0.0));
+        settle();
+    }
 }
 
 TEST_F(LotteryViewTest, GoToStoreInTheHistoryClosesBothSheetsAndOpensTheStore) {
