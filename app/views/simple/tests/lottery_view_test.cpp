@@ -1,12 +1,12 @@
 // The daily draw over the account tests' service double, signed in as the demo account, on
 // virtual time: the highlight's landing, reduced motion, the cards a sheet opens with, the way
-// from the history to the Store, the coupons filter's paging and the entry button's shake.
+// from the history to the Store, the coupons filter's paging, the entry button's shake, and
+// how the history's badges and the won square's label stand out.
 
 #include <gtest/gtest.h>
 
 #include <QUrl>
 #include <QUrlQuery>
-#include <cmath>
 
 #include "app/enum/page_label.h"
 #include "app/l10n/app_localizations.h"
@@ -18,6 +18,7 @@
 #include "app/views/simple/lottery.h"
 #include "app/views/simple/lottery_history.h"
 #include "app/views/simple/navigation.h"
+#include "app/views/simple/tests/contrast.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
@@ -282,18 +283,7 @@ TEST_F(LotteryViewTest, OpensOnTheDaysLastCardOrOffersTheNextDraw) {
     EXPECT_TRUE(shows(l10n.lotteryResultExtraDraw()));
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
+using testing::contrastRatio;
 
 // In both themes: a history row's badge circle stands apart from its card, and the won
 // square's label sits on a backing of its own that reads better than the lit square beneath.
@@ -318,7 +308,7 @@ TEST_F(LotteryViewTest, TheHistoryBadgeAndTheWonLabelStandOut) {
         // Left of the glyph, inside the circle; and the box's corner, outside it.
         const QColor circle = frame.pixelColor(int(b.left()) + 5, int(b.center().y()));
         const QColor card = frame.pixelColor(int(b.left()) + 1, int(b.top()) + 1);
-        EXPECT_GT(contrast(circle, card), 1.05);
+        EXPECT_GT(contrastRatio(circle, card), 1.05);
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         settle();
 
@@ -331,7 +321,7 @@ TEST_F(LotteryViewTest, TheHistoryBadgeAndTheWonLabelStandOut) {
         const QColor primary = orlith::toEngineColor(scheme.primary);
         const QColor backing = frame.pixelColor(int(l.left()) + 2, int(l.center().y()));
         const QColor lit = frame.pixelColor(int(square.left()) + 6, int(square.center().y()));
-        EXPECT_GT(contrast(primary, backing), contrast(primary, lit) * 1.2);
+        EXPECT_GT(contrastRatio(primary, backing), contrastRatio(primary, lit) * 1.2);
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         settle();
     }

@@ -1,9 +1,8 @@
 // The Store tab, the order list and the coupon picker on screen over the account tests'
-// service double: what they load, when they reload and where their taps lead.
+// service double: what they load, when they reload and where their taps lead; and how the
+// compact bar and the period cards are laid out and drawn.
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
@@ -15,6 +14,7 @@
 #include "app/views/platform_login.h"
 #include "app/views/simple/store.h"
 #include "app/views/simple/store_layout.h"
+#include "app/views/simple/tests/contrast.h"
 #include "app/views/store/coupons.h"
 #include "app/views/store/order_details.h"
 #include "app/views/store/orders.h"
@@ -264,18 +264,7 @@ TEST_F(StoreViewTest, CompactStoreTextsKeepTheirWholeWords) {
     }
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
+using testing::contrastRatio;
 
 // The chosen period's card has the primary border, the others the hairline, and a restricted
 // one is drawn faded.
@@ -311,11 +300,11 @@ TEST_F(StoreViewTest, PeriodCardsDrawTheirBordersAndARestrictedOneFades) {
                          frame.pixelColor(int(r.left()) + 6, y)};
     };
     const auto [chosenEdge, chosenFill] = edgeAndFill("chosen");
-    EXPECT_LT(contrast(chosenEdge, primary), 1.3);
-    EXPECT_GT(contrast(chosenEdge, chosenFill), 2.0);
+    EXPECT_LT(contrastRatio(chosenEdge, primary), 1.3);
+    EXPECT_GT(contrastRatio(chosenEdge, chosenFill), 2.0);
     const auto [otherEdge, otherFill] = edgeAndFill("other");
-    EXPECT_GT(contrast(otherEdge, otherFill), 1.05);
-    EXPECT_GT(contrast(otherEdge, primary), 2.0);
+    EXPECT_GT(contrastRatio(otherEdge, otherFill), 1.05);
+    EXPECT_GT(contrastRatio(otherEdge, primary), 2.0);
 
     auto fades = [&](const char* key) {
         bool found = false;
