@@ -19,6 +19,7 @@
 #include "app/views/store/order_details.h"
 #include "app/views/store/orders.h"
 #include "app/views/store/payment.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/rendering/paragraph_box.h"
@@ -89,9 +90,6 @@ protected:
 
     void show(ViewPtr home, const char* locale = "en", engine::Size size = {1280, 880}) {
         t.setSize(size);
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString(locale));
-        orlith::MediaQueryData media;
-        media.size = size;
         engine::Navigator::Options o;
         o.onGenerateRoute = [home](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -99,20 +97,8 @@ protected:
                        const engine::DoubleAnimationPtr&) -> ViewPtr { return home; },
                 s);
         };
-        t.pumpView(make<reactive::ProviderScope>(
-            *w.container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n,
-                        make<orlith::UiLocalizationsScope>(
-                            AppUiLocalizationsDelegate().load(*getLocaleForString(locale)),
-                            make<engine::Directionality>(
-                                engine::TextDirection::ltr,
-                                make<orlith::ViewScope>(size, false, engine::Size(),
-                                                        make<engine::Navigator>(o, nav)))))))));
+        t.pumpView(testing::withAppScopes(*w.container, make<engine::Navigator>(o, nav),
+                                          {.size = size, .locale = locale}));
         settle();
     }
     void settle() {
