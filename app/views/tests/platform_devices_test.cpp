@@ -12,6 +12,7 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/platform_devices.h"
 #include "app/views/simple/screens.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -32,6 +33,7 @@ using namespace std::chrono_literals;
 constexpr const char* kDemo = "demo@velquin.test";
 
 TEST(PlatformDevicePieces, NamesLinesAndQuota) {
+    const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
     PlatformDevice phone;
     phone.type = "mobile";
     phone.osVersion = "iOS 18";

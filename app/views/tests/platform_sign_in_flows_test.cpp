@@ -19,6 +19,7 @@
 #include "app/views/platform_qr_confirm.h"
 #include "app/views/platform_qr_panel.h"
 #include "app/views/simple/screens.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/delay.h"
 #include "base/file_ops.h"
 #include "base/testing/scoped_temp_dir.h"
