@@ -24,6 +24,26 @@ HotAction hotActionAt(size_t position) {
     return EnumTraits<HotAction>::entries[position].value;
 }
 
+// Escape goes back only where there is a route to go back from: the nearest navigator above
+// the focus that holds more than its first route (or a route's local history, such as an
+// open search) asks its top route to pop, and the route may refuse. On a page's root nothing
+// happens: the home route's own back handling would hide the window or quit.
+class EscapeBackAction final : public engine::Action {
+public:
+    void invoke(const engine::Intent&, engine::BuildContext& context) override {
+        engine::NavigatorState* navigator = engine::Navigator::of(context);
+        if (navigator == nullptr) {
+            navigator = rootNavigatorKey()->currentState();
+        }
+        for (; navigator != nullptr; navigator = engine::Navigator::of(navigator->context())) {
+            if (navigator->canPop()) {
+                navigator->maybePop();
+                return;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 HotKeyService HotKeyService::bridge() {
@@ -93,11 +113,7 @@ public:
                     .handleClose(false)
                     .detach();
             }),
-            engine::onIntent<EscapeBackIntent>([](const EscapeBackIntent&) {
-                if (engine::NavigatorState* navigator = rootNavigatorKey()->currentState()) {
-                    navigator->maybePop();
-                }
-            }),
+            engine::actionFor<EscapeBackIntent>(std::make_shared<EscapeBackAction>()),
         };
         return engine::make<engine::Shortcuts>(
             std::move(shortcuts), engine::make<engine::Actions>(std::move(actions), view().child));

@@ -209,35 +209,62 @@ TEST_F(HotKeyManagerTest, ControlWHidesTheWindowWithoutExiting) {
     setCommandShell(&shell);
 }
 
-TEST_F(HotKeyManagerTest, EscapePopsTheRootNavigatorsTopRoute) {
+// Escape pops where there is a route to go back from: a page pushed in a nested navigator
+// (where the focus is), then one pushed on the root; on the first route it does nothing, and
+// that route's own back handling (which would hide the window) is never asked.
+TEST_F(HotKeyManagerTest, EscapePopsOnlyWhereThereIsARouteToGoBackFrom) {
     HeldService held;
-    auto page = [](const QString& name) -> engine::RoutePtr {
+    auto focusable = engine::make<engine::Focus>(engine::FocusOptions{.autofocus = true},
+                                                 engine::make<engine::SizedBox>(10.0, 10.0));
+    auto page = [focusable](const QString& name) -> engine::RoutePtr {
         return std::make_shared<engine::PageRouteBuilder>(
-            [](engine::BuildContext&, const engine::DoubleAnimationPtr&,
-               const engine::DoubleAnimationPtr&) {
-                return engine::make<engine::SizedBox>(10.0, 10.0);
-            },
+            [focusable](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                        const engine::DoubleAnimationPtr&) { return focusable; },
             engine::RouteSettings{name, {}});
     };
+    auto nestedKey = engine::globalKey<engine::NavigatorState>();
+    int backRequests = 0;
+    engine::Navigator::Options nested;
+    nested.onGenerateRoute = [page](const engine::RouteSettings& s) { return page(s.name); };
     engine::Navigator::Options options;
-    options.onGenerateRoute = [page](const engine::RouteSettings& s) { return page(s.name); };
+    options.onGenerateRoute = [&](const engine::RouteSettings& s) -> engine::RoutePtr {
+        return std::make_shared<engine::PageRouteBuilder>(
+            [&](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                const engine::DoubleAnimationPtr&) {
+                return engine::make<engine::PopScope>(
+                    engine::make<engine::Navigator>(nested, nestedKey), false,
+                    [&](bool, const QVariant&) { ++backRequests; });
+            },
+            s);
+    };
     auto service = held.service();
     mount([&](engine::ViewPtr) {
         return engine::make<HotKeyManager>(
             engine::make<engine::Navigator>(options, rootNavigatorKey()), service);
     });
-    engine::NavigatorState* navigator = rootNavigatorKey()->currentState();
-    ASSERT_TRUE(navigator);
-    navigator->push(page("details"));
+    engine::NavigatorState* root = rootNavigatorKey()->currentState();
+    engine::NavigatorState* inner = nestedKey->currentState();
+    ASSERT_TRUE(root && inner);
+    inner->push(page("details"));
     advance(1000);
-    ASSERT_EQ(navigator->history().size(), 2u);
+    ASSERT_EQ(inner->history().size(), 2u);
     EXPECT_TRUE(tester.sendKey(Qt::Key_Escape));
     advance(1000);
-    EXPECT_EQ(navigator->history().size(), 1u);
-    // Nothing left to pop: the key goes on.
+    EXPECT_EQ(inner->history().size(), 1u);
+    // On the first route of both: nothing.
     tester.sendKey(Qt::Key_Escape);
     advance(1000);
-    EXPECT_EQ(navigator->history().size(), 1u);
+    EXPECT_EQ(inner->history().size(), 1u);
+    EXPECT_EQ(root->history().size(), 1u);
+    EXPECT_EQ(backRequests, 0);
+
+    root->push(page("over everything"));
+    advance(1000);
+    ASSERT_EQ(root->history().size(), 2u);
+    EXPECT_TRUE(tester.sendKey(Qt::Key_Escape));
+    advance(1000);
+    EXPECT_EQ(root->history().size(), 1u);
+    EXPECT_EQ(backRequests, 0);
 }
 
 TEST(HotKeyFailureMapTest, LaterFailuresReplaceEarlierOnesAndStrangeIdsAreDropped) {
