@@ -67,6 +67,9 @@ void CardSurface::updateRenderObject(engine::BuildContext& context,
     box.setTapTarget(c.tapTarget);
     box.setInteractive(c.interactive);
     box.setSelected(c.selected);
+    box.setFocus(c.focusable, c.focused);
+    box.setIsControl(c.isControl);
+    box.setRinged(c.ringed);
     box.setChildFills(c.childFills);
     box.setClipsChild(c.clipsChild);
     box.setTextDirection(engine::Directionality::of(context));
@@ -281,6 +284,23 @@ void RenderCardSurface::setSelected(bool v) {
     markNeedsSemanticsUpdate();
 }
 
+void RenderCardSurface::setFocus(bool focusable, bool focused) {
+    if (focusable == config_.focusable && focused == config_.focused) {
+        return;
+    }
+    config_.focusable = focusable;
+    config_.focused = focused;
+    markNeedsSemanticsUpdate();
+}
+
+void RenderCardSurface::setIsControl(bool v) {
+    if (v == config_.isControl) {
+        return;
+    }
+    config_.isControl = v;
+    markNeedsSemanticsUpdate();
+}
+
 void RenderCardSurface::setChildFills(bool v) {
     if (v == config_.childFills) {
         return;
@@ -310,6 +330,7 @@ void RenderCardSurface::setCallbacks(const CardSurfaceConfig& c) {
     config_.onPointerDown = c.onPointerDown;
     config_.onPointerEnd = c.onPointerEnd;
     config_.onHover = c.onHover;
+    config_.onFocus = c.onFocus;
 }
 
 void RenderCardSurface::handlePress() {
@@ -558,9 +579,24 @@ void RenderCardSurface::paintSurface(engine::PaintingContext& context, engine::O
 
 void RenderCardSurface::describeSemanticsConfiguration(engine::SemanticsConfiguration& c) const {
     c.isSemanticBoundary = true;
+    if (!config_.isControl) {
+        return;
+    }
     c.isButton = true;
     c.isEnabled = config_.interactive;
     c.isSelected = config_.selected;
+    c.isFocusable = config_.focusable;
+    c.isFocused = config_.focused;
+    if (config_.focusable && config_.onFocus) {
+        std::weak_ptr<engine::HitTestTarget> weak =
+            const_cast<RenderCardSurface*>(this)->weak_from_this();
+        c.actions[engine::SemanticsAction::focus] = [weak] {
+            auto self = std::static_pointer_cast<RenderCardSurface>(weak.lock());
+            if (self && self->config_.onFocus) {
+                self->config_.onFocus();
+            }
+        };
+    }
     if (config_.interactive && config_.onTap) {
         std::weak_ptr<engine::HitTestTarget> weak =
             const_cast<RenderCardSurface*>(this)->weak_from_this();

@@ -2,7 +2,9 @@
 
 #include "app/ui/icons/app_glyphs.h"
 #include "base/task.h"
+#include "engine/focus/focus_view.h"
 #include "engine/views/basic.h"
+#include "engine/views/exclude_semantics.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/checkbox.h"
 #include "orlith_ui/color.h"
@@ -109,12 +111,18 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
                     orlith::LabelButtonOptions o;
                     o.onTap = opener;
                     o.style = style;
-                    return make<orlith::TextButton>(
+                    ViewPtr button = make<orlith::TextButton>(
                         o, engine::row({make<engine::Flexible>(make<engine::ConstrainedBox>(
                                             engine::BoxConstraints(0, 160, 0, engine::kInfinity),
                                             make<orlith::PopupValueText>(text))),
                                         make<orlith::GlyphIcon>(upDownChevron(), g)},
                                        r));
+                    // The row is the one control (it opens the same menu): for the keyboard
+                    // and a screen reader the button is the value the row shows.
+                    engine::SemanticsConfiguration value;
+                    value.label = text;
+                    return make<engine::Semantics>(
+                        value, engine::excludeFocus(make<engine::ExcludeSemantics>(button)));
                 },
                 [texts = optionTexts, selected = selectedOption,
                  pick = onOption](engine::BuildContext&) -> ViewPtr {
@@ -142,7 +150,14 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
             std::function<void()> tap;
             if (onChanged)
                 tap = [fn = onChanged, v = value] { fn(!v); };
-            return buildRow(context, tap, make<orlith::Checkbox>(value, onChanged));
+            // One check box for the keyboard and a screen reader: the row, named by its title.
+            engine::SemanticsConfiguration row;
+            row.annotatesChild = true;
+            row.isChecked = value;
+            return make<engine::Semantics>(
+                row, buildRow(context, tap,
+                              engine::excludeFocus(make<engine::ExcludeSemantics>(
+                                  make<orlith::Checkbox>(value, onChanged)))));
         }
         case ListItemKind::open: {
             ViewPtr trailing = parts.trailing;
@@ -190,9 +205,9 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
             row.annotatesChild = true;
             row.isToggled = value;
             return make<engine::Semantics>(
-                row,
-                buildRow(context, tap,
-                         make<engine::Semantics>(picture, make<orlith::Switch>(value, onChanged))));
+                row, buildRow(context, tap,
+                              engine::excludeFocus(make<engine::Semantics>(
+                                  picture, make<orlith::Switch>(value, onChanged)))));
         }
     }
     return nullptr;

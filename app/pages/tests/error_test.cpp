@@ -47,7 +47,17 @@ protected:
         auto* e = button(key);
         return e && static_cast<const orlith::LabelButton&>(e->view()).options.onTap != nullptr;
     }
-    bool showsText(const QString& text) { return !tester.findByText(text).empty(); }
+    // Drawn as text, or as a dialog's selectable message.
+    bool showsText(const QString& text) {
+        if (!tester.findByText(text).empty())
+            return true;
+        return !tester
+                    .findAll([&](engine::Element& e) {
+                        const auto* v = dynamic_cast<const orlith::SelectableText*>(&e.view());
+                        return v && v->options.span && v->options.span->toPlainText() == text;
+                    })
+                    .empty();
+    }
     void tapText(const QString& text) {
         tester.tap(tester.find(tester.findByText(text)));
         tester.pump(std::chrono::milliseconds(400));

@@ -350,12 +350,16 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
         engine::FlexConfig stageColumn = engine::columnConfig();
         stageColumn.mainAxisSize = engine::MainAxisSize::min;
         stageColumn.spacing = 15;
+        // The state is a live region: a screen reader reads "Connected" out when it comes.
+        engine::SemanticsConfiguration live;
+        live.liveRegion = true;
+        ViewPtr badge = make<engine::Semantics>(
+            live, make<SimpleStatusBadge>(statusText, status.connected,
+                                          engine::valueKey("connection-status")));
         ViewPtr stage = make<engine::ConstrainedBox>(
             engine::BoxConstraints(0, engine::kInfinity, wide ? 280 : 222, engine::kInfinity),
-            make<engine::Center>(engine::column(
-                {control, make<SimpleStatusBadge>(statusText, status.connected,
-                                                  engine::valueKey("connection-status"))},
-                stageColumn, engine::valueKey("connection-mascot-content"))),
+            make<engine::Center>(engine::column({control, badge}, stageColumn,
+                                                engine::valueKey("connection-mascot-content"))),
             engine::valueKey("connection-mascot-stage"));
 
         std::vector<ViewPtr> bottomItems;
