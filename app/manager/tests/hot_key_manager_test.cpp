@@ -210,8 +210,9 @@ TEST_F(HotKeyManagerTest, ControlWHidesTheWindowWithoutExiting) {
 }
 
 // Escape pops where there is a route to go back from: a page pushed in a nested navigator
-// (where the focus is), then one pushed on the root; on the first route it does nothing, and
-// that route's own back handling (which would hide the window) is never asked.
+// (from the focus inside it, or from a control beside it, as the sidebar is), then one pushed
+// on the root; a page kept off screen is passed by; on the first routes it does nothing, and
+// the root route's own back handling (which would hide the window) is never asked.
 TEST_F(HotKeyManagerTest, EscapePopsOnlyWhereThereIsARouteToGoBackFrom) {
     HeldService held;
     auto focusable = engine::make<engine::Focus>(engine::FocusOptions{.autofocus = true},
@@ -222,7 +223,9 @@ TEST_F(HotKeyManagerTest, EscapePopsOnlyWhereThereIsARouteToGoBackFrom) {
                         const engine::DoubleAnimationPtr&) { return focusable; },
             engine::RouteSettings{name, {}});
     };
-    auto nestedKey = engine::globalKey<engine::NavigatorState>();
+    auto shownKey = engine::globalKey<engine::NavigatorState>();
+    auto hiddenKey = engine::globalKey<engine::NavigatorState>();
+    engine::FocusNode beside{QStringLiteral("beside")};
     int backRequests = 0;
     engine::Navigator::Options nested;
     nested.onGenerateRoute = [page](const engine::RouteSettings& s) { return page(s.name); };
@@ -231,9 +234,18 @@ TEST_F(HotKeyManagerTest, EscapePopsOnlyWhereThereIsARouteToGoBackFrom) {
         return std::make_shared<engine::PageRouteBuilder>(
             [&](engine::BuildContext&, const engine::DoubleAnimationPtr&,
                 const engine::DoubleAnimationPtr&) {
+                engine::FocusOptions b;
+                b.focusNode = &beside;
                 return engine::make<engine::PopScope>(
-                    engine::make<engine::Navigator>(nested, nestedKey), false,
-                    [&](bool, const QVariant&) { ++backRequests; });
+                    engine::row(
+                        {engine::make<engine::Focus>(b, engine::make<engine::SizedBox>(10.0, 10.0)),
+                         engine::make<engine::SizedBox>(
+                             100.0, 100.0, engine::make<engine::Navigator>(nested, shownKey)),
+                         engine::make<engine::SizedBox>(
+                             100.0, 100.0,
+                             engine::excludeFocus(
+                                 engine::make<engine::Navigator>(nested, hiddenKey)))}),
+                    false, [&](bool, const QVariant&) { ++backRequests; });
             },
             s);
     };
@@ -243,18 +255,28 @@ TEST_F(HotKeyManagerTest, EscapePopsOnlyWhereThereIsARouteToGoBackFrom) {
             engine::make<engine::Navigator>(options, rootNavigatorKey()), service);
     });
     engine::NavigatorState* root = rootNavigatorKey()->currentState();
-    engine::NavigatorState* inner = nestedKey->currentState();
-    ASSERT_TRUE(root && inner);
-    inner->push(page("details"));
+    engine::NavigatorState* shown = shownKey->currentState();
+    engine::NavigatorState* hidden = hiddenKey->currentState();
+    ASSERT_TRUE(root && shown && hidden);
+    hidden->push(page("kept off screen"));
+    shown->push(page("details"));
     advance(1000);
-    ASSERT_EQ(inner->history().size(), 2u);
+    ASSERT_EQ(shown->history().size(), 2u);
     EXPECT_TRUE(tester.sendKey(Qt::Key_Escape));
     advance(1000);
-    EXPECT_EQ(inner->history().size(), 1u);
-    // On the first route of both: nothing.
+    EXPECT_EQ(shown->history().size(), 1u);
+    // From beside the page.
+    shown->push(page("details"));
+    advance(1000);
+    beside.requestFocus();
     tester.sendKey(Qt::Key_Escape);
     advance(1000);
-    EXPECT_EQ(inner->history().size(), 1u);
+    EXPECT_EQ(shown->history().size(), 1u);
+    // On the first route of both: nothing, and the page kept off screen stays as it was.
+    tester.sendKey(Qt::Key_Escape);
+    advance(1000);
+    EXPECT_EQ(shown->history().size(), 1u);
+    EXPECT_EQ(hidden->history().size(), 2u);
     EXPECT_EQ(root->history().size(), 1u);
     EXPECT_EQ(backRequests, 0);
 
