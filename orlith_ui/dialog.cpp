@@ -447,11 +447,17 @@ public:
 
 class AlertFrame final : public engine::StatelessView {
 public:
-    AlertFrame(Color color, std::optional<SurfaceLevel> level, bool glass, ViewPtr child)
-        : color(color), level(level), glass(glass), child(std::move(child)) {}
+    AlertFrame(Color color, std::optional<SurfaceLevel> level, bool glass, QString title,
+               ViewPtr child)
+        : color(color),
+          level(level),
+          glass(glass),
+          title(std::move(title)),
+          child(std::move(child)) {}
     Color color;
     std::optional<SurfaceLevel> level;  // the frame's level; none on glass
     bool glass;
+    QString title;
     ViewPtr child;
     ViewPtr build(engine::BuildContext& context) const override {
         MediaQueryData media =
@@ -474,6 +480,13 @@ public:
             g.steadyFrost = true;
             surface = make<LiquidGlass>(LiquidGlassStyle::alert(scheme), g, surface);
         }
+        // A screen reader meets a modal dialog named by its title, where the card is.
+        engine::SemanticsConfiguration dialog;
+        dialog.scopesRoute = true;
+        dialog.namesRoute = true;
+        dialog.label = title;
+        dialog.explicitChildNodes = true;
+        surface = make<engine::Semantics>(dialog, surface);
         return make<engine::Padding>(
             engine::EdgeInsets{insets.left + 40, insets.top + 24, insets.right + 40,
                                insets.bottom + 24},
@@ -669,14 +682,7 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     press.swell = 4;
     press.pullLimit = 3;
     press.surfaceRectOf = [](const engine::RenderBox& box) { return surfaceRectIn(box); };
-    // A screen reader meets a modal dialog named by its title.
-    engine::SemanticsConfiguration dialog;
-    dialog.scopesRoute = true;
-    dialog.namesRoute = true;
-    dialog.label = title;
-    dialog.explicitChildNodes = true;
-    return make<engine::Semantics>(
-        dialog, make<ElasticPress>(make<AlertFrame>(frame, level, glass, column), press));
+    return make<ElasticPress>(make<AlertFrame>(frame, level, glass, title, column), press);
 }
 
 // ---- Surface lookup ----

@@ -368,7 +368,11 @@ std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
                                        route->lifecycle() == RouteLifecycle::popping);
             // A route covered by another one is out of reach for a screen reader as it is for
             // the pointer and the keyboard: its page stays drawn but leaves the semantics tree.
-            page = make<ExcludeSemantics>(std::move(page), coveredByRouteAbove(*route));
+            // An empty node keeps its place, so the routes above keep their accessible objects.
+            SemanticsConfiguration place;
+            place.isSemanticBoundary = true;
+            page = make<Semantics>(
+                place, make<ExcludeSemantics>(std::move(page), coveredByRouteAbove(*route)));
             return make<ModalScope>(route, route->scopeVersion_,
                                     make<RouteFocusScope>(route->holdsFocus(), r,
                                                           make<RoutePageStorage>(make<Offstage>(
