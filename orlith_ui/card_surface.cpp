@@ -555,12 +555,17 @@ void RenderCardSurface::paintSurface(engine::PaintingContext& context, engine::O
         config_.sparkles->paint(canvas, r, o, config_.inkColor);
         canvas.restore();
     }
+    // The side (the focus ring among them) goes over the child: a picture filling the card
+    // would hide a ring drawn inside its edge.
     const BorderSide side = lerpBorderSide(config_.previousSide, config_.side, t);
-    if (side.isVisible()) {
-        config_.shape.paintSide(canvas, r, side, direction_);
-    }
+    auto paintSide = [&] {
+        if (side.isVisible()) {
+            config_.shape.paintSide(context.canvas(), r, side, direction_);
+        }
+    };
     if (!child_) {
         clipLayer_.reset();
+        paintSide();
         return;
     }
     if (config_.clipsChild) {
@@ -575,6 +580,7 @@ void RenderCardSurface::paintSurface(engine::PaintingContext& context, engine::O
         clipLayer_.reset();
         context.paintChild(*child_, o + childOffset_);
     }
+    paintSide();
 }
 
 void RenderCardSurface::describeSemanticsConfiguration(engine::SemanticsConfiguration& c) const {

@@ -323,7 +323,7 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
         ViewPtr topBlock = stretched(std::move(topItems), 0);
 
         ViewPtr control = make<SimpleConnectionControl>(
-            [status, statusText, mascotSize, dark](const QString& label, bool,
+            [status, statusText, mascotSize, dark](const QString& label, bool busy,
                                                    std::function<void()> onTap) -> ViewPtr {
                 ViewPtr mascot =
                     make<PobbiMascot>(status.mascot, mascotSize,
@@ -333,7 +333,9 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
                 press.color = orlith::Color(0, 0, 0, 0);
                 press.shape = orlith::AppShape::all(1000);
                 press.look = orlith::PressLook::ink;
-                press.onPressed = onTap;
+                // While it connects, a press does nothing but the control keeps the keyboard
+                // focus, so the user stays where they were.
+                press.onPressed = onTap ? onTap : busy ? std::function<void()>([] {}) : nullptr;
                 engine::SemanticsConfiguration sem;
                 sem.isButton = true;
                 sem.isEnabled = onTap != nullptr;

@@ -12,9 +12,11 @@
 #include "app/providers/app.h"
 #include "app/providers/state/groups.h"
 #include "app/view_pieces/navigation_items.h"
+#include "app/views/platform_login.h"
 #include "app/views/simple/screens.h"
 #include "app/views/tests/peer_world.h"
 #include "engine/focus/focus_manager.h"
+#include "engine/navigation/routes.h"
 #include "orlith_ui/press_region.h"
 
 namespace velquin {
@@ -79,10 +81,15 @@ protected:
         int focused = 0;  // nodes that say they have the focus
         int rings = 0;    // focus rings painted
         bool field = false;
+        bool inView = false;  // wholly inside the window
     };
     // Presses `key` and reads where the focus went.
     Stop press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        t.sendKey(key, mods);
+        // As a window gets them: Tab and Return carry their text.
+        t.sendKey(key, mods,
+                  key == Qt::Key_Tab      ? QStringLiteral("\t")
+                  : key == Qt::Key_Return ? QStringLiteral("\r")
+                                          : QString());
         t.pump(50ms);
         t.pump(400ms);
         Stop s;
@@ -93,6 +100,7 @@ protected:
                 if (n.config.isFocused && ++s.focused == 1) {
                     s.name = nameOf(n);
                     s.field = n.config.isTextField;
+                    s.inView = n.rect.top() >= -0.5 && n.rect.bottom() <= 880.5;
                     for (auto it = path.rbegin(); s.name.isEmpty() && it != path.rend(); ++it) {
                         if ((*it)->children.size() != 1)
                             break;
@@ -135,8 +143,8 @@ protected:
 
 // From each page's sidebar destination, one round of Tab: the destinations below it, the
 // page's controls in reading order (its title bar first, a column at a time), the sidebar's
-// toggle and back. Every stop is one named control that says it has the focus and shows one
-// ring (the search field shows its focused border instead).
+// toggle and back. Every stop is one named control that says it has the focus, shows one ring
+// (the search field shows its focused border instead) and is scrolled into the window.
 TEST_F(KeyboardWalkTest, TabVisitsEveryControlInReadingOrder) {
     struct Page {
         const char* destination;
@@ -193,6 +201,7 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryControlInReadingOrder) {
             names << QString(s.name).replace(figures, QStringLiteral("#"));
             EXPECT_EQ(s.focused, 1) << s.name.toStdString();
             EXPECT_EQ(s.rings, s.field ? 0 : 1) << s.name.toStdString();
+            EXPECT_TRUE(s.inView) << s.name.toStdString() << " is scrolled out of the window";
         }
         EXPECT_EQ(names, page.stops);
     }
