@@ -207,5 +207,26 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryControlInReadingOrder) {
     }
 }
 
+// What a screen reader reads on the connection page: buttons named by what they do (the
+// draw's badge is its state, not its name), the chosen routing segment selected and
+// available, and the connection state a live region.
+TEST_F(KeyboardWalkTest, TheConnectionPageReadsAsItWorks) {
+    const engine::SemanticsNode* tree = t.semantics();
+    auto buttonNamed = [&](const QString& name) -> const engine::SemanticsNode* {
+        auto found = tree->findAll(
+            [&](const engine::SemanticsNode& n) { return n.config.isButton && nameOf(n) == name; });
+        return found.empty() ? nullptr : found.front();
+    };
+    EXPECT_NE(buttonNamed("Daily draw"), nullptr);
+    EXPECT_EQ(buttonNamed("Unread"), nullptr);
+    const engine::SemanticsNode* smart = buttonNamed("Smart routing");
+    ASSERT_NE(smart, nullptr);
+    EXPECT_TRUE(smart->config.isSelected);
+    EXPECT_EQ(smart->config.isEnabled, true);
+    auto live = tree->findAll([](const engine::SemanticsNode& n) { return n.config.liveRegion; });
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(nameOf(*live.front()), "Disconnected");
+}
+
 }  // namespace
 }  // namespace velquin
