@@ -104,7 +104,7 @@ public:
         r.shape = AppShape::pill();
         r.excludeSemantics = true;
         // A halo under the pointer: without one the box gives no sign that it can be pressed.
-        r.overlay = PressOverlay::standard();
+        r.overlay.emplace(PressOverlay::standard());
         auto self = weak(this);
         std::function<void()> toggle;
         if (enabled) {

@@ -193,7 +193,7 @@ private:
             }
         };
         tap.shape = orlith::AppShape::all(8);
-        tap.overlay = orlith::PressOverlay::standard();
+        tap.overlay.emplace(orlith::PressOverlay::standard());
         engine::SemanticsConfiguration sem;
         sem.isButton = true;
         sem.isSelected = selected;

@@ -215,8 +215,10 @@ TEST_F(HotKeyManagerTest, ControlWHidesTheWindowWithoutExiting) {
 // the root route's own back handling (which would hide the window) is never asked.
 TEST_F(HotKeyManagerTest, EscapePopsOnlyWhereThereIsARouteToGoBackFrom) {
     HeldService held;
-    auto focusable = engine::make<engine::Focus>(engine::FocusOptions{.autofocus = true},
-                                                 engine::make<engine::SizedBox>(10.0, 10.0));
+    engine::FocusOptions autofocus;
+    autofocus.autofocus = true;
+    auto focusable =
+        engine::make<engine::Focus>(autofocus, engine::make<engine::SizedBox>(10.0, 10.0));
     auto page = [focusable](const QString& name) -> engine::RoutePtr {
         return std::make_shared<engine::PageRouteBuilder>(
             [focusable](engine::BuildContext&, const engine::DoubleAnimationPtr&,
