@@ -26,32 +26,24 @@ ColorSchemePtr schemeOf(Brightness b) {
     return seededColorScheme(b, Color::fromArgb32(kSeed));
 }
 
-SurfaceLevel raised(SurfaceLevel l) {
-    switch (l) {
-        case SurfaceLevel::page:
-            return SurfaceLevel::card;
-        case SurfaceLevel::card:
-            return SurfaceLevel::block;
-        default:
-            return SurfaceLevel::inset;
-    }
-}
-
 // The press surface's on-surface tint and the press region's black or white, over a bare
 // control, a raised one (a card, a chip) and a filled one (primary), on every level.
 TEST(StateLayerTest, HoverDiffersFromRestOnEverySurfaceOfBothThemes) {
     for (Brightness b : {Brightness::light, Brightness::dark}) {
         const ColorSchemePtr s = schemeOf(b);
         const Color region = b == Brightness::dark ? Color(1, 1, 1, 1) : Color(1, 0, 0, 0);
-        for (SurfaceLevel level :
-             {SurfaceLevel::page, SurfaceLevel::card, SurfaceLevel::block, SurfaceLevel::inset}) {
+        // Each level and the one a card placed on it rises to.
+        for (auto [level, raised] : {std::pair{SurfaceLevel::page, SurfaceLevel::card},
+                                     std::pair{SurfaceLevel::card, SurfaceLevel::block},
+                                     std::pair{SurfaceLevel::block, SurfaceLevel::inset},
+                                     std::pair{SurfaceLevel::inset, SurfaceLevel::inset}}) {
             const Color behind = SurfaceLevelExt::colorOf(level, *s);
             struct Control {
                 const char* name;
                 Color fill;
             };
             for (const Control& c : {Control{"bare", colors::transparent},
-                                     Control{"raised", SurfaceLevelExt::colorOf(raised(level), *s)},
+                                     Control{"raised", SurfaceLevelExt::colorOf(raised, *s)},
                                      Control{"filled", s->primary}}) {
                 SCOPED_TRACE(std::string(b == Brightness::dark ? "dark " : "light ") + c.name +
                              " on level " + std::to_string(int(level)));

@@ -10,10 +10,8 @@
 #include "app/l10n/tests/qstring_printer.h"
 #include "app/pages/home.h"
 #include "app/providers/app.h"
-#include "app/providers/state/groups.h"
 #include "app/view_pieces/navigation_items.h"
 #include "app/views/platform_login.h"
-#include "app/views/simple/screens.h"
 #include "app/views/tests/peer_world.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/routes.h"
@@ -57,15 +55,9 @@ class KeyboardWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         installNavigationItems();
-        registerSimpleScreens();
         app->startCore();
-        w.signInDemo(app->client, true);
-        app->finishLaunch();
+        ASSERT_TRUE(app->signInWithLine());
         auto& c = app->container();
-        ASSERT_TRUE(w.runUntil([&c] {
-            auto group = c.read(simpleCurrentGroupProvider);
-            return group && c.read(selectedProxyNameProvider(group->name));
-        }));
         c.notifier(viewSizeProvider).setState({1280, 880});
         w.show(app->client, t, {1280, 880}, engine::make<HomePage>());
         w.settle(t, 3s);

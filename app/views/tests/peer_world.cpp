@@ -1,4 +1,5 @@
 #include "app/views/tests/peer_world.h"
+#include "app/providers/state/groups.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,16 @@ void PeerApp::startCore() {
 void PeerApp::finishLaunch() {
     world_.await(container().notifier(setupActionProvider).initStatus());
     container().notifier(initProvider).setState(true);
+}
+
+bool PeerApp::signInWithLine() {
+    world_.signInDemo(client, true);
+    finishLaunch();
+    auto& c = container();
+    return world_.runUntil([&c] {
+        auto group = c.read(simpleCurrentGroupProvider);
+        return group && c.read(selectedProxyNameProvider(group->name));
+    });
 }
 
 bool PeerApp::mixedPortOpen() const {

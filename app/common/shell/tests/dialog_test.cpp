@@ -14,7 +14,7 @@
 #include "orlith_ui/localizations.h"
 #include "orlith_ui/orlith_app.h"
 #include "orlith_ui/seeded_color_scheme.h"
-#include "orlith_ui/selectable_text.h"
+#include "orlith_ui/tests/shown_text.h"
 
 namespace velquin {
 namespace {
@@ -59,17 +59,7 @@ public:
         loop.runUntilIdle();
         tester.pumpAndSettle();
     }
-    // Drawn as text, or as a dialog's selectable message.
-    bool shows(const QString& text) {
-        if (!tester.findByText(text).empty())
-            return true;
-        return !tester
-                    .findAll([&](engine::Element& e) {
-                        const auto* v = dynamic_cast<const orlith::SelectableText*>(&e.view());
-                        return v && v->options.span && v->options.span->toPlainText() == text;
-                    })
-                    .empty();
-    }
+    bool shows(const QString& text) { return orlith::testing::showsText(tester, text); }
     void tapText(const QString& text) {
         auto* e = tester.find(tester.findByText(text));
         ASSERT_NE(e, nullptr) << text.toStdString();
