@@ -1,5 +1,4 @@
 #include "app/views/tests/peer_world.h"
-#include "app/providers/state/groups.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +42,7 @@
 #include "app/providers/platform_memory_profiles.h"
 #include "app/providers/state/connection.h"
 #include "app/providers/state/database_queries.h"
+#include "app/providers/state/groups.h"
 #include "app/state.h"
 #include "app/views/tests/app_scopes.h"
 #include "bridge/native_bridge.h"
