@@ -104,7 +104,8 @@ public:
         r.shape = AppShape::pill();
         r.excludeSemantics = true;
         // A halo under the pointer: without one the box gives no sign that it can be pressed.
-        r.overlay.emplace(PressOverlay::standard());
+        static const PressOverlay halo = PressOverlay::standard();
+        r.overlay = halo;
         auto self = weak(this);
         std::function<void()> toggle;
         if (enabled) {
