@@ -13,12 +13,16 @@
    answers buttons that can be pressed, the page behind it out of the tree; Cancel pressed;
 5. Escape in the real window (xdotool): it pops the Devices page, closes the sidebar overlay
    of a 700 px window, and on each root page and in the lines' search field leaves the window
-   shown and the client running.
+   shown and the client running;
+6. the rest of a user's round, through AT-SPI alone: a line picked on the lines page, a plan
+   bought in the store (Renew, Confirm renewal; the order paid on the double's loopback pay
+   page, as a browser would), Done pressed, and the account signed out from the Me page.
 
     tools/a11y/host_check.py --pid PID --out DIR     (run by tools/a11y/host-check.sh)
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import time
@@ -311,8 +315,9 @@ def main():
 
     check_dialog(win)
     check_escape(win, Keys(pid), buttons)
+    buy_and_sign_out(win, buttons)
     log("ok: signed in, connected and read back over AT-SPI; five pages dumped; a dialog and "
-        "Escape checked")
+        "Escape checked; a line picked, a plan bought and the account signed out")
 
 
 def tab(win, name):
@@ -406,6 +411,43 @@ def check_escape(win, keys, buttons):
         sys.exit("Escape on the sidebar's panel hid the window")
     keys.resize(1280, 880)
     log("escape: closed the 700 px sidebar panel")
+
+
+def buy_and_sign_out(win, buttons):
+    def button(name, seconds=30):
+        return wait("the %r button" % name, lambda: visible_named(win, name, buttons), seconds)
+
+    def starting(prefix, seconds=30):
+        return wait("a button named %r…" % prefix, lambda: find_all(
+            win, lambda n: n.getRole() in buttons and n.name.startswith(prefix)), seconds)[0]
+
+    press(wait("the lines page", lambda: tab(win, "Locations")))
+    # The search typed earlier filters the list: emptied, every line shows.
+    for field in find_all(win, lambda n: n.getRole() in FIELD_ROLES):
+        type_into(field, "")
+    line = starting("Tokyo")
+    picked = line.name  # read first: the object may stand for another node once pressed
+    press(line)
+    press(tab(win, "Connect"))
+    wait("the line card to show Tokyo", lambda: find_all(
+        win, lambda n: n.name.startswith("Current line") and "Tokyo" in n.name), 20)
+    log("picked the line %r" % picked)
+
+    press(tab(win, "Store"))
+    press(button("Renew"))
+    press(button("Confirm renewal"))
+    # No browser runs here: the page's own Pay form is submitted on loopback instead.
+    link = wait("the payment link", lambda: [
+        m.group(0) for n in find_all(win, lambda n: "/pay/" in (n.name or ""))
+        for m in [re.search(r"http://127\.0\.0\.1:\d+/pay/\d+", n.name)] if m], 30)[0]
+    subprocess.run(["curl", "-s", "-o", "/dev/null", "-X", "POST", link + "/pay"], check=True)
+    press(button("Done", 60))
+    log("bought a plan: Renew, Confirm renewal, paid on %s, Done" % link)
+
+    press(tab(win, "Me"))
+    press(starting("Sign out"))
+    button("Sign in")
+    log("signed out from the Me page")
 
 
 if __name__ == "__main__":
