@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/common/local_notification_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
@@ -31,6 +33,7 @@
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/buttons.h"
+#include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/popup_menu.h"
@@ -463,10 +466,27 @@ TEST_F(MePagesTest, AdvancedRowsLockWithoutThePlanAndCopyTheLanAddress) {
     ASSERT_TRUE(locked);
     EXPECT_FALSE(locked->onTap);
     EXPECT_TRUE(byKey("advanced-routing-mode"));
+    // Where the description starts and how tall it is, and the glyph: unlocking swaps only the
+    // trailing lock for a switch (which leaves the text a little less width).
+    auto look = [&] {
+        const engine::Rect row = t.globalRect(byKey("advanced-allow-lan"));
+        const engine::Rect text =
+            t.globalRect(t.find(t.findByText(l10n.advancedSettingsAllowLanDesc())));
+        engine::Rect glyph;
+        for (engine::Element* e : t.findByType<orlith::GlyphIcon>()) {
+            const engine::Rect r = t.globalRect(e);
+            if (r.left() < text.left() && r.top() >= row.top() && r.bottom() <= row.bottom())
+                glyph = r;
+        }
+        return std::array<double, 4>{text.left() - row.left(), text.height(), glyph.width(),
+                                     glyph.left() - row.left()};
+    };
+    const auto lockedLook = look();
 
     serve({{"advanced_features_enabled", true}});
     signIn();
     EXPECT_FALSE(shows(l10n.advancedSettingsLoginRequired()));
+    EXPECT_EQ(look(), lockedLook);
     EXPECT_TRUE(shows(QStringLiteral("10.0.0.5:7890")));
     engine::FakeClipboard clipboard;
     engine::ClipboardOverride use(clipboard);
