@@ -156,6 +156,17 @@ TEST(MeLanguage, OptionsAndTheirSavedTexts) {
     EXPECT_EQ(savedLocaleOf(options.back()), "zh_CN");
     EXPECT_EQ(savedLocaleOf(options[1]), "en");
     EXPECT_EQ(savedLocaleOf(std::nullopt), std::nullopt);
+    // A saved text with a country shows its language's option, not the raw text.
+    const std::pair<std::optional<std::string>, std::optional<Locale>> choices[] = {
+        {std::nullopt, std::nullopt},
+        {"en", options[1]},
+        {"en_US", options[1]},
+        {"ru_RU", options[6]},
+        {"zh_CN", options.back()},
+        {"zh_TW", Locale{QStringLiteral("zh"), std::nullopt, QStringLiteral("TW")}},
+    };
+    for (const auto& [saved, shown] : choices)
+        EXPECT_EQ(meLanguageChoiceOf(saved), shown) << saved.value_or("none");
     struct Case {
         bool present, enabled, agent, visible;
     } cases[] = {{false, false, false, true},
