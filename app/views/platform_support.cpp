@@ -23,6 +23,7 @@
 #include "app/views/simple/style.h"
 #include "base/cancellation.h"
 #include "engine/focus/focus_manager.h"
+#include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
@@ -136,8 +137,16 @@ public:
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef&) override {
         const AppLocalizations l10n = AppLocalizations::of(context);
         const bool mobile = orlith::BuildContextExtension::isMobileView(context);
+        // The chat's own page closes with a cross; loading and failing look the same.
+        auto self = weak(this);
+        Scaffold::Options bar;
+        bar.onClose = [self] {
+            if (auto* s = self.get(); s && s->mounted())
+                if (engine::NavigatorState* navigator = engine::Navigator::of(s->context()))
+                    navigator->maybePop();
+        };
         if (failed_)
-            return make<Scaffold>(failure(context, l10n, mobile), l10n.platformLiveSupport());
+            return make<Scaffold>(failure(context, l10n, mobile), l10n.platformLiveSupport(), bar);
         if (!loading_ && document_) {
             PlatformWebView::Options o;
             o.title = l10n.platformLiveSupport();
@@ -152,10 +161,9 @@ public:
                 };
             return make<PlatformWebView>(std::move(o), engine::valueKey(loadCount_));
         }
-        Scaffold::Options o;
-        o.loading = true;
+        bar.loading = true;
         return make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt),
-                              l10n.platformLiveSupport(), std::move(o));
+                              l10n.platformLiveSupport(), std::move(bar));
     }
 
 private:
