@@ -258,7 +258,7 @@ TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffi
 
 // A looping character repaints: between ticks only its two transforms are built again, and
 // the rest of its views (the layers, the picture) stay the very same while it moves.
-TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) {
+TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAndDrawnAgain) {
     for (PobbiMascotState state : {PobbiMascotState::idle, PobbiMascotState::connecting,
                                    PobbiMascotState::connected, PobbiMascotState::failed}) {
         engine::ViewTester t({400, 400});
@@ -278,8 +278,12 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) 
         ASSERT_GE(paints.size(), 4u);  // shadow, glow and both rings
         const QImage before = t.render();
         int moved = 0;
+        int largestDrawn = 0;  // px
         for (int frame = 0; frame < 20; ++frame) {
             t.pump(16ms);
+            t.render();
+            const QRect drawn = t.host().lastRasterArea();
+            largestDrawn = std::max(largestDrawn, drawn.width() * drawn.height());
             EXPECT_EQ(views(std::type_identity<engine::Stack>{}), stacks) << int(state);
             EXPECT_EQ(views(std::type_identity<engine::CustomPaint>{}), paints) << int(state);
             EXPECT_EQ(views(std::type_identity<engine::RawImage>{}), images) << int(state);
@@ -289,6 +293,11 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) 
         }
         EXPECT_GT(moved, 15) << int(state);
         EXPECT_NE(t.render(), before) << int(state);
+        if (state == PobbiMascotState::connected) {
+            // Its circles and ripples reach far beyond the character, and stay: a frame draws
+            // only where the character and its glow move.
+            EXPECT_LT(largestDrawn, 0.6 * 200 * 200);
+        }
     }
 }
 
