@@ -3,17 +3,21 @@
 (bench/budgets.tsv) and whether it holds. A benchmark the runner repeated is judged by its
 median, and the table also shows its worst run.
 
-    bench/budget_table.py BUDGETS.tsv RESULT.json...
+    bench/budget_table.py [--only PREFIX] BUDGETS.tsv RESULT.json...
     bench/budget_table.py --filter BUDGETS.tsv    (a --benchmark_filter regex of the budgeted)
+
+Budgets named WindowCosts/... are figures of scripts/window-costs, which judges them with
+--only WindowCosts/; the others leave them out.
 """
 import json
 import re
 import sys
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+SCRIPT_BUDGETS = "WindowCosts/"
 
 
-def load_budgets(path):
+def load_budgets(path, only=None):
     budgets = []
     with open(path, encoding="utf-8") as f:
         for line in f:
@@ -21,7 +25,8 @@ def load_budgets(path):
                 continue
             name, measure, limit, what = (line.rstrip("\n").split("\t") + [""] * 4)[:4]
             op, number = limit.split()
-            budgets.append((name, measure, op, float(number), what))
+            if name.startswith(only) if only else not name.startswith(SCRIPT_BUDGETS):
+                budgets.append((name, measure, op, float(number), what))
     return budgets
 
 
@@ -89,7 +94,11 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "--filter":
         print(budgeted_filter(load_budgets(argv[2])))
         return 0
-    budgets = load_budgets(argv[1])
+    only = None
+    if len(argv) > 2 and argv[1] == "--only":
+        only = argv[2]
+        argv = argv[:1] + argv[3:]
+    budgets = load_budgets(argv[1], only)
     results, runs = load_results(argv[2:])
     rows = []
     checked = set()

@@ -35,6 +35,8 @@ struct ProcessOptions {
     std::function<void(const std::string&)> onStderr;
     // Extra "NAME=value" entries on top of the inherited environment.
     std::vector<std::string> extraEnvironment;
+    // A descriptor the child gets as its descriptor 3 (every other one above 2 is closed).
+    int channel = -1;
 };
 
 class ChildProcess {
