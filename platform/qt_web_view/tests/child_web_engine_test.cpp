@@ -21,7 +21,7 @@
 #include "platform/qt_web_view/testing/chat_page.h"
 #include "platform/qt_web_view/testing/display.h"
 #include "platform/qt_web_view/testing/processes.h"
-#include "platform/qt_web_view/testing/wait.h"
+#include "platform/qt_web_view/testing/watch.h"
 #include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
 
@@ -46,12 +46,6 @@ bool mapsChromium() {
     return false;
 }
 
-struct Seen {
-    int stopped = 0;
-    std::vector<int> httpErrors;
-    std::vector<QString> loadErrors;
-};
-
 class ChildWebEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,12 +56,11 @@ protected:
         engine = makeChildWebEngine(&window, options, VELQUIN_WEB_VIEW_PROGRAM);
     }
 
-    std::unique_ptr<WebViewController> openView(WebEnvironment& environment, Seen& seen) {
+    std::unique_ptr<WebViewController> openView(WebEnvironment& environment,
+                                                testing::SeenEvents& seen) {
         WebViewOptions o;
         o.origin = origin;
-        o.events.loadStopped = [&seen] { ++seen.stopped; };
-        o.events.httpError = [&seen](int status) { seen.httpErrors.push_back(status); };
-        o.events.loadError = [&seen](QString kind) { seen.loadErrors.push_back(kind); };
+        o.events = testing::recordInto(seen);
         auto view = awaitTask(environment.createView(o));
         view->place(QRectF(0, 0, 900, 700), false);
         return view;
@@ -97,7 +90,7 @@ TEST_F(ChildWebEngineTest, TheChatRunsInAProgramThatEndsWithTheLastView) {
     ASSERT_TRUE(engine->availableVersion());
     EXPECT_TRUE(engine->availableVersion()->startsWith("Qt WebEngine 6"));
     auto environment = awaitTask(engine->createEnvironment(dir / "support-chat-webview", false));
-    Seen seen;
+    testing::SeenEvents seen;
     auto view = openView(*environment, seen);
     load(*view, testing::guestChatPage(*gOperator));
     ASSERT_TRUE(waitUntil([&] { return seen.stopped > 0; }));
@@ -151,7 +144,7 @@ TEST_F(ChildWebEngineTest, TheChatRunsInAProgramThatEndsWithTheLastView) {
 // same environment starts the program again.
 TEST_F(ChildWebEngineTest, AViewOutlivesItsProgramAndANewOneStartsItAgain) {
     auto environment = awaitTask(engine->createEnvironment(dir / "chat", true));
-    Seen seen;
+    testing::SeenEvents seen;
     auto view = openView(*environment, seen);
     load(*view, "<html><body>hello</body></html>");
     ASSERT_TRUE(waitUntil([&] { return seen.stopped > 0; }));
@@ -167,7 +160,7 @@ TEST_F(ChildWebEngineTest, AViewOutlivesItsProgramAndANewOneStartsItAgain) {
         EXPECT_EQ(e.code(), "ProcessFailed");
     }
 
-    Seen again;
+    testing::SeenEvents again;
     auto next = openView(*environment, again);
     load(*next, "<html><body>again</body></html>");
     ASSERT_TRUE(waitUntil([&] { return again.stopped > 0; }));

@@ -25,7 +25,7 @@
 #include "platform/qt_web_view/testing/chat_page.h"
 #include "platform/qt_web_view/testing/display.h"
 #include "platform/qt_web_view/testing/processes.h"
-#include "platform/qt_web_view/testing/wait.h"
+#include "platform/qt_web_view/testing/watch.h"
 #include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
 
@@ -38,14 +38,6 @@ velquin::fake::FakeOperator* gOperator = nullptr;
 std::string gNoDisplay;
 
 using testing::waitUntil;
-
-struct Seen {
-    int started = 0;
-    int stopped = 0;
-    std::vector<int> httpErrors;
-    std::vector<QString> loadErrors;
-    std::optional<QUrl> address;
-};
 
 class QtWebViewTest : public ::testing::Test {
 protected:
@@ -60,11 +52,7 @@ protected:
         environment = loop.run(engine->createEnvironment(dir / "support-chat-webview", false));
         WebViewOptions options;
         options.origin = origin;
-        options.events.loadStarted = [this] { ++seen.started; };
-        options.events.loadStopped = [this] { ++seen.stopped; };
-        options.events.httpError = [this](int status) { seen.httpErrors.push_back(status); };
-        options.events.loadError = [this](QString kind) { seen.loadErrors.push_back(kind); };
-        options.events.historyUpdated = [this](std::optional<QUrl> a) { seen.address = a; };
+        options.events = testing::recordInto(seen);
         view = loop.run(environment->createView(options));
         view->place(QRectF(0, 0, 900, 700), false);
     }
@@ -108,7 +96,7 @@ protected:
     std::shared_ptr<WebEngine> engine;
     std::shared_ptr<WebEnvironment> environment;
     std::unique_ptr<WebViewController> view;
-    Seen seen;
+    testing::SeenEvents seen;
 };
 
 void QtWebViewTest::evaluate(const QString& code, std::function<void(const QVariant&)> then) {

@@ -1,10 +1,16 @@
 #pragma once
-// Waits on the Qt event loop, for tests and benchmarks of the browser engine.
+// Watching the browser engine, for tests and benchmarks: waits on the Qt event loop, and what
+// a view reports.
 
+#include <QString>
+#include <QUrl>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "base/task.h"
+#include "platform/web_view.h"
 
 namespace platform::testing {
 
@@ -19,5 +25,16 @@ T awaitTask(base::Task<T> task) {
         throw std::runtime_error("the engine never answered");
     return std::move(task).result();
 }
+
+struct SeenEvents {
+    int started = 0;
+    int stopped = 0;
+    std::vector<int> httpErrors;
+    std::vector<QString> loadErrors;
+    std::optional<QUrl> address;
+};
+
+// Events that count into `seen`, which must outlive the view.
+WebViewEvents recordInto(SeenEvents& seen);
 
 }  // namespace platform::testing
