@@ -56,12 +56,21 @@ protected:
         engine = makeChildWebEngine(&window, options, VELQUIN_WEB_VIEW_PROGRAM);
     }
 
+    // A view recording into `seen`, and into `stoppedAt` the address of each load that ends.
     std::unique_ptr<WebViewController> openView(WebEnvironment& environment,
-                                                testing::SeenEvents& seen) {
+                                                testing::SeenEvents& seen,
+                                                std::vector<QUrl>* stoppedAt = nullptr) {
         WebViewOptions o;
         o.origin = origin;
         o.events = testing::recordInto(seen);
+        auto made = std::make_shared<WebViewController*>(nullptr);
+        if (stoppedAt)
+            o.events.loadStopped = [this, &seen, stoppedAt, made] {
+                ++seen.stopped;
+                stoppedAt->push_back(*made ? address(**made) : QUrl());
+            };
         auto view = awaitTask(environment.createView(o));
+        *made = view.get();
         view->place(QRectF(0, 0, 900, 700), false);
         return view;
     }
@@ -91,7 +100,8 @@ TEST_F(ChildWebEngineTest, TheChatRunsInAProgramThatEndsWithTheLastView) {
     EXPECT_TRUE(engine->availableVersion()->startsWith("Qt WebEngine 6"));
     auto environment = awaitTask(engine->createEnvironment(dir / "support-chat-webview", false));
     testing::SeenEvents seen;
-    auto view = openView(*environment, seen);
+    std::vector<QUrl> stoppedAt;
+    auto view = openView(*environment, seen, &stoppedAt);
     load(*view, testing::guestChatPage(*gOperator));
     ASSERT_TRUE(waitUntil([&] { return seen.stopped > 0; }));
     EXPECT_TRUE(seen.httpErrors.empty());
@@ -109,7 +119,8 @@ TEST_F(ChildWebEngineTest, TheChatRunsInAProgramThatEndsWithTheLastView) {
     load(*view,
          "<html><body><script>if (!sessionStorage.seen) { sessionStorage.seen = 1; "
          "location.href = '/faq'; }</script></body></html>");
-    ASSERT_TRUE(waitUntil([&] { return address(*view).path() == "/faq" && canGoBack(*view); }));
+    ASSERT_TRUE(waitUntil([&] { return stoppedAt.back().path() == "/faq"; }));
+    EXPECT_TRUE(canGoBack(*view));
     view->goBack();
     EXPECT_TRUE(waitUntil([&] { return address(*view) == origin && !canGoBack(*view); }));
     // A missing main document reports its status.
