@@ -15,8 +15,7 @@
 #include "app/ui/list_item.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/platform_auth_form.h"
-#include "app/views/about.h"
-#include "app/views/simple/me.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/style.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
@@ -39,11 +38,6 @@ namespace velquin {
 
 using engine::make;
 using engine::ViewPtr;
-
-PlatformDevicesExtras& platformDevicesExtras() {
-    static PlatformDevicesExtras extras;
-    return extras;
-}
 
 QString platformDeviceTypeLabel(const PlatformDevice& device, const AppLocalizations& l10n) {
     return device.desktop() ? l10n.platformDeviceTypeDesktop() : l10n.platformDeviceTypeMobile();
@@ -526,11 +520,10 @@ public:
         } else {
             auto self = weak(this);
             SectionCallbacks callbacks;
-            if (platformDevicesExtras().openScanLogin)
-                callbacks.scan = [self] {
-                    if (auto* s = self.get(); s && s->mounted())
-                        platformDevicesExtras().openScanLogin(s->context());
-                };
+            callbacks.scan = [self, open = ScreenLinks::of(context).signIn.openScanLogin] {
+                if (auto* s = self.get(); s && s->mounted())
+                    open(s->context());
+            };
             callbacks.remove = [self](const PlatformDevice& d) {
                 if (auto* s = self.get())
                     s->remove(d);
@@ -599,12 +592,6 @@ private:
 
 std::shared_ptr<engine::StateBase> PlatformDevicesPage::createState() const {
     return std::make_shared<DevicesPageState>();
-}
-
-void installDevicesScreens() {
-    MeScreens& me = meScreens();
-    me.devicesPage = [] { return make<PlatformDevicesPage>(); };
-    me.aboutPage = [] { return make<AboutView>(); };
 }
 
 }  // namespace velquin

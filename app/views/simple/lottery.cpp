@@ -900,17 +900,4 @@ ViewPtr LotteryGrid::build(engine::BuildContext&) const {
         });
 }
 
-void installLotteryScreens() {
-    connectionPageSlots().drawButton = [] { return make<LotteryEntryButton>(); };
-    meScreens().openLotteryHistory = [](engine::BuildContext& context) {
-        auto ref = std::make_shared<reactive::ViewRef>(context, std::function<void()>{});
-        [](std::shared_ptr<reactive::ViewRef> ref,
-           engine::BuildContext& context) -> base::Task<void> {
-            base::Task<void> opened = openLotteryHistory(context, *ref);
-            co_await std::move(opened);
-        }(ref, context)
-                                                 .detach();
-    };
-}
-
 }  // namespace velquin

@@ -11,6 +11,7 @@
 #include "app/providers/platform_devices.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/platform_devices.h"
+#include "app/views/simple/screens.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -128,7 +129,9 @@ protected:
         o.home = make<PlatformDevicesPage>();
         t.pumpView(make<reactive::ProviderScope>(
             *w.container,
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+            make<ScreenLinksScope>(
+                std::make_shared<const ScreenLinks>(links),
+                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
         if (!settled) {
             // Spinners never settle: a few frames only.
             for (int i = 0; i < 6; ++i) {
@@ -162,6 +165,7 @@ protected:
 
     testing::AccountWorld w;
     engine::ViewTester t{{1280, 880}};
+    ScreenLinks links = appScreenLinks();
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
     std::vector<FakeDevice> devices = {
         {102, "desktop", "windows", "Office PC", "Windows 11", false},
@@ -205,7 +209,6 @@ TEST_F(DevicesPageTest, RemovesTheOtherDeviceOnlyAfterConfirmingAndReloads) {
     EXPECT_TRUE(shows(QStringLiteral("Office PC")));
     EXPECT_TRUE(shows(l10n.platformDeviceCurrent()));
     EXPECT_FALSE(byKey("device-remove-103"));  // the current device
-    EXPECT_FALSE(byKey("device-scan-login"));  // no scanner installed
 
     tap(byKey("device-remove-102"));
     EXPECT_TRUE(shows(l10n.platformDeviceRemoveTitle()));
@@ -320,11 +323,10 @@ TEST_F(DevicesPageTest, ALongListBuildsOnlyTheRowsOnScreen) {
 
 TEST_F(DevicesPageTest, TheScanRowOpensTheInstalledScanner) {
     int opened = 0;
-    platformDevicesExtras().openScanLogin = [&](engine::BuildContext&) { ++opened; };
+    links.signIn.openScanLogin = [&](engine::BuildContext&) { ++opened; };
     show();
     tap(byKey("device-scan-login"));
     EXPECT_EQ(opened, 1);
-    platformDevicesExtras() = {};
 }
 
 }  // namespace

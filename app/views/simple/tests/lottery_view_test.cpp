@@ -17,6 +17,7 @@
 #include "app/views/simple/lottery.h"
 #include "app/views/simple/lottery_history.h"
 #include "app/views/simple/navigation.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
@@ -66,15 +67,13 @@ protected:
                 {{"data",
                   {{"items", items}, {"has_more", static_cast<int>(history.size()) > page * 20}}}}};
         };
-        registerSimplePage(PageLabel::simpleStore,
-                           [] { return make<engine::Text>(QStringLiteral("store page")); });
+        links.pages.store = [] { return make<engine::Text>(QStringLiteral("store page")); };
         w->run(w->account().login("demo@velquin.test", "p"));
         settle();
     }
     void TearDown() override {
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         w->loop.runUntilIdle();
-        registerSimplePage(PageLabel::simpleStore, {});
     }
 
     Json state() const {
@@ -101,21 +100,9 @@ protected:
                 s);
         };
         t.setSize(size);
-        media.size = size;
-        t.pumpView(make<reactive::ProviderScope>(
-            *w->container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          size, false, engine::Size(),
-                                          make<engine::Navigator>(o, navigator)))))))));
+        t.pumpView(testing::withAppScopes(
+            *w->container, make<engine::Navigator>(o, navigator),
+            {.size = size, .media = media, .links = std::make_shared<const ScreenLinks>(links)}));
         if (settled)
             settle();
     }
@@ -152,6 +139,7 @@ protected:
     std::unique_ptr<testing::AccountWorld> w = std::make_unique<testing::AccountWorld>();
     engine::Size size{720, 1400};
     orlith::MediaQueryData media;
+    ScreenLinks links = appScreenLinks();
     engine::ViewTester t{{720, 1400}};
     std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>> navigator =
         engine::globalKey<engine::NavigatorState>();

@@ -16,6 +16,7 @@
 #include "app/views/store/order_details.h"
 #include "app/views/store/orders.h"
 #include "app/views/store/payment.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
@@ -83,9 +84,6 @@ protected:
     }
 
     void show(ViewPtr home) {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = {1280, 880};
         engine::Navigator::Options o;
         o.onGenerateRoute = [home](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -93,20 +91,8 @@ protected:
                        const engine::DoubleAnimationPtr&) -> ViewPtr { return home; },
                 s);
         };
-        t.pumpView(make<reactive::ProviderScope>(
-            *w.container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          engine::Size(1280, 880), false, engine::Size(),
-                                          make<engine::Navigator>(o, nav)))))))));
+        t.pumpView(testing::withAppScopes(*w.container, make<engine::Navigator>(o, nav),
+                                          {.size = engine::Size(1280, 880)}));
         settle();
     }
     void settle() {
