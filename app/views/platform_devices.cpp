@@ -66,6 +66,29 @@ QString platformDeviceQuotaValue(const std::optional<PlatformDeviceSummary>& sum
     return QString::number(summary->used) + QStringLiteral(" / ") + QString::number(summary->limit);
 }
 
+QString platformDeviceQuotaFigure(const std::optional<PlatformDeviceSummary>& summary,
+                                  const AppLocalizations& l10n) {
+    if (summary && summary->unlimited)
+        return QString::number(summary->used);
+    return platformDeviceQuotaValue(summary, l10n);
+}
+
+QString numberLabelSeparator(const QString& label) {
+    if (label.isEmpty())
+        return {};
+    // Scripts written without spaces begin such a label with the counter that binds to the
+    // number ("台", "대"); the others are words after it.
+    switch (label.front().script()) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+            return {};
+        default:
+            return QStringLiteral(" ");
+    }
+}
+
 std::optional<double> platformDeviceQuotaShare(
     const std::optional<PlatformDeviceSummary>& summary) {
     if (!summary || summary->unlimited || summary->limit < 1)
@@ -159,16 +182,22 @@ public:
 
     ViewPtr build(engine::BuildContext& context) const override {
         const AppLocalizations l10n = AppLocalizations::of(context);
-        std::vector<ViewPtr> items{
-            engine::text(l10n.platformDeviceQuotaLabel(),
-                         simpleTextStyleOf(context, SimpleTextStyle::caption, true))};
+        std::vector<ViewPtr> items;
         if (loading && !summary) {
             items.push_back(make<engine::Center>(make<orlith::ActivityIndicator>()));
         } else {
+            // The label follows its number, as the catalogue writes it ("2 / 5 devices signed
+            // in", "2 / 5台のデバイスがログイン中").
+            const QString label = l10n.platformDeviceQuotaLabel();
+            engine::TextSpan line{
+                platformDeviceQuotaFigure(summary, l10n),
+                simpleTextStyleOf(context, SimpleTextStyle::value, false, true),
+                {engine::TextSpan{numberLabelSeparator(label) + label,
+                                  simpleTextStyleOf(context, SimpleTextStyle::caption, true),
+                                  {}}}};
             items.push_back(
-                engine::text(platformDeviceQuotaValue(summary, l10n),
-                             simpleTextStyleOf(context, SimpleTextStyle::value, false, true),
-                             engine::valueKey(QStringLiteral("device-quota-value"))));
+                make<engine::Text>(std::move(line), engine::Text::Options{},
+                                   engine::valueKey(QStringLiteral("device-quota-value"))));
         }
         if (const std::optional<double> share = platformDeviceQuotaShare(summary)) {
             items.push_back(make<orlith::LinearProgressIndicator>(

@@ -32,6 +32,12 @@ QString platformDeviceOsLine(const PlatformDevice& device, const AppLocalization
 // "—" without a summary, "Unlimited", else "used / limit".
 QString platformDeviceQuotaValue(const std::optional<PlatformDeviceSummary>& summary,
                                  const AppLocalizations& l10n);
+// The number the quota line starts with: the value, or the devices in use when unlimited.
+QString platformDeviceQuotaFigure(const std::optional<PlatformDeviceSummary>& summary,
+                                  const AppLocalizations& l10n);
+// What stands between a number and the label after it: nothing where the label begins with a
+// counter word of a script written without spaces, else a space.
+QString numberLabelSeparator(const QString& label);
 // The bar's share, clamped to 0..1; none when no bar is drawn (no summary, unlimited, limit 0).
 std::optional<double> platformDeviceQuotaShare(const std::optional<PlatformDeviceSummary>& summary);
 
