@@ -30,7 +30,6 @@
 #include "app/providers/state/view.h"
 #include "app/startup_joins.h"
 #include "app/ui/emoji.h"
-#include "app/ui/keyboard_inset_hold.h"
 #include "app/view_pieces/elevated_surface.h"
 #include "app/view_pieces/window_header.h"
 #include "app/views/notification_popup_host.h"
@@ -39,6 +38,7 @@
 #include "engine/scheduler/scheduler.h"
 #include "engine/views/basic.h"
 #include "engine/views/platform_events.h"
+#include "orlith_ui/keyboard_inset_hold.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/localizations.h"
 #include "orlith_ui/media_query.h"
@@ -107,18 +107,6 @@ std::optional<orlith::LiquidGlassQuality> glassQualityOf(LiquidGlassMode mode) {
     return std::nullopt;
 }
 
-orlith::ThemeMode themeModeOf(ThemeMode mode) {
-    switch (mode) {
-        case ThemeMode::light:
-            return orlith::ThemeMode::light;
-        case ThemeMode::dark:
-            return orlith::ThemeMode::dark;
-        case ThemeMode::system:
-            break;
-    }
-    return orlith::ThemeMode::system;
-}
-
 // ---- watchAppTheme's cache ----
 
 struct ThemeInputs {
@@ -172,7 +160,7 @@ public:
         o.navigatorKey = rootNavigatorKey();
         o.onGenerateRoute = [](const engine::RouteSettings& settings) -> engine::RoutePtr {
             return std::make_shared<HomeRoute>(settings, [](engine::BuildContext&) {
-                return make<KeyboardInsetHold>(
+                return make<orlith::KeyboardInsetHold>(
                     make<PlatformNotificationPopupHost>(make<HomePage>()));
             });
         };
@@ -191,7 +179,7 @@ public:
         o.title = QStringLiteral("Velquin VPN");
         o.theme = watchAppTheme(ref, orlith::Brightness::light);
         o.darkTheme = watchAppTheme(ref, orlith::Brightness::dark);
-        o.themeMode = themeModeOf(theme.themeMode);
+        o.themeMode = theme.themeMode;
         o.locale = localeTag(app.locale);
         o.localizationsDelegates = appLocalizationsDelegates();
         o.supportedLocales = Application::supportedLocales();
@@ -328,7 +316,7 @@ public:
                     ? orlith::Brightness::dark
                     : orlith::Brightness::light;
             if (auto state = events_->lifecycleState()) {
-                data.lifecycle = static_cast<orlith::AppLifecycleState>(*state);
+                data.lifecycle = *state;
             }
         }
         if (auto* scheduler = context.scheduler()) {

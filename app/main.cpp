@@ -20,6 +20,7 @@
 #include "app/common/util/path.h"
 #include "app/common/util/print.h"
 #include "app/core/system_facade.h"
+#include "app/database/database.h"
 #include "app/database/rows.h"
 #include "app/pages/error.h"
 #include "app/pages/home.h"
@@ -27,7 +28,6 @@
 #include "base/executor.h"
 #include "base/file_ops.h"
 #include "bridge/native_bridge.h"
-#include "platform/user_data_protection.h"
 #include "reactive/views/consumer.h"
 
 namespace velquin {
@@ -95,10 +95,8 @@ base::Task<std::string> builtInConfigText() {
 base::Task<void> openSettingsProtection(platform::SecureStorage& storage) {
     try {
         // The store bounds each wait for the keyring (kSecureStorageWait).
-        auto open = platform::openUserDataProtection(storage);
-        std::shared_ptr<platform::DataProtection> shared(co_await std::move(open));
-        settingsProtection()->set(shared);
-        db::setDataProtection(shared);
+        auto install = db::installUserDataProtection(storage);
+        settingsProtection()->set(co_await std::move(install));
     } catch (const std::exception& e) {
         commonPrint.log(
             std::string("secure storage unavailable, secrets are not saved: ") + e.what(),

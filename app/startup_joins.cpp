@@ -37,7 +37,7 @@ struct StartupJoins::Impl {
     std::filesystem::path home;
     AppShell shell;
     AppStateUi stateUi;
-    std::unique_ptr<RequestUpdateSource> updates;
+    std::shared_ptr<RequestUpdateSource> updates;
     std::unique_ptr<PlatformAccountJoins> account;
     std::unique_ptr<PlatformInviteStore> invites;
     reactive::Subscription profiles;
@@ -93,32 +93,36 @@ void StartupJoins::install(const std::filesystem::path& home) {
     db::setAppDatabase(&db::Database::instance());
     setCidrSubtractor(subtractCidrs);
     setSetupStateQueries(databaseSetupQueries(db::Database::instance()));
-    impl_->updates = std::make_unique<RequestUpdateSource>(request());
-    setUpdateSource(impl_->updates.get());
+    impl_->updates = std::make_shared<RequestUpdateSource>(request());
     setCommandShell(&impl_->shell);
     setStateUi(&impl_->stateUi);
-    actionHooks().core = []() -> CoreHandlerInterface* { return &coreService(); };
 }
 
 std::vector<reactive::Override> StartupJoins::overrides() {
     // The process's core service, held without owning it (it lives until exit).
     std::shared_ptr<CoreService> core(std::shared_ptr<CoreService>(), &coreService());
+    ActionHooks hooks;
+    hooks.core = []() -> CoreHandlerInterface* { return &coreService(); };
     return {
         commandCoreProvider.overrideWithValue(core),
         coreLifecycleProvider.overrideWithValue(std::make_shared<CoreServiceLifecycle>(core)),
         platformHomeDirProvider.overrideWithValue(impl_->home),
         platformStorageProvider.overrideWithValue(sharedSecureStorage()),
+        actionHooksProvider.overrideWithValue(std::make_shared<const ActionHooks>(hooks)),
+        updateSourceProvider.overrideWithValue(impl_->updates),
     };
 }
 
 void StartupJoins::attach(reactive::Container& container) {
     reactive::Container* c = &container;
-    actionHooks().applyProfileDebounce = [c](bool force) {
-        c->notifier(setupActionProvider).applyProfileDebounce(force);
-    };
-    actionHooks().setRunning = [c](bool running) {
-        c->notifier(setupActionProvider).setRunning(running).detach();
-    };
+    updateActionHooks(container, [c](ActionHooks& hooks) {
+        hooks.applyProfileDebounce = [c](bool force) {
+            c->notifier(setupActionProvider).applyProfileDebounce(force);
+        };
+        hooks.setRunning = [c](bool running) {
+            c->notifier(setupActionProvider).setRunning(running).detach();
+        };
+    });
     impl_->account = std::make_unique<PlatformAccountJoins>(container, request());
     setResumeHooks({[c] { c->notifier(locationPermissionsProvider).refresh().detach(); },
                     [c] { c->notifier(routeTrackerProvider).markResumed(); }});

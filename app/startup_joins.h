@@ -35,11 +35,11 @@ public:
     std::filesystem::path assetsDir() const;
 
     // Once the home folder is known, before the container: the core service's home, the
-    // database on its file, the route subtraction, the setup queries, the update lookup,
-    // the shell and the core the store actions use.
+    // database on its file, the route subtraction, the setup queries, the update lookup and
+    // the shell.
     void install(const std::filesystem::path& home);
-    // The container's share: the core the commands drive, the service's home folder and
-    // storage.
+    // The container's share: the core the commands and the store actions drive, the update
+    // lookup, the service's home folder and storage.
     std::vector<reactive::Override> overrides();
     // Once the container exists, for the rest of the run: the account's hooks and the
     // profile list kept loaded.

@@ -112,7 +112,8 @@ void GlobalState::reportAndEnd(const std::exception_ptr& error, const SafeRunOpt
 
 base::Task<bool> GlobalState::safeRunVoid(std::function<base::Task<void>()> task,
                                           SafeRunOptions options) {
-    // Named first: GCC 12 destroys a lambda made inside the co_await expression twice.
+    // Named first: GCC 12 destroys a lambda made inside the co_await expression twice (goes
+    // with GCC 12).
     auto wrapped = [task = std::move(task)]() -> base::Task<bool> {
         co_await task();
         co_return true;

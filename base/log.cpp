@@ -32,6 +32,8 @@ std::string_view toString(LogLevel level) {
             return "warning";
         case LogLevel::error:
             return "error";
+        case LogLevel::silent:
+            return "silent";
     }
     return "info";
 }

@@ -9,7 +9,8 @@
 
 namespace base {
 
-enum class LogLevel { debug, info, warning, error };
+// `silent` is a setting (the core logs nothing), never the level of a line.
+enum class LogLevel { debug, info, warning, error, silent };
 
 std::string_view toString(LogLevel level);
 

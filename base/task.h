@@ -17,6 +17,8 @@
 // With captures or members that own memory this is a double free. Name it first:
 //     auto job = [s] { ... };
 //     auto value = co_await base::onWorker(std::move(job));
+// This rule, the named temporaries it asks for and scripts/check-coawait go once the build
+// uses a compiler newer than GCC 12.
 
 #include <cassert>
 #include <coroutine>

@@ -4,18 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/view.h"
 #include "app/state.h"
 #include "app/view_pieces/app_sidebar.h"
 #include "app/view_pieces/window_header.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/services/fake_native_channel.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
-#include "engine/views/directionality.h"
 #include "orlith_ui/icons/glyphs.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/sidebar.h"
@@ -27,19 +25,6 @@ namespace {
 using engine::make;
 using engine::ViewPtr;
 using namespace velquin;
-
-ViewPtr scopes(reactive::Container& c, ViewPtr child) {
-    const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-    orlith::MediaQueryData media;
-    media.size = {1280, 880};
-    ViewPtr v = make<engine::Directionality>(engine::TextDirection::ltr, std::move(child));
-    v = make<orlith::UiLocalizationsScope>(std::make_shared<AppUiLocalizations>(l10n),
-                                           std::move(v));
-    v = make<AppLocalizationsScope>(l10n, std::move(v));
-    v = make<orlith::Theme>(orlith::ThemeData::create(), std::move(v));
-    v = make<orlith::MediaQuery>(media, std::move(v));
-    return make<reactive::ProviderScope>(c, std::move(v));
-}
 
 void BM_HoverOntoACaptionButton(benchmark::State& state) {
     engine::ensureGuiApplication();
@@ -56,7 +41,8 @@ void BM_HoverOntoACaptionButton(benchmark::State& state) {
         32.0, [] {}, [] {}, std::nullopt,
         make<WindowHeaderActions>(
             controller, [] {}, [] {}, [] {}, [] {}));
-    tester.pumpView(scopes(*c, make<engine::Align>(engine::Alignment::topLeft(), bar)));
+    tester.pumpView(
+        testing::withAppScopes(*c, make<engine::Align>(engine::Alignment::topLeft(), bar)));
     tester.pumpAndSettle();
     const engine::Offset minimize(1280 - 92 - 23, 16), maximize(1280 - 46 - 23, 16);
     bool onMaximize = false;
@@ -98,7 +84,7 @@ struct SidebarWorld {
             }
             return engine::column(std::move(rows));
         });
-        tester.pumpView(scopes(*c, make<AppSidebarContainer>(shell)));
+        tester.pumpView(testing::withAppScopes(*c, make<AppSidebarContainer>(shell)));
         tester.pumpAndSettle();
     }
     ~SidebarWorld() { setNavigationItemsSource(nullptr); }

@@ -25,24 +25,14 @@ using namespace velquin;
 using namespace std::chrono_literals;
 
 ViewPtr app(reactive::Container& container, ViewPtr home) {
-    orlith::OrlithApp::Options o;
+    orlith::OrlithApp::Options o = velquin::testing::appRoot(engine::Size(1280, 880));
     // One theme for every frame: a new one would be a theme change, whose cross-fade captures
     // the screen, and that is not the page's cost.
     static const orlith::ThemeDataPtr theme = orlith::ThemeData::create();
     o.theme = theme;
-    o.locale = QStringLiteral("en");
-    o.localizationsDelegates = appLocalizationsDelegates();
-    o.supportedLocales = Application::supportedLocales();
     o.home = std::move(home);
-    o.builder = [](engine::BuildContext&, ViewPtr navigator) -> ViewPtr {
-        return make<orlith::ViewScope>(engine::Size(1280, 880), false, engine::Size(0, 0),
-                                       std::move(navigator));
-    };
-    return make<reactive::ProviderScope>(
-        container, make<ScreenLinksScope>(velquin::testing::appLinks(),
-                                          make<AppLocalizationsScope>(
-                                              AppLocalizations::load(*getLocaleForString("en")),
-                                              make<orlith::OrlithApp>(std::move(o)))));
+    return velquin::testing::withAppScopes(container, make<orlith::OrlithApp>(std::move(o)),
+                                           {.size = engine::Size(1280, 880)});
 }
 
 // Signed in, with 100 devices; a removal is answered after an hour.

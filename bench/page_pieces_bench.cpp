@@ -8,17 +8,13 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/l10n/app_localizations_delegate.h"
 #include "app/ui/app_image.h"
 #include "app/ui/list_item.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/views/simple/common.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
-#include "orlith_ui/layout_scopes.h"
-#include "orlith_ui/media_query.h"
-#include "orlith_ui/theme.h"
-#include "orlith_ui/ui_localizations.h"
 
 namespace {
 
@@ -31,6 +27,7 @@ using namespace velquin;
 struct TogglePage {
     std::vector<std::shared_ptr<engine::ValueNotifier<bool>>> values;
     int pageBuilds = 0, rowBuilds = 0;
+    reactive::Container container;
 
     TogglePage() {
         for (int i = 0; i < 40; ++i)
@@ -49,23 +46,13 @@ struct TogglePage {
                                             [value](bool on) { value->setValue(on); });
                 }));
         }
-        orlith::MediaQueryData media;
-        media.size = {1280, 880};
-        static const auto texts =
-            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}});
         ViewPtr body = make<engine::Builder>([this, rows](engine::BuildContext&) -> ViewPtr {
             ++pageBuilds;
             return make<SimplePageBody>(
                 false, std::vector<ViewPtr>{make<SimpleSection>(rows, QStringLiteral("Settings"))});
         });
-        return make<orlith::MediaQuery>(
-            media,
-            make<orlith::Theme>(
-                orlith::ThemeData::create(),
-                make<orlith::UiLocalizationsScope>(
-                    texts, make<orlith::ViewScope>(
-                               media.size, false, engine::Size{},
-                               make<Scaffold>(std::move(body), QStringLiteral("Settings"))))));
+        return testing::withAppScopes(container,
+                                      make<Scaffold>(std::move(body), QStringLiteral("Settings")));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/store/payment.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/executor.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -49,19 +50,11 @@ ViewPtr app(reactive::Container& container, ViewPtr home) {
     orlith::ThemeData::Options theme;
     theme.colorScheme =
         orlith::seededColorScheme(orlith::Brightness::light, orlith::Color::fromArgb32(0xFFF47735));
-    orlith::OrlithApp::Options o;
+    orlith::OrlithApp::Options o = velquin::testing::appRoot(engine::Size(1280, 880));
     o.theme = orlith::ThemeData::create(theme);
-    o.locale = QStringLiteral("en");
-    o.localizationsDelegates = appLocalizationsDelegates();
-    o.supportedLocales = Application::supportedLocales();
     o.home = std::move(home);
-    o.builder = [](engine::BuildContext&, ViewPtr navigator) -> ViewPtr {
-        return make<orlith::ViewScope>(engine::Size(1280, 880), false, engine::Size(0, 0),
-                                       std::move(navigator));
-    };
-    return make<reactive::ProviderScope>(
-        container, make<AppLocalizationsScope>(AppLocalizations::load(*getLocaleForString("en")),
-                                               make<orlith::OrlithApp>(std::move(o))));
+    return velquin::testing::withAppScopes(container, make<orlith::OrlithApp>(std::move(o)),
+                                           {.size = engine::Size(1280, 880)});
 }
 
 // An unpaid order being paid by card, its status never changing.

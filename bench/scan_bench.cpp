@@ -3,16 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/l10n/app_localizations.h"
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/pages/scan.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
-#include "engine/views/directionality.h"
-#include "orlith_ui/layout_scopes.h"
-#include "orlith_ui/media_query.h"
-#include "orlith_ui/theme.h"
-#include "orlith_ui/ui_localizations.h"
 #include "platform/barcode_scanner.h"
 
 namespace {
@@ -24,19 +17,8 @@ void BM_ScanPageRunningFrame(benchmark::State& state) {
     engine::ensureGuiApplication();
     engine::ViewTester tester({1280, 880});
     auto scanner = std::make_shared<platform::FakeBarcodeScanner>();
-    orlith::MediaQueryData media;
-    media.size = {1280, 880};
-    tester.pumpView(make<orlith::MediaQuery>(
-        media, make<orlith::Theme>(
-                   orlith::ThemeData::create(),
-                   make<orlith::UiLocalizationsScope>(
-                       AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-                       make<AppLocalizationsScope>(
-                           AppLocalizations::load(*getLocaleForString("en")),
-                           make<orlith::ViewScope>(
-                               media.size, false, engine::Size{},
-                               make<engine::Directionality>(engine::TextDirection::ltr,
-                                                            make<ScanPage>(scanner))))))));
+    reactive::Container container;
+    tester.pumpView(testing::withAppScopes(container, make<ScanPage>(scanner)));
     // The camera delivers: the effect starts.
     platform::ScannerState running;
     running.running = true;

@@ -3,17 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/l10n/app_localizations_delegate.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/ui/scaffold/scaffold_search.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_bar.h"
-#include "orlith_ui/layout_scopes.h"
-#include "orlith_ui/media_query.h"
 #include "orlith_ui/search_field.h"
-#include "orlith_ui/theme.h"
-#include "orlith_ui/ui_localizations.h"
 
 namespace {
 
@@ -42,11 +38,7 @@ void BM_SearchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFrame)->Unit(benchmark::kMicrosecond);
 
-ViewPtr page() {
-    orlith::MediaQueryData media;
-    media.size = {1280, 880};
-    static const auto texts =
-        AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}});
+ViewPtr page(reactive::Container& container) {
     Scaffold::Options o;
     o.search = AppBarSearchState{[](const QString&) {}, std::nullopt};
     orlith::IconButtonData filter;
@@ -55,14 +47,9 @@ ViewPtr page() {
     filter.onPressed = std::make_shared<const std::function<void()>>([] {});
     o.actions = {filter};
     o.searchActions = {filter};
-    return make<orlith::MediaQuery>(
-        media, make<orlith::Theme>(
-                   orlith::ThemeData::create(),
-                   make<orlith::UiLocalizationsScope>(
-                       texts, make<orlith::ViewScope>(
-                                  media.size, false, engine::Size{},
+    return testing::withAppScopes(container,
                                   make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt),
-                                                 QStringLiteral("Lines"), o)))));
+                                                 QStringLiteral("Lines"), o));
 }
 
 engine::Element* searchButton(engine::ViewTester& tester) {
@@ -78,7 +65,8 @@ engine::Element* searchButton(engine::ViewTester& tester) {
 void BM_InBarSearchOpeningFrame(benchmark::State& state) {
     engine::ensureGuiApplication();
     engine::ViewTester tester({1280, 880});
-    tester.pumpView(page());
+    reactive::Container container;
+    tester.pumpView(page(container));
     tester.pumpAndSettle();
     int frame = 0;
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/view_pieces/platform_web_view.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -30,18 +31,11 @@ ViewPtr app(reactive::Container& container, ViewPtr home, engine::Size size) {
     orlith::ThemeData::Options theme;
     theme.colorScheme =
         orlith::seededColorScheme(orlith::Brightness::light, orlith::Color::fromArgb32(0xFFF47735));
-    orlith::OrlithApp::Options o;
+    orlith::OrlithApp::Options o = velquin::testing::appRoot(size);
     o.theme = orlith::ThemeData::create(theme);
-    o.locale = QStringLiteral("en");
-    o.localizationsDelegates = appLocalizationsDelegates();
-    o.supportedLocales = Application::supportedLocales();
     o.home = std::move(home);
-    o.builder = [size](engine::BuildContext&, ViewPtr navigator) -> ViewPtr {
-        return make<orlith::ViewScope>(size, false, engine::Size(0, 0), std::move(navigator));
-    };
-    return make<reactive::ProviderScope>(
-        container, make<AppLocalizationsScope>(AppLocalizations::load(*getLocaleForString("en")),
-                                               make<orlith::OrlithApp>(std::move(o))));
+    return velquin::testing::withAppScopes(container, make<orlith::OrlithApp>(std::move(o)),
+                                           {.size = size});
 }
 
 void BM_ChatPageReloadFrame(benchmark::State& state) {

@@ -97,7 +97,8 @@ base::Task<IpcServer> IpcServer::bind(std::string pipeName) {
     std::shared_ptr<platform::IpcServerNative> native;
     try {
         // Binding touches the file system: off the UI thread.
-        // A named job: GCC 12 mishandles lambda temporaries inside co_await expressions.
+        // A named job: GCC 12 mishandles lambda temporaries inside co_await expressions (goes
+        // with GCC 12).
         auto job = [factory, pipeName] { return factory(pipeName); };
         native = co_await base::onWorker(std::move(job));
     } catch (const std::exception& e) {

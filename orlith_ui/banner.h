@@ -17,12 +17,11 @@
 #include "base/executor.h"
 #include "engine/foundation/listenable.h"
 #include "engine/views/framework.h"
+#include "orlith_ui/banner_level.h"
 #include "orlith_ui/color.h"
 #include "orlith_ui/color_scheme.h"
 
 namespace orlith {
-
-enum class BannerLevel { info, success, warning, error };
 
 namespace BannerLevelExt {
 // The card's fill: none for info, else the level's container colour.

@@ -75,13 +75,7 @@ std::shared_ptr<PixelRealignment> PixelRealignment::forCurrentHost() {
             return weak.lock();
     auto made = std::make_shared<PixelRealignment>(*scheduler);
     hosts.emplace_back(scheduler, made);
-    // Hooked after the frame: a frame's persistent callbacks must not grow while they run.
-    std::weak_ptr<PixelRealignment> weak = made;
-    scheduler->addPostFrameCallback([scheduler, weak](engine::Duration) {
-        if (auto realignment = weak.lock())
-            scheduler->addPersistentFrameCallback(
-                [realignment](engine::Duration) { realignment->check(); });
-    });
+    scheduler->addPersistentFrameCallback([made](engine::Duration) { made->check(); });
     return made;
 }
 

@@ -2,19 +2,20 @@
 // What the platform says about the window the views are shown in: size, pixel ratio, text
 // scale, brightness, reduced motion, insets (the safe area and the on-screen keyboard), refresh
 // rate, the app's lifecycle state and the display's corner radii. The
-// engine has no such scope yet, so the kit carries its own; the root view overrides the text
-// scale for its subtree.
+// engine has no such scope yet, so the kit carries its own (it moves into the engine when the
+// engine gets one); the root view overrides the text scale for its subtree.
 
 #include <optional>
 #include <set>
 
 #include "engine/foundation/geometry.h"
 #include "engine/views/framework.h"
+#include "engine/views/platform_events.h"
 #include "orlith_ui/color_scheme.h"
 
 namespace orlith {
 
-enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+using AppLifecycleState = engine::AppLifecycleState;
 
 // The display's corner radii (zero on displays without rounded corners).
 struct DisplayRadii {

@@ -77,7 +77,8 @@ public:
     void reject(std::exception_ptr error) const {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-// GCC 12 misreads the empty optional of an error without earlier data as uninitialised.
+// GCC 12 misreads the empty optional of an error without earlier data as uninitialised
+// (goes with GCC 12).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
         deliver(AsyncValue<T>::error(std::move(error), std::nullopt));

@@ -115,10 +115,12 @@ base::Task<void> Database::restore(RestoreData data) {
     return core_.run([data = std::move(data)](Connection& c) { db::restore(c, data); });
 }
 
-base::Task<void> installUserDataProtection(platform::SecureStorage& storage) {
+base::Task<std::shared_ptr<platform::DataProtection>> installUserDataProtection(
+    platform::SecureStorage& storage) {
     auto open = platform::openUserDataProtection(storage);
-    std::unique_ptr<platform::DataProtection> protection = co_await std::move(open);
-    setDataProtection(std::shared_ptr<platform::DataProtection>(std::move(protection)));
+    std::shared_ptr<platform::DataProtection> protection(co_await std::move(open));
+    setDataProtection(protection);
+    co_return protection;
 }
 
 }  // namespace velquin::db

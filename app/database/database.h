@@ -9,6 +9,7 @@
 #include "app/database/daos.h"
 #include "app/database/database_core.h"
 #include "app/database/query.h"
+#include "platform/data_protection.h"
 #include "platform/secure_storage.h"
 
 namespace velquin::db {
@@ -52,7 +53,9 @@ private:
     DatabaseCore core_;
 };
 
-// Loads (or creates) the user's data protection and makes it protect profiles' age keys.
-base::Task<void> installUserDataProtection(platform::SecureStorage& storage);
+// Loads (or creates) the user's data protection and makes it protect profiles' age keys;
+// gives it for the other stores that seal secrets. Fails as opening it fails.
+base::Task<std::shared_ptr<platform::DataProtection>> installUserDataProtection(
+    platform::SecureStorage& storage);
 
 }  // namespace velquin::db

@@ -103,7 +103,7 @@ private:
 
 // ---- templates ----
 // Note: tasks are made in their own statement before being awaited; GCC 12 mishandles
-// temporaries with destructors inside a co_await full-expression.
+// temporaries with destructors inside a co_await full-expression (goes with GCC 12).
 
 template <class R, class F>
 base::Task<R> DatabaseCore::submitJob(F fn, bool bypassHold) {

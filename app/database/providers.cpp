@@ -1,5 +1,6 @@
 // GCC 12 reports optional<vector> members of reactive::AsyncValue as maybe-uninitialized
-// when it inlines their moves at -O1 with sanitizers; the values are always constructed.
+// when it inlines their moves at -O1 with sanitizers; the values are always constructed. The
+// pragma goes with GCC 12.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "app/database/providers.h"

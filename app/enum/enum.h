@@ -11,13 +11,16 @@
 #include "app/enum/platform_sync_step.h"
 #include "app/enum/query_tag.h"
 #include "app/enum/view_mode.h"
+#include "base/log.h"
+#include "orlith_ui/theme_enums.h"
 
 namespace velquin {
 
 // --- core settings ---
 VELQUIN_ENUM_TRAITS(Mode, VELQUIN_ENUM_N(rule), VELQUIN_ENUM_N(global), VELQUIN_ENUM_N(direct));
 
-enum class LogLevel { debug, info, warning, error, silent };
+// The app log's: a line's level, and the core's log setting.
+using LogLevel = base::LogLevel;
 VELQUIN_ENUM_TRAITS(LogLevel, VELQUIN_ENUM_N(debug), VELQUIN_ENUM_N(info), VELQUIN_ENUM_N(warning),
                     VELQUIN_ENUM_N(error), VELQUIN_ENUM_N(silent));
 
@@ -264,10 +267,11 @@ VELQUIN_ENUM_TRAITS(DashboardWidget, VELQUIN_ENUM_N(currentOutbound), VELQUIN_EN
 std::span<const SupportPlatform> dashboardWidgetPlatforms(DashboardWidget w);
 
 // --- theme and line list ---
-enum class ThemeMode { system, light, dark };
+// The kit's: the settings store what the kit's root view and scheme take.
+using ThemeMode = orlith::ThemeMode;
 VELQUIN_ENUM_TRAITS(ThemeMode, VELQUIN_ENUM_N(system), VELQUIN_ENUM_N(light), VELQUIN_ENUM_N(dark));
 
-enum class ColorStyle { vivid, tinted, soft, monochrome };
+using ColorStyle = orlith::ColorStyle;
 VELQUIN_ENUM_TRAITS(ColorStyle, VELQUIN_ENUM_N(vivid), VELQUIN_ENUM_N(tinted), VELQUIN_ENUM_N(soft),
                     VELQUIN_ENUM_N(monochrome));
 

@@ -3,14 +3,13 @@
 // the app is in the foreground; none while the host has not reported one yet.
 
 #include <optional>
-#include <string>
 
+#include "engine/views/platform_events.h"
 #include "reactive/reactive.h"
 
 namespace velquin {
 
-enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
-std::string toString(AppLifecycleState state);  // "AppLifecycleState.resumed"
+using AppLifecycleState = engine::AppLifecycleState;
 
 // Set by the window host when its state changes; none until then.
 extern const reactive::StateProvider<std::optional<AppLifecycleState>> appLifecycleStateProvider;

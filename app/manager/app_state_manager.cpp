@@ -100,7 +100,7 @@ public:
     }
 
     void didChangeAppLifecycleState(engine::AppLifecycleState state) override {
-        updateVisible(appLifecycleStateOf(state));
+        updateVisible(state);
         if (state != engine::AppLifecycleState::resumed) {
             return;
         }
@@ -129,7 +129,7 @@ public:
 private:
     std::optional<AppLifecycleState> currentLifecycle() const {
         if (events_ && events_->lifecycleState()) {
-            return appLifecycleStateOf(*events_->lifecycleState());
+            return *events_->lifecycleState();
         }
         return std::nullopt;
     }
@@ -149,22 +149,6 @@ private:
 
 bool isVisibleState(std::optional<AppLifecycleState> state) {
     return !state || *state == AppLifecycleState::resumed || *state == AppLifecycleState::inactive;
-}
-
-AppLifecycleState appLifecycleStateOf(engine::AppLifecycleState state) {
-    switch (state) {
-        case engine::AppLifecycleState::resumed:
-            return AppLifecycleState::resumed;
-        case engine::AppLifecycleState::inactive:
-            return AppLifecycleState::inactive;
-        case engine::AppLifecycleState::hidden:
-            return AppLifecycleState::hidden;
-        case engine::AppLifecycleState::paused:
-            return AppLifecycleState::paused;
-        case engine::AppLifecycleState::detached:
-            break;
-    }
-    return AppLifecycleState::detached;
 }
 
 void setIconPrecacher(IconPrecacher p) {

@@ -18,7 +18,6 @@ namespace velquin {
 
 // The visibility of a lifecycle state: visible for none, resumed and inactive.
 bool isVisibleState(std::optional<AppLifecycleState> state);
-AppLifecycleState appLifecycleStateOf(engine::AppLifecycleState state);
 
 // Pre-loads images by URL into the image cache (none until the app has an image cache;
 // tests record).

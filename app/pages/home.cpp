@@ -14,7 +14,6 @@
 #include "app/providers/state/view.h"
 #include "app/startup_trace.h"
 #include "app/state.h"
-#include "app/ui/keyboard_inset_hold.h"
 #include "app/ui/pobbi_mascot.h"
 #include "app/view_pieces/app_sidebar.h"
 #include "app/view_pieces/navigation_items.h"
@@ -32,6 +31,7 @@
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/focus_traversal.h"
 #include "orlith_ui/icons/glyph_icon.h"
+#include "orlith_ui/keyboard_inset_hold.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/liquid_glass.h"
 #include "orlith_ui/media_query.h"
@@ -213,7 +213,7 @@ public:
                                                std::string(enumName(label)) + "_navigator"))));
         }
         page = make<orlith::KeepScope>(page, engine::valueKey(static_cast<int>(label)));
-        page = make<KeyboardInsetHold>(
+        page = make<orlith::KeyboardInsetHold>(
             engine::excludeFocus(make<engine::TickerMode>(active, page), !active));
         // A screen reader reads the page shown, not the ones kept behind it.
         engine::SemanticsConfiguration kept;

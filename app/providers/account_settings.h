@@ -15,7 +15,8 @@ namespace velquin {
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-// GCC 12 misreads the empty optional of a value without earlier data as uninitialised.
+// GCC 12 misreads the empty optional of a value without earlier data as uninitialised
+// (goes with GCC 12).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 // A value still loading or failed, carrying nothing of an earlier account's value.

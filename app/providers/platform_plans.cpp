@@ -11,7 +11,8 @@ namespace {
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-// GCC 12 misreads the empty optional of an error without earlier data as uninitialised.
+// GCC 12 misreads the empty optional of an error without earlier data as uninitialised
+// (goes with GCC 12).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 reactive::AsyncValue<PlatformPlanList> errorValue(std::exception_ptr error) {

@@ -28,7 +28,8 @@ base::Task<void> aboutChannels(std::shared_ptr<PlatformAccountApi> api,
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-// GCC 12 misreads the empty optional of an error without earlier data as uninitialised.
+// GCC 12 misreads the empty optional of an error without earlier data as uninitialised
+// (goes with GCC 12).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 reactive::AsyncValue<base::Json> errorValue(std::exception_ptr error) {

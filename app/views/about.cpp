@@ -166,9 +166,8 @@ base::Task<void> checkUpdate(reactive::Container* container) {
     if (container->read(loadingProvider(LoadingTag::checkUpdate)))
         co_return;
     const QString title = currentAppLocalizations().checkUpdate();
-    std::function<base::Task<std::optional<UpdateCheckResult>>()> check = [] {
-        return updateSource().checkForUpdate();
-    };
+    std::function<base::Task<std::optional<UpdateCheckResult>>()> check =
+        [updates = container->read(updateSourceProvider)] { return updates->checkForUpdate(); };
     std::optional<std::optional<UpdateCheckResult>> result =
         co_await globalState().loadingRun<std::optional<UpdateCheckResult>>(
             std::move(check), LoadingTag::checkUpdate, false, title);

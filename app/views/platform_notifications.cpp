@@ -1,4 +1,5 @@
-// GCC 12 reports the optional members of views made with make<> as maybe-uninitialized.
+// GCC 12 reports the optional members of views made with make<> as maybe-uninitialized
+// (goes with GCC 12).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif

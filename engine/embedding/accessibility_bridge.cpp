@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "engine/rendering/object.h"
-#include "engine/rendering/semantics_text_edit.h"
 
 namespace engine {
 
@@ -266,7 +265,7 @@ public:
         if (t == QAccessible::TextInterface && item_ && item_->config.isTextField)
             return static_cast<QAccessibleTextInterface*>(this);
         if (t == QAccessible::EditableTextInterface && item_ && item_->config.isTextField &&
-            textEditOf(item_->config))
+            item_->config.replaceText)
             return static_cast<QAccessibleEditableTextInterface*>(this);
         return nullptr;
     }
@@ -371,18 +370,16 @@ public:
 
 private:
     void edit(int start, int end, const QString& text) {
-        const SemanticsTextEdit* e = item_ ? textEditOf(item_->config) : nullptr;
-        if (!e || !item_->config.isTextField || !e->replace)
+        if (!item_ || !item_->config.isTextField || !item_->config.replaceText)
             return;
-        auto fn = e->replace;  // a copy: the edit rebuilds the tree
+        auto fn = item_->config.replaceText;  // a copy: the edit rebuilds the tree
         fn(start, std::max(start, end), text);
     }
     void select(int start, int end) {
-        const SemanticsTextEdit* e = item_ ? textEditOf(item_->config) : nullptr;
-        if (!e || item_->config.isObscured || !e->select)
+        if (!item_ || item_->config.isObscured || !item_->config.selectText)
             return;
         const int n = characterCount();
-        auto fn = e->select;
+        auto fn = item_->config.selectText;
         fn(std::clamp(start, 0, n), std::clamp(end, 0, n));
     }
 

@@ -290,12 +290,11 @@ struct CoverMemoAccess {
             layer.kind() == LayerKind::offset ? static_cast<const OffsetLayer*>(&layer) : nullptr;
         const Offset offset = moved ? moved->offset() : Offset();
         if (memo.levels >= 0 && memo.levels <= depth && memo.version == layer.version() &&
-            memo.draws == draws && memo.offset.x() == offset.x() && memo.offset.y() == offset.y() &&
-            memo.transform == m)
+            memo.offset.x() == offset.x() && memo.offset.y() == offset.y() && memo.transform == m)
             return {memo.cover, memo.reads, true, memo.levels};
         const CoverWalk w = walkCoverOnce(layer, m, depth, draws);
         if (w.pure)
-            memo = {layer.version(), m, offset, draws, w.levels, w.cover, w.reads};
+            memo = {layer.version(), m, offset, w.levels, w.cover, w.reads};
         return w;
     }
 };

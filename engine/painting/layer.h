@@ -72,13 +72,13 @@ private:
     uint64_t version_ = 0;
     LayerKind kind_ = LayerKind::other;
     bool kindChecked_ = true;
-    // What the search for the opaque cover of this subtree last found, under `transform` at this
-    // version: the raster asks it of every layer below each container it draws, every frame.
+    // What the search for the opaque cover of this subtree (for pictures of one fill) last
+    // found, under `transform` at this version: the raster asks it of every layer below each
+    // container it draws, every frame.
     struct CoverMemo {
         uint64_t version = 0;
         QTransform transform;
-        Offset offset;  // an offset layer moves without a version of its own
-        int draws = 0;
+        Offset offset;    // an offset layer moves without a version of its own
         int levels = -1;  // the depth the search needs to see all of it; < 0 when none is kept
         QRect cover;
         bool reads = false;

@@ -111,6 +111,15 @@ private:
 };
 using RenderBoxPtr = std::shared_ptr<RenderBox>;
 
+// A child's size under constraints, measured dry or by laying it out, for boxes whose one
+// measuring pass serves both their dry layout and their layout.
+inline Size sizeChild(RenderBox& child, const BoxConstraints& constraints, bool dry) {
+    if (dry)
+        return child.getDryLayout(constraints);
+    child.layout(constraints, true);
+    return child.size();
+}
+
 // A box with at most one child that, by default, takes the child's size.
 class RenderProxyBox : public RenderBox, public SingleChildHost {
 public:

@@ -1,8 +1,5 @@
 #include "engine/rendering/overflow_bar.h"
 
-#include "engine/rendering/child_size.h"
-#include "engine/rendering/main_axis_spread.h"
-
 #include <algorithm>
 
 namespace engine {

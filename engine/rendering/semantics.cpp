@@ -101,8 +101,7 @@ QString SemanticsNode::toString(int depth) const {
                                   "didGainAccessibilityFocus",
                                   "didLoseAccessibilityFocus"};
     for (const auto& [a, fn] : c.actions)
-        if (size_t(a) < std::size(names))  // the others carry data, not gestures
-            parts << QStringLiteral("action:") + QString::fromLatin1(names[int(a)]);
+        parts << QStringLiteral("action:") + QString::fromLatin1(names[int(a)]);
     QString out =
         QString(depth * 2, QLatin1Char(' ')) + parts.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (const auto& child : children)
@@ -146,6 +145,10 @@ void SemanticsConfiguration::absorb(const SemanticsConfiguration& o) {
     }
     for (const auto& [a, fn] : o.actions)
         actions.emplace(a, fn);
+    if (!replaceText)
+        replaceText = o.replaceText;
+    if (!selectText)
+        selectText = o.selectText;
 }
 
 void SemanticsNode::visit(const std::function<void(const SemanticsNode&)>& fn) const {

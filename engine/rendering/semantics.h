@@ -52,15 +52,20 @@ struct SemanticsConfiguration {
     // A text field's selection in UTF-16 offsets of its value; the caret is the extent.
     int textSelectionBase = -1, textSelectionExtent = -1;
     std::map<SemanticsAction, std::function<void()>> actions;
+    // A text field's edits from an assistive tool. `replaceText` replaces [start, end) of the
+    // text (UTF-16 offsets, clamped; a negative start means the current selection) as typing
+    // would, the caret after it; `selectText` moves the selection, the caret at the extent.
+    std::function<void(int start, int end, const QString& text)> replaceText;
+    std::function<void(int base, int extent)> selectText;
 
     bool hasContent() const {
         return !label.isEmpty() || !value.isEmpty() || !hint.isEmpty() || !tooltip.isEmpty() ||
                isButton || isHeader || isTextField || isLink || isImage || isEnabled || isChecked ||
                isToggled || isFocusable || scopesRoute || namesRoute || liveRegion ||
-               !actions.empty();
+               !actions.empty() || replaceText || selectText;
     }
-    // Adds `other`'s content: labels joined by a newline, flags or-ed, actions kept when
-    // this one has none for the same action.
+    // Adds `other`'s content: labels joined by a newline, flags or-ed, actions and edits kept
+    // when this one has none of the same.
     void absorb(const SemanticsConfiguration& other);
 };
 

@@ -1,5 +1,4 @@
 #include "engine/rendering/stack.h"
-#include "engine/rendering/child_size.h"
 
 namespace engine {
 

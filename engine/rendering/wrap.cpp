@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/rendering/child_size.h"
-#include "engine/rendering/main_axis_spread.h"
-
 namespace engine {
 
 namespace {

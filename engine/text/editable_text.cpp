@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/focus/focus_view.h"
-#include "engine/rendering/semantics_text_edit.h"
 #include "engine/services/clipboard.h"
 #include "engine/text/boundaries.h"
 #include "engine/text/selection_handles.h"
@@ -588,8 +587,9 @@ ViewPtr EditableTextState::build(BuildContext& context) {
     ViewPtr leaf = make<EditableLeaf>(std::move(c), std::move(cb));
     if (!o.readOnly && o.isTextField) {
         // An assistive tool types as the user does: formatted, undoable, reported.
-        SemanticsTextEdit edit;
-        edit.replace = [w](int start, int end, const QString& text) {
+        SemanticsConfiguration s;
+        s.annotatesChild = true;
+        s.replaceText = [w](int start, int end, const QString& text) {
             auto* self = w.get();
             if (!self || self->view().options.readOnly)
                 return;
@@ -602,13 +602,10 @@ ViewPtr EditableTextState::build(BuildContext& context) {
             }
             self->edit(v.replaced(r, text), EditKind::other);
         };
-        edit.select = [w](int base, int extent) {
+        s.selectText = [w](int base, int extent) {
             if (auto* self = w.get())
                 self->moveSelection({base, extent}, SelectionCause::keyboard);
         };
-        SemanticsConfiguration s;
-        s.annotatesChild = true;
-        setTextEdit(s, std::move(edit));
         leaf = make<Semantics>(std::move(s), std::move(leaf));
     }
     return make<Focus>(std::move(f), withHandles(context, std::move(leaf)));

@@ -112,10 +112,10 @@ bool eventually(const std::function<bool()>& check) {
     return true;
 }
 
-class CoreManagerTest : public ::testing::Test {
+class CoreSlotTest : public ::testing::Test {
 protected:
-    std::shared_ptr<CoreManager> make(std::string coreBytes = "core") {
-        CoreManager::Options options;
+    std::shared_ptr<CoreSlot> make(std::string coreBytes = "core") {
+        CoreSlot::Options options;
         options.digest = digestOf("core");
         options.log = &log;
         options.clock = &clock;
@@ -138,8 +138,8 @@ protected:
             out.errorOutput = std::make_unique<FakePipe>(nextOutput, release, pipeReleases.back());
             return out;
         };
-        managers.push_back(CoreManager::create(options));
-        return managers.back();
+        made.push_back(CoreSlot::create(options));
+        return made.back();
     }
 
     static std::string digestOf(const std::string& bytes) {
@@ -157,12 +157,12 @@ protected:
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::shared_ptr<std::atomic<bool>>> pipeReleases;  // one per launch
 
-    std::vector<std::shared_ptr<CoreManager>> managers;
+    std::vector<std::shared_ptr<CoreSlot>> made;
 
-    // Pump threads hold their manager and use this fixture's clock and log: let them finish.
+    // Pump threads hold their slot and use this fixture's clock and log: let them finish.
     void TearDown() override {
         *release = true;
-        for (auto& m : managers) {
+        for (auto& m : made) {
             while (m.use_count() > 1) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -225,7 +225,7 @@ TEST(LineSplitterTest, SplitsLinesLikeTheCoreWroteThem) {
     EXPECT_THAT(split({exact + "\r\n"}), ElementsAre(exact));
 }
 
-TEST_F(CoreManagerTest, StartRunsTheVerifiedCoreInItsFolderAndStopEndsIt) {
+TEST_F(CoreSlotTest, StartRunsTheVerifiedCoreInItsFolderAndStopEndsIt) {
     auto core = make();
     auto started = core->handleStart(kAddress, kSession);
     ASSERT_TRUE(std::holds_alternative<StartReply>(started));
@@ -245,7 +245,7 @@ TEST_F(CoreManagerTest, StartRunsTheVerifiedCoreInItsFolderAndStopEndsIt) {
     EXPECT_EQ(std::get<StopReply>(core->handleStop(kSession)).reason, "notRunning");
 }
 
-TEST_F(CoreManagerTest, ACoreThatWillNotEndStaysManaged) {
+TEST_F(CoreSlotTest, ACoreThatWillNotEndStaysManaged) {
     nextIgnoresTermination = true;
     auto core = make();
     ASSERT_TRUE(std::holds_alternative<StartReply>(core->handleStart(kAddress, kSession)));
@@ -269,7 +269,7 @@ TEST_F(CoreManagerTest, ACoreThatWillNotEndStaysManaged) {
                     "termination"));
 }
 
-TEST_F(CoreManagerTest, LaunchFailuresAnswerWithTheirKind) {
+TEST_F(CoreSlotTest, LaunchFailuresAnswerWithTheirKind) {
     auto core = make();
     launchFailure = [] { throw Failure::os(5); };
     auto failed = core->handleStart(kAddress, kSession);
@@ -291,7 +291,7 @@ TEST_F(CoreManagerTest, LaunchFailuresAnswerWithTheirKind) {
     EXPECT_EQ(std::get<ApiError>(mismatch).message, "Core executable SHA256 mismatch");
 }
 
-TEST_F(CoreManagerTest, ACoreThatEndsByItselfIsReportedOnce) {
+TEST_F(CoreSlotTest, ACoreThatEndsByItselfIsReportedOnce) {
     nextOutput = "hello\n";
     auto core = make();
     ASSERT_TRUE(std::holds_alternative<StartReply>(core->handleStart(kAddress, kSession)));
@@ -304,7 +304,7 @@ TEST_F(CoreManagerTest, ACoreThatEndsByItselfIsReportedOnce) {
     EXPECT_THAT(log.snapshot(), ElementsAre("hello", "Core exited on its own: exit code: 0"));
 }
 
-TEST_F(CoreManagerTest, APumpDoesNotClaimTheCoreThatReplacedItsOwn) {
+TEST_F(CoreSlotTest, APumpDoesNotClaimTheCoreThatReplacedItsOwn) {
     auto core = make();
     ASSERT_TRUE(std::holds_alternative<StartReply>(core->handleStart(kAddress, kSession)));
     ASSERT_TRUE(std::holds_alternative<StartReply>(core->handleStart(kAddress, kSession)));
@@ -312,7 +312,7 @@ TEST_F(CoreManagerTest, APumpDoesNotClaimTheCoreThatReplacedItsOwn) {
         std::lock_guard g(states[1]->lock);
         states[1]->exitCode = 0;  // ended, but its own pump has not seen the end of its pipe
     }
-    // Each pump thread holds the manager, as do `core` and the fixture: the count tells how
+    // Each pump thread holds the slot, as do `core` and the fixture: the count tells how
     // many pumps are still running.
     const std::string exited = "Core exited on its own: exit code: 0";
     *pipeReleases[0] = true;

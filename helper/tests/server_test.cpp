@@ -34,11 +34,11 @@ class InProcessServer {
 public:
     explicit InProcessServer(Limits limits) {
         ::setenv("VELQUIN_HELPER_RUNTIME_DIR", folder.runtime().c_str(), 1);
-        CoreManager::Options options;
+        CoreSlot::Options options;
         options.log = &log;
         config.ownerSid = ownSid();
         config.stop = &stop;
-        config.core = CoreManager::create(options);
+        config.core = CoreSlot::create(options);
         config.requestReadTimeoutMs = limits.readMs;
         config.idleTimeoutMs = limits.idleMs;
         config.drainLimitMs = limits.drainMs;

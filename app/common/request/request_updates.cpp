@@ -196,8 +196,8 @@ base::Task<std::filesystem::path> Request::downloadVerifiedRelease(
         throw ReleaseNotVerifiedException(QString::fromStdString(name));
     const std::filesystem::path path = folder / name;
     auto writer = std::make_shared<ReleaseDownloadFile>(path);
-    // Worker jobs are named, never temporaries in the co_await: GCC's coroutines can destroy
-    // such a temporary twice.
+    // Worker jobs are named, never temporaries in the co_await: GCC 12's coroutines can destroy
+    // such a temporary twice (goes with GCC 12).
     auto open = [writer] { writer->open(); };
     co_await base::onWorker(std::move(open));
     net::HttpRequest file;

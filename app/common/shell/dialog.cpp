@@ -44,20 +44,6 @@ engine::Element* navigatorElementOf(engine::Route& route) {
     return rootNavigatorElement();
 }
 
-orlith::BannerLevel kitLevel(BannerLevel level) {
-    switch (level) {
-        case BannerLevel::error:
-            return orlith::BannerLevel::error;
-        case BannerLevel::success:
-            return orlith::BannerLevel::success;
-        case BannerLevel::warning:
-            return orlith::BannerLevel::warning;
-        case BannerLevel::info:
-            break;
-    }
-    return orlith::BannerLevel::info;
-}
-
 }  // namespace
 
 DialogMessage plainMessage(QString text) {
@@ -184,7 +170,7 @@ void Dialogs::showBanner(const QString& text, BannerLevel level, std::function<v
         return;
     }
     if (orlith::BannerHostState* host = orlith::BannerHost::maybeOf(*root)) {
-        host->show(text, kitLevel(level), std::move(onTap));
+        host->show(text, level, std::move(onTap));
     }
 }
 

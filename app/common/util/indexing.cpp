@@ -94,7 +94,7 @@ std::string Indexing::midpoint(std::string_view fraction) {
     if (62 - d > 1) {
         return std::string(1, kDigits[static_cast<size_t>((d + 63) / 2)]);
     }
-    // Appending, not "z" + …: GCC 12 warns falsely (-Wrestrict) on that at -O3.
+    // Appending, not "z" + …: GCC 12 warns falsely (-Wrestrict) on that at -O3 (goes with it).
     std::string out = "z";
     out += midpoint(fraction.substr(1));
     return out;

@@ -8,9 +8,11 @@
 
 #include "app/database/database.h"
 #include "app/database/open.h"
+#include "app/database/rows.h"
 #include "app/database/tests/db_test_support.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
+#include "platform/secure_storage.h"
 
 namespace velquin::db {
 namespace {
@@ -267,6 +269,26 @@ TEST_F(DatabaseTest, ClosedDatabaseRefusesStatements) {
     await(db->put(script(1, "a").toCompanion()));
     await(db->close());
     EXPECT_THROW(await(db->scriptsQuery().get()), SqlError);
+}
+
+// Start-up's one call: the key comes from the secure storage, is made there on the first run and
+// read back on the next, so what one run sealed the next opens.
+TEST(UserDataProtectionTest, TheInstalledProtectionSealsAgeKeysWithTheKeyTheStorageKeeps) {
+    base::VirtualLoop loop;
+    platform::InMemorySecureStorage storage;
+    const std::shared_ptr<platform::DataProtection> first =
+        loop.run(installUserDataProtection(storage));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dataProtection(), first);
+    const std::string sealed = protectAgeKey("AGE-SECRET-KEY-1XYZ");
+    EXPECT_THAT(sealed, ::testing::Not(HasSubstr("XYZ")));
+
+    const std::shared_ptr<platform::DataProtection> next =
+        loop.run(installUserDataProtection(storage));
+    EXPECT_NE(next, first);
+    EXPECT_EQ(dataProtection(), next);
+    EXPECT_EQ(readAgeKey(sealed), std::optional<std::string>("AGE-SECRET-KEY-1XYZ"));
+    setDataProtection(nullptr);
 }
 
 }  // namespace

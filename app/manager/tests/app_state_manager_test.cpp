@@ -11,15 +11,6 @@
 namespace velquin::testing {
 namespace {
 
-class SavingShell final : public CommandShell {
-public:
-    std::vector<Config> saved;
-    base::Task<bool> saveConfig(Config config) override {
-        saved.push_back(std::move(config));
-        co_return true;
-    }
-};
-
 class AppStateManagerTest : public ManagerTest {
 protected:
     void SetUp() override {
@@ -43,7 +34,7 @@ protected:
     }
     engine::PlatformEvents& events() { return tester.host().platformEvents(); }
 
-    SavingShell saving;
+    RecordingShell saving;
     std::vector<std::vector<std::string>> precached;
     std::vector<std::string> calls;
 };
@@ -62,7 +53,7 @@ TEST_F(AppStateManagerTest, TheAppCountsAsVisibleUntilThePlatformSaysOtherwise) 
     for (auto [state, visible] : table) {
         events().setLifecycleState(state);
         EXPECT_EQ(c().read(appVisibleProvider), visible) << engine::toString(state);
-        EXPECT_EQ(c().read(appLifecycleStateProvider), appLifecycleStateOf(state));
+        EXPECT_EQ(c().read(appLifecycleStateProvider), state);
     }
 }
 

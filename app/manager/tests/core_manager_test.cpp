@@ -21,7 +21,8 @@ namespace {
 
 using RulesValue = reactive::AsyncValue<std::vector<db::RawRule>>;
 
-// GCC 12 warns falsely that the empty optional inside a copied loading value is uninitialised.
+// GCC 12 warns falsely that the empty optional inside a copied loading value is uninitialised
+// (goes with GCC 12).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 reactive::Override loadingGlobalRules() {

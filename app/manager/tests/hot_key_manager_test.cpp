@@ -54,18 +54,6 @@ struct HeldService {
     }
 };
 
-// Hides the window on Control+W; saving needs a config writer that succeeds.
-class CloseShell final : public CommandShell {
-public:
-    int hides = 0;
-    bool hasWindow() const override { return true; }
-    base::Task<void> hideWindow() override {
-        ++hides;
-        co_return;
-    }
-    base::Task<bool> saveConfig(Config) override { co_return true; }
-};
-
 class HotKeyManagerTest : public ManagerTest {
 protected:
     void SetUp() override {
@@ -196,7 +184,8 @@ TEST_F(HotKeyManagerTest, WithoutTheBridgeEventsAreUnavailable) {
 }
 
 TEST_F(HotKeyManagerTest, ControlWHidesTheWindowWithoutExiting) {
-    CloseShell closeShell;
+    // Hides the window on Control+W; saving needs a config writer that succeeds.
+    RecordingShell closeShell;
     setCommandShell(&closeShell);
     HeldService held;
     mountHotKeys(held.service());

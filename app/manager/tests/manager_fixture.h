@@ -17,6 +17,7 @@
 #include "app/manager/core_manager.h"
 #include "app/providers/actions/command_core.h"
 #include "app/providers/actions/command_shell.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/state.h"
 #include "base/completer.h"
 #include "base/log.h"
@@ -85,14 +86,6 @@ public:
     void applySnapshot(const RouteSnapshot& s) override { snapshots.push_back(s); }
 };
 
-class BannerShell final : public CommandShell {
-public:
-    std::vector<std::pair<BannerLevel, QString>> banners;
-    void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
-        banners.emplace_back(level, text);
-    }
-};
-
 class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -116,7 +109,7 @@ protected:
     engine::ViewTester tester{{200, 200}};
     std::shared_ptr<RecordingCore> core = std::make_shared<RecordingCore>();
     std::shared_ptr<RecordingCommands> commands = std::make_shared<RecordingCommands>();
-    BannerShell shell;
+    testing::RecordingShell shell;
     base::RecordingLogSink logs;
 
 private:

@@ -19,47 +19,36 @@ namespace {
 
 using base::Json;
 
-// The command layer's tray hook: renders through a real AppTray, optionally held.
-class TrayShell final : public CommandShell {
-public:
-    explicit TrayShell(AppTray& tray) : tray_(tray) {}
-    bool hasTray() const override { return true; }
-    base::Task<void> updateTray(reactive::Container& c, std::optional<Traffic> traffic,
-                                TrayState state) override {
-        ++updates;
-        states.push_back(state);
-        bool failing = fail;
-        if (hold) {
-            base::Completer<void> wait;
-            held.push_back(wait);
-            co_await wait.task();
-        }
-        if (failing) {
-            throw std::runtime_error("tray broke");
-        }
-        co_await tray_.update(c, traffic, state);
-    }
+// The command layer's tray hook renders through a real AppTray, optionally held back or failing.
+struct TrayRender {
+    bool hold = false;
+    bool fail = false;
+    std::vector<base::Completer<void>> held;
     void releaseAll() {
         auto all = std::move(held);
         for (auto& h : all) {
             h.complete();
         }
     }
-
-    int updates = 0;
-    bool hold = false;
-    bool fail = false;
-    std::vector<TrayState> states;
-    std::vector<base::Completer<void>> held;
-
-private:
-    AppTray& tray_;
 };
 
 class TrayManagerTest : public ManagerTest {
 protected:
     void SetUp() override {
         ManagerTest::SetUp();
+        trayShell.onUpdateTray = [this](reactive::Container& c, std::optional<Traffic> traffic,
+                                        TrayState state) -> base::Task<void> {
+            bool failing = render.fail;
+            if (render.hold) {
+                base::Completer<void> wait;
+                render.held.push_back(wait);
+                co_await wait.task();
+            }
+            if (failing) {
+                throw std::runtime_error("tray broke");
+            }
+            co_await appTray.update(c, traffic, state);
+        };
         setCommandShell(&trayShell);
         native.answer("show", true);
         windowNative.answer("isVisible", false);
@@ -99,7 +88,8 @@ protected:
     engine::FakeNativeChannel windowNative{messenger, "window"};
     Tray tray{messenger, {"Velquin", "/opt/velquin/data/app_assets"}};
     AppTray appTray{tray};
-    TrayShell trayShell{appTray};
+    RecordingShell trayShell;
+    TrayRender render;
     std::shared_ptr<platform::FakeDisplayInfo> displays =
         std::make_shared<platform::FakeDisplayInfo>();
     DesktopWindow desktop{messenger, displays};
@@ -110,40 +100,40 @@ protected:
 
 TEST_F(TrayManagerTest, TenChangesDuringASlowUpdateGiveExactlyOneMore) {
     mountTrayManager();
-    EXPECT_EQ(trayShell.updates, 0);  // the first render belongs to start-up
-    trayShell.hold = true;
+    EXPECT_EQ(trayShell.trayStates.size(), 0u);  // the first render belongs to start-up
+    render.hold = true;
     flipAutoLaunch();
     settle();
-    EXPECT_EQ(trayShell.updates, 1);
+    EXPECT_EQ(trayShell.trayStates.size(), 1u);
     for (int i = 0; i < 10; ++i) {
         flipAutoLaunch();
         settle();
     }
-    EXPECT_EQ(trayShell.updates, 1);
-    trayShell.releaseAll();
+    EXPECT_EQ(trayShell.trayStates.size(), 1u);
+    render.releaseAll();
     settle();
-    EXPECT_EQ(trayShell.updates, 2);
+    EXPECT_EQ(trayShell.trayStates.size(), 2u);
     // The second run reads the newest state (ten flips after the first: back where it was).
-    EXPECT_EQ(trayShell.states.back().autoLaunch, trayShell.states.front().autoLaunch);
-    trayShell.releaseAll();
+    EXPECT_EQ(trayShell.trayStates.back().autoLaunch, trayShell.trayStates.front().autoLaunch);
+    render.releaseAll();
     settle();
-    EXPECT_EQ(trayShell.updates, 2);
+    EXPECT_EQ(trayShell.trayStates.size(), 2u);
     EXPECT_EQ(native.callsOf("show").size(), 1u);  // equal looks are sent once
 }
 
 TEST_F(TrayManagerTest, AFailedRenderIsLoggedAndARequestDuringItRunsAgain) {
     mountTrayManager();
-    trayShell.hold = true;
-    trayShell.fail = true;
+    render.hold = true;
+    render.fail = true;
     flipAutoLaunch();
     settle();
     flipAutoLaunch();
     settle();
-    trayShell.fail = false;
-    trayShell.hold = false;
-    trayShell.releaseAll();
+    render.fail = false;
+    render.hold = false;
+    render.releaseAll();
     settle();
-    EXPECT_EQ(trayShell.updates, 2);
+    EXPECT_EQ(trayShell.trayStates.size(), 2u);
     EXPECT_TRUE(logs.contains("Tray operation failed: tray broke"));
 }
 
@@ -172,11 +162,11 @@ TEST_F(TrayManagerTest, ALanguageSwitchRendersAgainButTheFirstLoadDoesNot) {
     mountTrayManager();
     c().notifier(loadedLocaleProvider).setState(getLocaleForString(QStringLiteral("en")));
     settle();
-    EXPECT_EQ(trayShell.updates, 0);
+    EXPECT_EQ(trayShell.trayStates.size(), 0u);
     AppLocalizations::load(*getLocaleForString(QStringLiteral("fr")));
     c().notifier(loadedLocaleProvider).setState(getLocaleForString(QStringLiteral("fr")));
     settle();
-    EXPECT_EQ(trayShell.updates, 1);
+    EXPECT_EQ(trayShell.trayStates.size(), 1u);
     auto menu = native.callsOf("show").back().arguments["menu"];
     EXPECT_NE(menu[0]["label"], "Show");
     AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));

@@ -129,16 +129,8 @@ TEST_F(WindowManagerTest, OnlyTheNewestBlurReachesTheCaptionAndAnEqualRequestIsN
 }
 
 TEST_F(WindowManagerTest, MinimizingSavesLaterAndTheAutoLaunchUpdateIsDebounced) {
-    int saves = 0;
-    class CountingShell final : public CommandShell {
-    public:
-        int* saves;
-        base::Task<bool> saveConfig(Config) override {
-            ++*saves;
-            co_return true;
-        }
-    } counting;
-    counting.saves = &saves;
+    RecordingShell counting;
+    const int& saves = counting.saves;
     setCommandShell(&counting);
     mountManager();
     window.listener().onWindowMinimize();

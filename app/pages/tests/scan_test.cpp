@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.h"
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/views/simple/tests/page_fixture.h"
 #include "base/virtual_loop.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_bar.h"
-#include "orlith_ui/layout_scopes.h"
-#include "orlith_ui/ui_localizations.h"
 
 namespace velquin {
 namespace {
@@ -307,14 +303,8 @@ protected:
                 s, engine::PageRouteBuilder::TransitionsBuilder{}, engine::Duration(0));
         };
         size = pageSize;
-        show(engine::make<orlith::UiLocalizationsScope>(
-            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-            engine::make<AppLocalizationsScope>(
-                AppLocalizations::load(*getLocaleForString("en")),
-                engine::make<orlith::ViewScope>(
-                    size, false, engine::Size{},
-                    engine::make<engine::SizedBox>(size.width(), size.height(),
-                                                   engine::make<engine::Navigator>(o))))));
+        show(engine::make<engine::SizedBox>(size.width(), size.height(),
+                                            engine::make<engine::Navigator>(o)));
     }
     void settle() {
         tester.pumpAndSettle();

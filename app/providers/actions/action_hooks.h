@@ -1,14 +1,17 @@
 #pragma once
-// What the store actions need of the command layer, the core service and the account; the
-// start-up wiring installs them. Until something is installed: no core (calls fail as
-// "core_unavailable"), no re-application, no account profile.
+// What the store actions need of the command layer, the core service and the account, held by
+// each container: start-up installs the app's (StartupJoins), a test its own. Until something
+// is installed: no core (calls fail as "core_unavailable"), no re-application, no account
+// profile.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/core/core_controller.h"
+#include "reactive/reactive.h"
 
 namespace velquin {
 
@@ -26,9 +29,16 @@ struct ActionHooks {
         recordLineKey;
 };
 
-ActionHooks& actionHooks();
+// Replaced whole, never changed in place: a hook that runs keeps the value it came from.
+extern const reactive::StateProvider<std::shared_ptr<const ActionHooks>> actionHooksProvider;
 
-// The installed core, or a CoreMethodException "core_unavailable".
-CoreHandlerInterface& actionCore();
+// The container's hooks; hold the pointer while a hook runs.
+std::shared_ptr<const ActionHooks> actionHooks(reactive::Container& container);
+// Replaces the container's hooks with a copy that `change` edited.
+void updateActionHooks(reactive::Container& container,
+                       const std::function<void(ActionHooks&)>& change);
+
+// The container's core, or a CoreMethodException "core_unavailable".
+CoreHandlerInterface& actionCore(reactive::Container& container);
 
 }  // namespace velquin

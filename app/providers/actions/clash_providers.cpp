@@ -32,9 +32,9 @@ bool namesAny(const std::vector<std::string>& names, const std::set<std::string>
     return false;
 }
 
-void applyProfile(bool force) {
-    if (actionHooks().applyProfileDebounce) {
-        actionHooks().applyProfileDebounce(force);
+void applyProfile(reactive::Container& container, bool force) {
+    if (const auto hooks = actionHooks(container); hooks->applyProfileDebounce) {
+        hooks->applyProfileDebounce(force);
     }
 }
 
@@ -78,7 +78,8 @@ base::Task<ClashProvider> ClashProvidersAction::prepare(ClashProvider provider) 
 base::Task<ClashProvider> ClashProvidersAction::compile(ClashProvider provider, bool fetch) {
     const std::filesystem::path plain = co_await provider.path();
     std::filesystem::create_directories(plain.parent_path());
-    auto t = actionCore().compileRuleSet(provider.fileName(), fetch ? provider.url : "");
+    auto t = actionCore(ref().container())
+                 .compileRuleSet(provider.fileName(), fetch ? provider.url : "");
     auto [behavior, format] = co_await std::move(t);
     ClashProvider result = provider;
     result.behavior = behavior;
@@ -161,7 +162,7 @@ base::Task<void> ClashProvidersAction::reloadIfReferenced(ClashProvider provider
     }
     std::exception_ptr error;
     try {
-        auto t = actionCore().updateExternalProvider(provider.label);
+        auto t = actionCore(ref().container()).updateExternalProvider(provider.label);
         co_await std::move(t);
     } catch (...) {
         error = std::current_exception();
@@ -169,7 +170,7 @@ base::Task<void> ClashProvidersAction::reloadIfReferenced(ClashProvider provider
     if (error) {
         commonPrint.log("reload " + provider.label + " failed: " + compactError(error),
                         coreFailureLogLevel(error));
-        applyProfile(true);
+        applyProfile(ref().container(), true);
     }
 }
 
@@ -182,7 +183,7 @@ base::Task<void> ClashProvidersAction::applyIfReferenced(ProviderKind kind,
     auto check = isReferenced(*id, kind, std::move(labels));
     const bool referenced = co_await std::move(check);
     if (referenced) {
-        applyProfile(force);
+        applyProfile(ref().container(), force);
     }
 }
 

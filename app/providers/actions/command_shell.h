@@ -11,11 +11,12 @@
 #include "app/models/core_records.h"
 #include "app/providers/state/view.h"
 #include "base/task.h"
+#include "orlith_ui/banner_level.h"
 #include "reactive/reactive.h"
 
 namespace velquin {
 
-enum class BannerLevel { error, info, success, warning };
+using BannerLevel = orlith::BannerLevel;
 
 // The desktop shell the commands drive. The defaults log and do nothing: no window, no tray.
 class CommandShell {

@@ -39,7 +39,7 @@ struct UpdateCheckResult {
     bool operator==(const UpdateCheckResult&) const = default;
 };
 
-// The update lookup and the verified download (the HTTP layer installs the real one).
+// The update lookup and the verified download (start-up installs the HTTP layer's).
 class UpdateSource {
 public:
     virtual ~UpdateSource() = default;
@@ -59,9 +59,8 @@ public:
     // The public latest-release page.
     virtual QString releasePage() = 0;
 };
-UpdateSource* setUpdateSource(UpdateSource* source);
-// The installed source, or one that never finds anything newer.
-UpdateSource& updateSource();
+// The container's source; until one is installed, one that never finds anything newer.
+extern const reactive::StateProvider<std::shared_ptr<UpdateSource>> updateSourceProvider;
 
 struct UpdateDownloading {
     QString tagName;
@@ -98,6 +97,7 @@ protected:
 
 private:
     reactive::Container& container() { return ref().container(); }
+    std::shared_ptr<UpdateSource> updates() { return container().read(updateSourceProvider); }
     base::Task<void> runToggle(bool target);
     base::Task<std::optional<Traffic>> readTraffic(base::Task<Traffic> read);
     base::Task<void> downloadOrInstall(QString tag, std::string fileName,

@@ -20,9 +20,7 @@ const reactive::StateProvider<UpdateDownloadState> updateDownloadStateProvider(
 
 namespace {
 
-UpdateSource* installedSource = nullptr;
-
-// Until the HTTP layer installs its source nothing newer is ever found.
+// Until start-up installs the HTTP layer's source nothing newer is ever found.
 class NoUpdates final : public UpdateSource {
 public:
     bool serviceConfigured() override { return false; }
@@ -43,12 +41,6 @@ public:
     QString releasePage() override { return {}; }
 };
 
-NoUpdates noUpdates;
-
-UpdateSource& source() {
-    return installedSource ? *installedSource : noUpdates;
-}
-
 bool isCancellation(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -61,15 +53,8 @@ bool isCancellation(std::exception_ptr error) {
 
 }  // namespace
 
-UpdateSource& updateSource() {
-    return source();
-}
-
-UpdateSource* setUpdateSource(UpdateSource* s) {
-    UpdateSource* previous = installedSource;
-    installedSource = s;
-    return previous;
-}
+const reactive::StateProvider<std::shared_ptr<UpdateSource>> updateSourceProvider(
+    "updateSourceProvider", std::make_shared<NoUpdates>());
 
 QString releaseText(const UpdateCheckResult& result) {
     const auto& l10n = currentAppLocalizations();
@@ -116,13 +101,13 @@ QString releaseText(const UpdateCheckResult& result) {
 base::Task<bool> CommonAction::autoCheckUpdate() {
     auto& c = container();
     const bool enabled = c.read(appSettingProvider).autoCheckUpdate;
-    if (!enabled && !source().serviceConfigured()) {
+    if (!enabled && !updates()->serviceConfigured()) {
         co_return false;
     }
     std::optional<UpdateCheckResult> result;
     std::exception_ptr error;
     try {
-        result = co_await source().checkForUpdate();
+        result = co_await updates()->checkForUpdate();
     } catch (...) {
         error = std::current_exception();
     }
@@ -152,7 +137,7 @@ base::Task<void> CommonAction::checkUpdateResultHandle(std::optional<UpdateCheck
         co_return;
     }
     const QString tag = result->tagName;
-    const std::optional<std::string> suffix = source().selfUpdateSuffix();
+    const std::optional<std::string> suffix = updates()->selfUpdateSuffix();
     platformUpdate_ = result->platformUpdate;
     const bool portable = !suffix;
     const QString button = portable ? l10n.goDownload() : l10n.update();
@@ -169,7 +154,7 @@ base::Task<void> CommonAction::checkUpdateResultHandle(std::optional<UpdateCheck
             } else {
                 std::string fileName = result->platformUpdate
                                            ? result->platformUpdate->filename
-                                           : source().releaseAssetName(tag, *suffix);
+                                           : updates()->releaseAssetName(tag, *suffix);
                 downloadOrInstall(tag, fileName, result->platformUpdate).detach();
             }
         } else if (answer == false && !isUser) {
@@ -245,7 +230,7 @@ base::Task<void> CommonAction::downloadOrInstall(QString tag, std::string fileNa
 base::Task<void> CommonAction::emptyUpdateFolder() {
     std::exception_ptr error;
     try {
-        co_await source().clearUpdateDownloads();
+        co_await updates()->clearUpdateDownloads();
     } catch (...) {
         error = std::current_exception();
     }
@@ -283,8 +268,8 @@ base::Task<void> CommonAction::downloadUpdate(QString tag, std::string fileName,
             *published = received;
             state.setState(UpdateDownloading{tag, received, expected});
         };
-        path = co_await source().downloadVerifiedRelease(cancel.token(), folder, fileName,
-                                                         onProgress, update, tag);
+        path = co_await updates()->downloadVerifiedRelease(cancel.token(), folder, fileName,
+                                                           onProgress, update, tag);
     } catch (...) {
         error = std::current_exception();
     }
@@ -348,7 +333,7 @@ void CommonAction::cancelUpdateDownload() {
 }
 
 base::Task<void> CommonAction::openReleasePage() {
-    QString url = platformUpdate_ ? platformUpdate_->downloadUrl : source().releasePage();
+    QString url = platformUpdate_ ? platformUpdate_->downloadUrl : updates()->releasePage();
     co_await commandShell().openUrl(url);
 }
 

@@ -106,15 +106,16 @@ private:
 PlatformAccountJoins::PlatformAccountJoins(reactive::Container& container, Request& downloads)
     : container_(container), downloads_(downloads), keys_(std::make_unique<Keys>(container)) {
     previousKeys_ = setLineKeys(keys_.get());
-    ActionHooks& hooks = actionHooks();
-    previousProfileId_ = std::exchange(hooks.accountProfileId, [&container] {
-        return container.read(platformAccountProvider).profileId;
-    });
-    previousRecord_ = std::exchange(
-        hooks.recordLineKey,
-        [keys = keys_.get()](int64_t id, const std::string& group, const std::string& node) {
-            keys->record(id, group, node);
+    updateActionHooks(container, [this, &container](ActionHooks& hooks) {
+        previousProfileId_ = std::exchange(hooks.accountProfileId, [&container] {
+            return container.read(platformAccountProvider).profileId;
         });
+        previousRecord_ = std::exchange(
+            hooks.recordLineKey,
+            [keys = keys_.get()](int64_t id, const std::string& group, const std::string& node) {
+                keys->record(id, group, node);
+            });
+    });
     previousGate_ = container.read(connectGateProvider);
     container.notifier(connectGateProvider)
         .setState(std::make_shared<PlatformConnectGate>(container));
@@ -124,8 +125,10 @@ PlatformAccountJoins::PlatformAccountJoins(reactive::Container& container, Reque
 PlatformAccountJoins::~PlatformAccountJoins() {
     downloads_.setSessionTokenLookup({});
     container_.notifier(connectGateProvider).setState(previousGate_);
-    actionHooks().recordLineKey = std::move(previousRecord_);
-    actionHooks().accountProfileId = std::move(previousProfileId_);
+    updateActionHooks(container_, [this](ActionHooks& hooks) {
+        hooks.recordLineKey = std::move(previousRecord_);
+        hooks.accountProfileId = std::move(previousProfileId_);
+    });
     setLineKeys(previousKeys_);
 }
 

@@ -51,10 +51,10 @@ private:
 // The session token for the signed-in account's own subscription URL (exactly that URL).
 Request::SessionTokenLookup platformSessionTokenLookup(reactive::Container& container);
 
-// What start-up installs once the container exists and undoes at exit: the connect gate in
-// the container, the store's account-profile and line-key hooks, the proxy commands' line keys
+// What start-up installs once the container exists and undoes at exit: the connect gate and the
+// store's account-profile and line-key hooks in the container, the proxy commands' line keys
 // (for renamed lines) and the download helper's session token. The container and the helper
-// must outlive it; one instance at a time, as the hooks are process-wide.
+// must outlive it; one instance at a time, as the line keys are process-wide.
 class PlatformAccountJoins {
 public:
     PlatformAccountJoins(reactive::Container& container, Request& downloads);

@@ -41,19 +41,20 @@ bool failedOnProfile(const CoreMethodException& e) {
            code == u"internal_error" || code == u"not_responding";
 }
 
-ProfileValidator coreValidator() {
-    return [](std::string path, std::string key) -> base::Task<std::optional<std::string>> {
-        CoreController controller(actionCore());
-        try {
-            auto t = controller.validateProfile(std::move(path), std::move(key));
-            co_return co_await std::move(t);
-        } catch (const CoreMethodException& e) {
-            if (!failedOnProfile(e))
-                throw;
-        } catch (const CoreTimeoutError&) {
-        }
-        throw MessageException(coreCouldNotReadText());
-    };
+ProfileValidator coreValidator(reactive::Container& container) {
+    return
+        [&container](std::string path, std::string key) -> base::Task<std::optional<std::string>> {
+            CoreController controller(actionCore(container));
+            try {
+                auto t = controller.validateProfile(std::move(path), std::move(key));
+                co_return co_await std::move(t);
+            } catch (const CoreMethodException& e) {
+                if (!failedOnProfile(e))
+                    throw;
+            } catch (const CoreTimeoutError&) {
+            }
+            throw MessageException(coreCouldNotReadText());
+        };
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ base::Task<void> ProfilesAction::putProfile(Profile profile) {
 }
 
 base::Task<Profile> ProfilesAction::downloadProfile(Profile profile) {
-    auto t = ProfileExtension::update(std::move(profile), coreValidator());
+    auto t = ProfileExtension::update(std::move(profile), coreValidator(ref().container()));
     co_return co_await std::move(t);
 }
 
@@ -138,8 +139,9 @@ base::Task<void> ProfilesAction::doUpdate(Profile profile) {
     auto written = now.putStored(merged);
     co_await std::move(written);
     if (ref().container().read(currentProfileIdProvider) == id) {
-        if (actionHooks().applyProfileDebounce) {
-            actionHooks().applyProfileDebounce(false);
+        const auto hooks = actionHooks(ref().container());
+        if (hooks->applyProfileDebounce) {
+            hooks->applyProfileDebounce(false);
         }
     } else {
         auto& providers = ref().container().notifier(clashProvidersActionProvider);
@@ -173,8 +175,8 @@ base::Task<void> ProfilesAction::autoUpdateProfiles() {
         if (!profile || !profile->autoUpdate) {
             continue;
         }
-        const auto account =
-            actionHooks().accountProfileId ? actionHooks().accountProfileId() : std::nullopt;
+        const auto hooks = actionHooks(ref().container());
+        const auto account = hooks->accountProfileId ? hooks->accountProfileId() : std::nullopt;
         if (account != profile->id) {
             continue;
         }
@@ -218,8 +220,8 @@ base::Task<void> ProfilesAction::deleteProfile(int64_t id) {
         co_return;
     }
     container.notifier(currentProfileIdProvider).setState(std::nullopt);
-    if (actionHooks().setRunning) {
-        actionHooks().setRunning(false);
+    if (const auto hooks = actionHooks(container); hooks->setRunning) {
+        hooks->setRunning(false);
     }
 }
 
@@ -231,7 +233,7 @@ base::Task<void> ProfilesAction::clearEffect(int64_t id) {
     }
     std::exception_ptr error;
     try {
-        auto t = actionCore().clearEffect(id);
+        auto t = actionCore(ref().container()).clearEffect(id);
         co_await std::move(t);
     } catch (...) {
         error = std::current_exception();
@@ -260,8 +262,8 @@ void ProfilesAction::updateCurrentSelectedMap(const std::string& groupName,
     Profile next = *current;
     next.selectedMap.set(groupName, proxyName);
     container.notifier(db::profilesProvider).put(next);
-    if (actionHooks().recordLineKey) {
-        actionHooks().recordLineKey(next.id, groupName, proxyName);
+    if (const auto hooks = actionHooks(container); hooks->recordLineKey) {
+        hooks->recordLineKey(next.id, groupName, proxyName);
     }
 }
 

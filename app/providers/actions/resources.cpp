@@ -90,9 +90,10 @@ void ScriptsAction::putScript(const Script& script) {
         return;
     }
     auto current = ProfilesExt::getProfile(container.read(db::profilesProvider), *id);
+    const auto hooks = actionHooks(container);
     if (current && current->extendType == ExtendType::script && current->scriptId == script.id &&
-        actionHooks().applyProfileDebounce) {
-        actionHooks().applyProfileDebounce(false);
+        hooks->applyProfileDebounce) {
+        hooks->applyProfileDebounce(false);
     }
 }
 

@@ -103,11 +103,8 @@ public:
                 resolver, [] { return IpcCoreTransport::create(windowsPipeName()); }),
             home_);
         runOnQt(core_->start());
-        CoreService* core = core_.get();
-        actionHooks().core = [core]() -> CoreHandlerInterface* { return core; };
     }
     ~StoreHome() {
-        actionHooks().core = {};
         seam::setDownloads({});
         downloads_->close();
         runOnQt(core_->close());
@@ -120,6 +117,9 @@ public:
     }
     // Joins a new container to the store: the account's hooks and the helper's reader.
     void attach(reactive::Container& container) {
+        updateActionHooks(container, [core = core_.get()](ActionHooks& hooks) {
+            hooks.core = [core]() -> CoreHandlerInterface* { return core; };
+        });
         downloads_->setReader(&container);
         joins_ = std::make_unique<PlatformAccountJoins>(container, *downloads_);
         profiles_ = container.listen<db::ProfileList>(db::profilesProvider,

@@ -141,9 +141,7 @@ const reactive::Family<orlith::Brightness, reactive::Provider<orlith::ColorSchem
                                                                             : colors.darkSeed;
                     seed = s.value_or(colors.accentColor);
                 }
-                ColorSchemeKey key{seed, brightness,
-                                   static_cast<orlith::ColorStyle>(std::get<0>(theme)),
-                                   std::get<2>(theme)};
+                ColorSchemeKey key{seed, brightness, std::get<0>(theme), std::get<2>(theme)};
                 return colorSchemeCache().get(key, makeColorScheme);
             });
     });
@@ -187,20 +185,7 @@ public:
     void addLog(base::LogLevel level, const std::string& payload,
                 const std::string& dateTime) override {
         Log log;
-        switch (level) {
-            case base::LogLevel::debug:
-                log.logLevel = LogLevel::debug;
-                break;
-            case base::LogLevel::info:
-                log.logLevel = LogLevel::info;
-                break;
-            case base::LogLevel::warning:
-                log.logLevel = LogLevel::warning;
-                break;
-            case base::LogLevel::error:
-                log.logLevel = LogLevel::error;
-                break;
-        }
+        log.logLevel = level;
         log.payload = payload;
         log.dateTime = dateTime;
         globalState().container().notifier(logsProvider).add(std::move(log));

@@ -1,7 +1,5 @@
 #include "app/ui/list_item.h"
 
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/providers/app.h"
 #include "app/ui/inline_message.h"
 #include "app/view_pieces/config_item.h"
@@ -24,7 +22,6 @@
 #include "orlith_ui/state_layer.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/switch.h"
-#include "orlith_ui/ui_localizations.h"
 #include "reactive/container.h"
 
 namespace velquin {
@@ -142,9 +139,7 @@ TEST_F(ListItemTest, AnOptionsRowOpensItsMenuAndMarksOnlyAKnownValue) {
                       const engine::DoubleAnimationPtr&) -> ViewPtr { return row; },
                 s);
         };
-        return make<orlith::UiLocalizationsScope>(
-            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-            make<engine::SizedBox>(600.0, 400.0, make<engine::Navigator>(o)));
+        return make<engine::SizedBox>(600.0, 400.0, make<engine::Navigator>(o));
     };
     auto checks = [&] {
         std::vector<std::optional<bool>> out;
@@ -240,10 +235,7 @@ TEST_F(ListItemTest, AConfigToggleFollowsTheStateAndWritesThroughTheRef) {
     o.onChanged = [](reactive::ViewRef& ref, bool v) {
         ref.notifier(hotKeyRecordingProvider).setState(v);
     };
-    show(make<reactive::ProviderScope>(
-        container,
-        make<AppLocalizationsScope>(AppLocalizations::load(Locale{QStringLiteral("en"), {}, {}}),
-                                    column(make<ConfigToggleItem>(o)))));
+    show(make<reactive::ProviderScope>(container, column(make<ConfigToggleItem>(o))));
     auto value = [&] {
         return static_cast<const orlith::Switch&>(
                    tester.find(tester.findByType<orlith::Switch>())->view())
@@ -285,11 +277,9 @@ TEST_F(ListItemTest, AnOpenRowShowsItsPageOnEveryView) {
                 s);
         };
         show(make<engine::SizedBox>(std::nullopt, std::nullopt));
-        show(make<orlith::UiLocalizationsScope>(
-            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-            make<orlith::ViewScope>(
-                size, c.mobile, engine::Size{},
-                make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o)))));
+        show(make<orlith::ViewScope>(
+            size, c.mobile, engine::Size{},
+            make<engine::SizedBox>(600.0, 600.0, make<engine::Navigator>(o))));
         EXPECT_EQ(tester.find(tester.findByText("Trailing")) != nullptr, c.ownTrailing);
         EXPECT_EQ(tester.findByType<orlith::GlyphIcon>().size(), c.ownTrailing ? 0u : 1u);
         auto containers = tester.findByType<orlith::OpenContainer>();

@@ -1,19 +1,17 @@
 // The home shell beside the navigation sidebar, over the app's container.
 #include <gtest/gtest.h>
 
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/l10n/tests/qstring_printer.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/view.h"
 #include "app/state.h"
 #include "app/view_pieces/app_sidebar.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/virtual_loop.h"
 #include "engine/focus/actions.h"
 #include "engine/focus/focus_view.h"
 #include "engine/testing/view_tester.h"
-#include "engine/views/directionality.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/icons/glyphs.h"
 #include "orlith_ui/media_query.h"
@@ -55,17 +53,11 @@ protected:
         if (!shell) {
             shell = make<engine::SizedBox>(std::nullopt, std::nullopt);
         }
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
         ViewPtr v =
             make<AppSidebarContainer>(make<engine::KeyedSubtree>(std::move(shell), shellKey));
-        v = make<engine::Directionality>(direction,
-                                         engine::defaultShortcutsAndActions(std::move(v)));
-        v = make<orlith::UiLocalizationsScope>(std::make_shared<AppUiLocalizations>(l10n),
-                                               std::move(v));
-        v = make<AppLocalizationsScope>(l10n, std::move(v));
-        v = make<orlith::Theme>(orlith::ThemeData::create(), std::move(v));
-        v = make<orlith::MediaQuery>(media, std::move(v));
-        tester.pumpView(make<reactive::ProviderScope>(*c, std::move(v)));
+        tester.pumpView(testing::withAppScopes(
+            *c, engine::defaultShortcutsAndActions(std::move(v)),
+            {.size = {width, 700}, .theme = theme, .direction = direction, .media = media}));
         tester.pumpAndSettle();
         loop.runUntilIdle();
     }
@@ -79,6 +71,7 @@ protected:
     base::VirtualLoop loop;
     std::unique_ptr<reactive::Container> c = makeContainer({});
     orlith::MediaQueryData media;
+    const orlith::ThemeDataPtr theme = orlith::ThemeData::create();
     engine::TextDirection direction = engine::TextDirection::ltr;
     engine::KeyPtr shellKey = engine::uniqueKey();
     engine::ViewTester tester{{1280, 700}};

@@ -2,17 +2,16 @@
 // views over the app's container with a recording shell.
 #include <gtest/gtest.h>
 
-#include "app/l10n/app_localizations_scope.h"
 #include "app/l10n/tests/qstring_printer.h"
 #include "app/providers/actions/system.h"
 #include "app/providers/actions/tests/action_fixture.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/view_pieces/window_header.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/overlay.h"
 #include "engine/services/fake_native_channel.h"
 #include "engine/testing/view_tester.h"
-#include "engine/views/directionality.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/media_query.h"
@@ -174,18 +173,10 @@ protected:
     }
 
     void show(ViewPtr child, orlith::Brightness brightness = orlith::Brightness::light) {
-        orlith::MediaQueryData media;
-        media.size = {1280, 880};
         orlith::ThemeData::Options theme;
         theme.brightness = brightness;
-        tester.pumpView(make<reactive::ProviderScope>(
-            c(), make<orlith::MediaQuery>(
-                     media,
-                     make<orlith::Theme>(orlith::ThemeData::create(theme),
-                                         make<AppLocalizationsScope>(
-                                             AppLocalizations::load(*getLocaleForString("en")),
-                                             make<engine::Directionality>(
-                                                 engine::TextDirection::ltr, std::move(child)))))));
+        tester.pumpView(testing::withAppScopes(c(), std::move(child),
+                                               {.theme = orlith::ThemeData::create(theme)}));
         loop.runUntilIdle();
         tester.pump();
     }

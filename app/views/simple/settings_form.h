@@ -10,7 +10,8 @@
 
 namespace velquin {
 
-// A SimpleSection made in one place: GCC 12 misreads its empty optional texts as uninitialised.
+// A SimpleSection made in one place: GCC 12 misreads its empty optional texts as uninitialised
+// (the one place may go with GCC 12).
 engine::ViewPtr settingsSection(std::vector<engine::ViewPtr> rows,
                                 std::optional<QString> title = {},
                                 std::optional<QString> footer = {});

@@ -809,7 +809,7 @@ base::Task<void> StorePaymentState::viewBlockingOrder() {
     }
     const PlatformOrder blocking = *blockingOrder;
     // A named builder: GCC 12 frees a capturing lambda temporary of a co_await expression
-    // from the wrong place.
+    // from the wrong place (goes with GCC 12).
     const std::function<engine::ViewPtr(engine::BuildContext&)> builder =
         [blocking](engine::BuildContext&) -> engine::ViewPtr {
         return engine::make<StorePaymentPage>(blocking.plan, blocking.period, blocking.tradeNumber);

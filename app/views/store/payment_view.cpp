@@ -745,7 +745,7 @@ base::Task<void> StorePaymentState::chooseMethod() {
     }
     const std::vector<PlatformPaymentMethod> list = *methods;
     // A named builder: GCC 12 destroys a lambda made inside the awaited call's arguments twice
-    // once the coroutine resumes.
+    // once the coroutine resumes (goes with GCC 12).
     orlith::SheetBuilder builder = [this, alive, list](engine::BuildContext& sheet) -> ViewPtr {
         std::vector<ViewPtr> rows;
         if (*alive) {

@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/actions/command_shell.h"
 #include "app/providers/actions/common.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/providers/config.h"
 #include "app/providers/platform_public.h"
 #include "app/state.h"
@@ -69,19 +70,6 @@ TEST(AboutChannelGlyph, KnownNamesAndTheChainForTheRest) {
     for (const char* other : {"link", "discord", ""})
         EXPECT_EQ(aboutChannelGlyph(other), MeGlyphs::link()) << other;
 }
-
-class RecordingShell final : public CommandShell {
-public:
-    std::vector<std::pair<BannerLevel, QString>> banners;
-    std::vector<QString> alerts;
-    void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
-        banners.emplace_back(level, text);
-    }
-    base::Task<void> showAlert(QString text, QString title) override {
-        alerts.push_back(title + ": " + text);
-        co_return;
-    }
-};
 
 class BannerUi final : public StateUi {
 public:
@@ -149,7 +137,7 @@ protected:
         globalState().setPackageInfo({"Velquin", "velquin", "1.4.0", "140"});
         previousShell_ = setCommandShell(&shell);
         previousUi_ = setStateUi(&ui);
-        previousSource_ = setUpdateSource(&updates);
+        globalState().container().notifier(updateSourceProvider).setState(updates);
         dialogs().setUrlLauncher([this](QString url) -> base::Task<bool> {
             launched.push_back(url);
             co_return launches;
@@ -160,7 +148,6 @@ protected:
         t.pumpAndSettle();
         loop.runUntilIdle();
         dialogs().setUrlLauncher({});
-        setUpdateSource(previousSource_);
         setStateUi(previousUi_);
         setCommandShell(previousShell_);
         globalState().setContainer(makeContainer({}));
@@ -168,22 +155,13 @@ protected:
     }
 
     void show() {
-        orlith::OrlithApp::Options o;
+        orlith::OrlithApp::Options o = testing::appRoot(engine::Size(700, 880));
         o.theme = orlith::ThemeData::create();
         o.navigatorKey = rootNavigatorKey();
-        o.locale = QStringLiteral("en");
-        o.localizationsDelegates = appLocalizationsDelegates();
-        o.supportedLocales = Application::supportedLocales();
-        o.builder = [](engine::BuildContext&, engine::ViewPtr navigator) -> engine::ViewPtr {
-            return make<orlith::ViewScope>(engine::Size(700, 880), false, engine::Size(0, 0),
-                                           std::move(navigator));
-        };
         o.home = make<AboutView>();
-        t.pumpView(make<reactive::ProviderScope>(
-            globalState().container(),
-            make<ScreenLinksScope>(
-                testing::appLinks(),
-                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+        t.pumpView(testing::withAppScopes(globalState().container(),
+                                          make<orlith::OrlithApp>(std::move(o)),
+                                          {.size = engine::Size(700, 880)}));
         frames();
     }
     void frames(int n = 3) {
@@ -209,9 +187,9 @@ protected:
     base::VirtualLoop loop;
     engine::ViewTester t{{700, 880}};
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-    RecordingShell shell;
+    testing::RecordingShell shell;
     BannerUi ui;
-    SlowUpdates updates;
+    std::shared_ptr<SlowUpdates> updates = std::make_shared<SlowUpdates>();
     std::vector<PlatformAboutChannel> channels;
     bool failChannels = false;
     int channelLoads = 0;
@@ -221,7 +199,6 @@ protected:
 private:
     CommandShell* previousShell_ = nullptr;
     StateUi* previousUi_ = nullptr;
-    UpdateSource* previousSource_ = nullptr;
 };
 
 TEST_F(AboutViewTest, FiveQuickTapsOnTheMarkSwitchDeveloperModeOnEachTime) {
@@ -255,13 +232,13 @@ TEST_F(AboutViewTest, TwoQuickPressesMakeOneUpdateCheck) {
     frames(1);
     loop.advance(base::Millis{1500});
     frames();
-    EXPECT_EQ(updates.checks, 1);
+    EXPECT_EQ(updates->checks, 1);
     EXPECT_EQ(shell.alerts,
               (std::vector<QString>{l10n.checkUpdate() + ": " + l10n.checkUpdateError()}));
     t.tap(byKey("about-check-update"));
     loop.advance(base::Millis{1500});
     frames();
-    EXPECT_EQ(updates.checks, 2);
+    EXPECT_EQ(updates->checks, 2);
 }
 
 TEST_F(AboutViewTest, NoChannelsLeaveNoHeading) {

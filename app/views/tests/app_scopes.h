@@ -1,12 +1,14 @@
 #pragma once
 // The scopes the app's root view puts above every screen, for screen tests and benchmarks:
 // the provider container, the screens' links, the media, the theme, the app's and the kit's
-// texts in one locale, the view scope and the text direction.
+// texts in one locale, the view scope and the text direction; and the kit's root app view as
+// the app sets it up, for screens that need it.
 
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "app/application.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
@@ -16,6 +18,7 @@
 #include "engine/views/directionality.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
+#include "orlith_ui/orlith_app.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
 #include "reactive/container.h"
@@ -42,6 +45,22 @@ inline const std::shared_ptr<const ScreenLinks>& appLinks() {
     static const std::shared_ptr<const ScreenLinks> links =
         std::make_shared<const ScreenLinks>(appScreenLinks());
     return links;
+}
+
+// The kit's root app view as the app's root view sets it up (the app's texts and locales, in
+// English, and a view scope of `size`), for a screen that needs the root's routes, overlay or
+// banners; it goes inside withAppScopes.
+inline orlith::OrlithApp::Options appRoot(engine::Size size, bool compact = false) {
+    orlith::OrlithApp::Options o;
+    o.locale = QStringLiteral("en");
+    o.localizationsDelegates = appLocalizationsDelegates();
+    o.supportedLocales = Application::supportedLocales();
+    o.builder = [size, compact](engine::BuildContext&,
+                                engine::ViewPtr navigator) -> engine::ViewPtr {
+        return engine::make<orlith::ViewScope>(size, compact, engine::Size(0, 0),
+                                               std::move(navigator));
+    };
+    return o;
 }
 
 inline engine::ViewPtr withAppScopes(reactive::Container& container, engine::ViewPtr child,

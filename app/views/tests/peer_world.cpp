@@ -136,19 +136,12 @@ void PeerWorld::drop(PeerClient& client, engine::ViewTester& tester) {
 
 void PeerWorld::show(PeerClient& client, engine::ViewTester& tester, engine::Size size,
                      engine::ViewPtr home) {
-    const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
     orlith::ThemeData::Options theme;
     theme.colorScheme =
         orlith::seededColorScheme(orlith::Brightness::light, orlith::Color::fromArgb32(0xFFF47735));
-    orlith::OrlithApp::Options o;
+    orlith::OrlithApp::Options o = testing::appRoot(size);
     o.theme = orlith::ThemeData::create(theme);
     o.navigatorKey = client.navigatorKey;
-    o.locale = QStringLiteral("en");
-    o.localizationsDelegates = appLocalizationsDelegates();
-    o.supportedLocales = Application::supportedLocales();
-    o.builder = [size](engine::BuildContext&, engine::ViewPtr navigator) -> engine::ViewPtr {
-        return make<orlith::ViewScope>(size, false, engine::Size(0, 0), std::move(navigator));
-    };
     PeerClient* c = &client;
     o.home =
         make<reactive::Consumer>([c, home](engine::BuildContext& context, reactive::ViewRef& ref) {
@@ -157,11 +150,8 @@ void PeerWorld::show(PeerClient& client, engine::ViewTester& tester, engine::Siz
             return home ? home : make<engine::SizedBox>(10.0, 10.0);
         });
     tester.setSize(size);
-    tester.pumpView(make<reactive::ProviderScope>(
-        *client.container,
-        make<ScreenLinksScope>(
-            client.links ? client.links : appLinks(),
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+    tester.pumpView(testing::withAppScopes(*client.container, make<orlith::OrlithApp>(std::move(o)),
+                                           {.size = size, .links = client.links}));
     tester.pump(100ms);
 }
 
@@ -297,7 +287,6 @@ PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra)
         resolver, [] { return IpcCoreTransport::create(windowsPipeName()); });
     core_ = std::make_shared<CoreService>(std::move(lifecycle), home_);
     core_->setCallObserver([this](CoreMethod m) { wire.emplace_back(wireName(m)); });
-    actionHooks().core = [core = core_.get()]() -> CoreHandlerInterface* { return core; };
     setCommandShell(&shell);
     setStateUi(ui_.get());
 
@@ -311,14 +300,17 @@ PeerApp::PeerApp(PeerWorld& world, std::vector<reactive::Override> extra)
     client.container = &globalState().container();
     reactive::Container& c = *client.container;
     c.notifier(appVisibleProvider).setState(true);
+    updateActionHooks(c, [&c, core = core_.get()](ActionHooks& hooks) {
+        hooks.core = [core]() -> CoreHandlerInterface* { return core; };
+        hooks.applyProfileDebounce = [&c](bool force) {
+            c.notifier(setupActionProvider).applyProfileDebounce(force);
+        };
+        hooks.setRunning = [&c](bool running) {
+            c.notifier(setupActionProvider).setRunning(running).detach();
+        };
+    });
     downloads_->setReader(&c);
     joins_ = std::make_unique<PlatformAccountJoins>(c, *downloads_);
-    actionHooks().applyProfileDebounce = [&c](bool force) {
-        c.notifier(setupActionProvider).applyProfileDebounce(force);
-    };
-    actionHooks().setRunning = [&c](bool running) {
-        c.notifier(setupActionProvider).setRunning(running).detach();
-    };
     profiles_ = c.listen<db::ProfileList>(db::profilesProvider, [](const auto&, const auto&) {});
     settings_ = c.listen<Config>(configProvider, [](const auto&, const auto&) {});
     mixedPort = freePort();
@@ -334,7 +326,6 @@ PeerApp::~PeerApp() {
     settings_ = {};
     joins_.reset();
     downloads_->setReader(nullptr);
-    actionHooks() = {};
     globalState().setContainer(nullptr);
     client.container = nullptr;
     base::Task<CoreLifecycleResult> closing = core_->close();

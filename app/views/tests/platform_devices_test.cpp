@@ -12,6 +12,7 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/platform_devices.h"
 #include "app/views/simple/screens.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -131,21 +132,13 @@ protected:
     void show(double width = 1280, bool settled = true) {
         const engine::Size size(width, 880);
         t.setSize(size);
-        orlith::OrlithApp::Options o;
+        orlith::OrlithApp::Options o = testing::appRoot(size);
         o.theme = orlith::ThemeData::create();
         o.navigatorKey = rootNavigatorKey();
-        o.locale = QStringLiteral("en");
-        o.localizationsDelegates = appLocalizationsDelegates();
-        o.supportedLocales = Application::supportedLocales();
-        o.builder = [size](engine::BuildContext&, engine::ViewPtr navigator) -> engine::ViewPtr {
-            return make<orlith::ViewScope>(size, false, engine::Size(0, 0), std::move(navigator));
-        };
         o.home = make<PlatformDevicesPage>();
-        t.pumpView(make<reactive::ProviderScope>(
-            *w.container,
-            make<ScreenLinksScope>(
-                std::make_shared<const ScreenLinks>(links),
-                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+        t.pumpView(testing::withAppScopes(
+            *w.container, make<orlith::OrlithApp>(std::move(o)),
+            {.size = size, .links = std::make_shared<const ScreenLinks>(links)}));
         if (!settled) {
             // Spinners never settle: a few frames only.
             for (int i = 0; i < 6; ++i) {

@@ -67,20 +67,12 @@ protected:
     }
 
     void show(bool caller = true) {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
         orlith::ThemeData::Options theme;
         theme.colorScheme = orlith::seededColorScheme(orlith::Brightness::light,
                                                       orlith::Color::fromArgb32(0xFFF47735));
-        orlith::OrlithApp::Options o;
+        orlith::OrlithApp::Options o = testing::appRoot(engine::Size(700, 880));
         o.theme = orlith::ThemeData::create(theme);
         o.navigatorKey = navigatorKey;
-        o.locale = QStringLiteral("en");
-        o.localizationsDelegates = appLocalizationsDelegates();
-        o.supportedLocales = Application::supportedLocales();
-        o.builder = [](engine::BuildContext&, engine::ViewPtr navigator) -> engine::ViewPtr {
-            return make<orlith::ViewScope>(engine::Size(700, 880), false, engine::Size(0, 0),
-                                           std::move(navigator));
-        };
         o.home = caller ? engine::ViewPtr(make<reactive::Consumer>(
                               [this](engine::BuildContext& context, reactive::ViewRef& ref) {
                                   callerContext = &context;
@@ -89,11 +81,8 @@ protected:
                               },
                               engine::valueKey("caller")))
                         : engine::ViewPtr(make<engine::SizedBox>(10.0, 10.0));
-        t.pumpView(make<reactive::ProviderScope>(
-            *w.container,
-            make<ScreenLinksScope>(
-                testing::appLinks(),
-                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+        t.pumpView(testing::withAppScopes(*w.container, make<orlith::OrlithApp>(std::move(o)),
+                                          {.size = engine::Size(700, 880)}));
         t.pump(100ms);
     }
     // Opens the login page through the gate.

@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/actions/command_shell.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/providers/app.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_notifications.h"
@@ -62,14 +63,6 @@ Json item(const std::string& id, Json extra = Json::object()) {
     }
     return j;
 }
-
-class BannerShell final : public CommandShell {
-public:
-    std::vector<std::pair<BannerLevel, QString>> banners;
-    void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
-        banners.emplace_back(level, text);
-    }
-};
 
 base::Task<std::filesystem::path> pathTask(std::filesystem::path p) {
     co_return p;
@@ -245,7 +238,7 @@ protected:
                                                             *w->storage, w->http, w->http);
                 return service;
             })});
-    BannerShell shell;
+    testing::RecordingShell shell;
     engine::ViewTester t{{1280, 880}};
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
 

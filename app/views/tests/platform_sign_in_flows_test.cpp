@@ -19,6 +19,7 @@
 #include "app/views/platform_qr_confirm.h"
 #include "app/views/platform_qr_panel.h"
 #include "app/views/simple/screens.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/delay.h"
 #include "base/file_ops.h"
 #include "base/testing/scoped_temp_dir.h"
@@ -122,31 +123,21 @@ protected:
     }
 
     void show(engine::ViewPtr home) {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
         orlith::ThemeData::Options theme;
         theme.colorScheme = orlith::seededColorScheme(orlith::Brightness::light,
                                                       orlith::Color::fromArgb32(0xFFF47735));
-        orlith::OrlithApp::Options o;
+        orlith::OrlithApp::Options o = testing::appRoot(engine::Size(700, 1400));
         o.theme = orlith::ThemeData::create(theme);
         o.navigatorKey = navigatorKey;
-        o.locale = QStringLiteral("en");
-        o.localizationsDelegates = appLocalizationsDelegates();
-        o.supportedLocales = Application::supportedLocales();
-        o.builder = [](engine::BuildContext&, engine::ViewPtr navigator) -> engine::ViewPtr {
-            return make<orlith::ViewScope>(engine::Size(700, 1400), false, engine::Size(0, 0),
-                                           std::move(navigator));
-        };
         o.home = make<reactive::Consumer>(
             [this, home](engine::BuildContext& context, reactive::ViewRef& ref) {
                 callerContext = &context;
                 callerRef = &ref;
                 return home ? home : make<engine::SizedBox>(10.0, 10.0);
             });
-        t.pumpView(make<reactive::ProviderScope>(
-            *w.container,
-            make<ScreenLinksScope>(
-                std::make_shared<const ScreenLinks>(links),
-                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+        t.pumpView(testing::withAppScopes(*w.container, make<orlith::OrlithApp>(std::move(o)),
+                                          {.size = engine::Size(700, 1400),
+                                           .links = std::make_shared<const ScreenLinks>(links)}));
         t.pump(100ms);
     }
     void signIn() {

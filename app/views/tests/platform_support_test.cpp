@@ -143,19 +143,12 @@ protected:
     void show(engine::Size size = {1280, 880}, bool mobile = false) {
         tester.reset();
         tester = std::make_unique<engine::ViewTester>(size);
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
         orlith::ThemeData::Options theme;
         theme.colorScheme = orlith::seededColorScheme(orlith::Brightness::light,
                                                       orlith::Color::fromArgb32(0xFFF47735));
-        orlith::OrlithApp::Options o;
+        orlith::OrlithApp::Options o = testing::appRoot(size, mobile);
         o.theme = orlith::ThemeData::create(theme);
         o.navigatorKey = navigatorKey;
-        o.locale = QStringLiteral("en");
-        o.localizationsDelegates = appLocalizationsDelegates();
-        o.supportedLocales = Application::supportedLocales();
-        o.builder = [size, mobile](engine::BuildContext&, engine::ViewPtr nav) -> engine::ViewPtr {
-            return make<orlith::ViewScope>(size, mobile, engine::Size(0, 0), std::move(nav));
-        };
         if (mobile)
             o.home = make<PlatformSupportPage>();
         else
@@ -167,11 +160,8 @@ protected:
                     return make<PlatformSupportSection>(section);
                 },
                 engine::valueKey("caller"));
-        T().pumpView(make<reactive::ProviderScope>(
-            *w->container,
-            make<ScreenLinksScope>(
-                testing::appLinks(),
-                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
+        T().pumpView(testing::withAppScopes(*w->container, make<orlith::OrlithApp>(std::move(o)),
+                                            {.size = size, .compact = mobile}));
         T().pump(100ms);
     }
     void settle() {

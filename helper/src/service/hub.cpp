@@ -762,7 +762,7 @@ struct Server {
 
 // Runs `fn` on a blocking worker and resumes here with its result or its exception. Only
 // trivially destructible temporaries appear in the co_await expression: GCC 12 destroys
-// non-trivial ones there twice.
+// non-trivial ones there twice (the restriction goes with GCC 12).
 template <typename Fn>
 awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
     using R = std::invoke_result_t<Fn>;
@@ -800,7 +800,7 @@ std::string describe(const std::exception_ptr& e) {
     }
 }
 
-Response pingWork(CoreManager& core, const std::string& digest) {
+Response pingWork(CoreSlot& core, const std::string& digest) {
     if (digest.size() != 64 || digest != core.digest()) {
         core.log().push("Helper ping rejected a Core SHA256 mismatch");
         return withProtocol(errorReply("coreSha256Mismatch", "Core SHA256 mismatch", 409));
@@ -816,7 +816,7 @@ Response pingWork(CoreManager& core, const std::string& digest) {
     }
 }
 
-Response startWork(CoreManager& core, const StartParams& params) {
+Response startWork(CoreSlot& core, const StartParams& params) {
     auto outcome = core.handleStart(params.address, params.sessionId);
     if (auto* reply = std::get_if<StartReply>(&outcome)) {
         return jsonReply(startJson(*reply), 200);
@@ -825,7 +825,7 @@ Response startWork(CoreManager& core, const StartParams& params) {
     return errorReply(e.code, e.message, e.status, e.osError);
 }
 
-Response stopWork(CoreManager& core, const StopParams& params) {
+Response stopWork(CoreSlot& core, const StopParams& params) {
     auto outcome = core.handleStop(params.sessionId);
     if (auto* reply = std::get_if<StopReply>(&outcome)) {
         return jsonReply(stopJson(*reply), reply->status);
@@ -899,7 +899,7 @@ public:
                 co_return co_await finish(reply);
             }
             Handled discarded = co_await discardBody();
-            CoreManager& core = *server_.config.core;
+            CoreSlot& core = *server_.config.core;
             Response res;
             // Opening the core file may block (a slow or busy disk): that waits on a blocking
             // worker, never on the loop that serves the other connections.
@@ -941,7 +941,7 @@ public:
                 co_return Handled{
                     errorReply("internalError", "unhandled Helper request rejection", 500), true};
             }
-            CoreManager& core = *server_.config.core;
+            CoreSlot& core = *server_.config.core;
             Response res;
             if (start) {
                 auto params = parseStartParams(*body);
@@ -1280,7 +1280,7 @@ awaitable<void> serve(Server& server, tcp::acceptor& acceptor) {
     }
 
     os::deleteRuntimeKey();
-    CoreManager& core = *config.core;
+    CoreSlot& core = *config.core;
     auto release = [&core] {
         core.releaseOnShutdown();
         return 0;

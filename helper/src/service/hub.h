@@ -88,7 +88,7 @@ struct ServerConfig {
     std::string ownerSid;
     StopSignal* stop = nullptr;
     os::StatusHandle* status = nullptr;  // none in tests
-    std::shared_ptr<CoreManager> core;
+    std::shared_ptr<CoreSlot> core;
     // Until this long after the stop, open connections may finish; then they are closed.
     int drainLimitMs = 10000;
     int requestReadTimeoutMs = 10000;

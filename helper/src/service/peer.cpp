@@ -200,14 +200,14 @@ std::filesystem::path defaultCoreExecutablePath() {
     return self.parent_path() / "VelquinCore.exe";
 }
 
-std::shared_ptr<CoreManager> CoreManager::create(Options options) {
+std::shared_ptr<CoreSlot> CoreSlot::create(Options options) {
     if (!options.corePath) {
         options.corePath = defaultCoreExecutablePath;
     }
-    return std::shared_ptr<CoreManager>(new CoreManager(std::move(options)));
+    return std::shared_ptr<CoreSlot>(new CoreSlot(std::move(options)));
 }
 
-std::optional<std::uint32_t> CoreManager::managedPid() {
+std::optional<std::uint32_t> CoreSlot::managedPid() {
     std::lock_guard guard(coreLock_);
     if (!slot_) {
         return std::nullopt;
@@ -215,7 +215,7 @@ std::optional<std::uint32_t> CoreManager::managedPid() {
     return slot_->process->pid();
 }
 
-std::optional<Failure> CoreManager::terminateCore() {
+std::optional<Failure> CoreSlot::terminateCore() {
     if (!slot_) {
         return std::nullopt;
     }
@@ -240,8 +240,8 @@ std::optional<Failure> CoreManager::terminateCore() {
     }
 }
 
-std::variant<StartReply, ApiError> CoreManager::handleStart(const std::string& address,
-                                                            const std::string& sessionId) {
+std::variant<StartReply, ApiError> CoreSlot::handleStart(const std::string& address,
+                                                         const std::string& sessionId) {
     if (!isCoreAddress(address)) {
         return ApiError{400, "invalidRequest", "invalid Core address", std::nullopt};
     }
@@ -295,7 +295,7 @@ std::variant<StartReply, ApiError> CoreManager::handleStart(const std::string& a
     return StartReply{sessionId, pid};
 }
 
-std::variant<StopReply, ApiError> CoreManager::handleStop(const std::string& sessionId) {
+std::variant<StopReply, ApiError> CoreSlot::handleStop(const std::string& sessionId) {
     if (!isSessionId(sessionId)) {
         return ApiError{400, "invalidRequest", "invalid Core session ID", std::nullopt};
     }
@@ -313,14 +313,14 @@ std::variant<StopReply, ApiError> CoreManager::handleStop(const std::string& ses
     return StopReply{200, sessionId, true, std::nullopt};
 }
 
-void CoreManager::releaseOnShutdown() {
+void CoreSlot::releaseOnShutdown() {
     std::lock_guard guard(coreLock_);
     if (auto failure = terminateCore()) {
         log().push("Helper could not stop the managed Core on shutdown: " + failure->message());
     }
 }
 
-void CoreManager::pump(std::unique_ptr<os::PipeReader> reader, std::uint64_t generation) {
+void CoreSlot::pump(std::unique_ptr<os::PipeReader> reader, std::uint64_t generation) {
     LineSplitter splitter;
     auto emit = [this](std::string line) { log().push(std::move(line)); };
     char buffer[8192];
@@ -336,7 +336,7 @@ void CoreManager::pump(std::unique_ptr<os::PipeReader> reader, std::uint64_t gen
     endOfLifeCheck(generation);
 }
 
-void CoreManager::endOfLifeCheck(std::uint64_t generation) {
+void CoreSlot::endOfLifeCheck(std::uint64_t generation) {
     Clock& clock = *options_.clock;
     std::int64_t deadline = clock.nowMs() + kTerminateDeadlineMs;
     for (;;) {

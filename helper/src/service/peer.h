@@ -95,7 +95,9 @@ private:
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string toValidUtf8(std::string_view bytes);
 
-class CoreManager : public std::enable_shared_from_this<CoreManager> {
+// The one place that holds the managed core (or none): its start, verification, stop and the
+// pump of its standard error.
+class CoreSlot : public std::enable_shared_from_this<CoreSlot> {
 public:
     struct Options {
         std::string digest = kCoreSha256;
@@ -110,8 +112,8 @@ public:
             os::openCoreImage;
     };
 
-    static std::shared_ptr<CoreManager> create(Options options);
-    static std::shared_ptr<CoreManager> create() { return create(Options{}); }
+    static std::shared_ptr<CoreSlot> create(Options options);
+    static std::shared_ptr<CoreSlot> create() { return create(Options{}); }
 
     std::variant<StartReply, ApiError> handleStart(const std::string& address,
                                                    const std::string& sessionId);
@@ -135,7 +137,7 @@ private:
         std::uint64_t generation = 0;
     };
 
-    explicit CoreManager(Options options) : options_(std::move(options)) {}
+    explicit CoreSlot(Options options) : options_(std::move(options)) {}
     // Caller holds coreLock_. Ends the core and empties the slot, or leaves it as it was.
     std::optional<Failure> terminateCore();
     void pump(std::unique_ptr<os::PipeReader> reader, std::uint64_t generation);

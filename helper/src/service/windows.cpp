@@ -312,7 +312,7 @@ void serviceMain() {
         config.ownerSid = *owner;
         config.stop = &stop;
         config.status = status.get();
-        config.core = CoreManager::create();
+        config.core = CoreSlot::create();
         runServer(config);
     } catch (const std::exception&) {
         ok = false;

@@ -78,7 +78,8 @@ protected:
             {[helper](std::string url) { return helper->getFileResponseForUrl(std::move(url)); },
              {}});
         control_ = net::makeCurlHttpClient(options);
-        actionHooks().core = [core = core_.get()]() -> CoreHandlerInterface* { return core; };
+        ActionHooks hooks;
+        hooks.core = [core = core_.get()]() -> CoreHandlerInterface* { return core; };
 
         container_ = makeContainer({
             platformStorageProvider.overrideWithValue(storage_),
@@ -88,6 +89,7 @@ protected:
             coreLifecycleProvider.overrideWithValue(lifecycle_),
             initProvider.overrideWithValue(true),
             appVisibleProvider.overrideWithValue(false),
+            actionHooksProvider.overrideWithValue(std::make_shared<const ActionHooks>(hooks)),
         });
         downloads_->setReader(container_.get());
         joins_ = std::make_unique<PlatformAccountJoins>(*container_, *downloads_);
@@ -105,7 +107,6 @@ protected:
         downloads_->setReader(nullptr);
         container_.reset();
         loop_.runUntilIdle();
-        actionHooks().core = {};
         seam::setDownloads({});
         downloads_->close();
         service_->close();
@@ -212,7 +213,7 @@ TEST_F(AccountStoreTest, TheSubscriptionIsAStoredUrlProfileFromSignInToSignOut) 
     const int64_t id = *state().profileId;
     EXPECT_EQ(c().read(currentProfileIdProvider), id);
     EXPECT_TRUE(canConnect(c()));
-    EXPECT_EQ(actionHooks().accountProfileId(), id);
+    EXPECT_EQ(actionHooks(c())->accountProfileId(), id);
     loop_.runUntilIdle();
     EXPECT_THAT(plans(), ElementsAre("Velquin Pro on sale", "Velquin Renewal on sale"));
 
@@ -264,7 +265,7 @@ TEST_F(AccountStoreTest, TheSubscriptionIsAStoredUrlProfileFromSignInToSignOut) 
     EXPECT_TRUE(storedRow(1));
     EXPECT_EQ(c().read(currentProfileIdProvider), 1);
     EXPECT_FALSE(canConnect(c()));
-    EXPECT_FALSE(actionHooks().accountProfileId());
+    EXPECT_FALSE(actionHooks(c())->accountProfileId());
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 #include "app/features/form/form_page.h"
 
 #include "app/features/form/form_row.h"
-#include "app/l10n/app_localizations_delegate.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/views/simple/tests/page_fixture.h"
 #include "orlith_ui/app_bar.h"
-#include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/sheet_scope.h"
-#include "orlith_ui/ui_localizations.h"
 
 namespace velquin {
 namespace {
@@ -20,13 +16,7 @@ protected:
     void showPage(ViewPtr page, std::optional<orlith::SheetType> sheet = {}) {
         if (sheet)
             page = make<orlith::SheetProvider>(*sheet, page);
-        const Locale en{QStringLiteral("en"), {}, {}};
-        show(make<AppLocalizationsScope>(
-            AppLocalizations::load(en),
-            make<orlith::UiLocalizationsScope>(
-                AppUiLocalizationsDelegate().load(en),
-                make<orlith::ViewScope>(size, false, engine::Size{},
-                                        make<engine::SizedBox>(600.0, 700.0, page)))));
+        show(make<engine::SizedBox>(600.0, 700.0, page));
     }
     ViewPtr form(std::optional<QString> error) {
         return make<FormPage>(

@@ -1,6 +1,5 @@
 #include "app/features/form/form_row.h"
 
-#include "app/l10n/app_localizations_scope.h"
 #include "app/views/simple/tests/page_fixture.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/tooltip.h"
@@ -14,9 +13,7 @@ using engine::ViewPtr;
 class FormRowTest : public testing::PageTest {
 protected:
     ViewPtr inPage(ViewPtr child, double width = 400) {
-        return make<AppLocalizationsScope>(
-            AppLocalizations::load(Locale{QStringLiteral("en"), {}, {}}),
-            make<engine::SizedBox>(width, std::nullopt, std::move(child)));
+        return make<engine::SizedBox>(width, std::nullopt, std::move(child));
     }
     engine::Element* field() { return tester.find(tester.findByType<orlith::TextFormField>()); }
 };

@@ -203,7 +203,9 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
         return 1;
     }
     CoreService* service = core.get();
-    actionHooks().core = [service]() -> CoreHandlerInterface* { return service; };
+    updateActionHooks(*container, [service](ActionHooks& hooks) {
+        hooks.core = [service]() -> CoreHandlerInterface* { return service; };
+    });
     auto& action = container->notifier(profilesActionProvider);
     try {
         if (add) {
@@ -247,7 +249,6 @@ int profileCommand(dev::DevContext& ctx, const std::vector<std::string>& args) {
         ctx.out << "failed: " << failureText(std::current_exception()) << "\n";
         status = 1;
     }
-    actionHooks().core = {};
     finish();
     return status;
 }

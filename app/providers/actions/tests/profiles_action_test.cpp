@@ -72,13 +72,6 @@ protected:
 
     void SetUp() override {
         openDatabase();
-        actionHooks() = {[this]() -> CoreHandlerInterface* { return &core; },
-                         [this](bool force) { events.push_back(force ? "apply force" : "apply"); },
-                         [this](bool running) { events.push_back(running ? "run" : "stop"); },
-                         [this] { return accountProfile; },
-                         [this](int64_t id, const std::string& g, const std::string& n) {
-                             events.push_back("line " + std::to_string(id) + " " + g + " " + n);
-                         }};
         previous = seam::setDownloads(
             {[this](std::string url) -> base::Task<net::HttpResponse> {
                  downloads.push_back(url);
@@ -97,6 +90,15 @@ protected:
              },
              {}});
         openContainer();
+        container->notifier(actionHooksProvider)
+            .setState(std::make_shared<const ActionHooks>(ActionHooks{
+                [this]() -> CoreHandlerInterface* { return &core; },
+                [this](bool force) { events.push_back(force ? "apply force" : "apply"); },
+                [this](bool running) { events.push_back(running ? "run" : "stop"); },
+                [this] { return accountProfile; },
+                [this](int64_t id, const std::string& g, const std::string& n) {
+                    events.push_back("line " + std::to_string(id) + " " + g + " " + n);
+                }}));
     }
 
     ProfilesAction& action() { return container->notifier(profilesActionProvider); }

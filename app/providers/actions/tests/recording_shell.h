@@ -1,6 +1,6 @@
 #pragma once
-// A command shell that records what the commands ask of the window, the tray, the clipboard
-// and the process, and answers messages from a list.
+// The tests' command shell: records what the commands and screens ask of the window, the tray,
+// the clipboard, the settings file and the process, and answers messages from a list.
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,9 @@ namespace velquin::testing {
 class RecordingShell final : public CommandShell {
 public:
     std::vector<std::pair<BannerLevel, QString>> banners;
+    std::vector<QString> alerts;  // "title: text"
     std::vector<int> exits;
+    std::vector<Config> saved;
     int saves = 0;
     int hides = 0;
     int trayShutdowns = 0;
@@ -26,6 +28,10 @@ public:
     std::vector<std::optional<bool>> answers;  // given to the messages in order
     bool elevate = false;
     std::vector<QString> elevated;
+    std::vector<TrayState> trayStates;
+    // Runs for each tray update after it is recorded; none: nothing more.
+    std::function<base::Task<void>(reactive::Container&, std::optional<Traffic>, TrayState)>
+        onUpdateTray;
 
     base::Task<std::optional<bool>> showMessage(QString, QString title, std::optional<QString>,
                                                 std::optional<QString>) override {
@@ -39,6 +45,7 @@ public:
     }
     base::Task<void> showAlert(QString text, QString title) override {
         titles.push_back(title + ": " + text);
+        alerts.push_back(title + ": " + text);
         co_return;
     }
     bool runElevated(const QString& file, const QString&) override {
@@ -56,6 +63,14 @@ public:
     }
     bool hasTray() const override { return true; }
     bool trayIconShown() const override { return trayIcon; }
+    base::Task<void> updateTray(reactive::Container& container, std::optional<Traffic> traffic,
+                                TrayState state) override {
+        trayStates.push_back(state);
+        if (onUpdateTray) {
+            auto update = onUpdateTray;
+            co_await update(container, std::move(traffic), std::move(state));
+        }
+    }
     base::Task<void> shutdownTray() override {
         ++trayShutdowns;
         co_return;
@@ -64,8 +79,9 @@ public:
         clipboard.push_back(text);
         co_return;
     }
-    base::Task<bool> saveConfig(Config) override {
+    base::Task<bool> saveConfig(Config config) override {
         ++saves;
+        saved.push_back(std::move(config));
         co_return true;
     }
     base::Task<void> releaseSystemProxy() override {

@@ -54,11 +54,6 @@ protected:
 
     void SetUp() override {
         openDatabase();
-        actionHooks() = {};
-        actionHooks().core = [this]() -> CoreHandlerInterface* { return &core; };
-        actionHooks().applyProfileDebounce = [this](bool force) {
-            events.push_back(force ? "apply force" : "apply");
-        };
         previous = seam::setDownloads(
             {{}, [this](std::string url) -> base::Task<net::HttpResponse> {
                  fetched.push_back(url);
@@ -71,6 +66,12 @@ protected:
                  co_return r;
              }});
         openContainer();
+        updateActionHooks(*container, [this](ActionHooks& hooks) {
+            hooks.core = [this]() -> CoreHandlerInterface* { return &core; };
+            hooks.applyProfileDebounce = [this](bool force) {
+                events.push_back(force ? "apply force" : "apply");
+            };
+        });
     }
 
     std::vector<std::string> sentMethods() {

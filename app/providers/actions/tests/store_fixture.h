@@ -39,7 +39,6 @@ protected:
     void TearDown() override {
         loop.runUntilIdle();
         container.reset();
-        actionHooks() = {};
         seam::setDownloads(previous);
         db::setAppDatabase(nullptr);
         loop.run(database->close());

@@ -48,17 +48,13 @@ class UpdateActionTest : public ActionTest {
 protected:
     void SetUp() override {
         ActionTest::SetUp();
-        setUpdateSource(&updates);
-        updates.release =
+        c().notifier(updateSourceProvider).setState(updates);
+        updates->release =
             UpdateCheckResult{QStringLiteral("v2.0.0"), QStringLiteral("- faster"), std::nullopt};
-    }
-    void TearDown() override {
-        setUpdateSource(nullptr);
-        ActionTest::TearDown();
     }
     CommonAction& common() { return c().notifier(commonActionProvider); }
     UpdateDownloadState state() { return c().read(updateDownloadStateProvider); }
-    FakeUpdates updates;
+    std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
 };
 
 TEST_F(UpdateActionTest, SkippingAReleaseHidesItFromTheAutomaticCheckOnly) {
@@ -67,7 +63,7 @@ TEST_F(UpdateActionTest, SkippingAReleaseHidesItFromTheAutomaticCheckOnly) {
     EXPECT_EQ(c().read(appSettingProvider).skippedUpdate, std::optional<std::string>("v2.0.0"));
     EXPECT_FALSE(finish(common().autoCheckUpdate()));
     EXPECT_EQ(shell.titles.size(), 1u);
-    finish(common().checkUpdateResultHandle(updates.release, true));  // the about page
+    finish(common().checkUpdateResultHandle(updates->release, true));  // the about page
     EXPECT_EQ(shell.titles.size(), 2u);
     finish(common().checkUpdateResultHandle(std::nullopt, true));
     EXPECT_EQ(shell.titles.back(),
@@ -88,9 +84,9 @@ TEST_F(UpdateActionTest, ProgressIsPublishedPerStepAndAtTheLastByte) {
          {2000000, 4100000, 199999999, 200000000}},
     };
     for (const auto& k : cases) {
-        updates.progress.clear();
+        updates->progress.clear();
         for (int64_t r : k.reports) {
-            updates.progress.emplace_back(r, k.expected);
+            updates->progress.emplace_back(r, k.expected);
         }
         std::vector<int64_t> seen;
         auto sub = c().listen<UpdateDownloadState>(
@@ -100,7 +96,7 @@ TEST_F(UpdateActionTest, ProgressIsPublishedPerStepAndAtTheLastByte) {
                 }
             });
         shell.answers = {true};
-        finish(common().checkUpdateResultHandle(updates.release, true));
+        finish(common().checkUpdateResultHandle(updates->release, true));
         loop.runUntilIdle();
         loop.advance(base::Millis{100});
         EXPECT_EQ(seen, k.published);
@@ -112,18 +108,18 @@ TEST_F(UpdateActionTest, ProgressIsPublishedPerStepAndAtTheLastByte) {
 }
 
 TEST_F(UpdateActionTest, AMismatchedDigestInstallsNothingAndADeclinedPromptKeepsTheFile) {
-    updates.digestMatches = false;
+    updates->digestMatches = false;
     shell.answers = {true, std::nullopt};
-    finish(common().checkUpdateResultHandle(updates.release, true));
+    finish(common().checkUpdateResultHandle(updates->release, true));
     loop.advance(base::Millis{100});
     EXPECT_TRUE(std::holds_alternative<std::monostate>(state()));
     EXPECT_THAT(shell.titles,
                 ElementsAre(QStringLiteral("New version found"), QStringLiteral("Update failed")));
     EXPECT_TRUE(shell.elevated.empty());
 
-    updates.digestMatches = true;
+    updates->digestMatches = true;
     shell.answers = {true, std::nullopt};
-    finish(common().checkUpdateResultHandle(updates.release, true));
+    finish(common().checkUpdateResultHandle(updates->release, true));
     loop.advance(base::Millis{100});
     ASSERT_TRUE(std::holds_alternative<UpdateReady>(state()));
     finish(common().installUpdate());  // the elevation prompt is declined

@@ -1,5 +1,5 @@
 // GCC 12 reports the optional texts of views built here as maybe-uninitialized (a false
-// positive of its inliner).
+// positive of its inliner; goes with GCC 12).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "app/views/simple/agent/agent_center.h"

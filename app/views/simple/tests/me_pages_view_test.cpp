@@ -11,6 +11,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/l10n/l10n_labels.h"
 #include "app/providers/actions/command_shell.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/domain_routing.h"
@@ -178,14 +179,6 @@ TEST(MeLanguage, OptionsAndTheirSavedTexts) {
         EXPECT_EQ(meInvitationsVisible(c.present, c.enabled, c.agent), c.visible);
 }
 
-class BannerShell final : public CommandShell {
-public:
-    std::vector<std::pair<BannerLevel, QString>> banners;
-    void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
-        banners.emplace_back(level, text);
-    }
-};
-
 class MePagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -270,7 +263,7 @@ protected:
     }();
     std::unique_ptr<LocalNotificationService> notifications =
         std::make_unique<LocalNotificationService>(facility);
-    BannerShell shell;
+    testing::RecordingShell shell;
     engine::ViewTester t{{720, 2400}};
     ScreenLinks links = appScreenLinks();
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));

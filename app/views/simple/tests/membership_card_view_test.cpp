@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/membership_card.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -24,22 +25,13 @@ class MembershipCardViewTest : public ::testing::Test {
 protected:
     void SetUp() override { engine::ensureGuiApplication(); }
     void show() {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = {520, 900};
-        t.pumpView(make<reactive::ProviderScope>(
+        t.pumpView(testing::withAppScopes(
             *w.container,
-            make<orlith::MediaQuery>(
-                media, make<orlith::Theme>(
-                           orlith::ThemeData::create(),
-                           make<AppLocalizationsScope>(
-                               l10n, make<engine::Directionality>(
-                                         engine::TextDirection::ltr,
-                                         make<engine::Align>(
-                                             engine::Alignment::topCenter(),
-                                             engine::column({make<PlatformMembershipCard>(true),
-                                                             make<PlatformMembershipCard>(false),
-                                                             make<PlatformLogoutButton>()}))))))));
+            make<engine::Align>(engine::Alignment::topCenter(),
+                                engine::column({make<PlatformMembershipCard>(true),
+                                                make<PlatformMembershipCard>(false),
+                                                make<PlatformLogoutButton>()})),
+            {.size = {520, 900}}));
         t.pump(100ms);
     }
     bool shows(const char* text) { return !t.findByText(QString::fromUtf8(text)).empty(); }

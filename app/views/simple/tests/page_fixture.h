@@ -1,13 +1,11 @@
 #pragma once
-// The kit's scopes (theme, media, direction) above a view under test.
+// The app's scopes (testing::withAppScopes) above a view under test, at the top left.
 
 #include <gtest/gtest.h>
 
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
-#include "engine/views/directionality.h"
-#include "orlith_ui/media_query.h"
-#include "orlith_ui/theme.h"
 
 namespace velquin::testing {
 
@@ -19,12 +17,14 @@ protected:
     engine::TextDirection direction = engine::TextDirection::ltr;
     orlith::ThemeDataPtr theme = orlith::ThemeData::create();
 
-    engine::ViewPtr wrap(engine::ViewPtr child) const {
-        return engine::make<orlith::MediaQuery>(
-            media, engine::make<orlith::Theme>(
-                       theme, engine::make<engine::Directionality>(
-                                  direction, engine::make<engine::Align>(
-                                                 engine::Alignment::topLeft(), std::move(child)))));
+    // The container of the scopes; a test may put its own below them.
+    reactive::Container appContainer;
+
+    engine::ViewPtr wrap(engine::ViewPtr child) {
+        return withAppScopes(
+            appContainer,
+            engine::make<engine::Align>(engine::Alignment::topLeft(), std::move(child)),
+            {.size = size, .theme = theme, .direction = direction, .media = media});
     }
     void show(engine::ViewPtr child) {
         media.size = size;

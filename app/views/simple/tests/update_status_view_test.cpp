@@ -8,6 +8,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/actions/tests/action_fixture.h"
 #include "app/views/simple/update_status.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -26,17 +27,10 @@ class UpdateStatusViewTest : public testing::ActionTest {
 protected:
     void show() {
         engine::ensureGuiApplication();
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        t.pumpView(make<reactive::ProviderScope>(
-            c(), make<orlith::MediaQuery>(
-                     orlith::MediaQueryData{},
-                     make<orlith::Theme>(
-                         orlith::ThemeData::create(),
-                         make<AppLocalizationsScope>(
-                             l10n, make<engine::Directionality>(
-                                       engine::TextDirection::ltr,
-                                       make<engine::Align>(engine::Alignment::topCenter(),
-                                                           make<SimpleUpdateStatus>(10.0))))))));
+        t.pumpView(testing::withAppScopes(
+            c(),
+            make<engine::Align>(engine::Alignment::topCenter(), make<SimpleUpdateStatus>(10.0)),
+            {.size = {600, 300}}));
         t.pump(100ms);
     }
     engine::Element* byKey(const char* key) { return t.find(t.findByKey(engine::valueKey(key))); }

@@ -1,4 +1,5 @@
-// GCC 12 reports the optional<vector> of reactive::AsyncValue as maybe-uninitialized.
+// GCC 12 reports the optional<vector> of reactive::AsyncValue as maybe-uninitialized (goes with
+// GCC 12).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "app/views/store/dev/store_shots.h"

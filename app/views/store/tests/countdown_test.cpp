@@ -6,11 +6,10 @@
 #include <ctime>
 
 #include "app/l10n/app_localizations.h"
-#include "app/l10n/app_localizations_scope.h"
 #include "app/views/store/countdown.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
-#include "engine/views/directionality.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
 
@@ -65,23 +64,16 @@ class CountdownTest : public ::testing::Test {
 protected:
     void SetUp() override { engine::ensureGuiApplication(); }
     void show(PlatformOrder order) {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = {400, 200};
-        t.pumpView(make<orlith::MediaQuery>(
-            media,
-            make<orlith::Theme>(
-                orlith::ThemeData::create(),
-                make<AppLocalizationsScope>(
-                    l10n, make<engine::Directionality>(
-                              engine::TextDirection::ltr,
-                              make<engine::Align>(engine::Alignment::topLeft(),
-                                                  make<StoreOrderCountdown>(
-                                                      std::move(order), [this] { ++expired; },
-                                                      [this] {
-                                                          ++clockReads;
-                                                          return nowMs;
-                                                      })))))));
+        t.pumpView(
+            testing::withAppScopes(container,
+                                   make<engine::Align>(engine::Alignment::topLeft(),
+                                                       make<StoreOrderCountdown>(
+                                                           std::move(order), [this] { ++expired; },
+                                                           [this] {
+                                                               ++clockReads;
+                                                               return nowMs;
+                                                           })),
+                                   {.size = {400, 200}}));
     }
     QString shown() {
         auto found = t.findByType<engine::RichText>();
@@ -92,6 +84,7 @@ protected:
         return all;
     }
 
+    reactive::Container container;
     engine::ViewTester t{{400, 200}};
     int64_t nowMs = 1'000'000'000;
     int expired = 0;

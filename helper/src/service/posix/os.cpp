@@ -162,7 +162,8 @@ bool readWholeFile(const std::filesystem::path& path, std::string& out) {
 // Written to a temporary beside the target and moved over it, so readers see whole files.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& text, mode_t mode) {
     std::filesystem::path tmp = path;
-    std::string suffix = ".";  // appended piecewise: GCC 12 warns falsely on "." + s + ".tmp"
+    // Appended piecewise: GCC 12 warns falsely on "." + s + ".tmp" (goes with GCC 12).
+    std::string suffix = ".";
     suffix += std::to_string(::getpid());
     suffix += ".tmp";
     tmp += suffix;

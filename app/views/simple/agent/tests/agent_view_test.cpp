@@ -14,6 +14,7 @@
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/actions/command_shell.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/providers/platform_agent.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/agent/agent_center.h"
@@ -102,14 +103,6 @@ Json commission(int id) {
             {"amount", 900},
             {"status", "settled"}};
 }
-
-class BannerShell final : public CommandShell {
-public:
-    std::vector<std::pair<BannerLevel, QString>> banners;
-    void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
-        banners.emplace_back(level, text);
-    }
-};
 
 class AgentScreensTest : public ::testing::Test {
 protected:
@@ -243,7 +236,7 @@ protected:
     }
 
     std::unique_ptr<testing::AccountWorld> w = std::make_unique<testing::AccountWorld>();
-    BannerShell shell;
+    testing::RecordingShell shell;
     engine::ViewTester t{{720, 1200}};
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
     Json overview = overviewJson("none", false);

@@ -15,6 +15,7 @@
 #include "app/l10n/app_localizations_delegate.h"
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/actions/command_shell.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "app/providers/config.h"
 #include "app/providers/platform_agent.h"
 #include "app/providers/platform_invite.h"
@@ -51,14 +52,6 @@ using Request = net::HttpRequest;
 using testing::Answer;
 
 const char* kLink = "https://velquin.example/register?code=DEMO42";
-
-class BannerShell final : public CommandShell {
-public:
-    std::vector<std::pair<BannerLevel, QString>> banners;
-    void showBanner(const QString& text, BannerLevel level, std::function<void()>) override {
-        banners.emplace_back(level, text);
-    }
-};
 
 class InviteViewTest : public ::testing::Test {
 protected:
@@ -142,7 +135,7 @@ protected:
     std::vector<int> pages;
 
     std::unique_ptr<testing::AccountWorld> w = std::make_unique<testing::AccountWorld>();
-    BannerShell shell;
+    testing::RecordingShell shell;
     engine::FakeClipboard clipboard;
     engine::ClipboardOverride clipboardOverride{clipboard};
     engine::ViewTester t{{720, 1600}};
