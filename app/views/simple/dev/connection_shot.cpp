@@ -1,9 +1,11 @@
 #include "app/views/simple/dev/connection_shot.h"
 
 #include "app/common/dev/dev_support.h"
+#include "app/core/core_method_exception.h"
 #include "app/enum/page_label.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/setup.h"
+#include "app/providers/actions/simple_connection.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"
@@ -16,9 +18,9 @@
 namespace velquin::dev {
 
 const std::vector<std::string>& connectionShotStates() {
-    static const std::vector<std::string> states = {"signed-out", "signed-in",   "connected",
-                                                    "direct",     "failed",      "suspended",
-                                                    "expired",    "update-ready"};
+    static const std::vector<std::string> states = {"signed-out", "signed-in",    "connected",
+                                                    "direct",     "failed",       "suspended",
+                                                    "expired",    "update-ready", "port-in-use"};
     return states;
 }
 
@@ -40,6 +42,13 @@ bool prepareConnectionShot(reactive::Container& c, const std::string& state) {
     if (state == "failed") {
         // The core went away under a started connection.
         c.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+    }
+    if (state == "port-in-use") {
+        // Another program holds the mixed port: the connect failed with the core's reason.
+        c.notifier(simpleConnectionActionProvider)
+            .setState(reactive::AsyncValue<Empty>::error(std::make_exception_ptr(
+                CoreMethodException(QStringLiteral("port_in_use"), QStringLiteral("address in use"),
+                                    nlohmann::json{{"port", 7890}}))));
     }
     if (state == "update-ready") {
         c.notifier(updateDownloadStateProvider)
