@@ -70,12 +70,15 @@ base::Task<void> ProfilesAction::putProfile(Profile profile) {
     std::exception_ptr error;
     try {
         co_await std::move(stored);
+        // The row first, then the file takes the name that the row stands for.
+        co_await ProfileExtension::commitStaged(profile.id);
     } catch (...) {
         error = std::current_exception();
     }
     if (!error) {
         co_return;
     }
+    ProfileExtension::discardStaged(profile.id);
     if (fresh) {
         // Nothing refers to the file of a profile that was never stored.
         if (madeCurrent && ref().container().read(currentProfileIdProvider) == profile.id) {
@@ -88,7 +91,7 @@ base::Task<void> ProfilesAction::putProfile(Profile profile) {
 }
 
 base::Task<Profile> ProfilesAction::downloadProfile(Profile profile) {
-    auto t = ProfileExtension::update(std::move(profile), coreValidator());
+    auto t = ProfileExtension::update(std::move(profile), coreValidator(), true);
     co_return co_await std::move(t);
 }
 
@@ -136,7 +139,18 @@ base::Task<void> ProfilesAction::doUpdate(Profile profile) {
     merged.subscriptionInfo = downloaded.subscriptionInfo;
     merged.lastUpdateDate = downloaded.lastUpdateDate;
     auto written = now.putStored(merged);
-    co_await std::move(written);
+    std::exception_ptr failed;
+    try {
+        co_await std::move(written);
+        co_await ProfileExtension::commitStaged(id);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        // The stored row keeps the file it names.
+        ProfileExtension::discardStaged(id);
+        std::rethrow_exception(failed);
+    }
     if (ref().container().read(currentProfileIdProvider) == id) {
         if (actionHooks().applyProfileDebounce) {
             actionHooks().applyProfileDebounce(false);
@@ -224,6 +238,7 @@ base::Task<void> ProfilesAction::deleteProfile(int64_t id) {
 }
 
 base::Task<void> ProfilesAction::clearEffect(int64_t id) {
+    ProfileExtension::discardStaged(id);
     const std::filesystem::path file = co_await appPath().getProfilePath(std::to_string(id));
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
