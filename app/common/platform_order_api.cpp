@@ -1,5 +1,7 @@
 #include "app/common/platform_order_api.h"
 
+#include <unordered_set>
+
 #include "app/common/platform_account_records.h"
 
 namespace velquin {
@@ -47,7 +49,12 @@ Json orderBody(int64_t planId, PlatformPlanPeriod period, const std::string& cou
 base::Task<PlatformPlanList> PlatformOrderApi::plans(std::optional<std::string> token) {
     const char* path = token ? "user/plan/fetch" : "guest/plan/fetch";
     const std::vector<Json> items = co_await api_.requestList(path, callWith(std::move(token)));
-    co_return readList<PlatformPlan>(items);
+    PlatformPlanList plans = readList<PlatformPlan>(items);
+    // A plan is listed once, where the service first names it; a repeated id is the same plan.
+    std::unordered_set<int64_t> seen;
+    std::erase_if(plans,
+                  [&seen](const PlatformPlan& plan) { return !seen.insert(plan.id).second; });
+    co_return plans;
 }
 
 base::Task<PlatformOrderQuote> PlatformOrderApi::previewOrder(std::string token, int64_t planId,

@@ -122,6 +122,28 @@ TEST(PlatformPlansTest, PreloadLoadsTheGuestListAndTheAccountsAfterSignIn) {
     EXPECT_THROW(std::rethrow_exception(failed.errorOrNull()), PlatformApiException);
 }
 
+TEST(PlatformPlansTest, APlanIdNamedManyTimesIsListedOnceWhereItFirstStands) {
+    AccountWorld w;
+    base::Json plans = base::Json::array();
+    for (int i = 0; i < 10000; ++i) {
+        plans.push_back({{"id", 7}, {"name", i == 0 ? "First" : "Again"}});
+        if (i == 5000) {
+            plans.push_back({{"id", 8}, {"name", "Other"}});
+        }
+    }
+    w.routes["GET guest/plan/fetch"] = [plans](const net::HttpRequest&, const base::Json&) {
+        return Answer{200, {{"data", plans}}};
+    };
+    w.run(preloadPlatformData(*w.container));
+    const auto v = w.container->read(platformPlansProvider);
+    ASSERT_TRUE(v.hasData());
+    std::vector<std::string> names;
+    for (const auto& p : *v.valueOrNull()) {
+        names.push_back(std::to_string(p.id) + " " + p.name);
+    }
+    EXPECT_THAT(names, ElementsAre("7 First", "8 Other"));
+}
+
 TEST(PlatformPlansTest, PriceTexts) {
     struct Case {
         int64_t cents;
