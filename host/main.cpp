@@ -87,17 +87,23 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path socket = platform::handOverSocketPath();
     using velquin::host::StartHandOver;
+    // An instance that holds the socket but does not answer (stopped, or stuck): this start
+    // says so on the start-up error page, since a launcher shows no standard error.
+    bool notTaken = false;
     switch (velquin::host::handOverToRunningInstance(args, socket)) {
         case StartHandOver::handedOver:
             return 0;
         case StartHandOver::notTaken:
             std::fputs(velquin::host::kNotTakenMessage, stderr);
-            return 1;
+            notTaken = true;
+            break;
         case StartHandOver::firstInstance:
             break;
     }
     if (!hasDisplay()) {
-        std::fputs("Velquin: no display to open the window on\n", stderr);
+        if (!notTaken) {
+            std::fputs("Velquin: no display to open the window on\n", stderr);
+        }
         return 1;
     }
     velquin::host::holdTermination();
@@ -132,23 +138,29 @@ int main(int argc, char** argv) {
             platform::kQtWebViewModule));
 
     bool othersListening = false;
+    // A start that is not the instance listens for no other start.
     velquin::host::NativePlugins plugins = velquin::host::registerPlugins(
-        engine::ChannelMessenger::instance(), *window, socket, &othersListening);
+        engine::ChannelMessenger::instance(), *window, notTaken ? std::filesystem::path() : socket,
+        &othersListening);
     if (othersListening) {
         // Another start won the race to the socket: it is the instance.
         if (velquin::host::handOverToRunningInstance(args, socket) == StartHandOver::handedOver) {
             return 0;
         }
         std::fputs(velquin::host::kNotTakenMessage, stderr);
-        return 1;
+        notTaken = true;
     }
-    if (auto link = velquin::host::startLink(args)) {
+    if (auto link = velquin::host::startLink(args); link && !notTaken) {
         platform::DeepLinks::instance().deliver(*link);
     }
     velquin::host::routeTerminationToTheApp(&app);
 
     WindowAppHost host(*window);
-    velquin::main(args, host);
+    if (notTaken) {
+        velquin::showInstanceNotAnswering(host);
+    } else {
+        velquin::main(args, host);
+    }
     releaseFreeMemoryAfter(kFirstMemoryRelease);
     const int code = QApplication::exec();
     // The engine's views are children of the window.
