@@ -1,8 +1,10 @@
 #include "app/views/simple/dev/connection_shot.h"
 
 #include "app/common/dev/dev_support.h"
+#include "app/core/core_event.h"
 #include "app/core/core_method_exception.h"
 #include "app/enum/page_label.h"
+#include "app/l10n/current_localizations.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/actions/simple_connection.h"
@@ -18,9 +20,9 @@
 namespace velquin::dev {
 
 const std::vector<std::string>& connectionShotStates() {
-    static const std::vector<std::string> states = {"signed-out", "signed-in",    "connected",
-                                                    "direct",     "failed",       "suspended",
-                                                    "expired",    "update-ready", "port-in-use"};
+    static const std::vector<std::string> states = {
+        "signed-out", "signed-in", "connected",    "direct",      "failed",
+        "suspended",  "expired",   "update-ready", "port-in-use", "core-stalled"};
     return states;
 }
 
@@ -34,7 +36,8 @@ bool connect(reactive::Container& c) {
 }  // namespace
 
 bool prepareConnectionShot(reactive::Container& c, const std::string& state) {
-    if (state == "connected" || state == "direct" || state == "failed" || state == "suspended") {
+    if (state == "connected" || state == "direct" || state == "failed" || state == "suspended" ||
+        state == "core-stalled") {
         if (!connect(c)) {
             return false;
         }
@@ -42,6 +45,13 @@ bool prepareConnectionShot(reactive::Container& c, const std::string& state) {
     if (state == "failed") {
         // The core went away under a started connection.
         c.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+    }
+    if (state == "core-stalled") {
+        // The core stopped answering under the connection: its loss as the core service tells it.
+        coreEventManager().sendEvent(
+            CoreEvent{CoreEventType::crash,
+                      base::Json(currentAppLocalizations().coreUnresponsiveTip().toStdString())});
+        pumpFor(500);
     }
     if (state == "port-in-use") {
         // Another program holds the mixed port: the connect failed with the core's reason.
