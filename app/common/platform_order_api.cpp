@@ -1,6 +1,8 @@
 #include "app/common/platform_order_api.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "app/common/platform_account_records.h"
 
@@ -49,11 +51,20 @@ Json orderBody(int64_t planId, PlatformPlanPeriod period, const std::string& cou
 base::Task<PlatformPlanList> PlatformOrderApi::plans(std::optional<std::string> token) {
     const char* path = token ? "user/plan/fetch" : "guest/plan/fetch";
     const std::vector<Json> items = co_await api_.requestList(path, callWith(std::move(token)));
-    PlatformPlanList plans = readList<PlatformPlan>(items);
-    // A plan is listed once, where the service first names it; a repeated id is the same plan.
-    std::unordered_set<int64_t> seen;
-    std::erase_if(plans,
-                  [&seen](const PlatformPlan& plan) { return !seen.insert(plan.id).second; });
+    const PlatformPlanList read = readList<PlatformPlan>(items);
+    // A plan is listed once, where the service first names it. Plans that share an id and
+    // differ are the variants of one tier (the store groups them); a plan named again is not.
+    PlatformPlanList plans;
+    std::unordered_map<int64_t, std::vector<size_t>> byId;
+    for (const PlatformPlan& plan : read) {
+        std::vector<size_t>& kept = byId[plan.id];
+        const bool again =
+            std::any_of(kept.begin(), kept.end(), [&](size_t i) { return plans[i] == plan; });
+        if (!again) {
+            kept.push_back(plans.size());
+            plans.push_back(plan);
+        }
+    }
     co_return plans;
 }
 
