@@ -313,6 +313,10 @@ base::Task<void> commitStaged(int64_t id) {
     }
 }
 
+bool isStaged(int64_t id) {
+    return stagedFiles().contains(id);
+}
+
 void discardStaged(int64_t id) {
     auto& map = stagedFiles();
     if (const auto it = map.find(id); it != map.end()) {

@@ -57,6 +57,8 @@ base::Task<Profile> update(Profile profile, ProfileValidator validator, bool sta
 base::Task<void> commitStaged(int64_t id);
 // Deletes the staged file of the profile, if any.
 void discardStaged(int64_t id);
+// Whether a file of the profile waits for commitStaged.
+bool isStaged(int64_t id);
 // A url profile whose file is missing is downloaded; every other profile gives none.
 base::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile,
                                                          ProfileValidator validator);

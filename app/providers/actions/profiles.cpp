@@ -62,9 +62,12 @@ base::Task<void> ProfilesAction::putProfile(Profile profile) {
     auto& container = ref().container();
     auto& profiles = container.notifier(db::profilesProvider);
     const bool fresh = !ProfilesExt::getProfile(profiles.state(), profile.id).has_value();
+    // A staged file takes its name only after the row: the profile becomes current once its
+    // file is there, so nothing that follows the current profile reads a missing file.
+    const bool staged = ProfileExtension::isStaged(profile.id);
     auto stored = profiles.putStored(profile);
     const bool madeCurrent = !container.read(currentProfileIdProvider);
-    if (madeCurrent) {
+    if (madeCurrent && !staged) {
         container.notifier(currentProfileIdProvider).setState(profile.id);
     }
     std::exception_ptr error;
@@ -72,6 +75,9 @@ base::Task<void> ProfilesAction::putProfile(Profile profile) {
         co_await std::move(stored);
         // The row first, then the file takes the name that the row stands for.
         co_await ProfileExtension::commitStaged(profile.id);
+        if (madeCurrent && staged && !container.read(currentProfileIdProvider)) {
+            container.notifier(currentProfileIdProvider).setState(profile.id);
+        }
     } catch (...) {
         error = std::current_exception();
     }

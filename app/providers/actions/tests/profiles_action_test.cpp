@@ -198,6 +198,25 @@ TEST_F(ProfilesActionTest, AFailedDatabaseWriteIsAFailureAndLeavesNoFile) {
     failInserts(false);
 }
 
+// What follows the current profile (the connection applies it) reads its file at once: a new
+// profile becomes current only once its file has taken its name.
+TEST_F(ProfilesActionTest, ANewProfileBecomesCurrentOnceItsFileIsThere) {
+    std::vector<bool> fileWhenCurrent;
+    auto watch = container->listen<std::optional<int64_t>>(
+        currentProfileIdProvider, [&](const auto&, const std::optional<int64_t>& id) {
+            if (id) {
+                fileWhenCurrent.push_back(fs::exists(file(*id)));
+            }
+        });
+    const Profile downloaded = loop.run(action().downloadProfile(urlProfile(5, "First")));
+    EXPECT_EQ(current(), std::nullopt);
+    loop.run(action().putProfile(downloaded));
+    EXPECT_EQ(current(), 5);
+    EXPECT_THAT(fileWhenCurrent, ElementsAre(true));
+    EXPECT_EQ(readFile(file(5)), body);
+    watch.cancel();
+}
+
 TEST_F(ProfilesActionTest, UpdateMergesIntoWhatIsStoredByThen) {
     action().putProfile(urlProfile(5)).detach();
     hold.emplace();
