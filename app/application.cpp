@@ -358,7 +358,7 @@ ApplicationHooks ApplicationHooks::app() {
     };
     h.startLinks = [](std::function<void()> activate, std::function<void(QUrl)> onLink) {
         linkManager()
-            .initAppLinksListen([](QString) {}, std::move(activate), std::move(onLink))
+            .initAppLinksListen(tellProfileLinkNotUsed, std::move(activate), std::move(onLink))
             .detach();
     };
     h.stopLinks = [] { linkManager().destroy(); };

@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include <QByteArray>
+#include <QLocale>
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,9 @@
 #include "app/core/system_facade.h"
 #include "app/database/database.h"
 #include "app/database/rows.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/current_localizations.h"
+#include "app/l10n/locale.h"
 #include "app/pages/error.h"
 #include "app/pages/home.h"
 #include "app/startup_joins.h"
@@ -192,6 +196,19 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
 
 void main(std::vector<std::string> args, AppHost& host) {
     runStartup(std::move(args), host).detach();
+}
+
+void showInstanceNotAnswering(AppHost& host) {
+    installErrorGuard();
+    std::optional<Locale> locale = getLocaleForString(QLocale::system().name());
+    AppLocalizations::load(locale.value_or(Locale{QStringLiteral("en"), {}, {}}));
+    const QString text = currentAppLocalizations().instanceNotAnswering();
+    commonPrint.log(QStringLiteral("start-up failed: ") + text, base::LogLevel::error);
+    host.runApp(engine::make<RootMediaQuery>(engine::make<InitErrorApp>(
+        text, QString(), InitErrorAction(), [] { return exitAfterInitFailure(); })));
+    if (Window* w = window()) {
+        w->showInitFailure([] { exitAfterInitFailure().detach(); }).detach();
+    }
 }
 
 }  // namespace velquin

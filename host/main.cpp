@@ -100,17 +100,23 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path socket = platform::handOverSocketPath();
     using velquin::host::StartHandOver;
+    // An instance that holds the socket but does not answer (stopped, or stuck): this start
+    // says so on the start-up error page, since a launcher shows no standard error.
+    bool notTaken = false;
     switch (velquin::host::handOverToRunningInstance(args, socket)) {
         case StartHandOver::handedOver:
             return 0;
         case StartHandOver::notTaken:
             std::fputs(velquin::host::kNotTakenMessage, stderr);
-            return 1;
+            notTaken = true;
+            break;
         case StartHandOver::firstInstance:
             break;
     }
     if (!hasDisplay()) {
-        std::fputs("Velquin: no display to open the window on\n", stderr);
+        if (!notTaken) {
+            std::fputs("Velquin: no display to open the window on\n", stderr);
+        }
         return 1;
     }
     velquin::host::holdTermination();
@@ -143,25 +149,34 @@ int main(int argc, char** argv) {
             platform::kWebViewProgram));
 
     bool othersListening = false;
+    // A start that is not the instance listens for no other start.
     velquin::host::NativePlugins plugins = velquin::host::registerPlugins(
-        engine::ChannelMessenger::instance(), *window, socket, &othersListening);
+        engine::ChannelMessenger::instance(), *window, notTaken ? std::filesystem::path() : socket,
+        &othersListening);
     if (othersListening) {
         // Another start won the race to the socket: it is the instance.
         if (velquin::host::handOverToRunningInstance(args, socket) == StartHandOver::handedOver) {
             return 0;
         }
         std::fputs(velquin::host::kNotTakenMessage, stderr);
-        return 1;
+        notTaken = true;
     }
-    // The proxy setting a crashed run found comes back before this run can change it.
-    platform::restoreRecordedSystemProxy();
-    if (auto link = velquin::host::startLink(args)) {
-        platform::DeepLinks::instance().deliver(*link);
+    if (!notTaken) {
+        // The proxy setting a crashed run found comes back before this run can change it; a
+        // start that is not the instance leaves the running instance's setting alone.
+        platform::restoreRecordedSystemProxy();
+        if (auto link = velquin::host::startLink(args)) {
+            platform::DeepLinks::instance().deliver(*link);
+        }
     }
     velquin::host::routeTerminationToTheApp(&app);
 
     WindowAppHost host(*window);
-    velquin::main(args, host);
+    if (notTaken) {
+        velquin::showInstanceNotAnswering(host);
+    } else {
+        velquin::main(args, host);
+    }
     releaseFreeMemoryAfter(kFirstMemoryRelease);
     const int code = QApplication::exec();
     // The engine's views lie in the window.

@@ -140,6 +140,11 @@ PlatformApiException unreachedPlatformError(PlatformUnreached why) {
                 u"the date and time of this device and whether the network inspects secure "
                 u"connections.");
             break;
+        case PlatformUnreached::slow:
+            f.message = localizedPlatformText(
+                &AppLocalizations::platformAnswerTooSlow,
+                u"The platform answered too slowly. Check your network and try again.");
+            break;
         case PlatformUnreached::refusedUpdate:
             f.message = localizedPlatformText(
                 &AppLocalizations::platformDiscoveryRefused,
@@ -324,6 +329,8 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
     // The status of the last such answer.
     std::optional<int> unreadable;
     std::exception_ptr answerFailed;
+    // An origin that was reached but too slow to answer in time (a drip, say).
+    std::exception_ptr tooSlow;
     auto giveUp = [&]() -> PlatformResponse {
         if (answerFailed)
             std::rethrow_exception(answerFailed);
@@ -335,6 +342,8 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
             f.statusCode = *unreadable;
             throw PlatformApiException(std::move(f));
         }
+        if (tooSlow)
+            std::rethrow_exception(tooSlow);
         throw list->unavailable();
     };
     while (true) {
@@ -417,6 +426,9 @@ base::Task<PlatformResponse> PlatformApi::transport(std::string path, PlatformCa
                 throw;
             else
                 failure = std::current_exception();
+            if (*timedOut || e.type() == HttpType::receiveTimeout ||
+                e.type() == HttpType::sendTimeout)
+                tooSlow = failure;
             if (failure)
                 noteAttempt(origin, e.type() == HttpType::badCertificate);
             if (failure && answerFailure(e))
@@ -474,9 +486,11 @@ base::Task<base::Json> PlatformApi::send(std::string path, PlatformCall call) {
             throw;
         if (answerFailure(e))
             throw answeredPlatformError(e);
+        const bool slow = e.type() == HttpType::receiveTimeout || e.type() == HttpType::sendTimeout;
         throw unreachedPlatformError(e.type() == HttpType::badCertificate
                                          ? PlatformUnreached::untrustedCertificate
-                                         : PlatformUnreached::network);
+                                     : slow ? PlatformUnreached::slow
+                                            : PlatformUnreached::network);
     } catch (const base::CancelledException&) {
         throw clientFailure(HttpType::cancelled, "The request was cancelled");
     } catch (const PlatformEndpointsUnavailable& e) {

@@ -32,7 +32,8 @@ QString localizedPlatformText(QString (AppLocalizations::*text)() const, const c
 // The generic service error ("Unable to contact the platform. Please try again.").
 PlatformApiException genericPlatformError();
 
-enum class PlatformUnreached { network, untrustedCertificate, refusedUpdate };
+// slow: an origin was reached but its answer did not arrive in time.
+enum class PlatformUnreached { network, untrustedCertificate, refusedUpdate, slow };
 // The service error of a request that got no answer from the service, with a text per cause;
 // the network's is the generic text.
 PlatformApiException unreachedPlatformError(PlatformUnreached why);

@@ -1,5 +1,9 @@
 #include "app/common/platform_order_api.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #include "app/common/platform_account_records.h"
 
 namespace velquin {
@@ -47,7 +51,21 @@ Json orderBody(int64_t planId, PlatformPlanPeriod period, const std::string& cou
 base::Task<PlatformPlanList> PlatformOrderApi::plans(std::optional<std::string> token) {
     const char* path = token ? "user/plan/fetch" : "guest/plan/fetch";
     const std::vector<Json> items = co_await api_.requestList(path, callWith(std::move(token)));
-    co_return readList<PlatformPlan>(items);
+    const PlatformPlanList read = readList<PlatformPlan>(items);
+    // A plan is listed once, where the service first names it. Plans that share an id and
+    // differ are the variants of one tier (the store groups them); a plan named again is not.
+    PlatformPlanList plans;
+    std::unordered_map<int64_t, std::vector<size_t>> byId;
+    for (const PlatformPlan& plan : read) {
+        std::vector<size_t>& kept = byId[plan.id];
+        const bool again =
+            std::any_of(kept.begin(), kept.end(), [&](size_t i) { return plans[i] == plan; });
+        if (!again) {
+            kept.push_back(plans.size());
+            plans.push_back(plan);
+        }
+    }
+    co_return plans;
 }
 
 base::Task<PlatformOrderQuote> PlatformOrderApi::previewOrder(std::string token, int64_t planId,

@@ -14,6 +14,8 @@
 #include "app/common/util/path.h"
 #include "app/common/util/string.h"
 #include "app/common/util/unique_label.h"
+#include "app/common/util/yaml.h"
+#include "app/l10n/app_localizations.h"
 #include "base/completer.h"
 #include "base/file_ops.h"
 #include "base/worker.h"
@@ -63,19 +65,97 @@ base::Task<T> serialFor(int64_t id, std::function<base::Task<T>()> work) {
     co_return std::move(*result);
 }
 
+base::FileOps* installedFileOps = nullptr;
+
+// Validated files waiting for their profile's row (UI thread only).
+std::map<int64_t, std::filesystem::path>& stagedFiles() {
+    static std::map<int64_t, std::filesystem::path> map;
+    return map;
+}
+
 std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
     static uint64_t counter = 0;
     return target.string() + "." + std::to_string(QCoreApplication::applicationPid()) + "." +
            std::to_string(++counter) + ".download";
 }
 
-base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator validator) {
+void removeQuietly(const std::filesystem::path& file) {
+    try {
+        profileFileOps().remove(file);
+    } catch (const std::exception&) {
+        // A start sweeps what a dead writer left; this writer lives on.
+    }
+}
+
+AppLocalizations texts() {
+    if (auto loaded = AppLocalizations::lastLoaded()) {
+        return *loaded;
+    }
+    return AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+}
+
+// What is wrong with a profile's text, found on a worker and worded on the UI thread.
+struct ProfileFault {
+    uint64_t tooLarge = 0;   // the size, when over the limit
+    std::string unreadable;  // else what the reader found
+};
+
+QString textOf(const ProfileFault& fault) {
+    return fault.tooLarge > 0 ? profileTooLargeText(fault.tooLarge)
+                              : texts().profileUnreadable(QString::fromStdString(fault.unreadable));
+}
+
+// `mapping` tells whether the text passes the whole check.
+std::optional<ProfileFault> faultOf(const std::string& text, bool* mapping) {
+    *mapping = false;
+    if (text.size() > kMaxProfileBytes) {
+        return ProfileFault{text.size(), {}};
+    }
+    try {
+        *mapping = yamlToJson(text).is_object();
+    } catch (const std::runtime_error& e) {
+        return ProfileFault{0, e.what()};
+    }
+    return std::nullopt;
+}
+
+std::optional<ProfileFault> buildFaultOf(const std::string& text) {
+    bool mapping = false;
+    if (auto fault = faultOf(text, &mapping)) {
+        return fault;
+    }
+    if (!mapping) {
+        return ProfileFault{0, "the profile is not a mapping"};
+    }
+    return std::nullopt;
+}
+
+// What is wrong with the text before the core reads it. An encrypted file is read once the
+// core has decrypted it; everything else must already be YAML (a list of share links is a text).
+// `usable` tells whether the text passes the build's whole check as it is.
+std::optional<ProfileFault> incomingFaultOf(const std::string& text, bool* usable) {
+    *usable = false;
+    if (text.starts_with("-----BEGIN AGE ENCRYPTED FILE-----")) {
+        return text.size() > kMaxProfileBytes ? std::optional(ProfileFault{text.size(), {}})
+                                              : std::nullopt;
+    }
+    return faultOf(text, usable);
+}
+
+base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator validator,
+                            bool staged) {
     const std::string target = co_await appPath().getProfilePath(std::to_string(profile.id));
     const std::filesystem::path temp = temporaryBeside(target);
     std::exception_ptr error;
     try {
-        auto write = [temp, bytes = std::move(bytes)] {
-            auto& files = base::RealFileOps::instance();
+        bool usable = false;
+        auto early = [&bytes, &usable] { return incomingFaultOf(bytes, &usable); };
+        const std::optional<ProfileFault> fault = co_await base::onWorker(std::move(early));
+        if (fault) {
+            throw MessageException(textOf(*fault));
+        }
+        auto write = [temp, &bytes] {
+            auto& files = profileFileOps();
             createOwnerOnlyFolder(temp.parent_path());
             // Proxy passwords: owner-only before the text goes in; the rename keeps the mode.
             files.writeAll(temp, {});
@@ -87,16 +167,37 @@ base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator
         };
         co_await base::onWorker(std::move(write));
         auto check = validator(temp.string(), profile.ageSecretKey);
-        std::optional<std::string> problem = co_await std::move(check);
-        if (problem) {
-            throw MessageException(QString::fromStdString(*problem));
+        const std::optional<std::string> rejected = co_await std::move(check);
+        if (rejected) {
+            throw MessageException(QString::fromStdString(*rejected));
         }
-        // The validator may have rewritten the file; its final content replaces the old file
-        // in one rename, so readers see the old or the new file, never a mix.
-        auto replace = [temp, target = std::filesystem::path(target)] {
-            base::RealFileOps::instance().rename(temp, target);
+        // The validator may have decrypted or rewritten the file: what the build will read is
+        // checked as the build checks it, unless it is the text already found usable.
+        auto final = [temp, usable, &bytes]() -> std::optional<ProfileFault> {
+            std::string text = profileFileOps().readAll(temp);
+            if (usable && text == bytes) {
+                return std::nullopt;
+            }
+            return buildFaultOf(text);
         };
-        co_await base::onWorker(std::move(replace));
+        const std::optional<ProfileFault> late = co_await base::onWorker(std::move(final));
+        if (late) {
+            throw MessageException(textOf(*late));
+        }
+        if (staged) {
+            auto& map = stagedFiles();
+            if (auto it = map.find(profile.id); it != map.end() && it->second != temp) {
+                removeQuietly(it->second);
+            }
+            map[profile.id] = temp;
+        } else {
+            // Its final content replaces the old file in one rename, so readers see the old
+            // or the new file, never a mix.
+            auto replace = [temp, target = std::filesystem::path(target)] {
+                profileFileOps().rename(temp, target);
+            };
+            co_await base::onWorker(std::move(replace));
+        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -110,7 +211,7 @@ base::Task<Profile> install(Profile profile, std::string bytes, ProfileValidator
     co_return profile;
 }
 
-base::Task<Profile> download(Profile profile, ProfileValidator validator) {
+base::Task<Profile> download(Profile profile, ProfileValidator validator, bool staged) {
     auto fetch = seam::downloads().getFileResponseForUrl(profile.url);
     net::HttpResponse response = co_await std::move(fetch);
     const auto disposition = response.header("content-disposition");
@@ -125,11 +226,30 @@ base::Task<Profile> download(Profile profile, ProfileValidator validator) {
     profile.label = takeFirstValid(QString::fromStdString(profile.label), candidates).toStdString();
     profile.subscriptionInfo = subscriptionInfoFormHString(userInfo);
     std::string body = decompressUnlabeled(std::move(response.body));
-    auto installed = install(std::move(profile), std::move(body), std::move(validator));
+    auto installed = install(std::move(profile), std::move(body), std::move(validator), staged);
     co_return co_await std::move(installed);
 }
 
 }  // namespace
+
+std::optional<QString> profileTextProblem(const std::string& text) {
+    const std::optional<ProfileFault> fault = buildFaultOf(text);
+    return fault ? std::optional<QString>(textOf(*fault)) : std::nullopt;
+}
+
+QString profileTooLargeText(uint64_t bytes) {
+    const uint64_t mib = uint64_t{1} << 20;
+    return texts().profileTooLarge(QString::number((bytes + mib - 1) / mib),
+                                   QString::number(kMaxProfileBytes / mib));
+}
+
+base::FileOps& profileFileOps() {
+    return installedFileOps != nullptr ? *installedFileOps : base::RealFileOps::instance();
+}
+
+void setProfileFileOps(base::FileOps* files) {
+    installedFileOps = files;
+}
 
 namespace ProfileExtension {
 
@@ -157,18 +277,52 @@ base::Task<Profile> saveFile(Profile profile, std::string bytes, ProfileValidato
     const int64_t id = profile.id;
     std::function<base::Task<Profile>()> work =
         [profile = std::move(profile), bytes = std::move(bytes), validator = std::move(validator)] {
-            return install(profile, bytes, validator);
+            return install(profile, bytes, validator, false);
         };
     return serialFor<Profile>(id, std::move(work));
 }
 
-base::Task<Profile> update(Profile profile, ProfileValidator validator) {
+base::Task<Profile> update(Profile profile, ProfileValidator validator, bool staged) {
     const int64_t id = profile.id;
     std::function<base::Task<Profile>()> work = [profile = std::move(profile),
-                                                 validator = std::move(validator)] {
-        return download(profile, validator);
+                                                 validator = std::move(validator), staged] {
+        return download(profile, validator, staged);
     };
     return serialFor<Profile>(id, std::move(work));
+}
+
+base::Task<void> commitStaged(int64_t id) {
+    auto& map = stagedFiles();
+    const auto it = map.find(id);
+    if (it == map.end()) {
+        co_return;
+    }
+    const std::filesystem::path temp = it->second;
+    map.erase(it);
+    const std::filesystem::path target = co_await appPath().getProfilePath(std::to_string(id));
+    auto replace = [temp, target] { profileFileOps().rename(temp, target); };
+    std::exception_ptr error;
+    try {
+        co_await base::onWorker(std::move(replace));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        removeQuietly(temp);
+        std::rethrow_exception(error);
+    }
+}
+
+bool isStaged(int64_t id) {
+    return stagedFiles().contains(id);
+}
+
+void discardStaged(int64_t id) {
+    auto& map = stagedFiles();
+    if (const auto it = map.find(id); it != map.end()) {
+        removeQuietly(it->second);
+        map.erase(it);
+    }
 }
 
 base::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile,

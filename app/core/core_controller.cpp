@@ -1,5 +1,6 @@
 #include "app/core/core_controller.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -19,8 +20,6 @@
 namespace velquin {
 
 namespace {
-
-constexpr base::Millis kTestDelayTimeout{30000};
 
 base::Json requireObject(const base::Json& result) {
     if (!result.is_object())
@@ -114,7 +113,9 @@ base::Task<ChangeProxyResult> CoreHandlerInterface::changeProxy(ChangeProxyParam
     co_return changeProxyResultFromJson(requireObject(r));
 }
 base::Task<Delay> CoreHandlerInterface::testDelay(TestDelayParams params) {
-    auto r = co_await query(CoreMethod::proxyTestDelay, toJson(params), kTestDelayTimeout);
+    const base::Millis timeout = std::clamp(base::Millis(params.timeout) + kDelayAnswerMargin,
+                                            kTimerCallTimeout, kMaxDelayTestTimeout);
+    auto r = co_await query(CoreMethod::proxyTestDelay, toJson(params), timeout);
     co_return delayFromJson(requireObject(r));
 }
 base::Task<std::vector<base::Json>> CoreHandlerInterface::convertProxies(std::string path) {
@@ -157,13 +158,13 @@ CoreHandlerInterface::compileRuleSet(std::string name, std::string url) {
 }
 base::Task<Traffic> CoreHandlerInterface::getTraffic(bool onlyProxy) {
     base::Json args = {{"only-proxy", onlyProxy}};
-    co_return Traffic::fromJson(
-        requireObject(co_await query(CoreMethod::trafficCurrent, std::move(args))));
+    co_return Traffic::fromJson(requireObject(
+        co_await query(CoreMethod::trafficCurrent, std::move(args), kTimerCallTimeout)));
 }
 base::Task<Traffic> CoreHandlerInterface::getTotalTraffic(bool onlyProxy) {
     base::Json args = {{"only-proxy", onlyProxy}};
-    co_return Traffic::fromJson(
-        requireObject(co_await query(CoreMethod::trafficTotal, std::move(args))));
+    co_return Traffic::fromJson(requireObject(
+        co_await query(CoreMethod::trafficTotal, std::move(args), kTimerCallTimeout)));
 }
 base::Task<void> CoreHandlerInterface::resetTraffic() {
     co_await commandUnobserved(CoreMethod::trafficReset);

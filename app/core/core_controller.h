@@ -26,6 +26,12 @@ namespace velquin {
 class CoreHandlerInterface {
 public:
     static constexpr base::Millis kStopListenerTimeout{10000};
+    // Calls made on a timer (the traffic poll) wait this long: a core that cannot answer them
+    // within it is stalled, and the next tick asks again.
+    static constexpr base::Millis kTimerCallTimeout{3000};
+    // A delay test may take its own time-out; the core answers within this much more.
+    static constexpr base::Millis kDelayAnswerMargin{2000};
+    static constexpr base::Millis kMaxDelayTestTimeout{30000};
 
     virtual ~CoreHandlerInterface() = default;
 

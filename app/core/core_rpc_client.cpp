@@ -309,7 +309,10 @@ base::Task<void> CoreRpcClient::completeFromSpill(CoreMethodResponse response, P
 }
 
 void CoreRpcClient::handleTransportEvent(const DesktopTransportEvent& event) {
-    if (std::holds_alternative<TransportDisconnected>(event)) {
+    if (std::holds_alternative<TransportConnected>(event)) {
+        // A core that has just connected is alive; it has not had the time to say anything.
+        lastFrame_ = now();
+    } else if (std::holds_alternative<TransportDisconnected>(event)) {
         failPending(coreError("transport_disconnected", "Core transport disconnected"));
     } else if (const auto* failed = std::get_if<TransportFailed>(&event)) {
         failPending(coreError("transport_error", "Core transport failed",

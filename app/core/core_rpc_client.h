@@ -39,7 +39,8 @@ public:
     base::Task<void> close();
 
     size_t pendingCount() const { return pending_.size(); }
-    // When the core last sent anything (an answer or an event); the client's creation before.
+    // When the core last sent anything (an answer or an event) or connected; the client's
+    // creation before.
     base::TimePoint lastFrameAt() const { return lastFrame_; }
 
 private:

@@ -4,9 +4,21 @@
 #include "app/common/util/print.h"
 #include "app/core/core_event.h"
 #include "app/core/desktop/helper_client.h"
+#include "app/core/error_messages.h"
+#include "app/l10n/current_localizations.h"
 #include "base/executor.h"
 
 namespace velquin {
+
+std::string coreLossText(const DesktopCoreFailure& failure) {
+    try {
+        return userFacingErrorMessage(std::make_exception_ptr(failure), currentAppLocalizations())
+            .toStdString();
+    } catch (const std::logic_error&) {
+        // No language is loaded (developer tools): the failure's own words.
+        return failure.cause() ? describeError(failure.cause()) : "core done";
+    }
+}
 
 CoreService::CoreService(std::unique_ptr<DesktopCoreLifecycle> lifecycle,
                          std::filesystem::path homeDir)
@@ -14,11 +26,14 @@ CoreService::CoreService(std::unique_ptr<DesktopCoreLifecycle> lifecycle,
     rpcClient_ = std::make_unique<CoreRpcClient>(
         lifecycle_->binding(), std::move(homeDir),
         [](const base::Json& arguments) { coreEventManager().sendMessage(arguments); });
-    failures_ =
-        lifecycle_->failures().listen([](const std::shared_ptr<const DesktopCoreFailure>& f) {
-            std::string text = f && f->cause() ? describeError(f->cause()) : "core done";
-            coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, base::Json(text)});
-        });
+    failures_ = lifecycle_->failures().listen([](const std::shared_ptr<const DesktopCoreFailure>&
+                                                     f) {
+        if (!f) {
+            return;
+        }
+        commonPrint.log("Core lost: " + f->toString().toStdString(), base::LogLevel::warning);
+        coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, base::Json(coreLossText(*f))});
+    });
 }
 
 CoreService::~CoreService() = default;
@@ -40,10 +55,13 @@ base::Task<base::Json> CoreService::call(CoreMethod method, base::Json arguments
     } catch (const CoreTimeoutError&) {
         error = std::current_exception();
     }
-    if (rpcClient_->lastFrameAt() >= sent) {
+    const base::TimePoint lastFrame = rpcClient_->lastFrameAt();
+    const base::TimePoint now = base::Executor::current().clock().now();
+    if (lastFrame >= sent || now - lastFrame < kUnresponsiveSilence) {
         std::rethrow_exception(error);  // slow, but alive
     }
-    // Not a word from the core for the whole call: hung. Its session is given up at once.
+    // Not a word from the core for the whole call and long before it: hung. Its session is
+    // given up at once.
     lifecycle_->abandonUnresponsive(error);
     throw CoreMethodException(
         QStringLiteral("core_unavailable"),

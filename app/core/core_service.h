@@ -14,8 +14,15 @@
 
 namespace velquin {
 
+// What the user reads when a running core is lost: the app's sentence for the failure.
+std::string coreLossText(const DesktopCoreFailure& failure);
+
 class CoreService final : public CoreHandlerInterface {
 public:
+    // A call that timed out after this long without a word from the core (answers, events, its
+    // connection) gives the core up as stalled: two missed traffic polls in a row.
+    static constexpr base::Millis kUnresponsiveSilence{6000};
+
     CoreService(std::unique_ptr<DesktopCoreLifecycle> lifecycle, std::filesystem::path homeDir);
     ~CoreService() override;
 

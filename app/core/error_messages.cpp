@@ -3,6 +3,7 @@
 #include "app/common/platform_config_loader.h"
 #include "app/common/update_errors.h"
 #include "app/core/age_secret_key_required_exception.h"
+#include "app/core/core_controller.h"
 #include "app/core/core_launch_policy.h"
 #include "app/core/core_method_exception.h"
 #include "app/core/desktop/desktop_core_failure.h"
@@ -42,6 +43,12 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
     }
     try {
         std::rethrow_exception(error);
+    } catch (const CoreSetupException& e) {
+        // The setup's own failure first; the listener start beside it when the setup went well.
+        if (std::exception_ptr part = e.setupError() ? e.setupError() : e.alongsideError()) {
+            return userFacingErrorMessage(part, l10n);
+        }
+        return QString::fromUtf8(e.what());
     } catch (const AgeSecretKeyRequiredException&) {
         return l10n.ageSecretKeyRequiredTip();
     } catch (const PlatformConfigLoadError& e) {
@@ -66,8 +73,11 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
         return l10n.updateDownloadFailed();
     } catch (const DesktopCoreFailure& e) {
         // The failure record (phase, pid, cause) is for the log only.
-        const bool starting = e.code() == u"start_failed" || e.code() == u"launch_failed";
-        return starting ? l10n.coreStartFailed() : l10n.coreStoppedUnexpectedly();
+        if (e.code() == u"start_failed" || e.code() == u"launch_failed") {
+            return l10n.coreStartFailed();
+        }
+        return e.code() == u"not_responding" ? l10n.coreUnresponsiveTip()
+                                             : l10n.coreStoppedUnexpectedly();
     } catch (const CoreMethodException& e) {
         if (e.code() == u"rule_set_empty") {
             return l10n.ruleSetEmptyTip();
@@ -77,6 +87,13 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
         }
         if (e.code() == u"rule_set_invalid") {
             return l10n.ruleSetInvalidTip();
+        }
+        if (e.code() == u"port_in_use") {
+            const auto& details = e.details();
+            if (details && details->is_object() && details->contains("port") &&
+                details->at("port").is_number_integer()) {
+                return l10n.corePortInUseTip(QString::number(details->at("port").get<int64_t>()));
+            }
         }
         if (e.code() == u"core_unavailable") {
             const auto& details = e.details();

@@ -196,6 +196,13 @@ QString english39(const intl::MessageArgs& a) {
 
 QString english40(const intl::MessageArgs& a) {
     return intl::join(
+        {QStringView(u"Port "), intl::argText(a[0]),
+         QStringView(u" is in use by another program, so Velquin VPN could not connect. Close that "
+                     u"program or choose another port, then connect again.")});
+}
+
+QString english41(const intl::MessageArgs& a) {
+    return intl::join(
         {QStringView(
              u"The app failed to finish launching twice in a row. To break the loop, the profile "),
          intl::argText(a[0]),
@@ -203,7 +210,7 @@ QString english40(const intl::MessageArgs& a) {
                      u"again at any time.")});
 }
 
-QString english52(const intl::MessageArgs& a) {
+QString english53(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -212,25 +219,25 @@ QString english52(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"d ago")})});
 }
 
-QString english55(const intl::MessageArgs& a) {
+QString english56(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Dialing through "), intl::argText(a[0]),
          QStringView(u" leads back to the proxy that uses it, so the connection was stopped")});
 }
 
-QString english56(const intl::MessageArgs& a) {
+QString english57(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" cannot be empty")});
 }
 
-QString english60(const intl::MessageArgs& a) {
+QString english61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is already up to date")});
 }
 
-QString english61(const intl::MessageArgs& a) {
+QString english62(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" updated")});
 }
 
-QString english63(const intl::MessageArgs& a) {
+QString english64(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -239,12 +246,12 @@ QString english63(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"h ago")})});
 }
 
-QString english67(const intl::MessageArgs& a) {
+QString english68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"A friend buys a "), intl::argText(a[0]),
                        QStringView(u", you get "), intl::argText(a[1])});
 }
 
-QString english68(const intl::MessageArgs& a) {
+QString english69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"1 day").toString(),
@@ -253,7 +260,7 @@ QString english68(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u" days")})});
 }
 
-QString english69(const intl::MessageArgs& a) {
+QString english70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"day").toString(),
                                                       .few = std::nullopt,
@@ -261,16 +268,16 @@ QString english69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"days").toString()});
 }
 
-QString english70(const intl::MessageArgs& a) {
+QString english71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Friend buys a "), intl::argText(a[0])});
 }
 
-QString english71(const intl::MessageArgs& a) {
+QString english72(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"with your code, their first order gets "), intl::argText(a[0]),
                        QStringView(u" extra")});
 }
 
-QString english72(const intl::MessageArgs& a) {
+QString english73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -280,7 +287,7 @@ QString english72(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" months")})});
 }
 
-QString english73(const intl::MessageArgs& a) {
+QString english74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"month").toString(),
                                                       .few = std::nullopt,
@@ -288,26 +295,26 @@ QString english73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"months").toString()});
 }
 
-QString english74(const intl::MessageArgs& a) {
+QString english75(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" more is waiting and will be added with your next plan")});
 }
 
-QString english75(const intl::MessageArgs& a) {
+QString english76(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"I use Velquin VPN.\nHere’s "), intl::argText(a[0]), QStringView(u" free")});
 }
 
-QString english76(const intl::MessageArgs& a) {
+QString english77(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Bought a "), intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
 }
 
-QString english77(const intl::MessageArgs& a) {
+QString english78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signed up · "), intl::argText(a[0])});
 }
 
-QString english78(const intl::MessageArgs& a) {
+QString english79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(
@@ -320,46 +327,46 @@ QString english78(const intl::MessageArgs& a) {
          QStringView(u". Their first order gets "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString english79(const intl::MessageArgs& a) {
+QString english80(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Your friend’s first order earns them a "), intl::argText(a[0]),
                        QStringView(u" welcome gift")});
 }
 
-QString english80(const intl::MessageArgs& a) {
+QString english81(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"A friend who enters code "), intl::argText(a[0]),
                        QStringView(u" at sign-up is linked to you. Each time they buy a plan, you "
                                    u"get the matching time.")});
 }
 
-QString english81(const intl::MessageArgs& a) {
+QString english82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"I use Velquin VPN. Sign up with my code "),
                        intl::argText(a[0]), QStringView(u" and your first order gets "),
                        intl::argText(a[1]), QStringView(u" extra: "), intl::argText(a[2])});
 }
 
-QString english82(const intl::MessageArgs& a) {
+QString english83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"I use Velquin VPN. Sign up with my code "),
                        intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString english84(const intl::MessageArgs& a) {
+QString english85(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The keyring did not answer within "), intl::argText(a[0]),
                        QStringView(u" s: unlock or restart it")});
 }
 
-QString english86(const intl::MessageArgs& a) {
+QString english87(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" off")});
 }
 
-QString english87(const intl::MessageArgs& a) {
+QString english88(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
-QString english88(const intl::MessageArgs& a) {
+QString english89(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% off")});
 }
 
-QString english89(const intl::MessageArgs& a) {
+QString english90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 day").toString(),
@@ -369,7 +376,7 @@ QString english89(const intl::MessageArgs& a) {
                                                      QStringView(u" days")})});
 }
 
-QString english90(const intl::MessageArgs& a) {
+QString english91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 hour").toString(),
@@ -379,7 +386,7 @@ QString english90(const intl::MessageArgs& a) {
                                                      QStringView(u" hours")})});
 }
 
-QString english91(const intl::MessageArgs& a) {
+QString english92(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 minute").toString(),
@@ -389,42 +396,42 @@ QString english91(const intl::MessageArgs& a) {
                                                      QStringView(u" minutes")})});
 }
 
-QString english92(const intl::MessageArgs& a) {
+QString english93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membership "), intl::argText(a[0]),
                        QStringView(u", now ends "), intl::argText(a[1])});
 }
 
-QString english93(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Membership "), intl::argText(a[0])});
-}
-
 QString english94(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active, ends "), intl::argText(a[2])});
+    return intl::join({QStringView(u"Membership "), intl::argText(a[0])});
 }
 
 QString english95(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active")});
+                       QStringView(u" days is active, ends "), intl::argText(a[2])});
 }
 
 QString english96(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
+                       QStringView(u" days is active")});
+}
+
+QString english97(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"This device gets "), intl::argText(a[0]),
                        QStringView(u" tomorrow. Remember to come back and connect")});
 }
 
-QString english97(const intl::MessageArgs& a) {
+QString english98(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" added to today's quota (valid until midnight)")});
 }
 
-QString english98(const intl::MessageArgs& a) {
+QString english99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" will be added to this device's quota on "),
                        intl::argText(a[1])});
 }
 
-QString english101(const intl::MessageArgs& a) {
+QString english102(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -433,7 +440,7 @@ QString english101(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"m ago")})});
 }
 
-QString english106(const intl::MessageArgs& a) {
+QString english107(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -443,55 +450,55 @@ QString english106(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u"mo ago")})});
 }
 
-QString english107(const intl::MessageArgs& a) {
+QString english108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server denied access (HTTP "), intl::argText(a[0]),
                        QStringView(u"). The link may have expired, or the credentials are wrong")});
 }
 
-QString english108(const intl::MessageArgs& a) {
+QString english109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server rejected the request (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString english109(const intl::MessageArgs& a) {
+QString english110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Nothing was found at this address (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Check that the URL is correct")});
 }
 
-QString english110(const intl::MessageArgs& a) {
+QString english111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Network request failed: "), intl::argText(a[0])});
 }
 
-QString english111(const intl::MessageArgs& a) {
+QString english112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server ran into a problem (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Try again later")});
 }
 
-QString english112(const intl::MessageArgs& a) {
+QString english113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The answer is larger than its limit of "), intl::argText(a[0]),
                        QStringView(u" MiB, so it was stopped")});
 }
 
-QString english113(const intl::MessageArgs& a) {
+QString english114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform could not complete the request (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Please try again later.")});
 }
 
-QString english114(const intl::MessageArgs& a) {
+QString english115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform's answer was larger than its limit of "),
                        intl::argText(a[0]),
                        QStringView(u" MiB and was stopped. Please try again later.")});
 }
 
-QString english115(const intl::MessageArgs& a) {
+QString english116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
 }
 
-QString english116(const intl::MessageArgs& a) {
+QString english117(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString english117(const intl::MessageArgs& a) {
+QString english118(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Currently signed in on "),
@@ -504,17 +511,17 @@ QString english117(const intl::MessageArgs& a) {
          QStringView(u"; device limit: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString english118(const intl::MessageArgs& a) {
+QString english119(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" was removed and its slot was released.")});
 }
 
-QString english119(const intl::MessageArgs& a) {
+QString english120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verify "), intl::argText(a[0]),
                        QStringView(u" to link your existing account.")});
 }
 
-QString english120(const intl::MessageArgs& a) {
+QString english121(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"This plan allows up to "),
@@ -527,23 +534,33 @@ QString english120(const intl::MessageArgs& a) {
          QStringView(u"; choose at least "), intl::argText(a[1]), QStringView(u" to sign out.")});
 }
 
-QString english121(const intl::MessageArgs& a) {
+QString english122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signing in · "), intl::argText(a[0])});
 }
 
-QString english122(const intl::MessageArgs& a) {
+QString english123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expires in "), intl::argText(a[0]), QStringView(u"s")});
 }
 
-QString english123(const intl::MessageArgs& a) {
+QString english124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be between 1024 and 49151")});
 }
 
-QString english124(const intl::MessageArgs& a) {
+QString english125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"This profile holds "), intl::argText(a[0]),
+                       QStringView(u" MiB, more than the "), intl::argText(a[1]),
+                       QStringView(u" MiB a profile may hold.")});
+}
+
+QString english126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"This profile cannot be used: "), intl::argText(a[0])});
+}
+
+QString english127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Safe mode)")});
 }
 
-QString english125(const intl::MessageArgs& a) {
+QString english128(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -553,25 +570,25 @@ QString english125(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" seconds")})});
 }
 
-QString english126(const intl::MessageArgs& a) {
+QString english129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Now: "), intl::argText(a[0])});
 }
 
-QString english127(const intl::MessageArgs& a) {
+QString english130(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" remaining. Visit the store")});
 }
 
-QString english128(const intl::MessageArgs& a) {
+QString english131(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renew "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english129(const intl::MessageArgs& a) {
+QString english132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Upgrade to "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString english130(const intl::MessageArgs& a) {
+QString english133(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -583,36 +600,36 @@ QString english130(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" days left")})})});
 }
 
-QString english131(const intl::MessageArgs& a) {
+QString english134(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% remaining")});
 }
 
-QString english132(const intl::MessageArgs& a) {
+QString english135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Today "), intl::argText(a[0])});
 }
 
-QString english133(const intl::MessageArgs& a) {
+QString english136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Data updated "), intl::argText(a[0])});
 }
 
-QString english135(const intl::MessageArgs& a) {
+QString english138(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" benefits")});
 }
 
-QString english136(const intl::MessageArgs& a) {
+QString english139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Confirmed handling fee "), intl::argText(a[0])});
 }
 
-QString english139(const intl::MessageArgs& a) {
+QString english142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Handling fee "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString english140(const intl::MessageArgs& a) {
+QString english143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"About "), intl::argText(a[0]), QStringView(u"/month")});
 }
 
-QString english141(const intl::MessageArgs& a) {
+QString english144(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Supports "),
@@ -624,15 +641,15 @@ QString english141(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" devices")})})});
 }
 
-QString english142(const intl::MessageArgs& a) {
+QString english145(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is activated. You can connect now.")});
 }
 
-QString english143(const intl::MessageArgs& a) {
+QString english146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Payment time remaining "), intl::argText(a[0])});
 }
 
-QString english144(const intl::MessageArgs& a) {
+QString english147(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -644,13 +661,13 @@ QString english144(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" months")})})});
 }
 
-QString english145(const intl::MessageArgs& a) {
+QString english148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Cancel the unpaid order for “"), intl::argText(a[0]),
                        QStringView(u"”, then review the price and discounts for “"),
                        intl::argText(a[1]), QStringView(u"”.")});
 }
 
-QString english146(const intl::MessageArgs& a) {
+QString english149(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Pay once for "),
@@ -662,22 +679,22 @@ QString english146(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
-QString english147(const intl::MessageArgs& a) {
+QString english150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString english148(const intl::MessageArgs& a) {
+QString english151(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
                                    u"setting. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString english150(const intl::MessageArgs& a) {
+QString english153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString english154(const intl::MessageArgs& a) {
+QString english157(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1513,6 +1530,10 @@ QString AppLocalizations::coreNotRunningTip() const {
     return lookup("coreNotRunningTip", u"The core is not running");
 }
 
+QString AppLocalizations::corePortInUseTip(const QString& a1) const {
+    return lookup("corePortInUseTip", intl::MessageArgs{intl::MessageArg(a1)}, &english40);
+}
+
 QString AppLocalizations::coreStartFailed() const {
     return lookup("coreStartFailed",
                   u"The proxy core could not start. Try connecting again; if it keeps failing, "
@@ -1525,7 +1546,9 @@ QString AppLocalizations::coreStoppedUnexpectedly() const {
 }
 
 QString AppLocalizations::coreUnresponsiveTip() const {
-    return lookup("coreUnresponsiveTip", u"The core stopped answering and was stopped");
+    return lookup(
+        "coreUnresponsiveTip",
+        u"The proxy core stopped answering and was stopped. Connect again to start it anew.");
 }
 
 QString AppLocalizations::crashDetected() const {
@@ -1533,7 +1556,7 @@ QString AppLocalizations::crashDetected() const {
 }
 
 QString AppLocalizations::crashDetectedTip(const QString& a1) const {
-    return lookup("crashDetectedTip", intl::MessageArgs{intl::MessageArg(a1)}, &english40);
+    return lookup("crashDetectedTip", intl::MessageArgs{intl::MessageArg(a1)}, &english41);
 }
 
 QString AppLocalizations::cut() const {
@@ -1553,7 +1576,7 @@ QString AppLocalizations::databaseWriteFailedTip() const {
 }
 
 QString AppLocalizations::daysAgoShort(const Number& a1) const {
-    return lookup("daysAgoShort", intl::MessageArgs{a1.value}, &english52);
+    return lookup("daysAgoShort", intl::MessageArgs{a1.value}, &english53);
 }
 
 QString AppLocalizations::defaultText() const {
@@ -1581,7 +1604,7 @@ QString AppLocalizations::developerModeEnableTip() const {
 }
 
 QString AppLocalizations::dialerProxyLoopStopped(const QString& a1) const {
-    return lookup("dialerProxyLoopStopped", intl::MessageArgs{intl::MessageArg(a1)}, &english55);
+    return lookup("dialerProxyLoopStopped", intl::MessageArgs{intl::MessageArg(a1)}, &english56);
 }
 
 QString AppLocalizations::dialog() const {
@@ -1663,7 +1686,7 @@ QString AppLocalizations::edit() const {
 }
 
 QString AppLocalizations::emptyTip(const QString& a1) const {
-    return lookup("emptyTip", intl::MessageArgs{intl::MessageArg(a1)}, &english56);
+    return lookup("emptyTip", intl::MessageArgs{intl::MessageArg(a1)}, &english57);
 }
 
 QString AppLocalizations::en() const {
@@ -1703,11 +1726,11 @@ QString AppLocalizations::general() const {
 }
 
 QString AppLocalizations::geoSkipped(const QString& a1) const {
-    return lookup("geoSkipped", intl::MessageArgs{intl::MessageArg(a1)}, &english60);
+    return lookup("geoSkipped", intl::MessageArgs{intl::MessageArg(a1)}, &english61);
 }
 
 QString AppLocalizations::geoUpdated(const QString& a1) const {
-    return lookup("geoUpdated", intl::MessageArgs{intl::MessageArg(a1)}, &english61);
+    return lookup("geoUpdated", intl::MessageArgs{intl::MessageArg(a1)}, &english62);
 }
 
 QString AppLocalizations::global() const {
@@ -1737,7 +1760,7 @@ QString AppLocalizations::host() const {
 }
 
 QString AppLocalizations::hoursAgoShort(const Number& a1) const {
-    return lookup("hoursAgoShort", intl::MessageArgs{a1.value}, &english63);
+    return lookup("hoursAgoShort", intl::MessageArgs{a1.value}, &english64);
 }
 
 QString AppLocalizations::initFailed() const {
@@ -1751,8 +1774,20 @@ QString AppLocalizations::initFailedTip() const {
                   u"usually lets the app start again.");
 }
 
+QString AppLocalizations::installLinkNotUsedTip() const {
+    return lookup("installLinkNotUsedTip",
+                  u"Velquin VPN takes its servers from your account, so it does not add profiles "
+                  u"from links.");
+}
+
 QString AppLocalizations::installUpdate() const {
     return lookup("installUpdate", u"Install");
+}
+
+QString AppLocalizations::instanceNotAnswering() const {
+    return lookup("instanceNotAnswering",
+                  u"Velquin VPN is already running but does not answer. Close it, or end it in the "
+                  u"task manager if it is stuck, then start Velquin VPN again.");
 }
 
 QString AppLocalizations::intranetIP() const {
@@ -1778,7 +1813,7 @@ QString AppLocalizations::inviteBannerAction() const {
 
 QString AppLocalizations::inviteBannerSubtitle(const QString& a1, const QString& a2) const {
     return lookup("inviteBannerSubtitle",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english67);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english68);
 }
 
 QString AppLocalizations::inviteBannerTitle() const {
@@ -1794,11 +1829,11 @@ QString AppLocalizations::inviteCopyLink() const {
 }
 
 QString AppLocalizations::inviteDays(std::int64_t a1) const {
-    return lookup("inviteDays", intl::MessageArgs{intl::MessageArg(a1)}, &english68);
+    return lookup("inviteDays", intl::MessageArgs{intl::MessageArg(a1)}, &english69);
 }
 
 QString AppLocalizations::inviteDaysUnit(std::int64_t a1) const {
-    return lookup("inviteDaysUnit", intl::MessageArgs{intl::MessageArg(a1)}, &english69);
+    return lookup("inviteDaysUnit", intl::MessageArgs{intl::MessageArg(a1)}, &english70);
 }
 
 QString AppLocalizations::inviteEntryBadge() const {
@@ -1814,7 +1849,7 @@ QString AppLocalizations::inviteFilterRewarded() const {
 }
 
 QString AppLocalizations::inviteFriendBuys(const QString& a1) const {
-    return lookup("inviteFriendBuys", intl::MessageArgs{intl::MessageArg(a1)}, &english70);
+    return lookup("inviteFriendBuys", intl::MessageArgs{intl::MessageArg(a1)}, &english71);
 }
 
 QString AppLocalizations::inviteFriends() const {
@@ -1840,7 +1875,7 @@ QString AppLocalizations::inviteImageSaved() const {
 }
 
 QString AppLocalizations::inviteInviteeGift(const QString& a1) const {
-    return lookup("inviteInviteeGift", intl::MessageArgs{intl::MessageArg(a1)}, &english71);
+    return lookup("inviteInviteeGift", intl::MessageArgs{intl::MessageArg(a1)}, &english72);
 }
 
 QString AppLocalizations::inviteInviteeGiftLabel() const {
@@ -1852,11 +1887,11 @@ QString AppLocalizations::inviteMakePoster() const {
 }
 
 QString AppLocalizations::inviteMonths(std::int64_t a1) const {
-    return lookup("inviteMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english72);
+    return lookup("inviteMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english73);
 }
 
 QString AppLocalizations::inviteMonthsUnit(std::int64_t a1) const {
-    return lookup("inviteMonthsUnit", intl::MessageArgs{intl::MessageArg(a1)}, &english73);
+    return lookup("inviteMonthsUnit", intl::MessageArgs{intl::MessageArg(a1)}, &english74);
 }
 
 QString AppLocalizations::inviteMyCode() const {
@@ -1868,7 +1903,7 @@ QString AppLocalizations::inviteMyStats() const {
 }
 
 QString AppLocalizations::invitePendingNote(const QString& a1) const {
-    return lookup("invitePendingNote", intl::MessageArgs{intl::MessageArg(a1)}, &english74);
+    return lookup("invitePendingNote", intl::MessageArgs{intl::MessageArg(a1)}, &english75);
 }
 
 QString AppLocalizations::invitePeriodHalfYear() const {
@@ -1896,7 +1931,7 @@ QString AppLocalizations::invitePeriodYear() const {
 }
 
 QString AppLocalizations::invitePosterHeadline(const QString& a1) const {
-    return lookup("invitePosterHeadline", intl::MessageArgs{intl::MessageArg(a1)}, &english75);
+    return lookup("invitePosterHeadline", intl::MessageArgs{intl::MessageArg(a1)}, &english76);
 }
 
 QString AppLocalizations::invitePosterHeadlinePlain() const {
@@ -1917,11 +1952,11 @@ QString AppLocalizations::invitePosterTitle() const {
 
 QString AppLocalizations::inviteRecordBought(const QString& a1, const QString& a2) const {
     return lookup("inviteRecordBought",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english76);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english77);
 }
 
 QString AppLocalizations::inviteRecordRegistered(const QString& a1) const {
-    return lookup("inviteRecordRegistered", intl::MessageArgs{intl::MessageArg(a1)}, &english77);
+    return lookup("inviteRecordRegistered", intl::MessageArgs{intl::MessageArg(a1)}, &english78);
 }
 
 QString AppLocalizations::inviteRecords() const {
@@ -1942,7 +1977,7 @@ QString AppLocalizations::inviteRecordsTotal() const {
 
 QString AppLocalizations::inviteRemind(std::int64_t a1, const QString& a2) const {
     return lookup("inviteRemind", intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)},
-                  &english78);
+                  &english79);
 }
 
 QString AppLocalizations::inviteRemindAction() const {
@@ -1960,7 +1995,7 @@ QString AppLocalizations::inviteRuleAuto() const {
 }
 
 QString AppLocalizations::inviteRuleBonus(const QString& a1) const {
-    return lookup("inviteRuleBonus", intl::MessageArgs{intl::MessageArg(a1)}, &english79);
+    return lookup("inviteRuleBonus", intl::MessageArgs{intl::MessageArg(a1)}, &english80);
 }
 
 QString AppLocalizations::inviteRulePending() const {
@@ -1993,7 +2028,7 @@ QString AppLocalizations::inviteRulesFriendBuys() const {
 }
 
 QString AppLocalizations::inviteRulesIntro(const QString& a1) const {
-    return lookup("inviteRulesIntro", intl::MessageArgs{intl::MessageArg(a1)}, &english80);
+    return lookup("inviteRulesIntro", intl::MessageArgs{intl::MessageArg(a1)}, &english81);
 }
 
 QString AppLocalizations::inviteRulesTitle() const {
@@ -2013,12 +2048,12 @@ QString AppLocalizations::inviteShareText(const QString& a1, const QString& a2,
     return lookup(
         "inviteShareText",
         intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2), intl::MessageArg(a3)},
-        &english81);
+        &english82);
 }
 
 QString AppLocalizations::inviteShareTextPlain(const QString& a1, const QString& a2) const {
     return lookup("inviteShareTextPlain",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english82);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english83);
 }
 
 QString AppLocalizations::inviteShareTo() const {
@@ -2113,7 +2148,7 @@ QString AppLocalizations::keyringMissingTip() const {
 }
 
 QString AppLocalizations::keyringNoAnswerTip(std::int64_t a1) const {
-    return lookup("keyringNoAnswerTip", intl::MessageArgs{intl::MessageArg(a1)}, &english84);
+    return lookup("keyringNoAnswerTip", intl::MessageArgs{intl::MessageArg(a1)}, &english85);
 }
 
 QString AppLocalizations::ko() const {
@@ -2175,11 +2210,11 @@ QString AppLocalizations::lotteryContinueConnect() const {
 }
 
 QString AppLocalizations::lotteryCouponAmountOff(const QString& a1) const {
-    return lookup("lotteryCouponAmountOff", intl::MessageArgs{intl::MessageArg(a1)}, &english86);
+    return lookup("lotteryCouponAmountOff", intl::MessageArgs{intl::MessageArg(a1)}, &english87);
 }
 
 QString AppLocalizations::lotteryCouponEnds(const QString& a1) const {
-    return lookup("lotteryCouponEnds", intl::MessageArgs{intl::MessageArg(a1)}, &english87);
+    return lookup("lotteryCouponEnds", intl::MessageArgs{intl::MessageArg(a1)}, &english88);
 }
 
 QString AppLocalizations::lotteryCouponExpired() const {
@@ -2187,7 +2222,7 @@ QString AppLocalizations::lotteryCouponExpired() const {
 }
 
 QString AppLocalizations::lotteryCouponPercentOff(std::int64_t a1) const {
-    return lookup("lotteryCouponPercentOff", intl::MessageArgs{intl::MessageArg(a1)}, &english88);
+    return lookup("lotteryCouponPercentOff", intl::MessageArgs{intl::MessageArg(a1)}, &english89);
 }
 
 QString AppLocalizations::lotteryCouponUsed() const {
@@ -2227,15 +2262,15 @@ QString AppLocalizations::lotteryOpening() const {
 }
 
 QString AppLocalizations::lotteryPlusDays(std::int64_t a1) const {
-    return lookup("lotteryPlusDays", intl::MessageArgs{intl::MessageArg(a1)}, &english89);
+    return lookup("lotteryPlusDays", intl::MessageArgs{intl::MessageArg(a1)}, &english90);
 }
 
 QString AppLocalizations::lotteryPlusHours(std::int64_t a1) const {
-    return lookup("lotteryPlusHours", intl::MessageArgs{intl::MessageArg(a1)}, &english90);
+    return lookup("lotteryPlusHours", intl::MessageArgs{intl::MessageArg(a1)}, &english91);
 }
 
 QString AppLocalizations::lotteryPlusMinutes(std::int64_t a1) const {
-    return lookup("lotteryPlusMinutes", intl::MessageArgs{intl::MessageArg(a1)}, &english91);
+    return lookup("lotteryPlusMinutes", intl::MessageArgs{intl::MessageArg(a1)}, &english92);
 }
 
 QString AppLocalizations::lotteryResultExtraDraw() const {
@@ -2244,12 +2279,12 @@ QString AppLocalizations::lotteryResultExtraDraw() const {
 
 QString AppLocalizations::lotteryResultMembership(const QString& a1, const QString& a2) const {
     return lookup("lotteryResultMembership",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english92);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english93);
 }
 
 QString AppLocalizations::lotteryResultMembershipAdded(const QString& a1) const {
     return lookup("lotteryResultMembershipAdded", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english93);
+                  &english94);
 }
 
 QString AppLocalizations::lotteryResultNone() const {
@@ -2261,25 +2296,25 @@ QString AppLocalizations::lotteryResultPlanTrial(const QString& a1, std::int64_t
     return lookup(
         "lotteryResultPlanTrial",
         intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2), intl::MessageArg(a3)},
-        &english94);
+        &english95);
 }
 
 QString AppLocalizations::lotteryResultPlanTrialActive(const QString& a1, std::int64_t a2) const {
     return lookup("lotteryResultPlanTrialActive",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english95);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english96);
 }
 
 QString AppLocalizations::lotteryResultTomorrow(const QString& a1) const {
-    return lookup("lotteryResultTomorrow", intl::MessageArgs{intl::MessageArg(a1)}, &english96);
+    return lookup("lotteryResultTomorrow", intl::MessageArgs{intl::MessageArg(a1)}, &english97);
 }
 
 QString AppLocalizations::lotteryResultTraffic(const QString& a1) const {
-    return lookup("lotteryResultTraffic", intl::MessageArgs{intl::MessageArg(a1)}, &english97);
+    return lookup("lotteryResultTraffic", intl::MessageArgs{intl::MessageArg(a1)}, &english98);
 }
 
 QString AppLocalizations::lotteryResultTrafficOn(const QString& a1, const QString& a2) const {
     return lookup("lotteryResultTrafficOn",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english98);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english99);
 }
 
 QString AppLocalizations::lotteryRules() const {
@@ -2320,11 +2355,11 @@ QString AppLocalizations::minimize() const {
 }
 
 QString AppLocalizations::minutesAgoShort(const Number& a1) const {
-    return lookup("minutesAgoShort", intl::MessageArgs{a1.value}, &english101);
+    return lookup("minutesAgoShort", intl::MessageArgs{a1.value}, &english102);
 }
 
 QString AppLocalizations::monthsAgoShort(const Number& a1) const {
-    return lookup("monthsAgoShort", intl::MessageArgs{a1.value}, &english106);
+    return lookup("monthsAgoShort", intl::MessageArgs{a1.value}, &english107);
 }
 
 QString AppLocalizations::more() const {
@@ -2332,11 +2367,11 @@ QString AppLocalizations::more() const {
 }
 
 QString AppLocalizations::networkAccessDeniedError(std::int64_t a1) const {
-    return lookup("networkAccessDeniedError", intl::MessageArgs{intl::MessageArg(a1)}, &english107);
+    return lookup("networkAccessDeniedError", intl::MessageArgs{intl::MessageArg(a1)}, &english108);
 }
 
 QString AppLocalizations::networkBadResponseError(std::int64_t a1) const {
-    return lookup("networkBadResponseError", intl::MessageArgs{intl::MessageArg(a1)}, &english108);
+    return lookup("networkBadResponseError", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
 }
 
 QString AppLocalizations::networkCancelledError() const {
@@ -2361,7 +2396,7 @@ QString AppLocalizations::networkHostLookupError() const {
 }
 
 QString AppLocalizations::networkNotFoundError(std::int64_t a1) const {
-    return lookup("networkNotFoundError", intl::MessageArgs{intl::MessageArg(a1)}, &english109);
+    return lookup("networkNotFoundError", intl::MessageArgs{intl::MessageArg(a1)}, &english110);
 }
 
 QString AppLocalizations::networkRateLimitedError() const {
@@ -2370,11 +2405,11 @@ QString AppLocalizations::networkRateLimitedError() const {
 }
 
 QString AppLocalizations::networkRequestFailed(const QString& a1) const {
-    return lookup("networkRequestFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english110);
+    return lookup("networkRequestFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english111);
 }
 
 QString AppLocalizations::networkServerError(std::int64_t a1) const {
-    return lookup("networkServerError", intl::MessageArgs{intl::MessageArg(a1)}, &english111);
+    return lookup("networkServerError", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
 }
 
 QString AppLocalizations::networkSpeed() const {
@@ -2393,7 +2428,7 @@ QString AppLocalizations::networkTlsError() const {
 }
 
 QString AppLocalizations::networkTooLargeError(std::int64_t a1) const {
-    return lookup("networkTooLargeError", intl::MessageArgs{intl::MessageArg(a1)}, &english112);
+    return lookup("networkTooLargeError", intl::MessageArgs{intl::MessageArg(a1)}, &english113);
 }
 
 QString AppLocalizations::noData() const {
@@ -2454,11 +2489,16 @@ QString AppLocalizations::platformAnswerCutOff() const {
 }
 
 QString AppLocalizations::platformAnswerFailed(std::int64_t a1) const {
-    return lookup("platformAnswerFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english113);
+    return lookup("platformAnswerFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english114);
 }
 
 QString AppLocalizations::platformAnswerTooLarge(std::int64_t a1) const {
-    return lookup("platformAnswerTooLarge", intl::MessageArgs{intl::MessageArg(a1)}, &english114);
+    return lookup("platformAnswerTooLarge", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
+}
+
+QString AppLocalizations::platformAnswerTooSlow() const {
+    return lookup("platformAnswerTooSlow",
+                  u"The platform answered too slowly. Check your network and try again.");
 }
 
 QString AppLocalizations::platformAnswerUnreadable() const {
@@ -2612,7 +2652,7 @@ QString AppLocalizations::platformDeviceGone() const {
 }
 
 QString AppLocalizations::platformDeviceLastActive(const QString& a1) const {
-    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english115);
+    return lookup("platformDeviceLastActive", intl::MessageArgs{intl::MessageArg(a1)}, &english116);
 }
 
 QString AppLocalizations::platformDeviceLoading() const {
@@ -2643,12 +2683,12 @@ QString AppLocalizations::platformDeviceQuotaLabel() const {
 
 QString AppLocalizations::platformDeviceQuotaShort(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaShort",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english116);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english117);
 }
 
 QString AppLocalizations::platformDeviceQuotaUsage(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformDeviceQuotaUsage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english117);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english118);
 }
 
 QString AppLocalizations::platformDeviceRefreshFailed() const {
@@ -2670,7 +2710,7 @@ QString AppLocalizations::platformDeviceRemoveTitle() const {
 }
 
 QString AppLocalizations::platformDeviceRemoved(const QString& a1) const {
-    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english118);
+    return lookup("platformDeviceRemoved", intl::MessageArgs{intl::MessageArg(a1)}, &english119);
 }
 
 QString AppLocalizations::platformDeviceSignedIn() const {
@@ -2787,7 +2827,7 @@ QString AppLocalizations::platformGoogleTimedOut() const {
 
 QString AppLocalizations::platformGoogleVerifyEmail(const QString& a1) const {
     return lookup("platformGoogleVerifyEmail", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english119);
+                  &english120);
 }
 
 QString AppLocalizations::platformGoogleWaiting() const {
@@ -2820,7 +2860,7 @@ QString AppLocalizations::platformLimitFull() const {
 
 QString AppLocalizations::platformLimitHint(std::int64_t a1, std::int64_t a2) const {
     return lookup("platformLimitHint",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english120);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english121);
 }
 
 QString AppLocalizations::platformLimitHintReady() const {
@@ -2841,7 +2881,12 @@ QString AppLocalizations::platformLimitSubmitIdle() const {
 }
 
 QString AppLocalizations::platformLimitThisDevice(const QString& a1) const {
-    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english121);
+    return lookup("platformLimitThisDevice", intl::MessageArgs{intl::MessageArg(a1)}, &english122);
+}
+
+QString AppLocalizations::platformLinesUnreadable() const {
+    return lookup("platformLinesUnreadable",
+                  u"The list of locations could not be read. Try again later.");
 }
 
 QString AppLocalizations::platformLiveSupport() const {
@@ -3025,7 +3070,7 @@ QString AppLocalizations::platformQrExpiredHint() const {
 }
 
 QString AppLocalizations::platformQrExpiresIn(std::int64_t a1) const {
-    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english122);
+    return lookup("platformQrExpiresIn", intl::MessageArgs{intl::MessageArg(a1)}, &english123);
 }
 
 QString AppLocalizations::platformQrInvalidated() const {
@@ -3222,11 +3267,20 @@ QString AppLocalizations::port() const {
 }
 
 QString AppLocalizations::portTip(const QString& a1) const {
-    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english123);
+    return lookup("portTip", intl::MessageArgs{intl::MessageArg(a1)}, &english124);
 }
 
 QString AppLocalizations::preferred() const {
     return lookup("preferred", u"Preferred");
+}
+
+QString AppLocalizations::profileTooLarge(const QString& a1, const QString& a2) const {
+    return lookup("profileTooLarge", intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)},
+                  &english125);
+}
+
+QString AppLocalizations::profileUnreadable(const QString& a1) const {
+    return lookup("profileUnreadable", intl::MessageArgs{intl::MessageArg(a1)}, &english126);
 }
 
 QString AppLocalizations::profiles() const {
@@ -3283,7 +3337,7 @@ QString AppLocalizations::ruleSetMixedTip() const {
 }
 
 QString AppLocalizations::safeModeAppTitle(const QString& a1) const {
-    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english124);
+    return lookup("safeModeAppTitle", intl::MessageArgs{intl::MessageArg(a1)}, &english127);
 }
 
 QString AppLocalizations::save() const {
@@ -3295,7 +3349,7 @@ QString AppLocalizations::search() const {
 }
 
 QString AppLocalizations::secondsCount(std::int64_t a1) const {
-    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english125);
+    return lookup("secondsCount", intl::MessageArgs{intl::MessageArg(a1)}, &english128);
 }
 
 QString AppLocalizations::select() const {
@@ -3335,7 +3389,7 @@ QString AppLocalizations::simpleAutoConnect() const {
 }
 
 QString AppLocalizations::simpleAutoSelectCurrent(const QString& a1) const {
-    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english126);
+    return lookup("simpleAutoSelectCurrent", intl::MessageArgs{intl::MessageArg(a1)}, &english129);
 }
 
 QString AppLocalizations::simpleAutoSelectDescription() const {
@@ -3383,7 +3437,7 @@ QString AppLocalizations::simpleDisconnect() const {
 }
 
 QString AppLocalizations::simpleExhaustedNotice(const QString& a1) const {
-    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english127);
+    return lookup("simpleExhaustedNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english130);
 }
 
 QString AppLocalizations::simpleExpiredNotice() const {
@@ -3416,12 +3470,12 @@ QString AppLocalizations::simpleLineRelay() const {
 
 QString AppLocalizations::simpleLineRenewMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineRenewMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english128);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english131);
 }
 
 QString AppLocalizations::simpleLineUpgradeMessage(const QString& a1, const QString& a2) const {
     return lookup("simpleLineUpgradeMessage",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english129);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english132);
 }
 
 QString AppLocalizations::simpleLines() const {
@@ -3479,7 +3533,7 @@ QString AppLocalizations::simplePlanExpired() const {
 
 QString AppLocalizations::simplePlanExpiry(const QString& a1, std::int64_t a2) const {
     return lookup("simplePlanExpiry", intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)},
-                  &english130);
+                  &english133);
 }
 
 QString AppLocalizations::simpleRegionAfrica() const {
@@ -3535,7 +3589,7 @@ QString AppLocalizations::simpleRemainingLessOne() const {
 }
 
 QString AppLocalizations::simpleRemainingPercent(std::int64_t a1) const {
-    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english131);
+    return lookup("simpleRemainingPercent", intl::MessageArgs{intl::MessageArg(a1)}, &english134);
 }
 
 QString AppLocalizations::simpleRemainingTraffic() const {
@@ -3583,7 +3637,7 @@ QString AppLocalizations::simpleThisSession() const {
 }
 
 QString AppLocalizations::simpleTodayAt(const QString& a1) const {
-    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english132);
+    return lookup("simpleTodayAt", intl::MessageArgs{intl::MessageArg(a1)}, &english135);
 }
 
 QString AppLocalizations::simpleTodayFreeTraffic() const {
@@ -3599,7 +3653,7 @@ QString AppLocalizations::simpleUnlockLines() const {
 }
 
 QString AppLocalizations::simpleUpdatedAt(const QString& a1) const {
-    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english133);
+    return lookup("simpleUpdatedAt", intl::MessageArgs{intl::MessageArg(a1)}, &english136);
 }
 
 QString AppLocalizations::simpleUsedTraffic() const {
@@ -3845,7 +3899,7 @@ QString AppLocalizations::storeBalancePayment() const {
 }
 
 QString AppLocalizations::storeBenefitsTitle(const intl::MessageArg& a1) const {
-    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english135);
+    return lookup("storeBenefitsTitle", intl::MessageArgs{a1}, &english138);
 }
 
 QString AppLocalizations::storeBestValue() const {
@@ -3914,7 +3968,7 @@ QString AppLocalizations::storeConfirmRenewal() const {
 
 QString AppLocalizations::storeConfirmedHandlingFee(const QString& a1) const {
     return lookup("storeConfirmedHandlingFee", intl::MessageArgs{intl::MessageArg(a1)},
-                  &english136);
+                  &english139);
 }
 
 QString AppLocalizations::storeCoupon() const {
@@ -3982,7 +4036,7 @@ QString AppLocalizations::storeHandlingFee() const {
 
 QString AppLocalizations::storeHandlingFeeDetails(const QString& a1, const QString& a2) const {
     return lookup("storeHandlingFeeDetails",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english139);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english142);
 }
 
 QString AppLocalizations::storeLongerCheaper() const {
@@ -3990,7 +4044,7 @@ QString AppLocalizations::storeLongerCheaper() const {
 }
 
 QString AppLocalizations::storeMonthlyEquivalent(const QString& a1) const {
-    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english140);
+    return lookup("storeMonthlyEquivalent", intl::MessageArgs{intl::MessageArg(a1)}, &english143);
 }
 
 QString AppLocalizations::storeMostPopular() const {
@@ -4070,7 +4124,7 @@ QString AppLocalizations::storePaymentContinueExisting() const {
 }
 
 QString AppLocalizations::storePaymentDevices(std::int64_t a1) const {
-    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english141);
+    return lookup("storePaymentDevices", intl::MessageArgs{intl::MessageArg(a1)}, &english144);
 }
 
 QString AppLocalizations::storePaymentDiscounted() const {
@@ -4136,7 +4190,7 @@ QString AppLocalizations::storePaymentQrTip() const {
 }
 
 QString AppLocalizations::storePaymentReadyNotice(const QString& a1) const {
-    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english142);
+    return lookup("storePaymentReadyNotice", intl::MessageArgs{intl::MessageArg(a1)}, &english145);
 }
 
 QString AppLocalizations::storePaymentRefresh() const {
@@ -4144,7 +4198,7 @@ QString AppLocalizations::storePaymentRefresh() const {
 }
 
 QString AppLocalizations::storePaymentRemaining(const QString& a1) const {
-    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english143);
+    return lookup("storePaymentRemaining", intl::MessageArgs{intl::MessageArg(a1)}, &english146);
 }
 
 QString AppLocalizations::storePaymentStatusCompleted() const {
@@ -4217,7 +4271,7 @@ QString AppLocalizations::storePeriodMonth() const {
 
 QString AppLocalizations::storePeriodMonths(const QString& a1, std::int64_t a2) const {
     return lookup("storePeriodMonths",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english144);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english147);
 }
 
 QString AppLocalizations::storePeriodOnetime() const {
@@ -4264,7 +4318,7 @@ QString AppLocalizations::storeRenewalExpiry() const {
 
 QString AppLocalizations::storeReplaceOrderConfirm(const QString& a1, const QString& a2) const {
     return lookup("storeReplaceOrderConfirm",
-                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english145);
+                  intl::MessageArgs{intl::MessageArg(a1), intl::MessageArg(a2)}, &english148);
 }
 
 QString AppLocalizations::storeReplaceUnpaidOrder() const {
@@ -4298,7 +4352,7 @@ QString AppLocalizations::storeStillPay() const {
 }
 
 QString AppLocalizations::storeSubscriptionMonths(std::int64_t a1) const {
-    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english146);
+    return lookup("storeSubscriptionMonths", intl::MessageArgs{intl::MessageArg(a1)}, &english149);
 }
 
 QString AppLocalizations::storeTrafficDaily() const {
@@ -4351,11 +4405,11 @@ QString AppLocalizations::systemProxy() const {
 }
 
 QString AppLocalizations::systemProxyFailed(const QString& a1) const {
-    return lookup("systemProxyFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english147);
+    return lookup("systemProxyFailed", intl::MessageArgs{intl::MessageArg(a1)}, &english150);
 }
 
 QString AppLocalizations::systemProxyUnsupported(const QString& a1) const {
-    return lookup("systemProxyUnsupported", intl::MessageArgs{intl::MessageArg(a1)}, &english148);
+    return lookup("systemProxyUnsupported", intl::MessageArgs{intl::MessageArg(a1)}, &english151);
 }
 
 QString AppLocalizations::theme() const {
@@ -4379,7 +4433,7 @@ QString AppLocalizations::torch() const {
 }
 
 QString AppLocalizations::trafficTotal(const QString& a1) const {
-    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english150);
+    return lookup("trafficTotal", intl::MessageArgs{intl::MessageArg(a1)}, &english153);
 }
 
 QString AppLocalizations::tun() const {
@@ -4466,7 +4520,7 @@ QString AppLocalizations::username() const {
 }
 
 QString AppLocalizations::yearsAgoShort(const Number& a1) const {
-    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english154);
+    return lookup("yearsAgoShort", intl::MessageArgs{a1.value}, &english157);
 }
 
 QString AppLocalizations::zhCN() const {
@@ -4667,6 +4721,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"coreBlockedBySmartAppControlTip", {}},
         {"coreCouldNotReadProfile", {}},
         {"coreNotRunningTip", {}},
+        {"corePortInUseTip", {ArgType::text}},
         {"coreStartFailed", {}},
         {"coreStoppedUnexpectedly", {}},
         {"coreUnresponsiveTip", {}},
@@ -4724,7 +4779,9 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"hoursAgoShort", {ArgType::number}},
         {"initFailed", {}},
         {"initFailedTip", {}},
+        {"installLinkNotUsedTip", {}},
         {"installUpdate", {}},
+        {"instanceNotAnswering", {}},
         {"intranetIP", {}},
         {"invalidIconSet", {}},
         {"inviteAutofilled", {}},
@@ -4892,6 +4949,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"platformAnswerCutOff", {}},
         {"platformAnswerFailed", {ArgType::integer}},
         {"platformAnswerTooLarge", {ArgType::integer}},
+        {"platformAnswerTooSlow", {}},
         {"platformAnswerUnreadable", {}},
         {"platformAuthAgreement", {}},
         {"platformAuthInviteOptional", {}},
@@ -4979,6 +5037,7 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"platformLimitSubmit", {}},
         {"platformLimitSubmitIdle", {}},
         {"platformLimitThisDevice", {ArgType::text}},
+        {"platformLinesUnreadable", {}},
         {"platformLiveSupport", {}},
         {"platformLogin", {}},
         {"platformLoginPasswordTab", {}},
@@ -5072,6 +5131,8 @@ const std::vector<AppLocalizations::AccessorInfo>& AppLocalizations::accessors()
         {"port", {}},
         {"portTip", {ArgType::text}},
         {"preferred", {}},
+        {"profileTooLarge", {ArgType::text, ArgType::text}},
+        {"profileUnreadable", {ArgType::text}},
         {"profiles", {}},
         {"proxies", {}},
         {"qrcode", {}},

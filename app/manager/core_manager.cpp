@@ -79,6 +79,14 @@ public:
                          const std::optional<std::string>& error) override {
         c_.notifier(geoResourceActionProvider).handleCoreUpdate(type, updating, skipped, error);
     }
+    void endConnectionOfLostCore() override {
+        if (!c_.read(isStartProvider)) {
+            return;
+        }
+        reactive::Container* c = &c_;
+        auto stop = [c] { return c->notifier(setupActionProvider).setRunning(false); };
+        globalState().safeRun<bool>(stop).detach();
+    }
 
 private:
     reactive::Container& c_;
@@ -190,6 +198,7 @@ public:
         if (isAppResumed(c())) {
             showErrorBanner(QString::fromStdString(message));
         }
+        commands()->endConnectionOfLostCore();
     }
 
     void onGeoUpdate(const std::string& type, bool updating, bool skipped,

@@ -32,6 +32,9 @@ public:
     virtual base::Task<void> autoUpdateMitmModules() = 0;
     virtual void handleGeoUpdate(const std::string& type, bool updating, bool skipped,
                                  const std::optional<std::string>& error) = 0;
+    // The core went away under a running connection: the connection is over, so the system
+    // proxy no longer points at a port nobody serves.
+    virtual void endConnectionOfLostCore() {}
 };
 extern const reactive::StateProvider<std::shared_ptr<CoreManagerCommands>>
     coreManagerCommandsProvider;

@@ -4,6 +4,8 @@
 
 #include "app/l10n/current_localizations.h"
 #include "app/providers/actions/command_shell.h"
+#include "app/providers/app.h"
+#include "app/providers/state/connection.h"
 #include "app/state.h"
 
 namespace velquin {
@@ -22,14 +24,19 @@ public:
         SystemProxyQueue* queue = view().queue ? view().queue : &systemProxyQueue();
         queue_ = queue;
         // The connection runs on for the mixed port; the user learns that the desktop does not
-        // use it (the reason is in the log).
-        queue->setFailureListener([](SystemProxyFailure why, int port) {
-            const AppLocalizations& l10n = currentAppLocalizations();
-            const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
-            commandShell().showBanner(why == SystemProxyFailure::unsupported
-                                          ? l10n.systemProxyUnsupported(address)
-                                          : l10n.systemProxyFailed(address),
-                                      BannerLevel::warning);
+        // use it (the reason is in the log). Said only once the connection runs: a connect that
+        // fails (its port taken by another program, say) leaves no port for apps to use.
+        queue->setFailureListener([this](SystemProxyFailure why, int port) {
+            unsetProxy_ = UnsetProxy{why, port};
+            tellUnsetProxy();
+        });
+        auto& c = globalState().container();
+        running_ = c.listen<std::optional<VpnOptions>>(
+            runningVpnOptionsProvider, [this](const auto&, const auto&) { tellUnsetProxy(); });
+        started_ = c.listen<bool>(isStartProvider, [this](const auto&, const bool& on) {
+            if (!on) {
+                unsetProxy_.reset();
+            }
         });
         // The first call applies the state as it is; later ones only changed states.
         subscription_ = globalState().container().listen<ProxyState>(
@@ -42,6 +49,8 @@ public:
 
     void dispose() override {
         subscription_.cancel();
+        running_.cancel();
+        started_.cancel();
         if (queue_) {
             queue_->setFailureListener({});
         }
@@ -50,8 +59,31 @@ public:
     engine::ViewPtr build(engine::BuildContext&) override { return view().child; }
 
 private:
+    struct UnsetProxy {
+        SystemProxyFailure why;
+        int port;
+    };
+
+    void tellUnsetProxy() {
+        auto& c = globalState().container();
+        if (!unsetProxy_ || !c.read(isStartProvider) || !c.read(runningVpnOptionsProvider)) {
+            return;
+        }
+        const UnsetProxy unset = *unsetProxy_;
+        unsetProxy_.reset();
+        const AppLocalizations& l10n = currentAppLocalizations();
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(unset.port);
+        commandShell().showBanner(unset.why == SystemProxyFailure::unsupported
+                                      ? l10n.systemProxyUnsupported(address)
+                                      : l10n.systemProxyFailed(address),
+                                  BannerLevel::warning);
+    }
+
     reactive::Subscription subscription_;
+    reactive::Subscription running_;
+    reactive::Subscription started_;
     SystemProxyQueue* queue_ = nullptr;
+    std::optional<UnsetProxy> unsetProxy_;
 };
 
 }  // namespace

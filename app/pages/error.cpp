@@ -294,22 +294,26 @@ private:
         auto elastic = [](ViewPtr button) {
             return make<orlith::ElasticButton>(make<orlith::ElasticHover>(std::move(button)));
         };
+        std::vector<ViewPtr> actions;
+        // Without a clear-data operation (the data is another instance's) there is no button.
+        if (view().clearData) {
+            actions.push_back(elastic(make<orlith::TextButton>(
+                clear, engine::text(l10n.clearData()),
+                std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-clear")))));
+        }
+        actions.push_back(elastic(make<orlith::OutlinedButton>(
+            copy, engine::text(l10n.copy()),
+            std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-copy")))));
+        actions.push_back(elastic(make<orlith::FilledButton>(
+            exit, engine::text(l10n.exit()),
+            std::make_shared<engine::ValueKey<QString>>(QStringLiteral("init-error-exit")))));
         // At the end of one row, 8 apart; when they do not fit, a column of them at the end.
         ViewPtr buttons = make<engine::OverflowBar>(
             engine::OverflowBarConfig{.spacing = 8,
                                       .alignment = engine::MainAxisAlignment::end,
                                       .overflowSpacing = 8,
                                       .overflowAlignment = engine::OverflowBarAlignment::end},
-            std::vector<ViewPtr>{
-                elastic(make<orlith::TextButton>(clear, engine::text(l10n.clearData()),
-                                                 std::make_shared<engine::ValueKey<QString>>(
-                                                     QStringLiteral("init-error-clear")))),
-                elastic(make<orlith::OutlinedButton>(copy, engine::text(l10n.copy()),
-                                                     std::make_shared<engine::ValueKey<QString>>(
-                                                         QStringLiteral("init-error-copy")))),
-                elastic(make<orlith::FilledButton>(exit, engine::text(l10n.exit()),
-                                                   std::make_shared<engine::ValueKey<QString>>(
-                                                       QStringLiteral("init-error-exit"))))});
+            std::move(actions));
         return make<engine::ColoredBox>(
             orlith::toEngineColor(
                 orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme)),

@@ -1,9 +1,10 @@
 #pragma once
 // The start-up error page: shown alone, in place of the app, when start-up failed before the
 // app view existed. It shows the error and its stack as selectable text and offers Copy, Clear
-// data (asks first; clears, then exits) and Exit. It reads neither the state container nor the
-// settings, since those may be what failed. With a cause, the error shows as the user-facing
-// text of the cause in the page's language; an empty stack says there is none.
+// data (asks first; clears, then exits; not offered without a clear-data operation) and Exit.
+// It reads neither the state container nor the settings, since those may be what failed. With
+// a cause, the error shows as the user-facing text of the cause in the page's language; an
+// empty stack says there is none.
 
 #include <QString>
 

@@ -782,15 +782,21 @@ base::Task<void> PlatformAccount::refreshRun(Self self, int64_t g, bool force) {
                 co_await actions->stopConnection();
             }
         }
+        bool linesRead = true;
         if (s.current(g)) {
             s.setState(keep(PlatformSyncStep::lines));
-            co_await refreshLines(self, token, g);
+            linesRead = co_await refreshLines(self, token, g);
         }
         if (s.current(g)) {
             s.retried_ = false;
             PlatformAccountState st = keep(PlatformSyncStep::lines);
             st.busy = false;
             st.step.reset();
+            // Signed in all the same; the user learns why no location (or an old list) shows.
+            if (!linesRead)
+                st.message =
+                    localized(&AppLocalizations::platformLinesUnreadable,
+                              u"The list of locations could not be read. Try again later.");
             s.setState(std::move(st));
         }
     } catch (...) {
@@ -872,14 +878,14 @@ void PlatformAccount::onPage(PageLabel page) {
         spawn(refreshIfStale());
 }
 
-base::Task<void> PlatformAccount::refreshLines(Self self, std::string token, int64_t g) {
+base::Task<bool> PlatformAccount::refreshLines(Self self, std::string token, int64_t g) {
     PlatformAccount& s = *self;
     try {
         auto api = s.api();
         base::CancellationToken cancel = s.cancel_ ? s.cancel_->token() : base::CancellationToken();
         PlatformLineCatalog catalog = co_await api->lineCatalog(token, cancel);
         if (!s.current(g))
-            co_return;
+            co_return true;
         s.ref().notifier(platformLinesProvider).set(catalog);
         auto actions = s.profileActions();
         auto& keys = s.ref().notifier(platformLineKeysProvider);
@@ -889,6 +895,7 @@ base::Task<void> PlatformAccount::refreshLines(Self self, std::string token, int
                 keys.sync(p);
         }
         spawn(actions->restoreRenamedLines());
+        co_return true;
     } catch (const PlatformApiException& e) {
         if (e.sessionEnded())
             throw;
@@ -896,6 +903,7 @@ base::Task<void> PlatformAccount::refreshLines(Self self, std::string token, int
     } catch (const std::exception& e) {
         commonPrint.log("line catalog: " + compactError(e), base::LogLevel::warning);
     }
+    co_return false;
 }
 
 void PlatformAccount::startHeartbeat() {

@@ -170,7 +170,8 @@ private:
     static base::Task<void> refreshRun(Self self, int64_t generation, bool force);
     base::Task<void> refreshIfStale();
     void syncPolling();
-    static base::Task<void> refreshLines(Self self, std::string token, int64_t generation);
+    // False when the catalog could not be had (the previous one stays).
+    static base::Task<bool> refreshLines(Self self, std::string token, int64_t generation);
     void startHeartbeat();
     static base::Task<void> heartbeatRun(Self self);
 

@@ -98,8 +98,12 @@ std::vector<Element*> ViewTester::findByKey(const KeyPtr& key) const {
 
 std::vector<Element*> ViewTester::findByText(const QString& text) const {
     return findAll([&](Element& e) {
-        if (auto* t = dynamic_cast<const RichText*>(&e.view()))
-            return t->config.text.toPlainText() == text;
+        if (auto* t = dynamic_cast<const RichText*>(&e.view())) {
+            // Direction isolates show nothing: a text is found by what it shows.
+            QString shown = t->config.text.toPlainText();
+            shown.remove(QChar(0x2068)).remove(QChar(0x2069));
+            return shown == text;
+        }
         return false;
     });
 }

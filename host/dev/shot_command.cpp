@@ -187,8 +187,9 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
     const std::vector<std::string> screens = {"home",          "init-error", "cache-corrupt",
                                               "forced-update", "connection", "lines"};
     std::vector<std::string> states = {
-        "signed-out", "signed-in", "connected", "expired",        "paid",   "free-daily", "no-plan",
-        "exhausted",  "warning",   "error",     "reduced-motion", "launch", "restoring"};
+        "signed-out",     "signed-in", "connected", "expired",         "paid",
+        "free-daily",     "no-plan",   "exhausted", "warning",         "error",
+        "reduced-motion", "launch",    "restoring", "lines-unreadable"};
     if (o.screen == "connection") {
         states = velquin::dev::connectionShotStates();
     }
@@ -593,6 +594,17 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
             }
             c.notifier(velquin::platformAccountProvider).restore().detach();
             velquin::pumpFor(300);
+        }
+        if (o.state == "lines-unreadable") {
+            // The line catalog answers with a wrong type: signed in, with the card's words.
+            if (!post("/__control/fault", {{"host", "api-a"},
+                                           {"mode", "wrongtype:lines"},
+                                           {"path", "/api/v1/user/app/catalog"}})) {
+                err << "shot: the double refused the catalog fault\n";
+                return 1;
+            }
+            auto refresh = c.notifier(velquin::platformAccountProvider).refresh();
+            velquin::pump(refresh, 20000);
         }
         if (o.screen != "login" && o.state == "error") {
             // The next sync fails: the card shows its error text.

@@ -129,9 +129,13 @@ TEST(HostStart, AStartAgainstAStoppedInstanceSaysSoAndEnds) {
             }
             queued.push_back(fd);
         }
+        // Without a display there is nothing to show it on: standard error says it.
         QProcess start;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELQUIN_IPC_DIR"), QString::fromStdString(dir.string()));
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(QString::fromLatin1(name));
+        }
         start.setProcessEnvironment(env);
         start.start(QStringLiteral(VELQUIN_HOST_EXE), {QStringLiteral("velquin://activate")});
         ASSERT_TRUE(start.waitForFinished(20000)) << "queue full: " << full;
@@ -140,6 +144,36 @@ TEST(HostStart, AStartAgainstAStoppedInstanceSaysSoAndEnds) {
                       "another instance is running but did not answer"),
                   std::string::npos)
             << "queue full: " << full;
+    }
+
+    // With one, as from a launcher that shows no standard error: the start-up error page with
+    // the app's sentence, until the user closes it.
+    QProcess shown;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELQUIN_IPC_DIR"), QString::fromStdString(dir.string()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    shown.setProcessEnvironment(env);
+    shown.start(QStringLiteral(VELQUIN_HOST_EXE), {});
+    ASSERT_TRUE(shown.waitForStarted(20000));
+    const std::string page =
+        "start-up failed: Velquin VPN is already running but does not answer. Close it, or end it "
+        "in the task manager if it is stuck, then start Velquin VPN again.";
+    std::string err;
+    QElapsedTimer waited;
+    waited.start();
+    while (err.find(page) == std::string::npos && shown.state() == QProcess::Running &&
+           waited.elapsed() < 60000) {
+        shown.waitForReadyRead(1000);
+        err += shown.readAllStandardError().toStdString();
+    }
+    EXPECT_NE(err.find(page), std::string::npos) << err;
+    EXPECT_EQ(shown.state(), QProcess::Running) << "the page stays until it is closed";
+    shown.terminate();
+    if (!shown.waitForFinished(20000)) {
+        shown.kill();
+        shown.waitForFinished(5000);
     }
     for (int fd : queued) {
         ::close(fd);

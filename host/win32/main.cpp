@@ -17,6 +17,12 @@ constexpr const char kClearStaleProxySwitch[] = "--clear-stale-proxy";
 // The one engine option the host sets; its meaning is the engine's.
 constexpr int kHostEngineOption = 2;
 
+// The app's sentence for a start that the running instance did not take; the host has no
+// catalogue of its own, so it is the English one.
+constexpr const wchar_t kInstanceNotAnswering[] =
+    L"Velquin VPN is already running but does not answer. Close it, or end it in the task manager "
+    L"if it is stuck, then start Velquin VPN again.";
+
 bool HasClearStaleProxySwitch(const std::vector<std::string>& arguments) {
     for (const std::string& a : arguments) {
         if (a == kClearStaleProxySwitch) {
@@ -42,8 +48,14 @@ int APIENTRY wWinMain(_In_ HINSTANCE instance, _In_opt_ HINSTANCE prev, _In_ wch
 
     if (HWND running = WindowPluginFindRunningWindow()) {
         SendAppLink(running);
-        WindowPluginActivateWindow(running);
-        return 0;
+        if (WindowPluginActivateWindow(running)) {
+            return 0;
+        }
+        // Started from the shell there is no console: an instance that does not answer (a
+        // stopped or hung one) is said in a box, or this start would end unseen.
+        ::MessageBoxW(nullptr, kInstanceNotAnswering, platform::kWindowTitle,
+                      MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        return 1;
     }
 
     // A console when started from one (or under a debugger), so that the log is visible.

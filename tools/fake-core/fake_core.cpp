@@ -688,9 +688,12 @@ Json FakeCore::listenerStart() {
     try {
         proxy_.start(allowLan_ ? "0.0.0.0" : "127.0.0.1", mixedPort_, credentials_);
     } catch (const boost::system::system_error& e) {
-        throw CoreError{"listener_failed",
-                        "cannot listen on port " + std::to_string(mixedPort_) + ": " + e.what(),
-                        nullptr};
+        // A plain reason with the port; the app words it for the user.
+        const Json details = {{"port", mixedPort_}};
+        if (e.code() == boost::asio::error::address_in_use) {
+            throw CoreError{"port_in_use", "address in use", details};
+        }
+        throw CoreError{"listener_failed", e.code().message(), details};
     }
     mixedPort_ = proxy_.port();
     ++routeVersion_;

@@ -7,6 +7,7 @@
 #include "app/common/dev/local_profile_base.h"
 #include "app/common/platform_api_exception.h"
 #include "app/common/profile_build.h"
+#include "app/common/profile_ext.h"
 #include "app/common/profile_setup.h"
 #include "app/common/util/yaml.h"
 #include "base/virtual_loop.h"
@@ -16,19 +17,14 @@
 namespace velquin {
 namespace {
 
-// The largest profile file build reads. Its tree and the built configuration take about forty
-// times the text; a profile of 10,000 lines is about 1 MiB.
-constexpr uint64_t kMaxProfileBytes = uint64_t{16} << 20;
-
 std::string readFile(const std::string& path, uint64_t limit = 0) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     std::error_code ec;
+    // A profile is checked as an import checks it: the same limit, the same words.
     if (const auto size = std::filesystem::file_size(path, ec); limit > 0 && !ec && size > limit)
-        throw std::runtime_error(path + " holds " + std::to_string(size >> 20) +
-                                 " MiB, more than the " + std::to_string(limit >> 20) +
-                                 " MiB that build reads");
+        throw std::runtime_error(profileTooLargeText(size).toStdString());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -113,9 +109,9 @@ VELQUIN_DEV_COMMAND(build,
     }
     try {
         std::string text = readFile(profilePath, kMaxProfileBytes);
+        if (std::optional<QString> problem = profileTextProblem(text))
+            throw std::runtime_error(problem->toStdString());
         Json profile = yamlToJson(text);
-        if (!profile.is_object())
-            throw std::runtime_error("the profile is not a mapping");
         Json settings = configPath.empty() ? Json::object() : base::parseJson(readFile(configPath));
         ProfileSetupInput input;
         input.profileId = settings.value("profileId", int64_t{1});

@@ -1,7 +1,9 @@
 #include "app/common/migration/migration.h"
 
+#include <charconv>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "app/common/preferences.h"
 #include "app/common/util/datetime.h"
@@ -106,6 +108,17 @@ base::Task<void> AppMigrationStore::checkDatabase() {
     // The first statement opens the file and checks it.
     auto open = database_.core().run([](db::Connection&) {});
     co_await std::move(open);
+}
+
+base::Task<std::optional<std::vector<int64_t>>> AppMigrationStore::storedProfileIds() {
+    auto read = database_.profilesQuery().get();
+    std::vector<db::RawProfile> rows = co_await std::move(read);
+    std::vector<int64_t> ids;
+    ids.reserve(rows.size());
+    for (const auto& row : rows) {
+        ids.push_back(row.id);
+    }
+    co_return ids;
 }
 
 base::Task<void> AppMigrationStore::commitMigrated(Config config, MigrationData data,
@@ -433,7 +446,52 @@ base::Task<Config> Migration::run() {
     auto migrated = migrate(std::move(configMap));
     Config config = co_await std::move(migrated);
     auto upgraded = upgrade(std::move(config), hadStoredMap);
-    co_return co_await std::move(upgraded);
+    Config result = co_await std::move(upgraded);
+    co_await sweepUnnamedProfileFiles();
+    co_return result;
+}
+
+base::Task<void> Migration::sweepUnnamedProfileFiles() {
+    // Only converted data says which files are the rows': a legacy layout, or a conversion cut
+    // short (its ids kept), still reads its files at the next start.
+    const int64_t version = co_await store_.getVersion();
+    const std::optional<LegacyIds> pending = co_await store_.getPendingIds();
+    if (version != kDataVersion || pending) {
+        co_return;
+    }
+    std::optional<std::vector<int64_t>> ids = co_await store_.storedProfileIds();
+    if (!ids) {
+        co_return;
+    }
+    const fs::path folder = fs::path(co_await home_()) / "profiles";
+    auto sweep = [folder, named = std::set<int64_t>(ids->begin(), ids->end()), files = &files_] {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            return 0;
+        }
+        int removed = 0;
+        for (const fs::path& entry : files->list(folder)) {
+            const std::string stem = entry.stem().string();
+            if (entry.extension() != ".yaml" || stem.empty() ||
+                stem.find_first_not_of("0123456789") != std::string::npos ||
+                !fs::is_regular_file(entry, ec)) {
+                continue;
+            }
+            int64_t id = 0;
+            const auto [end, err] = std::from_chars(stem.data(), stem.data() + stem.size(), id);
+            if (err == std::errc() && end == stem.data() + stem.size() && named.count(id) == 0 &&
+                files->remove(entry)) {
+                ++removed;
+            }
+        }
+        return removed;
+    };
+    const int removed = co_await base::onWorker(std::move(sweep));
+    if (removed > 0) {
+        commonPrint.log(
+            "removed " + std::to_string(removed) + " profile file(s) that no stored profile names",
+            base::LogLevel::info);
+    }
 }
 
 namespace {

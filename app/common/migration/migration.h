@@ -85,6 +85,10 @@ public:
     // MigrationStateError when the settings cannot be saved while the store is usable.
     virtual base::Task<void> commitMigrated(Config config, MigrationData data,
                                             bool clearClashConfig) = 0;
+    // The ids of the stored profiles; none when they cannot be told (nothing is swept then).
+    virtual base::Task<std::optional<std::vector<int64_t>>> storedProfileIds() {
+        co_return std::nullopt;
+    }
 };
 
 // The preferences and the app database.
@@ -104,6 +108,7 @@ public:
     base::Task<void> checkDatabase() override;
     base::Task<void> commitMigrated(Config config, MigrationData data,
                                     bool clearClashConfig) override;
+    base::Task<std::optional<std::vector<int64_t>>> storedProfileIds() override;
 
 private:
     Preferences& preferences_;
@@ -117,9 +122,13 @@ public:
     // profile files.
     explicit Migration(MigrationStore& store, HomeDir home = {},
                        base::FileOps& files = base::RealFileOps::instance());
+    // Ends, once the data is converted, with the profile files that no stored profile names
+    // removed: what a process killed between a profile's file and its row left, with proxy
+    // passwords in it. While a legacy conversion is unfinished its files stay: it needs them.
     base::Task<Config> run();
 
 private:
+    base::Task<void> sweepUnnamedProfileFiles();
     base::Task<Config> migrate(std::optional<Json> configMap);
     base::Task<Config> upgrade(Config config, bool hadStoredMap);
     base::Task<LegacyIds> drawLegacyIds(Json configMap);

@@ -1,7 +1,8 @@
 #pragma once
 // Sorts the deep links that reach the app: "activate" brings the window forward; any other
 // link of the app's schemes ("clash", "clashmeta", "velquin") is handed on; links of other
-// schemes are ignored.
+// schemes are ignored. A link whose text or decoded parts hold invalid UTF-8 or control
+// characters is refused, with a log line saying why.
 
 #include <QString>
 #include <QUrl>
@@ -50,5 +51,9 @@ private:
 };
 
 LinkManager& linkManager();
+
+// What an install-config link gets in the app: its profile is not added (servers come from the
+// account) and a banner says so.
+void tellProfileLinkNotUsed(const QString& url);
 
 }  // namespace velquin

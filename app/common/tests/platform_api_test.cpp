@@ -225,6 +225,10 @@ TEST_F(PlatformApiTest, ASlowOriginGetsEightSecondsAndTheNextTheRest) {
     const PlatformApiException error = apiError(errorOf([&] { loop.run(api2->request("x", {})); }));
     EXPECT_FALSE(error.statusCode());
     EXPECT_EQ(loop.elapsed() - t0, base::Millis(12'000));
+    // Reached, but too slow: the user reads that, not that the service could not be reached.
+    EXPECT_EQ(error.message(), unreachedPlatformError(PlatformUnreached::slow).message());
+    EXPECT_EQ(error.message().toStdString(),
+              "The platform answered too slowly. Check your network and try again.");
     EXPECT_EQ(http_->requests()[1].receiveTimeout, base::Millis(8'000));
 }
 

@@ -123,9 +123,10 @@ TEST_F(ProfileFileTest, InstallsOfOneProfileRunOneAfterAnother) {
             co_return std::nullopt;
         };
     };
-    auto a = ProfileExtension::saveFile(p, "a", holding("first"));
-    auto b = ProfileExtension::saveFile(p, "b", holding("second"));
-    auto other = ProfileExtension::saveFile(Profile::normal(10, "", ""), "c", holding("other"));
+    auto a = ProfileExtension::saveFile(p, "a: 1\n", holding("first"));
+    auto b = ProfileExtension::saveFile(p, "b: 2\n", holding("second"));
+    auto other =
+        ProfileExtension::saveFile(Profile::normal(10, "", ""), "c: 3\n", holding("other"));
     loop.runUntilIdle();
     // Another profile is not held up; the second install of this one waits for the first.
     EXPECT_THAT(events, UnorderedElementsAre("first start", "other start", "other end"));
@@ -136,7 +137,7 @@ TEST_F(ProfileFileTest, InstallsOfOneProfileRunOneAfterAnother) {
     ASSERT_EQ(events.size(), 6u);
     EXPECT_THAT(std::vector<std::string>(events.begin() + 3, events.end()),
                 ElementsAre("first end", "second start", "second end"));
-    EXPECT_EQ(readFile(file(9)), "b");
+    EXPECT_EQ(readFile(file(9)), "b: 2\n");
 }
 
 TEST_F(ProfileFileTest, DownloadTakesLabelAndTrafficFromTheHeaders) {

@@ -143,4 +143,12 @@ QString ua(const QString& appVersion) {
     return "Meta/1.19.33 Velquin/v" + appVersion + " Platform/windows";
 }
 
+QString isolatedText(const QString& text) {
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString isolatedText(const std::string& text) {
+    return isolatedText(QString::fromStdString(text));
+}
+
 }  // namespace velquin

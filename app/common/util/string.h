@@ -26,6 +26,12 @@ QString takeFirstValid(const std::optional<QString>& text,
 // The first n code units.
 QString take(const QString& text, qsizetype n);
 
+// A text from the service (a plan or line name) as its own direction run (first-strong
+// isolate, U+2068 ... U+2069), for use beside other text: a right-to-left override inside it,
+// closed or not, turns only the name around, never the rest of the line.
+QString isolatedText(const QString& text);
+QString isolatedText(const std::string& text);
+
 bool isSvg(const QString& text);
 // The standard Base64 after "base64," (to the end of that line); nothing when absent or
 // malformed (logged at debug level).

@@ -58,11 +58,9 @@ std::optional<base::Json> typedText(const std::string& s) {
     if (s == "false" || s == "False" || s == "FALSE")
         return false;
     if (digits(unsigned_(s))) {
-        try {
-            return std::stoll(s);
-        } catch (const std::out_of_range&) {
-            return std::stod(s);
-        }
+        // An integer keeps its meaning: one that fits no 64-bit integer is refused rather than
+        // read as a rounded real (a port of 10^23 is no port).
+        return std::stoll(s);
     }
     if (isFloatText(s))
         return std::stod(s);
@@ -302,12 +300,46 @@ private:
                  "anchors and aliases expand past " + std::to_string(kYamlAliasBudget) + " nodes");
     }
 
+    // The value of a scalar that is no key: plain ones typed by the core schema, those tagged
+    // with a core type read as that type or refused, every other one text.
+    static Json valueOf(std::string text, std::string_view tag, bool plain,
+                        const yaml_mark_t& mark) {
+        try {
+            if (plain) {
+                std::optional<Json> typed = typedText(text);
+                return typed ? std::move(*typed) : Json(std::move(text));
+            }
+            if (tag == "tag:yaml.org,2002:int") {
+                if (digits(unsigned_(text)))
+                    return std::stoll(text);
+                fail(mark, "!!int " + text + " is not an integer");
+            }
+            if (tag == "tag:yaml.org,2002:float") {
+                std::optional<Json> typed = typedText(text);
+                if (typed && typed->is_number())
+                    return typed->get<double>();
+                fail(mark, "!!float " + text + " is not a number");
+            }
+            if (tag == "tag:yaml.org,2002:bool" || tag == "tag:yaml.org,2002:null") {
+                std::optional<Json> typed = typedText(text);
+                const bool isBool = tag.ends_with("bool");
+                if (typed && (isBool ? typed->is_boolean() : typed->is_null()))
+                    return std::move(*typed);
+                fail(mark, std::string(isBool ? "!!bool " : "!!null ") + text + " is not one");
+            }
+        } catch (const std::out_of_range&) {
+            fail(mark, "the number " + text + " does not fit a 64-bit integer");
+        }
+        return Json(std::move(text));
+    }
+
     void scalar(const yaml_event_t& ev) {
         const auto& s = ev.data.scalar;
+        const std::string_view tag =
+            s.tag != nullptr ? std::string_view(reinterpret_cast<const char*>(s.tag)) : "";
         // A profile is text: binary values and NUL characters would reach the core's
         // configuration, and its C strings, as something else than what was read.
-        if (s.tag != nullptr &&
-            std::string_view(reinterpret_cast<const char*>(s.tag)) == "tag:yaml.org,2002:binary")
+        if (tag == "tag:yaml.org,2002:binary")
             fail(ev.start_mark, "binary values (!!binary) are not supported");
         std::string text(reinterpret_cast<const char*>(s.value), s.length);
         if (text.find('\0') != std::string::npos)
@@ -318,7 +350,7 @@ private:
         if (keyDue()) {
             std::string key = plain && nullText(text) ? std::string("null") : text;
             if (anchor)
-                endScalarAnchor(*anchor, plain ? typedPlainScalar(text) : Json(text), key, weight,
+                endScalarAnchor(*anchor, valueOf(text, tag, plain, ev.start_mark), key, weight,
                                 ev.start_mark);
             setKey(std::move(key));
             return;
@@ -327,12 +359,7 @@ private:
         std::string key;
         if (anchor)
             key = plain && nullText(text) ? std::string("null") : text;
-        if (!plain)
-            slot = std::move(text);
-        else if (auto typed = typedText(text))
-            slot = std::move(*typed);
-        else
-            slot = std::move(text);
+        slot = valueOf(std::move(text), tag, plain, ev.start_mark);
         weight_ += weight;
         if (anchor)
             endScalarAnchor(*anchor, slot, std::move(key), weight, ev.start_mark);

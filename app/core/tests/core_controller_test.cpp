@@ -84,7 +84,8 @@ TEST(CoreHandler, SendsWireMethodsWithTheirArguments) {
     EXPECT_EQ(h.sent[0].method, "core.initialized");
     EXPECT_TRUE(h.sent[0].arguments.is_null());
     EXPECT_EQ(h.sent[1].method, "proxy.testDelay");
-    EXPECT_EQ(h.sent[1].timeout, base::Millis(30000));
+    // Its own time-out and a little more, never less than a call on a timer gets.
+    EXPECT_EQ(h.sent[1].timeout, CoreHandlerInterface::kTimerCallTimeout);
     EXPECT_EQ(h.sent[2].arguments.dump(), R"({"name":"r","url":"http://u"})");
     EXPECT_EQ(h.sent[3].arguments.dump(), R"({"profile-id":7})");
     EXPECT_EQ(h.sent[4].method, "config.validate");

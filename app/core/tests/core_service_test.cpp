@@ -5,6 +5,8 @@
 #include "app/core/core_event.h"
 #include "app/core/core_service.h"
 #include "app/core/desktop/tests/fake_ipc_server.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 
@@ -46,6 +48,9 @@ struct Crashes : CoreEventListener {
     void onLoaded(const std::string& name) override { loaded.push_back(name); }
 };
 
+const std::string kUnresponsiveText =
+    "The proxy core stopped answering and was stopped. Connect again to start it anew.";
+
 struct ServiceTest : ::testing::Test {
     base::VirtualLoop loop;
     testing::FakeIpcFactory factory;
@@ -55,6 +60,7 @@ struct ServiceTest : ::testing::Test {
     Crashes listener;
 
     void SetUp() override {
+        AppLocalizations::load(*getLocaleForString("en"));
         loop.run(NativeBridge::init());
         auto resolver = std::make_shared<HelperLauncherResolver>(launcher, nullptr, nullptr);
         auto lifecycle = std::make_unique<DesktopCoreLifecycle>(
@@ -93,7 +99,9 @@ TEST_F(ServiceTest, CoreEventsReachTheManagerAndALostSessionIsACrash) {
 
     factory.last->disconnect();
     loop.runUntilIdle();
-    EXPECT_EQ(listener.messages, std::vector<std::string>{"core done"});
+    // The user reads the app's sentence; the failure's record goes to the log.
+    EXPECT_EQ(listener.messages, std::vector<std::string>{
+                                     "The proxy core stopped unexpectedly. Try connecting again."});
 }
 
 TEST_F(ServiceTest, ADeadCoreFailsCallsAtOnceWithoutWaitingForAPipe) {
@@ -101,7 +109,7 @@ TEST_F(ServiceTest, ADeadCoreFailsCallsAtOnceWithoutWaitingForAPipe) {
     factory.last->disconnect();  // the process died
     loop.runUntilIdle();
     EXPECT_TRUE(service->lifecycle().lost());
-    EXPECT_EQ(listener.messages, std::vector<std::string>{"core done"});
+    EXPECT_EQ(listener.messages.size(), 1u);
     auto stop = service->stopListener();
     ASSERT_TRUE(stop.done()) << "no wait for a reconnection";
     try {
@@ -112,13 +120,16 @@ TEST_F(ServiceTest, ADeadCoreFailsCallsAtOnceWithoutWaitingForAPipe) {
     }
     EXPECT_TRUE(factory.last->sent.empty());
 
-    // A new start is waited for again.
+    // A new start is waited for again, and makes a new session.
     auto restarted = service->start();
     EXPECT_FALSE(service->lifecycle().lost());
     loop.runUntilIdle();
     factory.last->connect(77);
     loop.runUntilIdle();
     ASSERT_TRUE(restarted.done());
+    ASSERT_EQ(launcher->leases.size(), 2u);
+    EXPECT_NE(launcher->leases[1]->sessionId(), launcher->leases[0]->sessionId());
+    EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::running);
     auto isInit = service->isInit();
     loop.runUntilIdle();
     EXPECT_EQ(factory.last->sent.size(), 1u);
@@ -156,11 +167,70 @@ TEST_F(ServiceTest, ACoreSilentForAWholeCallIsGivenUpButABusyOneIsNot) {
     }
     EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::failed);
     EXPECT_EQ(launcher->leases[0]->stops, 1);
-    ASSERT_EQ(listener.messages.size(), 1u);
-    EXPECT_NE(listener.messages[0].find("listener.stop"), std::string::npos)
-        << listener.messages[0];
+    EXPECT_EQ(listener.messages, std::vector<std::string>{kUnresponsiveText});
     auto later = service->isInit();
     EXPECT_TRUE(later.done());
+}
+
+// The traffic poll asks once a second, one read at a time, as the run-time ticker does.
+struct Poll {
+    CoreService& service;
+    std::optional<base::Task<Traffic>> read;
+    int reads = 0;
+    void tick() {
+        if (!read || read->done()) {
+            read.emplace(service.getTraffic(false));
+            ++reads;
+        }
+    }
+};
+
+TEST_F(ServiceTest, AStalledCoreIsGivenUpByTheTrafficPollWithinTenSeconds) {
+    startCore();
+    Poll poll{*service, std::nullopt, 0};
+    auto answerLast = [&] {
+        auto id = base::Json::parse(factory.last->sent.back())["id"].get<std::string>();
+        factory.last->message(R"({"id":")" + id + R"(","result":{"up":1,"down":2}})");
+        loop.runUntilIdle();
+    };
+    // One poll missed (the core was busy), then answered: it stays.
+    poll.tick();
+    loop.runUntilIdle();
+    loop.advance(CoreHandlerInterface::kTimerCallTimeout);
+    ASSERT_TRUE(poll.read->done());
+    EXPECT_THROW(poll.read->result(), CoreTimeoutError);
+    loop.advance(1s);
+    poll.tick();
+    loop.runUntilIdle();
+    answerLast();
+    ASSERT_TRUE(poll.read->done());
+    EXPECT_EQ(poll.read->result(), (Traffic{1, 2}));
+    EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::running);
+
+    // Stopped from here on: not a frame more.
+    const base::TimePoint stalled = loop.clock().now();
+    while (service->lifecycle().state().phase == DesktopCorePhase::running &&
+           loop.clock().now() - stalled < 30s) {
+        loop.advance(1s);
+        poll.tick();
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::failed);
+    EXPECT_LE(loop.clock().now() - stalled, base::Millis(10000));
+    EXPECT_EQ(launcher->leases[0]->stops, 1);
+    EXPECT_EQ(listener.messages, std::vector<std::string>{kUnresponsiveText});
+}
+
+TEST_F(ServiceTest, DelayTestsWaitTheirOwnTimeOutAndLittleMore) {
+    startCore();
+    auto delay = service->testDelay(TestDelayParams{"A", "http://127.0.0.1:1/", 5000});
+    loop.runUntilIdle();
+    loop.advance(base::Millis(5000) + CoreHandlerInterface::kDelayAnswerMargin - 1ms);
+    EXPECT_FALSE(delay.done());
+    loop.advance(1ms);
+    loop.runUntilIdle();
+    ASSERT_TRUE(delay.done());
+    EXPECT_THROW(delay.result(), std::exception);
 }
 
 TEST_F(ServiceTest, CloseTwiceClosesOnceAndRefusesLaterCalls) {

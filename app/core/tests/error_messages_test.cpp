@@ -5,6 +5,7 @@
 #include "app/common/platform_config_loader.h"
 #include "app/common/update_errors.h"
 #include "app/core/age_secret_key_required_exception.h"
+#include "app/core/core_controller.h"
 #include "app/core/core_launch_policy.h"
 #include "app/core/core_method_exception.h"
 #include "app/core/desktop/desktop_core_failure.h"
@@ -124,6 +125,23 @@ TEST_F(L10n, UserFacingErrorMessageForEachKindOfError) {
                         "failing, reinstall Velquin VPN.")},
         {lifecycle("process_exit_unconfirmed", std::runtime_error("pid 42 still alive")),
          QStringLiteral("The proxy core stopped unexpectedly. Try connecting again.")},
+        // Lost for not answering: the app's sentence, not the time-out's "Core method …".
+        {lifecycle("not_responding", std::runtime_error("Core method traffic.current timed out")),
+         QStringLiteral("The proxy core stopped answering and was stopped. Connect again to "
+                        "start it anew.")},
+        // The core's plain reason for a port another program holds, in the app's words, also
+        // when it failed beside the configuration's setup.
+        {error(
+             CoreMethodException("port_in_use", "address in use", nlohmann::json{{"port", 7890}})),
+         QStringLiteral("Port 7890 is in use by another program, so Velquin VPN could not "
+                        "connect. Close that program or choose another port, then connect "
+                        "again.")},
+        {error(CoreSetupException(nullptr,
+                                  error(CoreMethodException("port_in_use", "address in use",
+                                                            nlohmann::json{{"port", 17890}})))),
+         QStringLiteral("Port 17890 is in use by another program, so Velquin VPN could not "
+                        "connect. Close that program or choose another port, then connect "
+                        "again.")},
         {platformError(QStringLiteral("Unable to contact the platform. "
                                       "Please try again.")),
          QStringLiteral("Unable to contact the platform. Please try again.")},
@@ -165,8 +183,10 @@ TEST_F(L10n, CoreAndKeyringFailuresAndUnknownErrorsReadInTheUsersLanguage) {
          QStringLiteral("The core is not running"), QStringLiteral("Ядро не запущено")},
         {error(CoreMethodException("core_unavailable", "The core did not answer x and was stopped",
                                    nlohmann::json{{"reason", "unresponsive"}, {"method", "x"}})),
-         QStringLiteral("The core stopped answering and was stopped"),
-         QStringLiteral("Ядро перестало отвечать и было остановлено")},
+         QStringLiteral("The proxy core stopped answering and was stopped. Connect again to "
+                        "start it anew."),
+         QStringLiteral("Ядро прокси перестало отвечать и было остановлено. Подключитесь снова, "
+                        "чтобы запустить его заново.")},
         {error(platform::SecureStorageNoAnswer("the keyring did not answer within 10 s", 10)),
          QStringLiteral("The keyring did not answer within 10 s: unlock or restart it"),
          QStringLiteral("Связка ключей не ответила за 10 с: разблокируйте или перезапустите её")},

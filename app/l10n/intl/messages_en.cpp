@@ -213,6 +213,13 @@ QString m39(const intl::MessageArgs& a) {
 
 QString m40(const intl::MessageArgs& a) {
     return intl::join(
+        {QStringView(u"Port "), intl::argText(a[0]),
+         QStringView(u" is in use by another program, so Velquin VPN could not connect. Close that "
+                     u"program or choose another port, then connect again.")});
+}
+
+QString m41(const intl::MessageArgs& a) {
+    return intl::join(
         {QStringView(
              u"The app failed to finish launching twice in a row. To break the loop, the profile "),
          intl::argText(a[0]),
@@ -220,56 +227,56 @@ QString m40(const intl::MessageArgs& a) {
                      u"again at any time.")});
 }
 
-QString m41(const intl::MessageArgs& a) {
+QString m42(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The core cannot parse this proxy: "), intl::argText(a[0])});
 }
 
-QString m42(const intl::MessageArgs& a) {
+QString m43(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" dials through "), intl::argText(a[1]),
                        QStringView(u", which leads back to "), intl::argText(a[0]),
                        QStringView(u", so the dial loops")});
 }
 
-QString m43(const intl::MessageArgs& a) {
+QString m44(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The name "), intl::argText(a[0]),
                        QStringView(u" is already used by another proxy or proxy group")});
 }
 
-QString m44(const intl::MessageArgs& a) {
+QString m45(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Proxy groups reference each other in a loop: "), intl::argText(a[0])});
 }
 
-QString m45(const intl::MessageArgs& a) {
+QString m46(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The empty fallback must be a proxy, but "),
                        intl::argText(a[0]), QStringView(u" does not exist or is a proxy group")});
 }
 
-QString m46(const intl::MessageArgs& a) {
+QString m47(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" is not a valid regex: "), intl::argText(a[1])});
 }
 
-QString m47(const intl::MessageArgs& a) {
+QString m48(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"The dialer proxy "), intl::argText(a[0]), QStringView(u" does not exist")});
 }
 
-QString m48(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"These proxy providers do not exist: "), intl::argText(a[0])});
-}
-
 QString m49(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"These proxies or policies do not exist: "), intl::argText(a[0])});
+    return intl::join({QStringView(u"These proxy providers do not exist: "), intl::argText(a[0])});
 }
 
 QString m50(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" is a built-in policy name and cannot be used here")});
+        {QStringView(u"These proxies or policies do not exist: "), intl::argText(a[0])});
 }
 
 QString m51(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" is a built-in policy name and cannot be used here")});
+}
+
+QString m52(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -279,7 +286,7 @@ QString m51(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" days ago")})});
 }
 
-QString m52(const intl::MessageArgs& a) {
+QString m53(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -288,46 +295,46 @@ QString m52(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"d ago")})});
 }
 
-QString m53(const intl::MessageArgs& a) {
+QString m54(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Are you sure you want to delete the selected "),
                        intl::argText(a[0]), QStringView(u"?")});
 }
 
-QString m54(const intl::MessageArgs& a) {
+QString m55(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" details")});
 }
 
-QString m55(const intl::MessageArgs& a) {
+QString m56(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Dialing through "), intl::argText(a[0]),
          QStringView(u" leads back to the proxy that uses it, so the connection was stopped")});
 }
 
-QString m56(const intl::MessageArgs& a) {
+QString m57(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" cannot be empty")});
 }
 
-QString m57(const intl::MessageArgs& a) {
+QString m58(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" already exists")});
 }
 
-QString m58(const intl::MessageArgs& a) {
+QString m59(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" items failed. Tap to view")});
 }
 
-QString m59(const intl::MessageArgs& a) {
+QString m60(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m60(const intl::MessageArgs& a) {
+QString m61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is already up to date")});
 }
 
-QString m61(const intl::MessageArgs& a) {
+QString m62(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" updated")});
 }
 
-QString m62(const intl::MessageArgs& a) {
+QString m63(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -337,7 +344,7 @@ QString m62(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" hours ago")})});
 }
 
-QString m63(const intl::MessageArgs& a) {
+QString m64(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -346,24 +353,24 @@ QString m63(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"h ago")})});
 }
 
-QString m64(const intl::MessageArgs& a) {
+QString m65(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is an invalid policy")});
 }
 
-QString m65(const intl::MessageArgs& a) {
+QString m66(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is an invalid rule set")});
 }
 
-QString m66(const intl::MessageArgs& a) {
+QString m67(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is an invalid SUB_RULE")});
 }
 
-QString m67(const intl::MessageArgs& a) {
+QString m68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"A friend buys a "), intl::argText(a[0]),
                        QStringView(u", you get "), intl::argText(a[1])});
 }
 
-QString m68(const intl::MessageArgs& a) {
+QString m69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"1 day").toString(),
@@ -372,7 +379,7 @@ QString m68(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u" days")})});
 }
 
-QString m69(const intl::MessageArgs& a) {
+QString m70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"day").toString(),
                                                       .few = std::nullopt,
@@ -380,16 +387,16 @@ QString m69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"days").toString()});
 }
 
-QString m70(const intl::MessageArgs& a) {
+QString m71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Friend buys a "), intl::argText(a[0])});
 }
 
-QString m71(const intl::MessageArgs& a) {
+QString m72(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"with your code, their first order gets "), intl::argText(a[0]),
                        QStringView(u" extra")});
 }
 
-QString m72(const intl::MessageArgs& a) {
+QString m73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -399,7 +406,7 @@ QString m72(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" months")})});
 }
 
-QString m73(const intl::MessageArgs& a) {
+QString m74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"month").toString(),
                                                       .few = std::nullopt,
@@ -407,26 +414,26 @@ QString m73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"months").toString()});
 }
 
-QString m74(const intl::MessageArgs& a) {
+QString m75(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" more is waiting and will be added with your next plan")});
 }
 
-QString m75(const intl::MessageArgs& a) {
+QString m76(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"I use Velquin VPN.\nHere’s "), intl::argText(a[0]), QStringView(u" free")});
 }
 
-QString m76(const intl::MessageArgs& a) {
+QString m77(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Bought a "), intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
 }
 
-QString m77(const intl::MessageArgs& a) {
+QString m78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signed up · "), intl::argText(a[0])});
 }
 
-QString m78(const intl::MessageArgs& a) {
+QString m79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(
@@ -439,29 +446,29 @@ QString m78(const intl::MessageArgs& a) {
          QStringView(u". Their first order gets "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m79(const intl::MessageArgs& a) {
+QString m80(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Your friend’s first order earns them a "), intl::argText(a[0]),
                        QStringView(u" welcome gift")});
 }
 
-QString m80(const intl::MessageArgs& a) {
+QString m81(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"A friend who enters code "), intl::argText(a[0]),
                        QStringView(u" at sign-up is linked to you. Each time they buy a plan, you "
                                    u"get the matching time.")});
 }
 
-QString m81(const intl::MessageArgs& a) {
+QString m82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"I use Velquin VPN. Sign up with my code "),
                        intl::argText(a[0]), QStringView(u" and your first order gets "),
                        intl::argText(a[1]), QStringView(u" extra: "), intl::argText(a[2])});
 }
 
-QString m82(const intl::MessageArgs& a) {
+QString m83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"I use Velquin VPN. Sign up with my code "),
                        intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m83(const intl::MessageArgs& a) {
+QString m84(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -471,29 +478,29 @@ QString m83(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" items")})});
 }
 
-QString m84(const intl::MessageArgs& a) {
+QString m85(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The keyring did not answer within "), intl::argText(a[0]),
                        QStringView(u" s: unlock or restart it")});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Line "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" off")});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% off")});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 day").toString(),
@@ -503,7 +510,7 @@ QString m89(const intl::MessageArgs& a) {
                                                      QStringView(u" days")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 hour").toString(),
@@ -513,7 +520,7 @@ QString m90(const intl::MessageArgs& a) {
                                                      QStringView(u" hours")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 minute").toString(),
@@ -523,47 +530,47 @@ QString m91(const intl::MessageArgs& a) {
                                                      QStringView(u" minutes")})});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membership "), intl::argText(a[0]),
                        QStringView(u", now ends "), intl::argText(a[1])});
 }
 
-QString m93(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Membership "), intl::argText(a[0])});
-}
-
 QString m94(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active, ends "), intl::argText(a[2])});
+    return intl::join({QStringView(u"Membership "), intl::argText(a[0])});
 }
 
 QString m95(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active")});
+                       QStringView(u" days is active, ends "), intl::argText(a[2])});
 }
 
 QString m96(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
+                       QStringView(u" days is active")});
+}
+
+QString m97(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"This device gets "), intl::argText(a[0]),
                        QStringView(u" tomorrow. Remember to come back and connect")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" added to today's quota (valid until midnight)")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" will be added to this device's quota on "),
                        intl::argText(a[1])});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be at most "), intl::argText(a[1]),
                        QStringView(u" characters")});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -573,7 +580,7 @@ QString m100(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" minutes ago")})});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -582,24 +589,24 @@ QString m101(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"m ago")})});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"Chrome and Firefox keep their own certificate stores, which need certutil: "),
          intl::argText(a[0])});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"The file is larger than "), intl::argText(a[0]), QStringView(u" MB")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" changed its scripts and was turned off")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -609,7 +616,7 @@ QString m105(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" months ago")})});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -619,55 +626,55 @@ QString m106(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u"mo ago")})});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server denied access (HTTP "), intl::argText(a[0]),
                        QStringView(u"). The link may have expired, or the credentials are wrong")});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server rejected the request (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Nothing was found at this address (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Check that the URL is correct")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Network request failed: "), intl::argText(a[0])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The server ran into a problem (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Try again later")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The answer is larger than its limit of "), intl::argText(a[0]),
                        QStringView(u" MiB, so it was stopped")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform could not complete the request (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Please try again later.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The platform's answer was larger than its limit of "),
                        intl::argText(a[0]),
                        QStringView(u" MiB and was stopped. Please try again later.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Last active "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Currently signed in on "),
@@ -680,17 +687,17 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u"; device limit: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" was removed and its slot was released.")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verify "), intl::argText(a[0]),
                        QStringView(u" to link your existing account.")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"This plan allows up to "),
@@ -703,23 +710,33 @@ QString m120(const intl::MessageArgs& a) {
          QStringView(u"; choose at least "), intl::argText(a[1]), QStringView(u" to sign out.")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Signing in · "), intl::argText(a[0])});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expires in "), intl::argText(a[0]), QStringView(u"s")});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be between 1024 and 49151")});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"This profile holds "), intl::argText(a[0]),
+                       QStringView(u" MiB, more than the "), intl::argText(a[1]),
+                       QStringView(u" MiB a profile may hold.")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"This profile cannot be used: "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Safe mode)")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -729,25 +746,25 @@ QString m125(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" seconds")})});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Now: "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" remaining. Visit the store")});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renew "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Upgrade to "), intl::argText(a[0]), QStringView(u" to use "),
                        intl::argText(a[1])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -759,48 +776,48 @@ QString m130(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" days left")})})});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% remaining")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Today "), intl::argText(a[0])});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Data updated "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be a single item")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" benefits")});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Confirmed handling fee "), intl::argText(a[0])});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Current: "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" plans")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Handling fee "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"About "), intl::argText(a[0]), QStringView(u"/month")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Supports "),
@@ -812,15 +829,15 @@ QString m141(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" devices")})})});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" is activated. You can connect now.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Payment time remaining "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -832,13 +849,13 @@ QString m144(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" months")})})});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Cancel the unpaid order for “"), intl::argText(a[0]),
                        QStringView(u"”, then review the price and discounts for “"),
                        intl::argText(a[1]), QStringView(u"”.")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Pay once for "),
@@ -850,34 +867,34 @@ QString m146(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" months")})})});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"The system proxy could not be set: this desktop has no proxy "
                                    u"setting. Apps set to use "),
                        intl::argText(a[0]), QStringView(u" still go through Velquin VPN.")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Peak "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" must be a URL")});
 }
 
-QString m152(const intl::MessageArgs& a) {
+QString m155(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valid until "), intl::argText(a[0])});
 }
 
-QString m153(const intl::MessageArgs& a) {
+QString m156(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -887,7 +904,7 @@ QString m153(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" years ago")})});
 }
 
-QString m154(const intl::MessageArgs& a) {
+QString m157(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1167,1109 +1184,1116 @@ constexpr PackedEntry kEntries[] = {
     {4338, 4787, 31, 266, 0, 0},
     {4369, 5053, 23, 37, 0, 0},
     {4392, 5090, 17, 23, 0, 0},
-    {4409, 5113, 15, 97, 0, 0},
-    {4424, 5210, 10, 11, 0, 0},
-    {4434, 5221, 23, 58, 0, 0},
-    {4457, 5279, 19, 42, 0, 0},
-    {4476, 5321, 7, 7, 0, 0},
-    {4483, 5328, 13, 14, 0, 0},
-    {4496, 0, 16, 0, 41, 1},
-    {4512, 5342, 6, 6, 0, 0},
-    {4518, 5348, 6, 6, 0, 0},
-    {4524, 0, 23, 0, 42, 1},
-    {4547, 0, 21, 0, 43, 2},
-    {4568, 0, 24, 0, 44, 1},
-    {4592, 5354, 20, 17, 0, 0},
-    {4612, 0, 20, 0, 45, 1},
-    {4632, 0, 31, 0, 46, 1},
-    {4663, 0, 24, 0, 47, 2},
-    {4687, 0, 24, 0, 48, 1},
-    {4711, 0, 27, 0, 49, 1},
-    {4738, 0, 25, 0, 50, 1},
-    {4763, 5371, 24, 74, 0, 0},
-    {4787, 0, 23, 0, 51, 1},
-    {4810, 5445, 3, 3, 0, 0},
-    {4813, 5448, 4, 4, 0, 0},
-    {4817, 5452, 9, 9, 0, 0},
-    {4826, 5461, 22, 50, 0, 0},
-    {4848, 0, 7, 0, 52, 1},
-    {4855, 0, 12, 0, 53, 1},
-    {4867, 5511, 16, 29, 0, 0},
-    {4883, 5540, 15, 19, 0, 0},
-    {4898, 5559, 11, 7, 0, 0},
-    {4909, 5566, 5, 5, 0, 0},
-    {4914, 5571, 11, 6, 0, 0},
-    {4925, 5577, 9, 10, 0, 0},
-    {4934, 5587, 16, 18, 0, 0},
-    {4950, 5605, 6, 6, 0, 0},
-    {4956, 0, 15, 0, 54, 1},
-    {4971, 5611, 4, 11, 0, 0},
-    {4975, 5622, 11, 11, 0, 0},
-    {4986, 5633, 16, 17, 0, 0},
-    {5002, 5650, 16, 18, 0, 0},
-    {5018, 0, 7, 0, 55, 1},
-    {5025, 5668, 13, 14, 0, 0},
-    {5038, 5682, 22, 26, 0, 0},
-    {5060, 5708, 11, 12, 0, 0},
-    {5071, 0, 22, 0, 56, 1},
-    {5093, 5720, 6, 6, 0, 0},
-    {5099, 5726, 6, 6, 0, 0},
-    {5105, 5732, 21, 23, 0, 0},
-    {5126, 5755, 16, 22, 0, 0},
-    {5142, 5777, 10, 11, 0, 0},
-    {5152, 5788, 8, 8, 0, 0},
-    {5160, 5796, 14, 16, 0, 0},
-    {5174, 5812, 10, 134, 0, 0},
-    {5184, 5946, 12, 12, 0, 0},
-    {5196, 5958, 18, 17, 0, 0},
-    {5214, 5975, 12, 13, 0, 0},
-    {5226, 5988, 7, 8, 0, 0},
-    {5233, 5996, 10, 11, 0, 0},
-    {5243, 6007, 6, 6, 0, 0},
-    {5249, 6013, 6, 6, 0, 0},
-    {5255, 6019, 13, 14, 0, 0},
-    {5268, 6033, 16, 10, 0, 0},
-    {5284, 6043, 24, 12, 0, 0},
-    {5308, 6055, 22, 27, 0, 0},
-    {5330, 6082, 17, 131, 0, 0},
-    {5347, 6213, 20, 52, 0, 0},
-    {5367, 6265, 23, 30, 0, 0},
-    {5390, 6295, 19, 35, 0, 0},
-    {5409, 6330, 23, 30, 0, 0},
-    {5432, 6360, 4, 4, 0, 0},
-    {5436, 6364, 8, 8, 0, 0},
-    {5444, 6372, 17, 18, 0, 0},
-    {5461, 6390, 8, 8, 0, 0},
-    {5469, 6398, 4, 4, 0, 0},
-    {5473, 6402, 17, 18, 0, 0},
-    {5490, 6420, 7, 4, 0, 0},
-    {5497, 6424, 13, 14, 0, 0},
-    {5510, 0, 8, 0, 57, 1},
-    {5518, 6438, 2, 7, 0, 0},
-    {5520, 6445, 7, 7, 0, 0},
-    {5527, 6452, 7, 8, 0, 0},
-    {5534, 6460, 5, 5, 0, 0},
-    {5539, 6465, 12, 13, 0, 0},
-    {5551, 6478, 2, 7, 0, 0},
-    {5553, 6485, 7, 7, 0, 0},
-    {5560, 6492, 14, 26, 0, 0},
-    {5574, 6518, 13, 14, 0, 0},
-    {5587, 6532, 16, 19, 0, 0},
-    {5603, 6551, 14, 21, 0, 0},
-    {5617, 6572, 10, 17, 0, 0},
-    {5627, 0, 9, 0, 58, 1},
-    {5636, 6589, 4, 4, 0, 0},
-    {5640, 6593, 14, 16, 0, 0},
-    {5654, 6609, 14, 15, 0, 0},
-    {5668, 6624, 10, 15, 0, 0},
-    {5678, 6639, 10, 11, 0, 0},
-    {5688, 6650, 18, 19, 0, 0},
-    {5706, 6669, 12, 13, 0, 0},
-    {5718, 6682, 10, 11, 0, 0},
-    {5728, 6693, 4, 4, 0, 0},
-    {5732, 0, 11, 0, 59, 1},
-    {5743, 0, 10, 0, 60, 2},
-    {5753, 6697, 14, 15, 0, 0},
-    {5767, 6712, 4, 4, 0, 0},
-    {5771, 6716, 6, 6, 0, 0},
-    {5777, 6722, 7, 7, 0, 0},
-    {5784, 6729, 15, 14, 0, 0},
-    {5799, 6743, 8, 8, 0, 0},
-    {5807, 6751, 10, 4, 0, 0},
-    {5817, 6755, 8, 4, 0, 0},
-    {5825, 6759, 15, 17, 0, 0},
-    {5840, 6776, 11, 13, 0, 0},
-    {5851, 6789, 2, 6, 0, 0},
-    {5853, 6795, 7, 7, 0, 0},
-    {5860, 6802, 19, 20, 0, 0},
-    {5879, 0, 10, 0, 61, 1},
-    {5889, 0, 10, 0, 62, 1},
-    {5899, 6822, 13, 19, 0, 0},
-    {5912, 6841, 6, 6, 0, 0},
-    {5918, 6847, 2, 2, 0, 0},
-    {5920, 6849, 10, 8, 0, 0},
-    {5930, 6857, 4, 4, 0, 0},
-    {5934, 6861, 13, 14, 0, 0},
-    {5947, 6875, 11, 12, 0, 0},
-    {5958, 6887, 16, 92, 0, 0},
-    {5974, 6979, 3, 3, 0, 0},
-    {5977, 6982, 6, 7, 0, 0},
-    {5983, 6989, 12, 13, 0, 0},
-    {5995, 7002, 18, 22, 0, 0},
-    {6013, 7024, 11, 12, 0, 0},
-    {6024, 7036, 4, 4, 0, 0},
-    {6028, 7040, 8, 8, 0, 0},
-    {6036, 7048, 5, 5, 0, 0},
-    {6041, 0, 8, 0, 63, 1},
-    {6049, 0, 13, 0, 64, 1},
-    {6062, 7053, 3, 3, 0, 0},
-    {6065, 7056, 4, 4, 0, 0},
-    {6069, 7060, 11, 12, 0, 0},
-    {6080, 7072, 8, 9, 0, 0},
-    {6088, 7081, 9, 10, 0, 0},
-    {6097, 7091, 7, 8, 0, 0},
-    {6104, 7099, 6, 6, 0, 0},
-    {6110, 7105, 19, 46, 0, 0},
-    {6129, 7151, 10, 16, 0, 0},
-    {6139, 7167, 9, 15, 0, 0},
-    {6148, 7182, 7, 7, 0, 0},
-    {6155, 7189, 16, 19, 0, 0},
-    {6171, 7208, 10, 17, 0, 0},
-    {6181, 7225, 4, 10, 0, 0},
-    {6185, 7235, 10, 14, 0, 0},
-    {6195, 7249, 13, 179, 0, 0},
-    {6208, 7428, 9, 9, 0, 0},
-    {6217, 7437, 13, 7, 0, 0},
-    {6230, 7444, 36, 116, 0, 0},
-    {6266, 7560, 27, 118, 0, 0},
-    {6293, 7678, 31, 28, 0, 0},
-    {6324, 7706, 19, 15, 0, 0},
-    {6343, 7721, 13, 14, 0, 0},
-    {6356, 7735, 17, 19, 0, 0},
-    {6373, 7754, 8, 8, 0, 0},
-    {6381, 7762, 8, 8, 0, 0},
-    {6389, 7770, 10, 11, 0, 0},
-    {6399, 7781, 18, 53, 0, 0},
-    {6417, 7834, 18, 28, 0, 0},
-    {6435, 7862, 18, 31, 0, 0},
-    {6453, 7893, 14, 20, 0, 0},
-    {6467, 7913, 20, 46, 0, 0},
-    {6487, 7959, 21, 28, 0, 0},
-    {6508, 0, 13, 0, 65, 1},
-    {6521, 7987, 23, 48, 0, 0},
-    {6544, 8035, 20, 43, 0, 0},
-    {6564, 8078, 19, 63, 0, 0},
-    {6583, 0, 14, 0, 66, 1},
-    {6597, 0, 14, 0, 67, 1},
-    {6611, 8141, 16, 9, 0, 0},
-    {6627, 8150, 20, 58, 0, 0},
-    {6647, 8208, 18, 6, 0, 0},
-    {6665, 0, 20, 0, 68, 2},
-    {6685, 8214, 17, 30, 0, 0},
-    {6702, 8244, 14, 9, 0, 0},
-    {6716, 8253, 14, 9, 0, 0},
-    {6730, 0, 10, 0, 69, 1},
-    {6740, 0, 14, 0, 70, 1},
-    {6754, 8262, 16, 9, 0, 0},
-    {6770, 8271, 15, 3, 0, 0},
-    {6785, 8274, 20, 8, 0, 0},
-    {6805, 0, 16, 0, 71, 1},
-    {6821, 8282, 13, 14, 0, 0},
-    {6834, 8296, 15, 23, 0, 0},
-    {6849, 8319, 18, 83, 0, 0},
-    {6867, 8402, 15, 30, 0, 0},
-    {6882, 8432, 16, 11, 0, 0},
-    {6898, 0, 17, 0, 72, 1},
-    {6915, 8443, 22, 24, 0, 0},
-    {6937, 8467, 16, 11, 0, 0},
-    {6953, 0, 12, 0, 73, 1},
-    {6965, 0, 16, 0, 74, 1},
-    {6981, 8478, 12, 18, 0, 0},
-    {6993, 8496, 13, 10, 0, 0},
-    {7006, 0, 17, 0, 75, 1},
-    {7023, 8506, 20, 12, 0, 0},
-    {7043, 8518, 17, 12, 0, 0},
-    {7060, 8530, 19, 14, 0, 0},
-    {7079, 8544, 21, 11, 0, 0},
-    {7100, 8555, 19, 11, 0, 0},
-    {7119, 8566, 16, 11, 0, 0},
-    {7135, 0, 20, 0, 76, 1},
-    {7155, 8577, 25, 26, 0, 0},
-    {7180, 8603, 16, 22, 0, 0},
-    {7196, 8625, 20, 30, 0, 0},
-    {7216, 8655, 17, 12, 0, 0},
-    {7233, 0, 18, 0, 77, 2},
-    {7251, 0, 22, 0, 78, 1},
-    {7273, 8667, 13, 11, 0, 0},
-    {7286, 8678, 18, 47, 0, 0},
-    {7304, 8725, 26, 23, 0, 0},
-    {7330, 8748, 18, 17, 0, 0},
-    {7348, 0, 12, 0, 79, 2},
-    {7360, 8765, 18, 6, 0, 0},
-    {7378, 8771, 18, 26, 0, 0},
-    {7396, 8797, 14, 79, 0, 0},
-    {7410, 0, 15, 0, 80, 1},
-    {7425, 8876, 17, 77, 0, 0},
-    {7442, 8953, 16, 57, 0, 0},
-    {7458, 9010, 14, 38, 0, 0},
-    {7472, 9048, 11, 5, 0, 0},
-    {7483, 9053, 18, 22, 0, 0},
-    {7501, 9075, 17, 7, 0, 0},
-    {7518, 9082, 21, 11, 0, 0},
-    {7539, 0, 16, 0, 81, 1},
-    {7555, 9093, 16, 23, 0, 0},
-    {7571, 9116, 17, 7, 0, 0},
-    {7588, 9123, 15, 10, 0, 0},
-    {7603, 0, 15, 0, 82, 3},
-    {7618, 0, 20, 0, 83, 2},
-    {7638, 9133, 13, 8, 0, 0},
-    {7651, 9141, 18, 14, 0, 0},
-    {7669, 9155, 17, 11, 0, 0},
-    {7686, 9166, 17, 7, 0, 0},
-    {7703, 9173, 14, 4, 0, 0},
-    {7717, 9177, 19, 7, 0, 0},
-    {7736, 9184, 19, 7, 0, 0},
-    {7755, 9191, 15, 33, 0, 0},
-    {7770, 9224, 16, 36, 0, 0},
-    {7786, 9260, 15, 40, 0, 0},
-    {7801, 9300, 16, 38, 0, 0},
-    {7817, 9338, 15, 43, 0, 0},
-    {7832, 9381, 16, 39, 0, 0},
-    {7848, 9420, 16, 26, 0, 0},
-    {7864, 9446, 13, 4, 0, 0},
-    {7877, 9450, 17, 38, 0, 0},
-    {7894, 9488, 12, 7, 0, 0},
-    {7906, 9495, 15, 93, 0, 0},
-    {7921, 9588, 16, 17, 0, 0},
-    {7937, 9605, 9, 10, 0, 0},
-    {7946, 9615, 8, 47, 0, 0},
-    {7954, 9662, 11, 17, 0, 0},
-    {7965, 0, 10, 0, 84, 1},
-    {7975, 9679, 2, 8, 0, 0},
-    {7977, 9687, 7, 8, 0, 0},
-    {7984, 9695, 13, 24, 0, 0},
-    {7997, 9719, 3, 3, 0, 0},
-    {8000, 9722, 17, 77, 0, 0},
-    {8017, 0, 18, 0, 85, 1},
-    {8035, 9799, 2, 6, 0, 0},
-    {8037, 9805, 5, 5, 0, 0},
-    {8042, 9810, 8, 8, 0, 0},
-    {8050, 9818, 5, 5, 0, 0},
-    {8055, 9823, 17, 21, 0, 0},
-    {8072, 9844, 20, 144, 0, 0},
-    {8092, 9988, 17, 21, 0, 0},
-    {8109, 10009, 14, 18, 0, 0},
-    {8123, 10027, 18, 20, 0, 0},
-    {8141, 10047, 15, 29, 0, 0},
-    {8156, 10076, 6, 6, 0, 0},
-    {8162, 10082, 5, 5, 0, 0},
-    {8167, 0, 12, 0, 86, 2},
-    {8179, 10087, 8, 9, 0, 0},
-    {8187, 10096, 4, 4, 0, 0},
-    {8191, 10100, 11, 12, 0, 0},
-    {8202, 10112, 4, 4, 0, 0},
-    {8206, 10116, 6, 6, 0, 0},
-    {8212, 10122, 17, 19, 0, 0},
-    {8229, 10141, 7, 8, 0, 0},
-    {8236, 10149, 5, 5, 0, 0},
-    {8241, 10154, 21, 76, 0, 0},
-    {8262, 10230, 3, 3, 0, 0},
-    {8265, 10233, 8, 9, 0, 0},
-    {8273, 10242, 4, 4, 0, 0},
-    {8277, 10246, 8, 8, 0, 0},
-    {8285, 10254, 5, 5, 0, 0},
-    {8290, 10259, 23, 27, 0, 0},
-    {8313, 10286, 17, 11, 0, 0},
-    {8330, 10297, 22, 19, 0, 0},
-    {8352, 0, 22, 0, 87, 1},
-    {8374, 0, 17, 0, 88, 1},
-    {8391, 10316, 20, 7, 0, 0},
-    {8411, 0, 23, 0, 89, 1},
-    {8434, 10323, 17, 4, 0, 0},
-    {8451, 10327, 16, 10, 0, 0},
-    {8467, 10337, 14, 11, 0, 0},
-    {8481, 10348, 14, 12, 0, 0},
-    {8495, 10360, 17, 3, 0, 0},
-    {8512, 10363, 21, 7, 0, 0},
-    {8533, 10370, 26, 18, 0, 0},
-    {8559, 10388, 19, 12, 0, 0},
-    {8578, 10400, 14, 8, 0, 0},
-    {8592, 0, 15, 0, 90, 1},
-    {8607, 0, 16, 0, 91, 1},
-    {8623, 0, 18, 0, 92, 1},
-    {8641, 10408, 22, 11, 0, 0},
-    {8663, 0, 23, 0, 93, 2},
-    {8686, 0, 28, 0, 94, 1},
-    {8714, 10419, 17, 38, 0, 0},
-    {8731, 0, 22, 0, 95, 3},
-    {8753, 0, 28, 0, 96, 2},
-    {8781, 0, 21, 0, 97, 1},
-    {8802, 0, 20, 0, 98, 1},
-    {8822, 0, 22, 0, 99, 2},
-    {8844, 10457, 12, 70, 0, 0},
-    {8856, 10527, 14, 14, 0, 0},
-    {8870, 10541, 12, 4, 0, 0},
-    {8882, 10545, 12, 10, 0, 0},
-    {8894, 10555, 12, 5, 0, 0},
-    {8906, 10560, 13, 50, 0, 0},
-    {8919, 10610, 18, 50, 0, 0},
-    {8937, 10660, 8, 9, 0, 0},
-    {8945, 10669, 9, 10, 0, 0},
-    {8954, 10679, 11, 12, 0, 0},
-    {8965, 10691, 14, 12, 0, 0},
-    {8979, 0, 12, 0, 100, 2},
-    {8991, 10703, 8, 8, 0, 0},
-    {8999, 10711, 10, 12, 0, 0},
-    {9009, 10723, 6, 6, 0, 0},
-    {9015, 10729, 8, 8, 0, 0},
-    {9023, 10737, 14, 16, 0, 0},
-    {9037, 10753, 7, 7, 0, 0},
-    {9044, 0, 10, 0, 101, 1},
-    {9054, 0, 15, 0, 102, 1},
-    {9069, 10760, 4, 4, 0, 0},
-    {9073, 10764, 15, 11, 0, 0},
-    {9088, 0, 19, 0, 103, 1},
-    {9107, 0, 16, 0, 104, 1},
-    {9123, 10775, 10, 6, 0, 0},
-    {9133, 10781, 17, 85, 0, 0},
-    {9150, 0, 24, 0, 105, 1},
-    {9174, 10866, 11, 7, 0, 0},
-    {9185, 10873, 13, 11, 0, 0},
-    {9198, 10884, 21, 59, 0, 0},
-    {9219, 10943, 9, 10, 0, 0},
-    {9228, 10953, 4, 4, 0, 0},
-    {9232, 10957, 14, 15, 0, 0},
-    {9246, 10972, 16, 10, 0, 0},
-    {9262, 0, 9, 0, 106, 1},
-    {9271, 0, 14, 0, 107, 1},
-    {9285, 10982, 4, 4, 0, 0},
-    {9289, 10986, 4, 4, 0, 0},
-    {9293, 10990, 7, 7, 0, 0},
-    {9300, 0, 24, 0, 108, 1},
-    {9324, 0, 23, 0, 109, 1},
-    {9347, 10997, 21, 25, 0, 0},
-    {9368, 11022, 22, 79, 0, 0},
-    {9390, 11101, 18, 64, 0, 0},
-    {9408, 11165, 22, 85, 0, 0},
-    {9430, 0, 20, 0, 110, 1},
-    {9450, 11250, 23, 57, 0, 0},
-    {9473, 0, 20, 0, 111, 1},
-    {9493, 0, 18, 0, 112, 1},
-    {9511, 11307, 12, 13, 0, 0},
-    {9523, 11320, 15, 16, 0, 0},
-    {9538, 11336, 19, 66, 0, 0},
-    {9557, 11402, 15, 105, 0, 0},
-    {9572, 0, 20, 0, 113, 1},
-    {9592, 11507, 9, 10, 0, 0},
-    {9601, 11517, 2, 2, 0, 0},
-    {9603, 11519, 6, 7, 0, 0},
-    {9609, 11526, 9, 10, 0, 0},
-    {9618, 11536, 12, 27, 0, 0},
-    {9630, 11563, 9, 16, 0, 0},
-    {9639, 11579, 15, 19, 0, 0},
-    {9654, 11598, 5, 5, 0, 0},
-    {9659, 11603, 4, 4, 0, 0},
-    {9663, 11607, 10, 11, 0, 0},
-    {9673, 11618, 14, 42, 0, 0},
-    {9687, 11660, 4, 11, 0, 0},
-    {9691, 11671, 8, 16, 0, 0},
-    {9699, 11687, 8, 16, 0, 0},
-    {9707, 11703, 9, 21, 0, 0},
-    {9716, 11724, 12, 20, 0, 0},
-    {9728, 11744, 19, 24, 0, 0},
-    {9747, 11768, 13, 15, 0, 0},
-    {9760, 11783, 8, 8, 0, 0},
-    {9768, 11791, 7, 7, 0, 0},
-    {9775, 11798, 11, 12, 0, 0},
-    {9786, 11810, 5, 5, 0, 0},
-    {9791, 11815, 17, 18, 0, 0},
-    {9808, 11833, 8, 8, 0, 0},
-    {9816, 11841, 12, 4, 0, 0},
-    {9828, 11845, 10, 11, 0, 0},
-    {9838, 11856, 12, 13, 0, 0},
-    {9850, 11869, 8, 8, 0, 0},
-    {9858, 11877, 11, 13, 0, 0},
-    {9869, 11890, 8, 8, 0, 0},
-    {9877, 11898, 5, 5, 0, 0},
-    {9882, 11903, 5, 5, 0, 0},
-    {9887, 11908, 13, 17, 0, 0},
-    {9900, 11925, 9, 10, 0, 0},
-    {9909, 11935, 13, 17, 0, 0},
-    {9922, 11952, 19, 38, 0, 0},
-    {9941, 11990, 15, 16, 0, 0},
-    {9956, 12006, 21, 17, 0, 0},
-    {9977, 12023, 24, 49, 0, 0},
-    {10001, 12072, 20, 73, 0, 0},
-    {10021, 0, 20, 0, 114, 1},
-    {10041, 0, 22, 0, 115, 1},
-    {10063, 12145, 24, 73, 0, 0},
-    {10087, 12218, 21, 24, 0, 0},
-    {10108, 12242, 26, 26, 0, 0},
-    {10134, 12268, 19, 25, 0, 0},
-    {10153, 12293, 19, 12, 0, 0},
-    {10172, 12305, 19, 15, 0, 0},
-    {10191, 12320, 20, 42, 0, 0},
-    {10211, 12362, 28, 165, 0, 0},
-    {10239, 12527, 16, 41, 0, 0},
-    {10255, 12568, 27, 68, 0, 0},
-    {10282, 12636, 27, 54, 0, 0},
-    {10309, 12690, 25, 92, 0, 0},
-    {10334, 12782, 25, 65, 0, 0},
-    {10359, 12847, 22, 74, 0, 0},
-    {10381, 12921, 25, 56, 0, 0},
-    {10406, 12977, 24, 45, 0, 0},
-    {10430, 13022, 23, 56, 0, 0},
-    {10453, 13078, 21, 15, 0, 0},
-    {10474, 13093, 27, 35, 0, 0},
-    {10501, 13128, 19, 10, 0, 0},
-    {10520, 13138, 22, 8, 0, 0},
-    {10542, 13146, 19, 52, 0, 0},
-    {10561, 13198, 23, 53, 0, 0},
-    {10584, 13251, 19, 60, 0, 0},
-    {10603, 13311, 26, 52, 0, 0},
-    {10629, 13363, 26, 20, 0, 0},
-    {10655, 13383, 23, 16, 0, 0},
-    {10678, 13399, 31, 37, 0, 0},
-    {10709, 13436, 29, 72, 0, 0},
-    {10738, 13508, 20, 24, 0, 0},
-    {10758, 13532, 23, 19, 0, 0},
-    {10781, 13551, 19, 12, 0, 0},
-    {10800, 13563, 21, 11, 0, 0},
-    {10821, 13574, 18, 79, 0, 0},
-    {10839, 0, 24, 0, 116, 1},
-    {10863, 13653, 21, 15, 0, 0},
-    {10884, 13668, 21, 7, 0, 0},
-    {10905, 13675, 25, 69, 0, 0},
-    {10930, 13744, 20, 6, 0, 0},
-    {10950, 13750, 25, 63, 0, 0},
-    {10975, 13813, 24, 70, 0, 0},
-    {10999, 13883, 24, 17, 0, 0},
-    {11023, 0, 24, 0, 117, 2},
-    {11047, 0, 24, 0, 118, 2},
-    {11071, 13900, 27, 66, 0, 0},
-    {11098, 13966, 20, 6, 0, 0},
-    {11118, 13972, 27, 68, 0, 0},
-    {11145, 14040, 25, 19, 0, 0},
-    {11170, 0, 21, 0, 119, 1},
-    {11191, 14059, 22, 17, 0, 0},
-    {11213, 14076, 25, 8, 0, 0},
-    {11238, 14084, 24, 5, 0, 0},
-    {11262, 14089, 23, 9, 0, 0},
-    {11285, 14098, 27, 43, 0, 0},
-    {11312, 14141, 18, 16, 0, 0},
-    {11330, 14157, 15, 7, 0, 0},
-    {11345, 14164, 28, 31, 0, 0},
-    {11373, 14195, 24, 144, 0, 0},
-    {11397, 14339, 13, 5, 0, 0},
-    {11410, 14344, 17, 10, 0, 0},
-    {11427, 14354, 22, 15, 0, 0},
-    {11449, 14369, 30, 52, 0, 0},
-    {11479, 14421, 27, 14, 0, 0},
-    {11506, 14435, 35, 72, 0, 0},
-    {11541, 14507, 31, 64, 0, 0},
-    {11572, 14571, 26, 94, 0, 0},
-    {11598, 14665, 29, 26, 0, 0},
-    {11627, 14691, 33, 49, 0, 0},
-    {11660, 14740, 29, 13, 0, 0},
-    {11689, 14753, 30, 29, 0, 0},
-    {11719, 14782, 31, 42, 0, 0},
-    {11750, 14824, 23, 25, 0, 0},
-    {11773, 14849, 22, 20, 0, 0},
-    {11795, 14869, 21, 2, 0, 0},
-    {11816, 14871, 23, 49, 0, 0},
-    {11839, 14920, 22, 43, 0, 0},
-    {11861, 0, 25, 0, 120, 1},
-    {11886, 14963, 21, 25, 0, 0},
-    {11907, 14988, 20, 28, 0, 0},
-    {11927, 15016, 24, 29, 0, 0},
-    {11951, 15045, 18, 15, 0, 0},
-    {11969, 15060, 22, 25, 0, 0},
-    {11991, 15085, 22, 18, 0, 0},
-    {12013, 15103, 17, 24, 0, 0},
-    {12030, 15127, 17, 11, 0, 0},
-    {12047, 15138, 17, 26, 0, 0},
-    {12064, 0, 17, 0, 121, 2},
-    {12081, 15164, 22, 52, 0, 0},
-    {12103, 15216, 19, 26, 0, 0},
-    {12122, 15242, 19, 40, 0, 0},
-    {12141, 15282, 23, 19, 0, 0},
-    {12164, 0, 23, 0, 122, 1},
-    {12187, 15301, 19, 9, 0, 0},
-    {12206, 15310, 13, 7, 0, 0},
-    {12219, 15317, 24, 8, 0, 0},
-    {12243, 15325, 18, 15, 0, 0},
-    {12261, 15340, 21, 26, 0, 0},
-    {12282, 15366, 26, 53, 0, 0},
-    {12308, 15419, 14, 8, 0, 0},
-    {12322, 15427, 20, 9, 0, 0},
-    {12342, 15436, 19, 12, 0, 0},
-    {12361, 15448, 15, 20, 0, 0},
-    {12376, 15468, 14, 7, 0, 0},
-    {12390, 15475, 21, 53, 0, 0},
-    {12411, 15528, 31, 6, 0, 0},
-    {12442, 15534, 27, 21, 0, 0},
-    {12469, 15555, 32, 12, 0, 0},
-    {12501, 15567, 26, 19, 0, 0},
-    {12527, 15586, 26, 20, 0, 0},
-    {12553, 15606, 25, 21, 0, 0},
-    {12578, 15627, 29, 9, 0, 0},
-    {12607, 15636, 31, 13, 0, 0},
-    {12638, 15649, 29, 10, 0, 0},
-    {12667, 15659, 36, 47, 0, 0},
-    {12703, 15706, 26, 6, 0, 0},
-    {12729, 15712, 39, 20, 0, 0},
-    {12768, 15732, 43, 70, 0, 0},
-    {12811, 15802, 26, 6, 0, 0},
-    {12837, 15808, 31, 12, 0, 0},
-    {12868, 15820, 21, 13, 0, 0},
-    {12889, 15833, 16, 8, 0, 0},
-    {12905, 15841, 25, 44, 0, 0},
-    {12930, 15885, 24, 27, 0, 0},
-    {12954, 15912, 23, 49, 0, 0},
-    {12977, 15961, 17, 13, 0, 0},
-    {12994, 15974, 21, 14, 0, 0},
-    {13015, 15988, 26, 71, 0, 0},
-    {13041, 16059, 18, 14, 0, 0},
-    {13059, 16073, 22, 32, 0, 0},
-    {13081, 16105, 19, 29, 0, 0},
-    {13100, 16134, 23, 31, 0, 0},
-    {13123, 16165, 18, 25, 0, 0},
-    {13141, 16190, 22, 49, 0, 0},
-    {13163, 16239, 22, 26, 0, 0},
-    {13185, 16265, 26, 36, 0, 0},
-    {13211, 16301, 18, 18, 0, 0},
-    {13229, 16319, 22, 11, 0, 0},
-    {13251, 16330, 20, 17, 0, 0},
-    {13271, 16347, 24, 39, 0, 0},
-    {13295, 16386, 17, 19, 0, 0},
-    {13312, 16405, 21, 26, 0, 0},
-    {13333, 0, 19, 0, 123, 1},
-    {13352, 16431, 21, 36, 0, 0},
-    {13373, 16467, 25, 38, 0, 0},
-    {13398, 16505, 22, 28, 0, 0},
-    {13420, 16533, 26, 65, 0, 0},
-    {13446, 16598, 17, 15, 0, 0},
-    {13463, 16613, 17, 7, 0, 0},
-    {13480, 16620, 21, 34, 0, 0},
-    {13501, 16654, 17, 31, 0, 0},
-    {13518, 16685, 21, 24, 0, 0},
-    {13539, 16709, 17, 32, 0, 0},
-    {13556, 16741, 21, 88, 0, 0},
-    {13577, 16829, 16, 14, 0, 0},
-    {13593, 16843, 24, 45, 0, 0},
-    {13617, 16888, 19, 22, 0, 0},
-    {13636, 16910, 24, 17, 0, 0},
-    {13660, 16927, 17, 10, 0, 0},
-    {13677, 16937, 21, 49, 0, 0},
-    {13698, 16986, 21, 14, 0, 0},
-    {13719, 17000, 25, 24, 0, 0},
-    {13744, 17024, 29, 50, 0, 0},
-    {13773, 17074, 16, 61, 0, 0},
-    {13789, 17135, 19, 29, 0, 0},
-    {13808, 17164, 25, 40, 0, 0},
-    {13833, 17204, 17, 4, 0, 0},
-    {13850, 17208, 16, 9, 0, 0},
-    {13866, 17217, 22, 59, 0, 0},
-    {13888, 17276, 23, 18, 0, 0},
-    {13911, 17294, 24, 54, 0, 0},
-    {13935, 17348, 17, 11, 0, 0},
-    {13952, 17359, 26, 11, 0, 0},
-    {13978, 17370, 27, 12, 0, 0},
-    {14005, 17382, 28, 36, 0, 0},
-    {14033, 17418, 15, 16, 0, 0},
-    {14048, 17434, 22, 15, 0, 0},
-    {14070, 17449, 19, 21, 0, 0},
-    {14089, 17470, 17, 22, 0, 0},
-    {14106, 17492, 19, 16, 0, 0},
-    {14125, 17508, 19, 23, 0, 0},
-    {14144, 17531, 18, 11, 0, 0},
-    {14162, 17542, 13, 16, 0, 0},
-    {14175, 17558, 21, 45, 0, 0},
-    {14196, 17603, 24, 27, 0, 0},
-    {14220, 17630, 26, 11, 0, 0},
-    {14246, 17641, 19, 12, 0, 0},
-    {14265, 17653, 18, 11, 0, 0},
-    {14283, 17664, 23, 81, 0, 0},
-    {14306, 17745, 23, 29, 0, 0},
-    {14329, 17774, 6, 6, 0, 0},
-    {14335, 17780, 10, 11, 0, 0},
-    {14345, 17791, 10, 11, 0, 0},
-    {14355, 17802, 14, 15, 0, 0},
-    {14369, 17817, 10, 11, 0, 0},
-    {14379, 17828, 14, 15, 0, 0},
-    {14393, 17843, 4, 4, 0, 0},
-    {14397, 0, 7, 0, 124, 1},
-    {14404, 17847, 5, 5, 0, 0},
-    {14409, 17852, 12, 14, 0, 0},
-    {14421, 17866, 9, 9, 0, 0},
-    {14430, 17875, 7, 7, 0, 0},
-    {14437, 17882, 13, 14, 0, 0},
-    {14450, 17896, 10, 11, 0, 0},
-    {14460, 17907, 20, 22, 0, 0},
-    {14480, 17929, 7, 7, 0, 0},
-    {14487, 17936, 7, 7, 0, 0},
-    {14494, 17943, 8, 8, 0, 0},
-    {14502, 17951, 7, 7, 0, 0},
-    {14509, 17958, 8, 8, 0, 0},
-    {14517, 17966, 13, 18, 0, 0},
-    {14530, 17984, 15, 16, 0, 0},
-    {14545, 18000, 9, 9, 0, 0},
-    {14554, 18009, 7, 7, 0, 0},
-    {14561, 18016, 10, 11, 0, 0},
-    {14571, 18027, 14, 15, 0, 0},
-    {14585, 18042, 9, 10, 0, 0},
-    {14594, 18052, 9, 10, 0, 0},
-    {14603, 18062, 6, 7, 0, 0},
-    {14609, 18069, 10, 31, 0, 0},
-    {14619, 18100, 16, 59, 0, 0},
-    {14635, 18159, 9, 10, 0, 0},
-    {14644, 18169, 9, 10, 0, 0},
-    {14653, 18179, 4, 4, 0, 0},
-    {14657, 18183, 7, 7, 0, 0},
-    {14664, 18190, 5, 5, 0, 0},
-    {14669, 18195, 6, 6, 0, 0},
-    {14675, 18201, 17, 18, 0, 0},
-    {14692, 18219, 16, 20, 0, 0},
-    {14708, 18239, 6, 6, 0, 0},
-    {14714, 18245, 6, 6, 0, 0},
-    {14720, 18251, 7, 7, 0, 0},
-    {14727, 18258, 10, 11, 0, 0},
-    {14737, 18269, 7, 7, 0, 0},
-    {14744, 18276, 8, 8, 0, 0},
-    {14752, 18284, 8, 8, 0, 0},
-    {14760, 18292, 5, 5, 0, 0},
-    {14765, 18297, 19, 54, 0, 0},
-    {14784, 18351, 9, 9, 0, 0},
-    {14793, 18360, 12, 13, 0, 0},
-    {14805, 18373, 8, 8, 0, 0},
-    {14813, 18381, 7, 7, 0, 0},
-    {14820, 18388, 7, 7, 0, 0},
-    {14827, 18395, 15, 16, 0, 0},
-    {14842, 18411, 25, 10, 0, 0},
-    {14867, 18421, 23, 8, 0, 0},
-    {14890, 18429, 6, 6, 0, 0},
-    {14896, 18435, 5, 5, 0, 0},
-    {14901, 18440, 4, 4, 0, 0},
-    {14905, 18444, 12, 15, 0, 0},
-    {14917, 18459, 19, 24, 0, 0},
-    {14936, 18483, 11, 12, 0, 0},
-    {14947, 18495, 2, 7, 0, 0},
-    {14949, 18502, 4, 4, 0, 0},
-    {14953, 18506, 17, 16, 0, 0},
-    {14970, 18522, 20, 21, 0, 0},
-    {14990, 18543, 27, 22, 0, 0},
-    {15017, 18565, 25, 20, 0, 0},
-    {15042, 18585, 26, 21, 0, 0},
-    {15068, 18606, 28, 42, 0, 0},
-    {15096, 18648, 18, 45, 0, 0},
-    {15114, 18693, 21, 30, 0, 0},
-    {15135, 18723, 19, 32, 0, 0},
-    {15154, 18755, 21, 21, 0, 0},
-    {15175, 18776, 20, 22, 0, 0},
-    {15195, 18798, 20, 22, 0, 0},
-    {15215, 18820, 20, 22, 0, 0},
-    {15235, 18842, 20, 58, 0, 0},
-    {15255, 18900, 19, 23, 0, 0},
-    {15274, 18923, 21, 52, 0, 0},
-    {15295, 18975, 20, 25, 0, 0},
-    {15315, 19000, 22, 24, 0, 0},
-    {15337, 19024, 19, 38, 0, 0},
-    {15356, 19062, 21, 16, 0, 0},
-    {15377, 19078, 17, 16, 0, 0},
-    {15394, 19094, 16, 15, 0, 0},
-    {15410, 19109, 25, 52, 0, 0},
-    {15435, 19161, 30, 61, 0, 0},
-    {15465, 19222, 33, 62, 0, 0},
-    {15498, 19284, 25, 27, 0, 0},
-    {15523, 19311, 30, 31, 0, 0},
-    {15553, 19342, 33, 62, 0, 0},
-    {15586, 19404, 25, 53, 0, 0},
-    {15611, 19457, 21, 45, 0, 0},
-    {15632, 19502, 22, 39, 0, 0},
-    {15654, 19541, 22, 30, 0, 0},
-    {15676, 19571, 23, 31, 0, 0},
-    {15699, 19602, 25, 30, 0, 0},
-    {15724, 19632, 21, 25, 0, 0},
-    {15745, 19657, 21, 38, 0, 0},
-    {15766, 19695, 17, 23, 0, 0},
-    {15783, 19718, 13, 14, 0, 0},
-    {15796, 19732, 7, 8, 0, 0},
-    {15803, 19740, 15, 34, 0, 0},
-    {15818, 19774, 17, 28, 0, 0},
-    {15835, 19802, 15, 68, 0, 0},
-    {15850, 19870, 10, 11, 0, 0},
-    {15860, 19881, 15, 76, 0, 0},
-    {15875, 19957, 5, 5, 0, 0},
-    {15880, 19962, 7, 8, 0, 0},
-    {15887, 19970, 7, 7, 0, 0},
-    {15894, 19977, 8, 9, 0, 0},
-    {15902, 0, 16, 0, 125, 1},
-    {15918, 19986, 10, 10, 0, 0},
-    {15928, 19996, 4, 4, 0, 0},
-    {15932, 20000, 11, 13, 0, 0},
-    {15943, 20013, 6, 6, 0, 0},
-    {15949, 20019, 6, 6, 0, 0},
-    {15955, 20025, 7, 7, 0, 0},
-    {15962, 0, 12, 0, 126, 1},
-    {15974, 20032, 9, 3, 0, 0},
-    {15983, 20035, 6, 6, 0, 0},
-    {15989, 20041, 9, 10, 0, 0},
-    {15998, 20051, 4, 4, 0, 0},
-    {16002, 20055, 6, 6, 0, 0},
-    {16008, 20061, 13, 14, 0, 0},
-    {16021, 20075, 8, 8, 0, 0},
-    {16029, 20083, 4, 4, 0, 0},
-    {16033, 20087, 8, 8, 0, 0},
-    {16041, 20095, 8, 6, 0, 0},
-    {16049, 20101, 26, 31, 0, 0},
-    {16075, 20132, 12, 13, 0, 0},
-    {16087, 20145, 7, 7, 0, 0},
-    {16094, 20152, 12, 13, 0, 0},
-    {16106, 20165, 14, 9, 0, 0},
-    {16120, 20174, 17, 31, 0, 0},
-    {16137, 20205, 16, 19, 0, 0},
-    {16153, 0, 23, 0, 127, 1},
-    {16176, 20224, 27, 39, 0, 0},
-    {16203, 20263, 27, 23, 0, 0},
-    {16230, 20286, 22, 24, 0, 0},
-    {16252, 20310, 25, 24, 0, 0},
-    {16277, 20334, 13, 11, 0, 0},
-    {16290, 20345, 16, 7, 0, 0},
-    {16306, 20352, 22, 17, 0, 0},
-    {16328, 20369, 17, 12, 0, 0},
-    {16345, 20381, 12, 18, 0, 0},
-    {16357, 20399, 17, 35, 0, 0},
-    {16374, 20434, 19, 22, 0, 0},
-    {16393, 20456, 16, 10, 0, 0},
-    {16409, 0, 21, 0, 128, 1},
-    {16430, 20466, 19, 42, 0, 0},
-    {16449, 20508, 25, 38, 0, 0},
-    {16474, 20546, 15, 10, 0, 0},
-    {16489, 20556, 12, 17, 0, 0},
-    {16501, 20573, 25, 47, 0, 0},
-    {16526, 20620, 16, 6, 0, 0},
-    {16542, 20626, 16, 6, 0, 0},
-    {16558, 20632, 15, 5, 0, 0},
-    {16573, 0, 22, 0, 129, 2},
-    {16595, 0, 24, 0, 130, 2},
-    {16619, 20637, 11, 9, 0, 0},
-    {16630, 20646, 23, 31, 0, 0},
-    {16653, 20677, 18, 14, 0, 0},
-    {16671, 20691, 21, 54, 0, 0},
-    {16692, 20745, 15, 16, 0, 0},
-    {16707, 20761, 18, 7, 0, 0},
-    {16725, 20768, 16, 22, 0, 0},
-    {16741, 20790, 21, 52, 0, 0},
-    {16762, 20842, 22, 21, 0, 0},
-    {16784, 20863, 8, 2, 0, 0},
-    {16792, 20865, 21, 17, 0, 0},
-    {16813, 20882, 18, 21, 0, 0},
-    {16831, 20903, 19, 7, 0, 0},
-    {16850, 20910, 16, 15, 0, 0},
-    {16866, 20925, 17, 7, 0, 0},
-    {16883, 0, 16, 0, 131, 2},
-    {16899, 20932, 18, 6, 0, 0},
-    {16917, 20938, 15, 3, 0, 0},
-    {16932, 20941, 23, 12, 0, 0},
-    {16955, 20953, 20, 9, 0, 0},
-    {16975, 20962, 18, 6, 0, 0},
-    {16993, 20968, 22, 11, 0, 0},
-    {17015, 20979, 24, 13, 0, 0},
-    {17039, 20992, 19, 7, 0, 0},
-    {17058, 20999, 17, 13, 0, 0},
-    {17075, 21012, 24, 13, 0, 0},
-    {17099, 21025, 21, 10, 0, 0},
-    {17120, 21035, 25, 14, 0, 0},
-    {17145, 21049, 22, 22, 0, 0},
-    {17167, 0, 22, 0, 132, 1},
-    {17189, 21071, 22, 14, 0, 0},
-    {17211, 21085, 20, 9, 0, 0},
-    {17231, 21094, 13, 7, 0, 0},
-    {17244, 21101, 10, 13, 0, 0},
-    {17254, 21114, 17, 12, 0, 0},
-    {17271, 21126, 15, 10, 0, 0},
-    {17286, 21136, 11, 5, 0, 0},
-    {17297, 21141, 20, 56, 0, 0},
-    {17317, 21197, 16, 5, 0, 0},
-    {17333, 21202, 18, 12, 0, 0},
-    {17351, 21214, 16, 11, 0, 0},
-    {17367, 21225, 17, 12, 0, 0},
-    {17384, 0, 13, 0, 133, 1},
-    {17397, 21237, 22, 15, 0, 0},
-    {17419, 21252, 18, 5, 0, 0},
-    {17437, 21257, 17, 17, 0, 0},
-    {17454, 0, 15, 0, 134, 1},
-    {17469, 21274, 17, 4, 0, 0},
-    {17486, 21278, 13, 22, 0, 0},
-    {17499, 0, 14, 0, 135, 1},
-    {17513, 21300, 4, 4, 0, 0},
-    {17517, 21304, 14, 29, 0, 0},
-    {17531, 21333, 10, 15, 0, 0},
-    {17541, 21348, 14, 29, 0, 0},
-    {17555, 21377, 20, 36, 0, 0},
-    {17575, 21413, 14, 24, 0, 0},
-    {17589, 21437, 15, 17, 0, 0},
-    {17604, 21454, 5, 5, 0, 0},
-    {17609, 21459, 7, 7, 0, 0},
-    {17616, 21466, 7, 7, 0, 0},
-    {17623, 21473, 29, 140, 0, 0},
-    {17652, 21613, 18, 109, 0, 0},
-    {17670, 21722, 22, 144, 0, 0},
-    {17692, 21866, 17, 18, 0, 0},
-    {17709, 21884, 19, 10, 0, 0},
-    {17728, 21894, 23, 161, 0, 0},
-    {17751, 22055, 28, 30, 0, 0},
-    {17779, 22085, 17, 143, 0, 0},
-    {17796, 22228, 22, 28, 0, 0},
-    {17818, 22256, 21, 11, 0, 0},
-    {17839, 22267, 19, 166, 0, 0},
-    {17858, 22433, 20, 130, 0, 0},
-    {17878, 22563, 19, 153, 0, 0},
-    {17897, 22716, 24, 11, 0, 0},
-    {17921, 22727, 21, 257, 0, 0},
-    {17942, 22984, 26, 18, 0, 0},
-    {17968, 23002, 22, 191, 0, 0},
-    {17990, 23193, 27, 15, 0, 0},
-    {18017, 23208, 26, 202, 0, 0},
-    {18043, 23410, 31, 25, 0, 0},
-    {18074, 23435, 21, 16, 0, 0},
-    {18095, 23451, 20, 65, 0, 0},
-    {18115, 23516, 24, 18, 0, 0},
-    {18139, 23534, 21, 146, 0, 0},
-    {18160, 23680, 26, 25, 0, 0},
-    {18186, 23705, 20, 26, 0, 0},
-    {18206, 23731, 24, 88, 0, 0},
-    {18230, 23819, 22, 92, 0, 0},
-    {18252, 23911, 22, 64, 0, 0},
-    {18274, 23975, 21, 65, 0, 0},
-    {18295, 24040, 17, 87, 0, 0},
-    {18312, 24127, 24, 26, 0, 0},
-    {18336, 24153, 23, 110, 0, 0},
-    {18359, 24263, 21, 73, 0, 0},
-    {18380, 24336, 21, 115, 0, 0},
-    {18401, 24451, 16, 11, 0, 0},
-    {18417, 24462, 9, 10, 0, 0},
-    {18426, 24472, 9, 4, 0, 0},
-    {18435, 24476, 4, 4, 0, 0},
-    {18439, 24480, 6, 6, 0, 0},
-    {18445, 24486, 8, 9, 0, 0},
-    {18453, 24495, 12, 13, 0, 0},
-    {18465, 24508, 12, 13, 0, 0},
-    {18477, 24521, 15, 16, 0, 0},
-    {18492, 24537, 10, 11, 0, 0},
-    {18502, 24548, 8, 8, 0, 0},
-    {18510, 24556, 5, 5, 0, 0},
-    {18515, 24561, 8, 13, 0, 0},
-    {18523, 24574, 6, 6, 0, 0},
-    {18529, 24580, 4, 4, 0, 0},
-    {18533, 24584, 7, 13, 0, 0},
-    {18540, 24597, 23, 48, 0, 0},
-    {18563, 24645, 19, 13, 0, 0},
-    {18582, 24658, 22, 101, 0, 0},
-    {18604, 24759, 16, 16, 0, 0},
-    {18620, 24775, 20, 24, 0, 0},
-    {18640, 24799, 21, 17, 0, 0},
-    {18661, 24816, 19, 15, 0, 0},
-    {18680, 0, 18, 0, 136, 1},
-    {18698, 24831, 14, 10, 0, 0},
-    {18712, 24841, 28, 116, 0, 0},
-    {18740, 24957, 8, 3, 0, 0},
-    {18748, 24960, 11, 7, 0, 0},
-    {18759, 24967, 17, 12, 0, 0},
-    {18776, 24979, 16, 18, 0, 0},
-    {18792, 24997, 17, 98, 0, 0},
-    {18809, 25095, 11, 11, 0, 0},
-    {18820, 25106, 17, 19, 0, 0},
-    {18837, 25125, 16, 20, 0, 0},
-    {18853, 25145, 17, 42, 0, 0},
-    {18870, 25187, 18, 23, 0, 0},
-    {18888, 25210, 16, 23, 0, 0},
-    {18904, 25233, 18, 19, 0, 0},
-    {18922, 25252, 17, 13, 0, 0},
-    {18939, 25265, 20, 16, 0, 0},
-    {18959, 25281, 19, 15, 0, 0},
-    {18978, 0, 25, 0, 137, 1},
-    {19003, 25296, 11, 6, 0, 0},
-    {19014, 25302, 16, 18, 0, 0},
-    {19030, 25320, 16, 17, 0, 0},
-    {19046, 25337, 15, 9, 0, 0},
-    {19061, 25346, 21, 58, 0, 0},
-    {19082, 25404, 14, 10, 0, 0},
-    {19096, 25414, 11, 20, 0, 0},
-    {19107, 25434, 20, 16, 0, 0},
-    {19127, 25450, 24, 59, 0, 0},
-    {19151, 25509, 24, 59, 0, 0},
-    {19175, 0, 16, 0, 138, 1},
-    {19191, 25568, 15, 7, 0, 0},
-    {19206, 25575, 19, 17, 0, 0},
-    {19225, 25592, 13, 8, 0, 0},
-    {19238, 25600, 19, 15, 0, 0},
-    {19257, 0, 18, 0, 139, 1},
-    {19275, 25615, 16, 12, 0, 0},
-    {19291, 0, 23, 0, 140, 2},
-    {19314, 25627, 10, 37, 0, 0},
-    {19324, 25664, 18, 34, 0, 0},
-    {19342, 0, 22, 0, 141, 1},
-    {19364, 25698, 16, 12, 0, 0},
-    {19380, 25710, 19, 21, 0, 0},
-    {19399, 25731, 18, 15, 0, 0},
-    {19417, 25746, 21, 41, 0, 0},
-    {19438, 25787, 12, 33, 0, 0},
-    {19450, 25820, 14, 6, 0, 0},
-    {19464, 25826, 19, 15, 0, 0},
-    {19483, 25841, 17, 13, 0, 0},
-    {19500, 25854, 16, 12, 0, 0},
-    {19516, 25866, 17, 9, 0, 0},
-    {19533, 25875, 11, 6, 0, 0},
-    {19544, 25881, 19, 15, 0, 0},
-    {19563, 25896, 18, 10, 0, 0},
-    {19581, 25906, 11, 7, 0, 0},
-    {19592, 25913, 15, 11, 0, 0},
-    {19607, 25924, 27, 23, 0, 0},
-    {19634, 25947, 18, 10, 0, 0},
-    {19652, 25957, 24, 72, 0, 0},
-    {19676, 26029, 21, 24, 0, 0},
-    {19697, 26053, 26, 15, 0, 0},
-    {19723, 26068, 17, 9, 0, 0},
-    {19740, 26077, 26, 16, 0, 0},
-    {19766, 26093, 20, 16, 0, 0},
-    {19786, 26109, 28, 16, 0, 0},
-    {19814, 0, 19, 0, 142, 1},
-    {19833, 26125, 22, 76, 0, 0},
-    {19855, 26201, 19, 49, 0, 0},
-    {19874, 26250, 19, 55, 0, 0},
-    {19893, 26305, 18, 14, 0, 0},
-    {19911, 26319, 24, 131, 0, 0},
-    {19935, 26450, 21, 86, 0, 0},
-    {19956, 26536, 16, 21, 0, 0},
-    {19972, 26557, 23, 12, 0, 0},
-    {19995, 26569, 22, 11, 0, 0},
-    {20017, 26580, 19, 20, 0, 0},
-    {20036, 26600, 23, 72, 0, 0},
-    {20059, 26672, 24, 24, 0, 0},
-    {20083, 26696, 25, 129, 0, 0},
-    {20108, 26825, 22, 58, 0, 0},
-    {20130, 26883, 26, 42, 0, 0},
-    {20156, 26925, 27, 29, 0, 0},
-    {20183, 26954, 17, 40, 0, 0},
-    {20200, 0, 23, 0, 143, 1},
-    {20223, 26994, 19, 20, 0, 0},
-    {20242, 0, 21, 0, 144, 1},
-    {20263, 27014, 27, 9, 0, 0},
-    {20290, 27023, 25, 10, 0, 0},
-    {20315, 27033, 26, 8, 0, 0},
-    {20341, 27041, 25, 6, 0, 0},
-    {20366, 27047, 28, 10, 0, 0},
-    {20394, 27057, 22, 12, 0, 0},
-    {20416, 27069, 16, 7, 0, 0},
-    {20432, 27076, 19, 51, 0, 0},
-    {20451, 27127, 23, 51, 0, 0},
-    {20474, 27178, 24, 14, 0, 0},
-    {20498, 27192, 22, 80, 0, 0},
-    {20520, 27272, 27, 32, 0, 0},
-    {20547, 27304, 20, 48, 0, 0},
-    {20567, 27352, 21, 15, 0, 0},
-    {20588, 27367, 19, 54, 0, 0},
-    {20607, 27421, 24, 28, 0, 0},
-    {20631, 27449, 28, 32, 0, 0},
-    {20659, 27481, 20, 13, 0, 0},
-    {20679, 27494, 25, 75, 0, 0},
-    {20704, 27569, 19, 11, 0, 0},
-    {20723, 27580, 16, 7, 0, 0},
-    {20739, 0, 17, 0, 145, 2},
-    {20756, 27587, 18, 8, 0, 0},
-    {20774, 27595, 18, 9, 0, 0},
-    {20792, 27604, 23, 13, 0, 0},
-    {20815, 27617, 20, 11, 0, 0},
-    {20835, 27628, 18, 9, 0, 0},
-    {20853, 27637, 15, 6, 0, 0},
-    {20868, 27643, 14, 10, 0, 0},
-    {20882, 27653, 16, 64, 0, 0},
-    {20898, 27717, 17, 59, 0, 0},
-    {20915, 27776, 18, 20, 0, 0},
-    {20933, 0, 24, 0, 146, 2},
-    {20957, 27796, 23, 47, 0, 0},
-    {20980, 27843, 15, 91, 0, 0},
-    {20995, 27934, 17, 38, 0, 0},
-    {21012, 27972, 17, 21, 0, 0},
-    {21029, 27993, 17, 14, 0, 0},
-    {21046, 28007, 17, 16, 0, 0},
-    {21063, 28023, 13, 12, 0, 0},
-    {21076, 0, 23, 0, 147, 1},
-    {21099, 28035, 10, 5, 0, 0},
-    {21109, 28040, 17, 24, 0, 0},
-    {21126, 28064, 25, 31, 0, 0},
-    {21151, 28095, 24, 19, 0, 0},
-    {21175, 28114, 19, 19, 0, 0},
-    {21194, 28133, 17, 19, 0, 0},
-    {21211, 28152, 17, 14, 0, 0},
-    {21228, 28166, 18, 18, 0, 0},
-    {21246, 28184, 20, 63, 0, 0},
-    {21266, 28247, 19, 9, 0, 0},
-    {21285, 28256, 22, 23, 0, 0},
-    {21307, 28279, 8, 8, 0, 0},
-    {21315, 28287, 11, 12, 0, 0},
-    {21326, 28299, 5, 5, 0, 0},
-    {21331, 28304, 6, 6, 0, 0},
-    {21337, 28310, 16, 16, 0, 0},
-    {21353, 28326, 17, 28, 0, 0},
-    {21370, 28354, 9, 10, 0, 0},
-    {21379, 28364, 4, 4, 0, 0},
-    {21383, 28368, 6, 6, 0, 0},
-    {21389, 28374, 9, 11, 0, 0},
-    {21398, 28385, 11, 12, 0, 0},
-    {21409, 0, 17, 0, 148, 1},
-    {21426, 0, 22, 0, 149, 1},
-    {21448, 28397, 3, 3, 0, 0},
-    {21451, 28400, 12, 13, 0, 0},
-    {21463, 28413, 6, 6, 0, 0},
-    {21469, 28419, 13, 14, 0, 0},
-    {21482, 28433, 7, 8, 0, 0},
-    {21489, 28441, 9, 10, 0, 0},
-    {21498, 28451, 5, 5, 0, 0},
-    {21503, 28456, 9, 10, 0, 0},
-    {21512, 28466, 5, 5, 0, 0},
-    {21517, 28471, 4, 4, 0, 0},
-    {21521, 28475, 7, 7, 0, 0},
-    {21528, 28482, 11, 6, 0, 0},
-    {21539, 28488, 3, 3, 0, 0},
-    {21542, 28491, 6, 6, 0, 0},
-    {21548, 28497, 9, 9, 0, 0},
-    {21557, 28506, 5, 5, 0, 0},
-    {21562, 28511, 5, 10, 0, 0},
-    {21567, 28521, 5, 5, 0, 0},
-    {21572, 28526, 12, 13, 0, 0},
-    {21584, 28539, 10, 11, 0, 0},
-    {21594, 28550, 7, 7, 0, 0},
-    {21601, 0, 11, 0, 150, 1},
-    {21612, 0, 12, 0, 151, 1},
-    {21624, 28557, 12, 12, 0, 0},
-    {21636, 28569, 9, 9, 0, 0},
-    {21645, 28578, 3, 8, 0, 0},
-    {21648, 28586, 22, 55, 0, 0},
-    {21670, 28641, 7, 162, 0, 0},
-    {21677, 28803, 7, 8, 0, 0},
-    {21684, 28811, 6, 7, 0, 0},
-    {21690, 28818, 12, 14, 0, 0},
-    {21702, 28832, 10, 11, 0, 0},
-    {21712, 28843, 5, 5, 0, 0},
-    {21717, 28848, 4, 4, 0, 0},
-    {21721, 28852, 12, 13, 0, 0},
-    {21733, 28865, 7, 7, 0, 0},
-    {21740, 28872, 12, 13, 0, 0},
-    {21752, 28885, 19, 21, 0, 0},
-    {21771, 28906, 10, 12, 0, 0},
-    {21781, 28918, 7, 7, 0, 0},
-    {21788, 28925, 11, 12, 0, 0},
-    {21799, 28937, 6, 6, 0, 0},
-    {21805, 28943, 20, 35, 0, 0},
-    {21825, 28978, 21, 64, 0, 0},
-    {21846, 29042, 18, 20, 0, 0},
-    {21864, 29062, 12, 13, 0, 0},
-    {21876, 29075, 19, 85, 0, 0},
-    {21895, 29160, 17, 44, 0, 0},
-    {21912, 29204, 11, 23, 0, 0},
-    {21923, 29227, 14, 45, 0, 0},
-    {21937, 29272, 6, 6, 0, 0},
-    {21943, 29278, 3, 3, 0, 0},
-    {21946, 29281, 10, 11, 0, 0},
-    {21956, 0, 6, 0, 152, 1},
-    {21962, 29292, 8, 9, 0, 0},
-    {21970, 29301, 14, 16, 0, 0},
-    {21984, 29317, 11, 12, 0, 0},
-    {21995, 29329, 9, 10, 0, 0},
-    {22004, 29339, 8, 8, 0, 0},
-    {22012, 0, 10, 0, 153, 1},
-    {22022, 29347, 5, 5, 0, 0},
-    {22027, 29352, 4, 4, 0, 0},
-    {22031, 29356, 10, 5, 0, 0},
-    {22041, 29361, 23, 45, 0, 0},
-    {22064, 29406, 13, 14, 0, 0},
-    {22077, 29420, 13, 15, 0, 0},
-    {22090, 0, 8, 0, 154, 1},
-    {22098, 0, 13, 0, 155, 1},
-    {22111, 29435, 3, 3, 0, 0},
-    {22114, 29438, 4, 18, 0, 0},
+    {4409, 0, 16, 0, 41, 1},
+    {4425, 5113, 15, 97, 0, 0},
+    {4440, 5210, 10, 11, 0, 0},
+    {4450, 5221, 23, 58, 0, 0},
+    {4473, 5279, 19, 81, 0, 0},
+    {4492, 5360, 7, 7, 0, 0},
+    {4499, 5367, 13, 14, 0, 0},
+    {4512, 0, 16, 0, 42, 1},
+    {4528, 5381, 6, 6, 0, 0},
+    {4534, 5387, 6, 6, 0, 0},
+    {4540, 0, 23, 0, 43, 1},
+    {4563, 0, 21, 0, 44, 2},
+    {4584, 0, 24, 0, 45, 1},
+    {4608, 5393, 20, 17, 0, 0},
+    {4628, 0, 20, 0, 46, 1},
+    {4648, 0, 31, 0, 47, 1},
+    {4679, 0, 24, 0, 48, 2},
+    {4703, 0, 24, 0, 49, 1},
+    {4727, 0, 27, 0, 50, 1},
+    {4754, 0, 25, 0, 51, 1},
+    {4779, 5410, 24, 74, 0, 0},
+    {4803, 0, 23, 0, 52, 1},
+    {4826, 5484, 3, 3, 0, 0},
+    {4829, 5487, 4, 4, 0, 0},
+    {4833, 5491, 9, 9, 0, 0},
+    {4842, 5500, 22, 50, 0, 0},
+    {4864, 0, 7, 0, 53, 1},
+    {4871, 0, 12, 0, 54, 1},
+    {4883, 5550, 16, 29, 0, 0},
+    {4899, 5579, 15, 19, 0, 0},
+    {4914, 5598, 11, 7, 0, 0},
+    {4925, 5605, 5, 5, 0, 0},
+    {4930, 5610, 11, 6, 0, 0},
+    {4941, 5616, 9, 10, 0, 0},
+    {4950, 5626, 16, 18, 0, 0},
+    {4966, 5644, 6, 6, 0, 0},
+    {4972, 0, 15, 0, 55, 1},
+    {4987, 5650, 4, 11, 0, 0},
+    {4991, 5661, 11, 11, 0, 0},
+    {5002, 5672, 16, 17, 0, 0},
+    {5018, 5689, 16, 18, 0, 0},
+    {5034, 0, 7, 0, 56, 1},
+    {5041, 5707, 13, 14, 0, 0},
+    {5054, 5721, 22, 26, 0, 0},
+    {5076, 5747, 11, 12, 0, 0},
+    {5087, 0, 22, 0, 57, 1},
+    {5109, 5759, 6, 6, 0, 0},
+    {5115, 5765, 6, 6, 0, 0},
+    {5121, 5771, 21, 23, 0, 0},
+    {5142, 5794, 16, 22, 0, 0},
+    {5158, 5816, 10, 11, 0, 0},
+    {5168, 5827, 8, 8, 0, 0},
+    {5176, 5835, 14, 16, 0, 0},
+    {5190, 5851, 10, 134, 0, 0},
+    {5200, 5985, 12, 12, 0, 0},
+    {5212, 5997, 18, 17, 0, 0},
+    {5230, 6014, 12, 13, 0, 0},
+    {5242, 6027, 7, 8, 0, 0},
+    {5249, 6035, 10, 11, 0, 0},
+    {5259, 6046, 6, 6, 0, 0},
+    {5265, 6052, 6, 6, 0, 0},
+    {5271, 6058, 13, 14, 0, 0},
+    {5284, 6072, 16, 10, 0, 0},
+    {5300, 6082, 24, 12, 0, 0},
+    {5324, 6094, 22, 27, 0, 0},
+    {5346, 6121, 17, 131, 0, 0},
+    {5363, 6252, 20, 52, 0, 0},
+    {5383, 6304, 23, 30, 0, 0},
+    {5406, 6334, 19, 35, 0, 0},
+    {5425, 6369, 23, 30, 0, 0},
+    {5448, 6399, 4, 4, 0, 0},
+    {5452, 6403, 8, 8, 0, 0},
+    {5460, 6411, 17, 18, 0, 0},
+    {5477, 6429, 8, 8, 0, 0},
+    {5485, 6437, 4, 4, 0, 0},
+    {5489, 6441, 17, 18, 0, 0},
+    {5506, 6459, 7, 4, 0, 0},
+    {5513, 6463, 13, 14, 0, 0},
+    {5526, 0, 8, 0, 58, 1},
+    {5534, 6477, 2, 7, 0, 0},
+    {5536, 6484, 7, 7, 0, 0},
+    {5543, 6491, 7, 8, 0, 0},
+    {5550, 6499, 5, 5, 0, 0},
+    {5555, 6504, 12, 13, 0, 0},
+    {5567, 6517, 2, 7, 0, 0},
+    {5569, 6524, 7, 7, 0, 0},
+    {5576, 6531, 14, 26, 0, 0},
+    {5590, 6557, 13, 14, 0, 0},
+    {5603, 6571, 16, 19, 0, 0},
+    {5619, 6590, 14, 21, 0, 0},
+    {5633, 6611, 10, 17, 0, 0},
+    {5643, 0, 9, 0, 59, 1},
+    {5652, 6628, 4, 4, 0, 0},
+    {5656, 6632, 14, 16, 0, 0},
+    {5670, 6648, 14, 15, 0, 0},
+    {5684, 6663, 10, 15, 0, 0},
+    {5694, 6678, 10, 11, 0, 0},
+    {5704, 6689, 18, 19, 0, 0},
+    {5722, 6708, 12, 13, 0, 0},
+    {5734, 6721, 10, 11, 0, 0},
+    {5744, 6732, 4, 4, 0, 0},
+    {5748, 0, 11, 0, 60, 1},
+    {5759, 0, 10, 0, 61, 2},
+    {5769, 6736, 14, 15, 0, 0},
+    {5783, 6751, 4, 4, 0, 0},
+    {5787, 6755, 6, 6, 0, 0},
+    {5793, 6761, 7, 7, 0, 0},
+    {5800, 6768, 15, 14, 0, 0},
+    {5815, 6782, 8, 8, 0, 0},
+    {5823, 6790, 10, 4, 0, 0},
+    {5833, 6794, 8, 4, 0, 0},
+    {5841, 6798, 15, 17, 0, 0},
+    {5856, 6815, 11, 13, 0, 0},
+    {5867, 6828, 2, 6, 0, 0},
+    {5869, 6834, 7, 7, 0, 0},
+    {5876, 6841, 19, 20, 0, 0},
+    {5895, 0, 10, 0, 62, 1},
+    {5905, 0, 10, 0, 63, 1},
+    {5915, 6861, 13, 19, 0, 0},
+    {5928, 6880, 6, 6, 0, 0},
+    {5934, 6886, 2, 2, 0, 0},
+    {5936, 6888, 10, 8, 0, 0},
+    {5946, 6896, 4, 4, 0, 0},
+    {5950, 6900, 13, 14, 0, 0},
+    {5963, 6914, 11, 12, 0, 0},
+    {5974, 6926, 16, 92, 0, 0},
+    {5990, 7018, 3, 3, 0, 0},
+    {5993, 7021, 6, 7, 0, 0},
+    {5999, 7028, 12, 13, 0, 0},
+    {6011, 7041, 18, 22, 0, 0},
+    {6029, 7063, 11, 12, 0, 0},
+    {6040, 7075, 4, 4, 0, 0},
+    {6044, 7079, 8, 8, 0, 0},
+    {6052, 7087, 5, 5, 0, 0},
+    {6057, 0, 8, 0, 64, 1},
+    {6065, 0, 13, 0, 65, 1},
+    {6078, 7092, 3, 3, 0, 0},
+    {6081, 7095, 4, 4, 0, 0},
+    {6085, 7099, 11, 12, 0, 0},
+    {6096, 7111, 8, 9, 0, 0},
+    {6104, 7120, 9, 10, 0, 0},
+    {6113, 7130, 7, 8, 0, 0},
+    {6120, 7138, 6, 6, 0, 0},
+    {6126, 7144, 19, 46, 0, 0},
+    {6145, 7190, 10, 16, 0, 0},
+    {6155, 7206, 9, 15, 0, 0},
+    {6164, 7221, 7, 7, 0, 0},
+    {6171, 7228, 16, 19, 0, 0},
+    {6187, 7247, 10, 17, 0, 0},
+    {6197, 7264, 4, 10, 0, 0},
+    {6201, 7274, 10, 14, 0, 0},
+    {6211, 7288, 13, 179, 0, 0},
+    {6224, 7467, 9, 9, 0, 0},
+    {6233, 7476, 21, 88, 0, 0},
+    {6254, 7564, 13, 7, 0, 0},
+    {6267, 7571, 36, 116, 0, 0},
+    {6303, 7687, 27, 118, 0, 0},
+    {6330, 7805, 31, 28, 0, 0},
+    {6361, 7833, 20, 137, 0, 0},
+    {6381, 7970, 19, 15, 0, 0},
+    {6400, 7985, 13, 14, 0, 0},
+    {6413, 7999, 17, 19, 0, 0},
+    {6430, 8018, 8, 8, 0, 0},
+    {6438, 8026, 8, 8, 0, 0},
+    {6446, 8034, 10, 11, 0, 0},
+    {6456, 8045, 18, 53, 0, 0},
+    {6474, 8098, 18, 28, 0, 0},
+    {6492, 8126, 18, 31, 0, 0},
+    {6510, 8157, 14, 20, 0, 0},
+    {6524, 8177, 20, 46, 0, 0},
+    {6544, 8223, 21, 28, 0, 0},
+    {6565, 0, 13, 0, 66, 1},
+    {6578, 8251, 23, 48, 0, 0},
+    {6601, 8299, 20, 43, 0, 0},
+    {6621, 8342, 19, 63, 0, 0},
+    {6640, 0, 14, 0, 67, 1},
+    {6654, 0, 14, 0, 68, 1},
+    {6668, 8405, 16, 9, 0, 0},
+    {6684, 8414, 20, 58, 0, 0},
+    {6704, 8472, 18, 6, 0, 0},
+    {6722, 0, 20, 0, 69, 2},
+    {6742, 8478, 17, 30, 0, 0},
+    {6759, 8508, 14, 9, 0, 0},
+    {6773, 8517, 14, 9, 0, 0},
+    {6787, 0, 10, 0, 70, 1},
+    {6797, 0, 14, 0, 71, 1},
+    {6811, 8526, 16, 9, 0, 0},
+    {6827, 8535, 15, 3, 0, 0},
+    {6842, 8538, 20, 8, 0, 0},
+    {6862, 0, 16, 0, 72, 1},
+    {6878, 8546, 13, 14, 0, 0},
+    {6891, 8560, 15, 23, 0, 0},
+    {6906, 8583, 18, 83, 0, 0},
+    {6924, 8666, 15, 30, 0, 0},
+    {6939, 8696, 16, 11, 0, 0},
+    {6955, 0, 17, 0, 73, 1},
+    {6972, 8707, 22, 24, 0, 0},
+    {6994, 8731, 16, 11, 0, 0},
+    {7010, 0, 12, 0, 74, 1},
+    {7022, 0, 16, 0, 75, 1},
+    {7038, 8742, 12, 18, 0, 0},
+    {7050, 8760, 13, 10, 0, 0},
+    {7063, 0, 17, 0, 76, 1},
+    {7080, 8770, 20, 12, 0, 0},
+    {7100, 8782, 17, 12, 0, 0},
+    {7117, 8794, 19, 14, 0, 0},
+    {7136, 8808, 21, 11, 0, 0},
+    {7157, 8819, 19, 11, 0, 0},
+    {7176, 8830, 16, 11, 0, 0},
+    {7192, 0, 20, 0, 77, 1},
+    {7212, 8841, 25, 26, 0, 0},
+    {7237, 8867, 16, 22, 0, 0},
+    {7253, 8889, 20, 30, 0, 0},
+    {7273, 8919, 17, 12, 0, 0},
+    {7290, 0, 18, 0, 78, 2},
+    {7308, 0, 22, 0, 79, 1},
+    {7330, 8931, 13, 11, 0, 0},
+    {7343, 8942, 18, 47, 0, 0},
+    {7361, 8989, 26, 23, 0, 0},
+    {7387, 9012, 18, 17, 0, 0},
+    {7405, 0, 12, 0, 80, 2},
+    {7417, 9029, 18, 6, 0, 0},
+    {7435, 9035, 18, 26, 0, 0},
+    {7453, 9061, 14, 79, 0, 0},
+    {7467, 0, 15, 0, 81, 1},
+    {7482, 9140, 17, 77, 0, 0},
+    {7499, 9217, 16, 57, 0, 0},
+    {7515, 9274, 14, 38, 0, 0},
+    {7529, 9312, 11, 5, 0, 0},
+    {7540, 9317, 18, 22, 0, 0},
+    {7558, 9339, 17, 7, 0, 0},
+    {7575, 9346, 21, 11, 0, 0},
+    {7596, 0, 16, 0, 82, 1},
+    {7612, 9357, 16, 23, 0, 0},
+    {7628, 9380, 17, 7, 0, 0},
+    {7645, 9387, 15, 10, 0, 0},
+    {7660, 0, 15, 0, 83, 3},
+    {7675, 0, 20, 0, 84, 2},
+    {7695, 9397, 13, 8, 0, 0},
+    {7708, 9405, 18, 14, 0, 0},
+    {7726, 9419, 17, 11, 0, 0},
+    {7743, 9430, 17, 7, 0, 0},
+    {7760, 9437, 14, 4, 0, 0},
+    {7774, 9441, 19, 7, 0, 0},
+    {7793, 9448, 19, 7, 0, 0},
+    {7812, 9455, 15, 33, 0, 0},
+    {7827, 9488, 16, 36, 0, 0},
+    {7843, 9524, 15, 40, 0, 0},
+    {7858, 9564, 16, 38, 0, 0},
+    {7874, 9602, 15, 43, 0, 0},
+    {7889, 9645, 16, 39, 0, 0},
+    {7905, 9684, 16, 26, 0, 0},
+    {7921, 9710, 13, 4, 0, 0},
+    {7934, 9714, 17, 38, 0, 0},
+    {7951, 9752, 12, 7, 0, 0},
+    {7963, 9759, 15, 93, 0, 0},
+    {7978, 9852, 16, 17, 0, 0},
+    {7994, 9869, 9, 10, 0, 0},
+    {8003, 9879, 8, 47, 0, 0},
+    {8011, 9926, 11, 17, 0, 0},
+    {8022, 0, 10, 0, 85, 1},
+    {8032, 9943, 2, 8, 0, 0},
+    {8034, 9951, 7, 8, 0, 0},
+    {8041, 9959, 13, 24, 0, 0},
+    {8054, 9983, 3, 3, 0, 0},
+    {8057, 9986, 17, 77, 0, 0},
+    {8074, 0, 18, 0, 86, 1},
+    {8092, 10063, 2, 6, 0, 0},
+    {8094, 10069, 5, 5, 0, 0},
+    {8099, 10074, 8, 8, 0, 0},
+    {8107, 10082, 5, 5, 0, 0},
+    {8112, 10087, 17, 21, 0, 0},
+    {8129, 10108, 20, 144, 0, 0},
+    {8149, 10252, 17, 21, 0, 0},
+    {8166, 10273, 14, 18, 0, 0},
+    {8180, 10291, 18, 20, 0, 0},
+    {8198, 10311, 15, 29, 0, 0},
+    {8213, 10340, 6, 6, 0, 0},
+    {8219, 10346, 5, 5, 0, 0},
+    {8224, 0, 12, 0, 87, 2},
+    {8236, 10351, 8, 9, 0, 0},
+    {8244, 10360, 4, 4, 0, 0},
+    {8248, 10364, 11, 12, 0, 0},
+    {8259, 10376, 4, 4, 0, 0},
+    {8263, 10380, 6, 6, 0, 0},
+    {8269, 10386, 17, 19, 0, 0},
+    {8286, 10405, 7, 8, 0, 0},
+    {8293, 10413, 5, 5, 0, 0},
+    {8298, 10418, 21, 76, 0, 0},
+    {8319, 10494, 3, 3, 0, 0},
+    {8322, 10497, 8, 9, 0, 0},
+    {8330, 10506, 4, 4, 0, 0},
+    {8334, 10510, 8, 8, 0, 0},
+    {8342, 10518, 5, 5, 0, 0},
+    {8347, 10523, 23, 27, 0, 0},
+    {8370, 10550, 17, 11, 0, 0},
+    {8387, 10561, 22, 19, 0, 0},
+    {8409, 0, 22, 0, 88, 1},
+    {8431, 0, 17, 0, 89, 1},
+    {8448, 10580, 20, 7, 0, 0},
+    {8468, 0, 23, 0, 90, 1},
+    {8491, 10587, 17, 4, 0, 0},
+    {8508, 10591, 16, 10, 0, 0},
+    {8524, 10601, 14, 11, 0, 0},
+    {8538, 10612, 14, 12, 0, 0},
+    {8552, 10624, 17, 3, 0, 0},
+    {8569, 10627, 21, 7, 0, 0},
+    {8590, 10634, 26, 18, 0, 0},
+    {8616, 10652, 19, 12, 0, 0},
+    {8635, 10664, 14, 8, 0, 0},
+    {8649, 0, 15, 0, 91, 1},
+    {8664, 0, 16, 0, 92, 1},
+    {8680, 0, 18, 0, 93, 1},
+    {8698, 10672, 22, 11, 0, 0},
+    {8720, 0, 23, 0, 94, 2},
+    {8743, 0, 28, 0, 95, 1},
+    {8771, 10683, 17, 38, 0, 0},
+    {8788, 0, 22, 0, 96, 3},
+    {8810, 0, 28, 0, 97, 2},
+    {8838, 0, 21, 0, 98, 1},
+    {8859, 0, 20, 0, 99, 1},
+    {8879, 0, 22, 0, 100, 2},
+    {8901, 10721, 12, 70, 0, 0},
+    {8913, 10791, 14, 14, 0, 0},
+    {8927, 10805, 12, 4, 0, 0},
+    {8939, 10809, 12, 10, 0, 0},
+    {8951, 10819, 12, 5, 0, 0},
+    {8963, 10824, 13, 50, 0, 0},
+    {8976, 10874, 18, 50, 0, 0},
+    {8994, 10924, 8, 9, 0, 0},
+    {9002, 10933, 9, 10, 0, 0},
+    {9011, 10943, 11, 12, 0, 0},
+    {9022, 10955, 14, 12, 0, 0},
+    {9036, 0, 12, 0, 101, 2},
+    {9048, 10967, 8, 8, 0, 0},
+    {9056, 10975, 10, 12, 0, 0},
+    {9066, 10987, 6, 6, 0, 0},
+    {9072, 10993, 8, 8, 0, 0},
+    {9080, 11001, 14, 16, 0, 0},
+    {9094, 11017, 7, 7, 0, 0},
+    {9101, 0, 10, 0, 102, 1},
+    {9111, 0, 15, 0, 103, 1},
+    {9126, 11024, 4, 4, 0, 0},
+    {9130, 11028, 15, 11, 0, 0},
+    {9145, 0, 19, 0, 104, 1},
+    {9164, 0, 16, 0, 105, 1},
+    {9180, 11039, 10, 6, 0, 0},
+    {9190, 11045, 17, 85, 0, 0},
+    {9207, 0, 24, 0, 106, 1},
+    {9231, 11130, 11, 7, 0, 0},
+    {9242, 11137, 13, 11, 0, 0},
+    {9255, 11148, 21, 59, 0, 0},
+    {9276, 11207, 9, 10, 0, 0},
+    {9285, 11217, 4, 4, 0, 0},
+    {9289, 11221, 14, 15, 0, 0},
+    {9303, 11236, 16, 10, 0, 0},
+    {9319, 0, 9, 0, 107, 1},
+    {9328, 0, 14, 0, 108, 1},
+    {9342, 11246, 4, 4, 0, 0},
+    {9346, 11250, 4, 4, 0, 0},
+    {9350, 11254, 7, 7, 0, 0},
+    {9357, 0, 24, 0, 109, 1},
+    {9381, 0, 23, 0, 110, 1},
+    {9404, 11261, 21, 25, 0, 0},
+    {9425, 11286, 22, 79, 0, 0},
+    {9447, 11365, 18, 64, 0, 0},
+    {9465, 11429, 22, 85, 0, 0},
+    {9487, 0, 20, 0, 111, 1},
+    {9507, 11514, 23, 57, 0, 0},
+    {9530, 0, 20, 0, 112, 1},
+    {9550, 0, 18, 0, 113, 1},
+    {9568, 11571, 12, 13, 0, 0},
+    {9580, 11584, 15, 16, 0, 0},
+    {9595, 11600, 19, 66, 0, 0},
+    {9614, 11666, 15, 105, 0, 0},
+    {9629, 0, 20, 0, 114, 1},
+    {9649, 11771, 9, 10, 0, 0},
+    {9658, 11781, 2, 2, 0, 0},
+    {9660, 11783, 6, 7, 0, 0},
+    {9666, 11790, 9, 10, 0, 0},
+    {9675, 11800, 12, 27, 0, 0},
+    {9687, 11827, 9, 16, 0, 0},
+    {9696, 11843, 15, 19, 0, 0},
+    {9711, 11862, 5, 5, 0, 0},
+    {9716, 11867, 4, 4, 0, 0},
+    {9720, 11871, 10, 11, 0, 0},
+    {9730, 11882, 14, 42, 0, 0},
+    {9744, 11924, 4, 11, 0, 0},
+    {9748, 11935, 8, 16, 0, 0},
+    {9756, 11951, 8, 16, 0, 0},
+    {9764, 11967, 9, 21, 0, 0},
+    {9773, 11988, 12, 20, 0, 0},
+    {9785, 12008, 19, 24, 0, 0},
+    {9804, 12032, 13, 15, 0, 0},
+    {9817, 12047, 8, 8, 0, 0},
+    {9825, 12055, 7, 7, 0, 0},
+    {9832, 12062, 11, 12, 0, 0},
+    {9843, 12074, 5, 5, 0, 0},
+    {9848, 12079, 17, 18, 0, 0},
+    {9865, 12097, 8, 8, 0, 0},
+    {9873, 12105, 12, 4, 0, 0},
+    {9885, 12109, 10, 11, 0, 0},
+    {9895, 12120, 12, 13, 0, 0},
+    {9907, 12133, 8, 8, 0, 0},
+    {9915, 12141, 11, 13, 0, 0},
+    {9926, 12154, 8, 8, 0, 0},
+    {9934, 12162, 5, 5, 0, 0},
+    {9939, 12167, 5, 5, 0, 0},
+    {9944, 12172, 13, 17, 0, 0},
+    {9957, 12189, 9, 10, 0, 0},
+    {9966, 12199, 13, 17, 0, 0},
+    {9979, 12216, 19, 38, 0, 0},
+    {9998, 12254, 15, 16, 0, 0},
+    {10013, 12270, 21, 17, 0, 0},
+    {10034, 12287, 24, 49, 0, 0},
+    {10058, 12336, 20, 73, 0, 0},
+    {10078, 0, 20, 0, 115, 1},
+    {10098, 0, 22, 0, 116, 1},
+    {10120, 12409, 21, 67, 0, 0},
+    {10141, 12476, 24, 73, 0, 0},
+    {10165, 12549, 21, 24, 0, 0},
+    {10186, 12573, 26, 26, 0, 0},
+    {10212, 12599, 19, 25, 0, 0},
+    {10231, 12624, 19, 12, 0, 0},
+    {10250, 12636, 19, 15, 0, 0},
+    {10269, 12651, 20, 42, 0, 0},
+    {10289, 12693, 28, 165, 0, 0},
+    {10317, 12858, 16, 41, 0, 0},
+    {10333, 12899, 27, 68, 0, 0},
+    {10360, 12967, 27, 54, 0, 0},
+    {10387, 13021, 25, 92, 0, 0},
+    {10412, 13113, 25, 65, 0, 0},
+    {10437, 13178, 22, 74, 0, 0},
+    {10459, 13252, 25, 56, 0, 0},
+    {10484, 13308, 24, 45, 0, 0},
+    {10508, 13353, 23, 56, 0, 0},
+    {10531, 13409, 21, 15, 0, 0},
+    {10552, 13424, 27, 35, 0, 0},
+    {10579, 13459, 19, 10, 0, 0},
+    {10598, 13469, 22, 8, 0, 0},
+    {10620, 13477, 19, 52, 0, 0},
+    {10639, 13529, 23, 53, 0, 0},
+    {10662, 13582, 19, 60, 0, 0},
+    {10681, 13642, 26, 52, 0, 0},
+    {10707, 13694, 26, 20, 0, 0},
+    {10733, 13714, 23, 16, 0, 0},
+    {10756, 13730, 31, 37, 0, 0},
+    {10787, 13767, 29, 72, 0, 0},
+    {10816, 13839, 20, 24, 0, 0},
+    {10836, 13863, 23, 19, 0, 0},
+    {10859, 13882, 19, 12, 0, 0},
+    {10878, 13894, 21, 11, 0, 0},
+    {10899, 13905, 18, 79, 0, 0},
+    {10917, 0, 24, 0, 117, 1},
+    {10941, 13984, 21, 15, 0, 0},
+    {10962, 13999, 21, 7, 0, 0},
+    {10983, 14006, 25, 69, 0, 0},
+    {11008, 14075, 20, 6, 0, 0},
+    {11028, 14081, 25, 63, 0, 0},
+    {11053, 14144, 24, 70, 0, 0},
+    {11077, 14214, 24, 17, 0, 0},
+    {11101, 0, 24, 0, 118, 2},
+    {11125, 0, 24, 0, 119, 2},
+    {11149, 14231, 27, 66, 0, 0},
+    {11176, 14297, 20, 6, 0, 0},
+    {11196, 14303, 27, 68, 0, 0},
+    {11223, 14371, 25, 19, 0, 0},
+    {11248, 0, 21, 0, 120, 1},
+    {11269, 14390, 22, 17, 0, 0},
+    {11291, 14407, 25, 8, 0, 0},
+    {11316, 14415, 24, 5, 0, 0},
+    {11340, 14420, 23, 9, 0, 0},
+    {11363, 14429, 27, 43, 0, 0},
+    {11390, 14472, 18, 16, 0, 0},
+    {11408, 14488, 15, 7, 0, 0},
+    {11423, 14495, 28, 31, 0, 0},
+    {11451, 14526, 24, 144, 0, 0},
+    {11475, 14670, 13, 5, 0, 0},
+    {11488, 14675, 17, 10, 0, 0},
+    {11505, 14685, 22, 15, 0, 0},
+    {11527, 14700, 30, 52, 0, 0},
+    {11557, 14752, 27, 14, 0, 0},
+    {11584, 14766, 35, 72, 0, 0},
+    {11619, 14838, 31, 64, 0, 0},
+    {11650, 14902, 26, 94, 0, 0},
+    {11676, 14996, 29, 26, 0, 0},
+    {11705, 15022, 33, 49, 0, 0},
+    {11738, 15071, 29, 13, 0, 0},
+    {11767, 15084, 30, 29, 0, 0},
+    {11797, 15113, 31, 42, 0, 0},
+    {11828, 15155, 23, 25, 0, 0},
+    {11851, 15180, 22, 20, 0, 0},
+    {11873, 15200, 21, 2, 0, 0},
+    {11894, 15202, 23, 49, 0, 0},
+    {11917, 15251, 22, 43, 0, 0},
+    {11939, 0, 25, 0, 121, 1},
+    {11964, 15294, 21, 25, 0, 0},
+    {11985, 15319, 20, 28, 0, 0},
+    {12005, 15347, 24, 29, 0, 0},
+    {12029, 15376, 18, 15, 0, 0},
+    {12047, 15391, 22, 25, 0, 0},
+    {12069, 15416, 22, 18, 0, 0},
+    {12091, 15434, 17, 24, 0, 0},
+    {12108, 15458, 17, 11, 0, 0},
+    {12125, 15469, 17, 26, 0, 0},
+    {12142, 0, 17, 0, 122, 2},
+    {12159, 15495, 22, 52, 0, 0},
+    {12181, 15547, 19, 26, 0, 0},
+    {12200, 15573, 19, 40, 0, 0},
+    {12219, 15613, 23, 19, 0, 0},
+    {12242, 0, 23, 0, 123, 1},
+    {12265, 15632, 23, 57, 0, 0},
+    {12288, 15689, 19, 9, 0, 0},
+    {12307, 15698, 13, 7, 0, 0},
+    {12320, 15705, 24, 8, 0, 0},
+    {12344, 15713, 18, 15, 0, 0},
+    {12362, 15728, 21, 26, 0, 0},
+    {12383, 15754, 26, 53, 0, 0},
+    {12409, 15807, 14, 8, 0, 0},
+    {12423, 15815, 20, 9, 0, 0},
+    {12443, 15824, 19, 12, 0, 0},
+    {12462, 15836, 15, 20, 0, 0},
+    {12477, 15856, 14, 7, 0, 0},
+    {12491, 15863, 21, 53, 0, 0},
+    {12512, 15916, 31, 6, 0, 0},
+    {12543, 15922, 27, 21, 0, 0},
+    {12570, 15943, 32, 12, 0, 0},
+    {12602, 15955, 26, 19, 0, 0},
+    {12628, 15974, 26, 20, 0, 0},
+    {12654, 15994, 25, 21, 0, 0},
+    {12679, 16015, 29, 9, 0, 0},
+    {12708, 16024, 31, 13, 0, 0},
+    {12739, 16037, 29, 10, 0, 0},
+    {12768, 16047, 36, 47, 0, 0},
+    {12804, 16094, 26, 6, 0, 0},
+    {12830, 16100, 39, 20, 0, 0},
+    {12869, 16120, 43, 70, 0, 0},
+    {12912, 16190, 26, 6, 0, 0},
+    {12938, 16196, 31, 12, 0, 0},
+    {12969, 16208, 21, 13, 0, 0},
+    {12990, 16221, 16, 8, 0, 0},
+    {13006, 16229, 25, 44, 0, 0},
+    {13031, 16273, 24, 27, 0, 0},
+    {13055, 16300, 23, 49, 0, 0},
+    {13078, 16349, 17, 13, 0, 0},
+    {13095, 16362, 21, 14, 0, 0},
+    {13116, 16376, 26, 71, 0, 0},
+    {13142, 16447, 18, 14, 0, 0},
+    {13160, 16461, 22, 32, 0, 0},
+    {13182, 16493, 19, 29, 0, 0},
+    {13201, 16522, 23, 31, 0, 0},
+    {13224, 16553, 18, 25, 0, 0},
+    {13242, 16578, 22, 49, 0, 0},
+    {13264, 16627, 22, 26, 0, 0},
+    {13286, 16653, 26, 36, 0, 0},
+    {13312, 16689, 18, 18, 0, 0},
+    {13330, 16707, 22, 11, 0, 0},
+    {13352, 16718, 20, 17, 0, 0},
+    {13372, 16735, 24, 39, 0, 0},
+    {13396, 16774, 17, 19, 0, 0},
+    {13413, 16793, 21, 26, 0, 0},
+    {13434, 0, 19, 0, 124, 1},
+    {13453, 16819, 21, 36, 0, 0},
+    {13474, 16855, 25, 38, 0, 0},
+    {13499, 16893, 22, 28, 0, 0},
+    {13521, 16921, 26, 65, 0, 0},
+    {13547, 16986, 17, 15, 0, 0},
+    {13564, 17001, 17, 7, 0, 0},
+    {13581, 17008, 21, 34, 0, 0},
+    {13602, 17042, 17, 31, 0, 0},
+    {13619, 17073, 21, 24, 0, 0},
+    {13640, 17097, 17, 32, 0, 0},
+    {13657, 17129, 21, 88, 0, 0},
+    {13678, 17217, 16, 14, 0, 0},
+    {13694, 17231, 24, 45, 0, 0},
+    {13718, 17276, 19, 22, 0, 0},
+    {13737, 17298, 24, 17, 0, 0},
+    {13761, 17315, 17, 10, 0, 0},
+    {13778, 17325, 21, 49, 0, 0},
+    {13799, 17374, 21, 14, 0, 0},
+    {13820, 17388, 25, 24, 0, 0},
+    {13845, 17412, 29, 50, 0, 0},
+    {13874, 17462, 16, 61, 0, 0},
+    {13890, 17523, 19, 29, 0, 0},
+    {13909, 17552, 25, 40, 0, 0},
+    {13934, 17592, 17, 4, 0, 0},
+    {13951, 17596, 16, 9, 0, 0},
+    {13967, 17605, 22, 59, 0, 0},
+    {13989, 17664, 23, 18, 0, 0},
+    {14012, 17682, 24, 54, 0, 0},
+    {14036, 17736, 17, 11, 0, 0},
+    {14053, 17747, 26, 11, 0, 0},
+    {14079, 17758, 27, 12, 0, 0},
+    {14106, 17770, 28, 36, 0, 0},
+    {14134, 17806, 15, 16, 0, 0},
+    {14149, 17822, 22, 15, 0, 0},
+    {14171, 17837, 19, 21, 0, 0},
+    {14190, 17858, 17, 22, 0, 0},
+    {14207, 17880, 19, 16, 0, 0},
+    {14226, 17896, 19, 23, 0, 0},
+    {14245, 17919, 18, 11, 0, 0},
+    {14263, 17930, 13, 16, 0, 0},
+    {14276, 17946, 21, 45, 0, 0},
+    {14297, 17991, 24, 27, 0, 0},
+    {14321, 18018, 26, 11, 0, 0},
+    {14347, 18029, 19, 12, 0, 0},
+    {14366, 18041, 18, 11, 0, 0},
+    {14384, 18052, 23, 81, 0, 0},
+    {14407, 18133, 23, 29, 0, 0},
+    {14430, 18162, 6, 6, 0, 0},
+    {14436, 18168, 10, 11, 0, 0},
+    {14446, 18179, 10, 11, 0, 0},
+    {14456, 18190, 14, 15, 0, 0},
+    {14470, 18205, 10, 11, 0, 0},
+    {14480, 18216, 14, 15, 0, 0},
+    {14494, 18231, 4, 4, 0, 0},
+    {14498, 0, 7, 0, 125, 1},
+    {14505, 18235, 5, 5, 0, 0},
+    {14510, 18240, 12, 14, 0, 0},
+    {14522, 18254, 9, 9, 0, 0},
+    {14531, 18263, 7, 7, 0, 0},
+    {14538, 18270, 13, 14, 0, 0},
+    {14551, 18284, 10, 11, 0, 0},
+    {14561, 18295, 20, 22, 0, 0},
+    {14581, 18317, 7, 7, 0, 0},
+    {14588, 18324, 7, 7, 0, 0},
+    {14595, 0, 15, 0, 126, 2},
+    {14610, 0, 17, 0, 127, 1},
+    {14627, 18331, 8, 8, 0, 0},
+    {14635, 18339, 7, 7, 0, 0},
+    {14642, 18346, 8, 8, 0, 0},
+    {14650, 18354, 13, 18, 0, 0},
+    {14663, 18372, 15, 16, 0, 0},
+    {14678, 18388, 9, 9, 0, 0},
+    {14687, 18397, 7, 7, 0, 0},
+    {14694, 18404, 10, 11, 0, 0},
+    {14704, 18415, 14, 15, 0, 0},
+    {14718, 18430, 9, 10, 0, 0},
+    {14727, 18440, 9, 10, 0, 0},
+    {14736, 18450, 6, 7, 0, 0},
+    {14742, 18457, 10, 31, 0, 0},
+    {14752, 18488, 16, 59, 0, 0},
+    {14768, 18547, 9, 10, 0, 0},
+    {14777, 18557, 9, 10, 0, 0},
+    {14786, 18567, 4, 4, 0, 0},
+    {14790, 18571, 7, 7, 0, 0},
+    {14797, 18578, 5, 5, 0, 0},
+    {14802, 18583, 6, 6, 0, 0},
+    {14808, 18589, 17, 18, 0, 0},
+    {14825, 18607, 16, 20, 0, 0},
+    {14841, 18627, 6, 6, 0, 0},
+    {14847, 18633, 6, 6, 0, 0},
+    {14853, 18639, 7, 7, 0, 0},
+    {14860, 18646, 10, 11, 0, 0},
+    {14870, 18657, 7, 7, 0, 0},
+    {14877, 18664, 8, 8, 0, 0},
+    {14885, 18672, 8, 8, 0, 0},
+    {14893, 18680, 5, 5, 0, 0},
+    {14898, 18685, 19, 54, 0, 0},
+    {14917, 18739, 9, 9, 0, 0},
+    {14926, 18748, 12, 13, 0, 0},
+    {14938, 18761, 8, 8, 0, 0},
+    {14946, 18769, 7, 7, 0, 0},
+    {14953, 18776, 7, 7, 0, 0},
+    {14960, 18783, 15, 16, 0, 0},
+    {14975, 18799, 25, 10, 0, 0},
+    {15000, 18809, 23, 8, 0, 0},
+    {15023, 18817, 6, 6, 0, 0},
+    {15029, 18823, 5, 5, 0, 0},
+    {15034, 18828, 4, 4, 0, 0},
+    {15038, 18832, 12, 15, 0, 0},
+    {15050, 18847, 19, 24, 0, 0},
+    {15069, 18871, 11, 12, 0, 0},
+    {15080, 18883, 2, 7, 0, 0},
+    {15082, 18890, 4, 4, 0, 0},
+    {15086, 18894, 17, 16, 0, 0},
+    {15103, 18910, 20, 21, 0, 0},
+    {15123, 18931, 27, 22, 0, 0},
+    {15150, 18953, 25, 20, 0, 0},
+    {15175, 18973, 26, 21, 0, 0},
+    {15201, 18994, 28, 42, 0, 0},
+    {15229, 19036, 18, 45, 0, 0},
+    {15247, 19081, 21, 30, 0, 0},
+    {15268, 19111, 19, 32, 0, 0},
+    {15287, 19143, 21, 21, 0, 0},
+    {15308, 19164, 20, 22, 0, 0},
+    {15328, 19186, 20, 22, 0, 0},
+    {15348, 19208, 20, 22, 0, 0},
+    {15368, 19230, 20, 58, 0, 0},
+    {15388, 19288, 19, 23, 0, 0},
+    {15407, 19311, 21, 52, 0, 0},
+    {15428, 19363, 20, 25, 0, 0},
+    {15448, 19388, 22, 24, 0, 0},
+    {15470, 19412, 19, 38, 0, 0},
+    {15489, 19450, 21, 16, 0, 0},
+    {15510, 19466, 17, 16, 0, 0},
+    {15527, 19482, 16, 15, 0, 0},
+    {15543, 19497, 25, 52, 0, 0},
+    {15568, 19549, 30, 61, 0, 0},
+    {15598, 19610, 33, 62, 0, 0},
+    {15631, 19672, 25, 27, 0, 0},
+    {15656, 19699, 30, 31, 0, 0},
+    {15686, 19730, 33, 62, 0, 0},
+    {15719, 19792, 25, 53, 0, 0},
+    {15744, 19845, 21, 45, 0, 0},
+    {15765, 19890, 22, 39, 0, 0},
+    {15787, 19929, 22, 30, 0, 0},
+    {15809, 19959, 23, 31, 0, 0},
+    {15832, 19990, 25, 30, 0, 0},
+    {15857, 20020, 21, 25, 0, 0},
+    {15878, 20045, 21, 38, 0, 0},
+    {15899, 20083, 17, 23, 0, 0},
+    {15916, 20106, 13, 14, 0, 0},
+    {15929, 20120, 7, 8, 0, 0},
+    {15936, 20128, 15, 34, 0, 0},
+    {15951, 20162, 17, 28, 0, 0},
+    {15968, 20190, 15, 68, 0, 0},
+    {15983, 20258, 10, 11, 0, 0},
+    {15993, 20269, 15, 76, 0, 0},
+    {16008, 20345, 5, 5, 0, 0},
+    {16013, 20350, 7, 8, 0, 0},
+    {16020, 20358, 7, 7, 0, 0},
+    {16027, 20365, 8, 9, 0, 0},
+    {16035, 0, 16, 0, 128, 1},
+    {16051, 20374, 10, 10, 0, 0},
+    {16061, 20384, 4, 4, 0, 0},
+    {16065, 20388, 11, 13, 0, 0},
+    {16076, 20401, 6, 6, 0, 0},
+    {16082, 20407, 6, 6, 0, 0},
+    {16088, 20413, 7, 7, 0, 0},
+    {16095, 0, 12, 0, 129, 1},
+    {16107, 20420, 9, 3, 0, 0},
+    {16116, 20423, 6, 6, 0, 0},
+    {16122, 20429, 9, 10, 0, 0},
+    {16131, 20439, 4, 4, 0, 0},
+    {16135, 20443, 6, 6, 0, 0},
+    {16141, 20449, 13, 14, 0, 0},
+    {16154, 20463, 8, 8, 0, 0},
+    {16162, 20471, 4, 4, 0, 0},
+    {16166, 20475, 8, 8, 0, 0},
+    {16174, 20483, 8, 6, 0, 0},
+    {16182, 20489, 26, 31, 0, 0},
+    {16208, 20520, 12, 13, 0, 0},
+    {16220, 20533, 7, 7, 0, 0},
+    {16227, 20540, 12, 13, 0, 0},
+    {16239, 20553, 14, 9, 0, 0},
+    {16253, 20562, 17, 31, 0, 0},
+    {16270, 20593, 16, 19, 0, 0},
+    {16286, 0, 23, 0, 130, 1},
+    {16309, 20612, 27, 39, 0, 0},
+    {16336, 20651, 27, 23, 0, 0},
+    {16363, 20674, 22, 24, 0, 0},
+    {16385, 20698, 25, 24, 0, 0},
+    {16410, 20722, 13, 11, 0, 0},
+    {16423, 20733, 16, 7, 0, 0},
+    {16439, 20740, 22, 17, 0, 0},
+    {16461, 20757, 17, 12, 0, 0},
+    {16478, 20769, 12, 18, 0, 0},
+    {16490, 20787, 17, 35, 0, 0},
+    {16507, 20822, 19, 22, 0, 0},
+    {16526, 20844, 16, 10, 0, 0},
+    {16542, 0, 21, 0, 131, 1},
+    {16563, 20854, 19, 42, 0, 0},
+    {16582, 20896, 25, 38, 0, 0},
+    {16607, 20934, 15, 10, 0, 0},
+    {16622, 20944, 12, 17, 0, 0},
+    {16634, 20961, 25, 47, 0, 0},
+    {16659, 21008, 16, 6, 0, 0},
+    {16675, 21014, 16, 6, 0, 0},
+    {16691, 21020, 15, 5, 0, 0},
+    {16706, 0, 22, 0, 132, 2},
+    {16728, 0, 24, 0, 133, 2},
+    {16752, 21025, 11, 9, 0, 0},
+    {16763, 21034, 23, 31, 0, 0},
+    {16786, 21065, 18, 14, 0, 0},
+    {16804, 21079, 21, 54, 0, 0},
+    {16825, 21133, 15, 16, 0, 0},
+    {16840, 21149, 18, 7, 0, 0},
+    {16858, 21156, 16, 22, 0, 0},
+    {16874, 21178, 21, 52, 0, 0},
+    {16895, 21230, 22, 21, 0, 0},
+    {16917, 21251, 8, 2, 0, 0},
+    {16925, 21253, 21, 17, 0, 0},
+    {16946, 21270, 18, 21, 0, 0},
+    {16964, 21291, 19, 7, 0, 0},
+    {16983, 21298, 16, 15, 0, 0},
+    {16999, 21313, 17, 7, 0, 0},
+    {17016, 0, 16, 0, 134, 2},
+    {17032, 21320, 18, 6, 0, 0},
+    {17050, 21326, 15, 3, 0, 0},
+    {17065, 21329, 23, 12, 0, 0},
+    {17088, 21341, 20, 9, 0, 0},
+    {17108, 21350, 18, 6, 0, 0},
+    {17126, 21356, 22, 11, 0, 0},
+    {17148, 21367, 24, 13, 0, 0},
+    {17172, 21380, 19, 7, 0, 0},
+    {17191, 21387, 17, 13, 0, 0},
+    {17208, 21400, 24, 13, 0, 0},
+    {17232, 21413, 21, 10, 0, 0},
+    {17253, 21423, 25, 14, 0, 0},
+    {17278, 21437, 22, 22, 0, 0},
+    {17300, 0, 22, 0, 135, 1},
+    {17322, 21459, 22, 14, 0, 0},
+    {17344, 21473, 20, 9, 0, 0},
+    {17364, 21482, 13, 7, 0, 0},
+    {17377, 21489, 10, 13, 0, 0},
+    {17387, 21502, 17, 12, 0, 0},
+    {17404, 21514, 15, 10, 0, 0},
+    {17419, 21524, 11, 5, 0, 0},
+    {17430, 21529, 20, 56, 0, 0},
+    {17450, 21585, 16, 5, 0, 0},
+    {17466, 21590, 18, 12, 0, 0},
+    {17484, 21602, 16, 11, 0, 0},
+    {17500, 21613, 17, 12, 0, 0},
+    {17517, 0, 13, 0, 136, 1},
+    {17530, 21625, 22, 15, 0, 0},
+    {17552, 21640, 18, 5, 0, 0},
+    {17570, 21645, 17, 17, 0, 0},
+    {17587, 0, 15, 0, 137, 1},
+    {17602, 21662, 17, 4, 0, 0},
+    {17619, 21666, 13, 22, 0, 0},
+    {17632, 0, 14, 0, 138, 1},
+    {17646, 21688, 4, 4, 0, 0},
+    {17650, 21692, 14, 29, 0, 0},
+    {17664, 21721, 10, 15, 0, 0},
+    {17674, 21736, 14, 29, 0, 0},
+    {17688, 21765, 20, 36, 0, 0},
+    {17708, 21801, 14, 24, 0, 0},
+    {17722, 21825, 15, 17, 0, 0},
+    {17737, 21842, 5, 5, 0, 0},
+    {17742, 21847, 7, 7, 0, 0},
+    {17749, 21854, 7, 7, 0, 0},
+    {17756, 21861, 29, 140, 0, 0},
+    {17785, 22001, 18, 109, 0, 0},
+    {17803, 22110, 22, 144, 0, 0},
+    {17825, 22254, 17, 18, 0, 0},
+    {17842, 22272, 19, 10, 0, 0},
+    {17861, 22282, 23, 161, 0, 0},
+    {17884, 22443, 28, 30, 0, 0},
+    {17912, 22473, 17, 143, 0, 0},
+    {17929, 22616, 22, 28, 0, 0},
+    {17951, 22644, 21, 11, 0, 0},
+    {17972, 22655, 19, 166, 0, 0},
+    {17991, 22821, 20, 130, 0, 0},
+    {18011, 22951, 19, 153, 0, 0},
+    {18030, 23104, 24, 11, 0, 0},
+    {18054, 23115, 21, 257, 0, 0},
+    {18075, 23372, 26, 18, 0, 0},
+    {18101, 23390, 22, 191, 0, 0},
+    {18123, 23581, 27, 15, 0, 0},
+    {18150, 23596, 26, 202, 0, 0},
+    {18176, 23798, 31, 25, 0, 0},
+    {18207, 23823, 21, 16, 0, 0},
+    {18228, 23839, 20, 65, 0, 0},
+    {18248, 23904, 24, 18, 0, 0},
+    {18272, 23922, 21, 146, 0, 0},
+    {18293, 24068, 26, 25, 0, 0},
+    {18319, 24093, 20, 26, 0, 0},
+    {18339, 24119, 24, 88, 0, 0},
+    {18363, 24207, 22, 92, 0, 0},
+    {18385, 24299, 22, 64, 0, 0},
+    {18407, 24363, 21, 65, 0, 0},
+    {18428, 24428, 17, 87, 0, 0},
+    {18445, 24515, 24, 26, 0, 0},
+    {18469, 24541, 23, 110, 0, 0},
+    {18492, 24651, 21, 73, 0, 0},
+    {18513, 24724, 21, 115, 0, 0},
+    {18534, 24839, 16, 11, 0, 0},
+    {18550, 24850, 9, 10, 0, 0},
+    {18559, 24860, 9, 4, 0, 0},
+    {18568, 24864, 4, 4, 0, 0},
+    {18572, 24868, 6, 6, 0, 0},
+    {18578, 24874, 8, 9, 0, 0},
+    {18586, 24883, 12, 13, 0, 0},
+    {18598, 24896, 12, 13, 0, 0},
+    {18610, 24909, 15, 16, 0, 0},
+    {18625, 24925, 10, 11, 0, 0},
+    {18635, 24936, 8, 8, 0, 0},
+    {18643, 24944, 5, 5, 0, 0},
+    {18648, 24949, 8, 13, 0, 0},
+    {18656, 24962, 6, 6, 0, 0},
+    {18662, 24968, 4, 4, 0, 0},
+    {18666, 24972, 7, 13, 0, 0},
+    {18673, 24985, 23, 48, 0, 0},
+    {18696, 25033, 19, 13, 0, 0},
+    {18715, 25046, 22, 101, 0, 0},
+    {18737, 25147, 16, 16, 0, 0},
+    {18753, 25163, 20, 24, 0, 0},
+    {18773, 25187, 21, 17, 0, 0},
+    {18794, 25204, 19, 15, 0, 0},
+    {18813, 0, 18, 0, 139, 1},
+    {18831, 25219, 14, 10, 0, 0},
+    {18845, 25229, 28, 116, 0, 0},
+    {18873, 25345, 8, 3, 0, 0},
+    {18881, 25348, 11, 7, 0, 0},
+    {18892, 25355, 17, 12, 0, 0},
+    {18909, 25367, 16, 18, 0, 0},
+    {18925, 25385, 17, 98, 0, 0},
+    {18942, 25483, 11, 11, 0, 0},
+    {18953, 25494, 17, 19, 0, 0},
+    {18970, 25513, 16, 20, 0, 0},
+    {18986, 25533, 17, 42, 0, 0},
+    {19003, 25575, 18, 23, 0, 0},
+    {19021, 25598, 16, 23, 0, 0},
+    {19037, 25621, 18, 19, 0, 0},
+    {19055, 25640, 17, 13, 0, 0},
+    {19072, 25653, 20, 16, 0, 0},
+    {19092, 25669, 19, 15, 0, 0},
+    {19111, 0, 25, 0, 140, 1},
+    {19136, 25684, 11, 6, 0, 0},
+    {19147, 25690, 16, 18, 0, 0},
+    {19163, 25708, 16, 17, 0, 0},
+    {19179, 25725, 15, 9, 0, 0},
+    {19194, 25734, 21, 58, 0, 0},
+    {19215, 25792, 14, 10, 0, 0},
+    {19229, 25802, 11, 20, 0, 0},
+    {19240, 25822, 20, 16, 0, 0},
+    {19260, 25838, 24, 59, 0, 0},
+    {19284, 25897, 24, 59, 0, 0},
+    {19308, 0, 16, 0, 141, 1},
+    {19324, 25956, 15, 7, 0, 0},
+    {19339, 25963, 19, 17, 0, 0},
+    {19358, 25980, 13, 8, 0, 0},
+    {19371, 25988, 19, 15, 0, 0},
+    {19390, 0, 18, 0, 142, 1},
+    {19408, 26003, 16, 12, 0, 0},
+    {19424, 0, 23, 0, 143, 2},
+    {19447, 26015, 10, 37, 0, 0},
+    {19457, 26052, 18, 34, 0, 0},
+    {19475, 0, 22, 0, 144, 1},
+    {19497, 26086, 16, 12, 0, 0},
+    {19513, 26098, 19, 21, 0, 0},
+    {19532, 26119, 18, 15, 0, 0},
+    {19550, 26134, 21, 41, 0, 0},
+    {19571, 26175, 12, 33, 0, 0},
+    {19583, 26208, 14, 6, 0, 0},
+    {19597, 26214, 19, 15, 0, 0},
+    {19616, 26229, 17, 13, 0, 0},
+    {19633, 26242, 16, 12, 0, 0},
+    {19649, 26254, 17, 9, 0, 0},
+    {19666, 26263, 11, 6, 0, 0},
+    {19677, 26269, 19, 15, 0, 0},
+    {19696, 26284, 18, 10, 0, 0},
+    {19714, 26294, 11, 7, 0, 0},
+    {19725, 26301, 15, 11, 0, 0},
+    {19740, 26312, 27, 23, 0, 0},
+    {19767, 26335, 18, 10, 0, 0},
+    {19785, 26345, 24, 72, 0, 0},
+    {19809, 26417, 21, 24, 0, 0},
+    {19830, 26441, 26, 15, 0, 0},
+    {19856, 26456, 17, 9, 0, 0},
+    {19873, 26465, 26, 16, 0, 0},
+    {19899, 26481, 20, 16, 0, 0},
+    {19919, 26497, 28, 16, 0, 0},
+    {19947, 0, 19, 0, 145, 1},
+    {19966, 26513, 22, 76, 0, 0},
+    {19988, 26589, 19, 49, 0, 0},
+    {20007, 26638, 19, 55, 0, 0},
+    {20026, 26693, 18, 14, 0, 0},
+    {20044, 26707, 24, 131, 0, 0},
+    {20068, 26838, 21, 86, 0, 0},
+    {20089, 26924, 16, 21, 0, 0},
+    {20105, 26945, 23, 12, 0, 0},
+    {20128, 26957, 22, 11, 0, 0},
+    {20150, 26968, 19, 20, 0, 0},
+    {20169, 26988, 23, 72, 0, 0},
+    {20192, 27060, 24, 24, 0, 0},
+    {20216, 27084, 25, 129, 0, 0},
+    {20241, 27213, 22, 58, 0, 0},
+    {20263, 27271, 26, 42, 0, 0},
+    {20289, 27313, 27, 29, 0, 0},
+    {20316, 27342, 17, 40, 0, 0},
+    {20333, 0, 23, 0, 146, 1},
+    {20356, 27382, 19, 20, 0, 0},
+    {20375, 0, 21, 0, 147, 1},
+    {20396, 27402, 27, 9, 0, 0},
+    {20423, 27411, 25, 10, 0, 0},
+    {20448, 27421, 26, 8, 0, 0},
+    {20474, 27429, 25, 6, 0, 0},
+    {20499, 27435, 28, 10, 0, 0},
+    {20527, 27445, 22, 12, 0, 0},
+    {20549, 27457, 16, 7, 0, 0},
+    {20565, 27464, 19, 51, 0, 0},
+    {20584, 27515, 23, 51, 0, 0},
+    {20607, 27566, 24, 14, 0, 0},
+    {20631, 27580, 22, 80, 0, 0},
+    {20653, 27660, 27, 32, 0, 0},
+    {20680, 27692, 20, 48, 0, 0},
+    {20700, 27740, 21, 15, 0, 0},
+    {20721, 27755, 19, 54, 0, 0},
+    {20740, 27809, 24, 28, 0, 0},
+    {20764, 27837, 28, 32, 0, 0},
+    {20792, 27869, 20, 13, 0, 0},
+    {20812, 27882, 25, 75, 0, 0},
+    {20837, 27957, 19, 11, 0, 0},
+    {20856, 27968, 16, 7, 0, 0},
+    {20872, 0, 17, 0, 148, 2},
+    {20889, 27975, 18, 8, 0, 0},
+    {20907, 27983, 18, 9, 0, 0},
+    {20925, 27992, 23, 13, 0, 0},
+    {20948, 28005, 20, 11, 0, 0},
+    {20968, 28016, 18, 9, 0, 0},
+    {20986, 28025, 15, 6, 0, 0},
+    {21001, 28031, 14, 10, 0, 0},
+    {21015, 28041, 16, 64, 0, 0},
+    {21031, 28105, 17, 59, 0, 0},
+    {21048, 28164, 18, 20, 0, 0},
+    {21066, 0, 24, 0, 149, 2},
+    {21090, 28184, 23, 47, 0, 0},
+    {21113, 28231, 15, 91, 0, 0},
+    {21128, 28322, 17, 38, 0, 0},
+    {21145, 28360, 17, 21, 0, 0},
+    {21162, 28381, 17, 14, 0, 0},
+    {21179, 28395, 17, 16, 0, 0},
+    {21196, 28411, 13, 12, 0, 0},
+    {21209, 0, 23, 0, 150, 1},
+    {21232, 28423, 10, 5, 0, 0},
+    {21242, 28428, 17, 24, 0, 0},
+    {21259, 28452, 25, 31, 0, 0},
+    {21284, 28483, 24, 19, 0, 0},
+    {21308, 28502, 19, 19, 0, 0},
+    {21327, 28521, 17, 19, 0, 0},
+    {21344, 28540, 17, 14, 0, 0},
+    {21361, 28554, 18, 18, 0, 0},
+    {21379, 28572, 20, 63, 0, 0},
+    {21399, 28635, 19, 9, 0, 0},
+    {21418, 28644, 22, 23, 0, 0},
+    {21440, 28667, 8, 8, 0, 0},
+    {21448, 28675, 11, 12, 0, 0},
+    {21459, 28687, 5, 5, 0, 0},
+    {21464, 28692, 6, 6, 0, 0},
+    {21470, 28698, 16, 16, 0, 0},
+    {21486, 28714, 17, 28, 0, 0},
+    {21503, 28742, 9, 10, 0, 0},
+    {21512, 28752, 4, 4, 0, 0},
+    {21516, 28756, 6, 6, 0, 0},
+    {21522, 28762, 9, 11, 0, 0},
+    {21531, 28773, 11, 12, 0, 0},
+    {21542, 0, 17, 0, 151, 1},
+    {21559, 0, 22, 0, 152, 1},
+    {21581, 28785, 3, 3, 0, 0},
+    {21584, 28788, 12, 13, 0, 0},
+    {21596, 28801, 6, 6, 0, 0},
+    {21602, 28807, 13, 14, 0, 0},
+    {21615, 28821, 7, 8, 0, 0},
+    {21622, 28829, 9, 10, 0, 0},
+    {21631, 28839, 5, 5, 0, 0},
+    {21636, 28844, 9, 10, 0, 0},
+    {21645, 28854, 5, 5, 0, 0},
+    {21650, 28859, 4, 4, 0, 0},
+    {21654, 28863, 7, 7, 0, 0},
+    {21661, 28870, 11, 6, 0, 0},
+    {21672, 28876, 3, 3, 0, 0},
+    {21675, 28879, 6, 6, 0, 0},
+    {21681, 28885, 9, 9, 0, 0},
+    {21690, 28894, 5, 5, 0, 0},
+    {21695, 28899, 5, 10, 0, 0},
+    {21700, 28909, 5, 5, 0, 0},
+    {21705, 28914, 12, 13, 0, 0},
+    {21717, 28927, 10, 11, 0, 0},
+    {21727, 28938, 7, 7, 0, 0},
+    {21734, 0, 11, 0, 153, 1},
+    {21745, 0, 12, 0, 154, 1},
+    {21757, 28945, 12, 12, 0, 0},
+    {21769, 28957, 9, 9, 0, 0},
+    {21778, 28966, 3, 8, 0, 0},
+    {21781, 28974, 22, 55, 0, 0},
+    {21803, 29029, 7, 162, 0, 0},
+    {21810, 29191, 7, 8, 0, 0},
+    {21817, 29199, 6, 7, 0, 0},
+    {21823, 29206, 12, 14, 0, 0},
+    {21835, 29220, 10, 11, 0, 0},
+    {21845, 29231, 5, 5, 0, 0},
+    {21850, 29236, 4, 4, 0, 0},
+    {21854, 29240, 12, 13, 0, 0},
+    {21866, 29253, 7, 7, 0, 0},
+    {21873, 29260, 12, 13, 0, 0},
+    {21885, 29273, 19, 21, 0, 0},
+    {21904, 29294, 10, 12, 0, 0},
+    {21914, 29306, 7, 7, 0, 0},
+    {21921, 29313, 11, 12, 0, 0},
+    {21932, 29325, 6, 6, 0, 0},
+    {21938, 29331, 20, 35, 0, 0},
+    {21958, 29366, 21, 64, 0, 0},
+    {21979, 29430, 18, 20, 0, 0},
+    {21997, 29450, 12, 13, 0, 0},
+    {22009, 29463, 19, 85, 0, 0},
+    {22028, 29548, 17, 44, 0, 0},
+    {22045, 29592, 11, 23, 0, 0},
+    {22056, 29615, 14, 45, 0, 0},
+    {22070, 29660, 6, 6, 0, 0},
+    {22076, 29666, 3, 3, 0, 0},
+    {22079, 29669, 10, 11, 0, 0},
+    {22089, 0, 6, 0, 155, 1},
+    {22095, 29680, 8, 9, 0, 0},
+    {22103, 29689, 14, 16, 0, 0},
+    {22117, 29705, 11, 12, 0, 0},
+    {22128, 29717, 9, 10, 0, 0},
+    {22137, 29727, 8, 8, 0, 0},
+    {22145, 0, 10, 0, 156, 1},
+    {22155, 29735, 5, 5, 0, 0},
+    {22160, 29740, 4, 4, 0, 0},
+    {22164, 29744, 10, 5, 0, 0},
+    {22174, 29749, 23, 45, 0, 0},
+    {22197, 29794, 13, 14, 0, 0},
+    {22210, 29808, 13, 15, 0, 0},
+    {22223, 0, 8, 0, 157, 1},
+    {22231, 0, 13, 0, 158, 1},
+    {22244, 29823, 3, 3, 0, 0},
+    {22247, 29826, 4, 18, 0, 0},
 };
 
 constexpr char kKeys[] =
@@ -2543,6 +2567,7 @@ constexpr char kKeys[] =
     "coreBlockedBySmartAppControlTip"
     "coreCouldNotReadProfile"
     "coreNotRunningTip"
+    "corePortInUseTip"
     "coreStartFailed"
     "coreStatus"
     "coreStoppedUnexpectedly"
@@ -2695,10 +2720,12 @@ constexpr char kKeys[] =
     "initFailed"
     "initFailedTip"
     "initiator"
+    "installLinkNotUsedTip"
     "installUpdate"
     "installedAppsPermissionDeniedMessage"
     "installedAppsPermissionDesc"
     "installedAppsPermissionRequired"
+    "instanceNotAnswering"
     "intelligentSelected"
     "interfaceName"
     "interfaceNameMode"
@@ -2958,6 +2985,7 @@ constexpr char kKeys[] =
     "platformAnswerCutOff"
     "platformAnswerFailed"
     "platformAnswerTooLarge"
+    "platformAnswerTooSlow"
     "platformAnswerUnreadable"
     "platformAuthAgreement"
     "platformAuthInviteOptional"
@@ -3050,6 +3078,7 @@ constexpr char kKeys[] =
     "platformLimitSubmit"
     "platformLimitSubmitIdle"
     "platformLimitThisDevice"
+    "platformLinesUnreadable"
     "platformLiveSupport"
     "platformLogin"
     "platformLoginPasswordTab"
@@ -3164,6 +3193,8 @@ constexpr char kKeys[] =
     "privateKeyPassphrase"
     "process"
     "profile"
+    "profileTooLarge"
+    "profileUnreadable"
     "profiles"
     "project"
     "protocol"
@@ -3891,7 +3922,7 @@ constexpr char16_t kTexts[] =
     u"VPN."
     u"Core status"
     u"The proxy core stopped unexpectedly. Try connecting again."
-    u"The core stopped answering and was stopped"
+    u"The proxy core stopped answering and was stopped. Connect again to start it anew."
     u"Country"
     u"Crash detected"
     u"Create"
@@ -4019,12 +4050,15 @@ constexpr char16_t kTexts[] =
     u"Velquin VPN ran into an error while starting and can't continue. Copy the details to report "
     u"the problem. If it keeps happening, clearing the data usually lets the app start again."
     u"Initiator"
+    u"Velquin VPN takes its servers from your account, so it does not add profiles from links."
     u"Install"
     u"The app list permission was denied, so installed apps cannot be listed. Please grant it "
     u"manually in system settings."
     u"This system hides the installed app list until the permission is granted. Authorize it to "
     u"configure the per-app proxy."
     u"App list permission required"
+    u"Velquin VPN is already running but does not answer. Close it, or end it in the task manager "
+    u"if it is stuck, then start Velquin VPN again."
     u"Smart selection"
     u"Interface name"
     u"Interface name mode"
@@ -4235,6 +4269,7 @@ constexpr char16_t kTexts[] =
     u"Account suspended"
     u"Your account has been suspended. Contact support."
     u"The platform's answer broke off before it was complete. Please try again."
+    u"The platform answered too slowly. Check your network and try again."
     u"The platform sent an answer this app cannot read. Please try again later."
     u"I have read and agree to"
     u"Invitation code (optional)"
@@ -4323,6 +4358,7 @@ constexpr char16_t kTexts[] =
     u"Choose devices to sign out"
     u"Sign out the chosen devices and continue"
     u"Sign in this device"
+    u"The list of locations could not be read. Try again later."
     u"Live chat"
     u"Sign in"
     u"Password"
@@ -4921,9 +4957,10 @@ constexpr MessageFunction kFunctions[] = {
     &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
     &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
     &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
-    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154, &m155,
+    &m156, &m157};
 
-constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 29456}, kFunctions};
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22251}, {kTexts, 29844}, kFunctions};
 
 }  // namespace
 

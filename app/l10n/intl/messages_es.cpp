@@ -213,6 +213,12 @@ QString m39(const intl::MessageArgs& a) {
 }
 
 QString m40(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Otro programa está usando el puerto "), intl::argText(a[0]),
+                       QStringView(u", así que Velquin VPN no pudo conectarse. Cierra ese programa "
+                                   u"o elige otro puerto y vuelve a conectarte.")});
+}
+
+QString m41(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La app no pudo terminar de iniciarse dos veces seguidas. Para "
                                    u"romper el ciclo, se ha deseleccionado el perfil "),
                        intl::argText(a[0]),
@@ -220,60 +226,60 @@ QString m40(const intl::MessageArgs& a) {
                                    u"seleccionarlo en cualquier momento.")});
 }
 
-QString m41(const intl::MessageArgs& a) {
+QString m42(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"El núcleo no puede interpretar este proxy: "), intl::argText(a[0])});
 }
 
-QString m42(const intl::MessageArgs& a) {
+QString m43(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" marca a través de "),
                        intl::argText(a[1]), QStringView(u", que lleva de vuelta a "),
                        intl::argText(a[0]),
                        QStringView(u", por lo que la marcación entra en bucle")});
 }
 
-QString m43(const intl::MessageArgs& a) {
+QString m44(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El nombre "), intl::argText(a[0]),
                        QStringView(u" ya lo usa otro proxy o grupo de proxies")});
 }
 
-QString m44(const intl::MessageArgs& a) {
+QString m45(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Los grupos de proxies se referencian entre sí en bucle: "),
                        intl::argText(a[0])});
 }
 
-QString m45(const intl::MessageArgs& a) {
+QString m46(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El respaldo si está vacío debe ser un proxy, pero "),
                        intl::argText(a[0]), QStringView(u" no existe o es un grupo de proxies")});
 }
 
-QString m46(const intl::MessageArgs& a) {
+QString m47(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" no es una expresión regular válida: "),
                        intl::argText(a[1])});
 }
 
-QString m47(const intl::MessageArgs& a) {
+QString m48(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"El proxy de marcación "), intl::argText(a[0]), QStringView(u" no existe")});
 }
 
-QString m48(const intl::MessageArgs& a) {
+QString m49(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Estos proveedores de proxies no existen: "), intl::argText(a[0])});
 }
 
-QString m49(const intl::MessageArgs& a) {
+QString m50(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Estos proxies o políticas no existen: "), intl::argText(a[0])});
 }
 
-QString m50(const intl::MessageArgs& a) {
+QString m51(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]),
          QStringView(u" es un nombre de política integrada y no se puede usar aquí")});
 }
 
-QString m51(const intl::MessageArgs& a) {
+QString m52(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 día").toString(),
@@ -283,7 +289,7 @@ QString m51(const intl::MessageArgs& a) {
                                                      QStringView(u" días")})});
 }
 
-QString m52(const intl::MessageArgs& a) {
+QString m53(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -293,46 +299,46 @@ QString m52(const intl::MessageArgs& a) {
                                                      QStringView(u" d")})});
 }
 
-QString m53(const intl::MessageArgs& a) {
+QString m54(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"¿Seguro que quieres eliminar los elementos seleccionados ("),
                        intl::argText(a[0]), QStringView(u")?")});
 }
 
-QString m54(const intl::MessageArgs& a) {
+QString m55(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Detalles de "), intl::argText(a[0])});
 }
 
-QString m55(const intl::MessageArgs& a) {
+QString m56(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"La marcación a través de "), intl::argText(a[0]),
          QStringView(u" lleva de vuelta al proxy que lo usa, por lo que se detuvo la conexión")});
 }
 
-QString m56(const intl::MessageArgs& a) {
+QString m57(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" no puede estar vacío")});
 }
 
-QString m57(const intl::MessageArgs& a) {
+QString m58(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" ya existe")});
 }
 
-QString m58(const intl::MessageArgs& a) {
+QString m59(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" elementos fallaron. Toca para ver")});
 }
 
-QString m59(const intl::MessageArgs& a) {
+QString m60(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m60(const intl::MessageArgs& a) {
+QString m61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" ya está actualizado")});
 }
 
-QString m61(const intl::MessageArgs& a) {
+QString m62(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" actualizado")});
 }
 
-QString m62(const intl::MessageArgs& a) {
+QString m63(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 hora").toString(),
@@ -342,7 +348,7 @@ QString m62(const intl::MessageArgs& a) {
                                                      QStringView(u" horas")})});
 }
 
-QString m63(const intl::MessageArgs& a) {
+QString m64(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -352,24 +358,24 @@ QString m63(const intl::MessageArgs& a) {
                                                      QStringView(u" h")})});
 }
 
-QString m64(const intl::MessageArgs& a) {
+QString m65(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" no es una política válida")});
 }
 
-QString m65(const intl::MessageArgs& a) {
+QString m66(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" no es un conjunto de reglas válido")});
 }
 
-QString m66(const intl::MessageArgs& a) {
+QString m67(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" no es una SUB_RULE válida")});
 }
 
-QString m67(const intl::MessageArgs& a) {
+QString m68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Un amigo compra un "), intl::argText(a[0]),
                        QStringView(u" y tú ganas "), intl::argText(a[1])});
 }
 
-QString m68(const intl::MessageArgs& a) {
+QString m69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"1 día").toString(),
@@ -378,7 +384,7 @@ QString m68(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u" días")})});
 }
 
-QString m69(const intl::MessageArgs& a) {
+QString m70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"día").toString(),
                                                       .few = std::nullopt,
@@ -386,16 +392,16 @@ QString m69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"días").toString()});
 }
 
-QString m70(const intl::MessageArgs& a) {
+QString m71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Un amigo compra un "), intl::argText(a[0])});
 }
 
-QString m71(const intl::MessageArgs& a) {
+QString m72(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"con tu código, su primer pedido recibe "), intl::argText(a[0]),
                        QStringView(u" extra")});
 }
 
-QString m72(const intl::MessageArgs& a) {
+QString m73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -405,7 +411,7 @@ QString m72(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" meses")})});
 }
 
-QString m73(const intl::MessageArgs& a) {
+QString m74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"mes").toString(),
                                                       .few = std::nullopt,
@@ -413,25 +419,25 @@ QString m73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"meses").toString()});
 }
 
-QString m74(const intl::MessageArgs& a) {
+QString m75(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" más en espera; se añadirán con tu próximo plan")});
 }
 
-QString m75(const intl::MessageArgs& a) {
+QString m76(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Uso Velquin VPN.\nTe regalo "), intl::argText(a[0])});
 }
 
-QString m76(const intl::MessageArgs& a) {
+QString m77(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Compró un "), intl::argText(a[0]), QStringView(u" · "),
                        intl::argText(a[1])});
 }
 
-QString m77(const intl::MessageArgs& a) {
+QString m78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Registrado · "), intl::argText(a[0])});
 }
 
-QString m78(const intl::MessageArgs& a) {
+QString m79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(
@@ -444,29 +450,29 @@ QString m78(const intl::MessageArgs& a) {
          QStringView(u". Su primer pedido recibe "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m79(const intl::MessageArgs& a) {
+QString m80(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El primer pedido de tu amigo le da "), intl::argText(a[0]),
                        QStringView(u" de regalo de bienvenida")});
 }
 
-QString m80(const intl::MessageArgs& a) {
+QString m81(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Un amigo que introduce el código "), intl::argText(a[0]),
                        QStringView(u" al registrarse queda vinculado a ti. Cada vez que compre un "
                                    u"plan, recibes el tiempo correspondiente.")});
 }
 
-QString m81(const intl::MessageArgs& a) {
+QString m82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Uso Velquin VPN. Regístrate con mi código "),
                        intl::argText(a[0]), QStringView(u" y tu primer pedido recibe "),
                        intl::argText(a[1]), QStringView(u" extra: "), intl::argText(a[2])});
 }
 
-QString m82(const intl::MessageArgs& a) {
+QString m83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Uso Velquin VPN. Regístrate con mi código "),
                        intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m83(const intl::MessageArgs& a) {
+QString m84(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -476,29 +482,29 @@ QString m83(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" elementos")})});
 }
 
-QString m84(const intl::MessageArgs& a) {
+QString m85(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El llavero no respondió en "), intl::argText(a[0]),
                        QStringView(u" s: desbloquéelo o reinícielo")});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Línea "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" de descuento")});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Válido hasta el "), intl::argText(a[0])});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" % de descuento")});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 día").toString(),
@@ -508,7 +514,7 @@ QString m89(const intl::MessageArgs& a) {
                                                      QStringView(u" días")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 hora").toString(),
@@ -518,7 +524,7 @@ QString m90(const intl::MessageArgs& a) {
                                                      QStringView(u" horas")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"+1 minuto").toString(),
@@ -528,48 +534,48 @@ QString m91(const intl::MessageArgs& a) {
                                                      QStringView(u" minutos")})});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membresía "), intl::argText(a[0]),
                        QStringView(u", ahora hasta el "), intl::argText(a[1])});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Membresía "), intl::argText(a[0])});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
                        intl::argText(a[1]), QStringView(u" días activa, termina el "),
                        intl::argText(a[2])});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
                        intl::argText(a[1]), QStringView(u" días activa")});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Mañana este dispositivo recibe "), intl::argText(a[0]),
                        QStringView(u". Recuerda volver a conectarte")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" añadido a la cuota de hoy (válido hasta medianoche)")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" se añadirá a la cuota de este dispositivo el "),
                        intl::argText(a[1])});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe tener como máximo "),
                        intl::argText(a[1]), QStringView(u" caracteres")});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 minuto").toString(),
@@ -579,7 +585,7 @@ QString m100(const intl::MessageArgs& a) {
                                                      QStringView(u" minutos")})});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -589,23 +595,23 @@ QString m101(const intl::MessageArgs& a) {
                                                      QStringView(u" min")})});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Chrome y Firefox tienen sus propios almacenes de "
                                    u"certificados, que necesitan certutil: "),
                        intl::argText(a[0])});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"El archivo supera los "), intl::argText(a[0]), QStringView(u" MB")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Los scripts de "), intl::argText(a[0]),
                        QStringView(u" han cambiado y se ha desactivado")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 mes").toString(),
@@ -615,7 +621,7 @@ QString m105(const intl::MessageArgs& a) {
                                                      QStringView(u" meses")})});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -625,57 +631,57 @@ QString m106(const intl::MessageArgs& a) {
                                                      QStringView(u" m")})});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"El servidor denegó el acceso (HTTP "), intl::argText(a[0]),
          QStringView(
              u"). Puede que el enlace haya caducado o que las credenciales sean incorrectas")});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El servidor rechazó la solicitud (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"No se encontró nada en esta dirección (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Comprueba que la URL sea correcta")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Falló la solicitud de red: "), intl::argText(a[0])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"El servidor tuvo un problema (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Inténtalo de nuevo más tarde")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La respuesta supera su límite de "), intl::argText(a[0]),
                        QStringView(u" MiB, por lo que se detuvo")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La plataforma no pudo completar la solicitud (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Inténtalo más tarde.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La respuesta de la plataforma superó su límite de "),
                        intl::argText(a[0]),
                        QStringView(u" MiB y se detuvo. Inténtalo más tarde.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Última actividad "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Sesión iniciada en "),
@@ -688,17 +694,17 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u"; límite de dispositivos: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Se quitó "), intl::argText(a[0]), QStringView(u" y se liberó su plaza.")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Verifica "), intl::argText(a[0]),
                        QStringView(u" para vincular tu cuenta existente.")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Este plan permite hasta "),
@@ -712,23 +718,33 @@ QString m120(const intl::MessageArgs& a) {
          QStringView(u" para cerrar sesión.")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Iniciando sesión · "), intl::argText(a[0])});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Caduca en "), intl::argText(a[0]), QStringView(u" s")});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe estar entre 1024 y 49151")});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Este perfil ocupa "), intl::argText(a[0]),
+                       QStringView(u" MiB, más de los "), intl::argText(a[1]),
+                       QStringView(u" MiB que puede ocupar un perfil.")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Este perfil no se puede usar: "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Modo seguro)")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -738,26 +754,26 @@ QString m125(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" segundos")})});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actual: "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Quedan "), intl::argText(a[0]), QStringView(u". Visita la tienda")});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renueva "), intl::argText(a[0]), QStringView(u" para usar "),
                        intl::argText(a[1])});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Mejora a "), intl::argText(a[0]), QStringView(u" para usar "),
                        intl::argText(a[1])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join({intl::argText(a[0]), QStringView(u" · "),
                        intl::selectPlural(
@@ -769,48 +785,48 @@ QString m130(const intl::MessageArgs& a) {
                                                                         QStringView(u" días")})})});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% restante")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Hoy "), intl::argText(a[0])});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Datos actualizados "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe ser un solo elemento")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ventajas de "), intl::argText(a[0])});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Comisión confirmada "), intl::argText(a[0])});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actual: "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" planes")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Comisión "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Aprox. "), intl::argText(a[0]), QStringView(u"/mes")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Hasta "),
@@ -822,15 +838,15 @@ QString m141(const intl::MessageArgs& a) {
                                          {intl::argText(a[0]), QStringView(u" dispositivos")})})});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" está activado. Ya puedes conectarte.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Tiempo restante para pagar: "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -842,13 +858,13 @@ QString m144(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[1]), QStringView(u" meses")})})});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Se cancelará el pedido pendiente de «"), intl::argText(a[0]),
                        QStringView(u"» y se revisarán el precio y los descuentos de «"),
                        intl::argText(a[1]), QStringView(u"».")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Un solo pago por "),
@@ -860,36 +876,36 @@ QString m146(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" meses")})})});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"No se pudo configurar el proxy del sistema. Las apps configuradas para usar "),
          intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"No se pudo configurar el proxy del sistema: este escritorio "
                                    u"no tiene ajuste de proxy. Las apps configuradas para usar "),
                        intl::argText(a[0]), QStringView(u" siguen pasando por Velquin VPN.")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Pico: "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total: "), intl::argText(a[0])});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" debe ser una URL")});
 }
 
-QString m152(const intl::MessageArgs& a) {
+QString m155(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Válido hasta el "), intl::argText(a[0])});
 }
 
-QString m153(const intl::MessageArgs& a) {
+QString m156(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = QStringView(u"hace 1 año").toString(),
@@ -899,7 +915,7 @@ QString m153(const intl::MessageArgs& a) {
                                                      QStringView(u" años")})});
 }
 
-QString m154(const intl::MessageArgs& a) {
+QString m157(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1180,1109 +1196,1116 @@ constexpr PackedEntry kEntries[] = {
     {4338, 5612, 31, 299, 0, 0},
     {4369, 5911, 23, 35, 0, 0},
     {4392, 5946, 17, 31, 0, 0},
-    {4409, 5977, 15, 110, 0, 0},
-    {4424, 6087, 10, 17, 0, 0},
-    {4434, 6104, 23, 79, 0, 0},
-    {4457, 6183, 19, 39, 0, 0},
-    {4476, 6222, 7, 4, 0, 0},
-    {4483, 6226, 13, 15, 0, 0},
-    {4496, 0, 16, 0, 41, 1},
-    {4512, 6241, 6, 5, 0, 0},
-    {4518, 6246, 6, 13, 0, 0},
-    {4524, 0, 23, 0, 42, 1},
-    {4547, 0, 21, 0, 43, 2},
-    {4568, 0, 24, 0, 44, 1},
-    {4592, 6259, 20, 20, 0, 0},
-    {4612, 0, 20, 0, 45, 1},
-    {4632, 0, 31, 0, 46, 1},
-    {4663, 0, 24, 0, 47, 2},
-    {4687, 0, 24, 0, 48, 1},
-    {4711, 0, 27, 0, 49, 1},
-    {4738, 0, 25, 0, 50, 1},
-    {4763, 6279, 24, 95, 0, 0},
-    {4787, 0, 23, 0, 51, 1},
-    {4810, 6374, 3, 6, 0, 0},
-    {4813, 6380, 4, 6, 0, 0},
-    {4817, 6386, 9, 5, 0, 0},
-    {4826, 6391, 22, 45, 0, 0},
-    {4848, 0, 7, 0, 52, 1},
-    {4855, 0, 12, 0, 53, 1},
-    {4867, 6436, 16, 31, 0, 0},
-    {4883, 6467, 15, 24, 0, 0},
-    {4898, 6491, 11, 14, 0, 0},
-    {4909, 6505, 5, 8, 0, 0},
-    {4914, 6513, 11, 7, 0, 0},
-    {4925, 6520, 9, 18, 0, 0},
-    {4934, 6538, 16, 41, 0, 0},
-    {4950, 6579, 6, 8, 0, 0},
-    {4956, 0, 15, 0, 54, 1},
-    {4971, 6587, 4, 11, 0, 0},
-    {4975, 6598, 11, 7, 0, 0},
-    {4986, 6605, 16, 16, 0, 0},
-    {5002, 6621, 16, 23, 0, 0},
-    {5018, 0, 7, 0, 55, 1},
-    {5025, 6644, 13, 18, 0, 0},
-    {5038, 6662, 22, 36, 0, 0},
-    {5060, 6698, 11, 16, 0, 0},
-    {5071, 0, 22, 0, 56, 1},
-    {5093, 6714, 6, 7, 0, 0},
-    {5099, 6721, 6, 7, 0, 0},
-    {5105, 6728, 21, 26, 0, 0},
-    {5126, 6754, 16, 28, 0, 0},
-    {5142, 6782, 10, 14, 0, 0},
-    {5152, 6796, 8, 11, 0, 0},
-    {5160, 6807, 14, 23, 0, 0},
-    {5174, 6830, 10, 124, 0, 0},
-    {5184, 6954, 12, 12, 0, 0},
-    {5196, 6966, 18, 24, 0, 0},
-    {5214, 6990, 12, 16, 0, 0},
-    {5226, 7006, 7, 8, 0, 0},
-    {5233, 7014, 10, 13, 0, 0},
-    {5243, 7027, 6, 4, 0, 0},
-    {5249, 7031, 6, 7, 0, 0},
-    {5255, 7038, 13, 24, 0, 0},
-    {5268, 7062, 16, 14, 0, 0},
-    {5284, 7076, 24, 12, 0, 0},
-    {5308, 7088, 22, 23, 0, 0},
-    {5330, 7111, 17, 156, 0, 0},
-    {5347, 7267, 20, 54, 0, 0},
-    {5367, 7321, 23, 46, 0, 0},
-    {5390, 7367, 19, 38, 0, 0},
-    {5409, 7405, 23, 47, 0, 0},
-    {5432, 7452, 4, 5, 0, 0},
-    {5436, 7457, 8, 8, 0, 0},
-    {5444, 7465, 17, 25, 0, 0},
-    {5461, 7490, 8, 8, 0, 0},
-    {5469, 7498, 4, 6, 0, 0},
-    {5473, 7504, 17, 20, 0, 0},
-    {5490, 7524, 7, 15, 0, 0},
-    {5497, 7539, 13, 25, 0, 0},
-    {5510, 0, 8, 0, 57, 1},
-    {5518, 7564, 2, 6, 0, 0},
-    {5520, 7570, 7, 8, 0, 0},
-    {5527, 7578, 7, 9, 0, 0},
-    {5534, 7587, 5, 5, 0, 0},
-    {5539, 7592, 12, 18, 0, 0},
-    {5551, 7610, 2, 7, 0, 0},
-    {5553, 7617, 7, 31, 0, 0},
-    {5560, 7648, 14, 28, 0, 0},
-    {5574, 7676, 13, 19, 0, 0},
-    {5587, 7695, 16, 20, 0, 0},
-    {5603, 7715, 14, 27, 0, 0},
-    {5617, 7742, 10, 23, 0, 0},
-    {5627, 0, 9, 0, 58, 1},
-    {5636, 7765, 4, 5, 0, 0},
-    {5640, 7770, 14, 26, 0, 0},
-    {5654, 7796, 14, 15, 0, 0},
-    {5668, 7811, 10, 20, 0, 0},
-    {5678, 7831, 10, 18, 0, 0},
-    {5688, 7849, 18, 19, 0, 0},
-    {5706, 7868, 12, 14, 0, 0},
-    {5718, 7882, 10, 10, 0, 0},
-    {5728, 7892, 4, 7, 0, 0},
-    {5732, 0, 11, 0, 59, 1},
-    {5743, 0, 10, 0, 60, 2},
-    {5753, 7899, 14, 18, 0, 0},
-    {5767, 7917, 4, 7, 0, 0},
-    {5771, 7924, 6, 6, 0, 0},
-    {5777, 7930, 7, 7, 0, 0},
-    {5784, 7937, 15, 20, 0, 0},
-    {5799, 7957, 8, 8, 0, 0},
-    {5807, 7965, 10, 6, 0, 0},
-    {5817, 7971, 8, 6, 0, 0},
-    {5825, 7977, 15, 21, 0, 0},
-    {5840, 7998, 11, 17, 0, 0},
-    {5851, 8015, 2, 7, 0, 0},
-    {5853, 8022, 7, 7, 0, 0},
-    {5860, 8029, 19, 19, 0, 0},
-    {5879, 0, 10, 0, 61, 1},
-    {5889, 0, 10, 0, 62, 1},
-    {5899, 8048, 13, 24, 0, 0},
-    {5912, 8072, 6, 6, 0, 0},
-    {5918, 8078, 2, 2, 0, 0},
-    {5920, 8080, 10, 9, 0, 0},
-    {5930, 8089, 4, 10, 0, 0},
-    {5934, 8099, 13, 24, 0, 0},
-    {5947, 8123, 11, 22, 0, 0},
-    {5958, 8145, 16, 122, 0, 0},
-    {5974, 8267, 3, 3, 0, 0},
-    {5977, 8270, 6, 10, 0, 0},
-    {5983, 8280, 12, 18, 0, 0},
-    {5995, 8298, 18, 29, 0, 0},
-    {6013, 8327, 11, 18, 0, 0},
-    {6024, 8345, 4, 4, 0, 0},
-    {6028, 8349, 8, 14, 0, 0},
-    {6036, 8363, 5, 5, 0, 0},
-    {6041, 0, 8, 0, 63, 1},
-    {6049, 0, 13, 0, 64, 1},
-    {6062, 8368, 3, 4, 0, 0},
-    {6065, 8372, 4, 5, 0, 0},
-    {6069, 8377, 11, 19, 0, 0},
-    {6080, 8396, 8, 19, 0, 0},
-    {6088, 8415, 9, 15, 0, 0},
-    {6097, 8430, 7, 13, 0, 0},
-    {6104, 8443, 6, 8, 0, 0},
-    {6110, 8451, 19, 47, 0, 0},
-    {6129, 8498, 10, 22, 0, 0},
-    {6139, 8520, 9, 18, 0, 0},
-    {6148, 8538, 7, 7, 0, 0},
-    {6155, 8545, 16, 20, 0, 0},
-    {6171, 8565, 10, 23, 0, 0},
-    {6181, 8588, 4, 11, 0, 0},
-    {6185, 8599, 10, 16, 0, 0},
-    {6195, 8615, 13, 195, 0, 0},
-    {6208, 8810, 9, 9, 0, 0},
-    {6217, 8819, 13, 22, 0, 0},
-    {6230, 8841, 36, 141, 0, 0},
-    {6266, 8982, 27, 125, 0, 0},
-    {6293, 9107, 31, 36, 0, 0},
-    {6324, 9143, 19, 21, 0, 0},
-    {6343, 9164, 13, 21, 0, 0},
-    {6356, 9185, 17, 27, 0, 0},
-    {6373, 9212, 8, 8, 0, 0},
-    {6381, 9220, 8, 9, 0, 0},
-    {6389, 9229, 10, 13, 0, 0},
-    {6399, 9242, 18, 61, 0, 0},
-    {6417, 9303, 18, 34, 0, 0},
-    {6435, 9337, 18, 39, 0, 0},
-    {6453, 9376, 14, 34, 0, 0},
-    {6467, 9410, 20, 54, 0, 0},
-    {6487, 9464, 21, 24, 0, 0},
-    {6508, 0, 13, 0, 65, 1},
-    {6521, 9488, 23, 51, 0, 0},
-    {6544, 9539, 20, 46, 0, 0},
-    {6564, 9585, 19, 63, 0, 0},
-    {6583, 0, 14, 0, 66, 1},
-    {6597, 0, 14, 0, 67, 1},
-    {6611, 9648, 16, 9, 0, 0},
-    {6627, 9657, 20, 55, 0, 0},
-    {6647, 9712, 18, 13, 0, 0},
-    {6665, 0, 20, 0, 68, 2},
-    {6685, 9725, 17, 30, 0, 0},
-    {6702, 9755, 14, 13, 0, 0},
-    {6716, 9768, 14, 13, 0, 0},
-    {6730, 0, 10, 0, 69, 1},
-    {6740, 0, 14, 0, 70, 1},
-    {6754, 9781, 16, 13, 0, 0},
-    {6770, 9794, 15, 5, 0, 0},
-    {6785, 9799, 20, 10, 0, 0},
-    {6805, 0, 16, 0, 71, 1},
-    {6821, 9809, 13, 14, 0, 0},
-    {6834, 9823, 15, 28, 0, 0},
-    {6849, 9851, 18, 99, 0, 0},
-    {6867, 9950, 15, 30, 0, 0},
-    {6882, 9980, 16, 15, 0, 0},
-    {6898, 0, 17, 0, 72, 1},
-    {6915, 9995, 22, 26, 0, 0},
-    {6937, 10021, 16, 12, 0, 0},
-    {6953, 0, 12, 0, 73, 1},
-    {6965, 0, 16, 0, 74, 1},
-    {6981, 10033, 12, 23, 0, 0},
-    {6993, 10056, 13, 14, 0, 0},
-    {7006, 0, 17, 0, 75, 1},
-    {7023, 10070, 20, 14, 0, 0},
-    {7043, 10084, 17, 12, 0, 0},
-    {7060, 10096, 19, 15, 0, 0},
-    {7079, 10111, 21, 14, 0, 0},
-    {7100, 10125, 19, 14, 0, 0},
-    {7119, 10139, 16, 10, 0, 0},
-    {7135, 0, 20, 0, 76, 1},
-    {7155, 10149, 25, 22, 0, 0},
-    {7180, 10171, 16, 33, 0, 0},
-    {7196, 10204, 20, 28, 0, 0},
-    {7216, 10232, 17, 16, 0, 0},
-    {7233, 0, 18, 0, 77, 2},
-    {7251, 0, 22, 0, 78, 1},
-    {7273, 10248, 13, 12, 0, 0},
-    {7286, 10260, 18, 52, 0, 0},
-    {7304, 10312, 26, 33, 0, 0},
-    {7330, 10345, 18, 22, 0, 0},
-    {7348, 0, 12, 0, 79, 2},
-    {7360, 10367, 18, 12, 0, 0},
-    {7378, 10379, 18, 35, 0, 0},
-    {7396, 10414, 14, 71, 0, 0},
-    {7410, 0, 15, 0, 80, 1},
-    {7425, 10485, 17, 86, 0, 0},
-    {7442, 10571, 16, 62, 0, 0},
-    {7458, 10633, 14, 45, 0, 0},
-    {7472, 10678, 11, 6, 0, 0},
-    {7483, 10684, 18, 25, 0, 0},
-    {7501, 10709, 17, 8, 0, 0},
-    {7518, 10717, 21, 15, 0, 0},
-    {7539, 0, 16, 0, 81, 1},
-    {7555, 10732, 16, 36, 0, 0},
-    {7571, 10768, 17, 10, 0, 0},
-    {7588, 10778, 15, 14, 0, 0},
-    {7603, 0, 15, 0, 82, 3},
-    {7618, 0, 20, 0, 83, 2},
-    {7638, 10792, 13, 9, 0, 0},
-    {7651, 10801, 18, 15, 0, 0},
-    {7669, 10816, 17, 13, 0, 0},
-    {7686, 10829, 17, 9, 0, 0},
-    {7703, 10838, 14, 7, 0, 0},
-    {7717, 10845, 19, 9, 0, 0},
-    {7736, 10854, 19, 8, 0, 0},
-    {7755, 10862, 15, 40, 0, 0},
-    {7770, 10902, 16, 38, 0, 0},
-    {7786, 10940, 15, 44, 0, 0},
-    {7801, 10984, 16, 43, 0, 0},
-    {7817, 11027, 15, 49, 0, 0},
-    {7832, 11076, 16, 41, 0, 0},
-    {7848, 11117, 16, 29, 0, 0},
-    {7864, 11146, 13, 16, 0, 0},
-    {7877, 11162, 17, 47, 0, 0},
-    {7894, 11209, 12, 8, 0, 0},
-    {7906, 11217, 15, 84, 0, 0},
-    {7921, 11301, 16, 23, 0, 0},
-    {7937, 11324, 9, 13, 0, 0},
-    {7946, 11337, 8, 59, 0, 0},
-    {7954, 11396, 11, 26, 0, 0},
-    {7965, 0, 10, 0, 84, 1},
-    {7975, 11422, 2, 7, 0, 0},
-    {7977, 11429, 7, 11, 0, 0},
-    {7984, 11440, 13, 32, 0, 0},
-    {7997, 11472, 3, 5, 0, 0},
-    {8000, 11477, 17, 94, 0, 0},
-    {8017, 0, 18, 0, 85, 1},
-    {8035, 11571, 2, 7, 0, 0},
-    {8037, 11578, 5, 8, 0, 0},
-    {8042, 11586, 8, 6, 0, 0},
-    {8050, 11592, 5, 6, 0, 0},
-    {8055, 11598, 17, 24, 0, 0},
-    {8072, 11622, 20, 174, 0, 0},
-    {8092, 11796, 17, 19, 0, 0},
-    {8109, 11815, 14, 20, 0, 0},
-    {8123, 11835, 18, 36, 0, 0},
-    {8141, 11871, 15, 39, 0, 0},
-    {8156, 11910, 6, 6, 0, 0},
-    {8162, 11916, 5, 5, 0, 0},
-    {8167, 0, 12, 0, 86, 2},
-    {8179, 11921, 8, 15, 0, 0},
-    {8187, 11936, 4, 6, 0, 0},
-    {8191, 11942, 11, 12, 0, 0},
-    {8202, 11954, 4, 5, 0, 0},
-    {8206, 11959, 6, 8, 0, 0},
-    {8212, 11967, 17, 32, 0, 0},
-    {8229, 11999, 7, 9, 0, 0},
-    {8236, 12008, 5, 5, 0, 0},
-    {8241, 12013, 21, 74, 0, 0},
-    {8262, 12087, 3, 8, 0, 0},
-    {8265, 12095, 8, 17, 0, 0},
-    {8273, 12112, 4, 9, 0, 0},
-    {8277, 12121, 8, 29, 0, 0},
-    {8285, 12150, 5, 7, 0, 0},
-    {8290, 12157, 23, 24, 0, 0},
-    {8313, 12181, 17, 14, 0, 0},
-    {8330, 12195, 22, 16, 0, 0},
-    {8352, 0, 22, 0, 87, 1},
-    {8374, 0, 17, 0, 88, 1},
-    {8391, 12211, 20, 8, 0, 0},
-    {8411, 0, 23, 0, 89, 1},
-    {8434, 12219, 17, 5, 0, 0},
-    {8451, 12224, 16, 16, 0, 0},
-    {8467, 12240, 14, 14, 0, 0},
-    {8481, 12254, 14, 20, 0, 0},
-    {8495, 12274, 17, 4, 0, 0},
-    {8512, 12278, 21, 7, 0, 0},
-    {8533, 12285, 26, 25, 0, 0},
-    {8559, 12310, 19, 18, 0, 0},
-    {8578, 12328, 14, 10, 0, 0},
-    {8592, 0, 15, 0, 90, 1},
-    {8607, 0, 16, 0, 91, 1},
-    {8623, 0, 18, 0, 92, 1},
-    {8641, 12338, 22, 13, 0, 0},
-    {8663, 0, 23, 0, 93, 2},
-    {8686, 0, 28, 0, 94, 1},
-    {8714, 12351, 17, 38, 0, 0},
-    {8731, 0, 22, 0, 95, 3},
-    {8753, 0, 28, 0, 96, 2},
-    {8781, 0, 21, 0, 97, 1},
-    {8802, 0, 20, 0, 98, 1},
-    {8822, 0, 22, 0, 99, 2},
-    {8844, 12389, 12, 87, 0, 0},
-    {8856, 12476, 14, 11, 0, 0},
-    {8870, 12487, 12, 7, 0, 0},
-    {8882, 12494, 12, 13, 0, 0},
-    {8894, 12507, 12, 3, 0, 0},
-    {8906, 12510, 13, 55, 0, 0},
-    {8919, 12565, 18, 65, 0, 0},
-    {8937, 12630, 8, 11, 0, 0},
-    {8945, 12641, 9, 20, 0, 0},
-    {8954, 12661, 11, 12, 0, 0},
-    {8965, 12673, 14, 16, 0, 0},
-    {8979, 0, 12, 0, 100, 2},
-    {8991, 12689, 8, 9, 0, 0},
-    {8999, 12698, 10, 14, 0, 0},
-    {9009, 12712, 6, 6, 0, 0},
-    {9015, 12718, 8, 9, 0, 0},
-    {9023, 12727, 14, 18, 0, 0},
-    {9037, 12745, 7, 7, 0, 0},
-    {9044, 0, 10, 0, 101, 1},
-    {9054, 0, 15, 0, 102, 1},
-    {9069, 12752, 4, 4, 0, 0},
-    {9073, 12756, 15, 8, 0, 0},
-    {9088, 0, 19, 0, 103, 1},
-    {9107, 0, 16, 0, 104, 1},
-    {9123, 12764, 10, 6, 0, 0},
-    {9133, 12770, 17, 103, 0, 0},
-    {9150, 0, 24, 0, 105, 1},
-    {9174, 12873, 11, 7, 0, 0},
-    {9185, 12880, 13, 16, 0, 0},
-    {9198, 12896, 21, 70, 0, 0},
-    {9219, 12966, 9, 12, 0, 0},
-    {9228, 12978, 4, 4, 0, 0},
-    {9232, 12982, 14, 15, 0, 0},
-    {9246, 12997, 16, 9, 0, 0},
-    {9262, 0, 9, 0, 106, 1},
-    {9271, 0, 14, 0, 107, 1},
-    {9285, 13006, 4, 3, 0, 0},
-    {9289, 13009, 4, 6, 0, 0},
-    {9293, 13015, 7, 3, 0, 0},
-    {9300, 0, 24, 0, 108, 1},
-    {9324, 0, 23, 0, 109, 1},
-    {9347, 13018, 21, 23, 0, 0},
-    {9368, 13041, 22, 89, 0, 0},
-    {9390, 13130, 18, 79, 0, 0},
-    {9408, 13209, 22, 102, 0, 0},
-    {9430, 0, 20, 0, 110, 1},
-    {9450, 13311, 23, 73, 0, 0},
-    {9473, 0, 20, 0, 111, 1},
-    {9493, 0, 18, 0, 112, 1},
-    {9511, 13384, 12, 16, 0, 0},
-    {9523, 13400, 15, 25, 0, 0},
-    {9538, 13425, 19, 94, 0, 0},
-    {9557, 13519, 15, 120, 0, 0},
-    {9572, 0, 20, 0, 113, 1},
-    {9592, 13639, 9, 22, 0, 0},
-    {9601, 13661, 2, 2, 0, 0},
-    {9603, 13663, 6, 9, 0, 0},
-    {9609, 13672, 9, 7, 0, 0},
-    {9618, 13679, 12, 24, 0, 0},
-    {9630, 13703, 9, 17, 0, 0},
-    {9639, 13720, 15, 31, 0, 0},
-    {9654, 13751, 5, 5, 0, 0},
-    {9659, 13756, 4, 7, 0, 0},
-    {9663, 13763, 10, 8, 0, 0},
-    {9673, 13771, 14, 50, 0, 0},
-    {9687, 13821, 4, 10, 0, 0},
-    {9691, 13831, 8, 18, 0, 0},
-    {9699, 13849, 8, 18, 0, 0},
-    {9707, 13867, 9, 23, 0, 0},
-    {9716, 13890, 12, 24, 0, 0},
-    {9728, 13914, 19, 32, 0, 0},
-    {9747, 13946, 13, 21, 0, 0},
-    {9760, 13967, 8, 8, 0, 0},
-    {9768, 13975, 7, 8, 0, 0},
-    {9775, 13983, 11, 12, 0, 0},
-    {9786, 13995, 5, 5, 0, 0},
-    {9791, 14000, 17, 19, 0, 0},
-    {9808, 14019, 8, 6, 0, 0},
-    {9816, 14025, 12, 6, 0, 0},
-    {9828, 14031, 10, 12, 0, 0},
-    {9838, 14043, 12, 14, 0, 0},
-    {9850, 14057, 8, 7, 0, 0},
-    {9858, 14064, 11, 23, 0, 0},
-    {9869, 14087, 8, 10, 0, 0},
-    {9877, 14097, 5, 5, 0, 0},
-    {9882, 14102, 5, 5, 0, 0},
-    {9887, 14107, 13, 16, 0, 0},
-    {9900, 14123, 9, 13, 0, 0},
-    {9909, 14136, 13, 21, 0, 0},
-    {9922, 14157, 19, 51, 0, 0},
-    {9941, 14208, 15, 6, 0, 0},
-    {9956, 14214, 21, 17, 0, 0},
-    {9977, 14231, 24, 48, 0, 0},
-    {10001, 14279, 20, 86, 0, 0},
-    {10021, 0, 20, 0, 114, 1},
-    {10041, 0, 22, 0, 115, 1},
-    {10063, 14365, 24, 89, 0, 0},
-    {10087, 14454, 21, 17, 0, 0},
-    {10108, 14471, 26, 31, 0, 0},
-    {10134, 14502, 19, 29, 0, 0},
-    {10153, 14531, 19, 13, 0, 0},
-    {10172, 14544, 19, 26, 0, 0},
-    {10191, 14570, 20, 44, 0, 0},
-    {10211, 14614, 28, 176, 0, 0},
-    {10239, 14790, 16, 33, 0, 0},
-    {10255, 14823, 27, 76, 0, 0},
-    {10282, 14899, 27, 53, 0, 0},
-    {10309, 14952, 25, 114, 0, 0},
-    {10334, 15066, 25, 75, 0, 0},
-    {10359, 15141, 22, 85, 0, 0},
-    {10381, 15226, 25, 72, 0, 0},
-    {10406, 15298, 24, 50, 0, 0},
-    {10430, 15348, 23, 68, 0, 0},
-    {10453, 15416, 21, 14, 0, 0},
-    {10474, 15430, 27, 33, 0, 0},
-    {10501, 15463, 19, 10, 0, 0},
-    {10520, 15473, 22, 9, 0, 0},
-    {10542, 15482, 19, 60, 0, 0},
-    {10561, 15542, 23, 65, 0, 0},
-    {10584, 15607, 19, 58, 0, 0},
-    {10603, 15665, 26, 61, 0, 0},
-    {10629, 15726, 26, 26, 0, 0},
-    {10655, 15752, 23, 20, 0, 0},
-    {10678, 15772, 31, 41, 0, 0},
-    {10709, 15813, 29, 74, 0, 0},
-    {10738, 15887, 20, 28, 0, 0},
-    {10758, 15915, 23, 25, 0, 0},
-    {10781, 15940, 19, 11, 0, 0},
-    {10800, 15951, 21, 16, 0, 0},
-    {10821, 15967, 18, 77, 0, 0},
-    {10839, 0, 24, 0, 116, 1},
-    {10863, 16044, 21, 21, 0, 0},
-    {10884, 16065, 21, 12, 0, 0},
-    {10905, 16077, 25, 94, 0, 0},
-    {10930, 16171, 20, 8, 0, 0},
-    {10950, 16179, 25, 72, 0, 0},
-    {10975, 16251, 24, 77, 0, 0},
-    {10999, 16328, 24, 23, 0, 0},
-    {11023, 0, 24, 0, 117, 2},
-    {11047, 0, 24, 0, 118, 2},
-    {11071, 16351, 27, 92, 0, 0},
-    {11098, 16443, 20, 6, 0, 0},
-    {11118, 16449, 27, 82, 0, 0},
-    {11145, 16531, 25, 25, 0, 0},
-    {11170, 0, 21, 0, 119, 1},
-    {11191, 16556, 22, 32, 0, 0},
-    {11213, 16588, 25, 9, 0, 0},
-    {11238, 16597, 24, 8, 0, 0},
-    {11262, 16605, 23, 9, 0, 0},
-    {11285, 16614, 27, 48, 0, 0},
-    {11312, 16662, 18, 18, 0, 0},
-    {11330, 16680, 15, 12, 0, 0},
-    {11345, 16692, 28, 46, 0, 0},
-    {11373, 16738, 24, 177, 0, 0},
-    {11397, 16915, 13, 6, 0, 0},
-    {11410, 16921, 17, 17, 0, 0},
-    {11427, 16938, 22, 25, 0, 0},
-    {11449, 16963, 30, 62, 0, 0},
-    {11479, 17025, 27, 13, 0, 0},
-    {11506, 17038, 35, 89, 0, 0},
-    {11541, 17127, 31, 86, 0, 0},
-    {11572, 17213, 26, 104, 0, 0},
-    {11598, 17317, 29, 32, 0, 0},
-    {11627, 17349, 33, 62, 0, 0},
-    {11660, 17411, 29, 22, 0, 0},
-    {11689, 17433, 30, 33, 0, 0},
-    {11719, 17466, 31, 61, 0, 0},
-    {11750, 17527, 23, 38, 0, 0},
-    {11773, 17565, 22, 20, 0, 0},
-    {11795, 17585, 21, 1, 0, 0},
-    {11816, 17586, 23, 59, 0, 0},
-    {11839, 17645, 22, 58, 0, 0},
-    {11861, 0, 25, 0, 120, 1},
-    {11886, 17703, 21, 25, 0, 0},
-    {11907, 17728, 20, 27, 0, 0},
-    {11927, 17755, 24, 44, 0, 0},
-    {11951, 17799, 18, 20, 0, 0},
-    {11969, 17819, 22, 34, 0, 0},
-    {11991, 17853, 22, 25, 0, 0},
-    {12013, 17878, 17, 31, 0, 0},
-    {12030, 17909, 17, 17, 0, 0},
-    {12047, 17926, 17, 31, 0, 0},
-    {12064, 0, 17, 0, 121, 2},
-    {12081, 17957, 22, 51, 0, 0},
-    {12103, 18008, 19, 37, 0, 0},
-    {12122, 18045, 19, 44, 0, 0},
-    {12141, 18089, 23, 34, 0, 0},
-    {12164, 0, 23, 0, 122, 1},
-    {12187, 18123, 19, 15, 0, 0},
-    {12206, 18138, 13, 14, 0, 0},
-    {12219, 18152, 24, 10, 0, 0},
-    {12243, 18162, 18, 28, 0, 0},
-    {12261, 18190, 21, 39, 0, 0},
-    {12282, 18229, 26, 80, 0, 0},
-    {12308, 18309, 14, 13, 0, 0},
-    {12322, 18322, 20, 15, 0, 0},
-    {12342, 18337, 19, 16, 0, 0},
-    {12361, 18353, 15, 29, 0, 0},
-    {12376, 18382, 14, 8, 0, 0},
-    {12390, 18390, 21, 50, 0, 0},
-    {12411, 18440, 31, 9, 0, 0},
-    {12442, 18449, 27, 12, 0, 0},
-    {12469, 18461, 32, 7, 0, 0},
-    {12501, 18468, 26, 24, 0, 0},
-    {12527, 18492, 26, 27, 0, 0},
-    {12553, 18519, 25, 30, 0, 0},
-    {12578, 18549, 29, 10, 0, 0},
-    {12607, 18559, 31, 22, 0, 0},
-    {12638, 18581, 29, 15, 0, 0},
-    {12667, 18596, 36, 59, 0, 0},
-    {12703, 18655, 26, 7, 0, 0},
-    {12729, 18662, 39, 26, 0, 0},
-    {12768, 18688, 43, 81, 0, 0},
-    {12811, 18769, 26, 8, 0, 0},
-    {12837, 18777, 31, 12, 0, 0},
-    {12868, 18789, 21, 14, 0, 0},
-    {12889, 18803, 16, 10, 0, 0},
-    {12905, 18813, 25, 47, 0, 0},
-    {12930, 18860, 24, 29, 0, 0},
-    {12954, 18889, 23, 51, 0, 0},
-    {12977, 18940, 17, 15, 0, 0},
-    {12994, 18955, 21, 22, 0, 0},
-    {13015, 18977, 26, 83, 0, 0},
-    {13041, 19060, 18, 17, 0, 0},
-    {13059, 19077, 22, 35, 0, 0},
-    {13081, 19112, 19, 29, 0, 0},
-    {13100, 19141, 23, 37, 0, 0},
-    {13123, 19178, 18, 29, 0, 0},
-    {13141, 19207, 22, 54, 0, 0},
-    {13163, 19261, 22, 29, 0, 0},
-    {13185, 19290, 26, 43, 0, 0},
-    {13211, 19333, 18, 20, 0, 0},
-    {13229, 19353, 22, 11, 0, 0},
-    {13251, 19364, 20, 31, 0, 0},
-    {13271, 19395, 24, 48, 0, 0},
-    {13295, 19443, 17, 24, 0, 0},
-    {13312, 19467, 21, 31, 0, 0},
-    {13333, 0, 19, 0, 123, 1},
-    {13352, 19498, 21, 37, 0, 0},
-    {13373, 19535, 25, 55, 0, 0},
-    {13398, 19590, 22, 35, 0, 0},
-    {13420, 19625, 26, 63, 0, 0},
-    {13446, 19688, 17, 19, 0, 0},
-    {13463, 19707, 17, 9, 0, 0},
-    {13480, 19716, 21, 43, 0, 0},
-    {13501, 19759, 17, 35, 0, 0},
-    {13518, 19794, 21, 27, 0, 0},
-    {13539, 19821, 17, 30, 0, 0},
-    {13556, 19851, 21, 97, 0, 0},
-    {13577, 19948, 16, 12, 0, 0},
-    {13593, 19960, 24, 48, 0, 0},
-    {13617, 20008, 19, 18, 0, 0},
-    {13636, 20026, 24, 19, 0, 0},
-    {13660, 20045, 17, 12, 0, 0},
-    {13677, 20057, 21, 59, 0, 0},
-    {13698, 20116, 21, 22, 0, 0},
-    {13719, 20138, 25, 29, 0, 0},
-    {13744, 20167, 29, 73, 0, 0},
-    {13773, 20240, 16, 68, 0, 0},
-    {13789, 20308, 19, 33, 0, 0},
-    {13808, 20341, 25, 45, 0, 0},
-    {13833, 20386, 17, 8, 0, 0},
-    {13850, 20394, 16, 13, 0, 0},
-    {13866, 20407, 22, 53, 0, 0},
-    {13888, 20460, 23, 27, 0, 0},
-    {13911, 20487, 24, 77, 0, 0},
-    {13935, 20564, 17, 17, 0, 0},
-    {13952, 20581, 26, 11, 0, 0},
-    {13978, 20592, 27, 13, 0, 0},
-    {14005, 20605, 28, 27, 0, 0},
-    {14033, 20632, 15, 7, 0, 0},
-    {14048, 20639, 22, 18, 0, 0},
-    {14070, 20657, 19, 21, 0, 0},
-    {14089, 20678, 17, 30, 0, 0},
-    {14106, 20708, 19, 22, 0, 0},
-    {14125, 20730, 19, 32, 0, 0},
-    {14144, 20762, 18, 17, 0, 0},
-    {14162, 20779, 13, 24, 0, 0},
-    {14175, 20803, 21, 57, 0, 0},
-    {14196, 20860, 24, 24, 0, 0},
-    {14220, 20884, 26, 15, 0, 0},
-    {14246, 20899, 19, 12, 0, 0},
-    {14265, 20911, 18, 14, 0, 0},
-    {14283, 20925, 23, 70, 0, 0},
-    {14306, 20995, 23, 24, 0, 0},
-    {14329, 21019, 6, 6, 0, 0},
-    {14335, 21025, 10, 15, 0, 0},
-    {14345, 21040, 10, 15, 0, 0},
-    {14355, 21055, 14, 21, 0, 0},
-    {14369, 21076, 10, 15, 0, 0},
-    {14379, 21091, 14, 18, 0, 0},
-    {14393, 21109, 4, 6, 0, 0},
-    {14397, 0, 7, 0, 124, 1},
-    {14404, 21115, 5, 7, 0, 0},
-    {14409, 21122, 12, 19, 0, 0},
-    {14421, 21141, 9, 9, 0, 0},
-    {14430, 21150, 7, 12, 0, 0},
-    {14437, 21162, 13, 21, 0, 0},
-    {14450, 21183, 10, 13, 0, 0},
-    {14460, 21196, 20, 39, 0, 0},
-    {14480, 21235, 7, 7, 0, 0},
-    {14487, 21242, 7, 6, 0, 0},
-    {14494, 21248, 8, 8, 0, 0},
-    {14502, 21256, 7, 8, 0, 0},
-    {14509, 21264, 8, 9, 0, 0},
-    {14517, 21273, 13, 23, 0, 0},
-    {14530, 21296, 15, 21, 0, 0},
-    {14545, 21317, 9, 11, 0, 0},
-    {14554, 21328, 7, 7, 0, 0},
-    {14561, 21335, 10, 16, 0, 0},
-    {14571, 21351, 14, 22, 0, 0},
-    {14585, 21373, 9, 13, 0, 0},
-    {14594, 21386, 9, 10, 0, 0},
-    {14603, 21396, 6, 9, 0, 0},
-    {14609, 21405, 10, 43, 0, 0},
-    {14619, 21448, 16, 68, 0, 0},
-    {14635, 21516, 9, 14, 0, 0},
-    {14644, 21530, 9, 12, 0, 0},
-    {14653, 21542, 4, 7, 0, 0},
-    {14657, 21549, 7, 10, 0, 0},
-    {14664, 21559, 5, 17, 0, 0},
-    {14669, 21576, 6, 6, 0, 0},
-    {14675, 21582, 17, 14, 0, 0},
-    {14692, 21596, 16, 22, 0, 0},
-    {14708, 21618, 6, 6, 0, 0},
-    {14714, 21624, 6, 14, 0, 0},
-    {14720, 21638, 7, 10, 0, 0},
-    {14727, 21648, 10, 15, 0, 0},
-    {14737, 21663, 7, 9, 0, 0},
-    {14744, 21672, 8, 11, 0, 0},
-    {14752, 21683, 8, 11, 0, 0},
-    {14760, 21694, 5, 11, 0, 0},
-    {14765, 21705, 19, 59, 0, 0},
-    {14784, 21764, 9, 8, 0, 0},
-    {14793, 21772, 12, 15, 0, 0},
-    {14805, 21787, 8, 9, 0, 0},
-    {14813, 21796, 7, 9, 0, 0},
-    {14820, 21805, 7, 9, 0, 0},
-    {14827, 21814, 15, 26, 0, 0},
-    {14842, 21840, 25, 10, 0, 0},
-    {14867, 21850, 23, 12, 0, 0},
-    {14890, 21862, 6, 9, 0, 0},
-    {14896, 21871, 5, 10, 0, 0},
-    {14901, 21881, 4, 4, 0, 0},
-    {14905, 21885, 12, 21, 0, 0},
-    {14917, 21906, 19, 32, 0, 0},
-    {14936, 21938, 11, 21, 0, 0},
-    {14947, 21959, 2, 4, 0, 0},
-    {14949, 21963, 4, 5, 0, 0},
-    {14953, 21968, 17, 16, 0, 0},
-    {14970, 21984, 20, 32, 0, 0},
-    {14990, 22016, 27, 42, 0, 0},
-    {15017, 22058, 25, 45, 0, 0},
-    {15042, 22103, 26, 33, 0, 0},
-    {15068, 22136, 28, 49, 0, 0},
-    {15096, 22185, 18, 55, 0, 0},
-    {15114, 22240, 21, 43, 0, 0},
-    {15135, 22283, 19, 39, 0, 0},
-    {15154, 22322, 21, 36, 0, 0},
-    {15175, 22358, 20, 36, 0, 0},
-    {15195, 22394, 20, 33, 0, 0},
-    {15215, 22427, 20, 31, 0, 0},
-    {15235, 22458, 20, 74, 0, 0},
-    {15255, 22532, 19, 28, 0, 0},
-    {15274, 22560, 21, 66, 0, 0},
-    {15295, 22626, 20, 39, 0, 0},
-    {15315, 22665, 22, 37, 0, 0},
-    {15337, 22702, 19, 64, 0, 0},
-    {15356, 22766, 21, 22, 0, 0},
-    {15377, 22788, 17, 16, 0, 0},
-    {15394, 22804, 16, 15, 0, 0},
-    {15410, 22819, 25, 81, 0, 0},
-    {15435, 22900, 30, 104, 0, 0},
-    {15465, 23004, 33, 70, 0, 0},
-    {15498, 23074, 25, 41, 0, 0},
-    {15523, 23115, 30, 57, 0, 0},
-    {15553, 23172, 33, 68, 0, 0},
-    {15586, 23240, 25, 62, 0, 0},
-    {15611, 23302, 21, 64, 0, 0},
-    {15632, 23366, 22, 49, 0, 0},
-    {15654, 23415, 22, 38, 0, 0},
-    {15676, 23453, 23, 49, 0, 0},
-    {15699, 23502, 25, 47, 0, 0},
-    {15724, 23549, 21, 42, 0, 0},
-    {15745, 23591, 21, 53, 0, 0},
-    {15766, 23644, 17, 38, 0, 0},
-    {15783, 23682, 13, 21, 0, 0},
-    {15796, 23703, 7, 18, 0, 0},
-    {15803, 23721, 15, 51, 0, 0},
-    {15818, 23772, 17, 33, 0, 0},
-    {15835, 23805, 15, 95, 0, 0},
-    {15850, 23900, 10, 19, 0, 0},
-    {15860, 23919, 15, 81, 0, 0},
-    {15875, 24000, 5, 6, 0, 0},
-    {15880, 24006, 7, 19, 0, 0},
-    {15887, 24025, 7, 12, 0, 0},
-    {15894, 24037, 8, 11, 0, 0},
-    {15902, 0, 16, 0, 125, 1},
-    {15918, 24048, 10, 10, 0, 0},
-    {15928, 24058, 4, 7, 0, 0},
-    {15932, 24065, 11, 21, 0, 0},
-    {15943, 24086, 6, 6, 0, 0},
-    {15949, 24092, 6, 6, 0, 0},
-    {15955, 24098, 7, 8, 0, 0},
-    {15962, 0, 12, 0, 126, 1},
-    {15974, 24106, 9, 5, 0, 0},
-    {15983, 24111, 6, 11, 0, 0},
-    {15989, 24122, 9, 16, 0, 0},
-    {15998, 24138, 4, 6, 0, 0},
-    {16002, 24144, 6, 8, 0, 0},
-    {16008, 24152, 13, 19, 0, 0},
-    {16021, 24171, 8, 7, 0, 0},
-    {16029, 24178, 4, 7, 0, 0},
-    {16033, 24185, 8, 8, 0, 0},
-    {16041, 24193, 8, 8, 0, 0},
-    {16049, 24201, 26, 32, 0, 0},
-    {16075, 24233, 12, 18, 0, 0},
-    {16087, 24251, 7, 13, 0, 0},
-    {16094, 24264, 12, 17, 0, 0},
-    {16106, 24281, 14, 16, 0, 0},
-    {16120, 24297, 17, 35, 0, 0},
-    {16137, 24332, 16, 20, 0, 0},
-    {16153, 0, 23, 0, 127, 1},
-    {16176, 24352, 27, 49, 0, 0},
-    {16203, 24401, 27, 24, 0, 0},
-    {16230, 24425, 22, 29, 0, 0},
-    {16252, 24454, 25, 29, 0, 0},
-    {16277, 24483, 13, 8, 0, 0},
-    {16290, 24491, 16, 8, 0, 0},
-    {16306, 24499, 22, 17, 0, 0},
-    {16328, 24516, 17, 15, 0, 0},
-    {16345, 24531, 12, 12, 0, 0},
-    {16357, 24543, 17, 52, 0, 0},
-    {16374, 24595, 19, 23, 0, 0},
-    {16393, 24618, 16, 11, 0, 0},
-    {16409, 0, 21, 0, 128, 1},
-    {16430, 24629, 19, 41, 0, 0},
-    {16449, 24670, 25, 42, 0, 0},
-    {16474, 24712, 15, 16, 0, 0},
-    {16489, 24728, 12, 14, 0, 0},
-    {16501, 24742, 25, 63, 0, 0},
-    {16526, 24805, 16, 7, 0, 0},
-    {16542, 24812, 16, 9, 0, 0},
-    {16558, 24821, 15, 4, 0, 0},
-    {16573, 0, 22, 0, 129, 2},
-    {16595, 0, 24, 0, 130, 2},
-    {16619, 24825, 11, 10, 0, 0},
-    {16630, 24835, 23, 34, 0, 0},
-    {16653, 24869, 18, 16, 0, 0},
-    {16671, 24885, 21, 65, 0, 0},
-    {16692, 24950, 15, 16, 0, 0},
-    {16707, 24966, 18, 14, 0, 0},
-    {16725, 24980, 16, 29, 0, 0},
-    {16741, 25009, 21, 53, 0, 0},
-    {16762, 25062, 22, 33, 0, 0},
-    {16784, 25095, 8, 10, 0, 0},
-    {16792, 25105, 21, 25, 0, 0},
-    {16813, 25130, 18, 29, 0, 0},
-    {16831, 25159, 19, 8, 0, 0},
-    {16850, 25167, 16, 18, 0, 0},
-    {16866, 25185, 17, 7, 0, 0},
-    {16883, 0, 16, 0, 131, 2},
-    {16899, 25192, 18, 6, 0, 0},
-    {16917, 25198, 15, 4, 0, 0},
-    {16932, 25202, 23, 12, 0, 0},
-    {16955, 25214, 20, 13, 0, 0},
-    {16975, 25227, 18, 6, 0, 0},
-    {16993, 25233, 22, 13, 0, 0},
-    {17015, 25246, 24, 17, 0, 0},
-    {17039, 25263, 19, 7, 0, 0},
-    {17058, 25270, 17, 14, 0, 0},
-    {17075, 25284, 24, 15, 0, 0},
-    {17099, 25299, 21, 15, 0, 0},
-    {17120, 25314, 25, 16, 0, 0},
-    {17145, 25330, 22, 19, 0, 0},
-    {17167, 0, 22, 0, 132, 1},
-    {17189, 25349, 22, 15, 0, 0},
-    {17211, 25364, 20, 16, 0, 0},
-    {17231, 25380, 13, 12, 0, 0},
-    {17244, 25392, 10, 24, 0, 0},
-    {17254, 25416, 17, 17, 0, 0},
-    {17271, 25433, 15, 10, 0, 0},
-    {17286, 25443, 11, 6, 0, 0},
-    {17297, 25449, 20, 60, 0, 0},
-    {17317, 25509, 16, 7, 0, 0},
-    {17333, 25516, 18, 11, 0, 0},
-    {17351, 25527, 16, 19, 0, 0},
-    {17367, 25546, 17, 11, 0, 0},
-    {17384, 0, 13, 0, 133, 1},
-    {17397, 25557, 22, 19, 0, 0},
-    {17419, 25576, 18, 5, 0, 0},
-    {17437, 25581, 17, 31, 0, 0},
-    {17454, 0, 15, 0, 134, 1},
-    {17469, 25612, 17, 5, 0, 0},
-    {17486, 25617, 13, 24, 0, 0},
-    {17499, 0, 14, 0, 135, 1},
-    {17513, 25641, 4, 6, 0, 0},
-    {17517, 25647, 14, 38, 0, 0},
-    {17531, 25685, 10, 17, 0, 0},
-    {17541, 25702, 14, 31, 0, 0},
-    {17555, 25733, 20, 51, 0, 0},
-    {17575, 25784, 14, 30, 0, 0},
-    {17589, 25814, 15, 19, 0, 0},
-    {17604, 25833, 5, 8, 0, 0},
-    {17609, 25841, 7, 21, 0, 0},
-    {17616, 25862, 7, 7, 0, 0},
-    {17623, 25869, 29, 165, 0, 0},
-    {17652, 26034, 18, 123, 0, 0},
-    {17670, 26157, 22, 165, 0, 0},
-    {17692, 26322, 17, 25, 0, 0},
-    {17709, 26347, 19, 15, 0, 0},
-    {17728, 26362, 23, 158, 0, 0},
-    {17751, 26520, 28, 30, 0, 0},
-    {17779, 26550, 17, 152, 0, 0},
-    {17796, 26702, 22, 40, 0, 0},
-    {17818, 26742, 21, 11, 0, 0},
-    {17839, 26753, 19, 135, 0, 0},
-    {17858, 26888, 20, 136, 0, 0},
-    {17878, 27024, 19, 168, 0, 0},
-    {17897, 27192, 24, 11, 0, 0},
-    {17921, 27203, 21, 249, 0, 0},
-    {17942, 27452, 26, 17, 0, 0},
-    {17968, 27469, 22, 173, 0, 0},
-    {17990, 27642, 27, 23, 0, 0},
-    {18017, 27665, 26, 185, 0, 0},
-    {18043, 27850, 31, 33, 0, 0},
-    {18074, 27883, 21, 25, 0, 0},
-    {18095, 27908, 20, 71, 0, 0},
-    {18115, 27979, 24, 21, 0, 0},
-    {18139, 28000, 21, 152, 0, 0},
-    {18160, 28152, 26, 34, 0, 0},
-    {18186, 28186, 20, 38, 0, 0},
-    {18206, 28224, 24, 96, 0, 0},
-    {18230, 28320, 22, 84, 0, 0},
-    {18252, 28404, 22, 63, 0, 0},
-    {18274, 28467, 21, 73, 0, 0},
-    {18295, 28540, 17, 91, 0, 0},
-    {18312, 28631, 24, 26, 0, 0},
-    {18336, 28657, 23, 97, 0, 0},
-    {18359, 28754, 21, 77, 0, 0},
-    {18380, 28831, 21, 120, 0, 0},
-    {18401, 28951, 16, 17, 0, 0},
-    {18417, 28968, 9, 12, 0, 0},
-    {18426, 28980, 9, 5, 0, 0},
-    {18435, 28985, 4, 7, 0, 0},
-    {18439, 28992, 6, 6, 0, 0},
-    {18445, 28998, 8, 12, 0, 0},
-    {18453, 29010, 12, 14, 0, 0},
-    {18465, 29024, 12, 17, 0, 0},
-    {18477, 29041, 15, 25, 0, 0},
-    {18492, 29066, 10, 16, 0, 0},
-    {18502, 29082, 8, 8, 0, 0},
-    {18510, 29090, 5, 7, 0, 0},
-    {18515, 29097, 8, 14, 0, 0},
-    {18523, 29111, 6, 6, 0, 0},
-    {18529, 29117, 4, 7, 0, 0},
-    {18533, 29124, 7, 15, 0, 0},
-    {18540, 29139, 23, 51, 0, 0},
-    {18563, 29190, 19, 10, 0, 0},
-    {18582, 29200, 22, 91, 0, 0},
-    {18604, 29291, 16, 23, 0, 0},
-    {18620, 29314, 20, 19, 0, 0},
-    {18640, 29333, 21, 19, 0, 0},
-    {18661, 29352, 19, 14, 0, 0},
-    {18680, 0, 18, 0, 136, 1},
-    {18698, 29366, 14, 12, 0, 0},
-    {18712, 29378, 28, 114, 0, 0},
-    {18740, 29492, 8, 7, 0, 0},
-    {18748, 29499, 11, 13, 0, 0},
-    {18759, 29512, 17, 15, 0, 0},
-    {18776, 29527, 16, 22, 0, 0},
-    {18792, 29549, 17, 77, 0, 0},
-    {18809, 29626, 11, 15, 0, 0},
-    {18820, 29641, 17, 26, 0, 0},
-    {18837, 29667, 16, 19, 0, 0},
-    {18853, 29686, 17, 43, 0, 0},
-    {18870, 29729, 18, 16, 0, 0},
-    {18888, 29745, 16, 31, 0, 0},
-    {18904, 29776, 18, 16, 0, 0},
-    {18922, 29792, 17, 16, 0, 0},
-    {18939, 29808, 20, 16, 0, 0},
-    {18959, 29824, 19, 20, 0, 0},
-    {18978, 0, 25, 0, 137, 1},
-    {19003, 29844, 11, 5, 0, 0},
-    {19014, 29849, 16, 17, 0, 0},
-    {19030, 29866, 16, 28, 0, 0},
-    {19046, 29894, 15, 9, 0, 0},
-    {19061, 29903, 21, 64, 0, 0},
-    {19082, 29967, 14, 6, 0, 0},
-    {19096, 29973, 11, 25, 0, 0},
-    {19107, 29998, 20, 16, 0, 0},
-    {19127, 30014, 24, 57, 0, 0},
-    {19151, 30071, 24, 59, 0, 0},
-    {19175, 0, 16, 0, 138, 1},
-    {19191, 30130, 15, 12, 0, 0},
-    {19206, 30142, 19, 12, 0, 0},
-    {19225, 30154, 13, 9, 0, 0},
-    {19238, 30163, 19, 20, 0, 0},
-    {19257, 0, 18, 0, 139, 1},
-    {19275, 30183, 16, 8, 0, 0},
-    {19291, 0, 23, 0, 140, 2},
-    {19314, 30191, 10, 35, 0, 0},
-    {19324, 30226, 18, 31, 0, 0},
-    {19342, 0, 22, 0, 141, 1},
-    {19364, 30257, 16, 11, 0, 0},
-    {19380, 30268, 19, 18, 0, 0},
-    {19399, 30286, 18, 12, 0, 0},
-    {19417, 30298, 21, 47, 0, 0},
-    {19438, 30345, 12, 38, 0, 0},
-    {19450, 30383, 14, 6, 0, 0},
-    {19464, 30389, 19, 17, 0, 0},
-    {19483, 30406, 17, 19, 0, 0},
-    {19500, 30425, 16, 16, 0, 0},
-    {19516, 30441, 17, 7, 0, 0},
-    {19533, 30448, 11, 7, 0, 0},
-    {19544, 30455, 19, 20, 0, 0},
-    {19563, 30475, 18, 15, 0, 0},
-    {19581, 30490, 11, 6, 0, 0},
-    {19592, 30496, 15, 12, 0, 0},
-    {19607, 30508, 27, 23, 0, 0},
-    {19634, 30531, 18, 15, 0, 0},
-    {19652, 30546, 24, 88, 0, 0},
-    {19676, 30634, 21, 26, 0, 0},
-    {19697, 30660, 26, 16, 0, 0},
-    {19723, 30676, 17, 9, 0, 0},
-    {19740, 30685, 26, 13, 0, 0},
-    {19766, 30698, 20, 21, 0, 0},
-    {19786, 30719, 28, 33, 0, 0},
-    {19814, 0, 19, 0, 142, 1},
-    {19833, 30752, 22, 73, 0, 0},
-    {19855, 30825, 19, 53, 0, 0},
-    {19874, 30878, 19, 64, 0, 0},
-    {19893, 30942, 18, 14, 0, 0},
-    {19911, 30956, 24, 129, 0, 0},
-    {19935, 31085, 21, 91, 0, 0},
-    {19956, 31176, 16, 23, 0, 0},
-    {19972, 31199, 23, 18, 0, 0},
-    {19995, 31217, 22, 14, 0, 0},
-    {20017, 31231, 19, 18, 0, 0},
-    {20036, 31249, 23, 65, 0, 0},
-    {20059, 31314, 24, 17, 0, 0},
-    {20083, 31331, 25, 144, 0, 0},
-    {20108, 31475, 22, 54, 0, 0},
-    {20130, 31529, 26, 54, 0, 0},
-    {20156, 31583, 27, 25, 0, 0},
-    {20183, 31608, 17, 48, 0, 0},
-    {20200, 0, 23, 0, 143, 1},
-    {20223, 31656, 19, 17, 0, 0},
-    {20242, 0, 21, 0, 144, 1},
-    {20263, 31673, 27, 10, 0, 0},
-    {20290, 31683, 25, 13, 0, 0},
-    {20315, 31696, 26, 10, 0, 0},
-    {20341, 31706, 25, 9, 0, 0},
-    {20366, 31715, 28, 9, 0, 0},
-    {20394, 31724, 22, 13, 0, 0},
-    {20416, 31737, 16, 4, 0, 0},
-    {20432, 31741, 19, 61, 0, 0},
-    {20451, 31802, 23, 62, 0, 0},
-    {20474, 31864, 24, 13, 0, 0},
-    {20498, 31877, 22, 86, 0, 0},
-    {20520, 31963, 27, 44, 0, 0},
-    {20547, 32007, 20, 62, 0, 0},
-    {20567, 32069, 21, 37, 0, 0},
-    {20588, 32106, 19, 68, 0, 0},
-    {20607, 32174, 24, 22, 0, 0},
-    {20631, 32196, 28, 32, 0, 0},
-    {20659, 32228, 20, 7, 0, 0},
-    {20679, 32235, 25, 77, 0, 0},
-    {20704, 32312, 19, 9, 0, 0},
-    {20723, 32321, 16, 7, 0, 0},
-    {20739, 0, 17, 0, 145, 2},
-    {20756, 32328, 18, 10, 0, 0},
-    {20774, 32338, 18, 10, 0, 0},
-    {20792, 32348, 23, 19, 0, 0},
-    {20815, 32367, 20, 9, 0, 0},
-    {20835, 32376, 18, 8, 0, 0},
-    {20853, 32384, 15, 5, 0, 0},
-    {20868, 32389, 14, 14, 0, 0},
-    {20882, 32403, 16, 66, 0, 0},
-    {20898, 32469, 17, 70, 0, 0},
-    {20915, 32539, 18, 30, 0, 0},
-    {20933, 0, 24, 0, 146, 2},
-    {20957, 32569, 23, 54, 0, 0},
-    {20980, 32623, 15, 66, 0, 0},
-    {20995, 32689, 17, 43, 0, 0},
-    {21012, 32732, 17, 33, 0, 0},
-    {21029, 32765, 17, 22, 0, 0},
-    {21046, 32787, 17, 9, 0, 0},
-    {21063, 32796, 13, 17, 0, 0},
-    {21076, 0, 23, 0, 147, 1},
-    {21099, 32813, 10, 5, 0, 0},
-    {21109, 32818, 17, 35, 0, 0},
-    {21126, 32853, 25, 34, 0, 0},
-    {21151, 32887, 24, 27, 0, 0},
-    {21175, 32914, 19, 28, 0, 0},
-    {21194, 32942, 17, 27, 0, 0},
-    {21211, 32969, 17, 15, 0, 0},
-    {21228, 32984, 18, 28, 0, 0},
-    {21246, 33012, 20, 39, 0, 0},
-    {21266, 33051, 19, 10, 0, 0},
-    {21285, 33061, 22, 20, 0, 0},
-    {21307, 33081, 8, 10, 0, 0},
-    {21315, 33091, 11, 13, 0, 0},
-    {21326, 33104, 5, 6, 0, 0},
-    {21331, 33110, 6, 6, 0, 0},
-    {21337, 33116, 16, 20, 0, 0},
-    {21353, 33136, 17, 33, 0, 0},
-    {21370, 33169, 9, 11, 0, 0},
-    {21379, 33180, 4, 11, 0, 0},
-    {21383, 33191, 6, 7, 0, 0},
-    {21389, 33198, 9, 16, 0, 0},
-    {21398, 33214, 11, 17, 0, 0},
-    {21409, 0, 17, 0, 148, 1},
-    {21426, 0, 22, 0, 149, 1},
-    {21448, 33231, 3, 7, 0, 0},
-    {21451, 33238, 12, 21, 0, 0},
-    {21463, 33259, 6, 7, 0, 0},
-    {21469, 33266, 13, 14, 0, 0},
-    {21482, 33280, 7, 13, 0, 0},
-    {21489, 33293, 9, 16, 0, 0},
-    {21498, 33309, 5, 4, 0, 0},
-    {21503, 33313, 9, 13, 0, 0},
-    {21512, 33326, 5, 8, 0, 0},
-    {21517, 33334, 4, 4, 0, 0},
-    {21521, 33338, 7, 14, 0, 0},
-    {21528, 33352, 11, 7, 0, 0},
-    {21539, 33359, 3, 5, 0, 0},
-    {21542, 33364, 6, 8, 0, 0},
-    {21548, 33372, 9, 10, 0, 0},
-    {21557, 33382, 5, 12, 0, 0},
-    {21562, 33394, 5, 8, 0, 0},
-    {21567, 33402, 5, 5, 0, 0},
-    {21572, 33407, 12, 13, 0, 0},
-    {21584, 33420, 10, 13, 0, 0},
-    {21594, 33433, 7, 7, 0, 0},
-    {21601, 0, 11, 0, 150, 1},
-    {21612, 0, 12, 0, 151, 1},
-    {21624, 33440, 12, 13, 0, 0},
-    {21636, 33453, 9, 10, 0, 0},
-    {21645, 33463, 3, 8, 0, 0},
-    {21648, 33471, 22, 58, 0, 0},
-    {21670, 33529, 7, 202, 0, 0},
-    {21677, 33731, 7, 10, 0, 0},
-    {21684, 33741, 6, 7, 0, 0},
-    {21690, 33748, 12, 25, 0, 0},
-    {21702, 33773, 10, 20, 0, 0},
-    {21712, 33793, 5, 5, 0, 0},
-    {21717, 33798, 4, 8, 0, 0},
-    {21721, 33806, 12, 18, 0, 0},
-    {21733, 33824, 7, 11, 0, 0},
-    {21740, 33835, 12, 17, 0, 0},
-    {21752, 33852, 19, 24, 0, 0},
-    {21771, 33876, 10, 16, 0, 0},
-    {21781, 33892, 7, 10, 0, 0},
-    {21788, 33902, 11, 25, 0, 0},
-    {21799, 33927, 6, 10, 0, 0},
-    {21805, 33937, 20, 38, 0, 0},
-    {21825, 33975, 21, 86, 0, 0},
-    {21846, 34061, 18, 35, 0, 0},
-    {21864, 34096, 12, 19, 0, 0},
-    {21876, 34115, 19, 87, 0, 0},
-    {21895, 34202, 17, 49, 0, 0},
-    {21912, 34251, 11, 33, 0, 0},
-    {21923, 34284, 14, 51, 0, 0},
-    {21937, 34335, 6, 6, 0, 0},
-    {21943, 34341, 3, 3, 0, 0},
-    {21946, 34344, 10, 18, 0, 0},
-    {21956, 0, 6, 0, 152, 1},
-    {21962, 34362, 8, 10, 0, 0},
-    {21970, 34372, 14, 26, 0, 0},
-    {21984, 34398, 11, 13, 0, 0},
-    {21995, 34411, 9, 10, 0, 0},
-    {22004, 34421, 8, 17, 0, 0},
-    {22012, 0, 10, 0, 153, 1},
-    {22022, 34438, 5, 5, 0, 0},
-    {22027, 34443, 4, 3, 0, 0},
-    {22031, 34446, 10, 4, 0, 0},
-    {22041, 34450, 23, 54, 0, 0},
-    {22064, 34504, 13, 17, 0, 0},
-    {22077, 34521, 13, 22, 0, 0},
-    {22090, 0, 8, 0, 154, 1},
-    {22098, 0, 13, 0, 155, 1},
-    {22111, 34543, 3, 2, 0, 0},
-    {22114, 34545, 4, 18, 0, 0},
+    {4409, 0, 16, 0, 41, 1},
+    {4425, 5977, 15, 110, 0, 0},
+    {4440, 6087, 10, 17, 0, 0},
+    {4450, 6104, 23, 79, 0, 0},
+    {4473, 6183, 19, 94, 0, 0},
+    {4492, 6277, 7, 4, 0, 0},
+    {4499, 6281, 13, 15, 0, 0},
+    {4512, 0, 16, 0, 42, 1},
+    {4528, 6296, 6, 5, 0, 0},
+    {4534, 6301, 6, 13, 0, 0},
+    {4540, 0, 23, 0, 43, 1},
+    {4563, 0, 21, 0, 44, 2},
+    {4584, 0, 24, 0, 45, 1},
+    {4608, 6314, 20, 20, 0, 0},
+    {4628, 0, 20, 0, 46, 1},
+    {4648, 0, 31, 0, 47, 1},
+    {4679, 0, 24, 0, 48, 2},
+    {4703, 0, 24, 0, 49, 1},
+    {4727, 0, 27, 0, 50, 1},
+    {4754, 0, 25, 0, 51, 1},
+    {4779, 6334, 24, 95, 0, 0},
+    {4803, 0, 23, 0, 52, 1},
+    {4826, 6429, 3, 6, 0, 0},
+    {4829, 6435, 4, 6, 0, 0},
+    {4833, 6441, 9, 5, 0, 0},
+    {4842, 6446, 22, 45, 0, 0},
+    {4864, 0, 7, 0, 53, 1},
+    {4871, 0, 12, 0, 54, 1},
+    {4883, 6491, 16, 31, 0, 0},
+    {4899, 6522, 15, 24, 0, 0},
+    {4914, 6546, 11, 14, 0, 0},
+    {4925, 6560, 5, 8, 0, 0},
+    {4930, 6568, 11, 7, 0, 0},
+    {4941, 6575, 9, 18, 0, 0},
+    {4950, 6593, 16, 41, 0, 0},
+    {4966, 6634, 6, 8, 0, 0},
+    {4972, 0, 15, 0, 55, 1},
+    {4987, 6642, 4, 11, 0, 0},
+    {4991, 6653, 11, 7, 0, 0},
+    {5002, 6660, 16, 16, 0, 0},
+    {5018, 6676, 16, 23, 0, 0},
+    {5034, 0, 7, 0, 56, 1},
+    {5041, 6699, 13, 18, 0, 0},
+    {5054, 6717, 22, 36, 0, 0},
+    {5076, 6753, 11, 16, 0, 0},
+    {5087, 0, 22, 0, 57, 1},
+    {5109, 6769, 6, 7, 0, 0},
+    {5115, 6776, 6, 7, 0, 0},
+    {5121, 6783, 21, 26, 0, 0},
+    {5142, 6809, 16, 28, 0, 0},
+    {5158, 6837, 10, 14, 0, 0},
+    {5168, 6851, 8, 11, 0, 0},
+    {5176, 6862, 14, 23, 0, 0},
+    {5190, 6885, 10, 124, 0, 0},
+    {5200, 7009, 12, 12, 0, 0},
+    {5212, 7021, 18, 24, 0, 0},
+    {5230, 7045, 12, 16, 0, 0},
+    {5242, 7061, 7, 8, 0, 0},
+    {5249, 7069, 10, 13, 0, 0},
+    {5259, 7082, 6, 4, 0, 0},
+    {5265, 7086, 6, 7, 0, 0},
+    {5271, 7093, 13, 24, 0, 0},
+    {5284, 7117, 16, 14, 0, 0},
+    {5300, 7131, 24, 12, 0, 0},
+    {5324, 7143, 22, 23, 0, 0},
+    {5346, 7166, 17, 156, 0, 0},
+    {5363, 7322, 20, 54, 0, 0},
+    {5383, 7376, 23, 46, 0, 0},
+    {5406, 7422, 19, 38, 0, 0},
+    {5425, 7460, 23, 47, 0, 0},
+    {5448, 7507, 4, 5, 0, 0},
+    {5452, 7512, 8, 8, 0, 0},
+    {5460, 7520, 17, 25, 0, 0},
+    {5477, 7545, 8, 8, 0, 0},
+    {5485, 7553, 4, 6, 0, 0},
+    {5489, 7559, 17, 20, 0, 0},
+    {5506, 7579, 7, 15, 0, 0},
+    {5513, 7594, 13, 25, 0, 0},
+    {5526, 0, 8, 0, 58, 1},
+    {5534, 7619, 2, 6, 0, 0},
+    {5536, 7625, 7, 8, 0, 0},
+    {5543, 7633, 7, 9, 0, 0},
+    {5550, 7642, 5, 5, 0, 0},
+    {5555, 7647, 12, 18, 0, 0},
+    {5567, 7665, 2, 7, 0, 0},
+    {5569, 7672, 7, 31, 0, 0},
+    {5576, 7703, 14, 28, 0, 0},
+    {5590, 7731, 13, 19, 0, 0},
+    {5603, 7750, 16, 20, 0, 0},
+    {5619, 7770, 14, 27, 0, 0},
+    {5633, 7797, 10, 23, 0, 0},
+    {5643, 0, 9, 0, 59, 1},
+    {5652, 7820, 4, 5, 0, 0},
+    {5656, 7825, 14, 26, 0, 0},
+    {5670, 7851, 14, 15, 0, 0},
+    {5684, 7866, 10, 20, 0, 0},
+    {5694, 7886, 10, 18, 0, 0},
+    {5704, 7904, 18, 19, 0, 0},
+    {5722, 7923, 12, 14, 0, 0},
+    {5734, 7937, 10, 10, 0, 0},
+    {5744, 7947, 4, 7, 0, 0},
+    {5748, 0, 11, 0, 60, 1},
+    {5759, 0, 10, 0, 61, 2},
+    {5769, 7954, 14, 18, 0, 0},
+    {5783, 7972, 4, 7, 0, 0},
+    {5787, 7979, 6, 6, 0, 0},
+    {5793, 7985, 7, 7, 0, 0},
+    {5800, 7992, 15, 20, 0, 0},
+    {5815, 8012, 8, 8, 0, 0},
+    {5823, 8020, 10, 6, 0, 0},
+    {5833, 8026, 8, 6, 0, 0},
+    {5841, 8032, 15, 21, 0, 0},
+    {5856, 8053, 11, 17, 0, 0},
+    {5867, 8070, 2, 7, 0, 0},
+    {5869, 8077, 7, 7, 0, 0},
+    {5876, 8084, 19, 19, 0, 0},
+    {5895, 0, 10, 0, 62, 1},
+    {5905, 0, 10, 0, 63, 1},
+    {5915, 8103, 13, 24, 0, 0},
+    {5928, 8127, 6, 6, 0, 0},
+    {5934, 8133, 2, 2, 0, 0},
+    {5936, 8135, 10, 9, 0, 0},
+    {5946, 8144, 4, 10, 0, 0},
+    {5950, 8154, 13, 24, 0, 0},
+    {5963, 8178, 11, 22, 0, 0},
+    {5974, 8200, 16, 122, 0, 0},
+    {5990, 8322, 3, 3, 0, 0},
+    {5993, 8325, 6, 10, 0, 0},
+    {5999, 8335, 12, 18, 0, 0},
+    {6011, 8353, 18, 29, 0, 0},
+    {6029, 8382, 11, 18, 0, 0},
+    {6040, 8400, 4, 4, 0, 0},
+    {6044, 8404, 8, 14, 0, 0},
+    {6052, 8418, 5, 5, 0, 0},
+    {6057, 0, 8, 0, 64, 1},
+    {6065, 0, 13, 0, 65, 1},
+    {6078, 8423, 3, 4, 0, 0},
+    {6081, 8427, 4, 5, 0, 0},
+    {6085, 8432, 11, 19, 0, 0},
+    {6096, 8451, 8, 19, 0, 0},
+    {6104, 8470, 9, 15, 0, 0},
+    {6113, 8485, 7, 13, 0, 0},
+    {6120, 8498, 6, 8, 0, 0},
+    {6126, 8506, 19, 47, 0, 0},
+    {6145, 8553, 10, 22, 0, 0},
+    {6155, 8575, 9, 18, 0, 0},
+    {6164, 8593, 7, 7, 0, 0},
+    {6171, 8600, 16, 20, 0, 0},
+    {6187, 8620, 10, 23, 0, 0},
+    {6197, 8643, 4, 11, 0, 0},
+    {6201, 8654, 10, 16, 0, 0},
+    {6211, 8670, 13, 195, 0, 0},
+    {6224, 8865, 9, 9, 0, 0},
+    {6233, 8874, 21, 89, 0, 0},
+    {6254, 8963, 13, 22, 0, 0},
+    {6267, 8985, 36, 141, 0, 0},
+    {6303, 9126, 27, 125, 0, 0},
+    {6330, 9251, 31, 36, 0, 0},
+    {6361, 9287, 20, 163, 0, 0},
+    {6381, 9450, 19, 21, 0, 0},
+    {6400, 9471, 13, 21, 0, 0},
+    {6413, 9492, 17, 27, 0, 0},
+    {6430, 9519, 8, 8, 0, 0},
+    {6438, 9527, 8, 9, 0, 0},
+    {6446, 9536, 10, 13, 0, 0},
+    {6456, 9549, 18, 61, 0, 0},
+    {6474, 9610, 18, 34, 0, 0},
+    {6492, 9644, 18, 39, 0, 0},
+    {6510, 9683, 14, 34, 0, 0},
+    {6524, 9717, 20, 54, 0, 0},
+    {6544, 9771, 21, 24, 0, 0},
+    {6565, 0, 13, 0, 66, 1},
+    {6578, 9795, 23, 51, 0, 0},
+    {6601, 9846, 20, 46, 0, 0},
+    {6621, 9892, 19, 63, 0, 0},
+    {6640, 0, 14, 0, 67, 1},
+    {6654, 0, 14, 0, 68, 1},
+    {6668, 9955, 16, 9, 0, 0},
+    {6684, 9964, 20, 55, 0, 0},
+    {6704, 10019, 18, 13, 0, 0},
+    {6722, 0, 20, 0, 69, 2},
+    {6742, 10032, 17, 30, 0, 0},
+    {6759, 10062, 14, 13, 0, 0},
+    {6773, 10075, 14, 13, 0, 0},
+    {6787, 0, 10, 0, 70, 1},
+    {6797, 0, 14, 0, 71, 1},
+    {6811, 10088, 16, 13, 0, 0},
+    {6827, 10101, 15, 5, 0, 0},
+    {6842, 10106, 20, 10, 0, 0},
+    {6862, 0, 16, 0, 72, 1},
+    {6878, 10116, 13, 14, 0, 0},
+    {6891, 10130, 15, 28, 0, 0},
+    {6906, 10158, 18, 99, 0, 0},
+    {6924, 10257, 15, 30, 0, 0},
+    {6939, 10287, 16, 15, 0, 0},
+    {6955, 0, 17, 0, 73, 1},
+    {6972, 10302, 22, 26, 0, 0},
+    {6994, 10328, 16, 12, 0, 0},
+    {7010, 0, 12, 0, 74, 1},
+    {7022, 0, 16, 0, 75, 1},
+    {7038, 10340, 12, 23, 0, 0},
+    {7050, 10363, 13, 14, 0, 0},
+    {7063, 0, 17, 0, 76, 1},
+    {7080, 10377, 20, 14, 0, 0},
+    {7100, 10391, 17, 12, 0, 0},
+    {7117, 10403, 19, 15, 0, 0},
+    {7136, 10418, 21, 14, 0, 0},
+    {7157, 10432, 19, 14, 0, 0},
+    {7176, 10446, 16, 10, 0, 0},
+    {7192, 0, 20, 0, 77, 1},
+    {7212, 10456, 25, 22, 0, 0},
+    {7237, 10478, 16, 33, 0, 0},
+    {7253, 10511, 20, 28, 0, 0},
+    {7273, 10539, 17, 16, 0, 0},
+    {7290, 0, 18, 0, 78, 2},
+    {7308, 0, 22, 0, 79, 1},
+    {7330, 10555, 13, 12, 0, 0},
+    {7343, 10567, 18, 52, 0, 0},
+    {7361, 10619, 26, 33, 0, 0},
+    {7387, 10652, 18, 22, 0, 0},
+    {7405, 0, 12, 0, 80, 2},
+    {7417, 10674, 18, 12, 0, 0},
+    {7435, 10686, 18, 35, 0, 0},
+    {7453, 10721, 14, 71, 0, 0},
+    {7467, 0, 15, 0, 81, 1},
+    {7482, 10792, 17, 86, 0, 0},
+    {7499, 10878, 16, 62, 0, 0},
+    {7515, 10940, 14, 45, 0, 0},
+    {7529, 10985, 11, 6, 0, 0},
+    {7540, 10991, 18, 25, 0, 0},
+    {7558, 11016, 17, 8, 0, 0},
+    {7575, 11024, 21, 15, 0, 0},
+    {7596, 0, 16, 0, 82, 1},
+    {7612, 11039, 16, 36, 0, 0},
+    {7628, 11075, 17, 10, 0, 0},
+    {7645, 11085, 15, 14, 0, 0},
+    {7660, 0, 15, 0, 83, 3},
+    {7675, 0, 20, 0, 84, 2},
+    {7695, 11099, 13, 9, 0, 0},
+    {7708, 11108, 18, 15, 0, 0},
+    {7726, 11123, 17, 13, 0, 0},
+    {7743, 11136, 17, 9, 0, 0},
+    {7760, 11145, 14, 7, 0, 0},
+    {7774, 11152, 19, 9, 0, 0},
+    {7793, 11161, 19, 8, 0, 0},
+    {7812, 11169, 15, 40, 0, 0},
+    {7827, 11209, 16, 38, 0, 0},
+    {7843, 11247, 15, 44, 0, 0},
+    {7858, 11291, 16, 43, 0, 0},
+    {7874, 11334, 15, 49, 0, 0},
+    {7889, 11383, 16, 41, 0, 0},
+    {7905, 11424, 16, 29, 0, 0},
+    {7921, 11453, 13, 16, 0, 0},
+    {7934, 11469, 17, 47, 0, 0},
+    {7951, 11516, 12, 8, 0, 0},
+    {7963, 11524, 15, 84, 0, 0},
+    {7978, 11608, 16, 23, 0, 0},
+    {7994, 11631, 9, 13, 0, 0},
+    {8003, 11644, 8, 59, 0, 0},
+    {8011, 11703, 11, 26, 0, 0},
+    {8022, 0, 10, 0, 85, 1},
+    {8032, 11729, 2, 7, 0, 0},
+    {8034, 11736, 7, 11, 0, 0},
+    {8041, 11747, 13, 32, 0, 0},
+    {8054, 11779, 3, 5, 0, 0},
+    {8057, 11784, 17, 94, 0, 0},
+    {8074, 0, 18, 0, 86, 1},
+    {8092, 11878, 2, 7, 0, 0},
+    {8094, 11885, 5, 8, 0, 0},
+    {8099, 11893, 8, 6, 0, 0},
+    {8107, 11899, 5, 6, 0, 0},
+    {8112, 11905, 17, 24, 0, 0},
+    {8129, 11929, 20, 174, 0, 0},
+    {8149, 12103, 17, 19, 0, 0},
+    {8166, 12122, 14, 20, 0, 0},
+    {8180, 12142, 18, 36, 0, 0},
+    {8198, 12178, 15, 39, 0, 0},
+    {8213, 12217, 6, 6, 0, 0},
+    {8219, 12223, 5, 5, 0, 0},
+    {8224, 0, 12, 0, 87, 2},
+    {8236, 12228, 8, 15, 0, 0},
+    {8244, 12243, 4, 6, 0, 0},
+    {8248, 12249, 11, 12, 0, 0},
+    {8259, 12261, 4, 5, 0, 0},
+    {8263, 12266, 6, 8, 0, 0},
+    {8269, 12274, 17, 32, 0, 0},
+    {8286, 12306, 7, 9, 0, 0},
+    {8293, 12315, 5, 5, 0, 0},
+    {8298, 12320, 21, 74, 0, 0},
+    {8319, 12394, 3, 8, 0, 0},
+    {8322, 12402, 8, 17, 0, 0},
+    {8330, 12419, 4, 9, 0, 0},
+    {8334, 12428, 8, 29, 0, 0},
+    {8342, 12457, 5, 7, 0, 0},
+    {8347, 12464, 23, 24, 0, 0},
+    {8370, 12488, 17, 14, 0, 0},
+    {8387, 12502, 22, 16, 0, 0},
+    {8409, 0, 22, 0, 88, 1},
+    {8431, 0, 17, 0, 89, 1},
+    {8448, 12518, 20, 8, 0, 0},
+    {8468, 0, 23, 0, 90, 1},
+    {8491, 12526, 17, 5, 0, 0},
+    {8508, 12531, 16, 16, 0, 0},
+    {8524, 12547, 14, 14, 0, 0},
+    {8538, 12561, 14, 20, 0, 0},
+    {8552, 12581, 17, 4, 0, 0},
+    {8569, 12585, 21, 7, 0, 0},
+    {8590, 12592, 26, 25, 0, 0},
+    {8616, 12617, 19, 18, 0, 0},
+    {8635, 12635, 14, 10, 0, 0},
+    {8649, 0, 15, 0, 91, 1},
+    {8664, 0, 16, 0, 92, 1},
+    {8680, 0, 18, 0, 93, 1},
+    {8698, 12645, 22, 13, 0, 0},
+    {8720, 0, 23, 0, 94, 2},
+    {8743, 0, 28, 0, 95, 1},
+    {8771, 12658, 17, 38, 0, 0},
+    {8788, 0, 22, 0, 96, 3},
+    {8810, 0, 28, 0, 97, 2},
+    {8838, 0, 21, 0, 98, 1},
+    {8859, 0, 20, 0, 99, 1},
+    {8879, 0, 22, 0, 100, 2},
+    {8901, 12696, 12, 87, 0, 0},
+    {8913, 12783, 14, 11, 0, 0},
+    {8927, 12794, 12, 7, 0, 0},
+    {8939, 12801, 12, 13, 0, 0},
+    {8951, 12814, 12, 3, 0, 0},
+    {8963, 12817, 13, 55, 0, 0},
+    {8976, 12872, 18, 65, 0, 0},
+    {8994, 12937, 8, 11, 0, 0},
+    {9002, 12948, 9, 20, 0, 0},
+    {9011, 12968, 11, 12, 0, 0},
+    {9022, 12980, 14, 16, 0, 0},
+    {9036, 0, 12, 0, 101, 2},
+    {9048, 12996, 8, 9, 0, 0},
+    {9056, 13005, 10, 14, 0, 0},
+    {9066, 13019, 6, 6, 0, 0},
+    {9072, 13025, 8, 9, 0, 0},
+    {9080, 13034, 14, 18, 0, 0},
+    {9094, 13052, 7, 7, 0, 0},
+    {9101, 0, 10, 0, 102, 1},
+    {9111, 0, 15, 0, 103, 1},
+    {9126, 13059, 4, 4, 0, 0},
+    {9130, 13063, 15, 8, 0, 0},
+    {9145, 0, 19, 0, 104, 1},
+    {9164, 0, 16, 0, 105, 1},
+    {9180, 13071, 10, 6, 0, 0},
+    {9190, 13077, 17, 103, 0, 0},
+    {9207, 0, 24, 0, 106, 1},
+    {9231, 13180, 11, 7, 0, 0},
+    {9242, 13187, 13, 16, 0, 0},
+    {9255, 13203, 21, 70, 0, 0},
+    {9276, 13273, 9, 12, 0, 0},
+    {9285, 13285, 4, 4, 0, 0},
+    {9289, 13289, 14, 15, 0, 0},
+    {9303, 13304, 16, 9, 0, 0},
+    {9319, 0, 9, 0, 107, 1},
+    {9328, 0, 14, 0, 108, 1},
+    {9342, 13313, 4, 3, 0, 0},
+    {9346, 13316, 4, 6, 0, 0},
+    {9350, 13322, 7, 3, 0, 0},
+    {9357, 0, 24, 0, 109, 1},
+    {9381, 0, 23, 0, 110, 1},
+    {9404, 13325, 21, 23, 0, 0},
+    {9425, 13348, 22, 89, 0, 0},
+    {9447, 13437, 18, 79, 0, 0},
+    {9465, 13516, 22, 102, 0, 0},
+    {9487, 0, 20, 0, 111, 1},
+    {9507, 13618, 23, 73, 0, 0},
+    {9530, 0, 20, 0, 112, 1},
+    {9550, 0, 18, 0, 113, 1},
+    {9568, 13691, 12, 16, 0, 0},
+    {9580, 13707, 15, 25, 0, 0},
+    {9595, 13732, 19, 94, 0, 0},
+    {9614, 13826, 15, 120, 0, 0},
+    {9629, 0, 20, 0, 114, 1},
+    {9649, 13946, 9, 22, 0, 0},
+    {9658, 13968, 2, 2, 0, 0},
+    {9660, 13970, 6, 9, 0, 0},
+    {9666, 13979, 9, 7, 0, 0},
+    {9675, 13986, 12, 24, 0, 0},
+    {9687, 14010, 9, 17, 0, 0},
+    {9696, 14027, 15, 31, 0, 0},
+    {9711, 14058, 5, 5, 0, 0},
+    {9716, 14063, 4, 7, 0, 0},
+    {9720, 14070, 10, 8, 0, 0},
+    {9730, 14078, 14, 50, 0, 0},
+    {9744, 14128, 4, 10, 0, 0},
+    {9748, 14138, 8, 18, 0, 0},
+    {9756, 14156, 8, 18, 0, 0},
+    {9764, 14174, 9, 23, 0, 0},
+    {9773, 14197, 12, 24, 0, 0},
+    {9785, 14221, 19, 32, 0, 0},
+    {9804, 14253, 13, 21, 0, 0},
+    {9817, 14274, 8, 8, 0, 0},
+    {9825, 14282, 7, 8, 0, 0},
+    {9832, 14290, 11, 12, 0, 0},
+    {9843, 14302, 5, 5, 0, 0},
+    {9848, 14307, 17, 19, 0, 0},
+    {9865, 14326, 8, 6, 0, 0},
+    {9873, 14332, 12, 6, 0, 0},
+    {9885, 14338, 10, 12, 0, 0},
+    {9895, 14350, 12, 14, 0, 0},
+    {9907, 14364, 8, 7, 0, 0},
+    {9915, 14371, 11, 23, 0, 0},
+    {9926, 14394, 8, 10, 0, 0},
+    {9934, 14404, 5, 5, 0, 0},
+    {9939, 14409, 5, 5, 0, 0},
+    {9944, 14414, 13, 16, 0, 0},
+    {9957, 14430, 9, 13, 0, 0},
+    {9966, 14443, 13, 21, 0, 0},
+    {9979, 14464, 19, 51, 0, 0},
+    {9998, 14515, 15, 6, 0, 0},
+    {10013, 14521, 21, 17, 0, 0},
+    {10034, 14538, 24, 48, 0, 0},
+    {10058, 14586, 20, 86, 0, 0},
+    {10078, 0, 20, 0, 115, 1},
+    {10098, 0, 22, 0, 116, 1},
+    {10120, 14672, 21, 82, 0, 0},
+    {10141, 14754, 24, 89, 0, 0},
+    {10165, 14843, 21, 17, 0, 0},
+    {10186, 14860, 26, 31, 0, 0},
+    {10212, 14891, 19, 29, 0, 0},
+    {10231, 14920, 19, 13, 0, 0},
+    {10250, 14933, 19, 26, 0, 0},
+    {10269, 14959, 20, 44, 0, 0},
+    {10289, 15003, 28, 176, 0, 0},
+    {10317, 15179, 16, 33, 0, 0},
+    {10333, 15212, 27, 76, 0, 0},
+    {10360, 15288, 27, 53, 0, 0},
+    {10387, 15341, 25, 114, 0, 0},
+    {10412, 15455, 25, 75, 0, 0},
+    {10437, 15530, 22, 85, 0, 0},
+    {10459, 15615, 25, 72, 0, 0},
+    {10484, 15687, 24, 50, 0, 0},
+    {10508, 15737, 23, 68, 0, 0},
+    {10531, 15805, 21, 14, 0, 0},
+    {10552, 15819, 27, 33, 0, 0},
+    {10579, 15852, 19, 10, 0, 0},
+    {10598, 15862, 22, 9, 0, 0},
+    {10620, 15871, 19, 60, 0, 0},
+    {10639, 15931, 23, 65, 0, 0},
+    {10662, 15996, 19, 58, 0, 0},
+    {10681, 16054, 26, 61, 0, 0},
+    {10707, 16115, 26, 26, 0, 0},
+    {10733, 16141, 23, 20, 0, 0},
+    {10756, 16161, 31, 41, 0, 0},
+    {10787, 16202, 29, 74, 0, 0},
+    {10816, 16276, 20, 28, 0, 0},
+    {10836, 16304, 23, 25, 0, 0},
+    {10859, 16329, 19, 11, 0, 0},
+    {10878, 16340, 21, 16, 0, 0},
+    {10899, 16356, 18, 77, 0, 0},
+    {10917, 0, 24, 0, 117, 1},
+    {10941, 16433, 21, 21, 0, 0},
+    {10962, 16454, 21, 12, 0, 0},
+    {10983, 16466, 25, 94, 0, 0},
+    {11008, 16560, 20, 8, 0, 0},
+    {11028, 16568, 25, 72, 0, 0},
+    {11053, 16640, 24, 77, 0, 0},
+    {11077, 16717, 24, 23, 0, 0},
+    {11101, 0, 24, 0, 118, 2},
+    {11125, 0, 24, 0, 119, 2},
+    {11149, 16740, 27, 92, 0, 0},
+    {11176, 16832, 20, 6, 0, 0},
+    {11196, 16838, 27, 82, 0, 0},
+    {11223, 16920, 25, 25, 0, 0},
+    {11248, 0, 21, 0, 120, 1},
+    {11269, 16945, 22, 32, 0, 0},
+    {11291, 16977, 25, 9, 0, 0},
+    {11316, 16986, 24, 8, 0, 0},
+    {11340, 16994, 23, 9, 0, 0},
+    {11363, 17003, 27, 48, 0, 0},
+    {11390, 17051, 18, 18, 0, 0},
+    {11408, 17069, 15, 12, 0, 0},
+    {11423, 17081, 28, 46, 0, 0},
+    {11451, 17127, 24, 177, 0, 0},
+    {11475, 17304, 13, 6, 0, 0},
+    {11488, 17310, 17, 17, 0, 0},
+    {11505, 17327, 22, 25, 0, 0},
+    {11527, 17352, 30, 62, 0, 0},
+    {11557, 17414, 27, 13, 0, 0},
+    {11584, 17427, 35, 89, 0, 0},
+    {11619, 17516, 31, 86, 0, 0},
+    {11650, 17602, 26, 104, 0, 0},
+    {11676, 17706, 29, 32, 0, 0},
+    {11705, 17738, 33, 62, 0, 0},
+    {11738, 17800, 29, 22, 0, 0},
+    {11767, 17822, 30, 33, 0, 0},
+    {11797, 17855, 31, 61, 0, 0},
+    {11828, 17916, 23, 38, 0, 0},
+    {11851, 17954, 22, 20, 0, 0},
+    {11873, 17974, 21, 1, 0, 0},
+    {11894, 17975, 23, 59, 0, 0},
+    {11917, 18034, 22, 58, 0, 0},
+    {11939, 0, 25, 0, 121, 1},
+    {11964, 18092, 21, 25, 0, 0},
+    {11985, 18117, 20, 27, 0, 0},
+    {12005, 18144, 24, 44, 0, 0},
+    {12029, 18188, 18, 20, 0, 0},
+    {12047, 18208, 22, 34, 0, 0},
+    {12069, 18242, 22, 25, 0, 0},
+    {12091, 18267, 17, 31, 0, 0},
+    {12108, 18298, 17, 17, 0, 0},
+    {12125, 18315, 17, 31, 0, 0},
+    {12142, 0, 17, 0, 122, 2},
+    {12159, 18346, 22, 51, 0, 0},
+    {12181, 18397, 19, 37, 0, 0},
+    {12200, 18434, 19, 44, 0, 0},
+    {12219, 18478, 23, 34, 0, 0},
+    {12242, 0, 23, 0, 123, 1},
+    {12265, 18512, 23, 69, 0, 0},
+    {12288, 18581, 19, 15, 0, 0},
+    {12307, 18596, 13, 14, 0, 0},
+    {12320, 18610, 24, 10, 0, 0},
+    {12344, 18620, 18, 28, 0, 0},
+    {12362, 18648, 21, 39, 0, 0},
+    {12383, 18687, 26, 80, 0, 0},
+    {12409, 18767, 14, 13, 0, 0},
+    {12423, 18780, 20, 15, 0, 0},
+    {12443, 18795, 19, 16, 0, 0},
+    {12462, 18811, 15, 29, 0, 0},
+    {12477, 18840, 14, 8, 0, 0},
+    {12491, 18848, 21, 50, 0, 0},
+    {12512, 18898, 31, 9, 0, 0},
+    {12543, 18907, 27, 12, 0, 0},
+    {12570, 18919, 32, 7, 0, 0},
+    {12602, 18926, 26, 24, 0, 0},
+    {12628, 18950, 26, 27, 0, 0},
+    {12654, 18977, 25, 30, 0, 0},
+    {12679, 19007, 29, 10, 0, 0},
+    {12708, 19017, 31, 22, 0, 0},
+    {12739, 19039, 29, 15, 0, 0},
+    {12768, 19054, 36, 59, 0, 0},
+    {12804, 19113, 26, 7, 0, 0},
+    {12830, 19120, 39, 26, 0, 0},
+    {12869, 19146, 43, 81, 0, 0},
+    {12912, 19227, 26, 8, 0, 0},
+    {12938, 19235, 31, 12, 0, 0},
+    {12969, 19247, 21, 14, 0, 0},
+    {12990, 19261, 16, 10, 0, 0},
+    {13006, 19271, 25, 47, 0, 0},
+    {13031, 19318, 24, 29, 0, 0},
+    {13055, 19347, 23, 51, 0, 0},
+    {13078, 19398, 17, 15, 0, 0},
+    {13095, 19413, 21, 22, 0, 0},
+    {13116, 19435, 26, 83, 0, 0},
+    {13142, 19518, 18, 17, 0, 0},
+    {13160, 19535, 22, 35, 0, 0},
+    {13182, 19570, 19, 29, 0, 0},
+    {13201, 19599, 23, 37, 0, 0},
+    {13224, 19636, 18, 29, 0, 0},
+    {13242, 19665, 22, 54, 0, 0},
+    {13264, 19719, 22, 29, 0, 0},
+    {13286, 19748, 26, 43, 0, 0},
+    {13312, 19791, 18, 20, 0, 0},
+    {13330, 19811, 22, 11, 0, 0},
+    {13352, 19822, 20, 31, 0, 0},
+    {13372, 19853, 24, 48, 0, 0},
+    {13396, 19901, 17, 24, 0, 0},
+    {13413, 19925, 21, 31, 0, 0},
+    {13434, 0, 19, 0, 124, 1},
+    {13453, 19956, 21, 37, 0, 0},
+    {13474, 19993, 25, 55, 0, 0},
+    {13499, 20048, 22, 35, 0, 0},
+    {13521, 20083, 26, 63, 0, 0},
+    {13547, 20146, 17, 19, 0, 0},
+    {13564, 20165, 17, 9, 0, 0},
+    {13581, 20174, 21, 43, 0, 0},
+    {13602, 20217, 17, 35, 0, 0},
+    {13619, 20252, 21, 27, 0, 0},
+    {13640, 20279, 17, 30, 0, 0},
+    {13657, 20309, 21, 97, 0, 0},
+    {13678, 20406, 16, 12, 0, 0},
+    {13694, 20418, 24, 48, 0, 0},
+    {13718, 20466, 19, 18, 0, 0},
+    {13737, 20484, 24, 19, 0, 0},
+    {13761, 20503, 17, 12, 0, 0},
+    {13778, 20515, 21, 59, 0, 0},
+    {13799, 20574, 21, 22, 0, 0},
+    {13820, 20596, 25, 29, 0, 0},
+    {13845, 20625, 29, 73, 0, 0},
+    {13874, 20698, 16, 68, 0, 0},
+    {13890, 20766, 19, 33, 0, 0},
+    {13909, 20799, 25, 45, 0, 0},
+    {13934, 20844, 17, 8, 0, 0},
+    {13951, 20852, 16, 13, 0, 0},
+    {13967, 20865, 22, 53, 0, 0},
+    {13989, 20918, 23, 27, 0, 0},
+    {14012, 20945, 24, 77, 0, 0},
+    {14036, 21022, 17, 17, 0, 0},
+    {14053, 21039, 26, 11, 0, 0},
+    {14079, 21050, 27, 13, 0, 0},
+    {14106, 21063, 28, 27, 0, 0},
+    {14134, 21090, 15, 7, 0, 0},
+    {14149, 21097, 22, 18, 0, 0},
+    {14171, 21115, 19, 21, 0, 0},
+    {14190, 21136, 17, 30, 0, 0},
+    {14207, 21166, 19, 22, 0, 0},
+    {14226, 21188, 19, 32, 0, 0},
+    {14245, 21220, 18, 17, 0, 0},
+    {14263, 21237, 13, 24, 0, 0},
+    {14276, 21261, 21, 57, 0, 0},
+    {14297, 21318, 24, 24, 0, 0},
+    {14321, 21342, 26, 15, 0, 0},
+    {14347, 21357, 19, 12, 0, 0},
+    {14366, 21369, 18, 14, 0, 0},
+    {14384, 21383, 23, 70, 0, 0},
+    {14407, 21453, 23, 24, 0, 0},
+    {14430, 21477, 6, 6, 0, 0},
+    {14436, 21483, 10, 15, 0, 0},
+    {14446, 21498, 10, 15, 0, 0},
+    {14456, 21513, 14, 21, 0, 0},
+    {14470, 21534, 10, 15, 0, 0},
+    {14480, 21549, 14, 18, 0, 0},
+    {14494, 21567, 4, 6, 0, 0},
+    {14498, 0, 7, 0, 125, 1},
+    {14505, 21573, 5, 7, 0, 0},
+    {14510, 21580, 12, 19, 0, 0},
+    {14522, 21599, 9, 9, 0, 0},
+    {14531, 21608, 7, 12, 0, 0},
+    {14538, 21620, 13, 21, 0, 0},
+    {14551, 21641, 10, 13, 0, 0},
+    {14561, 21654, 20, 39, 0, 0},
+    {14581, 21693, 7, 7, 0, 0},
+    {14588, 21700, 7, 6, 0, 0},
+    {14595, 0, 15, 0, 126, 2},
+    {14610, 0, 17, 0, 127, 1},
+    {14627, 21706, 8, 8, 0, 0},
+    {14635, 21714, 7, 8, 0, 0},
+    {14642, 21722, 8, 9, 0, 0},
+    {14650, 21731, 13, 23, 0, 0},
+    {14663, 21754, 15, 21, 0, 0},
+    {14678, 21775, 9, 11, 0, 0},
+    {14687, 21786, 7, 7, 0, 0},
+    {14694, 21793, 10, 16, 0, 0},
+    {14704, 21809, 14, 22, 0, 0},
+    {14718, 21831, 9, 13, 0, 0},
+    {14727, 21844, 9, 10, 0, 0},
+    {14736, 21854, 6, 9, 0, 0},
+    {14742, 21863, 10, 43, 0, 0},
+    {14752, 21906, 16, 68, 0, 0},
+    {14768, 21974, 9, 14, 0, 0},
+    {14777, 21988, 9, 12, 0, 0},
+    {14786, 22000, 4, 7, 0, 0},
+    {14790, 22007, 7, 10, 0, 0},
+    {14797, 22017, 5, 17, 0, 0},
+    {14802, 22034, 6, 6, 0, 0},
+    {14808, 22040, 17, 14, 0, 0},
+    {14825, 22054, 16, 22, 0, 0},
+    {14841, 22076, 6, 6, 0, 0},
+    {14847, 22082, 6, 14, 0, 0},
+    {14853, 22096, 7, 10, 0, 0},
+    {14860, 22106, 10, 15, 0, 0},
+    {14870, 22121, 7, 9, 0, 0},
+    {14877, 22130, 8, 11, 0, 0},
+    {14885, 22141, 8, 11, 0, 0},
+    {14893, 22152, 5, 11, 0, 0},
+    {14898, 22163, 19, 59, 0, 0},
+    {14917, 22222, 9, 8, 0, 0},
+    {14926, 22230, 12, 15, 0, 0},
+    {14938, 22245, 8, 9, 0, 0},
+    {14946, 22254, 7, 9, 0, 0},
+    {14953, 22263, 7, 9, 0, 0},
+    {14960, 22272, 15, 26, 0, 0},
+    {14975, 22298, 25, 10, 0, 0},
+    {15000, 22308, 23, 12, 0, 0},
+    {15023, 22320, 6, 9, 0, 0},
+    {15029, 22329, 5, 10, 0, 0},
+    {15034, 22339, 4, 4, 0, 0},
+    {15038, 22343, 12, 21, 0, 0},
+    {15050, 22364, 19, 32, 0, 0},
+    {15069, 22396, 11, 21, 0, 0},
+    {15080, 22417, 2, 4, 0, 0},
+    {15082, 22421, 4, 5, 0, 0},
+    {15086, 22426, 17, 16, 0, 0},
+    {15103, 22442, 20, 32, 0, 0},
+    {15123, 22474, 27, 42, 0, 0},
+    {15150, 22516, 25, 45, 0, 0},
+    {15175, 22561, 26, 33, 0, 0},
+    {15201, 22594, 28, 49, 0, 0},
+    {15229, 22643, 18, 55, 0, 0},
+    {15247, 22698, 21, 43, 0, 0},
+    {15268, 22741, 19, 39, 0, 0},
+    {15287, 22780, 21, 36, 0, 0},
+    {15308, 22816, 20, 36, 0, 0},
+    {15328, 22852, 20, 33, 0, 0},
+    {15348, 22885, 20, 31, 0, 0},
+    {15368, 22916, 20, 74, 0, 0},
+    {15388, 22990, 19, 28, 0, 0},
+    {15407, 23018, 21, 66, 0, 0},
+    {15428, 23084, 20, 39, 0, 0},
+    {15448, 23123, 22, 37, 0, 0},
+    {15470, 23160, 19, 64, 0, 0},
+    {15489, 23224, 21, 22, 0, 0},
+    {15510, 23246, 17, 16, 0, 0},
+    {15527, 23262, 16, 15, 0, 0},
+    {15543, 23277, 25, 81, 0, 0},
+    {15568, 23358, 30, 104, 0, 0},
+    {15598, 23462, 33, 70, 0, 0},
+    {15631, 23532, 25, 41, 0, 0},
+    {15656, 23573, 30, 57, 0, 0},
+    {15686, 23630, 33, 68, 0, 0},
+    {15719, 23698, 25, 62, 0, 0},
+    {15744, 23760, 21, 64, 0, 0},
+    {15765, 23824, 22, 49, 0, 0},
+    {15787, 23873, 22, 38, 0, 0},
+    {15809, 23911, 23, 49, 0, 0},
+    {15832, 23960, 25, 47, 0, 0},
+    {15857, 24007, 21, 42, 0, 0},
+    {15878, 24049, 21, 53, 0, 0},
+    {15899, 24102, 17, 38, 0, 0},
+    {15916, 24140, 13, 21, 0, 0},
+    {15929, 24161, 7, 18, 0, 0},
+    {15936, 24179, 15, 51, 0, 0},
+    {15951, 24230, 17, 33, 0, 0},
+    {15968, 24263, 15, 95, 0, 0},
+    {15983, 24358, 10, 19, 0, 0},
+    {15993, 24377, 15, 81, 0, 0},
+    {16008, 24458, 5, 6, 0, 0},
+    {16013, 24464, 7, 19, 0, 0},
+    {16020, 24483, 7, 12, 0, 0},
+    {16027, 24495, 8, 11, 0, 0},
+    {16035, 0, 16, 0, 128, 1},
+    {16051, 24506, 10, 10, 0, 0},
+    {16061, 24516, 4, 7, 0, 0},
+    {16065, 24523, 11, 21, 0, 0},
+    {16076, 24544, 6, 6, 0, 0},
+    {16082, 24550, 6, 6, 0, 0},
+    {16088, 24556, 7, 8, 0, 0},
+    {16095, 0, 12, 0, 129, 1},
+    {16107, 24564, 9, 5, 0, 0},
+    {16116, 24569, 6, 11, 0, 0},
+    {16122, 24580, 9, 16, 0, 0},
+    {16131, 24596, 4, 6, 0, 0},
+    {16135, 24602, 6, 8, 0, 0},
+    {16141, 24610, 13, 19, 0, 0},
+    {16154, 24629, 8, 7, 0, 0},
+    {16162, 24636, 4, 7, 0, 0},
+    {16166, 24643, 8, 8, 0, 0},
+    {16174, 24651, 8, 8, 0, 0},
+    {16182, 24659, 26, 32, 0, 0},
+    {16208, 24691, 12, 18, 0, 0},
+    {16220, 24709, 7, 13, 0, 0},
+    {16227, 24722, 12, 17, 0, 0},
+    {16239, 24739, 14, 16, 0, 0},
+    {16253, 24755, 17, 35, 0, 0},
+    {16270, 24790, 16, 20, 0, 0},
+    {16286, 0, 23, 0, 130, 1},
+    {16309, 24810, 27, 49, 0, 0},
+    {16336, 24859, 27, 24, 0, 0},
+    {16363, 24883, 22, 29, 0, 0},
+    {16385, 24912, 25, 29, 0, 0},
+    {16410, 24941, 13, 8, 0, 0},
+    {16423, 24949, 16, 8, 0, 0},
+    {16439, 24957, 22, 17, 0, 0},
+    {16461, 24974, 17, 15, 0, 0},
+    {16478, 24989, 12, 12, 0, 0},
+    {16490, 25001, 17, 52, 0, 0},
+    {16507, 25053, 19, 23, 0, 0},
+    {16526, 25076, 16, 11, 0, 0},
+    {16542, 0, 21, 0, 131, 1},
+    {16563, 25087, 19, 41, 0, 0},
+    {16582, 25128, 25, 42, 0, 0},
+    {16607, 25170, 15, 16, 0, 0},
+    {16622, 25186, 12, 14, 0, 0},
+    {16634, 25200, 25, 63, 0, 0},
+    {16659, 25263, 16, 7, 0, 0},
+    {16675, 25270, 16, 9, 0, 0},
+    {16691, 25279, 15, 4, 0, 0},
+    {16706, 0, 22, 0, 132, 2},
+    {16728, 0, 24, 0, 133, 2},
+    {16752, 25283, 11, 10, 0, 0},
+    {16763, 25293, 23, 34, 0, 0},
+    {16786, 25327, 18, 16, 0, 0},
+    {16804, 25343, 21, 65, 0, 0},
+    {16825, 25408, 15, 16, 0, 0},
+    {16840, 25424, 18, 14, 0, 0},
+    {16858, 25438, 16, 29, 0, 0},
+    {16874, 25467, 21, 53, 0, 0},
+    {16895, 25520, 22, 33, 0, 0},
+    {16917, 25553, 8, 10, 0, 0},
+    {16925, 25563, 21, 25, 0, 0},
+    {16946, 25588, 18, 29, 0, 0},
+    {16964, 25617, 19, 8, 0, 0},
+    {16983, 25625, 16, 18, 0, 0},
+    {16999, 25643, 17, 7, 0, 0},
+    {17016, 0, 16, 0, 134, 2},
+    {17032, 25650, 18, 6, 0, 0},
+    {17050, 25656, 15, 4, 0, 0},
+    {17065, 25660, 23, 12, 0, 0},
+    {17088, 25672, 20, 13, 0, 0},
+    {17108, 25685, 18, 6, 0, 0},
+    {17126, 25691, 22, 13, 0, 0},
+    {17148, 25704, 24, 17, 0, 0},
+    {17172, 25721, 19, 7, 0, 0},
+    {17191, 25728, 17, 14, 0, 0},
+    {17208, 25742, 24, 15, 0, 0},
+    {17232, 25757, 21, 15, 0, 0},
+    {17253, 25772, 25, 16, 0, 0},
+    {17278, 25788, 22, 19, 0, 0},
+    {17300, 0, 22, 0, 135, 1},
+    {17322, 25807, 22, 15, 0, 0},
+    {17344, 25822, 20, 16, 0, 0},
+    {17364, 25838, 13, 12, 0, 0},
+    {17377, 25850, 10, 24, 0, 0},
+    {17387, 25874, 17, 17, 0, 0},
+    {17404, 25891, 15, 10, 0, 0},
+    {17419, 25901, 11, 6, 0, 0},
+    {17430, 25907, 20, 60, 0, 0},
+    {17450, 25967, 16, 7, 0, 0},
+    {17466, 25974, 18, 11, 0, 0},
+    {17484, 25985, 16, 19, 0, 0},
+    {17500, 26004, 17, 11, 0, 0},
+    {17517, 0, 13, 0, 136, 1},
+    {17530, 26015, 22, 19, 0, 0},
+    {17552, 26034, 18, 5, 0, 0},
+    {17570, 26039, 17, 31, 0, 0},
+    {17587, 0, 15, 0, 137, 1},
+    {17602, 26070, 17, 5, 0, 0},
+    {17619, 26075, 13, 24, 0, 0},
+    {17632, 0, 14, 0, 138, 1},
+    {17646, 26099, 4, 6, 0, 0},
+    {17650, 26105, 14, 38, 0, 0},
+    {17664, 26143, 10, 17, 0, 0},
+    {17674, 26160, 14, 31, 0, 0},
+    {17688, 26191, 20, 51, 0, 0},
+    {17708, 26242, 14, 30, 0, 0},
+    {17722, 26272, 15, 19, 0, 0},
+    {17737, 26291, 5, 8, 0, 0},
+    {17742, 26299, 7, 21, 0, 0},
+    {17749, 26320, 7, 7, 0, 0},
+    {17756, 26327, 29, 165, 0, 0},
+    {17785, 26492, 18, 123, 0, 0},
+    {17803, 26615, 22, 165, 0, 0},
+    {17825, 26780, 17, 25, 0, 0},
+    {17842, 26805, 19, 15, 0, 0},
+    {17861, 26820, 23, 158, 0, 0},
+    {17884, 26978, 28, 30, 0, 0},
+    {17912, 27008, 17, 152, 0, 0},
+    {17929, 27160, 22, 40, 0, 0},
+    {17951, 27200, 21, 11, 0, 0},
+    {17972, 27211, 19, 135, 0, 0},
+    {17991, 27346, 20, 136, 0, 0},
+    {18011, 27482, 19, 168, 0, 0},
+    {18030, 27650, 24, 11, 0, 0},
+    {18054, 27661, 21, 249, 0, 0},
+    {18075, 27910, 26, 17, 0, 0},
+    {18101, 27927, 22, 173, 0, 0},
+    {18123, 28100, 27, 23, 0, 0},
+    {18150, 28123, 26, 185, 0, 0},
+    {18176, 28308, 31, 33, 0, 0},
+    {18207, 28341, 21, 25, 0, 0},
+    {18228, 28366, 20, 71, 0, 0},
+    {18248, 28437, 24, 21, 0, 0},
+    {18272, 28458, 21, 152, 0, 0},
+    {18293, 28610, 26, 34, 0, 0},
+    {18319, 28644, 20, 38, 0, 0},
+    {18339, 28682, 24, 96, 0, 0},
+    {18363, 28778, 22, 84, 0, 0},
+    {18385, 28862, 22, 63, 0, 0},
+    {18407, 28925, 21, 73, 0, 0},
+    {18428, 28998, 17, 91, 0, 0},
+    {18445, 29089, 24, 26, 0, 0},
+    {18469, 29115, 23, 97, 0, 0},
+    {18492, 29212, 21, 77, 0, 0},
+    {18513, 29289, 21, 120, 0, 0},
+    {18534, 29409, 16, 17, 0, 0},
+    {18550, 29426, 9, 12, 0, 0},
+    {18559, 29438, 9, 5, 0, 0},
+    {18568, 29443, 4, 7, 0, 0},
+    {18572, 29450, 6, 6, 0, 0},
+    {18578, 29456, 8, 12, 0, 0},
+    {18586, 29468, 12, 14, 0, 0},
+    {18598, 29482, 12, 17, 0, 0},
+    {18610, 29499, 15, 25, 0, 0},
+    {18625, 29524, 10, 16, 0, 0},
+    {18635, 29540, 8, 8, 0, 0},
+    {18643, 29548, 5, 7, 0, 0},
+    {18648, 29555, 8, 14, 0, 0},
+    {18656, 29569, 6, 6, 0, 0},
+    {18662, 29575, 4, 7, 0, 0},
+    {18666, 29582, 7, 15, 0, 0},
+    {18673, 29597, 23, 51, 0, 0},
+    {18696, 29648, 19, 10, 0, 0},
+    {18715, 29658, 22, 91, 0, 0},
+    {18737, 29749, 16, 23, 0, 0},
+    {18753, 29772, 20, 19, 0, 0},
+    {18773, 29791, 21, 19, 0, 0},
+    {18794, 29810, 19, 14, 0, 0},
+    {18813, 0, 18, 0, 139, 1},
+    {18831, 29824, 14, 12, 0, 0},
+    {18845, 29836, 28, 114, 0, 0},
+    {18873, 29950, 8, 7, 0, 0},
+    {18881, 29957, 11, 13, 0, 0},
+    {18892, 29970, 17, 15, 0, 0},
+    {18909, 29985, 16, 22, 0, 0},
+    {18925, 30007, 17, 77, 0, 0},
+    {18942, 30084, 11, 15, 0, 0},
+    {18953, 30099, 17, 26, 0, 0},
+    {18970, 30125, 16, 19, 0, 0},
+    {18986, 30144, 17, 43, 0, 0},
+    {19003, 30187, 18, 16, 0, 0},
+    {19021, 30203, 16, 31, 0, 0},
+    {19037, 30234, 18, 16, 0, 0},
+    {19055, 30250, 17, 16, 0, 0},
+    {19072, 30266, 20, 16, 0, 0},
+    {19092, 30282, 19, 20, 0, 0},
+    {19111, 0, 25, 0, 140, 1},
+    {19136, 30302, 11, 5, 0, 0},
+    {19147, 30307, 16, 17, 0, 0},
+    {19163, 30324, 16, 28, 0, 0},
+    {19179, 30352, 15, 9, 0, 0},
+    {19194, 30361, 21, 64, 0, 0},
+    {19215, 30425, 14, 6, 0, 0},
+    {19229, 30431, 11, 25, 0, 0},
+    {19240, 30456, 20, 16, 0, 0},
+    {19260, 30472, 24, 57, 0, 0},
+    {19284, 30529, 24, 59, 0, 0},
+    {19308, 0, 16, 0, 141, 1},
+    {19324, 30588, 15, 12, 0, 0},
+    {19339, 30600, 19, 12, 0, 0},
+    {19358, 30612, 13, 9, 0, 0},
+    {19371, 30621, 19, 20, 0, 0},
+    {19390, 0, 18, 0, 142, 1},
+    {19408, 30641, 16, 8, 0, 0},
+    {19424, 0, 23, 0, 143, 2},
+    {19447, 30649, 10, 35, 0, 0},
+    {19457, 30684, 18, 31, 0, 0},
+    {19475, 0, 22, 0, 144, 1},
+    {19497, 30715, 16, 11, 0, 0},
+    {19513, 30726, 19, 18, 0, 0},
+    {19532, 30744, 18, 12, 0, 0},
+    {19550, 30756, 21, 47, 0, 0},
+    {19571, 30803, 12, 38, 0, 0},
+    {19583, 30841, 14, 6, 0, 0},
+    {19597, 30847, 19, 17, 0, 0},
+    {19616, 30864, 17, 19, 0, 0},
+    {19633, 30883, 16, 16, 0, 0},
+    {19649, 30899, 17, 7, 0, 0},
+    {19666, 30906, 11, 7, 0, 0},
+    {19677, 30913, 19, 20, 0, 0},
+    {19696, 30933, 18, 15, 0, 0},
+    {19714, 30948, 11, 6, 0, 0},
+    {19725, 30954, 15, 12, 0, 0},
+    {19740, 30966, 27, 23, 0, 0},
+    {19767, 30989, 18, 15, 0, 0},
+    {19785, 31004, 24, 88, 0, 0},
+    {19809, 31092, 21, 26, 0, 0},
+    {19830, 31118, 26, 16, 0, 0},
+    {19856, 31134, 17, 9, 0, 0},
+    {19873, 31143, 26, 13, 0, 0},
+    {19899, 31156, 20, 21, 0, 0},
+    {19919, 31177, 28, 33, 0, 0},
+    {19947, 0, 19, 0, 145, 1},
+    {19966, 31210, 22, 73, 0, 0},
+    {19988, 31283, 19, 53, 0, 0},
+    {20007, 31336, 19, 64, 0, 0},
+    {20026, 31400, 18, 14, 0, 0},
+    {20044, 31414, 24, 129, 0, 0},
+    {20068, 31543, 21, 91, 0, 0},
+    {20089, 31634, 16, 23, 0, 0},
+    {20105, 31657, 23, 18, 0, 0},
+    {20128, 31675, 22, 14, 0, 0},
+    {20150, 31689, 19, 18, 0, 0},
+    {20169, 31707, 23, 65, 0, 0},
+    {20192, 31772, 24, 17, 0, 0},
+    {20216, 31789, 25, 144, 0, 0},
+    {20241, 31933, 22, 54, 0, 0},
+    {20263, 31987, 26, 54, 0, 0},
+    {20289, 32041, 27, 25, 0, 0},
+    {20316, 32066, 17, 48, 0, 0},
+    {20333, 0, 23, 0, 146, 1},
+    {20356, 32114, 19, 17, 0, 0},
+    {20375, 0, 21, 0, 147, 1},
+    {20396, 32131, 27, 10, 0, 0},
+    {20423, 32141, 25, 13, 0, 0},
+    {20448, 32154, 26, 10, 0, 0},
+    {20474, 32164, 25, 9, 0, 0},
+    {20499, 32173, 28, 9, 0, 0},
+    {20527, 32182, 22, 13, 0, 0},
+    {20549, 32195, 16, 4, 0, 0},
+    {20565, 32199, 19, 61, 0, 0},
+    {20584, 32260, 23, 62, 0, 0},
+    {20607, 32322, 24, 13, 0, 0},
+    {20631, 32335, 22, 86, 0, 0},
+    {20653, 32421, 27, 44, 0, 0},
+    {20680, 32465, 20, 62, 0, 0},
+    {20700, 32527, 21, 37, 0, 0},
+    {20721, 32564, 19, 68, 0, 0},
+    {20740, 32632, 24, 22, 0, 0},
+    {20764, 32654, 28, 32, 0, 0},
+    {20792, 32686, 20, 7, 0, 0},
+    {20812, 32693, 25, 77, 0, 0},
+    {20837, 32770, 19, 9, 0, 0},
+    {20856, 32779, 16, 7, 0, 0},
+    {20872, 0, 17, 0, 148, 2},
+    {20889, 32786, 18, 10, 0, 0},
+    {20907, 32796, 18, 10, 0, 0},
+    {20925, 32806, 23, 19, 0, 0},
+    {20948, 32825, 20, 9, 0, 0},
+    {20968, 32834, 18, 8, 0, 0},
+    {20986, 32842, 15, 5, 0, 0},
+    {21001, 32847, 14, 14, 0, 0},
+    {21015, 32861, 16, 66, 0, 0},
+    {21031, 32927, 17, 70, 0, 0},
+    {21048, 32997, 18, 30, 0, 0},
+    {21066, 0, 24, 0, 149, 2},
+    {21090, 33027, 23, 54, 0, 0},
+    {21113, 33081, 15, 66, 0, 0},
+    {21128, 33147, 17, 43, 0, 0},
+    {21145, 33190, 17, 33, 0, 0},
+    {21162, 33223, 17, 22, 0, 0},
+    {21179, 33245, 17, 9, 0, 0},
+    {21196, 33254, 13, 17, 0, 0},
+    {21209, 0, 23, 0, 150, 1},
+    {21232, 33271, 10, 5, 0, 0},
+    {21242, 33276, 17, 35, 0, 0},
+    {21259, 33311, 25, 34, 0, 0},
+    {21284, 33345, 24, 27, 0, 0},
+    {21308, 33372, 19, 28, 0, 0},
+    {21327, 33400, 17, 27, 0, 0},
+    {21344, 33427, 17, 15, 0, 0},
+    {21361, 33442, 18, 28, 0, 0},
+    {21379, 33470, 20, 39, 0, 0},
+    {21399, 33509, 19, 10, 0, 0},
+    {21418, 33519, 22, 20, 0, 0},
+    {21440, 33539, 8, 10, 0, 0},
+    {21448, 33549, 11, 13, 0, 0},
+    {21459, 33562, 5, 6, 0, 0},
+    {21464, 33568, 6, 6, 0, 0},
+    {21470, 33574, 16, 20, 0, 0},
+    {21486, 33594, 17, 33, 0, 0},
+    {21503, 33627, 9, 11, 0, 0},
+    {21512, 33638, 4, 11, 0, 0},
+    {21516, 33649, 6, 7, 0, 0},
+    {21522, 33656, 9, 16, 0, 0},
+    {21531, 33672, 11, 17, 0, 0},
+    {21542, 0, 17, 0, 151, 1},
+    {21559, 0, 22, 0, 152, 1},
+    {21581, 33689, 3, 7, 0, 0},
+    {21584, 33696, 12, 21, 0, 0},
+    {21596, 33717, 6, 7, 0, 0},
+    {21602, 33724, 13, 14, 0, 0},
+    {21615, 33738, 7, 13, 0, 0},
+    {21622, 33751, 9, 16, 0, 0},
+    {21631, 33767, 5, 4, 0, 0},
+    {21636, 33771, 9, 13, 0, 0},
+    {21645, 33784, 5, 8, 0, 0},
+    {21650, 33792, 4, 4, 0, 0},
+    {21654, 33796, 7, 14, 0, 0},
+    {21661, 33810, 11, 7, 0, 0},
+    {21672, 33817, 3, 5, 0, 0},
+    {21675, 33822, 6, 8, 0, 0},
+    {21681, 33830, 9, 10, 0, 0},
+    {21690, 33840, 5, 12, 0, 0},
+    {21695, 33852, 5, 8, 0, 0},
+    {21700, 33860, 5, 5, 0, 0},
+    {21705, 33865, 12, 13, 0, 0},
+    {21717, 33878, 10, 13, 0, 0},
+    {21727, 33891, 7, 7, 0, 0},
+    {21734, 0, 11, 0, 153, 1},
+    {21745, 0, 12, 0, 154, 1},
+    {21757, 33898, 12, 13, 0, 0},
+    {21769, 33911, 9, 10, 0, 0},
+    {21778, 33921, 3, 8, 0, 0},
+    {21781, 33929, 22, 58, 0, 0},
+    {21803, 33987, 7, 202, 0, 0},
+    {21810, 34189, 7, 10, 0, 0},
+    {21817, 34199, 6, 7, 0, 0},
+    {21823, 34206, 12, 25, 0, 0},
+    {21835, 34231, 10, 20, 0, 0},
+    {21845, 34251, 5, 5, 0, 0},
+    {21850, 34256, 4, 8, 0, 0},
+    {21854, 34264, 12, 18, 0, 0},
+    {21866, 34282, 7, 11, 0, 0},
+    {21873, 34293, 12, 17, 0, 0},
+    {21885, 34310, 19, 24, 0, 0},
+    {21904, 34334, 10, 16, 0, 0},
+    {21914, 34350, 7, 10, 0, 0},
+    {21921, 34360, 11, 25, 0, 0},
+    {21932, 34385, 6, 10, 0, 0},
+    {21938, 34395, 20, 38, 0, 0},
+    {21958, 34433, 21, 86, 0, 0},
+    {21979, 34519, 18, 35, 0, 0},
+    {21997, 34554, 12, 19, 0, 0},
+    {22009, 34573, 19, 87, 0, 0},
+    {22028, 34660, 17, 49, 0, 0},
+    {22045, 34709, 11, 33, 0, 0},
+    {22056, 34742, 14, 51, 0, 0},
+    {22070, 34793, 6, 6, 0, 0},
+    {22076, 34799, 3, 3, 0, 0},
+    {22079, 34802, 10, 18, 0, 0},
+    {22089, 0, 6, 0, 155, 1},
+    {22095, 34820, 8, 10, 0, 0},
+    {22103, 34830, 14, 26, 0, 0},
+    {22117, 34856, 11, 13, 0, 0},
+    {22128, 34869, 9, 10, 0, 0},
+    {22137, 34879, 8, 17, 0, 0},
+    {22145, 0, 10, 0, 156, 1},
+    {22155, 34896, 5, 5, 0, 0},
+    {22160, 34901, 4, 3, 0, 0},
+    {22164, 34904, 10, 4, 0, 0},
+    {22174, 34908, 23, 54, 0, 0},
+    {22197, 34962, 13, 17, 0, 0},
+    {22210, 34979, 13, 22, 0, 0},
+    {22223, 0, 8, 0, 157, 1},
+    {22231, 0, 13, 0, 158, 1},
+    {22244, 35001, 3, 2, 0, 0},
+    {22247, 35003, 4, 18, 0, 0},
 };
 
 constexpr char kKeys[] =
@@ -2556,6 +2579,7 @@ constexpr char kKeys[] =
     "coreBlockedBySmartAppControlTip"
     "coreCouldNotReadProfile"
     "coreNotRunningTip"
+    "corePortInUseTip"
     "coreStartFailed"
     "coreStatus"
     "coreStoppedUnexpectedly"
@@ -2708,10 +2732,12 @@ constexpr char kKeys[] =
     "initFailed"
     "initFailedTip"
     "initiator"
+    "installLinkNotUsedTip"
     "installUpdate"
     "installedAppsPermissionDeniedMessage"
     "installedAppsPermissionDesc"
     "installedAppsPermissionRequired"
+    "instanceNotAnswering"
     "intelligentSelected"
     "interfaceName"
     "interfaceNameMode"
@@ -2971,6 +2997,7 @@ constexpr char kKeys[] =
     "platformAnswerCutOff"
     "platformAnswerFailed"
     "platformAnswerTooLarge"
+    "platformAnswerTooSlow"
     "platformAnswerUnreadable"
     "platformAuthAgreement"
     "platformAuthInviteOptional"
@@ -3063,6 +3090,7 @@ constexpr char kKeys[] =
     "platformLimitSubmit"
     "platformLimitSubmitIdle"
     "platformLimitThisDevice"
+    "platformLinesUnreadable"
     "platformLiveSupport"
     "platformLogin"
     "platformLoginPasswordTab"
@@ -3177,6 +3205,8 @@ constexpr char kKeys[] =
     "privateKeyPassphrase"
     "process"
     "profile"
+    "profileTooLarge"
+    "profileUnreadable"
     "profiles"
     "project"
     "protocol"
@@ -3905,7 +3935,8 @@ constexpr char16_t kTexts[] =
     u"reinstala Velquin VPN."
     u"Estado del núcleo"
     u"El núcleo del proxy se detuvo de forma inesperada. Intenta conectarte de nuevo."
-    u"El núcleo dejó de responder y se detuvo"
+    u"El núcleo del proxy dejó de responder y se detuvo. Conéctate de nuevo para iniciarlo otra "
+    u"vez."
     u"País"
     u"Fallo detectado"
     u"Crear"
@@ -4036,12 +4067,15 @@ constexpr char16_t kTexts[] =
     u"informar del problema. Si sigue ocurriendo, borrar los datos suele permitir que la app "
     u"vuelva a iniciarse."
     u"Iniciador"
+    u"Velquin VPN obtiene sus servidores de tu cuenta, así que no añade perfiles desde enlaces."
     u"Instalar actualización"
     u"Se denegó el permiso de lista de apps, por lo que no se pueden mostrar las apps instaladas. "
     u"Concédelo manualmente en los ajustes del sistema."
     u"Este sistema oculta la lista de apps instaladas hasta que se concede el permiso. Autorízalo "
     u"para configurar el proxy por app."
     u"Se requiere permiso de lista de apps"
+    u"Velquin VPN ya se está ejecutando, pero no responde. Ciérralo, o finalízalo en el "
+    u"administrador de tareas si se ha quedado bloqueado, y vuelve a abrir Velquin VPN."
     u"Selección inteligente"
     u"Nombre de la interfaz"
     u"Modo del nombre de interfaz"
@@ -4257,6 +4291,7 @@ constexpr char16_t kTexts[] =
     u"Cuenta suspendida"
     u"Su cuenta está suspendida. Contacte con soporte."
     u"La respuesta de la plataforma se interrumpió antes de completarse. Inténtalo de nuevo."
+    u"La plataforma respondió demasiado despacio. Comprueba tu red e inténtalo de nuevo."
     u"La plataforma envió una respuesta que esta aplicación no puede leer. Inténtalo más tarde."
     u"He leído y acepto"
     u"Código de invitación (opcional)"
@@ -4347,6 +4382,7 @@ constexpr char16_t kTexts[] =
     u"Elige dispositivos para cerrar sesión"
     u"Cerrar los dispositivos elegidos y continuar"
     u"Iniciar sesión en este dispositivo"
+    u"No se pudo leer la lista de servidores. Inténtalo de nuevo más tarde."
     u"Chat en directo"
     u"Iniciar sesión"
     u"Contraseña"
@@ -4947,9 +4983,10 @@ constexpr MessageFunction kFunctions[] = {
     &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
     &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
     &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
-    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154, &m155,
+    &m156, &m157};
 
-constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 34563}, kFunctions};
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22251}, {kTexts, 35021}, kFunctions};
 
 }  // namespace
 

@@ -215,6 +215,13 @@ QString m39(const intl::MessageArgs& a) {
 
 QString m40(const intl::MessageArgs& a) {
     return intl::join(
+        {QStringView(u"Le port "), intl::argText(a[0]),
+         QStringView(u" est utilisé par un autre programme : Velquin VPN n’a pas pu se connecter. "
+                     u"Fermez ce programme ou choisissez un autre port, puis reconnectez-vous.")});
+}
+
+QString m41(const intl::MessageArgs& a) {
+    return intl::join(
         {QStringView(u"L’app n’a pas réussi à finir de démarrer deux fois de suite. Pour sortir de "
                      u"cette boucle, le profil "),
          intl::argText(a[0]),
@@ -222,61 +229,61 @@ QString m40(const intl::MessageArgs& a) {
                      u"pouvez le sélectionner de nouveau à tout moment.")});
 }
 
-QString m41(const intl::MessageArgs& a) {
+QString m42(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le cœur ne peut pas analyser ce proxy : "), intl::argText(a[0])});
 }
 
-QString m42(const intl::MessageArgs& a) {
+QString m43(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" se connecte via "), intl::argText(a[1]),
                        QStringView(u", qui renvoie à "), intl::argText(a[0]),
                        QStringView(u" ; la connexion boucle")});
 }
 
-QString m43(const intl::MessageArgs& a) {
+QString m44(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le nom "), intl::argText(a[0]),
                        QStringView(u" est déjà utilisé par un autre proxy ou groupe de proxys")});
 }
 
-QString m44(const intl::MessageArgs& a) {
+QString m45(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Les groupes de proxys se référencent mutuellement en boucle : "),
          intl::argText(a[0])});
 }
 
-QString m45(const intl::MessageArgs& a) {
+QString m46(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le repli si vide doit être un proxy, mais "),
                        intl::argText(a[0]),
                        QStringView(u" n’existe pas ou est un groupe de proxys")});
 }
 
-QString m46(const intl::MessageArgs& a) {
+QString m47(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" n’est pas une regex valide : "), intl::argText(a[1])});
 }
 
-QString m47(const intl::MessageArgs& a) {
+QString m48(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le proxy de connexion "), intl::argText(a[0]),
                        QStringView(u" n’existe pas")});
 }
 
-QString m48(const intl::MessageArgs& a) {
+QString m49(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Ces fournisseurs de proxys n’existent pas : "), intl::argText(a[0])});
 }
 
-QString m49(const intl::MessageArgs& a) {
+QString m50(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Ces proxys ou stratégies n’existent pas : "), intl::argText(a[0])});
 }
 
-QString m50(const intl::MessageArgs& a) {
+QString m51(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]),
          QStringView(u" est un nom de stratégie intégré et ne peut pas être utilisé ici")});
 }
 
-QString m51(const intl::MessageArgs& a) {
+QString m52(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -287,7 +294,7 @@ QString m51(const intl::MessageArgs& a) {
                                                      QStringView(u" jours")})});
 }
 
-QString m52(const intl::MessageArgs& a) {
+QString m53(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -297,47 +304,47 @@ QString m52(const intl::MessageArgs& a) {
                                                      QStringView(u" j")})});
 }
 
-QString m53(const intl::MessageArgs& a) {
+QString m54(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Voulez-vous vraiment supprimer les éléments sélectionnés ("),
                        intl::argText(a[0]), QStringView(u") ?")});
 }
 
-QString m54(const intl::MessageArgs& a) {
+QString m55(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Détails de "), intl::argText(a[0])});
 }
 
-QString m55(const intl::MessageArgs& a) {
+QString m56(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"La connexion via "), intl::argText(a[0]),
          QStringView(u" renvoie au proxy qui l’utilise ; la connexion a donc été arrêtée")});
 }
 
-QString m56(const intl::MessageArgs& a) {
+QString m57(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" ne peut pas être vide")});
 }
 
-QString m57(const intl::MessageArgs& a) {
+QString m58(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" existe déjà")});
 }
 
-QString m58(const intl::MessageArgs& a) {
+QString m59(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" éléments en échec. Appuyez pour afficher")});
 }
 
-QString m59(const intl::MessageArgs& a) {
+QString m60(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" : "), intl::argText(a[1])});
 }
 
-QString m60(const intl::MessageArgs& a) {
+QString m61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" est déjà à jour")});
 }
 
-QString m61(const intl::MessageArgs& a) {
+QString m62(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" mis à jour")});
 }
 
-QString m62(const intl::MessageArgs& a) {
+QString m63(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -348,7 +355,7 @@ QString m62(const intl::MessageArgs& a) {
                                                      QStringView(u" heures")})});
 }
 
-QString m63(const intl::MessageArgs& a) {
+QString m64(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -358,24 +365,24 @@ QString m63(const intl::MessageArgs& a) {
                                                      QStringView(u" h")})});
 }
 
-QString m64(const intl::MessageArgs& a) {
+QString m65(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" n’est pas une stratégie valide")});
 }
 
-QString m65(const intl::MessageArgs& a) {
+QString m66(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" n’est pas un jeu de règles valide")});
 }
 
-QString m66(const intl::MessageArgs& a) {
+QString m67(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" n’est pas un SUB_RULE valide")});
 }
 
-QString m67(const intl::MessageArgs& a) {
+QString m68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Un ami prend un "), intl::argText(a[0]),
                        QStringView(u", vous gagnez "), intl::argText(a[1])});
 }
 
-QString m68(const intl::MessageArgs& a) {
+QString m69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -385,7 +392,7 @@ QString m68(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" jours")})});
 }
 
-QString m69(const intl::MessageArgs& a) {
+QString m70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"jour").toString(),
                                                       .few = std::nullopt,
@@ -393,16 +400,16 @@ QString m69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"jours").toString()});
 }
 
-QString m70(const intl::MessageArgs& a) {
+QString m71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Un ami prend un "), intl::argText(a[0])});
 }
 
-QString m71(const intl::MessageArgs& a) {
+QString m72(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"avec votre code, leur première commande reçoit "),
                        intl::argText(a[0]), QStringView(u" de plus")});
 }
 
-QString m72(const intl::MessageArgs& a) {
+QString m73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -411,7 +418,7 @@ QString m72(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u" mois")})});
 }
 
-QString m73(const intl::MessageArgs& a) {
+QString m74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
                                                       .few = std::nullopt,
@@ -419,26 +426,26 @@ QString m73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"mois").toString()});
 }
 
-QString m74(const intl::MessageArgs& a) {
+QString m75(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" de plus en attente, ajoutés à votre prochain forfait")});
 }
 
-QString m75(const intl::MessageArgs& a) {
+QString m76(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"J’utilise Velquin VPN.\n"), intl::argText(a[0]),
                        QStringView(u" offerts pour toi")});
 }
 
-QString m76(const intl::MessageArgs& a) {
+QString m77(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"A pris un "), intl::argText(a[0]), QStringView(u" · "),
                        intl::argText(a[1])});
 }
 
-QString m77(const intl::MessageArgs& a) {
+QString m78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Inscrit · "), intl::argText(a[0])});
 }
 
-QString m78(const intl::MessageArgs& a) {
+QString m79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(
@@ -453,29 +460,29 @@ QString m78(const intl::MessageArgs& a) {
          QStringView(u". Leur première commande reçoit "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m79(const intl::MessageArgs& a) {
+QString m80(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La première commande de votre ami lui offre "),
                        intl::argText(a[0]), QStringView(u" de bienvenue")});
 }
 
-QString m80(const intl::MessageArgs& a) {
+QString m81(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Un ami qui saisit le code "), intl::argText(a[0]),
                        QStringView(u" à l’inscription vous est associé. À chacun de ses achats, "
                                    u"vous gagnez le temps correspondant.")});
 }
 
-QString m81(const intl::MessageArgs& a) {
+QString m82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"J’utilise Velquin VPN. Inscris-toi avec mon code "),
                        intl::argText(a[0]), QStringView(u" et ta première commande reçoit "),
                        intl::argText(a[1]), QStringView(u" de plus : "), intl::argText(a[2])});
 }
 
-QString m82(const intl::MessageArgs& a) {
+QString m83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"J’utilise Velquin VPN. Inscris-toi avec mon code "),
                        intl::argText(a[0]), QStringView(u" : "), intl::argText(a[1])});
 }
 
-QString m83(const intl::MessageArgs& a) {
+QString m84(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -485,30 +492,30 @@ QString m83(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" éléments")})});
 }
 
-QString m84(const intl::MessageArgs& a) {
+QString m85(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le trousseau de clés n’a pas répondu en "),
                        intl::argText(a[0]),
                        QStringView(u" s : déverrouillez-le ou redémarrez-le")});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Ligne "), intl::argText(a[0]), QStringView(u" : "), intl::argText(a[1])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" de réduction")});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valable jusqu’au "), intl::argText(a[0])});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" % de réduction")});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -519,7 +526,7 @@ QString m89(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" jours")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -531,7 +538,7 @@ QString m90(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" heures")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -543,48 +550,48 @@ QString m91(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" minutes")})});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Abonnement "), intl::argText(a[0]),
                        QStringView(u", prolongé jusqu’au "), intl::argText(a[1])});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Abonnement "), intl::argText(a[0])});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
                        intl::argText(a[1]), QStringView(u" jours actif, fin le "),
                        intl::argText(a[2])});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m96(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
                        intl::argText(a[1]), QStringView(u" jours actif")});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Demain, cet appareil reçoit "), intl::argText(a[0]),
                        QStringView(u". Pensez à revenir vous connecter")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" ajouté au quota du jour (valable jusqu’à minuit)")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" sera ajouté au quota de cet appareil le "),
                        intl::argText(a[1])});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" ne doit pas dépasser "),
                        intl::argText(a[1]), QStringView(u" caractères")});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -595,7 +602,7 @@ QString m100(const intl::MessageArgs& a) {
                                                      QStringView(u" minutes")})});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -605,23 +612,23 @@ QString m101(const intl::MessageArgs& a) {
                                                      QStringView(u" min")})});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Chrome et Firefox ont leurs propres magasins de certificats, "
                                    u"qui nécessitent certutil : "),
                        intl::argText(a[0])});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le fichier dépasse "), intl::argText(a[0]), QStringView(u" Mo")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Les scripts de "), intl::argText(a[0]),
                        QStringView(u" ont changé : le module a été désactivé")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = intl::join({QStringView(u"il y a "), intl::argText(a[0]),
@@ -632,7 +639,7 @@ QString m105(const intl::MessageArgs& a) {
                                                      QStringView(u" mois")})});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -642,56 +649,56 @@ QString m106(const intl::MessageArgs& a) {
                                                      QStringView(u" m")})});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le serveur a refusé l’accès (HTTP "), intl::argText(a[0]),
          QStringView(u"). Le lien a peut-être expiré, ou les identifiants sont incorrects")});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le serveur a rejeté la requête (HTTP "), intl::argText(a[0]),
                        QStringView(u")")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Rien n’a été trouvé à cette adresse (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Vérifiez que l’URL est correcte")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Échec de la requête réseau : "), intl::argText(a[0])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le serveur a rencontré un problème (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Réessayez plus tard")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La réponse dépasse sa limite de "), intl::argText(a[0]),
                        QStringView(u" Mio ; elle a donc été interrompue")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La plateforme n'a pas pu traiter la demande (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Réessayez plus tard.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"La réponse de la plateforme dépassait sa limite de "),
                        intl::argText(a[0]),
                        QStringView(u" Mio et a été interrompue. Réessayez plus tard.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Dernière activité "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Actuellement connecté sur "),
@@ -705,17 +712,17 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u" ; limite : "), intl::argText(a[1]), QStringView(u" appareils.")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" a été retiré et sa place a été libérée.")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Vérifiez "), intl::argText(a[0]),
                        QStringView(u" pour associer votre compte existant.")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Cette offre autorise "),
@@ -730,24 +737,34 @@ QString m120(const intl::MessageArgs& a) {
          QStringView(u" à déconnecter.")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Connexion · "), intl::argText(a[0])});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Expire dans "), intl::argText(a[0]), QStringView(u" s")});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" doit être compris entre 1024 et 49151")});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ce profil fait "), intl::argText(a[0]),
+                       QStringView(u" Mio, plus que les "), intl::argText(a[1]),
+                       QStringView(u" Mio autorisés pour un profil.")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Ce profil est inutilisable : "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (mode sans échec)")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -757,25 +774,25 @@ QString m125(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" secondes")})});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actuelle : "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" restants. Consultez la boutique")});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Renouvelez "), intl::argText(a[0]),
                        QStringView(u" pour utiliser "), intl::argText(a[1])});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Passez à "), intl::argText(a[0]),
                        QStringView(u" pour utiliser "), intl::argText(a[1])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     intl::requireNumber(a[1]);
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "),
@@ -788,48 +805,48 @@ QString m130(const intl::MessageArgs& a) {
                  .other = intl::join({intl::argText(a[1]), QStringView(u" jours restants")})})});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% restant")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Aujourd’hui "), intl::argText(a[0])});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Données actualisées "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" doit être un seul élément")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Avantages : "), intl::argText(a[0])});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Frais confirmés "), intl::argText(a[0])});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Actuel : "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" forfaits")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Frais "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Environ "), intl::argText(a[0]), QStringView(u"/mois")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Jusqu’à "),
@@ -841,60 +858,60 @@ QString m141(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" appareils")})})});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" est activé. Vous pouvez vous connecter.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Temps restant pour payer : "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" mois")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Annulez la commande impayée « "), intl::argText(a[0]),
                        QStringView(u" », puis vérifiez le prix et les réductions pour « "),
                        intl::argText(a[1]), QStringView(u" ».")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Paiement unique pour "), intl::argText(a[0]), QStringView(u" mois")});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Le proxy système n’a pas pu être défini. Les applications réglées sur "),
          intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Le proxy système n’a pas pu être défini : ce bureau n’a pas "
                                    u"de réglage de proxy. Les applications réglées sur "),
                        intl::argText(a[0]), QStringView(u" passent toujours par Velquin VPN.")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Pic "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Total "), intl::argText(a[0])});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" doit être une URL")});
 }
 
-QString m152(const intl::MessageArgs& a) {
+QString m155(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Valide jusqu’au "), intl::argText(a[0])});
 }
 
-QString m153(const intl::MessageArgs& a) {
+QString m156(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -906,7 +923,7 @@ QString m153(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"il y a "), intl::argText(a[0]), QStringView(u" ans")})});
 }
 
-QString m154(const intl::MessageArgs& a) {
+QString m157(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -1187,1109 +1204,1116 @@ constexpr PackedEntry kEntries[] = {
     {4338, 5881, 31, 297, 0, 0},
     {4369, 6178, 23, 35, 0, 0},
     {4392, 6213, 17, 38, 0, 0},
-    {4409, 6251, 15, 113, 0, 0},
-    {4424, 6364, 10, 12, 0, 0},
-    {4434, 6376, 23, 79, 0, 0},
-    {4457, 6455, 19, 41, 0, 0},
-    {4476, 6496, 7, 4, 0, 0},
-    {4483, 6500, 13, 16, 0, 0},
-    {4496, 0, 16, 0, 41, 1},
-    {4512, 6516, 6, 5, 0, 0},
-    {4518, 6521, 6, 12, 0, 0},
-    {4524, 0, 23, 0, 42, 1},
-    {4547, 0, 21, 0, 43, 2},
-    {4568, 0, 24, 0, 44, 1},
-    {4592, 6533, 20, 15, 0, 0},
-    {4612, 0, 20, 0, 45, 1},
-    {4632, 0, 31, 0, 46, 1},
-    {4663, 0, 24, 0, 47, 2},
-    {4687, 0, 24, 0, 48, 1},
-    {4711, 0, 27, 0, 49, 1},
-    {4738, 0, 25, 0, 50, 1},
-    {4763, 6548, 24, 87, 0, 0},
-    {4787, 0, 23, 0, 51, 1},
-    {4810, 6635, 3, 6, 0, 0},
-    {4813, 6641, 4, 6, 0, 0},
-    {4817, 6647, 9, 15, 0, 0},
-    {4826, 6662, 22, 65, 0, 0},
-    {4848, 0, 7, 0, 52, 1},
-    {4855, 0, 12, 0, 53, 1},
-    {4867, 6727, 16, 37, 0, 0},
-    {4883, 6764, 15, 22, 0, 0},
-    {4898, 6786, 11, 10, 0, 0},
-    {4909, 6796, 5, 5, 0, 0},
-    {4914, 6801, 11, 5, 0, 0},
-    {4925, 6806, 9, 13, 0, 0},
-    {4934, 6819, 16, 37, 0, 0},
-    {4950, 6856, 6, 9, 0, 0},
-    {4956, 0, 15, 0, 54, 1},
-    {4971, 6865, 4, 11, 0, 0},
-    {4975, 6876, 11, 11, 0, 0},
-    {4986, 6887, 16, 20, 0, 0},
-    {5002, 6907, 16, 26, 0, 0},
-    {5018, 0, 7, 0, 55, 1},
-    {5025, 6933, 13, 16, 0, 0},
-    {5038, 6949, 22, 31, 0, 0},
-    {5060, 6980, 11, 18, 0, 0},
-    {5071, 0, 22, 0, 56, 1},
-    {5093, 6998, 6, 17, 0, 0},
-    {5099, 7015, 6, 6, 0, 0},
-    {5105, 7021, 21, 28, 0, 0},
-    {5126, 7049, 16, 28, 0, 0},
-    {5142, 7077, 10, 14, 0, 0},
-    {5152, 7091, 8, 9, 0, 0},
-    {5160, 7100, 14, 30, 0, 0},
-    {5174, 7130, 10, 143, 0, 0},
-    {5184, 7273, 12, 10, 0, 0},
-    {5196, 7283, 18, 27, 0, 0},
-    {5214, 7310, 12, 16, 0, 0},
-    {5226, 7326, 7, 8, 0, 0},
-    {5233, 7334, 10, 12, 0, 0},
-    {5243, 7346, 6, 6, 0, 0},
-    {5249, 7352, 6, 7, 0, 0},
-    {5255, 7359, 13, 19, 0, 0},
-    {5268, 7378, 16, 18, 0, 0},
-    {5284, 7396, 24, 14, 0, 0},
-    {5308, 7410, 22, 23, 0, 0},
-    {5330, 7433, 17, 186, 0, 0},
-    {5347, 7619, 20, 56, 0, 0},
-    {5367, 7675, 23, 48, 0, 0},
-    {5390, 7723, 19, 40, 0, 0},
-    {5409, 7763, 23, 51, 0, 0},
-    {5432, 7814, 4, 7, 0, 0},
-    {5436, 7821, 8, 9, 0, 0},
-    {5444, 7830, 17, 32, 0, 0},
-    {5461, 7862, 8, 5, 0, 0},
-    {5469, 7867, 4, 8, 0, 0},
-    {5473, 7875, 17, 20, 0, 0},
-    {5490, 7895, 7, 5, 0, 0},
-    {5497, 7900, 13, 13, 0, 0},
-    {5510, 0, 8, 0, 57, 1},
-    {5518, 7913, 2, 7, 0, 0},
-    {5520, 7920, 7, 6, 0, 0},
-    {5527, 7926, 7, 8, 0, 0},
-    {5534, 7934, 5, 6, 0, 0},
-    {5539, 7940, 12, 19, 0, 0},
-    {5551, 7959, 2, 8, 0, 0},
-    {5553, 7967, 7, 32, 0, 0},
-    {5560, 7999, 14, 27, 0, 0},
-    {5574, 8026, 13, 18, 0, 0},
-    {5587, 8044, 16, 18, 0, 0},
-    {5603, 8062, 14, 19, 0, 0},
-    {5617, 8081, 10, 23, 0, 0},
-    {5627, 0, 9, 0, 58, 1},
-    {5636, 8104, 4, 7, 0, 0},
-    {5640, 8111, 14, 22, 0, 0},
-    {5654, 8133, 14, 14, 0, 0},
-    {5668, 8147, 10, 17, 0, 0},
-    {5678, 8164, 10, 21, 0, 0},
-    {5688, 8185, 18, 18, 0, 0},
-    {5706, 8203, 12, 12, 0, 0},
-    {5718, 8215, 10, 10, 0, 0},
-    {5728, 8225, 4, 5, 0, 0},
-    {5732, 0, 11, 0, 59, 1},
-    {5743, 0, 10, 0, 60, 2},
-    {5753, 8230, 14, 15, 0, 0},
-    {5767, 8245, 4, 7, 0, 0},
-    {5771, 8252, 6, 6, 0, 0},
-    {5777, 8258, 7, 7, 0, 0},
-    {5784, 8265, 15, 23, 0, 0},
-    {5799, 8288, 8, 9, 0, 0},
-    {5807, 8297, 10, 6, 0, 0},
-    {5817, 8303, 8, 6, 0, 0},
-    {5825, 8309, 15, 21, 0, 0},
-    {5840, 8330, 11, 15, 0, 0},
-    {5851, 8345, 2, 8, 0, 0},
-    {5853, 8353, 7, 7, 0, 0},
-    {5860, 8360, 19, 21, 0, 0},
-    {5879, 0, 10, 0, 61, 1},
-    {5889, 0, 10, 0, 62, 1},
-    {5899, 8381, 13, 25, 0, 0},
-    {5912, 8406, 6, 6, 0, 0},
-    {5918, 8412, 2, 5, 0, 0},
-    {5920, 8417, 10, 11, 0, 0},
-    {5930, 8428, 4, 6, 0, 0},
-    {5934, 8434, 13, 21, 0, 0},
-    {5947, 8455, 11, 15, 0, 0},
-    {5958, 8470, 16, 108, 0, 0},
-    {5974, 8578, 3, 3, 0, 0},
-    {5977, 8581, 6, 12, 0, 0},
-    {5983, 8593, 12, 23, 0, 0},
-    {5995, 8616, 18, 26, 0, 0},
-    {6013, 8642, 11, 18, 0, 0},
-    {6024, 8660, 4, 4, 0, 0},
-    {6028, 8664, 8, 10, 0, 0},
-    {6036, 8674, 5, 6, 0, 0},
-    {6041, 0, 8, 0, 63, 1},
-    {6049, 0, 13, 0, 64, 1},
-    {6062, 8680, 3, 6, 0, 0},
-    {6065, 8686, 4, 5, 0, 0},
-    {6069, 8691, 11, 21, 0, 0},
-    {6080, 8712, 8, 13, 0, 0},
-    {6088, 8725, 9, 13, 0, 0},
-    {6097, 8738, 7, 14, 0, 0},
-    {6104, 8752, 6, 8, 0, 0},
-    {6110, 8760, 19, 49, 0, 0},
-    {6129, 8809, 10, 26, 0, 0},
-    {6139, 8835, 9, 23, 0, 0},
-    {6148, 8858, 7, 7, 0, 0},
-    {6155, 8865, 16, 19, 0, 0},
-    {6171, 8884, 10, 23, 0, 0},
-    {6181, 8907, 4, 11, 0, 0},
-    {6185, 8918, 10, 18, 0, 0},
-    {6195, 8936, 13, 200, 0, 0},
-    {6208, 9136, 9, 10, 0, 0},
-    {6217, 9146, 13, 24, 0, 0},
-    {6230, 9170, 36, 168, 0, 0},
-    {6266, 9338, 27, 136, 0, 0},
-    {6293, 9474, 31, 41, 0, 0},
-    {6324, 9515, 19, 22, 0, 0},
-    {6343, 9537, 13, 18, 0, 0},
-    {6356, 9555, 17, 23, 0, 0},
-    {6373, 9578, 8, 8, 0, 0},
-    {6381, 9586, 8, 10, 0, 0},
-    {6389, 9596, 10, 11, 0, 0},
-    {6399, 9607, 18, 67, 0, 0},
-    {6417, 9674, 18, 39, 0, 0},
-    {6435, 9713, 18, 38, 0, 0},
-    {6453, 9751, 14, 23, 0, 0},
-    {6467, 9774, 20, 58, 0, 0},
-    {6487, 9832, 21, 36, 0, 0},
-    {6508, 0, 13, 0, 65, 1},
-    {6521, 9868, 23, 60, 0, 0},
-    {6544, 9928, 20, 44, 0, 0},
-    {6564, 9972, 19, 75, 0, 0},
-    {6583, 0, 14, 0, 66, 1},
-    {6597, 0, 14, 0, 67, 1},
-    {6611, 10047, 16, 6, 0, 0},
-    {6627, 10053, 20, 60, 0, 0},
-    {6647, 10113, 18, 18, 0, 0},
-    {6665, 0, 20, 0, 68, 2},
-    {6685, 10131, 17, 40, 0, 0},
-    {6702, 10171, 14, 14, 0, 0},
-    {6716, 10185, 14, 14, 0, 0},
-    {6730, 0, 10, 0, 69, 1},
-    {6740, 0, 14, 0, 70, 1},
-    {6754, 10199, 16, 12, 0, 0},
-    {6770, 10211, 15, 4, 0, 0},
-    {6785, 10215, 20, 7, 0, 0},
-    {6805, 0, 16, 0, 71, 1},
-    {6821, 10222, 13, 16, 0, 0},
-    {6834, 10238, 15, 33, 0, 0},
-    {6849, 10271, 18, 89, 0, 0},
-    {6867, 10360, 15, 40, 0, 0},
-    {6882, 10400, 16, 17, 0, 0},
-    {6898, 0, 17, 0, 72, 1},
-    {6915, 10417, 22, 32, 0, 0},
-    {6937, 10449, 16, 17, 0, 0},
-    {6953, 0, 12, 0, 73, 1},
-    {6965, 0, 16, 0, 74, 1},
-    {6981, 10466, 12, 21, 0, 0},
-    {6993, 10487, 13, 13, 0, 0},
-    {7006, 0, 17, 0, 75, 1},
-    {7023, 10500, 20, 14, 0, 0},
-    {7043, 10514, 17, 15, 0, 0},
-    {7060, 10529, 19, 19, 0, 0},
-    {7079, 10548, 21, 13, 0, 0},
-    {7100, 10561, 19, 13, 0, 0},
-    {7119, 10574, 16, 14, 0, 0},
-    {7135, 0, 20, 0, 76, 1},
-    {7155, 10588, 25, 34, 0, 0},
-    {7180, 10622, 16, 33, 0, 0},
-    {7196, 10655, 20, 31, 0, 0},
-    {7216, 10686, 17, 18, 0, 0},
-    {7233, 0, 18, 0, 77, 2},
-    {7251, 0, 22, 0, 78, 1},
-    {7273, 10704, 13, 11, 0, 0},
-    {7286, 10715, 18, 62, 0, 0},
-    {7304, 10777, 26, 32, 0, 0},
-    {7330, 10809, 18, 20, 0, 0},
-    {7348, 0, 12, 0, 79, 2},
-    {7360, 10829, 18, 12, 0, 0},
-    {7378, 10841, 18, 39, 0, 0},
-    {7396, 10880, 14, 75, 0, 0},
-    {7410, 0, 15, 0, 80, 1},
-    {7425, 10955, 17, 84, 0, 0},
-    {7442, 11039, 16, 65, 0, 0},
-    {7458, 11104, 14, 45, 0, 0},
-    {7472, 11149, 11, 6, 0, 0},
-    {7483, 11155, 18, 30, 0, 0},
-    {7501, 11185, 17, 7, 0, 0},
-    {7518, 11192, 21, 14, 0, 0},
-    {7539, 0, 16, 0, 81, 1},
-    {7555, 11206, 16, 35, 0, 0},
-    {7571, 11241, 17, 11, 0, 0},
-    {7588, 11252, 15, 11, 0, 0},
-    {7603, 0, 15, 0, 82, 3},
-    {7618, 0, 20, 0, 83, 2},
-    {7638, 11263, 13, 8, 0, 0},
-    {7651, 11271, 18, 17, 0, 0},
-    {7669, 11288, 17, 11, 0, 0},
-    {7686, 11299, 17, 7, 0, 0},
-    {7703, 11306, 14, 8, 0, 0},
-    {7717, 11314, 19, 10, 0, 0},
-    {7736, 11324, 19, 6, 0, 0},
-    {7755, 11330, 15, 44, 0, 0},
-    {7770, 11374, 16, 44, 0, 0},
-    {7786, 11418, 15, 55, 0, 0},
-    {7801, 11473, 16, 40, 0, 0},
-    {7817, 11513, 15, 45, 0, 0},
-    {7832, 11558, 16, 44, 0, 0},
-    {7848, 11602, 16, 31, 0, 0},
-    {7864, 11633, 13, 20, 0, 0},
-    {7877, 11653, 17, 54, 0, 0},
-    {7894, 11707, 12, 11, 0, 0},
-    {7906, 11718, 15, 103, 0, 0},
-    {7921, 11821, 16, 25, 0, 0},
-    {7937, 11846, 9, 12, 0, 0},
-    {7946, 11858, 8, 49, 0, 0},
-    {7954, 11907, 11, 28, 0, 0},
-    {7965, 0, 10, 0, 84, 1},
-    {7975, 11935, 2, 8, 0, 0},
-    {7977, 11943, 7, 11, 0, 0},
-    {7984, 11954, 13, 25, 0, 0},
-    {7997, 11979, 3, 3, 0, 0},
-    {8000, 11982, 17, 94, 0, 0},
-    {8017, 0, 18, 0, 85, 1},
-    {8035, 12076, 2, 6, 0, 0},
-    {8037, 12082, 5, 7, 0, 0},
-    {8042, 12089, 8, 6, 0, 0},
-    {8050, 12095, 5, 5, 0, 0},
-    {8055, 12100, 17, 18, 0, 0},
-    {8072, 12118, 20, 186, 0, 0},
-    {8092, 12304, 17, 21, 0, 0},
-    {8109, 12325, 14, 18, 0, 0},
-    {8123, 12343, 18, 30, 0, 0},
-    {8141, 12373, 15, 38, 0, 0},
-    {8156, 12411, 6, 11, 0, 0},
-    {8162, 12422, 5, 5, 0, 0},
-    {8167, 0, 12, 0, 86, 2},
-    {8179, 12427, 8, 17, 0, 0},
-    {8187, 12444, 4, 4, 0, 0},
-    {8191, 12448, 11, 12, 0, 0},
-    {8202, 12460, 4, 5, 0, 0},
-    {8206, 12465, 6, 6, 0, 0},
-    {8212, 12471, 17, 26, 0, 0},
-    {8229, 12497, 7, 11, 0, 0},
-    {8236, 12508, 5, 5, 0, 0},
-    {8241, 12513, 21, 92, 0, 0},
-    {8262, 12605, 3, 7, 0, 0},
-    {8265, 12612, 8, 24, 0, 0},
-    {8273, 12636, 4, 8, 0, 0},
-    {8277, 12644, 8, 25, 0, 0},
-    {8285, 12669, 5, 5, 0, 0},
-    {8290, 12674, 23, 20, 0, 0},
-    {8313, 12694, 17, 12, 0, 0},
-    {8330, 12706, 22, 15, 0, 0},
-    {8352, 0, 22, 0, 87, 1},
-    {8374, 0, 17, 0, 88, 1},
-    {8391, 12721, 20, 6, 0, 0},
-    {8411, 0, 23, 0, 89, 1},
-    {8434, 12727, 17, 7, 0, 0},
-    {8451, 12734, 16, 7, 0, 0},
-    {8467, 12741, 14, 19, 0, 0},
-    {8481, 12760, 14, 22, 0, 0},
-    {8495, 12782, 17, 4, 0, 0},
-    {8512, 12786, 21, 7, 0, 0},
-    {8533, 12793, 26, 33, 0, 0},
-    {8559, 12826, 19, 27, 0, 0},
-    {8578, 12853, 14, 7, 0, 0},
-    {8592, 0, 15, 0, 90, 1},
-    {8607, 0, 16, 0, 91, 1},
-    {8623, 0, 18, 0, 92, 1},
-    {8641, 12860, 22, 18, 0, 0},
-    {8663, 0, 23, 0, 93, 2},
-    {8686, 0, 28, 0, 94, 1},
-    {8714, 12878, 17, 37, 0, 0},
-    {8731, 0, 22, 0, 95, 3},
-    {8753, 0, 28, 0, 96, 2},
-    {8781, 0, 21, 0, 97, 1},
-    {8802, 0, 20, 0, 98, 1},
-    {8822, 0, 22, 0, 99, 2},
-    {8844, 12915, 12, 83, 0, 0},
-    {8856, 12998, 14, 18, 0, 0},
-    {8870, 13016, 12, 5, 0, 0},
-    {8882, 13021, 12, 14, 0, 0},
-    {8894, 13035, 12, 11, 0, 0},
-    {8906, 13046, 13, 47, 0, 0},
-    {8919, 13093, 18, 73, 0, 0},
-    {8937, 13166, 8, 13, 0, 0},
-    {8945, 13179, 9, 18, 0, 0},
-    {8954, 13197, 11, 12, 0, 0},
-    {8965, 13209, 14, 14, 0, 0},
-    {8979, 0, 12, 0, 100, 2},
-    {8991, 13223, 8, 8, 0, 0},
-    {8999, 13231, 10, 25, 0, 0},
-    {9009, 13256, 6, 7, 0, 0},
-    {9015, 13263, 8, 7, 0, 0},
-    {9023, 13270, 14, 22, 0, 0},
-    {9037, 13292, 7, 7, 0, 0},
-    {9044, 0, 10, 0, 101, 1},
-    {9054, 0, 15, 0, 102, 1},
-    {9069, 13299, 4, 4, 0, 0},
-    {9073, 13303, 15, 14, 0, 0},
-    {9088, 0, 19, 0, 103, 1},
-    {9107, 0, 16, 0, 104, 1},
-    {9123, 13317, 10, 6, 0, 0},
-    {9133, 13323, 17, 98, 0, 0},
-    {9150, 0, 24, 0, 105, 1},
-    {9174, 13421, 11, 7, 0, 0},
-    {9185, 13428, 13, 20, 0, 0},
-    {9198, 13448, 21, 70, 0, 0},
-    {9219, 13518, 9, 10, 0, 0},
-    {9228, 13528, 4, 4, 0, 0},
-    {9232, 13532, 14, 16, 0, 0},
-    {9246, 13548, 16, 10, 0, 0},
-    {9262, 0, 9, 0, 106, 1},
-    {9271, 0, 14, 0, 107, 1},
-    {9285, 13558, 4, 4, 0, 0},
-    {9289, 13562, 4, 3, 0, 0},
-    {9293, 13565, 7, 6, 0, 0},
-    {9300, 0, 24, 0, 108, 1},
-    {9324, 0, 23, 0, 109, 1},
-    {9347, 13571, 21, 24, 0, 0},
-    {9368, 13595, 22, 95, 0, 0},
-    {9390, 13690, 18, 75, 0, 0},
-    {9408, 13765, 22, 101, 0, 0},
-    {9430, 0, 20, 0, 110, 1},
-    {9450, 13866, 23, 64, 0, 0},
-    {9473, 0, 20, 0, 111, 1},
-    {9493, 0, 18, 0, 112, 1},
-    {9511, 13930, 12, 12, 0, 0},
-    {9523, 13942, 15, 27, 0, 0},
-    {9538, 13969, 19, 73, 0, 0},
-    {9557, 14042, 15, 113, 0, 0},
-    {9572, 0, 20, 0, 113, 1},
-    {9592, 14155, 9, 19, 0, 0},
-    {9601, 14174, 2, 3, 0, 0},
-    {9603, 14177, 6, 13, 0, 0},
-    {9609, 14190, 9, 12, 0, 0},
-    {9618, 14202, 12, 22, 0, 0},
-    {9630, 14224, 9, 20, 0, 0},
-    {9639, 14244, 15, 14, 0, 0},
-    {9654, 14258, 5, 5, 0, 0},
-    {9659, 14263, 4, 5, 0, 0},
-    {9663, 14268, 10, 9, 0, 0},
-    {9673, 14277, 14, 51, 0, 0},
-    {9687, 14328, 4, 11, 0, 0},
-    {9691, 14339, 8, 18, 0, 0},
-    {9699, 14357, 8, 18, 0, 0},
-    {9707, 14375, 9, 23, 0, 0},
-    {9716, 14398, 12, 26, 0, 0},
-    {9728, 14424, 19, 30, 0, 0},
-    {9747, 14454, 13, 25, 0, 0},
-    {9760, 14479, 8, 10, 0, 0},
-    {9768, 14489, 7, 7, 0, 0},
-    {9775, 14496, 11, 13, 0, 0},
-    {9786, 14509, 5, 5, 0, 0},
-    {9791, 14514, 17, 20, 0, 0},
-    {9808, 14534, 8, 7, 0, 0},
-    {9816, 14541, 12, 6, 0, 0},
-    {9828, 14547, 10, 11, 0, 0},
-    {9838, 14558, 12, 12, 0, 0},
-    {9850, 14570, 8, 6, 0, 0},
-    {9858, 14576, 11, 22, 0, 0},
-    {9869, 14598, 8, 12, 0, 0},
-    {9877, 14610, 5, 6, 0, 0},
-    {9882, 14616, 5, 5, 0, 0},
-    {9887, 14621, 13, 20, 0, 0},
-    {9900, 14641, 9, 19, 0, 0},
-    {9909, 14660, 13, 23, 0, 0},
-    {9922, 14683, 19, 60, 0, 0},
-    {9941, 14743, 15, 6, 0, 0},
-    {9956, 14749, 21, 15, 0, 0},
-    {9977, 14764, 24, 48, 0, 0},
-    {10001, 14812, 20, 79, 0, 0},
-    {10021, 0, 20, 0, 114, 1},
-    {10041, 0, 22, 0, 115, 1},
-    {10063, 14891, 24, 95, 0, 0},
-    {10087, 14986, 21, 20, 0, 0},
-    {10108, 15006, 26, 30, 0, 0},
-    {10134, 15036, 19, 32, 0, 0},
-    {10153, 15068, 19, 10, 0, 0},
-    {10172, 15078, 19, 21, 0, 0},
-    {10191, 15099, 20, 35, 0, 0},
-    {10211, 15134, 28, 173, 0, 0},
-    {10239, 15307, 16, 40, 0, 0},
-    {10255, 15347, 27, 75, 0, 0},
-    {10282, 15422, 27, 56, 0, 0},
-    {10309, 15478, 25, 122, 0, 0},
-    {10334, 15600, 25, 77, 0, 0},
-    {10359, 15677, 22, 104, 0, 0},
-    {10381, 15781, 25, 75, 0, 0},
-    {10406, 15856, 24, 53, 0, 0},
-    {10430, 15909, 23, 78, 0, 0},
-    {10453, 15987, 21, 22, 0, 0},
-    {10474, 16009, 27, 37, 0, 0},
-    {10501, 16046, 19, 12, 0, 0},
-    {10520, 16058, 22, 10, 0, 0},
-    {10542, 16068, 19, 53, 0, 0},
-    {10561, 16121, 23, 58, 0, 0},
-    {10584, 16179, 19, 66, 0, 0},
-    {10603, 16245, 26, 71, 0, 0},
-    {10629, 16316, 26, 33, 0, 0},
-    {10655, 16349, 23, 25, 0, 0},
-    {10678, 16374, 31, 45, 0, 0},
-    {10709, 16419, 29, 82, 0, 0},
-    {10738, 16501, 20, 38, 0, 0},
-    {10758, 16539, 23, 28, 0, 0},
-    {10781, 16567, 19, 14, 0, 0},
-    {10800, 16581, 21, 12, 0, 0},
-    {10821, 16593, 18, 80, 0, 0},
-    {10839, 0, 24, 0, 116, 1},
-    {10863, 16673, 21, 24, 0, 0},
-    {10884, 16697, 21, 10, 0, 0},
-    {10905, 16707, 25, 94, 0, 0},
-    {10930, 16801, 20, 8, 0, 0},
-    {10950, 16809, 25, 56, 0, 0},
-    {10975, 16865, 24, 83, 0, 0},
-    {10999, 16948, 24, 19, 0, 0},
-    {11023, 0, 24, 0, 117, 2},
-    {11047, 0, 24, 0, 118, 2},
-    {11071, 16967, 27, 93, 0, 0},
-    {11098, 17060, 20, 7, 0, 0},
-    {11118, 17067, 27, 63, 0, 0},
-    {11145, 17130, 25, 22, 0, 0},
-    {11170, 0, 21, 0, 119, 1},
-    {11191, 17152, 22, 19, 0, 0},
-    {11213, 17171, 25, 10, 0, 0},
-    {11238, 17181, 24, 9, 0, 0},
-    {11262, 17190, 23, 8, 0, 0},
-    {11285, 17198, 27, 58, 0, 0},
-    {11312, 17256, 18, 25, 0, 0},
-    {11330, 17281, 15, 9, 0, 0},
-    {11345, 17290, 28, 40, 0, 0},
-    {11373, 17330, 24, 161, 0, 0},
-    {11397, 17491, 13, 6, 0, 0},
-    {11410, 17497, 17, 20, 0, 0},
-    {11427, 17517, 22, 19, 0, 0},
-    {11449, 17536, 30, 70, 0, 0},
-    {11479, 17606, 27, 19, 0, 0},
-    {11506, 17625, 35, 82, 0, 0},
-    {11541, 17707, 31, 91, 0, 0},
-    {11572, 17798, 26, 123, 0, 0},
-    {11598, 17921, 29, 28, 0, 0},
-    {11627, 17949, 33, 59, 0, 0},
-    {11660, 18008, 29, 26, 0, 0},
-    {11689, 18034, 30, 28, 0, 0},
-    {11719, 18062, 31, 53, 0, 0},
-    {11750, 18115, 23, 25, 0, 0},
-    {11773, 18140, 22, 21, 0, 0},
-    {11795, 18161, 21, 2, 0, 0},
-    {11816, 18163, 23, 65, 0, 0},
-    {11839, 18228, 22, 40, 0, 0},
-    {11861, 0, 25, 0, 120, 1},
-    {11886, 18268, 21, 32, 0, 0},
-    {11907, 18300, 20, 36, 0, 0},
-    {11927, 18336, 24, 47, 0, 0},
-    {11951, 18383, 18, 17, 0, 0},
-    {11969, 18400, 22, 31, 0, 0},
-    {11991, 18431, 22, 30, 0, 0},
-    {12013, 18461, 17, 32, 0, 0},
-    {12030, 18493, 17, 10, 0, 0},
-    {12047, 18503, 17, 40, 0, 0},
-    {12064, 0, 17, 0, 121, 2},
-    {12081, 18543, 22, 68, 0, 0},
-    {12103, 18611, 19, 38, 0, 0},
-    {12122, 18649, 19, 46, 0, 0},
-    {12141, 18695, 23, 22, 0, 0},
-    {12164, 0, 23, 0, 122, 1},
-    {12187, 18717, 19, 14, 0, 0},
-    {12206, 18731, 13, 12, 0, 0},
-    {12219, 18743, 24, 12, 0, 0},
-    {12243, 18755, 18, 7, 0, 0},
-    {12261, 18762, 21, 47, 0, 0},
-    {12282, 18809, 26, 65, 0, 0},
-    {12308, 18874, 14, 14, 0, 0},
-    {12322, 18888, 20, 16, 0, 0},
-    {12342, 18904, 19, 20, 0, 0},
-    {12361, 18924, 15, 24, 0, 0},
-    {12376, 18948, 14, 13, 0, 0},
-    {12390, 18961, 21, 48, 0, 0},
-    {12411, 19009, 31, 12, 0, 0},
-    {12442, 19021, 27, 16, 0, 0},
-    {12469, 19037, 32, 7, 0, 0},
-    {12501, 19044, 26, 23, 0, 0},
-    {12527, 19067, 26, 26, 0, 0},
-    {12553, 19093, 25, 35, 0, 0},
-    {12578, 19128, 29, 9, 0, 0},
-    {12607, 19137, 31, 21, 0, 0},
-    {12638, 19158, 29, 18, 0, 0},
-    {12667, 19176, 36, 49, 0, 0},
-    {12703, 19225, 26, 7, 0, 0},
-    {12729, 19232, 39, 24, 0, 0},
-    {12768, 19256, 43, 83, 0, 0},
-    {12811, 19339, 26, 6, 0, 0},
-    {12837, 19345, 31, 16, 0, 0},
-    {12868, 19361, 21, 13, 0, 0},
-    {12889, 19374, 16, 12, 0, 0},
-    {12905, 19386, 25, 52, 0, 0},
-    {12930, 19438, 24, 39, 0, 0},
-    {12954, 19477, 23, 53, 0, 0},
-    {12977, 19530, 17, 15, 0, 0},
-    {12994, 19545, 21, 28, 0, 0},
-    {13015, 19573, 26, 93, 0, 0},
-    {13041, 19666, 18, 18, 0, 0},
-    {13059, 19684, 22, 28, 0, 0},
-    {13081, 19712, 19, 36, 0, 0},
-    {13100, 19748, 23, 34, 0, 0},
-    {13123, 19782, 18, 30, 0, 0},
-    {13141, 19812, 22, 56, 0, 0},
-    {13163, 19868, 22, 30, 0, 0},
-    {13185, 19898, 26, 37, 0, 0},
-    {13211, 19935, 18, 19, 0, 0},
-    {13229, 19954, 22, 11, 0, 0},
-    {13251, 19965, 20, 18, 0, 0},
-    {13271, 19983, 24, 40, 0, 0},
-    {13295, 20023, 17, 19, 0, 0},
-    {13312, 20042, 21, 37, 0, 0},
-    {13333, 0, 19, 0, 123, 1},
-    {13352, 20079, 21, 45, 0, 0},
-    {13373, 20124, 25, 52, 0, 0},
-    {13398, 20176, 22, 37, 0, 0},
-    {13420, 20213, 26, 70, 0, 0},
-    {13446, 20283, 17, 21, 0, 0},
-    {13463, 20304, 17, 6, 0, 0},
-    {13480, 20310, 21, 43, 0, 0},
-    {13501, 20353, 17, 37, 0, 0},
-    {13518, 20390, 21, 22, 0, 0},
-    {13539, 20412, 17, 37, 0, 0},
-    {13556, 20449, 21, 94, 0, 0},
-    {13577, 20543, 16, 15, 0, 0},
-    {13593, 20558, 24, 48, 0, 0},
-    {13617, 20606, 19, 19, 0, 0},
-    {13636, 20625, 24, 25, 0, 0},
-    {13660, 20650, 17, 21, 0, 0},
-    {13677, 20671, 21, 48, 0, 0},
-    {13698, 20719, 21, 29, 0, 0},
-    {13719, 20748, 25, 33, 0, 0},
-    {13744, 20781, 29, 70, 0, 0},
-    {13773, 20851, 16, 73, 0, 0},
-    {13789, 20924, 19, 36, 0, 0},
-    {13808, 20960, 25, 47, 0, 0},
-    {13833, 21007, 17, 7, 0, 0},
-    {13850, 21014, 16, 15, 0, 0},
-    {13866, 21029, 22, 59, 0, 0},
-    {13888, 21088, 23, 35, 0, 0},
-    {13911, 21123, 24, 63, 0, 0},
-    {13935, 21186, 17, 10, 0, 0},
-    {13952, 21196, 26, 13, 0, 0},
-    {13978, 21209, 27, 14, 0, 0},
-    {14005, 21223, 28, 32, 0, 0},
-    {14033, 21255, 15, 10, 0, 0},
-    {14048, 21265, 22, 20, 0, 0},
-    {14070, 21285, 19, 23, 0, 0},
-    {14089, 21308, 17, 24, 0, 0},
-    {14106, 21332, 19, 26, 0, 0},
-    {14125, 21358, 19, 29, 0, 0},
-    {14144, 21387, 18, 19, 0, 0},
-    {14162, 21406, 13, 24, 0, 0},
-    {14175, 21430, 21, 68, 0, 0},
-    {14196, 21498, 24, 22, 0, 0},
-    {14220, 21520, 26, 21, 0, 0},
-    {14246, 21541, 19, 20, 0, 0},
-    {14265, 21561, 18, 19, 0, 0},
-    {14283, 21580, 23, 77, 0, 0},
-    {14306, 21657, 23, 35, 0, 0},
-    {14329, 21692, 6, 6, 0, 0},
-    {14335, 21698, 10, 14, 0, 0},
-    {14345, 21712, 10, 14, 0, 0},
-    {14355, 21726, 14, 22, 0, 0},
-    {14369, 21748, 10, 16, 0, 0},
-    {14379, 21764, 14, 27, 0, 0},
-    {14393, 21791, 4, 4, 0, 0},
-    {14397, 0, 7, 0, 124, 1},
-    {14404, 21795, 5, 5, 0, 0},
-    {14409, 21800, 12, 15, 0, 0},
-    {14421, 21815, 9, 7, 0, 0},
-    {14430, 21822, 7, 6, 0, 0},
-    {14437, 21828, 13, 21, 0, 0},
-    {14450, 21849, 10, 10, 0, 0},
-    {14460, 21859, 20, 31, 0, 0},
-    {14480, 21890, 7, 9, 0, 0},
-    {14487, 21899, 7, 6, 0, 0},
-    {14494, 21905, 8, 7, 0, 0},
-    {14502, 21912, 7, 6, 0, 0},
-    {14509, 21918, 8, 9, 0, 0},
-    {14517, 21927, 13, 22, 0, 0},
-    {14530, 21949, 15, 20, 0, 0},
-    {14545, 21969, 9, 12, 0, 0},
-    {14554, 21981, 7, 6, 0, 0},
-    {14561, 21987, 10, 16, 0, 0},
-    {14571, 22003, 14, 22, 0, 0},
-    {14585, 22025, 9, 12, 0, 0},
-    {14594, 22037, 9, 8, 0, 0},
-    {14603, 22045, 6, 7, 0, 0},
-    {14609, 22052, 10, 41, 0, 0},
-    {14619, 22093, 16, 63, 0, 0},
-    {14635, 22156, 9, 19, 0, 0},
-    {14644, 22175, 9, 10, 0, 0},
-    {14653, 22185, 4, 8, 0, 0},
-    {14657, 22193, 7, 10, 0, 0},
-    {14664, 22203, 5, 5, 0, 0},
-    {14669, 22208, 6, 7, 0, 0},
-    {14675, 22215, 17, 20, 0, 0},
-    {14692, 22235, 16, 26, 0, 0},
-    {14708, 22261, 6, 7, 0, 0},
-    {14714, 22268, 6, 8, 0, 0},
-    {14720, 22276, 7, 9, 0, 0},
-    {14727, 22285, 10, 14, 0, 0},
-    {14737, 22299, 7, 7, 0, 0},
-    {14744, 22306, 8, 8, 0, 0},
-    {14752, 22314, 8, 11, 0, 0},
-    {14760, 22325, 5, 13, 0, 0},
-    {14765, 22338, 19, 75, 0, 0},
-    {14784, 22413, 9, 10, 0, 0},
-    {14793, 22423, 12, 20, 0, 0},
-    {14805, 22443, 8, 7, 0, 0},
-    {14813, 22450, 7, 10, 0, 0},
-    {14820, 22460, 7, 9, 0, 0},
-    {14827, 22469, 15, 25, 0, 0},
-    {14842, 22494, 25, 10, 0, 0},
-    {14867, 22504, 23, 7, 0, 0},
-    {14890, 22511, 6, 8, 0, 0},
-    {14896, 22519, 5, 9, 0, 0},
-    {14901, 22528, 4, 4, 0, 0},
-    {14905, 22532, 12, 16, 0, 0},
-    {14917, 22548, 19, 27, 0, 0},
-    {14936, 22575, 11, 17, 0, 0},
-    {14947, 22592, 2, 5, 0, 0},
-    {14949, 22597, 4, 5, 0, 0},
-    {14953, 22602, 17, 16, 0, 0},
-    {14970, 22618, 20, 29, 0, 0},
-    {14990, 22647, 27, 34, 0, 0},
-    {15017, 22681, 25, 33, 0, 0},
-    {15042, 22714, 26, 34, 0, 0},
-    {15068, 22748, 28, 75, 0, 0},
-    {15096, 22823, 18, 59, 0, 0},
-    {15114, 22882, 21, 45, 0, 0},
-    {15135, 22927, 19, 31, 0, 0},
-    {15154, 22958, 21, 34, 0, 0},
-    {15175, 22992, 20, 25, 0, 0},
-    {15195, 23017, 20, 26, 0, 0},
-    {15215, 23043, 20, 26, 0, 0},
-    {15235, 23069, 20, 70, 0, 0},
-    {15255, 23139, 19, 26, 0, 0},
-    {15274, 23165, 21, 65, 0, 0},
-    {15295, 23230, 20, 36, 0, 0},
-    {15315, 23266, 22, 39, 0, 0},
-    {15337, 23305, 19, 48, 0, 0},
-    {15356, 23353, 21, 23, 0, 0},
-    {15377, 23376, 17, 17, 0, 0},
-    {15394, 23393, 16, 16, 0, 0},
-    {15410, 23409, 25, 72, 0, 0},
-    {15435, 23481, 30, 82, 0, 0},
-    {15465, 23563, 33, 91, 0, 0},
-    {15498, 23654, 25, 41, 0, 0},
-    {15523, 23695, 30, 43, 0, 0},
-    {15553, 23738, 33, 94, 0, 0},
-    {15586, 23832, 25, 59, 0, 0},
-    {15611, 23891, 21, 53, 0, 0},
-    {15632, 23944, 22, 38, 0, 0},
-    {15654, 23982, 22, 33, 0, 0},
-    {15676, 24015, 23, 43, 0, 0},
-    {15699, 24058, 25, 46, 0, 0},
-    {15724, 24104, 21, 37, 0, 0},
-    {15745, 24141, 21, 58, 0, 0},
-    {15766, 24199, 17, 37, 0, 0},
-    {15783, 24236, 13, 22, 0, 0},
-    {15796, 24258, 7, 13, 0, 0},
-    {15803, 24271, 15, 54, 0, 0},
-    {15818, 24325, 17, 28, 0, 0},
-    {15835, 24353, 15, 86, 0, 0},
-    {15850, 24439, 10, 17, 0, 0},
-    {15860, 24456, 15, 89, 0, 0},
-    {15875, 24545, 5, 6, 0, 0},
-    {15880, 24551, 7, 17, 0, 0},
-    {15887, 24568, 7, 20, 0, 0},
-    {15894, 24588, 8, 15, 0, 0},
-    {15902, 0, 16, 0, 125, 1},
-    {15918, 24603, 10, 10, 0, 0},
-    {15928, 24613, 4, 11, 0, 0},
-    {15932, 24624, 11, 31, 0, 0},
-    {15943, 24655, 6, 6, 0, 0},
-    {15949, 24661, 6, 10, 0, 0},
-    {15955, 24671, 7, 8, 0, 0},
-    {15962, 0, 12, 0, 126, 1},
-    {15974, 24679, 9, 3, 0, 0},
-    {15983, 24682, 6, 12, 0, 0},
-    {15989, 24694, 9, 17, 0, 0},
-    {15998, 24711, 4, 7, 0, 0},
-    {16002, 24718, 6, 7, 0, 0},
-    {16008, 24725, 13, 15, 0, 0},
-    {16021, 24740, 8, 8, 0, 0},
-    {16029, 24748, 4, 8, 0, 0},
-    {16033, 24756, 8, 7, 0, 0},
-    {16041, 24763, 8, 10, 0, 0},
-    {16049, 24773, 26, 35, 0, 0},
-    {16075, 24808, 12, 24, 0, 0},
-    {16087, 24832, 7, 14, 0, 0},
-    {16094, 24846, 12, 20, 0, 0},
-    {16106, 24866, 14, 17, 0, 0},
-    {16120, 24883, 17, 41, 0, 0},
-    {16137, 24924, 16, 21, 0, 0},
-    {16153, 0, 23, 0, 127, 1},
-    {16176, 24945, 27, 50, 0, 0},
-    {16203, 24995, 27, 24, 0, 0},
-    {16230, 25019, 22, 41, 0, 0},
-    {16252, 25060, 25, 41, 0, 0},
-    {16277, 25101, 13, 12, 0, 0},
-    {16290, 25113, 16, 9, 0, 0},
-    {16306, 25122, 22, 18, 0, 0},
-    {16328, 25140, 17, 14, 0, 0},
-    {16345, 25154, 12, 14, 0, 0},
-    {16357, 25168, 17, 54, 0, 0},
-    {16374, 25222, 19, 24, 0, 0},
-    {16393, 25246, 16, 14, 0, 0},
-    {16409, 0, 21, 0, 128, 1},
-    {16430, 25260, 19, 57, 0, 0},
-    {16449, 25317, 25, 38, 0, 0},
-    {16474, 25355, 15, 16, 0, 0},
-    {16489, 25371, 12, 17, 0, 0},
-    {16501, 25388, 25, 73, 0, 0},
-    {16526, 25461, 16, 7, 0, 0},
-    {16542, 25468, 16, 11, 0, 0},
-    {16558, 25479, 15, 6, 0, 0},
-    {16573, 0, 22, 0, 129, 2},
-    {16595, 0, 24, 0, 130, 2},
-    {16619, 25485, 11, 8, 0, 0},
-    {16630, 25493, 23, 40, 0, 0},
-    {16653, 25533, 18, 22, 0, 0},
-    {16671, 25555, 21, 64, 0, 0},
-    {16692, 25619, 15, 22, 0, 0},
-    {16707, 25641, 18, 12, 0, 0},
-    {16725, 25653, 16, 26, 0, 0},
-    {16741, 25679, 21, 60, 0, 0},
-    {16762, 25739, 22, 35, 0, 0},
-    {16784, 25774, 8, 3, 0, 0},
-    {16792, 25777, 21, 23, 0, 0},
-    {16813, 25800, 18, 24, 0, 0},
-    {16831, 25824, 19, 12, 0, 0},
-    {16850, 25836, 16, 21, 0, 0},
-    {16866, 25857, 17, 6, 0, 0},
-    {16883, 0, 16, 0, 131, 2},
-    {16899, 25863, 18, 7, 0, 0},
-    {16917, 25870, 15, 4, 0, 0},
-    {16932, 25874, 23, 13, 0, 0},
-    {16955, 25887, 20, 13, 0, 0},
-    {16975, 25900, 18, 6, 0, 0},
-    {16993, 25906, 22, 12, 0, 0},
-    {17015, 25918, 24, 16, 0, 0},
-    {17039, 25934, 19, 7, 0, 0},
-    {17058, 25941, 17, 14, 0, 0},
-    {17075, 25955, 24, 15, 0, 0},
-    {17099, 25970, 21, 11, 0, 0},
-    {17120, 25981, 25, 15, 0, 0},
-    {17145, 25996, 22, 20, 0, 0},
-    {17167, 0, 22, 0, 132, 1},
-    {17189, 26016, 22, 17, 0, 0},
-    {17211, 26033, 20, 21, 0, 0},
-    {17231, 26054, 13, 7, 0, 0},
-    {17244, 26061, 10, 19, 0, 0},
-    {17254, 26080, 17, 21, 0, 0},
-    {17271, 26101, 15, 10, 0, 0},
-    {17286, 26111, 11, 8, 0, 0},
-    {17297, 26119, 20, 58, 0, 0},
-    {17317, 26177, 16, 10, 0, 0},
-    {17333, 26187, 18, 14, 0, 0},
-    {17351, 26201, 16, 16, 0, 0},
-    {17367, 26217, 17, 13, 0, 0},
-    {17384, 0, 13, 0, 133, 1},
-    {17397, 26230, 22, 25, 0, 0},
-    {17419, 26255, 18, 5, 0, 0},
-    {17437, 26260, 17, 35, 0, 0},
-    {17454, 0, 15, 0, 134, 1},
-    {17469, 26295, 17, 7, 0, 0},
-    {17486, 26302, 13, 25, 0, 0},
-    {17499, 0, 14, 0, 135, 1},
-    {17513, 26327, 4, 6, 0, 0},
-    {17517, 26333, 14, 37, 0, 0},
-    {17531, 26370, 10, 16, 0, 0},
-    {17541, 26386, 14, 32, 0, 0},
-    {17555, 26418, 20, 48, 0, 0},
-    {17575, 26466, 14, 24, 0, 0},
-    {17589, 26490, 15, 21, 0, 0},
-    {17604, 26511, 5, 10, 0, 0},
-    {17609, 26521, 7, 8, 0, 0},
-    {17616, 26529, 7, 7, 0, 0},
-    {17623, 26536, 29, 173, 0, 0},
-    {17652, 26709, 18, 128, 0, 0},
-    {17670, 26837, 22, 158, 0, 0},
-    {17692, 26995, 17, 27, 0, 0},
-    {17709, 27022, 19, 15, 0, 0},
-    {17728, 27037, 23, 180, 0, 0},
-    {17751, 27217, 28, 31, 0, 0},
-    {17779, 27248, 17, 168, 0, 0},
-    {17796, 27416, 22, 32, 0, 0},
-    {17818, 27448, 21, 19, 0, 0},
-    {17839, 27467, 19, 154, 0, 0},
-    {17858, 27621, 20, 135, 0, 0},
-    {17878, 27756, 19, 181, 0, 0},
-    {17897, 27937, 24, 11, 0, 0},
-    {17921, 27948, 21, 275, 0, 0},
-    {17942, 28223, 26, 23, 0, 0},
-    {17968, 28246, 22, 191, 0, 0},
-    {17990, 28437, 27, 22, 0, 0},
-    {18017, 28459, 26, 203, 0, 0},
-    {18043, 28662, 31, 31, 0, 0},
-    {18074, 28693, 21, 21, 0, 0},
-    {18095, 28714, 20, 68, 0, 0},
-    {18115, 28782, 24, 27, 0, 0},
-    {18139, 28809, 21, 155, 0, 0},
-    {18160, 28964, 26, 29, 0, 0},
-    {18186, 28993, 20, 34, 0, 0},
-    {18206, 29027, 24, 90, 0, 0},
-    {18230, 29117, 22, 96, 0, 0},
-    {18252, 29213, 22, 65, 0, 0},
-    {18274, 29278, 21, 81, 0, 0},
-    {18295, 29359, 17, 94, 0, 0},
-    {18312, 29453, 24, 31, 0, 0},
-    {18336, 29484, 23, 109, 0, 0},
-    {18359, 29593, 21, 90, 0, 0},
-    {18380, 29683, 21, 133, 0, 0},
-    {18401, 29816, 16, 16, 0, 0},
-    {18417, 29832, 9, 10, 0, 0},
-    {18426, 29842, 9, 4, 0, 0},
-    {18435, 29846, 4, 5, 0, 0},
-    {18439, 29851, 6, 6, 0, 0},
-    {18445, 29857, 8, 9, 0, 0},
-    {18453, 29866, 12, 13, 0, 0},
-    {18465, 29879, 12, 16, 0, 0},
-    {18477, 29895, 15, 21, 0, 0},
-    {18492, 29916, 10, 16, 0, 0},
-    {18502, 29932, 8, 8, 0, 0},
-    {18510, 29940, 5, 8, 0, 0},
-    {18515, 29948, 8, 17, 0, 0},
-    {18523, 29965, 6, 4, 0, 0},
-    {18529, 29969, 4, 7, 0, 0},
-    {18533, 29976, 7, 13, 0, 0},
-    {18540, 29989, 23, 56, 0, 0},
-    {18563, 30045, 19, 10, 0, 0},
-    {18582, 30055, 22, 95, 0, 0},
-    {18604, 30150, 16, 12, 0, 0},
-    {18620, 30162, 20, 17, 0, 0},
-    {18640, 30179, 21, 18, 0, 0},
-    {18661, 30197, 19, 18, 0, 0},
-    {18680, 0, 18, 0, 136, 1},
-    {18698, 30215, 14, 15, 0, 0},
-    {18712, 30230, 28, 123, 0, 0},
-    {18740, 30353, 8, 7, 0, 0},
-    {18748, 30360, 11, 18, 0, 0},
-    {18759, 30378, 17, 19, 0, 0},
-    {18776, 30397, 16, 24, 0, 0},
-    {18792, 30421, 17, 73, 0, 0},
-    {18809, 30494, 11, 18, 0, 0},
-    {18820, 30512, 17, 30, 0, 0},
-    {18837, 30542, 16, 23, 0, 0},
-    {18853, 30565, 17, 55, 0, 0},
-    {18870, 30620, 18, 20, 0, 0},
-    {18888, 30640, 16, 20, 0, 0},
-    {18904, 30660, 18, 23, 0, 0},
-    {18922, 30683, 17, 9, 0, 0},
-    {18939, 30692, 20, 17, 0, 0},
-    {18959, 30709, 19, 27, 0, 0},
-    {18978, 0, 25, 0, 137, 1},
-    {19003, 30736, 11, 6, 0, 0},
-    {19014, 30742, 16, 20, 0, 0},
-    {19030, 30762, 16, 27, 0, 0},
-    {19046, 30789, 15, 12, 0, 0},
-    {19061, 30801, 21, 67, 0, 0},
-    {19082, 30868, 14, 8, 0, 0},
-    {19096, 30876, 11, 27, 0, 0},
-    {19107, 30903, 20, 14, 0, 0},
-    {19127, 30917, 24, 57, 0, 0},
-    {19151, 30974, 24, 56, 0, 0},
-    {19175, 0, 16, 0, 138, 1},
-    {19191, 31030, 15, 9, 0, 0},
-    {19206, 31039, 19, 9, 0, 0},
-    {19225, 31048, 13, 6, 0, 0},
-    {19238, 31054, 19, 17, 0, 0},
-    {19257, 0, 18, 0, 139, 1},
-    {19275, 31071, 16, 19, 0, 0},
-    {19291, 0, 23, 0, 140, 2},
-    {19314, 31090, 10, 37, 0, 0},
-    {19324, 31127, 18, 45, 0, 0},
-    {19342, 0, 22, 0, 141, 1},
-    {19364, 31172, 16, 17, 0, 0},
-    {19380, 31189, 19, 29, 0, 0},
-    {19399, 31218, 18, 10, 0, 0},
-    {19417, 31228, 21, 56, 0, 0},
-    {19438, 31284, 12, 45, 0, 0},
-    {19450, 31329, 14, 6, 0, 0},
-    {19464, 31335, 19, 18, 0, 0},
-    {19483, 31353, 17, 22, 0, 0},
-    {19500, 31375, 16, 18, 0, 0},
-    {19516, 31393, 17, 13, 0, 0},
-    {19533, 31406, 11, 9, 0, 0},
-    {19544, 31415, 19, 21, 0, 0},
-    {19563, 31436, 18, 14, 0, 0},
-    {19581, 31450, 11, 8, 0, 0},
-    {19592, 31458, 15, 16, 0, 0},
-    {19607, 31474, 27, 21, 0, 0},
-    {19634, 31495, 18, 15, 0, 0},
-    {19652, 31510, 24, 91, 0, 0},
-    {19676, 31601, 21, 26, 0, 0},
-    {19697, 31627, 26, 16, 0, 0},
-    {19723, 31643, 17, 9, 0, 0},
-    {19740, 31652, 26, 13, 0, 0},
-    {19766, 31665, 20, 22, 0, 0},
-    {19786, 31687, 28, 29, 0, 0},
-    {19814, 0, 19, 0, 142, 1},
-    {19833, 31716, 22, 93, 0, 0},
-    {19855, 31809, 19, 69, 0, 0},
-    {19874, 31878, 19, 73, 0, 0},
-    {19893, 31951, 18, 17, 0, 0},
-    {19911, 31968, 24, 119, 0, 0},
-    {19935, 32087, 21, 97, 0, 0},
-    {19956, 32184, 16, 26, 0, 0},
-    {19972, 32210, 23, 22, 0, 0},
-    {19995, 32232, 22, 12, 0, 0},
-    {20017, 32244, 19, 23, 0, 0},
-    {20036, 32267, 23, 67, 0, 0},
-    {20059, 32334, 24, 28, 0, 0},
-    {20083, 32362, 25, 157, 0, 0},
-    {20108, 32519, 22, 81, 0, 0},
-    {20130, 32600, 26, 63, 0, 0},
-    {20156, 32663, 27, 26, 0, 0},
-    {20183, 32689, 17, 51, 0, 0},
-    {20200, 0, 23, 0, 143, 1},
-    {20223, 32740, 19, 20, 0, 0},
-    {20242, 0, 21, 0, 144, 1},
-    {20263, 32760, 27, 8, 0, 0},
-    {20290, 32768, 25, 11, 0, 0},
-    {20315, 32779, 26, 7, 0, 0},
-    {20341, 32786, 25, 7, 0, 0},
-    {20366, 32793, 28, 10, 0, 0},
-    {20394, 32803, 22, 14, 0, 0},
-    {20416, 32817, 16, 8, 0, 0},
-    {20432, 32825, 19, 65, 0, 0},
-    {20451, 32890, 23, 63, 0, 0},
-    {20474, 32953, 24, 14, 0, 0},
-    {20498, 32967, 22, 98, 0, 0},
-    {20520, 33065, 27, 39, 0, 0},
-    {20547, 33104, 20, 65, 0, 0},
-    {20567, 33169, 21, 38, 0, 0},
-    {20588, 33207, 19, 65, 0, 0},
-    {20607, 33272, 24, 28, 0, 0},
-    {20631, 33300, 28, 36, 0, 0},
-    {20659, 33336, 20, 8, 0, 0},
-    {20679, 33344, 25, 88, 0, 0},
-    {20704, 33432, 19, 10, 0, 0},
-    {20723, 33442, 16, 7, 0, 0},
-    {20739, 0, 17, 0, 145, 2},
-    {20756, 33449, 18, 15, 0, 0},
-    {20774, 33464, 18, 11, 0, 0},
-    {20792, 33475, 23, 26, 0, 0},
-    {20815, 33501, 20, 9, 0, 0},
-    {20835, 33510, 18, 8, 0, 0},
-    {20853, 33518, 15, 6, 0, 0},
-    {20868, 33524, 14, 16, 0, 0},
-    {20882, 33540, 16, 70, 0, 0},
-    {20898, 33610, 17, 60, 0, 0},
-    {20915, 33670, 18, 31, 0, 0},
-    {20933, 0, 24, 0, 146, 2},
-    {20957, 33701, 23, 49, 0, 0},
-    {20980, 33750, 15, 79, 0, 0},
-    {20995, 33829, 17, 37, 0, 0},
-    {21012, 33866, 17, 33, 0, 0},
-    {21029, 33899, 17, 22, 0, 0},
-    {21046, 33921, 17, 5, 0, 0},
-    {21063, 33926, 13, 13, 0, 0},
-    {21076, 0, 23, 0, 147, 1},
-    {21099, 33939, 10, 5, 0, 0},
-    {21109, 33944, 17, 37, 0, 0},
-    {21126, 33981, 25, 38, 0, 0},
-    {21151, 34019, 24, 31, 0, 0},
-    {21175, 34050, 19, 26, 0, 0},
-    {21194, 34076, 17, 21, 0, 0},
-    {21211, 34097, 17, 16, 0, 0},
-    {21228, 34113, 18, 25, 0, 0},
-    {21246, 34138, 20, 41, 0, 0},
-    {21266, 34179, 19, 11, 0, 0},
-    {21285, 34190, 22, 24, 0, 0},
-    {21307, 34214, 8, 9, 0, 0},
-    {21315, 34223, 11, 13, 0, 0},
-    {21326, 34236, 5, 5, 0, 0},
-    {21331, 34241, 6, 7, 0, 0},
-    {21337, 34248, 16, 23, 0, 0},
-    {21353, 34271, 17, 38, 0, 0},
-    {21370, 34309, 9, 9, 0, 0},
-    {21379, 34318, 4, 12, 0, 0},
-    {21383, 34330, 6, 7, 0, 0},
-    {21389, 34337, 9, 12, 0, 0},
-    {21398, 34349, 11, 13, 0, 0},
-    {21409, 0, 17, 0, 148, 1},
-    {21426, 0, 22, 0, 149, 1},
-    {21448, 34362, 3, 6, 0, 0},
-    {21451, 34368, 12, 21, 0, 0},
-    {21463, 34389, 6, 5, 0, 0},
-    {21469, 34394, 13, 13, 0, 0},
-    {21482, 34407, 7, 11, 0, 0},
-    {21489, 34418, 9, 15, 0, 0},
-    {21498, 34433, 5, 5, 0, 0},
-    {21503, 34438, 9, 13, 0, 0},
-    {21512, 34451, 5, 5, 0, 0},
-    {21517, 34456, 4, 5, 0, 0},
-    {21521, 34461, 7, 6, 0, 0},
-    {21528, 34467, 11, 6, 0, 0},
-    {21539, 34473, 3, 7, 0, 0},
-    {21542, 34480, 6, 8, 0, 0},
-    {21548, 34488, 9, 9, 0, 0},
-    {21557, 34497, 5, 6, 0, 0},
-    {21562, 34503, 5, 12, 0, 0},
-    {21567, 34515, 5, 5, 0, 0},
-    {21572, 34520, 12, 12, 0, 0},
-    {21584, 34532, 10, 11, 0, 0},
-    {21594, 34543, 7, 6, 0, 0},
-    {21601, 0, 11, 0, 150, 1},
-    {21612, 0, 12, 0, 151, 1},
-    {21624, 34549, 12, 14, 0, 0},
-    {21636, 34563, 9, 9, 0, 0},
-    {21645, 34572, 3, 8, 0, 0},
-    {21648, 34580, 22, 61, 0, 0},
-    {21670, 34641, 7, 229, 0, 0},
-    {21677, 34870, 7, 10, 0, 0},
-    {21684, 34880, 6, 7, 0, 0},
-    {21690, 34887, 12, 18, 0, 0},
-    {21702, 34905, 10, 9, 0, 0},
-    {21712, 34914, 5, 5, 0, 0},
-    {21717, 34919, 4, 7, 0, 0},
-    {21721, 34926, 12, 12, 0, 0},
-    {21733, 34938, 7, 7, 0, 0},
-    {21740, 34945, 12, 15, 0, 0},
-    {21752, 34960, 19, 22, 0, 0},
-    {21771, 34982, 10, 9, 0, 0},
-    {21781, 34991, 7, 8, 0, 0},
-    {21788, 34999, 11, 22, 0, 0},
-    {21799, 35021, 6, 13, 0, 0},
-    {21805, 35034, 20, 41, 0, 0},
-    {21825, 35075, 21, 84, 0, 0},
-    {21846, 35159, 18, 37, 0, 0},
-    {21864, 35196, 12, 23, 0, 0},
-    {21876, 35219, 19, 96, 0, 0},
-    {21895, 35315, 17, 52, 0, 0},
-    {21912, 35367, 11, 29, 0, 0},
-    {21923, 35396, 14, 57, 0, 0},
-    {21937, 35453, 6, 5, 0, 0},
-    {21943, 35458, 3, 3, 0, 0},
-    {21946, 35461, 10, 16, 0, 0},
-    {21956, 0, 6, 0, 152, 1},
-    {21962, 35477, 8, 14, 0, 0},
-    {21970, 35491, 14, 29, 0, 0},
-    {21984, 35520, 11, 14, 0, 0},
-    {21995, 35534, 9, 10, 0, 0},
-    {22004, 35544, 8, 17, 0, 0},
-    {22012, 0, 10, 0, 153, 1},
-    {22022, 35561, 5, 6, 0, 0},
-    {22027, 35567, 4, 8, 0, 0},
-    {22031, 35575, 10, 3, 0, 0},
-    {22041, 35578, 23, 62, 0, 0},
-    {22064, 35640, 13, 18, 0, 0},
-    {22077, 35658, 13, 22, 0, 0},
-    {22090, 0, 8, 0, 154, 1},
-    {22098, 0, 13, 0, 155, 1},
-    {22111, 35680, 3, 3, 0, 0},
-    {22114, 35683, 4, 17, 0, 0},
+    {4409, 0, 16, 0, 41, 1},
+    {4425, 6251, 15, 113, 0, 0},
+    {4440, 6364, 10, 12, 0, 0},
+    {4450, 6376, 23, 79, 0, 0},
+    {4473, 6455, 19, 86, 0, 0},
+    {4492, 6541, 7, 4, 0, 0},
+    {4499, 6545, 13, 16, 0, 0},
+    {4512, 0, 16, 0, 42, 1},
+    {4528, 6561, 6, 5, 0, 0},
+    {4534, 6566, 6, 12, 0, 0},
+    {4540, 0, 23, 0, 43, 1},
+    {4563, 0, 21, 0, 44, 2},
+    {4584, 0, 24, 0, 45, 1},
+    {4608, 6578, 20, 15, 0, 0},
+    {4628, 0, 20, 0, 46, 1},
+    {4648, 0, 31, 0, 47, 1},
+    {4679, 0, 24, 0, 48, 2},
+    {4703, 0, 24, 0, 49, 1},
+    {4727, 0, 27, 0, 50, 1},
+    {4754, 0, 25, 0, 51, 1},
+    {4779, 6593, 24, 87, 0, 0},
+    {4803, 0, 23, 0, 52, 1},
+    {4826, 6680, 3, 6, 0, 0},
+    {4829, 6686, 4, 6, 0, 0},
+    {4833, 6692, 9, 15, 0, 0},
+    {4842, 6707, 22, 65, 0, 0},
+    {4864, 0, 7, 0, 53, 1},
+    {4871, 0, 12, 0, 54, 1},
+    {4883, 6772, 16, 37, 0, 0},
+    {4899, 6809, 15, 22, 0, 0},
+    {4914, 6831, 11, 10, 0, 0},
+    {4925, 6841, 5, 5, 0, 0},
+    {4930, 6846, 11, 5, 0, 0},
+    {4941, 6851, 9, 13, 0, 0},
+    {4950, 6864, 16, 37, 0, 0},
+    {4966, 6901, 6, 9, 0, 0},
+    {4972, 0, 15, 0, 55, 1},
+    {4987, 6910, 4, 11, 0, 0},
+    {4991, 6921, 11, 11, 0, 0},
+    {5002, 6932, 16, 20, 0, 0},
+    {5018, 6952, 16, 26, 0, 0},
+    {5034, 0, 7, 0, 56, 1},
+    {5041, 6978, 13, 16, 0, 0},
+    {5054, 6994, 22, 31, 0, 0},
+    {5076, 7025, 11, 18, 0, 0},
+    {5087, 0, 22, 0, 57, 1},
+    {5109, 7043, 6, 17, 0, 0},
+    {5115, 7060, 6, 6, 0, 0},
+    {5121, 7066, 21, 28, 0, 0},
+    {5142, 7094, 16, 28, 0, 0},
+    {5158, 7122, 10, 14, 0, 0},
+    {5168, 7136, 8, 9, 0, 0},
+    {5176, 7145, 14, 30, 0, 0},
+    {5190, 7175, 10, 143, 0, 0},
+    {5200, 7318, 12, 10, 0, 0},
+    {5212, 7328, 18, 27, 0, 0},
+    {5230, 7355, 12, 16, 0, 0},
+    {5242, 7371, 7, 8, 0, 0},
+    {5249, 7379, 10, 12, 0, 0},
+    {5259, 7391, 6, 6, 0, 0},
+    {5265, 7397, 6, 7, 0, 0},
+    {5271, 7404, 13, 19, 0, 0},
+    {5284, 7423, 16, 18, 0, 0},
+    {5300, 7441, 24, 14, 0, 0},
+    {5324, 7455, 22, 23, 0, 0},
+    {5346, 7478, 17, 186, 0, 0},
+    {5363, 7664, 20, 56, 0, 0},
+    {5383, 7720, 23, 48, 0, 0},
+    {5406, 7768, 19, 40, 0, 0},
+    {5425, 7808, 23, 51, 0, 0},
+    {5448, 7859, 4, 7, 0, 0},
+    {5452, 7866, 8, 9, 0, 0},
+    {5460, 7875, 17, 32, 0, 0},
+    {5477, 7907, 8, 5, 0, 0},
+    {5485, 7912, 4, 8, 0, 0},
+    {5489, 7920, 17, 20, 0, 0},
+    {5506, 7940, 7, 5, 0, 0},
+    {5513, 7945, 13, 13, 0, 0},
+    {5526, 0, 8, 0, 58, 1},
+    {5534, 7958, 2, 7, 0, 0},
+    {5536, 7965, 7, 6, 0, 0},
+    {5543, 7971, 7, 8, 0, 0},
+    {5550, 7979, 5, 6, 0, 0},
+    {5555, 7985, 12, 19, 0, 0},
+    {5567, 8004, 2, 8, 0, 0},
+    {5569, 8012, 7, 32, 0, 0},
+    {5576, 8044, 14, 27, 0, 0},
+    {5590, 8071, 13, 18, 0, 0},
+    {5603, 8089, 16, 18, 0, 0},
+    {5619, 8107, 14, 19, 0, 0},
+    {5633, 8126, 10, 23, 0, 0},
+    {5643, 0, 9, 0, 59, 1},
+    {5652, 8149, 4, 7, 0, 0},
+    {5656, 8156, 14, 22, 0, 0},
+    {5670, 8178, 14, 14, 0, 0},
+    {5684, 8192, 10, 17, 0, 0},
+    {5694, 8209, 10, 21, 0, 0},
+    {5704, 8230, 18, 18, 0, 0},
+    {5722, 8248, 12, 12, 0, 0},
+    {5734, 8260, 10, 10, 0, 0},
+    {5744, 8270, 4, 5, 0, 0},
+    {5748, 0, 11, 0, 60, 1},
+    {5759, 0, 10, 0, 61, 2},
+    {5769, 8275, 14, 15, 0, 0},
+    {5783, 8290, 4, 7, 0, 0},
+    {5787, 8297, 6, 6, 0, 0},
+    {5793, 8303, 7, 7, 0, 0},
+    {5800, 8310, 15, 23, 0, 0},
+    {5815, 8333, 8, 9, 0, 0},
+    {5823, 8342, 10, 6, 0, 0},
+    {5833, 8348, 8, 6, 0, 0},
+    {5841, 8354, 15, 21, 0, 0},
+    {5856, 8375, 11, 15, 0, 0},
+    {5867, 8390, 2, 8, 0, 0},
+    {5869, 8398, 7, 7, 0, 0},
+    {5876, 8405, 19, 21, 0, 0},
+    {5895, 0, 10, 0, 62, 1},
+    {5905, 0, 10, 0, 63, 1},
+    {5915, 8426, 13, 25, 0, 0},
+    {5928, 8451, 6, 6, 0, 0},
+    {5934, 8457, 2, 5, 0, 0},
+    {5936, 8462, 10, 11, 0, 0},
+    {5946, 8473, 4, 6, 0, 0},
+    {5950, 8479, 13, 21, 0, 0},
+    {5963, 8500, 11, 15, 0, 0},
+    {5974, 8515, 16, 108, 0, 0},
+    {5990, 8623, 3, 3, 0, 0},
+    {5993, 8626, 6, 12, 0, 0},
+    {5999, 8638, 12, 23, 0, 0},
+    {6011, 8661, 18, 26, 0, 0},
+    {6029, 8687, 11, 18, 0, 0},
+    {6040, 8705, 4, 4, 0, 0},
+    {6044, 8709, 8, 10, 0, 0},
+    {6052, 8719, 5, 6, 0, 0},
+    {6057, 0, 8, 0, 64, 1},
+    {6065, 0, 13, 0, 65, 1},
+    {6078, 8725, 3, 6, 0, 0},
+    {6081, 8731, 4, 5, 0, 0},
+    {6085, 8736, 11, 21, 0, 0},
+    {6096, 8757, 8, 13, 0, 0},
+    {6104, 8770, 9, 13, 0, 0},
+    {6113, 8783, 7, 14, 0, 0},
+    {6120, 8797, 6, 8, 0, 0},
+    {6126, 8805, 19, 49, 0, 0},
+    {6145, 8854, 10, 26, 0, 0},
+    {6155, 8880, 9, 23, 0, 0},
+    {6164, 8903, 7, 7, 0, 0},
+    {6171, 8910, 16, 19, 0, 0},
+    {6187, 8929, 10, 23, 0, 0},
+    {6197, 8952, 4, 11, 0, 0},
+    {6201, 8963, 10, 18, 0, 0},
+    {6211, 8981, 13, 200, 0, 0},
+    {6224, 9181, 9, 10, 0, 0},
+    {6233, 9191, 21, 95, 0, 0},
+    {6254, 9286, 13, 24, 0, 0},
+    {6267, 9310, 36, 168, 0, 0},
+    {6303, 9478, 27, 136, 0, 0},
+    {6330, 9614, 31, 41, 0, 0},
+    {6361, 9655, 20, 148, 0, 0},
+    {6381, 9803, 19, 22, 0, 0},
+    {6400, 9825, 13, 18, 0, 0},
+    {6413, 9843, 17, 23, 0, 0},
+    {6430, 9866, 8, 8, 0, 0},
+    {6438, 9874, 8, 10, 0, 0},
+    {6446, 9884, 10, 11, 0, 0},
+    {6456, 9895, 18, 67, 0, 0},
+    {6474, 9962, 18, 39, 0, 0},
+    {6492, 10001, 18, 38, 0, 0},
+    {6510, 10039, 14, 23, 0, 0},
+    {6524, 10062, 20, 58, 0, 0},
+    {6544, 10120, 21, 36, 0, 0},
+    {6565, 0, 13, 0, 66, 1},
+    {6578, 10156, 23, 60, 0, 0},
+    {6601, 10216, 20, 44, 0, 0},
+    {6621, 10260, 19, 75, 0, 0},
+    {6640, 0, 14, 0, 67, 1},
+    {6654, 0, 14, 0, 68, 1},
+    {6668, 10335, 16, 6, 0, 0},
+    {6684, 10341, 20, 60, 0, 0},
+    {6704, 10401, 18, 18, 0, 0},
+    {6722, 0, 20, 0, 69, 2},
+    {6742, 10419, 17, 40, 0, 0},
+    {6759, 10459, 14, 14, 0, 0},
+    {6773, 10473, 14, 14, 0, 0},
+    {6787, 0, 10, 0, 70, 1},
+    {6797, 0, 14, 0, 71, 1},
+    {6811, 10487, 16, 12, 0, 0},
+    {6827, 10499, 15, 4, 0, 0},
+    {6842, 10503, 20, 7, 0, 0},
+    {6862, 0, 16, 0, 72, 1},
+    {6878, 10510, 13, 16, 0, 0},
+    {6891, 10526, 15, 33, 0, 0},
+    {6906, 10559, 18, 89, 0, 0},
+    {6924, 10648, 15, 40, 0, 0},
+    {6939, 10688, 16, 17, 0, 0},
+    {6955, 0, 17, 0, 73, 1},
+    {6972, 10705, 22, 32, 0, 0},
+    {6994, 10737, 16, 17, 0, 0},
+    {7010, 0, 12, 0, 74, 1},
+    {7022, 0, 16, 0, 75, 1},
+    {7038, 10754, 12, 21, 0, 0},
+    {7050, 10775, 13, 13, 0, 0},
+    {7063, 0, 17, 0, 76, 1},
+    {7080, 10788, 20, 14, 0, 0},
+    {7100, 10802, 17, 15, 0, 0},
+    {7117, 10817, 19, 19, 0, 0},
+    {7136, 10836, 21, 13, 0, 0},
+    {7157, 10849, 19, 13, 0, 0},
+    {7176, 10862, 16, 14, 0, 0},
+    {7192, 0, 20, 0, 77, 1},
+    {7212, 10876, 25, 34, 0, 0},
+    {7237, 10910, 16, 33, 0, 0},
+    {7253, 10943, 20, 31, 0, 0},
+    {7273, 10974, 17, 18, 0, 0},
+    {7290, 0, 18, 0, 78, 2},
+    {7308, 0, 22, 0, 79, 1},
+    {7330, 10992, 13, 11, 0, 0},
+    {7343, 11003, 18, 62, 0, 0},
+    {7361, 11065, 26, 32, 0, 0},
+    {7387, 11097, 18, 20, 0, 0},
+    {7405, 0, 12, 0, 80, 2},
+    {7417, 11117, 18, 12, 0, 0},
+    {7435, 11129, 18, 39, 0, 0},
+    {7453, 11168, 14, 75, 0, 0},
+    {7467, 0, 15, 0, 81, 1},
+    {7482, 11243, 17, 84, 0, 0},
+    {7499, 11327, 16, 65, 0, 0},
+    {7515, 11392, 14, 45, 0, 0},
+    {7529, 11437, 11, 6, 0, 0},
+    {7540, 11443, 18, 30, 0, 0},
+    {7558, 11473, 17, 7, 0, 0},
+    {7575, 11480, 21, 14, 0, 0},
+    {7596, 0, 16, 0, 82, 1},
+    {7612, 11494, 16, 35, 0, 0},
+    {7628, 11529, 17, 11, 0, 0},
+    {7645, 11540, 15, 11, 0, 0},
+    {7660, 0, 15, 0, 83, 3},
+    {7675, 0, 20, 0, 84, 2},
+    {7695, 11551, 13, 8, 0, 0},
+    {7708, 11559, 18, 17, 0, 0},
+    {7726, 11576, 17, 11, 0, 0},
+    {7743, 11587, 17, 7, 0, 0},
+    {7760, 11594, 14, 8, 0, 0},
+    {7774, 11602, 19, 10, 0, 0},
+    {7793, 11612, 19, 6, 0, 0},
+    {7812, 11618, 15, 44, 0, 0},
+    {7827, 11662, 16, 44, 0, 0},
+    {7843, 11706, 15, 55, 0, 0},
+    {7858, 11761, 16, 40, 0, 0},
+    {7874, 11801, 15, 45, 0, 0},
+    {7889, 11846, 16, 44, 0, 0},
+    {7905, 11890, 16, 31, 0, 0},
+    {7921, 11921, 13, 20, 0, 0},
+    {7934, 11941, 17, 54, 0, 0},
+    {7951, 11995, 12, 11, 0, 0},
+    {7963, 12006, 15, 103, 0, 0},
+    {7978, 12109, 16, 25, 0, 0},
+    {7994, 12134, 9, 12, 0, 0},
+    {8003, 12146, 8, 49, 0, 0},
+    {8011, 12195, 11, 28, 0, 0},
+    {8022, 0, 10, 0, 85, 1},
+    {8032, 12223, 2, 8, 0, 0},
+    {8034, 12231, 7, 11, 0, 0},
+    {8041, 12242, 13, 25, 0, 0},
+    {8054, 12267, 3, 3, 0, 0},
+    {8057, 12270, 17, 94, 0, 0},
+    {8074, 0, 18, 0, 86, 1},
+    {8092, 12364, 2, 6, 0, 0},
+    {8094, 12370, 5, 7, 0, 0},
+    {8099, 12377, 8, 6, 0, 0},
+    {8107, 12383, 5, 5, 0, 0},
+    {8112, 12388, 17, 18, 0, 0},
+    {8129, 12406, 20, 186, 0, 0},
+    {8149, 12592, 17, 21, 0, 0},
+    {8166, 12613, 14, 18, 0, 0},
+    {8180, 12631, 18, 30, 0, 0},
+    {8198, 12661, 15, 38, 0, 0},
+    {8213, 12699, 6, 11, 0, 0},
+    {8219, 12710, 5, 5, 0, 0},
+    {8224, 0, 12, 0, 87, 2},
+    {8236, 12715, 8, 17, 0, 0},
+    {8244, 12732, 4, 4, 0, 0},
+    {8248, 12736, 11, 12, 0, 0},
+    {8259, 12748, 4, 5, 0, 0},
+    {8263, 12753, 6, 6, 0, 0},
+    {8269, 12759, 17, 26, 0, 0},
+    {8286, 12785, 7, 11, 0, 0},
+    {8293, 12796, 5, 5, 0, 0},
+    {8298, 12801, 21, 92, 0, 0},
+    {8319, 12893, 3, 7, 0, 0},
+    {8322, 12900, 8, 24, 0, 0},
+    {8330, 12924, 4, 8, 0, 0},
+    {8334, 12932, 8, 25, 0, 0},
+    {8342, 12957, 5, 5, 0, 0},
+    {8347, 12962, 23, 20, 0, 0},
+    {8370, 12982, 17, 12, 0, 0},
+    {8387, 12994, 22, 15, 0, 0},
+    {8409, 0, 22, 0, 88, 1},
+    {8431, 0, 17, 0, 89, 1},
+    {8448, 13009, 20, 6, 0, 0},
+    {8468, 0, 23, 0, 90, 1},
+    {8491, 13015, 17, 7, 0, 0},
+    {8508, 13022, 16, 7, 0, 0},
+    {8524, 13029, 14, 19, 0, 0},
+    {8538, 13048, 14, 22, 0, 0},
+    {8552, 13070, 17, 4, 0, 0},
+    {8569, 13074, 21, 7, 0, 0},
+    {8590, 13081, 26, 33, 0, 0},
+    {8616, 13114, 19, 27, 0, 0},
+    {8635, 13141, 14, 7, 0, 0},
+    {8649, 0, 15, 0, 91, 1},
+    {8664, 0, 16, 0, 92, 1},
+    {8680, 0, 18, 0, 93, 1},
+    {8698, 13148, 22, 18, 0, 0},
+    {8720, 0, 23, 0, 94, 2},
+    {8743, 0, 28, 0, 95, 1},
+    {8771, 13166, 17, 37, 0, 0},
+    {8788, 0, 22, 0, 96, 3},
+    {8810, 0, 28, 0, 97, 2},
+    {8838, 0, 21, 0, 98, 1},
+    {8859, 0, 20, 0, 99, 1},
+    {8879, 0, 22, 0, 100, 2},
+    {8901, 13203, 12, 83, 0, 0},
+    {8913, 13286, 14, 18, 0, 0},
+    {8927, 13304, 12, 5, 0, 0},
+    {8939, 13309, 12, 14, 0, 0},
+    {8951, 13323, 12, 11, 0, 0},
+    {8963, 13334, 13, 47, 0, 0},
+    {8976, 13381, 18, 73, 0, 0},
+    {8994, 13454, 8, 13, 0, 0},
+    {9002, 13467, 9, 18, 0, 0},
+    {9011, 13485, 11, 12, 0, 0},
+    {9022, 13497, 14, 14, 0, 0},
+    {9036, 0, 12, 0, 101, 2},
+    {9048, 13511, 8, 8, 0, 0},
+    {9056, 13519, 10, 25, 0, 0},
+    {9066, 13544, 6, 7, 0, 0},
+    {9072, 13551, 8, 7, 0, 0},
+    {9080, 13558, 14, 22, 0, 0},
+    {9094, 13580, 7, 7, 0, 0},
+    {9101, 0, 10, 0, 102, 1},
+    {9111, 0, 15, 0, 103, 1},
+    {9126, 13587, 4, 4, 0, 0},
+    {9130, 13591, 15, 14, 0, 0},
+    {9145, 0, 19, 0, 104, 1},
+    {9164, 0, 16, 0, 105, 1},
+    {9180, 13605, 10, 6, 0, 0},
+    {9190, 13611, 17, 98, 0, 0},
+    {9207, 0, 24, 0, 106, 1},
+    {9231, 13709, 11, 7, 0, 0},
+    {9242, 13716, 13, 20, 0, 0},
+    {9255, 13736, 21, 70, 0, 0},
+    {9276, 13806, 9, 10, 0, 0},
+    {9285, 13816, 4, 4, 0, 0},
+    {9289, 13820, 14, 16, 0, 0},
+    {9303, 13836, 16, 10, 0, 0},
+    {9319, 0, 9, 0, 107, 1},
+    {9328, 0, 14, 0, 108, 1},
+    {9342, 13846, 4, 4, 0, 0},
+    {9346, 13850, 4, 3, 0, 0},
+    {9350, 13853, 7, 6, 0, 0},
+    {9357, 0, 24, 0, 109, 1},
+    {9381, 0, 23, 0, 110, 1},
+    {9404, 13859, 21, 24, 0, 0},
+    {9425, 13883, 22, 95, 0, 0},
+    {9447, 13978, 18, 75, 0, 0},
+    {9465, 14053, 22, 101, 0, 0},
+    {9487, 0, 20, 0, 111, 1},
+    {9507, 14154, 23, 64, 0, 0},
+    {9530, 0, 20, 0, 112, 1},
+    {9550, 0, 18, 0, 113, 1},
+    {9568, 14218, 12, 12, 0, 0},
+    {9580, 14230, 15, 27, 0, 0},
+    {9595, 14257, 19, 73, 0, 0},
+    {9614, 14330, 15, 113, 0, 0},
+    {9629, 0, 20, 0, 114, 1},
+    {9649, 14443, 9, 19, 0, 0},
+    {9658, 14462, 2, 3, 0, 0},
+    {9660, 14465, 6, 13, 0, 0},
+    {9666, 14478, 9, 12, 0, 0},
+    {9675, 14490, 12, 22, 0, 0},
+    {9687, 14512, 9, 20, 0, 0},
+    {9696, 14532, 15, 14, 0, 0},
+    {9711, 14546, 5, 5, 0, 0},
+    {9716, 14551, 4, 5, 0, 0},
+    {9720, 14556, 10, 9, 0, 0},
+    {9730, 14565, 14, 51, 0, 0},
+    {9744, 14616, 4, 11, 0, 0},
+    {9748, 14627, 8, 18, 0, 0},
+    {9756, 14645, 8, 18, 0, 0},
+    {9764, 14663, 9, 23, 0, 0},
+    {9773, 14686, 12, 26, 0, 0},
+    {9785, 14712, 19, 30, 0, 0},
+    {9804, 14742, 13, 25, 0, 0},
+    {9817, 14767, 8, 10, 0, 0},
+    {9825, 14777, 7, 7, 0, 0},
+    {9832, 14784, 11, 13, 0, 0},
+    {9843, 14797, 5, 5, 0, 0},
+    {9848, 14802, 17, 20, 0, 0},
+    {9865, 14822, 8, 7, 0, 0},
+    {9873, 14829, 12, 6, 0, 0},
+    {9885, 14835, 10, 11, 0, 0},
+    {9895, 14846, 12, 12, 0, 0},
+    {9907, 14858, 8, 6, 0, 0},
+    {9915, 14864, 11, 22, 0, 0},
+    {9926, 14886, 8, 12, 0, 0},
+    {9934, 14898, 5, 6, 0, 0},
+    {9939, 14904, 5, 5, 0, 0},
+    {9944, 14909, 13, 20, 0, 0},
+    {9957, 14929, 9, 19, 0, 0},
+    {9966, 14948, 13, 23, 0, 0},
+    {9979, 14971, 19, 60, 0, 0},
+    {9998, 15031, 15, 6, 0, 0},
+    {10013, 15037, 21, 15, 0, 0},
+    {10034, 15052, 24, 48, 0, 0},
+    {10058, 15100, 20, 79, 0, 0},
+    {10078, 0, 20, 0, 115, 1},
+    {10098, 0, 22, 0, 116, 1},
+    {10120, 15179, 21, 78, 0, 0},
+    {10141, 15257, 24, 95, 0, 0},
+    {10165, 15352, 21, 20, 0, 0},
+    {10186, 15372, 26, 30, 0, 0},
+    {10212, 15402, 19, 32, 0, 0},
+    {10231, 15434, 19, 10, 0, 0},
+    {10250, 15444, 19, 21, 0, 0},
+    {10269, 15465, 20, 35, 0, 0},
+    {10289, 15500, 28, 173, 0, 0},
+    {10317, 15673, 16, 40, 0, 0},
+    {10333, 15713, 27, 75, 0, 0},
+    {10360, 15788, 27, 56, 0, 0},
+    {10387, 15844, 25, 122, 0, 0},
+    {10412, 15966, 25, 77, 0, 0},
+    {10437, 16043, 22, 104, 0, 0},
+    {10459, 16147, 25, 75, 0, 0},
+    {10484, 16222, 24, 53, 0, 0},
+    {10508, 16275, 23, 78, 0, 0},
+    {10531, 16353, 21, 22, 0, 0},
+    {10552, 16375, 27, 37, 0, 0},
+    {10579, 16412, 19, 12, 0, 0},
+    {10598, 16424, 22, 10, 0, 0},
+    {10620, 16434, 19, 53, 0, 0},
+    {10639, 16487, 23, 58, 0, 0},
+    {10662, 16545, 19, 66, 0, 0},
+    {10681, 16611, 26, 71, 0, 0},
+    {10707, 16682, 26, 33, 0, 0},
+    {10733, 16715, 23, 25, 0, 0},
+    {10756, 16740, 31, 45, 0, 0},
+    {10787, 16785, 29, 82, 0, 0},
+    {10816, 16867, 20, 38, 0, 0},
+    {10836, 16905, 23, 28, 0, 0},
+    {10859, 16933, 19, 14, 0, 0},
+    {10878, 16947, 21, 12, 0, 0},
+    {10899, 16959, 18, 80, 0, 0},
+    {10917, 0, 24, 0, 117, 1},
+    {10941, 17039, 21, 24, 0, 0},
+    {10962, 17063, 21, 10, 0, 0},
+    {10983, 17073, 25, 94, 0, 0},
+    {11008, 17167, 20, 8, 0, 0},
+    {11028, 17175, 25, 56, 0, 0},
+    {11053, 17231, 24, 83, 0, 0},
+    {11077, 17314, 24, 19, 0, 0},
+    {11101, 0, 24, 0, 118, 2},
+    {11125, 0, 24, 0, 119, 2},
+    {11149, 17333, 27, 93, 0, 0},
+    {11176, 17426, 20, 7, 0, 0},
+    {11196, 17433, 27, 63, 0, 0},
+    {11223, 17496, 25, 22, 0, 0},
+    {11248, 0, 21, 0, 120, 1},
+    {11269, 17518, 22, 19, 0, 0},
+    {11291, 17537, 25, 10, 0, 0},
+    {11316, 17547, 24, 9, 0, 0},
+    {11340, 17556, 23, 8, 0, 0},
+    {11363, 17564, 27, 58, 0, 0},
+    {11390, 17622, 18, 25, 0, 0},
+    {11408, 17647, 15, 9, 0, 0},
+    {11423, 17656, 28, 40, 0, 0},
+    {11451, 17696, 24, 161, 0, 0},
+    {11475, 17857, 13, 6, 0, 0},
+    {11488, 17863, 17, 20, 0, 0},
+    {11505, 17883, 22, 19, 0, 0},
+    {11527, 17902, 30, 70, 0, 0},
+    {11557, 17972, 27, 19, 0, 0},
+    {11584, 17991, 35, 82, 0, 0},
+    {11619, 18073, 31, 91, 0, 0},
+    {11650, 18164, 26, 123, 0, 0},
+    {11676, 18287, 29, 28, 0, 0},
+    {11705, 18315, 33, 59, 0, 0},
+    {11738, 18374, 29, 26, 0, 0},
+    {11767, 18400, 30, 28, 0, 0},
+    {11797, 18428, 31, 53, 0, 0},
+    {11828, 18481, 23, 25, 0, 0},
+    {11851, 18506, 22, 21, 0, 0},
+    {11873, 18527, 21, 2, 0, 0},
+    {11894, 18529, 23, 65, 0, 0},
+    {11917, 18594, 22, 40, 0, 0},
+    {11939, 0, 25, 0, 121, 1},
+    {11964, 18634, 21, 32, 0, 0},
+    {11985, 18666, 20, 36, 0, 0},
+    {12005, 18702, 24, 47, 0, 0},
+    {12029, 18749, 18, 17, 0, 0},
+    {12047, 18766, 22, 31, 0, 0},
+    {12069, 18797, 22, 30, 0, 0},
+    {12091, 18827, 17, 32, 0, 0},
+    {12108, 18859, 17, 10, 0, 0},
+    {12125, 18869, 17, 40, 0, 0},
+    {12142, 0, 17, 0, 122, 2},
+    {12159, 18909, 22, 68, 0, 0},
+    {12181, 18977, 19, 38, 0, 0},
+    {12200, 19015, 19, 46, 0, 0},
+    {12219, 19061, 23, 22, 0, 0},
+    {12242, 0, 23, 0, 123, 1},
+    {12265, 19083, 23, 63, 0, 0},
+    {12288, 19146, 19, 14, 0, 0},
+    {12307, 19160, 13, 12, 0, 0},
+    {12320, 19172, 24, 12, 0, 0},
+    {12344, 19184, 18, 7, 0, 0},
+    {12362, 19191, 21, 47, 0, 0},
+    {12383, 19238, 26, 65, 0, 0},
+    {12409, 19303, 14, 14, 0, 0},
+    {12423, 19317, 20, 16, 0, 0},
+    {12443, 19333, 19, 20, 0, 0},
+    {12462, 19353, 15, 24, 0, 0},
+    {12477, 19377, 14, 13, 0, 0},
+    {12491, 19390, 21, 48, 0, 0},
+    {12512, 19438, 31, 12, 0, 0},
+    {12543, 19450, 27, 16, 0, 0},
+    {12570, 19466, 32, 7, 0, 0},
+    {12602, 19473, 26, 23, 0, 0},
+    {12628, 19496, 26, 26, 0, 0},
+    {12654, 19522, 25, 35, 0, 0},
+    {12679, 19557, 29, 9, 0, 0},
+    {12708, 19566, 31, 21, 0, 0},
+    {12739, 19587, 29, 18, 0, 0},
+    {12768, 19605, 36, 49, 0, 0},
+    {12804, 19654, 26, 7, 0, 0},
+    {12830, 19661, 39, 24, 0, 0},
+    {12869, 19685, 43, 83, 0, 0},
+    {12912, 19768, 26, 6, 0, 0},
+    {12938, 19774, 31, 16, 0, 0},
+    {12969, 19790, 21, 13, 0, 0},
+    {12990, 19803, 16, 12, 0, 0},
+    {13006, 19815, 25, 52, 0, 0},
+    {13031, 19867, 24, 39, 0, 0},
+    {13055, 19906, 23, 53, 0, 0},
+    {13078, 19959, 17, 15, 0, 0},
+    {13095, 19974, 21, 28, 0, 0},
+    {13116, 20002, 26, 93, 0, 0},
+    {13142, 20095, 18, 18, 0, 0},
+    {13160, 20113, 22, 28, 0, 0},
+    {13182, 20141, 19, 36, 0, 0},
+    {13201, 20177, 23, 34, 0, 0},
+    {13224, 20211, 18, 30, 0, 0},
+    {13242, 20241, 22, 56, 0, 0},
+    {13264, 20297, 22, 30, 0, 0},
+    {13286, 20327, 26, 37, 0, 0},
+    {13312, 20364, 18, 19, 0, 0},
+    {13330, 20383, 22, 11, 0, 0},
+    {13352, 20394, 20, 18, 0, 0},
+    {13372, 20412, 24, 40, 0, 0},
+    {13396, 20452, 17, 19, 0, 0},
+    {13413, 20471, 21, 37, 0, 0},
+    {13434, 0, 19, 0, 124, 1},
+    {13453, 20508, 21, 45, 0, 0},
+    {13474, 20553, 25, 52, 0, 0},
+    {13499, 20605, 22, 37, 0, 0},
+    {13521, 20642, 26, 70, 0, 0},
+    {13547, 20712, 17, 21, 0, 0},
+    {13564, 20733, 17, 6, 0, 0},
+    {13581, 20739, 21, 43, 0, 0},
+    {13602, 20782, 17, 37, 0, 0},
+    {13619, 20819, 21, 22, 0, 0},
+    {13640, 20841, 17, 37, 0, 0},
+    {13657, 20878, 21, 94, 0, 0},
+    {13678, 20972, 16, 15, 0, 0},
+    {13694, 20987, 24, 48, 0, 0},
+    {13718, 21035, 19, 19, 0, 0},
+    {13737, 21054, 24, 25, 0, 0},
+    {13761, 21079, 17, 21, 0, 0},
+    {13778, 21100, 21, 48, 0, 0},
+    {13799, 21148, 21, 29, 0, 0},
+    {13820, 21177, 25, 33, 0, 0},
+    {13845, 21210, 29, 70, 0, 0},
+    {13874, 21280, 16, 73, 0, 0},
+    {13890, 21353, 19, 36, 0, 0},
+    {13909, 21389, 25, 47, 0, 0},
+    {13934, 21436, 17, 7, 0, 0},
+    {13951, 21443, 16, 15, 0, 0},
+    {13967, 21458, 22, 59, 0, 0},
+    {13989, 21517, 23, 35, 0, 0},
+    {14012, 21552, 24, 63, 0, 0},
+    {14036, 21615, 17, 10, 0, 0},
+    {14053, 21625, 26, 13, 0, 0},
+    {14079, 21638, 27, 14, 0, 0},
+    {14106, 21652, 28, 32, 0, 0},
+    {14134, 21684, 15, 10, 0, 0},
+    {14149, 21694, 22, 20, 0, 0},
+    {14171, 21714, 19, 23, 0, 0},
+    {14190, 21737, 17, 24, 0, 0},
+    {14207, 21761, 19, 26, 0, 0},
+    {14226, 21787, 19, 29, 0, 0},
+    {14245, 21816, 18, 19, 0, 0},
+    {14263, 21835, 13, 24, 0, 0},
+    {14276, 21859, 21, 68, 0, 0},
+    {14297, 21927, 24, 22, 0, 0},
+    {14321, 21949, 26, 21, 0, 0},
+    {14347, 21970, 19, 20, 0, 0},
+    {14366, 21990, 18, 19, 0, 0},
+    {14384, 22009, 23, 77, 0, 0},
+    {14407, 22086, 23, 35, 0, 0},
+    {14430, 22121, 6, 6, 0, 0},
+    {14436, 22127, 10, 14, 0, 0},
+    {14446, 22141, 10, 14, 0, 0},
+    {14456, 22155, 14, 22, 0, 0},
+    {14470, 22177, 10, 16, 0, 0},
+    {14480, 22193, 14, 27, 0, 0},
+    {14494, 22220, 4, 4, 0, 0},
+    {14498, 0, 7, 0, 125, 1},
+    {14505, 22224, 5, 5, 0, 0},
+    {14510, 22229, 12, 15, 0, 0},
+    {14522, 22244, 9, 7, 0, 0},
+    {14531, 22251, 7, 6, 0, 0},
+    {14538, 22257, 13, 21, 0, 0},
+    {14551, 22278, 10, 10, 0, 0},
+    {14561, 22288, 20, 31, 0, 0},
+    {14581, 22319, 7, 9, 0, 0},
+    {14588, 22328, 7, 6, 0, 0},
+    {14595, 0, 15, 0, 126, 2},
+    {14610, 0, 17, 0, 127, 1},
+    {14627, 22334, 8, 7, 0, 0},
+    {14635, 22341, 7, 6, 0, 0},
+    {14642, 22347, 8, 9, 0, 0},
+    {14650, 22356, 13, 22, 0, 0},
+    {14663, 22378, 15, 20, 0, 0},
+    {14678, 22398, 9, 12, 0, 0},
+    {14687, 22410, 7, 6, 0, 0},
+    {14694, 22416, 10, 16, 0, 0},
+    {14704, 22432, 14, 22, 0, 0},
+    {14718, 22454, 9, 12, 0, 0},
+    {14727, 22466, 9, 8, 0, 0},
+    {14736, 22474, 6, 7, 0, 0},
+    {14742, 22481, 10, 41, 0, 0},
+    {14752, 22522, 16, 63, 0, 0},
+    {14768, 22585, 9, 19, 0, 0},
+    {14777, 22604, 9, 10, 0, 0},
+    {14786, 22614, 4, 8, 0, 0},
+    {14790, 22622, 7, 10, 0, 0},
+    {14797, 22632, 5, 5, 0, 0},
+    {14802, 22637, 6, 7, 0, 0},
+    {14808, 22644, 17, 20, 0, 0},
+    {14825, 22664, 16, 26, 0, 0},
+    {14841, 22690, 6, 7, 0, 0},
+    {14847, 22697, 6, 8, 0, 0},
+    {14853, 22705, 7, 9, 0, 0},
+    {14860, 22714, 10, 14, 0, 0},
+    {14870, 22728, 7, 7, 0, 0},
+    {14877, 22735, 8, 8, 0, 0},
+    {14885, 22743, 8, 11, 0, 0},
+    {14893, 22754, 5, 13, 0, 0},
+    {14898, 22767, 19, 75, 0, 0},
+    {14917, 22842, 9, 10, 0, 0},
+    {14926, 22852, 12, 20, 0, 0},
+    {14938, 22872, 8, 7, 0, 0},
+    {14946, 22879, 7, 10, 0, 0},
+    {14953, 22889, 7, 9, 0, 0},
+    {14960, 22898, 15, 25, 0, 0},
+    {14975, 22923, 25, 10, 0, 0},
+    {15000, 22933, 23, 7, 0, 0},
+    {15023, 22940, 6, 8, 0, 0},
+    {15029, 22948, 5, 9, 0, 0},
+    {15034, 22957, 4, 4, 0, 0},
+    {15038, 22961, 12, 16, 0, 0},
+    {15050, 22977, 19, 27, 0, 0},
+    {15069, 23004, 11, 17, 0, 0},
+    {15080, 23021, 2, 5, 0, 0},
+    {15082, 23026, 4, 5, 0, 0},
+    {15086, 23031, 17, 16, 0, 0},
+    {15103, 23047, 20, 29, 0, 0},
+    {15123, 23076, 27, 34, 0, 0},
+    {15150, 23110, 25, 33, 0, 0},
+    {15175, 23143, 26, 34, 0, 0},
+    {15201, 23177, 28, 75, 0, 0},
+    {15229, 23252, 18, 59, 0, 0},
+    {15247, 23311, 21, 45, 0, 0},
+    {15268, 23356, 19, 31, 0, 0},
+    {15287, 23387, 21, 34, 0, 0},
+    {15308, 23421, 20, 25, 0, 0},
+    {15328, 23446, 20, 26, 0, 0},
+    {15348, 23472, 20, 26, 0, 0},
+    {15368, 23498, 20, 70, 0, 0},
+    {15388, 23568, 19, 26, 0, 0},
+    {15407, 23594, 21, 65, 0, 0},
+    {15428, 23659, 20, 36, 0, 0},
+    {15448, 23695, 22, 39, 0, 0},
+    {15470, 23734, 19, 48, 0, 0},
+    {15489, 23782, 21, 23, 0, 0},
+    {15510, 23805, 17, 17, 0, 0},
+    {15527, 23822, 16, 16, 0, 0},
+    {15543, 23838, 25, 72, 0, 0},
+    {15568, 23910, 30, 82, 0, 0},
+    {15598, 23992, 33, 91, 0, 0},
+    {15631, 24083, 25, 41, 0, 0},
+    {15656, 24124, 30, 43, 0, 0},
+    {15686, 24167, 33, 94, 0, 0},
+    {15719, 24261, 25, 59, 0, 0},
+    {15744, 24320, 21, 53, 0, 0},
+    {15765, 24373, 22, 38, 0, 0},
+    {15787, 24411, 22, 33, 0, 0},
+    {15809, 24444, 23, 43, 0, 0},
+    {15832, 24487, 25, 46, 0, 0},
+    {15857, 24533, 21, 37, 0, 0},
+    {15878, 24570, 21, 58, 0, 0},
+    {15899, 24628, 17, 37, 0, 0},
+    {15916, 24665, 13, 22, 0, 0},
+    {15929, 24687, 7, 13, 0, 0},
+    {15936, 24700, 15, 54, 0, 0},
+    {15951, 24754, 17, 28, 0, 0},
+    {15968, 24782, 15, 86, 0, 0},
+    {15983, 24868, 10, 17, 0, 0},
+    {15993, 24885, 15, 89, 0, 0},
+    {16008, 24974, 5, 6, 0, 0},
+    {16013, 24980, 7, 17, 0, 0},
+    {16020, 24997, 7, 20, 0, 0},
+    {16027, 25017, 8, 15, 0, 0},
+    {16035, 0, 16, 0, 128, 1},
+    {16051, 25032, 10, 10, 0, 0},
+    {16061, 25042, 4, 11, 0, 0},
+    {16065, 25053, 11, 31, 0, 0},
+    {16076, 25084, 6, 6, 0, 0},
+    {16082, 25090, 6, 10, 0, 0},
+    {16088, 25100, 7, 8, 0, 0},
+    {16095, 0, 12, 0, 129, 1},
+    {16107, 25108, 9, 3, 0, 0},
+    {16116, 25111, 6, 12, 0, 0},
+    {16122, 25123, 9, 17, 0, 0},
+    {16131, 25140, 4, 7, 0, 0},
+    {16135, 25147, 6, 7, 0, 0},
+    {16141, 25154, 13, 15, 0, 0},
+    {16154, 25169, 8, 8, 0, 0},
+    {16162, 25177, 4, 8, 0, 0},
+    {16166, 25185, 8, 7, 0, 0},
+    {16174, 25192, 8, 10, 0, 0},
+    {16182, 25202, 26, 35, 0, 0},
+    {16208, 25237, 12, 24, 0, 0},
+    {16220, 25261, 7, 14, 0, 0},
+    {16227, 25275, 12, 20, 0, 0},
+    {16239, 25295, 14, 17, 0, 0},
+    {16253, 25312, 17, 41, 0, 0},
+    {16270, 25353, 16, 21, 0, 0},
+    {16286, 0, 23, 0, 130, 1},
+    {16309, 25374, 27, 50, 0, 0},
+    {16336, 25424, 27, 24, 0, 0},
+    {16363, 25448, 22, 41, 0, 0},
+    {16385, 25489, 25, 41, 0, 0},
+    {16410, 25530, 13, 12, 0, 0},
+    {16423, 25542, 16, 9, 0, 0},
+    {16439, 25551, 22, 18, 0, 0},
+    {16461, 25569, 17, 14, 0, 0},
+    {16478, 25583, 12, 14, 0, 0},
+    {16490, 25597, 17, 54, 0, 0},
+    {16507, 25651, 19, 24, 0, 0},
+    {16526, 25675, 16, 14, 0, 0},
+    {16542, 0, 21, 0, 131, 1},
+    {16563, 25689, 19, 57, 0, 0},
+    {16582, 25746, 25, 38, 0, 0},
+    {16607, 25784, 15, 16, 0, 0},
+    {16622, 25800, 12, 17, 0, 0},
+    {16634, 25817, 25, 73, 0, 0},
+    {16659, 25890, 16, 7, 0, 0},
+    {16675, 25897, 16, 11, 0, 0},
+    {16691, 25908, 15, 6, 0, 0},
+    {16706, 0, 22, 0, 132, 2},
+    {16728, 0, 24, 0, 133, 2},
+    {16752, 25914, 11, 8, 0, 0},
+    {16763, 25922, 23, 40, 0, 0},
+    {16786, 25962, 18, 22, 0, 0},
+    {16804, 25984, 21, 64, 0, 0},
+    {16825, 26048, 15, 22, 0, 0},
+    {16840, 26070, 18, 12, 0, 0},
+    {16858, 26082, 16, 26, 0, 0},
+    {16874, 26108, 21, 60, 0, 0},
+    {16895, 26168, 22, 35, 0, 0},
+    {16917, 26203, 8, 3, 0, 0},
+    {16925, 26206, 21, 23, 0, 0},
+    {16946, 26229, 18, 24, 0, 0},
+    {16964, 26253, 19, 12, 0, 0},
+    {16983, 26265, 16, 21, 0, 0},
+    {16999, 26286, 17, 6, 0, 0},
+    {17016, 0, 16, 0, 134, 2},
+    {17032, 26292, 18, 7, 0, 0},
+    {17050, 26299, 15, 4, 0, 0},
+    {17065, 26303, 23, 13, 0, 0},
+    {17088, 26316, 20, 13, 0, 0},
+    {17108, 26329, 18, 6, 0, 0},
+    {17126, 26335, 22, 12, 0, 0},
+    {17148, 26347, 24, 16, 0, 0},
+    {17172, 26363, 19, 7, 0, 0},
+    {17191, 26370, 17, 14, 0, 0},
+    {17208, 26384, 24, 15, 0, 0},
+    {17232, 26399, 21, 11, 0, 0},
+    {17253, 26410, 25, 15, 0, 0},
+    {17278, 26425, 22, 20, 0, 0},
+    {17300, 0, 22, 0, 135, 1},
+    {17322, 26445, 22, 17, 0, 0},
+    {17344, 26462, 20, 21, 0, 0},
+    {17364, 26483, 13, 7, 0, 0},
+    {17377, 26490, 10, 19, 0, 0},
+    {17387, 26509, 17, 21, 0, 0},
+    {17404, 26530, 15, 10, 0, 0},
+    {17419, 26540, 11, 8, 0, 0},
+    {17430, 26548, 20, 58, 0, 0},
+    {17450, 26606, 16, 10, 0, 0},
+    {17466, 26616, 18, 14, 0, 0},
+    {17484, 26630, 16, 16, 0, 0},
+    {17500, 26646, 17, 13, 0, 0},
+    {17517, 0, 13, 0, 136, 1},
+    {17530, 26659, 22, 25, 0, 0},
+    {17552, 26684, 18, 5, 0, 0},
+    {17570, 26689, 17, 35, 0, 0},
+    {17587, 0, 15, 0, 137, 1},
+    {17602, 26724, 17, 7, 0, 0},
+    {17619, 26731, 13, 25, 0, 0},
+    {17632, 0, 14, 0, 138, 1},
+    {17646, 26756, 4, 6, 0, 0},
+    {17650, 26762, 14, 37, 0, 0},
+    {17664, 26799, 10, 16, 0, 0},
+    {17674, 26815, 14, 32, 0, 0},
+    {17688, 26847, 20, 48, 0, 0},
+    {17708, 26895, 14, 24, 0, 0},
+    {17722, 26919, 15, 21, 0, 0},
+    {17737, 26940, 5, 10, 0, 0},
+    {17742, 26950, 7, 8, 0, 0},
+    {17749, 26958, 7, 7, 0, 0},
+    {17756, 26965, 29, 173, 0, 0},
+    {17785, 27138, 18, 128, 0, 0},
+    {17803, 27266, 22, 158, 0, 0},
+    {17825, 27424, 17, 27, 0, 0},
+    {17842, 27451, 19, 15, 0, 0},
+    {17861, 27466, 23, 180, 0, 0},
+    {17884, 27646, 28, 31, 0, 0},
+    {17912, 27677, 17, 168, 0, 0},
+    {17929, 27845, 22, 32, 0, 0},
+    {17951, 27877, 21, 19, 0, 0},
+    {17972, 27896, 19, 154, 0, 0},
+    {17991, 28050, 20, 135, 0, 0},
+    {18011, 28185, 19, 181, 0, 0},
+    {18030, 28366, 24, 11, 0, 0},
+    {18054, 28377, 21, 275, 0, 0},
+    {18075, 28652, 26, 23, 0, 0},
+    {18101, 28675, 22, 191, 0, 0},
+    {18123, 28866, 27, 22, 0, 0},
+    {18150, 28888, 26, 203, 0, 0},
+    {18176, 29091, 31, 31, 0, 0},
+    {18207, 29122, 21, 21, 0, 0},
+    {18228, 29143, 20, 68, 0, 0},
+    {18248, 29211, 24, 27, 0, 0},
+    {18272, 29238, 21, 155, 0, 0},
+    {18293, 29393, 26, 29, 0, 0},
+    {18319, 29422, 20, 34, 0, 0},
+    {18339, 29456, 24, 90, 0, 0},
+    {18363, 29546, 22, 96, 0, 0},
+    {18385, 29642, 22, 65, 0, 0},
+    {18407, 29707, 21, 81, 0, 0},
+    {18428, 29788, 17, 94, 0, 0},
+    {18445, 29882, 24, 31, 0, 0},
+    {18469, 29913, 23, 109, 0, 0},
+    {18492, 30022, 21, 90, 0, 0},
+    {18513, 30112, 21, 133, 0, 0},
+    {18534, 30245, 16, 16, 0, 0},
+    {18550, 30261, 9, 10, 0, 0},
+    {18559, 30271, 9, 4, 0, 0},
+    {18568, 30275, 4, 5, 0, 0},
+    {18572, 30280, 6, 6, 0, 0},
+    {18578, 30286, 8, 9, 0, 0},
+    {18586, 30295, 12, 13, 0, 0},
+    {18598, 30308, 12, 16, 0, 0},
+    {18610, 30324, 15, 21, 0, 0},
+    {18625, 30345, 10, 16, 0, 0},
+    {18635, 30361, 8, 8, 0, 0},
+    {18643, 30369, 5, 8, 0, 0},
+    {18648, 30377, 8, 17, 0, 0},
+    {18656, 30394, 6, 4, 0, 0},
+    {18662, 30398, 4, 7, 0, 0},
+    {18666, 30405, 7, 13, 0, 0},
+    {18673, 30418, 23, 56, 0, 0},
+    {18696, 30474, 19, 10, 0, 0},
+    {18715, 30484, 22, 95, 0, 0},
+    {18737, 30579, 16, 12, 0, 0},
+    {18753, 30591, 20, 17, 0, 0},
+    {18773, 30608, 21, 18, 0, 0},
+    {18794, 30626, 19, 18, 0, 0},
+    {18813, 0, 18, 0, 139, 1},
+    {18831, 30644, 14, 15, 0, 0},
+    {18845, 30659, 28, 123, 0, 0},
+    {18873, 30782, 8, 7, 0, 0},
+    {18881, 30789, 11, 18, 0, 0},
+    {18892, 30807, 17, 19, 0, 0},
+    {18909, 30826, 16, 24, 0, 0},
+    {18925, 30850, 17, 73, 0, 0},
+    {18942, 30923, 11, 18, 0, 0},
+    {18953, 30941, 17, 30, 0, 0},
+    {18970, 30971, 16, 23, 0, 0},
+    {18986, 30994, 17, 55, 0, 0},
+    {19003, 31049, 18, 20, 0, 0},
+    {19021, 31069, 16, 20, 0, 0},
+    {19037, 31089, 18, 23, 0, 0},
+    {19055, 31112, 17, 9, 0, 0},
+    {19072, 31121, 20, 17, 0, 0},
+    {19092, 31138, 19, 27, 0, 0},
+    {19111, 0, 25, 0, 140, 1},
+    {19136, 31165, 11, 6, 0, 0},
+    {19147, 31171, 16, 20, 0, 0},
+    {19163, 31191, 16, 27, 0, 0},
+    {19179, 31218, 15, 12, 0, 0},
+    {19194, 31230, 21, 67, 0, 0},
+    {19215, 31297, 14, 8, 0, 0},
+    {19229, 31305, 11, 27, 0, 0},
+    {19240, 31332, 20, 14, 0, 0},
+    {19260, 31346, 24, 57, 0, 0},
+    {19284, 31403, 24, 56, 0, 0},
+    {19308, 0, 16, 0, 141, 1},
+    {19324, 31459, 15, 9, 0, 0},
+    {19339, 31468, 19, 9, 0, 0},
+    {19358, 31477, 13, 6, 0, 0},
+    {19371, 31483, 19, 17, 0, 0},
+    {19390, 0, 18, 0, 142, 1},
+    {19408, 31500, 16, 19, 0, 0},
+    {19424, 0, 23, 0, 143, 2},
+    {19447, 31519, 10, 37, 0, 0},
+    {19457, 31556, 18, 45, 0, 0},
+    {19475, 0, 22, 0, 144, 1},
+    {19497, 31601, 16, 17, 0, 0},
+    {19513, 31618, 19, 29, 0, 0},
+    {19532, 31647, 18, 10, 0, 0},
+    {19550, 31657, 21, 56, 0, 0},
+    {19571, 31713, 12, 45, 0, 0},
+    {19583, 31758, 14, 6, 0, 0},
+    {19597, 31764, 19, 18, 0, 0},
+    {19616, 31782, 17, 22, 0, 0},
+    {19633, 31804, 16, 18, 0, 0},
+    {19649, 31822, 17, 13, 0, 0},
+    {19666, 31835, 11, 9, 0, 0},
+    {19677, 31844, 19, 21, 0, 0},
+    {19696, 31865, 18, 14, 0, 0},
+    {19714, 31879, 11, 8, 0, 0},
+    {19725, 31887, 15, 16, 0, 0},
+    {19740, 31903, 27, 21, 0, 0},
+    {19767, 31924, 18, 15, 0, 0},
+    {19785, 31939, 24, 91, 0, 0},
+    {19809, 32030, 21, 26, 0, 0},
+    {19830, 32056, 26, 16, 0, 0},
+    {19856, 32072, 17, 9, 0, 0},
+    {19873, 32081, 26, 13, 0, 0},
+    {19899, 32094, 20, 22, 0, 0},
+    {19919, 32116, 28, 29, 0, 0},
+    {19947, 0, 19, 0, 145, 1},
+    {19966, 32145, 22, 93, 0, 0},
+    {19988, 32238, 19, 69, 0, 0},
+    {20007, 32307, 19, 73, 0, 0},
+    {20026, 32380, 18, 17, 0, 0},
+    {20044, 32397, 24, 119, 0, 0},
+    {20068, 32516, 21, 97, 0, 0},
+    {20089, 32613, 16, 26, 0, 0},
+    {20105, 32639, 23, 22, 0, 0},
+    {20128, 32661, 22, 12, 0, 0},
+    {20150, 32673, 19, 23, 0, 0},
+    {20169, 32696, 23, 67, 0, 0},
+    {20192, 32763, 24, 28, 0, 0},
+    {20216, 32791, 25, 157, 0, 0},
+    {20241, 32948, 22, 81, 0, 0},
+    {20263, 33029, 26, 63, 0, 0},
+    {20289, 33092, 27, 26, 0, 0},
+    {20316, 33118, 17, 51, 0, 0},
+    {20333, 0, 23, 0, 146, 1},
+    {20356, 33169, 19, 20, 0, 0},
+    {20375, 0, 21, 0, 147, 1},
+    {20396, 33189, 27, 8, 0, 0},
+    {20423, 33197, 25, 11, 0, 0},
+    {20448, 33208, 26, 7, 0, 0},
+    {20474, 33215, 25, 7, 0, 0},
+    {20499, 33222, 28, 10, 0, 0},
+    {20527, 33232, 22, 14, 0, 0},
+    {20549, 33246, 16, 8, 0, 0},
+    {20565, 33254, 19, 65, 0, 0},
+    {20584, 33319, 23, 63, 0, 0},
+    {20607, 33382, 24, 14, 0, 0},
+    {20631, 33396, 22, 98, 0, 0},
+    {20653, 33494, 27, 39, 0, 0},
+    {20680, 33533, 20, 65, 0, 0},
+    {20700, 33598, 21, 38, 0, 0},
+    {20721, 33636, 19, 65, 0, 0},
+    {20740, 33701, 24, 28, 0, 0},
+    {20764, 33729, 28, 36, 0, 0},
+    {20792, 33765, 20, 8, 0, 0},
+    {20812, 33773, 25, 88, 0, 0},
+    {20837, 33861, 19, 10, 0, 0},
+    {20856, 33871, 16, 7, 0, 0},
+    {20872, 0, 17, 0, 148, 2},
+    {20889, 33878, 18, 15, 0, 0},
+    {20907, 33893, 18, 11, 0, 0},
+    {20925, 33904, 23, 26, 0, 0},
+    {20948, 33930, 20, 9, 0, 0},
+    {20968, 33939, 18, 8, 0, 0},
+    {20986, 33947, 15, 6, 0, 0},
+    {21001, 33953, 14, 16, 0, 0},
+    {21015, 33969, 16, 70, 0, 0},
+    {21031, 34039, 17, 60, 0, 0},
+    {21048, 34099, 18, 31, 0, 0},
+    {21066, 0, 24, 0, 149, 2},
+    {21090, 34130, 23, 49, 0, 0},
+    {21113, 34179, 15, 79, 0, 0},
+    {21128, 34258, 17, 37, 0, 0},
+    {21145, 34295, 17, 33, 0, 0},
+    {21162, 34328, 17, 22, 0, 0},
+    {21179, 34350, 17, 5, 0, 0},
+    {21196, 34355, 13, 13, 0, 0},
+    {21209, 0, 23, 0, 150, 1},
+    {21232, 34368, 10, 5, 0, 0},
+    {21242, 34373, 17, 37, 0, 0},
+    {21259, 34410, 25, 38, 0, 0},
+    {21284, 34448, 24, 31, 0, 0},
+    {21308, 34479, 19, 26, 0, 0},
+    {21327, 34505, 17, 21, 0, 0},
+    {21344, 34526, 17, 16, 0, 0},
+    {21361, 34542, 18, 25, 0, 0},
+    {21379, 34567, 20, 41, 0, 0},
+    {21399, 34608, 19, 11, 0, 0},
+    {21418, 34619, 22, 24, 0, 0},
+    {21440, 34643, 8, 9, 0, 0},
+    {21448, 34652, 11, 13, 0, 0},
+    {21459, 34665, 5, 5, 0, 0},
+    {21464, 34670, 6, 7, 0, 0},
+    {21470, 34677, 16, 23, 0, 0},
+    {21486, 34700, 17, 38, 0, 0},
+    {21503, 34738, 9, 9, 0, 0},
+    {21512, 34747, 4, 12, 0, 0},
+    {21516, 34759, 6, 7, 0, 0},
+    {21522, 34766, 9, 12, 0, 0},
+    {21531, 34778, 11, 13, 0, 0},
+    {21542, 0, 17, 0, 151, 1},
+    {21559, 0, 22, 0, 152, 1},
+    {21581, 34791, 3, 6, 0, 0},
+    {21584, 34797, 12, 21, 0, 0},
+    {21596, 34818, 6, 5, 0, 0},
+    {21602, 34823, 13, 13, 0, 0},
+    {21615, 34836, 7, 11, 0, 0},
+    {21622, 34847, 9, 15, 0, 0},
+    {21631, 34862, 5, 5, 0, 0},
+    {21636, 34867, 9, 13, 0, 0},
+    {21645, 34880, 5, 5, 0, 0},
+    {21650, 34885, 4, 5, 0, 0},
+    {21654, 34890, 7, 6, 0, 0},
+    {21661, 34896, 11, 6, 0, 0},
+    {21672, 34902, 3, 7, 0, 0},
+    {21675, 34909, 6, 8, 0, 0},
+    {21681, 34917, 9, 9, 0, 0},
+    {21690, 34926, 5, 6, 0, 0},
+    {21695, 34932, 5, 12, 0, 0},
+    {21700, 34944, 5, 5, 0, 0},
+    {21705, 34949, 12, 12, 0, 0},
+    {21717, 34961, 10, 11, 0, 0},
+    {21727, 34972, 7, 6, 0, 0},
+    {21734, 0, 11, 0, 153, 1},
+    {21745, 0, 12, 0, 154, 1},
+    {21757, 34978, 12, 14, 0, 0},
+    {21769, 34992, 9, 9, 0, 0},
+    {21778, 35001, 3, 8, 0, 0},
+    {21781, 35009, 22, 61, 0, 0},
+    {21803, 35070, 7, 229, 0, 0},
+    {21810, 35299, 7, 10, 0, 0},
+    {21817, 35309, 6, 7, 0, 0},
+    {21823, 35316, 12, 18, 0, 0},
+    {21835, 35334, 10, 9, 0, 0},
+    {21845, 35343, 5, 5, 0, 0},
+    {21850, 35348, 4, 7, 0, 0},
+    {21854, 35355, 12, 12, 0, 0},
+    {21866, 35367, 7, 7, 0, 0},
+    {21873, 35374, 12, 15, 0, 0},
+    {21885, 35389, 19, 22, 0, 0},
+    {21904, 35411, 10, 9, 0, 0},
+    {21914, 35420, 7, 8, 0, 0},
+    {21921, 35428, 11, 22, 0, 0},
+    {21932, 35450, 6, 13, 0, 0},
+    {21938, 35463, 20, 41, 0, 0},
+    {21958, 35504, 21, 84, 0, 0},
+    {21979, 35588, 18, 37, 0, 0},
+    {21997, 35625, 12, 23, 0, 0},
+    {22009, 35648, 19, 96, 0, 0},
+    {22028, 35744, 17, 52, 0, 0},
+    {22045, 35796, 11, 29, 0, 0},
+    {22056, 35825, 14, 57, 0, 0},
+    {22070, 35882, 6, 5, 0, 0},
+    {22076, 35887, 3, 3, 0, 0},
+    {22079, 35890, 10, 16, 0, 0},
+    {22089, 0, 6, 0, 155, 1},
+    {22095, 35906, 8, 14, 0, 0},
+    {22103, 35920, 14, 29, 0, 0},
+    {22117, 35949, 11, 14, 0, 0},
+    {22128, 35963, 9, 10, 0, 0},
+    {22137, 35973, 8, 17, 0, 0},
+    {22145, 0, 10, 0, 156, 1},
+    {22155, 35990, 5, 6, 0, 0},
+    {22160, 35996, 4, 8, 0, 0},
+    {22164, 36004, 10, 3, 0, 0},
+    {22174, 36007, 23, 62, 0, 0},
+    {22197, 36069, 13, 18, 0, 0},
+    {22210, 36087, 13, 22, 0, 0},
+    {22223, 0, 8, 0, 157, 1},
+    {22231, 0, 13, 0, 158, 1},
+    {22244, 36109, 3, 3, 0, 0},
+    {22247, 36112, 4, 17, 0, 0},
 };
 
 constexpr char kKeys[] =
@@ -2563,6 +2587,7 @@ constexpr char kKeys[] =
     "coreBlockedBySmartAppControlTip"
     "coreCouldNotReadProfile"
     "coreNotRunningTip"
+    "corePortInUseTip"
     "coreStartFailed"
     "coreStatus"
     "coreStoppedUnexpectedly"
@@ -2715,10 +2740,12 @@ constexpr char kKeys[] =
     "initFailed"
     "initFailedTip"
     "initiator"
+    "installLinkNotUsedTip"
     "installUpdate"
     "installedAppsPermissionDeniedMessage"
     "installedAppsPermissionDesc"
     "installedAppsPermissionRequired"
+    "instanceNotAnswering"
     "intelligentSelected"
     "interfaceName"
     "interfaceNameMode"
@@ -2978,6 +3005,7 @@ constexpr char kKeys[] =
     "platformAnswerCutOff"
     "platformAnswerFailed"
     "platformAnswerTooLarge"
+    "platformAnswerTooSlow"
     "platformAnswerUnreadable"
     "platformAuthAgreement"
     "platformAuthInviteOptional"
@@ -3070,6 +3098,7 @@ constexpr char kKeys[] =
     "platformLimitSubmit"
     "platformLimitSubmitIdle"
     "platformLimitThisDevice"
+    "platformLinesUnreadable"
     "platformLiveSupport"
     "platformLogin"
     "platformLoginPasswordTab"
@@ -3184,6 +3213,8 @@ constexpr char kKeys[] =
     "privateKeyPassphrase"
     "process"
     "profile"
+    "profileTooLarge"
+    "profileUnreadable"
     "profiles"
     "project"
     "protocol"
@@ -3914,7 +3945,7 @@ constexpr char16_t kTexts[] =
     u"réinstallez Velquin VPN."
     u"État du cœur"
     u"Le cœur du proxy s’est arrêté de façon inattendue. Réessayez de vous connecter."
-    u"Le cœur ne répondait plus et a été arrêté"
+    u"Le cœur du proxy ne répondait plus et a été arrêté. Reconnectez-vous pour le relancer."
     u"Pays"
     u"Plantage détecté"
     u"Créer"
@@ -4045,12 +4076,16 @@ constexpr char16_t kTexts[] =
     u"pour signaler le problème. Si cela se reproduit, effacer les données permet généralement de "
     u"relancer l’app."
     u"Initiateur"
+    u"Velquin VPN prend ses serveurs dans votre compte : il n’ajoute pas de profils depuis des "
+    u"liens."
     u"Installer la mise à jour"
     u"L’autorisation de la liste des apps a été refusée ; les apps installées ne peuvent donc pas "
     u"être listées. Veuillez l’accorder manuellement dans les réglages du système."
     u"Ce système masque la liste des apps installées tant que l’autorisation n’est pas accordée. "
     u"Accordez-la pour configurer le proxy par app."
     u"Autorisation de la liste des apps requise"
+    u"Velquin VPN est déjà ouvert mais ne répond pas. Fermez-le, ou arrêtez-le dans le "
+    u"gestionnaire des tâches s’il est bloqué, puis relancez Velquin VPN."
     u"Sélection intelligente"
     u"Nom de l’interface"
     u"Mode du nom d’interface"
@@ -4267,6 +4302,7 @@ constexpr char16_t kTexts[] =
     u"Compte suspendu"
     u"Votre compte est suspendu. Contactez le support."
     u"La réponse de la plateforme s'est interrompue avant d'être complète. Réessayez."
+    u"La plateforme a répondu trop lentement. Vérifiez votre réseau, puis réessayez."
     u"La plateforme a envoyé une réponse que cette application ne sait pas lire. Réessayez plus "
     u"tard."
     u"J’ai lu et j’accepte"
@@ -4359,6 +4395,7 @@ constexpr char16_t kTexts[] =
     u"Choisissez les appareils à déconnecter"
     u"Déconnecter les appareils choisis et continuer"
     u"Connecter cet appareil"
+    u"La liste des serveurs n’a pas pu être lue. Réessayez plus tard."
     u"Chat en direct"
     u"Se connecter"
     u"Mot de passe"
@@ -4965,9 +5002,10 @@ constexpr MessageFunction kFunctions[] = {
     &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
     &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
     &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
-    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154, &m155,
+    &m156, &m157};
 
-constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 35700}, kFunctions};
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22251}, {kTexts, 36129}, kFunctions};
 
 }  // namespace
 

@@ -203,6 +203,13 @@ QString m39(const intl::MessageArgs& a) {
 }
 
 QString m40(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"ポート "), intl::argText(a[0]),
+                       QStringView(u" は別のプログラムが使用しているため、Velquin VPN "
+                                   u"は接続できませんでした。そのプログラムを終了するか別のポートを"
+                                   u"選んでから、もう一度接続してください。")});
+}
+
+QString m41(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"アプリの起動が2回連続で完了しませんでした。クラッシュループを"
                                    u"断ち切るため、プロファイル "),
                        intl::argText(a[0]),
@@ -210,59 +217,55 @@ QString m40(const intl::MessageArgs& a) {
                                    u"つでも選択し直せます。")});
 }
 
-QString m41(const intl::MessageArgs& a) {
+QString m42(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"コアがこのプロキシを解析できません："), intl::argText(a[0])});
 }
 
-QString m42(const intl::MessageArgs& a) {
+QString m43(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" は "), intl::argText(a[1]),
                        QStringView(u" 経由で接続しますが、"), intl::argText(a[1]),
                        QStringView(u" から再び "), intl::argText(a[0]),
                        QStringView(u" に戻るため、ループになります")});
 }
 
-QString m43(const intl::MessageArgs& a) {
+QString m44(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"名前 "), intl::argText(a[0]),
                        QStringView(u" は他のプロキシまたはプロキシグループで使用されています")});
 }
 
-QString m44(const intl::MessageArgs& a) {
+QString m45(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"プロキシグループが循環参照しています："), intl::argText(a[0])});
 }
 
-QString m45(const intl::MessageArgs& a) {
+QString m46(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"空グループのフォールバックはプロキシである必要がありますが、"),
                        intl::argText(a[0]), QStringView(u" は存在しないかプロキシグループです")});
 }
 
-QString m46(const intl::MessageArgs& a) {
+QString m47(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"は有効な正規表現ではありません："),
                        intl::argText(a[1])});
 }
 
-QString m47(const intl::MessageArgs& a) {
+QString m48(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"ダイヤラープロキシ "), intl::argText(a[0]),
                        QStringView(u" が存在しません")});
 }
 
-QString m48(const intl::MessageArgs& a) {
+QString m49(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"次のプロキシプロバイダーは存在しません："), intl::argText(a[0])});
 }
 
-QString m49(const intl::MessageArgs& a) {
+QString m50(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"次のプロキシまたはポリシーは存在しません："), intl::argText(a[0])});
 }
 
-QString m50(const intl::MessageArgs& a) {
+QString m51(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" は組み込みポリシー名のため使用できません")});
-}
-
-QString m51(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 日前")});
 }
 
 QString m52(const intl::MessageArgs& a) {
@@ -270,46 +273,46 @@ QString m52(const intl::MessageArgs& a) {
 }
 
 QString m53(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 日前")});
+}
+
+QString m54(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"選択した"), intl::argText(a[0]),
                        QStringView(u"を削除してもよろしいですか？")});
 }
 
-QString m54(const intl::MessageArgs& a) {
+QString m55(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"の詳細")});
 }
 
-QString m55(const intl::MessageArgs& a) {
+QString m56(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]),
          QStringView(u" 経由の接続が使用元のプロキシに戻るため、接続を中止しました")});
 }
 
-QString m56(const intl::MessageArgs& a) {
+QString m57(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"は空にできません")});
 }
 
-QString m57(const intl::MessageArgs& a) {
+QString m58(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"はすでに存在します")});
 }
 
-QString m58(const intl::MessageArgs& a) {
+QString m59(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 件が失敗しました。タップして表示")});
 }
 
-QString m59(const intl::MessageArgs& a) {
+QString m60(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"："), intl::argText(a[1])});
 }
 
-QString m60(const intl::MessageArgs& a) {
+QString m61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" はすでに最新です")});
 }
 
-QString m61(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" を更新しました")});
-}
-
 QString m62(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 時間前")});
+    return intl::join({intl::argText(a[0]), QStringView(u" を更新しました")});
 }
 
 QString m63(const intl::MessageArgs& a) {
@@ -317,23 +320,27 @@ QString m63(const intl::MessageArgs& a) {
 }
 
 QString m64(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" は無効なポリシーです")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 時間前")});
 }
 
 QString m65(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" は無効なルールセットです")});
+    return intl::join({intl::argText(a[0]), QStringView(u" は無効なポリシーです")});
 }
 
 QString m66(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" は無効な SUB_RULE です")});
+    return intl::join({intl::argText(a[0]), QStringView(u" は無効なルールセットです")});
 }
 
 QString m67(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" は無効な SUB_RULE です")});
+}
+
+QString m68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"友達が"), intl::argText(a[0]), QStringView(u"を購入すると"),
                        intl::argText(a[1])});
 }
 
-QString m68(const intl::MessageArgs& a) {
+QString m69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -342,7 +349,7 @@ QString m68(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"日")})});
 }
 
-QString m69(const intl::MessageArgs& a) {
+QString m70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
                                                       .few = std::nullopt,
@@ -350,16 +357,16 @@ QString m69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"日").toString()});
 }
 
-QString m70(const intl::MessageArgs& a) {
+QString m71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"友達が"), intl::argText(a[0]), QStringView(u"を購入")});
 }
 
-QString m71(const intl::MessageArgs& a) {
+QString m72(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"あなたの招待コードで初回購入に"), intl::argText(a[0]),
                        QStringView(u"追加")});
 }
 
-QString m72(const intl::MessageArgs& a) {
+QString m73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -368,7 +375,7 @@ QString m72(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"か月")})});
 }
 
-QString m73(const intl::MessageArgs& a) {
+QString m74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
                                                       .few = std::nullopt,
@@ -376,25 +383,25 @@ QString m73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"か月").toString()});
 }
 
-QString m74(const intl::MessageArgs& a) {
+QString m75(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"さらに"), intl::argText(a[0]),
                        QStringView(u"が保留中です。次にプランを開始すると追加されます")});
 }
 
-QString m75(const intl::MessageArgs& a) {
+QString m76(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Velquin VPNを使っています\n"), intl::argText(a[0]),
                        QStringView(u"分プレゼント")});
 }
 
-QString m76(const intl::MessageArgs& a) {
+QString m77(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"を購入 · "), intl::argText(a[1])});
 }
 
-QString m77(const intl::MessageArgs& a) {
+QString m78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"登録済み · "), intl::argText(a[0])});
 }
 
-QString m78(const intl::MessageArgs& a) {
+QString m79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(
@@ -407,62 +414,52 @@ QString m78(const intl::MessageArgs& a) {
          QStringView(u"もらえることを伝えましょう")});
 }
 
-QString m79(const intl::MessageArgs& a) {
+QString m80(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"友達の初回購入には"), intl::argText(a[0]),
                        QStringView(u"のウェルカム特典")});
 }
 
-QString m80(const intl::MessageArgs& a) {
+QString m81(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"友達が登録時に招待コード "), intl::argText(a[0]),
                        QStringView(u" を入力すると紐付けされます。その後、友達が購入するたびに対応"
                                    u"する期間を獲得できます。")});
 }
 
-QString m81(const intl::MessageArgs& a) {
+QString m82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Velquin VPNを使っています。招待コード "), intl::argText(a[0]),
                        QStringView(u" で登録すると初回購入に"), intl::argText(a[1]),
                        QStringView(u"追加："), intl::argText(a[2])});
 }
 
-QString m82(const intl::MessageArgs& a) {
+QString m83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Velquin VPNを使っています。招待コード "), intl::argText(a[0]),
                        QStringView(u" で登録してね："), intl::argText(a[1])});
 }
 
-QString m83(const intl::MessageArgs& a) {
+QString m84(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 件")});
 }
 
-QString m84(const intl::MessageArgs& a) {
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"キーリングが "), intl::argText(a[0]),
          QStringView(u" 秒以内に応答しませんでした。ロックを解除するか再起動してください")});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"行目："), intl::argText(a[1])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" オフ")});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" まで有効")});
 }
 
-QString m88(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"% オフ")});
-}
-
 QString m89(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0], intl::PluralForms{.one = std::nullopt,
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 日")})});
+    return intl::join({intl::argText(a[0]), QStringView(u"% オフ")});
 }
 
 QString m90(const intl::MessageArgs& a) {
@@ -472,7 +469,7 @@ QString m90(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 時間")})});
+                                                     QStringView(u" 日")})});
 }
 
 QString m91(const intl::MessageArgs& a) {
@@ -482,51 +479,57 @@ QString m91(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 分")})});
+                                                     QStringView(u" 時間")})});
 }
 
 QString m92(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 分")})});
+}
+
+QString m93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"会員期間 "), intl::argText(a[0]), QStringView(u"、"),
                        intl::argText(a[1]), QStringView(u" まで延長されました")});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"会員期間 "), intl::argText(a[0])});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"の "), intl::argText(a[1]),
                        QStringView(u" 日間体験が有効になりました。"), intl::argText(a[2]),
                        QStringView(u" に終了")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m96(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"の "), intl::argText(a[1]),
                        QStringView(u" 日間体験が有効になりました")});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"明日この端末の容量が "), intl::argText(a[0]),
                        QStringView(u"。忘れずに接続してね")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" を今日の容量に追加しました（0 時まで有効）")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" は "), intl::argText(a[1]),
                        QStringView(u" にこの端末の容量に追加されます")});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"は最大"), intl::argText(a[1]),
                        QStringView(u"文字です")});
-}
-
-QString m100(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 分前")});
 }
 
 QString m101(const intl::MessageArgs& a) {
@@ -534,23 +537,23 @@ QString m101(const intl::MessageArgs& a) {
 }
 
 QString m102(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 分前")});
+}
+
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Chrome と Firefox は独自の証明書ストアを使うため、certutil が必要です："),
          intl::argText(a[0])});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"ファイルが "), intl::argText(a[0]), QStringView(u" MB を超えています")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" のスクリプトが変更されたためオフにしました")});
-}
-
-QString m105(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" か月前")});
 }
 
 QString m106(const intl::MessageArgs& a) {
@@ -558,199 +561,213 @@ QString m106(const intl::MessageArgs& a) {
 }
 
 QString m107(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" か月前")});
+}
+
+QString m108(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"サーバーがアクセスを拒否しました（HTTP "), intl::argText(a[0]),
          QStringView(u"）。リンクの期限切れか、認証情報が誤っている可能性があります")});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"サーバーがリクエストを拒否しました（HTTP "),
                        intl::argText(a[0]), QStringView(u"）")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"このアドレスには何も見つかりませんでした（HTTP "),
                        intl::argText(a[0]), QStringView(u"）。URL が正しいか確認してください")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"ネットワークリクエストに失敗しました："), intl::argText(a[0])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"サーバーで問題が発生しました（HTTP "), intl::argText(a[0]),
                        QStringView(u"）。しばらくしてから再試行してください")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"応答が上限の "), intl::argText(a[0]),
                        QStringView(u" MiB を超えたため、受信を中止しました")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"プラットフォームは要求を完了できませんでした（HTTP "),
                        intl::argText(a[0]),
                        QStringView(u"）。しばらくしてから再試行してください。")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"プラットフォームの応答が上限の "), intl::argText(a[0]),
          QStringView(
              u" MiB を超えたため、受信を中止しました。しばらくしてから再試行してください。")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"最終アクティブ "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"現在 "), intl::argText(a[0]),
                        QStringView(u" 台でログイン中です。デバイスの上限は "), intl::argText(a[1]),
                        QStringView(u" 台です。")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" を削除しました。枠が解放されました。")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"既存のアカウントを連携するには "), intl::argText(a[0]),
                        QStringView(u" を確認してください。")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"このプランは最大 "), intl::argText(a[0]),
                        QStringView(u" 台です。少なくとも "), intl::argText(a[1]),
                        QStringView(u" 台を選んでログアウトしてください。")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"ログイン中 · "), intl::argText(a[0])});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u" 秒")});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" は 1024〜49151 の範囲で指定してください")});
 }
 
-QString m124(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"（セーフモード）")});
-}
-
 QString m125(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
+    return intl::join({QStringView(u"このプロファイルは "), intl::argText(a[0]),
+                       QStringView(u" MiB あり、プロファイルの上限 "), intl::argText(a[1]),
+                       QStringView(u" MiB を超えています。")});
 }
 
 QString m126(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+    return intl::join({QStringView(u"このプロファイルは使用できません："), intl::argText(a[0])});
 }
 
 QString m127(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"残量 "), intl::argText(a[0]), QStringView(u"。ストアをご確認ください")});
+    return intl::join({intl::argText(a[0]), QStringView(u"（セーフモード）")});
 }
 
 QString m128(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"を更新すると"), intl::argText(a[1]),
-                       QStringView(u"を利用できます")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
 }
 
 QString m129(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"にアップグレードすると"),
-                       intl::argText(a[1]), QStringView(u"を利用できます")});
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
 }
 
 QString m130(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" · 残り "), intl::argText(a[1]), QStringView(u" 日")});
+        {QStringView(u"残量 "), intl::argText(a[0]), QStringView(u"。ストアをご確認ください")});
 }
 
 QString m131(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u"%")});
+    return intl::join({intl::argText(a[0]), QStringView(u"を更新すると"), intl::argText(a[1]),
+                       QStringView(u"を利用できます")});
 }
 
 QString m132(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"今日 "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"にアップグレードすると"),
+                       intl::argText(a[1]), QStringView(u"を利用できます")});
 }
 
 QString m133(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"データ更新："), intl::argText(a[0])});
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · 残り "), intl::argText(a[1]), QStringView(u" 日")});
 }
 
 QString m134(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"は1項目のみ指定できます")});
+    return intl::join({QStringView(u"残り "), intl::argText(a[0]), QStringView(u"%")});
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"の特典")});
+    return intl::join({QStringView(u"今日 "), intl::argText(a[0])});
 }
 
 QString m136(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"確定した手数料 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"データ更新："), intl::argText(a[0])});
 }
 
 QString m137(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"は1項目のみ指定できます")});
 }
 
 QString m138(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"プラン")});
+    return intl::join({intl::argText(a[0]), QStringView(u"の特典")});
 }
 
 QString m139(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"確定した手数料 "), intl::argText(a[0])});
+}
+
+QString m140(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"現在："), intl::argText(a[0])});
+}
+
+QString m141(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"プラン")});
+}
+
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"手数料 "), intl::argText(a[0]), QStringView(u"（"),
                        intl::argText(a[1]), QStringView(u"）")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"月あたり約 "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 台のデバイスに対応")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" が有効になりました。接続できます。")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"お支払いの残り時間 "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"か月")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"「"), intl::argText(a[0]),
                        QStringView(u"」の未払い注文をキャンセルし、「"), intl::argText(a[1]),
                        QStringView(u"」の金額と割引を再確認します。")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" か月分を一括払い")});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"システムプロキシを設定できませんでした。"), intl::argText(a[0]),
          QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"システムプロキシを設定できませんでした。このデスクトップにはプロキシ設定があ"
                      u"りません。"),
@@ -758,718 +775,1411 @@ QString m148(const intl::MessageArgs& a) {
          QStringView(u" を使うよう設定したアプリは引き続き Velquin VPN を経由します。")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"ピーク "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"累計 "), intl::argText(a[0])});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"はURLである必要があります")});
 }
 
-QString m152(const intl::MessageArgs& a) {
+QString m155(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"有効期限 "), intl::argText(a[0])});
 }
 
-QString m153(const intl::MessageArgs& a) {
+QString m156(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
-QString m154(const intl::MessageArgs& a) {
+QString m157(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
 constexpr PackedEntry kEntries[] = {
-    {0, 0, 5, 9, 0, 0},           {5, 0, 17, 0, 1, 1},
-    {22, 9, 23, 18, 0, 0},        {45, 27, 21, 7, 0, 0},
-    {66, 34, 15, 13, 0, 0},       {81, 47, 13, 6, 0, 0},
-    {94, 53, 22, 20, 0, 0},       {116, 73, 25, 15, 0, 0},
-    {141, 88, 25, 20, 0, 0},      {166, 0, 26, 0, 2, 1},
-    {192, 108, 7, 5, 0, 0},       {199, 113, 6, 2, 0, 0},
-    {205, 115, 15, 6, 0, 0},      {220, 121, 16, 8, 0, 0},
-    {236, 129, 16, 8, 0, 0},      {252, 137, 10, 5, 0, 0},
-    {262, 142, 11, 8, 0, 0},      {273, 150, 14, 6, 0, 0},
-    {287, 156, 11, 5, 0, 0},      {298, 161, 9, 7, 0, 0},
-    {307, 168, 20, 9, 0, 0},      {327, 177, 10, 6, 0, 0},
-    {337, 183, 3, 2, 0, 0},       {340, 185, 7, 6, 0, 0},
-    {347, 191, 17, 11, 0, 0},     {364, 202, 10, 7, 0, 0},
-    {374, 0, 19, 0, 3, 1},        {393, 209, 16, 9, 0, 0},
-    {409, 218, 16, 8, 0, 0},      {425, 226, 7, 4, 0, 0},
-    {432, 230, 16, 4, 0, 0},      {448, 234, 28, 49, 0, 0},
-    {476, 283, 30, 21, 0, 0},     {506, 304, 38, 10, 0, 0},
-    {544, 314, 33, 37, 0, 0},     {577, 351, 27, 25, 0, 0},
-    {604, 376, 22, 3, 0, 0},      {626, 379, 29, 31, 0, 0},
-    {655, 410, 36, 22, 0, 0},     {691, 432, 27, 71, 0, 0},
-    {718, 503, 19, 12, 0, 0},     {737, 515, 12, 7, 0, 0},
-    {749, 522, 23, 43, 0, 0},     {772, 565, 12, 9, 0, 0},
-    {784, 574, 20, 39, 0, 0},     {804, 613, 16, 5, 0, 0},
-    {820, 618, 15, 9, 0, 0},      {835, 627, 21, 5, 0, 0},
-    {856, 0, 15, 0, 4, 1},        {871, 632, 11, 10, 0, 0},
-    {882, 642, 16, 30, 0, 0},     {898, 672, 17, 9, 0, 0},
-    {915, 681, 25, 4, 0, 0},      {940, 685, 19, 3, 0, 0},
-    {959, 0, 19, 0, 5, 3},        {978, 688, 23, 4, 0, 0},
-    {1001, 692, 22, 4, 0, 0},     {1023, 696, 16, 2, 0, 0},
-    {1039, 698, 21, 10, 0, 0},    {1060, 708, 16, 22, 0, 0},
-    {1076, 730, 17, 14, 0, 0},    {1093, 744, 20, 12, 0, 0},
-    {1113, 756, 19, 7, 0, 0},     {1132, 763, 17, 2, 0, 0},
-    {1149, 765, 17, 9, 0, 0},     {1166, 0, 26, 0, 6, 1},
-    {1192, 774, 21, 51, 0, 0},    {1213, 0, 24, 0, 7, 1},
-    {1237, 825, 23, 5, 0, 0},     {1260, 830, 26, 11, 0, 0},
-    {1286, 841, 23, 3, 0, 0},     {1309, 844, 20, 5, 0, 0},
-    {1329, 849, 16, 11, 0, 0},    {1345, 0, 20, 0, 8, 2},
-    {1365, 860, 18, 4, 0, 0},     {1383, 864, 18, 6, 0, 0},
-    {1401, 870, 14, 3, 0, 0},     {1415, 873, 15, 4, 0, 0},
-    {1430, 877, 15, 40, 0, 0},    {1445, 917, 16, 15, 0, 0},
-    {1461, 932, 15, 5, 0, 0},     {1476, 937, 22, 4, 0, 0},
-    {1498, 941, 16, 3, 0, 0},     {1514, 0, 16, 0, 9, 2},
-    {1530, 944, 16, 5, 0, 0},     {1546, 0, 21, 0, 10, 2},
-    {1567, 949, 18, 3, 0, 0},     {1585, 952, 13, 6, 0, 0},
-    {1598, 958, 18, 13, 0, 0},    {1616, 0, 15, 0, 11, 1},
-    {1631, 0, 14, 0, 12, 3},      {1645, 971, 18, 6, 0, 0},
-    {1663, 977, 13, 7, 0, 0},     {1676, 984, 18, 12, 0, 0},
-    {1694, 996, 20, 2, 0, 0},     {1714, 998, 11, 9, 0, 0},
-    {1725, 1007, 17, 5, 0, 0},    {1742, 0, 22, 0, 13, 2},
-    {1764, 1012, 19, 4, 0, 0},    {1783, 1016, 16, 18, 0, 0},
-    {1799, 1034, 17, 8, 0, 0},    {1816, 0, 11, 0, 14, 1},
-    {1827, 1042, 11, 5, 0, 0},    {1838, 1047, 17, 13, 0, 0},
-    {1855, 1060, 12, 9, 0, 0},    {1867, 1069, 12, 10, 0, 0},
-    {1879, 1079, 10, 8, 0, 0},    {1889, 1087, 14, 37, 0, 0},
-    {1903, 1124, 12, 3, 0, 0},    {1915, 0, 19, 0, 15, 1},
-    {1934, 1127, 18, 13, 0, 0},   {1952, 1140, 16, 40, 0, 0},
-    {1968, 1180, 17, 17, 0, 0},   {1985, 0, 14, 0, 16, 1},
-    {1999, 0, 14, 0, 17, 1},      {2013, 0, 17, 0, 18, 1},
-    {2030, 1197, 10, 9, 0, 0},    {2040, 1206, 16, 13, 0, 0},
-    {2056, 0, 20, 0, 19, 1},      {2076, 0, 17, 0, 20, 5},
-    {2093, 0, 20, 0, 21, 1},      {2113, 0, 15, 0, 22, 3},
-    {2128, 0, 19, 0, 23, 2},      {2147, 1219, 16, 6, 0, 0},
-    {2163, 1225, 20, 64, 0, 0},   {2183, 1289, 15, 5, 0, 0},
-    {2198, 1294, 19, 25, 0, 0},   {2217, 0, 16, 0, 24, 1},
-    {2233, 1319, 18, 7, 0, 0},    {2251, 1326, 25, 32, 0, 0},
-    {2276, 0, 21, 0, 25, 3},      {2297, 0, 24, 0, 26, 1},
-    {2321, 0, 22, 0, 27, 1},      {2343, 1358, 10, 2, 0, 0},
-    {2353, 1360, 16, 23, 0, 0},   {2369, 0, 18, 0, 28, 1},
-    {2387, 1383, 17, 4, 0, 0},    {2404, 1387, 17, 28, 0, 0},
-    {2421, 1415, 16, 36, 0, 0},   {2437, 1451, 14, 6, 0, 0},
-    {2451, 1457, 17, 21, 0, 0},   {2468, 1478, 17, 13, 0, 0},
-    {2485, 1491, 13, 20, 0, 0},   {2498, 1511, 14, 17, 0, 0},
-    {2512, 1528, 20, 16, 0, 0},   {2532, 1544, 17, 8, 0, 0},
-    {2549, 1552, 15, 5, 0, 0},    {2564, 1557, 15, 5, 0, 0},
-    {2579, 1562, 17, 2, 0, 0},    {2596, 1564, 17, 3, 0, 0},
-    {2613, 1567, 18, 3, 0, 0},    {2631, 1570, 19, 3, 0, 0},
-    {2650, 1573, 18, 6, 0, 0},    {2668, 1579, 20, 5, 0, 0},
-    {2688, 0, 16, 0, 29, 1},      {2704, 1584, 18, 42, 0, 0},
-    {2722, 1626, 19, 17, 0, 0},   {2741, 1643, 13, 2, 0, 0},
-    {2754, 1645, 24, 41, 0, 0},   {2778, 1686, 27, 21, 0, 0},
-    {2805, 1707, 25, 10, 0, 0},   {2830, 1717, 24, 11, 0, 0},
-    {2854, 0, 23, 0, 30, 2},      {2877, 1728, 24, 8, 0, 0},
-    {2901, 1736, 30, 5, 0, 0},    {2931, 0, 23, 0, 31, 1},
-    {2954, 1741, 20, 12, 0, 0},   {2974, 1753, 16, 3, 0, 0},
-    {2990, 1756, 22, 2, 0, 0},    {3012, 0, 25, 0, 32, 1},
-    {3037, 0, 20, 0, 33, 1},      {3057, 1758, 19, 3, 0, 0},
-    {3076, 1761, 20, 4, 0, 0},    {3096, 1765, 19, 5, 0, 0},
-    {3115, 1770, 22, 9, 0, 0},    {3137, 1779, 23, 4, 0, 0},
-    {3160, 0, 19, 0, 34, 2},      {3179, 1783, 19, 4, 0, 0},
-    {3198, 1787, 22, 3, 0, 0},    {3220, 0, 27, 0, 35, 1},
-    {3247, 1790, 23, 2, 0, 0},    {3270, 0, 19, 0, 36, 1},
-    {3289, 1792, 16, 4, 0, 0},    {3305, 1796, 21, 10, 0, 0},
-    {3326, 0, 22, 0, 37, 1},      {3348, 1806, 11, 19, 0, 0},
-    {3359, 1825, 8, 7, 0, 0},     {3367, 1832, 10, 7, 0, 0},
-    {3377, 0, 21, 0, 38, 1},      {3398, 1839, 7, 2, 0, 0},
-    {3405, 1841, 3, 3, 0, 0},     {3408, 1844, 16, 10, 0, 0},
-    {3424, 1854, 13, 12, 0, 0},   {3437, 1866, 15, 12, 0, 0},
-    {3452, 1878, 7, 4, 0, 0},     {3459, 1882, 9, 2, 0, 0},
-    {3468, 1884, 14, 2, 0, 0},    {3482, 1886, 9, 4, 0, 0},
-    {3491, 1890, 10, 6, 0, 0},    {3501, 1896, 4, 2, 0, 0},
-    {3505, 1898, 15, 12, 0, 0},   {3520, 1910, 10, 8, 0, 0},
-    {3530, 1918, 7, 6, 0, 0},     {3537, 1924, 16, 14, 0, 0},
-    {3553, 1938, 10, 4, 0, 0},    {3563, 1942, 4, 2, 0, 0},
-    {3567, 1944, 6, 6, 0, 0},     {3573, 1950, 17, 9, 0, 0},
-    {3590, 1959, 4, 4, 0, 0},     {3594, 1963, 13, 10, 0, 0},
-    {3607, 1973, 11, 8, 0, 0},    {3618, 1981, 9, 11, 0, 0},
-    {3627, 1992, 10, 3, 0, 0},    {3637, 1995, 12, 10, 0, 0},
-    {3649, 2005, 18, 15, 0, 0},   {3667, 2020, 5, 5, 0, 0},
-    {3672, 2025, 14, 11, 0, 0},   {3686, 2036, 12, 22, 0, 0},
-    {3698, 2058, 12, 11, 0, 0},   {3710, 2069, 20, 64, 0, 0},
-    {3730, 2133, 24, 11, 0, 0},   {3754, 2144, 17, 11, 0, 0},
-    {3771, 2155, 6, 5, 0, 0},     {3777, 2160, 15, 7, 0, 0},
-    {3792, 2167, 10, 7, 0, 0},    {3802, 2174, 11, 3, 0, 0},
-    {3813, 2177, 20, 28, 0, 0},   {3833, 2205, 17, 8, 0, 0},
-    {3850, 2213, 17, 3, 0, 0},    {3867, 2216, 14, 4, 0, 0},
-    {3881, 2220, 20, 7, 0, 0},    {3901, 2227, 16, 8, 0, 0},
-    {3917, 2235, 16, 9, 0, 0},    {3933, 2244, 11, 9, 0, 0},
-    {3944, 2253, 16, 11, 0, 0},   {3960, 2264, 6, 4, 0, 0},
-    {3966, 2268, 9, 6, 0, 0},     {3975, 2274, 19, 54, 0, 0},
-    {3994, 0, 15, 0, 39, 1},      {4009, 2328, 13, 12, 0, 0},
-    {4022, 2340, 11, 6, 0, 0},    {4033, 2346, 17, 15, 0, 0},
-    {4050, 2361, 15, 14, 0, 0},   {4065, 2375, 15, 14, 0, 0},
-    {4080, 2389, 23, 23, 0, 0},   {4103, 2412, 20, 38, 0, 0},
-    {4123, 2450, 5, 3, 0, 0},     {4128, 2453, 15, 6, 0, 0},
-    {4143, 2459, 16, 6, 0, 0},    {4159, 2465, 5, 3, 0, 0},
-    {4164, 2468, 10, 7, 0, 0},    {4174, 2475, 7, 2, 0, 0},
-    {4181, 2477, 7, 5, 0, 0},     {4188, 2482, 10, 5, 0, 0},
-    {4198, 2487, 7, 2, 0, 0},     {4205, 2489, 20, 8, 0, 0},
-    {4225, 2497, 9, 4, 0, 0},     {4234, 2501, 10, 4, 0, 0},
-    {4244, 2505, 10, 2, 0, 0},    {4254, 2507, 15, 5, 0, 0},
-    {4269, 2512, 11, 2, 0, 0},    {4280, 2514, 7, 2, 0, 0},
-    {4287, 2516, 4, 3, 0, 0},     {4291, 2519, 10, 8, 0, 0},
-    {4301, 2527, 11, 7, 0, 0},    {4312, 2534, 4, 2, 0, 0},
-    {4316, 0, 22, 0, 40, 1},      {4338, 2536, 31, 185, 0, 0},
-    {4369, 2721, 23, 23, 0, 0},   {4392, 2744, 17, 12, 0, 0},
-    {4409, 2756, 15, 67, 0, 0},   {4424, 2823, 10, 5, 0, 0},
-    {4434, 2828, 23, 31, 0, 0},   {4457, 2859, 19, 19, 0, 0},
-    {4476, 2878, 7, 1, 0, 0},     {4483, 2879, 13, 12, 0, 0},
-    {4496, 0, 16, 0, 41, 1},      {4512, 2891, 6, 2, 0, 0},
-    {4518, 2893, 6, 4, 0, 0},     {4524, 0, 23, 0, 42, 1},
-    {4547, 0, 21, 0, 43, 2},      {4568, 0, 24, 0, 44, 1},
-    {4592, 2897, 20, 6, 0, 0},    {4612, 0, 20, 0, 45, 1},
-    {4632, 0, 31, 0, 46, 1},      {4663, 0, 24, 0, 47, 2},
-    {4687, 0, 24, 0, 48, 1},      {4711, 0, 27, 0, 49, 1},
-    {4738, 0, 25, 0, 50, 1},      {4763, 2903, 24, 42, 0, 0},
-    {4787, 0, 23, 0, 51, 1},      {4810, 2945, 3, 4, 0, 0},
-    {4813, 2949, 4, 3, 0, 0},     {4817, 2952, 9, 7, 0, 0},
-    {4826, 2959, 22, 20, 0, 0},   {4848, 0, 7, 0, 52, 1},
-    {4855, 0, 12, 0, 53, 1},      {4867, 2979, 16, 13, 0, 0},
-    {4883, 2992, 15, 8, 0, 0},    {4898, 3000, 11, 5, 0, 0},
-    {4909, 3005, 5, 2, 0, 0},     {4914, 3007, 11, 2, 0, 0},
-    {4925, 3009, 9, 5, 0, 0},     {4934, 3014, 16, 12, 0, 0},
-    {4950, 3026, 6, 2, 0, 0},     {4956, 0, 15, 0, 54, 1},
-    {4971, 3028, 4, 67, 0, 0},    {4975, 3095, 11, 2, 0, 0},
-    {4986, 3097, 16, 8, 0, 0},    {5002, 3105, 16, 9, 0, 0},
-    {5018, 0, 7, 0, 55, 1},       {5025, 3114, 13, 6, 0, 0},
-    {5038, 3120, 22, 16, 0, 0},   {5060, 3136, 11, 9, 0, 0},
-    {5071, 0, 22, 0, 56, 1},      {5093, 3145, 6, 5, 0, 0},
-    {5099, 3150, 6, 5, 0, 0},     {5105, 3155, 21, 11, 0, 0},
-    {5126, 3166, 16, 15, 0, 0},   {5142, 3181, 10, 8, 0, 0},
-    {5152, 3189, 8, 2, 0, 0},     {5160, 3191, 14, 10, 0, 0},
-    {5174, 3201, 10, 57, 0, 0},   {5184, 3258, 12, 3, 0, 0},
-    {5196, 3261, 18, 13, 0, 0},   {5214, 3274, 12, 9, 0, 0},
-    {5226, 3283, 7, 6, 0, 0},     {5233, 3289, 10, 6, 0, 0},
-    {5243, 3295, 6, 5, 0, 0},     {5249, 3300, 6, 4, 0, 0},
-    {5255, 3304, 13, 8, 0, 0},    {5268, 3312, 16, 7, 0, 0},
-    {5284, 3319, 24, 5, 0, 0},    {5308, 3324, 22, 16, 0, 0},
-    {5330, 3340, 17, 88, 0, 0},   {5347, 3428, 20, 46, 0, 0},
-    {5367, 3474, 23, 20, 0, 0},   {5390, 3494, 19, 16, 0, 0},
-    {5409, 3510, 23, 20, 0, 0},   {5432, 3530, 4, 2, 0, 0},
-    {5436, 3532, 8, 6, 0, 0},     {5444, 3538, 17, 14, 0, 0},
-    {5461, 3552, 8, 4, 0, 0},     {5469, 3556, 4, 2, 0, 0},
-    {5473, 3558, 17, 13, 0, 0},   {5490, 3571, 7, 2, 0, 0},
-    {5497, 3573, 13, 9, 0, 0},    {5510, 0, 8, 0, 57, 1},
-    {5518, 3582, 2, 2, 0, 0},     {5520, 3584, 7, 2, 0, 0},
-    {5527, 3586, 7, 2, 0, 0},     {5534, 3588, 5, 3, 0, 0},
-    {5539, 3591, 12, 6, 0, 0},    {5551, 3597, 2, 5, 0, 0},
-    {5553, 3602, 7, 10, 0, 0},    {5560, 3612, 14, 9, 0, 0},
-    {5574, 3621, 13, 7, 0, 0},    {5587, 3628, 16, 12, 0, 0},
-    {5603, 3640, 14, 10, 0, 0},   {5617, 3650, 10, 11, 0, 0},
-    {5627, 0, 9, 0, 58, 1},       {5636, 3661, 4, 2, 0, 0},
-    {5640, 3663, 14, 8, 0, 0},    {5654, 3671, 14, 9, 0, 0},
-    {5668, 3680, 10, 4, 0, 0},    {5678, 3684, 10, 9, 0, 0},
-    {5688, 3693, 18, 9, 0, 0},    {5706, 3702, 12, 5, 0, 0},
-    {5718, 3707, 10, 2, 0, 0},    {5728, 3709, 4, 4, 0, 0},
-    {5732, 0, 11, 0, 59, 1},      {5743, 0, 10, 0, 60, 2},
-    {5753, 3713, 14, 12, 0, 0},   {5767, 3725, 4, 4, 0, 0},
-    {5771, 3729, 6, 5, 0, 0},     {5777, 3734, 7, 5, 0, 0},
-    {5784, 3739, 15, 6, 0, 0},    {5799, 3745, 8, 7, 0, 0},
-    {5807, 3752, 10, 4, 0, 0},    {5817, 3756, 8, 3, 0, 0},
-    {5825, 3759, 15, 12, 0, 0},   {5840, 3771, 11, 8, 0, 0},
-    {5851, 3779, 2, 5, 0, 0},     {5853, 3784, 7, 2, 0, 0},
-    {5860, 3786, 19, 6, 0, 0},    {5879, 0, 10, 0, 61, 1},
-    {5889, 0, 10, 0, 62, 1},      {5899, 3792, 13, 12, 0, 0},
-    {5912, 3804, 6, 5, 0, 0},     {5918, 3809, 2, 2, 0, 0},
-    {5920, 3811, 10, 7, 0, 0},    {5930, 3818, 4, 4, 0, 0},
-    {5934, 3822, 13, 9, 0, 0},    {5947, 3831, 11, 7, 0, 0},
-    {5958, 3838, 16, 65, 0, 0},   {5974, 3903, 3, 5, 0, 0},
-    {5977, 3908, 6, 6, 0, 0},     {5983, 3914, 12, 8, 0, 0},
-    {5995, 3922, 18, 15, 0, 0},   {6013, 3937, 11, 5, 0, 0},
-    {6024, 3942, 4, 3, 0, 0},     {6028, 3945, 8, 4, 0, 0},
-    {6036, 3949, 5, 2, 0, 0},     {6041, 0, 8, 0, 63, 1},
-    {6049, 0, 13, 0, 64, 1},      {6062, 3951, 3, 2, 0, 0},
-    {6065, 3953, 4, 4, 0, 0},     {6069, 3957, 11, 7, 0, 0},
-    {6080, 3964, 8, 7, 0, 0},     {6088, 3971, 9, 8, 0, 0},
-    {6097, 3979, 7, 8, 0, 0},     {6104, 3987, 6, 5, 0, 0},
-    {6110, 3992, 19, 24, 0, 0},   {6129, 4016, 10, 11, 0, 0},
-    {6139, 4027, 9, 11, 0, 0},    {6148, 4038, 7, 6, 0, 0},
-    {6155, 4044, 16, 11, 0, 0},   {6171, 4055, 10, 10, 0, 0},
-    {6181, 4065, 4, 3, 0, 0},     {6185, 4068, 10, 9, 0, 0},
-    {6195, 4077, 13, 93, 0, 0},   {6208, 4170, 9, 3, 0, 0},
-    {6217, 4173, 13, 13, 0, 0},   {6230, 4186, 36, 56, 0, 0},
-    {6266, 4242, 27, 67, 0, 0},   {6293, 4309, 31, 13, 0, 0},
-    {6324, 4322, 19, 6, 0, 0},    {6343, 4328, 13, 9, 0, 0},
-    {6356, 4337, 17, 12, 0, 0},   {6373, 4349, 8, 7, 0, 0},
-    {6381, 4356, 8, 2, 0, 0},     {6389, 4358, 10, 8, 0, 0},
-    {6399, 4366, 18, 43, 0, 0},   {6417, 4409, 18, 22, 0, 0},
-    {6435, 4431, 18, 24, 0, 0},   {6453, 4455, 14, 17, 0, 0},
-    {6467, 4472, 20, 34, 0, 0},   {6487, 4506, 21, 21, 0, 0},
-    {6508, 0, 13, 0, 65, 1},      {6521, 4527, 23, 37, 0, 0},
-    {6544, 4564, 20, 30, 0, 0},   {6564, 4594, 19, 43, 0, 0},
-    {6583, 0, 14, 0, 66, 1},      {6597, 0, 14, 0, 67, 1},
-    {6611, 4637, 16, 4, 0, 0},    {6627, 4641, 20, 27, 0, 0},
-    {6647, 4668, 18, 5, 0, 0},    {6665, 0, 20, 0, 68, 2},
-    {6685, 4673, 17, 12, 0, 0},   {6702, 4685, 14, 7, 0, 0},
-    {6716, 4692, 14, 7, 0, 0},    {6730, 0, 10, 0, 69, 1},
-    {6740, 0, 14, 0, 70, 1},      {6754, 4699, 16, 4, 0, 0},
-    {6770, 4703, 15, 3, 0, 0},    {6785, 4706, 20, 4, 0, 0},
-    {6805, 0, 16, 0, 71, 1},      {6821, 4710, 13, 5, 0, 0},
-    {6834, 4715, 15, 12, 0, 0},   {6849, 4727, 18, 38, 0, 0},
-    {6867, 4765, 15, 13, 0, 0},   {6882, 4778, 16, 9, 0, 0},
-    {6898, 0, 17, 0, 72, 1},      {6915, 4787, 22, 10, 0, 0},
-    {6937, 4797, 16, 7, 0, 0},    {6953, 0, 12, 0, 73, 1},
-    {6965, 0, 16, 0, 74, 1},      {6981, 4804, 12, 7, 0, 0},
-    {6993, 4811, 13, 5, 0, 0},    {7006, 0, 17, 0, 75, 1},
-    {7023, 4816, 20, 6, 0, 0},    {7043, 4822, 17, 5, 0, 0},
-    {7060, 4827, 19, 6, 0, 0},    {7079, 4833, 21, 5, 0, 0},
-    {7100, 4838, 19, 5, 0, 0},    {7119, 4843, 16, 5, 0, 0},
-    {7135, 0, 20, 0, 76, 1},      {7155, 4848, 25, 25, 0, 0},
-    {7180, 4873, 16, 12, 0, 0},   {7196, 4885, 20, 17, 0, 0},
-    {7216, 4902, 17, 7, 0, 0},    {7233, 0, 18, 0, 77, 2},
-    {7251, 0, 22, 0, 78, 1},      {7273, 4909, 13, 4, 0, 0},
-    {7286, 4913, 18, 24, 0, 0},   {7304, 4937, 26, 12, 0, 0},
-    {7330, 4949, 18, 8, 0, 0},    {7348, 0, 12, 0, 79, 2},
-    {7360, 4957, 18, 7, 0, 0},    {7378, 4964, 18, 15, 0, 0},
-    {7396, 4979, 14, 31, 0, 0},   {7410, 0, 15, 0, 80, 1},
-    {7425, 5010, 17, 35, 0, 0},   {7442, 5045, 16, 26, 0, 0},
-    {7458, 5071, 14, 16, 0, 0},   {7472, 5087, 11, 3, 0, 0},
-    {7483, 5090, 18, 8, 0, 0},    {7501, 5098, 17, 2, 0, 0},
-    {7518, 5100, 21, 5, 0, 0},    {7539, 0, 16, 0, 81, 1},
-    {7555, 5105, 16, 8, 0, 0},    {7571, 5113, 17, 4, 0, 0},
-    {7588, 5117, 15, 5, 0, 0},    {7603, 0, 15, 0, 82, 3},
-    {7618, 0, 20, 0, 83, 2},      {7638, 5122, 13, 3, 0, 0},
-    {7651, 5125, 18, 3, 0, 0},    {7669, 5128, 17, 7, 0, 0},
-    {7686, 5135, 17, 4, 0, 0},    {7703, 5139, 14, 4, 0, 0},
-    {7717, 5143, 19, 3, 0, 0},    {7736, 5146, 19, 6, 0, 0},
-    {7755, 5152, 15, 20, 0, 0},   {7770, 5172, 16, 14, 0, 0},
-    {7786, 5186, 15, 22, 0, 0},   {7801, 5208, 16, 13, 0, 0},
-    {7817, 5221, 15, 18, 0, 0},   {7832, 5239, 16, 13, 0, 0},
-    {7848, 5252, 16, 11, 0, 0},   {7864, 5263, 13, 5, 0, 0},
-    {7877, 5268, 17, 16, 0, 0},   {7894, 5284, 12, 10, 0, 0},
-    {7906, 5294, 15, 43, 0, 0},   {7921, 5337, 16, 13, 0, 0},
-    {7937, 5350, 9, 8, 0, 0},     {7946, 5358, 8, 28, 0, 0},
-    {7954, 5386, 11, 14, 0, 0},   {7965, 0, 10, 0, 84, 1},
-    {7975, 5400, 2, 3, 0, 0},     {7977, 5403, 7, 4, 0, 0},
-    {7984, 5407, 13, 18, 0, 0},   {7997, 5425, 3, 2, 0, 0},
-    {8000, 5427, 17, 61, 0, 0},   {8017, 0, 18, 0, 85, 1},
-    {8035, 5488, 2, 3, 0, 0},     {8037, 5491, 5, 3, 0, 0},
-    {8042, 5494, 8, 2, 0, 0},     {8050, 5496, 5, 1, 0, 0},
-    {8055, 5497, 17, 15, 0, 0},   {8072, 5512, 20, 62, 0, 0},
-    {8092, 5574, 17, 15, 0, 0},   {8109, 5589, 14, 11, 0, 0},
-    {8123, 5600, 18, 14, 0, 0},   {8141, 5614, 15, 13, 0, 0},
-    {8156, 5627, 6, 5, 0, 0},     {8162, 5632, 5, 3, 0, 0},
-    {8167, 0, 12, 0, 86, 2},      {8179, 5635, 8, 4, 0, 0},
-    {8187, 5639, 4, 3, 0, 0},     {8191, 5642, 11, 7, 0, 0},
-    {8202, 5649, 4, 3, 0, 0},     {8206, 5652, 6, 4, 0, 0},
-    {8212, 5656, 17, 14, 0, 0},   {8229, 5670, 7, 6, 0, 0},
-    {8236, 5676, 5, 4, 0, 0},     {8241, 5680, 21, 56, 0, 0},
-    {8262, 5736, 3, 2, 0, 0},     {8265, 5738, 8, 5, 0, 0},
-    {8273, 5743, 4, 2, 0, 0},     {8277, 5745, 8, 12, 0, 0},
-    {8285, 5757, 5, 4, 0, 0},     {8290, 5761, 23, 12, 0, 0},
-    {8313, 5773, 17, 5, 0, 0},    {8330, 5778, 22, 6, 0, 0},
-    {8352, 0, 22, 0, 87, 1},      {8374, 0, 17, 0, 88, 1},
-    {8391, 5784, 20, 4, 0, 0},    {8411, 0, 23, 0, 89, 1},
-    {8434, 5788, 17, 4, 0, 0},    {8451, 5792, 16, 6, 0, 0},
-    {8467, 5798, 14, 4, 0, 0},    {8481, 5802, 14, 4, 0, 0},
-    {8495, 5806, 17, 3, 0, 0},    {8512, 5809, 21, 4, 0, 0},
-    {8533, 5813, 26, 16, 0, 0},   {8559, 5829, 19, 12, 0, 0},
-    {8578, 5841, 14, 4, 0, 0},    {8592, 0, 15, 0, 90, 1},
-    {8607, 0, 16, 0, 91, 1},      {8623, 0, 18, 0, 92, 1},
-    {8641, 5845, 22, 5, 0, 0},    {8663, 0, 23, 0, 93, 2},
-    {8686, 0, 28, 0, 94, 1},      {8714, 5850, 17, 14, 0, 0},
-    {8731, 0, 22, 0, 95, 3},      {8753, 0, 28, 0, 96, 2},
-    {8781, 0, 21, 0, 97, 1},      {8802, 0, 20, 0, 98, 1},
-    {8822, 0, 22, 0, 99, 2},      {8844, 5864, 12, 33, 0, 0},
-    {8856, 5897, 14, 10, 0, 0},   {8870, 5907, 12, 4, 0, 0},
-    {8882, 5911, 12, 6, 0, 0},    {8894, 5917, 12, 2, 0, 0},
-    {8906, 5919, 13, 23, 0, 0},   {8919, 5942, 18, 29, 0, 0},
-    {8937, 5971, 8, 8, 0, 0},     {8945, 5979, 9, 10, 0, 0},
-    {8954, 5989, 11, 12, 0, 0},   {8965, 6001, 14, 6, 0, 0},
-    {8979, 0, 12, 0, 100, 2},     {8991, 6007, 8, 3, 0, 0},
-    {8999, 6010, 10, 6, 0, 0},    {9009, 6016, 6, 4, 0, 0},
-    {9015, 6020, 8, 3, 0, 0},     {9023, 6023, 14, 7, 0, 0},
-    {9037, 6030, 7, 1, 0, 0},     {9044, 0, 10, 0, 101, 1},
-    {9054, 0, 15, 0, 102, 1},     {9069, 6031, 4, 4, 0, 0},
-    {9073, 6035, 15, 6, 0, 0},    {9088, 0, 19, 0, 103, 1},
-    {9107, 0, 16, 0, 104, 1},     {9123, 6041, 10, 5, 0, 0},
-    {9133, 6046, 17, 66, 0, 0},   {9150, 0, 24, 0, 105, 1},
-    {9174, 6112, 11, 5, 0, 0},    {9185, 6117, 13, 8, 0, 0},
-    {9198, 6125, 21, 28, 0, 0},   {9219, 6153, 9, 8, 0, 0},
-    {9228, 6161, 4, 3, 0, 0},     {9232, 6164, 14, 8, 0, 0},
-    {9246, 6172, 16, 4, 0, 0},    {9262, 0, 9, 0, 106, 1},
-    {9271, 0, 14, 0, 107, 1},     {9285, 6176, 4, 3, 0, 0},
-    {9289, 6179, 4, 2, 0, 0},     {9293, 6181, 7, 6, 0, 0},
-    {9300, 0, 24, 0, 108, 1},     {9324, 0, 23, 0, 109, 1},
-    {9347, 6187, 21, 16, 0, 0},   {9368, 6203, 22, 42, 0, 0},
-    {9390, 6245, 18, 34, 0, 0},   {9408, 6279, 22, 54, 0, 0},
-    {9430, 0, 20, 0, 110, 1},     {9450, 6333, 23, 40, 0, 0},
-    {9473, 0, 20, 0, 111, 1},     {9493, 0, 18, 0, 112, 1},
-    {9511, 6373, 12, 8, 0, 0},    {9523, 6381, 15, 8, 0, 0},
-    {9538, 6389, 19, 46, 0, 0},   {9557, 6435, 15, 43, 0, 0},
-    {9572, 0, 20, 0, 113, 1},     {9592, 6478, 9, 4, 0, 0},
-    {9601, 6482, 2, 3, 0, 0},     {9603, 6485, 6, 5, 0, 0},
-    {9609, 6490, 9, 8, 0, 0},     {9618, 6498, 12, 17, 0, 0},
-    {9630, 6515, 9, 7, 0, 0},     {9639, 6522, 15, 12, 0, 0},
-    {9654, 6534, 5, 3, 0, 0},     {9659, 6537, 4, 2, 0, 0},
-    {9663, 6539, 10, 3, 0, 0},    {9673, 6542, 14, 19, 0, 0},
-    {9687, 6561, 4, 3, 0, 0},     {9691, 6564, 8, 6, 0, 0},
-    {9699, 6570, 8, 6, 0, 0},     {9707, 6576, 9, 8, 0, 0},
-    {9716, 6584, 12, 8, 0, 0},    {9728, 6592, 19, 12, 0, 0},
-    {9747, 6604, 13, 8, 0, 0},    {9760, 6612, 8, 2, 0, 0},
-    {9768, 6614, 7, 5, 0, 0},     {9775, 6619, 11, 6, 0, 0},
-    {9786, 6625, 5, 3, 0, 0},     {9791, 6628, 17, 7, 0, 0},
-    {9808, 6635, 8, 7, 0, 0},     {9816, 6642, 12, 2, 0, 0},
-    {9828, 6644, 10, 5, 0, 0},    {9838, 6649, 12, 10, 0, 0},
-    {9850, 6659, 8, 2, 0, 0},     {9858, 6661, 11, 10, 0, 0},
-    {9869, 6671, 8, 5, 0, 0},     {9877, 6676, 5, 4, 0, 0},
-    {9882, 6680, 5, 2, 0, 0},     {9887, 6682, 13, 8, 0, 0},
-    {9900, 6690, 9, 6, 0, 0},     {9909, 6696, 13, 15, 0, 0},
-    {9922, 6711, 19, 22, 0, 0},   {9941, 6733, 15, 7, 0, 0},
-    {9956, 6740, 21, 7, 0, 0},    {9977, 6747, 24, 29, 0, 0},
-    {10001, 6776, 20, 37, 0, 0},  {10021, 0, 20, 0, 114, 1},
-    {10041, 0, 22, 0, 115, 1},    {10063, 6813, 24, 50, 0, 0},
-    {10087, 6863, 21, 11, 0, 0},  {10108, 6874, 26, 9, 0, 0},
-    {10134, 6883, 19, 18, 0, 0},  {10153, 6901, 19, 7, 0, 0},
-    {10172, 6908, 19, 7, 0, 0},   {10191, 6915, 20, 17, 0, 0},
-    {10211, 6932, 28, 72, 0, 0},  {10239, 7004, 16, 26, 0, 0},
-    {10255, 7030, 27, 40, 0, 0},  {10282, 7070, 27, 36, 0, 0},
-    {10309, 7106, 25, 48, 0, 0},  {10334, 7154, 25, 31, 0, 0},
-    {10359, 7185, 22, 38, 0, 0},  {10381, 7223, 25, 39, 0, 0},
-    {10406, 7262, 24, 22, 0, 0},  {10430, 7284, 23, 25, 0, 0},
-    {10453, 7309, 21, 7, 0, 0},   {10474, 7316, 27, 22, 0, 0},
-    {10501, 7338, 19, 4, 0, 0},   {10520, 7342, 22, 4, 0, 0},
-    {10542, 7346, 19, 35, 0, 0},  {10561, 7381, 23, 34, 0, 0},
-    {10584, 7415, 19, 29, 0, 0},  {10603, 7444, 26, 32, 0, 0},
-    {10629, 7476, 26, 11, 0, 0},  {10655, 7487, 23, 8, 0, 0},
-    {10678, 7495, 31, 26, 0, 0},  {10709, 7521, 29, 46, 0, 0},
-    {10738, 7567, 20, 12, 0, 0},  {10758, 7579, 23, 8, 0, 0},
-    {10781, 7587, 19, 6, 0, 0},   {10800, 7593, 21, 6, 0, 0},
-    {10821, 7599, 18, 38, 0, 0},  {10839, 0, 24, 0, 116, 1},
-    {10863, 7637, 21, 10, 0, 0},  {10884, 7647, 21, 5, 0, 0},
-    {10905, 7652, 25, 35, 0, 0},  {10930, 7687, 20, 5, 0, 0},
-    {10950, 7692, 25, 39, 0, 0},  {10975, 7731, 24, 30, 0, 0},
-    {10999, 7761, 24, 12, 0, 0},  {11023, 0, 24, 0, 117, 2},
-    {11047, 0, 24, 0, 118, 2},    {11071, 7773, 27, 35, 0, 0},
-    {11098, 7808, 20, 2, 0, 0},   {11118, 7810, 27, 42, 0, 0},
-    {11145, 7852, 25, 14, 0, 0},  {11170, 0, 21, 0, 119, 1},
-    {11191, 7866, 22, 10, 0, 0},  {11213, 7876, 25, 4, 0, 0},
-    {11238, 7880, 24, 7, 0, 0},   {11262, 7887, 23, 3, 0, 0},
-    {11285, 7890, 27, 29, 0, 0},  {11312, 7919, 18, 6, 0, 0},
-    {11330, 7925, 15, 4, 0, 0},   {11345, 7929, 28, 22, 0, 0},
-    {11373, 7951, 24, 68, 0, 0},  {11397, 8019, 13, 7, 0, 0},
-    {11410, 8026, 17, 8, 0, 0},   {11427, 8034, 22, 9, 0, 0},
-    {11449, 8043, 30, 27, 0, 0},  {11479, 8070, 27, 7, 0, 0},
-    {11506, 8077, 35, 44, 0, 0},  {11541, 8121, 31, 39, 0, 0},
-    {11572, 8160, 26, 47, 0, 0},  {11598, 8207, 29, 8, 0, 0},
-    {11627, 8215, 33, 31, 0, 0},  {11660, 8246, 29, 6, 0, 0},
-    {11689, 8252, 30, 16, 0, 0},  {11719, 8268, 31, 18, 0, 0},
-    {11750, 8286, 23, 23, 0, 0},  {11773, 8309, 22, 10, 0, 0},
-    {11795, 8319, 21, 3, 0, 0},   {11816, 8322, 23, 29, 0, 0},
-    {11839, 8351, 22, 35, 0, 0},  {11861, 0, 25, 0, 120, 1},
-    {11886, 8386, 21, 14, 0, 0},  {11907, 8400, 20, 20, 0, 0},
-    {11927, 8420, 24, 18, 0, 0},  {11951, 8438, 18, 5, 0, 0},
-    {11969, 8443, 22, 15, 0, 0},  {11991, 8458, 22, 7, 0, 0},
-    {12013, 8465, 17, 9, 0, 0},   {12030, 8474, 17, 10, 0, 0},
-    {12047, 8484, 17, 15, 0, 0},  {12064, 0, 17, 0, 121, 2},
-    {12081, 8499, 22, 33, 0, 0},  {12103, 8532, 19, 14, 0, 0},
-    {12122, 8546, 19, 18, 0, 0},  {12141, 8564, 23, 11, 0, 0},
-    {12164, 0, 23, 0, 122, 1},    {12187, 8575, 19, 7, 0, 0},
-    {12206, 8582, 13, 4, 0, 0},   {12219, 8586, 24, 5, 0, 0},
-    {12243, 8591, 18, 10, 0, 0},  {12261, 8601, 21, 21, 0, 0},
-    {12282, 8622, 26, 30, 0, 0},  {12308, 8652, 14, 5, 0, 0},
-    {12322, 8657, 20, 10, 0, 0},  {12342, 8667, 19, 8, 0, 0},
-    {12361, 8675, 15, 15, 0, 0},  {12376, 8690, 14, 5, 0, 0},
-    {12390, 8695, 21, 28, 0, 0},  {12411, 8723, 31, 2, 0, 0},
-    {12442, 8725, 27, 10, 0, 0},  {12469, 8735, 32, 4, 0, 0},
-    {12501, 8739, 26, 6, 0, 0},   {12527, 8745, 26, 5, 0, 0},
-    {12553, 8750, 25, 11, 0, 0},  {12578, 8761, 29, 2, 0, 0},
-    {12607, 8763, 31, 8, 0, 0},   {12638, 8771, 29, 6, 0, 0},
-    {12667, 8777, 36, 20, 0, 0},  {12703, 8797, 26, 4, 0, 0},
-    {12729, 8801, 39, 6, 0, 0},   {12768, 8807, 43, 30, 0, 0},
-    {12811, 8837, 26, 2, 0, 0},   {12837, 8839, 31, 5, 0, 0},
-    {12868, 8844, 21, 4, 0, 0},   {12889, 8848, 16, 5, 0, 0},
-    {12905, 8853, 25, 14, 0, 0},  {12930, 8867, 24, 13, 0, 0},
-    {12954, 8880, 23, 33, 0, 0},  {12977, 8913, 17, 3, 0, 0},
-    {12994, 8916, 21, 10, 0, 0},  {13015, 8926, 26, 30, 0, 0},
-    {13041, 8956, 18, 15, 0, 0},  {13059, 8971, 22, 18, 0, 0},
-    {13081, 8989, 19, 21, 0, 0},  {13100, 9010, 23, 18, 0, 0},
-    {13123, 9028, 18, 17, 0, 0},  {13141, 9045, 22, 32, 0, 0},
-    {13163, 9077, 22, 17, 0, 0},  {13185, 9094, 26, 20, 0, 0},
-    {13211, 9114, 18, 10, 0, 0},  {13229, 9124, 22, 10, 0, 0},
-    {13251, 9134, 20, 8, 0, 0},   {13271, 9142, 24, 21, 0, 0},
-    {13295, 9163, 17, 17, 0, 0},  {13312, 9180, 21, 19, 0, 0},
-    {13333, 0, 19, 0, 123, 1},    {13352, 9199, 21, 19, 0, 0},
-    {13373, 9218, 25, 32, 0, 0},  {13398, 9250, 22, 16, 0, 0},
-    {13420, 9266, 26, 38, 0, 0},  {13446, 9304, 17, 9, 0, 0},
-    {13463, 9313, 17, 6, 0, 0},   {13480, 9319, 21, 22, 0, 0},
-    {13501, 9341, 17, 14, 0, 0},  {13518, 9355, 21, 18, 0, 0},
-    {13539, 9373, 17, 23, 0, 0},  {13556, 9396, 21, 46, 0, 0},
-    {13577, 9442, 16, 8, 0, 0},   {13593, 9450, 24, 31, 0, 0},
-    {13617, 9481, 19, 14, 0, 0},  {13636, 9495, 24, 8, 0, 0},
-    {13660, 9503, 17, 6, 0, 0},   {13677, 9509, 21, 20, 0, 0},
-    {13698, 9529, 21, 10, 0, 0},  {13719, 9539, 25, 16, 0, 0},
-    {13744, 9555, 29, 36, 0, 0},  {13773, 9591, 16, 29, 0, 0},
-    {13789, 9620, 19, 18, 0, 0},  {13808, 9638, 25, 25, 0, 0},
-    {13833, 9663, 17, 4, 0, 0},   {13850, 9667, 16, 6, 0, 0},
-    {13866, 9673, 22, 35, 0, 0},  {13888, 9708, 23, 8, 0, 0},
-    {13911, 9716, 24, 33, 0, 0},  {13935, 9749, 17, 6, 0, 0},
-    {13952, 9755, 26, 5, 0, 0},   {13978, 9760, 27, 8, 0, 0},
-    {14005, 9768, 28, 21, 0, 0},  {14033, 9789, 15, 4, 0, 0},
-    {14048, 9793, 22, 8, 0, 0},   {14070, 9801, 19, 16, 0, 0},
-    {14089, 9817, 17, 14, 0, 0},  {14106, 9831, 19, 11, 0, 0},
-    {14125, 9842, 19, 15, 0, 0},  {14144, 9857, 18, 10, 0, 0},
-    {14162, 9867, 13, 4, 0, 0},   {14175, 9871, 21, 28, 0, 0},
-    {14196, 9899, 24, 13, 0, 0},  {14220, 9912, 26, 6, 0, 0},
-    {14246, 9918, 19, 11, 0, 0},  {14265, 9929, 18, 4, 0, 0},
-    {14283, 9933, 23, 40, 0, 0},  {14306, 9973, 23, 23, 0, 0},
-    {14329, 9996, 6, 5, 0, 0},    {14335, 10001, 10, 8, 0, 0},
-    {14345, 10009, 10, 8, 0, 0},  {14355, 10017, 14, 10, 0, 0},
-    {14369, 10027, 10, 7, 0, 0},  {14379, 10034, 14, 10, 0, 0},
-    {14393, 10044, 4, 3, 0, 0},   {14397, 0, 7, 0, 124, 1},
-    {14404, 10047, 5, 3, 0, 0},   {14409, 10050, 12, 5, 0, 0},
-    {14421, 10055, 9, 2, 0, 0},   {14430, 10057, 7, 5, 0, 0},
-    {14437, 10062, 13, 4, 0, 0},  {14450, 10066, 10, 3, 0, 0},
-    {14460, 10069, 20, 10, 0, 0}, {14480, 10079, 7, 4, 0, 0},
-    {14487, 10083, 7, 6, 0, 0},   {14494, 10089, 8, 6, 0, 0},
-    {14502, 10095, 7, 6, 0, 0},   {14509, 10101, 8, 5, 0, 0},
-    {14517, 10106, 13, 10, 0, 0}, {14530, 10116, 15, 10, 0, 0},
-    {14545, 10126, 9, 6, 0, 0},   {14554, 10132, 7, 4, 0, 0},
-    {14561, 10136, 10, 8, 0, 0},  {14571, 10144, 14, 10, 0, 0},
-    {14585, 10154, 9, 3, 0, 0},   {14594, 10157, 9, 7, 0, 0},
-    {14603, 10164, 6, 5, 0, 0},   {14609, 10169, 10, 22, 0, 0},
-    {14619, 10191, 16, 42, 0, 0}, {14635, 10233, 9, 6, 0, 0},
-    {14644, 10239, 9, 9, 0, 0},   {14653, 10248, 4, 4, 0, 0},
-    {14657, 10252, 7, 2, 0, 0},   {14664, 10254, 5, 4, 0, 0},
-    {14669, 10258, 6, 4, 0, 0},   {14675, 10262, 17, 6, 0, 0},
-    {14692, 10268, 16, 12, 0, 0}, {14708, 10280, 6, 2, 0, 0},
-    {14714, 10282, 6, 5, 0, 0},   {14720, 10287, 7, 2, 0, 0},
-    {14727, 10289, 10, 5, 0, 0},  {14737, 10294, 7, 5, 0, 0},
-    {14744, 10299, 8, 5, 0, 0},   {14752, 10304, 8, 2, 0, 0},
-    {14760, 10306, 5, 4, 0, 0},   {14765, 10310, 19, 30, 0, 0},
-    {14784, 10340, 9, 4, 0, 0},   {14793, 10344, 12, 6, 0, 0},
-    {14805, 10350, 8, 5, 0, 0},   {14813, 10355, 7, 3, 0, 0},
-    {14820, 10358, 7, 2, 0, 0},   {14827, 10360, 15, 4, 0, 0},
-    {14842, 10364, 25, 2, 0, 0},  {14867, 10366, 23, 3, 0, 0},
-    {14890, 10369, 6, 2, 0, 0},   {14896, 10371, 5, 3, 0, 0},
-    {14901, 10374, 4, 4, 0, 0},   {14905, 10378, 12, 7, 0, 0},
-    {14917, 10385, 19, 11, 0, 0}, {14936, 10396, 11, 9, 0, 0},
-    {14947, 10405, 2, 4, 0, 0},   {14949, 10409, 4, 3, 0, 0},
-    {14953, 10412, 17, 10, 0, 0}, {14970, 10422, 20, 11, 0, 0},
-    {14990, 10433, 27, 14, 0, 0}, {15017, 10447, 25, 13, 0, 0},
-    {15042, 10460, 26, 15, 0, 0}, {15068, 10475, 28, 23, 0, 0},
-    {15096, 10498, 18, 31, 0, 0}, {15114, 10529, 21, 11, 0, 0},
-    {15135, 10540, 19, 11, 0, 0}, {15154, 10551, 21, 16, 0, 0},
-    {15175, 10567, 20, 11, 0, 0}, {15195, 10578, 20, 13, 0, 0},
-    {15215, 10591, 20, 13, 0, 0}, {15235, 10604, 20, 31, 0, 0},
-    {15255, 10635, 19, 10, 0, 0}, {15274, 10645, 21, 28, 0, 0},
-    {15295, 10673, 20, 12, 0, 0}, {15315, 10685, 22, 14, 0, 0},
-    {15337, 10699, 19, 18, 0, 0}, {15356, 10717, 21, 13, 0, 0},
-    {15377, 10730, 17, 10, 0, 0}, {15394, 10740, 16, 9, 0, 0},
-    {15410, 10749, 25, 27, 0, 0}, {15435, 10776, 30, 32, 0, 0},
-    {15465, 10808, 33, 29, 0, 0}, {15498, 10837, 25, 13, 0, 0},
-    {15523, 10850, 30, 15, 0, 0}, {15553, 10865, 33, 30, 0, 0},
-    {15586, 10895, 25, 24, 0, 0}, {15611, 10919, 21, 29, 0, 0},
-    {15632, 10948, 22, 14, 0, 0}, {15654, 10962, 22, 13, 0, 0},
-    {15676, 10975, 23, 15, 0, 0}, {15699, 10990, 25, 17, 0, 0},
-    {15724, 11007, 21, 12, 0, 0}, {15745, 11019, 21, 16, 0, 0},
-    {15766, 11035, 17, 16, 0, 0}, {15783, 11051, 13, 9, 0, 0},
-    {15796, 11060, 7, 6, 0, 0},   {15803, 11066, 15, 22, 0, 0},
-    {15818, 11088, 17, 19, 0, 0}, {15835, 11107, 15, 38, 0, 0},
-    {15850, 11145, 10, 6, 0, 0},  {15860, 11151, 15, 51, 0, 0},
-    {15875, 11202, 5, 3, 0, 0},   {15880, 11205, 7, 4, 0, 0},
-    {15887, 11209, 7, 3, 0, 0},   {15894, 11212, 8, 6, 0, 0},
-    {15902, 0, 16, 0, 125, 1},    {15918, 11218, 10, 2, 0, 0},
-    {15928, 11220, 4, 2, 0, 0},   {15932, 11222, 11, 10, 0, 0},
-    {15943, 11232, 6, 5, 0, 0},   {15949, 11237, 6, 2, 0, 0},
-    {15955, 11239, 7, 1, 0, 0},   {15962, 0, 12, 0, 126, 1},
-    {15974, 11240, 9, 2, 0, 0},   {15983, 11242, 6, 2, 0, 0},
-    {15989, 11244, 9, 5, 0, 0},   {15998, 11249, 4, 2, 0, 0},
-    {16002, 11251, 6, 4, 0, 0},   {16008, 11255, 13, 7, 0, 0},
-    {16021, 11262, 8, 2, 0, 0},   {16029, 11264, 4, 2, 0, 0},
-    {16033, 11266, 8, 5, 0, 0},   {16041, 11271, 8, 2, 0, 0},
-    {16049, 11273, 26, 11, 0, 0}, {16075, 11284, 12, 8, 0, 0},
-    {16087, 11292, 7, 5, 0, 0},   {16094, 11297, 12, 11, 0, 0},
-    {16106, 11308, 14, 7, 0, 0},  {16120, 11315, 17, 9, 0, 0},
-    {16137, 11324, 16, 4, 0, 0},  {16153, 0, 23, 0, 127, 1},
-    {16176, 11328, 27, 14, 0, 0}, {16203, 11342, 27, 10, 0, 0},
-    {16230, 11352, 22, 17, 0, 0}, {16252, 11369, 25, 9, 0, 0},
-    {16277, 11378, 13, 4, 0, 0},  {16290, 11382, 16, 2, 0, 0},
-    {16306, 11384, 22, 9, 0, 0},  {16328, 11393, 17, 6, 0, 0},
-    {16345, 11399, 12, 7, 0, 0},  {16357, 11406, 17, 20, 0, 0},
-    {16374, 11426, 19, 12, 0, 0}, {16393, 11438, 16, 4, 0, 0},
-    {16409, 0, 21, 0, 128, 1},    {16430, 11442, 19, 29, 0, 0},
-    {16449, 11471, 25, 17, 0, 0}, {16474, 11488, 15, 4, 0, 0},
-    {16489, 11492, 12, 9, 0, 0},  {16501, 11501, 25, 33, 0, 0},
-    {16526, 11534, 16, 2, 0, 0},  {16542, 11536, 16, 4, 0, 0},
-    {16558, 11540, 15, 2, 0, 0},  {16573, 0, 22, 0, 129, 2},
-    {16595, 0, 24, 0, 130, 2},    {16619, 11542, 11, 3, 0, 0},
-    {16630, 11545, 23, 19, 0, 0}, {16653, 11564, 18, 9, 0, 0},
-    {16671, 11573, 21, 34, 0, 0}, {16692, 11607, 15, 10, 0, 0},
-    {16707, 11617, 18, 4, 0, 0},  {16725, 11621, 16, 16, 0, 0},
-    {16741, 11637, 21, 23, 0, 0}, {16762, 11660, 22, 12, 0, 0},
-    {16784, 11672, 8, 5, 0, 0},   {16792, 11677, 21, 14, 0, 0},
-    {16813, 11691, 18, 16, 0, 0}, {16831, 11707, 19, 5, 0, 0},
-    {16850, 11712, 16, 3, 0, 0},  {16866, 11715, 17, 4, 0, 0},
-    {16883, 0, 16, 0, 131, 2},    {16899, 11719, 18, 4, 0, 0},
-    {16917, 11723, 15, 3, 0, 0},  {16932, 11726, 23, 5, 0, 0},
-    {16955, 11731, 20, 4, 0, 0},  {16975, 11735, 18, 5, 0, 0},
-    {16993, 11740, 22, 2, 0, 0},  {17015, 11742, 24, 2, 0, 0},
-    {17039, 11744, 19, 5, 0, 0},  {17058, 11749, 17, 6, 0, 0},
-    {17075, 11755, 24, 2, 0, 0},  {17099, 11757, 21, 4, 0, 0},
-    {17120, 11761, 25, 5, 0, 0},  {17145, 11766, 22, 6, 0, 0},
-    {17167, 0, 22, 0, 132, 1},    {17189, 11772, 22, 8, 0, 0},
-    {17211, 11780, 20, 6, 0, 0},  {17231, 11786, 13, 4, 0, 0},
-    {17244, 11790, 10, 8, 0, 0},  {17254, 11798, 17, 6, 0, 0},
-    {17271, 11804, 15, 5, 0, 0},  {17286, 11809, 11, 3, 0, 0},
-    {17297, 11812, 20, 28, 0, 0}, {17317, 11840, 16, 2, 0, 0},
-    {17333, 11842, 18, 6, 0, 0},  {17351, 11848, 16, 8, 0, 0},
-    {17367, 11856, 17, 8, 0, 0},  {17384, 0, 13, 0, 133, 1},
-    {17397, 11864, 22, 8, 0, 0},  {17419, 11872, 18, 2, 0, 0},
-    {17437, 11874, 17, 10, 0, 0}, {17454, 0, 15, 0, 134, 1},
-    {17469, 11884, 17, 4, 0, 0},  {17486, 11888, 13, 16, 0, 0},
-    {17499, 0, 14, 0, 135, 1},    {17513, 11904, 4, 3, 0, 0},
-    {17517, 11907, 14, 11, 0, 0}, {17531, 11918, 10, 10, 0, 0},
-    {17541, 11928, 14, 12, 0, 0}, {17555, 11940, 20, 15, 0, 0},
-    {17575, 11955, 14, 13, 0, 0}, {17589, 11968, 15, 12, 0, 0},
-    {17604, 11980, 5, 4, 0, 0},   {17609, 11984, 7, 4, 0, 0},
-    {17616, 11988, 7, 5, 0, 0},   {17623, 11993, 29, 75, 0, 0},
-    {17652, 12068, 18, 59, 0, 0}, {17670, 12127, 22, 72, 0, 0},
-    {17692, 12199, 17, 14, 0, 0}, {17709, 12213, 19, 6, 0, 0},
-    {17728, 12219, 23, 78, 0, 0}, {17751, 12297, 28, 14, 0, 0},
-    {17779, 12311, 17, 77, 0, 0}, {17796, 12388, 22, 14, 0, 0},
-    {17818, 12402, 21, 6, 0, 0},  {17839, 12408, 19, 74, 0, 0},
-    {17858, 12482, 20, 62, 0, 0}, {17878, 12544, 19, 89, 0, 0},
-    {17897, 12633, 24, 11, 0, 0}, {17921, 12644, 21, 128, 0, 0},
-    {17942, 12772, 26, 6, 0, 0},  {17968, 12778, 22, 96, 0, 0},
-    {17990, 12874, 27, 5, 0, 0},  {18017, 12879, 26, 100, 0, 0},
-    {18043, 12979, 31, 11, 0, 0}, {18074, 12990, 21, 5, 0, 0},
-    {18095, 12995, 20, 34, 0, 0}, {18115, 13029, 24, 13, 0, 0},
-    {18139, 13042, 21, 60, 0, 0}, {18160, 13102, 26, 15, 0, 0},
-    {18186, 13117, 20, 14, 0, 0}, {18206, 13131, 24, 47, 0, 0},
-    {18230, 13178, 22, 56, 0, 0}, {18252, 13234, 22, 42, 0, 0},
-    {18274, 13276, 21, 39, 0, 0}, {18295, 13315, 17, 46, 0, 0},
-    {18312, 13361, 24, 9, 0, 0},  {18336, 13370, 23, 59, 0, 0},
-    {18359, 13429, 21, 38, 0, 0}, {18380, 13467, 21, 55, 0, 0},
-    {18401, 13522, 16, 8, 0, 0},  {18417, 13530, 9, 9, 0, 0},
-    {18426, 13539, 9, 3, 0, 0},   {18435, 13542, 4, 4, 0, 0},
-    {18439, 13546, 6, 3, 0, 0},   {18445, 13549, 8, 6, 0, 0},
-    {18453, 13555, 12, 7, 0, 0},  {18465, 13562, 12, 6, 0, 0},
-    {18477, 13568, 15, 5, 0, 0},  {18492, 13573, 10, 8, 0, 0},
-    {18502, 13581, 8, 2, 0, 0},   {18510, 13583, 5, 2, 0, 0},
-    {18515, 13585, 8, 12, 0, 0},  {18523, 13597, 6, 5, 0, 0},
-    {18529, 13602, 4, 2, 0, 0},   {18533, 13604, 7, 12, 0, 0},
-    {18540, 13616, 23, 31, 0, 0}, {18563, 13647, 19, 7, 0, 0},
-    {18582, 13654, 22, 53, 0, 0}, {18604, 13707, 16, 3, 0, 0},
-    {18620, 13710, 20, 10, 0, 0}, {18640, 13720, 21, 7, 0, 0},
-    {18661, 13727, 19, 6, 0, 0},  {18680, 0, 18, 0, 136, 1},
-    {18698, 13733, 14, 4, 0, 0},  {18712, 13737, 28, 59, 0, 0},
-    {18740, 13796, 8, 2, 0, 0},   {18748, 13798, 11, 5, 0, 0},
-    {18759, 13803, 17, 8, 0, 0},  {18776, 13811, 16, 15, 0, 0},
-    {18792, 13826, 17, 41, 0, 0}, {18809, 13867, 11, 6, 0, 0},
-    {18820, 13873, 17, 8, 0, 0},  {18837, 13881, 16, 13, 0, 0},
-    {18853, 13894, 17, 21, 0, 0}, {18870, 13915, 18, 10, 0, 0},
-    {18888, 13925, 16, 10, 0, 0}, {18904, 13935, 18, 5, 0, 0},
-    {18922, 13940, 17, 5, 0, 0},  {18939, 13945, 20, 5, 0, 0},
-    {18959, 13950, 19, 5, 0, 0},  {18978, 0, 25, 0, 137, 1},
-    {19003, 13955, 11, 4, 0, 0},  {19014, 13959, 16, 6, 0, 0},
-    {19030, 13965, 16, 10, 0, 0}, {19046, 13975, 15, 6, 0, 0},
-    {19061, 13981, 21, 37, 0, 0}, {19082, 14018, 14, 4, 0, 0},
-    {19096, 14022, 11, 9, 0, 0},  {19107, 14031, 20, 5, 0, 0},
-    {19127, 14036, 24, 22, 0, 0}, {19151, 14058, 24, 21, 0, 0},
-    {19175, 0, 16, 0, 138, 1},    {19191, 14079, 15, 1, 0, 0},
-    {19206, 14080, 19, 5, 0, 0},  {19225, 14085, 13, 2, 0, 0},
-    {19238, 14087, 19, 7, 0, 0},  {19257, 0, 18, 0, 139, 1},
-    {19275, 14094, 16, 3, 0, 0},  {19291, 0, 23, 0, 140, 2},
-    {19314, 14097, 10, 26, 0, 0}, {19324, 14123, 18, 9, 0, 0},
-    {19342, 0, 22, 0, 141, 1},    {19364, 14132, 16, 2, 0, 0},
-    {19380, 14134, 19, 8, 0, 0},  {19399, 14142, 18, 5, 0, 0},
-    {19417, 14147, 21, 19, 0, 0}, {19438, 14166, 12, 17, 0, 0},
-    {19450, 14183, 14, 4, 0, 0},  {19464, 14187, 19, 9, 0, 0},
-    {19483, 14196, 17, 5, 0, 0},  {19500, 14201, 16, 4, 0, 0},
-    {19516, 14205, 17, 6, 0, 0},  {19533, 14211, 11, 4, 0, 0},
-    {19544, 14215, 19, 7, 0, 0},  {19563, 14222, 18, 4, 0, 0},
-    {19581, 14226, 11, 4, 0, 0},  {19592, 14230, 15, 6, 0, 0},
-    {19607, 14236, 27, 9, 0, 0},  {19634, 14245, 18, 6, 0, 0},
-    {19652, 14251, 24, 30, 0, 0}, {19676, 14281, 21, 14, 0, 0},
-    {19697, 14295, 26, 9, 0, 0},  {19723, 14304, 17, 5, 0, 0},
-    {19740, 14309, 26, 9, 0, 0},  {19766, 14318, 20, 7, 0, 0},
-    {19786, 14325, 28, 10, 0, 0}, {19814, 0, 19, 0, 142, 1},
-    {19833, 14335, 22, 40, 0, 0}, {19855, 14375, 19, 26, 0, 0},
-    {19874, 14401, 19, 32, 0, 0}, {19893, 14433, 18, 5, 0, 0},
-    {19911, 14438, 24, 64, 0, 0}, {19935, 14502, 21, 46, 0, 0},
-    {19956, 14548, 16, 9, 0, 0},  {19972, 14557, 23, 4, 0, 0},
-    {19995, 14561, 22, 7, 0, 0},  {20017, 14568, 19, 14, 0, 0},
-    {20036, 14582, 23, 32, 0, 0}, {20059, 14614, 24, 11, 0, 0},
-    {20083, 14625, 25, 63, 0, 0}, {20108, 14688, 22, 37, 0, 0},
-    {20130, 14725, 26, 28, 0, 0}, {20156, 14753, 27, 11, 0, 0},
-    {20183, 14764, 17, 29, 0, 0}, {20200, 0, 23, 0, 143, 1},
-    {20223, 14793, 19, 8, 0, 0},  {20242, 0, 21, 0, 144, 1},
-    {20263, 14801, 27, 2, 0, 0},  {20290, 14803, 25, 4, 0, 0},
-    {20315, 14807, 26, 4, 0, 0},  {20341, 14811, 25, 5, 0, 0},
-    {20366, 14816, 28, 4, 0, 0},  {20394, 14820, 22, 4, 0, 0},
-    {20416, 14824, 16, 3, 0, 0},  {20432, 14827, 19, 24, 0, 0},
-    {20451, 14851, 23, 26, 0, 0}, {20474, 14877, 24, 12, 0, 0},
-    {20498, 14889, 22, 50, 0, 0}, {20520, 14939, 27, 16, 0, 0},
-    {20547, 14955, 20, 28, 0, 0}, {20567, 14983, 21, 10, 0, 0},
-    {20588, 14993, 19, 35, 0, 0}, {20607, 15028, 24, 15, 0, 0},
-    {20631, 15043, 28, 17, 0, 0}, {20659, 15060, 20, 4, 0, 0},
-    {20679, 15064, 25, 33, 0, 0}, {20704, 15097, 19, 4, 0, 0},
-    {20723, 15101, 16, 3, 0, 0},  {20739, 0, 17, 0, 145, 2},
-    {20756, 15104, 18, 4, 0, 0},  {20774, 15108, 18, 5, 0, 0},
-    {20792, 15113, 23, 10, 0, 0}, {20815, 15123, 20, 4, 0, 0},
-    {20835, 15127, 18, 4, 0, 0},  {20853, 15131, 15, 3, 0, 0},
-    {20868, 15134, 14, 6, 0, 0},  {20882, 15140, 16, 27, 0, 0},
-    {20898, 15167, 17, 39, 0, 0}, {20915, 15206, 18, 8, 0, 0},
-    {20933, 0, 24, 0, 146, 2},    {20957, 15214, 23, 22, 0, 0},
-    {20980, 15236, 15, 49, 0, 0}, {20995, 15285, 17, 16, 0, 0},
-    {21012, 15301, 17, 6, 0, 0},  {21029, 15307, 17, 7, 0, 0},
-    {21046, 15314, 17, 2, 0, 0},  {21063, 15316, 13, 6, 0, 0},
-    {21076, 0, 23, 0, 147, 1},    {21099, 15322, 10, 2, 0, 0},
-    {21109, 15324, 17, 11, 0, 0}, {21126, 15335, 25, 9, 0, 0},
-    {21151, 15344, 24, 11, 0, 0}, {21175, 15355, 19, 12, 0, 0},
-    {21194, 15367, 17, 15, 0, 0}, {21211, 15382, 17, 5, 0, 0},
-    {21228, 15387, 18, 12, 0, 0}, {21246, 15399, 20, 30, 0, 0},
-    {21266, 15429, 19, 5, 0, 0},  {21285, 15434, 22, 9, 0, 0},
-    {21307, 15443, 8, 2, 0, 0},   {21315, 15445, 11, 9, 0, 0},
-    {21326, 15454, 5, 4, 0, 0},   {21331, 15458, 6, 2, 0, 0},
-    {21337, 15460, 16, 5, 0, 0},  {21353, 15465, 17, 14, 0, 0},
-    {21370, 15479, 9, 6, 0, 0},   {21379, 15485, 4, 2, 0, 0},
-    {21383, 15487, 6, 4, 0, 0},   {21389, 15491, 9, 7, 0, 0},
-    {21398, 15498, 11, 8, 0, 0},  {21409, 0, 17, 0, 148, 1},
-    {21426, 0, 22, 0, 149, 1},    {21448, 15506, 3, 2, 0, 0},
-    {21451, 15508, 12, 10, 0, 0}, {21463, 15518, 6, 2, 0, 0},
-    {21469, 15520, 13, 8, 0, 0},  {21482, 15528, 7, 7, 0, 0},
-    {21489, 15535, 9, 6, 0, 0},   {21498, 15541, 5, 3, 0, 0},
-    {21503, 15544, 9, 6, 0, 0},   {21512, 15550, 5, 5, 0, 0},
-    {21517, 15555, 4, 2, 0, 0},   {21521, 15557, 7, 6, 0, 0},
-    {21528, 15563, 11, 4, 0, 0},  {21539, 15567, 3, 3, 0, 0},
-    {21542, 15570, 6, 4, 0, 0},   {21548, 15574, 9, 4, 0, 0},
-    {21557, 15578, 5, 3, 0, 0},   {21562, 15581, 5, 3, 0, 0},
-    {21567, 15584, 5, 2, 0, 0},   {21572, 15586, 12, 4, 0, 0},
-    {21584, 15590, 10, 10, 0, 0}, {21594, 15600, 7, 6, 0, 0},
-    {21601, 0, 11, 0, 150, 1},    {21612, 0, 12, 0, 151, 1},
-    {21624, 15606, 12, 9, 0, 0},  {21636, 15615, 9, 7, 0, 0},
-    {21645, 15622, 3, 7, 0, 0},   {21648, 15629, 22, 30, 0, 0},
-    {21670, 15659, 7, 76, 0, 0},  {21677, 15735, 7, 5, 0, 0},
-    {21684, 15740, 6, 5, 0, 0},   {21690, 15745, 12, 10, 0, 0},
-    {21702, 15755, 10, 10, 0, 0}, {21712, 15765, 5, 4, 0, 0},
-    {21717, 15769, 4, 4, 0, 0},   {21721, 15773, 12, 4, 0, 0},
-    {21733, 15777, 7, 2, 0, 0},   {21740, 15779, 12, 6, 0, 0},
-    {21752, 15785, 19, 12, 0, 0}, {21771, 15797, 10, 4, 0, 0},
-    {21781, 15801, 7, 4, 0, 0},   {21788, 15805, 11, 5, 0, 0},
-    {21799, 15810, 6, 2, 0, 0},   {21805, 15812, 20, 22, 0, 0},
-    {21825, 15834, 21, 37, 0, 0}, {21846, 15871, 18, 16, 0, 0},
-    {21864, 15887, 12, 9, 0, 0},  {21876, 15896, 19, 46, 0, 0},
-    {21895, 15942, 17, 26, 0, 0}, {21912, 15968, 11, 21, 0, 0},
-    {21923, 15989, 14, 39, 0, 0}, {21937, 16028, 6, 6, 0, 0},
-    {21943, 16034, 3, 3, 0, 0},   {21946, 16037, 10, 9, 0, 0},
-    {21956, 0, 6, 0, 152, 1},     {21962, 16046, 8, 9, 0, 0},
-    {21970, 16055, 14, 15, 0, 0}, {21984, 16070, 11, 7, 0, 0},
-    {21995, 16077, 9, 10, 0, 0},  {22004, 16087, 8, 5, 0, 0},
-    {22012, 0, 10, 0, 153, 1},    {22022, 16092, 5, 1, 0, 0},
-    {22027, 16093, 4, 2, 0, 0},   {22031, 16095, 10, 4, 0, 0},
-    {22041, 16099, 23, 25, 0, 0}, {22064, 16124, 13, 10, 0, 0},
-    {22077, 16134, 13, 9, 0, 0},  {22090, 0, 8, 0, 154, 1},
-    {22098, 0, 13, 0, 155, 1},    {22111, 16143, 3, 2, 0, 0},
-    {22114, 16145, 4, 6, 0, 0},
+    {0, 0, 5, 9, 0, 0},
+    {5, 0, 17, 0, 1, 1},
+    {22, 9, 23, 18, 0, 0},
+    {45, 27, 21, 7, 0, 0},
+    {66, 34, 15, 13, 0, 0},
+    {81, 47, 13, 6, 0, 0},
+    {94, 53, 22, 20, 0, 0},
+    {116, 73, 25, 15, 0, 0},
+    {141, 88, 25, 20, 0, 0},
+    {166, 0, 26, 0, 2, 1},
+    {192, 108, 7, 5, 0, 0},
+    {199, 113, 6, 2, 0, 0},
+    {205, 115, 15, 6, 0, 0},
+    {220, 121, 16, 8, 0, 0},
+    {236, 129, 16, 8, 0, 0},
+    {252, 137, 10, 5, 0, 0},
+    {262, 142, 11, 8, 0, 0},
+    {273, 150, 14, 6, 0, 0},
+    {287, 156, 11, 5, 0, 0},
+    {298, 161, 9, 7, 0, 0},
+    {307, 168, 20, 9, 0, 0},
+    {327, 177, 10, 6, 0, 0},
+    {337, 183, 3, 2, 0, 0},
+    {340, 185, 7, 6, 0, 0},
+    {347, 191, 17, 11, 0, 0},
+    {364, 202, 10, 7, 0, 0},
+    {374, 0, 19, 0, 3, 1},
+    {393, 209, 16, 9, 0, 0},
+    {409, 218, 16, 8, 0, 0},
+    {425, 226, 7, 4, 0, 0},
+    {432, 230, 16, 4, 0, 0},
+    {448, 234, 28, 49, 0, 0},
+    {476, 283, 30, 21, 0, 0},
+    {506, 304, 38, 10, 0, 0},
+    {544, 314, 33, 37, 0, 0},
+    {577, 351, 27, 25, 0, 0},
+    {604, 376, 22, 3, 0, 0},
+    {626, 379, 29, 31, 0, 0},
+    {655, 410, 36, 22, 0, 0},
+    {691, 432, 27, 71, 0, 0},
+    {718, 503, 19, 12, 0, 0},
+    {737, 515, 12, 7, 0, 0},
+    {749, 522, 23, 43, 0, 0},
+    {772, 565, 12, 9, 0, 0},
+    {784, 574, 20, 39, 0, 0},
+    {804, 613, 16, 5, 0, 0},
+    {820, 618, 15, 9, 0, 0},
+    {835, 627, 21, 5, 0, 0},
+    {856, 0, 15, 0, 4, 1},
+    {871, 632, 11, 10, 0, 0},
+    {882, 642, 16, 30, 0, 0},
+    {898, 672, 17, 9, 0, 0},
+    {915, 681, 25, 4, 0, 0},
+    {940, 685, 19, 3, 0, 0},
+    {959, 0, 19, 0, 5, 3},
+    {978, 688, 23, 4, 0, 0},
+    {1001, 692, 22, 4, 0, 0},
+    {1023, 696, 16, 2, 0, 0},
+    {1039, 698, 21, 10, 0, 0},
+    {1060, 708, 16, 22, 0, 0},
+    {1076, 730, 17, 14, 0, 0},
+    {1093, 744, 20, 12, 0, 0},
+    {1113, 756, 19, 7, 0, 0},
+    {1132, 763, 17, 2, 0, 0},
+    {1149, 765, 17, 9, 0, 0},
+    {1166, 0, 26, 0, 6, 1},
+    {1192, 774, 21, 51, 0, 0},
+    {1213, 0, 24, 0, 7, 1},
+    {1237, 825, 23, 5, 0, 0},
+    {1260, 830, 26, 11, 0, 0},
+    {1286, 841, 23, 3, 0, 0},
+    {1309, 844, 20, 5, 0, 0},
+    {1329, 849, 16, 11, 0, 0},
+    {1345, 0, 20, 0, 8, 2},
+    {1365, 860, 18, 4, 0, 0},
+    {1383, 864, 18, 6, 0, 0},
+    {1401, 870, 14, 3, 0, 0},
+    {1415, 873, 15, 4, 0, 0},
+    {1430, 877, 15, 40, 0, 0},
+    {1445, 917, 16, 15, 0, 0},
+    {1461, 932, 15, 5, 0, 0},
+    {1476, 937, 22, 4, 0, 0},
+    {1498, 941, 16, 3, 0, 0},
+    {1514, 0, 16, 0, 9, 2},
+    {1530, 944, 16, 5, 0, 0},
+    {1546, 0, 21, 0, 10, 2},
+    {1567, 949, 18, 3, 0, 0},
+    {1585, 952, 13, 6, 0, 0},
+    {1598, 958, 18, 13, 0, 0},
+    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},
+    {1645, 971, 18, 6, 0, 0},
+    {1663, 977, 13, 7, 0, 0},
+    {1676, 984, 18, 12, 0, 0},
+    {1694, 996, 20, 2, 0, 0},
+    {1714, 998, 11, 9, 0, 0},
+    {1725, 1007, 17, 5, 0, 0},
+    {1742, 0, 22, 0, 13, 2},
+    {1764, 1012, 19, 4, 0, 0},
+    {1783, 1016, 16, 18, 0, 0},
+    {1799, 1034, 17, 8, 0, 0},
+    {1816, 0, 11, 0, 14, 1},
+    {1827, 1042, 11, 5, 0, 0},
+    {1838, 1047, 17, 13, 0, 0},
+    {1855, 1060, 12, 9, 0, 0},
+    {1867, 1069, 12, 10, 0, 0},
+    {1879, 1079, 10, 8, 0, 0},
+    {1889, 1087, 14, 37, 0, 0},
+    {1903, 1124, 12, 3, 0, 0},
+    {1915, 0, 19, 0, 15, 1},
+    {1934, 1127, 18, 13, 0, 0},
+    {1952, 1140, 16, 40, 0, 0},
+    {1968, 1180, 17, 17, 0, 0},
+    {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},
+    {2013, 0, 17, 0, 18, 1},
+    {2030, 1197, 10, 9, 0, 0},
+    {2040, 1206, 16, 13, 0, 0},
+    {2056, 0, 20, 0, 19, 1},
+    {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},
+    {2113, 0, 15, 0, 22, 3},
+    {2128, 0, 19, 0, 23, 2},
+    {2147, 1219, 16, 6, 0, 0},
+    {2163, 1225, 20, 64, 0, 0},
+    {2183, 1289, 15, 5, 0, 0},
+    {2198, 1294, 19, 25, 0, 0},
+    {2217, 0, 16, 0, 24, 1},
+    {2233, 1319, 18, 7, 0, 0},
+    {2251, 1326, 25, 32, 0, 0},
+    {2276, 0, 21, 0, 25, 3},
+    {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},
+    {2343, 1358, 10, 2, 0, 0},
+    {2353, 1360, 16, 23, 0, 0},
+    {2369, 0, 18, 0, 28, 1},
+    {2387, 1383, 17, 4, 0, 0},
+    {2404, 1387, 17, 28, 0, 0},
+    {2421, 1415, 16, 36, 0, 0},
+    {2437, 1451, 14, 6, 0, 0},
+    {2451, 1457, 17, 21, 0, 0},
+    {2468, 1478, 17, 13, 0, 0},
+    {2485, 1491, 13, 20, 0, 0},
+    {2498, 1511, 14, 17, 0, 0},
+    {2512, 1528, 20, 16, 0, 0},
+    {2532, 1544, 17, 8, 0, 0},
+    {2549, 1552, 15, 5, 0, 0},
+    {2564, 1557, 15, 5, 0, 0},
+    {2579, 1562, 17, 2, 0, 0},
+    {2596, 1564, 17, 3, 0, 0},
+    {2613, 1567, 18, 3, 0, 0},
+    {2631, 1570, 19, 3, 0, 0},
+    {2650, 1573, 18, 6, 0, 0},
+    {2668, 1579, 20, 5, 0, 0},
+    {2688, 0, 16, 0, 29, 1},
+    {2704, 1584, 18, 42, 0, 0},
+    {2722, 1626, 19, 17, 0, 0},
+    {2741, 1643, 13, 2, 0, 0},
+    {2754, 1645, 24, 41, 0, 0},
+    {2778, 1686, 27, 21, 0, 0},
+    {2805, 1707, 25, 10, 0, 0},
+    {2830, 1717, 24, 11, 0, 0},
+    {2854, 0, 23, 0, 30, 2},
+    {2877, 1728, 24, 8, 0, 0},
+    {2901, 1736, 30, 5, 0, 0},
+    {2931, 0, 23, 0, 31, 1},
+    {2954, 1741, 20, 12, 0, 0},
+    {2974, 1753, 16, 3, 0, 0},
+    {2990, 1756, 22, 2, 0, 0},
+    {3012, 0, 25, 0, 32, 1},
+    {3037, 0, 20, 0, 33, 1},
+    {3057, 1758, 19, 3, 0, 0},
+    {3076, 1761, 20, 4, 0, 0},
+    {3096, 1765, 19, 5, 0, 0},
+    {3115, 1770, 22, 9, 0, 0},
+    {3137, 1779, 23, 4, 0, 0},
+    {3160, 0, 19, 0, 34, 2},
+    {3179, 1783, 19, 4, 0, 0},
+    {3198, 1787, 22, 3, 0, 0},
+    {3220, 0, 27, 0, 35, 1},
+    {3247, 1790, 23, 2, 0, 0},
+    {3270, 0, 19, 0, 36, 1},
+    {3289, 1792, 16, 4, 0, 0},
+    {3305, 1796, 21, 10, 0, 0},
+    {3326, 0, 22, 0, 37, 1},
+    {3348, 1806, 11, 19, 0, 0},
+    {3359, 1825, 8, 7, 0, 0},
+    {3367, 1832, 10, 7, 0, 0},
+    {3377, 0, 21, 0, 38, 1},
+    {3398, 1839, 7, 2, 0, 0},
+    {3405, 1841, 3, 3, 0, 0},
+    {3408, 1844, 16, 10, 0, 0},
+    {3424, 1854, 13, 12, 0, 0},
+    {3437, 1866, 15, 12, 0, 0},
+    {3452, 1878, 7, 4, 0, 0},
+    {3459, 1882, 9, 2, 0, 0},
+    {3468, 1884, 14, 2, 0, 0},
+    {3482, 1886, 9, 4, 0, 0},
+    {3491, 1890, 10, 6, 0, 0},
+    {3501, 1896, 4, 2, 0, 0},
+    {3505, 1898, 15, 12, 0, 0},
+    {3520, 1910, 10, 8, 0, 0},
+    {3530, 1918, 7, 6, 0, 0},
+    {3537, 1924, 16, 14, 0, 0},
+    {3553, 1938, 10, 4, 0, 0},
+    {3563, 1942, 4, 2, 0, 0},
+    {3567, 1944, 6, 6, 0, 0},
+    {3573, 1950, 17, 9, 0, 0},
+    {3590, 1959, 4, 4, 0, 0},
+    {3594, 1963, 13, 10, 0, 0},
+    {3607, 1973, 11, 8, 0, 0},
+    {3618, 1981, 9, 11, 0, 0},
+    {3627, 1992, 10, 3, 0, 0},
+    {3637, 1995, 12, 10, 0, 0},
+    {3649, 2005, 18, 15, 0, 0},
+    {3667, 2020, 5, 5, 0, 0},
+    {3672, 2025, 14, 11, 0, 0},
+    {3686, 2036, 12, 22, 0, 0},
+    {3698, 2058, 12, 11, 0, 0},
+    {3710, 2069, 20, 64, 0, 0},
+    {3730, 2133, 24, 11, 0, 0},
+    {3754, 2144, 17, 11, 0, 0},
+    {3771, 2155, 6, 5, 0, 0},
+    {3777, 2160, 15, 7, 0, 0},
+    {3792, 2167, 10, 7, 0, 0},
+    {3802, 2174, 11, 3, 0, 0},
+    {3813, 2177, 20, 28, 0, 0},
+    {3833, 2205, 17, 8, 0, 0},
+    {3850, 2213, 17, 3, 0, 0},
+    {3867, 2216, 14, 4, 0, 0},
+    {3881, 2220, 20, 7, 0, 0},
+    {3901, 2227, 16, 8, 0, 0},
+    {3917, 2235, 16, 9, 0, 0},
+    {3933, 2244, 11, 9, 0, 0},
+    {3944, 2253, 16, 11, 0, 0},
+    {3960, 2264, 6, 4, 0, 0},
+    {3966, 2268, 9, 6, 0, 0},
+    {3975, 2274, 19, 54, 0, 0},
+    {3994, 0, 15, 0, 39, 1},
+    {4009, 2328, 13, 12, 0, 0},
+    {4022, 2340, 11, 6, 0, 0},
+    {4033, 2346, 17, 15, 0, 0},
+    {4050, 2361, 15, 14, 0, 0},
+    {4065, 2375, 15, 14, 0, 0},
+    {4080, 2389, 23, 23, 0, 0},
+    {4103, 2412, 20, 38, 0, 0},
+    {4123, 2450, 5, 3, 0, 0},
+    {4128, 2453, 15, 6, 0, 0},
+    {4143, 2459, 16, 6, 0, 0},
+    {4159, 2465, 5, 3, 0, 0},
+    {4164, 2468, 10, 7, 0, 0},
+    {4174, 2475, 7, 2, 0, 0},
+    {4181, 2477, 7, 5, 0, 0},
+    {4188, 2482, 10, 5, 0, 0},
+    {4198, 2487, 7, 2, 0, 0},
+    {4205, 2489, 20, 8, 0, 0},
+    {4225, 2497, 9, 4, 0, 0},
+    {4234, 2501, 10, 4, 0, 0},
+    {4244, 2505, 10, 2, 0, 0},
+    {4254, 2507, 15, 5, 0, 0},
+    {4269, 2512, 11, 2, 0, 0},
+    {4280, 2514, 7, 2, 0, 0},
+    {4287, 2516, 4, 3, 0, 0},
+    {4291, 2519, 10, 8, 0, 0},
+    {4301, 2527, 11, 7, 0, 0},
+    {4312, 2534, 4, 2, 0, 0},
+    {4316, 0, 22, 0, 40, 1},
+    {4338, 2536, 31, 185, 0, 0},
+    {4369, 2721, 23, 23, 0, 0},
+    {4392, 2744, 17, 12, 0, 0},
+    {4409, 0, 16, 0, 41, 1},
+    {4425, 2756, 15, 67, 0, 0},
+    {4440, 2823, 10, 5, 0, 0},
+    {4450, 2828, 23, 31, 0, 0},
+    {4473, 2859, 19, 42, 0, 0},
+    {4492, 2901, 7, 1, 0, 0},
+    {4499, 2902, 13, 12, 0, 0},
+    {4512, 0, 16, 0, 42, 1},
+    {4528, 2914, 6, 2, 0, 0},
+    {4534, 2916, 6, 4, 0, 0},
+    {4540, 0, 23, 0, 43, 1},
+    {4563, 0, 21, 0, 44, 2},
+    {4584, 0, 24, 0, 45, 1},
+    {4608, 2920, 20, 6, 0, 0},
+    {4628, 0, 20, 0, 46, 1},
+    {4648, 0, 31, 0, 47, 1},
+    {4679, 0, 24, 0, 48, 2},
+    {4703, 0, 24, 0, 49, 1},
+    {4727, 0, 27, 0, 50, 1},
+    {4754, 0, 25, 0, 51, 1},
+    {4779, 2926, 24, 42, 0, 0},
+    {4803, 0, 23, 0, 52, 1},
+    {4826, 2968, 3, 4, 0, 0},
+    {4829, 2972, 4, 3, 0, 0},
+    {4833, 2975, 9, 7, 0, 0},
+    {4842, 2982, 22, 20, 0, 0},
+    {4864, 0, 7, 0, 53, 1},
+    {4871, 0, 12, 0, 54, 1},
+    {4883, 3002, 16, 13, 0, 0},
+    {4899, 3015, 15, 8, 0, 0},
+    {4914, 3023, 11, 5, 0, 0},
+    {4925, 3028, 5, 2, 0, 0},
+    {4930, 3030, 11, 2, 0, 0},
+    {4941, 3032, 9, 5, 0, 0},
+    {4950, 3037, 16, 12, 0, 0},
+    {4966, 3049, 6, 2, 0, 0},
+    {4972, 0, 15, 0, 55, 1},
+    {4987, 3051, 4, 67, 0, 0},
+    {4991, 3118, 11, 2, 0, 0},
+    {5002, 3120, 16, 8, 0, 0},
+    {5018, 3128, 16, 9, 0, 0},
+    {5034, 0, 7, 0, 56, 1},
+    {5041, 3137, 13, 6, 0, 0},
+    {5054, 3143, 22, 16, 0, 0},
+    {5076, 3159, 11, 9, 0, 0},
+    {5087, 0, 22, 0, 57, 1},
+    {5109, 3168, 6, 5, 0, 0},
+    {5115, 3173, 6, 5, 0, 0},
+    {5121, 3178, 21, 11, 0, 0},
+    {5142, 3189, 16, 15, 0, 0},
+    {5158, 3204, 10, 8, 0, 0},
+    {5168, 3212, 8, 2, 0, 0},
+    {5176, 3214, 14, 10, 0, 0},
+    {5190, 3224, 10, 57, 0, 0},
+    {5200, 3281, 12, 3, 0, 0},
+    {5212, 3284, 18, 13, 0, 0},
+    {5230, 3297, 12, 9, 0, 0},
+    {5242, 3306, 7, 6, 0, 0},
+    {5249, 3312, 10, 6, 0, 0},
+    {5259, 3318, 6, 5, 0, 0},
+    {5265, 3323, 6, 4, 0, 0},
+    {5271, 3327, 13, 8, 0, 0},
+    {5284, 3335, 16, 7, 0, 0},
+    {5300, 3342, 24, 5, 0, 0},
+    {5324, 3347, 22, 16, 0, 0},
+    {5346, 3363, 17, 88, 0, 0},
+    {5363, 3451, 20, 46, 0, 0},
+    {5383, 3497, 23, 20, 0, 0},
+    {5406, 3517, 19, 16, 0, 0},
+    {5425, 3533, 23, 20, 0, 0},
+    {5448, 3553, 4, 2, 0, 0},
+    {5452, 3555, 8, 6, 0, 0},
+    {5460, 3561, 17, 14, 0, 0},
+    {5477, 3575, 8, 4, 0, 0},
+    {5485, 3579, 4, 2, 0, 0},
+    {5489, 3581, 17, 13, 0, 0},
+    {5506, 3594, 7, 2, 0, 0},
+    {5513, 3596, 13, 9, 0, 0},
+    {5526, 0, 8, 0, 58, 1},
+    {5534, 3605, 2, 2, 0, 0},
+    {5536, 3607, 7, 2, 0, 0},
+    {5543, 3609, 7, 2, 0, 0},
+    {5550, 3611, 5, 3, 0, 0},
+    {5555, 3614, 12, 6, 0, 0},
+    {5567, 3620, 2, 5, 0, 0},
+    {5569, 3625, 7, 10, 0, 0},
+    {5576, 3635, 14, 9, 0, 0},
+    {5590, 3644, 13, 7, 0, 0},
+    {5603, 3651, 16, 12, 0, 0},
+    {5619, 3663, 14, 10, 0, 0},
+    {5633, 3673, 10, 11, 0, 0},
+    {5643, 0, 9, 0, 59, 1},
+    {5652, 3684, 4, 2, 0, 0},
+    {5656, 3686, 14, 8, 0, 0},
+    {5670, 3694, 14, 9, 0, 0},
+    {5684, 3703, 10, 4, 0, 0},
+    {5694, 3707, 10, 9, 0, 0},
+    {5704, 3716, 18, 9, 0, 0},
+    {5722, 3725, 12, 5, 0, 0},
+    {5734, 3730, 10, 2, 0, 0},
+    {5744, 3732, 4, 4, 0, 0},
+    {5748, 0, 11, 0, 60, 1},
+    {5759, 0, 10, 0, 61, 2},
+    {5769, 3736, 14, 12, 0, 0},
+    {5783, 3748, 4, 4, 0, 0},
+    {5787, 3752, 6, 5, 0, 0},
+    {5793, 3757, 7, 5, 0, 0},
+    {5800, 3762, 15, 6, 0, 0},
+    {5815, 3768, 8, 7, 0, 0},
+    {5823, 3775, 10, 4, 0, 0},
+    {5833, 3779, 8, 3, 0, 0},
+    {5841, 3782, 15, 12, 0, 0},
+    {5856, 3794, 11, 8, 0, 0},
+    {5867, 3802, 2, 5, 0, 0},
+    {5869, 3807, 7, 2, 0, 0},
+    {5876, 3809, 19, 6, 0, 0},
+    {5895, 0, 10, 0, 62, 1},
+    {5905, 0, 10, 0, 63, 1},
+    {5915, 3815, 13, 12, 0, 0},
+    {5928, 3827, 6, 5, 0, 0},
+    {5934, 3832, 2, 2, 0, 0},
+    {5936, 3834, 10, 7, 0, 0},
+    {5946, 3841, 4, 4, 0, 0},
+    {5950, 3845, 13, 9, 0, 0},
+    {5963, 3854, 11, 7, 0, 0},
+    {5974, 3861, 16, 65, 0, 0},
+    {5990, 3926, 3, 5, 0, 0},
+    {5993, 3931, 6, 6, 0, 0},
+    {5999, 3937, 12, 8, 0, 0},
+    {6011, 3945, 18, 15, 0, 0},
+    {6029, 3960, 11, 5, 0, 0},
+    {6040, 3965, 4, 3, 0, 0},
+    {6044, 3968, 8, 4, 0, 0},
+    {6052, 3972, 5, 2, 0, 0},
+    {6057, 0, 8, 0, 64, 1},
+    {6065, 0, 13, 0, 65, 1},
+    {6078, 3974, 3, 2, 0, 0},
+    {6081, 3976, 4, 4, 0, 0},
+    {6085, 3980, 11, 7, 0, 0},
+    {6096, 3987, 8, 7, 0, 0},
+    {6104, 3994, 9, 8, 0, 0},
+    {6113, 4002, 7, 8, 0, 0},
+    {6120, 4010, 6, 5, 0, 0},
+    {6126, 4015, 19, 24, 0, 0},
+    {6145, 4039, 10, 11, 0, 0},
+    {6155, 4050, 9, 11, 0, 0},
+    {6164, 4061, 7, 6, 0, 0},
+    {6171, 4067, 16, 11, 0, 0},
+    {6187, 4078, 10, 10, 0, 0},
+    {6197, 4088, 4, 3, 0, 0},
+    {6201, 4091, 10, 9, 0, 0},
+    {6211, 4100, 13, 93, 0, 0},
+    {6224, 4193, 9, 3, 0, 0},
+    {6233, 4196, 21, 51, 0, 0},
+    {6254, 4247, 13, 13, 0, 0},
+    {6267, 4260, 36, 56, 0, 0},
+    {6303, 4316, 27, 67, 0, 0},
+    {6330, 4383, 31, 13, 0, 0},
+    {6361, 4396, 20, 92, 0, 0},
+    {6381, 4488, 19, 6, 0, 0},
+    {6400, 4494, 13, 9, 0, 0},
+    {6413, 4503, 17, 12, 0, 0},
+    {6430, 4515, 8, 7, 0, 0},
+    {6438, 4522, 8, 2, 0, 0},
+    {6446, 4524, 10, 8, 0, 0},
+    {6456, 4532, 18, 43, 0, 0},
+    {6474, 4575, 18, 22, 0, 0},
+    {6492, 4597, 18, 24, 0, 0},
+    {6510, 4621, 14, 17, 0, 0},
+    {6524, 4638, 20, 34, 0, 0},
+    {6544, 4672, 21, 21, 0, 0},
+    {6565, 0, 13, 0, 66, 1},
+    {6578, 4693, 23, 37, 0, 0},
+    {6601, 4730, 20, 30, 0, 0},
+    {6621, 4760, 19, 43, 0, 0},
+    {6640, 0, 14, 0, 67, 1},
+    {6654, 0, 14, 0, 68, 1},
+    {6668, 4803, 16, 4, 0, 0},
+    {6684, 4807, 20, 27, 0, 0},
+    {6704, 4834, 18, 5, 0, 0},
+    {6722, 0, 20, 0, 69, 2},
+    {6742, 4839, 17, 12, 0, 0},
+    {6759, 4851, 14, 7, 0, 0},
+    {6773, 4858, 14, 7, 0, 0},
+    {6787, 0, 10, 0, 70, 1},
+    {6797, 0, 14, 0, 71, 1},
+    {6811, 4865, 16, 4, 0, 0},
+    {6827, 4869, 15, 3, 0, 0},
+    {6842, 4872, 20, 4, 0, 0},
+    {6862, 0, 16, 0, 72, 1},
+    {6878, 4876, 13, 5, 0, 0},
+    {6891, 4881, 15, 12, 0, 0},
+    {6906, 4893, 18, 38, 0, 0},
+    {6924, 4931, 15, 13, 0, 0},
+    {6939, 4944, 16, 9, 0, 0},
+    {6955, 0, 17, 0, 73, 1},
+    {6972, 4953, 22, 10, 0, 0},
+    {6994, 4963, 16, 7, 0, 0},
+    {7010, 0, 12, 0, 74, 1},
+    {7022, 0, 16, 0, 75, 1},
+    {7038, 4970, 12, 7, 0, 0},
+    {7050, 4977, 13, 5, 0, 0},
+    {7063, 0, 17, 0, 76, 1},
+    {7080, 4982, 20, 6, 0, 0},
+    {7100, 4988, 17, 5, 0, 0},
+    {7117, 4993, 19, 6, 0, 0},
+    {7136, 4999, 21, 5, 0, 0},
+    {7157, 5004, 19, 5, 0, 0},
+    {7176, 5009, 16, 5, 0, 0},
+    {7192, 0, 20, 0, 77, 1},
+    {7212, 5014, 25, 25, 0, 0},
+    {7237, 5039, 16, 12, 0, 0},
+    {7253, 5051, 20, 17, 0, 0},
+    {7273, 5068, 17, 7, 0, 0},
+    {7290, 0, 18, 0, 78, 2},
+    {7308, 0, 22, 0, 79, 1},
+    {7330, 5075, 13, 4, 0, 0},
+    {7343, 5079, 18, 24, 0, 0},
+    {7361, 5103, 26, 12, 0, 0},
+    {7387, 5115, 18, 8, 0, 0},
+    {7405, 0, 12, 0, 80, 2},
+    {7417, 5123, 18, 7, 0, 0},
+    {7435, 5130, 18, 15, 0, 0},
+    {7453, 5145, 14, 31, 0, 0},
+    {7467, 0, 15, 0, 81, 1},
+    {7482, 5176, 17, 35, 0, 0},
+    {7499, 5211, 16, 26, 0, 0},
+    {7515, 5237, 14, 16, 0, 0},
+    {7529, 5253, 11, 3, 0, 0},
+    {7540, 5256, 18, 8, 0, 0},
+    {7558, 5264, 17, 2, 0, 0},
+    {7575, 5266, 21, 5, 0, 0},
+    {7596, 0, 16, 0, 82, 1},
+    {7612, 5271, 16, 8, 0, 0},
+    {7628, 5279, 17, 4, 0, 0},
+    {7645, 5283, 15, 5, 0, 0},
+    {7660, 0, 15, 0, 83, 3},
+    {7675, 0, 20, 0, 84, 2},
+    {7695, 5288, 13, 3, 0, 0},
+    {7708, 5291, 18, 3, 0, 0},
+    {7726, 5294, 17, 7, 0, 0},
+    {7743, 5301, 17, 4, 0, 0},
+    {7760, 5305, 14, 4, 0, 0},
+    {7774, 5309, 19, 3, 0, 0},
+    {7793, 5312, 19, 6, 0, 0},
+    {7812, 5318, 15, 20, 0, 0},
+    {7827, 5338, 16, 14, 0, 0},
+    {7843, 5352, 15, 22, 0, 0},
+    {7858, 5374, 16, 13, 0, 0},
+    {7874, 5387, 15, 18, 0, 0},
+    {7889, 5405, 16, 13, 0, 0},
+    {7905, 5418, 16, 11, 0, 0},
+    {7921, 5429, 13, 5, 0, 0},
+    {7934, 5434, 17, 16, 0, 0},
+    {7951, 5450, 12, 10, 0, 0},
+    {7963, 5460, 15, 43, 0, 0},
+    {7978, 5503, 16, 13, 0, 0},
+    {7994, 5516, 9, 8, 0, 0},
+    {8003, 5524, 8, 28, 0, 0},
+    {8011, 5552, 11, 14, 0, 0},
+    {8022, 0, 10, 0, 85, 1},
+    {8032, 5566, 2, 3, 0, 0},
+    {8034, 5569, 7, 4, 0, 0},
+    {8041, 5573, 13, 18, 0, 0},
+    {8054, 5591, 3, 2, 0, 0},
+    {8057, 5593, 17, 61, 0, 0},
+    {8074, 0, 18, 0, 86, 1},
+    {8092, 5654, 2, 3, 0, 0},
+    {8094, 5657, 5, 3, 0, 0},
+    {8099, 5660, 8, 2, 0, 0},
+    {8107, 5662, 5, 1, 0, 0},
+    {8112, 5663, 17, 15, 0, 0},
+    {8129, 5678, 20, 62, 0, 0},
+    {8149, 5740, 17, 15, 0, 0},
+    {8166, 5755, 14, 11, 0, 0},
+    {8180, 5766, 18, 14, 0, 0},
+    {8198, 5780, 15, 13, 0, 0},
+    {8213, 5793, 6, 5, 0, 0},
+    {8219, 5798, 5, 3, 0, 0},
+    {8224, 0, 12, 0, 87, 2},
+    {8236, 5801, 8, 4, 0, 0},
+    {8244, 5805, 4, 3, 0, 0},
+    {8248, 5808, 11, 7, 0, 0},
+    {8259, 5815, 4, 3, 0, 0},
+    {8263, 5818, 6, 4, 0, 0},
+    {8269, 5822, 17, 14, 0, 0},
+    {8286, 5836, 7, 6, 0, 0},
+    {8293, 5842, 5, 4, 0, 0},
+    {8298, 5846, 21, 56, 0, 0},
+    {8319, 5902, 3, 2, 0, 0},
+    {8322, 5904, 8, 5, 0, 0},
+    {8330, 5909, 4, 2, 0, 0},
+    {8334, 5911, 8, 12, 0, 0},
+    {8342, 5923, 5, 4, 0, 0},
+    {8347, 5927, 23, 12, 0, 0},
+    {8370, 5939, 17, 5, 0, 0},
+    {8387, 5944, 22, 6, 0, 0},
+    {8409, 0, 22, 0, 88, 1},
+    {8431, 0, 17, 0, 89, 1},
+    {8448, 5950, 20, 4, 0, 0},
+    {8468, 0, 23, 0, 90, 1},
+    {8491, 5954, 17, 4, 0, 0},
+    {8508, 5958, 16, 6, 0, 0},
+    {8524, 5964, 14, 4, 0, 0},
+    {8538, 5968, 14, 4, 0, 0},
+    {8552, 5972, 17, 3, 0, 0},
+    {8569, 5975, 21, 4, 0, 0},
+    {8590, 5979, 26, 16, 0, 0},
+    {8616, 5995, 19, 12, 0, 0},
+    {8635, 6007, 14, 4, 0, 0},
+    {8649, 0, 15, 0, 91, 1},
+    {8664, 0, 16, 0, 92, 1},
+    {8680, 0, 18, 0, 93, 1},
+    {8698, 6011, 22, 5, 0, 0},
+    {8720, 0, 23, 0, 94, 2},
+    {8743, 0, 28, 0, 95, 1},
+    {8771, 6016, 17, 14, 0, 0},
+    {8788, 0, 22, 0, 96, 3},
+    {8810, 0, 28, 0, 97, 2},
+    {8838, 0, 21, 0, 98, 1},
+    {8859, 0, 20, 0, 99, 1},
+    {8879, 0, 22, 0, 100, 2},
+    {8901, 6030, 12, 33, 0, 0},
+    {8913, 6063, 14, 10, 0, 0},
+    {8927, 6073, 12, 4, 0, 0},
+    {8939, 6077, 12, 6, 0, 0},
+    {8951, 6083, 12, 2, 0, 0},
+    {8963, 6085, 13, 23, 0, 0},
+    {8976, 6108, 18, 29, 0, 0},
+    {8994, 6137, 8, 8, 0, 0},
+    {9002, 6145, 9, 10, 0, 0},
+    {9011, 6155, 11, 12, 0, 0},
+    {9022, 6167, 14, 6, 0, 0},
+    {9036, 0, 12, 0, 101, 2},
+    {9048, 6173, 8, 3, 0, 0},
+    {9056, 6176, 10, 6, 0, 0},
+    {9066, 6182, 6, 4, 0, 0},
+    {9072, 6186, 8, 3, 0, 0},
+    {9080, 6189, 14, 7, 0, 0},
+    {9094, 6196, 7, 1, 0, 0},
+    {9101, 0, 10, 0, 102, 1},
+    {9111, 0, 15, 0, 103, 1},
+    {9126, 6197, 4, 4, 0, 0},
+    {9130, 6201, 15, 6, 0, 0},
+    {9145, 0, 19, 0, 104, 1},
+    {9164, 0, 16, 0, 105, 1},
+    {9180, 6207, 10, 5, 0, 0},
+    {9190, 6212, 17, 66, 0, 0},
+    {9207, 0, 24, 0, 106, 1},
+    {9231, 6278, 11, 5, 0, 0},
+    {9242, 6283, 13, 8, 0, 0},
+    {9255, 6291, 21, 28, 0, 0},
+    {9276, 6319, 9, 8, 0, 0},
+    {9285, 6327, 4, 3, 0, 0},
+    {9289, 6330, 14, 8, 0, 0},
+    {9303, 6338, 16, 4, 0, 0},
+    {9319, 0, 9, 0, 107, 1},
+    {9328, 0, 14, 0, 108, 1},
+    {9342, 6342, 4, 3, 0, 0},
+    {9346, 6345, 4, 2, 0, 0},
+    {9350, 6347, 7, 6, 0, 0},
+    {9357, 0, 24, 0, 109, 1},
+    {9381, 0, 23, 0, 110, 1},
+    {9404, 6353, 21, 16, 0, 0},
+    {9425, 6369, 22, 42, 0, 0},
+    {9447, 6411, 18, 34, 0, 0},
+    {9465, 6445, 22, 54, 0, 0},
+    {9487, 0, 20, 0, 111, 1},
+    {9507, 6499, 23, 40, 0, 0},
+    {9530, 0, 20, 0, 112, 1},
+    {9550, 0, 18, 0, 113, 1},
+    {9568, 6539, 12, 8, 0, 0},
+    {9580, 6547, 15, 8, 0, 0},
+    {9595, 6555, 19, 46, 0, 0},
+    {9614, 6601, 15, 43, 0, 0},
+    {9629, 0, 20, 0, 114, 1},
+    {9649, 6644, 9, 4, 0, 0},
+    {9658, 6648, 2, 3, 0, 0},
+    {9660, 6651, 6, 5, 0, 0},
+    {9666, 6656, 9, 8, 0, 0},
+    {9675, 6664, 12, 17, 0, 0},
+    {9687, 6681, 9, 7, 0, 0},
+    {9696, 6688, 15, 12, 0, 0},
+    {9711, 6700, 5, 3, 0, 0},
+    {9716, 6703, 4, 2, 0, 0},
+    {9720, 6705, 10, 3, 0, 0},
+    {9730, 6708, 14, 19, 0, 0},
+    {9744, 6727, 4, 3, 0, 0},
+    {9748, 6730, 8, 6, 0, 0},
+    {9756, 6736, 8, 6, 0, 0},
+    {9764, 6742, 9, 8, 0, 0},
+    {9773, 6750, 12, 8, 0, 0},
+    {9785, 6758, 19, 12, 0, 0},
+    {9804, 6770, 13, 8, 0, 0},
+    {9817, 6778, 8, 2, 0, 0},
+    {9825, 6780, 7, 5, 0, 0},
+    {9832, 6785, 11, 6, 0, 0},
+    {9843, 6791, 5, 3, 0, 0},
+    {9848, 6794, 17, 7, 0, 0},
+    {9865, 6801, 8, 7, 0, 0},
+    {9873, 6808, 12, 2, 0, 0},
+    {9885, 6810, 10, 5, 0, 0},
+    {9895, 6815, 12, 10, 0, 0},
+    {9907, 6825, 8, 2, 0, 0},
+    {9915, 6827, 11, 10, 0, 0},
+    {9926, 6837, 8, 5, 0, 0},
+    {9934, 6842, 5, 4, 0, 0},
+    {9939, 6846, 5, 2, 0, 0},
+    {9944, 6848, 13, 8, 0, 0},
+    {9957, 6856, 9, 6, 0, 0},
+    {9966, 6862, 13, 15, 0, 0},
+    {9979, 6877, 19, 22, 0, 0},
+    {9998, 6899, 15, 7, 0, 0},
+    {10013, 6906, 21, 7, 0, 0},
+    {10034, 6913, 24, 29, 0, 0},
+    {10058, 6942, 20, 37, 0, 0},
+    {10078, 0, 20, 0, 115, 1},
+    {10098, 0, 22, 0, 116, 1},
+    {10120, 6979, 21, 41, 0, 0},
+    {10141, 7020, 24, 50, 0, 0},
+    {10165, 7070, 21, 11, 0, 0},
+    {10186, 7081, 26, 9, 0, 0},
+    {10212, 7090, 19, 18, 0, 0},
+    {10231, 7108, 19, 7, 0, 0},
+    {10250, 7115, 19, 7, 0, 0},
+    {10269, 7122, 20, 17, 0, 0},
+    {10289, 7139, 28, 72, 0, 0},
+    {10317, 7211, 16, 26, 0, 0},
+    {10333, 7237, 27, 40, 0, 0},
+    {10360, 7277, 27, 36, 0, 0},
+    {10387, 7313, 25, 48, 0, 0},
+    {10412, 7361, 25, 31, 0, 0},
+    {10437, 7392, 22, 38, 0, 0},
+    {10459, 7430, 25, 39, 0, 0},
+    {10484, 7469, 24, 22, 0, 0},
+    {10508, 7491, 23, 25, 0, 0},
+    {10531, 7516, 21, 7, 0, 0},
+    {10552, 7523, 27, 22, 0, 0},
+    {10579, 7545, 19, 4, 0, 0},
+    {10598, 7549, 22, 4, 0, 0},
+    {10620, 7553, 19, 35, 0, 0},
+    {10639, 7588, 23, 34, 0, 0},
+    {10662, 7622, 19, 29, 0, 0},
+    {10681, 7651, 26, 32, 0, 0},
+    {10707, 7683, 26, 11, 0, 0},
+    {10733, 7694, 23, 8, 0, 0},
+    {10756, 7702, 31, 26, 0, 0},
+    {10787, 7728, 29, 46, 0, 0},
+    {10816, 7774, 20, 12, 0, 0},
+    {10836, 7786, 23, 8, 0, 0},
+    {10859, 7794, 19, 6, 0, 0},
+    {10878, 7800, 21, 6, 0, 0},
+    {10899, 7806, 18, 38, 0, 0},
+    {10917, 0, 24, 0, 117, 1},
+    {10941, 7844, 21, 10, 0, 0},
+    {10962, 7854, 21, 5, 0, 0},
+    {10983, 7859, 25, 35, 0, 0},
+    {11008, 7894, 20, 5, 0, 0},
+    {11028, 7899, 25, 39, 0, 0},
+    {11053, 7938, 24, 30, 0, 0},
+    {11077, 7968, 24, 12, 0, 0},
+    {11101, 0, 24, 0, 118, 2},
+    {11125, 0, 24, 0, 119, 2},
+    {11149, 7980, 27, 35, 0, 0},
+    {11176, 8015, 20, 2, 0, 0},
+    {11196, 8017, 27, 42, 0, 0},
+    {11223, 8059, 25, 14, 0, 0},
+    {11248, 0, 21, 0, 120, 1},
+    {11269, 8073, 22, 10, 0, 0},
+    {11291, 8083, 25, 4, 0, 0},
+    {11316, 8087, 24, 7, 0, 0},
+    {11340, 8094, 23, 3, 0, 0},
+    {11363, 8097, 27, 29, 0, 0},
+    {11390, 8126, 18, 6, 0, 0},
+    {11408, 8132, 15, 4, 0, 0},
+    {11423, 8136, 28, 22, 0, 0},
+    {11451, 8158, 24, 68, 0, 0},
+    {11475, 8226, 13, 7, 0, 0},
+    {11488, 8233, 17, 8, 0, 0},
+    {11505, 8241, 22, 9, 0, 0},
+    {11527, 8250, 30, 27, 0, 0},
+    {11557, 8277, 27, 7, 0, 0},
+    {11584, 8284, 35, 44, 0, 0},
+    {11619, 8328, 31, 39, 0, 0},
+    {11650, 8367, 26, 47, 0, 0},
+    {11676, 8414, 29, 8, 0, 0},
+    {11705, 8422, 33, 31, 0, 0},
+    {11738, 8453, 29, 6, 0, 0},
+    {11767, 8459, 30, 16, 0, 0},
+    {11797, 8475, 31, 18, 0, 0},
+    {11828, 8493, 23, 23, 0, 0},
+    {11851, 8516, 22, 10, 0, 0},
+    {11873, 8526, 21, 3, 0, 0},
+    {11894, 8529, 23, 29, 0, 0},
+    {11917, 8558, 22, 35, 0, 0},
+    {11939, 0, 25, 0, 121, 1},
+    {11964, 8593, 21, 14, 0, 0},
+    {11985, 8607, 20, 20, 0, 0},
+    {12005, 8627, 24, 18, 0, 0},
+    {12029, 8645, 18, 5, 0, 0},
+    {12047, 8650, 22, 15, 0, 0},
+    {12069, 8665, 22, 7, 0, 0},
+    {12091, 8672, 17, 9, 0, 0},
+    {12108, 8681, 17, 10, 0, 0},
+    {12125, 8691, 17, 15, 0, 0},
+    {12142, 0, 17, 0, 122, 2},
+    {12159, 8706, 22, 33, 0, 0},
+    {12181, 8739, 19, 14, 0, 0},
+    {12200, 8753, 19, 18, 0, 0},
+    {12219, 8771, 23, 11, 0, 0},
+    {12242, 0, 23, 0, 123, 1},
+    {12265, 8782, 23, 38, 0, 0},
+    {12288, 8820, 19, 7, 0, 0},
+    {12307, 8827, 13, 4, 0, 0},
+    {12320, 8831, 24, 5, 0, 0},
+    {12344, 8836, 18, 10, 0, 0},
+    {12362, 8846, 21, 21, 0, 0},
+    {12383, 8867, 26, 30, 0, 0},
+    {12409, 8897, 14, 5, 0, 0},
+    {12423, 8902, 20, 10, 0, 0},
+    {12443, 8912, 19, 8, 0, 0},
+    {12462, 8920, 15, 15, 0, 0},
+    {12477, 8935, 14, 5, 0, 0},
+    {12491, 8940, 21, 28, 0, 0},
+    {12512, 8968, 31, 2, 0, 0},
+    {12543, 8970, 27, 10, 0, 0},
+    {12570, 8980, 32, 4, 0, 0},
+    {12602, 8984, 26, 6, 0, 0},
+    {12628, 8990, 26, 5, 0, 0},
+    {12654, 8995, 25, 11, 0, 0},
+    {12679, 9006, 29, 2, 0, 0},
+    {12708, 9008, 31, 8, 0, 0},
+    {12739, 9016, 29, 6, 0, 0},
+    {12768, 9022, 36, 20, 0, 0},
+    {12804, 9042, 26, 4, 0, 0},
+    {12830, 9046, 39, 6, 0, 0},
+    {12869, 9052, 43, 30, 0, 0},
+    {12912, 9082, 26, 2, 0, 0},
+    {12938, 9084, 31, 5, 0, 0},
+    {12969, 9089, 21, 4, 0, 0},
+    {12990, 9093, 16, 5, 0, 0},
+    {13006, 9098, 25, 14, 0, 0},
+    {13031, 9112, 24, 13, 0, 0},
+    {13055, 9125, 23, 33, 0, 0},
+    {13078, 9158, 17, 3, 0, 0},
+    {13095, 9161, 21, 10, 0, 0},
+    {13116, 9171, 26, 30, 0, 0},
+    {13142, 9201, 18, 15, 0, 0},
+    {13160, 9216, 22, 18, 0, 0},
+    {13182, 9234, 19, 21, 0, 0},
+    {13201, 9255, 23, 18, 0, 0},
+    {13224, 9273, 18, 17, 0, 0},
+    {13242, 9290, 22, 32, 0, 0},
+    {13264, 9322, 22, 17, 0, 0},
+    {13286, 9339, 26, 20, 0, 0},
+    {13312, 9359, 18, 10, 0, 0},
+    {13330, 9369, 22, 10, 0, 0},
+    {13352, 9379, 20, 8, 0, 0},
+    {13372, 9387, 24, 21, 0, 0},
+    {13396, 9408, 17, 17, 0, 0},
+    {13413, 9425, 21, 19, 0, 0},
+    {13434, 0, 19, 0, 124, 1},
+    {13453, 9444, 21, 19, 0, 0},
+    {13474, 9463, 25, 32, 0, 0},
+    {13499, 9495, 22, 16, 0, 0},
+    {13521, 9511, 26, 38, 0, 0},
+    {13547, 9549, 17, 9, 0, 0},
+    {13564, 9558, 17, 6, 0, 0},
+    {13581, 9564, 21, 22, 0, 0},
+    {13602, 9586, 17, 14, 0, 0},
+    {13619, 9600, 21, 18, 0, 0},
+    {13640, 9618, 17, 23, 0, 0},
+    {13657, 9641, 21, 46, 0, 0},
+    {13678, 9687, 16, 8, 0, 0},
+    {13694, 9695, 24, 31, 0, 0},
+    {13718, 9726, 19, 14, 0, 0},
+    {13737, 9740, 24, 8, 0, 0},
+    {13761, 9748, 17, 6, 0, 0},
+    {13778, 9754, 21, 20, 0, 0},
+    {13799, 9774, 21, 10, 0, 0},
+    {13820, 9784, 25, 16, 0, 0},
+    {13845, 9800, 29, 36, 0, 0},
+    {13874, 9836, 16, 29, 0, 0},
+    {13890, 9865, 19, 18, 0, 0},
+    {13909, 9883, 25, 25, 0, 0},
+    {13934, 9908, 17, 4, 0, 0},
+    {13951, 9912, 16, 6, 0, 0},
+    {13967, 9918, 22, 35, 0, 0},
+    {13989, 9953, 23, 8, 0, 0},
+    {14012, 9961, 24, 33, 0, 0},
+    {14036, 9994, 17, 6, 0, 0},
+    {14053, 10000, 26, 5, 0, 0},
+    {14079, 10005, 27, 8, 0, 0},
+    {14106, 10013, 28, 21, 0, 0},
+    {14134, 10034, 15, 4, 0, 0},
+    {14149, 10038, 22, 8, 0, 0},
+    {14171, 10046, 19, 16, 0, 0},
+    {14190, 10062, 17, 14, 0, 0},
+    {14207, 10076, 19, 11, 0, 0},
+    {14226, 10087, 19, 15, 0, 0},
+    {14245, 10102, 18, 10, 0, 0},
+    {14263, 10112, 13, 4, 0, 0},
+    {14276, 10116, 21, 28, 0, 0},
+    {14297, 10144, 24, 13, 0, 0},
+    {14321, 10157, 26, 6, 0, 0},
+    {14347, 10163, 19, 11, 0, 0},
+    {14366, 10174, 18, 4, 0, 0},
+    {14384, 10178, 23, 40, 0, 0},
+    {14407, 10218, 23, 23, 0, 0},
+    {14430, 10241, 6, 5, 0, 0},
+    {14436, 10246, 10, 8, 0, 0},
+    {14446, 10254, 10, 8, 0, 0},
+    {14456, 10262, 14, 10, 0, 0},
+    {14470, 10272, 10, 7, 0, 0},
+    {14480, 10279, 14, 10, 0, 0},
+    {14494, 10289, 4, 3, 0, 0},
+    {14498, 0, 7, 0, 125, 1},
+    {14505, 10292, 5, 3, 0, 0},
+    {14510, 10295, 12, 5, 0, 0},
+    {14522, 10300, 9, 2, 0, 0},
+    {14531, 10302, 7, 5, 0, 0},
+    {14538, 10307, 13, 4, 0, 0},
+    {14551, 10311, 10, 3, 0, 0},
+    {14561, 10314, 20, 10, 0, 0},
+    {14581, 10324, 7, 4, 0, 0},
+    {14588, 10328, 7, 6, 0, 0},
+    {14595, 0, 15, 0, 126, 2},
+    {14610, 0, 17, 0, 127, 1},
+    {14627, 10334, 8, 6, 0, 0},
+    {14635, 10340, 7, 6, 0, 0},
+    {14642, 10346, 8, 5, 0, 0},
+    {14650, 10351, 13, 10, 0, 0},
+    {14663, 10361, 15, 10, 0, 0},
+    {14678, 10371, 9, 6, 0, 0},
+    {14687, 10377, 7, 4, 0, 0},
+    {14694, 10381, 10, 8, 0, 0},
+    {14704, 10389, 14, 10, 0, 0},
+    {14718, 10399, 9, 3, 0, 0},
+    {14727, 10402, 9, 7, 0, 0},
+    {14736, 10409, 6, 5, 0, 0},
+    {14742, 10414, 10, 22, 0, 0},
+    {14752, 10436, 16, 42, 0, 0},
+    {14768, 10478, 9, 6, 0, 0},
+    {14777, 10484, 9, 9, 0, 0},
+    {14786, 10493, 4, 4, 0, 0},
+    {14790, 10497, 7, 2, 0, 0},
+    {14797, 10499, 5, 4, 0, 0},
+    {14802, 10503, 6, 4, 0, 0},
+    {14808, 10507, 17, 6, 0, 0},
+    {14825, 10513, 16, 12, 0, 0},
+    {14841, 10525, 6, 2, 0, 0},
+    {14847, 10527, 6, 5, 0, 0},
+    {14853, 10532, 7, 2, 0, 0},
+    {14860, 10534, 10, 5, 0, 0},
+    {14870, 10539, 7, 5, 0, 0},
+    {14877, 10544, 8, 5, 0, 0},
+    {14885, 10549, 8, 2, 0, 0},
+    {14893, 10551, 5, 4, 0, 0},
+    {14898, 10555, 19, 30, 0, 0},
+    {14917, 10585, 9, 4, 0, 0},
+    {14926, 10589, 12, 6, 0, 0},
+    {14938, 10595, 8, 5, 0, 0},
+    {14946, 10600, 7, 3, 0, 0},
+    {14953, 10603, 7, 2, 0, 0},
+    {14960, 10605, 15, 4, 0, 0},
+    {14975, 10609, 25, 2, 0, 0},
+    {15000, 10611, 23, 3, 0, 0},
+    {15023, 10614, 6, 2, 0, 0},
+    {15029, 10616, 5, 3, 0, 0},
+    {15034, 10619, 4, 4, 0, 0},
+    {15038, 10623, 12, 7, 0, 0},
+    {15050, 10630, 19, 11, 0, 0},
+    {15069, 10641, 11, 9, 0, 0},
+    {15080, 10650, 2, 4, 0, 0},
+    {15082, 10654, 4, 3, 0, 0},
+    {15086, 10657, 17, 10, 0, 0},
+    {15103, 10667, 20, 11, 0, 0},
+    {15123, 10678, 27, 14, 0, 0},
+    {15150, 10692, 25, 13, 0, 0},
+    {15175, 10705, 26, 15, 0, 0},
+    {15201, 10720, 28, 23, 0, 0},
+    {15229, 10743, 18, 31, 0, 0},
+    {15247, 10774, 21, 11, 0, 0},
+    {15268, 10785, 19, 11, 0, 0},
+    {15287, 10796, 21, 16, 0, 0},
+    {15308, 10812, 20, 11, 0, 0},
+    {15328, 10823, 20, 13, 0, 0},
+    {15348, 10836, 20, 13, 0, 0},
+    {15368, 10849, 20, 31, 0, 0},
+    {15388, 10880, 19, 10, 0, 0},
+    {15407, 10890, 21, 28, 0, 0},
+    {15428, 10918, 20, 12, 0, 0},
+    {15448, 10930, 22, 14, 0, 0},
+    {15470, 10944, 19, 18, 0, 0},
+    {15489, 10962, 21, 13, 0, 0},
+    {15510, 10975, 17, 10, 0, 0},
+    {15527, 10985, 16, 9, 0, 0},
+    {15543, 10994, 25, 27, 0, 0},
+    {15568, 11021, 30, 32, 0, 0},
+    {15598, 11053, 33, 29, 0, 0},
+    {15631, 11082, 25, 13, 0, 0},
+    {15656, 11095, 30, 15, 0, 0},
+    {15686, 11110, 33, 30, 0, 0},
+    {15719, 11140, 25, 24, 0, 0},
+    {15744, 11164, 21, 29, 0, 0},
+    {15765, 11193, 22, 14, 0, 0},
+    {15787, 11207, 22, 13, 0, 0},
+    {15809, 11220, 23, 15, 0, 0},
+    {15832, 11235, 25, 17, 0, 0},
+    {15857, 11252, 21, 12, 0, 0},
+    {15878, 11264, 21, 16, 0, 0},
+    {15899, 11280, 17, 16, 0, 0},
+    {15916, 11296, 13, 9, 0, 0},
+    {15929, 11305, 7, 6, 0, 0},
+    {15936, 11311, 15, 22, 0, 0},
+    {15951, 11333, 17, 19, 0, 0},
+    {15968, 11352, 15, 38, 0, 0},
+    {15983, 11390, 10, 6, 0, 0},
+    {15993, 11396, 15, 51, 0, 0},
+    {16008, 11447, 5, 3, 0, 0},
+    {16013, 11450, 7, 4, 0, 0},
+    {16020, 11454, 7, 3, 0, 0},
+    {16027, 11457, 8, 6, 0, 0},
+    {16035, 0, 16, 0, 128, 1},
+    {16051, 11463, 10, 2, 0, 0},
+    {16061, 11465, 4, 2, 0, 0},
+    {16065, 11467, 11, 10, 0, 0},
+    {16076, 11477, 6, 5, 0, 0},
+    {16082, 11482, 6, 2, 0, 0},
+    {16088, 11484, 7, 1, 0, 0},
+    {16095, 0, 12, 0, 129, 1},
+    {16107, 11485, 9, 2, 0, 0},
+    {16116, 11487, 6, 2, 0, 0},
+    {16122, 11489, 9, 5, 0, 0},
+    {16131, 11494, 4, 2, 0, 0},
+    {16135, 11496, 6, 4, 0, 0},
+    {16141, 11500, 13, 7, 0, 0},
+    {16154, 11507, 8, 2, 0, 0},
+    {16162, 11509, 4, 2, 0, 0},
+    {16166, 11511, 8, 5, 0, 0},
+    {16174, 11516, 8, 2, 0, 0},
+    {16182, 11518, 26, 11, 0, 0},
+    {16208, 11529, 12, 8, 0, 0},
+    {16220, 11537, 7, 5, 0, 0},
+    {16227, 11542, 12, 11, 0, 0},
+    {16239, 11553, 14, 7, 0, 0},
+    {16253, 11560, 17, 9, 0, 0},
+    {16270, 11569, 16, 4, 0, 0},
+    {16286, 0, 23, 0, 130, 1},
+    {16309, 11573, 27, 14, 0, 0},
+    {16336, 11587, 27, 10, 0, 0},
+    {16363, 11597, 22, 17, 0, 0},
+    {16385, 11614, 25, 9, 0, 0},
+    {16410, 11623, 13, 4, 0, 0},
+    {16423, 11627, 16, 2, 0, 0},
+    {16439, 11629, 22, 9, 0, 0},
+    {16461, 11638, 17, 6, 0, 0},
+    {16478, 11644, 12, 7, 0, 0},
+    {16490, 11651, 17, 20, 0, 0},
+    {16507, 11671, 19, 12, 0, 0},
+    {16526, 11683, 16, 4, 0, 0},
+    {16542, 0, 21, 0, 131, 1},
+    {16563, 11687, 19, 29, 0, 0},
+    {16582, 11716, 25, 17, 0, 0},
+    {16607, 11733, 15, 4, 0, 0},
+    {16622, 11737, 12, 9, 0, 0},
+    {16634, 11746, 25, 33, 0, 0},
+    {16659, 11779, 16, 2, 0, 0},
+    {16675, 11781, 16, 4, 0, 0},
+    {16691, 11785, 15, 2, 0, 0},
+    {16706, 0, 22, 0, 132, 2},
+    {16728, 0, 24, 0, 133, 2},
+    {16752, 11787, 11, 3, 0, 0},
+    {16763, 11790, 23, 19, 0, 0},
+    {16786, 11809, 18, 9, 0, 0},
+    {16804, 11818, 21, 34, 0, 0},
+    {16825, 11852, 15, 10, 0, 0},
+    {16840, 11862, 18, 4, 0, 0},
+    {16858, 11866, 16, 16, 0, 0},
+    {16874, 11882, 21, 23, 0, 0},
+    {16895, 11905, 22, 12, 0, 0},
+    {16917, 11917, 8, 5, 0, 0},
+    {16925, 11922, 21, 14, 0, 0},
+    {16946, 11936, 18, 16, 0, 0},
+    {16964, 11952, 19, 5, 0, 0},
+    {16983, 11957, 16, 3, 0, 0},
+    {16999, 11960, 17, 4, 0, 0},
+    {17016, 0, 16, 0, 134, 2},
+    {17032, 11964, 18, 4, 0, 0},
+    {17050, 11968, 15, 3, 0, 0},
+    {17065, 11971, 23, 5, 0, 0},
+    {17088, 11976, 20, 4, 0, 0},
+    {17108, 11980, 18, 5, 0, 0},
+    {17126, 11985, 22, 2, 0, 0},
+    {17148, 11987, 24, 2, 0, 0},
+    {17172, 11989, 19, 5, 0, 0},
+    {17191, 11994, 17, 6, 0, 0},
+    {17208, 12000, 24, 2, 0, 0},
+    {17232, 12002, 21, 4, 0, 0},
+    {17253, 12006, 25, 5, 0, 0},
+    {17278, 12011, 22, 6, 0, 0},
+    {17300, 0, 22, 0, 135, 1},
+    {17322, 12017, 22, 8, 0, 0},
+    {17344, 12025, 20, 6, 0, 0},
+    {17364, 12031, 13, 4, 0, 0},
+    {17377, 12035, 10, 8, 0, 0},
+    {17387, 12043, 17, 6, 0, 0},
+    {17404, 12049, 15, 5, 0, 0},
+    {17419, 12054, 11, 3, 0, 0},
+    {17430, 12057, 20, 28, 0, 0},
+    {17450, 12085, 16, 2, 0, 0},
+    {17466, 12087, 18, 6, 0, 0},
+    {17484, 12093, 16, 8, 0, 0},
+    {17500, 12101, 17, 8, 0, 0},
+    {17517, 0, 13, 0, 136, 1},
+    {17530, 12109, 22, 8, 0, 0},
+    {17552, 12117, 18, 2, 0, 0},
+    {17570, 12119, 17, 10, 0, 0},
+    {17587, 0, 15, 0, 137, 1},
+    {17602, 12129, 17, 4, 0, 0},
+    {17619, 12133, 13, 16, 0, 0},
+    {17632, 0, 14, 0, 138, 1},
+    {17646, 12149, 4, 3, 0, 0},
+    {17650, 12152, 14, 11, 0, 0},
+    {17664, 12163, 10, 10, 0, 0},
+    {17674, 12173, 14, 12, 0, 0},
+    {17688, 12185, 20, 15, 0, 0},
+    {17708, 12200, 14, 13, 0, 0},
+    {17722, 12213, 15, 12, 0, 0},
+    {17737, 12225, 5, 4, 0, 0},
+    {17742, 12229, 7, 4, 0, 0},
+    {17749, 12233, 7, 5, 0, 0},
+    {17756, 12238, 29, 75, 0, 0},
+    {17785, 12313, 18, 59, 0, 0},
+    {17803, 12372, 22, 72, 0, 0},
+    {17825, 12444, 17, 14, 0, 0},
+    {17842, 12458, 19, 6, 0, 0},
+    {17861, 12464, 23, 78, 0, 0},
+    {17884, 12542, 28, 14, 0, 0},
+    {17912, 12556, 17, 77, 0, 0},
+    {17929, 12633, 22, 14, 0, 0},
+    {17951, 12647, 21, 6, 0, 0},
+    {17972, 12653, 19, 74, 0, 0},
+    {17991, 12727, 20, 62, 0, 0},
+    {18011, 12789, 19, 89, 0, 0},
+    {18030, 12878, 24, 11, 0, 0},
+    {18054, 12889, 21, 128, 0, 0},
+    {18075, 13017, 26, 6, 0, 0},
+    {18101, 13023, 22, 96, 0, 0},
+    {18123, 13119, 27, 5, 0, 0},
+    {18150, 13124, 26, 100, 0, 0},
+    {18176, 13224, 31, 11, 0, 0},
+    {18207, 13235, 21, 5, 0, 0},
+    {18228, 13240, 20, 34, 0, 0},
+    {18248, 13274, 24, 13, 0, 0},
+    {18272, 13287, 21, 60, 0, 0},
+    {18293, 13347, 26, 15, 0, 0},
+    {18319, 13362, 20, 14, 0, 0},
+    {18339, 13376, 24, 47, 0, 0},
+    {18363, 13423, 22, 56, 0, 0},
+    {18385, 13479, 22, 42, 0, 0},
+    {18407, 13521, 21, 39, 0, 0},
+    {18428, 13560, 17, 46, 0, 0},
+    {18445, 13606, 24, 9, 0, 0},
+    {18469, 13615, 23, 59, 0, 0},
+    {18492, 13674, 21, 38, 0, 0},
+    {18513, 13712, 21, 55, 0, 0},
+    {18534, 13767, 16, 8, 0, 0},
+    {18550, 13775, 9, 9, 0, 0},
+    {18559, 13784, 9, 3, 0, 0},
+    {18568, 13787, 4, 4, 0, 0},
+    {18572, 13791, 6, 3, 0, 0},
+    {18578, 13794, 8, 6, 0, 0},
+    {18586, 13800, 12, 7, 0, 0},
+    {18598, 13807, 12, 6, 0, 0},
+    {18610, 13813, 15, 5, 0, 0},
+    {18625, 13818, 10, 8, 0, 0},
+    {18635, 13826, 8, 2, 0, 0},
+    {18643, 13828, 5, 2, 0, 0},
+    {18648, 13830, 8, 12, 0, 0},
+    {18656, 13842, 6, 5, 0, 0},
+    {18662, 13847, 4, 2, 0, 0},
+    {18666, 13849, 7, 12, 0, 0},
+    {18673, 13861, 23, 31, 0, 0},
+    {18696, 13892, 19, 7, 0, 0},
+    {18715, 13899, 22, 53, 0, 0},
+    {18737, 13952, 16, 3, 0, 0},
+    {18753, 13955, 20, 10, 0, 0},
+    {18773, 13965, 21, 7, 0, 0},
+    {18794, 13972, 19, 6, 0, 0},
+    {18813, 0, 18, 0, 139, 1},
+    {18831, 13978, 14, 4, 0, 0},
+    {18845, 13982, 28, 59, 0, 0},
+    {18873, 14041, 8, 2, 0, 0},
+    {18881, 14043, 11, 5, 0, 0},
+    {18892, 14048, 17, 8, 0, 0},
+    {18909, 14056, 16, 15, 0, 0},
+    {18925, 14071, 17, 41, 0, 0},
+    {18942, 14112, 11, 6, 0, 0},
+    {18953, 14118, 17, 8, 0, 0},
+    {18970, 14126, 16, 13, 0, 0},
+    {18986, 14139, 17, 21, 0, 0},
+    {19003, 14160, 18, 10, 0, 0},
+    {19021, 14170, 16, 10, 0, 0},
+    {19037, 14180, 18, 5, 0, 0},
+    {19055, 14185, 17, 5, 0, 0},
+    {19072, 14190, 20, 5, 0, 0},
+    {19092, 14195, 19, 5, 0, 0},
+    {19111, 0, 25, 0, 140, 1},
+    {19136, 14200, 11, 4, 0, 0},
+    {19147, 14204, 16, 6, 0, 0},
+    {19163, 14210, 16, 10, 0, 0},
+    {19179, 14220, 15, 6, 0, 0},
+    {19194, 14226, 21, 37, 0, 0},
+    {19215, 14263, 14, 4, 0, 0},
+    {19229, 14267, 11, 9, 0, 0},
+    {19240, 14276, 20, 5, 0, 0},
+    {19260, 14281, 24, 22, 0, 0},
+    {19284, 14303, 24, 21, 0, 0},
+    {19308, 0, 16, 0, 141, 1},
+    {19324, 14324, 15, 1, 0, 0},
+    {19339, 14325, 19, 5, 0, 0},
+    {19358, 14330, 13, 2, 0, 0},
+    {19371, 14332, 19, 7, 0, 0},
+    {19390, 0, 18, 0, 142, 1},
+    {19408, 14339, 16, 3, 0, 0},
+    {19424, 0, 23, 0, 143, 2},
+    {19447, 14342, 10, 26, 0, 0},
+    {19457, 14368, 18, 9, 0, 0},
+    {19475, 0, 22, 0, 144, 1},
+    {19497, 14377, 16, 2, 0, 0},
+    {19513, 14379, 19, 8, 0, 0},
+    {19532, 14387, 18, 5, 0, 0},
+    {19550, 14392, 21, 19, 0, 0},
+    {19571, 14411, 12, 17, 0, 0},
+    {19583, 14428, 14, 4, 0, 0},
+    {19597, 14432, 19, 9, 0, 0},
+    {19616, 14441, 17, 5, 0, 0},
+    {19633, 14446, 16, 4, 0, 0},
+    {19649, 14450, 17, 6, 0, 0},
+    {19666, 14456, 11, 4, 0, 0},
+    {19677, 14460, 19, 7, 0, 0},
+    {19696, 14467, 18, 4, 0, 0},
+    {19714, 14471, 11, 4, 0, 0},
+    {19725, 14475, 15, 6, 0, 0},
+    {19740, 14481, 27, 9, 0, 0},
+    {19767, 14490, 18, 6, 0, 0},
+    {19785, 14496, 24, 30, 0, 0},
+    {19809, 14526, 21, 14, 0, 0},
+    {19830, 14540, 26, 9, 0, 0},
+    {19856, 14549, 17, 5, 0, 0},
+    {19873, 14554, 26, 9, 0, 0},
+    {19899, 14563, 20, 7, 0, 0},
+    {19919, 14570, 28, 10, 0, 0},
+    {19947, 0, 19, 0, 145, 1},
+    {19966, 14580, 22, 40, 0, 0},
+    {19988, 14620, 19, 26, 0, 0},
+    {20007, 14646, 19, 32, 0, 0},
+    {20026, 14678, 18, 5, 0, 0},
+    {20044, 14683, 24, 64, 0, 0},
+    {20068, 14747, 21, 46, 0, 0},
+    {20089, 14793, 16, 9, 0, 0},
+    {20105, 14802, 23, 4, 0, 0},
+    {20128, 14806, 22, 7, 0, 0},
+    {20150, 14813, 19, 14, 0, 0},
+    {20169, 14827, 23, 32, 0, 0},
+    {20192, 14859, 24, 11, 0, 0},
+    {20216, 14870, 25, 63, 0, 0},
+    {20241, 14933, 22, 37, 0, 0},
+    {20263, 14970, 26, 28, 0, 0},
+    {20289, 14998, 27, 11, 0, 0},
+    {20316, 15009, 17, 29, 0, 0},
+    {20333, 0, 23, 0, 146, 1},
+    {20356, 15038, 19, 8, 0, 0},
+    {20375, 0, 21, 0, 147, 1},
+    {20396, 15046, 27, 2, 0, 0},
+    {20423, 15048, 25, 4, 0, 0},
+    {20448, 15052, 26, 4, 0, 0},
+    {20474, 15056, 25, 5, 0, 0},
+    {20499, 15061, 28, 4, 0, 0},
+    {20527, 15065, 22, 4, 0, 0},
+    {20549, 15069, 16, 3, 0, 0},
+    {20565, 15072, 19, 24, 0, 0},
+    {20584, 15096, 23, 26, 0, 0},
+    {20607, 15122, 24, 12, 0, 0},
+    {20631, 15134, 22, 50, 0, 0},
+    {20653, 15184, 27, 16, 0, 0},
+    {20680, 15200, 20, 28, 0, 0},
+    {20700, 15228, 21, 10, 0, 0},
+    {20721, 15238, 19, 35, 0, 0},
+    {20740, 15273, 24, 15, 0, 0},
+    {20764, 15288, 28, 17, 0, 0},
+    {20792, 15305, 20, 4, 0, 0},
+    {20812, 15309, 25, 33, 0, 0},
+    {20837, 15342, 19, 4, 0, 0},
+    {20856, 15346, 16, 3, 0, 0},
+    {20872, 0, 17, 0, 148, 2},
+    {20889, 15349, 18, 4, 0, 0},
+    {20907, 15353, 18, 5, 0, 0},
+    {20925, 15358, 23, 10, 0, 0},
+    {20948, 15368, 20, 4, 0, 0},
+    {20968, 15372, 18, 4, 0, 0},
+    {20986, 15376, 15, 3, 0, 0},
+    {21001, 15379, 14, 6, 0, 0},
+    {21015, 15385, 16, 27, 0, 0},
+    {21031, 15412, 17, 39, 0, 0},
+    {21048, 15451, 18, 8, 0, 0},
+    {21066, 0, 24, 0, 149, 2},
+    {21090, 15459, 23, 22, 0, 0},
+    {21113, 15481, 15, 49, 0, 0},
+    {21128, 15530, 17, 16, 0, 0},
+    {21145, 15546, 17, 6, 0, 0},
+    {21162, 15552, 17, 7, 0, 0},
+    {21179, 15559, 17, 2, 0, 0},
+    {21196, 15561, 13, 6, 0, 0},
+    {21209, 0, 23, 0, 150, 1},
+    {21232, 15567, 10, 2, 0, 0},
+    {21242, 15569, 17, 11, 0, 0},
+    {21259, 15580, 25, 9, 0, 0},
+    {21284, 15589, 24, 11, 0, 0},
+    {21308, 15600, 19, 12, 0, 0},
+    {21327, 15612, 17, 15, 0, 0},
+    {21344, 15627, 17, 5, 0, 0},
+    {21361, 15632, 18, 12, 0, 0},
+    {21379, 15644, 20, 30, 0, 0},
+    {21399, 15674, 19, 5, 0, 0},
+    {21418, 15679, 22, 9, 0, 0},
+    {21440, 15688, 8, 2, 0, 0},
+    {21448, 15690, 11, 9, 0, 0},
+    {21459, 15699, 5, 4, 0, 0},
+    {21464, 15703, 6, 2, 0, 0},
+    {21470, 15705, 16, 5, 0, 0},
+    {21486, 15710, 17, 14, 0, 0},
+    {21503, 15724, 9, 6, 0, 0},
+    {21512, 15730, 4, 2, 0, 0},
+    {21516, 15732, 6, 4, 0, 0},
+    {21522, 15736, 9, 7, 0, 0},
+    {21531, 15743, 11, 8, 0, 0},
+    {21542, 0, 17, 0, 151, 1},
+    {21559, 0, 22, 0, 152, 1},
+    {21581, 15751, 3, 2, 0, 0},
+    {21584, 15753, 12, 10, 0, 0},
+    {21596, 15763, 6, 2, 0, 0},
+    {21602, 15765, 13, 8, 0, 0},
+    {21615, 15773, 7, 7, 0, 0},
+    {21622, 15780, 9, 6, 0, 0},
+    {21631, 15786, 5, 3, 0, 0},
+    {21636, 15789, 9, 6, 0, 0},
+    {21645, 15795, 5, 5, 0, 0},
+    {21650, 15800, 4, 2, 0, 0},
+    {21654, 15802, 7, 6, 0, 0},
+    {21661, 15808, 11, 4, 0, 0},
+    {21672, 15812, 3, 3, 0, 0},
+    {21675, 15815, 6, 4, 0, 0},
+    {21681, 15819, 9, 4, 0, 0},
+    {21690, 15823, 5, 3, 0, 0},
+    {21695, 15826, 5, 3, 0, 0},
+    {21700, 15829, 5, 2, 0, 0},
+    {21705, 15831, 12, 4, 0, 0},
+    {21717, 15835, 10, 10, 0, 0},
+    {21727, 15845, 7, 6, 0, 0},
+    {21734, 0, 11, 0, 153, 1},
+    {21745, 0, 12, 0, 154, 1},
+    {21757, 15851, 12, 9, 0, 0},
+    {21769, 15860, 9, 7, 0, 0},
+    {21778, 15867, 3, 7, 0, 0},
+    {21781, 15874, 22, 30, 0, 0},
+    {21803, 15904, 7, 76, 0, 0},
+    {21810, 15980, 7, 5, 0, 0},
+    {21817, 15985, 6, 5, 0, 0},
+    {21823, 15990, 12, 10, 0, 0},
+    {21835, 16000, 10, 10, 0, 0},
+    {21845, 16010, 5, 4, 0, 0},
+    {21850, 16014, 4, 4, 0, 0},
+    {21854, 16018, 12, 4, 0, 0},
+    {21866, 16022, 7, 2, 0, 0},
+    {21873, 16024, 12, 6, 0, 0},
+    {21885, 16030, 19, 12, 0, 0},
+    {21904, 16042, 10, 4, 0, 0},
+    {21914, 16046, 7, 4, 0, 0},
+    {21921, 16050, 11, 5, 0, 0},
+    {21932, 16055, 6, 2, 0, 0},
+    {21938, 16057, 20, 22, 0, 0},
+    {21958, 16079, 21, 37, 0, 0},
+    {21979, 16116, 18, 16, 0, 0},
+    {21997, 16132, 12, 9, 0, 0},
+    {22009, 16141, 19, 46, 0, 0},
+    {22028, 16187, 17, 26, 0, 0},
+    {22045, 16213, 11, 21, 0, 0},
+    {22056, 16234, 14, 39, 0, 0},
+    {22070, 16273, 6, 6, 0, 0},
+    {22076, 16279, 3, 3, 0, 0},
+    {22079, 16282, 10, 9, 0, 0},
+    {22089, 0, 6, 0, 155, 1},
+    {22095, 16291, 8, 9, 0, 0},
+    {22103, 16300, 14, 15, 0, 0},
+    {22117, 16315, 11, 7, 0, 0},
+    {22128, 16322, 9, 10, 0, 0},
+    {22137, 16332, 8, 5, 0, 0},
+    {22145, 0, 10, 0, 156, 1},
+    {22155, 16337, 5, 1, 0, 0},
+    {22160, 16338, 4, 2, 0, 0},
+    {22164, 16340, 10, 4, 0, 0},
+    {22174, 16344, 23, 25, 0, 0},
+    {22197, 16369, 13, 10, 0, 0},
+    {22210, 16379, 13, 9, 0, 0},
+    {22223, 0, 8, 0, 157, 1},
+    {22231, 0, 13, 0, 158, 1},
+    {22244, 16388, 3, 2, 0, 0},
+    {22247, 16390, 4, 6, 0, 0},
 };
 
 constexpr char kKeys[] =
@@ -1743,6 +2453,7 @@ constexpr char kKeys[] =
     "coreBlockedBySmartAppControlTip"
     "coreCouldNotReadProfile"
     "coreNotRunningTip"
+    "corePortInUseTip"
     "coreStartFailed"
     "coreStatus"
     "coreStoppedUnexpectedly"
@@ -1895,10 +2606,12 @@ constexpr char kKeys[] =
     "initFailed"
     "initFailedTip"
     "initiator"
+    "installLinkNotUsedTip"
     "installUpdate"
     "installedAppsPermissionDeniedMessage"
     "installedAppsPermissionDesc"
     "installedAppsPermissionRequired"
+    "instanceNotAnswering"
     "intelligentSelected"
     "interfaceName"
     "interfaceNameMode"
@@ -2158,6 +2871,7 @@ constexpr char kKeys[] =
     "platformAnswerCutOff"
     "platformAnswerFailed"
     "platformAnswerTooLarge"
+    "platformAnswerTooSlow"
     "platformAnswerUnreadable"
     "platformAuthAgreement"
     "platformAuthInviteOptional"
@@ -2250,6 +2964,7 @@ constexpr char kKeys[] =
     "platformLimitSubmit"
     "platformLimitSubmitIdle"
     "platformLimitThisDevice"
+    "platformLinesUnreadable"
     "platformLiveSupport"
     "platformLogin"
     "platformLoginPasswordTab"
@@ -2364,6 +3079,8 @@ constexpr char kKeys[] =
     "privateKeyPassphrase"
     "process"
     "profile"
+    "profileTooLarge"
+    "profileUnreadable"
     "profiles"
     "project"
     "protocol"
@@ -3089,7 +3806,7 @@ constexpr char16_t kTexts[] =
     u"を再インストールしてください。"
     u"コアの状態"
     u"プロキシコアが予期せず停止しました。もう一度接続してください。"
-    u"コアが応答しなくなったため停止しました"
+    u"プロキシコアが応答しなくなったため停止しました。もう一度接続すると新しく起動します。"
     u"国"
     u"クラッシュを検出しました"
     u"作成"
@@ -3220,12 +3937,15 @@ constexpr char16_t kTexts[] =
     u"の起動中にエラーが発生したため、続行できません。詳細をコピーして問題を報告できます。繰り返し"
     u"発生する場合は、データを消去すると起動できるようになることがあります。"
     u"発信元"
+    u"Velquin VPN はサーバーをアカウントから取得するため、リンクからプロファイルを追加しません。"
     u"アップデートをインストール"
     u"アプリ一覧の権限が拒否されたため、インストール済みアプリを表示できません。システム設定で手動"
     u"で許可してください。"
     u"このシステムでは、権限を許可するまでインストール済みアプリの一覧が表示されません。アプリごと"
     u"のプロキシを設定するには許可してください。"
     u"アプリ一覧の権限が必要です"
+    u"Velquin VPN はすでに起動していますが、応答しません。終了するか、固まっている場合はタスク "
+    u"マネージャーで終了してから、もう一度 Velquin VPN を起動してください。"
     u"スマート選択"
     u"インターフェース名"
     u"インターフェース名モード"
@@ -3439,6 +4159,7 @@ constexpr char16_t kTexts[] =
     u"アカウント停止"
     u"アカウントは停止されています。サポートに連絡してください。"
     u"プラットフォームの応答が完了する前に途切れました。もう一度お試しください。"
+    u"プラットフォームの応答が遅すぎます。ネットワークを確認してから再試行してください。"
     u"プラットフォームから、このアプリが読み取れない応答が届きました。しばらくしてから再試行してく"
     u"ださい。"
     u"以下を読み、同意します"
@@ -3528,6 +4249,7 @@ constexpr char16_t kTexts[] =
     u"ログアウトするデバイスを選択"
     u"選択したデバイスをログアウトして続行"
     u"このデバイスでログイン"
+    u"接続先の一覧を読み取れませんでした。しばらくしてからもう一度お試しください。"
     u"ライブチャット"
     u"ログイン"
     u"パスワード"
@@ -4133,9 +4855,10 @@ constexpr MessageFunction kFunctions[] = {
     &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
     &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
     &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
-    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154, &m155,
+    &m156, &m157};
 
-constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 16151}, kFunctions};
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22251}, {kTexts, 16396}, kFunctions};
 
 }  // namespace
 

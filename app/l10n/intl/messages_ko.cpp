@@ -198,6 +198,12 @@ QString m39(const intl::MessageArgs& a) {
 }
 
 QString m40(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"다른 프로그램이 포트 "), intl::argText(a[0]),
+                       QStringView(u"을(를) 사용하고 있어 Velquin VPN이 연결하지 못했습니다. 그 "
+                                   u"프로그램을 닫거나 다른 포트를 선택한 뒤 다시 연결하세요.")});
+}
+
+QString m41(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"앱이 두 번 연속 시작을 완료하지 못했습니다. 반복을 끊기 위해 프로필 "),
          intl::argText(a[0]),
@@ -205,62 +211,53 @@ QString m40(const intl::MessageArgs& a) {
              u"의 선택을 해제하고 자동 설정을 건너뛰었습니다. 언제든지 다시 선택할 수 있습니다.")});
 }
 
-QString m41(const intl::MessageArgs& a) {
+QString m42(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"코어가 이 프록시를 해석할 수 없습니다: "), intl::argText(a[0])});
 }
 
-QString m42(const intl::MessageArgs& a) {
+QString m43(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"이(가) "), intl::argText(a[1]),
                        QStringView(u"을(를) 거쳐 다시 "), intl::argText(a[0]),
                        QStringView(u"(으)로 돌아오므로 다이얼이 순환합니다")});
 }
 
-QString m43(const intl::MessageArgs& a) {
+QString m44(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"다른 프록시 또는 프록시 그룹이 이미 사용 중인 이름입니다: "),
                        intl::argText(a[0])});
 }
 
-QString m44(const intl::MessageArgs& a) {
+QString m45(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"프록시 그룹이 서로를 순환 참조합니다: "), intl::argText(a[0])});
 }
 
-QString m45(const intl::MessageArgs& a) {
+QString m46(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"빈 폴백은 프록시여야 하지만 존재하지 않거나 프록시 그룹입니다: "),
          intl::argText(a[0])});
 }
 
-QString m46(const intl::MessageArgs& a) {
+QString m47(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"올바른 정규식이 아닙니다("), intl::argText(a[0]),
                        QStringView(u"): "), intl::argText(a[1])});
 }
 
-QString m47(const intl::MessageArgs& a) {
+QString m48(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"존재하지 않는 다이얼러 프록시: "), intl::argText(a[0])});
 }
 
-QString m48(const intl::MessageArgs& a) {
+QString m49(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"존재하지 않는 프록시 공급자: "), intl::argText(a[0])});
 }
 
-QString m49(const intl::MessageArgs& a) {
+QString m50(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"존재하지 않는 프록시 또는 정책: "), intl::argText(a[0])});
 }
 
-QString m50(const intl::MessageArgs& a) {
+QString m51(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"내장 정책 이름이라 여기에서 사용할 수 없습니다: "), intl::argText(a[0])});
-}
-
-QString m51(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0], intl::PluralForms{.one = std::nullopt,
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({intl::argText(a[0]), QStringView(u"일 전")})});
 }
 
 QString m52(const intl::MessageArgs& a) {
@@ -273,53 +270,52 @@ QString m52(const intl::MessageArgs& a) {
 }
 
 QString m53(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"일 전")})});
+}
+
+QString m54(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"선택한 "), intl::argText(a[0]), QStringView(u"을(를) 삭제하시겠습니까?")});
 }
 
-QString m54(const intl::MessageArgs& a) {
+QString m55(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 상세 정보")});
 }
 
-QString m55(const intl::MessageArgs& a) {
+QString m56(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]),
          QStringView(
              u"을(를) 거치는 다이얼이 이를 사용하는 프록시로 되돌아와 연결을 중단했습니다")});
 }
 
-QString m56(const intl::MessageArgs& a) {
+QString m57(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"을(를) 입력하세요")});
 }
 
-QString m57(const intl::MessageArgs& a) {
+QString m58(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"이(가) 이미 있습니다")});
 }
 
-QString m58(const intl::MessageArgs& a) {
+QString m59(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"개 항목 실패. 눌러서 보기")});
 }
 
-QString m59(const intl::MessageArgs& a) {
+QString m60(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m60(const intl::MessageArgs& a) {
+QString m61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": 이미 최신 상태입니다")});
 }
 
-QString m61(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u": 업데이트됨")});
-}
-
 QString m62(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0],
-        intl::PluralForms{.one = std::nullopt,
-                          .few = std::nullopt,
-                          .many = std::nullopt,
-                          .other = intl::join({intl::argText(a[0]), QStringView(u"시간 전")})});
+    return intl::join({intl::argText(a[0]), QStringView(u": 업데이트됨")});
 }
 
 QString m63(const intl::MessageArgs& a) {
@@ -333,23 +329,33 @@ QString m63(const intl::MessageArgs& a) {
 }
 
 QString m64(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"올바르지 않은 정책: "), intl::argText(a[0])});
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = std::nullopt,
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u"시간 전")})});
 }
 
 QString m65(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"올바르지 않은 규칙 세트: "), intl::argText(a[0])});
+    return intl::join({QStringView(u"올바르지 않은 정책: "), intl::argText(a[0])});
 }
 
 QString m66(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"올바르지 않은 SUB_RULE: "), intl::argText(a[0])});
+    return intl::join({QStringView(u"올바르지 않은 규칙 세트: "), intl::argText(a[0])});
 }
 
 QString m67(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"올바르지 않은 SUB_RULE: "), intl::argText(a[0])});
+}
+
+QString m68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"친구가 "), intl::argText(a[0]), QStringView(u" 구매 시 "),
                        intl::argText(a[1]), QStringView(u" 지급")});
 }
 
-QString m68(const intl::MessageArgs& a) {
+QString m69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -358,7 +364,7 @@ QString m68(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"일")})});
 }
 
-QString m69(const intl::MessageArgs& a) {
+QString m70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
                                                       .few = std::nullopt,
@@ -366,16 +372,16 @@ QString m69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"일").toString()});
 }
 
-QString m70(const intl::MessageArgs& a) {
+QString m71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"친구 "), intl::argText(a[0]), QStringView(u" 구매")});
 }
 
-QString m71(const intl::MessageArgs& a) {
+QString m72(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"내 초대 코드로 첫 구매 시 "), intl::argText(a[0]), QStringView(u" 추가")});
 }
 
-QString m72(const intl::MessageArgs& a) {
+QString m73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -384,7 +390,7 @@ QString m72(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"개월")})});
 }
 
-QString m73(const intl::MessageArgs& a) {
+QString m74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
                                                       .few = std::nullopt,
@@ -392,25 +398,25 @@ QString m73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"개월").toString()});
 }
 
-QString m74(const intl::MessageArgs& a) {
+QString m75(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u"이(가) 대기 중이며 다음 플랜 개통 시 함께 추가됩니다")});
 }
 
-QString m75(const intl::MessageArgs& a) {
+QString m76(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Velquin VPN 쓰는 중\n"), intl::argText(a[0]), QStringView(u" 선물해요")});
 }
 
-QString m76(const intl::MessageArgs& a) {
+QString m77(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 구매 · "), intl::argText(a[1])});
 }
 
-QString m77(const intl::MessageArgs& a) {
+QString m78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"가입함 · "), intl::argText(a[0])});
 }
 
-QString m78(const intl::MessageArgs& a) {
+QString m79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(
@@ -424,29 +430,29 @@ QString m78(const intl::MessageArgs& a) {
          QStringView(u"을(를) 받는다고 알려 주세요")});
 }
 
-QString m79(const intl::MessageArgs& a) {
+QString m80(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"친구 첫 구매 시 "), intl::argText(a[0]), QStringView(u" 웰컴 선물 지급")});
 }
 
-QString m80(const intl::MessageArgs& a) {
+QString m81(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"친구가 가입할 때 초대 코드 "), intl::argText(a[0]),
          QStringView(u"를 입력하면 연결됩니다. 이후 친구가 구매할 때마다 해당 기간을 받아요.")});
 }
 
-QString m81(const intl::MessageArgs& a) {
+QString m82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Velquin VPN 쓰는 중이에요. 초대 코드 "), intl::argText(a[0]),
                        QStringView(u"로 가입하면 첫 구매 시 "), intl::argText(a[1]),
                        QStringView(u" 추가: "), intl::argText(a[2])});
 }
 
-QString m82(const intl::MessageArgs& a) {
+QString m83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Velquin VPN 쓰는 중이에요. 초대 코드 "), intl::argText(a[0]),
                        QStringView(u"로 가입해 주세요: "), intl::argText(a[1])});
 }
 
-QString m83(const intl::MessageArgs& a) {
+QString m84(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -456,29 +462,29 @@ QString m83(const intl::MessageArgs& a) {
                                                      QStringView(u"개")})});
 }
 
-QString m84(const intl::MessageArgs& a) {
+QString m85(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"키링이 "), intl::argText(a[0]),
          QStringView(u"초 안에 응답하지 않았습니다. 잠금을 해제하거나 다시 시작하세요")});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"행: "), intl::argText(a[1])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 할인")});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"% 할인")});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -488,7 +494,7 @@ QString m89(const intl::MessageArgs& a) {
                                     {QStringView(u"+"), intl::argText(a[0]), QStringView(u"일")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -498,7 +504,7 @@ QString m90(const intl::MessageArgs& a) {
                                                      QStringView(u"시간")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -508,53 +514,44 @@ QString m91(const intl::MessageArgs& a) {
                                     {QStringView(u"+"), intl::argText(a[0]), QStringView(u"분")})});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"멤버십 "), intl::argText(a[0]), QStringView(u", "),
                        intl::argText(a[1]), QStringView(u"까지 연장되었습니다")});
 }
 
-QString m93(const intl::MessageArgs& a) {
+QString m94(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"멤버십 "), intl::argText(a[0])});
 }
 
-QString m94(const intl::MessageArgs& a) {
+QString m95(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" "), intl::argText(a[1]),
                        QStringView(u"일 체험이 적용되었습니다. "), intl::argText(a[2]),
                        QStringView(u" 종료")});
 }
 
-QString m95(const intl::MessageArgs& a) {
+QString m96(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" "), intl::argText(a[1]),
                        QStringView(u"일 체험이 적용되었습니다")});
 }
 
-QString m96(const intl::MessageArgs& a) {
+QString m97(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"내일 이 기기 한도 "), intl::argText(a[0]),
                        QStringView(u", 잊지 말고 연결하세요")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u"이(가) 오늘 한도에 추가되었습니다(자정까지 유효)")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"이(가) "), intl::argText(a[1]),
                        QStringView(u"에 이 기기의 한도에 추가됩니다")});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"은(는) 최대 "), intl::argText(a[1]),
                        QStringView(u"자까지 입력할 수 있습니다")});
-}
-
-QString m100(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0], intl::PluralForms{.one = std::nullopt,
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({intl::argText(a[0]), QStringView(u"분 전")})});
 }
 
 QString m101(const intl::MessageArgs& a) {
@@ -567,29 +564,28 @@ QString m101(const intl::MessageArgs& a) {
 }
 
 QString m102(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({intl::argText(a[0]), QStringView(u"분 전")})});
+}
+
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"Chrome과 Firefox는 자체 인증서 저장소를 쓰며, 여기에는 certutil이 필요합니다: "),
          intl::argText(a[0])});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"파일이 "), intl::argText(a[0]), QStringView(u"MB보다 큽니다")});
 }
 
-QString m104(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"의 스크립트가 변경되어 껐습니다")});
-}
-
 QString m105(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0],
-        intl::PluralForms{.one = std::nullopt,
-                          .few = std::nullopt,
-                          .many = std::nullopt,
-                          .other = intl::join({intl::argText(a[0]), QStringView(u"개월 전")})});
+    return intl::join({intl::argText(a[0]), QStringView(u"의 스크립트가 변경되어 껐습니다")});
 }
 
 QString m106(const intl::MessageArgs& a) {
@@ -603,91 +599,111 @@ QString m106(const intl::MessageArgs& a) {
 }
 
 QString m107(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = std::nullopt,
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u"개월 전")})});
+}
+
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"서버가 접근을 거부했습니다(HTTP "), intl::argText(a[0]),
                        QStringView(u"). 링크가 만료되었거나 자격 증명이 잘못되었을 수 있습니다")});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"서버가 요청을 거부했습니다(HTTP "), intl::argText(a[0]), QStringView(u")")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"이 주소에서 아무것도 찾지 못했습니다(HTTP "),
                        intl::argText(a[0]), QStringView(u"). URL이 올바른지 확인하세요")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"네트워크 요청 실패: "), intl::argText(a[0])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"서버에 문제가 발생했습니다(HTTP "), intl::argText(a[0]),
                        QStringView(u"). 나중에 다시 시도하세요")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"응답이 한도인 "), intl::argText(a[0]),
                        QStringView(u" MiB를 넘어 수신을 중단했습니다")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"플랫폼이 요청을 완료하지 못했습니다(HTTP "),
                        intl::argText(a[0]), QStringView(u"). 나중에 다시 시도하세요.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"플랫폼 응답이 한도인 "), intl::argText(a[0]),
                        QStringView(u" MiB를 넘어 수신을 중단했습니다. 나중에 다시 시도하세요.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"마지막 활동 "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 대")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"현재 "), intl::argText(a[0]),
                        QStringView(u"대에 로그인되어 있습니다. 기기 한도는 "), intl::argText(a[1]),
                        QStringView(u"대입니다.")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 기기를 제거하고 자리를 해제했습니다.")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"기존 계정을 연결하려면 "), intl::argText(a[0]),
                        QStringView(u"을 인증하세요.")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"이 요금제는 최대 "), intl::argText(a[0]),
                        QStringView(u"대까지 가능합니다. 최소 "), intl::argText(a[1]),
                        QStringView(u"대를 선택해 로그아웃하세요.")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"로그인 중 · "), intl::argText(a[0])});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"초 후 만료")});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"은(는) 1024에서 49151 사이여야 합니다")});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"이 프로필은 "), intl::argText(a[0]),
+                       QStringView(u"MiB로, 프로필 한도인 "), intl::argText(a[1]),
+                       QStringView(u"MiB를 넘습니다.")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"이 프로필은 사용할 수 없습니다: "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (안전 모드)")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -696,106 +712,106 @@ QString m125(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"초")})});
 }
 
-QString m126(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
-}
-
-QString m127(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"남은 데이터 "), intl::argText(a[0]), QStringView(u". 스토어를 방문하세요")});
-}
-
-QString m128(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 갱신하면 "), intl::argText(a[1]),
-                       QStringView(u"을(를) 사용할 수 있습니다")});
-}
-
 QString m129(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"(으)로 업그레이드하면 "),
-                       intl::argText(a[1]), QStringView(u"을(를) 사용할 수 있습니다")});
+    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
 }
 
 QString m130(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"일 남음")});
+        {QStringView(u"남은 데이터 "), intl::argText(a[0]), QStringView(u". 스토어를 방문하세요")});
 }
 
 QString m131(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"% 남음")});
+    return intl::join({intl::argText(a[0]), QStringView(u"을(를) 갱신하면 "), intl::argText(a[1]),
+                       QStringView(u"을(를) 사용할 수 있습니다")});
 }
 
 QString m132(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"오늘 "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"(으)로 업그레이드하면 "),
+                       intl::argText(a[1]), QStringView(u"을(를) 사용할 수 있습니다")});
 }
 
 QString m133(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"데이터 업데이트: "), intl::argText(a[0])});
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"일 남음")});
 }
 
 QString m134(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 하나만 입력해야 합니다")});
+    return intl::join({intl::argText(a[0]), QStringView(u"% 남음")});
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 혜택")});
+    return intl::join({QStringView(u"오늘 "), intl::argText(a[0])});
 }
 
 QString m136(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"확정된 수수료 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"데이터 업데이트: "), intl::argText(a[0])});
 }
 
 QString m137(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"은(는) 하나만 입력해야 합니다")});
 }
 
 QString m138(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 요금제")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 혜택")});
 }
 
 QString m139(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"확정된 수수료 "), intl::argText(a[0])});
+}
+
+QString m140(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"현재: "), intl::argText(a[0])});
+}
+
+QString m141(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 요금제")});
+}
+
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"수수료 "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"월 약 "), intl::argText(a[0])});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"기기 "), intl::argText(a[0]), QStringView(u"대 지원")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" 활성화가 완료되었어요. 이제 연결할 수 있어요.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"결제 남은 시간 "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u"개월")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"“"), intl::argText(a[0]),
                        QStringView(u"”의 미결제 주문을 취소하고 “"), intl::argText(a[1]),
                        QStringView(u"”의 금액과 할인을 다시 확인합니다.")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"개월 이용료 일시불 결제")});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"시스템 프록시를 설정할 수 없습니다. "), intl::argText(a[0]),
          QStringView(u"을(를) 사용하도록 설정된 앱은 계속 Velquin VPN을 통해 연결됩니다.")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(
              u"시스템 프록시를 설정할 수 없습니다. 이 데스크톱에는 프록시 설정이 없습니다. "),
@@ -803,23 +819,23 @@ QString m148(const intl::MessageArgs& a) {
          QStringView(u"을(를) 사용하도록 설정된 앱은 계속 Velquin VPN을 통해 연결됩니다.")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"최고 "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"합계 "), intl::argText(a[0])});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"은(는) URL이어야 합니다")});
 }
 
-QString m152(const intl::MessageArgs& a) {
+QString m155(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"까지 유효")});
 }
 
-QString m153(const intl::MessageArgs& a) {
+QString m156(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -828,7 +844,7 @@ QString m153(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u"년 전")})});
 }
 
-QString m154(const intl::MessageArgs& a) {
+QString m157(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -838,464 +854,1386 @@ QString m154(const intl::MessageArgs& a) {
 }
 
 constexpr PackedEntry kEntries[] = {
-    {0, 0, 5, 2, 0, 0},           {5, 0, 17, 0, 1, 1},          {22, 2, 23, 15, 0, 0},
-    {45, 17, 21, 5, 0, 0},        {66, 22, 15, 11, 0, 0},       {81, 33, 13, 5, 0, 0},
-    {94, 38, 22, 16, 0, 0},       {116, 54, 25, 14, 0, 0},      {141, 68, 25, 18, 0, 0},
-    {166, 0, 26, 0, 2, 1},        {192, 86, 7, 2, 0, 0},        {199, 88, 6, 2, 0, 0},
-    {205, 90, 15, 9, 0, 0},       {220, 99, 16, 5, 0, 0},       {236, 104, 16, 5, 0, 0},
-    {252, 109, 10, 5, 0, 0},      {262, 114, 11, 7, 0, 0},      {273, 121, 14, 5, 0, 0},
-    {287, 126, 11, 5, 0, 0},      {298, 131, 9, 6, 0, 0},       {307, 137, 20, 8, 0, 0},
-    {327, 145, 10, 6, 0, 0},      {337, 151, 3, 2, 0, 0},       {340, 153, 7, 5, 0, 0},
-    {347, 158, 17, 10, 0, 0},     {364, 168, 10, 6, 0, 0},      {374, 0, 19, 0, 3, 1},
-    {393, 174, 16, 6, 0, 0},      {409, 180, 16, 6, 0, 0},      {425, 186, 7, 2, 0, 0},
-    {432, 188, 16, 5, 0, 0},      {448, 193, 28, 59, 0, 0},     {476, 252, 30, 18, 0, 0},
-    {506, 270, 38, 8, 0, 0},      {544, 278, 33, 33, 0, 0},     {577, 311, 27, 29, 0, 0},
-    {604, 340, 22, 7, 0, 0},      {626, 347, 29, 37, 0, 0},     {655, 384, 36, 28, 0, 0},
-    {691, 412, 27, 64, 0, 0},     {718, 476, 19, 8, 0, 0},      {737, 484, 12, 8, 0, 0},
-    {749, 492, 23, 43, 0, 0},     {772, 535, 12, 5, 0, 0},      {784, 540, 20, 41, 0, 0},
-    {804, 581, 16, 5, 0, 0},      {820, 586, 15, 7, 0, 0},      {835, 593, 21, 8, 0, 0},
-    {856, 0, 15, 0, 4, 1},        {871, 601, 11, 7, 0, 0},      {882, 608, 16, 26, 0, 0},
-    {898, 634, 17, 6, 0, 0},      {915, 640, 25, 5, 0, 0},      {940, 645, 19, 2, 0, 0},
-    {959, 0, 19, 0, 5, 3},        {978, 647, 23, 3, 0, 0},      {1001, 650, 22, 5, 0, 0},
-    {1023, 655, 16, 7, 0, 0},     {1039, 662, 21, 10, 0, 0},    {1060, 672, 16, 23, 0, 0},
-    {1076, 695, 17, 16, 0, 0},    {1093, 711, 20, 10, 0, 0},    {1113, 721, 19, 7, 0, 0},
-    {1132, 728, 17, 4, 0, 0},     {1149, 732, 17, 8, 0, 0},     {1166, 0, 26, 0, 6, 1},
-    {1192, 740, 21, 59, 0, 0},    {1213, 0, 24, 0, 7, 1},       {1237, 799, 23, 5, 0, 0},
-    {1260, 804, 26, 9, 0, 0},     {1286, 813, 23, 4, 0, 0},     {1309, 817, 20, 6, 0, 0},
-    {1329, 823, 16, 7, 0, 0},     {1345, 0, 20, 0, 8, 2},       {1365, 830, 18, 5, 0, 0},
-    {1383, 835, 18, 11, 0, 0},    {1401, 846, 14, 2, 0, 0},     {1415, 848, 15, 4, 0, 0},
-    {1430, 852, 15, 45, 0, 0},    {1445, 897, 16, 11, 0, 0},    {1461, 908, 15, 7, 0, 0},
-    {1476, 915, 22, 5, 0, 0},     {1498, 920, 16, 4, 0, 0},     {1514, 0, 16, 0, 9, 2},
-    {1530, 924, 16, 3, 0, 0},     {1546, 0, 21, 0, 10, 2},      {1567, 927, 18, 3, 0, 0},
-    {1585, 930, 13, 6, 0, 0},     {1598, 936, 18, 9, 0, 0},     {1616, 0, 15, 0, 11, 1},
-    {1631, 0, 14, 0, 12, 3},      {1645, 945, 18, 6, 0, 0},     {1663, 951, 13, 4, 0, 0},
-    {1676, 955, 18, 9, 0, 0},     {1694, 964, 20, 4, 0, 0},     {1714, 968, 11, 6, 0, 0},
-    {1725, 974, 17, 6, 0, 0},     {1742, 0, 22, 0, 13, 2},      {1764, 980, 19, 5, 0, 0},
-    {1783, 985, 16, 19, 0, 0},    {1799, 1004, 17, 7, 0, 0},    {1816, 0, 11, 0, 14, 1},
-    {1827, 1011, 11, 6, 0, 0},    {1838, 1017, 17, 13, 0, 0},   {1855, 1030, 12, 7, 0, 0},
-    {1867, 1037, 12, 9, 0, 0},    {1879, 1046, 10, 9, 0, 0},    {1889, 1055, 14, 46, 0, 0},
-    {1903, 1101, 12, 5, 0, 0},    {1915, 0, 19, 0, 15, 1},      {1934, 1106, 18, 6, 0, 0},
-    {1952, 1112, 16, 43, 0, 0},   {1968, 1155, 17, 11, 0, 0},   {1985, 0, 14, 0, 16, 1},
-    {1999, 0, 14, 0, 17, 1},      {2013, 0, 17, 0, 18, 1},      {2030, 1166, 10, 7, 0, 0},
-    {2040, 1173, 16, 14, 0, 0},   {2056, 0, 20, 0, 19, 1},      {2076, 0, 17, 0, 20, 5},
-    {2093, 0, 20, 0, 21, 1},      {2113, 0, 15, 0, 22, 3},      {2128, 0, 19, 0, 23, 2},
-    {2147, 1187, 16, 8, 0, 0},    {2163, 1195, 20, 73, 0, 0},   {2183, 1268, 15, 10, 0, 0},
-    {2198, 1278, 19, 33, 0, 0},   {2217, 0, 16, 0, 24, 1},      {2233, 1311, 18, 8, 0, 0},
-    {2251, 1319, 25, 31, 0, 0},   {2276, 0, 21, 0, 25, 3},      {2297, 0, 24, 0, 26, 1},
-    {2321, 0, 22, 0, 27, 1},      {2343, 1350, 10, 2, 0, 0},    {2353, 1352, 16, 23, 0, 0},
-    {2369, 0, 18, 0, 28, 1},      {2387, 1375, 17, 5, 0, 0},    {2404, 1380, 17, 29, 0, 0},
-    {2421, 1409, 16, 41, 0, 0},   {2437, 1450, 14, 5, 0, 0},    {2451, 1455, 17, 22, 0, 0},
-    {2468, 1477, 17, 9, 0, 0},    {2485, 1486, 13, 18, 0, 0},   {2498, 1504, 14, 17, 0, 0},
-    {2512, 1521, 20, 17, 0, 0},   {2532, 1538, 17, 8, 0, 0},    {2549, 1546, 15, 5, 0, 0},
-    {2564, 1551, 15, 5, 0, 0},    {2579, 1556, 17, 2, 0, 0},    {2596, 1558, 17, 3, 0, 0},
-    {2613, 1561, 18, 4, 0, 0},    {2631, 1565, 19, 3, 0, 0},    {2650, 1568, 18, 3, 0, 0},
-    {2668, 1571, 20, 6, 0, 0},    {2688, 0, 16, 0, 29, 1},      {2704, 1577, 18, 48, 0, 0},
-    {2722, 1625, 19, 14, 0, 0},   {2741, 1639, 13, 2, 0, 0},    {2754, 1641, 24, 40, 0, 0},
-    {2778, 1681, 27, 16, 0, 0},   {2805, 1697, 25, 8, 0, 0},    {2830, 1705, 24, 9, 0, 0},
-    {2854, 0, 23, 0, 30, 2},      {2877, 1714, 24, 9, 0, 0},    {2901, 1723, 30, 5, 0, 0},
-    {2931, 0, 23, 0, 31, 1},      {2954, 1728, 20, 11, 0, 0},   {2974, 1739, 16, 3, 0, 0},
-    {2990, 1742, 22, 2, 0, 0},    {3012, 0, 25, 0, 32, 1},      {3037, 0, 20, 0, 33, 1},
-    {3057, 1744, 19, 4, 0, 0},    {3076, 1748, 20, 5, 0, 0},    {3096, 1753, 19, 5, 0, 0},
-    {3115, 1758, 22, 8, 0, 0},    {3137, 1766, 23, 3, 0, 0},    {3160, 0, 19, 0, 34, 2},
-    {3179, 1769, 19, 5, 0, 0},    {3198, 1774, 22, 4, 0, 0},    {3220, 0, 27, 0, 35, 1},
-    {3247, 1778, 23, 3, 0, 0},    {3270, 0, 19, 0, 36, 1},      {3289, 1781, 16, 5, 0, 0},
-    {3305, 1786, 21, 8, 0, 0},    {3326, 0, 22, 0, 37, 1},      {3348, 1794, 11, 16, 0, 0},
-    {3359, 1810, 8, 9, 0, 0},     {3367, 1819, 10, 6, 0, 0},    {3377, 0, 21, 0, 38, 1},
-    {3398, 1825, 7, 2, 0, 0},     {3405, 1827, 3, 1, 0, 0},     {3408, 1828, 16, 7, 0, 0},
-    {3424, 1835, 13, 9, 0, 0},    {3437, 1844, 15, 10, 0, 0},   {3452, 1854, 7, 3, 0, 0},
-    {3459, 1857, 9, 2, 0, 0},     {3468, 1859, 14, 2, 0, 0},    {3482, 1861, 9, 5, 0, 0},
-    {3491, 1866, 10, 6, 0, 0},    {3501, 1872, 4, 2, 0, 0},     {3505, 1874, 15, 12, 0, 0},
-    {3520, 1886, 10, 11, 0, 0},   {3530, 1897, 7, 7, 0, 0},     {3537, 1904, 16, 13, 0, 0},
-    {3553, 1917, 10, 7, 0, 0},    {3563, 1924, 4, 2, 0, 0},     {3567, 1926, 6, 2, 0, 0},
-    {3573, 1928, 17, 9, 0, 0},    {3590, 1937, 4, 2, 0, 0},     {3594, 1939, 13, 8, 0, 0},
-    {3607, 1947, 11, 6, 0, 0},    {3618, 1953, 9, 11, 0, 0},    {3627, 1964, 10, 2, 0, 0},
-    {3637, 1966, 12, 6, 0, 0},    {3649, 1972, 18, 8, 0, 0},    {3667, 1980, 5, 2, 0, 0},
-    {3672, 1982, 14, 7, 0, 0},    {3686, 1989, 12, 21, 0, 0},   {3698, 2010, 12, 8, 0, 0},
-    {3710, 2018, 20, 58, 0, 0},   {3730, 2076, 24, 9, 0, 0},    {3754, 2085, 17, 13, 0, 0},
-    {3771, 2098, 6, 2, 0, 0},     {3777, 2100, 15, 8, 0, 0},    {3792, 2108, 10, 8, 0, 0},
-    {3802, 2116, 11, 3, 0, 0},    {3813, 2119, 20, 26, 0, 0},   {3833, 2145, 17, 11, 0, 0},
-    {3850, 2156, 17, 4, 0, 0},    {3867, 2160, 14, 5, 0, 0},    {3881, 2165, 20, 2, 0, 0},
-    {3901, 2167, 16, 6, 0, 0},    {3917, 2173, 16, 10, 0, 0},   {3933, 2183, 11, 7, 0, 0},
-    {3944, 2190, 16, 11, 0, 0},   {3960, 2201, 6, 6, 0, 0},     {3966, 2207, 9, 7, 0, 0},
-    {3975, 2214, 19, 51, 0, 0},   {3994, 0, 15, 0, 39, 1},      {4009, 2265, 13, 10, 0, 0},
-    {4022, 2275, 11, 6, 0, 0},    {4033, 2281, 17, 8, 0, 0},    {4050, 2289, 15, 10, 0, 0},
-    {4065, 2299, 15, 11, 0, 0},   {4080, 2310, 23, 22, 0, 0},   {4103, 2332, 20, 37, 0, 0},
-    {4123, 2369, 5, 2, 0, 0},     {4128, 2371, 15, 5, 0, 0},    {4143, 2376, 16, 8, 0, 0},
-    {4159, 2384, 5, 2, 0, 0},     {4164, 2386, 10, 6, 0, 0},    {4174, 2392, 7, 1, 0, 0},
-    {4181, 2393, 7, 2, 0, 0},     {4188, 2395, 10, 5, 0, 0},    {4198, 2400, 7, 2, 0, 0},
-    {4205, 2402, 20, 5, 0, 0},    {4225, 2407, 9, 3, 0, 0},     {4234, 2410, 10, 5, 0, 0},
-    {4244, 2415, 10, 2, 0, 0},    {4254, 2417, 15, 5, 0, 0},    {4269, 2422, 11, 2, 0, 0},
-    {4280, 2424, 7, 2, 0, 0},     {4287, 2426, 4, 2, 0, 0},     {4291, 2428, 10, 8, 0, 0},
-    {4301, 2436, 11, 3, 0, 0},    {4312, 2439, 4, 2, 0, 0},     {4316, 0, 22, 0, 40, 1},
-    {4338, 2441, 31, 195, 0, 0},  {4369, 2636, 23, 21, 0, 0},   {4392, 2657, 17, 16, 0, 0},
-    {4409, 2673, 15, 62, 0, 0},   {4424, 2735, 10, 5, 0, 0},    {4434, 2740, 23, 35, 0, 0},
-    {4457, 2775, 19, 18, 0, 0},   {4476, 2793, 7, 2, 0, 0},     {4483, 2795, 13, 6, 0, 0},
-    {4496, 0, 16, 0, 41, 1},      {4512, 2801, 6, 3, 0, 0},     {4518, 2804, 6, 6, 0, 0},
-    {4524, 0, 23, 0, 42, 1},      {4547, 0, 21, 0, 43, 2},      {4568, 0, 24, 0, 44, 1},
-    {4592, 2810, 20, 11, 0, 0},   {4612, 0, 20, 0, 45, 1},      {4632, 0, 31, 0, 46, 1},
-    {4663, 0, 24, 0, 47, 2},      {4687, 0, 24, 0, 48, 1},      {4711, 0, 27, 0, 49, 1},
-    {4738, 0, 25, 0, 50, 1},      {4763, 2821, 24, 37, 0, 0},   {4787, 0, 23, 0, 51, 1},
-    {4810, 2858, 3, 4, 0, 0},     {4813, 2862, 4, 3, 0, 0},     {4817, 2865, 9, 4, 0, 0},
-    {4826, 2869, 22, 21, 0, 0},   {4848, 0, 7, 0, 52, 1},       {4855, 0, 12, 0, 53, 1},
-    {4867, 2890, 16, 15, 0, 0},   {4883, 2905, 15, 5, 0, 0},    {4898, 2910, 11, 3, 0, 0},
-    {4909, 2913, 5, 5, 0, 0},     {4914, 2918, 11, 2, 0, 0},    {4925, 2920, 9, 8, 0, 0},
-    {4934, 2928, 16, 14, 0, 0},   {4950, 2942, 6, 2, 0, 0},     {4956, 0, 15, 0, 54, 1},
-    {4971, 2944, 4, 2, 0, 0},     {4975, 2946, 11, 3, 0, 0},    {4986, 2949, 16, 9, 0, 0},
-    {5002, 2958, 16, 10, 0, 0},   {5018, 0, 7, 0, 55, 1},       {5025, 2968, 13, 6, 0, 0},
-    {5038, 2974, 22, 14, 0, 0},   {5060, 2988, 11, 8, 0, 0},    {5071, 0, 22, 0, 56, 1},
-    {5093, 2996, 6, 5, 0, 0},     {5099, 3001, 6, 2, 0, 0},     {5105, 3003, 21, 10, 0, 0},
-    {5126, 3013, 16, 12, 0, 0},   {5142, 3025, 10, 6, 0, 0},    {5152, 3031, 8, 2, 0, 0},
-    {5160, 3033, 14, 16, 0, 0},   {5174, 3049, 10, 64, 0, 0},   {5184, 3113, 12, 5, 0, 0},
-    {5196, 3118, 18, 7, 0, 0},    {5214, 3125, 12, 8, 0, 0},    {5226, 3133, 7, 6, 0, 0},
-    {5233, 3139, 10, 6, 0, 0},    {5243, 3145, 6, 3, 0, 0},     {5249, 3148, 6, 3, 0, 0},
-    {5255, 3151, 13, 7, 0, 0},    {5268, 3158, 16, 6, 0, 0},    {5284, 3164, 24, 5, 0, 0},
-    {5308, 3169, 22, 13, 0, 0},   {5330, 3182, 17, 91, 0, 0},   {5347, 3273, 20, 45, 0, 0},
-    {5367, 3318, 23, 20, 0, 0},   {5390, 3338, 19, 24, 0, 0},   {5409, 3362, 23, 20, 0, 0},
-    {5432, 3382, 4, 2, 0, 0},     {5436, 3384, 8, 4, 0, 0},     {5444, 3388, 17, 11, 0, 0},
-    {5461, 3399, 8, 5, 0, 0},     {5469, 3404, 4, 2, 0, 0},     {5473, 3406, 17, 13, 0, 0},
-    {5490, 3419, 7, 5, 0, 0},     {5497, 3424, 13, 7, 0, 0},    {5510, 0, 8, 0, 57, 1},
-    {5518, 3431, 2, 2, 0, 0},     {5520, 3433, 7, 2, 0, 0},     {5527, 3435, 7, 4, 0, 0},
-    {5534, 3439, 5, 2, 0, 0},     {5539, 3441, 12, 8, 0, 0},    {5551, 3449, 2, 4, 0, 0},
-    {5553, 3453, 7, 11, 0, 0},    {5560, 3464, 14, 10, 0, 0},   {5574, 3474, 13, 5, 0, 0},
-    {5587, 3479, 16, 9, 0, 0},    {5603, 3488, 14, 10, 0, 0},   {5617, 3498, 10, 10, 0, 0},
-    {5627, 0, 9, 0, 58, 1},       {5636, 3508, 4, 2, 0, 0},     {5640, 3510, 14, 8, 0, 0},
-    {5654, 3518, 14, 5, 0, 0},    {5668, 3523, 10, 3, 0, 0},    {5678, 3526, 10, 7, 0, 0},
-    {5688, 3533, 18, 7, 0, 0},    {5706, 3540, 12, 5, 0, 0},    {5718, 3545, 10, 5, 0, 0},
-    {5728, 3550, 4, 3, 0, 0},     {5732, 0, 11, 0, 59, 1},      {5743, 0, 10, 0, 60, 2},
-    {5753, 3553, 14, 5, 0, 0},    {5767, 3558, 4, 2, 0, 0},     {5771, 3560, 6, 2, 0, 0},
-    {5777, 3562, 7, 2, 0, 0},     {5784, 3564, 15, 7, 0, 0},    {5799, 3571, 8, 3, 0, 0},
-    {5807, 3574, 10, 2, 0, 0},    {5817, 3576, 8, 2, 0, 0},     {5825, 3578, 15, 9, 0, 0},
-    {5840, 3587, 11, 6, 0, 0},    {5851, 3593, 2, 4, 0, 0},     {5853, 3597, 7, 2, 0, 0},
-    {5860, 3599, 19, 6, 0, 0},    {5879, 0, 10, 0, 61, 1},      {5889, 0, 10, 0, 62, 1},
-    {5899, 3605, 13, 11, 0, 0},   {5912, 3616, 6, 2, 0, 0},     {5918, 3618, 2, 2, 0, 0},
-    {5920, 3620, 10, 4, 0, 0},    {5930, 3624, 4, 2, 0, 0},     {5934, 3626, 13, 6, 0, 0},
-    {5947, 3632, 11, 5, 0, 0},    {5958, 3637, 16, 62, 0, 0},   {5974, 3699, 3, 4, 0, 0},
-    {5977, 3703, 6, 6, 0, 0},     {5983, 3709, 12, 8, 0, 0},    {5995, 3717, 18, 14, 0, 0},
-    {6013, 3731, 11, 4, 0, 0},    {6024, 3735, 4, 3, 0, 0},     {6028, 3738, 8, 6, 0, 0},
-    {6036, 3744, 5, 2, 0, 0},     {6041, 0, 8, 0, 63, 1},       {6049, 0, 13, 0, 64, 1},
-    {6062, 3746, 3, 2, 0, 0},     {6065, 3748, 4, 3, 0, 0},     {6069, 3751, 11, 6, 0, 0},
-    {6080, 3757, 8, 6, 0, 0},     {6088, 3763, 9, 7, 0, 0},     {6097, 3770, 7, 7, 0, 0},
-    {6104, 3777, 6, 4, 0, 0},     {6110, 3781, 19, 20, 0, 0},   {6129, 3801, 10, 9, 0, 0},
-    {6139, 3810, 9, 10, 0, 0},    {6148, 3820, 7, 4, 0, 0},     {6155, 3824, 16, 9, 0, 0},
-    {6171, 3833, 10, 10, 0, 0},   {6181, 3843, 4, 3, 0, 0},     {6185, 3846, 10, 5, 0, 0},
-    {6195, 3851, 13, 97, 0, 0},   {6208, 3948, 9, 5, 0, 0},     {6217, 3953, 13, 7, 0, 0},
-    {6230, 3960, 36, 51, 0, 0},   {6266, 4011, 27, 56, 0, 0},   {6293, 4067, 31, 10, 0, 0},
-    {6324, 4077, 19, 6, 0, 0},    {6343, 4083, 13, 8, 0, 0},    {6356, 4091, 17, 11, 0, 0},
-    {6373, 4102, 8, 3, 0, 0},     {6381, 4105, 8, 2, 0, 0},     {6389, 4107, 10, 6, 0, 0},
-    {6399, 4113, 18, 38, 0, 0},   {6417, 4151, 18, 22, 0, 0},   {6435, 4173, 18, 18, 0, 0},
-    {6453, 4191, 14, 16, 0, 0},   {6467, 4207, 20, 28, 0, 0},   {6487, 4235, 21, 17, 0, 0},
-    {6508, 0, 13, 0, 65, 1},      {6521, 4252, 23, 32, 0, 0},   {6544, 4284, 20, 22, 0, 0},
-    {6564, 4306, 19, 38, 0, 0},   {6583, 0, 14, 0, 66, 1},      {6597, 0, 14, 0, 67, 1},
-    {6611, 4344, 16, 3, 0, 0},    {6627, 4347, 20, 34, 0, 0},   {6647, 4381, 18, 5, 0, 0},
-    {6665, 0, 20, 0, 68, 2},      {6685, 4386, 17, 14, 0, 0},   {6702, 4400, 14, 5, 0, 0},
-    {6716, 4405, 14, 5, 0, 0},    {6730, 0, 10, 0, 69, 1},      {6740, 0, 14, 0, 70, 1},
-    {6754, 4410, 16, 5, 0, 0},    {6770, 4415, 15, 2, 0, 0},    {6785, 4417, 20, 5, 0, 0},
-    {6805, 0, 16, 0, 71, 1},      {6821, 4422, 13, 5, 0, 0},    {6834, 4427, 15, 13, 0, 0},
-    {6849, 4440, 18, 40, 0, 0},   {6867, 4480, 15, 14, 0, 0},   {6882, 4494, 16, 10, 0, 0},
-    {6898, 0, 17, 0, 72, 1},      {6915, 4504, 22, 8, 0, 0},    {6937, 4512, 16, 7, 0, 0},
-    {6953, 0, 12, 0, 73, 1},      {6965, 0, 16, 0, 74, 1},      {6981, 4519, 12, 7, 0, 0},
-    {6993, 4526, 13, 7, 0, 0},    {7006, 0, 17, 0, 75, 1},      {7023, 4533, 20, 6, 0, 0},
-    {7043, 4539, 17, 5, 0, 0},    {7060, 4544, 19, 6, 0, 0},    {7079, 4550, 21, 5, 0, 0},
-    {7100, 4555, 19, 5, 0, 0},    {7119, 4560, 16, 5, 0, 0},    {7135, 0, 20, 0, 76, 1},
-    {7155, 4565, 25, 22, 0, 0},   {7180, 4587, 16, 12, 0, 0},   {7196, 4599, 20, 22, 0, 0},
-    {7216, 4621, 17, 6, 0, 0},    {7233, 0, 18, 0, 77, 2},      {7251, 0, 22, 0, 78, 1},
-    {7273, 4627, 13, 5, 0, 0},    {7286, 4632, 18, 30, 0, 0},   {7304, 4662, 26, 14, 0, 0},
-    {7330, 4676, 18, 7, 0, 0},    {7348, 0, 12, 0, 79, 2},      {7360, 4683, 18, 5, 0, 0},
-    {7378, 4688, 18, 14, 0, 0},   {7396, 4702, 14, 34, 0, 0},   {7410, 0, 15, 0, 80, 1},
-    {7425, 4736, 17, 42, 0, 0},   {7442, 4778, 16, 24, 0, 0},   {7458, 4802, 14, 20, 0, 0},
-    {7472, 4822, 11, 2, 0, 0},    {7483, 4824, 18, 13, 0, 0},   {7501, 4837, 17, 3, 0, 0},
-    {7518, 4840, 21, 5, 0, 0},    {7539, 0, 16, 0, 81, 1},      {7555, 4845, 16, 8, 0, 0},
-    {7571, 4853, 17, 5, 0, 0},    {7588, 4858, 15, 6, 0, 0},    {7603, 0, 15, 0, 82, 3},
-    {7618, 0, 20, 0, 83, 2},      {7638, 4864, 13, 5, 0, 0},    {7651, 4869, 18, 3, 0, 0},
-    {7669, 4872, 17, 6, 0, 0},    {7686, 4878, 17, 3, 0, 0},    {7703, 4881, 14, 3, 0, 0},
-    {7717, 4884, 19, 4, 0, 0},    {7736, 4888, 19, 3, 0, 0},    {7755, 4891, 15, 17, 0, 0},
-    {7770, 4908, 16, 16, 0, 0},   {7786, 4924, 15, 24, 0, 0},   {7801, 4948, 16, 15, 0, 0},
-    {7817, 4963, 15, 24, 0, 0},   {7832, 4987, 16, 18, 0, 0},   {7848, 5005, 16, 10, 0, 0},
-    {7864, 5015, 13, 5, 0, 0},    {7877, 5020, 17, 21, 0, 0},   {7894, 5041, 12, 8, 0, 0},
-    {7906, 5049, 15, 42, 0, 0},   {7921, 5091, 16, 5, 0, 0},    {7937, 5096, 9, 5, 0, 0},
-    {7946, 5101, 8, 31, 0, 0},    {7954, 5132, 11, 13, 0, 0},   {7965, 0, 10, 0, 84, 1},
-    {7975, 5145, 2, 3, 0, 0},     {7977, 5148, 7, 2, 0, 0},     {7984, 5150, 13, 15, 0, 0},
-    {7997, 5165, 3, 1, 0, 0},     {8000, 5166, 17, 54, 0, 0},   {8017, 0, 18, 0, 85, 1},
-    {8035, 5220, 2, 3, 0, 0},     {8037, 5223, 5, 3, 0, 0},     {8042, 5226, 8, 2, 0, 0},
-    {8050, 5228, 5, 2, 0, 0},     {8055, 5230, 17, 11, 0, 0},   {8072, 5241, 20, 77, 0, 0},
-    {8092, 5318, 17, 11, 0, 0},   {8109, 5329, 14, 11, 0, 0},   {8123, 5340, 18, 12, 0, 0},
-    {8141, 5352, 15, 14, 0, 0},   {8156, 5366, 6, 4, 0, 0},     {8162, 5370, 5, 2, 0, 0},
-    {8167, 0, 12, 0, 86, 2},      {8179, 5372, 8, 4, 0, 0},     {8187, 5376, 4, 2, 0, 0},
-    {8191, 5378, 11, 12, 0, 0},   {8202, 5390, 4, 2, 0, 0},     {8206, 5392, 6, 5, 0, 0},
-    {8212, 5397, 17, 9, 0, 0},    {8229, 5406, 7, 7, 0, 0},     {8236, 5413, 5, 2, 0, 0},
-    {8241, 5415, 21, 54, 0, 0},   {8262, 5469, 3, 2, 0, 0},     {8265, 5471, 8, 5, 0, 0},
-    {8273, 5476, 4, 2, 0, 0},     {8277, 5478, 8, 10, 0, 0},    {8285, 5488, 5, 2, 0, 0},
-    {8290, 5490, 23, 13, 0, 0},   {8313, 5503, 17, 5, 0, 0},    {8330, 5508, 22, 5, 0, 0},
-    {8352, 0, 22, 0, 87, 1},      {8374, 0, 17, 0, 88, 1},      {8391, 5513, 20, 3, 0, 0},
-    {8411, 0, 23, 0, 89, 1},      {8434, 5516, 17, 3, 0, 0},    {8451, 5519, 16, 5, 0, 0},
-    {8467, 5524, 14, 7, 0, 0},    {8481, 5531, 14, 5, 0, 0},    {8495, 5536, 17, 2, 0, 0},
-    {8512, 5538, 21, 2, 0, 0},    {8533, 5540, 26, 13, 0, 0},   {8559, 5553, 19, 13, 0, 0},
-    {8578, 5566, 14, 5, 0, 0},    {8592, 0, 15, 0, 90, 1},      {8607, 0, 16, 0, 91, 1},
-    {8623, 0, 18, 0, 92, 1},      {8641, 5571, 22, 6, 0, 0},    {8663, 0, 23, 0, 93, 2},
-    {8686, 0, 28, 0, 94, 1},      {8714, 5577, 17, 19, 0, 0},   {8731, 0, 22, 0, 95, 3},
-    {8753, 0, 28, 0, 96, 2},      {8781, 0, 21, 0, 97, 1},      {8802, 0, 20, 0, 98, 1},
-    {8822, 0, 22, 0, 99, 2},      {8844, 5596, 12, 35, 0, 0},   {8856, 5631, 14, 8, 0, 0},
-    {8870, 5639, 12, 2, 0, 0},    {8882, 5641, 12, 5, 0, 0},    {8894, 5646, 12, 2, 0, 0},
-    {8906, 5648, 13, 27, 0, 0},   {8919, 5675, 18, 26, 0, 0},   {8937, 5701, 8, 5, 0, 0},
-    {8945, 5706, 9, 7, 0, 0},     {8954, 5713, 11, 12, 0, 0},   {8965, 5725, 14, 8, 0, 0},
-    {8979, 0, 12, 0, 100, 2},     {8991, 5733, 8, 3, 0, 0},     {8999, 5736, 10, 7, 0, 0},
-    {9009, 5743, 6, 2, 0, 0},     {9015, 5745, 8, 3, 0, 0},     {9023, 5748, 14, 8, 0, 0},
-    {9037, 5756, 7, 1, 0, 0},     {9044, 0, 10, 0, 101, 1},     {9054, 0, 15, 0, 102, 1},
-    {9069, 5757, 4, 4, 0, 0},     {9073, 5761, 15, 5, 0, 0},    {9088, 0, 19, 0, 103, 1},
-    {9107, 0, 16, 0, 104, 1},     {9123, 5766, 10, 2, 0, 0},    {9133, 5768, 17, 56, 0, 0},
-    {9150, 0, 24, 0, 105, 1},     {9174, 5824, 11, 2, 0, 0},    {9185, 5826, 13, 7, 0, 0},
-    {9198, 5833, 21, 32, 0, 0},   {9219, 5865, 9, 5, 0, 0},     {9228, 5870, 4, 2, 0, 0},
-    {9232, 5872, 14, 6, 0, 0},    {9246, 5878, 16, 2, 0, 0},    {9262, 0, 9, 0, 106, 1},
-    {9271, 0, 14, 0, 107, 1},     {9285, 5880, 4, 4, 0, 0},     {9289, 5884, 4, 2, 0, 0},
-    {9293, 5886, 7, 4, 0, 0},     {9300, 0, 24, 0, 108, 1},     {9324, 0, 23, 0, 109, 1},
-    {9347, 5890, 21, 11, 0, 0},   {9368, 5901, 22, 39, 0, 0},   {9390, 5940, 18, 32, 0, 0},
-    {9408, 5972, 22, 46, 0, 0},   {9430, 0, 20, 0, 110, 1},     {9450, 6018, 23, 36, 0, 0},
-    {9473, 0, 20, 0, 111, 1},     {9493, 0, 18, 0, 112, 1},     {9511, 6054, 12, 7, 0, 0},
-    {9523, 6061, 15, 7, 0, 0},    {9538, 6068, 19, 41, 0, 0},   {9557, 6109, 15, 48, 0, 0},
-    {9572, 0, 20, 0, 113, 1},     {9592, 6157, 9, 8, 0, 0},     {9601, 6165, 2, 3, 0, 0},
-    {9603, 6168, 6, 6, 0, 0},     {9609, 6174, 9, 7, 0, 0},     {9618, 6181, 12, 15, 0, 0},
-    {9630, 6196, 9, 9, 0, 0},     {9639, 6205, 15, 10, 0, 0},   {9654, 6215, 5, 2, 0, 0},
-    {9659, 6217, 4, 2, 0, 0},     {9663, 6219, 10, 7, 0, 0},    {9673, 6226, 14, 21, 0, 0},
-    {9687, 6247, 4, 3, 0, 0},     {9691, 6250, 8, 7, 0, 0},     {9699, 6257, 8, 6, 0, 0},
-    {9707, 6263, 9, 8, 0, 0},     {9716, 6271, 12, 8, 0, 0},    {9728, 6279, 19, 11, 0, 0},
-    {9747, 6290, 13, 9, 0, 0},    {9760, 6299, 8, 5, 0, 0},     {9768, 6304, 7, 2, 0, 0},
-    {9775, 6306, 11, 6, 0, 0},    {9786, 6312, 5, 2, 0, 0},     {9791, 6314, 17, 6, 0, 0},
-    {9808, 6320, 8, 5, 0, 0},     {9816, 6325, 12, 2, 0, 0},    {9828, 6327, 10, 5, 0, 0},
-    {9838, 6332, 12, 8, 0, 0},    {9850, 6340, 8, 2, 0, 0},     {9858, 6342, 11, 8, 0, 0},
-    {9869, 6350, 8, 4, 0, 0},     {9877, 6354, 5, 4, 0, 0},     {9882, 6358, 5, 2, 0, 0},
-    {9887, 6360, 13, 7, 0, 0},    {9900, 6367, 9, 4, 0, 0},     {9909, 6371, 13, 14, 0, 0},
-    {9922, 6385, 19, 25, 0, 0},   {9941, 6410, 15, 5, 0, 0},    {9956, 6415, 21, 6, 0, 0},
-    {9977, 6421, 24, 24, 0, 0},   {10001, 6445, 20, 32, 0, 0},  {10021, 0, 20, 0, 114, 1},
-    {10041, 0, 22, 0, 115, 1},    {10063, 6477, 24, 43, 0, 0},  {10087, 6520, 21, 15, 0, 0},
-    {10108, 6535, 26, 13, 0, 0},  {10134, 6548, 19, 20, 0, 0},  {10153, 6568, 19, 10, 0, 0},
-    {10172, 6578, 19, 10, 0, 0},  {10191, 6588, 20, 20, 0, 0},  {10211, 6608, 28, 73, 0, 0},
-    {10239, 6681, 16, 25, 0, 0},  {10255, 6706, 27, 39, 0, 0},  {10282, 6745, 27, 37, 0, 0},
-    {10309, 6782, 25, 51, 0, 0},  {10334, 6833, 25, 26, 0, 0},  {10359, 6859, 22, 35, 0, 0},
-    {10381, 6894, 25, 41, 0, 0},  {10406, 6935, 24, 18, 0, 0},  {10430, 6953, 23, 35, 0, 0},
-    {10453, 6988, 21, 6, 0, 0},   {10474, 6994, 27, 27, 0, 0},  {10501, 7021, 19, 5, 0, 0},
-    {10520, 7026, 22, 3, 0, 0},   {10542, 7029, 19, 35, 0, 0},  {10561, 7064, 23, 31, 0, 0},
-    {10584, 7095, 19, 21, 0, 0},  {10603, 7116, 26, 32, 0, 0},  {10629, 7148, 26, 9, 0, 0},
-    {10655, 7157, 23, 7, 0, 0},   {10678, 7164, 31, 24, 0, 0},  {10709, 7188, 29, 46, 0, 0},
-    {10738, 7234, 20, 10, 0, 0},  {10758, 7244, 23, 9, 0, 0},   {10781, 7253, 19, 6, 0, 0},
-    {10800, 7259, 21, 4, 0, 0},   {10821, 7263, 18, 43, 0, 0},  {10839, 0, 24, 0, 116, 1},
-    {10863, 7306, 21, 10, 0, 0},  {10884, 7316, 21, 4, 0, 0},   {10905, 7320, 25, 35, 0, 0},
-    {10930, 7355, 20, 3, 0, 0},   {10950, 7358, 25, 31, 0, 0},  {10975, 7389, 24, 38, 0, 0},
-    {10999, 7427, 24, 9, 0, 0},   {11023, 0, 24, 0, 117, 2},    {11047, 0, 24, 0, 118, 2},
-    {11071, 7436, 27, 38, 0, 0},  {11098, 7474, 20, 2, 0, 0},   {11118, 7476, 27, 48, 0, 0},
-    {11145, 7524, 25, 12, 0, 0},  {11170, 0, 21, 0, 119, 1},    {11191, 7536, 22, 7, 0, 0},
-    {11213, 7543, 25, 3, 0, 0},   {11238, 7546, 24, 3, 0, 0},   {11262, 7549, 23, 5, 0, 0},
-    {11285, 7554, 27, 27, 0, 0},  {11312, 7581, 18, 8, 0, 0},   {11330, 7589, 15, 2, 0, 0},
-    {11345, 7591, 28, 17, 0, 0},  {11373, 7608, 24, 64, 0, 0},  {11397, 7672, 13, 3, 0, 0},
-    {11410, 7675, 17, 9, 0, 0},   {11427, 7684, 22, 7, 0, 0},   {11449, 7691, 30, 25, 0, 0},
-    {11479, 7716, 27, 7, 0, 0},   {11506, 7723, 35, 39, 0, 0},  {11541, 7762, 31, 37, 0, 0},
-    {11572, 7799, 26, 49, 0, 0},  {11598, 7848, 29, 13, 0, 0},  {11627, 7861, 33, 29, 0, 0},
-    {11660, 7890, 29, 8, 0, 0},   {11689, 7898, 30, 12, 0, 0},  {11719, 7910, 31, 18, 0, 0},
-    {11750, 7928, 23, 20, 0, 0},  {11773, 7948, 22, 10, 0, 0},  {11795, 7958, 21, 2, 0, 0},
-    {11816, 7960, 23, 27, 0, 0},  {11839, 7987, 22, 33, 0, 0},  {11861, 0, 25, 0, 120, 1},
-    {11886, 8020, 21, 20, 0, 0},  {11907, 8040, 20, 18, 0, 0},  {11927, 8058, 24, 21, 0, 0},
-    {11951, 8079, 18, 5, 0, 0},   {11969, 8084, 22, 13, 0, 0},  {11991, 8097, 22, 7, 0, 0},
-    {12013, 8104, 17, 10, 0, 0},  {12030, 8114, 17, 6, 0, 0},   {12047, 8120, 17, 11, 0, 0},
-    {12064, 0, 17, 0, 121, 2},    {12081, 8131, 22, 35, 0, 0},  {12103, 8166, 19, 11, 0, 0},
-    {12122, 8177, 19, 16, 0, 0},  {12141, 8193, 23, 9, 0, 0},   {12164, 0, 23, 0, 122, 1},
-    {12187, 8202, 19, 6, 0, 0},   {12206, 8208, 13, 3, 0, 0},   {12219, 8211, 24, 4, 0, 0},
-    {12243, 8215, 18, 9, 0, 0},   {12261, 8224, 21, 19, 0, 0},  {12282, 8243, 26, 29, 0, 0},
-    {12308, 8272, 14, 4, 0, 0},   {12322, 8276, 20, 8, 0, 0},   {12342, 8284, 19, 6, 0, 0},
-    {12361, 8290, 15, 12, 0, 0},  {12376, 8302, 14, 6, 0, 0},   {12390, 8308, 21, 23, 0, 0},
-    {12411, 8331, 31, 2, 0, 0},   {12442, 8333, 27, 14, 0, 0},  {12469, 8347, 32, 2, 0, 0},
-    {12501, 8349, 26, 5, 0, 0},   {12527, 8354, 26, 5, 0, 0},   {12553, 8359, 25, 12, 0, 0},
-    {12578, 8371, 29, 2, 0, 0},   {12607, 8373, 31, 10, 0, 0},  {12638, 8383, 29, 6, 0, 0},
-    {12667, 8389, 36, 22, 0, 0},  {12703, 8411, 26, 3, 0, 0},   {12729, 8414, 39, 6, 0, 0},
-    {12768, 8420, 43, 28, 0, 0},  {12811, 8448, 26, 5, 0, 0},   {12837, 8453, 31, 6, 0, 0},
-    {12868, 8459, 21, 2, 0, 0},   {12889, 8461, 16, 4, 0, 0},   {12905, 8465, 25, 19, 0, 0},
-    {12930, 8484, 24, 16, 0, 0},  {12954, 8500, 23, 30, 0, 0},  {12977, 8530, 17, 5, 0, 0},
-    {12994, 8535, 21, 9, 0, 0},   {13015, 8544, 26, 32, 0, 0},  {13041, 8576, 18, 9, 0, 0},
-    {13059, 8585, 22, 18, 0, 0},  {13081, 8603, 19, 11, 0, 0},  {13100, 8614, 23, 19, 0, 0},
-    {13123, 8633, 18, 10, 0, 0},  {13141, 8643, 22, 29, 0, 0},  {13163, 8672, 22, 14, 0, 0},
-    {13185, 8686, 26, 18, 0, 0},  {13211, 8704, 18, 11, 0, 0},  {13229, 8715, 22, 12, 0, 0},
-    {13251, 8727, 20, 9, 0, 0},   {13271, 8736, 24, 23, 0, 0},  {13295, 8759, 17, 9, 0, 0},
-    {13312, 8768, 21, 17, 0, 0},  {13333, 0, 19, 0, 123, 1},    {13352, 8785, 21, 20, 0, 0},
-    {13373, 8805, 25, 22, 0, 0},  {13398, 8827, 22, 14, 0, 0},  {13420, 8841, 26, 34, 0, 0},
-    {13446, 8875, 17, 11, 0, 0},  {13463, 8886, 17, 3, 0, 0},   {13480, 8889, 21, 17, 0, 0},
-    {13501, 8906, 17, 14, 0, 0},  {13518, 8920, 21, 14, 0, 0},  {13539, 8934, 17, 16, 0, 0},
-    {13556, 8950, 21, 48, 0, 0},  {13577, 8998, 16, 6, 0, 0},   {13593, 9004, 24, 27, 0, 0},
-    {13617, 9031, 19, 10, 0, 0},  {13636, 9041, 24, 7, 0, 0},   {13660, 9048, 17, 6, 0, 0},
-    {13677, 9054, 21, 26, 0, 0},  {13698, 9080, 21, 8, 0, 0},   {13719, 9088, 25, 14, 0, 0},
-    {13744, 9102, 29, 33, 0, 0},  {13773, 9135, 16, 28, 0, 0},  {13789, 9163, 19, 14, 0, 0},
-    {13808, 9177, 25, 19, 0, 0},  {13833, 9196, 17, 2, 0, 0},   {13850, 9198, 16, 6, 0, 0},
-    {13866, 9204, 22, 30, 0, 0},  {13888, 9234, 23, 8, 0, 0},   {13911, 9242, 24, 33, 0, 0},
-    {13935, 9275, 17, 6, 0, 0},   {13952, 9281, 26, 8, 0, 0},   {13978, 9289, 27, 6, 0, 0},
-    {14005, 9295, 28, 20, 0, 0},  {14033, 9315, 15, 2, 0, 0},   {14048, 9317, 22, 5, 0, 0},
-    {14070, 9322, 19, 14, 0, 0},  {14089, 9336, 17, 14, 0, 0},  {14106, 9350, 19, 14, 0, 0},
-    {14125, 9364, 19, 15, 0, 0},  {14144, 9379, 18, 8, 0, 0},   {14162, 9387, 13, 6, 0, 0},
-    {14175, 9393, 21, 28, 0, 0},  {14196, 9421, 24, 9, 0, 0},   {14220, 9430, 26, 9, 0, 0},
-    {14246, 9439, 19, 9, 0, 0},   {14265, 9448, 18, 6, 0, 0},   {14283, 9454, 23, 34, 0, 0},
-    {14306, 9488, 23, 17, 0, 0},  {14329, 9505, 6, 4, 0, 0},    {14335, 9509, 10, 8, 0, 0},
-    {14345, 9517, 10, 7, 0, 0},   {14355, 9524, 14, 9, 0, 0},   {14369, 9533, 10, 7, 0, 0},
-    {14379, 9540, 14, 11, 0, 0},  {14393, 9551, 4, 2, 0, 0},    {14397, 0, 7, 0, 124, 1},
-    {14404, 9553, 5, 2, 0, 0},    {14409, 9555, 12, 7, 0, 0},   {14421, 9562, 9, 2, 0, 0},
-    {14430, 9564, 7, 5, 0, 0},    {14437, 9569, 13, 8, 0, 0},   {14450, 9577, 10, 4, 0, 0},
-    {14460, 9581, 20, 7, 0, 0},   {14480, 9588, 7, 4, 0, 0},    {14487, 9592, 7, 3, 0, 0},
-    {14494, 9595, 8, 3, 0, 0},    {14502, 9598, 7, 4, 0, 0},    {14509, 9602, 8, 4, 0, 0},
-    {14517, 9606, 13, 9, 0, 0},   {14530, 9615, 15, 7, 0, 0},   {14545, 9622, 9, 3, 0, 0},
-    {14554, 9625, 7, 3, 0, 0},    {14561, 9628, 10, 6, 0, 0},   {14571, 9634, 14, 7, 0, 0},
-    {14585, 9641, 9, 4, 0, 0},    {14594, 9645, 9, 6, 0, 0},    {14603, 9651, 6, 5, 0, 0},
-    {14609, 9656, 10, 19, 0, 0},  {14619, 9675, 16, 44, 0, 0},  {14635, 9719, 9, 5, 0, 0},
-    {14644, 9724, 9, 8, 0, 0},    {14653, 9732, 4, 5, 0, 0},    {14657, 9737, 7, 5, 0, 0},
-    {14664, 9742, 5, 3, 0, 0},    {14669, 9745, 6, 2, 0, 0},    {14675, 9747, 17, 6, 0, 0},
-    {14692, 9753, 16, 9, 0, 0},   {14708, 9762, 6, 2, 0, 0},    {14714, 9764, 6, 6, 0, 0},
-    {14720, 9770, 7, 3, 0, 0},    {14727, 9773, 10, 6, 0, 0},   {14737, 9779, 7, 2, 0, 0},
-    {14744, 9781, 8, 2, 0, 0},    {14752, 9783, 8, 2, 0, 0},    {14760, 9785, 5, 3, 0, 0},
-    {14765, 9788, 19, 30, 0, 0},  {14784, 9818, 9, 3, 0, 0},    {14793, 9821, 12, 5, 0, 0},
-    {14805, 9826, 8, 2, 0, 0},    {14813, 9828, 7, 5, 0, 0},    {14820, 9833, 7, 2, 0, 0},
-    {14827, 9835, 15, 5, 0, 0},   {14842, 9840, 25, 2, 0, 0},   {14867, 9842, 23, 4, 0, 0},
-    {14890, 9846, 6, 2, 0, 0},    {14896, 9848, 5, 3, 0, 0},    {14901, 9851, 4, 4, 0, 0},
-    {14905, 9855, 12, 6, 0, 0},   {14917, 9861, 19, 10, 0, 0},  {14936, 9871, 11, 6, 0, 0},
-    {14947, 9877, 2, 4, 0, 0},    {14949, 9881, 4, 2, 0, 0},    {14953, 9883, 17, 9, 0, 0},
-    {14970, 9892, 20, 10, 0, 0},  {14990, 9902, 27, 11, 0, 0},  {15017, 9913, 25, 11, 0, 0},
-    {15042, 9924, 26, 11, 0, 0},  {15068, 9935, 28, 21, 0, 0},  {15096, 9956, 18, 31, 0, 0},
-    {15114, 9987, 21, 13, 0, 0},  {15135, 10000, 19, 13, 0, 0}, {15154, 10013, 21, 15, 0, 0},
-    {15175, 10028, 20, 11, 0, 0}, {15195, 10039, 20, 11, 0, 0}, {15215, 10050, 20, 11, 0, 0},
-    {15235, 10061, 20, 30, 0, 0}, {15255, 10091, 19, 11, 0, 0}, {15274, 10102, 21, 30, 0, 0},
-    {15295, 10132, 20, 12, 0, 0}, {15315, 10144, 22, 13, 0, 0}, {15337, 10157, 19, 15, 0, 0},
-    {15356, 10172, 21, 14, 0, 0}, {15377, 10186, 17, 9, 0, 0},  {15394, 10195, 16, 8, 0, 0},
-    {15410, 10203, 25, 35, 0, 0}, {15435, 10238, 30, 40, 0, 0}, {15465, 10278, 33, 30, 0, 0},
-    {15498, 10308, 25, 14, 0, 0}, {15523, 10322, 30, 17, 0, 0}, {15553, 10339, 33, 30, 0, 0},
-    {15586, 10369, 25, 24, 0, 0}, {15611, 10393, 21, 27, 0, 0}, {15632, 10420, 22, 17, 0, 0},
-    {15654, 10437, 22, 15, 0, 0}, {15676, 10452, 23, 16, 0, 0}, {15699, 10468, 25, 17, 0, 0},
-    {15724, 10485, 21, 13, 0, 0}, {15745, 10498, 21, 17, 0, 0}, {15766, 10515, 17, 16, 0, 0},
-    {15783, 10531, 13, 6, 0, 0},  {15796, 10537, 7, 5, 0, 0},   {15803, 10542, 15, 24, 0, 0},
-    {15818, 10566, 17, 19, 0, 0}, {15835, 10585, 15, 39, 0, 0}, {15850, 10624, 10, 5, 0, 0},
-    {15860, 10629, 15, 50, 0, 0}, {15875, 10679, 5, 2, 0, 0},   {15880, 10681, 7, 5, 0, 0},
-    {15887, 10686, 7, 4, 0, 0},   {15894, 10690, 8, 5, 0, 0},   {15902, 0, 16, 0, 125, 1},
-    {15918, 10695, 10, 2, 0, 0},  {15928, 10697, 4, 2, 0, 0},   {15932, 10699, 11, 16, 0, 0},
-    {15943, 10715, 6, 4, 0, 0},   {15949, 10719, 6, 2, 0, 0},   {15955, 10721, 7, 1, 0, 0},
-    {15962, 0, 12, 0, 126, 1},    {15974, 10722, 9, 1, 0, 0},   {15983, 10723, 6, 2, 0, 0},
-    {15989, 10725, 9, 5, 0, 0},   {15998, 10730, 4, 3, 0, 0},   {16002, 10733, 6, 2, 0, 0},
-    {16008, 10735, 13, 6, 0, 0},  {16021, 10741, 8, 2, 0, 0},   {16029, 10743, 4, 2, 0, 0},
-    {16033, 10745, 8, 2, 0, 0},   {16041, 10747, 8, 3, 0, 0},   {16049, 10750, 26, 12, 0, 0},
-    {16075, 10762, 12, 7, 0, 0},  {16087, 10769, 7, 4, 0, 0},   {16094, 10773, 12, 9, 0, 0},
-    {16106, 10782, 14, 5, 0, 0},  {16120, 10787, 17, 10, 0, 0}, {16137, 10797, 16, 5, 0, 0},
-    {16153, 0, 23, 0, 127, 1},    {16176, 10802, 27, 18, 0, 0}, {16203, 10820, 27, 9, 0, 0},
-    {16230, 10829, 22, 16, 0, 0}, {16252, 10845, 25, 11, 0, 0}, {16277, 10856, 13, 5, 0, 0},
-    {16290, 10861, 16, 2, 0, 0},  {16306, 10863, 22, 5, 0, 0},  {16328, 10868, 17, 5, 0, 0},
-    {16345, 10873, 12, 8, 0, 0},  {16357, 10881, 17, 23, 0, 0}, {16374, 10904, 19, 11, 0, 0},
-    {16393, 10915, 16, 5, 0, 0},  {16409, 0, 21, 0, 128, 1},    {16430, 10920, 19, 25, 0, 0},
-    {16449, 10945, 25, 17, 0, 0}, {16474, 10962, 15, 5, 0, 0},  {16489, 10967, 12, 9, 0, 0},
-    {16501, 10976, 25, 28, 0, 0}, {16526, 11004, 16, 2, 0, 0},  {16542, 11006, 16, 2, 0, 0},
-    {16558, 11008, 15, 2, 0, 0},  {16573, 0, 22, 0, 129, 2},    {16595, 0, 24, 0, 130, 2},
-    {16619, 11010, 11, 2, 0, 0},  {16630, 11012, 23, 21, 0, 0}, {16653, 11033, 18, 10, 0, 0},
-    {16671, 11043, 21, 38, 0, 0}, {16692, 11081, 15, 7, 0, 0},  {16707, 11088, 18, 3, 0, 0},
-    {16725, 11091, 16, 15, 0, 0}, {16741, 11106, 21, 26, 0, 0}, {16762, 11132, 22, 11, 0, 0},
-    {16784, 11143, 8, 4, 0, 0},   {16792, 11147, 21, 12, 0, 0}, {16813, 11159, 18, 16, 0, 0},
-    {16831, 11175, 19, 6, 0, 0},  {16850, 11181, 16, 12, 0, 0}, {16866, 11193, 17, 3, 0, 0},
-    {16883, 0, 16, 0, 131, 2},    {16899, 11196, 18, 4, 0, 0},  {16917, 11200, 15, 2, 0, 0},
-    {16932, 11202, 23, 5, 0, 0},  {16955, 11207, 20, 4, 0, 0},  {16975, 11211, 18, 2, 0, 0},
-    {16993, 11213, 22, 2, 0, 0},  {17015, 11215, 24, 5, 0, 0},  {17039, 11220, 19, 5, 0, 0},
-    {17058, 11225, 17, 5, 0, 0},  {17075, 11230, 24, 5, 0, 0},  {17099, 11235, 21, 4, 0, 0},
-    {17120, 11239, 25, 5, 0, 0},  {17145, 11244, 22, 8, 0, 0},  {17167, 0, 22, 0, 132, 1},
-    {17189, 11252, 22, 6, 0, 0},  {17211, 11258, 20, 5, 0, 0},  {17231, 11263, 13, 5, 0, 0},
-    {17244, 11268, 10, 7, 0, 0},  {17254, 11275, 17, 5, 0, 0},  {17271, 11280, 15, 5, 0, 0},
-    {17286, 11285, 11, 3, 0, 0},  {17297, 11288, 20, 30, 0, 0}, {17317, 11318, 16, 2, 0, 0},
-    {17333, 11320, 18, 6, 0, 0},  {17351, 11326, 16, 5, 0, 0},  {17367, 11331, 17, 5, 0, 0},
-    {17384, 0, 13, 0, 133, 1},    {17397, 11336, 22, 10, 0, 0}, {17419, 11346, 18, 5, 0, 0},
-    {17437, 11351, 17, 13, 0, 0}, {17454, 0, 15, 0, 134, 1},    {17469, 11364, 17, 7, 0, 0},
-    {17486, 11371, 13, 24, 0, 0}, {17499, 0, 14, 0, 135, 1},    {17513, 11395, 4, 2, 0, 0},
-    {17517, 11397, 14, 11, 0, 0}, {17531, 11408, 10, 7, 0, 0},  {17541, 11415, 14, 10, 0, 0},
-    {17555, 11425, 20, 14, 0, 0}, {17575, 11439, 14, 10, 0, 0}, {17589, 11449, 15, 9, 0, 0},
-    {17604, 11458, 5, 4, 0, 0},   {17609, 11462, 7, 4, 0, 0},   {17616, 11466, 7, 3, 0, 0},
-    {17623, 11469, 29, 78, 0, 0}, {17652, 11547, 18, 62, 0, 0}, {17670, 11609, 22, 85, 0, 0},
-    {17692, 11694, 17, 9, 0, 0},  {17709, 11703, 19, 6, 0, 0},  {17728, 11709, 23, 82, 0, 0},
-    {17751, 11791, 28, 13, 0, 0}, {17779, 11804, 17, 67, 0, 0}, {17796, 11871, 22, 13, 0, 0},
-    {17818, 11884, 21, 6, 0, 0},  {17839, 11890, 19, 75, 0, 0}, {17858, 11965, 20, 66, 0, 0},
-    {17878, 12031, 19, 90, 0, 0}, {17897, 12121, 24, 11, 0, 0}, {17921, 12132, 21, 137, 0, 0},
-    {17942, 12269, 26, 7, 0, 0},  {17968, 12276, 22, 86, 0, 0}, {17990, 12362, 27, 10, 0, 0},
-    {18017, 12372, 26, 97, 0, 0}, {18043, 12469, 31, 15, 0, 0}, {18074, 12484, 21, 9, 0, 0},
-    {18095, 12493, 20, 36, 0, 0}, {18115, 12529, 24, 9, 0, 0},  {18139, 12538, 21, 65, 0, 0},
-    {18160, 12603, 26, 13, 0, 0}, {18186, 12616, 20, 21, 0, 0}, {18206, 12637, 24, 47, 0, 0},
-    {18230, 12684, 22, 62, 0, 0}, {18252, 12746, 22, 38, 0, 0}, {18274, 12784, 21, 40, 0, 0},
-    {18295, 12824, 17, 43, 0, 0}, {18312, 12867, 24, 10, 0, 0}, {18336, 12877, 23, 62, 0, 0},
-    {18359, 12939, 21, 45, 0, 0}, {18380, 12984, 21, 54, 0, 0}, {18401, 13038, 16, 6, 0, 0},
-    {18417, 13044, 9, 8, 0, 0},   {18426, 13052, 9, 4, 0, 0},   {18435, 13056, 4, 2, 0, 0},
-    {18439, 13058, 6, 3, 0, 0},   {18445, 13061, 8, 6, 0, 0},   {18453, 13067, 12, 6, 0, 0},
-    {18465, 13073, 12, 5, 0, 0},  {18477, 13078, 15, 5, 0, 0},  {18492, 13083, 10, 5, 0, 0},
-    {18502, 13088, 8, 2, 0, 0},   {18510, 13090, 5, 2, 0, 0},   {18515, 13092, 8, 9, 0, 0},
-    {18523, 13101, 6, 2, 0, 0},   {18529, 13103, 4, 2, 0, 0},   {18533, 13105, 7, 9, 0, 0},
-    {18540, 13114, 23, 34, 0, 0}, {18563, 13148, 19, 7, 0, 0},  {18582, 13155, 22, 54, 0, 0},
-    {18604, 13209, 16, 4, 0, 0},  {18620, 13213, 20, 8, 0, 0},  {18640, 13221, 21, 5, 0, 0},
-    {18661, 13226, 19, 7, 0, 0},  {18680, 0, 18, 0, 136, 1},    {18698, 13233, 14, 5, 0, 0},
-    {18712, 13238, 28, 64, 0, 0}, {18740, 13302, 8, 2, 0, 0},   {18748, 13304, 11, 5, 0, 0},
-    {18759, 13309, 17, 5, 0, 0},  {18776, 13314, 16, 12, 0, 0}, {18792, 13326, 17, 43, 0, 0},
-    {18809, 13369, 11, 6, 0, 0},  {18820, 13375, 17, 8, 0, 0},  {18837, 13383, 16, 14, 0, 0},
-    {18853, 13397, 17, 24, 0, 0}, {18870, 13421, 18, 10, 0, 0}, {18888, 13431, 16, 8, 0, 0},
-    {18904, 13439, 18, 5, 0, 0},  {18922, 13444, 17, 5, 0, 0},  {18939, 13449, 20, 5, 0, 0},
-    {18959, 13454, 19, 5, 0, 0},  {18978, 0, 25, 0, 137, 1},    {19003, 13459, 11, 2, 0, 0},
-    {19014, 13461, 16, 7, 0, 0},  {19030, 13468, 16, 8, 0, 0},  {19046, 13476, 15, 5, 0, 0},
-    {19061, 13481, 21, 43, 0, 0}, {19082, 13524, 14, 5, 0, 0},  {19096, 13529, 11, 10, 0, 0},
-    {19107, 13539, 20, 6, 0, 0},  {19127, 13545, 24, 26, 0, 0}, {19151, 13571, 24, 24, 0, 0},
-    {19175, 0, 16, 0, 138, 1},    {19191, 13595, 15, 1, 0, 0},  {19206, 13596, 19, 4, 0, 0},
-    {19225, 13600, 13, 2, 0, 0},  {19238, 13602, 19, 6, 0, 0},  {19257, 0, 18, 0, 139, 1},
-    {19275, 13608, 16, 3, 0, 0},  {19291, 0, 23, 0, 140, 2},    {19314, 13611, 10, 25, 0, 0},
-    {19324, 13636, 18, 18, 0, 0}, {19342, 0, 22, 0, 141, 1},    {19364, 13654, 16, 5, 0, 0},
-    {19380, 13659, 19, 8, 0, 0},  {19399, 13667, 18, 6, 0, 0},  {19417, 13673, 21, 24, 0, 0},
-    {19438, 13697, 12, 22, 0, 0}, {19450, 13719, 14, 2, 0, 0},  {19464, 13721, 19, 6, 0, 0},
-    {19483, 13727, 17, 5, 0, 0},  {19500, 13732, 16, 5, 0, 0},  {19516, 13737, 17, 7, 0, 0},
-    {19533, 13744, 11, 5, 0, 0},  {19544, 13749, 19, 6, 0, 0},  {19563, 13755, 18, 2, 0, 0},
-    {19581, 13757, 11, 5, 0, 0},  {19592, 13762, 15, 5, 0, 0},  {19607, 13767, 27, 9, 0, 0},
-    {19634, 13776, 18, 5, 0, 0},  {19652, 13781, 24, 31, 0, 0}, {19676, 13812, 21, 12, 0, 0},
-    {19697, 13824, 26, 9, 0, 0},  {19723, 13833, 17, 5, 0, 0},  {19740, 13838, 26, 6, 0, 0},
-    {19766, 13844, 20, 7, 0, 0},  {19786, 13851, 28, 11, 0, 0}, {19814, 0, 19, 0, 142, 1},
-    {19833, 13862, 22, 40, 0, 0}, {19855, 13902, 19, 25, 0, 0}, {19874, 13927, 19, 39, 0, 0},
-    {19893, 13966, 18, 5, 0, 0},  {19911, 13971, 24, 66, 0, 0}, {19935, 14037, 21, 48, 0, 0},
-    {19956, 14085, 16, 9, 0, 0},  {19972, 14094, 23, 5, 0, 0},  {19995, 14099, 22, 5, 0, 0},
-    {20017, 14104, 19, 11, 0, 0}, {20036, 14115, 23, 34, 0, 0}, {20059, 14149, 24, 12, 0, 0},
-    {20083, 14161, 25, 71, 0, 0}, {20108, 14232, 22, 38, 0, 0}, {20130, 14270, 26, 32, 0, 0},
-    {20156, 14302, 27, 14, 0, 0}, {20183, 14316, 17, 23, 0, 0}, {20200, 0, 23, 0, 143, 1},
-    {20223, 14339, 19, 8, 0, 0},  {20242, 0, 21, 0, 144, 1},    {20263, 14347, 27, 2, 0, 0},
-    {20290, 14349, 25, 5, 0, 0},  {20315, 14354, 26, 6, 0, 0},  {20341, 14360, 25, 5, 0, 0},
-    {20366, 14365, 28, 5, 0, 0},  {20394, 14370, 22, 6, 0, 0},  {20416, 14376, 16, 2, 0, 0},
-    {20432, 14378, 19, 26, 0, 0}, {20451, 14404, 23, 26, 0, 0}, {20474, 14430, 24, 8, 0, 0},
-    {20498, 14438, 22, 51, 0, 0}, {20520, 14489, 27, 17, 0, 0}, {20547, 14506, 20, 32, 0, 0},
-    {20567, 14538, 21, 13, 0, 0}, {20588, 14551, 19, 33, 0, 0}, {20607, 14584, 24, 16, 0, 0},
-    {20631, 14600, 28, 13, 0, 0}, {20659, 14613, 20, 5, 0, 0},  {20679, 14618, 25, 32, 0, 0},
-    {20704, 14650, 19, 6, 0, 0},  {20723, 14656, 16, 4, 0, 0},  {20739, 0, 17, 0, 145, 2},
-    {20756, 14660, 18, 6, 0, 0},  {20774, 14666, 18, 6, 0, 0},  {20792, 14672, 23, 7, 0, 0},
-    {20815, 14679, 20, 5, 0, 0},  {20835, 14684, 18, 5, 0, 0},  {20853, 14689, 15, 4, 0, 0},
-    {20868, 14693, 14, 6, 0, 0},  {20882, 14699, 16, 35, 0, 0}, {20898, 14734, 17, 33, 0, 0},
-    {20915, 14767, 18, 8, 0, 0},  {20933, 0, 24, 0, 146, 2},    {20957, 14775, 23, 20, 0, 0},
-    {20980, 14795, 15, 52, 0, 0}, {20995, 14847, 17, 16, 0, 0}, {21012, 14863, 17, 8, 0, 0},
-    {21029, 14871, 17, 5, 0, 0},  {21046, 14876, 17, 2, 0, 0},  {21063, 14878, 13, 8, 0, 0},
-    {21076, 0, 23, 0, 147, 1},    {21099, 14886, 10, 2, 0, 0},  {21109, 14888, 17, 9, 0, 0},
-    {21126, 14897, 25, 9, 0, 0},  {21151, 14906, 24, 12, 0, 0}, {21175, 14918, 19, 10, 0, 0},
-    {21194, 14928, 17, 10, 0, 0}, {21211, 14938, 17, 6, 0, 0},  {21228, 14944, 18, 10, 0, 0},
-    {21246, 14954, 20, 35, 0, 0}, {21266, 14989, 19, 6, 0, 0},  {21285, 14995, 22, 9, 0, 0},
-    {21307, 15004, 8, 2, 0, 0},   {21315, 15006, 11, 7, 0, 0},  {21326, 15013, 5, 3, 0, 0},
-    {21331, 15016, 6, 2, 0, 0},   {21337, 15018, 16, 6, 0, 0},  {21353, 15024, 17, 16, 0, 0},
-    {21370, 15040, 9, 7, 0, 0},   {21379, 15047, 4, 3, 0, 0},   {21383, 15050, 6, 3, 0, 0},
-    {21389, 15053, 9, 5, 0, 0},   {21398, 15058, 11, 7, 0, 0},  {21409, 0, 17, 0, 148, 1},
-    {21426, 0, 22, 0, 149, 1},    {21448, 15065, 3, 1, 0, 0},   {21451, 15066, 12, 7, 0, 0},
-    {21463, 15073, 6, 2, 0, 0},   {21469, 15075, 13, 9, 0, 0},  {21482, 15084, 7, 7, 0, 0},
-    {21489, 15091, 9, 5, 0, 0},   {21498, 15096, 5, 2, 0, 0},   {21503, 15098, 9, 5, 0, 0},
-    {21512, 15103, 5, 4, 0, 0},   {21517, 15107, 4, 2, 0, 0},   {21521, 15109, 7, 5, 0, 0},
-    {21528, 15114, 11, 2, 0, 0},  {21539, 15116, 3, 1, 0, 0},   {21542, 15117, 6, 2, 0, 0},
-    {21548, 15119, 9, 5, 0, 0},   {21557, 15124, 5, 2, 0, 0},   {21562, 15126, 5, 3, 0, 0},
-    {21567, 15129, 5, 2, 0, 0},   {21572, 15131, 12, 5, 0, 0},  {21584, 15136, 10, 9, 0, 0},
-    {21594, 15145, 7, 3, 0, 0},   {21601, 0, 11, 0, 150, 1},    {21612, 0, 12, 0, 151, 1},
-    {21624, 15148, 12, 7, 0, 0},  {21636, 15155, 9, 2, 0, 0},   {21645, 15157, 3, 6, 0, 0},
-    {21648, 15163, 22, 23, 0, 0}, {21670, 15186, 7, 83, 0, 0},  {21677, 15269, 7, 2, 0, 0},
-    {21684, 15271, 6, 2, 0, 0},   {21690, 15273, 12, 10, 0, 0}, {21702, 15283, 10, 9, 0, 0},
-    {21712, 15292, 5, 2, 0, 0},   {21717, 15294, 4, 5, 0, 0},   {21721, 15299, 12, 8, 0, 0},
-    {21733, 15307, 7, 6, 0, 0},   {21740, 15313, 12, 9, 0, 0},  {21752, 15322, 19, 14, 0, 0},
-    {21771, 15336, 10, 9, 0, 0},  {21781, 15345, 7, 5, 0, 0},   {21788, 15350, 11, 7, 0, 0},
-    {21799, 15357, 6, 4, 0, 0},   {21805, 15361, 20, 19, 0, 0}, {21825, 15380, 21, 41, 0, 0},
-    {21846, 15421, 18, 13, 0, 0}, {21864, 15434, 12, 7, 0, 0},  {21876, 15441, 19, 44, 0, 0},
-    {21895, 15485, 17, 23, 0, 0}, {21912, 15508, 11, 13, 0, 0}, {21923, 15521, 14, 26, 0, 0},
-    {21937, 15547, 6, 3, 0, 0},   {21943, 15550, 3, 3, 0, 0},   {21946, 15553, 10, 7, 0, 0},
-    {21956, 0, 6, 0, 152, 1},     {21962, 15560, 8, 8, 0, 0},   {21970, 15568, 14, 12, 0, 0},
-    {21984, 15580, 11, 7, 0, 0},  {21995, 15587, 9, 10, 0, 0},  {22004, 15597, 8, 6, 0, 0},
-    {22012, 0, 10, 0, 153, 1},    {22022, 15603, 5, 1, 0, 0},   {22027, 15604, 4, 2, 0, 0},
-    {22031, 15606, 10, 4, 0, 0},  {22041, 15610, 23, 27, 0, 0}, {22064, 15637, 13, 9, 0, 0},
-    {22077, 15646, 13, 7, 0, 0},  {22090, 0, 8, 0, 154, 1},     {22098, 0, 13, 0, 155, 1},
-    {22111, 15653, 3, 1, 0, 0},   {22114, 15654, 4, 6, 0, 0},
+    {0, 0, 5, 2, 0, 0},
+    {5, 0, 17, 0, 1, 1},
+    {22, 2, 23, 15, 0, 0},
+    {45, 17, 21, 5, 0, 0},
+    {66, 22, 15, 11, 0, 0},
+    {81, 33, 13, 5, 0, 0},
+    {94, 38, 22, 16, 0, 0},
+    {116, 54, 25, 14, 0, 0},
+    {141, 68, 25, 18, 0, 0},
+    {166, 0, 26, 0, 2, 1},
+    {192, 86, 7, 2, 0, 0},
+    {199, 88, 6, 2, 0, 0},
+    {205, 90, 15, 9, 0, 0},
+    {220, 99, 16, 5, 0, 0},
+    {236, 104, 16, 5, 0, 0},
+    {252, 109, 10, 5, 0, 0},
+    {262, 114, 11, 7, 0, 0},
+    {273, 121, 14, 5, 0, 0},
+    {287, 126, 11, 5, 0, 0},
+    {298, 131, 9, 6, 0, 0},
+    {307, 137, 20, 8, 0, 0},
+    {327, 145, 10, 6, 0, 0},
+    {337, 151, 3, 2, 0, 0},
+    {340, 153, 7, 5, 0, 0},
+    {347, 158, 17, 10, 0, 0},
+    {364, 168, 10, 6, 0, 0},
+    {374, 0, 19, 0, 3, 1},
+    {393, 174, 16, 6, 0, 0},
+    {409, 180, 16, 6, 0, 0},
+    {425, 186, 7, 2, 0, 0},
+    {432, 188, 16, 5, 0, 0},
+    {448, 193, 28, 59, 0, 0},
+    {476, 252, 30, 18, 0, 0},
+    {506, 270, 38, 8, 0, 0},
+    {544, 278, 33, 33, 0, 0},
+    {577, 311, 27, 29, 0, 0},
+    {604, 340, 22, 7, 0, 0},
+    {626, 347, 29, 37, 0, 0},
+    {655, 384, 36, 28, 0, 0},
+    {691, 412, 27, 64, 0, 0},
+    {718, 476, 19, 8, 0, 0},
+    {737, 484, 12, 8, 0, 0},
+    {749, 492, 23, 43, 0, 0},
+    {772, 535, 12, 5, 0, 0},
+    {784, 540, 20, 41, 0, 0},
+    {804, 581, 16, 5, 0, 0},
+    {820, 586, 15, 7, 0, 0},
+    {835, 593, 21, 8, 0, 0},
+    {856, 0, 15, 0, 4, 1},
+    {871, 601, 11, 7, 0, 0},
+    {882, 608, 16, 26, 0, 0},
+    {898, 634, 17, 6, 0, 0},
+    {915, 640, 25, 5, 0, 0},
+    {940, 645, 19, 2, 0, 0},
+    {959, 0, 19, 0, 5, 3},
+    {978, 647, 23, 3, 0, 0},
+    {1001, 650, 22, 5, 0, 0},
+    {1023, 655, 16, 7, 0, 0},
+    {1039, 662, 21, 10, 0, 0},
+    {1060, 672, 16, 23, 0, 0},
+    {1076, 695, 17, 16, 0, 0},
+    {1093, 711, 20, 10, 0, 0},
+    {1113, 721, 19, 7, 0, 0},
+    {1132, 728, 17, 4, 0, 0},
+    {1149, 732, 17, 8, 0, 0},
+    {1166, 0, 26, 0, 6, 1},
+    {1192, 740, 21, 59, 0, 0},
+    {1213, 0, 24, 0, 7, 1},
+    {1237, 799, 23, 5, 0, 0},
+    {1260, 804, 26, 9, 0, 0},
+    {1286, 813, 23, 4, 0, 0},
+    {1309, 817, 20, 6, 0, 0},
+    {1329, 823, 16, 7, 0, 0},
+    {1345, 0, 20, 0, 8, 2},
+    {1365, 830, 18, 5, 0, 0},
+    {1383, 835, 18, 11, 0, 0},
+    {1401, 846, 14, 2, 0, 0},
+    {1415, 848, 15, 4, 0, 0},
+    {1430, 852, 15, 45, 0, 0},
+    {1445, 897, 16, 11, 0, 0},
+    {1461, 908, 15, 7, 0, 0},
+    {1476, 915, 22, 5, 0, 0},
+    {1498, 920, 16, 4, 0, 0},
+    {1514, 0, 16, 0, 9, 2},
+    {1530, 924, 16, 3, 0, 0},
+    {1546, 0, 21, 0, 10, 2},
+    {1567, 927, 18, 3, 0, 0},
+    {1585, 930, 13, 6, 0, 0},
+    {1598, 936, 18, 9, 0, 0},
+    {1616, 0, 15, 0, 11, 1},
+    {1631, 0, 14, 0, 12, 3},
+    {1645, 945, 18, 6, 0, 0},
+    {1663, 951, 13, 4, 0, 0},
+    {1676, 955, 18, 9, 0, 0},
+    {1694, 964, 20, 4, 0, 0},
+    {1714, 968, 11, 6, 0, 0},
+    {1725, 974, 17, 6, 0, 0},
+    {1742, 0, 22, 0, 13, 2},
+    {1764, 980, 19, 5, 0, 0},
+    {1783, 985, 16, 19, 0, 0},
+    {1799, 1004, 17, 7, 0, 0},
+    {1816, 0, 11, 0, 14, 1},
+    {1827, 1011, 11, 6, 0, 0},
+    {1838, 1017, 17, 13, 0, 0},
+    {1855, 1030, 12, 7, 0, 0},
+    {1867, 1037, 12, 9, 0, 0},
+    {1879, 1046, 10, 9, 0, 0},
+    {1889, 1055, 14, 46, 0, 0},
+    {1903, 1101, 12, 5, 0, 0},
+    {1915, 0, 19, 0, 15, 1},
+    {1934, 1106, 18, 6, 0, 0},
+    {1952, 1112, 16, 43, 0, 0},
+    {1968, 1155, 17, 11, 0, 0},
+    {1985, 0, 14, 0, 16, 1},
+    {1999, 0, 14, 0, 17, 1},
+    {2013, 0, 17, 0, 18, 1},
+    {2030, 1166, 10, 7, 0, 0},
+    {2040, 1173, 16, 14, 0, 0},
+    {2056, 0, 20, 0, 19, 1},
+    {2076, 0, 17, 0, 20, 5},
+    {2093, 0, 20, 0, 21, 1},
+    {2113, 0, 15, 0, 22, 3},
+    {2128, 0, 19, 0, 23, 2},
+    {2147, 1187, 16, 8, 0, 0},
+    {2163, 1195, 20, 73, 0, 0},
+    {2183, 1268, 15, 10, 0, 0},
+    {2198, 1278, 19, 33, 0, 0},
+    {2217, 0, 16, 0, 24, 1},
+    {2233, 1311, 18, 8, 0, 0},
+    {2251, 1319, 25, 31, 0, 0},
+    {2276, 0, 21, 0, 25, 3},
+    {2297, 0, 24, 0, 26, 1},
+    {2321, 0, 22, 0, 27, 1},
+    {2343, 1350, 10, 2, 0, 0},
+    {2353, 1352, 16, 23, 0, 0},
+    {2369, 0, 18, 0, 28, 1},
+    {2387, 1375, 17, 5, 0, 0},
+    {2404, 1380, 17, 29, 0, 0},
+    {2421, 1409, 16, 41, 0, 0},
+    {2437, 1450, 14, 5, 0, 0},
+    {2451, 1455, 17, 22, 0, 0},
+    {2468, 1477, 17, 9, 0, 0},
+    {2485, 1486, 13, 18, 0, 0},
+    {2498, 1504, 14, 17, 0, 0},
+    {2512, 1521, 20, 17, 0, 0},
+    {2532, 1538, 17, 8, 0, 0},
+    {2549, 1546, 15, 5, 0, 0},
+    {2564, 1551, 15, 5, 0, 0},
+    {2579, 1556, 17, 2, 0, 0},
+    {2596, 1558, 17, 3, 0, 0},
+    {2613, 1561, 18, 4, 0, 0},
+    {2631, 1565, 19, 3, 0, 0},
+    {2650, 1568, 18, 3, 0, 0},
+    {2668, 1571, 20, 6, 0, 0},
+    {2688, 0, 16, 0, 29, 1},
+    {2704, 1577, 18, 48, 0, 0},
+    {2722, 1625, 19, 14, 0, 0},
+    {2741, 1639, 13, 2, 0, 0},
+    {2754, 1641, 24, 40, 0, 0},
+    {2778, 1681, 27, 16, 0, 0},
+    {2805, 1697, 25, 8, 0, 0},
+    {2830, 1705, 24, 9, 0, 0},
+    {2854, 0, 23, 0, 30, 2},
+    {2877, 1714, 24, 9, 0, 0},
+    {2901, 1723, 30, 5, 0, 0},
+    {2931, 0, 23, 0, 31, 1},
+    {2954, 1728, 20, 11, 0, 0},
+    {2974, 1739, 16, 3, 0, 0},
+    {2990, 1742, 22, 2, 0, 0},
+    {3012, 0, 25, 0, 32, 1},
+    {3037, 0, 20, 0, 33, 1},
+    {3057, 1744, 19, 4, 0, 0},
+    {3076, 1748, 20, 5, 0, 0},
+    {3096, 1753, 19, 5, 0, 0},
+    {3115, 1758, 22, 8, 0, 0},
+    {3137, 1766, 23, 3, 0, 0},
+    {3160, 0, 19, 0, 34, 2},
+    {3179, 1769, 19, 5, 0, 0},
+    {3198, 1774, 22, 4, 0, 0},
+    {3220, 0, 27, 0, 35, 1},
+    {3247, 1778, 23, 3, 0, 0},
+    {3270, 0, 19, 0, 36, 1},
+    {3289, 1781, 16, 5, 0, 0},
+    {3305, 1786, 21, 8, 0, 0},
+    {3326, 0, 22, 0, 37, 1},
+    {3348, 1794, 11, 16, 0, 0},
+    {3359, 1810, 8, 9, 0, 0},
+    {3367, 1819, 10, 6, 0, 0},
+    {3377, 0, 21, 0, 38, 1},
+    {3398, 1825, 7, 2, 0, 0},
+    {3405, 1827, 3, 1, 0, 0},
+    {3408, 1828, 16, 7, 0, 0},
+    {3424, 1835, 13, 9, 0, 0},
+    {3437, 1844, 15, 10, 0, 0},
+    {3452, 1854, 7, 3, 0, 0},
+    {3459, 1857, 9, 2, 0, 0},
+    {3468, 1859, 14, 2, 0, 0},
+    {3482, 1861, 9, 5, 0, 0},
+    {3491, 1866, 10, 6, 0, 0},
+    {3501, 1872, 4, 2, 0, 0},
+    {3505, 1874, 15, 12, 0, 0},
+    {3520, 1886, 10, 11, 0, 0},
+    {3530, 1897, 7, 7, 0, 0},
+    {3537, 1904, 16, 13, 0, 0},
+    {3553, 1917, 10, 7, 0, 0},
+    {3563, 1924, 4, 2, 0, 0},
+    {3567, 1926, 6, 2, 0, 0},
+    {3573, 1928, 17, 9, 0, 0},
+    {3590, 1937, 4, 2, 0, 0},
+    {3594, 1939, 13, 8, 0, 0},
+    {3607, 1947, 11, 6, 0, 0},
+    {3618, 1953, 9, 11, 0, 0},
+    {3627, 1964, 10, 2, 0, 0},
+    {3637, 1966, 12, 6, 0, 0},
+    {3649, 1972, 18, 8, 0, 0},
+    {3667, 1980, 5, 2, 0, 0},
+    {3672, 1982, 14, 7, 0, 0},
+    {3686, 1989, 12, 21, 0, 0},
+    {3698, 2010, 12, 8, 0, 0},
+    {3710, 2018, 20, 58, 0, 0},
+    {3730, 2076, 24, 9, 0, 0},
+    {3754, 2085, 17, 13, 0, 0},
+    {3771, 2098, 6, 2, 0, 0},
+    {3777, 2100, 15, 8, 0, 0},
+    {3792, 2108, 10, 8, 0, 0},
+    {3802, 2116, 11, 3, 0, 0},
+    {3813, 2119, 20, 26, 0, 0},
+    {3833, 2145, 17, 11, 0, 0},
+    {3850, 2156, 17, 4, 0, 0},
+    {3867, 2160, 14, 5, 0, 0},
+    {3881, 2165, 20, 2, 0, 0},
+    {3901, 2167, 16, 6, 0, 0},
+    {3917, 2173, 16, 10, 0, 0},
+    {3933, 2183, 11, 7, 0, 0},
+    {3944, 2190, 16, 11, 0, 0},
+    {3960, 2201, 6, 6, 0, 0},
+    {3966, 2207, 9, 7, 0, 0},
+    {3975, 2214, 19, 51, 0, 0},
+    {3994, 0, 15, 0, 39, 1},
+    {4009, 2265, 13, 10, 0, 0},
+    {4022, 2275, 11, 6, 0, 0},
+    {4033, 2281, 17, 8, 0, 0},
+    {4050, 2289, 15, 10, 0, 0},
+    {4065, 2299, 15, 11, 0, 0},
+    {4080, 2310, 23, 22, 0, 0},
+    {4103, 2332, 20, 37, 0, 0},
+    {4123, 2369, 5, 2, 0, 0},
+    {4128, 2371, 15, 5, 0, 0},
+    {4143, 2376, 16, 8, 0, 0},
+    {4159, 2384, 5, 2, 0, 0},
+    {4164, 2386, 10, 6, 0, 0},
+    {4174, 2392, 7, 1, 0, 0},
+    {4181, 2393, 7, 2, 0, 0},
+    {4188, 2395, 10, 5, 0, 0},
+    {4198, 2400, 7, 2, 0, 0},
+    {4205, 2402, 20, 5, 0, 0},
+    {4225, 2407, 9, 3, 0, 0},
+    {4234, 2410, 10, 5, 0, 0},
+    {4244, 2415, 10, 2, 0, 0},
+    {4254, 2417, 15, 5, 0, 0},
+    {4269, 2422, 11, 2, 0, 0},
+    {4280, 2424, 7, 2, 0, 0},
+    {4287, 2426, 4, 2, 0, 0},
+    {4291, 2428, 10, 8, 0, 0},
+    {4301, 2436, 11, 3, 0, 0},
+    {4312, 2439, 4, 2, 0, 0},
+    {4316, 0, 22, 0, 40, 1},
+    {4338, 2441, 31, 195, 0, 0},
+    {4369, 2636, 23, 21, 0, 0},
+    {4392, 2657, 17, 16, 0, 0},
+    {4409, 0, 16, 0, 41, 1},
+    {4425, 2673, 15, 62, 0, 0},
+    {4440, 2735, 10, 5, 0, 0},
+    {4450, 2740, 23, 35, 0, 0},
+    {4473, 2775, 19, 41, 0, 0},
+    {4492, 2816, 7, 2, 0, 0},
+    {4499, 2818, 13, 6, 0, 0},
+    {4512, 0, 16, 0, 42, 1},
+    {4528, 2824, 6, 3, 0, 0},
+    {4534, 2827, 6, 6, 0, 0},
+    {4540, 0, 23, 0, 43, 1},
+    {4563, 0, 21, 0, 44, 2},
+    {4584, 0, 24, 0, 45, 1},
+    {4608, 2833, 20, 11, 0, 0},
+    {4628, 0, 20, 0, 46, 1},
+    {4648, 0, 31, 0, 47, 1},
+    {4679, 0, 24, 0, 48, 2},
+    {4703, 0, 24, 0, 49, 1},
+    {4727, 0, 27, 0, 50, 1},
+    {4754, 0, 25, 0, 51, 1},
+    {4779, 2844, 24, 37, 0, 0},
+    {4803, 0, 23, 0, 52, 1},
+    {4826, 2881, 3, 4, 0, 0},
+    {4829, 2885, 4, 3, 0, 0},
+    {4833, 2888, 9, 4, 0, 0},
+    {4842, 2892, 22, 21, 0, 0},
+    {4864, 0, 7, 0, 53, 1},
+    {4871, 0, 12, 0, 54, 1},
+    {4883, 2913, 16, 15, 0, 0},
+    {4899, 2928, 15, 5, 0, 0},
+    {4914, 2933, 11, 3, 0, 0},
+    {4925, 2936, 5, 5, 0, 0},
+    {4930, 2941, 11, 2, 0, 0},
+    {4941, 2943, 9, 8, 0, 0},
+    {4950, 2951, 16, 14, 0, 0},
+    {4966, 2965, 6, 2, 0, 0},
+    {4972, 0, 15, 0, 55, 1},
+    {4987, 2967, 4, 2, 0, 0},
+    {4991, 2969, 11, 3, 0, 0},
+    {5002, 2972, 16, 9, 0, 0},
+    {5018, 2981, 16, 10, 0, 0},
+    {5034, 0, 7, 0, 56, 1},
+    {5041, 2991, 13, 6, 0, 0},
+    {5054, 2997, 22, 14, 0, 0},
+    {5076, 3011, 11, 8, 0, 0},
+    {5087, 0, 22, 0, 57, 1},
+    {5109, 3019, 6, 5, 0, 0},
+    {5115, 3024, 6, 2, 0, 0},
+    {5121, 3026, 21, 10, 0, 0},
+    {5142, 3036, 16, 12, 0, 0},
+    {5158, 3048, 10, 6, 0, 0},
+    {5168, 3054, 8, 2, 0, 0},
+    {5176, 3056, 14, 16, 0, 0},
+    {5190, 3072, 10, 64, 0, 0},
+    {5200, 3136, 12, 5, 0, 0},
+    {5212, 3141, 18, 7, 0, 0},
+    {5230, 3148, 12, 8, 0, 0},
+    {5242, 3156, 7, 6, 0, 0},
+    {5249, 3162, 10, 6, 0, 0},
+    {5259, 3168, 6, 3, 0, 0},
+    {5265, 3171, 6, 3, 0, 0},
+    {5271, 3174, 13, 7, 0, 0},
+    {5284, 3181, 16, 6, 0, 0},
+    {5300, 3187, 24, 5, 0, 0},
+    {5324, 3192, 22, 13, 0, 0},
+    {5346, 3205, 17, 91, 0, 0},
+    {5363, 3296, 20, 45, 0, 0},
+    {5383, 3341, 23, 20, 0, 0},
+    {5406, 3361, 19, 24, 0, 0},
+    {5425, 3385, 23, 20, 0, 0},
+    {5448, 3405, 4, 2, 0, 0},
+    {5452, 3407, 8, 4, 0, 0},
+    {5460, 3411, 17, 11, 0, 0},
+    {5477, 3422, 8, 5, 0, 0},
+    {5485, 3427, 4, 2, 0, 0},
+    {5489, 3429, 17, 13, 0, 0},
+    {5506, 3442, 7, 5, 0, 0},
+    {5513, 3447, 13, 7, 0, 0},
+    {5526, 0, 8, 0, 58, 1},
+    {5534, 3454, 2, 2, 0, 0},
+    {5536, 3456, 7, 2, 0, 0},
+    {5543, 3458, 7, 4, 0, 0},
+    {5550, 3462, 5, 2, 0, 0},
+    {5555, 3464, 12, 8, 0, 0},
+    {5567, 3472, 2, 4, 0, 0},
+    {5569, 3476, 7, 11, 0, 0},
+    {5576, 3487, 14, 10, 0, 0},
+    {5590, 3497, 13, 5, 0, 0},
+    {5603, 3502, 16, 9, 0, 0},
+    {5619, 3511, 14, 10, 0, 0},
+    {5633, 3521, 10, 10, 0, 0},
+    {5643, 0, 9, 0, 59, 1},
+    {5652, 3531, 4, 2, 0, 0},
+    {5656, 3533, 14, 8, 0, 0},
+    {5670, 3541, 14, 5, 0, 0},
+    {5684, 3546, 10, 3, 0, 0},
+    {5694, 3549, 10, 7, 0, 0},
+    {5704, 3556, 18, 7, 0, 0},
+    {5722, 3563, 12, 5, 0, 0},
+    {5734, 3568, 10, 5, 0, 0},
+    {5744, 3573, 4, 3, 0, 0},
+    {5748, 0, 11, 0, 60, 1},
+    {5759, 0, 10, 0, 61, 2},
+    {5769, 3576, 14, 5, 0, 0},
+    {5783, 3581, 4, 2, 0, 0},
+    {5787, 3583, 6, 2, 0, 0},
+    {5793, 3585, 7, 2, 0, 0},
+    {5800, 3587, 15, 7, 0, 0},
+    {5815, 3594, 8, 3, 0, 0},
+    {5823, 3597, 10, 2, 0, 0},
+    {5833, 3599, 8, 2, 0, 0},
+    {5841, 3601, 15, 9, 0, 0},
+    {5856, 3610, 11, 6, 0, 0},
+    {5867, 3616, 2, 4, 0, 0},
+    {5869, 3620, 7, 2, 0, 0},
+    {5876, 3622, 19, 6, 0, 0},
+    {5895, 0, 10, 0, 62, 1},
+    {5905, 0, 10, 0, 63, 1},
+    {5915, 3628, 13, 11, 0, 0},
+    {5928, 3639, 6, 2, 0, 0},
+    {5934, 3641, 2, 2, 0, 0},
+    {5936, 3643, 10, 4, 0, 0},
+    {5946, 3647, 4, 2, 0, 0},
+    {5950, 3649, 13, 6, 0, 0},
+    {5963, 3655, 11, 5, 0, 0},
+    {5974, 3660, 16, 62, 0, 0},
+    {5990, 3722, 3, 4, 0, 0},
+    {5993, 3726, 6, 6, 0, 0},
+    {5999, 3732, 12, 8, 0, 0},
+    {6011, 3740, 18, 14, 0, 0},
+    {6029, 3754, 11, 4, 0, 0},
+    {6040, 3758, 4, 3, 0, 0},
+    {6044, 3761, 8, 6, 0, 0},
+    {6052, 3767, 5, 2, 0, 0},
+    {6057, 0, 8, 0, 64, 1},
+    {6065, 0, 13, 0, 65, 1},
+    {6078, 3769, 3, 2, 0, 0},
+    {6081, 3771, 4, 3, 0, 0},
+    {6085, 3774, 11, 6, 0, 0},
+    {6096, 3780, 8, 6, 0, 0},
+    {6104, 3786, 9, 7, 0, 0},
+    {6113, 3793, 7, 7, 0, 0},
+    {6120, 3800, 6, 4, 0, 0},
+    {6126, 3804, 19, 20, 0, 0},
+    {6145, 3824, 10, 9, 0, 0},
+    {6155, 3833, 9, 10, 0, 0},
+    {6164, 3843, 7, 4, 0, 0},
+    {6171, 3847, 16, 9, 0, 0},
+    {6187, 3856, 10, 10, 0, 0},
+    {6197, 3866, 4, 3, 0, 0},
+    {6201, 3869, 10, 5, 0, 0},
+    {6211, 3874, 13, 97, 0, 0},
+    {6224, 3971, 9, 5, 0, 0},
+    {6233, 3976, 21, 47, 0, 0},
+    {6254, 4023, 13, 7, 0, 0},
+    {6267, 4030, 36, 51, 0, 0},
+    {6303, 4081, 27, 56, 0, 0},
+    {6330, 4137, 31, 10, 0, 0},
+    {6361, 4147, 20, 85, 0, 0},
+    {6381, 4232, 19, 6, 0, 0},
+    {6400, 4238, 13, 8, 0, 0},
+    {6413, 4246, 17, 11, 0, 0},
+    {6430, 4257, 8, 3, 0, 0},
+    {6438, 4260, 8, 2, 0, 0},
+    {6446, 4262, 10, 6, 0, 0},
+    {6456, 4268, 18, 38, 0, 0},
+    {6474, 4306, 18, 22, 0, 0},
+    {6492, 4328, 18, 18, 0, 0},
+    {6510, 4346, 14, 16, 0, 0},
+    {6524, 4362, 20, 28, 0, 0},
+    {6544, 4390, 21, 17, 0, 0},
+    {6565, 0, 13, 0, 66, 1},
+    {6578, 4407, 23, 32, 0, 0},
+    {6601, 4439, 20, 22, 0, 0},
+    {6621, 4461, 19, 38, 0, 0},
+    {6640, 0, 14, 0, 67, 1},
+    {6654, 0, 14, 0, 68, 1},
+    {6668, 4499, 16, 3, 0, 0},
+    {6684, 4502, 20, 34, 0, 0},
+    {6704, 4536, 18, 5, 0, 0},
+    {6722, 0, 20, 0, 69, 2},
+    {6742, 4541, 17, 14, 0, 0},
+    {6759, 4555, 14, 5, 0, 0},
+    {6773, 4560, 14, 5, 0, 0},
+    {6787, 0, 10, 0, 70, 1},
+    {6797, 0, 14, 0, 71, 1},
+    {6811, 4565, 16, 5, 0, 0},
+    {6827, 4570, 15, 2, 0, 0},
+    {6842, 4572, 20, 5, 0, 0},
+    {6862, 0, 16, 0, 72, 1},
+    {6878, 4577, 13, 5, 0, 0},
+    {6891, 4582, 15, 13, 0, 0},
+    {6906, 4595, 18, 40, 0, 0},
+    {6924, 4635, 15, 14, 0, 0},
+    {6939, 4649, 16, 10, 0, 0},
+    {6955, 0, 17, 0, 73, 1},
+    {6972, 4659, 22, 8, 0, 0},
+    {6994, 4667, 16, 7, 0, 0},
+    {7010, 0, 12, 0, 74, 1},
+    {7022, 0, 16, 0, 75, 1},
+    {7038, 4674, 12, 7, 0, 0},
+    {7050, 4681, 13, 7, 0, 0},
+    {7063, 0, 17, 0, 76, 1},
+    {7080, 4688, 20, 6, 0, 0},
+    {7100, 4694, 17, 5, 0, 0},
+    {7117, 4699, 19, 6, 0, 0},
+    {7136, 4705, 21, 5, 0, 0},
+    {7157, 4710, 19, 5, 0, 0},
+    {7176, 4715, 16, 5, 0, 0},
+    {7192, 0, 20, 0, 77, 1},
+    {7212, 4720, 25, 22, 0, 0},
+    {7237, 4742, 16, 12, 0, 0},
+    {7253, 4754, 20, 22, 0, 0},
+    {7273, 4776, 17, 6, 0, 0},
+    {7290, 0, 18, 0, 78, 2},
+    {7308, 0, 22, 0, 79, 1},
+    {7330, 4782, 13, 5, 0, 0},
+    {7343, 4787, 18, 30, 0, 0},
+    {7361, 4817, 26, 14, 0, 0},
+    {7387, 4831, 18, 7, 0, 0},
+    {7405, 0, 12, 0, 80, 2},
+    {7417, 4838, 18, 5, 0, 0},
+    {7435, 4843, 18, 14, 0, 0},
+    {7453, 4857, 14, 34, 0, 0},
+    {7467, 0, 15, 0, 81, 1},
+    {7482, 4891, 17, 42, 0, 0},
+    {7499, 4933, 16, 24, 0, 0},
+    {7515, 4957, 14, 20, 0, 0},
+    {7529, 4977, 11, 2, 0, 0},
+    {7540, 4979, 18, 13, 0, 0},
+    {7558, 4992, 17, 3, 0, 0},
+    {7575, 4995, 21, 5, 0, 0},
+    {7596, 0, 16, 0, 82, 1},
+    {7612, 5000, 16, 8, 0, 0},
+    {7628, 5008, 17, 5, 0, 0},
+    {7645, 5013, 15, 6, 0, 0},
+    {7660, 0, 15, 0, 83, 3},
+    {7675, 0, 20, 0, 84, 2},
+    {7695, 5019, 13, 5, 0, 0},
+    {7708, 5024, 18, 3, 0, 0},
+    {7726, 5027, 17, 6, 0, 0},
+    {7743, 5033, 17, 3, 0, 0},
+    {7760, 5036, 14, 3, 0, 0},
+    {7774, 5039, 19, 4, 0, 0},
+    {7793, 5043, 19, 3, 0, 0},
+    {7812, 5046, 15, 17, 0, 0},
+    {7827, 5063, 16, 16, 0, 0},
+    {7843, 5079, 15, 24, 0, 0},
+    {7858, 5103, 16, 15, 0, 0},
+    {7874, 5118, 15, 24, 0, 0},
+    {7889, 5142, 16, 18, 0, 0},
+    {7905, 5160, 16, 10, 0, 0},
+    {7921, 5170, 13, 5, 0, 0},
+    {7934, 5175, 17, 21, 0, 0},
+    {7951, 5196, 12, 8, 0, 0},
+    {7963, 5204, 15, 42, 0, 0},
+    {7978, 5246, 16, 5, 0, 0},
+    {7994, 5251, 9, 5, 0, 0},
+    {8003, 5256, 8, 31, 0, 0},
+    {8011, 5287, 11, 13, 0, 0},
+    {8022, 0, 10, 0, 85, 1},
+    {8032, 5300, 2, 3, 0, 0},
+    {8034, 5303, 7, 2, 0, 0},
+    {8041, 5305, 13, 15, 0, 0},
+    {8054, 5320, 3, 1, 0, 0},
+    {8057, 5321, 17, 54, 0, 0},
+    {8074, 0, 18, 0, 86, 1},
+    {8092, 5375, 2, 3, 0, 0},
+    {8094, 5378, 5, 3, 0, 0},
+    {8099, 5381, 8, 2, 0, 0},
+    {8107, 5383, 5, 2, 0, 0},
+    {8112, 5385, 17, 11, 0, 0},
+    {8129, 5396, 20, 77, 0, 0},
+    {8149, 5473, 17, 11, 0, 0},
+    {8166, 5484, 14, 11, 0, 0},
+    {8180, 5495, 18, 12, 0, 0},
+    {8198, 5507, 15, 14, 0, 0},
+    {8213, 5521, 6, 4, 0, 0},
+    {8219, 5525, 5, 2, 0, 0},
+    {8224, 0, 12, 0, 87, 2},
+    {8236, 5527, 8, 4, 0, 0},
+    {8244, 5531, 4, 2, 0, 0},
+    {8248, 5533, 11, 12, 0, 0},
+    {8259, 5545, 4, 2, 0, 0},
+    {8263, 5547, 6, 5, 0, 0},
+    {8269, 5552, 17, 9, 0, 0},
+    {8286, 5561, 7, 7, 0, 0},
+    {8293, 5568, 5, 2, 0, 0},
+    {8298, 5570, 21, 54, 0, 0},
+    {8319, 5624, 3, 2, 0, 0},
+    {8322, 5626, 8, 5, 0, 0},
+    {8330, 5631, 4, 2, 0, 0},
+    {8334, 5633, 8, 10, 0, 0},
+    {8342, 5643, 5, 2, 0, 0},
+    {8347, 5645, 23, 13, 0, 0},
+    {8370, 5658, 17, 5, 0, 0},
+    {8387, 5663, 22, 5, 0, 0},
+    {8409, 0, 22, 0, 88, 1},
+    {8431, 0, 17, 0, 89, 1},
+    {8448, 5668, 20, 3, 0, 0},
+    {8468, 0, 23, 0, 90, 1},
+    {8491, 5671, 17, 3, 0, 0},
+    {8508, 5674, 16, 5, 0, 0},
+    {8524, 5679, 14, 7, 0, 0},
+    {8538, 5686, 14, 5, 0, 0},
+    {8552, 5691, 17, 2, 0, 0},
+    {8569, 5693, 21, 2, 0, 0},
+    {8590, 5695, 26, 13, 0, 0},
+    {8616, 5708, 19, 13, 0, 0},
+    {8635, 5721, 14, 5, 0, 0},
+    {8649, 0, 15, 0, 91, 1},
+    {8664, 0, 16, 0, 92, 1},
+    {8680, 0, 18, 0, 93, 1},
+    {8698, 5726, 22, 6, 0, 0},
+    {8720, 0, 23, 0, 94, 2},
+    {8743, 0, 28, 0, 95, 1},
+    {8771, 5732, 17, 19, 0, 0},
+    {8788, 0, 22, 0, 96, 3},
+    {8810, 0, 28, 0, 97, 2},
+    {8838, 0, 21, 0, 98, 1},
+    {8859, 0, 20, 0, 99, 1},
+    {8879, 0, 22, 0, 100, 2},
+    {8901, 5751, 12, 35, 0, 0},
+    {8913, 5786, 14, 8, 0, 0},
+    {8927, 5794, 12, 2, 0, 0},
+    {8939, 5796, 12, 5, 0, 0},
+    {8951, 5801, 12, 2, 0, 0},
+    {8963, 5803, 13, 27, 0, 0},
+    {8976, 5830, 18, 26, 0, 0},
+    {8994, 5856, 8, 5, 0, 0},
+    {9002, 5861, 9, 7, 0, 0},
+    {9011, 5868, 11, 12, 0, 0},
+    {9022, 5880, 14, 8, 0, 0},
+    {9036, 0, 12, 0, 101, 2},
+    {9048, 5888, 8, 3, 0, 0},
+    {9056, 5891, 10, 7, 0, 0},
+    {9066, 5898, 6, 2, 0, 0},
+    {9072, 5900, 8, 3, 0, 0},
+    {9080, 5903, 14, 8, 0, 0},
+    {9094, 5911, 7, 1, 0, 0},
+    {9101, 0, 10, 0, 102, 1},
+    {9111, 0, 15, 0, 103, 1},
+    {9126, 5912, 4, 4, 0, 0},
+    {9130, 5916, 15, 5, 0, 0},
+    {9145, 0, 19, 0, 104, 1},
+    {9164, 0, 16, 0, 105, 1},
+    {9180, 5921, 10, 2, 0, 0},
+    {9190, 5923, 17, 56, 0, 0},
+    {9207, 0, 24, 0, 106, 1},
+    {9231, 5979, 11, 2, 0, 0},
+    {9242, 5981, 13, 7, 0, 0},
+    {9255, 5988, 21, 32, 0, 0},
+    {9276, 6020, 9, 5, 0, 0},
+    {9285, 6025, 4, 2, 0, 0},
+    {9289, 6027, 14, 6, 0, 0},
+    {9303, 6033, 16, 2, 0, 0},
+    {9319, 0, 9, 0, 107, 1},
+    {9328, 0, 14, 0, 108, 1},
+    {9342, 6035, 4, 4, 0, 0},
+    {9346, 6039, 4, 2, 0, 0},
+    {9350, 6041, 7, 4, 0, 0},
+    {9357, 0, 24, 0, 109, 1},
+    {9381, 0, 23, 0, 110, 1},
+    {9404, 6045, 21, 11, 0, 0},
+    {9425, 6056, 22, 39, 0, 0},
+    {9447, 6095, 18, 32, 0, 0},
+    {9465, 6127, 22, 46, 0, 0},
+    {9487, 0, 20, 0, 111, 1},
+    {9507, 6173, 23, 36, 0, 0},
+    {9530, 0, 20, 0, 112, 1},
+    {9550, 0, 18, 0, 113, 1},
+    {9568, 6209, 12, 7, 0, 0},
+    {9580, 6216, 15, 7, 0, 0},
+    {9595, 6223, 19, 41, 0, 0},
+    {9614, 6264, 15, 48, 0, 0},
+    {9629, 0, 20, 0, 114, 1},
+    {9649, 6312, 9, 8, 0, 0},
+    {9658, 6320, 2, 3, 0, 0},
+    {9660, 6323, 6, 6, 0, 0},
+    {9666, 6329, 9, 7, 0, 0},
+    {9675, 6336, 12, 15, 0, 0},
+    {9687, 6351, 9, 9, 0, 0},
+    {9696, 6360, 15, 10, 0, 0},
+    {9711, 6370, 5, 2, 0, 0},
+    {9716, 6372, 4, 2, 0, 0},
+    {9720, 6374, 10, 7, 0, 0},
+    {9730, 6381, 14, 21, 0, 0},
+    {9744, 6402, 4, 3, 0, 0},
+    {9748, 6405, 8, 7, 0, 0},
+    {9756, 6412, 8, 6, 0, 0},
+    {9764, 6418, 9, 8, 0, 0},
+    {9773, 6426, 12, 8, 0, 0},
+    {9785, 6434, 19, 11, 0, 0},
+    {9804, 6445, 13, 9, 0, 0},
+    {9817, 6454, 8, 5, 0, 0},
+    {9825, 6459, 7, 2, 0, 0},
+    {9832, 6461, 11, 6, 0, 0},
+    {9843, 6467, 5, 2, 0, 0},
+    {9848, 6469, 17, 6, 0, 0},
+    {9865, 6475, 8, 5, 0, 0},
+    {9873, 6480, 12, 2, 0, 0},
+    {9885, 6482, 10, 5, 0, 0},
+    {9895, 6487, 12, 8, 0, 0},
+    {9907, 6495, 8, 2, 0, 0},
+    {9915, 6497, 11, 8, 0, 0},
+    {9926, 6505, 8, 4, 0, 0},
+    {9934, 6509, 5, 4, 0, 0},
+    {9939, 6513, 5, 2, 0, 0},
+    {9944, 6515, 13, 7, 0, 0},
+    {9957, 6522, 9, 4, 0, 0},
+    {9966, 6526, 13, 14, 0, 0},
+    {9979, 6540, 19, 25, 0, 0},
+    {9998, 6565, 15, 5, 0, 0},
+    {10013, 6570, 21, 6, 0, 0},
+    {10034, 6576, 24, 24, 0, 0},
+    {10058, 6600, 20, 32, 0, 0},
+    {10078, 0, 20, 0, 115, 1},
+    {10098, 0, 22, 0, 116, 1},
+    {10120, 6632, 21, 39, 0, 0},
+    {10141, 6671, 24, 43, 0, 0},
+    {10165, 6714, 21, 15, 0, 0},
+    {10186, 6729, 26, 13, 0, 0},
+    {10212, 6742, 19, 20, 0, 0},
+    {10231, 6762, 19, 10, 0, 0},
+    {10250, 6772, 19, 10, 0, 0},
+    {10269, 6782, 20, 20, 0, 0},
+    {10289, 6802, 28, 73, 0, 0},
+    {10317, 6875, 16, 25, 0, 0},
+    {10333, 6900, 27, 39, 0, 0},
+    {10360, 6939, 27, 37, 0, 0},
+    {10387, 6976, 25, 51, 0, 0},
+    {10412, 7027, 25, 26, 0, 0},
+    {10437, 7053, 22, 35, 0, 0},
+    {10459, 7088, 25, 41, 0, 0},
+    {10484, 7129, 24, 18, 0, 0},
+    {10508, 7147, 23, 35, 0, 0},
+    {10531, 7182, 21, 6, 0, 0},
+    {10552, 7188, 27, 27, 0, 0},
+    {10579, 7215, 19, 5, 0, 0},
+    {10598, 7220, 22, 3, 0, 0},
+    {10620, 7223, 19, 35, 0, 0},
+    {10639, 7258, 23, 31, 0, 0},
+    {10662, 7289, 19, 21, 0, 0},
+    {10681, 7310, 26, 32, 0, 0},
+    {10707, 7342, 26, 9, 0, 0},
+    {10733, 7351, 23, 7, 0, 0},
+    {10756, 7358, 31, 24, 0, 0},
+    {10787, 7382, 29, 46, 0, 0},
+    {10816, 7428, 20, 10, 0, 0},
+    {10836, 7438, 23, 9, 0, 0},
+    {10859, 7447, 19, 6, 0, 0},
+    {10878, 7453, 21, 4, 0, 0},
+    {10899, 7457, 18, 43, 0, 0},
+    {10917, 0, 24, 0, 117, 1},
+    {10941, 7500, 21, 10, 0, 0},
+    {10962, 7510, 21, 4, 0, 0},
+    {10983, 7514, 25, 35, 0, 0},
+    {11008, 7549, 20, 3, 0, 0},
+    {11028, 7552, 25, 31, 0, 0},
+    {11053, 7583, 24, 38, 0, 0},
+    {11077, 7621, 24, 9, 0, 0},
+    {11101, 0, 24, 0, 118, 2},
+    {11125, 0, 24, 0, 119, 2},
+    {11149, 7630, 27, 38, 0, 0},
+    {11176, 7668, 20, 2, 0, 0},
+    {11196, 7670, 27, 48, 0, 0},
+    {11223, 7718, 25, 12, 0, 0},
+    {11248, 0, 21, 0, 120, 1},
+    {11269, 7730, 22, 7, 0, 0},
+    {11291, 7737, 25, 3, 0, 0},
+    {11316, 7740, 24, 3, 0, 0},
+    {11340, 7743, 23, 5, 0, 0},
+    {11363, 7748, 27, 27, 0, 0},
+    {11390, 7775, 18, 8, 0, 0},
+    {11408, 7783, 15, 2, 0, 0},
+    {11423, 7785, 28, 17, 0, 0},
+    {11451, 7802, 24, 64, 0, 0},
+    {11475, 7866, 13, 3, 0, 0},
+    {11488, 7869, 17, 9, 0, 0},
+    {11505, 7878, 22, 7, 0, 0},
+    {11527, 7885, 30, 25, 0, 0},
+    {11557, 7910, 27, 7, 0, 0},
+    {11584, 7917, 35, 39, 0, 0},
+    {11619, 7956, 31, 37, 0, 0},
+    {11650, 7993, 26, 49, 0, 0},
+    {11676, 8042, 29, 13, 0, 0},
+    {11705, 8055, 33, 29, 0, 0},
+    {11738, 8084, 29, 8, 0, 0},
+    {11767, 8092, 30, 12, 0, 0},
+    {11797, 8104, 31, 18, 0, 0},
+    {11828, 8122, 23, 20, 0, 0},
+    {11851, 8142, 22, 10, 0, 0},
+    {11873, 8152, 21, 2, 0, 0},
+    {11894, 8154, 23, 27, 0, 0},
+    {11917, 8181, 22, 33, 0, 0},
+    {11939, 0, 25, 0, 121, 1},
+    {11964, 8214, 21, 20, 0, 0},
+    {11985, 8234, 20, 18, 0, 0},
+    {12005, 8252, 24, 21, 0, 0},
+    {12029, 8273, 18, 5, 0, 0},
+    {12047, 8278, 22, 13, 0, 0},
+    {12069, 8291, 22, 7, 0, 0},
+    {12091, 8298, 17, 10, 0, 0},
+    {12108, 8308, 17, 6, 0, 0},
+    {12125, 8314, 17, 11, 0, 0},
+    {12142, 0, 17, 0, 122, 2},
+    {12159, 8325, 22, 35, 0, 0},
+    {12181, 8360, 19, 11, 0, 0},
+    {12200, 8371, 19, 16, 0, 0},
+    {12219, 8387, 23, 9, 0, 0},
+    {12242, 0, 23, 0, 123, 1},
+    {12265, 8396, 23, 32, 0, 0},
+    {12288, 8428, 19, 6, 0, 0},
+    {12307, 8434, 13, 3, 0, 0},
+    {12320, 8437, 24, 4, 0, 0},
+    {12344, 8441, 18, 9, 0, 0},
+    {12362, 8450, 21, 19, 0, 0},
+    {12383, 8469, 26, 29, 0, 0},
+    {12409, 8498, 14, 4, 0, 0},
+    {12423, 8502, 20, 8, 0, 0},
+    {12443, 8510, 19, 6, 0, 0},
+    {12462, 8516, 15, 12, 0, 0},
+    {12477, 8528, 14, 6, 0, 0},
+    {12491, 8534, 21, 23, 0, 0},
+    {12512, 8557, 31, 2, 0, 0},
+    {12543, 8559, 27, 14, 0, 0},
+    {12570, 8573, 32, 2, 0, 0},
+    {12602, 8575, 26, 5, 0, 0},
+    {12628, 8580, 26, 5, 0, 0},
+    {12654, 8585, 25, 12, 0, 0},
+    {12679, 8597, 29, 2, 0, 0},
+    {12708, 8599, 31, 10, 0, 0},
+    {12739, 8609, 29, 6, 0, 0},
+    {12768, 8615, 36, 22, 0, 0},
+    {12804, 8637, 26, 3, 0, 0},
+    {12830, 8640, 39, 6, 0, 0},
+    {12869, 8646, 43, 28, 0, 0},
+    {12912, 8674, 26, 5, 0, 0},
+    {12938, 8679, 31, 6, 0, 0},
+    {12969, 8685, 21, 2, 0, 0},
+    {12990, 8687, 16, 4, 0, 0},
+    {13006, 8691, 25, 19, 0, 0},
+    {13031, 8710, 24, 16, 0, 0},
+    {13055, 8726, 23, 30, 0, 0},
+    {13078, 8756, 17, 5, 0, 0},
+    {13095, 8761, 21, 9, 0, 0},
+    {13116, 8770, 26, 32, 0, 0},
+    {13142, 8802, 18, 9, 0, 0},
+    {13160, 8811, 22, 18, 0, 0},
+    {13182, 8829, 19, 11, 0, 0},
+    {13201, 8840, 23, 19, 0, 0},
+    {13224, 8859, 18, 10, 0, 0},
+    {13242, 8869, 22, 29, 0, 0},
+    {13264, 8898, 22, 14, 0, 0},
+    {13286, 8912, 26, 18, 0, 0},
+    {13312, 8930, 18, 11, 0, 0},
+    {13330, 8941, 22, 12, 0, 0},
+    {13352, 8953, 20, 9, 0, 0},
+    {13372, 8962, 24, 23, 0, 0},
+    {13396, 8985, 17, 9, 0, 0},
+    {13413, 8994, 21, 17, 0, 0},
+    {13434, 0, 19, 0, 124, 1},
+    {13453, 9011, 21, 20, 0, 0},
+    {13474, 9031, 25, 22, 0, 0},
+    {13499, 9053, 22, 14, 0, 0},
+    {13521, 9067, 26, 34, 0, 0},
+    {13547, 9101, 17, 11, 0, 0},
+    {13564, 9112, 17, 3, 0, 0},
+    {13581, 9115, 21, 17, 0, 0},
+    {13602, 9132, 17, 14, 0, 0},
+    {13619, 9146, 21, 14, 0, 0},
+    {13640, 9160, 17, 16, 0, 0},
+    {13657, 9176, 21, 48, 0, 0},
+    {13678, 9224, 16, 6, 0, 0},
+    {13694, 9230, 24, 27, 0, 0},
+    {13718, 9257, 19, 10, 0, 0},
+    {13737, 9267, 24, 7, 0, 0},
+    {13761, 9274, 17, 6, 0, 0},
+    {13778, 9280, 21, 26, 0, 0},
+    {13799, 9306, 21, 8, 0, 0},
+    {13820, 9314, 25, 14, 0, 0},
+    {13845, 9328, 29, 33, 0, 0},
+    {13874, 9361, 16, 28, 0, 0},
+    {13890, 9389, 19, 14, 0, 0},
+    {13909, 9403, 25, 19, 0, 0},
+    {13934, 9422, 17, 2, 0, 0},
+    {13951, 9424, 16, 6, 0, 0},
+    {13967, 9430, 22, 30, 0, 0},
+    {13989, 9460, 23, 8, 0, 0},
+    {14012, 9468, 24, 33, 0, 0},
+    {14036, 9501, 17, 6, 0, 0},
+    {14053, 9507, 26, 8, 0, 0},
+    {14079, 9515, 27, 6, 0, 0},
+    {14106, 9521, 28, 20, 0, 0},
+    {14134, 9541, 15, 2, 0, 0},
+    {14149, 9543, 22, 5, 0, 0},
+    {14171, 9548, 19, 14, 0, 0},
+    {14190, 9562, 17, 14, 0, 0},
+    {14207, 9576, 19, 14, 0, 0},
+    {14226, 9590, 19, 15, 0, 0},
+    {14245, 9605, 18, 8, 0, 0},
+    {14263, 9613, 13, 6, 0, 0},
+    {14276, 9619, 21, 28, 0, 0},
+    {14297, 9647, 24, 9, 0, 0},
+    {14321, 9656, 26, 9, 0, 0},
+    {14347, 9665, 19, 9, 0, 0},
+    {14366, 9674, 18, 6, 0, 0},
+    {14384, 9680, 23, 34, 0, 0},
+    {14407, 9714, 23, 17, 0, 0},
+    {14430, 9731, 6, 4, 0, 0},
+    {14436, 9735, 10, 8, 0, 0},
+    {14446, 9743, 10, 7, 0, 0},
+    {14456, 9750, 14, 9, 0, 0},
+    {14470, 9759, 10, 7, 0, 0},
+    {14480, 9766, 14, 11, 0, 0},
+    {14494, 9777, 4, 2, 0, 0},
+    {14498, 0, 7, 0, 125, 1},
+    {14505, 9779, 5, 2, 0, 0},
+    {14510, 9781, 12, 7, 0, 0},
+    {14522, 9788, 9, 2, 0, 0},
+    {14531, 9790, 7, 5, 0, 0},
+    {14538, 9795, 13, 8, 0, 0},
+    {14551, 9803, 10, 4, 0, 0},
+    {14561, 9807, 20, 7, 0, 0},
+    {14581, 9814, 7, 4, 0, 0},
+    {14588, 9818, 7, 3, 0, 0},
+    {14595, 0, 15, 0, 126, 2},
+    {14610, 0, 17, 0, 127, 1},
+    {14627, 9821, 8, 3, 0, 0},
+    {14635, 9824, 7, 4, 0, 0},
+    {14642, 9828, 8, 4, 0, 0},
+    {14650, 9832, 13, 9, 0, 0},
+    {14663, 9841, 15, 7, 0, 0},
+    {14678, 9848, 9, 3, 0, 0},
+    {14687, 9851, 7, 3, 0, 0},
+    {14694, 9854, 10, 6, 0, 0},
+    {14704, 9860, 14, 7, 0, 0},
+    {14718, 9867, 9, 4, 0, 0},
+    {14727, 9871, 9, 6, 0, 0},
+    {14736, 9877, 6, 5, 0, 0},
+    {14742, 9882, 10, 19, 0, 0},
+    {14752, 9901, 16, 44, 0, 0},
+    {14768, 9945, 9, 5, 0, 0},
+    {14777, 9950, 9, 8, 0, 0},
+    {14786, 9958, 4, 5, 0, 0},
+    {14790, 9963, 7, 5, 0, 0},
+    {14797, 9968, 5, 3, 0, 0},
+    {14802, 9971, 6, 2, 0, 0},
+    {14808, 9973, 17, 6, 0, 0},
+    {14825, 9979, 16, 9, 0, 0},
+    {14841, 9988, 6, 2, 0, 0},
+    {14847, 9990, 6, 6, 0, 0},
+    {14853, 9996, 7, 3, 0, 0},
+    {14860, 9999, 10, 6, 0, 0},
+    {14870, 10005, 7, 2, 0, 0},
+    {14877, 10007, 8, 2, 0, 0},
+    {14885, 10009, 8, 2, 0, 0},
+    {14893, 10011, 5, 3, 0, 0},
+    {14898, 10014, 19, 30, 0, 0},
+    {14917, 10044, 9, 3, 0, 0},
+    {14926, 10047, 12, 5, 0, 0},
+    {14938, 10052, 8, 2, 0, 0},
+    {14946, 10054, 7, 5, 0, 0},
+    {14953, 10059, 7, 2, 0, 0},
+    {14960, 10061, 15, 5, 0, 0},
+    {14975, 10066, 25, 2, 0, 0},
+    {15000, 10068, 23, 4, 0, 0},
+    {15023, 10072, 6, 2, 0, 0},
+    {15029, 10074, 5, 3, 0, 0},
+    {15034, 10077, 4, 4, 0, 0},
+    {15038, 10081, 12, 6, 0, 0},
+    {15050, 10087, 19, 10, 0, 0},
+    {15069, 10097, 11, 6, 0, 0},
+    {15080, 10103, 2, 4, 0, 0},
+    {15082, 10107, 4, 2, 0, 0},
+    {15086, 10109, 17, 9, 0, 0},
+    {15103, 10118, 20, 10, 0, 0},
+    {15123, 10128, 27, 11, 0, 0},
+    {15150, 10139, 25, 11, 0, 0},
+    {15175, 10150, 26, 11, 0, 0},
+    {15201, 10161, 28, 21, 0, 0},
+    {15229, 10182, 18, 31, 0, 0},
+    {15247, 10213, 21, 13, 0, 0},
+    {15268, 10226, 19, 13, 0, 0},
+    {15287, 10239, 21, 15, 0, 0},
+    {15308, 10254, 20, 11, 0, 0},
+    {15328, 10265, 20, 11, 0, 0},
+    {15348, 10276, 20, 11, 0, 0},
+    {15368, 10287, 20, 30, 0, 0},
+    {15388, 10317, 19, 11, 0, 0},
+    {15407, 10328, 21, 30, 0, 0},
+    {15428, 10358, 20, 12, 0, 0},
+    {15448, 10370, 22, 13, 0, 0},
+    {15470, 10383, 19, 15, 0, 0},
+    {15489, 10398, 21, 14, 0, 0},
+    {15510, 10412, 17, 9, 0, 0},
+    {15527, 10421, 16, 8, 0, 0},
+    {15543, 10429, 25, 35, 0, 0},
+    {15568, 10464, 30, 40, 0, 0},
+    {15598, 10504, 33, 30, 0, 0},
+    {15631, 10534, 25, 14, 0, 0},
+    {15656, 10548, 30, 17, 0, 0},
+    {15686, 10565, 33, 30, 0, 0},
+    {15719, 10595, 25, 24, 0, 0},
+    {15744, 10619, 21, 27, 0, 0},
+    {15765, 10646, 22, 17, 0, 0},
+    {15787, 10663, 22, 15, 0, 0},
+    {15809, 10678, 23, 16, 0, 0},
+    {15832, 10694, 25, 17, 0, 0},
+    {15857, 10711, 21, 13, 0, 0},
+    {15878, 10724, 21, 17, 0, 0},
+    {15899, 10741, 17, 16, 0, 0},
+    {15916, 10757, 13, 6, 0, 0},
+    {15929, 10763, 7, 5, 0, 0},
+    {15936, 10768, 15, 24, 0, 0},
+    {15951, 10792, 17, 19, 0, 0},
+    {15968, 10811, 15, 39, 0, 0},
+    {15983, 10850, 10, 5, 0, 0},
+    {15993, 10855, 15, 50, 0, 0},
+    {16008, 10905, 5, 2, 0, 0},
+    {16013, 10907, 7, 5, 0, 0},
+    {16020, 10912, 7, 4, 0, 0},
+    {16027, 10916, 8, 5, 0, 0},
+    {16035, 0, 16, 0, 128, 1},
+    {16051, 10921, 10, 2, 0, 0},
+    {16061, 10923, 4, 2, 0, 0},
+    {16065, 10925, 11, 16, 0, 0},
+    {16076, 10941, 6, 4, 0, 0},
+    {16082, 10945, 6, 2, 0, 0},
+    {16088, 10947, 7, 1, 0, 0},
+    {16095, 0, 12, 0, 129, 1},
+    {16107, 10948, 9, 1, 0, 0},
+    {16116, 10949, 6, 2, 0, 0},
+    {16122, 10951, 9, 5, 0, 0},
+    {16131, 10956, 4, 3, 0, 0},
+    {16135, 10959, 6, 2, 0, 0},
+    {16141, 10961, 13, 6, 0, 0},
+    {16154, 10967, 8, 2, 0, 0},
+    {16162, 10969, 4, 2, 0, 0},
+    {16166, 10971, 8, 2, 0, 0},
+    {16174, 10973, 8, 3, 0, 0},
+    {16182, 10976, 26, 12, 0, 0},
+    {16208, 10988, 12, 7, 0, 0},
+    {16220, 10995, 7, 4, 0, 0},
+    {16227, 10999, 12, 9, 0, 0},
+    {16239, 11008, 14, 5, 0, 0},
+    {16253, 11013, 17, 10, 0, 0},
+    {16270, 11023, 16, 5, 0, 0},
+    {16286, 0, 23, 0, 130, 1},
+    {16309, 11028, 27, 18, 0, 0},
+    {16336, 11046, 27, 9, 0, 0},
+    {16363, 11055, 22, 16, 0, 0},
+    {16385, 11071, 25, 11, 0, 0},
+    {16410, 11082, 13, 5, 0, 0},
+    {16423, 11087, 16, 2, 0, 0},
+    {16439, 11089, 22, 5, 0, 0},
+    {16461, 11094, 17, 5, 0, 0},
+    {16478, 11099, 12, 8, 0, 0},
+    {16490, 11107, 17, 23, 0, 0},
+    {16507, 11130, 19, 11, 0, 0},
+    {16526, 11141, 16, 5, 0, 0},
+    {16542, 0, 21, 0, 131, 1},
+    {16563, 11146, 19, 25, 0, 0},
+    {16582, 11171, 25, 17, 0, 0},
+    {16607, 11188, 15, 5, 0, 0},
+    {16622, 11193, 12, 9, 0, 0},
+    {16634, 11202, 25, 28, 0, 0},
+    {16659, 11230, 16, 2, 0, 0},
+    {16675, 11232, 16, 2, 0, 0},
+    {16691, 11234, 15, 2, 0, 0},
+    {16706, 0, 22, 0, 132, 2},
+    {16728, 0, 24, 0, 133, 2},
+    {16752, 11236, 11, 2, 0, 0},
+    {16763, 11238, 23, 21, 0, 0},
+    {16786, 11259, 18, 10, 0, 0},
+    {16804, 11269, 21, 38, 0, 0},
+    {16825, 11307, 15, 7, 0, 0},
+    {16840, 11314, 18, 3, 0, 0},
+    {16858, 11317, 16, 15, 0, 0},
+    {16874, 11332, 21, 26, 0, 0},
+    {16895, 11358, 22, 11, 0, 0},
+    {16917, 11369, 8, 4, 0, 0},
+    {16925, 11373, 21, 12, 0, 0},
+    {16946, 11385, 18, 16, 0, 0},
+    {16964, 11401, 19, 6, 0, 0},
+    {16983, 11407, 16, 12, 0, 0},
+    {16999, 11419, 17, 3, 0, 0},
+    {17016, 0, 16, 0, 134, 2},
+    {17032, 11422, 18, 4, 0, 0},
+    {17050, 11426, 15, 2, 0, 0},
+    {17065, 11428, 23, 5, 0, 0},
+    {17088, 11433, 20, 4, 0, 0},
+    {17108, 11437, 18, 2, 0, 0},
+    {17126, 11439, 22, 2, 0, 0},
+    {17148, 11441, 24, 5, 0, 0},
+    {17172, 11446, 19, 5, 0, 0},
+    {17191, 11451, 17, 5, 0, 0},
+    {17208, 11456, 24, 5, 0, 0},
+    {17232, 11461, 21, 4, 0, 0},
+    {17253, 11465, 25, 5, 0, 0},
+    {17278, 11470, 22, 8, 0, 0},
+    {17300, 0, 22, 0, 135, 1},
+    {17322, 11478, 22, 6, 0, 0},
+    {17344, 11484, 20, 5, 0, 0},
+    {17364, 11489, 13, 5, 0, 0},
+    {17377, 11494, 10, 7, 0, 0},
+    {17387, 11501, 17, 5, 0, 0},
+    {17404, 11506, 15, 5, 0, 0},
+    {17419, 11511, 11, 3, 0, 0},
+    {17430, 11514, 20, 30, 0, 0},
+    {17450, 11544, 16, 2, 0, 0},
+    {17466, 11546, 18, 6, 0, 0},
+    {17484, 11552, 16, 5, 0, 0},
+    {17500, 11557, 17, 5, 0, 0},
+    {17517, 0, 13, 0, 136, 1},
+    {17530, 11562, 22, 10, 0, 0},
+    {17552, 11572, 18, 5, 0, 0},
+    {17570, 11577, 17, 13, 0, 0},
+    {17587, 0, 15, 0, 137, 1},
+    {17602, 11590, 17, 7, 0, 0},
+    {17619, 11597, 13, 24, 0, 0},
+    {17632, 0, 14, 0, 138, 1},
+    {17646, 11621, 4, 2, 0, 0},
+    {17650, 11623, 14, 11, 0, 0},
+    {17664, 11634, 10, 7, 0, 0},
+    {17674, 11641, 14, 10, 0, 0},
+    {17688, 11651, 20, 14, 0, 0},
+    {17708, 11665, 14, 10, 0, 0},
+    {17722, 11675, 15, 9, 0, 0},
+    {17737, 11684, 5, 4, 0, 0},
+    {17742, 11688, 7, 4, 0, 0},
+    {17749, 11692, 7, 3, 0, 0},
+    {17756, 11695, 29, 78, 0, 0},
+    {17785, 11773, 18, 62, 0, 0},
+    {17803, 11835, 22, 85, 0, 0},
+    {17825, 11920, 17, 9, 0, 0},
+    {17842, 11929, 19, 6, 0, 0},
+    {17861, 11935, 23, 82, 0, 0},
+    {17884, 12017, 28, 13, 0, 0},
+    {17912, 12030, 17, 67, 0, 0},
+    {17929, 12097, 22, 13, 0, 0},
+    {17951, 12110, 21, 6, 0, 0},
+    {17972, 12116, 19, 75, 0, 0},
+    {17991, 12191, 20, 66, 0, 0},
+    {18011, 12257, 19, 90, 0, 0},
+    {18030, 12347, 24, 11, 0, 0},
+    {18054, 12358, 21, 137, 0, 0},
+    {18075, 12495, 26, 7, 0, 0},
+    {18101, 12502, 22, 86, 0, 0},
+    {18123, 12588, 27, 10, 0, 0},
+    {18150, 12598, 26, 97, 0, 0},
+    {18176, 12695, 31, 15, 0, 0},
+    {18207, 12710, 21, 9, 0, 0},
+    {18228, 12719, 20, 36, 0, 0},
+    {18248, 12755, 24, 9, 0, 0},
+    {18272, 12764, 21, 65, 0, 0},
+    {18293, 12829, 26, 13, 0, 0},
+    {18319, 12842, 20, 21, 0, 0},
+    {18339, 12863, 24, 47, 0, 0},
+    {18363, 12910, 22, 62, 0, 0},
+    {18385, 12972, 22, 38, 0, 0},
+    {18407, 13010, 21, 40, 0, 0},
+    {18428, 13050, 17, 43, 0, 0},
+    {18445, 13093, 24, 10, 0, 0},
+    {18469, 13103, 23, 62, 0, 0},
+    {18492, 13165, 21, 45, 0, 0},
+    {18513, 13210, 21, 54, 0, 0},
+    {18534, 13264, 16, 6, 0, 0},
+    {18550, 13270, 9, 8, 0, 0},
+    {18559, 13278, 9, 4, 0, 0},
+    {18568, 13282, 4, 2, 0, 0},
+    {18572, 13284, 6, 3, 0, 0},
+    {18578, 13287, 8, 6, 0, 0},
+    {18586, 13293, 12, 6, 0, 0},
+    {18598, 13299, 12, 5, 0, 0},
+    {18610, 13304, 15, 5, 0, 0},
+    {18625, 13309, 10, 5, 0, 0},
+    {18635, 13314, 8, 2, 0, 0},
+    {18643, 13316, 5, 2, 0, 0},
+    {18648, 13318, 8, 9, 0, 0},
+    {18656, 13327, 6, 2, 0, 0},
+    {18662, 13329, 4, 2, 0, 0},
+    {18666, 13331, 7, 9, 0, 0},
+    {18673, 13340, 23, 34, 0, 0},
+    {18696, 13374, 19, 7, 0, 0},
+    {18715, 13381, 22, 54, 0, 0},
+    {18737, 13435, 16, 4, 0, 0},
+    {18753, 13439, 20, 8, 0, 0},
+    {18773, 13447, 21, 5, 0, 0},
+    {18794, 13452, 19, 7, 0, 0},
+    {18813, 0, 18, 0, 139, 1},
+    {18831, 13459, 14, 5, 0, 0},
+    {18845, 13464, 28, 64, 0, 0},
+    {18873, 13528, 8, 2, 0, 0},
+    {18881, 13530, 11, 5, 0, 0},
+    {18892, 13535, 17, 5, 0, 0},
+    {18909, 13540, 16, 12, 0, 0},
+    {18925, 13552, 17, 43, 0, 0},
+    {18942, 13595, 11, 6, 0, 0},
+    {18953, 13601, 17, 8, 0, 0},
+    {18970, 13609, 16, 14, 0, 0},
+    {18986, 13623, 17, 24, 0, 0},
+    {19003, 13647, 18, 10, 0, 0},
+    {19021, 13657, 16, 8, 0, 0},
+    {19037, 13665, 18, 5, 0, 0},
+    {19055, 13670, 17, 5, 0, 0},
+    {19072, 13675, 20, 5, 0, 0},
+    {19092, 13680, 19, 5, 0, 0},
+    {19111, 0, 25, 0, 140, 1},
+    {19136, 13685, 11, 2, 0, 0},
+    {19147, 13687, 16, 7, 0, 0},
+    {19163, 13694, 16, 8, 0, 0},
+    {19179, 13702, 15, 5, 0, 0},
+    {19194, 13707, 21, 43, 0, 0},
+    {19215, 13750, 14, 5, 0, 0},
+    {19229, 13755, 11, 10, 0, 0},
+    {19240, 13765, 20, 6, 0, 0},
+    {19260, 13771, 24, 26, 0, 0},
+    {19284, 13797, 24, 24, 0, 0},
+    {19308, 0, 16, 0, 141, 1},
+    {19324, 13821, 15, 1, 0, 0},
+    {19339, 13822, 19, 4, 0, 0},
+    {19358, 13826, 13, 2, 0, 0},
+    {19371, 13828, 19, 6, 0, 0},
+    {19390, 0, 18, 0, 142, 1},
+    {19408, 13834, 16, 3, 0, 0},
+    {19424, 0, 23, 0, 143, 2},
+    {19447, 13837, 10, 25, 0, 0},
+    {19457, 13862, 18, 18, 0, 0},
+    {19475, 0, 22, 0, 144, 1},
+    {19497, 13880, 16, 5, 0, 0},
+    {19513, 13885, 19, 8, 0, 0},
+    {19532, 13893, 18, 6, 0, 0},
+    {19550, 13899, 21, 24, 0, 0},
+    {19571, 13923, 12, 22, 0, 0},
+    {19583, 13945, 14, 2, 0, 0},
+    {19597, 13947, 19, 6, 0, 0},
+    {19616, 13953, 17, 5, 0, 0},
+    {19633, 13958, 16, 5, 0, 0},
+    {19649, 13963, 17, 7, 0, 0},
+    {19666, 13970, 11, 5, 0, 0},
+    {19677, 13975, 19, 6, 0, 0},
+    {19696, 13981, 18, 2, 0, 0},
+    {19714, 13983, 11, 5, 0, 0},
+    {19725, 13988, 15, 5, 0, 0},
+    {19740, 13993, 27, 9, 0, 0},
+    {19767, 14002, 18, 5, 0, 0},
+    {19785, 14007, 24, 31, 0, 0},
+    {19809, 14038, 21, 12, 0, 0},
+    {19830, 14050, 26, 9, 0, 0},
+    {19856, 14059, 17, 5, 0, 0},
+    {19873, 14064, 26, 6, 0, 0},
+    {19899, 14070, 20, 7, 0, 0},
+    {19919, 14077, 28, 11, 0, 0},
+    {19947, 0, 19, 0, 145, 1},
+    {19966, 14088, 22, 40, 0, 0},
+    {19988, 14128, 19, 25, 0, 0},
+    {20007, 14153, 19, 39, 0, 0},
+    {20026, 14192, 18, 5, 0, 0},
+    {20044, 14197, 24, 66, 0, 0},
+    {20068, 14263, 21, 48, 0, 0},
+    {20089, 14311, 16, 9, 0, 0},
+    {20105, 14320, 23, 5, 0, 0},
+    {20128, 14325, 22, 5, 0, 0},
+    {20150, 14330, 19, 11, 0, 0},
+    {20169, 14341, 23, 34, 0, 0},
+    {20192, 14375, 24, 12, 0, 0},
+    {20216, 14387, 25, 71, 0, 0},
+    {20241, 14458, 22, 38, 0, 0},
+    {20263, 14496, 26, 32, 0, 0},
+    {20289, 14528, 27, 14, 0, 0},
+    {20316, 14542, 17, 23, 0, 0},
+    {20333, 0, 23, 0, 146, 1},
+    {20356, 14565, 19, 8, 0, 0},
+    {20375, 0, 21, 0, 147, 1},
+    {20396, 14573, 27, 2, 0, 0},
+    {20423, 14575, 25, 5, 0, 0},
+    {20448, 14580, 26, 6, 0, 0},
+    {20474, 14586, 25, 5, 0, 0},
+    {20499, 14591, 28, 5, 0, 0},
+    {20527, 14596, 22, 6, 0, 0},
+    {20549, 14602, 16, 2, 0, 0},
+    {20565, 14604, 19, 26, 0, 0},
+    {20584, 14630, 23, 26, 0, 0},
+    {20607, 14656, 24, 8, 0, 0},
+    {20631, 14664, 22, 51, 0, 0},
+    {20653, 14715, 27, 17, 0, 0},
+    {20680, 14732, 20, 32, 0, 0},
+    {20700, 14764, 21, 13, 0, 0},
+    {20721, 14777, 19, 33, 0, 0},
+    {20740, 14810, 24, 16, 0, 0},
+    {20764, 14826, 28, 13, 0, 0},
+    {20792, 14839, 20, 5, 0, 0},
+    {20812, 14844, 25, 32, 0, 0},
+    {20837, 14876, 19, 6, 0, 0},
+    {20856, 14882, 16, 4, 0, 0},
+    {20872, 0, 17, 0, 148, 2},
+    {20889, 14886, 18, 6, 0, 0},
+    {20907, 14892, 18, 6, 0, 0},
+    {20925, 14898, 23, 7, 0, 0},
+    {20948, 14905, 20, 5, 0, 0},
+    {20968, 14910, 18, 5, 0, 0},
+    {20986, 14915, 15, 4, 0, 0},
+    {21001, 14919, 14, 6, 0, 0},
+    {21015, 14925, 16, 35, 0, 0},
+    {21031, 14960, 17, 33, 0, 0},
+    {21048, 14993, 18, 8, 0, 0},
+    {21066, 0, 24, 0, 149, 2},
+    {21090, 15001, 23, 20, 0, 0},
+    {21113, 15021, 15, 52, 0, 0},
+    {21128, 15073, 17, 16, 0, 0},
+    {21145, 15089, 17, 8, 0, 0},
+    {21162, 15097, 17, 5, 0, 0},
+    {21179, 15102, 17, 2, 0, 0},
+    {21196, 15104, 13, 8, 0, 0},
+    {21209, 0, 23, 0, 150, 1},
+    {21232, 15112, 10, 2, 0, 0},
+    {21242, 15114, 17, 9, 0, 0},
+    {21259, 15123, 25, 9, 0, 0},
+    {21284, 15132, 24, 12, 0, 0},
+    {21308, 15144, 19, 10, 0, 0},
+    {21327, 15154, 17, 10, 0, 0},
+    {21344, 15164, 17, 6, 0, 0},
+    {21361, 15170, 18, 10, 0, 0},
+    {21379, 15180, 20, 35, 0, 0},
+    {21399, 15215, 19, 6, 0, 0},
+    {21418, 15221, 22, 9, 0, 0},
+    {21440, 15230, 8, 2, 0, 0},
+    {21448, 15232, 11, 7, 0, 0},
+    {21459, 15239, 5, 3, 0, 0},
+    {21464, 15242, 6, 2, 0, 0},
+    {21470, 15244, 16, 6, 0, 0},
+    {21486, 15250, 17, 16, 0, 0},
+    {21503, 15266, 9, 7, 0, 0},
+    {21512, 15273, 4, 3, 0, 0},
+    {21516, 15276, 6, 3, 0, 0},
+    {21522, 15279, 9, 5, 0, 0},
+    {21531, 15284, 11, 7, 0, 0},
+    {21542, 0, 17, 0, 151, 1},
+    {21559, 0, 22, 0, 152, 1},
+    {21581, 15291, 3, 1, 0, 0},
+    {21584, 15292, 12, 7, 0, 0},
+    {21596, 15299, 6, 2, 0, 0},
+    {21602, 15301, 13, 9, 0, 0},
+    {21615, 15310, 7, 7, 0, 0},
+    {21622, 15317, 9, 5, 0, 0},
+    {21631, 15322, 5, 2, 0, 0},
+    {21636, 15324, 9, 5, 0, 0},
+    {21645, 15329, 5, 4, 0, 0},
+    {21650, 15333, 4, 2, 0, 0},
+    {21654, 15335, 7, 5, 0, 0},
+    {21661, 15340, 11, 2, 0, 0},
+    {21672, 15342, 3, 1, 0, 0},
+    {21675, 15343, 6, 2, 0, 0},
+    {21681, 15345, 9, 5, 0, 0},
+    {21690, 15350, 5, 2, 0, 0},
+    {21695, 15352, 5, 3, 0, 0},
+    {21700, 15355, 5, 2, 0, 0},
+    {21705, 15357, 12, 5, 0, 0},
+    {21717, 15362, 10, 9, 0, 0},
+    {21727, 15371, 7, 3, 0, 0},
+    {21734, 0, 11, 0, 153, 1},
+    {21745, 0, 12, 0, 154, 1},
+    {21757, 15374, 12, 7, 0, 0},
+    {21769, 15381, 9, 2, 0, 0},
+    {21778, 15383, 3, 6, 0, 0},
+    {21781, 15389, 22, 23, 0, 0},
+    {21803, 15412, 7, 83, 0, 0},
+    {21810, 15495, 7, 2, 0, 0},
+    {21817, 15497, 6, 2, 0, 0},
+    {21823, 15499, 12, 10, 0, 0},
+    {21835, 15509, 10, 9, 0, 0},
+    {21845, 15518, 5, 2, 0, 0},
+    {21850, 15520, 4, 5, 0, 0},
+    {21854, 15525, 12, 8, 0, 0},
+    {21866, 15533, 7, 6, 0, 0},
+    {21873, 15539, 12, 9, 0, 0},
+    {21885, 15548, 19, 14, 0, 0},
+    {21904, 15562, 10, 9, 0, 0},
+    {21914, 15571, 7, 5, 0, 0},
+    {21921, 15576, 11, 7, 0, 0},
+    {21932, 15583, 6, 4, 0, 0},
+    {21938, 15587, 20, 19, 0, 0},
+    {21958, 15606, 21, 41, 0, 0},
+    {21979, 15647, 18, 13, 0, 0},
+    {21997, 15660, 12, 7, 0, 0},
+    {22009, 15667, 19, 44, 0, 0},
+    {22028, 15711, 17, 23, 0, 0},
+    {22045, 15734, 11, 13, 0, 0},
+    {22056, 15747, 14, 26, 0, 0},
+    {22070, 15773, 6, 3, 0, 0},
+    {22076, 15776, 3, 3, 0, 0},
+    {22079, 15779, 10, 7, 0, 0},
+    {22089, 0, 6, 0, 155, 1},
+    {22095, 15786, 8, 8, 0, 0},
+    {22103, 15794, 14, 12, 0, 0},
+    {22117, 15806, 11, 7, 0, 0},
+    {22128, 15813, 9, 10, 0, 0},
+    {22137, 15823, 8, 6, 0, 0},
+    {22145, 0, 10, 0, 156, 1},
+    {22155, 15829, 5, 1, 0, 0},
+    {22160, 15830, 4, 2, 0, 0},
+    {22164, 15832, 10, 4, 0, 0},
+    {22174, 15836, 23, 27, 0, 0},
+    {22197, 15863, 13, 9, 0, 0},
+    {22210, 15872, 13, 7, 0, 0},
+    {22223, 0, 8, 0, 157, 1},
+    {22231, 0, 13, 0, 158, 1},
+    {22244, 15879, 3, 1, 0, 0},
+    {22247, 15880, 4, 6, 0, 0},
 };
 
 constexpr char kKeys[] =
@@ -1569,6 +2507,7 @@ constexpr char kKeys[] =
     "coreBlockedBySmartAppControlTip"
     "coreCouldNotReadProfile"
     "coreNotRunningTip"
+    "corePortInUseTip"
     "coreStartFailed"
     "coreStatus"
     "coreStoppedUnexpectedly"
@@ -1721,10 +2660,12 @@ constexpr char kKeys[] =
     "initFailed"
     "initFailedTip"
     "initiator"
+    "installLinkNotUsedTip"
     "installUpdate"
     "installedAppsPermissionDeniedMessage"
     "installedAppsPermissionDesc"
     "installedAppsPermissionRequired"
+    "instanceNotAnswering"
     "intelligentSelected"
     "interfaceName"
     "interfaceNameMode"
@@ -1984,6 +2925,7 @@ constexpr char kKeys[] =
     "platformAnswerCutOff"
     "platformAnswerFailed"
     "platformAnswerTooLarge"
+    "platformAnswerTooSlow"
     "platformAnswerUnreadable"
     "platformAuthAgreement"
     "platformAuthInviteOptional"
@@ -2076,6 +3018,7 @@ constexpr char kKeys[] =
     "platformLimitSubmit"
     "platformLimitSubmitIdle"
     "platformLimitThisDevice"
+    "platformLinesUnreadable"
     "platformLiveSupport"
     "platformLogin"
     "platformLoginPasswordTab"
@@ -2190,6 +3133,8 @@ constexpr char kKeys[] =
     "privateKeyPassphrase"
     "process"
     "profile"
+    "profileTooLarge"
+    "profileUnreadable"
     "profiles"
     "project"
     "protocol"
@@ -2914,7 +3859,7 @@ constexpr char16_t kTexts[] =
     u"설치하세요."
     u"코어 상태"
     u"프록시 코어가 예기치 않게 중지되었습니다. 다시 연결해 보세요."
-    u"코어가 응답하지 않아 중지했습니다"
+    u"프록시 코어가 응답하지 않아 중지했습니다. 다시 연결하면 새로 시작합니다."
     u"국가"
     u"충돌 감지됨"
     u"만들기"
@@ -3043,11 +3988,14 @@ constexpr char16_t kTexts[] =
     u"Velquin VPN을 시작하는 중 오류가 발생하여 계속할 수 없습니다. 세부 정보를 복사하여 문제를 "
     u"보고하세요. 문제가 계속되면 데이터를 지우면 대개 앱이 다시 시작됩니다."
     u"요청 주체"
+    u"Velquin VPN은 계정에서 서버를 가져오므로 링크로 프로필을 추가하지 않습니다."
     u"업데이트 설치"
     u"앱 목록 권한이 거부되어 설치된 앱을 표시할 수 없습니다. 시스템 설정에서 직접 허용하세요."
     u"이 시스템은 권한을 허용하기 전까지 설치된 앱 목록을 숨깁니다. 앱별 프록시를 설정하려면 "
     u"허용하세요."
     u"앱 목록 권한 필요"
+    u"Velquin VPN이 이미 실행 중이지만 응답하지 않습니다. 종료하거나, 멈춰 있으면 작업 관리자에서 "
+    u"끝낸 뒤 Velquin VPN을 다시 시작하세요."
     u"스마트 선택"
     u"인터페이스 이름"
     u"인터페이스 이름 모드"
@@ -3257,6 +4205,7 @@ constexpr char16_t kTexts[] =
     u"계정 정지됨"
     u"계정이 정지되었습니다. 지원팀에 문의하세요."
     u"플랫폼 응답이 완료되기 전에 끊겼습니다. 다시 시도하세요."
+    u"플랫폼의 응답이 너무 느립니다. 네트워크를 확인한 후 다시 시도하세요."
     u"플랫폼이 이 앱에서 읽을 수 없는 응답을 보냈습니다. 나중에 다시 시도하세요."
     u"다음 내용을 읽고 동의합니다"
     u"초대 코드 (선택 사항)"
@@ -3344,6 +4293,7 @@ constexpr char16_t kTexts[] =
     u"로그아웃할 기기 선택"
     u"선택한 기기 로그아웃 후 계속"
     u"이 기기로 로그인"
+    u"서버 목록을 읽을 수 없습니다. 잠시 후 다시 시도하세요."
     u"실시간 채팅"
     u"로그인"
     u"비밀번호"
@@ -3939,9 +4889,10 @@ constexpr MessageFunction kFunctions[] = {
     &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
     &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
     &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
-    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154, &m155,
+    &m156, &m157};
 
-constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 15660}, kFunctions};
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22251}, {kTexts, 15886}, kFunctions};
 
 }  // namespace
 

@@ -208,6 +208,13 @@ QString m39(const intl::MessageArgs& a) {
 }
 
 QString m40(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"Порт "), intl::argText(a[0]),
+         QStringView(u" занят другой программой, поэтому Velquin VPN не удалось подключиться. "
+                     u"Закройте эту программу или выберите другой порт и подключитесь снова.")});
+}
+
+QString m41(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Приложение два раза подряд не смогло завершить запуск. Чтобы "
                                    u"разорвать цикл, профиль "),
                        intl::argText(a[0]),
@@ -215,58 +222,58 @@ QString m40(const intl::MessageArgs& a) {
                                    u"можете выбрать его снова в любой момент.")});
 }
 
-QString m41(const intl::MessageArgs& a) {
+QString m42(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ядро не может разобрать этот прокси: "), intl::argText(a[0])});
 }
 
-QString m42(const intl::MessageArgs& a) {
+QString m43(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" подключается через "),
                        intl::argText(a[1]), QStringView(u", а "), intl::argText(a[1]),
                        QStringView(u" снова ведёт к "), intl::argText(a[0]),
                        QStringView(u", поэтому подключение зацикливается")});
 }
 
-QString m43(const intl::MessageArgs& a) {
+QString m44(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Имя "), intl::argText(a[0]),
                        QStringView(u" уже занято другим прокси или группой прокси")});
 }
 
-QString m44(const intl::MessageArgs& a) {
+QString m45(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Группы прокси ссылаются друг на друга по кругу: "), intl::argText(a[0])});
 }
 
-QString m45(const intl::MessageArgs& a) {
+QString m46(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Резервом для пустой группы может быть только прокси, а "),
                        intl::argText(a[0]),
                        QStringView(u" не существует или является группой прокси")});
 }
 
-QString m46(const intl::MessageArgs& a) {
+QString m47(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": недопустимое регулярное выражение: "),
                        intl::argText(a[1])});
 }
 
-QString m47(const intl::MessageArgs& a) {
+QString m48(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Прокси для подключения "), intl::argText(a[0]),
                        QStringView(u" не существует")});
 }
 
-QString m48(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Эти провайдеры прокси не существуют: "), intl::argText(a[0])});
-}
-
 QString m49(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"Эти прокси или политики не существуют: "), intl::argText(a[0])});
+    return intl::join({QStringView(u"Эти провайдеры прокси не существуют: "), intl::argText(a[0])});
 }
 
 QString m50(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" — встроенное имя политики, его нельзя использовать")});
+        {QStringView(u"Эти прокси или политики не существуют: "), intl::argText(a[0])});
 }
 
 QString m51(const intl::MessageArgs& a) {
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" — встроенное имя политики, его нельзя использовать")});
+}
+
+QString m52(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -276,53 +283,53 @@ QString m51(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" дня назад")})});
 }
 
-QString m52(const intl::MessageArgs& a) {
+QString m53(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" дн. назад")});
 }
 
-QString m53(const intl::MessageArgs& a) {
+QString m54(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Вы уверены, что хотите удалить выбранные элементы ("),
                        intl::argText(a[0]), QStringView(u")?")});
 }
 
-QString m54(const intl::MessageArgs& a) {
+QString m55(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сведения: "), intl::argText(a[0])});
 }
 
-QString m55(const intl::MessageArgs& a) {
+QString m56(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Подключение через "), intl::argText(a[0]),
          QStringView(
              u" ведёт обратно к прокси, который его использует, поэтому соединение остановлено")});
 }
 
-QString m56(const intl::MessageArgs& a) {
+QString m57(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Поле «"), intl::argText(a[0]), QStringView(u"» не может быть пустым")});
 }
 
-QString m57(const intl::MessageArgs& a) {
+QString m58(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"«"), intl::argText(a[0]), QStringView(u"» уже существует")});
 }
 
-QString m58(const intl::MessageArgs& a) {
+QString m59(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ошибок: "), intl::argText(a[0]),
                        QStringView(u". Нажмите, чтобы посмотреть")});
 }
 
-QString m59(const intl::MessageArgs& a) {
+QString m60(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m60(const intl::MessageArgs& a) {
+QString m61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": уже последняя версия")});
 }
 
-QString m61(const intl::MessageArgs& a) {
+QString m62(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u": обновлено")});
 }
 
-QString m62(const intl::MessageArgs& a) {
+QString m63(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -332,28 +339,28 @@ QString m62(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" часа назад")})});
 }
 
-QString m63(const intl::MessageArgs& a) {
+QString m64(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" ч назад")});
 }
 
-QString m64(const intl::MessageArgs& a) {
+QString m65(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" — недопустимая политика")});
 }
 
-QString m65(const intl::MessageArgs& a) {
+QString m66(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" — недопустимый набор правил")});
 }
 
-QString m66(const intl::MessageArgs& a) {
+QString m67(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" — недопустимый SUB_RULE")});
 }
 
-QString m67(const intl::MessageArgs& a) {
+QString m68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Друг покупает "), intl::argText(a[0]), QStringView(u" — вам "),
                        intl::argText(a[1])});
 }
 
-QString m68(const intl::MessageArgs& a) {
+QString m69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" день")}),
@@ -362,7 +369,7 @@ QString m68(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u" дня")})});
 }
 
-QString m69(const intl::MessageArgs& a) {
+QString m70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"день").toString(),
                                                       .few = QStringView(u"дня").toString(),
@@ -370,16 +377,16 @@ QString m69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"дня").toString()});
 }
 
-QString m70(const intl::MessageArgs& a) {
+QString m71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Друг берёт "), intl::argText(a[0])});
 }
 
-QString m71(const intl::MessageArgs& a) {
+QString m72(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"по вашему коду первая покупка даст ещё "), intl::argText(a[0])});
 }
 
-QString m72(const intl::MessageArgs& a) {
+QString m73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -389,7 +396,7 @@ QString m72(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" месяца")})});
 }
 
-QString m73(const intl::MessageArgs& a) {
+QString m74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"месяц").toString(),
                                                       .few = QStringView(u"месяца").toString(),
@@ -397,25 +404,25 @@ QString m73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"месяца").toString()});
 }
 
-QString m74(const intl::MessageArgs& a) {
+QString m75(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ещё "), intl::argText(a[0]),
                        QStringView(u" ждут и добавятся со следующим тарифом")});
 }
 
-QString m75(const intl::MessageArgs& a) {
+QString m76(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Я пользуюсь Velquin VPN.\nДарю тебе "), intl::argText(a[0])});
 }
 
-QString m76(const intl::MessageArgs& a) {
+QString m77(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Купил "), intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
 }
 
-QString m77(const intl::MessageArgs& a) {
+QString m78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Зарегистрировался · "), intl::argText(a[0])});
 }
 
-QString m78(const intl::MessageArgs& a) {
+QString m79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(
@@ -428,29 +435,29 @@ QString m78(const intl::MessageArgs& a) {
          QStringView(u". Первая покупка даст "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m79(const intl::MessageArgs& a) {
+QString m80(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Первая покупка друга приносит ему "), intl::argText(a[0]),
                        QStringView(u" в подарок")});
 }
 
-QString m80(const intl::MessageArgs& a) {
+QString m81(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Друг, указавший код "), intl::argText(a[0]),
                        QStringView(u" при регистрации, привязывается к вам. За каждую его покупку "
                                    u"вы получаете соответствующие дни.")});
 }
 
-QString m81(const intl::MessageArgs& a) {
+QString m82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Я пользуюсь Velquin VPN. Зарегистрируйся с кодом "),
                        intl::argText(a[0]), QStringView(u", и первая покупка даст ещё "),
                        intl::argText(a[1]), QStringView(u": "), intl::argText(a[2])});
 }
 
-QString m82(const intl::MessageArgs& a) {
+QString m83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Я пользуюсь Velquin VPN. Зарегистрируйся с кодом "),
                        intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m83(const intl::MessageArgs& a) {
+QString m84(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -460,29 +467,29 @@ QString m83(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" элемента")})});
 }
 
-QString m84(const intl::MessageArgs& a) {
+QString m85(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Связка ключей не ответила за "), intl::argText(a[0]),
                        QStringView(u" с: разблокируйте или перезапустите её")});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Строка "), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скидка "), intl::argText(a[0])});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действует до "), intl::argText(a[0])});
 }
 
-QString m88(const intl::MessageArgs& a) {
+QString m89(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скидка "), intl::argText(a[0]), QStringView(u"%")});
 }
 
-QString m89(const intl::MessageArgs& a) {
+QString m90(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -493,7 +500,7 @@ QString m89(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" дня")})});
 }
 
-QString m90(const intl::MessageArgs& a) {
+QString m91(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -504,7 +511,7 @@ QString m90(const intl::MessageArgs& a) {
             .other = intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" часа")})});
 }
 
-QString m91(const intl::MessageArgs& a) {
+QString m92(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -516,47 +523,47 @@ QString m91(const intl::MessageArgs& a) {
                 intl::join({QStringView(u"+"), intl::argText(a[0]), QStringView(u" минуты")})});
 }
 
-QString m92(const intl::MessageArgs& a) {
+QString m93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подписка "), intl::argText(a[0]), QStringView(u", теперь до "),
                        intl::argText(a[1])});
 }
 
-QString m93(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Подписка "), intl::argText(a[0])});
-}
-
 QString m94(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
-                       intl::argText(a[1]), QStringView(u" дн. активен до "), intl::argText(a[2])});
+    return intl::join({QStringView(u"Подписка "), intl::argText(a[0])});
 }
 
 QString m95(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
-                       intl::argText(a[1]), QStringView(u" дн. активен")});
+                       intl::argText(a[1]), QStringView(u" дн. активен до "), intl::argText(a[2])});
 }
 
 QString m96(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Пробный период «"), intl::argText(a[0]), QStringView(u"» на "),
+                       intl::argText(a[1]), QStringView(u" дн. активен")});
+}
+
+QString m97(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Завтра лимит этого устройства "), intl::argText(a[0]),
                        QStringView(u". Не забудьте подключиться")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" добавлено к сегодняшнему лимиту (до полуночи)")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]),
                        QStringView(u" будет добавлено к лимиту этого устройства "),
                        intl::argText(a[1])});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — не более "),
                        intl::argText(a[1]), QStringView(u" символов")});
 }
 
-QString m100(const intl::MessageArgs& a) {
+QString m101(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -566,26 +573,26 @@ QString m100(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" минуты назад")})});
 }
 
-QString m101(const intl::MessageArgs& a) {
+QString m102(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" мин назад")});
 }
 
-QString m102(const intl::MessageArgs& a) {
+QString m103(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Chrome и Firefox используют собственные хранилища "
                                    u"сертификатов, для которых нужен certutil: "),
                        intl::argText(a[0])});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Файл больше "), intl::argText(a[0]), QStringView(u" МБ")});
 }
 
-QString m104(const intl::MessageArgs& a) {
+QString m105(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Скрипты модуля "), intl::argText(a[0]),
                        QStringView(u" изменились, модуль выключен")});
 }
 
-QString m105(const intl::MessageArgs& a) {
+QString m106(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{
@@ -595,58 +602,58 @@ QString m105(const intl::MessageArgs& a) {
                   .other = intl::join({intl::argText(a[0]), QStringView(u" месяца назад")})});
 }
 
-QString m106(const intl::MessageArgs& a) {
+QString m107(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" мес. назад")});
 }
 
-QString m107(const intl::MessageArgs& a) {
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сервер запретил доступ (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Возможно, ссылка устарела или учётные данные неверны")});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Сервер отклонил запрос (HTTP "), intl::argText(a[0]), QStringView(u")")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"По этому адресу ничего не найдено (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Проверьте правильность URL")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сетевой запрос не выполнен: "), intl::argText(a[0])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"На сервере произошла ошибка (HTTP "), intl::argText(a[0]),
                        QStringView(u"). Повторите попытку позже")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ответ превышает предел в "), intl::argText(a[0]),
                        QStringView(u" МиБ, поэтому его приём остановлен")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Платформа не смогла выполнить запрос (HTTP "),
                        intl::argText(a[0]), QStringView(u"). Попробуйте позже.")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Ответ платформы превысил предел в "), intl::argText(a[0]),
                        QStringView(u" МиБ, и его приём остановлен. Попробуйте позже.")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Последняя активность "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1])});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Сейчас выполнен вход на "),
@@ -660,16 +667,16 @@ QString m117(const intl::MessageArgs& a) {
          QStringView(u"; лимит устройств: "), intl::argText(a[1]), QStringView(u".")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" удалено, место освобождено.")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтвердите "), intl::argText(a[0]),
                        QStringView(u", чтобы связать существующий аккаунт.")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"Тариф допускает "),
@@ -683,24 +690,34 @@ QString m120(const intl::MessageArgs& a) {
          QStringView(u"; выберите не менее "), intl::argText(a[1]), QStringView(u" для выхода.")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Вход · "), intl::argText(a[0])});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Истекает через "), intl::argText(a[0]), QStringView(u" с")});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Значение «"), intl::argText(a[0]),
                        QStringView(u"» должно быть от 1024 до 49151")});
 }
 
-QString m124(const intl::MessageArgs& a) {
+QString m125(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Этот профиль занимает "), intl::argText(a[0]),
+                       QStringView(u" МиБ, а профиль может занимать не больше "),
+                       intl::argText(a[1]), QStringView(u" МиБ.")});
+}
+
+QString m126(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"Этот профиль нельзя использовать: "), intl::argText(a[0])});
+}
+
+QString m127(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" (Безопасный режим)")});
 }
 
-QString m125(const intl::MessageArgs& a) {
+QString m128(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -710,73 +727,73 @@ QString m125(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" секунды")})});
 }
 
-QString m126(const intl::MessageArgs& a) {
+QString m129(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m127(const intl::MessageArgs& a) {
+QString m130(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u". Перейдите в магазин")});
 }
 
-QString m128(const intl::MessageArgs& a) {
+QString m131(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Продлите "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m129(const intl::MessageArgs& a) {
+QString m132(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Перейдите на "), intl::argText(a[0]),
                        QStringView(u", чтобы пользоваться линией "), intl::argText(a[1])});
 }
 
-QString m130(const intl::MessageArgs& a) {
+QString m133(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" · осталось "), intl::argText(a[1]),
                        QStringView(u" дн.")});
 }
 
-QString m131(const intl::MessageArgs& a) {
+QString m134(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Осталось "), intl::argText(a[0]), QStringView(u"%")});
 }
 
-QString m132(const intl::MessageArgs& a) {
+QString m135(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сегодня "), intl::argText(a[0])});
 }
 
-QString m133(const intl::MessageArgs& a) {
+QString m136(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Данные обновлены "), intl::argText(a[0])});
 }
 
-QString m134(const intl::MessageArgs& a) {
+QString m137(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — только одно значение")});
 }
 
-QString m135(const intl::MessageArgs& a) {
+QString m138(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Условия: "), intl::argText(a[0])});
 }
 
-QString m136(const intl::MessageArgs& a) {
+QString m139(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Подтверждённая комиссия "), intl::argText(a[0])});
 }
 
-QString m137(const intl::MessageArgs& a) {
+QString m140(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Сейчас: "), intl::argText(a[0])});
 }
 
-QString m138(const intl::MessageArgs& a) {
+QString m141(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" планы")});
 }
 
-QString m139(const intl::MessageArgs& a) {
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Комиссия "), intl::argText(a[0]), QStringView(u" ("),
                        intl::argText(a[1]), QStringView(u")")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Около "), intl::argText(a[0]), QStringView(u"/мес.")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {QStringView(u"До "),
@@ -788,62 +805,62 @@ QString m141(const intl::MessageArgs& a) {
                        .other = intl::join({intl::argText(a[0]), QStringView(u" устройства")})})});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Тариф "), intl::argText(a[0]),
                        QStringView(u" активирован. Можно подключаться.")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Время на оплату: "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" мес.")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Отмените неоплаченный заказ «"), intl::argText(a[0]),
                        QStringView(u"», затем проверьте цену и скидки для «"), intl::argText(a[1]),
                        QStringView(u"».")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Оплата сразу за "), intl::argText(a[0]), QStringView(u" мес.")});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Не удалось настроить системный прокси. Приложения, настроенные на "),
          intl::argText(a[0]), QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Не удалось настроить системный прокси: на этом рабочем столе "
                                    u"нет настройки прокси. Приложения, настроенные на "),
                        intl::argText(a[0]),
                        QStringView(u", по-прежнему работают через Velquin VPN.")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Пик "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Всего "), intl::argText(a[0])});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Значение «"), intl::argText(a[0]), QStringView(u"» должно быть URL")});
 }
 
-QString m152(const intl::MessageArgs& a) {
+QString m155(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"Действителен до "), intl::argText(a[0])});
 }
 
-QString m153(const intl::MessageArgs& a) {
+QString m156(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -853,7 +870,7 @@ QString m153(const intl::MessageArgs& a) {
                           .other = intl::join({intl::argText(a[0]), QStringView(u" года назад")})});
 }
 
-QString m154(const intl::MessageArgs& a) {
+QString m157(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0],
@@ -954,374 +971,376 @@ constexpr PackedEntry kEntries[] = {
     {4280, 5304, 7, 10, 0, 0},     {4287, 5314, 4, 10, 0, 0},     {4291, 5324, 10, 31, 0, 0},
     {4301, 5355, 11, 11, 0, 0},    {4312, 5366, 4, 4, 0, 0},      {4316, 0, 22, 0, 40, 1},
     {4338, 5370, 31, 288, 0, 0},   {4369, 5658, 23, 38, 0, 0},    {4392, 5696, 17, 16, 0, 0},
-    {4409, 5712, 15, 119, 0, 0},   {4424, 5831, 10, 14, 0, 0},    {4434, 5845, 23, 69, 0, 0},
-    {4457, 5914, 19, 42, 0, 0},    {4476, 5956, 7, 6, 0, 0},      {4483, 5962, 13, 14, 0, 0},
-    {4496, 0, 16, 0, 41, 1},       {4512, 5976, 6, 7, 0, 0},      {4518, 5983, 6, 4, 0, 0},
-    {4524, 0, 23, 0, 42, 1},       {4547, 0, 21, 0, 43, 2},       {4568, 0, 24, 0, 44, 1},
-    {4592, 5987, 20, 14, 0, 0},    {4612, 0, 20, 0, 45, 1},       {4632, 0, 31, 0, 46, 1},
-    {4663, 0, 24, 0, 47, 2},       {4687, 0, 24, 0, 48, 1},       {4711, 0, 27, 0, 49, 1},
-    {4738, 0, 25, 0, 50, 1},       {4763, 6001, 24, 77, 0, 0},    {4787, 0, 23, 0, 51, 1},
-    {4810, 6078, 3, 8, 0, 0},      {4813, 6086, 4, 6, 0, 0},      {4817, 6092, 9, 6, 0, 0},
-    {4826, 6098, 22, 44, 0, 0},    {4848, 0, 7, 0, 52, 1},        {4855, 0, 12, 0, 53, 1},
-    {4867, 6142, 16, 38, 0, 0},    {4883, 6180, 15, 20, 0, 0},    {4898, 6200, 11, 12, 0, 0},
-    {4909, 6212, 5, 8, 0, 0},      {4914, 6220, 11, 4, 0, 0},     {4925, 6224, 9, 17, 0, 0},
-    {4934, 6241, 16, 26, 0, 0},    {4950, 6267, 6, 7, 0, 0},      {4956, 0, 15, 0, 54, 1},
-    {4971, 6274, 4, 8, 0, 0},      {4975, 6282, 11, 10, 0, 0},    {4986, 6292, 16, 16, 0, 0},
-    {5002, 6308, 16, 17, 0, 0},    {5018, 0, 7, 0, 55, 1},        {5025, 6325, 13, 18, 0, 0},
-    {5038, 6343, 22, 27, 0, 0},    {5060, 6370, 11, 17, 0, 0},    {5071, 0, 22, 0, 56, 1},
-    {5093, 6387, 6, 6, 0, 0},      {5099, 6393, 6, 6, 0, 0},      {5105, 6399, 21, 24, 0, 0},
-    {5126, 6423, 16, 24, 0, 0},    {5142, 6447, 10, 13, 0, 0},    {5152, 6460, 8, 9, 0, 0},
-    {5160, 6469, 14, 19, 0, 0},    {5174, 6488, 10, 146, 0, 0},   {5184, 6634, 12, 9, 0, 0},
-    {5196, 6643, 18, 20, 0, 0},    {5214, 6663, 12, 12, 0, 0},    {5226, 6675, 7, 9, 0, 0},
-    {5233, 6684, 10, 11, 0, 0},    {5243, 6695, 6, 12, 0, 0},     {5249, 6707, 6, 5, 0, 0},
-    {5255, 6712, 13, 21, 0, 0},    {5268, 6733, 16, 14, 0, 0},    {5284, 6747, 24, 15, 0, 0},
-    {5308, 6762, 22, 21, 0, 0},    {5330, 6783, 17, 166, 0, 0},   {5347, 6949, 20, 54, 0, 0},
-    {5367, 7003, 23, 43, 0, 0},    {5390, 7046, 19, 36, 0, 0},    {5409, 7082, 23, 43, 0, 0},
-    {5432, 7125, 4, 6, 0, 0},      {5436, 7131, 8, 8, 0, 0},      {5444, 7139, 17, 19, 0, 0},
-    {5461, 7158, 8, 12, 0, 0},     {5469, 7170, 4, 13, 0, 0},     {5473, 7183, 17, 19, 0, 0},
-    {5490, 7202, 7, 5, 0, 0},      {5497, 7207, 13, 24, 0, 0},    {5510, 0, 8, 0, 57, 1},
-    {5518, 7231, 2, 10, 0, 0},     {5520, 7241, 7, 8, 0, 0},      {5527, 7249, 7, 8, 0, 0},
-    {5534, 7257, 5, 6, 0, 0},      {5539, 7263, 12, 18, 0, 0},    {5551, 7281, 2, 9, 0, 0},
-    {5553, 7290, 7, 24, 0, 0},     {5560, 7314, 14, 28, 0, 0},    {5574, 7342, 13, 17, 0, 0},
-    {5587, 7359, 16, 22, 0, 0},    {5603, 7381, 14, 27, 0, 0},    {5617, 7408, 10, 28, 0, 0},
-    {5627, 0, 9, 0, 58, 1},        {5636, 7436, 4, 5, 0, 0},      {5640, 7441, 14, 30, 0, 0},
-    {5654, 7471, 14, 16, 0, 0},    {5668, 7487, 10, 13, 0, 0},    {5678, 7500, 10, 13, 0, 0},
-    {5688, 7513, 18, 18, 0, 0},    {5706, 7531, 12, 14, 0, 0},    {5718, 7545, 10, 13, 0, 0},
-    {5728, 7558, 4, 9, 0, 0},      {5732, 0, 11, 0, 59, 1},       {5743, 0, 10, 0, 60, 2},
-    {5753, 7567, 14, 15, 0, 0},    {5767, 7582, 4, 4, 0, 0},      {5771, 7586, 6, 6, 0, 0},
-    {5777, 7592, 7, 7, 0, 0},      {5784, 7599, 15, 15, 0, 0},    {5799, 7614, 8, 9, 0, 0},
-    {5807, 7623, 10, 5, 0, 0},     {5817, 7628, 8, 6, 0, 0},      {5825, 7634, 15, 32, 0, 0},
-    {5840, 7666, 11, 21, 0, 0},    {5851, 7687, 2, 11, 0, 0},     {5853, 7698, 7, 5, 0, 0},
-    {5860, 7703, 19, 18, 0, 0},    {5879, 0, 10, 0, 61, 1},       {5889, 0, 10, 0, 62, 1},
-    {5899, 7721, 13, 20, 0, 0},    {5912, 7741, 6, 10, 0, 0},     {5918, 7751, 2, 7, 0, 0},
-    {5920, 7758, 10, 7, 0, 0},     {5930, 7765, 4, 5, 0, 0},      {5934, 7770, 13, 21, 0, 0},
-    {5947, 7791, 11, 20, 0, 0},    {5958, 7811, 16, 88, 0, 0},    {5974, 7899, 3, 3, 0, 0},
-    {5977, 7902, 6, 9, 0, 0},      {5983, 7911, 12, 13, 0, 0},    {5995, 7924, 18, 27, 0, 0},
-    {6013, 7951, 11, 20, 0, 0},    {6024, 7971, 4, 4, 0, 0},      {6028, 7975, 8, 9, 0, 0},
-    {6036, 7984, 5, 5, 0, 0},      {6041, 0, 8, 0, 63, 1},        {6049, 0, 13, 0, 64, 1},
-    {6062, 7989, 3, 7, 0, 0},      {6065, 7996, 4, 6, 0, 0},      {6069, 8002, 11, 14, 0, 0},
-    {6080, 8016, 8, 14, 0, 0},     {6088, 8030, 9, 13, 0, 0},     {6097, 8043, 7, 10, 0, 0},
-    {6104, 8053, 6, 6, 0, 0},      {6110, 8059, 19, 47, 0, 0},    {6129, 8106, 10, 15, 0, 0},
-    {6139, 8121, 9, 13, 0, 0},     {6148, 8134, 7, 8, 0, 0},      {6155, 8142, 16, 21, 0, 0},
-    {6171, 8163, 10, 27, 0, 0},    {6181, 8190, 4, 13, 0, 0},     {6185, 8203, 10, 14, 0, 0},
-    {6195, 8217, 13, 212, 0, 0},   {6208, 8429, 9, 9, 0, 0},      {6217, 8438, 13, 21, 0, 0},
-    {6230, 8459, 36, 130, 0, 0},   {6266, 8589, 27, 143, 0, 0},   {6293, 8732, 31, 32, 0, 0},
-    {6324, 8764, 19, 11, 0, 0},    {6343, 8775, 13, 14, 0, 0},    {6356, 8789, 17, 22, 0, 0},
-    {6373, 8811, 8, 8, 0, 0},      {6381, 8819, 8, 8, 0, 0},      {6389, 8827, 10, 22, 0, 0},
-    {6399, 8849, 18, 59, 0, 0},    {6417, 8908, 18, 34, 0, 0},    {6435, 8942, 18, 26, 0, 0},
-    {6453, 8968, 14, 26, 0, 0},    {6467, 8994, 20, 43, 0, 0},    {6487, 9037, 21, 33, 0, 0},
-    {6508, 0, 13, 0, 65, 1},       {6521, 9070, 23, 53, 0, 0},    {6544, 9123, 20, 36, 0, 0},
-    {6564, 9159, 19, 63, 0, 0},    {6583, 0, 14, 0, 66, 1},       {6597, 0, 14, 0, 67, 1},
-    {6611, 9222, 16, 9, 0, 0},     {6627, 9231, 20, 49, 0, 0},    {6647, 9280, 18, 10, 0, 0},
-    {6665, 0, 20, 0, 68, 2},       {6685, 9290, 17, 42, 0, 0},    {6702, 9332, 14, 14, 0, 0},
-    {6716, 9346, 14, 17, 0, 0},    {6730, 0, 10, 0, 69, 1},       {6740, 0, 14, 0, 70, 1},
-    {6754, 9363, 16, 14, 0, 0},    {6770, 9377, 15, 3, 0, 0},     {6785, 9380, 20, 9, 0, 0},
-    {6805, 0, 16, 0, 71, 1},       {6821, 9389, 13, 17, 0, 0},    {6834, 9406, 15, 27, 0, 0},
-    {6849, 9433, 18, 100, 0, 0},   {6867, 9533, 15, 42, 0, 0},    {6882, 9575, 16, 21, 0, 0},
-    {6898, 0, 17, 0, 72, 1},       {6915, 9596, 22, 17, 0, 0},    {6937, 9613, 16, 14, 0, 0},
-    {6953, 0, 12, 0, 73, 1},       {6965, 0, 16, 0, 74, 1},       {6981, 9627, 12, 19, 0, 0},
-    {6993, 9646, 13, 14, 0, 0},    {7006, 0, 17, 0, 75, 1},       {7023, 9660, 20, 18, 0, 0},
-    {7043, 9678, 17, 14, 0, 0},    {7060, 9692, 19, 17, 0, 0},    {7079, 9709, 21, 15, 0, 0},
-    {7100, 9724, 19, 15, 0, 0},    {7119, 9739, 16, 13, 0, 0},    {7135, 0, 20, 0, 76, 1},
-    {7155, 9752, 25, 38, 0, 0},    {7180, 9790, 16, 16, 0, 0},    {7196, 9806, 20, 29, 0, 0},
-    {7216, 9835, 17, 19, 0, 0},    {7233, 0, 18, 0, 77, 2},       {7251, 0, 22, 0, 78, 1},
-    {7273, 9854, 13, 11, 0, 0},    {7286, 9865, 18, 44, 0, 0},    {7304, 9909, 26, 26, 0, 0},
-    {7330, 9935, 18, 19, 0, 0},    {7348, 0, 12, 0, 79, 2},       {7360, 9954, 18, 9, 0, 0},
-    {7378, 9963, 18, 32, 0, 0},    {7396, 9995, 14, 83, 0, 0},    {7410, 0, 15, 0, 80, 1},
-    {7425, 10078, 17, 79, 0, 0},   {7442, 10157, 16, 55, 0, 0},   {7458, 10212, 14, 40, 0, 0},
-    {7472, 10252, 11, 7, 0, 0},    {7483, 10259, 18, 19, 0, 0},   {7501, 10278, 17, 9, 0, 0},
-    {7518, 10287, 21, 13, 0, 0},   {7539, 0, 16, 0, 81, 1},       {7555, 10300, 16, 37, 0, 0},
-    {7571, 10337, 17, 12, 0, 0},   {7588, 10349, 15, 9, 0, 0},    {7603, 0, 15, 0, 82, 3},
-    {7618, 0, 20, 0, 83, 2},       {7638, 10358, 13, 10, 0, 0},   {7651, 10368, 18, 13, 0, 0},
-    {7669, 10381, 17, 13, 0, 0},   {7686, 10394, 17, 10, 0, 0},   {7703, 10404, 14, 8, 0, 0},
-    {7717, 10412, 19, 7, 0, 0},    {7736, 10419, 19, 8, 0, 0},    {7755, 10427, 15, 37, 0, 0},
-    {7770, 10464, 16, 33, 0, 0},   {7786, 10497, 15, 53, 0, 0},   {7801, 10550, 16, 31, 0, 0},
-    {7817, 10581, 15, 42, 0, 0},   {7832, 10623, 16, 45, 0, 0},   {7848, 10668, 16, 18, 0, 0},
-    {7864, 10686, 13, 14, 0, 0},   {7877, 10700, 17, 29, 0, 0},   {7894, 10729, 12, 3, 0, 0},
-    {7906, 10732, 15, 90, 0, 0},   {7921, 10822, 16, 26, 0, 0},   {7937, 10848, 9, 9, 0, 0},
-    {7946, 10857, 8, 51, 0, 0},    {7954, 10908, 11, 18, 0, 0},   {7965, 0, 10, 0, 84, 1},
-    {7975, 10926, 2, 8, 0, 0},     {7977, 10934, 7, 10, 0, 0},    {7984, 10944, 13, 22, 0, 0},
-    {7997, 10966, 3, 4, 0, 0},     {8000, 10970, 17, 90, 0, 0},   {8017, 0, 18, 0, 85, 1},
-    {8035, 11060, 2, 9, 0, 0},     {8037, 11069, 5, 5, 0, 0},     {8042, 11074, 8, 4, 0, 0},
-    {8050, 11078, 5, 7, 0, 0},     {8055, 11085, 17, 20, 0, 0},   {8072, 11105, 20, 148, 0, 0},
-    {8092, 11253, 17, 18, 0, 0},   {8109, 11271, 14, 15, 0, 0},   {8123, 11286, 18, 25, 0, 0},
-    {8141, 11311, 15, 32, 0, 0},   {8156, 11343, 6, 5, 0, 0},     {8162, 11348, 5, 7, 0, 0},
-    {8167, 0, 12, 0, 86, 2},       {8179, 11355, 8, 13, 0, 0},    {8187, 11368, 4, 6, 0, 0},
-    {8191, 11374, 11, 13, 0, 0},   {8202, 11387, 4, 6, 0, 0},     {8206, 11393, 6, 13, 0, 0},
-    {8212, 11406, 17, 19, 0, 0},   {8229, 11425, 7, 9, 0, 0},     {8236, 11434, 5, 9, 0, 0},
-    {8241, 11443, 21, 86, 0, 0},   {8262, 11529, 3, 3, 0, 0},     {8265, 11532, 8, 12, 0, 0},
-    {8273, 11544, 4, 4, 0, 0},     {8277, 11548, 8, 35, 0, 0},    {8285, 11583, 5, 8, 0, 0},
-    {8290, 11591, 23, 28, 0, 0},   {8313, 11619, 17, 12, 0, 0},   {8330, 11631, 22, 22, 0, 0},
-    {8352, 0, 22, 0, 87, 1},       {8374, 0, 17, 0, 88, 1},       {8391, 11653, 20, 5, 0, 0},
-    {8411, 0, 23, 0, 89, 1},       {8434, 11658, 17, 11, 0, 0},   {8451, 11669, 16, 14, 0, 0},
-    {8467, 11683, 14, 9, 0, 0},    {8481, 11692, 14, 18, 0, 0},   {8495, 11710, 17, 3, 0, 0},
-    {8512, 11713, 21, 6, 0, 0},    {8533, 11719, 26, 27, 0, 0},   {8559, 11746, 19, 19, 0, 0},
-    {8578, 11765, 14, 9, 0, 0},    {8592, 0, 15, 0, 90, 1},       {8607, 0, 16, 0, 91, 1},
-    {8623, 0, 18, 0, 92, 1},       {8641, 11774, 22, 17, 0, 0},   {8663, 0, 23, 0, 93, 2},
-    {8686, 0, 28, 0, 94, 1},       {8714, 11791, 17, 42, 0, 0},   {8731, 0, 22, 0, 95, 3},
-    {8753, 0, 28, 0, 96, 2},       {8781, 0, 21, 0, 97, 1},       {8802, 0, 20, 0, 98, 1},
-    {8822, 0, 22, 0, 99, 2},       {8844, 11833, 12, 82, 0, 0},   {8856, 11915, 14, 24, 0, 0},
-    {8870, 11939, 12, 6, 0, 0},    {8882, 11945, 12, 19, 0, 0},   {8894, 11964, 12, 7, 0, 0},
-    {8906, 11971, 13, 46, 0, 0},   {8919, 12017, 18, 60, 0, 0},   {8937, 12077, 8, 17, 0, 0},
-    {8945, 12094, 9, 17, 0, 0},    {8954, 12111, 11, 12, 0, 0},   {8965, 12123, 14, 18, 0, 0},
-    {8979, 0, 12, 0, 100, 2},      {8991, 12141, 8, 10, 0, 0},    {8999, 12151, 10, 20, 0, 0},
-    {9009, 12171, 6, 5, 0, 0},     {9015, 12176, 8, 8, 0, 0},     {9023, 12184, 14, 22, 0, 0},
-    {9037, 12206, 7, 5, 0, 0},     {9044, 0, 10, 0, 101, 1},      {9054, 0, 15, 0, 102, 1},
-    {9069, 12211, 4, 4, 0, 0},     {9073, 12215, 15, 8, 0, 0},    {9088, 0, 19, 0, 103, 1},
-    {9107, 0, 16, 0, 104, 1},      {9123, 12223, 10, 6, 0, 0},    {9133, 12229, 17, 88, 0, 0},
-    {9150, 0, 24, 0, 105, 1},      {9174, 12317, 11, 6, 0, 0},    {9185, 12323, 13, 17, 0, 0},
-    {9198, 12340, 21, 72, 0, 0},   {9219, 12412, 9, 14, 0, 0},    {9228, 12426, 4, 5, 0, 0},
-    {9232, 12431, 14, 18, 0, 0},   {9246, 12449, 16, 11, 0, 0},   {9262, 0, 9, 0, 106, 1},
-    {9271, 0, 14, 0, 107, 1},      {9285, 12460, 4, 3, 0, 0},     {9289, 12463, 4, 3, 0, 0},
-    {9293, 12466, 7, 4, 0, 0},     {9300, 0, 24, 0, 108, 1},      {9324, 0, 23, 0, 109, 1},
-    {9347, 12470, 21, 14, 0, 0},   {9368, 12484, 22, 84, 0, 0},   {9390, 12568, 18, 71, 0, 0},
-    {9408, 12639, 22, 76, 0, 0},   {9430, 0, 20, 0, 110, 1},      {9450, 12715, 23, 72, 0, 0},
-    {9473, 0, 20, 0, 111, 1},      {9493, 0, 18, 0, 112, 1},      {9511, 12787, 12, 13, 0, 0},
-    {9523, 12800, 15, 13, 0, 0},   {9538, 12813, 19, 77, 0, 0},   {9557, 12890, 15, 121, 0, 0},
-    {9572, 0, 20, 0, 113, 1},      {9592, 13011, 9, 20, 0, 0},    {9601, 13031, 2, 3, 0, 0},
-    {9603, 13034, 6, 10, 0, 0},    {9609, 13044, 9, 8, 0, 0},     {9618, 13052, 12, 29, 0, 0},
-    {9630, 13081, 9, 15, 0, 0},    {9639, 13096, 15, 17, 0, 0},   {9654, 13113, 5, 4, 0, 0},
-    {9659, 13117, 4, 3, 0, 0},     {9663, 13120, 10, 11, 0, 0},   {9673, 13131, 14, 36, 0, 0},
-    {9687, 13167, 4, 10, 0, 0},    {9691, 13177, 8, 15, 0, 0},    {9699, 13192, 8, 16, 0, 0},
-    {9707, 13208, 9, 19, 0, 0},    {9716, 13227, 12, 17, 0, 0},   {9728, 13244, 19, 30, 0, 0},
-    {9747, 13274, 13, 18, 0, 0},   {9760, 13292, 8, 13, 0, 0},    {9768, 13305, 7, 9, 0, 0},
-    {9775, 13314, 11, 12, 0, 0},   {9786, 13326, 5, 6, 0, 0},     {9791, 13332, 17, 16, 0, 0},
-    {9808, 13348, 8, 9, 0, 0},     {9816, 13357, 12, 5, 0, 0},    {9828, 13362, 10, 11, 0, 0},
-    {9838, 13373, 12, 15, 0, 0},   {9850, 13388, 8, 5, 0, 0},     {9858, 13393, 11, 19, 0, 0},
-    {9869, 13412, 8, 6, 0, 0},     {9877, 13418, 5, 8, 0, 0},     {9882, 13426, 5, 4, 0, 0},
-    {9887, 13430, 13, 18, 0, 0},   {9900, 13448, 9, 26, 0, 0},    {9909, 13474, 13, 13, 0, 0},
-    {9922, 13487, 19, 49, 0, 0},   {9941, 13536, 15, 11, 0, 0},   {9956, 13547, 21, 20, 0, 0},
-    {9977, 13567, 24, 49, 0, 0},   {10001, 13616, 20, 65, 0, 0},  {10021, 0, 20, 0, 114, 1},
-    {10041, 0, 22, 0, 115, 1},     {10063, 13681, 24, 86, 0, 0},  {10087, 13767, 21, 21, 0, 0},
-    {10108, 13788, 26, 31, 0, 0},  {10134, 13819, 19, 32, 0, 0},  {10153, 13851, 19, 14, 0, 0},
-    {10172, 13865, 19, 14, 0, 0},  {10191, 13879, 20, 32, 0, 0},  {10211, 13911, 28, 157, 0, 0},
-    {10239, 14068, 16, 45, 0, 0},  {10255, 14113, 27, 64, 0, 0},  {10282, 14177, 27, 48, 0, 0},
-    {10309, 14225, 25, 96, 0, 0},  {10334, 14321, 25, 66, 0, 0},  {10359, 14387, 22, 77, 0, 0},
-    {10381, 14464, 25, 63, 0, 0},  {10406, 14527, 24, 44, 0, 0},  {10430, 14571, 23, 49, 0, 0},
-    {10453, 14620, 21, 16, 0, 0},  {10474, 14636, 27, 29, 0, 0},  {10501, 14665, 19, 13, 0, 0},
-    {10520, 14678, 22, 9, 0, 0},   {10542, 14687, 19, 60, 0, 0},  {10561, 14747, 23, 53, 0, 0},
-    {10584, 14800, 19, 59, 0, 0},  {10603, 14859, 26, 49, 0, 0},  {10629, 14908, 26, 24, 0, 0},
-    {10655, 14932, 23, 18, 0, 0},  {10678, 14950, 31, 45, 0, 0},  {10709, 14995, 29, 88, 0, 0},
-    {10738, 15083, 20, 30, 0, 0},  {10758, 15113, 23, 21, 0, 0},  {10781, 15134, 19, 13, 0, 0},
-    {10800, 15147, 21, 14, 0, 0},  {10821, 15161, 18, 69, 0, 0},  {10839, 0, 24, 0, 116, 1},
-    {10863, 15230, 21, 18, 0, 0},  {10884, 15248, 21, 9, 0, 0},   {10905, 15257, 25, 73, 0, 0},
-    {10930, 15330, 20, 6, 0, 0},   {10950, 15336, 25, 61, 0, 0},  {10975, 15397, 24, 67, 0, 0},
-    {10999, 15464, 24, 19, 0, 0},  {11023, 0, 24, 0, 117, 2},     {11047, 0, 24, 0, 118, 2},
-    {11071, 15483, 27, 85, 0, 0},  {11098, 15568, 20, 7, 0, 0},   {11118, 15575, 27, 78, 0, 0},
-    {11145, 15653, 25, 23, 0, 0},  {11170, 0, 21, 0, 119, 1},     {11191, 15676, 22, 20, 0, 0},
-    {11213, 15696, 25, 9, 0, 0},   {11238, 15705, 24, 7, 0, 0},   {11262, 15712, 23, 15, 0, 0},
-    {11285, 15727, 27, 53, 0, 0},  {11312, 15780, 18, 22, 0, 0},  {11330, 15802, 15, 10, 0, 0},
-    {11345, 15812, 28, 45, 0, 0},  {11373, 15857, 24, 143, 0, 0}, {11397, 16000, 13, 17, 0, 0},
-    {11410, 16017, 17, 13, 0, 0},  {11427, 16030, 22, 13, 0, 0},  {11449, 16043, 30, 47, 0, 0},
-    {11479, 16090, 27, 15, 0, 0},  {11506, 16105, 35, 84, 0, 0},  {11541, 16189, 31, 59, 0, 0},
-    {11572, 16248, 26, 96, 0, 0},  {11598, 16344, 29, 35, 0, 0},  {11627, 16379, 33, 57, 0, 0},
-    {11660, 16436, 29, 22, 0, 0},  {11689, 16458, 30, 28, 0, 0},  {11719, 16486, 31, 48, 0, 0},
-    {11750, 16534, 23, 26, 0, 0},  {11773, 16560, 22, 19, 0, 0},  {11795, 16579, 21, 3, 0, 0},
-    {11816, 16582, 23, 60, 0, 0},  {11839, 16642, 22, 52, 0, 0},  {11861, 0, 25, 0, 120, 1},
-    {11886, 16694, 21, 22, 0, 0},  {11907, 16716, 20, 35, 0, 0},  {11927, 16751, 24, 35, 0, 0},
-    {11951, 16786, 18, 15, 0, 0},  {11969, 16801, 22, 24, 0, 0},  {11991, 16825, 22, 18, 0, 0},
-    {12013, 16843, 17, 22, 0, 0},  {12030, 16865, 17, 7, 0, 0},   {12047, 16872, 17, 30, 0, 0},
-    {12064, 0, 17, 0, 121, 2},     {12081, 16902, 22, 45, 0, 0},  {12103, 16947, 19, 30, 0, 0},
-    {12122, 16977, 19, 43, 0, 0},  {12141, 17020, 23, 24, 0, 0},  {12164, 0, 23, 0, 122, 1},
-    {12187, 17044, 19, 10, 0, 0},  {12206, 17054, 13, 5, 0, 0},   {12219, 17059, 24, 6, 0, 0},
-    {12243, 17065, 18, 10, 0, 0},  {12261, 17075, 21, 38, 0, 0},  {12282, 17113, 26, 56, 0, 0},
-    {12308, 17169, 14, 5, 0, 0},   {12322, 17174, 20, 6, 0, 0},   {12342, 17180, 19, 12, 0, 0},
-    {12361, 17192, 15, 22, 0, 0},  {12376, 17214, 14, 10, 0, 0},  {12390, 17224, 21, 36, 0, 0},
-    {12411, 17260, 31, 7, 0, 0},   {12442, 17267, 27, 17, 0, 0},  {12469, 17284, 32, 10, 0, 0},
-    {12501, 17294, 26, 17, 0, 0},  {12527, 17311, 26, 23, 0, 0},  {12553, 17334, 25, 21, 0, 0},
-    {12578, 17355, 29, 6, 0, 0},   {12607, 17361, 31, 28, 0, 0},  {12638, 17389, 29, 15, 0, 0},
-    {12667, 17404, 36, 46, 0, 0},  {12703, 17450, 26, 7, 0, 0},   {12729, 17457, 39, 21, 0, 0},
-    {12768, 17478, 43, 74, 0, 0},  {12811, 17552, 26, 13, 0, 0},  {12837, 17565, 31, 9, 0, 0},
-    {12868, 17574, 21, 11, 0, 0},  {12889, 17585, 16, 6, 0, 0},   {12905, 17591, 25, 44, 0, 0},
-    {12930, 17635, 24, 20, 0, 0},  {12954, 17655, 23, 41, 0, 0},  {12977, 17696, 17, 9, 0, 0},
-    {12994, 17705, 21, 27, 0, 0},  {13015, 17732, 26, 79, 0, 0},  {13041, 17811, 18, 23, 0, 0},
-    {13059, 17834, 22, 34, 0, 0},  {13081, 17868, 19, 23, 0, 0},  {13100, 17891, 23, 36, 0, 0},
-    {13123, 17927, 18, 28, 0, 0},  {13141, 17955, 22, 52, 0, 0},  {13163, 18007, 22, 25, 0, 0},
-    {13185, 18032, 26, 36, 0, 0},  {13211, 18068, 18, 16, 0, 0},  {13229, 18084, 22, 8, 0, 0},
-    {13251, 18092, 20, 16, 0, 0},  {13271, 18108, 24, 30, 0, 0},  {13295, 18138, 17, 18, 0, 0},
-    {13312, 18156, 21, 34, 0, 0},  {13333, 0, 19, 0, 123, 1},     {13352, 18190, 21, 44, 0, 0},
-    {13373, 18234, 25, 54, 0, 0},  {13398, 18288, 22, 32, 0, 0},  {13420, 18320, 26, 66, 0, 0},
-    {13446, 18386, 17, 15, 0, 0},  {13463, 18401, 17, 13, 0, 0},  {13480, 18414, 21, 29, 0, 0},
-    {13501, 18443, 17, 28, 0, 0},  {13518, 18471, 21, 20, 0, 0},  {13539, 18491, 17, 27, 0, 0},
-    {13556, 18518, 21, 108, 0, 0}, {13577, 18626, 16, 15, 0, 0},  {13593, 18641, 24, 56, 0, 0},
-    {13617, 18697, 19, 16, 0, 0},  {13636, 18713, 24, 16, 0, 0},  {13660, 18729, 17, 14, 0, 0},
-    {13677, 18743, 21, 53, 0, 0},  {13698, 18796, 21, 15, 0, 0},  {13719, 18811, 25, 18, 0, 0},
-    {13744, 18829, 29, 57, 0, 0},  {13773, 18886, 16, 52, 0, 0},  {13789, 18938, 19, 23, 0, 0},
-    {13808, 18961, 25, 45, 0, 0},  {13833, 19006, 17, 11, 0, 0},  {13850, 19017, 16, 13, 0, 0},
-    {13866, 19030, 22, 53, 0, 0},  {13888, 19083, 23, 27, 0, 0},  {13911, 19110, 24, 53, 0, 0},
-    {13935, 19163, 17, 5, 0, 0},   {13952, 19168, 26, 13, 0, 0},  {13978, 19181, 27, 11, 0, 0},
-    {14005, 19192, 28, 31, 0, 0},  {14033, 19223, 15, 9, 0, 0},   {14048, 19232, 22, 21, 0, 0},
-    {14070, 19253, 19, 17, 0, 0},  {14089, 19270, 17, 22, 0, 0},  {14106, 19292, 19, 19, 0, 0},
-    {14125, 19311, 19, 21, 0, 0},  {14144, 19332, 18, 15, 0, 0},  {14162, 19347, 13, 21, 0, 0},
-    {14175, 19368, 21, 59, 0, 0},  {14196, 19427, 24, 22, 0, 0},  {14220, 19449, 26, 14, 0, 0},
-    {14246, 19463, 19, 14, 0, 0},  {14265, 19477, 18, 9, 0, 0},   {14283, 19486, 23, 69, 0, 0},
-    {14306, 19555, 23, 31, 0, 0},  {14329, 19586, 6, 6, 0, 0},    {14335, 19592, 10, 12, 0, 0},
-    {14345, 19604, 10, 13, 0, 0},  {14355, 19617, 14, 14, 0, 0},  {14369, 19631, 10, 12, 0, 0},
-    {14379, 19643, 14, 24, 0, 0},  {14393, 19667, 4, 4, 0, 0},    {14397, 0, 7, 0, 124, 1},
-    {14404, 19671, 5, 5, 0, 0},    {14409, 19676, 12, 26, 0, 0},  {14421, 19702, 9, 16, 0, 0},
-    {14430, 19718, 7, 12, 0, 0},   {14437, 19730, 13, 21, 0, 0},  {14450, 19751, 10, 13, 0, 0},
-    {14460, 19764, 20, 22, 0, 0},  {14480, 19786, 7, 7, 0, 0},    {14487, 19793, 7, 7, 0, 0},
-    {14494, 19800, 8, 7, 0, 0},    {14502, 19807, 7, 6, 0, 0},    {14509, 19813, 8, 8, 0, 0},
-    {14517, 19821, 13, 18, 0, 0},  {14530, 19839, 15, 16, 0, 0},  {14545, 19855, 9, 10, 0, 0},
-    {14554, 19865, 7, 6, 0, 0},    {14561, 19871, 10, 13, 0, 0},  {14571, 19884, 14, 17, 0, 0},
-    {14585, 19901, 9, 13, 0, 0},   {14594, 19914, 9, 12, 0, 0},   {14603, 19926, 6, 6, 0, 0},
-    {14609, 19932, 10, 41, 0, 0},  {14619, 19973, 16, 68, 0, 0},  {14635, 20041, 9, 22, 0, 0},
-    {14644, 20063, 9, 10, 0, 0},   {14653, 20073, 4, 9, 0, 0},    {14657, 20082, 7, 8, 0, 0},
-    {14664, 20090, 5, 20, 0, 0},   {14669, 20110, 6, 9, 0, 0},    {14675, 20119, 17, 20, 0, 0},
-    {14692, 20139, 16, 22, 0, 0},  {14708, 20161, 6, 6, 0, 0},    {14714, 20167, 6, 13, 0, 0},
-    {14720, 20180, 7, 8, 0, 0},    {14727, 20188, 10, 12, 0, 0},  {14737, 20200, 7, 6, 0, 0},
-    {14744, 20206, 8, 7, 0, 0},    {14752, 20213, 8, 11, 0, 0},   {14760, 20224, 5, 8, 0, 0},
-    {14765, 20232, 19, 72, 0, 0},  {14784, 20304, 9, 7, 0, 0},    {14793, 20311, 12, 17, 0, 0},
-    {14805, 20328, 8, 5, 0, 0},    {14813, 20333, 7, 13, 0, 0},   {14820, 20346, 7, 12, 0, 0},
-    {14827, 20358, 15, 21, 0, 0},  {14842, 20379, 25, 11, 0, 0},  {14867, 20390, 23, 10, 0, 0},
-    {14890, 20400, 6, 9, 0, 0},    {14896, 20409, 5, 9, 0, 0},    {14901, 20418, 4, 4, 0, 0},
-    {14905, 20422, 12, 16, 0, 0},  {14917, 20438, 19, 28, 0, 0},  {14936, 20466, 11, 19, 0, 0},
-    {14947, 20485, 2, 7, 0, 0},    {14949, 20492, 4, 7, 0, 0},    {14953, 20499, 17, 22, 0, 0},
-    {14970, 20521, 20, 24, 0, 0},  {14990, 20545, 27, 33, 0, 0},  {15017, 20578, 25, 42, 0, 0},
-    {15042, 20620, 26, 26, 0, 0},  {15068, 20646, 28, 51, 0, 0},  {15096, 20697, 18, 51, 0, 0},
-    {15114, 20748, 21, 38, 0, 0},  {15135, 20786, 19, 25, 0, 0},  {15154, 20811, 21, 26, 0, 0},
-    {15175, 20837, 20, 37, 0, 0},  {15195, 20874, 20, 25, 0, 0},  {15215, 20899, 20, 37, 0, 0},
-    {15235, 20936, 20, 79, 0, 0},  {15255, 21015, 19, 18, 0, 0},  {15274, 21033, 21, 60, 0, 0},
-    {15295, 21093, 20, 31, 0, 0},  {15315, 21124, 22, 33, 0, 0},  {15337, 21157, 19, 36, 0, 0},
-    {15356, 21193, 21, 23, 0, 0},  {15377, 21216, 17, 22, 0, 0},  {15394, 21238, 16, 21, 0, 0},
-    {15410, 21259, 25, 46, 0, 0},  {15435, 21305, 30, 76, 0, 0},  {15465, 21381, 33, 64, 0, 0},
-    {15498, 21445, 25, 32, 0, 0},  {15523, 21477, 30, 50, 0, 0},  {15553, 21527, 33, 65, 0, 0},
-    {15586, 21592, 25, 69, 0, 0},  {15611, 21661, 21, 44, 0, 0},  {15632, 21705, 22, 35, 0, 0},
-    {15654, 21740, 22, 28, 0, 0},  {15676, 21768, 23, 41, 0, 0},  {15699, 21809, 25, 43, 0, 0},
-    {15724, 21852, 21, 37, 0, 0},  {15745, 21889, 21, 43, 0, 0},  {15766, 21932, 17, 25, 0, 0},
-    {15783, 21957, 13, 17, 0, 0},  {15796, 21974, 7, 12, 0, 0},   {15803, 21986, 15, 37, 0, 0},
-    {15818, 22023, 17, 34, 0, 0},  {15835, 22057, 15, 76, 0, 0},  {15850, 22133, 10, 12, 0, 0},
-    {15860, 22145, 15, 84, 0, 0},  {15875, 22229, 5, 7, 0, 0},    {15880, 22236, 7, 12, 0, 0},
-    {15887, 22248, 7, 8, 0, 0},    {15894, 22256, 8, 16, 0, 0},   {15902, 0, 16, 0, 125, 1},
-    {15918, 22272, 10, 12, 0, 0},  {15928, 22284, 4, 9, 0, 0},    {15932, 22293, 11, 20, 0, 0},
-    {15943, 22313, 6, 6, 0, 0},    {15949, 22319, 6, 5, 0, 0},    {15955, 22324, 7, 6, 0, 0},
-    {15962, 0, 12, 0, 126, 1},     {15974, 22330, 9, 4, 0, 0},    {15983, 22334, 6, 7, 0, 0},
-    {15989, 22341, 9, 11, 0, 0},   {15998, 22352, 4, 9, 0, 0},    {16002, 22361, 6, 6, 0, 0},
-    {16008, 22367, 13, 16, 0, 0},  {16021, 22383, 8, 9, 0, 0},    {16029, 22392, 4, 8, 0, 0},
-    {16033, 22400, 8, 8, 0, 0},    {16041, 22408, 8, 10, 0, 0},   {16049, 22418, 26, 30, 0, 0},
-    {16075, 22448, 12, 15, 0, 0},  {16087, 22463, 7, 14, 0, 0},   {16094, 22477, 12, 12, 0, 0},
-    {16106, 22489, 14, 9, 0, 0},   {16120, 22498, 17, 38, 0, 0},  {16137, 22536, 16, 9, 0, 0},
-    {16153, 0, 23, 0, 127, 1},     {16176, 22545, 27, 47, 0, 0},  {16203, 22592, 27, 25, 0, 0},
-    {16230, 22617, 22, 30, 0, 0},  {16252, 22647, 25, 30, 0, 0},  {16277, 22677, 13, 12, 0, 0},
-    {16290, 22689, 16, 11, 0, 0},  {16306, 22700, 22, 18, 0, 0},  {16328, 22718, 17, 14, 0, 0},
-    {16345, 22732, 12, 12, 0, 0},  {16357, 22744, 17, 32, 0, 0},  {16374, 22776, 19, 24, 0, 0},
-    {16393, 22800, 16, 11, 0, 0},  {16409, 0, 21, 0, 128, 1},     {16430, 22811, 19, 58, 0, 0},
-    {16449, 22869, 25, 42, 0, 0},  {16474, 22911, 15, 16, 0, 0},  {16489, 22927, 12, 16, 0, 0},
-    {16501, 22943, 25, 63, 0, 0},  {16526, 23006, 16, 8, 0, 0},   {16542, 23014, 16, 13, 0, 0},
-    {16558, 23027, 15, 7, 0, 0},   {16573, 0, 22, 0, 129, 2},     {16595, 0, 24, 0, 130, 2},
-    {16619, 23034, 11, 7, 0, 0},   {16630, 23041, 23, 45, 0, 0},  {16653, 23086, 18, 15, 0, 0},
-    {16671, 23101, 21, 55, 0, 0},  {16692, 23156, 15, 23, 0, 0},  {16707, 23179, 18, 5, 0, 0},
-    {16725, 23184, 16, 19, 0, 0},  {16741, 23203, 21, 56, 0, 0},  {16762, 23259, 22, 28, 0, 0},
-    {16784, 23287, 8, 7, 0, 0},    {16792, 23294, 21, 19, 0, 0},  {16813, 23313, 18, 26, 0, 0},
-    {16831, 23339, 19, 10, 0, 0},  {16850, 23349, 16, 18, 0, 0},  {16866, 23367, 17, 5, 0, 0},
-    {16883, 0, 16, 0, 131, 2},     {16899, 23372, 18, 6, 0, 0},   {16917, 23378, 15, 3, 0, 0},
-    {16932, 23381, 23, 16, 0, 0},  {16955, 23397, 20, 14, 0, 0},  {16975, 23411, 18, 6, 0, 0},
-    {16993, 23417, 22, 14, 0, 0},  {17015, 23431, 24, 16, 0, 0},  {17039, 23447, 19, 7, 0, 0},
-    {17058, 23454, 17, 14, 0, 0},  {17075, 23468, 24, 13, 0, 0},  {17099, 23481, 21, 10, 0, 0},
-    {17120, 23491, 25, 18, 0, 0},  {17145, 23509, 22, 17, 0, 0},  {17167, 0, 22, 0, 132, 1},
-    {17189, 23526, 22, 15, 0, 0},  {17211, 23541, 20, 11, 0, 0},  {17231, 23552, 13, 13, 0, 0},
-    {17244, 23565, 10, 19, 0, 0},  {17254, 23584, 17, 13, 0, 0},  {17271, 23597, 15, 16, 0, 0},
-    {17286, 23613, 11, 7, 0, 0},   {17297, 23620, 20, 58, 0, 0},  {17317, 23678, 16, 8, 0, 0},
-    {17333, 23686, 18, 13, 0, 0},  {17351, 23699, 16, 13, 0, 0},  {17367, 23712, 17, 10, 0, 0},
-    {17384, 0, 13, 0, 133, 1},     {17397, 23722, 22, 25, 0, 0},  {17419, 23747, 18, 5, 0, 0},
-    {17437, 23752, 17, 29, 0, 0},  {17454, 0, 15, 0, 134, 1},     {17469, 23781, 17, 12, 0, 0},
-    {17486, 23793, 13, 30, 0, 0},  {17499, 0, 14, 0, 135, 1},     {17513, 23823, 4, 6, 0, 0},
-    {17517, 23829, 14, 31, 0, 0},  {17531, 23860, 10, 19, 0, 0},  {17541, 23879, 14, 30, 0, 0},
-    {17555, 23909, 20, 39, 0, 0},  {17575, 23948, 14, 29, 0, 0},  {17589, 23977, 15, 21, 0, 0},
-    {17604, 23998, 5, 5, 0, 0},    {17609, 24003, 7, 8, 0, 0},    {17616, 24011, 7, 7, 0, 0},
-    {17623, 24018, 29, 155, 0, 0}, {17652, 24173, 18, 118, 0, 0}, {17670, 24291, 22, 152, 0, 0},
-    {17692, 24443, 17, 23, 0, 0},  {17709, 24466, 19, 15, 0, 0},  {17728, 24481, 23, 173, 0, 0},
-    {17751, 24654, 28, 26, 0, 0},  {17779, 24680, 17, 146, 0, 0}, {17796, 24826, 22, 34, 0, 0},
-    {17818, 24860, 21, 11, 0, 0},  {17839, 24871, 19, 141, 0, 0}, {17858, 25012, 20, 136, 0, 0},
-    {17878, 25148, 19, 175, 0, 0}, {17897, 25323, 24, 11, 0, 0},  {17921, 25334, 21, 267, 0, 0},
-    {17942, 25601, 26, 18, 0, 0},  {17968, 25619, 22, 179, 0, 0}, {17990, 25798, 27, 10, 0, 0},
-    {18017, 25808, 26, 208, 0, 0}, {18043, 26016, 31, 21, 0, 0},  {18074, 26037, 21, 18, 0, 0},
-    {18095, 26055, 20, 66, 0, 0},  {18115, 26121, 24, 18, 0, 0},  {18139, 26139, 21, 131, 0, 0},
-    {18160, 26270, 26, 28, 0, 0},  {18186, 26298, 20, 24, 0, 0},  {18206, 26322, 24, 82, 0, 0},
-    {18230, 26404, 22, 97, 0, 0},  {18252, 26501, 22, 59, 0, 0},  {18274, 26560, 21, 88, 0, 0},
-    {18295, 26648, 17, 75, 0, 0},  {18312, 26723, 24, 27, 0, 0},  {18336, 26750, 23, 115, 0, 0},
-    {18359, 26865, 21, 102, 0, 0}, {18380, 26967, 21, 100, 0, 0}, {18401, 27067, 16, 14, 0, 0},
-    {18417, 27081, 9, 10, 0, 0},   {18426, 27091, 9, 6, 0, 0},    {18435, 27097, 4, 10, 0, 0},
-    {18439, 27107, 6, 8, 0, 0},    {18445, 27115, 8, 12, 0, 0},   {18453, 27127, 12, 13, 0, 0},
-    {18465, 27140, 12, 14, 0, 0},  {18477, 27154, 15, 19, 0, 0},  {18492, 27173, 10, 17, 0, 0},
-    {18502, 27190, 8, 11, 0, 0},   {18510, 27201, 5, 9, 0, 0},    {18515, 27210, 8, 11, 0, 0},
-    {18523, 27221, 6, 6, 0, 0},    {18529, 27227, 4, 10, 0, 0},   {18533, 27237, 7, 14, 0, 0},
-    {18540, 27251, 23, 52, 0, 0},  {18563, 27303, 19, 9, 0, 0},   {18582, 27312, 22, 103, 0, 0},
-    {18604, 27415, 16, 12, 0, 0},  {18620, 27427, 20, 17, 0, 0},  {18640, 27444, 21, 18, 0, 0},
-    {18661, 27462, 19, 18, 0, 0},  {18680, 0, 18, 0, 136, 1},     {18698, 27480, 14, 11, 0, 0},
-    {18712, 27491, 28, 128, 0, 0}, {18740, 27619, 8, 6, 0, 0},    {18748, 27625, 11, 13, 0, 0},
-    {18759, 27638, 17, 14, 0, 0},  {18776, 27652, 16, 15, 0, 0},  {18792, 27667, 17, 91, 0, 0},
-    {18809, 27758, 11, 11, 0, 0},  {18820, 27769, 17, 16, 0, 0},  {18837, 27785, 16, 36, 0, 0},
-    {18853, 27821, 17, 46, 0, 0},  {18870, 27867, 18, 21, 0, 0},  {18888, 27888, 16, 22, 0, 0},
-    {18904, 27910, 18, 23, 0, 0},  {18922, 27933, 17, 13, 0, 0},  {18939, 27946, 20, 19, 0, 0},
-    {18959, 27965, 19, 21, 0, 0},  {18978, 0, 25, 0, 137, 1},     {19003, 27986, 11, 5, 0, 0},
-    {19014, 27991, 16, 21, 0, 0},  {19030, 28012, 16, 16, 0, 0},  {19046, 28028, 15, 10, 0, 0},
-    {19061, 28038, 21, 70, 0, 0},  {19082, 28108, 14, 6, 0, 0},   {19096, 28114, 11, 13, 0, 0},
-    {19107, 28127, 20, 14, 0, 0},  {19127, 28141, 24, 50, 0, 0},  {19151, 28191, 24, 53, 0, 0},
-    {19175, 0, 16, 0, 138, 1},     {19191, 28244, 15, 5, 0, 0},   {19206, 28249, 19, 15, 0, 0},
-    {19225, 28264, 13, 6, 0, 0},   {19238, 28270, 19, 14, 0, 0},  {19257, 0, 18, 0, 139, 1},
-    {19275, 28284, 16, 8, 0, 0},   {19291, 0, 23, 0, 140, 2},     {19314, 28292, 10, 36, 0, 0},
-    {19324, 28328, 18, 31, 0, 0},  {19342, 0, 22, 0, 141, 1},     {19364, 28359, 16, 10, 0, 0},
-    {19380, 28369, 19, 11, 0, 0},  {19399, 28380, 18, 12, 0, 0},  {19417, 28392, 21, 37, 0, 0},
-    {19438, 28429, 12, 29, 0, 0},  {19450, 28458, 14, 8, 0, 0},   {19464, 28466, 19, 17, 0, 0},
-    {19483, 28483, 17, 13, 0, 0},  {19500, 28496, 16, 12, 0, 0},  {19516, 28508, 17, 9, 0, 0},
-    {19533, 28517, 11, 6, 0, 0},   {19544, 28523, 19, 12, 0, 0},  {19563, 28535, 18, 21, 0, 0},
-    {19581, 28556, 11, 7, 0, 0},   {19592, 28563, 15, 18, 0, 0},  {19607, 28581, 27, 26, 0, 0},
-    {19634, 28607, 18, 8, 0, 0},   {19652, 28615, 24, 79, 0, 0},  {19676, 28694, 21, 14, 0, 0},
-    {19697, 28708, 26, 13, 0, 0},  {19723, 28721, 17, 9, 0, 0},   {19740, 28730, 26, 15, 0, 0},
-    {19766, 28745, 20, 17, 0, 0},  {19786, 28762, 28, 29, 0, 0},  {19814, 0, 19, 0, 142, 1},
-    {19833, 28791, 22, 66, 0, 0},  {19855, 28857, 19, 46, 0, 0},  {19874, 28903, 19, 70, 0, 0},
-    {19893, 28973, 18, 13, 0, 0},  {19911, 28986, 24, 125, 0, 0}, {19935, 29111, 21, 79, 0, 0},
-    {19956, 29190, 16, 23, 0, 0},  {19972, 29213, 23, 12, 0, 0},  {19995, 29225, 22, 16, 0, 0},
-    {20017, 29241, 19, 12, 0, 0},  {20036, 29253, 23, 71, 0, 0},  {20059, 29324, 24, 19, 0, 0},
-    {20083, 29343, 25, 140, 0, 0}, {20108, 29483, 22, 61, 0, 0},  {20130, 29544, 26, 43, 0, 0},
-    {20156, 29587, 27, 28, 0, 0},  {20183, 29615, 17, 46, 0, 0},  {20200, 0, 23, 0, 143, 1},
-    {20223, 29661, 19, 16, 0, 0},  {20242, 0, 21, 0, 144, 1},     {20263, 29677, 27, 8, 0, 0},
-    {20290, 29685, 25, 13, 0, 0},  {20315, 29698, 26, 6, 0, 0},   {20341, 29704, 25, 10, 0, 0},
-    {20366, 29714, 28, 9, 0, 0},   {20394, 29723, 22, 13, 0, 0},  {20416, 29736, 16, 6, 0, 0},
-    {20432, 29742, 19, 49, 0, 0},  {20451, 29791, 23, 52, 0, 0},  {20474, 29843, 24, 16, 0, 0},
-    {20498, 29859, 22, 97, 0, 0},  {20520, 29956, 27, 35, 0, 0},  {20547, 29991, 20, 55, 0, 0},
-    {20567, 30046, 21, 30, 0, 0},  {20588, 30076, 19, 49, 0, 0},  {20607, 30125, 24, 26, 0, 0},
-    {20631, 30151, 28, 24, 0, 0},  {20659, 30175, 20, 13, 0, 0},  {20679, 30188, 25, 82, 0, 0},
-    {20704, 30270, 19, 13, 0, 0},  {20723, 30283, 16, 10, 0, 0},  {20739, 0, 17, 0, 145, 2},
-    {20756, 30293, 18, 14, 0, 0},  {20774, 30307, 18, 13, 0, 0},  {20792, 30320, 23, 13, 0, 0},
-    {20815, 30333, 20, 8, 0, 0},   {20835, 30341, 18, 8, 0, 0},   {20853, 30349, 15, 8, 0, 0},
-    {20868, 30357, 14, 13, 0, 0},  {20882, 30370, 16, 73, 0, 0},  {20898, 30443, 17, 63, 0, 0},
-    {20915, 30506, 18, 20, 0, 0},  {20933, 0, 24, 0, 146, 2},     {20957, 30526, 23, 50, 0, 0},
-    {20980, 30576, 15, 103, 0, 0}, {20995, 30679, 17, 42, 0, 0},  {21012, 30721, 17, 22, 0, 0},
-    {21029, 30743, 17, 13, 0, 0},  {21046, 30756, 17, 19, 0, 0},  {21063, 30775, 13, 17, 0, 0},
-    {21076, 0, 23, 0, 147, 1},     {21099, 30792, 10, 5, 0, 0},   {21109, 30797, 17, 29, 0, 0},
-    {21126, 30826, 25, 29, 0, 0},  {21151, 30855, 24, 20, 0, 0},  {21175, 30875, 19, 29, 0, 0},
-    {21194, 30904, 17, 21, 0, 0},  {21211, 30925, 17, 13, 0, 0},  {21228, 30938, 18, 27, 0, 0},
-    {21246, 30965, 20, 71, 0, 0},  {21266, 31036, 19, 15, 0, 0},  {21285, 31051, 22, 29, 0, 0},
-    {21307, 31080, 8, 9, 0, 0},    {21315, 31089, 11, 21, 0, 0},  {21326, 31110, 5, 5, 0, 0},
-    {21331, 31115, 6, 9, 0, 0},    {21337, 31124, 16, 17, 0, 0},  {21353, 31141, 17, 23, 0, 0},
-    {21370, 31164, 9, 13, 0, 0},   {21379, 31177, 4, 13, 0, 0},   {21383, 31190, 6, 7, 0, 0},
-    {21389, 31197, 9, 20, 0, 0},   {21398, 31217, 11, 16, 0, 0},  {21409, 0, 17, 0, 148, 1},
-    {21426, 0, 22, 0, 149, 1},     {21448, 31233, 3, 7, 0, 0},    {21451, 31240, 12, 16, 0, 0},
-    {21463, 31256, 6, 4, 0, 0},    {21469, 31260, 13, 16, 0, 0},  {21482, 31276, 7, 16, 0, 0},
-    {21489, 31292, 9, 14, 0, 0},   {21498, 31306, 5, 4, 0, 0},    {21503, 31310, 9, 10, 0, 0},
-    {21512, 31320, 5, 6, 0, 0},    {21517, 31326, 4, 5, 0, 0},    {21521, 31331, 7, 8, 0, 0},
-    {21528, 31339, 11, 12, 0, 0},  {21539, 31351, 3, 9, 0, 0},    {21542, 31360, 6, 11, 0, 0},
-    {21548, 31371, 9, 6, 0, 0},    {21557, 31377, 5, 11, 0, 0},   {21562, 31388, 5, 7, 0, 0},
-    {21567, 31395, 5, 5, 0, 0},    {21572, 31400, 12, 12, 0, 0},  {21584, 31412, 10, 11, 0, 0},
-    {21594, 31423, 7, 6, 0, 0},    {21601, 0, 11, 0, 150, 1},     {21612, 0, 12, 0, 151, 1},
-    {21624, 31429, 12, 21, 0, 0},  {21636, 31450, 9, 9, 0, 0},    {21645, 31459, 3, 9, 0, 0},
-    {21648, 31468, 22, 62, 0, 0},  {21670, 31530, 7, 198, 0, 0},  {21677, 31728, 7, 9, 0, 0},
-    {21684, 31737, 6, 8, 0, 0},    {21690, 31745, 12, 22, 0, 0},  {21702, 31767, 10, 12, 0, 0},
-    {21712, 31779, 5, 6, 0, 0},    {21717, 31785, 4, 8, 0, 0},    {21721, 31793, 12, 15, 0, 0},
-    {21733, 31808, 7, 10, 0, 0},   {21740, 31818, 12, 18, 0, 0},  {21752, 31836, 19, 23, 0, 0},
-    {21771, 31859, 10, 15, 0, 0},  {21781, 31874, 7, 9, 0, 0},    {21788, 31883, 11, 14, 0, 0},
-    {21799, 31897, 6, 8, 0, 0},    {21805, 31905, 20, 32, 0, 0},  {21825, 31937, 21, 73, 0, 0},
-    {21846, 32010, 18, 28, 0, 0},  {21864, 32038, 12, 19, 0, 0},  {21876, 32057, 19, 84, 0, 0},
-    {21895, 32141, 17, 44, 0, 0},  {21912, 32185, 11, 29, 0, 0},  {21923, 32214, 14, 48, 0, 0},
-    {21937, 32262, 6, 6, 0, 0},    {21943, 32268, 3, 3, 0, 0},    {21946, 32271, 10, 14, 0, 0},
-    {21956, 0, 6, 0, 152, 1},      {21962, 32285, 8, 18, 0, 0},   {21970, 32303, 14, 28, 0, 0},
-    {21984, 32331, 11, 22, 0, 0},  {21995, 32353, 9, 10, 0, 0},   {22004, 32363, 8, 16, 0, 0},
-    {22012, 0, 10, 0, 153, 1},     {22022, 32379, 5, 8, 0, 0},    {22027, 32387, 4, 8, 0, 0},
-    {22031, 32395, 10, 5, 0, 0},   {22041, 32400, 23, 54, 0, 0},  {22064, 32454, 13, 19, 0, 0},
-    {22077, 32473, 13, 20, 0, 0},  {22090, 0, 8, 0, 154, 1},      {22098, 0, 13, 0, 155, 1},
-    {22111, 32493, 3, 2, 0, 0},    {22114, 32495, 4, 20, 0, 0},
+    {4409, 0, 16, 0, 41, 1},       {4425, 5712, 15, 119, 0, 0},   {4440, 5831, 10, 14, 0, 0},
+    {4450, 5845, 23, 69, 0, 0},    {4473, 5914, 19, 98, 0, 0},    {4492, 6012, 7, 6, 0, 0},
+    {4499, 6018, 13, 14, 0, 0},    {4512, 0, 16, 0, 42, 1},       {4528, 6032, 6, 7, 0, 0},
+    {4534, 6039, 6, 4, 0, 0},      {4540, 0, 23, 0, 43, 1},       {4563, 0, 21, 0, 44, 2},
+    {4584, 0, 24, 0, 45, 1},       {4608, 6043, 20, 14, 0, 0},    {4628, 0, 20, 0, 46, 1},
+    {4648, 0, 31, 0, 47, 1},       {4679, 0, 24, 0, 48, 2},       {4703, 0, 24, 0, 49, 1},
+    {4727, 0, 27, 0, 50, 1},       {4754, 0, 25, 0, 51, 1},       {4779, 6057, 24, 77, 0, 0},
+    {4803, 0, 23, 0, 52, 1},       {4826, 6134, 3, 8, 0, 0},      {4829, 6142, 4, 6, 0, 0},
+    {4833, 6148, 9, 6, 0, 0},      {4842, 6154, 22, 44, 0, 0},    {4864, 0, 7, 0, 53, 1},
+    {4871, 0, 12, 0, 54, 1},       {4883, 6198, 16, 38, 0, 0},    {4899, 6236, 15, 20, 0, 0},
+    {4914, 6256, 11, 12, 0, 0},    {4925, 6268, 5, 8, 0, 0},      {4930, 6276, 11, 4, 0, 0},
+    {4941, 6280, 9, 17, 0, 0},     {4950, 6297, 16, 26, 0, 0},    {4966, 6323, 6, 7, 0, 0},
+    {4972, 0, 15, 0, 55, 1},       {4987, 6330, 4, 8, 0, 0},      {4991, 6338, 11, 10, 0, 0},
+    {5002, 6348, 16, 16, 0, 0},    {5018, 6364, 16, 17, 0, 0},    {5034, 0, 7, 0, 56, 1},
+    {5041, 6381, 13, 18, 0, 0},    {5054, 6399, 22, 27, 0, 0},    {5076, 6426, 11, 17, 0, 0},
+    {5087, 0, 22, 0, 57, 1},       {5109, 6443, 6, 6, 0, 0},      {5115, 6449, 6, 6, 0, 0},
+    {5121, 6455, 21, 24, 0, 0},    {5142, 6479, 16, 24, 0, 0},    {5158, 6503, 10, 13, 0, 0},
+    {5168, 6516, 8, 9, 0, 0},      {5176, 6525, 14, 19, 0, 0},    {5190, 6544, 10, 146, 0, 0},
+    {5200, 6690, 12, 9, 0, 0},     {5212, 6699, 18, 20, 0, 0},    {5230, 6719, 12, 12, 0, 0},
+    {5242, 6731, 7, 9, 0, 0},      {5249, 6740, 10, 11, 0, 0},    {5259, 6751, 6, 12, 0, 0},
+    {5265, 6763, 6, 5, 0, 0},      {5271, 6768, 13, 21, 0, 0},    {5284, 6789, 16, 14, 0, 0},
+    {5300, 6803, 24, 15, 0, 0},    {5324, 6818, 22, 21, 0, 0},    {5346, 6839, 17, 166, 0, 0},
+    {5363, 7005, 20, 54, 0, 0},    {5383, 7059, 23, 43, 0, 0},    {5406, 7102, 19, 36, 0, 0},
+    {5425, 7138, 23, 43, 0, 0},    {5448, 7181, 4, 6, 0, 0},      {5452, 7187, 8, 8, 0, 0},
+    {5460, 7195, 17, 19, 0, 0},    {5477, 7214, 8, 12, 0, 0},     {5485, 7226, 4, 13, 0, 0},
+    {5489, 7239, 17, 19, 0, 0},    {5506, 7258, 7, 5, 0, 0},      {5513, 7263, 13, 24, 0, 0},
+    {5526, 0, 8, 0, 58, 1},        {5534, 7287, 2, 10, 0, 0},     {5536, 7297, 7, 8, 0, 0},
+    {5543, 7305, 7, 8, 0, 0},      {5550, 7313, 5, 6, 0, 0},      {5555, 7319, 12, 18, 0, 0},
+    {5567, 7337, 2, 9, 0, 0},      {5569, 7346, 7, 24, 0, 0},     {5576, 7370, 14, 28, 0, 0},
+    {5590, 7398, 13, 17, 0, 0},    {5603, 7415, 16, 22, 0, 0},    {5619, 7437, 14, 27, 0, 0},
+    {5633, 7464, 10, 28, 0, 0},    {5643, 0, 9, 0, 59, 1},        {5652, 7492, 4, 5, 0, 0},
+    {5656, 7497, 14, 30, 0, 0},    {5670, 7527, 14, 16, 0, 0},    {5684, 7543, 10, 13, 0, 0},
+    {5694, 7556, 10, 13, 0, 0},    {5704, 7569, 18, 18, 0, 0},    {5722, 7587, 12, 14, 0, 0},
+    {5734, 7601, 10, 13, 0, 0},    {5744, 7614, 4, 9, 0, 0},      {5748, 0, 11, 0, 60, 1},
+    {5759, 0, 10, 0, 61, 2},       {5769, 7623, 14, 15, 0, 0},    {5783, 7638, 4, 4, 0, 0},
+    {5787, 7642, 6, 6, 0, 0},      {5793, 7648, 7, 7, 0, 0},      {5800, 7655, 15, 15, 0, 0},
+    {5815, 7670, 8, 9, 0, 0},      {5823, 7679, 10, 5, 0, 0},     {5833, 7684, 8, 6, 0, 0},
+    {5841, 7690, 15, 32, 0, 0},    {5856, 7722, 11, 21, 0, 0},    {5867, 7743, 2, 11, 0, 0},
+    {5869, 7754, 7, 5, 0, 0},      {5876, 7759, 19, 18, 0, 0},    {5895, 0, 10, 0, 62, 1},
+    {5905, 0, 10, 0, 63, 1},       {5915, 7777, 13, 20, 0, 0},    {5928, 7797, 6, 10, 0, 0},
+    {5934, 7807, 2, 7, 0, 0},      {5936, 7814, 10, 7, 0, 0},     {5946, 7821, 4, 5, 0, 0},
+    {5950, 7826, 13, 21, 0, 0},    {5963, 7847, 11, 20, 0, 0},    {5974, 7867, 16, 88, 0, 0},
+    {5990, 7955, 3, 3, 0, 0},      {5993, 7958, 6, 9, 0, 0},      {5999, 7967, 12, 13, 0, 0},
+    {6011, 7980, 18, 27, 0, 0},    {6029, 8007, 11, 20, 0, 0},    {6040, 8027, 4, 4, 0, 0},
+    {6044, 8031, 8, 9, 0, 0},      {6052, 8040, 5, 5, 0, 0},      {6057, 0, 8, 0, 64, 1},
+    {6065, 0, 13, 0, 65, 1},       {6078, 8045, 3, 7, 0, 0},      {6081, 8052, 4, 6, 0, 0},
+    {6085, 8058, 11, 14, 0, 0},    {6096, 8072, 8, 14, 0, 0},     {6104, 8086, 9, 13, 0, 0},
+    {6113, 8099, 7, 10, 0, 0},     {6120, 8109, 6, 6, 0, 0},      {6126, 8115, 19, 47, 0, 0},
+    {6145, 8162, 10, 15, 0, 0},    {6155, 8177, 9, 13, 0, 0},     {6164, 8190, 7, 8, 0, 0},
+    {6171, 8198, 16, 21, 0, 0},    {6187, 8219, 10, 27, 0, 0},    {6197, 8246, 4, 13, 0, 0},
+    {6201, 8259, 10, 14, 0, 0},    {6211, 8273, 13, 212, 0, 0},   {6224, 8485, 9, 9, 0, 0},
+    {6233, 8494, 21, 94, 0, 0},    {6254, 8588, 13, 21, 0, 0},    {6267, 8609, 36, 130, 0, 0},
+    {6303, 8739, 27, 143, 0, 0},   {6330, 8882, 31, 32, 0, 0},    {6361, 8914, 20, 140, 0, 0},
+    {6381, 9054, 19, 11, 0, 0},    {6400, 9065, 13, 14, 0, 0},    {6413, 9079, 17, 22, 0, 0},
+    {6430, 9101, 8, 8, 0, 0},      {6438, 9109, 8, 8, 0, 0},      {6446, 9117, 10, 22, 0, 0},
+    {6456, 9139, 18, 59, 0, 0},    {6474, 9198, 18, 34, 0, 0},    {6492, 9232, 18, 26, 0, 0},
+    {6510, 9258, 14, 26, 0, 0},    {6524, 9284, 20, 43, 0, 0},    {6544, 9327, 21, 33, 0, 0},
+    {6565, 0, 13, 0, 66, 1},       {6578, 9360, 23, 53, 0, 0},    {6601, 9413, 20, 36, 0, 0},
+    {6621, 9449, 19, 63, 0, 0},    {6640, 0, 14, 0, 67, 1},       {6654, 0, 14, 0, 68, 1},
+    {6668, 9512, 16, 9, 0, 0},     {6684, 9521, 20, 49, 0, 0},    {6704, 9570, 18, 10, 0, 0},
+    {6722, 0, 20, 0, 69, 2},       {6742, 9580, 17, 42, 0, 0},    {6759, 9622, 14, 14, 0, 0},
+    {6773, 9636, 14, 17, 0, 0},    {6787, 0, 10, 0, 70, 1},       {6797, 0, 14, 0, 71, 1},
+    {6811, 9653, 16, 14, 0, 0},    {6827, 9667, 15, 3, 0, 0},     {6842, 9670, 20, 9, 0, 0},
+    {6862, 0, 16, 0, 72, 1},       {6878, 9679, 13, 17, 0, 0},    {6891, 9696, 15, 27, 0, 0},
+    {6906, 9723, 18, 100, 0, 0},   {6924, 9823, 15, 42, 0, 0},    {6939, 9865, 16, 21, 0, 0},
+    {6955, 0, 17, 0, 73, 1},       {6972, 9886, 22, 17, 0, 0},    {6994, 9903, 16, 14, 0, 0},
+    {7010, 0, 12, 0, 74, 1},       {7022, 0, 16, 0, 75, 1},       {7038, 9917, 12, 19, 0, 0},
+    {7050, 9936, 13, 14, 0, 0},    {7063, 0, 17, 0, 76, 1},       {7080, 9950, 20, 18, 0, 0},
+    {7100, 9968, 17, 14, 0, 0},    {7117, 9982, 19, 17, 0, 0},    {7136, 9999, 21, 15, 0, 0},
+    {7157, 10014, 19, 15, 0, 0},   {7176, 10029, 16, 13, 0, 0},   {7192, 0, 20, 0, 77, 1},
+    {7212, 10042, 25, 38, 0, 0},   {7237, 10080, 16, 16, 0, 0},   {7253, 10096, 20, 29, 0, 0},
+    {7273, 10125, 17, 19, 0, 0},   {7290, 0, 18, 0, 78, 2},       {7308, 0, 22, 0, 79, 1},
+    {7330, 10144, 13, 11, 0, 0},   {7343, 10155, 18, 44, 0, 0},   {7361, 10199, 26, 26, 0, 0},
+    {7387, 10225, 18, 19, 0, 0},   {7405, 0, 12, 0, 80, 2},       {7417, 10244, 18, 9, 0, 0},
+    {7435, 10253, 18, 32, 0, 0},   {7453, 10285, 14, 83, 0, 0},   {7467, 0, 15, 0, 81, 1},
+    {7482, 10368, 17, 79, 0, 0},   {7499, 10447, 16, 55, 0, 0},   {7515, 10502, 14, 40, 0, 0},
+    {7529, 10542, 11, 7, 0, 0},    {7540, 10549, 18, 19, 0, 0},   {7558, 10568, 17, 9, 0, 0},
+    {7575, 10577, 21, 13, 0, 0},   {7596, 0, 16, 0, 82, 1},       {7612, 10590, 16, 37, 0, 0},
+    {7628, 10627, 17, 12, 0, 0},   {7645, 10639, 15, 9, 0, 0},    {7660, 0, 15, 0, 83, 3},
+    {7675, 0, 20, 0, 84, 2},       {7695, 10648, 13, 10, 0, 0},   {7708, 10658, 18, 13, 0, 0},
+    {7726, 10671, 17, 13, 0, 0},   {7743, 10684, 17, 10, 0, 0},   {7760, 10694, 14, 8, 0, 0},
+    {7774, 10702, 19, 7, 0, 0},    {7793, 10709, 19, 8, 0, 0},    {7812, 10717, 15, 37, 0, 0},
+    {7827, 10754, 16, 33, 0, 0},   {7843, 10787, 15, 53, 0, 0},   {7858, 10840, 16, 31, 0, 0},
+    {7874, 10871, 15, 42, 0, 0},   {7889, 10913, 16, 45, 0, 0},   {7905, 10958, 16, 18, 0, 0},
+    {7921, 10976, 13, 14, 0, 0},   {7934, 10990, 17, 29, 0, 0},   {7951, 11019, 12, 3, 0, 0},
+    {7963, 11022, 15, 90, 0, 0},   {7978, 11112, 16, 26, 0, 0},   {7994, 11138, 9, 9, 0, 0},
+    {8003, 11147, 8, 51, 0, 0},    {8011, 11198, 11, 18, 0, 0},   {8022, 0, 10, 0, 85, 1},
+    {8032, 11216, 2, 8, 0, 0},     {8034, 11224, 7, 10, 0, 0},    {8041, 11234, 13, 22, 0, 0},
+    {8054, 11256, 3, 4, 0, 0},     {8057, 11260, 17, 90, 0, 0},   {8074, 0, 18, 0, 86, 1},
+    {8092, 11350, 2, 9, 0, 0},     {8094, 11359, 5, 5, 0, 0},     {8099, 11364, 8, 4, 0, 0},
+    {8107, 11368, 5, 7, 0, 0},     {8112, 11375, 17, 20, 0, 0},   {8129, 11395, 20, 148, 0, 0},
+    {8149, 11543, 17, 18, 0, 0},   {8166, 11561, 14, 15, 0, 0},   {8180, 11576, 18, 25, 0, 0},
+    {8198, 11601, 15, 32, 0, 0},   {8213, 11633, 6, 5, 0, 0},     {8219, 11638, 5, 7, 0, 0},
+    {8224, 0, 12, 0, 87, 2},       {8236, 11645, 8, 13, 0, 0},    {8244, 11658, 4, 6, 0, 0},
+    {8248, 11664, 11, 13, 0, 0},   {8259, 11677, 4, 6, 0, 0},     {8263, 11683, 6, 13, 0, 0},
+    {8269, 11696, 17, 19, 0, 0},   {8286, 11715, 7, 9, 0, 0},     {8293, 11724, 5, 9, 0, 0},
+    {8298, 11733, 21, 86, 0, 0},   {8319, 11819, 3, 3, 0, 0},     {8322, 11822, 8, 12, 0, 0},
+    {8330, 11834, 4, 4, 0, 0},     {8334, 11838, 8, 35, 0, 0},    {8342, 11873, 5, 8, 0, 0},
+    {8347, 11881, 23, 28, 0, 0},   {8370, 11909, 17, 12, 0, 0},   {8387, 11921, 22, 22, 0, 0},
+    {8409, 0, 22, 0, 88, 1},       {8431, 0, 17, 0, 89, 1},       {8448, 11943, 20, 5, 0, 0},
+    {8468, 0, 23, 0, 90, 1},       {8491, 11948, 17, 11, 0, 0},   {8508, 11959, 16, 14, 0, 0},
+    {8524, 11973, 14, 9, 0, 0},    {8538, 11982, 14, 18, 0, 0},   {8552, 12000, 17, 3, 0, 0},
+    {8569, 12003, 21, 6, 0, 0},    {8590, 12009, 26, 27, 0, 0},   {8616, 12036, 19, 19, 0, 0},
+    {8635, 12055, 14, 9, 0, 0},    {8649, 0, 15, 0, 91, 1},       {8664, 0, 16, 0, 92, 1},
+    {8680, 0, 18, 0, 93, 1},       {8698, 12064, 22, 17, 0, 0},   {8720, 0, 23, 0, 94, 2},
+    {8743, 0, 28, 0, 95, 1},       {8771, 12081, 17, 42, 0, 0},   {8788, 0, 22, 0, 96, 3},
+    {8810, 0, 28, 0, 97, 2},       {8838, 0, 21, 0, 98, 1},       {8859, 0, 20, 0, 99, 1},
+    {8879, 0, 22, 0, 100, 2},      {8901, 12123, 12, 82, 0, 0},   {8913, 12205, 14, 24, 0, 0},
+    {8927, 12229, 12, 6, 0, 0},    {8939, 12235, 12, 19, 0, 0},   {8951, 12254, 12, 7, 0, 0},
+    {8963, 12261, 13, 46, 0, 0},   {8976, 12307, 18, 60, 0, 0},   {8994, 12367, 8, 17, 0, 0},
+    {9002, 12384, 9, 17, 0, 0},    {9011, 12401, 11, 12, 0, 0},   {9022, 12413, 14, 18, 0, 0},
+    {9036, 0, 12, 0, 101, 2},      {9048, 12431, 8, 10, 0, 0},    {9056, 12441, 10, 20, 0, 0},
+    {9066, 12461, 6, 5, 0, 0},     {9072, 12466, 8, 8, 0, 0},     {9080, 12474, 14, 22, 0, 0},
+    {9094, 12496, 7, 5, 0, 0},     {9101, 0, 10, 0, 102, 1},      {9111, 0, 15, 0, 103, 1},
+    {9126, 12501, 4, 4, 0, 0},     {9130, 12505, 15, 8, 0, 0},    {9145, 0, 19, 0, 104, 1},
+    {9164, 0, 16, 0, 105, 1},      {9180, 12513, 10, 6, 0, 0},    {9190, 12519, 17, 88, 0, 0},
+    {9207, 0, 24, 0, 106, 1},      {9231, 12607, 11, 6, 0, 0},    {9242, 12613, 13, 17, 0, 0},
+    {9255, 12630, 21, 72, 0, 0},   {9276, 12702, 9, 14, 0, 0},    {9285, 12716, 4, 5, 0, 0},
+    {9289, 12721, 14, 18, 0, 0},   {9303, 12739, 16, 11, 0, 0},   {9319, 0, 9, 0, 107, 1},
+    {9328, 0, 14, 0, 108, 1},      {9342, 12750, 4, 3, 0, 0},     {9346, 12753, 4, 3, 0, 0},
+    {9350, 12756, 7, 4, 0, 0},     {9357, 0, 24, 0, 109, 1},      {9381, 0, 23, 0, 110, 1},
+    {9404, 12760, 21, 14, 0, 0},   {9425, 12774, 22, 84, 0, 0},   {9447, 12858, 18, 71, 0, 0},
+    {9465, 12929, 22, 76, 0, 0},   {9487, 0, 20, 0, 111, 1},      {9507, 13005, 23, 72, 0, 0},
+    {9530, 0, 20, 0, 112, 1},      {9550, 0, 18, 0, 113, 1},      {9568, 13077, 12, 13, 0, 0},
+    {9580, 13090, 15, 13, 0, 0},   {9595, 13103, 19, 77, 0, 0},   {9614, 13180, 15, 121, 0, 0},
+    {9629, 0, 20, 0, 114, 1},      {9649, 13301, 9, 20, 0, 0},    {9658, 13321, 2, 3, 0, 0},
+    {9660, 13324, 6, 10, 0, 0},    {9666, 13334, 9, 8, 0, 0},     {9675, 13342, 12, 29, 0, 0},
+    {9687, 13371, 9, 15, 0, 0},    {9696, 13386, 15, 17, 0, 0},   {9711, 13403, 5, 4, 0, 0},
+    {9716, 13407, 4, 3, 0, 0},     {9720, 13410, 10, 11, 0, 0},   {9730, 13421, 14, 36, 0, 0},
+    {9744, 13457, 4, 10, 0, 0},    {9748, 13467, 8, 15, 0, 0},    {9756, 13482, 8, 16, 0, 0},
+    {9764, 13498, 9, 19, 0, 0},    {9773, 13517, 12, 17, 0, 0},   {9785, 13534, 19, 30, 0, 0},
+    {9804, 13564, 13, 18, 0, 0},   {9817, 13582, 8, 13, 0, 0},    {9825, 13595, 7, 9, 0, 0},
+    {9832, 13604, 11, 12, 0, 0},   {9843, 13616, 5, 6, 0, 0},     {9848, 13622, 17, 16, 0, 0},
+    {9865, 13638, 8, 9, 0, 0},     {9873, 13647, 12, 5, 0, 0},    {9885, 13652, 10, 11, 0, 0},
+    {9895, 13663, 12, 15, 0, 0},   {9907, 13678, 8, 5, 0, 0},     {9915, 13683, 11, 19, 0, 0},
+    {9926, 13702, 8, 6, 0, 0},     {9934, 13708, 5, 8, 0, 0},     {9939, 13716, 5, 4, 0, 0},
+    {9944, 13720, 13, 18, 0, 0},   {9957, 13738, 9, 26, 0, 0},    {9966, 13764, 13, 13, 0, 0},
+    {9979, 13777, 19, 49, 0, 0},   {9998, 13826, 15, 11, 0, 0},   {10013, 13837, 21, 20, 0, 0},
+    {10034, 13857, 24, 49, 0, 0},  {10058, 13906, 20, 65, 0, 0},  {10078, 0, 20, 0, 115, 1},
+    {10098, 0, 22, 0, 116, 1},     {10120, 13971, 21, 72, 0, 0},  {10141, 14043, 24, 86, 0, 0},
+    {10165, 14129, 21, 21, 0, 0},  {10186, 14150, 26, 31, 0, 0},  {10212, 14181, 19, 32, 0, 0},
+    {10231, 14213, 19, 14, 0, 0},  {10250, 14227, 19, 14, 0, 0},  {10269, 14241, 20, 32, 0, 0},
+    {10289, 14273, 28, 157, 0, 0}, {10317, 14430, 16, 45, 0, 0},  {10333, 14475, 27, 64, 0, 0},
+    {10360, 14539, 27, 48, 0, 0},  {10387, 14587, 25, 96, 0, 0},  {10412, 14683, 25, 66, 0, 0},
+    {10437, 14749, 22, 77, 0, 0},  {10459, 14826, 25, 63, 0, 0},  {10484, 14889, 24, 44, 0, 0},
+    {10508, 14933, 23, 49, 0, 0},  {10531, 14982, 21, 16, 0, 0},  {10552, 14998, 27, 29, 0, 0},
+    {10579, 15027, 19, 13, 0, 0},  {10598, 15040, 22, 9, 0, 0},   {10620, 15049, 19, 60, 0, 0},
+    {10639, 15109, 23, 53, 0, 0},  {10662, 15162, 19, 59, 0, 0},  {10681, 15221, 26, 49, 0, 0},
+    {10707, 15270, 26, 24, 0, 0},  {10733, 15294, 23, 18, 0, 0},  {10756, 15312, 31, 45, 0, 0},
+    {10787, 15357, 29, 88, 0, 0},  {10816, 15445, 20, 30, 0, 0},  {10836, 15475, 23, 21, 0, 0},
+    {10859, 15496, 19, 13, 0, 0},  {10878, 15509, 21, 14, 0, 0},  {10899, 15523, 18, 69, 0, 0},
+    {10917, 0, 24, 0, 117, 1},     {10941, 15592, 21, 18, 0, 0},  {10962, 15610, 21, 9, 0, 0},
+    {10983, 15619, 25, 73, 0, 0},  {11008, 15692, 20, 6, 0, 0},   {11028, 15698, 25, 61, 0, 0},
+    {11053, 15759, 24, 67, 0, 0},  {11077, 15826, 24, 19, 0, 0},  {11101, 0, 24, 0, 118, 2},
+    {11125, 0, 24, 0, 119, 2},     {11149, 15845, 27, 85, 0, 0},  {11176, 15930, 20, 7, 0, 0},
+    {11196, 15937, 27, 78, 0, 0},  {11223, 16015, 25, 23, 0, 0},  {11248, 0, 21, 0, 120, 1},
+    {11269, 16038, 22, 20, 0, 0},  {11291, 16058, 25, 9, 0, 0},   {11316, 16067, 24, 7, 0, 0},
+    {11340, 16074, 23, 15, 0, 0},  {11363, 16089, 27, 53, 0, 0},  {11390, 16142, 18, 22, 0, 0},
+    {11408, 16164, 15, 10, 0, 0},  {11423, 16174, 28, 45, 0, 0},  {11451, 16219, 24, 143, 0, 0},
+    {11475, 16362, 13, 17, 0, 0},  {11488, 16379, 17, 13, 0, 0},  {11505, 16392, 22, 13, 0, 0},
+    {11527, 16405, 30, 47, 0, 0},  {11557, 16452, 27, 15, 0, 0},  {11584, 16467, 35, 84, 0, 0},
+    {11619, 16551, 31, 59, 0, 0},  {11650, 16610, 26, 96, 0, 0},  {11676, 16706, 29, 35, 0, 0},
+    {11705, 16741, 33, 57, 0, 0},  {11738, 16798, 29, 22, 0, 0},  {11767, 16820, 30, 28, 0, 0},
+    {11797, 16848, 31, 48, 0, 0},  {11828, 16896, 23, 26, 0, 0},  {11851, 16922, 22, 19, 0, 0},
+    {11873, 16941, 21, 3, 0, 0},   {11894, 16944, 23, 60, 0, 0},  {11917, 17004, 22, 52, 0, 0},
+    {11939, 0, 25, 0, 121, 1},     {11964, 17056, 21, 22, 0, 0},  {11985, 17078, 20, 35, 0, 0},
+    {12005, 17113, 24, 35, 0, 0},  {12029, 17148, 18, 15, 0, 0},  {12047, 17163, 22, 24, 0, 0},
+    {12069, 17187, 22, 18, 0, 0},  {12091, 17205, 17, 22, 0, 0},  {12108, 17227, 17, 7, 0, 0},
+    {12125, 17234, 17, 30, 0, 0},  {12142, 0, 17, 0, 122, 2},     {12159, 17264, 22, 45, 0, 0},
+    {12181, 17309, 19, 30, 0, 0},  {12200, 17339, 19, 43, 0, 0},  {12219, 17382, 23, 24, 0, 0},
+    {12242, 0, 23, 0, 123, 1},     {12265, 17406, 23, 62, 0, 0},  {12288, 17468, 19, 10, 0, 0},
+    {12307, 17478, 13, 5, 0, 0},   {12320, 17483, 24, 6, 0, 0},   {12344, 17489, 18, 10, 0, 0},
+    {12362, 17499, 21, 38, 0, 0},  {12383, 17537, 26, 56, 0, 0},  {12409, 17593, 14, 5, 0, 0},
+    {12423, 17598, 20, 6, 0, 0},   {12443, 17604, 19, 12, 0, 0},  {12462, 17616, 15, 22, 0, 0},
+    {12477, 17638, 14, 10, 0, 0},  {12491, 17648, 21, 36, 0, 0},  {12512, 17684, 31, 7, 0, 0},
+    {12543, 17691, 27, 17, 0, 0},  {12570, 17708, 32, 10, 0, 0},  {12602, 17718, 26, 17, 0, 0},
+    {12628, 17735, 26, 23, 0, 0},  {12654, 17758, 25, 21, 0, 0},  {12679, 17779, 29, 6, 0, 0},
+    {12708, 17785, 31, 28, 0, 0},  {12739, 17813, 29, 15, 0, 0},  {12768, 17828, 36, 46, 0, 0},
+    {12804, 17874, 26, 7, 0, 0},   {12830, 17881, 39, 21, 0, 0},  {12869, 17902, 43, 74, 0, 0},
+    {12912, 17976, 26, 13, 0, 0},  {12938, 17989, 31, 9, 0, 0},   {12969, 17998, 21, 11, 0, 0},
+    {12990, 18009, 16, 6, 0, 0},   {13006, 18015, 25, 44, 0, 0},  {13031, 18059, 24, 20, 0, 0},
+    {13055, 18079, 23, 41, 0, 0},  {13078, 18120, 17, 9, 0, 0},   {13095, 18129, 21, 27, 0, 0},
+    {13116, 18156, 26, 79, 0, 0},  {13142, 18235, 18, 23, 0, 0},  {13160, 18258, 22, 34, 0, 0},
+    {13182, 18292, 19, 23, 0, 0},  {13201, 18315, 23, 36, 0, 0},  {13224, 18351, 18, 28, 0, 0},
+    {13242, 18379, 22, 52, 0, 0},  {13264, 18431, 22, 25, 0, 0},  {13286, 18456, 26, 36, 0, 0},
+    {13312, 18492, 18, 16, 0, 0},  {13330, 18508, 22, 8, 0, 0},   {13352, 18516, 20, 16, 0, 0},
+    {13372, 18532, 24, 30, 0, 0},  {13396, 18562, 17, 18, 0, 0},  {13413, 18580, 21, 34, 0, 0},
+    {13434, 0, 19, 0, 124, 1},     {13453, 18614, 21, 44, 0, 0},  {13474, 18658, 25, 54, 0, 0},
+    {13499, 18712, 22, 32, 0, 0},  {13521, 18744, 26, 66, 0, 0},  {13547, 18810, 17, 15, 0, 0},
+    {13564, 18825, 17, 13, 0, 0},  {13581, 18838, 21, 29, 0, 0},  {13602, 18867, 17, 28, 0, 0},
+    {13619, 18895, 21, 20, 0, 0},  {13640, 18915, 17, 27, 0, 0},  {13657, 18942, 21, 108, 0, 0},
+    {13678, 19050, 16, 15, 0, 0},  {13694, 19065, 24, 56, 0, 0},  {13718, 19121, 19, 16, 0, 0},
+    {13737, 19137, 24, 16, 0, 0},  {13761, 19153, 17, 14, 0, 0},  {13778, 19167, 21, 53, 0, 0},
+    {13799, 19220, 21, 15, 0, 0},  {13820, 19235, 25, 18, 0, 0},  {13845, 19253, 29, 57, 0, 0},
+    {13874, 19310, 16, 52, 0, 0},  {13890, 19362, 19, 23, 0, 0},  {13909, 19385, 25, 45, 0, 0},
+    {13934, 19430, 17, 11, 0, 0},  {13951, 19441, 16, 13, 0, 0},  {13967, 19454, 22, 53, 0, 0},
+    {13989, 19507, 23, 27, 0, 0},  {14012, 19534, 24, 53, 0, 0},  {14036, 19587, 17, 5, 0, 0},
+    {14053, 19592, 26, 13, 0, 0},  {14079, 19605, 27, 11, 0, 0},  {14106, 19616, 28, 31, 0, 0},
+    {14134, 19647, 15, 9, 0, 0},   {14149, 19656, 22, 21, 0, 0},  {14171, 19677, 19, 17, 0, 0},
+    {14190, 19694, 17, 22, 0, 0},  {14207, 19716, 19, 19, 0, 0},  {14226, 19735, 19, 21, 0, 0},
+    {14245, 19756, 18, 15, 0, 0},  {14263, 19771, 13, 21, 0, 0},  {14276, 19792, 21, 59, 0, 0},
+    {14297, 19851, 24, 22, 0, 0},  {14321, 19873, 26, 14, 0, 0},  {14347, 19887, 19, 14, 0, 0},
+    {14366, 19901, 18, 9, 0, 0},   {14384, 19910, 23, 69, 0, 0},  {14407, 19979, 23, 31, 0, 0},
+    {14430, 20010, 6, 6, 0, 0},    {14436, 20016, 10, 12, 0, 0},  {14446, 20028, 10, 13, 0, 0},
+    {14456, 20041, 14, 14, 0, 0},  {14470, 20055, 10, 12, 0, 0},  {14480, 20067, 14, 24, 0, 0},
+    {14494, 20091, 4, 4, 0, 0},    {14498, 0, 7, 0, 125, 1},      {14505, 20095, 5, 5, 0, 0},
+    {14510, 20100, 12, 26, 0, 0},  {14522, 20126, 9, 16, 0, 0},   {14531, 20142, 7, 12, 0, 0},
+    {14538, 20154, 13, 21, 0, 0},  {14551, 20175, 10, 13, 0, 0},  {14561, 20188, 20, 22, 0, 0},
+    {14581, 20210, 7, 7, 0, 0},    {14588, 20217, 7, 7, 0, 0},    {14595, 0, 15, 0, 126, 2},
+    {14610, 0, 17, 0, 127, 1},     {14627, 20224, 8, 7, 0, 0},    {14635, 20231, 7, 6, 0, 0},
+    {14642, 20237, 8, 8, 0, 0},    {14650, 20245, 13, 18, 0, 0},  {14663, 20263, 15, 16, 0, 0},
+    {14678, 20279, 9, 10, 0, 0},   {14687, 20289, 7, 6, 0, 0},    {14694, 20295, 10, 13, 0, 0},
+    {14704, 20308, 14, 17, 0, 0},  {14718, 20325, 9, 13, 0, 0},   {14727, 20338, 9, 12, 0, 0},
+    {14736, 20350, 6, 6, 0, 0},    {14742, 20356, 10, 41, 0, 0},  {14752, 20397, 16, 68, 0, 0},
+    {14768, 20465, 9, 22, 0, 0},   {14777, 20487, 9, 10, 0, 0},   {14786, 20497, 4, 9, 0, 0},
+    {14790, 20506, 7, 8, 0, 0},    {14797, 20514, 5, 20, 0, 0},   {14802, 20534, 6, 9, 0, 0},
+    {14808, 20543, 17, 20, 0, 0},  {14825, 20563, 16, 22, 0, 0},  {14841, 20585, 6, 6, 0, 0},
+    {14847, 20591, 6, 13, 0, 0},   {14853, 20604, 7, 8, 0, 0},    {14860, 20612, 10, 12, 0, 0},
+    {14870, 20624, 7, 6, 0, 0},    {14877, 20630, 8, 7, 0, 0},    {14885, 20637, 8, 11, 0, 0},
+    {14893, 20648, 5, 8, 0, 0},    {14898, 20656, 19, 72, 0, 0},  {14917, 20728, 9, 7, 0, 0},
+    {14926, 20735, 12, 17, 0, 0},  {14938, 20752, 8, 5, 0, 0},    {14946, 20757, 7, 13, 0, 0},
+    {14953, 20770, 7, 12, 0, 0},   {14960, 20782, 15, 21, 0, 0},  {14975, 20803, 25, 11, 0, 0},
+    {15000, 20814, 23, 10, 0, 0},  {15023, 20824, 6, 9, 0, 0},    {15029, 20833, 5, 9, 0, 0},
+    {15034, 20842, 4, 4, 0, 0},    {15038, 20846, 12, 16, 0, 0},  {15050, 20862, 19, 28, 0, 0},
+    {15069, 20890, 11, 19, 0, 0},  {15080, 20909, 2, 7, 0, 0},    {15082, 20916, 4, 7, 0, 0},
+    {15086, 20923, 17, 22, 0, 0},  {15103, 20945, 20, 24, 0, 0},  {15123, 20969, 27, 33, 0, 0},
+    {15150, 21002, 25, 42, 0, 0},  {15175, 21044, 26, 26, 0, 0},  {15201, 21070, 28, 51, 0, 0},
+    {15229, 21121, 18, 51, 0, 0},  {15247, 21172, 21, 38, 0, 0},  {15268, 21210, 19, 25, 0, 0},
+    {15287, 21235, 21, 26, 0, 0},  {15308, 21261, 20, 37, 0, 0},  {15328, 21298, 20, 25, 0, 0},
+    {15348, 21323, 20, 37, 0, 0},  {15368, 21360, 20, 79, 0, 0},  {15388, 21439, 19, 18, 0, 0},
+    {15407, 21457, 21, 60, 0, 0},  {15428, 21517, 20, 31, 0, 0},  {15448, 21548, 22, 33, 0, 0},
+    {15470, 21581, 19, 36, 0, 0},  {15489, 21617, 21, 23, 0, 0},  {15510, 21640, 17, 22, 0, 0},
+    {15527, 21662, 16, 21, 0, 0},  {15543, 21683, 25, 46, 0, 0},  {15568, 21729, 30, 76, 0, 0},
+    {15598, 21805, 33, 64, 0, 0},  {15631, 21869, 25, 32, 0, 0},  {15656, 21901, 30, 50, 0, 0},
+    {15686, 21951, 33, 65, 0, 0},  {15719, 22016, 25, 69, 0, 0},  {15744, 22085, 21, 44, 0, 0},
+    {15765, 22129, 22, 35, 0, 0},  {15787, 22164, 22, 28, 0, 0},  {15809, 22192, 23, 41, 0, 0},
+    {15832, 22233, 25, 43, 0, 0},  {15857, 22276, 21, 37, 0, 0},  {15878, 22313, 21, 43, 0, 0},
+    {15899, 22356, 17, 25, 0, 0},  {15916, 22381, 13, 17, 0, 0},  {15929, 22398, 7, 12, 0, 0},
+    {15936, 22410, 15, 37, 0, 0},  {15951, 22447, 17, 34, 0, 0},  {15968, 22481, 15, 76, 0, 0},
+    {15983, 22557, 10, 12, 0, 0},  {15993, 22569, 15, 84, 0, 0},  {16008, 22653, 5, 7, 0, 0},
+    {16013, 22660, 7, 12, 0, 0},   {16020, 22672, 7, 8, 0, 0},    {16027, 22680, 8, 16, 0, 0},
+    {16035, 0, 16, 0, 128, 1},     {16051, 22696, 10, 12, 0, 0},  {16061, 22708, 4, 9, 0, 0},
+    {16065, 22717, 11, 20, 0, 0},  {16076, 22737, 6, 6, 0, 0},    {16082, 22743, 6, 5, 0, 0},
+    {16088, 22748, 7, 6, 0, 0},    {16095, 0, 12, 0, 129, 1},     {16107, 22754, 9, 4, 0, 0},
+    {16116, 22758, 6, 7, 0, 0},    {16122, 22765, 9, 11, 0, 0},   {16131, 22776, 4, 9, 0, 0},
+    {16135, 22785, 6, 6, 0, 0},    {16141, 22791, 13, 16, 0, 0},  {16154, 22807, 8, 9, 0, 0},
+    {16162, 22816, 4, 8, 0, 0},    {16166, 22824, 8, 8, 0, 0},    {16174, 22832, 8, 10, 0, 0},
+    {16182, 22842, 26, 30, 0, 0},  {16208, 22872, 12, 15, 0, 0},  {16220, 22887, 7, 14, 0, 0},
+    {16227, 22901, 12, 12, 0, 0},  {16239, 22913, 14, 9, 0, 0},   {16253, 22922, 17, 38, 0, 0},
+    {16270, 22960, 16, 9, 0, 0},   {16286, 0, 23, 0, 130, 1},     {16309, 22969, 27, 47, 0, 0},
+    {16336, 23016, 27, 25, 0, 0},  {16363, 23041, 22, 30, 0, 0},  {16385, 23071, 25, 30, 0, 0},
+    {16410, 23101, 13, 12, 0, 0},  {16423, 23113, 16, 11, 0, 0},  {16439, 23124, 22, 18, 0, 0},
+    {16461, 23142, 17, 14, 0, 0},  {16478, 23156, 12, 12, 0, 0},  {16490, 23168, 17, 32, 0, 0},
+    {16507, 23200, 19, 24, 0, 0},  {16526, 23224, 16, 11, 0, 0},  {16542, 0, 21, 0, 131, 1},
+    {16563, 23235, 19, 58, 0, 0},  {16582, 23293, 25, 42, 0, 0},  {16607, 23335, 15, 16, 0, 0},
+    {16622, 23351, 12, 16, 0, 0},  {16634, 23367, 25, 63, 0, 0},  {16659, 23430, 16, 8, 0, 0},
+    {16675, 23438, 16, 13, 0, 0},  {16691, 23451, 15, 7, 0, 0},   {16706, 0, 22, 0, 132, 2},
+    {16728, 0, 24, 0, 133, 2},     {16752, 23458, 11, 7, 0, 0},   {16763, 23465, 23, 45, 0, 0},
+    {16786, 23510, 18, 15, 0, 0},  {16804, 23525, 21, 55, 0, 0},  {16825, 23580, 15, 23, 0, 0},
+    {16840, 23603, 18, 5, 0, 0},   {16858, 23608, 16, 19, 0, 0},  {16874, 23627, 21, 56, 0, 0},
+    {16895, 23683, 22, 28, 0, 0},  {16917, 23711, 8, 7, 0, 0},    {16925, 23718, 21, 19, 0, 0},
+    {16946, 23737, 18, 26, 0, 0},  {16964, 23763, 19, 10, 0, 0},  {16983, 23773, 16, 18, 0, 0},
+    {16999, 23791, 17, 5, 0, 0},   {17016, 0, 16, 0, 134, 2},     {17032, 23796, 18, 6, 0, 0},
+    {17050, 23802, 15, 3, 0, 0},   {17065, 23805, 23, 16, 0, 0},  {17088, 23821, 20, 14, 0, 0},
+    {17108, 23835, 18, 6, 0, 0},   {17126, 23841, 22, 14, 0, 0},  {17148, 23855, 24, 16, 0, 0},
+    {17172, 23871, 19, 7, 0, 0},   {17191, 23878, 17, 14, 0, 0},  {17208, 23892, 24, 13, 0, 0},
+    {17232, 23905, 21, 10, 0, 0},  {17253, 23915, 25, 18, 0, 0},  {17278, 23933, 22, 17, 0, 0},
+    {17300, 0, 22, 0, 135, 1},     {17322, 23950, 22, 15, 0, 0},  {17344, 23965, 20, 11, 0, 0},
+    {17364, 23976, 13, 13, 0, 0},  {17377, 23989, 10, 19, 0, 0},  {17387, 24008, 17, 13, 0, 0},
+    {17404, 24021, 15, 16, 0, 0},  {17419, 24037, 11, 7, 0, 0},   {17430, 24044, 20, 58, 0, 0},
+    {17450, 24102, 16, 8, 0, 0},   {17466, 24110, 18, 13, 0, 0},  {17484, 24123, 16, 13, 0, 0},
+    {17500, 24136, 17, 10, 0, 0},  {17517, 0, 13, 0, 136, 1},     {17530, 24146, 22, 25, 0, 0},
+    {17552, 24171, 18, 5, 0, 0},   {17570, 24176, 17, 29, 0, 0},  {17587, 0, 15, 0, 137, 1},
+    {17602, 24205, 17, 12, 0, 0},  {17619, 24217, 13, 30, 0, 0},  {17632, 0, 14, 0, 138, 1},
+    {17646, 24247, 4, 6, 0, 0},    {17650, 24253, 14, 31, 0, 0},  {17664, 24284, 10, 19, 0, 0},
+    {17674, 24303, 14, 30, 0, 0},  {17688, 24333, 20, 39, 0, 0},  {17708, 24372, 14, 29, 0, 0},
+    {17722, 24401, 15, 21, 0, 0},  {17737, 24422, 5, 5, 0, 0},    {17742, 24427, 7, 8, 0, 0},
+    {17749, 24435, 7, 7, 0, 0},    {17756, 24442, 29, 155, 0, 0}, {17785, 24597, 18, 118, 0, 0},
+    {17803, 24715, 22, 152, 0, 0}, {17825, 24867, 17, 23, 0, 0},  {17842, 24890, 19, 15, 0, 0},
+    {17861, 24905, 23, 173, 0, 0}, {17884, 25078, 28, 26, 0, 0},  {17912, 25104, 17, 146, 0, 0},
+    {17929, 25250, 22, 34, 0, 0},  {17951, 25284, 21, 11, 0, 0},  {17972, 25295, 19, 141, 0, 0},
+    {17991, 25436, 20, 136, 0, 0}, {18011, 25572, 19, 175, 0, 0}, {18030, 25747, 24, 11, 0, 0},
+    {18054, 25758, 21, 267, 0, 0}, {18075, 26025, 26, 18, 0, 0},  {18101, 26043, 22, 179, 0, 0},
+    {18123, 26222, 27, 10, 0, 0},  {18150, 26232, 26, 208, 0, 0}, {18176, 26440, 31, 21, 0, 0},
+    {18207, 26461, 21, 18, 0, 0},  {18228, 26479, 20, 66, 0, 0},  {18248, 26545, 24, 18, 0, 0},
+    {18272, 26563, 21, 131, 0, 0}, {18293, 26694, 26, 28, 0, 0},  {18319, 26722, 20, 24, 0, 0},
+    {18339, 26746, 24, 82, 0, 0},  {18363, 26828, 22, 97, 0, 0},  {18385, 26925, 22, 59, 0, 0},
+    {18407, 26984, 21, 88, 0, 0},  {18428, 27072, 17, 75, 0, 0},  {18445, 27147, 24, 27, 0, 0},
+    {18469, 27174, 23, 115, 0, 0}, {18492, 27289, 21, 102, 0, 0}, {18513, 27391, 21, 100, 0, 0},
+    {18534, 27491, 16, 14, 0, 0},  {18550, 27505, 9, 10, 0, 0},   {18559, 27515, 9, 6, 0, 0},
+    {18568, 27521, 4, 10, 0, 0},   {18572, 27531, 6, 8, 0, 0},    {18578, 27539, 8, 12, 0, 0},
+    {18586, 27551, 12, 13, 0, 0},  {18598, 27564, 12, 14, 0, 0},  {18610, 27578, 15, 19, 0, 0},
+    {18625, 27597, 10, 17, 0, 0},  {18635, 27614, 8, 11, 0, 0},   {18643, 27625, 5, 9, 0, 0},
+    {18648, 27634, 8, 11, 0, 0},   {18656, 27645, 6, 6, 0, 0},    {18662, 27651, 4, 10, 0, 0},
+    {18666, 27661, 7, 14, 0, 0},   {18673, 27675, 23, 52, 0, 0},  {18696, 27727, 19, 9, 0, 0},
+    {18715, 27736, 22, 103, 0, 0}, {18737, 27839, 16, 12, 0, 0},  {18753, 27851, 20, 17, 0, 0},
+    {18773, 27868, 21, 18, 0, 0},  {18794, 27886, 19, 18, 0, 0},  {18813, 0, 18, 0, 139, 1},
+    {18831, 27904, 14, 11, 0, 0},  {18845, 27915, 28, 128, 0, 0}, {18873, 28043, 8, 6, 0, 0},
+    {18881, 28049, 11, 13, 0, 0},  {18892, 28062, 17, 14, 0, 0},  {18909, 28076, 16, 15, 0, 0},
+    {18925, 28091, 17, 91, 0, 0},  {18942, 28182, 11, 11, 0, 0},  {18953, 28193, 17, 16, 0, 0},
+    {18970, 28209, 16, 36, 0, 0},  {18986, 28245, 17, 46, 0, 0},  {19003, 28291, 18, 21, 0, 0},
+    {19021, 28312, 16, 22, 0, 0},  {19037, 28334, 18, 23, 0, 0},  {19055, 28357, 17, 13, 0, 0},
+    {19072, 28370, 20, 19, 0, 0},  {19092, 28389, 19, 21, 0, 0},  {19111, 0, 25, 0, 140, 1},
+    {19136, 28410, 11, 5, 0, 0},   {19147, 28415, 16, 21, 0, 0},  {19163, 28436, 16, 16, 0, 0},
+    {19179, 28452, 15, 10, 0, 0},  {19194, 28462, 21, 70, 0, 0},  {19215, 28532, 14, 6, 0, 0},
+    {19229, 28538, 11, 13, 0, 0},  {19240, 28551, 20, 14, 0, 0},  {19260, 28565, 24, 50, 0, 0},
+    {19284, 28615, 24, 53, 0, 0},  {19308, 0, 16, 0, 141, 1},     {19324, 28668, 15, 5, 0, 0},
+    {19339, 28673, 19, 15, 0, 0},  {19358, 28688, 13, 6, 0, 0},   {19371, 28694, 19, 14, 0, 0},
+    {19390, 0, 18, 0, 142, 1},     {19408, 28708, 16, 8, 0, 0},   {19424, 0, 23, 0, 143, 2},
+    {19447, 28716, 10, 36, 0, 0},  {19457, 28752, 18, 31, 0, 0},  {19475, 0, 22, 0, 144, 1},
+    {19497, 28783, 16, 10, 0, 0},  {19513, 28793, 19, 11, 0, 0},  {19532, 28804, 18, 12, 0, 0},
+    {19550, 28816, 21, 37, 0, 0},  {19571, 28853, 12, 29, 0, 0},  {19583, 28882, 14, 8, 0, 0},
+    {19597, 28890, 19, 17, 0, 0},  {19616, 28907, 17, 13, 0, 0},  {19633, 28920, 16, 12, 0, 0},
+    {19649, 28932, 17, 9, 0, 0},   {19666, 28941, 11, 6, 0, 0},   {19677, 28947, 19, 12, 0, 0},
+    {19696, 28959, 18, 21, 0, 0},  {19714, 28980, 11, 7, 0, 0},   {19725, 28987, 15, 18, 0, 0},
+    {19740, 29005, 27, 26, 0, 0},  {19767, 29031, 18, 8, 0, 0},   {19785, 29039, 24, 79, 0, 0},
+    {19809, 29118, 21, 14, 0, 0},  {19830, 29132, 26, 13, 0, 0},  {19856, 29145, 17, 9, 0, 0},
+    {19873, 29154, 26, 15, 0, 0},  {19899, 29169, 20, 17, 0, 0},  {19919, 29186, 28, 29, 0, 0},
+    {19947, 0, 19, 0, 145, 1},     {19966, 29215, 22, 66, 0, 0},  {19988, 29281, 19, 46, 0, 0},
+    {20007, 29327, 19, 70, 0, 0},  {20026, 29397, 18, 13, 0, 0},  {20044, 29410, 24, 125, 0, 0},
+    {20068, 29535, 21, 79, 0, 0},  {20089, 29614, 16, 23, 0, 0},  {20105, 29637, 23, 12, 0, 0},
+    {20128, 29649, 22, 16, 0, 0},  {20150, 29665, 19, 12, 0, 0},  {20169, 29677, 23, 71, 0, 0},
+    {20192, 29748, 24, 19, 0, 0},  {20216, 29767, 25, 140, 0, 0}, {20241, 29907, 22, 61, 0, 0},
+    {20263, 29968, 26, 43, 0, 0},  {20289, 30011, 27, 28, 0, 0},  {20316, 30039, 17, 46, 0, 0},
+    {20333, 0, 23, 0, 146, 1},     {20356, 30085, 19, 16, 0, 0},  {20375, 0, 21, 0, 147, 1},
+    {20396, 30101, 27, 8, 0, 0},   {20423, 30109, 25, 13, 0, 0},  {20448, 30122, 26, 6, 0, 0},
+    {20474, 30128, 25, 10, 0, 0},  {20499, 30138, 28, 9, 0, 0},   {20527, 30147, 22, 13, 0, 0},
+    {20549, 30160, 16, 6, 0, 0},   {20565, 30166, 19, 49, 0, 0},  {20584, 30215, 23, 52, 0, 0},
+    {20607, 30267, 24, 16, 0, 0},  {20631, 30283, 22, 97, 0, 0},  {20653, 30380, 27, 35, 0, 0},
+    {20680, 30415, 20, 55, 0, 0},  {20700, 30470, 21, 30, 0, 0},  {20721, 30500, 19, 49, 0, 0},
+    {20740, 30549, 24, 26, 0, 0},  {20764, 30575, 28, 24, 0, 0},  {20792, 30599, 20, 13, 0, 0},
+    {20812, 30612, 25, 82, 0, 0},  {20837, 30694, 19, 13, 0, 0},  {20856, 30707, 16, 10, 0, 0},
+    {20872, 0, 17, 0, 148, 2},     {20889, 30717, 18, 14, 0, 0},  {20907, 30731, 18, 13, 0, 0},
+    {20925, 30744, 23, 13, 0, 0},  {20948, 30757, 20, 8, 0, 0},   {20968, 30765, 18, 8, 0, 0},
+    {20986, 30773, 15, 8, 0, 0},   {21001, 30781, 14, 13, 0, 0},  {21015, 30794, 16, 73, 0, 0},
+    {21031, 30867, 17, 63, 0, 0},  {21048, 30930, 18, 20, 0, 0},  {21066, 0, 24, 0, 149, 2},
+    {21090, 30950, 23, 50, 0, 0},  {21113, 31000, 15, 103, 0, 0}, {21128, 31103, 17, 42, 0, 0},
+    {21145, 31145, 17, 22, 0, 0},  {21162, 31167, 17, 13, 0, 0},  {21179, 31180, 17, 19, 0, 0},
+    {21196, 31199, 13, 17, 0, 0},  {21209, 0, 23, 0, 150, 1},     {21232, 31216, 10, 5, 0, 0},
+    {21242, 31221, 17, 29, 0, 0},  {21259, 31250, 25, 29, 0, 0},  {21284, 31279, 24, 20, 0, 0},
+    {21308, 31299, 19, 29, 0, 0},  {21327, 31328, 17, 21, 0, 0},  {21344, 31349, 17, 13, 0, 0},
+    {21361, 31362, 18, 27, 0, 0},  {21379, 31389, 20, 71, 0, 0},  {21399, 31460, 19, 15, 0, 0},
+    {21418, 31475, 22, 29, 0, 0},  {21440, 31504, 8, 9, 0, 0},    {21448, 31513, 11, 21, 0, 0},
+    {21459, 31534, 5, 5, 0, 0},    {21464, 31539, 6, 9, 0, 0},    {21470, 31548, 16, 17, 0, 0},
+    {21486, 31565, 17, 23, 0, 0},  {21503, 31588, 9, 13, 0, 0},   {21512, 31601, 4, 13, 0, 0},
+    {21516, 31614, 6, 7, 0, 0},    {21522, 31621, 9, 20, 0, 0},   {21531, 31641, 11, 16, 0, 0},
+    {21542, 0, 17, 0, 151, 1},     {21559, 0, 22, 0, 152, 1},     {21581, 31657, 3, 7, 0, 0},
+    {21584, 31664, 12, 16, 0, 0},  {21596, 31680, 6, 4, 0, 0},    {21602, 31684, 13, 16, 0, 0},
+    {21615, 31700, 7, 16, 0, 0},   {21622, 31716, 9, 14, 0, 0},   {21631, 31730, 5, 4, 0, 0},
+    {21636, 31734, 9, 10, 0, 0},   {21645, 31744, 5, 6, 0, 0},    {21650, 31750, 4, 5, 0, 0},
+    {21654, 31755, 7, 8, 0, 0},    {21661, 31763, 11, 12, 0, 0},  {21672, 31775, 3, 9, 0, 0},
+    {21675, 31784, 6, 11, 0, 0},   {21681, 31795, 9, 6, 0, 0},    {21690, 31801, 5, 11, 0, 0},
+    {21695, 31812, 5, 7, 0, 0},    {21700, 31819, 5, 5, 0, 0},    {21705, 31824, 12, 12, 0, 0},
+    {21717, 31836, 10, 11, 0, 0},  {21727, 31847, 7, 6, 0, 0},    {21734, 0, 11, 0, 153, 1},
+    {21745, 0, 12, 0, 154, 1},     {21757, 31853, 12, 21, 0, 0},  {21769, 31874, 9, 9, 0, 0},
+    {21778, 31883, 3, 9, 0, 0},    {21781, 31892, 22, 62, 0, 0},  {21803, 31954, 7, 198, 0, 0},
+    {21810, 32152, 7, 9, 0, 0},    {21817, 32161, 6, 8, 0, 0},    {21823, 32169, 12, 22, 0, 0},
+    {21835, 32191, 10, 12, 0, 0},  {21845, 32203, 5, 6, 0, 0},    {21850, 32209, 4, 8, 0, 0},
+    {21854, 32217, 12, 15, 0, 0},  {21866, 32232, 7, 10, 0, 0},   {21873, 32242, 12, 18, 0, 0},
+    {21885, 32260, 19, 23, 0, 0},  {21904, 32283, 10, 15, 0, 0},  {21914, 32298, 7, 9, 0, 0},
+    {21921, 32307, 11, 14, 0, 0},  {21932, 32321, 6, 8, 0, 0},    {21938, 32329, 20, 32, 0, 0},
+    {21958, 32361, 21, 73, 0, 0},  {21979, 32434, 18, 28, 0, 0},  {21997, 32462, 12, 19, 0, 0},
+    {22009, 32481, 19, 84, 0, 0},  {22028, 32565, 17, 44, 0, 0},  {22045, 32609, 11, 29, 0, 0},
+    {22056, 32638, 14, 48, 0, 0},  {22070, 32686, 6, 6, 0, 0},    {22076, 32692, 3, 3, 0, 0},
+    {22079, 32695, 10, 14, 0, 0},  {22089, 0, 6, 0, 155, 1},      {22095, 32709, 8, 18, 0, 0},
+    {22103, 32727, 14, 28, 0, 0},  {22117, 32755, 11, 22, 0, 0},  {22128, 32777, 9, 10, 0, 0},
+    {22137, 32787, 8, 16, 0, 0},   {22145, 0, 10, 0, 156, 1},     {22155, 32803, 5, 8, 0, 0},
+    {22160, 32811, 4, 8, 0, 0},    {22164, 32819, 10, 5, 0, 0},   {22174, 32824, 23, 54, 0, 0},
+    {22197, 32878, 13, 19, 0, 0},  {22210, 32897, 13, 20, 0, 0},  {22223, 0, 8, 0, 157, 1},
+    {22231, 0, 13, 0, 158, 1},     {22244, 32917, 3, 2, 0, 0},    {22247, 32919, 4, 20, 0, 0},
 };
 
 constexpr char kKeys[] =
@@ -1595,6 +1614,7 @@ constexpr char kKeys[] =
     "coreBlockedBySmartAppControlTip"
     "coreCouldNotReadProfile"
     "coreNotRunningTip"
+    "corePortInUseTip"
     "coreStartFailed"
     "coreStatus"
     "coreStoppedUnexpectedly"
@@ -1747,10 +1767,12 @@ constexpr char kKeys[] =
     "initFailed"
     "initFailedTip"
     "initiator"
+    "installLinkNotUsedTip"
     "installUpdate"
     "installedAppsPermissionDeniedMessage"
     "installedAppsPermissionDesc"
     "installedAppsPermissionRequired"
+    "instanceNotAnswering"
     "intelligentSelected"
     "interfaceName"
     "interfaceNameMode"
@@ -2010,6 +2032,7 @@ constexpr char kKeys[] =
     "platformAnswerCutOff"
     "platformAnswerFailed"
     "platformAnswerTooLarge"
+    "platformAnswerTooSlow"
     "platformAnswerUnreadable"
     "platformAuthAgreement"
     "platformAuthInviteOptional"
@@ -2102,6 +2125,7 @@ constexpr char kKeys[] =
     "platformLimitSubmit"
     "platformLimitSubmitIdle"
     "platformLimitThisDevice"
+    "platformLinesUnreadable"
     "platformLiveSupport"
     "platformLogin"
     "platformLoginPasswordTab"
@@ -2216,6 +2240,8 @@ constexpr char kKeys[] =
     "privateKeyPassphrase"
     "process"
     "profile"
+    "profileTooLarge"
+    "profileUnreadable"
     "profiles"
     "project"
     "protocol"
@@ -2944,7 +2970,8 @@ constexpr char16_t kTexts[] =
     u"переустановите Velquin VPN."
     u"Состояние ядра"
     u"Ядро прокси неожиданно остановилось. Попробуйте подключиться ещё раз."
-    u"Ядро перестало отвечать и было остановлено"
+    u"Ядро прокси перестало отвечать и было остановлено. Подключитесь снова, чтобы запустить его "
+    u"заново."
     u"Страна"
     u"Обнаружен сбой"
     u"Создать"
@@ -3073,12 +3100,16 @@ constexpr char16_t kTexts[] =
     u"подробности, чтобы сообщить о проблеме. Если ошибка повторяется, очистка данных обычно "
     u"позволяет снова запустить приложение."
     u"Инициатор"
+    u"Velquin VPN получает серверы из вашей учётной записи, поэтому не добавляет профили по "
+    u"ссылкам."
     u"Установить обновление"
     u"Доступ к списку приложений запрещён, поэтому установленные приложения показать нельзя. "
     u"Разрешите его вручную в настройках системы."
     u"Система скрывает список установленных приложений, пока не выдано разрешение. Разрешите "
     u"доступ, чтобы настроить прокси для отдельных приложений."
     u"Нужен доступ к списку приложений"
+    u"Velquin VPN уже запущен, но не отвечает. Закройте его или, если он завис, завершите в "
+    u"диспетчере задач, а затем снова запустите Velquin VPN."
     u"Умный выбор"
     u"Имя интерфейса"
     u"Режим имени интерфейса"
@@ -3290,6 +3321,7 @@ constexpr char16_t kTexts[] =
     u"Аккаунт заблокирован"
     u"Ваш аккаунт заблокирован. Обратитесь в поддержку."
     u"Ответ платформы оборвался, не дойдя до конца. Попробуйте ещё раз."
+    u"Платформа отвечала слишком медленно. Проверьте сеть и повторите попытку."
     u"Платформа прислала ответ, который это приложение не может прочитать. Попробуйте позже."
     u"Я прочитал и принимаю"
     u"Код приглашения (необязательно)"
@@ -3379,6 +3411,7 @@ constexpr char16_t kTexts[] =
     u"Выберите устройства для выхода"
     u"Выйти на выбранных устройствах и продолжить"
     u"Войти на этом устройстве"
+    u"Не удалось прочитать список серверов. Повторите попытку позже."
     u"Онлайн-чат"
     u"Войти"
     u"Пароль"
@@ -3982,9 +4015,10 @@ constexpr MessageFunction kFunctions[] = {
     &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
     &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
     &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
-    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154, &m155,
+    &m156, &m157};
 
-constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 32515}, kFunctions};
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22251}, {kTexts, 32939}, kFunctions};
 
 }  // namespace
 

@@ -196,57 +196,60 @@ QString m39(const intl::MessageArgs& a) {
 }
 
 QString m40(const intl::MessageArgs& a) {
+    return intl::join(
+        {QStringView(u"端口 "), intl::argText(a[0]),
+         QStringView(
+             u" 已被其他程序占用，Velquin VPN 无法连接。请关闭该程序或选择其他端口后重新连接。")});
+}
+
+QString m41(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"应用连续两次未能完成启动。为打断崩溃循环，已取消选中配置 "),
                        intl::argText(a[0]),
                        QStringView(u"，并跳过本次自动配置，你可以随时重新选中它。")});
 }
 
-QString m41(const intl::MessageArgs& a) {
+QString m42(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"内核无法解析该代理："), intl::argText(a[0])});
 }
 
-QString m42(const intl::MessageArgs& a) {
+QString m43(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 经 "), intl::argText(a[1]),
                        QStringView(u" 拨号，而 "), intl::argText(a[1]), QStringView(u" 又会回到 "),
                        intl::argText(a[0]), QStringView(u"，形成环路")});
 }
 
-QString m43(const intl::MessageArgs& a) {
+QString m44(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"名称 "), intl::argText(a[0]), QStringView(u" 已被其他代理或策略组使用")});
 }
 
-QString m44(const intl::MessageArgs& a) {
+QString m45(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"策略组之间存在循环引用："), intl::argText(a[0])});
 }
 
-QString m45(const intl::MessageArgs& a) {
+QString m46(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"空组兜底只能是代理，"), intl::argText(a[0]),
                        QStringView(u" 不存在或是策略组")});
 }
 
-QString m46(const intl::MessageArgs& a) {
+QString m47(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"不是有效的正则："), intl::argText(a[1])});
 }
 
-QString m47(const intl::MessageArgs& a) {
+QString m48(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"拨号代理 "), intl::argText(a[0]), QStringView(u" 不存在")});
 }
 
-QString m48(const intl::MessageArgs& a) {
+QString m49(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"以下代理集不存在："), intl::argText(a[0])});
 }
 
-QString m49(const intl::MessageArgs& a) {
+QString m50(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"以下代理或策略不存在："), intl::argText(a[0])});
 }
 
-QString m50(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 是内置策略名，不能在此使用")});
-}
-
 QString m51(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 天前")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 是内置策略名，不能在此使用")});
 }
 
 QString m52(const intl::MessageArgs& a) {
@@ -254,44 +257,44 @@ QString m52(const intl::MessageArgs& a) {
 }
 
 QString m53(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"确定删除选中的"), intl::argText(a[0]), QStringView(u"吗？")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 天前")});
 }
 
 QString m54(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"详情")});
+    return intl::join({QStringView(u"确定删除选中的"), intl::argText(a[0]), QStringView(u"吗？")});
 }
 
 QString m55(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"详情")});
+}
+
+QString m56(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"经 "), intl::argText(a[0]),
                        QStringView(u" 拨号会绕回使用它的代理，连接已中止")});
 }
 
-QString m56(const intl::MessageArgs& a) {
+QString m57(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"不能为空")});
 }
 
-QString m57(const intl::MessageArgs& a) {
+QString m58(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"当前已存在")});
 }
 
-QString m58(const intl::MessageArgs& a) {
+QString m59(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 项失败，点击查看")});
 }
 
-QString m59(const intl::MessageArgs& a) {
+QString m60(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"："), intl::argText(a[1])});
 }
 
-QString m60(const intl::MessageArgs& a) {
+QString m61(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 已是最新版本")});
 }
 
-QString m61(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 已更新")});
-}
-
 QString m62(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 小时前")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 已更新")});
 }
 
 QString m63(const intl::MessageArgs& a) {
@@ -299,23 +302,27 @@ QString m63(const intl::MessageArgs& a) {
 }
 
 QString m64(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 是一个无效的策略")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 小时前")});
 }
 
 QString m65(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 不是有效的规则集")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 是一个无效的策略")});
 }
 
 QString m66(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 是一个无效的SUB_RULE")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 不是有效的规则集")});
 }
 
 QString m67(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 是一个无效的SUB_RULE")});
+}
+
+QString m68(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"好友买"), intl::argText(a[0]), QStringView(u"，你得 "),
                        intl::argText(a[1])});
 }
 
-QString m68(const intl::MessageArgs& a) {
+QString m69(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -324,7 +331,7 @@ QString m68(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u" 天")})});
 }
 
-QString m69(const intl::MessageArgs& a) {
+QString m70(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
                                                       .few = std::nullopt,
@@ -332,15 +339,15 @@ QString m69(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"天").toString()});
 }
 
-QString m70(const intl::MessageArgs& a) {
+QString m71(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"好友买"), intl::argText(a[0])});
 }
 
-QString m71(const intl::MessageArgs& a) {
+QString m72(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"填你的邀请码，首单再送 TA "), intl::argText(a[0])});
 }
 
-QString m72(const intl::MessageArgs& a) {
+QString m73(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(
         a[0], intl::PluralForms{.one = std::nullopt,
@@ -349,7 +356,7 @@ QString m72(const intl::MessageArgs& a) {
                                 .other = intl::join({intl::argText(a[0]), QStringView(u" 个月")})});
 }
 
-QString m73(const intl::MessageArgs& a) {
+QString m74(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
                                                       .few = std::nullopt,
@@ -357,26 +364,26 @@ QString m73(const intl::MessageArgs& a) {
                                                       .other = QStringView(u"个月").toString()});
 }
 
-QString m74(const intl::MessageArgs& a) {
+QString m75(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"另有 "), intl::argText(a[0]),
                        QStringView(u" 待使用，下次开通套餐时一并加上")});
 }
 
-QString m75(const intl::MessageArgs& a) {
+QString m76(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"我在用 Velquin VPN\n送你 "), intl::argText(a[0]), QStringView(u" 会员")});
 }
 
-QString m76(const intl::MessageArgs& a) {
+QString m77(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"购买"), intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1])});
 }
 
-QString m77(const intl::MessageArgs& a) {
+QString m78(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"已注册 · "), intl::argText(a[0])});
 }
 
-QString m78(const intl::MessageArgs& a) {
+QString m79(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
     return intl::join(
         {intl::selectPlural(a[0], intl::PluralForms{.one = std::nullopt,
@@ -388,61 +395,51 @@ QString m78(const intl::MessageArgs& a) {
          QStringView(u"，提醒 TA 首单可领 "), intl::argText(a[1]), QStringView(u" 新人礼")});
 }
 
-QString m79(const intl::MessageArgs& a) {
+QString m80(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"好友首单额外送 TA "), intl::argText(a[0]), QStringView(u" 新人礼")});
 }
 
-QString m80(const intl::MessageArgs& a) {
+QString m81(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"好友注册时填写邀请码 "), intl::argText(a[0]),
                        QStringView(u" 即绑定成功。之后好友每次购买会员，你都获得对应时长。")});
 }
 
-QString m81(const intl::MessageArgs& a) {
+QString m82(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"我在用 Velquin VPN，注册时填写我的邀请码 "),
                        intl::argText(a[0]), QStringView(u"，首单多送 "), intl::argText(a[1]),
                        QStringView(u"："), intl::argText(a[2])});
 }
 
-QString m82(const intl::MessageArgs& a) {
+QString m83(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"我在用 Velquin VPN，注册时填写我的邀请码 "),
                        intl::argText(a[0]), QStringView(u"："), intl::argText(a[1])});
 }
 
-QString m83(const intl::MessageArgs& a) {
+QString m84(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 项")});
 }
 
-QString m84(const intl::MessageArgs& a) {
+QString m85(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"密钥环在 "), intl::argText(a[0]),
                        QStringView(u" 秒内没有响应：请解锁或重启它")});
 }
 
-QString m85(const intl::MessageArgs& a) {
+QString m86(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"第 "), intl::argText(a[0]), QStringView(u" 行："), intl::argText(a[1])});
 }
 
-QString m86(const intl::MessageArgs& a) {
+QString m87(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"立减 "), intl::argText(a[0])});
 }
 
-QString m87(const intl::MessageArgs& a) {
+QString m88(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 前有效")});
 }
 
-QString m88(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"减 "), intl::argText(a[0]), QStringView(u"%")});
-}
-
 QString m89(const intl::MessageArgs& a) {
-    intl::requireNumber(a[0]);
-    return intl::selectPlural(
-        a[0], intl::PluralForms{.one = std::nullopt,
-                                .few = std::nullopt,
-                                .many = std::nullopt,
-                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 天")})});
+    return intl::join({QStringView(u"减 "), intl::argText(a[0]), QStringView(u"%")});
 }
 
 QString m90(const intl::MessageArgs& a) {
@@ -452,7 +449,7 @@ QString m90(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 小时")})});
+                                                     QStringView(u" 天")})});
 }
 
 QString m91(const intl::MessageArgs& a) {
@@ -462,49 +459,55 @@ QString m91(const intl::MessageArgs& a) {
                                 .few = std::nullopt,
                                 .many = std::nullopt,
                                 .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
-                                                     QStringView(u" 分钟")})});
+                                                     QStringView(u" 小时")})});
 }
 
 QString m92(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0], intl::PluralForms{.one = std::nullopt,
+                                .few = std::nullopt,
+                                .many = std::nullopt,
+                                .other = intl::join({QStringView(u"+"), intl::argText(a[0]),
+                                                     QStringView(u" 分钟")})});
+}
+
+QString m93(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"会员时长 "), intl::argText(a[0]), QStringView(u"，已延长到 "),
                        intl::argText(a[1])});
 }
 
-QString m93(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"会员时长 "), intl::argText(a[0])});
-}
-
 QString m94(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"体验 "), intl::argText(a[1]),
-                       QStringView(u" 天，已生效，"), intl::argText(a[2]), QStringView(u" 到期")});
+    return intl::join({QStringView(u"会员时长 "), intl::argText(a[0])});
 }
 
 QString m95(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"体验 "), intl::argText(a[1]),
-                       QStringView(u" 天，已生效")});
+                       QStringView(u" 天，已生效，"), intl::argText(a[2]), QStringView(u" 到期")});
 }
 
 QString m96(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"体验 "), intl::argText(a[1]),
+                       QStringView(u" 天，已生效")});
+}
+
+QString m97(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"明天这台设备额度 "), intl::argText(a[0]), QStringView(u"，记得回来连接")});
 }
 
-QString m97(const intl::MessageArgs& a) {
+QString m98(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 已加到今天的额度（0 点前有效）")});
 }
 
-QString m98(const intl::MessageArgs& a) {
+QString m99(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 将在 "), intl::argText(a[1]),
                        QStringView(u" 加到这台设备的额度")});
 }
 
-QString m99(const intl::MessageArgs& a) {
+QString m100(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u"最多"), intl::argText(a[1]), QStringView(u"个字符")});
-}
-
-QString m100(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
 }
 
 QString m101(const intl::MessageArgs& a) {
@@ -512,20 +515,20 @@ QString m101(const intl::MessageArgs& a) {
 }
 
 QString m102(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 分钟前")});
+}
+
+QString m103(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"Chrome 和 Firefox 使用自己的证书库，需要 certutil："), intl::argText(a[0])});
 }
 
-QString m103(const intl::MessageArgs& a) {
+QString m104(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"文件大于 "), intl::argText(a[0]), QStringView(u" MB")});
 }
 
-QString m104(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 的脚本有变化，已关闭")});
-}
-
 QString m105(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+    return intl::join({intl::argText(a[0]), QStringView(u" 的脚本有变化，已关闭")});
 }
 
 QString m106(const intl::MessageArgs& a) {
@@ -533,217 +536,231 @@ QString m106(const intl::MessageArgs& a) {
 }
 
 QString m107(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u" 个月前")});
+}
+
+QString m108(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"服务器拒绝访问（HTTP "), intl::argText(a[0]),
                        QStringView(u"），链接可能已过期或凭据有误")});
 }
 
-QString m108(const intl::MessageArgs& a) {
+QString m109(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"服务器拒绝了请求（HTTP "), intl::argText(a[0]), QStringView(u"）")});
 }
 
-QString m109(const intl::MessageArgs& a) {
+QString m110(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"该地址下没有内容（HTTP "), intl::argText(a[0]),
                        QStringView(u"），请确认链接是否正确")});
 }
 
-QString m110(const intl::MessageArgs& a) {
+QString m111(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"网络请求失败："), intl::argText(a[0])});
 }
 
-QString m111(const intl::MessageArgs& a) {
+QString m112(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"服务器出现问题（HTTP "), intl::argText(a[0]),
                        QStringView(u"），请稍后再试")});
 }
 
-QString m112(const intl::MessageArgs& a) {
+QString m113(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"响应超过了 "), intl::argText(a[0]),
                        QStringView(u" MiB 的上限，已停止接收")});
 }
 
-QString m113(const intl::MessageArgs& a) {
+QString m114(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"平台无法完成该请求（HTTP "), intl::argText(a[0]),
                        QStringView(u"）。请稍后重试。")});
 }
 
-QString m114(const intl::MessageArgs& a) {
+QString m115(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"平台的响应超过了 "), intl::argText(a[0]),
                        QStringView(u" MiB 的上限，已停止接收。请稍后重试。")});
 }
 
-QString m115(const intl::MessageArgs& a) {
+QString m116(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"最后活跃 "), intl::argText(a[0])});
 }
 
-QString m116(const intl::MessageArgs& a) {
+QString m117(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" / "), intl::argText(a[1]), QStringView(u" 台")});
 }
 
-QString m117(const intl::MessageArgs& a) {
+QString m118(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"当前已登录 "), intl::argText(a[0]),
                        QStringView(u" 台，设备上限 "), intl::argText(a[1]), QStringView(u" 台。")});
 }
 
-QString m118(const intl::MessageArgs& a) {
+QString m119(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 已移除，设备名额已释放。")});
 }
 
-QString m119(const intl::MessageArgs& a) {
+QString m120(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"请验证 "), intl::argText(a[0]), QStringView(u"，以关联已有账户。")});
 }
 
-QString m120(const intl::MessageArgs& a) {
+QString m121(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"当前套餐最多登录 "), intl::argText(a[0]),
                        QStringView(u" 台设备，请选择至少 "), intl::argText(a[1]),
                        QStringView(u" 台退出。")});
 }
 
-QString m121(const intl::MessageArgs& a) {
+QString m122(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"即将登录 · "), intl::argText(a[0])});
 }
 
-QString m122(const intl::MessageArgs& a) {
+QString m123(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 秒后过期")});
 }
 
-QString m123(const intl::MessageArgs& a) {
+QString m124(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 必须在 1024 到 49151 之间")});
 }
 
-QString m124(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"（安全模式）")});
-}
-
 QString m125(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
+    return intl::join({QStringView(u"此配置文件大小为 "), intl::argText(a[0]),
+                       QStringView(u" MiB，超过了配置文件上限 "), intl::argText(a[1]),
+                       QStringView(u" MiB。")});
 }
 
 QString m126(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
+    return intl::join({QStringView(u"此配置文件无法使用："), intl::argText(a[0])});
 }
 
 QString m127(const intl::MessageArgs& a) {
-    return intl::join(
-        {QStringView(u"剩余流量 "), intl::argText(a[0]), QStringView(u"，请前往商店")});
+    return intl::join({intl::argText(a[0]), QStringView(u"（安全模式）")});
 }
 
 QString m128(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"续费 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
-                       intl::argText(a[1])});
+    return intl::join({intl::argText(a[0]), QStringView(u" 秒")});
 }
 
 QString m129(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"升级到 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
-                       intl::argText(a[1])});
+    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
 }
 
 QString m130(const intl::MessageArgs& a) {
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" · 剩余 "), intl::argText(a[1]), QStringView(u" 天")});
+        {QStringView(u"剩余流量 "), intl::argText(a[0]), QStringView(u"，请前往商店")});
 }
 
 QString m131(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"剩余 "), intl::argText(a[0]), QStringView(u"%")});
+    return intl::join({QStringView(u"续费 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
+                       intl::argText(a[1])});
 }
 
 QString m132(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"今天 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"升级到 "), intl::argText(a[0]), QStringView(u" 即可使用 "),
+                       intl::argText(a[1])});
 }
 
 QString m133(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"数据更新于 "), intl::argText(a[0])});
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" · 剩余 "), intl::argText(a[1]), QStringView(u" 天")});
 }
 
 QString m134(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"只能是一项")});
+    return intl::join({QStringView(u"剩余 "), intl::argText(a[0]), QStringView(u"%")});
 }
 
 QString m135(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"权益")});
+    return intl::join({QStringView(u"今天 "), intl::argText(a[0])});
 }
 
 QString m136(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"已确认手续费 "), intl::argText(a[0])});
+    return intl::join({QStringView(u"数据更新于 "), intl::argText(a[0])});
 }
 
 QString m137(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
+    return intl::join({intl::argText(a[0]), QStringView(u"只能是一项")});
 }
 
 QString m138(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u"套餐")});
+    return intl::join({intl::argText(a[0]), QStringView(u"权益")});
 }
 
 QString m139(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"已确认手续费 "), intl::argText(a[0])});
+}
+
+QString m140(const intl::MessageArgs& a) {
+    return intl::join({QStringView(u"当前："), intl::argText(a[0])});
+}
+
+QString m141(const intl::MessageArgs& a) {
+    return intl::join({intl::argText(a[0]), QStringView(u"套餐")});
+}
+
+QString m142(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"手续费 "), intl::argText(a[0]), QStringView(u"（"),
                        intl::argText(a[1]), QStringView(u"）")});
 }
 
-QString m140(const intl::MessageArgs& a) {
+QString m143(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"约 "), intl::argText(a[0]), QStringView(u"/月")});
 }
 
-QString m141(const intl::MessageArgs& a) {
+QString m144(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"支持 "), intl::argText(a[0]), QStringView(u" 台设备")});
 }
 
-QString m142(const intl::MessageArgs& a) {
+QString m145(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"已开通，现在就可以连接。")});
 }
 
-QString m143(const intl::MessageArgs& a) {
+QString m146(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"支付剩余时间 "), intl::argText(a[0])});
 }
 
-QString m144(const intl::MessageArgs& a) {
+QString m147(const intl::MessageArgs& a) {
     return intl::join(
         {intl::argText(a[0]), QStringView(u" · "), intl::argText(a[1]), QStringView(u" 个月")});
 }
 
-QString m145(const intl::MessageArgs& a) {
+QString m148(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"将取消“"), intl::argText(a[0]),
                        QStringView(u"”的待付订单，并重新核对“"), intl::argText(a[1]),
                        QStringView(u"”的金额与优惠。")});
 }
 
-QString m146(const intl::MessageArgs& a) {
+QString m149(const intl::MessageArgs& a) {
     return intl::join(
         {QStringView(u"一次支付，享用 "), intl::argText(a[0]), QStringView(u" 个月")});
 }
 
-QString m147(const intl::MessageArgs& a) {
+QString m150(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"无法设置系统代理。设置为使用 "), intl::argText(a[0]),
                        QStringView(u" 的应用仍会经过 Velquin VPN。")});
 }
 
-QString m148(const intl::MessageArgs& a) {
+QString m151(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"无法设置系统代理：此桌面没有代理设置。设置为使用 "),
                        intl::argText(a[0]), QStringView(u" 的应用仍会经过 Velquin VPN。")});
 }
 
-QString m149(const intl::MessageArgs& a) {
+QString m152(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"峰值 "), intl::argText(a[0])});
 }
 
-QString m150(const intl::MessageArgs& a) {
+QString m153(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"累计 "), intl::argText(a[0])});
 }
 
-QString m151(const intl::MessageArgs& a) {
+QString m154(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u"必须为URL")});
 }
 
-QString m152(const intl::MessageArgs& a) {
+QString m155(const intl::MessageArgs& a) {
     return intl::join({QStringView(u"有效期至 "), intl::argText(a[0])});
 }
 
-QString m153(const intl::MessageArgs& a) {
+QString m156(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
-QString m154(const intl::MessageArgs& a) {
+QString m157(const intl::MessageArgs& a) {
     return intl::join({intl::argText(a[0]), QStringView(u" 年前")});
 }
 
@@ -838,374 +855,376 @@ constexpr PackedEntry kEntries[] = {
     {4280, 1528, 7, 2, 0, 0},    {4287, 1530, 4, 2, 0, 0},    {4291, 1532, 10, 6, 0, 0},
     {4301, 1538, 11, 4, 0, 0},   {4312, 1542, 4, 2, 0, 0},    {4316, 0, 22, 0, 40, 1},
     {4338, 1544, 31, 129, 0, 0}, {4369, 1673, 23, 12, 0, 0},  {4392, 1685, 17, 5, 0, 0},
-    {4409, 1690, 15, 40, 0, 0},  {4424, 1730, 10, 4, 0, 0},   {4434, 1734, 23, 15, 0, 0},
-    {4457, 1749, 19, 9, 0, 0},   {4476, 1758, 7, 2, 0, 0},    {4483, 1760, 13, 5, 0, 0},
-    {4496, 0, 16, 0, 41, 1},     {4512, 1765, 6, 2, 0, 0},    {4518, 1767, 6, 3, 0, 0},
-    {4524, 0, 23, 0, 42, 1},     {4547, 0, 21, 0, 43, 2},     {4568, 0, 24, 0, 44, 1},
-    {4592, 1770, 20, 4, 0, 0},   {4612, 0, 20, 0, 45, 1},     {4632, 0, 31, 0, 46, 1},
-    {4663, 0, 24, 0, 47, 2},     {4687, 0, 24, 0, 48, 1},     {4711, 0, 27, 0, 49, 1},
-    {4738, 0, 25, 0, 50, 1},     {4763, 1774, 24, 21, 0, 0},  {4787, 0, 23, 0, 51, 1},
-    {4810, 1795, 3, 2, 0, 0},    {4813, 1797, 4, 2, 0, 0},    {4817, 1799, 9, 3, 0, 0},
-    {4826, 1802, 22, 10, 0, 0},  {4848, 0, 7, 0, 52, 1},      {4855, 0, 12, 0, 53, 1},
-    {4867, 1812, 16, 9, 0, 0},   {4883, 1821, 15, 4, 0, 0},   {4898, 1825, 11, 2, 0, 0},
-    {4909, 1827, 5, 2, 0, 0},    {4914, 1829, 11, 2, 0, 0},   {4925, 1831, 9, 4, 0, 0},
-    {4934, 1835, 16, 6, 0, 0},   {4950, 1841, 6, 2, 0, 0},    {4956, 0, 15, 0, 54, 1},
-    {4971, 1843, 4, 2, 0, 0},    {4975, 1845, 11, 4, 0, 0},   {4986, 1849, 16, 8, 0, 0},
-    {5002, 1857, 16, 8, 0, 0},   {5018, 0, 7, 0, 55, 1},      {5025, 1865, 13, 5, 0, 0},
-    {5038, 1870, 22, 9, 0, 0},   {5060, 1879, 11, 4, 0, 0},   {5071, 0, 22, 0, 56, 1},
-    {5093, 1883, 6, 3, 0, 0},    {5099, 1886, 6, 2, 0, 0},    {5105, 1888, 21, 8, 0, 0},
-    {5126, 1896, 16, 7, 0, 0},   {5142, 1903, 10, 5, 0, 0},   {5152, 1908, 8, 3, 0, 0},
-    {5160, 1911, 14, 7, 0, 0},   {5174, 1918, 10, 43, 0, 0},  {5184, 1961, 12, 3, 0, 0},
-    {5196, 1964, 18, 5, 0, 0},   {5214, 1969, 12, 5, 0, 0},   {5226, 1974, 7, 5, 0, 0},
-    {5233, 1979, 10, 5, 0, 0},   {5243, 1984, 6, 2, 0, 0},    {5249, 1986, 6, 2, 0, 0},
-    {5255, 1988, 13, 4, 0, 0},   {5268, 1992, 16, 4, 0, 0},   {5284, 1996, 24, 4, 0, 0},
-    {5308, 2000, 22, 7, 0, 0},   {5330, 2007, 17, 53, 0, 0},  {5347, 2060, 20, 37, 0, 0},
-    {5367, 2097, 23, 9, 0, 0},   {5390, 2106, 19, 12, 0, 0},  {5409, 2118, 23, 9, 0, 0},
-    {5432, 2127, 4, 2, 0, 0},    {5436, 2129, 8, 2, 0, 0},    {5444, 2131, 17, 6, 0, 0},
-    {5461, 2137, 8, 2, 0, 0},    {5469, 2139, 4, 2, 0, 0},    {5473, 2141, 17, 6, 0, 0},
-    {5490, 2147, 7, 2, 0, 0},    {5497, 2149, 13, 4, 0, 0},   {5510, 0, 8, 0, 57, 1},
-    {5518, 2153, 2, 2, 0, 0},    {5520, 2155, 7, 3, 0, 0},    {5527, 2158, 7, 3, 0, 0},
-    {5534, 2161, 5, 2, 0, 0},    {5539, 2163, 12, 4, 0, 0},   {5551, 2167, 2, 4, 0, 0},
-    {5553, 2171, 7, 8, 0, 0},    {5560, 2179, 14, 7, 0, 0},   {5574, 2186, 13, 4, 0, 0},
-    {5587, 2190, 16, 5, 0, 0},   {5603, 2195, 14, 6, 0, 0},   {5617, 2201, 10, 8, 0, 0},
-    {5627, 0, 9, 0, 58, 1},      {5636, 2209, 4, 2, 0, 0},    {5640, 2211, 14, 4, 0, 0},
-    {5654, 2215, 14, 5, 0, 0},   {5668, 2220, 10, 4, 0, 0},   {5678, 2224, 10, 4, 0, 0},
-    {5688, 2228, 18, 5, 0, 0},   {5706, 2233, 12, 4, 0, 0},   {5718, 2237, 10, 2, 0, 0},
-    {5728, 2239, 4, 4, 0, 0},    {5732, 0, 11, 0, 59, 1},     {5743, 0, 10, 0, 60, 2},
-    {5753, 2243, 14, 10, 0, 0},  {5767, 2253, 4, 2, 0, 0},    {5771, 2255, 6, 2, 0, 0},
-    {5777, 2257, 7, 2, 0, 0},    {5784, 2259, 15, 4, 0, 0},   {5799, 2263, 8, 2, 0, 0},
-    {5807, 2265, 10, 2, 0, 0},   {5817, 2267, 8, 2, 0, 0},    {5825, 2269, 15, 7, 0, 0},
-    {5840, 2276, 11, 4, 0, 0},   {5851, 2280, 2, 2, 0, 0},    {5853, 2282, 7, 2, 0, 0},
-    {5860, 2284, 19, 4, 0, 0},   {5879, 0, 10, 0, 61, 1},     {5889, 0, 10, 0, 62, 1},
-    {5899, 2288, 13, 8, 0, 0},   {5912, 2296, 6, 2, 0, 0},    {5918, 2298, 2, 2, 0, 0},
-    {5920, 2300, 10, 4, 0, 0},   {5930, 2304, 4, 2, 0, 0},    {5934, 2306, 13, 9, 0, 0},
-    {5947, 2315, 11, 4, 0, 0},   {5958, 2319, 16, 43, 0, 0},  {5974, 2362, 3, 4, 0, 0},
-    {5977, 2366, 6, 5, 0, 0},    {5983, 2371, 12, 4, 0, 0},   {5995, 2375, 18, 6, 0, 0},
-    {6013, 2381, 11, 4, 0, 0},   {6024, 2385, 4, 2, 0, 0},    {6028, 2387, 8, 3, 0, 0},
-    {6036, 2390, 5, 2, 0, 0},    {6041, 0, 8, 0, 63, 1},      {6049, 0, 13, 0, 64, 1},
-    {6062, 2392, 3, 2, 0, 0},    {6065, 2394, 4, 2, 0, 0},    {6069, 2396, 11, 4, 0, 0},
-    {6080, 2400, 8, 3, 0, 0},    {6088, 2403, 9, 4, 0, 0},    {6097, 2407, 7, 4, 0, 0},
-    {6104, 2411, 6, 2, 0, 0},    {6110, 2413, 19, 11, 0, 0},  {6129, 2424, 10, 5, 0, 0},
-    {6139, 2429, 9, 7, 0, 0},    {6148, 2436, 7, 2, 0, 0},    {6155, 2438, 16, 5, 0, 0},
-    {6171, 2443, 10, 8, 0, 0},   {6181, 2451, 4, 3, 0, 0},    {6185, 2454, 10, 4, 0, 0},
-    {6195, 2458, 13, 61, 0, 0},  {6208, 2519, 9, 3, 0, 0},    {6217, 2522, 13, 4, 0, 0},
-    {6230, 2526, 36, 33, 0, 0},  {6266, 2559, 27, 30, 0, 0},  {6293, 2589, 31, 8, 0, 0},
-    {6324, 2597, 19, 4, 0, 0},   {6343, 2601, 13, 4, 0, 0},   {6356, 2605, 17, 6, 0, 0},
-    {6373, 2611, 8, 3, 0, 0},    {6381, 2614, 8, 2, 0, 0},    {6389, 2616, 10, 5, 0, 0},
-    {6399, 2621, 18, 35, 0, 0},  {6417, 2656, 18, 14, 0, 0},  {6435, 2670, 18, 12, 0, 0},
-    {6453, 2682, 14, 8, 0, 0},   {6467, 2690, 20, 24, 0, 0},  {6487, 2714, 21, 13, 0, 0},
-    {6508, 0, 13, 0, 65, 1},     {6521, 2727, 23, 27, 0, 0},  {6544, 2754, 20, 11, 0, 0},
-    {6564, 2765, 19, 35, 0, 0},  {6583, 0, 14, 0, 66, 1},     {6597, 0, 14, 0, 67, 1},
-    {6611, 2800, 16, 3, 0, 0},   {6627, 2803, 20, 14, 0, 0},  {6647, 2817, 18, 4, 0, 0},
-    {6665, 0, 20, 0, 68, 2},     {6685, 2821, 17, 10, 0, 0},  {6702, 2831, 14, 5, 0, 0},
-    {6716, 2836, 14, 4, 0, 0},   {6730, 0, 10, 0, 69, 1},     {6740, 0, 14, 0, 70, 1},
-    {6754, 2840, 16, 4, 0, 0},   {6770, 2844, 15, 2, 0, 0},   {6785, 2846, 20, 3, 0, 0},
-    {6805, 0, 16, 0, 71, 1},     {6821, 2849, 13, 4, 0, 0},   {6834, 2853, 15, 11, 0, 0},
-    {6849, 2864, 18, 26, 0, 0},  {6867, 2890, 15, 10, 0, 0},  {6882, 2900, 16, 5, 0, 0},
-    {6898, 0, 17, 0, 72, 1},     {6915, 2905, 22, 6, 0, 0},   {6937, 2911, 16, 4, 0, 0},
-    {6953, 0, 12, 0, 73, 1},     {6965, 0, 16, 0, 74, 1},     {6981, 2915, 12, 5, 0, 0},
-    {6993, 2920, 13, 4, 0, 0},   {7006, 0, 17, 0, 75, 1},     {7023, 2924, 20, 3, 0, 0},
-    {7043, 2927, 17, 2, 0, 0},   {7060, 2929, 19, 2, 0, 0},   {7079, 2931, 21, 3, 0, 0},
-    {7100, 2934, 19, 3, 0, 0},   {7119, 2937, 16, 2, 0, 0},   {7135, 0, 20, 0, 76, 1},
-    {7155, 2939, 25, 21, 0, 0},  {7180, 2960, 16, 10, 0, 0},  {7196, 2970, 20, 10, 0, 0},
-    {7216, 2980, 17, 4, 0, 0},   {7233, 0, 18, 0, 77, 2},     {7251, 0, 22, 0, 78, 1},
-    {7273, 2984, 13, 4, 0, 0},   {7286, 2988, 18, 16, 0, 0},  {7304, 3004, 26, 9, 0, 0},
-    {7330, 3013, 18, 6, 0, 0},   {7348, 0, 12, 0, 79, 2},     {7360, 3019, 18, 5, 0, 0},
-    {7378, 3024, 18, 10, 0, 0},  {7396, 3034, 14, 21, 0, 0},  {7410, 0, 15, 0, 80, 1},
-    {7425, 3055, 17, 26, 0, 0},  {7442, 3081, 16, 16, 0, 0},  {7458, 3097, 14, 10, 0, 0},
-    {7472, 3107, 11, 2, 0, 0},   {7483, 3109, 18, 9, 0, 0},   {7501, 3118, 17, 2, 0, 0},
-    {7518, 3120, 21, 4, 0, 0},   {7539, 0, 16, 0, 81, 1},     {7555, 3124, 16, 6, 0, 0},
-    {7571, 3130, 17, 3, 0, 0},   {7588, 3133, 15, 4, 0, 0},   {7603, 0, 15, 0, 82, 3},
-    {7618, 0, 20, 0, 83, 2},     {7638, 3137, 13, 3, 0, 0},   {7651, 3140, 18, 3, 0, 0},
-    {7669, 3143, 17, 4, 0, 0},   {7686, 3147, 17, 3, 0, 0},   {7703, 3150, 14, 3, 0, 0},
-    {7717, 3153, 19, 3, 0, 0},   {7736, 3156, 19, 3, 0, 0},   {7755, 3159, 15, 14, 0, 0},
-    {7770, 3173, 16, 10, 0, 0},  {7786, 3183, 15, 13, 0, 0},  {7801, 3196, 16, 10, 0, 0},
-    {7817, 3206, 15, 15, 0, 0},  {7832, 3221, 16, 10, 0, 0},  {7848, 3231, 16, 6, 0, 0},
-    {7864, 3237, 13, 4, 0, 0},   {7877, 3241, 17, 8, 0, 0},   {7894, 3249, 12, 2, 0, 0},
-    {7906, 3251, 15, 29, 0, 0},  {7921, 3280, 16, 5, 0, 0},   {7937, 3285, 9, 5, 0, 0},
-    {7946, 3290, 8, 22, 0, 0},   {7954, 3312, 11, 10, 0, 0},  {7965, 0, 10, 0, 84, 1},
-    {7975, 3322, 2, 2, 0, 0},    {7977, 3324, 7, 2, 0, 0},    {7984, 3326, 13, 10, 0, 0},
-    {7997, 3336, 3, 1, 0, 0},    {8000, 3337, 17, 37, 0, 0},  {8017, 0, 18, 0, 85, 1},
-    {8035, 3374, 2, 2, 0, 0},    {8037, 3376, 5, 2, 0, 0},    {8042, 3378, 8, 2, 0, 0},
-    {8050, 3380, 5, 1, 0, 0},    {8055, 3381, 17, 7, 0, 0},   {8072, 3388, 20, 36, 0, 0},
-    {8092, 3424, 17, 7, 0, 0},   {8109, 3431, 14, 7, 0, 0},   {8123, 3438, 18, 9, 0, 0},
-    {8141, 3447, 15, 9, 0, 0},   {8156, 3456, 6, 2, 0, 0},    {8162, 3458, 5, 2, 0, 0},
-    {8167, 0, 12, 0, 86, 2},     {8179, 3460, 8, 4, 0, 0},    {8187, 3464, 4, 2, 0, 0},
-    {8191, 3466, 11, 4, 0, 0},   {8202, 3470, 4, 2, 0, 0},    {8206, 3472, 6, 2, 0, 0},
-    {8212, 3474, 17, 6, 0, 0},   {8229, 3480, 7, 4, 0, 0},    {8236, 3484, 5, 2, 0, 0},
-    {8241, 3486, 21, 31, 0, 0},  {8262, 3517, 3, 2, 0, 0},    {8265, 3519, 8, 4, 0, 0},
-    {8273, 3523, 4, 2, 0, 0},    {8277, 3525, 8, 8, 0, 0},    {8285, 3533, 5, 2, 0, 0},
-    {8290, 3535, 23, 8, 0, 0},   {8313, 3543, 17, 4, 0, 0},   {8330, 3547, 22, 4, 0, 0},
-    {8352, 0, 22, 0, 87, 1},     {8374, 0, 17, 0, 88, 1},     {8391, 3551, 20, 3, 0, 0},
-    {8411, 0, 23, 0, 89, 1},     {8434, 3554, 17, 3, 0, 0},   {8451, 3557, 16, 4, 0, 0},
-    {8467, 3561, 14, 3, 0, 0},   {8481, 3564, 14, 4, 0, 0},   {8495, 3568, 17, 2, 0, 0},
-    {8512, 3570, 21, 3, 0, 0},   {8533, 3573, 26, 8, 0, 0},   {8559, 3581, 19, 7, 0, 0},
-    {8578, 3588, 14, 4, 0, 0},   {8592, 0, 15, 0, 90, 1},     {8607, 0, 16, 0, 91, 1},
-    {8623, 0, 18, 0, 92, 1},     {8641, 3592, 22, 5, 0, 0},   {8663, 0, 23, 0, 93, 2},
-    {8686, 0, 28, 0, 94, 1},     {8714, 3597, 17, 9, 0, 0},   {8731, 0, 22, 0, 95, 3},
-    {8753, 0, 28, 0, 96, 2},     {8781, 0, 21, 0, 97, 1},     {8802, 0, 20, 0, 98, 1},
-    {8822, 0, 22, 0, 99, 2},     {8844, 3606, 12, 24, 0, 0},  {8856, 3630, 14, 5, 0, 0},
-    {8870, 3635, 12, 2, 0, 0},   {8882, 3637, 12, 4, 0, 0},   {8894, 3641, 12, 2, 0, 0},
-    {8906, 3643, 13, 12, 0, 0},  {8919, 3655, 18, 16, 0, 0},  {8937, 3671, 8, 4, 0, 0},
-    {8945, 3675, 9, 5, 0, 0},    {8954, 3680, 11, 12, 0, 0},  {8965, 3692, 14, 6, 0, 0},
-    {8979, 0, 12, 0, 100, 2},    {8991, 3698, 8, 3, 0, 0},    {8999, 3701, 10, 4, 0, 0},
-    {9009, 3705, 6, 2, 0, 0},    {9015, 3707, 8, 3, 0, 0},    {9023, 3710, 14, 6, 0, 0},
-    {9037, 3716, 7, 2, 0, 0},    {9044, 0, 10, 0, 101, 1},    {9054, 0, 15, 0, 102, 1},
-    {9069, 3718, 4, 4, 0, 0},    {9073, 3722, 15, 2, 0, 0},   {9088, 0, 19, 0, 103, 1},
-    {9107, 0, 16, 0, 104, 1},    {9123, 3724, 10, 2, 0, 0},   {9133, 3726, 17, 46, 0, 0},
-    {9150, 0, 24, 0, 105, 1},    {9174, 3772, 11, 2, 0, 0},   {9185, 3774, 13, 4, 0, 0},
-    {9198, 3778, 21, 17, 0, 0},  {9219, 3795, 9, 4, 0, 0},    {9228, 3799, 4, 2, 0, 0},
-    {9232, 3801, 14, 4, 0, 0},   {9246, 3805, 16, 2, 0, 0},   {9262, 0, 9, 0, 106, 1},
-    {9271, 0, 14, 0, 107, 1},    {9285, 3807, 4, 2, 0, 0},    {9289, 3809, 4, 2, 0, 0},
-    {9293, 3811, 7, 2, 0, 0},    {9300, 0, 24, 0, 108, 1},    {9324, 0, 23, 0, 109, 1},
-    {9347, 3813, 21, 5, 0, 0},   {9368, 3818, 22, 21, 0, 0},  {9390, 3839, 18, 18, 0, 0},
-    {9408, 3857, 22, 33, 0, 0},  {9430, 0, 20, 0, 110, 1},    {9450, 3890, 23, 22, 0, 0},
-    {9473, 0, 20, 0, 111, 1},    {9493, 0, 18, 0, 112, 1},    {9511, 3912, 12, 2, 0, 0},
-    {9523, 3914, 15, 4, 0, 0},   {9538, 3918, 19, 16, 0, 0},  {9557, 3934, 15, 23, 0, 0},
-    {9572, 0, 20, 0, 113, 1},    {9592, 3957, 9, 5, 0, 0},    {9601, 3962, 2, 1, 0, 0},
-    {9603, 3963, 6, 4, 0, 0},    {9609, 3967, 9, 3, 0, 0},    {9618, 3970, 12, 8, 0, 0},
-    {9630, 3978, 9, 5, 0, 0},    {9639, 3983, 15, 7, 0, 0},   {9654, 3990, 5, 2, 0, 0},
-    {9659, 3992, 4, 1, 0, 0},    {9663, 3993, 10, 3, 0, 0},   {9673, 3996, 14, 9, 0, 0},
-    {9687, 4005, 4, 2, 0, 0},    {9691, 4007, 8, 4, 0, 0},    {9699, 4011, 8, 4, 0, 0},
-    {9707, 4015, 9, 4, 0, 0},    {9716, 4019, 12, 4, 0, 0},   {9728, 4023, 19, 7, 0, 0},
-    {9747, 4030, 13, 7, 0, 0},   {9760, 4037, 8, 2, 0, 0},    {9768, 4039, 7, 2, 0, 0},
-    {9775, 4041, 11, 4, 0, 0},   {9786, 4045, 5, 2, 0, 0},    {9791, 4047, 17, 5, 0, 0},
-    {9808, 4052, 8, 2, 0, 0},    {9816, 4054, 12, 2, 0, 0},   {9828, 4056, 10, 5, 0, 0},
-    {9838, 4061, 12, 4, 0, 0},   {9850, 4065, 8, 2, 0, 0},    {9858, 4067, 11, 5, 0, 0},
-    {9869, 4072, 8, 2, 0, 0},    {9877, 4074, 5, 2, 0, 0},    {9882, 4076, 5, 4, 0, 0},
-    {9887, 4080, 13, 5, 0, 0},   {9900, 4085, 9, 4, 0, 0},    {9909, 4089, 13, 13, 0, 0},
-    {9922, 4102, 19, 17, 0, 0},  {9941, 4119, 15, 4, 0, 0},   {9956, 4123, 21, 5, 0, 0},
-    {9977, 4128, 24, 15, 0, 0},  {10001, 4143, 20, 20, 0, 0}, {10021, 0, 20, 0, 114, 1},
-    {10041, 0, 22, 0, 115, 1},   {10063, 4163, 24, 22, 0, 0}, {10087, 4185, 21, 7, 0, 0},
-    {10108, 4192, 26, 7, 0, 0},  {10134, 4199, 19, 12, 0, 0}, {10153, 4211, 19, 4, 0, 0},
-    {10172, 4215, 19, 4, 0, 0},  {10191, 4219, 20, 11, 0, 0}, {10211, 4230, 28, 43, 0, 0},
-    {10239, 4273, 16, 13, 0, 0}, {10255, 4286, 27, 30, 0, 0}, {10282, 4316, 27, 27, 0, 0},
-    {10309, 4343, 25, 28, 0, 0}, {10334, 4371, 25, 16, 0, 0}, {10359, 4387, 22, 18, 0, 0},
-    {10381, 4405, 25, 18, 0, 0}, {10406, 4423, 24, 9, 0, 0},  {10430, 4432, 23, 17, 0, 0},
-    {10453, 4449, 21, 4, 0, 0},  {10474, 4453, 27, 14, 0, 0}, {10501, 4467, 19, 5, 0, 0},
-    {10520, 4472, 22, 2, 0, 0},  {10542, 4474, 19, 16, 0, 0}, {10561, 4490, 23, 16, 0, 0},
-    {10584, 4506, 19, 14, 0, 0}, {10603, 4520, 26, 19, 0, 0}, {10629, 4539, 26, 5, 0, 0},
-    {10655, 4544, 23, 4, 0, 0},  {10678, 4548, 31, 13, 0, 0}, {10709, 4561, 29, 24, 0, 0},
-    {10738, 4585, 20, 6, 0, 0},  {10758, 4591, 23, 7, 0, 0},  {10781, 4598, 19, 4, 0, 0},
-    {10800, 4602, 21, 2, 0, 0},  {10821, 4604, 18, 22, 0, 0}, {10839, 0, 24, 0, 116, 1},
-    {10863, 4626, 21, 6, 0, 0},  {10884, 4632, 21, 2, 0, 0},  {10905, 4634, 25, 20, 0, 0},
-    {10930, 4654, 20, 2, 0, 0},  {10950, 4656, 25, 18, 0, 0}, {10975, 4674, 24, 19, 0, 0},
-    {10999, 4693, 24, 6, 0, 0},  {11023, 0, 24, 0, 117, 2},   {11047, 0, 24, 0, 118, 2},
-    {11071, 4699, 27, 21, 0, 0}, {11098, 4720, 20, 2, 0, 0},  {11118, 4722, 27, 24, 0, 0},
-    {11145, 4746, 25, 7, 0, 0},  {11170, 0, 21, 0, 119, 1},   {11191, 4753, 22, 5, 0, 0},
-    {11213, 4758, 25, 2, 0, 0},  {11238, 4760, 24, 2, 0, 0},  {11262, 4762, 23, 2, 0, 0},
-    {11285, 4764, 27, 13, 0, 0}, {11312, 4777, 18, 4, 0, 0},  {11330, 4781, 15, 2, 0, 0},
-    {11345, 4783, 28, 11, 0, 0}, {11373, 4794, 24, 38, 0, 0}, {11397, 4832, 13, 2, 0, 0},
-    {11410, 4834, 17, 5, 0, 0},  {11427, 4839, 22, 4, 0, 0},  {11449, 4843, 30, 16, 0, 0},
-    {11479, 4859, 27, 4, 0, 0},  {11506, 4863, 35, 26, 0, 0}, {11541, 4889, 31, 21, 0, 0},
-    {11572, 4910, 26, 35, 0, 0}, {11598, 4945, 29, 6, 0, 0},  {11627, 4951, 33, 22, 0, 0},
-    {11660, 4973, 29, 5, 0, 0},  {11689, 4978, 30, 11, 0, 0}, {11719, 4989, 31, 12, 0, 0},
-    {11750, 5001, 23, 14, 0, 0}, {11773, 5015, 22, 12, 0, 0}, {11795, 5027, 21, 1, 0, 0},
-    {11816, 5028, 23, 23, 0, 0}, {11839, 5051, 22, 16, 0, 0}, {11861, 0, 25, 0, 120, 1},
-    {11886, 5067, 21, 9, 0, 0},  {11907, 5076, 20, 11, 0, 0}, {11927, 5087, 24, 13, 0, 0},
-    {11951, 5100, 18, 3, 0, 0},  {11969, 5103, 22, 7, 0, 0},  {11991, 5110, 22, 6, 0, 0},
-    {12013, 5116, 17, 6, 0, 0},  {12030, 5122, 17, 5, 0, 0},  {12047, 5127, 17, 6, 0, 0},
-    {12064, 0, 17, 0, 121, 2},   {12081, 5133, 22, 22, 0, 0}, {12103, 5155, 19, 10, 0, 0},
-    {12122, 5165, 19, 9, 0, 0},  {12141, 5174, 23, 6, 0, 0},  {12164, 0, 23, 0, 122, 1},
-    {12187, 5180, 19, 4, 0, 0},  {12206, 5184, 13, 2, 0, 0},  {12219, 5186, 24, 6, 0, 0},
-    {12243, 5192, 18, 4, 0, 0},  {12261, 5196, 21, 11, 0, 0}, {12282, 5207, 26, 13, 0, 0},
-    {12308, 5220, 14, 4, 0, 0},  {12322, 5224, 20, 7, 0, 0},  {12342, 5231, 19, 3, 0, 0},
-    {12361, 5234, 15, 6, 0, 0},  {12376, 5240, 14, 4, 0, 0},  {12390, 5244, 21, 11, 0, 0},
-    {12411, 5255, 31, 4, 0, 0},  {12442, 5259, 27, 6, 0, 0},  {12469, 5265, 32, 2, 0, 0},
-    {12501, 5267, 26, 4, 0, 0},  {12527, 5271, 26, 4, 0, 0},  {12553, 5275, 25, 4, 0, 0},
-    {12578, 5279, 29, 2, 0, 0},  {12607, 5281, 31, 6, 0, 0},  {12638, 5287, 29, 4, 0, 0},
-    {12667, 5291, 36, 10, 0, 0}, {12703, 5301, 26, 2, 0, 0},  {12729, 5303, 39, 4, 0, 0},
-    {12768, 5307, 43, 16, 0, 0}, {12811, 5323, 26, 2, 0, 0},  {12837, 5325, 31, 4, 0, 0},
-    {12868, 5329, 21, 2, 0, 0},  {12889, 5331, 16, 2, 0, 0},  {12905, 5333, 25, 11, 0, 0},
-    {12930, 5344, 24, 11, 0, 0}, {12954, 5355, 23, 15, 0, 0}, {12977, 5370, 17, 4, 0, 0},
-    {12994, 5374, 21, 4, 0, 0},  {13015, 5378, 26, 19, 0, 0}, {13041, 5397, 18, 5, 0, 0},
-    {13059, 5402, 22, 9, 0, 0},  {13081, 5411, 19, 9, 0, 0},  {13100, 5420, 23, 8, 0, 0},
-    {13123, 5428, 18, 7, 0, 0},  {13141, 5435, 22, 18, 0, 0}, {13163, 5453, 22, 7, 0, 0},
-    {13185, 5460, 26, 11, 0, 0}, {13211, 5471, 18, 7, 0, 0},  {13229, 5478, 22, 4, 0, 0},
-    {13251, 5482, 20, 6, 0, 0},  {13271, 5488, 24, 11, 0, 0}, {13295, 5499, 17, 6, 0, 0},
-    {13312, 5505, 21, 9, 0, 0},  {13333, 0, 19, 0, 123, 1},   {13352, 5514, 21, 9, 0, 0},
-    {13373, 5523, 25, 17, 0, 0}, {13398, 5540, 22, 10, 0, 0}, {13420, 5550, 26, 20, 0, 0},
-    {13446, 5570, 17, 5, 0, 0},  {13463, 5575, 17, 3, 0, 0},  {13480, 5578, 21, 10, 0, 0},
-    {13501, 5588, 17, 6, 0, 0},  {13518, 5594, 21, 8, 0, 0},  {13539, 5602, 17, 10, 0, 0},
-    {13556, 5612, 21, 34, 0, 0}, {13577, 5646, 16, 4, 0, 0},  {13593, 5650, 24, 21, 0, 0},
-    {13617, 5671, 19, 7, 0, 0},  {13636, 5678, 24, 4, 0, 0},  {13660, 5682, 17, 4, 0, 0},
-    {13677, 5686, 21, 13, 0, 0}, {13698, 5699, 21, 4, 0, 0},  {13719, 5703, 25, 7, 0, 0},
-    {13744, 5710, 29, 21, 0, 0}, {13773, 5731, 16, 15, 0, 0}, {13789, 5746, 19, 8, 0, 0},
-    {13808, 5754, 25, 12, 0, 0}, {13833, 5766, 17, 3, 0, 0},  {13850, 5769, 16, 5, 0, 0},
-    {13866, 5774, 22, 15, 0, 0}, {13888, 5789, 23, 5, 0, 0},  {13911, 5794, 24, 18, 0, 0},
-    {13935, 5812, 17, 5, 0, 0},  {13952, 5817, 26, 5, 0, 0},  {13978, 5822, 27, 5, 0, 0},
-    {14005, 5827, 28, 10, 0, 0}, {14033, 5837, 15, 4, 0, 0},  {14048, 5841, 22, 2, 0, 0},
-    {14070, 5843, 19, 9, 0, 0},  {14089, 5852, 17, 9, 0, 0},  {14106, 5861, 19, 9, 0, 0},
-    {14125, 5870, 19, 9, 0, 0},  {14144, 5879, 18, 5, 0, 0},  {14162, 5884, 13, 4, 0, 0},
-    {14175, 5888, 21, 16, 0, 0}, {14196, 5904, 24, 5, 0, 0},  {14220, 5909, 26, 4, 0, 0},
-    {14246, 5913, 19, 4, 0, 0},  {14265, 5917, 18, 4, 0, 0},  {14283, 5921, 23, 28, 0, 0},
-    {14306, 5949, 23, 9, 0, 0},  {14329, 5958, 6, 2, 0, 0},   {14335, 5960, 10, 4, 0, 0},
-    {14345, 5964, 10, 4, 0, 0},  {14355, 5968, 14, 4, 0, 0},  {14369, 5972, 10, 4, 0, 0},
-    {14379, 5976, 14, 5, 0, 0},  {14393, 5981, 4, 2, 0, 0},   {14397, 0, 7, 0, 124, 1},
-    {14404, 5983, 5, 2, 0, 0},   {14409, 5985, 12, 5, 0, 0},  {14421, 5990, 9, 2, 0, 0},
-    {14430, 5992, 7, 2, 0, 0},   {14437, 5994, 13, 5, 0, 0},  {14450, 5999, 10, 2, 0, 0},
-    {14460, 6001, 20, 4, 0, 0},  {14480, 6005, 7, 2, 0, 0},   {14487, 6007, 7, 2, 0, 0},
-    {14494, 6009, 8, 2, 0, 0},   {14502, 6011, 7, 2, 0, 0},   {14509, 6013, 8, 2, 0, 0},
-    {14517, 6015, 13, 4, 0, 0},  {14530, 6019, 15, 4, 0, 0},  {14545, 6023, 9, 3, 0, 0},
-    {14554, 6026, 7, 2, 0, 0},   {14561, 6028, 10, 3, 0, 0},  {14571, 6031, 14, 3, 0, 0},
-    {14585, 6034, 9, 2, 0, 0},   {14594, 6036, 9, 2, 0, 0},   {14603, 6038, 6, 3, 0, 0},
-    {14609, 6041, 10, 9, 0, 0},  {14619, 6050, 16, 23, 0, 0}, {14635, 6073, 9, 4, 0, 0},
-    {14644, 6077, 9, 7, 0, 0},   {14653, 6084, 4, 2, 0, 0},   {14657, 6086, 7, 2, 0, 0},
-    {14664, 6088, 5, 2, 0, 0},   {14669, 6090, 6, 2, 0, 0},   {14675, 6092, 17, 4, 0, 0},
-    {14692, 6096, 16, 9, 0, 0},  {14708, 6105, 6, 2, 0, 0},   {14714, 6107, 6, 3, 0, 0},
-    {14720, 6110, 7, 2, 0, 0},   {14727, 6112, 10, 4, 0, 0},  {14737, 6116, 7, 2, 0, 0},
-    {14744, 6118, 8, 2, 0, 0},   {14752, 6120, 8, 2, 0, 0},   {14760, 6122, 5, 2, 0, 0},
-    {14765, 6124, 19, 15, 0, 0}, {14784, 6139, 9, 2, 0, 0},   {14793, 6141, 12, 4, 0, 0},
-    {14805, 6145, 8, 2, 0, 0},   {14813, 6147, 7, 2, 0, 0},   {14820, 6149, 7, 2, 0, 0},
-    {14827, 6151, 15, 4, 0, 0},  {14842, 6155, 25, 2, 0, 0},  {14867, 6157, 23, 2, 0, 0},
-    {14890, 6159, 6, 2, 0, 0},   {14896, 6161, 5, 2, 0, 0},   {14901, 6163, 4, 4, 0, 0},
-    {14905, 6167, 12, 4, 0, 0},  {14917, 6171, 19, 7, 0, 0},  {14936, 6178, 11, 4, 0, 0},
-    {14947, 6182, 2, 2, 0, 0},   {14949, 6184, 4, 2, 0, 0},   {14953, 6186, 17, 5, 0, 0},
-    {14970, 6191, 20, 6, 0, 0},  {14990, 6197, 27, 7, 0, 0},  {15017, 6204, 25, 8, 0, 0},
-    {15042, 6212, 26, 6, 0, 0},  {15068, 6218, 28, 17, 0, 0}, {15096, 6235, 18, 26, 0, 0},
-    {15114, 6261, 21, 8, 0, 0},  {15135, 6269, 19, 12, 0, 0}, {15154, 6281, 21, 13, 0, 0},
-    {15175, 6294, 20, 6, 0, 0},  {15195, 6300, 20, 6, 0, 0},  {15215, 6306, 20, 6, 0, 0},
-    {15235, 6312, 20, 18, 0, 0}, {15255, 6330, 19, 12, 0, 0}, {15274, 6342, 21, 24, 0, 0},
-    {15295, 6366, 20, 10, 0, 0}, {15315, 6376, 22, 10, 0, 0}, {15337, 6386, 19, 11, 0, 0},
-    {15356, 6397, 21, 12, 0, 0}, {15377, 6409, 17, 5, 0, 0},  {15394, 6414, 16, 5, 0, 0},
-    {15410, 6419, 25, 23, 0, 0}, {15435, 6442, 30, 27, 0, 0}, {15465, 6469, 33, 21, 0, 0},
-    {15498, 6490, 25, 8, 0, 0},  {15523, 6498, 30, 10, 0, 0}, {15553, 6508, 33, 21, 0, 0},
-    {15586, 6529, 25, 17, 0, 0}, {15611, 6546, 21, 24, 0, 0}, {15632, 6570, 22, 13, 0, 0},
-    {15654, 6583, 22, 13, 0, 0}, {15676, 6596, 23, 11, 0, 0}, {15699, 6607, 25, 11, 0, 0},
-    {15724, 6618, 21, 7, 0, 0},  {15745, 6625, 21, 10, 0, 0}, {15766, 6635, 17, 14, 0, 0},
-    {15783, 6649, 13, 3, 0, 0},  {15796, 6652, 7, 3, 0, 0},   {15803, 6655, 15, 10, 0, 0},
-    {15818, 6665, 17, 12, 0, 0}, {15835, 6677, 15, 21, 0, 0}, {15850, 6698, 10, 4, 0, 0},
-    {15860, 6702, 15, 41, 0, 0}, {15875, 6743, 5, 2, 0, 0},   {15880, 6745, 7, 4, 0, 0},
-    {15887, 6749, 7, 3, 0, 0},   {15894, 6752, 8, 4, 0, 0},   {15902, 0, 16, 0, 125, 1},
-    {15918, 6756, 10, 3, 0, 0},  {15928, 6759, 4, 2, 0, 0},   {15932, 6761, 11, 7, 0, 0},
-    {15943, 6768, 6, 2, 0, 0},   {15949, 6770, 6, 2, 0, 0},   {15955, 6772, 7, 1, 0, 0},
-    {15962, 0, 12, 0, 126, 1},   {15974, 6773, 9, 2, 0, 0},   {15983, 6775, 6, 2, 0, 0},
-    {15989, 6777, 9, 2, 0, 0},   {15998, 6779, 4, 2, 0, 0},   {16002, 6781, 6, 3, 0, 0},
-    {16008, 6784, 13, 4, 0, 0},  {16021, 6788, 8, 2, 0, 0},   {16029, 6790, 4, 2, 0, 0},
-    {16033, 6792, 8, 2, 0, 0},   {16041, 6794, 8, 2, 0, 0},   {16049, 6796, 26, 9, 0, 0},
-    {16075, 6805, 12, 4, 0, 0},  {16087, 6809, 7, 3, 0, 0},   {16094, 6812, 12, 4, 0, 0},
-    {16106, 6816, 14, 4, 0, 0},  {16120, 6820, 17, 7, 0, 0},  {16137, 6827, 16, 4, 0, 0},
-    {16153, 0, 23, 0, 127, 1},   {16176, 6831, 27, 9, 0, 0},  {16203, 6840, 27, 8, 0, 0},
-    {16230, 6848, 22, 9, 0, 0},  {16252, 6857, 25, 7, 0, 0},  {16277, 6864, 13, 4, 0, 0},
-    {16290, 6868, 16, 2, 0, 0},  {16306, 6870, 22, 4, 0, 0},  {16328, 6874, 17, 4, 0, 0},
-    {16345, 6878, 12, 4, 0, 0},  {16357, 6882, 17, 13, 0, 0}, {16374, 6895, 19, 4, 0, 0},
-    {16393, 6899, 16, 4, 0, 0},  {16409, 0, 21, 0, 128, 1},   {16430, 6903, 19, 12, 0, 0},
-    {16449, 6915, 25, 9, 0, 0},  {16474, 6924, 15, 4, 0, 0},  {16489, 6928, 12, 4, 0, 0},
-    {16501, 6932, 25, 16, 0, 0}, {16526, 6948, 16, 2, 0, 0},  {16542, 6950, 16, 3, 0, 0},
-    {16558, 6953, 15, 2, 0, 0},  {16573, 0, 22, 0, 129, 2},   {16595, 0, 24, 0, 130, 2},
-    {16619, 6955, 11, 2, 0, 0},  {16630, 6957, 23, 9, 0, 0},  {16653, 6966, 18, 7, 0, 0},
-    {16671, 6973, 21, 15, 0, 0}, {16692, 6988, 15, 5, 0, 0},  {16707, 6993, 18, 4, 0, 0},
-    {16725, 6997, 16, 13, 0, 0}, {16741, 7010, 21, 13, 0, 0}, {16762, 7023, 22, 7, 0, 0},
-    {16784, 7030, 8, 2, 0, 0},   {16792, 7032, 21, 6, 0, 0},  {16813, 7038, 18, 6, 0, 0},
-    {16831, 7044, 19, 5, 0, 0},  {16850, 7049, 16, 4, 0, 0},  {16866, 7053, 17, 3, 0, 0},
-    {16883, 0, 16, 0, 131, 2},   {16899, 7056, 18, 2, 0, 0},  {16917, 7058, 15, 2, 0, 0},
-    {16932, 7060, 23, 2, 0, 0},  {16955, 7062, 20, 2, 0, 0},  {16975, 7064, 18, 2, 0, 0},
-    {16993, 7066, 22, 2, 0, 0},  {17015, 7068, 24, 3, 0, 0},  {17039, 7071, 19, 3, 0, 0},
-    {17058, 7074, 17, 4, 0, 0},  {17075, 7078, 24, 3, 0, 0},  {17099, 7081, 21, 2, 0, 0},
-    {17120, 7083, 25, 3, 0, 0},  {17145, 7086, 22, 6, 0, 0},  {17167, 0, 22, 0, 132, 1},
-    {17189, 7092, 22, 4, 0, 0},  {17211, 7096, 20, 4, 0, 0},  {17231, 7100, 13, 4, 0, 0},
-    {17244, 7104, 10, 4, 0, 0},  {17254, 7108, 17, 4, 0, 0},  {17271, 7112, 15, 3, 0, 0},
-    {17286, 7115, 11, 2, 0, 0},  {17297, 7117, 20, 16, 0, 0}, {17317, 7133, 16, 2, 0, 0},
-    {17333, 7135, 18, 4, 0, 0},  {17351, 7139, 16, 4, 0, 0},  {17367, 7143, 17, 4, 0, 0},
-    {17384, 0, 13, 0, 133, 1},   {17397, 7147, 22, 6, 0, 0},  {17419, 7153, 18, 2, 0, 0},
-    {17437, 7155, 17, 4, 0, 0},  {17454, 0, 15, 0, 134, 1},   {17469, 7159, 17, 2, 0, 0},
-    {17486, 7161, 13, 15, 0, 0}, {17499, 0, 14, 0, 135, 1},   {17513, 7176, 4, 2, 0, 0},
-    {17517, 7178, 14, 6, 0, 0},  {17531, 7184, 10, 5, 0, 0},  {17541, 7189, 14, 7, 0, 0},
-    {17555, 7196, 20, 9, 0, 0},  {17575, 7205, 14, 6, 0, 0},  {17589, 7211, 15, 5, 0, 0},
-    {17604, 7216, 5, 2, 0, 0},   {17609, 7218, 7, 2, 0, 0},   {17616, 7220, 7, 4, 0, 0},
-    {17623, 7224, 29, 47, 0, 0}, {17652, 7271, 18, 36, 0, 0}, {17670, 7307, 22, 50, 0, 0},
-    {17692, 7357, 17, 6, 0, 0},  {17709, 7363, 19, 4, 0, 0},  {17728, 7367, 23, 49, 0, 0},
-    {17751, 7416, 28, 8, 0, 0},  {17779, 7424, 17, 43, 0, 0}, {17796, 7467, 22, 11, 0, 0},
-    {17818, 7478, 21, 4, 0, 0},  {17839, 7482, 19, 58, 0, 0}, {17858, 7540, 20, 44, 0, 0},
-    {17878, 7584, 19, 47, 0, 0}, {17897, 7631, 24, 9, 0, 0},  {17921, 7640, 21, 73, 0, 0},
-    {17942, 7713, 26, 5, 0, 0},  {17968, 7718, 22, 61, 0, 0}, {17990, 7779, 27, 7, 0, 0},
-    {18017, 7786, 26, 64, 0, 0}, {18043, 7850, 31, 11, 0, 0}, {18074, 7861, 21, 4, 0, 0},
-    {18095, 7865, 20, 26, 0, 0}, {18115, 7891, 24, 7, 0, 0},  {18139, 7898, 21, 40, 0, 0},
-    {18160, 7938, 26, 11, 0, 0}, {18186, 7949, 20, 9, 0, 0},  {18206, 7958, 24, 34, 0, 0},
-    {18230, 7992, 22, 38, 0, 0}, {18252, 8030, 22, 26, 0, 0}, {18274, 8056, 21, 21, 0, 0},
-    {18295, 8077, 17, 23, 0, 0}, {18312, 8100, 24, 8, 0, 0},  {18336, 8108, 23, 37, 0, 0},
-    {18359, 8145, 21, 21, 0, 0}, {18380, 8166, 21, 26, 0, 0}, {18401, 8192, 16, 4, 0, 0},
-    {18417, 8196, 9, 7, 0, 0},   {18426, 8203, 9, 2, 0, 0},   {18435, 8205, 4, 2, 0, 0},
-    {18439, 8207, 6, 2, 0, 0},   {18445, 8209, 8, 3, 0, 0},   {18453, 8212, 12, 4, 0, 0},
-    {18465, 8216, 12, 4, 0, 0},  {18477, 8220, 15, 4, 0, 0},  {18492, 8224, 10, 4, 0, 0},
-    {18502, 8228, 8, 2, 0, 0},   {18510, 8230, 5, 2, 0, 0},   {18515, 8232, 8, 8, 0, 0},
-    {18523, 8240, 6, 2, 0, 0},   {18529, 8242, 4, 2, 0, 0},   {18533, 8244, 7, 8, 0, 0},
-    {18540, 8252, 23, 16, 0, 0}, {18563, 8268, 19, 4, 0, 0},  {18582, 8272, 22, 29, 0, 0},
-    {18604, 8301, 16, 3, 0, 0},  {18620, 8304, 20, 5, 0, 0},  {18640, 8309, 21, 4, 0, 0},
-    {18661, 8313, 19, 4, 0, 0},  {18680, 0, 18, 0, 136, 1},   {18698, 8317, 14, 3, 0, 0},
-    {18712, 8320, 28, 36, 0, 0}, {18740, 8356, 8, 2, 0, 0},   {18748, 8358, 11, 4, 0, 0},
-    {18759, 8362, 17, 4, 0, 0},  {18776, 8366, 16, 7, 0, 0},  {18792, 8373, 17, 28, 0, 0},
-    {18809, 8401, 11, 4, 0, 0},  {18820, 8405, 17, 7, 0, 0},  {18837, 8412, 16, 9, 0, 0},
-    {18853, 8421, 17, 12, 0, 0}, {18870, 8433, 18, 8, 0, 0},  {18888, 8441, 16, 6, 0, 0},
-    {18904, 8447, 18, 4, 0, 0},  {18922, 8451, 17, 4, 0, 0},  {18939, 8455, 20, 4, 0, 0},
-    {18959, 8459, 19, 4, 0, 0},  {18978, 0, 25, 0, 137, 1},   {19003, 8463, 11, 3, 0, 0},
-    {19014, 8466, 16, 5, 0, 0},  {19030, 8471, 16, 5, 0, 0},  {19046, 8476, 15, 6, 0, 0},
-    {19061, 8482, 21, 23, 0, 0}, {19082, 8505, 14, 4, 0, 0},  {19096, 8509, 11, 5, 0, 0},
-    {19107, 8514, 20, 5, 0, 0},  {19127, 8519, 24, 17, 0, 0}, {19151, 8536, 24, 17, 0, 0},
-    {19175, 0, 16, 0, 138, 1},   {19191, 8553, 15, 1, 0, 0},  {19206, 8554, 19, 3, 0, 0},
-    {19225, 8557, 13, 2, 0, 0},  {19238, 8559, 19, 6, 0, 0},  {19257, 0, 18, 0, 139, 1},
-    {19275, 8565, 16, 3, 0, 0},  {19291, 0, 23, 0, 140, 2},   {19314, 8568, 10, 14, 0, 0},
-    {19324, 8582, 18, 9, 0, 0},  {19342, 0, 22, 0, 141, 1},   {19364, 8591, 16, 4, 0, 0},
-    {19380, 8595, 19, 6, 0, 0},  {19399, 8601, 18, 4, 0, 0},  {19417, 8605, 21, 12, 0, 0},
-    {19438, 8617, 12, 11, 0, 0}, {19450, 8628, 14, 4, 0, 0},  {19464, 8632, 19, 5, 0, 0},
-    {19483, 8637, 17, 4, 0, 0},  {19500, 8641, 16, 3, 0, 0},  {19516, 8644, 17, 4, 0, 0},
-    {19533, 8648, 11, 4, 0, 0},  {19544, 8652, 19, 5, 0, 0},  {19563, 8657, 18, 2, 0, 0},
-    {19581, 8659, 11, 4, 0, 0},  {19592, 8663, 15, 4, 0, 0},  {19607, 8667, 27, 6, 0, 0},
-    {19634, 8673, 18, 4, 0, 0},  {19652, 8677, 24, 19, 0, 0}, {19676, 8696, 21, 6, 0, 0},
-    {19697, 8702, 26, 5, 0, 0},  {19723, 8707, 17, 4, 0, 0},  {19740, 8711, 26, 5, 0, 0},
-    {19766, 8716, 20, 4, 0, 0},  {19786, 8720, 28, 7, 0, 0},  {19814, 0, 19, 0, 142, 1},
-    {19833, 8727, 22, 23, 0, 0}, {19855, 8750, 19, 12, 0, 0}, {19874, 8762, 19, 17, 0, 0},
-    {19893, 8779, 18, 4, 0, 0},  {19911, 8783, 24, 39, 0, 0}, {19935, 8822, 21, 26, 0, 0},
-    {19956, 8848, 16, 6, 0, 0},  {19972, 8854, 23, 4, 0, 0},  {19995, 8858, 22, 4, 0, 0},
-    {20017, 8862, 19, 5, 0, 0},  {20036, 8867, 23, 20, 0, 0}, {20059, 8887, 24, 7, 0, 0},
-    {20083, 8894, 25, 37, 0, 0}, {20108, 8931, 22, 20, 0, 0}, {20130, 8951, 26, 14, 0, 0},
-    {20156, 8965, 27, 9, 0, 0},  {20183, 8974, 17, 14, 0, 0}, {20200, 0, 23, 0, 143, 1},
-    {20223, 8988, 19, 6, 0, 0},  {20242, 0, 21, 0, 144, 1},   {20263, 8994, 27, 3, 0, 0},
-    {20290, 8997, 25, 3, 0, 0},  {20315, 9000, 26, 3, 0, 0},  {20341, 9003, 25, 3, 0, 0},
-    {20366, 9006, 28, 3, 0, 0},  {20394, 9009, 22, 3, 0, 0},  {20416, 9012, 16, 2, 0, 0},
-    {20432, 9014, 19, 13, 0, 0}, {20451, 9027, 23, 14, 0, 0}, {20474, 9041, 24, 5, 0, 0},
-    {20498, 9046, 22, 27, 0, 0}, {20520, 9073, 27, 9, 0, 0},  {20547, 9082, 20, 15, 0, 0},
-    {20567, 9097, 21, 6, 0, 0},  {20588, 9103, 19, 15, 0, 0}, {20607, 9118, 24, 6, 0, 0},
-    {20631, 9124, 28, 6, 0, 0},  {20659, 9130, 20, 3, 0, 0},  {20679, 9133, 25, 19, 0, 0},
-    {20704, 9152, 19, 3, 0, 0},  {20723, 9155, 16, 2, 0, 0},  {20739, 0, 17, 0, 145, 2},
-    {20756, 9157, 18, 3, 0, 0},  {20774, 9160, 18, 2, 0, 0},  {20792, 9162, 23, 4, 0, 0},
-    {20815, 9166, 20, 3, 0, 0},  {20835, 9169, 18, 3, 0, 0},  {20853, 9172, 15, 2, 0, 0},
-    {20868, 9174, 14, 4, 0, 0},  {20882, 9178, 16, 15, 0, 0}, {20898, 9193, 17, 18, 0, 0},
-    {20915, 9211, 18, 7, 0, 0},  {20933, 0, 24, 0, 146, 2},   {20957, 9218, 23, 14, 0, 0},
-    {20980, 9232, 15, 25, 0, 0}, {20995, 9257, 17, 9, 0, 0},  {21012, 9266, 17, 6, 0, 0},
-    {21029, 9272, 17, 4, 0, 0},  {21046, 9276, 17, 2, 0, 0},  {21063, 9278, 13, 4, 0, 0},
-    {21076, 0, 23, 0, 147, 1},   {21099, 9282, 10, 2, 0, 0},  {21109, 9284, 17, 8, 0, 0},
-    {21126, 9292, 25, 8, 0, 0},  {21151, 9300, 24, 12, 0, 0}, {21175, 9312, 19, 6, 0, 0},
-    {21194, 9318, 17, 5, 0, 0},  {21211, 9323, 17, 4, 0, 0},  {21228, 9327, 18, 6, 0, 0},
-    {21246, 9333, 20, 20, 0, 0}, {21266, 9353, 19, 3, 0, 0},  {21285, 9356, 22, 7, 0, 0},
-    {21307, 9363, 8, 2, 0, 0},   {21315, 9365, 11, 4, 0, 0},  {21326, 9369, 5, 2, 0, 0},
-    {21331, 9371, 6, 2, 0, 0},   {21337, 9373, 16, 4, 0, 0},  {21353, 9377, 17, 10, 0, 0},
-    {21370, 9387, 9, 4, 0, 0},   {21379, 9391, 4, 2, 0, 0},   {21383, 9393, 6, 2, 0, 0},
-    {21389, 9395, 9, 4, 0, 0},   {21398, 9399, 11, 4, 0, 0},  {21409, 0, 17, 0, 148, 1},
-    {21426, 0, 22, 0, 149, 1},   {21448, 9403, 3, 3, 0, 0},   {21451, 9406, 12, 5, 0, 0},
-    {21463, 9411, 6, 2, 0, 0},   {21469, 9413, 13, 5, 0, 0},  {21482, 9418, 7, 4, 0, 0},
-    {21489, 9422, 9, 4, 0, 0},   {21498, 9426, 5, 2, 0, 0},   {21503, 9428, 9, 4, 0, 0},
-    {21512, 9432, 5, 2, 0, 0},   {21517, 9434, 4, 2, 0, 0},   {21521, 9436, 7, 2, 0, 0},
-    {21528, 9438, 11, 2, 0, 0},  {21539, 9440, 3, 2, 0, 0},   {21542, 9442, 6, 2, 0, 0},
-    {21548, 9444, 9, 2, 0, 0},   {21557, 9446, 5, 2, 0, 0},   {21562, 9448, 5, 3, 0, 0},
-    {21567, 9451, 5, 2, 0, 0},   {21572, 9453, 12, 3, 0, 0},  {21584, 9456, 10, 8, 0, 0},
-    {21594, 9464, 7, 2, 0, 0},   {21601, 0, 11, 0, 150, 1},   {21612, 0, 12, 0, 151, 1},
-    {21624, 9466, 12, 4, 0, 0},  {21636, 9470, 9, 2, 0, 0},   {21645, 9472, 3, 6, 0, 0},
-    {21648, 9478, 22, 18, 0, 0}, {21670, 9496, 7, 41, 0, 0},  {21677, 9537, 7, 2, 0, 0},
-    {21684, 9539, 6, 2, 0, 0},   {21690, 9541, 12, 8, 0, 0},  {21702, 9549, 10, 6, 0, 0},
-    {21712, 9555, 5, 2, 0, 0},   {21717, 9557, 4, 2, 0, 0},   {21721, 9559, 12, 4, 0, 0},
-    {21733, 9563, 7, 2, 0, 0},   {21740, 9565, 12, 4, 0, 0},  {21752, 9569, 19, 6, 0, 0},
-    {21771, 9575, 10, 4, 0, 0},  {21781, 9579, 7, 3, 0, 0},   {21788, 9582, 11, 4, 0, 0},
-    {21799, 9586, 6, 2, 0, 0},   {21805, 9588, 20, 7, 0, 0},  {21825, 9595, 21, 16, 0, 0},
-    {21846, 9611, 18, 6, 0, 0},  {21864, 9617, 12, 4, 0, 0},  {21876, 9621, 19, 20, 0, 0},
-    {21895, 9641, 17, 10, 0, 0}, {21912, 9651, 11, 6, 0, 0},  {21923, 9657, 14, 12, 0, 0},
-    {21937, 9669, 6, 2, 0, 0},   {21943, 9671, 3, 3, 0, 0},   {21946, 9674, 10, 6, 0, 0},
-    {21956, 0, 6, 0, 152, 1},    {21962, 9680, 8, 7, 0, 0},   {21970, 9687, 14, 9, 0, 0},
-    {21984, 9696, 11, 4, 0, 0},  {21995, 9700, 9, 4, 0, 0},   {22004, 9704, 8, 3, 0, 0},
-    {22012, 0, 10, 0, 153, 1},   {22022, 9707, 5, 1, 0, 0},   {22027, 9708, 4, 2, 0, 0},
-    {22031, 9710, 10, 2, 0, 0},  {22041, 9712, 23, 16, 0, 0}, {22064, 9728, 13, 5, 0, 0},
-    {22077, 9733, 13, 4, 0, 0},  {22090, 0, 8, 0, 154, 1},    {22098, 0, 13, 0, 155, 1},
-    {22111, 9737, 3, 1, 0, 0},   {22114, 9738, 4, 4, 0, 0},
+    {4409, 0, 16, 0, 41, 1},     {4425, 1690, 15, 40, 0, 0},  {4440, 1730, 10, 4, 0, 0},
+    {4450, 1734, 23, 15, 0, 0},  {4473, 1749, 19, 23, 0, 0},  {4492, 1772, 7, 2, 0, 0},
+    {4499, 1774, 13, 5, 0, 0},   {4512, 0, 16, 0, 42, 1},     {4528, 1779, 6, 2, 0, 0},
+    {4534, 1781, 6, 3, 0, 0},    {4540, 0, 23, 0, 43, 1},     {4563, 0, 21, 0, 44, 2},
+    {4584, 0, 24, 0, 45, 1},     {4608, 1784, 20, 4, 0, 0},   {4628, 0, 20, 0, 46, 1},
+    {4648, 0, 31, 0, 47, 1},     {4679, 0, 24, 0, 48, 2},     {4703, 0, 24, 0, 49, 1},
+    {4727, 0, 27, 0, 50, 1},     {4754, 0, 25, 0, 51, 1},     {4779, 1788, 24, 21, 0, 0},
+    {4803, 0, 23, 0, 52, 1},     {4826, 1809, 3, 2, 0, 0},    {4829, 1811, 4, 2, 0, 0},
+    {4833, 1813, 9, 3, 0, 0},    {4842, 1816, 22, 10, 0, 0},  {4864, 0, 7, 0, 53, 1},
+    {4871, 0, 12, 0, 54, 1},     {4883, 1826, 16, 9, 0, 0},   {4899, 1835, 15, 4, 0, 0},
+    {4914, 1839, 11, 2, 0, 0},   {4925, 1841, 5, 2, 0, 0},    {4930, 1843, 11, 2, 0, 0},
+    {4941, 1845, 9, 4, 0, 0},    {4950, 1849, 16, 6, 0, 0},   {4966, 1855, 6, 2, 0, 0},
+    {4972, 0, 15, 0, 55, 1},     {4987, 1857, 4, 2, 0, 0},    {4991, 1859, 11, 4, 0, 0},
+    {5002, 1863, 16, 8, 0, 0},   {5018, 1871, 16, 8, 0, 0},   {5034, 0, 7, 0, 56, 1},
+    {5041, 1879, 13, 5, 0, 0},   {5054, 1884, 22, 9, 0, 0},   {5076, 1893, 11, 4, 0, 0},
+    {5087, 0, 22, 0, 57, 1},     {5109, 1897, 6, 3, 0, 0},    {5115, 1900, 6, 2, 0, 0},
+    {5121, 1902, 21, 8, 0, 0},   {5142, 1910, 16, 7, 0, 0},   {5158, 1917, 10, 5, 0, 0},
+    {5168, 1922, 8, 3, 0, 0},    {5176, 1925, 14, 7, 0, 0},   {5190, 1932, 10, 43, 0, 0},
+    {5200, 1975, 12, 3, 0, 0},   {5212, 1978, 18, 5, 0, 0},   {5230, 1983, 12, 5, 0, 0},
+    {5242, 1988, 7, 5, 0, 0},    {5249, 1993, 10, 5, 0, 0},   {5259, 1998, 6, 2, 0, 0},
+    {5265, 2000, 6, 2, 0, 0},    {5271, 2002, 13, 4, 0, 0},   {5284, 2006, 16, 4, 0, 0},
+    {5300, 2010, 24, 4, 0, 0},   {5324, 2014, 22, 7, 0, 0},   {5346, 2021, 17, 53, 0, 0},
+    {5363, 2074, 20, 37, 0, 0},  {5383, 2111, 23, 9, 0, 0},   {5406, 2120, 19, 12, 0, 0},
+    {5425, 2132, 23, 9, 0, 0},   {5448, 2141, 4, 2, 0, 0},    {5452, 2143, 8, 2, 0, 0},
+    {5460, 2145, 17, 6, 0, 0},   {5477, 2151, 8, 2, 0, 0},    {5485, 2153, 4, 2, 0, 0},
+    {5489, 2155, 17, 6, 0, 0},   {5506, 2161, 7, 2, 0, 0},    {5513, 2163, 13, 4, 0, 0},
+    {5526, 0, 8, 0, 58, 1},      {5534, 2167, 2, 2, 0, 0},    {5536, 2169, 7, 3, 0, 0},
+    {5543, 2172, 7, 3, 0, 0},    {5550, 2175, 5, 2, 0, 0},    {5555, 2177, 12, 4, 0, 0},
+    {5567, 2181, 2, 4, 0, 0},    {5569, 2185, 7, 8, 0, 0},    {5576, 2193, 14, 7, 0, 0},
+    {5590, 2200, 13, 4, 0, 0},   {5603, 2204, 16, 5, 0, 0},   {5619, 2209, 14, 6, 0, 0},
+    {5633, 2215, 10, 8, 0, 0},   {5643, 0, 9, 0, 59, 1},      {5652, 2223, 4, 2, 0, 0},
+    {5656, 2225, 14, 4, 0, 0},   {5670, 2229, 14, 5, 0, 0},   {5684, 2234, 10, 4, 0, 0},
+    {5694, 2238, 10, 4, 0, 0},   {5704, 2242, 18, 5, 0, 0},   {5722, 2247, 12, 4, 0, 0},
+    {5734, 2251, 10, 2, 0, 0},   {5744, 2253, 4, 4, 0, 0},    {5748, 0, 11, 0, 60, 1},
+    {5759, 0, 10, 0, 61, 2},     {5769, 2257, 14, 10, 0, 0},  {5783, 2267, 4, 2, 0, 0},
+    {5787, 2269, 6, 2, 0, 0},    {5793, 2271, 7, 2, 0, 0},    {5800, 2273, 15, 4, 0, 0},
+    {5815, 2277, 8, 2, 0, 0},    {5823, 2279, 10, 2, 0, 0},   {5833, 2281, 8, 2, 0, 0},
+    {5841, 2283, 15, 7, 0, 0},   {5856, 2290, 11, 4, 0, 0},   {5867, 2294, 2, 2, 0, 0},
+    {5869, 2296, 7, 2, 0, 0},    {5876, 2298, 19, 4, 0, 0},   {5895, 0, 10, 0, 62, 1},
+    {5905, 0, 10, 0, 63, 1},     {5915, 2302, 13, 8, 0, 0},   {5928, 2310, 6, 2, 0, 0},
+    {5934, 2312, 2, 2, 0, 0},    {5936, 2314, 10, 4, 0, 0},   {5946, 2318, 4, 2, 0, 0},
+    {5950, 2320, 13, 9, 0, 0},   {5963, 2329, 11, 4, 0, 0},   {5974, 2333, 16, 43, 0, 0},
+    {5990, 2376, 3, 4, 0, 0},    {5993, 2380, 6, 5, 0, 0},    {5999, 2385, 12, 4, 0, 0},
+    {6011, 2389, 18, 6, 0, 0},   {6029, 2395, 11, 4, 0, 0},   {6040, 2399, 4, 2, 0, 0},
+    {6044, 2401, 8, 3, 0, 0},    {6052, 2404, 5, 2, 0, 0},    {6057, 0, 8, 0, 64, 1},
+    {6065, 0, 13, 0, 65, 1},     {6078, 2406, 3, 2, 0, 0},    {6081, 2408, 4, 2, 0, 0},
+    {6085, 2410, 11, 4, 0, 0},   {6096, 2414, 8, 3, 0, 0},    {6104, 2417, 9, 4, 0, 0},
+    {6113, 2421, 7, 4, 0, 0},    {6120, 2425, 6, 2, 0, 0},    {6126, 2427, 19, 11, 0, 0},
+    {6145, 2438, 10, 5, 0, 0},   {6155, 2443, 9, 7, 0, 0},    {6164, 2450, 7, 2, 0, 0},
+    {6171, 2452, 16, 5, 0, 0},   {6187, 2457, 10, 8, 0, 0},   {6197, 2465, 4, 3, 0, 0},
+    {6201, 2468, 10, 4, 0, 0},   {6211, 2472, 13, 61, 0, 0},  {6224, 2533, 9, 3, 0, 0},
+    {6233, 2536, 21, 36, 0, 0},  {6254, 2572, 13, 4, 0, 0},   {6267, 2576, 36, 33, 0, 0},
+    {6303, 2609, 27, 30, 0, 0},  {6330, 2639, 31, 8, 0, 0},   {6361, 2647, 20, 65, 0, 0},
+    {6381, 2712, 19, 4, 0, 0},   {6400, 2716, 13, 4, 0, 0},   {6413, 2720, 17, 6, 0, 0},
+    {6430, 2726, 8, 3, 0, 0},    {6438, 2729, 8, 2, 0, 0},    {6446, 2731, 10, 5, 0, 0},
+    {6456, 2736, 18, 35, 0, 0},  {6474, 2771, 18, 14, 0, 0},  {6492, 2785, 18, 12, 0, 0},
+    {6510, 2797, 14, 8, 0, 0},   {6524, 2805, 20, 24, 0, 0},  {6544, 2829, 21, 13, 0, 0},
+    {6565, 0, 13, 0, 66, 1},     {6578, 2842, 23, 27, 0, 0},  {6601, 2869, 20, 11, 0, 0},
+    {6621, 2880, 19, 35, 0, 0},  {6640, 0, 14, 0, 67, 1},     {6654, 0, 14, 0, 68, 1},
+    {6668, 2915, 16, 3, 0, 0},   {6684, 2918, 20, 14, 0, 0},  {6704, 2932, 18, 4, 0, 0},
+    {6722, 0, 20, 0, 69, 2},     {6742, 2936, 17, 10, 0, 0},  {6759, 2946, 14, 5, 0, 0},
+    {6773, 2951, 14, 4, 0, 0},   {6787, 0, 10, 0, 70, 1},     {6797, 0, 14, 0, 71, 1},
+    {6811, 2955, 16, 4, 0, 0},   {6827, 2959, 15, 2, 0, 0},   {6842, 2961, 20, 3, 0, 0},
+    {6862, 0, 16, 0, 72, 1},     {6878, 2964, 13, 4, 0, 0},   {6891, 2968, 15, 11, 0, 0},
+    {6906, 2979, 18, 26, 0, 0},  {6924, 3005, 15, 10, 0, 0},  {6939, 3015, 16, 5, 0, 0},
+    {6955, 0, 17, 0, 73, 1},     {6972, 3020, 22, 6, 0, 0},   {6994, 3026, 16, 4, 0, 0},
+    {7010, 0, 12, 0, 74, 1},     {7022, 0, 16, 0, 75, 1},     {7038, 3030, 12, 5, 0, 0},
+    {7050, 3035, 13, 4, 0, 0},   {7063, 0, 17, 0, 76, 1},     {7080, 3039, 20, 3, 0, 0},
+    {7100, 3042, 17, 2, 0, 0},   {7117, 3044, 19, 2, 0, 0},   {7136, 3046, 21, 3, 0, 0},
+    {7157, 3049, 19, 3, 0, 0},   {7176, 3052, 16, 2, 0, 0},   {7192, 0, 20, 0, 77, 1},
+    {7212, 3054, 25, 21, 0, 0},  {7237, 3075, 16, 10, 0, 0},  {7253, 3085, 20, 10, 0, 0},
+    {7273, 3095, 17, 4, 0, 0},   {7290, 0, 18, 0, 78, 2},     {7308, 0, 22, 0, 79, 1},
+    {7330, 3099, 13, 4, 0, 0},   {7343, 3103, 18, 16, 0, 0},  {7361, 3119, 26, 9, 0, 0},
+    {7387, 3128, 18, 6, 0, 0},   {7405, 0, 12, 0, 80, 2},     {7417, 3134, 18, 5, 0, 0},
+    {7435, 3139, 18, 10, 0, 0},  {7453, 3149, 14, 21, 0, 0},  {7467, 0, 15, 0, 81, 1},
+    {7482, 3170, 17, 26, 0, 0},  {7499, 3196, 16, 16, 0, 0},  {7515, 3212, 14, 10, 0, 0},
+    {7529, 3222, 11, 2, 0, 0},   {7540, 3224, 18, 9, 0, 0},   {7558, 3233, 17, 2, 0, 0},
+    {7575, 3235, 21, 4, 0, 0},   {7596, 0, 16, 0, 82, 1},     {7612, 3239, 16, 6, 0, 0},
+    {7628, 3245, 17, 3, 0, 0},   {7645, 3248, 15, 4, 0, 0},   {7660, 0, 15, 0, 83, 3},
+    {7675, 0, 20, 0, 84, 2},     {7695, 3252, 13, 3, 0, 0},   {7708, 3255, 18, 3, 0, 0},
+    {7726, 3258, 17, 4, 0, 0},   {7743, 3262, 17, 3, 0, 0},   {7760, 3265, 14, 3, 0, 0},
+    {7774, 3268, 19, 3, 0, 0},   {7793, 3271, 19, 3, 0, 0},   {7812, 3274, 15, 14, 0, 0},
+    {7827, 3288, 16, 10, 0, 0},  {7843, 3298, 15, 13, 0, 0},  {7858, 3311, 16, 10, 0, 0},
+    {7874, 3321, 15, 15, 0, 0},  {7889, 3336, 16, 10, 0, 0},  {7905, 3346, 16, 6, 0, 0},
+    {7921, 3352, 13, 4, 0, 0},   {7934, 3356, 17, 8, 0, 0},   {7951, 3364, 12, 2, 0, 0},
+    {7963, 3366, 15, 29, 0, 0},  {7978, 3395, 16, 5, 0, 0},   {7994, 3400, 9, 5, 0, 0},
+    {8003, 3405, 8, 22, 0, 0},   {8011, 3427, 11, 10, 0, 0},  {8022, 0, 10, 0, 85, 1},
+    {8032, 3437, 2, 2, 0, 0},    {8034, 3439, 7, 2, 0, 0},    {8041, 3441, 13, 10, 0, 0},
+    {8054, 3451, 3, 1, 0, 0},    {8057, 3452, 17, 37, 0, 0},  {8074, 0, 18, 0, 86, 1},
+    {8092, 3489, 2, 2, 0, 0},    {8094, 3491, 5, 2, 0, 0},    {8099, 3493, 8, 2, 0, 0},
+    {8107, 3495, 5, 1, 0, 0},    {8112, 3496, 17, 7, 0, 0},   {8129, 3503, 20, 36, 0, 0},
+    {8149, 3539, 17, 7, 0, 0},   {8166, 3546, 14, 7, 0, 0},   {8180, 3553, 18, 9, 0, 0},
+    {8198, 3562, 15, 9, 0, 0},   {8213, 3571, 6, 2, 0, 0},    {8219, 3573, 5, 2, 0, 0},
+    {8224, 0, 12, 0, 87, 2},     {8236, 3575, 8, 4, 0, 0},    {8244, 3579, 4, 2, 0, 0},
+    {8248, 3581, 11, 4, 0, 0},   {8259, 3585, 4, 2, 0, 0},    {8263, 3587, 6, 2, 0, 0},
+    {8269, 3589, 17, 6, 0, 0},   {8286, 3595, 7, 4, 0, 0},    {8293, 3599, 5, 2, 0, 0},
+    {8298, 3601, 21, 31, 0, 0},  {8319, 3632, 3, 2, 0, 0},    {8322, 3634, 8, 4, 0, 0},
+    {8330, 3638, 4, 2, 0, 0},    {8334, 3640, 8, 8, 0, 0},    {8342, 3648, 5, 2, 0, 0},
+    {8347, 3650, 23, 8, 0, 0},   {8370, 3658, 17, 4, 0, 0},   {8387, 3662, 22, 4, 0, 0},
+    {8409, 0, 22, 0, 88, 1},     {8431, 0, 17, 0, 89, 1},     {8448, 3666, 20, 3, 0, 0},
+    {8468, 0, 23, 0, 90, 1},     {8491, 3669, 17, 3, 0, 0},   {8508, 3672, 16, 4, 0, 0},
+    {8524, 3676, 14, 3, 0, 0},   {8538, 3679, 14, 4, 0, 0},   {8552, 3683, 17, 2, 0, 0},
+    {8569, 3685, 21, 3, 0, 0},   {8590, 3688, 26, 8, 0, 0},   {8616, 3696, 19, 7, 0, 0},
+    {8635, 3703, 14, 4, 0, 0},   {8649, 0, 15, 0, 91, 1},     {8664, 0, 16, 0, 92, 1},
+    {8680, 0, 18, 0, 93, 1},     {8698, 3707, 22, 5, 0, 0},   {8720, 0, 23, 0, 94, 2},
+    {8743, 0, 28, 0, 95, 1},     {8771, 3712, 17, 9, 0, 0},   {8788, 0, 22, 0, 96, 3},
+    {8810, 0, 28, 0, 97, 2},     {8838, 0, 21, 0, 98, 1},     {8859, 0, 20, 0, 99, 1},
+    {8879, 0, 22, 0, 100, 2},    {8901, 3721, 12, 24, 0, 0},  {8913, 3745, 14, 5, 0, 0},
+    {8927, 3750, 12, 2, 0, 0},   {8939, 3752, 12, 4, 0, 0},   {8951, 3756, 12, 2, 0, 0},
+    {8963, 3758, 13, 12, 0, 0},  {8976, 3770, 18, 16, 0, 0},  {8994, 3786, 8, 4, 0, 0},
+    {9002, 3790, 9, 5, 0, 0},    {9011, 3795, 11, 12, 0, 0},  {9022, 3807, 14, 6, 0, 0},
+    {9036, 0, 12, 0, 101, 2},    {9048, 3813, 8, 3, 0, 0},    {9056, 3816, 10, 4, 0, 0},
+    {9066, 3820, 6, 2, 0, 0},    {9072, 3822, 8, 3, 0, 0},    {9080, 3825, 14, 6, 0, 0},
+    {9094, 3831, 7, 2, 0, 0},    {9101, 0, 10, 0, 102, 1},    {9111, 0, 15, 0, 103, 1},
+    {9126, 3833, 4, 4, 0, 0},    {9130, 3837, 15, 2, 0, 0},   {9145, 0, 19, 0, 104, 1},
+    {9164, 0, 16, 0, 105, 1},    {9180, 3839, 10, 2, 0, 0},   {9190, 3841, 17, 46, 0, 0},
+    {9207, 0, 24, 0, 106, 1},    {9231, 3887, 11, 2, 0, 0},   {9242, 3889, 13, 4, 0, 0},
+    {9255, 3893, 21, 17, 0, 0},  {9276, 3910, 9, 4, 0, 0},    {9285, 3914, 4, 2, 0, 0},
+    {9289, 3916, 14, 4, 0, 0},   {9303, 3920, 16, 2, 0, 0},   {9319, 0, 9, 0, 107, 1},
+    {9328, 0, 14, 0, 108, 1},    {9342, 3922, 4, 2, 0, 0},    {9346, 3924, 4, 2, 0, 0},
+    {9350, 3926, 7, 2, 0, 0},    {9357, 0, 24, 0, 109, 1},    {9381, 0, 23, 0, 110, 1},
+    {9404, 3928, 21, 5, 0, 0},   {9425, 3933, 22, 21, 0, 0},  {9447, 3954, 18, 18, 0, 0},
+    {9465, 3972, 22, 33, 0, 0},  {9487, 0, 20, 0, 111, 1},    {9507, 4005, 23, 22, 0, 0},
+    {9530, 0, 20, 0, 112, 1},    {9550, 0, 18, 0, 113, 1},    {9568, 4027, 12, 2, 0, 0},
+    {9580, 4029, 15, 4, 0, 0},   {9595, 4033, 19, 16, 0, 0},  {9614, 4049, 15, 23, 0, 0},
+    {9629, 0, 20, 0, 114, 1},    {9649, 4072, 9, 5, 0, 0},    {9658, 4077, 2, 1, 0, 0},
+    {9660, 4078, 6, 4, 0, 0},    {9666, 4082, 9, 3, 0, 0},    {9675, 4085, 12, 8, 0, 0},
+    {9687, 4093, 9, 5, 0, 0},    {9696, 4098, 15, 7, 0, 0},   {9711, 4105, 5, 2, 0, 0},
+    {9716, 4107, 4, 1, 0, 0},    {9720, 4108, 10, 3, 0, 0},   {9730, 4111, 14, 9, 0, 0},
+    {9744, 4120, 4, 2, 0, 0},    {9748, 4122, 8, 4, 0, 0},    {9756, 4126, 8, 4, 0, 0},
+    {9764, 4130, 9, 4, 0, 0},    {9773, 4134, 12, 4, 0, 0},   {9785, 4138, 19, 7, 0, 0},
+    {9804, 4145, 13, 7, 0, 0},   {9817, 4152, 8, 2, 0, 0},    {9825, 4154, 7, 2, 0, 0},
+    {9832, 4156, 11, 4, 0, 0},   {9843, 4160, 5, 2, 0, 0},    {9848, 4162, 17, 5, 0, 0},
+    {9865, 4167, 8, 2, 0, 0},    {9873, 4169, 12, 2, 0, 0},   {9885, 4171, 10, 5, 0, 0},
+    {9895, 4176, 12, 4, 0, 0},   {9907, 4180, 8, 2, 0, 0},    {9915, 4182, 11, 5, 0, 0},
+    {9926, 4187, 8, 2, 0, 0},    {9934, 4189, 5, 2, 0, 0},    {9939, 4191, 5, 4, 0, 0},
+    {9944, 4195, 13, 5, 0, 0},   {9957, 4200, 9, 4, 0, 0},    {9966, 4204, 13, 13, 0, 0},
+    {9979, 4217, 19, 17, 0, 0},  {9998, 4234, 15, 4, 0, 0},   {10013, 4238, 21, 5, 0, 0},
+    {10034, 4243, 24, 15, 0, 0}, {10058, 4258, 20, 20, 0, 0}, {10078, 0, 20, 0, 115, 1},
+    {10098, 0, 22, 0, 116, 1},   {10120, 4278, 21, 16, 0, 0}, {10141, 4294, 24, 22, 0, 0},
+    {10165, 4316, 21, 7, 0, 0},  {10186, 4323, 26, 7, 0, 0},  {10212, 4330, 19, 12, 0, 0},
+    {10231, 4342, 19, 4, 0, 0},  {10250, 4346, 19, 4, 0, 0},  {10269, 4350, 20, 11, 0, 0},
+    {10289, 4361, 28, 43, 0, 0}, {10317, 4404, 16, 13, 0, 0}, {10333, 4417, 27, 30, 0, 0},
+    {10360, 4447, 27, 27, 0, 0}, {10387, 4474, 25, 28, 0, 0}, {10412, 4502, 25, 16, 0, 0},
+    {10437, 4518, 22, 18, 0, 0}, {10459, 4536, 25, 18, 0, 0}, {10484, 4554, 24, 9, 0, 0},
+    {10508, 4563, 23, 17, 0, 0}, {10531, 4580, 21, 4, 0, 0},  {10552, 4584, 27, 14, 0, 0},
+    {10579, 4598, 19, 5, 0, 0},  {10598, 4603, 22, 2, 0, 0},  {10620, 4605, 19, 16, 0, 0},
+    {10639, 4621, 23, 16, 0, 0}, {10662, 4637, 19, 14, 0, 0}, {10681, 4651, 26, 19, 0, 0},
+    {10707, 4670, 26, 5, 0, 0},  {10733, 4675, 23, 4, 0, 0},  {10756, 4679, 31, 13, 0, 0},
+    {10787, 4692, 29, 24, 0, 0}, {10816, 4716, 20, 6, 0, 0},  {10836, 4722, 23, 7, 0, 0},
+    {10859, 4729, 19, 4, 0, 0},  {10878, 4733, 21, 2, 0, 0},  {10899, 4735, 18, 22, 0, 0},
+    {10917, 0, 24, 0, 117, 1},   {10941, 4757, 21, 6, 0, 0},  {10962, 4763, 21, 2, 0, 0},
+    {10983, 4765, 25, 20, 0, 0}, {11008, 4785, 20, 2, 0, 0},  {11028, 4787, 25, 18, 0, 0},
+    {11053, 4805, 24, 19, 0, 0}, {11077, 4824, 24, 6, 0, 0},  {11101, 0, 24, 0, 118, 2},
+    {11125, 0, 24, 0, 119, 2},   {11149, 4830, 27, 21, 0, 0}, {11176, 4851, 20, 2, 0, 0},
+    {11196, 4853, 27, 24, 0, 0}, {11223, 4877, 25, 7, 0, 0},  {11248, 0, 21, 0, 120, 1},
+    {11269, 4884, 22, 5, 0, 0},  {11291, 4889, 25, 2, 0, 0},  {11316, 4891, 24, 2, 0, 0},
+    {11340, 4893, 23, 2, 0, 0},  {11363, 4895, 27, 13, 0, 0}, {11390, 4908, 18, 4, 0, 0},
+    {11408, 4912, 15, 2, 0, 0},  {11423, 4914, 28, 11, 0, 0}, {11451, 4925, 24, 38, 0, 0},
+    {11475, 4963, 13, 2, 0, 0},  {11488, 4965, 17, 5, 0, 0},  {11505, 4970, 22, 4, 0, 0},
+    {11527, 4974, 30, 16, 0, 0}, {11557, 4990, 27, 4, 0, 0},  {11584, 4994, 35, 26, 0, 0},
+    {11619, 5020, 31, 21, 0, 0}, {11650, 5041, 26, 35, 0, 0}, {11676, 5076, 29, 6, 0, 0},
+    {11705, 5082, 33, 22, 0, 0}, {11738, 5104, 29, 5, 0, 0},  {11767, 5109, 30, 11, 0, 0},
+    {11797, 5120, 31, 12, 0, 0}, {11828, 5132, 23, 14, 0, 0}, {11851, 5146, 22, 12, 0, 0},
+    {11873, 5158, 21, 1, 0, 0},  {11894, 5159, 23, 23, 0, 0}, {11917, 5182, 22, 16, 0, 0},
+    {11939, 0, 25, 0, 121, 1},   {11964, 5198, 21, 9, 0, 0},  {11985, 5207, 20, 11, 0, 0},
+    {12005, 5218, 24, 13, 0, 0}, {12029, 5231, 18, 3, 0, 0},  {12047, 5234, 22, 7, 0, 0},
+    {12069, 5241, 22, 6, 0, 0},  {12091, 5247, 17, 6, 0, 0},  {12108, 5253, 17, 5, 0, 0},
+    {12125, 5258, 17, 6, 0, 0},  {12142, 0, 17, 0, 122, 2},   {12159, 5264, 22, 22, 0, 0},
+    {12181, 5286, 19, 10, 0, 0}, {12200, 5296, 19, 9, 0, 0},  {12219, 5305, 23, 6, 0, 0},
+    {12242, 0, 23, 0, 123, 1},   {12265, 5311, 23, 15, 0, 0}, {12288, 5326, 19, 4, 0, 0},
+    {12307, 5330, 13, 2, 0, 0},  {12320, 5332, 24, 6, 0, 0},  {12344, 5338, 18, 4, 0, 0},
+    {12362, 5342, 21, 11, 0, 0}, {12383, 5353, 26, 13, 0, 0}, {12409, 5366, 14, 4, 0, 0},
+    {12423, 5370, 20, 7, 0, 0},  {12443, 5377, 19, 3, 0, 0},  {12462, 5380, 15, 6, 0, 0},
+    {12477, 5386, 14, 4, 0, 0},  {12491, 5390, 21, 11, 0, 0}, {12512, 5401, 31, 4, 0, 0},
+    {12543, 5405, 27, 6, 0, 0},  {12570, 5411, 32, 2, 0, 0},  {12602, 5413, 26, 4, 0, 0},
+    {12628, 5417, 26, 4, 0, 0},  {12654, 5421, 25, 4, 0, 0},  {12679, 5425, 29, 2, 0, 0},
+    {12708, 5427, 31, 6, 0, 0},  {12739, 5433, 29, 4, 0, 0},  {12768, 5437, 36, 10, 0, 0},
+    {12804, 5447, 26, 2, 0, 0},  {12830, 5449, 39, 4, 0, 0},  {12869, 5453, 43, 16, 0, 0},
+    {12912, 5469, 26, 2, 0, 0},  {12938, 5471, 31, 4, 0, 0},  {12969, 5475, 21, 2, 0, 0},
+    {12990, 5477, 16, 2, 0, 0},  {13006, 5479, 25, 11, 0, 0}, {13031, 5490, 24, 11, 0, 0},
+    {13055, 5501, 23, 15, 0, 0}, {13078, 5516, 17, 4, 0, 0},  {13095, 5520, 21, 4, 0, 0},
+    {13116, 5524, 26, 19, 0, 0}, {13142, 5543, 18, 5, 0, 0},  {13160, 5548, 22, 9, 0, 0},
+    {13182, 5557, 19, 9, 0, 0},  {13201, 5566, 23, 8, 0, 0},  {13224, 5574, 18, 7, 0, 0},
+    {13242, 5581, 22, 18, 0, 0}, {13264, 5599, 22, 7, 0, 0},  {13286, 5606, 26, 11, 0, 0},
+    {13312, 5617, 18, 7, 0, 0},  {13330, 5624, 22, 4, 0, 0},  {13352, 5628, 20, 6, 0, 0},
+    {13372, 5634, 24, 11, 0, 0}, {13396, 5645, 17, 6, 0, 0},  {13413, 5651, 21, 9, 0, 0},
+    {13434, 0, 19, 0, 124, 1},   {13453, 5660, 21, 9, 0, 0},  {13474, 5669, 25, 17, 0, 0},
+    {13499, 5686, 22, 10, 0, 0}, {13521, 5696, 26, 20, 0, 0}, {13547, 5716, 17, 5, 0, 0},
+    {13564, 5721, 17, 3, 0, 0},  {13581, 5724, 21, 10, 0, 0}, {13602, 5734, 17, 6, 0, 0},
+    {13619, 5740, 21, 8, 0, 0},  {13640, 5748, 17, 10, 0, 0}, {13657, 5758, 21, 34, 0, 0},
+    {13678, 5792, 16, 4, 0, 0},  {13694, 5796, 24, 21, 0, 0}, {13718, 5817, 19, 7, 0, 0},
+    {13737, 5824, 24, 4, 0, 0},  {13761, 5828, 17, 4, 0, 0},  {13778, 5832, 21, 13, 0, 0},
+    {13799, 5845, 21, 4, 0, 0},  {13820, 5849, 25, 7, 0, 0},  {13845, 5856, 29, 21, 0, 0},
+    {13874, 5877, 16, 15, 0, 0}, {13890, 5892, 19, 8, 0, 0},  {13909, 5900, 25, 12, 0, 0},
+    {13934, 5912, 17, 3, 0, 0},  {13951, 5915, 16, 5, 0, 0},  {13967, 5920, 22, 15, 0, 0},
+    {13989, 5935, 23, 5, 0, 0},  {14012, 5940, 24, 18, 0, 0}, {14036, 5958, 17, 5, 0, 0},
+    {14053, 5963, 26, 5, 0, 0},  {14079, 5968, 27, 5, 0, 0},  {14106, 5973, 28, 10, 0, 0},
+    {14134, 5983, 15, 4, 0, 0},  {14149, 5987, 22, 2, 0, 0},  {14171, 5989, 19, 9, 0, 0},
+    {14190, 5998, 17, 9, 0, 0},  {14207, 6007, 19, 9, 0, 0},  {14226, 6016, 19, 9, 0, 0},
+    {14245, 6025, 18, 5, 0, 0},  {14263, 6030, 13, 4, 0, 0},  {14276, 6034, 21, 16, 0, 0},
+    {14297, 6050, 24, 5, 0, 0},  {14321, 6055, 26, 4, 0, 0},  {14347, 6059, 19, 4, 0, 0},
+    {14366, 6063, 18, 4, 0, 0},  {14384, 6067, 23, 28, 0, 0}, {14407, 6095, 23, 9, 0, 0},
+    {14430, 6104, 6, 2, 0, 0},   {14436, 6106, 10, 4, 0, 0},  {14446, 6110, 10, 4, 0, 0},
+    {14456, 6114, 14, 4, 0, 0},  {14470, 6118, 10, 4, 0, 0},  {14480, 6122, 14, 5, 0, 0},
+    {14494, 6127, 4, 2, 0, 0},   {14498, 0, 7, 0, 125, 1},    {14505, 6129, 5, 2, 0, 0},
+    {14510, 6131, 12, 5, 0, 0},  {14522, 6136, 9, 2, 0, 0},   {14531, 6138, 7, 2, 0, 0},
+    {14538, 6140, 13, 5, 0, 0},  {14551, 6145, 10, 2, 0, 0},  {14561, 6147, 20, 4, 0, 0},
+    {14581, 6151, 7, 2, 0, 0},   {14588, 6153, 7, 2, 0, 0},   {14595, 0, 15, 0, 126, 2},
+    {14610, 0, 17, 0, 127, 1},   {14627, 6155, 8, 2, 0, 0},   {14635, 6157, 7, 2, 0, 0},
+    {14642, 6159, 8, 2, 0, 0},   {14650, 6161, 13, 4, 0, 0},  {14663, 6165, 15, 4, 0, 0},
+    {14678, 6169, 9, 3, 0, 0},   {14687, 6172, 7, 2, 0, 0},   {14694, 6174, 10, 3, 0, 0},
+    {14704, 6177, 14, 3, 0, 0},  {14718, 6180, 9, 2, 0, 0},   {14727, 6182, 9, 2, 0, 0},
+    {14736, 6184, 6, 3, 0, 0},   {14742, 6187, 10, 9, 0, 0},  {14752, 6196, 16, 23, 0, 0},
+    {14768, 6219, 9, 4, 0, 0},   {14777, 6223, 9, 7, 0, 0},   {14786, 6230, 4, 2, 0, 0},
+    {14790, 6232, 7, 2, 0, 0},   {14797, 6234, 5, 2, 0, 0},   {14802, 6236, 6, 2, 0, 0},
+    {14808, 6238, 17, 4, 0, 0},  {14825, 6242, 16, 9, 0, 0},  {14841, 6251, 6, 2, 0, 0},
+    {14847, 6253, 6, 3, 0, 0},   {14853, 6256, 7, 2, 0, 0},   {14860, 6258, 10, 4, 0, 0},
+    {14870, 6262, 7, 2, 0, 0},   {14877, 6264, 8, 2, 0, 0},   {14885, 6266, 8, 2, 0, 0},
+    {14893, 6268, 5, 2, 0, 0},   {14898, 6270, 19, 15, 0, 0}, {14917, 6285, 9, 2, 0, 0},
+    {14926, 6287, 12, 4, 0, 0},  {14938, 6291, 8, 2, 0, 0},   {14946, 6293, 7, 2, 0, 0},
+    {14953, 6295, 7, 2, 0, 0},   {14960, 6297, 15, 4, 0, 0},  {14975, 6301, 25, 2, 0, 0},
+    {15000, 6303, 23, 2, 0, 0},  {15023, 6305, 6, 2, 0, 0},   {15029, 6307, 5, 2, 0, 0},
+    {15034, 6309, 4, 4, 0, 0},   {15038, 6313, 12, 4, 0, 0},  {15050, 6317, 19, 7, 0, 0},
+    {15069, 6324, 11, 4, 0, 0},  {15080, 6328, 2, 2, 0, 0},   {15082, 6330, 4, 2, 0, 0},
+    {15086, 6332, 17, 5, 0, 0},  {15103, 6337, 20, 6, 0, 0},  {15123, 6343, 27, 7, 0, 0},
+    {15150, 6350, 25, 8, 0, 0},  {15175, 6358, 26, 6, 0, 0},  {15201, 6364, 28, 17, 0, 0},
+    {15229, 6381, 18, 26, 0, 0}, {15247, 6407, 21, 8, 0, 0},  {15268, 6415, 19, 12, 0, 0},
+    {15287, 6427, 21, 13, 0, 0}, {15308, 6440, 20, 6, 0, 0},  {15328, 6446, 20, 6, 0, 0},
+    {15348, 6452, 20, 6, 0, 0},  {15368, 6458, 20, 18, 0, 0}, {15388, 6476, 19, 12, 0, 0},
+    {15407, 6488, 21, 24, 0, 0}, {15428, 6512, 20, 10, 0, 0}, {15448, 6522, 22, 10, 0, 0},
+    {15470, 6532, 19, 11, 0, 0}, {15489, 6543, 21, 12, 0, 0}, {15510, 6555, 17, 5, 0, 0},
+    {15527, 6560, 16, 5, 0, 0},  {15543, 6565, 25, 23, 0, 0}, {15568, 6588, 30, 27, 0, 0},
+    {15598, 6615, 33, 21, 0, 0}, {15631, 6636, 25, 8, 0, 0},  {15656, 6644, 30, 10, 0, 0},
+    {15686, 6654, 33, 21, 0, 0}, {15719, 6675, 25, 17, 0, 0}, {15744, 6692, 21, 24, 0, 0},
+    {15765, 6716, 22, 13, 0, 0}, {15787, 6729, 22, 13, 0, 0}, {15809, 6742, 23, 11, 0, 0},
+    {15832, 6753, 25, 11, 0, 0}, {15857, 6764, 21, 7, 0, 0},  {15878, 6771, 21, 10, 0, 0},
+    {15899, 6781, 17, 14, 0, 0}, {15916, 6795, 13, 3, 0, 0},  {15929, 6798, 7, 3, 0, 0},
+    {15936, 6801, 15, 10, 0, 0}, {15951, 6811, 17, 12, 0, 0}, {15968, 6823, 15, 21, 0, 0},
+    {15983, 6844, 10, 4, 0, 0},  {15993, 6848, 15, 41, 0, 0}, {16008, 6889, 5, 2, 0, 0},
+    {16013, 6891, 7, 4, 0, 0},   {16020, 6895, 7, 3, 0, 0},   {16027, 6898, 8, 4, 0, 0},
+    {16035, 0, 16, 0, 128, 1},   {16051, 6902, 10, 3, 0, 0},  {16061, 6905, 4, 2, 0, 0},
+    {16065, 6907, 11, 7, 0, 0},  {16076, 6914, 6, 2, 0, 0},   {16082, 6916, 6, 2, 0, 0},
+    {16088, 6918, 7, 1, 0, 0},   {16095, 0, 12, 0, 129, 1},   {16107, 6919, 9, 2, 0, 0},
+    {16116, 6921, 6, 2, 0, 0},   {16122, 6923, 9, 2, 0, 0},   {16131, 6925, 4, 2, 0, 0},
+    {16135, 6927, 6, 3, 0, 0},   {16141, 6930, 13, 4, 0, 0},  {16154, 6934, 8, 2, 0, 0},
+    {16162, 6936, 4, 2, 0, 0},   {16166, 6938, 8, 2, 0, 0},   {16174, 6940, 8, 2, 0, 0},
+    {16182, 6942, 26, 9, 0, 0},  {16208, 6951, 12, 4, 0, 0},  {16220, 6955, 7, 3, 0, 0},
+    {16227, 6958, 12, 4, 0, 0},  {16239, 6962, 14, 4, 0, 0},  {16253, 6966, 17, 7, 0, 0},
+    {16270, 6973, 16, 4, 0, 0},  {16286, 0, 23, 0, 130, 1},   {16309, 6977, 27, 9, 0, 0},
+    {16336, 6986, 27, 8, 0, 0},  {16363, 6994, 22, 9, 0, 0},  {16385, 7003, 25, 7, 0, 0},
+    {16410, 7010, 13, 4, 0, 0},  {16423, 7014, 16, 2, 0, 0},  {16439, 7016, 22, 4, 0, 0},
+    {16461, 7020, 17, 4, 0, 0},  {16478, 7024, 12, 4, 0, 0},  {16490, 7028, 17, 13, 0, 0},
+    {16507, 7041, 19, 4, 0, 0},  {16526, 7045, 16, 4, 0, 0},  {16542, 0, 21, 0, 131, 1},
+    {16563, 7049, 19, 12, 0, 0}, {16582, 7061, 25, 9, 0, 0},  {16607, 7070, 15, 4, 0, 0},
+    {16622, 7074, 12, 4, 0, 0},  {16634, 7078, 25, 16, 0, 0}, {16659, 7094, 16, 2, 0, 0},
+    {16675, 7096, 16, 3, 0, 0},  {16691, 7099, 15, 2, 0, 0},  {16706, 0, 22, 0, 132, 2},
+    {16728, 0, 24, 0, 133, 2},   {16752, 7101, 11, 2, 0, 0},  {16763, 7103, 23, 9, 0, 0},
+    {16786, 7112, 18, 7, 0, 0},  {16804, 7119, 21, 15, 0, 0}, {16825, 7134, 15, 5, 0, 0},
+    {16840, 7139, 18, 4, 0, 0},  {16858, 7143, 16, 13, 0, 0}, {16874, 7156, 21, 13, 0, 0},
+    {16895, 7169, 22, 7, 0, 0},  {16917, 7176, 8, 2, 0, 0},   {16925, 7178, 21, 6, 0, 0},
+    {16946, 7184, 18, 6, 0, 0},  {16964, 7190, 19, 5, 0, 0},  {16983, 7195, 16, 4, 0, 0},
+    {16999, 7199, 17, 3, 0, 0},  {17016, 0, 16, 0, 134, 2},   {17032, 7202, 18, 2, 0, 0},
+    {17050, 7204, 15, 2, 0, 0},  {17065, 7206, 23, 2, 0, 0},  {17088, 7208, 20, 2, 0, 0},
+    {17108, 7210, 18, 2, 0, 0},  {17126, 7212, 22, 2, 0, 0},  {17148, 7214, 24, 3, 0, 0},
+    {17172, 7217, 19, 3, 0, 0},  {17191, 7220, 17, 4, 0, 0},  {17208, 7224, 24, 3, 0, 0},
+    {17232, 7227, 21, 2, 0, 0},  {17253, 7229, 25, 3, 0, 0},  {17278, 7232, 22, 6, 0, 0},
+    {17300, 0, 22, 0, 135, 1},   {17322, 7238, 22, 4, 0, 0},  {17344, 7242, 20, 4, 0, 0},
+    {17364, 7246, 13, 4, 0, 0},  {17377, 7250, 10, 4, 0, 0},  {17387, 7254, 17, 4, 0, 0},
+    {17404, 7258, 15, 3, 0, 0},  {17419, 7261, 11, 2, 0, 0},  {17430, 7263, 20, 16, 0, 0},
+    {17450, 7279, 16, 2, 0, 0},  {17466, 7281, 18, 4, 0, 0},  {17484, 7285, 16, 4, 0, 0},
+    {17500, 7289, 17, 4, 0, 0},  {17517, 0, 13, 0, 136, 1},   {17530, 7293, 22, 6, 0, 0},
+    {17552, 7299, 18, 2, 0, 0},  {17570, 7301, 17, 4, 0, 0},  {17587, 0, 15, 0, 137, 1},
+    {17602, 7305, 17, 2, 0, 0},  {17619, 7307, 13, 15, 0, 0}, {17632, 0, 14, 0, 138, 1},
+    {17646, 7322, 4, 2, 0, 0},   {17650, 7324, 14, 6, 0, 0},  {17664, 7330, 10, 5, 0, 0},
+    {17674, 7335, 14, 7, 0, 0},  {17688, 7342, 20, 9, 0, 0},  {17708, 7351, 14, 6, 0, 0},
+    {17722, 7357, 15, 5, 0, 0},  {17737, 7362, 5, 2, 0, 0},   {17742, 7364, 7, 2, 0, 0},
+    {17749, 7366, 7, 4, 0, 0},   {17756, 7370, 29, 47, 0, 0}, {17785, 7417, 18, 36, 0, 0},
+    {17803, 7453, 22, 50, 0, 0}, {17825, 7503, 17, 6, 0, 0},  {17842, 7509, 19, 4, 0, 0},
+    {17861, 7513, 23, 49, 0, 0}, {17884, 7562, 28, 8, 0, 0},  {17912, 7570, 17, 43, 0, 0},
+    {17929, 7613, 22, 11, 0, 0}, {17951, 7624, 21, 4, 0, 0},  {17972, 7628, 19, 58, 0, 0},
+    {17991, 7686, 20, 44, 0, 0}, {18011, 7730, 19, 47, 0, 0}, {18030, 7777, 24, 9, 0, 0},
+    {18054, 7786, 21, 73, 0, 0}, {18075, 7859, 26, 5, 0, 0},  {18101, 7864, 22, 61, 0, 0},
+    {18123, 7925, 27, 7, 0, 0},  {18150, 7932, 26, 64, 0, 0}, {18176, 7996, 31, 11, 0, 0},
+    {18207, 8007, 21, 4, 0, 0},  {18228, 8011, 20, 26, 0, 0}, {18248, 8037, 24, 7, 0, 0},
+    {18272, 8044, 21, 40, 0, 0}, {18293, 8084, 26, 11, 0, 0}, {18319, 8095, 20, 9, 0, 0},
+    {18339, 8104, 24, 34, 0, 0}, {18363, 8138, 22, 38, 0, 0}, {18385, 8176, 22, 26, 0, 0},
+    {18407, 8202, 21, 21, 0, 0}, {18428, 8223, 17, 23, 0, 0}, {18445, 8246, 24, 8, 0, 0},
+    {18469, 8254, 23, 37, 0, 0}, {18492, 8291, 21, 21, 0, 0}, {18513, 8312, 21, 26, 0, 0},
+    {18534, 8338, 16, 4, 0, 0},  {18550, 8342, 9, 7, 0, 0},   {18559, 8349, 9, 2, 0, 0},
+    {18568, 8351, 4, 2, 0, 0},   {18572, 8353, 6, 2, 0, 0},   {18578, 8355, 8, 3, 0, 0},
+    {18586, 8358, 12, 4, 0, 0},  {18598, 8362, 12, 4, 0, 0},  {18610, 8366, 15, 4, 0, 0},
+    {18625, 8370, 10, 4, 0, 0},  {18635, 8374, 8, 2, 0, 0},   {18643, 8376, 5, 2, 0, 0},
+    {18648, 8378, 8, 8, 0, 0},   {18656, 8386, 6, 2, 0, 0},   {18662, 8388, 4, 2, 0, 0},
+    {18666, 8390, 7, 8, 0, 0},   {18673, 8398, 23, 16, 0, 0}, {18696, 8414, 19, 4, 0, 0},
+    {18715, 8418, 22, 29, 0, 0}, {18737, 8447, 16, 3, 0, 0},  {18753, 8450, 20, 5, 0, 0},
+    {18773, 8455, 21, 4, 0, 0},  {18794, 8459, 19, 4, 0, 0},  {18813, 0, 18, 0, 139, 1},
+    {18831, 8463, 14, 3, 0, 0},  {18845, 8466, 28, 36, 0, 0}, {18873, 8502, 8, 2, 0, 0},
+    {18881, 8504, 11, 4, 0, 0},  {18892, 8508, 17, 4, 0, 0},  {18909, 8512, 16, 7, 0, 0},
+    {18925, 8519, 17, 28, 0, 0}, {18942, 8547, 11, 4, 0, 0},  {18953, 8551, 17, 7, 0, 0},
+    {18970, 8558, 16, 9, 0, 0},  {18986, 8567, 17, 12, 0, 0}, {19003, 8579, 18, 8, 0, 0},
+    {19021, 8587, 16, 6, 0, 0},  {19037, 8593, 18, 4, 0, 0},  {19055, 8597, 17, 4, 0, 0},
+    {19072, 8601, 20, 4, 0, 0},  {19092, 8605, 19, 4, 0, 0},  {19111, 0, 25, 0, 140, 1},
+    {19136, 8609, 11, 3, 0, 0},  {19147, 8612, 16, 5, 0, 0},  {19163, 8617, 16, 5, 0, 0},
+    {19179, 8622, 15, 6, 0, 0},  {19194, 8628, 21, 23, 0, 0}, {19215, 8651, 14, 4, 0, 0},
+    {19229, 8655, 11, 5, 0, 0},  {19240, 8660, 20, 5, 0, 0},  {19260, 8665, 24, 17, 0, 0},
+    {19284, 8682, 24, 17, 0, 0}, {19308, 0, 16, 0, 141, 1},   {19324, 8699, 15, 1, 0, 0},
+    {19339, 8700, 19, 3, 0, 0},  {19358, 8703, 13, 2, 0, 0},  {19371, 8705, 19, 6, 0, 0},
+    {19390, 0, 18, 0, 142, 1},   {19408, 8711, 16, 3, 0, 0},  {19424, 0, 23, 0, 143, 2},
+    {19447, 8714, 10, 14, 0, 0}, {19457, 8728, 18, 9, 0, 0},  {19475, 0, 22, 0, 144, 1},
+    {19497, 8737, 16, 4, 0, 0},  {19513, 8741, 19, 6, 0, 0},  {19532, 8747, 18, 4, 0, 0},
+    {19550, 8751, 21, 12, 0, 0}, {19571, 8763, 12, 11, 0, 0}, {19583, 8774, 14, 4, 0, 0},
+    {19597, 8778, 19, 5, 0, 0},  {19616, 8783, 17, 4, 0, 0},  {19633, 8787, 16, 3, 0, 0},
+    {19649, 8790, 17, 4, 0, 0},  {19666, 8794, 11, 4, 0, 0},  {19677, 8798, 19, 5, 0, 0},
+    {19696, 8803, 18, 2, 0, 0},  {19714, 8805, 11, 4, 0, 0},  {19725, 8809, 15, 4, 0, 0},
+    {19740, 8813, 27, 6, 0, 0},  {19767, 8819, 18, 4, 0, 0},  {19785, 8823, 24, 19, 0, 0},
+    {19809, 8842, 21, 6, 0, 0},  {19830, 8848, 26, 5, 0, 0},  {19856, 8853, 17, 4, 0, 0},
+    {19873, 8857, 26, 5, 0, 0},  {19899, 8862, 20, 4, 0, 0},  {19919, 8866, 28, 7, 0, 0},
+    {19947, 0, 19, 0, 145, 1},   {19966, 8873, 22, 23, 0, 0}, {19988, 8896, 19, 12, 0, 0},
+    {20007, 8908, 19, 17, 0, 0}, {20026, 8925, 18, 4, 0, 0},  {20044, 8929, 24, 39, 0, 0},
+    {20068, 8968, 21, 26, 0, 0}, {20089, 8994, 16, 6, 0, 0},  {20105, 9000, 23, 4, 0, 0},
+    {20128, 9004, 22, 4, 0, 0},  {20150, 9008, 19, 5, 0, 0},  {20169, 9013, 23, 20, 0, 0},
+    {20192, 9033, 24, 7, 0, 0},  {20216, 9040, 25, 37, 0, 0}, {20241, 9077, 22, 20, 0, 0},
+    {20263, 9097, 26, 14, 0, 0}, {20289, 9111, 27, 9, 0, 0},  {20316, 9120, 17, 14, 0, 0},
+    {20333, 0, 23, 0, 146, 1},   {20356, 9134, 19, 6, 0, 0},  {20375, 0, 21, 0, 147, 1},
+    {20396, 9140, 27, 3, 0, 0},  {20423, 9143, 25, 3, 0, 0},  {20448, 9146, 26, 3, 0, 0},
+    {20474, 9149, 25, 3, 0, 0},  {20499, 9152, 28, 3, 0, 0},  {20527, 9155, 22, 3, 0, 0},
+    {20549, 9158, 16, 2, 0, 0},  {20565, 9160, 19, 13, 0, 0}, {20584, 9173, 23, 14, 0, 0},
+    {20607, 9187, 24, 5, 0, 0},  {20631, 9192, 22, 27, 0, 0}, {20653, 9219, 27, 9, 0, 0},
+    {20680, 9228, 20, 15, 0, 0}, {20700, 9243, 21, 6, 0, 0},  {20721, 9249, 19, 15, 0, 0},
+    {20740, 9264, 24, 6, 0, 0},  {20764, 9270, 28, 6, 0, 0},  {20792, 9276, 20, 3, 0, 0},
+    {20812, 9279, 25, 19, 0, 0}, {20837, 9298, 19, 3, 0, 0},  {20856, 9301, 16, 2, 0, 0},
+    {20872, 0, 17, 0, 148, 2},   {20889, 9303, 18, 3, 0, 0},  {20907, 9306, 18, 2, 0, 0},
+    {20925, 9308, 23, 4, 0, 0},  {20948, 9312, 20, 3, 0, 0},  {20968, 9315, 18, 3, 0, 0},
+    {20986, 9318, 15, 2, 0, 0},  {21001, 9320, 14, 4, 0, 0},  {21015, 9324, 16, 15, 0, 0},
+    {21031, 9339, 17, 18, 0, 0}, {21048, 9357, 18, 7, 0, 0},  {21066, 0, 24, 0, 149, 2},
+    {21090, 9364, 23, 14, 0, 0}, {21113, 9378, 15, 25, 0, 0}, {21128, 9403, 17, 9, 0, 0},
+    {21145, 9412, 17, 6, 0, 0},  {21162, 9418, 17, 4, 0, 0},  {21179, 9422, 17, 2, 0, 0},
+    {21196, 9424, 13, 4, 0, 0},  {21209, 0, 23, 0, 150, 1},   {21232, 9428, 10, 2, 0, 0},
+    {21242, 9430, 17, 8, 0, 0},  {21259, 9438, 25, 8, 0, 0},  {21284, 9446, 24, 12, 0, 0},
+    {21308, 9458, 19, 6, 0, 0},  {21327, 9464, 17, 5, 0, 0},  {21344, 9469, 17, 4, 0, 0},
+    {21361, 9473, 18, 6, 0, 0},  {21379, 9479, 20, 20, 0, 0}, {21399, 9499, 19, 3, 0, 0},
+    {21418, 9502, 22, 7, 0, 0},  {21440, 9509, 8, 2, 0, 0},   {21448, 9511, 11, 4, 0, 0},
+    {21459, 9515, 5, 2, 0, 0},   {21464, 9517, 6, 2, 0, 0},   {21470, 9519, 16, 4, 0, 0},
+    {21486, 9523, 17, 10, 0, 0}, {21503, 9533, 9, 4, 0, 0},   {21512, 9537, 4, 2, 0, 0},
+    {21516, 9539, 6, 2, 0, 0},   {21522, 9541, 9, 4, 0, 0},   {21531, 9545, 11, 4, 0, 0},
+    {21542, 0, 17, 0, 151, 1},   {21559, 0, 22, 0, 152, 1},   {21581, 9549, 3, 3, 0, 0},
+    {21584, 9552, 12, 5, 0, 0},  {21596, 9557, 6, 2, 0, 0},   {21602, 9559, 13, 5, 0, 0},
+    {21615, 9564, 7, 4, 0, 0},   {21622, 9568, 9, 4, 0, 0},   {21631, 9572, 5, 2, 0, 0},
+    {21636, 9574, 9, 4, 0, 0},   {21645, 9578, 5, 2, 0, 0},   {21650, 9580, 4, 2, 0, 0},
+    {21654, 9582, 7, 2, 0, 0},   {21661, 9584, 11, 2, 0, 0},  {21672, 9586, 3, 2, 0, 0},
+    {21675, 9588, 6, 2, 0, 0},   {21681, 9590, 9, 2, 0, 0},   {21690, 9592, 5, 2, 0, 0},
+    {21695, 9594, 5, 3, 0, 0},   {21700, 9597, 5, 2, 0, 0},   {21705, 9599, 12, 3, 0, 0},
+    {21717, 9602, 10, 8, 0, 0},  {21727, 9610, 7, 2, 0, 0},   {21734, 0, 11, 0, 153, 1},
+    {21745, 0, 12, 0, 154, 1},   {21757, 9612, 12, 4, 0, 0},  {21769, 9616, 9, 2, 0, 0},
+    {21778, 9618, 3, 6, 0, 0},   {21781, 9624, 22, 18, 0, 0}, {21803, 9642, 7, 41, 0, 0},
+    {21810, 9683, 7, 2, 0, 0},   {21817, 9685, 6, 2, 0, 0},   {21823, 9687, 12, 8, 0, 0},
+    {21835, 9695, 10, 6, 0, 0},  {21845, 9701, 5, 2, 0, 0},   {21850, 9703, 4, 2, 0, 0},
+    {21854, 9705, 12, 4, 0, 0},  {21866, 9709, 7, 2, 0, 0},   {21873, 9711, 12, 4, 0, 0},
+    {21885, 9715, 19, 6, 0, 0},  {21904, 9721, 10, 4, 0, 0},  {21914, 9725, 7, 3, 0, 0},
+    {21921, 9728, 11, 4, 0, 0},  {21932, 9732, 6, 2, 0, 0},   {21938, 9734, 20, 7, 0, 0},
+    {21958, 9741, 21, 16, 0, 0}, {21979, 9757, 18, 6, 0, 0},  {21997, 9763, 12, 4, 0, 0},
+    {22009, 9767, 19, 20, 0, 0}, {22028, 9787, 17, 10, 0, 0}, {22045, 9797, 11, 6, 0, 0},
+    {22056, 9803, 14, 12, 0, 0}, {22070, 9815, 6, 2, 0, 0},   {22076, 9817, 3, 3, 0, 0},
+    {22079, 9820, 10, 6, 0, 0},  {22089, 0, 6, 0, 155, 1},    {22095, 9826, 8, 7, 0, 0},
+    {22103, 9833, 14, 9, 0, 0},  {22117, 9842, 11, 4, 0, 0},  {22128, 9846, 9, 4, 0, 0},
+    {22137, 9850, 8, 3, 0, 0},   {22145, 0, 10, 0, 156, 1},   {22155, 9853, 5, 1, 0, 0},
+    {22160, 9854, 4, 2, 0, 0},   {22164, 9856, 10, 2, 0, 0},  {22174, 9858, 23, 16, 0, 0},
+    {22197, 9874, 13, 5, 0, 0},  {22210, 9879, 13, 4, 0, 0},  {22223, 0, 8, 0, 157, 1},
+    {22231, 0, 13, 0, 158, 1},   {22244, 9883, 3, 1, 0, 0},   {22247, 9884, 4, 4, 0, 0},
 };
 
 constexpr char kKeys[] =
@@ -1479,6 +1498,7 @@ constexpr char kKeys[] =
     "coreBlockedBySmartAppControlTip"
     "coreCouldNotReadProfile"
     "coreNotRunningTip"
+    "corePortInUseTip"
     "coreStartFailed"
     "coreStatus"
     "coreStoppedUnexpectedly"
@@ -1631,10 +1651,12 @@ constexpr char kKeys[] =
     "initFailed"
     "initFailedTip"
     "initiator"
+    "installLinkNotUsedTip"
     "installUpdate"
     "installedAppsPermissionDeniedMessage"
     "installedAppsPermissionDesc"
     "installedAppsPermissionRequired"
+    "instanceNotAnswering"
     "intelligentSelected"
     "interfaceName"
     "interfaceNameMode"
@@ -1894,6 +1916,7 @@ constexpr char kKeys[] =
     "platformAnswerCutOff"
     "platformAnswerFailed"
     "platformAnswerTooLarge"
+    "platformAnswerTooSlow"
     "platformAnswerUnreadable"
     "platformAuthAgreement"
     "platformAuthInviteOptional"
@@ -1986,6 +2009,7 @@ constexpr char kKeys[] =
     "platformLimitSubmit"
     "platformLimitSubmitIdle"
     "platformLimitThisDevice"
+    "platformLinesUnreadable"
     "platformLiveSupport"
     "platformLogin"
     "platformLoginPasswordTab"
@@ -2100,6 +2124,8 @@ constexpr char kKeys[] =
     "privateKeyPassphrase"
     "process"
     "profile"
+    "profileTooLarge"
+    "profileUnreadable"
     "profiles"
     "project"
     "protocol"
@@ -2818,7 +2844,7 @@ constexpr char16_t kTexts[] =
     u"代理核心无法启动。请重新连接；如果仍然失败，请重新安装 Velquin VPN。"
     u"核心状态"
     u"代理核心意外停止。请重新连接。"
-    u"核心无响应，已停止"
+    u"代理核心无响应，已停止。重新连接即可再次启动。"
     u"国家"
     u"检测到崩溃"
     u"创建"
@@ -2945,10 +2971,13 @@ constexpr char16_t kTexts[] =
     u"启动时出错，无法继续运行。可以复制错误详情用于反馈；如果问题反复出现，清除数据后通常可以重新"
     u"启动。"
     u"发起方"
+    u"Velquin VPN 从您的账户获取服务器，因此不会通过链接添加配置。"
     u"安装更新"
     u"应用列表权限被拒绝，无法获取已安装的应用。请在系统设置中手动授权。"
     u"该系统在授权前会隐藏已安装应用列表。请授权以配置分应用代理。"
     u"需要应用列表权限"
+    u"Velquin VPN 已在运行但没有响应。请关闭它；如果它卡住了，请在任务管理器中结束它，然后重新启动 "
+    u"Velquin VPN。"
     u"智能选择"
     u"网卡名称"
     u"网卡名称模式"
@@ -3157,6 +3186,7 @@ constexpr char16_t kTexts[] =
     u"账号已封禁"
     u"你的账号已被停用，请联系支持。"
     u"平台的响应在完整传回之前中断了。请重试。"
+    u"平台响应过慢，请检查网络后重试。"
     u"平台返回了本应用无法读取的响应。请稍后重试。"
     u"我已阅读并同意"
     u"邀请码（选填）"
@@ -3242,6 +3272,7 @@ constexpr char16_t kTexts[] =
     u"选择要退出登录的设备"
     u"退出所选设备并继续"
     u"登录这台设备"
+    u"无法读取线路列表，请稍后重试。"
     u"在线客服"
     u"登录"
     u"账号密码登录"
@@ -3824,9 +3855,10 @@ constexpr MessageFunction kFunctions[] = {
     &m104, &m105, &m106, &m107, &m108, &m109, &m110, &m111, &m112, &m113, &m114, &m115, &m116,
     &m117, &m118, &m119, &m120, &m121, &m122, &m123, &m124, &m125, &m126, &m127, &m128, &m129,
     &m130, &m131, &m132, &m133, &m134, &m135, &m136, &m137, &m138, &m139, &m140, &m141, &m142,
-    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154};
+    &m143, &m144, &m145, &m146, &m147, &m148, &m149, &m150, &m151, &m152, &m153, &m154, &m155,
+    &m156, &m157};
 
-constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22118}, {kTexts, 9742}, kFunctions};
+constexpr PackedCatalogue kCatalogue{kEntries, {kKeys, 22251}, {kTexts, 9888}, kFunctions};
 
 }  // namespace
 

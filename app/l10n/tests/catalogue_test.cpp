@@ -51,12 +51,12 @@ const char* const kFullCatalogues[] = {"en", "es", "fr", "ja", "ko", "ru", "zh_C
 
 TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
     const auto rows = keyRows();
-    ASSERT_EQ(rows.size(), 1373u);
+    ASSERT_EQ(rows.size(), 1380u);
     int withArgs = 0;
     for (const auto& row : rows) {
         withArgs += row.arity > 0 ? 1 : 0;
     }
-    EXPECT_EQ(withArgs, 155);
+    EXPECT_EQ(withArgs, 158);
     const MessageLookup* english = findExact(QStringLiteral("en"));
     ASSERT_NE(english, nullptr);
     for (const char* locale : kFullCatalogues) {
@@ -84,7 +84,7 @@ TEST(Catalogues, HoldTheSameKeysInOrderWithTheirArity) {
                 ++functionIndex;
             }
         }
-        EXPECT_EQ(functionIndex, 155);
+        EXPECT_EQ(functionIndex, 158);
     }
 }
 
@@ -110,7 +110,7 @@ TEST(Catalogues, MatchTheirDataFiles) {
 
 TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
     const auto& accessors = AppLocalizations::accessors();
-    EXPECT_EQ(accessors.size(), 884u);
+    EXPECT_EQ(accessors.size(), 891u);
     std::size_t methods = 0;
     for (const auto& info : accessors) {
         methods += info.args.empty() ? 0 : 1;
@@ -122,7 +122,7 @@ TEST(Catalogues, EveryAccessorKeyIsInEveryCatalogueWithItsArguments) {
             EXPECT_EQ(entry->isPlain(), info.args.empty()) << locale << " " << info.key;
         }
     }
-    EXPECT_EQ(methods, 117u);
+    EXPECT_EQ(methods, 120u);
 }
 
 // The generated sources must be what the generator makes of the data files now.

@@ -199,11 +199,16 @@ TEST_F(CoreManagerTest, CrashActsOnlyWhenConnectedAndShowsOnlyInTheForeground) {
         shell.banners.clear();
         setStatus(k.status);
         c().notifier(appLifecycleStateProvider).setState(k.lifecycle);
+        const int ends = commands->lostCoreConnectionEnds;
         sendEvent("crash", "core exited with code 2");
         settle();
         EXPECT_EQ(c().read(coreStatusProvider), k.after) << toString(k.status);
         EXPECT_EQ(bannerTexts(), k.banner ? std::vector<QString>{"core exited with code 2"}
                                           : std::vector<QString>{})
+            << toString(k.status);
+        // A connected core's loss ends the connection that ran on it, seen or not.
+        EXPECT_EQ(commands->lostCoreConnectionEnds - ends,
+                  k.status == CoreStatus::connected ? 1 : 0)
             << toString(k.status);
     }
 

@@ -62,7 +62,10 @@ public:
     std::vector<size_t> coreCallsAtApply;
     RecordingCore* core = nullptr;
 
+    int lostCoreConnectionEnds = 0;
+
     void setDelay(const Delay& delay) override { delays.push_back(delay); }
+    void endConnectionOfLostCore() override { ++lostCoreConnectionEnds; }
     void updateGroupsDebounce() override { ++groupReloads; }
     base::Task<bool> fullSetup() override {
         ++fullSetups;

@@ -56,6 +56,12 @@ protected:
         c().notifier(runTimeProvider).setState(on ? std::optional<int64_t>(1) : std::nullopt);
         settle();
     }
+    // The core's listeners opened (or closed) for the connection.
+    void setListening(bool open) {
+        c().notifier(runningVpnOptionsProvider)
+            .setState(open ? std::optional<VpnOptions>(VpnOptions{}) : std::nullopt);
+        settle();
+    }
     void setPort(int64_t port) {
         c().notifier(patchClashConfigProvider).update([port](PatchClashConfig p) {
             p.mixedPort = port;
@@ -129,14 +135,26 @@ TEST_F(ProxyManagerTest, AFailedStartShowsItsReasonWhileTheConnectionRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         proxy->desktopHasProxySetting = c.desktopHasProxySetting;
+        const size_t before = shell.banners.size();
         setRunning(true);
-        ASSERT_FALSE(shell.banners.empty());
+        EXPECT_EQ(shell.banners.size(), before) << "said before the connection runs";
+        setListening(true);
+        ASSERT_EQ(shell.banners.size(), before + 1);
         EXPECT_EQ(shell.banners.back().second, QString::fromUtf8(c.text));
         EXPECT_EQ(shell.banners.back().first, BannerLevel::warning);
         EXPECT_TRUE(logs.contains(c.logged));
+        setListening(false);
         setRunning(false);
     }
     EXPECT_EQ(shell.banners.size(), 2u);  // a clear says nothing
+
+    // A connect that fails before its listeners open (the port is another program's): the
+    // apps have no port to use, so nothing is said about them, now or at the next connect.
+    setRunning(true);
+    setRunning(false);
+    setListening(true);
+    EXPECT_EQ(shell.banners.size(), 2u);
+    setListening(false);
 }
 
 TEST_F(ProxyManagerTest, APortThePlugInCannotTakeIsRefused) {

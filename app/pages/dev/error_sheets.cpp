@@ -2,6 +2,7 @@
 // sheets, to look at them in each theme and language without a failing start-up.
 
 #include "app/common/platform_config_loader.h"
+#include "app/l10n/app_localizations.h"
 #include "app/pages/error.h"
 #include "app/view_pieces/dev/sheets.h"
 #include "app/view_pieces/forced_update_dialog.h"
@@ -24,6 +25,15 @@ const velquin::dev::AppSheetRegistration errorSheet(
                  "#1 velquin::runStartup() main.cpp:167\n#2 base::Task::resume() task.h:41"),
              []() -> base::Task<void> { co_return; }, []() -> base::Task<void> { co_return; },
              std::make_exception_ptr(missing));
+     }});
+
+// A second start that the running instance did not take: no Clear data (the data is the
+// other instance's).
+const velquin::dev::AppSheetRegistration notAnsweringSheet(
+    {"instance-not-answering", [](engine::BuildContext& context) {
+         return make<velquin::InitErrorScreen>(
+             velquin::AppLocalizations::of(context).instanceNotAnswering(), QString(),
+             velquin::InitErrorAction(), []() -> base::Task<void> { co_return; });
      }});
 
 const velquin::dev::AppSheetRegistration updateSheet(

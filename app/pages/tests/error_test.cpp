@@ -178,6 +178,28 @@ TEST_F(InitErrorPageTest, AFailedClearSaysWhyAndGivesTheButtonsBack) {
     EXPECT_TRUE(enabled("init-error-exit"));
 }
 
+// The page of a start that another instance did not take: the data is that instance's, so
+// nothing offers to clear it; Copy and Exit work as ever.
+TEST_F(InitErrorPageTest, WithoutAClearDataOperationThereIsNoClearDataButton) {
+    tester.pumpView(
+        make<InitErrorApp>(QStringLiteral("Velquin VPN is already running but does not answer."),
+                           QString(), InitErrorAction(), [this]() -> base::Task<void> {
+                               ++exits;
+                               co_return;
+                           }));
+    tester.pump(std::chrono::milliseconds(500));
+    EXPECT_EQ(button("init-error-clear"), nullptr);
+    std::vector<QString> shown;
+    for (engine::Element* e : tester.findByType<orlith::SelectableText>())
+        shown.push_back(
+            static_cast<const orlith::SelectableText&>(e->view()).options.data.value_or(""));
+    EXPECT_EQ(shown.front(), QStringLiteral("Velquin VPN is already running but does not answer."));
+    ASSERT_TRUE(enabled("init-error-copy"));
+    tester.tap(button("init-error-exit"));
+    tester.pump(std::chrono::milliseconds(400));
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(InitErrorPageTest, ANarrowWindowStacksTheButtonsAtTheEnd) {
     tester.setSize({900, 700});
     show();

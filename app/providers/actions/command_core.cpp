@@ -17,6 +17,10 @@ base::Task<void> CoreServiceLifecycle::close() {
     co_await service_->close();
 }
 
+bool CoreServiceLifecycle::needsStart() const {
+    return service_->lifecycle().lost();
+}
+
 const reactive::StateProvider<std::shared_ptr<CoreHandlerInterface>> commandCoreProvider(
     "commandCoreProvider", nullptr);
 const reactive::StateProvider<std::shared_ptr<CoreLifecycleControl>> coreLifecycleProvider(

@@ -21,6 +21,9 @@ public:
     virtual base::Task<CoreLifecycleResult> restart() = 0;
     // Closes the core command interface; a second call shares the first close.
     virtual base::Task<void> close() = 0;
+    // No core runs and no start is on its way: the session was lost (the process died or
+    // stopped answering) or the last start failed. The next connect starts one.
+    virtual bool needsStart() const { return false; }
 };
 
 // The desktop core service as the commands drive it.
@@ -31,6 +34,7 @@ public:
     base::Task<CoreLifecycleResult> start() override;
     base::Task<CoreLifecycleResult> restart() override;
     base::Task<void> close() override;
+    bool needsStart() const override;
 
 private:
     std::shared_ptr<CoreService> service_;

@@ -61,11 +61,12 @@ base::Task<std::optional<Traffic>> CommonAction::readTraffic(base::Task<Traffic>
 }
 
 base::Task<void> CommonAction::updateTraffic() {
-    if (trafficBusy_) {
+    auto& c = container();
+    // Only a core that is up is asked; a lost one is started again by the next connect.
+    if (trafficBusy_ || c.read(coreStatusProvider) != CoreStatus::connected) {
         co_return;
     }
     trafficBusy_ = true;
-    auto& c = container();
     std::exception_ptr error;
     try {
         const bool onlyProxy = c.read(appSettingProvider).onlyStatisticsProxy;

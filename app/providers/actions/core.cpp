@@ -21,6 +21,33 @@ void CoreAction::setStatus(CoreStatus status) {
 }
 
 base::Task<void> CoreAction::startCore() {
+    std::exception_ptr error;
+    try {
+        co_await bringUp();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        // The failure's record is for the log; the user reads the app's sentence for it.
+        commonPrint.log("start core failed: " + compactError(error), base::LogLevel::error);
+        commandShell().showBanner(userFacingErrorMessage(error, currentAppLocalizations()),
+                                  BannerLevel::error);
+    }
+}
+
+base::Task<bool> CoreAction::reviveCore() {
+    const auto& lifecycle = container().read(coreLifecycleProvider);
+    if (!lifecycle || !lifecycle->needsStart()) {
+        co_return false;
+    }
+    commonPrint.log("starting a new core: the last one is gone");
+    // The new core holds no configuration: the next apply is never skipped.
+    globalState().appliedConfigMd5.reset();
+    co_await bringUp();
+    co_return true;
+}
+
+base::Task<void> CoreAction::bringUp() {
     setStatus(CoreStatus::connecting);
     std::exception_ptr error;
     try {
@@ -31,10 +58,7 @@ base::Task<void> CoreAction::startCore() {
     }
     if (error) {
         setStatus(CoreStatus::disconnected);
-        // The failure's record is for the log; the user reads the app's sentence for it.
-        commonPrint.log("start core failed: " + compactError(error), base::LogLevel::error);
-        commandShell().showBanner(userFacingErrorMessage(error, currentAppLocalizations()),
-                                  BannerLevel::error);
+        std::rethrow_exception(error);
     }
 }
 

@@ -18,6 +18,9 @@ namespace velquin {
 class CoreAction : public reactive::Notifier<Empty> {
 public:
     base::Task<void> startCore();
+    // Starts a new core with a new session when the last one was lost or never came up, as
+    // at launch, and initialises it; true when it did. Failures reach the caller.
+    base::Task<bool> reviveCore();
     base::Task<CoreLifecycleResult> startLifecycle();
     base::Task<bool> restartCore();
     base::Task<CoreLifecycleResult> restartLifecycle();
@@ -32,6 +35,9 @@ protected:
 private:
     reactive::Container& container() { return ref().container(); }
     base::Task<bool> runRestartWorker();
+    // Starts the lifecycle and initialises the core, with the status on the way; failures
+    // leave it disconnected and reach the caller.
+    base::Task<void> bringUp();
     base::Task<bool> applyLifecycleResult(CoreLifecycleResult result, bool statusFirst = false);
     void setStatus(CoreStatus status);
 

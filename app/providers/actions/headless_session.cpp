@@ -133,7 +133,7 @@ base::Task<std::unique_ptr<HeadlessSession>> HeadlessSession::open(HeadlessOptio
         connectGateProvider.overrideWithValue(std::make_shared<AlwaysConnect>()),
         patchClashConfigProvider.overrideWithValue(settings),
         currentProfileIdProvider.overrideWithValue(kProfileId),
-        appVisibleProvider.overrideWithValue(false),
+        appVisibleProvider.overrideWithValue(options.pollTraffic),
     };
     globalState().setContainer(makeContainer(std::move(overrides)));
     auto& c = globalState().container();
@@ -152,12 +152,13 @@ reactive::Container& HeadlessSession::container() {
 
 base::Task<void> HeadlessSession::startCore() {
     co_await container().notifier(coreActionProvider).startCore();
+    // The launch is over: a later connect starts a lost core again.
+    container().notifier(initProvider).setState(true);
 }
 
 base::Task<bool> HeadlessSession::connect() {
-    auto& c = container();
-    const bool initialize = !c.read(initProvider);
-    co_return co_await c.notifier(setupActionProvider).setRunning(true, initialize);
+    // Always the full connect: the profile applied, then the listeners.
+    co_return co_await container().notifier(setupActionProvider).setRunning(true, true);
 }
 
 base::Task<bool> HeadlessSession::disconnect() {
@@ -169,6 +170,16 @@ base::Task<bool> HeadlessSession::disconnect() {
         co_await base::delay(std::chrono::milliseconds(50));
     }
     co_return done;
+}
+
+std::optional<int64_t> HeadlessSession::corePid() const {
+    const auto& state = core_->lifecycle().state();
+    return state.session ? std::optional<int64_t>(state.session->pid()) : std::nullopt;
+}
+
+std::optional<std::string> HeadlessSession::coreSession() const {
+    const auto& state = core_->lifecycle().state();
+    return state.session ? std::optional<std::string>(state.session->sessionId) : std::nullopt;
 }
 
 base::Task<void> HeadlessSession::close() {

@@ -31,6 +31,8 @@ struct HeadlessOptions {
     int64_t mixedPort = 7890;
     // Every wire method the app sends, as it is sent.
     std::function<void(std::string_view)> onWire;
+    // As with the window shown: the run time and traffic are polled once a second.
+    bool pollTraffic = false;
 };
 
 class HeadlessSession {
@@ -53,6 +55,9 @@ public:
     // Why the core's session was lost (its process died or stopped answering); none while
     // it runs. Set the moment the loss is noticed.
     const std::optional<std::string>& coreLoss() const { return coreLoss_; }
+    // The process id and session of the running core; none while none runs.
+    std::optional<int64_t> corePid() const;
+    std::optional<std::string> coreSession() const;
 
 private:
     HeadlessSession() = default;

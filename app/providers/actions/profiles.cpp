@@ -63,20 +63,29 @@ base::Task<void> ProfilesAction::putProfile(Profile profile) {
     auto& container = ref().container();
     auto& profiles = container.notifier(db::profilesProvider);
     const bool fresh = !ProfilesExt::getProfile(profiles.state(), profile.id).has_value();
+    // A staged file takes its name only after the row: the profile becomes current once its
+    // file is there, so nothing that follows the current profile reads a missing file.
+    const bool staged = ProfileExtension::isStaged(profile.id);
     auto stored = profiles.putStored(profile);
     const bool madeCurrent = !container.read(currentProfileIdProvider);
-    if (madeCurrent) {
+    if (madeCurrent && !staged) {
         container.notifier(currentProfileIdProvider).setState(profile.id);
     }
     std::exception_ptr error;
     try {
         co_await std::move(stored);
+        // The row first, then the file takes the name that the row stands for.
+        co_await ProfileExtension::commitStaged(profile.id);
+        if (madeCurrent && staged && !container.read(currentProfileIdProvider)) {
+            container.notifier(currentProfileIdProvider).setState(profile.id);
+        }
     } catch (...) {
         error = std::current_exception();
     }
     if (!error) {
         co_return;
     }
+    ProfileExtension::discardStaged(profile.id);
     if (fresh) {
         // Nothing refers to the file of a profile that was never stored.
         if (madeCurrent && ref().container().read(currentProfileIdProvider) == profile.id) {
@@ -89,7 +98,7 @@ base::Task<void> ProfilesAction::putProfile(Profile profile) {
 }
 
 base::Task<Profile> ProfilesAction::downloadProfile(Profile profile) {
-    auto t = ProfileExtension::update(std::move(profile), coreValidator(ref().container()));
+    auto t = ProfileExtension::update(std::move(profile), coreValidator(ref().container()), true);
     co_return co_await std::move(t);
 }
 
@@ -137,7 +146,18 @@ base::Task<void> ProfilesAction::doUpdate(Profile profile) {
     merged.subscriptionInfo = downloaded.subscriptionInfo;
     merged.lastUpdateDate = downloaded.lastUpdateDate;
     auto written = now.putStored(merged);
-    co_await std::move(written);
+    std::exception_ptr failed;
+    try {
+        co_await std::move(written);
+        co_await ProfileExtension::commitStaged(id);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        // The stored row keeps the file it names.
+        ProfileExtension::discardStaged(id);
+        std::rethrow_exception(failed);
+    }
     if (ref().container().read(currentProfileIdProvider) == id) {
         const auto hooks = actionHooks(ref().container());
         if (hooks->applyProfileDebounce) {
@@ -226,6 +246,7 @@ base::Task<void> ProfilesAction::deleteProfile(int64_t id) {
 }
 
 base::Task<void> ProfilesAction::clearEffect(int64_t id) {
+    ProfileExtension::discardStaged(id);
     const std::filesystem::path file = co_await appPath().getProfilePath(std::to_string(id));
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {

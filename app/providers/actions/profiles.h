@@ -24,7 +24,8 @@ public:
     // holds it at once; the task ends when the row is written. A write that fails is reported
     // and passed on, and a profile that was new loses its file again.
     base::Task<void> putProfile(Profile profile);
-    // The downloaded profile, validated by the core; not stored.
+    // The downloaded profile, validated by the core; not stored. Its file takes its name when
+    // putProfile has written the row (clearEffect drops it).
     base::Task<Profile> downloadProfile(Profile profile);
     // Stores, downloads, then merges the label, traffic and update time into what is stored
     // by then. A profile deleted meanwhile loses its file again.

@@ -176,11 +176,38 @@ base::Task<bool> SetupAction::run(bool start, bool initialize, bool resume) {
 }
 
 base::Task<bool> SetupAction::start(RunRequestPtr request) {
-    if (request->initialize) {
+    // A lost core is started again first (the launch's own start comes before any connect);
+    // the new one knows no profile, so the whole profile goes to it as at launch. A full
+    // connect shows a failure as its apply would, a quick one gives it to its caller.
+    bool revived = false;
+    if (container().read(initProvider)) {
+        auto& core = container().notifier(coreActionProvider);
+        std::exception_ptr reviveError;
+        try {
+            if (request->initialize) {
+                auto revive = [&core] { return core.reviveCore(); };
+                std::optional<bool> done = co_await globalState().safeRun<bool>(revive);
+                if (!done) {
+                    rollbackRunning(request);
+                    co_return false;
+                }
+                revived = *done;
+            } else {
+                revived = co_await core.reviveCore();
+            }
+        } catch (...) {
+            reviveError = std::current_exception();
+        }
+        if (reviveError) {
+            rollbackRunning(request);
+            std::rethrow_exception(reviveError);
+        }
+    }
+    if (request->initialize || revived) {
         bool result = false;
         auto preload = [this, request] { return startCoreRunning(request); };
         try {
-            result = co_await applyProfile(!request->resume, preload);
+            result = co_await applyProfile(!request->resume || revived, preload);
         } catch (...) {
             result = false;
         }

@@ -439,6 +439,22 @@ TEST(PlatformAccountTest, LineRenamesAreTracked) {
     EXPECT_EQ(keys.lineName(id, "Proxy"), std::nullopt);
 }
 
+// An unreadable catalog still signs in, with the previous lines, and the user reads why.
+TEST(PlatformAccountTest, AnUnreadableLineCatalogSaysTheLinesCouldNotBeRead) {
+    AccountWorld w;
+    w.routes["GET user/app/catalog"] = fixed({200, {{"data", {{"lines", "not a list"}}}}});
+    w.run(w.account().login("demo@velquin.test", "p"));
+    EXPECT_TRUE(w.account().canConnect());
+    EXPECT_FALSE(w.container->read(platformLinesProvider));
+    EXPECT_EQ(w.state().error(),
+              QString("The list of locations could not be read. Try again later."));
+    // Readable again: the lines are there and the words go.
+    w.routes["GET user/app/catalog"] = fixed({200, {{"data", {{"lines", base::Json::array()}}}}});
+    w.run(w.account().refresh());
+    EXPECT_TRUE(w.container->read(platformLinesProvider));
+    EXPECT_FALSE(w.state().error());
+}
+
 TEST(PlatformAccountTest, StoredLineKeysReadLeniently) {
     const auto map = decodePlatformLineKeys(R"({"7":{"A":"k","B":3},"x":{"A":"k"},"8":[]})");
     ASSERT_EQ(map.size(), 1u);

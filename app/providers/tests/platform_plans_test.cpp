@@ -122,6 +122,31 @@ TEST(PlatformPlansTest, PreloadLoadsTheGuestListAndTheAccountsAfterSignIn) {
     EXPECT_THROW(std::rethrow_exception(failed.errorOrNull()), PlatformApiException);
 }
 
+// A plan named 10,000 times is listed once, where it first stands; plans that share an id and
+// differ stay, as the variants of one tier.
+TEST(PlatformPlansTest, APlanNamedManyTimesIsListedOnceWhereItFirstStands) {
+    AccountWorld w;
+    base::Json plans = base::Json::array();
+    for (int i = 0; i < 10000; ++i) {
+        plans.push_back({{"id", 7}, {"name", "First"}});
+        if (i == 5000) {
+            plans.push_back({{"id", 8}, {"name", "Other"}});
+            plans.push_back({{"id", 7}, {"name", "First Plus"}});
+        }
+    }
+    w.routes["GET guest/plan/fetch"] = [plans](const net::HttpRequest&, const base::Json&) {
+        return Answer{200, {{"data", plans}}};
+    };
+    w.run(preloadPlatformData(*w.container));
+    const auto v = w.container->read(platformPlansProvider);
+    ASSERT_TRUE(v.hasData());
+    std::vector<std::string> names;
+    for (const auto& p : *v.valueOrNull()) {
+        names.push_back(std::to_string(p.id) + " " + p.name);
+    }
+    EXPECT_THAT(names, ElementsAre("7 First", "8 Other", "7 First Plus"));
+}
+
 TEST(PlatformPlansTest, PriceTexts) {
     struct Case {
         int64_t cents;

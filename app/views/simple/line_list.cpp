@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/common/util/string.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_labels.h"
 #include "app/providers/actions/command_shell.h"
@@ -141,7 +142,9 @@ public:
         strong.strong = true;
         SimpleTextOptions muted;
         muted.muted = true;
-        engine::TextSpan title{parts.title, simpleTextStyleOf(context, S::body, strong), {}};
+        // The name is the service's: its own direction run beside the route label.
+        engine::TextSpan title{
+            isolatedText(parts.title), simpleTextStyleOf(context, S::body, strong), {}};
         if (parts.routeLabel)
             title.children.push_back({QStringLiteral(" \u00B7 ") + *parts.routeLabel,
                                       simpleTextStyleOf(context, S::body, muted),

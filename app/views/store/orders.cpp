@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/common/util/string.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_labels.h"
 #include "app/providers/platform_account.h"
@@ -85,7 +86,7 @@ private:
                  StorePaymentText::of(StorePaymentTextRole::caption, context, true, true))},
             engine::columnConfig(engine::MainAxisAlignment::start,
                                  engine::CrossAxisAlignment::start, engine::MainAxisSize::min, 2));
-        ViewPtr title = storeText(QString::fromStdString(order.plan.name) + QStringLiteral(" · ") +
+        ViewPtr title = storeText(isolatedText(order.plan.name) + QStringLiteral(" · ") +
                                       PlatformPlanPeriodL10n::label(order.period),
                                   StorePaymentText::of(StorePaymentTextRole::body, context, true));
         ViewPtr trailing =

@@ -8,6 +8,7 @@
 
 #include "app/common/shell/dialog.h"
 #include "app/common/util/message_exception.h"
+#include "app/common/util/string.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
 #include "app/l10n/l10n_labels.h"
@@ -70,8 +71,7 @@ private:
     }
 
 QString planAndPeriod(const PlatformPlan& plan, PlatformPlanPeriod period) {
-    return QString::fromStdString(plan.name) + QStringLiteral(" · ") +
-           PlatformPlanPeriodL10n::label(period);
+    return isolatedText(plan.name) + QStringLiteral(" · ") + PlatformPlanPeriodL10n::label(period);
 }
 
 }  // namespace

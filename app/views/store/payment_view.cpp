@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/common/shell/dialog.h"
+#include "app/common/util/string.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_labels.h"
 #include "app/providers/platform.h"
@@ -316,7 +317,7 @@ public:
             body.push_back(make<InlineMessage>(*s.errorText, orlith::BannerLevel::error));
         }
         if (auto notice = storePaymentStageNotice(l10n, displayed, s.paid,
-                                                  QString::fromStdString(s.shownPlan().name))) {
+                                                  isolatedText(s.shownPlan().name))) {
             const StoreNoticeTone tone = storePaymentNoticeTone(displayed);
             if (tone == StoreNoticeTone::warning) {
                 body.push_back(make<InlineMessage>(*notice, orlith::BannerLevel::warning,
@@ -586,7 +587,7 @@ private:
         const PlatformOrder& o = *s.blockingOrder;
         std::vector<ViewPtr> items{
             storeText(l10n.storeUnfinishedOrder(), StorePaymentText::of(R::body, context)),
-            storeText(QString::fromStdString(o.plan.name) + QStringLiteral(" · ") +
+            storeText(isolatedText(o.plan.name) + QStringLiteral(" · ") +
                           PlatformPlanPeriodL10n::label(o.period),
                       StorePaymentText::of(R::body, context, true)),
             storeText(QString::fromStdString(o.tradeNumber), muted(R::caption, context)),

@@ -709,6 +709,26 @@ TEST(FakeCore, NamesOffThisMachineAreNeverLookedUp) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
 }
 
+// Another program holds the mixed port: a plain reason with the port, which the app words.
+TEST(FakeCore, AMixedPortInUseIsAPlainReasonWithThePort) {
+    TestServer other;
+    CoreSession core;
+    ASSERT_GT(core.accept(), 0);
+    core.result("core.init", {{"home-dir", core.home().string()}, {"version", 10}});
+    auto profile = core.writeFile("profile.yaml", kProfile);
+    const std::string overlay = "mixed-port: " + std::to_string(other.port()) + "\n";
+    core.result(
+        "config.setup",
+        {{"base", {{"path", profile.string()}, {"overlay", overlay}, {"fallback-target", "PROXY"}}},
+         {"selected-map", Json::object()},
+         {"options", Json::object()}});
+    Json r = core.call("listener.start");
+    ASSERT_TRUE(r.contains("error")) << r.dump();
+    EXPECT_EQ(r["error"]["code"], "port_in_use");
+    EXPECT_EQ(r["error"]["message"], "address in use");
+    EXPECT_EQ(r["error"]["details"], (Json{{"port", other.port()}}));
+}
+
 TEST(FakeCore, RejectsBadConfigurationsWithConfigRejected) {
     std::string kBillionLaughs = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
     for (int i = 1; i < 10; ++i) {

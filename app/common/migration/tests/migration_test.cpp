@@ -1,14 +1,8 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +11,7 @@
 #include "app/common/util/datetime.h"
 #include "app/common/util/path.h"
 #include "app/database/database.h"
+#include "app/database/tests/kill_points.h"
 #include "app/models/core_records.h"
 #include "base/file_ops.h"
 #include "base/json.h"
@@ -39,125 +34,9 @@ std::string readFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// ---------------------------------------------------------------- a process killed mid-write
-
-// Every write, sync, rename and delete of the preferences, the converted files and SQLite
-// counts as one step; the process dies by SIGKILL just before step `killAt` (0: never).
-std::atomic<int> steps{0};
-int killAt = 0;
-
-void step() {
-    if (++steps == killAt) {
-        ::raise(SIGKILL);
-    }
-}
-
-class KillingFileOps final : public base::FileOps {
-public:
-    std::string readAll(const fs::path& p) override { return real_.readAll(p); }
-    void writeAll(const fs::path& p, std::string_view data) override {
-        step();
-        real_.writeAll(p, data);
-    }
-    void rename(const fs::path& from, const fs::path& to) override {
-        step();
-        real_.rename(from, to);
-    }
-    bool remove(const fs::path& p) override {
-        step();
-        return real_.remove(p);
-    }
-    bool exists(const fs::path& p) override { return real_.exists(p); }
-    void createDirectories(const fs::path& p) override { real_.createDirectories(p); }
-    std::vector<fs::path> list(const fs::path& dir) override { return real_.list(dir); }
-    void sync(const fs::path& p) override {
-        step();
-        real_.sync(p);
-    }
-    uint64_t fileSize(const fs::path& p) override { return real_.fileSize(p); }
-
-private:
-    base::RealFileOps real_;
-};
-
-// SQLite's own writes, syncs, truncations and journal deletes go through this VFS, made the
-// default over the platform's.
-sqlite3_vfs* realVfs = nullptr;
-sqlite3_vfs killingVfs;
-struct ShimFile {
-    sqlite3_file base;
-    sqlite3_file* real;
-};
-sqlite3_file* inner(sqlite3_file* f) {
-    return reinterpret_cast<ShimFile*>(f)->real;
-}
-
-const sqlite3_io_methods kShimMethods = {
-    3,
-    [](sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); },
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-        return inner(f)->pMethods->xRead(inner(f), b, n, o);
-    },
-    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        step();
-        return inner(f)->pMethods->xWrite(inner(f), b, n, o);
-    },
-    [](sqlite3_file* f, sqlite3_int64 size) {
-        step();
-        return inner(f)->pMethods->xTruncate(inner(f), size);
-    },
-    [](sqlite3_file* f, int flags) {
-        step();
-        return inner(f)->pMethods->xSync(inner(f), flags);
-    },
-    [](sqlite3_file* f, sqlite3_int64* size) {
-        return inner(f)->pMethods->xFileSize(inner(f), size);
-    },
-    [](sqlite3_file* f, int l) { return inner(f)->pMethods->xLock(inner(f), l); },
-    [](sqlite3_file* f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); },
-    [](sqlite3_file* f, int* out) { return inner(f)->pMethods->xCheckReservedLock(inner(f), out); },
-    [](sqlite3_file* f, int op, void* arg) {
-        return inner(f)->pMethods->xFileControl(inner(f), op, arg);
-    },
-    [](sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); },
-    [](sqlite3_file* f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); },
-    [](sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
-        return inner(f)->pMethods->xShmMap(inner(f), pg, sz, extend, p);
-    },
-    [](sqlite3_file* f, int offset, int n, int flags) {
-        return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags);
-    },
-    [](sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); },
-    [](sqlite3_file* f, int deleteFlag) {
-        return inner(f)->pMethods->xShmUnmap(inner(f), deleteFlag);
-    },
-    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
-        return inner(f)->pMethods->xFetch(inner(f), o, n, p);
-    },
-    [](sqlite3_file* f, sqlite3_int64 o, void* p) {
-        return inner(f)->pMethods->xUnfetch(inner(f), o, p);
-    },
-};
-
-void installKillingVfs() {
-    realVfs = sqlite3_vfs_find(nullptr);
-    killingVfs = *realVfs;
-    killingVfs.zName = "velquin-killing";
-    killingVfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + realVfs->szOsFile;
-    killingVfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags,
-                          int* outFlags) {
-        auto* shim = reinterpret_cast<ShimFile*>(f);
-        shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
-        const int rc = realVfs->xOpen(realVfs, name, shim->real, flags, outFlags);
-        shim->base.pMethods = shim->real->pMethods ? &kShimMethods : nullptr;
-        return rc;
-    };
-    killingVfs.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) {
-        step();
-        return realVfs->xDelete(realVfs, name, syncDir);
-    };
-    sqlite3_vfs_register(&killingVfs, 1);
-}
+using testing::kill_points::installKillingVfs;
+using testing::kill_points::KillingFileOps;
+using testing::kill_points::runKilledChild;
 
 // One start of the app on a copy of a fixture home: real preferences file, real database.
 class MigrationTest : public ::testing::Test {
@@ -363,6 +242,31 @@ TEST_F(MigrationTest, LegacyDataIsConvertedOnceEvenAfterAFailedSave) {
     EXPECT_EQ(again.rules, o.rules);
 }
 
+// A profile file that no row names (a process died between the two) goes at the next start,
+// but only once the data is converted: an unfinished conversion still reads its files.
+TEST_F(MigrationTest, FilesThatNoRowNamesGoOnceTheDataIsConverted) {
+    useFixture("legacy");
+    std::ofstream(home / "profiles" / "555.yaml") << "proxies: []\n";
+    std::ofstream(home / "profiles" / "notes.txt") << "not a profile\n";
+    files.failRenames(1000);  // the conversion cannot be saved: it stays unfinished
+    const Outcome failed = start();
+    EXPECT_FALSE(failed.config);
+    EXPECT_TRUE(fs::exists(home / "profiles" / "100.yaml"));
+    EXPECT_TRUE(fs::exists(home / "profiles" / "555.yaml"));
+
+    files.clearFaults();
+    const Outcome o = start();
+    ASSERT_TRUE(o.config) << o.error;
+    ASSERT_TRUE(o.config->currentProfileId);
+    const std::string kept = std::to_string(*o.config->currentProfileId) + ".yaml";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(home / "profiles")) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_THAT(left, ElementsAre(kept, "notes.txt"));
+}
+
 // Time reaches these records only through the loop's clock: a migrated script, a script saved
 // again and a log line all carry the loop's wall time, not the machine's.
 TEST_F(MigrationTest, MigratedScriptsSavedScriptsAndLogLinesTakeTheLoopsTime) {
@@ -390,7 +294,7 @@ TEST(MigrationKillChild, Run) {
     if (home == nullptr) {
         GTEST_SKIP() << "only run by LegacyConversionSurvivesAKillAtEveryStep";
     }
-    killAt = std::atoi(std::getenv("VELQUIN_KILL_AT"));
+    testing::kill_points::killAt = std::atoi(std::getenv("VELQUIN_KILL_AT"));
     installKillingVfs();
     base::VirtualLoop loop;
     KillingFileOps files;
@@ -404,39 +308,11 @@ TEST(MigrationKillChild, Run) {
         migrationStore, [dir]() -> base::Task<std::string> { co_return dir.string(); }, files);
     loop.run(migration.run());
     loop.run(database.close());
-    std::ofstream(dir / "steps") << steps.load();
+    std::ofstream(dir / "steps") << testing::kill_points::steps.load();
 }
 
 int runKilledStart(const fs::path& home, int at) {
-    const std::string filter = "--gtest_filter=MigrationKillChild.Run";
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> env = {"VELQUIN_KILL_HOME=" + home.string(),
-                                    "VELQUIN_KILL_AT=" + std::to_string(at)};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "VELQUIN_KILL_", 13) != 0) {
-            env.emplace_back(*e);
-        }
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::string arg0 = exe;
-    std::string arg1 = filter;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        return -1;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    return runKilledChild("MigrationKillChild.Run", home, at);
 }
 
 size_t fileCount(const fs::path& dir) {
@@ -479,8 +355,9 @@ TEST_F(MigrationTest, LegacyConversionSurvivesAKillAtEveryStep) {
                                          "MATCH|NULL|1"));
         EXPECT_THAT(o.disabled, ElementsAre("example.com"));
         EXPECT_FALSE(o.stored.contains("velquin.migration_ids"));
-        // The legacy file and the copy of "Home"; one script: no attempt left files behind.
-        EXPECT_EQ(fileCount(home / "profiles"), 2u);
+        // The copy of "Home" (the legacy file goes once the conversion is done); one script:
+        // no attempt left files behind.
+        EXPECT_EQ(fileCount(home / "profiles"), 1u);
         EXPECT_EQ(fileCount(home / "scripts"), 1u);
         if (HasFailure()) {
             break;

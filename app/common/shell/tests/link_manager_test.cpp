@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/common/shell/link_manager.h"
+#include "app/l10n/current_localizations.h"
+#include "app/l10n/locale.h"
+#include "app/providers/actions/tests/recording_shell.h"
 #include "base/log.h"
 #include "base/virtual_loop.h"
 #include "platform/deep_links.h"
@@ -59,6 +62,51 @@ TEST_F(LinkTest, InstallLinksAreHandedOnWithTheirUrlAndOtherSchemesIgnored) {
     EXPECT_EQ(handed.size(), 2u);
     EXPECT_EQ(installs, std::vector<QString>{"https://example.com/sub?a=1"});
     EXPECT_EQ(activations, 0);
+}
+
+// A link whose decoded parts would inject a header, end a path at a NUL or carry bytes that
+// are no text never reaches anyone; the log says why.
+TEST_F(LinkTest, ControlCharactersAndInvalidUtf8InADecodedPartRefuseTheLink) {
+    listen();
+    const struct {
+        const char* link;
+        const char* logged;
+    } refused[] = {
+        {"clash://install-config?url=https%3A%2F%2Fx.example%2Fprofile.yaml%00.evil",
+         "its query holds a control character once decoded"},
+        {"clash://install-config?url=https%3A%2F%2Fx.example%2Fa%0D%0AX-Injected%3A%201",
+         "its query holds a control character once decoded"},
+        {"velquin://invite?code=%FF%FE", "its query holds invalid UTF-8 once decoded"},
+        {"velquin://invite/%C2%85x", "its path holds a control character once decoded"},
+        {"velquin://invite#%7F", "its fragment holds a control character once decoded"},
+        {"velquin://u%00ser@invite", "its user holds a control character once decoded"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.link);
+        deliver(c.link);
+        EXPECT_TRUE(log.contains(std::string("external app link refused: ") + c.logged));
+    }
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(installs.empty());
+    EXPECT_FALSE(log.contains("external app link received"));
+    // Text beyond ASCII is text.
+    deliver("velquin://invite?code=%E6%97%A5%E6%9C%AC");
+    EXPECT_EQ(handed.size(), 1u);
+}
+
+TEST_F(LinkTest, AnInstallLinkInTheAppSaysWhyItsProfileIsNotAdded) {
+    AppLocalizations::load(*getLocaleForString("en"));
+    testing::RecordingShell shell;
+    CommandShell* previous = setCommandShell(&shell);
+    loop.run(manager.initAppLinksListen(
+        tellProfileLinkNotUsed, [] {}, [](QUrl) {}));
+    deliver("clash://install-config?url=https%3A%2F%2Fx.example%2Fsub");
+    setCommandShell(previous);
+    ASSERT_EQ(shell.banners.size(), 1u);
+    EXPECT_EQ(shell.banners[0].first, BannerLevel::info);
+    EXPECT_EQ(shell.banners[0].second,
+              "Velquin VPN takes its servers from your account, so it does not add profiles from "
+              "links.");
 }
 
 TEST_F(LinkTest, TheLaunchsOwnLinkArrivesAtSubscriptionAndDestroyStops) {

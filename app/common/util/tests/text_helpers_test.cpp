@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QTextLayout>
 #include <set>
 
 #include "app/common/util/datetime.h"
@@ -62,6 +64,34 @@ TEST(Labels, UniqueLabelFor) {
     std::string emoji = "\xF0\x9F\x98\x80";
     EXPECT_EQ(velquin::uniqueLabelFor(std::string(63, 'a') + emoji, "", isTaken),
               std::string(63, 'a'));
+}
+
+// A name with a right-to-left override, in a line with other text: isolated, it turns only
+// itself around; the words after it still read left to right, after it.
+TEST(Labels, AnIsolatedNameKeepsItsOverrideToItself) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    for (bool isolate : {false, true}) {
+        SCOPED_TRACE(isolate ? "isolated" : "plain");
+        const QString plan = QString::fromUtf16(u"\u202EEvil plan");
+        const QString row =
+            (isolate ? velquin::isolatedText(plan) : plan) + QStringLiteral(" · Monthly");
+        QTextLayout layout(row);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        const int m = static_cast<int>(row.indexOf(QStringLiteral("Monthly")));
+        const qreal first = line.cursorToX(m);
+        const qreal last = line.cursorToX(m + 6);
+        const qreal nameStart = line.cursorToX(static_cast<int>(row.indexOf(u'E')));
+        EXPECT_EQ(first < last, isolate) << "'Monthly' reads left to right";
+        if (isolate) {
+            EXPECT_LT(nameStart, first) << "the name stays before the period";
+        }
+    }
 }
 
 TEST(Content, SvgBase64AndMd5) {

@@ -137,7 +137,7 @@ TEST(YamlReader, ScalarsKeysAnchorsAndTagsReadAsBefore) {
         "'quoted'\n",
         "[1, 2]\n",
         // the core schema's types, and what stays text
-        "a: [1, -2, +3, 0, -0, 007, 1.5, -.5, .5, 1., 1e3, 1E-3, +1e+3, 12345678901234567890]\n"
+        "a: [1, -2, +3, 0, -0, 007, 1.5, -.5, .5, 1., 1e3, 1E-3, +1e+3, 9223372036854775807]\n"
         "b: [true, True, TRUE, false, False, FALSE, yes, no, on, off, y, n, tRUE]\n"
         "c: [~, null, Null, NULL, nULL, '', '~', \"null\"]\n"
         "d: [.nan, .NaN, .NAN, .inf, .Inf, .INF, +.inf, -.inf, -.Inf, -.INF, .iNf, nan, inf]\n"
@@ -160,8 +160,8 @@ TEST(YamlReader, ScalarsKeysAnchorsAndTagsReadAsBefore) {
         "a: &x 1\nb: &x 2\nc: *x\n",
         "&k key: v\nother: *k\n",
         "a: &a 1\na: 2\nb: *a\n",
-        // tags make text
-        "a: !!str 12\nb: !!int 12\nc: !!null ~\nd: ! 12\ne: !local x\nf: !!str\ng: !!map {a: 1}\n",
+        // other tags make text (the core types' tags: NumbersAndCoreTagsKeepTheirMeaning)
+        "a: !!str 12\nd: ! 12\ne: !local x\nf: !!str\ng: !!map {a: 1}\n",
         "--- !!map\nx: 1\n",
         "%YAML 1.1\n---\na: 1\n",
         // only the first document counts
@@ -262,7 +262,7 @@ private:
              "~",       "null",    "''",          "'x y'",   "\"a\\tb\"", "a b",
              "a:b",     "/ws",     "a#b",         "'#x'",    "\"é\"",     "日本",
              "'it''s'", "1.2.3.4", "2001:db8::1", "12:30",   "0x1F",      "+1",
-             "\"\"",    "'[x]'",   "\"{y}\"",     "!!str 5", "! 5",       "12345678901234567890"});
+             "\"\"",    "'[x]'",   "\"{y}\"",     "!!str 5", "! 5",       "9223372036854775807"});
     }
 
     void proxy(int i) {
@@ -369,6 +369,52 @@ std::string errorOf(const std::string& text) {
         return e.what();
     }
     return "(read)";
+}
+
+// A number is read as what it says or refused; a core type's tag gives that type or an error.
+TEST(YamlReader, NumbersAndCoreTagsKeepTheirMeaning) {
+    const struct {
+        const char* text;
+        Json value;
+    } read[] = {
+        {"port: !!int \"1080\"\n", Json{{"port", 1080}}},
+        {"port: !!int -7\n", Json{{"port", -7}}},
+        {"rate: !!float 2\n", Json{{"rate", 2.0}}},
+        {"on: !!bool 'true'\n", Json{{"on", true}}},
+        {"none: !!null ''\n", Json{{"none", nullptr}}},
+        {"big: 9223372036854775807\n", Json{{"big", INT64_MAX}}},
+        {"text: '100000000000000000000000'\n", Json{{"text", "100000000000000000000000"}}},
+    };
+    for (const auto& c : read) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(yamlToJson(c.text), c.value);
+    }
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"port: 100000000000000000000000\n",
+         "malformed YAML: error at line 1, column 7: the number 100000000000000000000000 does not "
+         "fit a 64-bit integer"},
+        {"port: !!int \"1080x\"\n",
+         "malformed YAML: error at line 1, column 7: !!int 1080x is not an integer"},
+        {"port: !!int 100000000000000000000000\n",
+         "malformed YAML: error at line 1, column 7: the number 100000000000000000000000 does not "
+         "fit a 64-bit integer"},
+        {"rate: !!float fast\n",
+         "malformed YAML: error at line 1, column 7: !!float fast is not a number"},
+        {"on: !!bool maybe\n",
+         "malformed YAML: error at line 1, column 5: !!bool maybe is not one"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        try {
+            yamlToJson(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
 }
 
 TEST(YamlReader, ErrorsNameTheLineAndColumn) {

@@ -123,6 +123,7 @@ base::Task<CoreLifecycleResult> RecordingLifecycle::start() {
     if (startFailure) {
         std::rethrow_exception(startFailure);
     }
+    lost = false;
     co_return CoreLifecycleResult{outcome};
 }
 

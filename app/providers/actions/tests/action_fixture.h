@@ -61,7 +61,9 @@ public:
     bool hangClose = false;
     CoreLifecycleOutcome outcome = CoreLifecycleOutcome::applied;
     std::exception_ptr startFailure;  // thrown by start() when set
+    bool lost = false;                // the session is gone until the next start
     base::Task<CoreLifecycleResult> start() override;
+    bool needsStart() const override { return lost; }
     base::Task<CoreLifecycleResult> restart() override;
     base::Task<void> close() override;
     void release();

@@ -1,15 +1,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "app/common/migration/migration.h"
 #include "app/common/net/downloads.h"
 #include "app/common/platform_api_exception.h"
+#include "app/common/preferences.h"
 #include "app/common/profile_ext.h"
 #include "app/common/util/path.h"
 #include "app/core/core_method_exception.h"
+#include "app/database/database.h"
 #include "app/database/providers.h"
+#include "app/database/tests/kill_points.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/tests/store_fixture.h"
 #include "app/providers/app.h"
@@ -174,9 +181,11 @@ TEST_F(ProfilesActionTest, AFailedDatabaseWriteIsAFailureAndLeavesNoFile) {
     // A new profile: the downloaded file goes again, and it does not stay current.
     failInserts(true);
     Profile downloaded = loop.run(action().downloadProfile(urlProfile(7, "New")));
-    ASSERT_TRUE(fs::exists(file(7)));
+    // The file takes its name only after its row.
+    EXPECT_FALSE(fs::exists(file(7)));
     EXPECT_THROW(loop.run(action().putProfile(downloaded)), db::SqlError);
     EXPECT_FALSE(fs::exists(file(7)));
+    EXPECT_TRUE(fs::is_empty(home / "profiles")) << "no staged file stays behind";
     EXPECT_THAT(ids(), IsEmpty());
     EXPECT_EQ(current(), std::nullopt);
 
@@ -189,6 +198,25 @@ TEST_F(ProfilesActionTest, AFailedDatabaseWriteIsAFailureAndLeavesNoFile) {
     EXPECT_THAT(ids(), ElementsAre(8));
     EXPECT_TRUE(fs::exists(file(8)));
     failInserts(false);
+}
+
+// What follows the current profile (the connection applies it) reads its file at once: a new
+// profile becomes current only once its file has taken its name.
+TEST_F(ProfilesActionTest, ANewProfileBecomesCurrentOnceItsFileIsThere) {
+    std::vector<bool> fileWhenCurrent;
+    auto watch = container->listen<std::optional<int64_t>>(
+        currentProfileIdProvider, [&](const auto&, const std::optional<int64_t>& id) {
+            if (id) {
+                fileWhenCurrent.push_back(fs::exists(file(*id)));
+            }
+        });
+    const Profile downloaded = loop.run(action().downloadProfile(urlProfile(5, "First")));
+    EXPECT_EQ(current(), std::nullopt);
+    loop.run(action().putProfile(downloaded));
+    EXPECT_EQ(current(), 5);
+    EXPECT_THAT(fileWhenCurrent, ElementsAre(true));
+    EXPECT_EQ(readFile(file(5)), body);
+    watch.cancel();
 }
 
 TEST_F(ProfilesActionTest, UpdateMergesIntoWhatIsStoredByThen) {
@@ -257,6 +285,59 @@ TEST_F(ProfilesActionTest, AProfileThatBreaksTheCoreSaysTheCoreCouldNotReadIt) {
     }
 }
 
+// What the build refuses is refused by the import, with the build's words, before the core
+// reads it and before anything is stored.
+TEST_F(ProfilesActionTest, AnImportIsCheckedAsTheBuildChecksIt) {
+    std::string nul = "proxies:\n  - {name: \"a";
+    nul.push_back('\0');
+    nul += "b\", type: socks5, server: 127.0.0.1, port: 1}\n";
+    const std::string big = "proxies: []\n#" + std::string(kMaxProfileBytes, 'x') + "\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"NUL", nul},
+        {"invalid UTF-8", "proxies:\n  - {name: \"\xff\xfe\", type: socks5}\n"},
+        {"binary", "proxies: !!binary \"AAAA\"\n"},
+        {"huge port", "proxies:\n  - {name: a, type: socks5, port: 100000000000000000000000}\n"},
+        {"tagged text as a number", "proxies:\n  - {name: a, port: !!int \"10x\"}\n"},
+        {"alias bomb", "a: &a [*a]\n"},
+        {"not a mapping", "- just\n- a list\n"},
+        {"too large", big},
+    };
+    int64_t id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        body = c.text;
+        core.sent.clear();
+        const std::optional<QString> built = profileTextProblem(c.text);
+        ASSERT_TRUE(built) << "the build takes it";
+        try {
+            Profile p = loop.run(action().downloadProfile(urlProfile(++id)));
+            loop.run(action().putProfile(p));
+            ADD_FAILURE() << "imported";
+        } catch (const MessageException& e) {
+            EXPECT_EQ(e.message(), *built);
+            if (std::string(c.name) == "not a mapping") {
+                // A YAML list may still be a proxy list: the core is asked, then the build's
+                // check refuses what is left.
+                EXPECT_THAT(core.sent, Contains("config.validate"));
+            } else {
+                EXPECT_THAT(core.sent, IsEmpty());
+            }
+        }
+        EXPECT_THAT(ids(), IsEmpty());
+        EXPECT_TRUE(!fs::exists(home / "profiles") || fs::is_empty(home / "profiles"));
+    }
+    EXPECT_EQ(profileTextProblem(big)->toStdString(),
+              "This profile holds 17 MiB, more than the 16 MiB a profile may hold.");
+    // A number keeps its meaning and a tagged one takes its tag's type.
+    body = "proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: !!int \"1080\"}\n";
+    Profile fine = loop.run(action().downloadProfile(urlProfile(++id)));
+    loop.run(action().putProfile(fine));
+    EXPECT_EQ(readFile(file(id)), body);
+}
+
 TEST_F(ProfilesActionTest, ProfileDeletedDuringItsDownloadLeavesNoFile) {
     action().putProfile(urlProfile(6)).detach();
     hold.emplace();
@@ -298,6 +379,135 @@ TEST_F(ProfilesActionTest, OnlyTheAccountSubscriptionIsUpdatedWhenDue) {
         loop.run(action().autoUpdateProfiles());
         EXPECT_EQ(downloads.size(), c.wantDownload ? 1u : 0u) << c.name;
     }
+}
+
+// ---------------------------------------------------------------- an import killed mid-write
+
+constexpr int64_t kImportedId = 42;
+const std::string kImportedText =
+    "proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 1080, password: secret}\n";
+
+// Runs in a child process (see the test below): one import into VELQUIN_KILL_HOME that dies at
+// step VELQUIN_KILL_AT, or, with 0, counts its steps into the file "steps".
+TEST(ProfileImportKillChild, Run) {
+    const char* home = std::getenv("VELQUIN_KILL_HOME");
+    if (home == nullptr) {
+        GTEST_SKIP() << "only run by AKillAtAnyWriteOfAnImportLeavesNoFileWithoutItsRow";
+    }
+    namespace kp = testing::kill_points;
+    kp::killAt = std::atoi(std::getenv("VELQUIN_KILL_AT"));
+    kp::installKillingVfs();
+    kp::KillingFileOps files;
+    setProfileFileOps(&files);
+    base::VirtualLoop loop;
+    const fs::path dir = home;
+    AppPath::supportDirectory = [dir]() -> base::Task<fs::path> { co_return dir; };
+    appPath().rebind();
+    db::Database database([dir] { return dir / "database.sqlite"; });
+    db::setAppDatabase(&database);
+    FakeCore core;
+    seam::setDownloads({[](std::string) -> base::Task<net::HttpResponse> {
+                            net::HttpResponse r;
+                            r.statusCode = 200;
+                            r.body = kImportedText;
+                            co_return r;
+                        },
+                        {}});
+    reactive::Container container;
+    updateActionHooks(container, [&core](ActionHooks& hooks) {
+        hooks.core = [&core]() -> CoreHandlerInterface* { return &core; };
+    });
+    container.read(db::profilesProvider);
+    loop.runUntilIdle();
+    auto& action = container.notifier(profilesActionProvider);
+    const Profile fresh = Profile::normal(kImportedId, "Imported", "https://sub.example/s");
+    const Profile downloaded = loop.run(action.downloadProfile(fresh));
+    loop.run(action.putProfile(downloaded));
+    loop.run(database.close());
+    std::ofstream(dir / "steps") << kp::steps.load();
+}
+
+// The next start after a kill at any write of an import (the file's write and sync, its rename,
+// SQLite's writes and syncs) finds the import whole or gone: no profile file that no row names,
+// no temporary file, and a file only ever with all its text.
+TEST(ProfileImportKill, AKillAtAnyWriteOfAnImportLeavesNoFileWithoutItsRow) {
+    const base::ScopedTempDir temp("velquin-import-kill");
+    const fs::path home = temp.path() / "home";
+    // A home whose database exists already: the steps counted are the import's own.
+    const fs::path made = temp.path() / "made";
+    {
+        base::VirtualLoop loop;
+        fs::create_directories(made);
+        db::Database database([made] { return made / "database.sqlite"; });
+        loop.run(database.profilesQuery().get());
+        loop.run(database.close());
+    }
+    auto fresh = [&] {
+        fs::remove_all(home);
+        fs::copy(made, home, fs::copy_options::recursive);
+    };
+    fresh();
+    const int counted = testing::kill_points::runKilledChild("ProfileImportKillChild.Run", home, 0);
+    ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted;
+    int total = 0;
+    std::ifstream(home / "steps") >> total;
+    ASSERT_GT(total, 5);
+
+    int whole = 0;
+    int gone = 0;
+    for (int at = 1; at <= total; ++at) {
+        SCOPED_TRACE("killed at step " + std::to_string(at) + " of " + std::to_string(total));
+        fresh();
+        const int status =
+            testing::kill_points::runKilledChild("ProfileImportKillChild.Run", home, at);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        // The next start: the database opens, the migration runs (and tidies the profiles).
+        base::VirtualLoop loop;
+        AppPath::supportDirectory = [home]() -> base::Task<fs::path> { co_return home; };
+        appPath().rebind();
+        base::RealFileOps real;
+        AtomicFilePreferencesStore store(
+            real, [home]() -> base::Task<fs::path> { co_return home / "shared_preferences.json"; });
+        Preferences prefs([&] { return SharedPreferences::open(store); }, nullptr);
+        db::Database database([home] { return home / "database.sqlite"; });
+        AppMigrationStore migrationStore(prefs, database);
+        Migration migration(migrationStore,
+                            [home]() -> base::Task<std::string> { co_return home.string(); });
+        loop.run(migration.run());
+        std::vector<int64_t> rows;
+        for (const auto& row : loop.run(database.profilesQuery().get())) {
+            rows.push_back(row.id);
+        }
+        loop.run(database.close());
+
+        std::vector<std::string> files;
+        if (fs::exists(home / "profiles")) {
+            for (const auto& entry : fs::directory_iterator(home / "profiles")) {
+                if (entry.is_regular_file()) {
+                    files.push_back(entry.path().filename().string());
+                }
+            }
+        }
+        const bool stored = rows == std::vector<int64_t>{kImportedId};
+        EXPECT_TRUE(rows.empty() || stored);
+        if (stored && !files.empty()) {
+            EXPECT_THAT(files, ElementsAre("42.yaml"));
+            EXPECT_EQ(readFile(home / "profiles" / "42.yaml"), kImportedText);
+            ++whole;
+        } else {
+            // Not stored, or stored before its file took its name: the next connect fetches
+            // a url profile whose file is missing.
+            EXPECT_THAT(files, IsEmpty());
+            ++gone;
+        }
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(gone, 0);
+    RecordProperty("kill_points", total);
+    RecordProperty("whole_after_kill", whole);
 }
 
 }  // namespace

@@ -234,6 +234,40 @@ TEST_F(SetupActionTest, ACoreThatCannotStartShowsASentenceAndLogsItsRecord) {
     EXPECT_TRUE(logs.contains("does not match manifest"));
 }
 
+// After the core's loss the next connect starts a new one, as at launch, and gives it the whole
+// profile (the new core knows none), also on a quick connect; a new core that cannot start
+// undoes the connect and says why.
+TEST_F(SetupActionTest, AConnectAfterALostCoreStartsANewOneAndAppliesTheProfileAgain) {
+    ASSERT_TRUE(finish(setup().setRunning(true, true)));
+    finish(setup().setRunning(false));
+    EXPECT_EQ(core->count("config.setup"), 1);
+    lifecycle->lost = true;
+    c().notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+    ASSERT_TRUE(finish(setup().setRunning(true)));  // a quick connect by the control
+    EXPECT_EQ(lifecycle->starts, 1);
+    EXPECT_EQ(c().read(coreStatusProvider), CoreStatus::connected);
+    EXPECT_EQ(core->count("core.initialized"), 1);
+    EXPECT_EQ(core->count("config.setup"), 2) << "the unchanged digest is applied again";
+    EXPECT_EQ(core->count("listener.start"), 2);
+    EXPECT_TRUE(started());
+
+    finish(setup().setRunning(false));
+    lifecycle->lost = true;
+    DesktopCoreFailure::Fields f;
+    f.code = QStringLiteral("start_failed");
+    f.phase = DesktopCorePhase::starting;
+    lifecycle->startFailure = std::make_exception_ptr(DesktopCoreFailure(f));
+    try {
+        finish(setup().setRunning(true));
+        ADD_FAILURE() << "connected without a core";
+    } catch (const DesktopCoreFailure& e) {
+        EXPECT_EQ(e.code().toStdString(), "start_failed");
+    }
+    EXPECT_FALSE(started());
+    EXPECT_EQ(c().read(coreStatusProvider), CoreStatus::disconnected);
+    EXPECT_EQ(core->count("config.setup"), 2);
+}
+
 TEST_F(SetupActionTest, ModeChangesCarryTheChosenLineIntoTheGlobalGroup) {
     ASSERT_TRUE(finish(setup().setRunning(true, true)));
     c().notifier(coreStatusProvider).setState(CoreStatus::connected);

@@ -117,6 +117,7 @@ TEST_F(SystemActionTest, ConnectControlShowsItsFailureUntilTheConnectionTurnsOn)
 
 TEST_F(SystemActionTest, TrafficPollsNeverOverlap) {
     core->handlers["traffic.current"] = ScriptedCore::after(1500, {{"up", 3}, {"down", 4}});
+    c().notifier(coreStatusProvider).setState(CoreStatus::connected);
     auto& common = c().notifier(commonActionProvider);
     auto first = common.updateTraffic();
     loop.advance(base::Millis{1000});

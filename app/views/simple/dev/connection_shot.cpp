@@ -1,8 +1,12 @@
 #include "app/views/simple/dev/connection_shot.h"
 
 #include "app/common/dev/dev_support.h"
+#include "app/core/core_event.h"
+#include "app/core/core_method_exception.h"
+#include "app/l10n/current_localizations.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/setup.h"
+#include "app/providers/actions/simple_connection.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"
@@ -14,9 +18,9 @@
 namespace velquin::dev {
 
 const std::vector<std::string>& connectionShotStates() {
-    static const std::vector<std::string> states = {"signed-out", "signed-in",   "connected",
-                                                    "direct",     "failed",      "suspended",
-                                                    "expired",    "update-ready"};
+    static const std::vector<std::string> states = {
+        "signed-out", "signed-in", "connected",    "direct",      "failed",
+        "suspended",  "expired",   "update-ready", "port-in-use", "core-stalled"};
     return states;
 }
 
@@ -30,7 +34,8 @@ bool connect(reactive::Container& c) {
 }  // namespace
 
 bool prepareConnectionShot(reactive::Container& c, const std::string& state) {
-    if (state == "connected" || state == "direct" || state == "failed" || state == "suspended") {
+    if (state == "connected" || state == "direct" || state == "failed" || state == "suspended" ||
+        state == "core-stalled") {
         if (!connect(c)) {
             return false;
         }
@@ -38,6 +43,20 @@ bool prepareConnectionShot(reactive::Container& c, const std::string& state) {
     if (state == "failed") {
         // The core went away under a started connection.
         c.notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+    }
+    if (state == "core-stalled") {
+        // The core stopped answering under the connection: its loss as the core service tells it.
+        coreEventManager().sendEvent(
+            CoreEvent{CoreEventType::crash,
+                      base::Json(currentAppLocalizations().coreUnresponsiveTip().toStdString())});
+        pumpFor(500);
+    }
+    if (state == "port-in-use") {
+        // Another program holds the mixed port: the connect failed with the core's reason.
+        c.notifier(simpleConnectionActionProvider)
+            .setState(reactive::AsyncValue<Empty>::error(std::make_exception_ptr(
+                CoreMethodException(QStringLiteral("port_in_use"), QStringLiteral("address in use"),
+                                    nlohmann::json{{"port", 7890}}))));
     }
     if (state == "update-ready") {
         c.notifier(updateDownloadStateProvider)

@@ -143,8 +143,12 @@ protected:
         for (engine::Element* card : tester->findByType<orlith::Card>()) {
             bool holds = false;
             std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
-                if (const auto* t = dynamic_cast<const engine::Text*>(&e.view()))
-                    holds = holds || t->span.toPlainText().startsWith(label);
+                if (const auto* t = dynamic_cast<const engine::Text*>(&e.view())) {
+                    // A line's name is its own direction run: the isolates show nothing.
+                    QString shown = t->span.toPlainText();
+                    shown.remove(QChar(0x2068)).remove(QChar(0x2069));
+                    holds = holds || shown.startsWith(label);
+                }
                 e.visitChildren(visit);
             };
             visit(*card);
