@@ -334,7 +334,7 @@ BENCHMARK(BM_PeerPing50ClientsNewConnection)
     ->UseRealTime();
 
 // VELQUIN_HELPER_BENCH_CORE_FILE names a file to keep (made when missing), so that
-// sha256sum can be timed on the very same bytes from the shell.
+// a command-line hash can be timed on the very same bytes from the shell.
 const fs::path& bigCore() {
     static fs::path path = [] {
         const char* keep = std::getenv("VELQUIN_HELPER_BENCH_CORE_FILE");
@@ -374,16 +374,18 @@ void BM_VerifyCore50MB(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyCore50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Sha256sum50MB(benchmark::State& state) {
+// The peer: OpenSSL's command, the fastest hash at hand here (coreutils' sha256sum takes
+// about three times as long); its process start is a few milliseconds of the figure.
+void BM_OpensslDgst50MB(benchmark::State& state) {
     const fs::path& p = bigCore();
-    std::string command = "sha256sum '" + p.string() + "' > /dev/null";
+    std::string command = "openssl dgst -sha256 '" + p.string() + "' > /dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("sha256sum failed");
+            state.SkipWithError("openssl dgst failed");
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(p)));
 }
-BENCHMARK(BM_Sha256sum50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpensslDgst50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
