@@ -316,10 +316,7 @@ void BM_PeerPing50ClientsKeepAlive(benchmark::State& state) {
 void BM_PeerPing50ClientsNewConnection(benchmark::State& state) {
     pingLatency(state, peer().port(), false);
 }
-BENCHMARK(BM_Ping50ClientsKeepAlive)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Ping50ClientsKeepAlive)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerPing50ClientsKeepAlive)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)

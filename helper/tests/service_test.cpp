@@ -74,8 +74,7 @@ std::size_t socketCount(pid_t pid) {
     for (const auto& e : std::filesystem::directory_iterator(proc + "/fd", ec)) {
         std::error_code linkError;
         const std::string link = std::filesystem::read_symlink(e.path(), linkError).string();
-        if (link.rfind("socket:[", 0) == 0 &&
-            !netlink.contains(link.substr(8, link.size() - 9))) {
+        if (link.rfind("socket:[", 0) == 0 && !netlink.contains(link.substr(8, link.size() - 9))) {
             ++n;
         }
     }

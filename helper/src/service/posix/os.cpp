@@ -514,8 +514,8 @@ std::optional<DiagSocket> diagQuery(int fd, std::uint32_t seq, Ipv4Endpoint loca
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     ssize_t sent;
-    while ((sent = ::sendto(fd, &message, sizeof message, 0,
-                            reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)) < 0 &&
+    while ((sent = ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+                            sizeof kernel)) < 0 &&
            errno == EINTR) {
     }
     if (sent != static_cast<ssize_t>(sizeof message)) {
