@@ -42,7 +42,7 @@ def budgeted_filter(budgets):
     for name, measure, _, _, _ in budgets:
         names.add(name)
         if "/" in measure and measure.startswith("BM_"):
-            names.update(measure.split("/", 1))
+            names.update(measure.split(":", 1)[0].split("/", 1))
     parts = []
     for n in sorted(names):
         if n.endswith("/*"):
@@ -110,9 +110,10 @@ def main(argv):
             checked.add((pattern, measure))
             run = results[name]
             if "/" in measure and measure.startswith("BM_"):
-                a, b = measure.split("/", 1)
+                ratio, _, counter = measure.partition(":")
+                a, b = ratio.split("/", 1)
                 ra, rb = results.get(a), results.get(b)
-                key = "real_time" if "real time" in what else "cpu_time"
+                key = counter or ("real_time" if "real time" in what else "cpu_time")
                 got = value(ra, key) / value(rb, key) if ra and rb and value(rb, key) else None
                 # Repetitions pair up in order: each run's ratio, the worst of them.
                 pairs = zip(runs.get(a, []), runs.get(b, []))

@@ -1,9 +1,12 @@
 // Downloading and decrypting a 21 MB encrypted subscription from the operator double on
-// loopback, next to the curl command fetching the same file from the same double; and the
+// loopback, next to libcurl reusing its connection and the curl command fetching the same
+// file from the same double; and the
 // peak memory growth of a 200 MB release download and of answers that never end, with the
 // double in its own process so that only the client's memory is counted.
 
 #include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -126,6 +129,38 @@ void BM_CurlCommandSameFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bodyBytes));
 }
 BENCHMARK(BM_CurlCommandSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer on the app's own terms: libcurl with one easy handle kept across downloads, so that
+// like the app it pays the process start and the TLS handshake once, into memory as the app
+// keeps the envelope.
+void BM_LibcurlReusedHandleSameFile(benchmark::State& state) {
+    Double& d = theDouble();
+    CURL* handle = curl_easy_init();
+    curl_slist* resolve = nullptr;
+    for (const auto& entry : d.options.resolve)
+        resolve = curl_slist_append(resolve, entry.c_str());
+    const std::string ca = (d.dir / "ca.pem").string();
+    std::string body;
+    curl_easy_setopt(handle, CURLOPT_URL, d.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve);
+    curl_easy_setopt(handle, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(
+        handle, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(handle) != CURLE_OK || body.size() != d.bodyBytes)
+            state.SkipWithError("libcurl failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bodyBytes));
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(resolve);
+}
+BENCHMARK(BM_LibcurlReusedHandleSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr size_t kReleaseBytes = size_t{200} << 20;
 

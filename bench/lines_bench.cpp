@@ -4,9 +4,11 @@
 // screen only change places, and one scroll frame of the list. 1280 × 880.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QAccessible>
 #include <QLocale>
 #include <QWindow>
+
 #include <chrono>
 #include <functional>
 #include <set>
@@ -148,7 +150,8 @@ BENCHMARK(BM_LinesModelAfterDelays)->Unit(benchmark::kMillisecond);
 // The page over the account tests' world, the real database and a scripted core.
 class LinesWorld {
 public:
-    explicit LinesWorld(int lines = kLines) {
+    // Without `show`, the page is left for show(): the world holds the catalogue and the groups.
+    explicit LinesWorld(int lines = kLines, bool show = true) {
         engine::ensureGuiApplication();
         AppLocalizations::load(*getLocaleForString(QStringLiteral("en")));
         database_ = std::make_unique<db::Database>(
@@ -171,15 +174,18 @@ public:
         c().notifier(groupsProvider).setState(bigGroups("https://t.test/", lines));
         w->loop.runUntilIdle();
 
-        const engine::Size size{1280, 880};
-        tester = std::make_unique<engine::ViewTester>(size);
+        tester = std::make_unique<engine::ViewTester>(kSize);
+        if (show)
+            this->show();
+    }
+    void show() {
         engine::Navigator::Options o;
         o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<orlith::CardPageRoute>(
                 [](engine::BuildContext&) { return make<SimpleLinesView>(); }, true, s);
         };
         tester->pumpView(
-            velquin::testing::withAppScopes(c(), make<engine::Navigator>(o), {.size = size}));
+            velquin::testing::withAppScopes(c(), make<engine::Navigator>(o), {.size = kSize}));
         settle();
     }
     ~LinesWorld() {
@@ -197,6 +203,7 @@ public:
     }
     reactive::Container& c() { return *w->container; }
 
+    static constexpr engine::Size kSize{1280, 880};
     std::unique_ptr<velquin::testing::AccountWorld> w;
     std::unique_ptr<engine::ViewTester> tester;
     std::string url;
@@ -293,6 +300,42 @@ void BM_LinesScrollFrame(benchmark::State& state) {
         rasterArea / static_cast<double>(state.iterations()) / (1280.0 * 880.0);
 }
 BENCHMARK(BM_LinesScrollFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The heap in use, in bytes.
+double heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// What the page holds and costs per line of its own, beyond the catalogue and the groups the
+// world already holds: the page set up over 100,000 lines against the same over 1,000, so that
+// what any page costs (fonts, icons, the window) falls out.
+void BM_LinesPageSetUpPerLine(benchmark::State& state) {
+    constexpr int kFew = 1000;
+    const int lines = static_cast<int>(state.range(0));
+    struct Cost {
+        double bytes = 0;
+        double ms = 0;
+    };
+    const auto setUp = [](int n) {
+        LinesWorld world(n, false);
+        const double before = heapInUse();
+        const auto start = std::chrono::steady_clock::now();
+        world.show();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        return Cost{heapInUse() - before, took.count()};
+    };
+    Cost few, many;
+    for (auto _ : state) {
+        few = setUp(kFew);
+        many = setUp(lines);
+    }
+    state.counters["bytes_per_line"] = (many.bytes - few.bytes) / (lines - kFew);
+    state.counters["us_per_line"] = (many.ms - few.ms) * 1000 / (lines - kFew);
+    state.counters["page_MB"] = many.bytes / 1e6;
+}
+BENCHMARK(BM_LinesPageSetUpPerLine)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the bridge to assistive tools costs on the same page with 500 lines: building the
 // whole accessible tree when a tool turns up, the events after one row changes, and the frames

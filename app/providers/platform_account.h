@@ -16,6 +16,7 @@
 
 #include "app/common/platform_account_api.h"
 #include "app/common/platform_installation.h"
+#include "app/common/util/shared_value.h"
 #include "app/enum/enum.h"
 #include "app/enum/page_label.h"
 #include "app/models/profile.h"
@@ -64,10 +65,14 @@ extern const reactive::Provider<std::shared_ptr<PlatformProfileActions>>
     platformProfileActionsProvider;
 
 // The line catalog of the last signed-in sync; none while signed out.
-class PlatformLines : public reactive::Notifier<std::optional<PlatformLineCatalog>> {
+// Shared, so that the lines page's index holds it without a copy of every line.
+using SharedLineCatalog = SharedValue<PlatformLineCatalog>;
+class PlatformLines : public reactive::Notifier<SharedLineCatalog> {
 public:
-    std::optional<PlatformLineCatalog> build(reactive::Ref&) override { return std::nullopt; }
-    void set(std::optional<PlatformLineCatalog> catalog) { setState(std::move(catalog)); }
+    SharedLineCatalog build(reactive::Ref&) override { return {}; }
+    void set(std::optional<PlatformLineCatalog> catalog) {
+        setState(SharedLineCatalog(std::move(catalog)));
+    }
 };
 extern const reactive::NotifierProvider<PlatformLines> platformLinesProvider;
 

@@ -1,16 +1,18 @@
 // The helper's speed: /ping latency under 50 concurrent loopback clients, against the real
-// service process and next to a bare loopback responder, and verifying a 50 MB core next to
-// sha256sum of the same file.
+// service process and next to a one-thread epoll responder, and verifying a 50 MB core next to
+// the fastest command-line hash of the same file.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,7 +25,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -134,12 +138,13 @@ bool roundTrip(int fd, const std::string& request) {
 }
 
 // The peer of the helper's figures: a loopback server that answers every request at once with
-// a reply of the /ping reply's shape, one thread per connection. It shows what this machine and
-// this client harness cost by themselves in the same run.
+// a reply of the /ping reply's shape, all connections on one thread waiting in epoll. It shows
+// what this machine and this client harness cost by themselves in the same run, served the
+// cheapest way there is.
 class PeerServer {
 public:
     PeerServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -150,50 +155,83 @@ public:
             throw std::runtime_error("peer listen");
         }
         port_ = ntohs(addr.sin_port);
-        std::thread([fd = listener_] {
-            for (;;) {
-                int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) {
-                    if (errno == EINTR || errno == ECONNABORTED) {
-                        continue;
-                    }
-                    return;
-                }
-                std::thread(serve, client).detach();
-            }
-        }).detach();
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = listener_;
+        if (epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &ev) != 0) {
+            throw std::runtime_error("peer epoll");
+        }
+        std::thread([this] { run(); }).detach();
     }
     int port() const { return port_; }
 
 private:
-    static void serve(int fd) {
+    void run() {
         const std::string body = "/tmp/velquin-helper-bench.XXXXXX/VelquinHelperService";
         const std::string reply =
             "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
             "x-brantel-helper-protocol: 8\r\nContent-Length: " +
             std::to_string(body.size()) + "\r\n\r\n" + body;
-        std::string data;
+        std::unordered_map<int, std::string> pending;
+        std::array<epoll_event, 64> events{};
         char buffer[4096];
         for (;;) {
-            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                break;
+            int ready = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), -1);
+            if (ready < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
             }
-            data.append(buffer, static_cast<std::size_t>(n));
-            for (auto end = data.find("\r\n\r\n"); end != std::string::npos;
-                 end = data.find("\r\n\r\n")) {
-                bool close = data.substr(0, end).find("Connection: close") != std::string::npos;
-                data.erase(0, end + 4);
-                if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0 || close) {
+            for (int i = 0; i < ready; ++i) {
+                const int fd = events[static_cast<std::size_t>(i)].data.fd;
+                if (fd == listener_) {
+                    for (int client; (client = ::accept4(listener_, nullptr, nullptr,
+                                                         SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+                        int one = 1;
+                        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                        epoll_event ev{};
+                        ev.events = EPOLLIN;
+                        ev.data.fd = client;
+                        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, client, &ev);
+                        pending[client];
+                    }
+                    continue;
+                }
+                std::string& data = pending[fd];
+                bool close = false;
+                for (;;) {
+                    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n > 0) {
+                        data.append(buffer, static_cast<std::size_t>(n));
+                        continue;
+                    }
+                    close = n == 0 || (errno != EAGAIN && errno != EINTR);
+                    break;
+                }
+                // The replies are small: a loopback socket's send buffer takes each whole.
+                for (auto end = data.find("\r\n\r\n"); !close && end != std::string::npos;
+                     end = data.find("\r\n\r\n")) {
+                    close = std::string_view(data).substr(0, end).find("Connection: close") !=
+                            std::string_view::npos;
+                    data.erase(0, end + 4);
+                    if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) !=
+                        static_cast<ssize_t>(reply.size())) {
+                        close = true;
+                    }
+                }
+                if (close) {
+                    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
                     ::close(fd);
-                    return;
+                    pending.erase(fd);
                 }
             }
         }
-        ::close(fd);
     }
 
     int listener_ = -1;
+    int epoll_ = -1;
     int port_ = 0;
 };
 
@@ -209,7 +247,7 @@ PeerServer& peer() {
 
 void pingLatency(benchmark::State& state, int port, bool keepAlive) {
     const int clients = 50;
-    const int perClient = static_cast<int>(state.range(0));
+    const int perClient = 200;
     std::string request = "GET /ping?coreSha256=" + service().digest() +
                           " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                           (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
@@ -278,29 +316,22 @@ void BM_PeerPing50ClientsKeepAlive(benchmark::State& state) {
 void BM_PeerPing50ClientsNewConnection(benchmark::State& state) {
     pingLatency(state, peer().port(), false);
 }
-BENCHMARK(BM_Ping50ClientsKeepAlive)
-    ->Arg(200)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Ping50ClientsKeepAlive)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerPing50ClientsKeepAlive)
-    ->Arg(200)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Ping50ClientsNewConnection)
-    ->Arg(200)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PeerPing50ClientsNewConnection)
-    ->Arg(200)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // VELQUIN_HELPER_BENCH_CORE_FILE names a file to keep (made when missing), so that
-// sha256sum can be timed on the very same bytes from the shell.
+// a command-line hash can be timed on the very same bytes from the shell.
 const fs::path& bigCore() {
     static fs::path path = [] {
         const char* keep = std::getenv("VELQUIN_HELPER_BENCH_CORE_FILE");
@@ -340,16 +371,18 @@ void BM_VerifyCore50MB(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyCore50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Sha256sum50MB(benchmark::State& state) {
+// The peer: OpenSSL's command, the fastest hash at hand here (coreutils' sha256sum takes
+// about three times as long); its process start is a few milliseconds of the figure.
+void BM_OpensslDgst50MB(benchmark::State& state) {
     const fs::path& p = bigCore();
-    std::string command = "sha256sum '" + p.string() + "' > /dev/null";
+    std::string command = "openssl dgst -sha256 '" + p.string() + "' > /dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("sha256sum failed");
+            state.SkipWithError("openssl dgst failed");
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(p)));
 }
-BENCHMARK(BM_Sha256sum50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpensslDgst50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -51,13 +54,27 @@ std::size_t threadCount(pid_t pid) {
 }
 
 // The sockets a process holds.
+// The process's network sockets; the netlink ones its owner checks keep open are not counted.
 std::size_t socketCount(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::set<std::string> netlink;
+    std::ifstream table(proc + "/net/netlink");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string inode;  // the last field
+        for (std::string field; fields >> field;) {
+            inode = field;
+        }
+        netlink.insert(inode);
+    }
     std::size_t n = 0;
     std::error_code ec;
-    for (const auto& e :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(proc + "/fd", ec)) {
         std::error_code linkError;
-        if (std::filesystem::read_symlink(e.path(), linkError).string().rfind("socket:", 0) == 0) {
+        const std::string link = std::filesystem::read_symlink(e.path(), linkError).string();
+        if (link.rfind("socket:[", 0) == 0 && !netlink.contains(link.substr(8, link.size() - 9))) {
             ++n;
         }
     }

@@ -200,6 +200,10 @@ asio::awaitable<void> MixedProxy::acceptLoop(std::shared_ptr<tcp::acceptor> acc)
         if (ec) {
             co_return;  // closed
         }
+        // A relay forwards each read as it comes: Nagle's wait for the peer's delayed
+        // acknowledgement would hold the next small write back about 40 ms.
+        boost::system::error_code ignoredOption;
+        socket.set_option(tcp::no_delay(true), ignoredOption);
         auto s = std::make_shared<Session>(std::move(socket));
         s->info.id = std::to_string(nextId_++);
         boost::system::error_code ignored;
@@ -274,6 +278,8 @@ asio::awaitable<bool> MixedProxy::connectUpstream(std::shared_ptr<Session> s,
         }
         co_return false;
     }
+    boost::system::error_code ignoredOption;
+    s->upstream.set_option(tcp::no_delay(true), ignoredOption);  // as the client's leg
     s->info.destinationIp = endpoint.address().to_string();
     if (hooks_.onConnection) {
         hooks_.onConnection(s->info);

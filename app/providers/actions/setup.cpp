@@ -892,8 +892,8 @@ base::Task<void> SetupAction::changeMode(Mode mode) {
     auto& c = container();
     if (c.read(patchClashConfigProvider).mode != mode) {
         std::vector<Group> groups = c.read(groupsProvider);
-        std::optional<Group> current = c.read(simpleCurrentGroupProvider);
-        std::optional<Group> target = simpleMainGroup(simpleGroupsForMode(groups, mode));
+        const SharedGroup current = c.read(simpleCurrentGroupProvider);
+        std::optional<Group> target = simpleMainGroupForMode(groups, mode);
         std::optional<Profile> profile = c.read(currentProfileProvider);
         Mode storedMode = c.read(patchClashConfigProvider).mode;
         if (storedMode != Mode::direct && !current && groups.empty() && profile &&

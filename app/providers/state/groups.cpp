@@ -1,5 +1,7 @@
 #include "app/providers/state/groups.h"
 
+#include <algorithm>
+
 #include "app/common/util/string.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
@@ -58,6 +60,18 @@ Group withoutSelection(const Group& group) {
     return out;
 }
 
+namespace {
+
+bool isSimpleGroup(const Group& g, const GroupIndex& index, Mode mode) {
+    if (!(mode == Mode::global ? g.name == "GLOBAL" : g.hidden == false)) {
+        return false;
+    }
+    return std::any_of(g.all.begin(), g.all.end(),
+                       [&](const Proxy& member) { return platformProxyUsable(member, index); });
+}
+
+}  // namespace
+
 std::vector<Group> simpleGroupsForMode(const std::vector<Group>& groups, Mode mode) {
     if (mode == Mode::direct) {
         return {};
@@ -65,21 +79,31 @@ std::vector<Group> simpleGroupsForMode(const std::vector<Group>& groups, Mode mo
     GroupIndex index(groups);
     std::vector<Group> out;
     for (const auto& g : groups) {
-        bool usable = false;
-        for (const auto& member : g.all) {
-            if (platformProxyUsable(member, index)) {
-                usable = true;
-                break;
-            }
-        }
-        if (!usable) {
-            continue;
-        }
-        if (mode == Mode::global ? g.name == "GLOBAL" : g.hidden == false) {
+        if (isSimpleGroup(g, index, mode)) {
             out.push_back(g);
         }
     }
     return out;
+}
+
+std::optional<Group> simpleMainGroupForMode(const std::vector<Group>& groups, Mode mode) {
+    if (mode == Mode::direct) {
+        return std::nullopt;
+    }
+    GroupIndex index(groups);
+    const Group* first = nullptr;
+    for (const auto& g : groups) {
+        if (!isSimpleGroup(g, index, mode)) {
+            continue;
+        }
+        if (g.type == GroupType::Selector) {
+            return g;
+        }
+        if (!first) {
+            first = &g;
+        }
+    }
+    return first ? std::optional<Group>(*first) : std::nullopt;
 }
 
 std::optional<Group> simpleMainGroup(const std::vector<Group>& groups) {
@@ -159,21 +183,24 @@ const reactive::Family<std::string, reactive::Provider<std::optional<std::string
                                                               std::string name) {
         return std::make_unique<reactive::Provider<std::optional<std::string>>>(
             std::move(name), [groupName](reactive::Ref& ref) -> std::optional<std::string> {
-                auto chosen = ref.watch(proxyNameProvider(groupName));
-                auto group = ref.watch(groupsProvider, [groupName](const std::vector<Group>& all) {
-                    std::optional<Group> found;
-                    for (const auto& g : all) {
-                        if (g.name == groupName) {
-                            found = g;  // the last of that name
-                        }
-                    }
-                    return found;
-                });
-                if (!group) {
-                    return std::nullopt;
-                }
-                std::string selected = getCurrentSelectedName(*group, chosen.value_or(""));
-                if (selected.empty() || isBuiltInOutbound(selected)) {
+                const std::string chosen = ref.watch(proxyNameProvider(groupName)).value_or("");
+                // Only the name is kept between changes of the groups, not a copy of the group.
+                auto selected =
+                    ref.watch(groupsProvider,
+                              [groupName, chosen](
+                                  const std::vector<Group>& all) -> std::optional<std::string> {
+                                  const Group* found = nullptr;
+                                  for (const auto& g : all) {
+                                      if (g.name == groupName) {
+                                          found = &g;  // the last of that name
+                                      }
+                                  }
+                                  if (!found) {
+                                      return std::nullopt;
+                                  }
+                                  return getCurrentSelectedName(*found, chosen);
+                              });
+                if (!selected || selected->empty() || isBuiltInOutbound(*selected)) {
                     return std::nullopt;
                 }
                 return selected;
@@ -238,8 +265,12 @@ const reactive::Provider<std::vector<Group>> simpleGroupsProvider(
         return simpleGroupsForMode(ref.watch(groupsProvider), mode);
     });
 
-const reactive::Provider<std::optional<Group>> simpleCurrentGroupProvider(
-    "simpleCurrentGroupProvider",
-    [](reactive::Ref& ref) { return simpleMainGroup(ref.watch(simpleGroupsProvider)); });
+const reactive::Provider<SharedGroup> simpleCurrentGroupProvider(
+    "simpleCurrentGroupProvider", [](reactive::Ref& ref) {
+        Mode mode =
+            ref.watch(patchClashConfigProvider, [](const PatchClashConfig& c) { return c.mode; });
+        // Straight from the groups: a list of the simple groups would be one more copy of all.
+        return SharedGroup(simpleMainGroupForMode(ref.watch(groupsProvider), mode));
+    });
 
 }  // namespace velquin

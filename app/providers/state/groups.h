@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/util/shared_value.h"
 #include "app/models/core_records.h"
 #include "app/models/proxy_selection.h"
 #include "reactive/reactive.h"
@@ -44,6 +45,10 @@ bool hasSelection(const Proxy& proxy);
 Group withoutSelection(const Group& group);
 std::vector<Group> simpleGroupsForMode(const std::vector<Group>& groups, Mode mode);
 std::optional<Group> simpleMainGroup(const std::vector<Group>& groups);
+// simpleMainGroup(simpleGroupsForMode(groups, mode)), copying only that group.
+std::optional<Group> simpleMainGroupForMode(const std::vector<Group>& groups, Mode mode);
+
+using SharedGroup = SharedValue<Group>;
 
 extern const reactive::Provider<GroupsState> currentGroupsStateProvider;
 extern const reactive::Provider<ProxyState> proxyStateProvider;
@@ -61,7 +66,7 @@ extern const reactive::Family<DelayKey, reactive::Provider<std::optional<int64_t
 extern const reactive::Family<DelayKey, reactive::Provider<std::optional<DelayTestPhase>>>
     delayTestPhaseProvider;
 extern const reactive::Provider<std::vector<Group>> simpleGroupsProvider;
-extern const reactive::Provider<std::optional<Group>> simpleCurrentGroupProvider;
+extern const reactive::Provider<SharedGroup> simpleCurrentGroupProvider;
 
 }  // namespace velquin
 

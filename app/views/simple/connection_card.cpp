@@ -114,6 +114,22 @@ const orlith::GlyphPtr& signalArcs() {
     return g;
 }
 
+// The catalog line of that name, watched so that the card hears only of a change to it.
+std::optional<PlatformLine> watchCatalogLine(reactive::ViewRef& ref, std::string name) {
+    return ref.watch(
+        platformLinesProvider,
+        [name = std::move(name)](const SharedLineCatalog& c) -> std::optional<PlatformLine> {
+            if (c) {
+                for (const PlatformLine& l : c->lines) {
+                    if (l.name == name) {
+                        return l;
+                    }
+                }
+            }
+            return std::nullopt;
+        });
+}
+
 ViewPtr oneLine(QString text, engine::TextStyle style) {
     engine::Text::Options o;
     o.style = std::move(style);
@@ -157,7 +173,7 @@ public:
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override {
         const AppLocalizations l10n = AppLocalizations::of(context);
         const Mode mode = ref.watch(patchClashConfigProvider, [](const auto& c) { return c.mode; });
-        const std::optional<Group> group = ref.watch(simpleCurrentGroupProvider);
+        const SharedGroup group = ref.watch(simpleCurrentGroupProvider);
         const std::optional<Profile> profile = ref.watch(currentProfileProvider);
         const SimpleAccountPresentation account = watchSimpleAccount(ref);
         const std::vector<Group>& groups = ref.watch(groupsProvider);
@@ -173,18 +189,7 @@ public:
         }
         const QString name = currentLineName(in, l10n);
         const std::string rawName = name.toStdString();
-        const std::optional<PlatformLine> catalogLine = ref.watch(
-            platformLinesProvider,
-            [rawName](const std::optional<PlatformLineCatalog>& c) -> std::optional<PlatformLine> {
-                if (c) {
-                    for (const PlatformLine& l : c->lines) {
-                        if (l.name == rawName) {
-                            return l;
-                        }
-                    }
-                }
-                return std::nullopt;
-            });
+        const std::optional<PlatformLine> catalogLine = watchCatalogLine(ref, rawName);
         const std::optional<std::string> groupNow =
             ref.watch(groupsProvider, [rawName](const std::vector<Group>& gs) {
                 for (const Group& g : gs) {
@@ -197,19 +202,7 @@ public:
         const PlatformLine* line = catalogLine ? &*catalogLine : nullptr;
         std::optional<PlatformLine> rateLine = catalogLine;
         if (!rateLine && groupNow) {
-            const std::string now = *groupNow;
-            rateLine = ref.watch(
-                platformLinesProvider,
-                [now](const std::optional<PlatformLineCatalog>& c) -> std::optional<PlatformLine> {
-                    if (c) {
-                        for (const PlatformLine& l : c->lines) {
-                            if (l.name == now) {
-                                return l;
-                            }
-                        }
-                    }
-                    return std::nullopt;
-                });
+            rateLine = watchCatalogLine(ref, *groupNow);
         }
 
         QString title = simpleLineLabel(name, line);

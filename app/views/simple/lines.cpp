@@ -42,13 +42,16 @@ namespace velquin {
 // ---- entries ----
 
 SimpleLineCatalogIndex::SimpleLineCatalogIndex(std::optional<PlatformLineCatalog> catalog)
+    : SimpleLineCatalogIndex(SharedValue<PlatformLineCatalog>(std::move(catalog))) {}
+
+SimpleLineCatalogIndex::SimpleLineCatalogIndex(SharedValue<PlatformLineCatalog> catalog)
     : catalog_(std::move(catalog)) {
     if (!catalog_)
         return;
     position_.reserve(catalog_->lines.size());
     ordered_.reserve(catalog_->lines.size());
     for (const PlatformLine& line : catalog_->lines) {
-        auto [it, added] = position_.try_emplace(line.name, ordered_.size());
+        auto [it, added] = position_.try_emplace(std::string_view(line.name), ordered_.size());
         if (added)
             ordered_.push_back(&line);
         else
@@ -90,6 +93,10 @@ std::optional<std::size_t> SimpleLinesModel::indexOfProxy(const std::string& nam
 std::vector<SimpleLinesEntry> SimpleLinesModel::entries(int columns) const {
     columns = std::max(columns, 1);
     std::vector<SimpleLinesEntry> out;
+    std::size_t count = showsAutoLine ? 1 : 0;
+    for (const SimpleLinesSection& section : sections)
+        count += 1 + (section.items.size() + std::size_t(columns) - 1) / std::size_t(columns);
+    out.reserve(count);
     if (showsAutoLine)
         out.push_back({SimpleLinesEntry::Kind::autoLine, {}, 0, {}});
     for (const SimpleLinesSection& section : sections) {
@@ -109,16 +116,16 @@ std::vector<SimpleLinesEntry> SimpleLinesModel::entries(int columns) const {
 namespace {
 
 bool servesFor(const SimpleLinesBase& base, const SimpleLinesInput& input,
-               const std::optional<Group>& group) {
+               const std::shared_ptr<const Group>& group) {
     // The indexes are made once per value of their providers, so the same pointer is the same
     // groups and catalog.
     return input.catalogIndex && base.catalog == input.catalogIndex && input.groupIndex &&
            base.groupIndex == input.groupIndex && base.searchText == input.searchText &&
-           base.group == group;
+           (base.group == group || (base.group && group && *base.group == *group));
 }
 
 std::shared_ptr<const SimpleLinesBase> makeBase(SimpleLinesInput& input,
-                                                std::optional<Group> group) {
+                                                std::shared_ptr<const Group> group) {
     auto base = std::make_shared<SimpleLinesBase>();
     base->group = std::move(group);
     base->searchText = input.searchText;
@@ -202,14 +209,16 @@ std::shared_ptr<const SimpleLinesModel> buildSimpleLinesModel(SimpleLinesInput i
     auto model = std::make_shared<SimpleLinesModel>();
     const bool hasCurrentGroup =
         input.active && input.accountProfileId && input.accountProfileId == input.currentProfileId;
-    std::optional<Group> group;
-    if (hasCurrentGroup)
-        group = std::move(input.currentGroup);
+    std::shared_ptr<const Group> group;
+    if (hasCurrentGroup && input.sharedGroup)
+        group = std::move(input.sharedGroup);
+    else if (hasCurrentGroup && input.currentGroup)
+        group = std::make_shared<const Group>(std::move(*input.currentGroup));
     model->base = input.base && servesFor(*input.base, input, group)
                       ? std::move(input.base)
                       : makeBase(input, std::move(group));
     const SimpleLinesBase& base = *model->base;
-    model->group = base.group ? &*base.group : nullptr;
+    model->group = base.group.get();
     if (model->group) {
         Group head;
         head.type = model->group->type;
@@ -398,7 +407,7 @@ public:
         const PlatformAccountState& st = account.state();
         const std::optional<int64_t> currentId = ref.watch(currentProfileIdProvider);
         const bool hasGroup = account.active() && st.profileId && st.profileId == currentId;
-        std::optional<Group> group;
+        SharedGroup group;
         if (hasGroup)
             group = ref.watch(simpleCurrentGroupProvider);
         const std::optional<Profile>& profile = ref.watch(profileProvider(st.profileId));
@@ -435,7 +444,7 @@ public:
         input.currentProfileId = currentId;
         const std::optional<std::string> groupName =
             group ? std::optional<std::string>(group->name) : std::nullopt;
-        input.currentGroup = std::move(group);
+        input.sharedGroup = group.shared();
         input.groups = &groups;
         input.groupIndex = ref.watch(groupIndexProvider);
         input.catalogIndex = ref.watch(simpleLineCatalogIndexProvider);

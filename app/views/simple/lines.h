@@ -11,12 +11,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "app/common/platform_account_records.h"
+#include "app/common/util/shared_value.h"
 #include "app/enum/line_region.h"
 #include "app/models/core_records.h"
 #include "app/models/proxy_selection.h"
@@ -33,13 +35,15 @@ namespace velquin {
 class SimpleLineCatalogIndex {
 public:
     explicit SimpleLineCatalogIndex(std::optional<PlatformLineCatalog> catalog);
-    const PlatformLineCatalog* catalog() const { return catalog_ ? &*catalog_ : nullptr; }
+    explicit SimpleLineCatalogIndex(SharedValue<PlatformLineCatalog> catalog);
+    const PlatformLineCatalog* catalog() const { return catalog_.shared().get(); }
     const PlatformLine* find(const std::string& name) const;
     const std::vector<const PlatformLine*>& lines() const { return ordered_; }
 
 private:
-    std::optional<PlatformLineCatalog> catalog_;
-    std::unordered_map<std::string, std::size_t> position_;
+    SharedValue<PlatformLineCatalog> catalog_;
+    // Keys into the catalogue's own names.
+    std::unordered_map<std::string_view, std::size_t> position_;
     std::vector<const PlatformLine*> ordered_;
 };
 
@@ -71,6 +75,8 @@ struct SimpleLinesInput {
     std::optional<int64_t> accountProfileId;
     std::optional<int64_t> currentProfileId;
     std::optional<Group> currentGroup;
+    // Used in place of `currentGroup` when set: the group is then shared, not copied.
+    std::shared_ptr<const Group> sharedGroup;
     const std::vector<Group>* groups = nullptr;
     // The index of *groups; made here when absent.
     std::shared_ptr<const GroupIndex> groupIndex;
@@ -96,8 +102,8 @@ struct SimpleLinesSection {
 
 // What a build makes of the group, the catalog and the search text before the delays and the
 // region order it: the lines that match the search with their countries and regions. Holds
-// copies of the group and the catalog, so the items stay valid for the list's lazy builds after
-// the page's build has returned.
+// the group and the catalog, so the items stay valid for the list's lazy builds after the
+// page's build has returned.
 struct SimpleLinesBase {
     struct Line {
         SimpleLineItem item;
@@ -108,7 +114,7 @@ struct SimpleLinesBase {
             return catalogCountry ? *catalogCountry : countryFromName;
         }
     };
-    std::optional<Group> group;
+    std::shared_ptr<const Group> group;
     std::shared_ptr<const GroupIndex> groupIndex;
     std::shared_ptr<const SimpleLineCatalogIndex> catalog;
     QString searchText;

@@ -71,6 +71,9 @@ bool isPrintableHeader(std::string_view value) {
 }
 
 std::string formDecode(std::string_view text) {
+    if (text.find_first_of("%+") == std::string_view::npos) {
+        return toValidUtf8(text);  // the usual query: nothing to decode
+    }
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -405,6 +408,23 @@ Response errorReply(const std::string& code, const std::string& message, int sta
     return jsonReply(errorJson(code, message, osError), status);
 }
 
+// A reply as the bytes that go on the wire, in one piece: the status line, the fields in their
+// order, the blank line and the body, as Beast's serializer writes them but without its
+// buffer-sequence walk, which cost more than the rest of a ping.
+std::string wireForm(const Response& res) {
+    std::string_view reason(res.reason().data(), res.reason().size());
+    std::string out;
+    out.reserve(128 + res.body().size());
+    out.append("HTTP/1.1 ").append(std::to_string(res.result_int())).push_back(' ');
+    out.append(reason).append("\r\n");
+    for (const auto& field : res) {
+        out.append(field.name_string().data(), field.name_string().size()).append(": ");
+        out.append(field.value().data(), field.value().size()).append("\r\n");
+    }
+    out.append("\r\n").append(res.body());
+    return out;
+}
+
 Response textReply(int status, std::string text) {
     return makeReply(status, "text/plain; charset=utf-8", std::move(text));
 }
@@ -468,24 +488,51 @@ public:
     BlockingPool& operator=(const BlockingPool&) = delete;
     ~BlockingPool() { join(); }
 
-    // `work` may be move-only.
+    // `work` may be move-only. Without `wake`, an idle thread takes it only at the next
+    // wakeIdle(): a loop that queues the work of every request it has just read, then wakes one
+    // thread for them all, pays two thread switches for the lot rather than two for each.
     template <typename Fn>
-    void post(Fn work) {
+    void post(Fn work, bool wake = true) {
         auto held = std::make_shared<Fn>(std::move(work));
-        std::lock_guard guard(lock_);
-        queue_.push_back([held] { (*held)(); });
-        if (!idle_.empty()) {
-            Idle* next = idle_.back();
-            idle_.pop_back();
-            next->woken = true;
-            next->wake.notify_one();
-        } else if (threads_.size() < maxThreads_ && !stopping_) {
-            try {
-                threads_.emplace_back([this] { runWorker(); });
-            } catch (const std::system_error&) {
-                // The threads there are take it in turn.
+        std::shared_ptr<Idle> next;
+        {
+            std::lock_guard guard(lock_);
+            queue_.push_back([held] { (*held)(); });
+            if (!wake && !idle_.empty()) {
+                return;
+            }
+            if (!idle_.empty()) {
+                next = std::move(idle_.back());
+                idle_.pop_back();
+                next->woken = true;
+            } else if (threads_.size() < maxThreads_ && !stopping_) {
+                try {
+                    threads_.emplace_back([this] { runWorker(); });
+                } catch (const std::system_error&) {
+                    // The threads there are take it in turn.
+                }
             }
         }
+        // Woken after the lock is let go: a worker woken inside it would run straight into the
+        // held lock and sleep again, two more switches for every request on a busy processor.
+        if (next) {
+            next->wake.notify_one();
+        }
+    }
+
+    // Wakes an idle thread when work waits.
+    void wakeIdle() {
+        std::shared_ptr<Idle> next;
+        {
+            std::lock_guard guard(lock_);
+            if (queue_.empty() || idle_.empty()) {
+                return;
+            }
+            next = std::move(idle_.back());
+            idle_.pop_back();
+            next->woken = true;
+        }
+        next->wake.notify_one();
     }
 
     // Runs what is queued, then ends every thread.
@@ -494,7 +541,7 @@ public:
         {
             std::lock_guard guard(lock_);
             stopping_ = true;
-            for (Idle* idle : idle_) {
+            for (const auto& idle : idle_) {
                 idle->woken = true;
                 idle->wake.notify_one();
             }
@@ -513,7 +560,8 @@ private:
     };
 
     void runWorker() {
-        Idle self;
+        // Shared with post(), which wakes it after letting the lock go.
+        auto self = std::make_shared<Idle>();
         std::unique_lock guard(lock_);
         for (;;) {
             if (!queue_.empty()) {
@@ -527,16 +575,16 @@ private:
             if (stopping_) {
                 return;
             }
-            self.woken = false;
-            idle_.push_back(&self);
-            self.wake.wait(guard, [&] { return self.woken; });
+            self->woken = false;
+            idle_.push_back(self);
+            self->wake.wait(guard, [&] { return self->woken; });
         }
     }
 
     const std::size_t maxThreads_;
     std::mutex lock_;
     std::deque<std::function<void()>> queue_;
-    std::vector<Idle*> idle_;  // the last one became idle last
+    std::vector<std::shared_ptr<Idle>> idle_;  // the last one became idle last
     std::vector<std::thread> threads_;
     bool stopping_ = false;
 };
@@ -772,20 +820,24 @@ awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
     Server* serverRef = &server;
     co_return co_await asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, R)>(
         [serverRef, executorRef, fnRef](auto handler) {
-            serverRef->blocking.post([handler = std::move(handler), work = Fn(*fnRef),
-                                      executor = *executorRef]() mutable {
-                std::exception_ptr error;
-                R result{};
-                try {
-                    result = work();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                asio::post(executor, [handler = std::move(handler), error,
-                                      result = std::move(result)]() mutable {
-                    std::move(handler)(error, std::move(result));
-                });
-            });
+            serverRef->blocking.post(
+                [handler = std::move(handler), work = Fn(*fnRef),
+                 executor = *executorRef]() mutable {
+                    std::exception_ptr error;
+                    R result{};
+                    try {
+                        result = work();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    asio::post(executor, [handler = std::move(handler), error,
+                                          result = std::move(result)]() mutable {
+                        std::move(handler)(error, std::move(result));
+                    });
+                },
+                false);
+            // After the loop's other ready work, which may queue more for the same thread.
+            asio::post(*executorRef, [pool = &serverRef->blocking] { pool->wakeIdle(); });
         },
         use_awaitable);
 }
@@ -808,7 +860,8 @@ Response pingWork(CoreSlot& core, const std::string& digest) {
     try {
         std::filesystem::path corePath = core.coreExecutablePath();
         os::openCoreImage(corePath).reset();
-        std::string self = os::pathTextLossy(os::currentExecutable());
+        // The path the helper was started from does not change while it runs.
+        static const std::string self = os::pathTextLossy(os::currentExecutable());
         return withProtocol(textReply(200, self));
     } catch (const Failure& f) {
         core.log().push("Helper ping failed: " + f.message());
@@ -1130,7 +1183,8 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
                 res.prepare_payload();
                 session->stream.expires_after(
                     std::chrono::milliseconds(server.config.requestReadTimeoutMs));
-                co_await http::async_write(session->stream, res,
+                const std::string wire = wireForm(res);
+                co_await asio::async_write(session->stream, asio::buffer(wire),
                                            asio::redirect_error(use_awaitable, ec));
             }
             break;
@@ -1144,7 +1198,8 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
         handled.response.prepare_payload();
         session->stream.expires_after(
             std::chrono::milliseconds(server.config.requestReadTimeoutMs));
-        co_await http::async_write(session->stream, handled.response,
+        const std::string wire = wireForm(handled.response);
+        co_await asio::async_write(session->stream, asio::buffer(wire),
                                    asio::redirect_error(use_awaitable, ec));
         if (ec || handled.close || !keepAlive) {
             break;
@@ -1226,8 +1281,10 @@ awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
             auto client = ownerCheck(*accepted, server.config.ownerSid);
             asio::post(accepted->get_executor(), [&server, accepted, client] {
                 admit(server, std::move(*accepted), client);
-                --server.pendingChecks;
-                asio::post(server.runtime.main(), [&server] { server.checkDone.cancel(); });
+                // The accept loop waits only while the checks are at their bound.
+                if (server.pendingChecks-- >= server.config.maxPendingChecks) {
+                    asio::post(server.runtime.main(), [&server] { server.checkDone.cancel(); });
+                }
             });
         });
     }

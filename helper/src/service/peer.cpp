@@ -108,8 +108,13 @@ std::string toValidUtf8(std::string_view bytes) {
         std::size_t len = 0;
         std::uint32_t min = 0;
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
+            // A run of ASCII goes over whole: byte by byte it cost more than the rest of a ping.
+            std::size_t end = i + 1;
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) {
+                ++end;
+            }
+            out.append(bytes.substr(i, end - i));
+            i = end;
             continue;
         } else if (c >= 0xc2 && c <= 0xdf) {
             len = 2;
@@ -193,11 +198,15 @@ void LineSplitter::endLine(const std::function<void(std::string)>& emit) {
 }
 
 std::filesystem::path defaultCoreExecutablePath() {
-    std::filesystem::path self = os::currentExecutable();
-    if (!self.has_parent_path() || self.parent_path().empty()) {
-        throw Failure("helper executable has no parent directory");
-    }
-    return self.parent_path() / "VelquinCore.exe";
+    // Made once: the helper's own path does not change while it runs, and every ping asks.
+    static const std::filesystem::path path = [] {
+        std::filesystem::path self = os::currentExecutable();
+        if (!self.has_parent_path() || self.parent_path().empty()) {
+            throw Failure("helper executable has no parent directory");
+        }
+        return self.parent_path() / "VelquinCore.exe";
+    }();
+    return path;
 }
 
 std::shared_ptr<CoreSlot> CoreSlot::create(Options options) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/enum/enum_traits.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"
@@ -160,7 +161,54 @@ TEST_F(DerivedStateTest, GroupsForTheModeWithoutSelections) {
     EXPECT_TRUE(c->read(simpleGroupsProvider).empty());  // GLOBAL has no usable member
     core([](PatchClashConfig& p) { p.mode = Mode::direct; });
     EXPECT_TRUE(c->read(currentGroupsStateProvider).value.empty());
-    EXPECT_FALSE(c->read(simpleCurrentGroupProvider).has_value());
+    EXPECT_FALSE(c->read(simpleCurrentGroupProvider));
+}
+
+TEST_F(DerivedStateTest, CurrentGroupIsTheModesMainGroupHeldInCommon) {
+    const std::vector<Group> groups{
+        group("Hidden", GroupType::Selector, {node("hk")}, true),
+        group("Auto", GroupType::URLTest, {node("hk"), node("jp")}, false, "hk"),
+        group("Proxy", GroupType::Selector, {node("hk"), node("Auto", "URLTest")}, false, "hk"),
+        group("Empty", GroupType::Selector, {node("DIRECT", "Direct")}),
+        group("GLOBAL", GroupType::Selector, {node("jp")}, true),
+    };
+    const std::vector<Group> onlyAuto{groups[1]};
+    const struct {
+        const std::vector<Group>* groups;
+        Mode mode;
+        std::optional<std::string> main;
+    } cases[] = {
+        {&groups, Mode::rule, "Proxy"},     // the first usable selector, not hidden
+        {&onlyAuto, Mode::rule, "Auto"},    // else the first usable group
+        {&groups, Mode::global, "GLOBAL"},  // only GLOBAL, hidden or not
+        {&groups, Mode::direct, std::nullopt},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(enumName(k.mode)) + " " + k.main.value_or("none"));
+        c->notifier(groupsProvider).setState(*k.groups);
+        core([&](PatchClashConfig& p) { p.mode = k.mode; });
+        const SharedGroup& current = c->read(simpleCurrentGroupProvider);
+        EXPECT_EQ(current ? std::optional(current->name) : std::nullopt, k.main);
+        const std::optional<Group> main = simpleMainGroup(simpleGroupsForMode(*k.groups, k.mode));
+        EXPECT_EQ(simpleMainGroupForMode(*k.groups, k.mode), main);
+    }
+
+    core([](PatchClashConfig& p) { p.mode = Mode::rule; });
+    c->notifier(groupsProvider).setState(groups);
+    const int changes = changesOf(simpleCurrentGroupProvider);
+    const SharedGroup held = c->read(simpleCurrentGroupProvider);
+    std::vector<Group> moved = groups;
+    moved[1].now = "jp";  // another group changed: the current one is equal, nobody hears
+    c->notifier(groupsProvider).setState(moved);
+    EXPECT_EQ(count(changes), 0);
+    moved[2].now = "Auto";
+    c->notifier(groupsProvider).setState(moved);
+    EXPECT_EQ(count(changes), 1);
+    c->notifier(groupsProvider).setState({});
+    // What was held stays whole after the groups have gone.
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->now, "hk");
+    EXPECT_EQ(held->all.size(), 2u);
 }
 
 TEST_F(DerivedStateTest, SelectedNamesDelaysAndPhases) {

@@ -32,7 +32,7 @@ void prepareLinesShot(reactive::Container& c, const std::string& state) {
         // The account's profile is not the current one: only the catalog's locked lines.
         c.notifier(currentProfileIdProvider).setState(std::nullopt);
     } else if (state == "testing") {
-        const std::optional<Group> group = c.read(simpleCurrentGroupProvider);
+        const SharedGroup group = c.read(simpleCurrentGroupProvider);
         if (!group)
             return;
         const std::string url = c.read(realTestUrlProvider(group->testUrl));

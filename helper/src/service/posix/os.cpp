@@ -471,11 +471,30 @@ struct DiagSocket {
 // One exact lookup through NETLINK_SOCK_DIAG: the TCP socket whose local end is `local` and
 // whose remote end is `remote`. nullopt when the kernel knows no such socket; throws the
 // errno of a query the kernel cannot answer.
+std::optional<DiagSocket> diagQuery(int fd, std::uint32_t seq, Ipv4Endpoint local,
+                                    Ipv4Endpoint remote);
+
+// Each checking thread keeps its query socket: making one for every connection cost more than
+// the query. A socket whose query failed is dropped, so no late answer is read as the next one's.
 std::optional<DiagSocket> diagLookup(Ipv4Endpoint local, Ipv4Endpoint remote) {
-    Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    thread_local Fd fd;
+    thread_local std::uint32_t seq = 0;
     if (fd.get() < 0) {
-        throwErrno();
+        fd.reset(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+        if (fd.get() < 0) {
+            throwErrno();
+        }
     }
+    try {
+        return diagQuery(fd.get(), ++seq, local, remote);
+    } catch (...) {
+        fd.reset();
+        throw;
+    }
+}
+
+std::optional<DiagSocket> diagQuery(int fd, std::uint32_t seq, Ipv4Endpoint local,
+                                    Ipv4Endpoint remote) {
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -483,7 +502,7 @@ std::optional<DiagSocket> diagLookup(Ipv4Endpoint local, Ipv4Endpoint remote) {
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.header.nlmsg_seq = 1;
+    message.header.nlmsg_seq = seq;
     message.request.sdiag_family = AF_INET;
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = ~0u;
@@ -496,8 +515,8 @@ std::optional<DiagSocket> diagLookup(Ipv4Endpoint local, Ipv4Endpoint remote) {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     ssize_t sent;
-    while ((sent = ::sendto(fd.get(), &message, sizeof message, 0,
-                            reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)) < 0 &&
+    while ((sent = ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+                            sizeof kernel)) < 0 &&
            errno == EINTR) {
     }
     if (sent != static_cast<ssize_t>(sizeof message)) {
@@ -505,7 +524,7 @@ std::optional<DiagSocket> diagLookup(Ipv4Endpoint local, Ipv4Endpoint remote) {
     }
     alignas(nlmsghdr) char buffer[8192];
     ssize_t n;
-    while ((n = ::recv(fd.get(), buffer, sizeof buffer, 0)) < 0 && errno == EINTR) {
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) < 0 && errno == EINTR) {
     }
     if (n < 0) {
         throwErrno();
@@ -513,6 +532,9 @@ std::optional<DiagSocket> diagLookup(Ipv4Endpoint local, Ipv4Endpoint remote) {
     int length = static_cast<int>(n);
     for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, length);
          h = NLMSG_NEXT(h, length)) {
+        if (h->nlmsg_seq != seq) {
+            continue;
+        }
         if (h->nlmsg_type == NLMSG_ERROR) {
             if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
                 throw Failure::os(EPROTO);
