@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,11 +38,37 @@ inline std::string readText(const fs::path& p) {
     return out.str();
 }
 
+// Removes the folders "velquin-operator-PID-N" in `root` that a process left which no longer
+// runs (one killed before it could remove them); a running process's folders and every other
+// name stay.
+inline void sweepLeftOperatorFolders(const fs::path& root = fs::temp_directory_path()) {
+    static constexpr std::string_view prefix = "velquin-operator-";
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash > 9 || dash == std::string_view::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string_view::npos)
+            continue;
+        pid_t pid = 0;
+        for (char c : rest.substr(0, dash))
+            pid = pid * 10 + (c - '0');
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
 // A fake-operator child process on loopback, stopped on destruction.
 class OperatorProcess {
 public:
     explicit OperatorProcess(const std::vector<std::string>& faults) {
-        // One folder per double: a process may run more than one.
+        // What killed runs left; then one folder per double: a process may run more than one.
+        sweepLeftOperatorFolders();
         static std::atomic<int> serial{0};
         dir_ = fs::temp_directory_path() /
                ("velquin-operator-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
