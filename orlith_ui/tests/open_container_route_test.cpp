@@ -80,6 +80,13 @@ protected:
         show(make<engine::SizedBox>(400.0, 600.0, make<engine::Navigator>(n)));
         tester.pumpAndSettle();
     }
+    // The container on its page, opened and settled; its route.
+    OpenContainerRoute* showOpen() {
+        showContainer();
+        open();
+        tester.pumpAndSettle();
+        return route();
+    }
     OpenContainerRoute* route() {
         OpenContainerRoute* found = nullptr;
         tester.findAll([&](engine::Element& el) {
@@ -277,10 +284,7 @@ TEST_F(OpenContainerRouteTest, ACardSourceRecedesAndTheMeasureIsUnreceded) {
 }
 
 TEST_F(OpenContainerRouteTest, DragBackShrinksThePageAndDismissesItIntoTheContainer) {
-    showContainer();
-    open();
-    tester.pumpAndSettle();
-    OpenContainerRoute* r = route();
+    OpenContainerRoute* r = showOpen();
     RenderContainerTransition* t = transition();
     ASSERT_NE(t, nullptr);
 
@@ -328,10 +332,7 @@ TEST_F(OpenContainerRouteTest, DragBackShrinksThePageAndDismissesItIntoTheContai
 // Released at 150 along its axis, or heading there: the offset plus a tenth of a second of the
 // speed along the axis counts, whatever the page's size and whatever happens across.
 TEST_F(OpenContainerRouteTest, AReleasePopsWhenItsOffsetAndATenthOfItsSpeedReach150) {
-    showContainer();
-    open();
-    tester.pumpAndSettle();
-    OpenContainerRoute* r = route();
+    OpenContainerRoute* r = showOpen();
     ASSERT_NE(r, nullptr);
     const auto V = engine::DragAxis::vertical, H = engine::DragAxis::horizontal;
     const struct {
@@ -358,10 +359,7 @@ TEST_F(OpenContainerRouteTest, AReleasePopsWhenItsOffsetAndATenthOfItsSpeedReach
 // beyond it or when pulled back; across the axis it meets the band at once. The band's
 // dimension is the page's width on both axes.
 TEST_F(OpenContainerRouteTest, TheDraggedPageMeetsARubberBandPastSixTenthsAndAcross) {
-    showContainer();
-    open();
-    tester.pumpAndSettle();
-    OpenContainerRoute* r = route();
+    OpenContainerRoute* r = showOpen();
     ASSERT_NE(r, nullptr);
     const double w = 400;
     auto band = [w](double d) { return (1 - 1 / (d * 0.55 / w + 1)) * w; };
@@ -420,10 +418,7 @@ TEST(DragDismissTest, IsDoneOnlyOnceBothChasesRestOnTheTarget) {
 TEST_F(OpenContainerRouteTest, ADragDismissalKeepsThePointersMomentumAndEndsOnTheContainer) {
     for (const bool flick : {false, true}) {
         SCOPED_TRACE(flick ? "flicked" : "let go still");
-        showContainer();
-        open();
-        tester.pumpAndSettle();
-        OpenContainerRoute* r = route();
+        OpenContainerRoute* r = showOpen();
         RenderContainerTransition* t = transition();
         ASSERT_NE(t, nullptr);
         const int p = tester.pointerDown(Offset(200, 200));

@@ -230,13 +230,26 @@ TEST(CatalogueTexts, PluralFormsShowTheCountTheyAreGiven) {
     testing::resetFacility();
 }
 
+// Each message evaluated in its locale gives its text.
+struct TextCase {
+    const char* locale;
+    const char* key;
+    MessageArgs args;
+    const char* text;
+};
+void expectTexts(const std::vector<TextCase>& cases) {
+    for (const auto& c : cases) {
+        setDefaultLocale(QString::fromLatin1(c.locale));
+        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
+        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
+        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
+            << c.locale << " " << c.key;
+    }
+    testing::resetFacility();
+}
+
 TEST(CatalogueTexts, FrenchZeroAndTheLastDayOfAPlan) {
-    const struct {
-        const char* locale;
-        const char* key;
-        MessageArgs args;
-        const char* text;
-    } cases[] = {
+    expectTexts({
         {"fr", "itemsCount", {std::int64_t{0}}, "0 élément"},
         {"fr", "itemsCount", {std::int64_t{1}}, "1 élément"},
         {"fr", "itemsCount", {std::int64_t{2}}, "2 éléments"},
@@ -273,27 +286,14 @@ TEST(CatalogueTexts, FrenchZeroAndTheLastDayOfAPlan) {
          "simplePlanExpiry",
          {QStringLiteral("Anual"), std::int64_t{3}},
          "Anual · quedan 3 días"},
-    };
-    for (const auto& c : cases) {
-        setDefaultLocale(QString::fromLatin1(c.locale));
-        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
-        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
-        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
-            << c.locale << " " << c.key;
-    }
-    testing::resetFacility();
+    });
 }
 
 // The device counts of the device-limit panel and the payment summary agree with their number.
 TEST(CatalogueTexts, DeviceCountsTakeTheirPluralForm) {
     using A = MessageArgs;
     const std::int64_t one = 1, two = 2, three = 3, five = 5, zero = 0, limit21 = 21;
-    const struct {
-        const char* locale;
-        const char* key;
-        MessageArgs args;
-        const char* text;
-    } cases[] = {
+    expectTexts({
         {"en", "platformDeviceQuotaUsage", A{one, one},
          "Currently signed in on 1 device; device limit: 1."},
         {"en", "platformDeviceQuotaUsage", A{two, three},
@@ -330,15 +330,7 @@ TEST(CatalogueTexts, DeviceCountsTakeTheirPluralForm) {
         {"ru", "storePaymentDevices", A{five}, "До 5 устройств"},
         {"ja", "platformLimitHint", A{one, one},
          "このプランは最大 1 台です。少なくとも 1 台を選んでログアウトしてください。"},
-    };
-    for (const auto& c : cases) {
-        setDefaultLocale(QString::fromLatin1(c.locale));
-        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
-        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
-        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
-            << c.locale << " " << c.key;
-    }
-    testing::resetFacility();
+    });
 }
 
 // Counts of friends, invites, days and characters agree with their number in every language
@@ -347,12 +339,7 @@ TEST(CatalogueTexts, CountsOfThingsTakeTheirPluralForm) {
     using A = MessageArgs;
     const std::int64_t one = 1, two = 2, five = 5, zero = 0, n21 = 21;
     const QString t = QStringLiteral("T");
-    const struct {
-        const char* locale;
-        const char* key;
-        MessageArgs args;
-        const char* text;
-    } cases[] = {
+    expectTexts({
         {"en", "agentEligibilityHint", A{one, five},
          "Invite 1 more friend who pays (counted after the 5-day confirmation period) to apply as "
          "an agent."},
@@ -385,15 +372,7 @@ TEST(CatalogueTexts, CountsOfThingsTakeTheirPluralForm) {
         {"ru", "agentLevelNext", A{n21, two, t},
          "Ещё 21 платящий друг до L2 · первый заказ всегда T"},
         {"ru", "maxLengthTip", A{t, five}, "«T» — не более 5 символов"},
-    };
-    for (const auto& c : cases) {
-        setDefaultLocale(QString::fromLatin1(c.locale));
-        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
-        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
-        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
-            << c.locale << " " << c.key;
-    }
-    testing::resetFacility();
+    });
 }
 
 }  // namespace
