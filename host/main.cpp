@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QStandardPaths>
 
 #include <malloc.h>
 
@@ -65,6 +66,17 @@ void releaseFreeMemoryAfter(base::Millis delay) {
     });
 }
 
+// The setting found before the app's first proxy change is kept in the app's data folder (the
+// folder AppPath gives), so that the next start brings it back after a crash.
+void keepSystemProxyRecordInDataFolder() {
+    QCoreApplication::setApplicationName(QStringLiteral("Velquin"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!folder.isEmpty()) {
+        platform::setSystemProxyRecordFile(std::filesystem::path(folder.toStdString()) /
+                                           platform::kSystemProxyRecordName);
+    }
+}
+
 class WindowAppHost final : public velquin::AppHost {
 public:
     explicit WindowAppHost(engine::WindowHost& window) : window_(window) {}
@@ -82,6 +94,7 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 4);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
+    keepSystemProxyRecordInDataFolder();
     if (velquin::host::hasClearStaleProxySwitch(args)) {
         return platform::clearStaleSystemProxy() ? 0 : 1;
     }
@@ -142,6 +155,8 @@ int main(int argc, char** argv) {
         std::fputs(velquin::host::kNotTakenMessage, stderr);
         return 1;
     }
+    // The proxy setting a crashed run found comes back before this run can change it.
+    platform::restoreRecordedSystemProxy();
     if (auto link = velquin::host::startLink(args)) {
         platform::DeepLinks::instance().deliver(*link);
     }

@@ -18,6 +18,7 @@ add_library(win32_base STATIC
 # The platform's Windows halves under test.
 add_library(win32_platform STATIC
     "${VELQUIN_ROOT}/platform/registry.cpp"
+    "${VELQUIN_ROOT}/platform/system_proxy_record.cpp"
     "${VELQUIN_ROOT}/platform/plugins/hand_over_payload.cpp"
     "${VELQUIN_ROOT}/platform/win32/dpapi_data_protection.cpp"
     "${VELQUIN_ROOT}/platform/win32/executable_path_win32.cpp"
@@ -32,7 +33,20 @@ add_library(win32_platform STATIC
 target_link_libraries(win32_platform PUBLIC win32_base
     wininet comctl32 dwmapi shell32 ole32 user32 advapi32 crypt32)
 
-foreach(lib IN ITEMS win32_base win32_platform)
+# The plug-ins' native halves the host registers, with the platform pieces they stand on.
+add_library(win32_plugins STATIC
+    "${VELQUIN_ROOT}/platform/connectivity.cpp"
+    "${VELQUIN_ROOT}/platform/deep_links.cpp"
+    "${VELQUIN_ROOT}/platform/file_uri.cpp"
+    "${VELQUIN_ROOT}/platform/plugins/wifi_ssid_plugin.cpp"
+    "${VELQUIN_ROOT}/platform/win32/file_dialogs_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/network_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/plugin_registrations_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/proxy_plugin_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/resident_memory_win32.cpp")
+target_link_libraries(win32_plugins PUBLIC win32_platform iphlpapi wlanapi ws2_32 psapi uuid)
+
+foreach(lib IN ITEMS win32_base win32_platform win32_plugins)
     target_compile_options(${lib} PRIVATE ${warnings})
 endforeach()
 
@@ -47,7 +61,7 @@ function(velquin_win32_test name)
 endfunction()
 
 file(GLOB platform_tests CONFIGURE_DEPENDS "${VELQUIN_ROOT}/platform/win32/tests/*_test.cpp")
-velquin_win32_test(velquin_platform_win32_tests SOURCES ${platform_tests} DEPS win32_platform)
+velquin_win32_test(velquin_platform_win32_tests SOURCES ${platform_tests} DEPS win32_plugins)
 # The second launch of the hand-over tests.
 add_executable(velquin_hand_over_sender "${VELQUIN_ROOT}/platform/win32/tests/hand_over_sender.cpp")
 target_compile_options(velquin_hand_over_sender PRIVATE ${warnings} -municode)
@@ -58,10 +72,18 @@ add_executable(velquin_hand_over_start "${VELQUIN_ROOT}/platform/win32/tests/han
 target_compile_options(velquin_hand_over_start PRIVATE ${warnings})
 target_link_options(velquin_hand_over_start PRIVATE -static)
 target_link_libraries(velquin_hand_over_start PRIVATE win32_platform)
-add_dependencies(velquin_platform_win32_tests velquin_hand_over_sender velquin_hand_over_start)
+# A run that sets the system proxy and is terminated before it stops.
+add_executable(velquin_system_proxy_start
+    "${VELQUIN_ROOT}/platform/win32/tests/system_proxy_start.cpp")
+target_compile_options(velquin_system_proxy_start PRIVATE ${warnings} -municode)
+target_link_options(velquin_system_proxy_start PRIVATE -static -municode)
+target_link_libraries(velquin_system_proxy_start PRIVATE win32_platform)
+add_dependencies(velquin_platform_win32_tests velquin_hand_over_sender velquin_hand_over_start
+    velquin_system_proxy_start)
 target_compile_definitions(velquin_platform_win32_tests PRIVATE
     VELQUIN_HAND_OVER_SENDER="$<TARGET_FILE_NAME:velquin_hand_over_sender>"
-    VELQUIN_HAND_OVER_START="$<TARGET_FILE_NAME:velquin_hand_over_start>")
+    VELQUIN_HAND_OVER_START="$<TARGET_FILE_NAME:velquin_hand_over_start>"
+    VELQUIN_SYSTEM_PROXY_START="$<TARGET_FILE_NAME:velquin_system_proxy_start>")
 
 velquin_win32_test(velquin_app_win32_tests
     SOURCES "${VELQUIN_ROOT}/app/common/shell/tests/win32/shell_registry_win32_test.cpp"
@@ -98,7 +120,36 @@ target_compile_definitions(velquin_helper_win32_tests PRIVATE
     VELQUIN_HELPER_BINARY="$<TARGET_FILE_NAME:VelquinHelperServiceForTests>"
     VELQUIN_HELPER_TEST_CORE="$<TARGET_FILE_NAME:velquin_helper_win32_test_core>")
 
+# The host program with the real plug-in registrations and a stand-in for the engine and the app
+# (Qt for Windows, which they need, is not in Debian), started by the host tests.
+add_executable(VelquinHostForTests
+    "${VELQUIN_ROOT}/host/win32/main.cpp" "${VELQUIN_ROOT}/host/win32/engine_window.cpp"
+    "${VELQUIN_ROOT}/host/win32/win32_window.cpp" "${VELQUIN_ROOT}/host/win32/utils.cpp"
+    "${VELQUIN_ROOT}/host/win32/tests/engine_stand_in.cpp")
+target_compile_options(VelquinHostForTests PRIVATE ${warnings} -municode)
+target_link_options(VelquinHostForTests PRIVATE -static -municode -mwindows)
+target_link_libraries(VelquinHostForTests PRIVATE win32_plugins)
+velquin_win32_test(velquin_host_win32_tests
+    SOURCES "${VELQUIN_ROOT}/host/win32/tests/host_win32_test.cpp" DEPS win32_platform)
+add_dependencies(velquin_host_win32_tests VelquinHostForTests)
+target_compile_definitions(velquin_host_win32_tests PRIVATE
+    VELQUIN_HOST_FOR_TESTS="$<TARGET_FILE_NAME:VelquinHostForTests>")
+
 # The list scripts/win32-test runs.
 get_property(all_tests GLOBAL PROPERTY VELQUIN_WIN32_TESTS)
 list(JOIN all_tests "\n" test_list)
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/win32-tests.txt" CONTENT "${test_list}\n")
+
+# The helper's /ping on a crowded TCP table (scripts/win32-test --bench).
+add_executable(velquin_helper_ping_bench_win32
+    "${VELQUIN_ROOT}/bench/win32/helper_ping_bench_win32.cpp")
+target_compile_options(velquin_helper_ping_bench_win32 PRIVATE ${warnings})
+target_link_options(velquin_helper_ping_bench_win32 PRIVATE -static)
+target_link_libraries(velquin_helper_ping_bench_win32 PRIVATE ws2_32 advapi32 bcrypt iphlpapi)
+add_dependencies(velquin_helper_ping_bench_win32
+    VelquinHelperServiceForTests velquin_helper_win32_test_core)
+target_compile_definitions(velquin_helper_ping_bench_win32 PRIVATE
+    VELQUIN_HELPER_BINARY="$<TARGET_FILE_NAME:VelquinHelperServiceForTests>"
+    VELQUIN_HELPER_TEST_CORE="$<TARGET_FILE_NAME:velquin_helper_win32_test_core>")
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/win32-benches.txt"
+    CONTENT "velquin_helper_ping_bench_win32\n")

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/plugin_registrar_win32.h"
+
 namespace velquin::embedding {
 
 // A plug-in's handle on the engine, passed to its registration function.
-struct PluginRegistrar;
+using PluginRegistrar = platform::PluginRegistrar;
 
 // What the engine starts from: its asset folder, ICU data and the app library (paths
 // relative to the executable), the app's entry-point arguments and one engine option.

@@ -7,26 +7,12 @@
 
 #include "host/win32/engine_embedding.h"
 #include "platform/win32/hand_over_exports_win32.h"
+#include "platform/win32/plugin_registrations_win32.h"
 
 extern "C" {
 
-using velquin::embedding::PluginRegistrar;
-
-void DeepLinksPluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void ConnectivityPluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void AccentColorPluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void FileDialogsPluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void WebViewPluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void SecureStoragePluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void ProxyPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar);
-void DisplayInfoPluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void SharePluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void TrayPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar);
-void UrlLauncherPluginRegisterWithRegistrar(PluginRegistrar* registrar);
-void WifiSsidPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar);
-void WindowPluginCApiRegisterWithRegistrar(PluginRegistrar* registrar);
-
-// True when no stale system proxy is left. The hand-over exports are in
+// True when no stale system proxy is left. The registration functions are in
+// platform/win32/plugin_registrations_win32.h, the hand-over exports in
 // platform/win32/hand_over_exports_win32.h.
 bool ProxyPluginClearStaleProxy();
 

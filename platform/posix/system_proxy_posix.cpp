@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/spawn.h"
+#include "platform/system_proxy_record.h"
 
 namespace platform {
 
@@ -71,14 +74,57 @@ bool isKde() {
     return desktop().find("KDE") != std::string::npos;
 }
 
+using Commands = std::vector<std::vector<std::string>>;
+
 std::mutex mutex;
 // The desktop's settings before our start, restored by stop.
-std::optional<std::vector<std::vector<std::string>>> restore;
+std::optional<Commands> restore;
+SystemProxyRecord record;
+
+std::optional<Commands> commandsOf(const std::optional<base::Json>& json) {
+    const base::Json* list = json ? base::findMember(*json, "restore") : nullptr;
+    if (list == nullptr || !list->is_array()) {
+        return std::nullopt;
+    }
+    Commands commands;
+    for (const base::Json& command : *list) {
+        if (!command.is_array() || command.empty()) {
+            return std::nullopt;
+        }
+        std::vector<std::string> args;
+        for (const base::Json& arg : command) {
+            if (!arg.is_string()) {
+                return std::nullopt;
+            }
+            args.push_back(arg.get<std::string>());
+        }
+        commands.push_back(std::move(args));
+    }
+    return commands;
+}
+
+// What a start found, from a run that ended without stopping, or else read now and kept on disk
+// before the change, so that a crash cannot lose it. False when it cannot be kept.
+bool keepRestore(const std::function<Commands()>& read) {
+    if (restore) {
+        return true;
+    }
+    if (auto kept = commandsOf(record.load())) {
+        restore = std::move(*kept);
+        return true;
+    }
+    Commands undo = read();
+    if (!record.save(base::Json::object({{"restore", undo}}))) {
+        return false;
+    }
+    restore = std::move(undo);
+    return true;
+}
 
 bool gnomeStart(int port, const std::vector<std::string>& bypass) {
     const std::string base = "org.gnome.system.proxy";
-    if (!restore) {
-        std::vector<std::vector<std::string>> undo;
+    bool kept = keepRestore([&] {
+        Commands undo;
         auto keep = [&](const std::string& schema, const std::string& key) {
             if (auto v = runTool({"gsettings", "get", schema, key}))
                 undo.push_back({"gsettings", "set", schema, key, *v});
@@ -89,8 +135,10 @@ bool gnomeStart(int port, const std::vector<std::string>& bypass) {
             keep(base + "." + s, "host");
             keep(base + "." + s, "port");
         }
-        restore = std::move(undo);
-    }
+        return undo;
+    });
+    if (!kept)
+        return false;
     std::string hosts = "[";
     for (size_t i = 0; i < bypass.size(); ++i) {
         std::string quoted;
@@ -119,8 +167,8 @@ bool kdeStart(int port, const std::vector<std::string>& bypass) {
         args.push_back(value);
         return runTool(args).has_value();
     };
-    if (!restore) {
-        std::vector<std::vector<std::string>> undo;
+    bool kept = keepRestore([&] {
+        Commands undo;
         for (const char* key :
              {"ProxyType", "httpProxy", "httpsProxy", "socksProxy", "NoProxyFor"}) {
             auto v = runTool({"kreadconfig5", "--file", "kioslaverc", "--group", "Proxy Settings",
@@ -130,8 +178,10 @@ bool kdeStart(int port, const std::vector<std::string>& bypass) {
             args.push_back(v.value_or(""));
             undo.push_back(args);
         }
-        restore = std::move(undo);
-    }
+        return undo;
+    });
+    if (!kept)
+        return false;
     std::string noProxy;
     for (const auto& b : bypass)
         noProxy += (noProxy.empty() ? "" : ",") + b;
@@ -141,18 +191,17 @@ bool kdeStart(int port, const std::vector<std::string>& bypass) {
            set("NoProxyFor", noProxy) && set("ProxyType", "1");
 }
 
-bool gnomeClearStale() {
+// Whether the desktop's proxy points at 127.0.0.1; none when it cannot be read.
+std::optional<bool> gnomeIsOurs() {
     const std::string base = "org.gnome.system.proxy";
     auto mode = runTool({"gsettings", "get", base, "mode"});
     auto host = runTool({"gsettings", "get", base + ".http", "host"});
     if (!mode || !host)
-        return false;
-    if (*mode != "'manual'" || *host != "'127.0.0.1'")
-        return true;
-    return runTool({"gsettings", "set", base, "mode", "none"}).has_value();
+        return std::nullopt;
+    return *mode == "'manual'" && *host == "'127.0.0.1'";
 }
 
-bool kdeClearStale() {
+std::optional<bool> kdeIsOurs() {
     auto read = [](const char* key) {
         return runTool(
             {"kreadconfig5", "--file", "kioslaverc", "--group", "Proxy Settings", "--key", key});
@@ -160,24 +209,74 @@ bool kdeClearStale() {
     auto type = read("ProxyType");
     auto http = read("httpProxy");
     if (!type || !http)
-        return false;
-    const std::string ours = "http://127.0.0.1 ";
-    if (*type != "1" || http->rfind(ours, 0) != 0)
-        return true;
+        return std::nullopt;
+    return *type == "1" && http->rfind("http://127.0.0.1 ", 0) == 0;
+}
+
+std::optional<bool> isOurs() {
+    if (isGnomeLike())
+        return gnomeIsOurs();
+    if (isKde())
+        return kdeIsOurs();
+    return false;  // no desktop proxy setting: nothing can be ours
+}
+
+bool switchOff() {
+    if (isGnomeLike())
+        return runTool({"gsettings", "set", "org.gnome.system.proxy", "mode", "none"}).has_value();
     return runTool({"kwriteconfig5", "--file", "kioslaverc", "--group", "Proxy Settings", "--key",
                     "ProxyType", "0"})
         .has_value();
 }
 
+bool runAll(const Commands& commands) {
+    bool ok = true;
+    for (const auto& args : commands)
+        ok = runTool(args).has_value() && ok;
+    return ok;
+}
+
+// Puts back what a run that ended without stopping recorded, when the proxy is still ours.
+// The record goes once nothing is left to restore.
+bool restoreRecorded(const Commands& kept) {
+    auto ours = isOurs();
+    if (!ours)
+        return false;
+    if (*ours && !runAll(kept))
+        return false;
+    record.remove();
+    return true;
+}
+
 }  // namespace
+
+void setSystemProxyRecordFile(std::filesystem::path file) {
+    std::lock_guard lock(mutex);
+    record = SystemProxyRecord(std::move(file));
+}
 
 bool clearStaleSystemProxy() {
     std::lock_guard lock(mutex);
-    if (isGnomeLike())
-        return gnomeClearStale();
-    if (isKde())
-        return kdeClearStale();
-    return true;  // no desktop proxy setting: nothing can be stale
+    if (!restore) {
+        if (auto kept = commandsOf(record.load()))
+            return restoreRecorded(*kept);
+    }
+    auto ours = isOurs();
+    if (!ours)
+        return false;
+    return !*ours || switchOff();
+}
+
+bool restoreRecordedSystemProxy() {
+    std::lock_guard lock(mutex);
+    if (restore || !record.enabled())
+        return true;
+    auto kept = commandsOf(record.load());
+    if (!kept) {
+        record.remove();
+        return true;
+    }
+    return restoreRecorded(*kept);
 }
 
 bool systemProxySupported() {
@@ -197,12 +296,11 @@ bool stopSystemProxy() {
     std::lock_guard lock(mutex);
     if (!restore)
         return true;
-    bool ok = true;
-    for (const auto& args : *restore)
-        ok = runTool(args).has_value() && ok;
-    if (ok)
-        restore.reset();
-    return ok;
+    if (!runAll(*restore))
+        return false;
+    restore.reset();
+    record.remove();
+    return true;
 }
 
 }  // namespace platform

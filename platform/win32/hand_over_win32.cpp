@@ -1,6 +1,7 @@
 #include "platform/win32/hand_over_win32.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 namespace platform {
 namespace {
@@ -36,6 +37,38 @@ bool sendHandOverMessage(HWND window, const HandOverRequest& request,
     return sent != 0 && answer == TRUE;
 }
 
+namespace {
+
+std::string utf8Of(const wchar_t* text) {
+    int length =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(length - 1), '\0');
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, out.data(), length, nullptr,
+                            nullptr) == 0) {
+        return {};
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> processArguments() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr) {
+        return {};
+    }
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(utf8Of(argv[i]));
+    }
+    LocalFree(argv);
+    return arguments;
+}
+
 std::optional<std::string> deepLinkOf(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         // Options of the program are not links.
@@ -64,24 +97,32 @@ Win32HandOverReceiver::~Win32HandOverReceiver() {
     RemoveWindowSubclass(window_, &Win32HandOverReceiver::subclassProc, kSubclassId);
 }
 
+std::optional<LRESULT> Win32HandOverReceiver::receive(
+    UINT message, LPARAM lParam, const std::function<void(const HandOverRequest&)>& onRequest) {
+    if (message != WM_COPYDATA) {
+        return std::nullopt;
+    }
+    const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (copy == nullptr || copy->dwData != kHandOverCopyData) {
+        return std::nullopt;
+    }
+    if (copy->cbData == 0 || copy->cbData > kMaxHandOverPayload || copy->lpData == nullptr) {
+        return FALSE;
+    }
+    auto request = parseHandOverPayload(
+        std::string_view(static_cast<const char*>(copy->lpData), copy->cbData));
+    if (!request) {
+        return FALSE;
+    }
+    onRequest(*request);
+    return TRUE;
+}
+
 LRESULT CALLBACK Win32HandOverReceiver::subclassProc(HWND hwnd, UINT message, WPARAM wParam,
                                                      LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    if (message == WM_COPYDATA) {
-        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (copy != nullptr && copy->dwData == kHandOverCopyData) {
-            if (copy->cbData == 0 || copy->cbData > kMaxHandOverPayload ||
-                copy->lpData == nullptr) {
-                return FALSE;
-            }
-            auto request = parseHandOverPayload(
-                std::string_view(static_cast<const char*>(copy->lpData), copy->cbData));
-            if (!request) {
-                return FALSE;
-            }
-            auto* self = reinterpret_cast<Win32HandOverReceiver*>(data);
-            self->onRequest_(*request);
-            return TRUE;
-        }
+    auto* self = reinterpret_cast<Win32HandOverReceiver*>(data);
+    if (auto answer = receive(message, lParam, self->onRequest_)) {
+        return *answer;
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }

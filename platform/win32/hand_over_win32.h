@@ -28,6 +28,9 @@ HWND findRunningWindow(const wchar_t* windowClass, const wchar_t* title);
 bool sendHandOverMessage(HWND window, const HandOverRequest& request,
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
 
+// This process's arguments, the program path left out; one that is not valid UTF-16 is "".
+std::vector<std::string> processArguments();
+
 // The first of a start's arguments that is a link the hand-over accepts.
 std::optional<std::string> deepLinkOf(const std::vector<std::string>& arguments);
 
@@ -39,6 +42,11 @@ public:
     ~Win32HandOverReceiver();
     Win32HandOverReceiver(const Win32HandOverReceiver&) = delete;
     Win32HandOverReceiver& operator=(const Win32HandOverReceiver&) = delete;
+
+    // The same check for a message that reaches the window another way (the engine's top-level
+    // message handling): a value when it was a hand-over, TRUE when `onRequest` took it.
+    static std::optional<LRESULT> receive(
+        UINT message, LPARAM lParam, const std::function<void(const HandOverRequest&)>& onRequest);
 
 private:
     static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/system_proxy.h"
+#include "platform/system_proxy_record.h"
 
 namespace platform {
 namespace {
@@ -34,6 +35,18 @@ struct ProxySettings {
     std::wstring bypass;
     std::wstring autoConfigUrl;
 };
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
 
 std::wstring takeString(LPWSTR value) {
     if (value == nullptr) {
@@ -107,11 +120,53 @@ ProxySettings withoutProxy(ProxySettings settings) {
     return settings;
 }
 
+base::Json toJson(const ProxySettings& settings) {
+    return base::Json::object({{"flags", settings.flags},
+                               {"server", narrow(settings.server)},
+                               {"bypass", narrow(settings.bypass)},
+                               {"autoConfigUrl", narrow(settings.autoConfigUrl)}});
+}
+
+std::optional<ProxySettings> settingsOf(const std::optional<base::Json>& json) {
+    if (!json) {
+        return std::nullopt;
+    }
+    auto flags = base::getInt(*json, "flags");
+    auto server = base::getString(*json, "server");
+    auto bypass = base::getString(*json, "bypass");
+    auto autoConfigUrl = base::getString(*json, "autoConfigUrl");
+    if (!flags || *flags < 0 || *flags > 0xffffffffLL || !server || !bypass || !autoConfigUrl) {
+        return std::nullopt;
+    }
+    return ProxySettings{static_cast<DWORD>(*flags), wide(*server), wide(*bypass),
+                         wide(*autoConfigUrl)};
+}
+
 std::mutex mutex;
 // The settings before our start, restored by stop.
 std::optional<ProxySettings> restore;
+SystemProxyRecord record;
+
+// Puts back what a run that ended without stopping recorded, when the proxy is still ours.
+// The record goes once nothing is left to restore.
+bool restoreRecorded(const ProxySettings& kept) {
+    auto current = querySettings();
+    if (!current) {
+        return false;
+    }
+    if (isOurs(*current) && !applySettings(kept)) {
+        return false;
+    }
+    record.remove();
+    return true;
+}
 
 }  // namespace
+
+void setSystemProxyRecordFile(std::filesystem::path file) {
+    std::lock_guard lock(mutex);
+    record = SystemProxyRecord(std::move(file));
+}
 
 // Every Windows desktop keeps WinINet's per-connection settings.
 bool systemProxySupported() {
@@ -136,15 +191,22 @@ bool startSystemProxy(int port, const std::vector<std::string>& bypass) {
         joined += (joined.empty() ? "" : ";") + entry;
     }
     next.bypass = wide(joined);
-    if (!applySettings(next)) {
-        return false;
-    }
     if (!restore) {
-        // A proxy of ours left by a run that ended without stopping points at a dead port:
-        // what stop brings back is the same settings with the proxy off.
-        restore = isOurs(*current) ? withoutProxy(*current) : *current;
+        if (auto kept = settingsOf(record.load())) {
+            // A run that ended without stopping recorded what it found.
+            restore = *kept;
+        } else {
+            // A proxy of ours left without a record points at a dead port: what stop brings
+            // back is the same settings with the proxy off.
+            ProxySettings found = isOurs(*current) ? withoutProxy(*current) : *current;
+            // Kept on disk before the change, so that a crash cannot lose it.
+            if (!record.save(toJson(found))) {
+                return false;
+            }
+            restore = found;
+        }
     }
-    return true;
+    return applySettings(next);
 }
 
 bool stopSystemProxy() {
@@ -156,11 +218,30 @@ bool stopSystemProxy() {
         return false;
     }
     restore.reset();
+    record.remove();
     return true;
+}
+
+bool restoreRecordedSystemProxy() {
+    std::lock_guard lock(mutex);
+    if (restore || !record.enabled()) {
+        return true;
+    }
+    auto kept = settingsOf(record.load());
+    if (!kept) {
+        record.remove();
+        return true;
+    }
+    return restoreRecorded(*kept);
 }
 
 bool clearStaleSystemProxy() {
     std::lock_guard lock(mutex);
+    if (!restore) {
+        if (auto kept = settingsOf(record.load())) {
+            return restoreRecorded(*kept);
+        }
+    }
     auto current = querySettings();
     if (!current) {
         return false;
@@ -172,8 +253,3 @@ bool clearStaleSystemProxy() {
 }
 
 }  // namespace platform
-
-// The system-proxy plug-in's export behind the host's "--clear-stale-proxy" switch.
-extern "C" bool ProxyPluginClearStaleProxy() {
-    return platform::clearStaleSystemProxy();
-}

@@ -71,11 +71,26 @@ bool backdropsSupported() {
 
 std::shared_ptr<Win32WindowPlugin> Win32WindowPlugin::install(engine::ChannelMessenger& messenger,
                                                               HWND window) {
-    std::shared_ptr<Win32WindowPlugin> plugin(new Win32WindowPlugin(messenger, window));
+    auto plugin = attach(messenger, window);
     SetWindowSubclass(window, &Win32WindowPlugin::subclassProc, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(plugin.get()));
+    return plugin;
+}
+
+std::shared_ptr<Win32WindowPlugin> Win32WindowPlugin::attach(engine::ChannelMessenger& messenger,
+                                                             HWND window) {
+    std::shared_ptr<Win32WindowPlugin> plugin(new Win32WindowPlugin(messenger, window));
     messenger.setNativeHandler(kChannel, plugin);
     return plugin;
+}
+
+std::optional<LRESULT> Win32WindowPlugin::windowMessage(UINT message, WPARAM wParam,
+                                                        LPARAM lParam) {
+    LRESULT result = 0;
+    if (handleMessage(message, wParam, lParam, result)) {
+        return result;
+    }
+    return std::nullopt;
 }
 
 Win32WindowPlugin::Win32WindowPlugin(engine::ChannelMessenger& messenger, HWND window)

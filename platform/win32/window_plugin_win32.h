@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/services/method_channel.h"
 
@@ -21,6 +22,13 @@ public:
     // outlive it.
     static std::shared_ptr<Win32WindowPlugin> install(engine::ChannelMessenger& messenger,
                                                       HWND window);
+    // The same without the subclass: the window's messages come through windowMessage (from
+    // the engine's top-level message handling).
+    static std::shared_ptr<Win32WindowPlugin> attach(engine::ChannelMessenger& messenger,
+                                                     HWND window);
+    // A value when the half handled the message.
+    std::optional<LRESULT> windowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    HWND window() const { return window_; }
     ~Win32WindowPlugin() override;
 
     void onMethodCall(const std::string& method, const base::Json& arguments,

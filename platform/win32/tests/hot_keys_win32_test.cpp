@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "platform/hot_keys.h"
 #include "platform/win32/tests/win32_testing.h"
@@ -20,7 +21,7 @@ HotKeySpec spec(uint32_t action, uint32_t key, std::vector<HotKeyModifier> modif
     return {action, key, std::move(modifiers)};
 }
 
-void press(WORD key, std::initializer_list<WORD> modifiers) {
+void press(WORD key, const std::vector<WORD>& modifiers) {
     std::vector<INPUT> inputs;
     auto add = [&](WORD vk, bool up) {
         INPUT in{};
@@ -56,6 +57,37 @@ TEST(HotKeysWin32Test, RegisteredKeysArePressedAndAnEmptyListLeavesNone) {
     EXPECT_TRUE(keys->setHotKeys({}).empty());
     ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, VK_F9));
     UnregisterHotKey(nullptr, 1);
+}
+
+// Keys beyond letters and function keys: a media key of the consumer page, a numpad key, and
+// the Windows key as a modifier.
+TEST(HotKeysWin32Test, MediaAndNumpadKeysAndTheWindowsKeyArePressed) {
+    struct Case {
+        HotKeySpec spec;
+        WORD key;
+        std::vector<WORD> modifiers;
+    };
+    const Case cases[] = {
+        {spec(11, 0x000C00CD, {}), VK_MEDIA_PLAY_PAUSE, {}},
+        {spec(12, 0x00070059, {HotKeyModifier::control}), VK_NUMPAD1, {VK_CONTROL}},
+        {spec(13, kKeyK, {HotKeyModifier::meta, HotKeyModifier::shift}), 'K', {VK_LWIN, VK_SHIFT}},
+    };
+    auto keys = systemHotKeys();
+    std::atomic<uint32_t> pressed{0};
+    keys->listen([&](uint32_t action) { pressed = action; });
+    std::vector<HotKeySpec> specs;
+    for (const Case& c : cases) {
+        specs.push_back(c.spec);
+    }
+    auto failures = keys->setHotKeys(specs);
+    EXPECT_TRUE(failures.empty()) << failures.front().message;
+    for (const Case& c : cases) {
+        pressed = 0;
+        press(c.key, c.modifiers);
+        EXPECT_TRUE(testing::pumpUntil([&] { return pressed == c.spec.actionId; }))
+            << "action " << c.spec.actionId;
+    }
+    keys->setHotKeys({});
 }
 
 TEST(HotKeysWin32Test, KeysHeldByAnotherProgramOrWithoutAWindowsKeyAreReported) {

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "platform/registry.h"
 #include "platform/system_proxy.h"
+#include "platform/win32/tests/lan_proxy_testing.h"
 #include "platform/win32/tests/win32_testing.h"
 
 extern "C" bool ProxyPluginClearStaleProxy();
@@ -25,21 +29,7 @@ constexpr const char* kSettingsKey =
 
 // Sets the LAN connection's options directly, as another program would.
 void setForeign(DWORD flags, const wchar_t* server, const wchar_t* bypass) {
-    std::wstring s = server;
-    std::wstring b = bypass;
-    INTERNET_PER_CONN_OPTIONW options[3]{};
-    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[0].Value.dwValue = flags;
-    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-    options[1].Value.pszValue = s.data();
-    options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
-    options[2].Value.pszValue = b.data();
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof(list);
-    list.dwOptionCount = 3;
-    list.pOptions = options;
-    ASSERT_TRUE(
-        InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof(list)));
+    ASSERT_TRUE(testing::setLanProxy(flags, server, bypass));
 }
 
 struct Shown {
@@ -68,6 +58,7 @@ protected:
     void SetUp() override { setForeign(PROXY_TYPE_DIRECT, L"", L""); }
     void TearDown() override {
         stopSystemProxy();
+        setSystemProxyRecordFile({});
         setForeign(PROXY_TYPE_DIRECT, L"", L"");
     }
 };
@@ -133,6 +124,41 @@ TEST_F(SystemProxyTest, ClearStaleSwitchesOffOnlyAProxyOfOurs) {
         EXPECT_EQ(shown.enabled, c.enabledAfter) << shown.server;
         EXPECT_FALSE(shown.server.empty()) << "the server text is left as it was";
     }
+}
+
+TEST_F(SystemProxyTest, AStartAfterARunWasTerminatedRestoresTheSettingFoundBeforeIt) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("velquin-proxy-" + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path record = folder / "data" / kSystemProxyRecordName;
+    std::filesystem::create_directories(folder);
+    setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"proxy.example.test:3128", L"intranet");
+    const std::string before = testing::exportedInternetSettings(folder / "before.reg");
+    ASSERT_FALSE(before.empty());
+
+    HANDLE run = testing::startProgram(testing::programFolder() / VELQUIN_SYSTEM_PROXY_START,
+                                       L"\"" + record.wstring() + L"\" 7890");
+    ASSERT_NE(run, nullptr);
+    bool started = testing::pumpUntil([&] {
+        return shownInRegistry().server == "127.0.0.1:7890" ||
+               WaitForSingleObject(run, 0) == WAIT_OBJECT_0;
+    });
+    TerminateProcess(run, 9);
+    WaitForSingleObject(run, INFINITE);
+    CloseHandle(run);
+    ASSERT_TRUE(started && shownInRegistry().server == "127.0.0.1:7890");
+    ASSERT_TRUE(std::filesystem::exists(record)) << "kept before the change";
+
+    // The next start, as the host makes it.
+    setSystemProxyRecordFile(record);
+    EXPECT_TRUE(restoreRecordedSystemProxy());
+    EXPECT_EQ(testing::exportedInternetSettings(folder / "after.reg"), before);
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    // Nothing recorded: start-up leaves a proxy at 127.0.0.1 alone, it may be another program's.
+    setForeign(PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY, L"127.0.0.1:8888", L"");
+    EXPECT_TRUE(restoreRecordedSystemProxy());
+    EXPECT_EQ(shownInRegistry().enabled, 1u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SystemProxyTest, APortOutsideTheRangeChangesNothing) {

@@ -19,39 +19,9 @@ using base::Json;
 
 constexpr UINT kCallbackMessage = WM_APP + 1;
 
-// A 16x16 icon file with one 32-bit image.
 std::filesystem::path writeIcon() {
     auto path = std::filesystem::temp_directory_path() / "velquin-tray-test.ico";
-    std::ofstream out(path, std::ios::binary);
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const uint32_t pixels = 16 * 16 * 4;
-    const uint32_t mask = 16 * 4;
-    u16(0);
-    u16(1);
-    u16(1);
-    out.put(16);
-    out.put(16);
-    out.put(0);
-    out.put(0);
-    u16(1);
-    u16(32);
-    u32(40 + pixels + mask);
-    u32(6 + 16);
-    u32(40);
-    u32(16);
-    u32(32);
-    u16(1);
-    u16(32);
-    for (int i = 0; i < 6; ++i) {
-        u32(0);
-    }
-    for (uint32_t i = 0; i < pixels / 4; ++i) {
-        u32(0xFF2080E0);
-    }
-    for (uint32_t i = 0; i < mask; ++i) {
-        out.put(0);
-    }
+    testing::writeTestIcon(path);
     return path;
 }
 

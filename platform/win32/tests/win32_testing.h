@@ -3,6 +3,9 @@
 // for a native half's method channel on a virtual loop.
 #include <windows.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +39,77 @@ inline bool pumpUntil(const std::function<bool()>& done, DWORD ms = 10000) {
         }
     }
     return true;
+}
+
+// The folder of this test program, where its helper programs lie.
+inline std::filesystem::path programFolder() {
+    wchar_t exe[MAX_PATH]{};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return std::filesystem::path(exe).parent_path();
+}
+
+// Starts `exe` with `arguments` (quoted by the caller); its process handle, null on failure.
+inline HANDLE startProgram(const std::filesystem::path& exe, const std::wstring& arguments) {
+    std::wstring command = L"\"" + exe.wstring() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// Runs a program to its end (pumping this thread's messages meanwhile); its exit code, 99 when
+// it could not start, 98 when it did not end within `ms`.
+inline DWORD runProgram(const std::filesystem::path& exe, const std::wstring& arguments,
+                        DWORD ms = 60000) {
+    HANDLE process = startProgram(exe, arguments);
+    if (process == nullptr) {
+        return 99;
+    }
+    DWORD code = 98;
+    if (pumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, ms)) {
+        GetExitCodeProcess(process, &code);
+    }
+    CloseHandle(process);
+    return code;
+}
+
+// A 16x16 icon file with one 32-bit image.
+inline void writeTestIcon(const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const uint32_t pixels = 16 * 16 * 4;
+    const uint32_t mask = 16 * 4;
+    u16(0);
+    u16(1);
+    u16(1);
+    out.put(16);
+    out.put(16);
+    out.put(0);
+    out.put(0);
+    u16(1);
+    u16(32);
+    u32(40 + pixels + mask);
+    u32(6 + 16);
+    u32(40);
+    u32(16);
+    u32(32);
+    u16(1);
+    u16(32);
+    for (int i = 0; i < 6; ++i) {
+        u32(0);
+    }
+    for (uint32_t i = 0; i < pixels / 4; ++i) {
+        u32(0xFF2080E0);
+    }
+    for (uint32_t i = 0; i < mask; ++i) {
+        out.put(0);
+    }
 }
 
 // The app side of one channel: calls the native half, and records what it sends back.

@@ -1,6 +1,6 @@
 // The window half on a real top-level window: bounds, states, the minimum size, stays-on-top,
-// close interception and the events its window messages become. The DWM calls (backdrops,
-// rounded corners) need a desktop compositor and are not checked here.
+// close interception and the events its window messages become. What the DWM calls (backdrops,
+// rounded corners) look like needs a desktop compositor; here only their answers are checked.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -148,11 +148,23 @@ TEST_F(WindowPluginWin32Test, AHiddenTitleBarAndFullScreenGiveTheContentTheWhole
     }
 }
 
+TEST_F(WindowPluginWin32Test, TheTaskbarButtonAndTheEndOfTheSession) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    EXPECT_EQ(app.invoke("setSkipTaskbar", Json::object({{"value", true}})), Json());
+    EXPECT_EQ(app.invoke("setSkipTaskbar", Json::object({{"value", false}})), Json());
+    CoUninitialize();
+
+    // The session may end; the app hears of it only when it does.
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageW(window, WM_ENDSESSION, FALSE, 0);
+    auto events = app.eventNames();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "should-terminate"), 0);
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    events = app.eventNames();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "should-terminate"), 1);
+}
+
 TEST_F(WindowPluginWin32Test, SystemBackdropsAndCornersAreAnswered) {
-    if (testing::runsOnWine()) {
-        GTEST_SKIP() << "Wine has no desktop compositor (DWM): backdrops, rounded corners and "
-                        "dark title bars cannot be seen there";
-    }
     EXPECT_EQ(app.invoke("setEffect", Json::object({{"effect", "mica"}, {"brightness", "dark"}})),
               Json());
     EXPECT_EQ(app.invoke("setRoundedCorners", Json::object({{"value", true}})), Json());

@@ -16,6 +16,8 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -257,36 +259,43 @@ std::string processAccountSid(std::uint32_t pid) {
 
 namespace {
 
+// The table's size at the last check: the next one starts with room for it and some growth, so
+// that one call of the system usually answers (each call reads the whole table, which takes
+// long on a crowded machine).
+std::atomic<DWORD> tableBytesHint{16 * 1024};
+
 // The owning process of the TCP-table row whose local end is `client` and whose remote end is
-// `server`; nullopt when no row (or owner 0) matches.
+// `server` (0 when the table names none); nullopt when no row matches. Only connected rows are
+// asked for: the client's end is connected, and listeners can be many.
 std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint server) {
-    DWORD size = 0;
     std::vector<std::uint32_t> buffer;
-    DWORD rc = GetExtendedTcpTable(nullptr, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
-    int calls = 1;
-    while (rc == ERROR_INSUFFICIENT_BUFFER) {
+    DWORD size = tableBytesHint.load(std::memory_order_relaxed);
+    DWORD rc = ERROR_INSUFFICIENT_BUFFER;
+    for (int calls = 0; rc == ERROR_INSUFFICIENT_BUFFER; ++calls) {
         if (calls == 5) {
             throw Failure("the TCP table kept growing");
         }
+        // Headroom for rows that come between this call and the last answer.
+        size += size / 4;
         buffer.assign((size + 3) / 4, 0);
         DWORD bytes = static_cast<DWORD>(buffer.size() * 4);
-        rc = GetExtendedTcpTable(buffer.data(), &bytes, FALSE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
-        size = bytes;
-        ++calls;
+        rc = GetExtendedTcpTable(buffer.data(), &bytes, FALSE, AF_INET,
+                                 TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        size = std::max(bytes, size);
     }
     if (rc != NO_ERROR) {
         throw Failure::os(static_cast<int>(rc));
     }
     auto* table = reinterpret_cast<MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+    tableBytesHint.store(static_cast<DWORD>(offsetof(MIB_TCPTABLE_OWNER_PID, table) +
+                                            table->dwNumEntries * sizeof(MIB_TCPROW_OWNER_PID)),
+                         std::memory_order_relaxed);
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const MIB_TCPROW_OWNER_PID& row = table->table[i];
         auto localPort = ntohs(static_cast<u_short>(row.dwLocalPort & 0xffff));
         auto remotePort = ntohs(static_cast<u_short>(row.dwRemotePort & 0xffff));
         if (row.dwLocalAddr == client.address && localPort == client.port &&
             row.dwRemoteAddr == server.address && remotePort == server.port) {
-            if (row.dwOwningPid == 0) {
-                return std::nullopt;
-            }
             return row.dwOwningPid;
         }
     }
@@ -297,7 +306,14 @@ std::optional<std::uint32_t> tcpClientProcess(Ipv4Endpoint client, Ipv4Endpoint 
 
 std::optional<TcpClient> tcpClient(Ipv4Endpoint client, Ipv4Endpoint server) {
     std::optional<std::uint32_t> pid = tcpClientProcess(client, server);
-    if (!pid) {
+    // Wine names a new socket's process only once that process has used it (its first send),
+    // and 0 until then; a few short looks give a client that sends at once its owner. Windows
+    // knows the owner from the start.
+    for (int look = 1; pid == 0u && look < 5; ++look) {
+        Sleep(10);
+        pid = tcpClientProcess(client, server);
+    }
+    if (!pid || *pid == 0) {
         return std::nullopt;
     }
     return TcpClient{processAccountSid(*pid), "process " + std::to_string(*pid)};
