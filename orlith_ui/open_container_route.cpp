@@ -134,10 +134,10 @@ const SpringDescription& returnSpring() {
 
 constexpr engine::Tolerance kDismissTolerance{0.001, 0.001, 0.001};
 
-double chase(double& x, double& v, double target, const SpringDescription& s, double dt) {
+// One step of a spring pulling x toward target (semi-implicit Euler).
+void chase(double& x, double& v, double target, const SpringDescription& s, double dt) {
     v += (-s.stiffness * (x - target) - s.damping * v) / s.mass * dt;
     x += v * dt;
-    return x;
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/common/dev/dev_support.h"
 #include "app/common/net/http_client.h"
+#include "base/ended_processes.h"
 #include "base/json.h"
 #include "base/spawn.h"
 #include "base/task.h"
@@ -42,25 +42,7 @@ inline std::string readText(const fs::path& p) {
 // runs (one killed before it could remove them); a running process's folders and every other
 // name stay.
 inline void sweepLeftOperatorFolders(const fs::path& root = fs::temp_directory_path()) {
-    static constexpr std::string_view prefix = "velquin-operator-";
-    std::error_code ec;
-    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix))
-            continue;
-        const std::string_view rest = std::string_view(name).substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash > 9 || dash == std::string_view::npos || dash + 1 == rest.size() ||
-            rest.find_first_not_of("0123456789-") != std::string_view::npos)
-            continue;
-        pid_t pid = 0;
-        for (char c : rest.substr(0, dash))
-            pid = pid * 10 + (c - '0');
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        std::error_code ignored;
-        fs::remove_all(it->path(), ignored);
-    }
+    base::removeLeftByEndedProcesses(root, "velquin-operator-", 1);
 }
 
 // A fake-operator child process on loopback, stopped on destruction.
